@@ -1,0 +1,11 @@
+// The list of engine parts compiled into this build, printed by run.sh until the player exists.
+#include "Runtime/BuildInfo.h"
+
+const char* const* RuntimeBuiltParts()
+{
+    static const char* const kParts[] = {
+        "build system, tests, benchmarks and fuzz targets",
+        nullptr,
+    };
+    return kParts;
+}

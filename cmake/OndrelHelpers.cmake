@@ -1,0 +1,48 @@
+# Shared build settings and the helpers every folder's CMakeLists uses.
+# Sources are gathered by glob (CONFIGURE_DEPENDS) so that adding a file needs no CMake edit.
+
+add_library(OndrelBuildSettings INTERFACE)
+target_include_directories(OndrelBuildSettings INTERFACE ${CMAKE_SOURCE_DIR})
+target_compile_options(OndrelBuildSettings INTERFACE
+  -Wall -Wextra -Wno-unused-parameter
+  $<$<BOOL:${ONDREL_WARNINGS_AS_ERRORS}>:-Werror>)
+target_link_libraries(OndrelBuildSettings INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  # 128-bit compare-and-swap for the tagged lock-free structures.
+  target_compile_options(OndrelBuildSettings INTERFACE -mcx16)
+endif()
+
+if(ONDREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(ONDREL_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(ONDREL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# ondrel_glob_sources(<out-var> <dir> [EXCLUDE <regex>...])
+# All .cpp/.c files under <dir>, recursively, minus those matching any EXCLUDE regex.
+function(ondrel_glob_sources out dir)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  foreach(rx IN LISTS ARG_EXCLUDE)
+    list(FILTER files EXCLUDE REGEX "${rx}")
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# The libraries a test, tool or benchmark links by default: everything that exists.
+function(ondrel_all_libraries out)
+  set(libs)
+  foreach(lib OndrelRuntime OndrelNewDelete OndrelManagedRuntime OndrelPlatform)
+    if(TARGET ${lib})
+      list(APPEND libs ${lib})
+    endif()
+  endforeach()
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()

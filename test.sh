@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds Brelloq and runs every test. Installs the Debian packages it needs first.
+# Environment: ONDREL_PRESET (default release), ONDREL_JOBS (default: all cores),
+# CI=true additionally turns warnings into errors and runs the tests again under ASan/UBSan.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/ensure-packages.sh
+ondrel_ensure_packages
+
+jobs="${ONDREL_JOBS:-$(nproc)}"
+extra=()
+if [ "${CI:-}" = "true" ]; then
+    extra+=(-DONDREL_WARNINGS_AS_ERRORS=ON)
+fi
+
+run_preset()
+{
+    local preset="$1"
+    echo "=== configure, build and test: $preset"
+    cmake --preset "$preset" "${extra[@]}" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+}
+
+run_preset "${ONDREL_PRESET:-release}"
+if [ "${CI:-}" = "true" ] && [ "${ONDREL_PRESET:-release}" != "asan" ]; then
+    run_preset asan
+fi
