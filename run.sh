@@ -13,5 +13,5 @@ cmake --build --preset release -j "$jobs"
 if [ -x build/release/Classes/brelloq ]; then
     exec build/release/Classes/brelloq "$@"
 fi
-build/release/Tools/OndrelBuildReport/OndrelBuildReport
+build/release/bin/OndrelBuildReport
 echo "The player (brelloq) is not built yet: the engine foundation above is all this build contains."
