@@ -5,6 +5,7 @@ const char* const* RuntimeBuiltParts()
 {
     static const char* const kParts[] = {
         "build system, tests, benchmarks and fuzz targets",
+        "memory labels, memory manager, allocators, threads, mutexes and semaphores",
         nullptr,
     };
     return kParts;

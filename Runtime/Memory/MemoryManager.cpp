@@ -1,0 +1,515 @@
+#include "Runtime/Memory/MemoryManager.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/Memory/PlatformMemory.h"
+#include "Platform/Threads/PlatformThreads.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Memory/MemoryLogSink.h"
+
+namespace
+{
+    // Serves every label until the heap allocators are in place: system blocks tracked by the
+    // platform registry, so ownership questions never touch foreign memory.
+    class SystemFallbackAllocator : public BaseAllocator
+    {
+    public:
+        explicit SystemFallbackAllocator(const char* name) : BaseAllocator(name) {}
+        void* Allocate(size_t size, size_t align) override
+        {
+            void* p = platform::AlignedAllocate(size, align);
+            if (p)
+            {
+                Mutex::AutoLock lock(m_Mutex);
+                RegisterAllocation(size, 0);
+            }
+            return p;
+        }
+        void* Reallocate(void* ptr, size_t size, size_t align) override
+        {
+            if (!ptr)
+                return Allocate(size, align);
+            size_t oldSize = platform::AlignedBlockSize(ptr);
+            void* p = Allocate(size, align);
+            if (!p)
+                return nullptr;
+            memcpy(p, ptr, oldSize < size ? oldSize : size);
+            Deallocate(ptr);
+            return p;
+        }
+        void Deallocate(void* ptr) override
+        {
+            size_t size = platform::AlignedBlockSize(ptr);
+            if (platform::AlignedFree(ptr))
+            {
+                Mutex::AutoLock lock(m_Mutex);
+                RegisterDeallocation(size, 0);
+            }
+        }
+        bool Contains(const void* ptr) const override { return platform::AlignedBlockSize(ptr) != 0; }
+        size_t GetPtrSize(const void* ptr) const override { return platform::AlignedBlockSize(ptr); }
+    private:
+        Mutex m_Mutex;
+    };
+
+    constexpr uintptr_t kNoFreeCustomSlot = MemoryManager::kMaxCustomAllocators;
+}
+
+MemoryManager::MemoryManager()
+    : m_NumAllocators(0)
+    , m_FallbackAllocator(nullptr)
+    , m_TempAllocator(nullptr)
+    , m_FirstFreeCustomSlot(0)
+    , m_IsInitialized(false)
+    , m_IsActive(false)
+    , m_IsDebugMode(false)
+    , m_MainThreadID(platform::CurrentThreadID())
+    , m_OptionQuery(nullptr)
+    , m_ArenaUsed(0)
+{
+    memset(m_Allocators, 0, sizeof(m_Allocators));
+    m_FallbackAllocator = CreateInArena<SystemFallbackAllocator>("ALLOC_FALLBACK");
+    for (int i = 0; i < kMaxCustomAllocators; ++i)
+        m_CustomSlots[i] = static_cast<uintptr_t>(i + 1);
+    MapAllLabels(m_FallbackAllocator);
+}
+
+MemoryManager::~MemoryManager()
+{
+    // Test instances tear down what they created; the process-wide manager is never destroyed.
+    if (m_IsActive)
+    {
+        for (int i = m_NumAllocators - 1; i >= 0; --i)
+            m_Allocators[i]->~BaseAllocator();
+        m_NumAllocators = 0;
+    }
+    m_FallbackAllocator->~BaseAllocator();
+}
+
+template <typename T, typename... Args>
+T* MemoryManager::CreateInArena(Args&&... args)
+{
+    size_t offset = (m_ArenaUsed + alignof(T) - 1) & ~(alignof(T) - 1);
+    if (offset + sizeof(T) > kArenaSize)
+        __builtin_trap();
+    m_ArenaUsed = offset + sizeof(T);
+    return new (m_Arena + offset) T(static_cast<Args&&>(args)...);
+}
+
+void MemoryManager::AddAllocator(BaseAllocator* allocator)
+{
+    if (m_NumAllocators >= kMaxAllocators)
+        __builtin_trap();
+    m_Allocators[m_NumAllocators++] = allocator;
+}
+
+void MemoryManager::MapAllLabels(BaseAllocator* allocator)
+{
+    for (int i = 0; i < kMemLabelCount; ++i)
+        m_Labels[i] = LabelInfo{allocator, 0};
+}
+
+bool MemoryManager::IsMainThread() const
+{
+    return platform::CurrentThreadID() == m_MainThreadID;
+}
+
+bool MemoryManager::SizeOverflows(size_t size, size_t align)
+{
+    return size > SIZE_MAX - align || size + align > SIZE_MAX - 65536;
+}
+
+void MemoryManager::ReportOverflow(int options, const char* file, int line)
+{
+    int mode = (options & kAllocateOptionReturnNullIfOutOfMemory) ? kMemoryLogWarning : kMemoryLogError;
+    MemoryLogSink("Overflow in memory allocator.", file, line, mode);
+}
+
+static inline size_t EffectiveAlignment(size_t align)
+{
+    // Alignment 0 would give 0 below; it is served like every small alignment, at 16.
+    if (align == 0)
+        return 16;
+    return ((align - 1) | 15) + 1;
+}
+
+void MemoryManager::InitializeAllocators()
+{
+    const char* value = nullptr;
+    if (m_OptionQuery && m_OptionQuery("debugallocator", &value))
+    {
+        int mode = 2;
+        if (value && value[0] == '0')
+            mode = 0;
+        else if (value && value[0] == '1')
+            mode = 1;
+        InitializeDebugAllocator(mode);
+    }
+    if (!m_IsDebugMode)
+        InitializeDefaultAllocators();
+    m_IsInitialized = true;
+    m_IsActive = true;
+}
+
+void MemoryManager::InitializeDebugAllocator(int guardMode)
+{
+    // The guard-page allocator arrives with the heap allocators; until then debug mode is off.
+    (void)guardMode;
+}
+
+void MemoryManager::InitializeDefaultAllocators()
+{
+}
+
+void MemoryManager::ThreadInitialize(size_t blockSize)
+{
+    if (IsMainThread() && !m_IsInitialized)
+        InitializeAllocators();
+    if (m_IsDebugMode || !m_TempAllocator)
+        return;
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->ThreadCleanup();
+    if (!IsMainThread() || !m_IsActive)
+        return;
+    m_TempAllocator = nullptr;
+    m_IsActive = false;
+    for (int i = m_NumAllocators - 1; i >= 0; --i)
+        m_Allocators[i]->~BaseAllocator();
+    m_NumAllocators = 0;
+    MapAllLabels(m_FallbackAllocator);
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
+{
+    if (label.identifier >= kMemFirstCustomLabel)
+    {
+        int slot = label.identifier - kMemFirstCustomLabel;
+        if (slot >= kMaxCustomAllocators || m_CustomSlots[slot] <= kNoFreeCustomSlot)
+            return nullptr;
+        return reinterpret_cast<BaseAllocator*>(m_CustomSlots[slot]);
+    }
+    if (label.identifier < 0)
+        return nullptr;
+    if (m_IsDebugMode && m_NumAllocators > 0)
+        return m_Allocators[0];
+    return m_Labels[label.identifier].allocator;
+}
+
+MemLabelId MemoryManager::GetThreadSafeLabel(MemLabelId label) const
+{
+    if (label.identifier < 0 || label.identifier >= kMemLabelCount)
+        return label;
+    int32_t safe = m_Labels[label.identifier].threadSafeLabel;
+    return safe != 0 ? MemLabelId{safe} : label;
+}
+
+BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        if (m_Allocators[i]->IsAssigned() && m_Allocators[i]->Contains(ptr))
+            return m_Allocators[i];
+    if (m_FallbackAllocator->Contains(ptr))
+        return m_FallbackAllocator;
+    {
+        Mutex::AutoLock lock(m_CustomSlotMutex);
+        for (int i = 0; i < kMaxCustomAllocators; ++i)
+        {
+            if (m_CustomSlots[i] > kNoFreeCustomSlot)
+            {
+                BaseAllocator* a = reinterpret_cast<BaseAllocator*>(m_CustomSlots[i]);
+                if (a->Contains(ptr))
+                    return a;
+            }
+        }
+    }
+    if (m_TempAllocator && m_TempAllocator->Contains(ptr))
+        return m_TempAllocator;
+    return nullptr;
+}
+
+MemLabelId MemoryManager::AddCustomAllocator(BaseAllocator* allocator)
+{
+    Mutex::AutoLock lock(m_CustomSlotMutex);
+    if (!allocator || m_FirstFreeCustomSlot >= kMaxCustomAllocators)
+    {
+        MemoryLogSinkFormat(__FILE__, __LINE__, kMemoryLogError, "Too many custom allocators (at most %d).", kMaxCustomAllocators);
+        return kMemDefault;
+    }
+    int slot = m_FirstFreeCustomSlot;
+    m_FirstFreeCustomSlot = static_cast<int>(m_CustomSlots[slot]);
+    m_CustomSlots[slot] = reinterpret_cast<uintptr_t>(allocator);
+    return MemLabelId{kMemFirstCustomLabel + slot};
+}
+
+void MemoryManager::RemoveCustomAllocator(MemLabelId label)
+{
+    Mutex::AutoLock lock(m_CustomSlotMutex);
+    int slot = label.identifier - kMemFirstCustomLabel;
+    if (slot < 0 || slot >= kMaxCustomAllocators || m_CustomSlots[slot] <= kNoFreeCustomSlot)
+        return;
+    m_CustomSlots[slot] = static_cast<uintptr_t>(m_FirstFreeCustomSlot);
+    m_FirstFreeCustomSlot = slot;
+}
+
+void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+{
+    if (size == 0)
+        size = 1;
+    align = EffectiveAlignment(align);
+    if (SizeOverflows(size, align))
+    {
+        ReportOverflow(options, file, line);
+        return nullptr;
+    }
+    if (!m_IsActive)
+        return m_FallbackAllocator->Allocate(size, align);
+    if (label.identifier == kMemTempAllocId)
+    {
+        if (m_TempAllocator)
+            if (void* p = m_TempAllocator->Allocate(size, align))
+                return p;
+        label = kMemTempOverflow;
+    }
+    BaseAllocator* allocator = GetAllocator(label);
+    void* p = allocator ? allocator->Allocate(size, align) : nullptr;
+    if (p || (options & kAllocateOptionReturnNullIfOutOfMemory))
+        return p;
+    ReportOutOfMemory(size, align, label, line, file);
+    return nullptr;
+}
+
+void MemoryManager::DeallocateThroughOwnerSearch(void* ptr)
+{
+    if (BaseAllocator* owner = GetAllocatorContainingPtr(ptr))
+        owner->Deallocate(ptr);
+    else if (m_IsActive)
+        free(ptr);
+}
+
+void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    if (!ptr)
+        return;
+    if (!m_IsActive)
+    {
+        DeallocateThroughOwnerSearch(ptr);
+        return;
+    }
+    if (label.identifier > kMemTempBackgroundJobAllocId || label.identifier < 0)
+    {
+        BaseAllocator* allocator = GetAllocator(label);
+        if (!allocator || !allocator->TryDeallocate(ptr))
+            DeallocateThroughOwnerSearch(ptr);
+        return;
+    }
+    if (label.identifier == kMemTempAllocId)
+    {
+        if (m_TempAllocator && m_TempAllocator->IsAssigned())
+        {
+            if (!m_TempAllocator->TryDeallocate(ptr))
+                DeallocateThroughOwnerSearch(ptr);
+            return;
+        }
+        label = kMemTempOverflow;
+    }
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator && allocator->Contains(ptr))
+        allocator->Deallocate(ptr);
+    else
+        DeallocateThroughOwnerSearch(ptr);
+}
+
+void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+{
+    if (!ptr)
+        return Allocate(size, align, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(ptr, label);
+        return nullptr;
+    }
+    align = EffectiveAlignment(align);
+    if (SizeOverflows(size, align))
+    {
+        ReportOverflow(options, file, line);
+        return nullptr;
+    }
+    if (!m_IsActive)
+        return m_FallbackAllocator->Reallocate(ptr, size, align);
+
+    BaseAllocator* allocator = nullptr;
+    if (IsTemporaryLabel(label) || label.identifier == kMemTempLabelsId)
+    {
+        allocator = label.identifier == kMemTempAllocId ? m_TempAllocator : GetAllocator(label);
+        if (allocator && allocator->Contains(ptr))
+        {
+            if (void* p = allocator->Reallocate(ptr, size, align))
+                return p;
+            // One retry under the overflow label; a second failure is reported, never retried.
+            BaseAllocator* overflow = GetAllocator(kMemTempOverflow);
+            void* p = overflow ? overflow->Allocate(size, align) : nullptr;
+            if (p)
+            {
+                size_t oldSize = allocator->GetPtrSize(ptr);
+                memcpy(p, ptr, oldSize < size ? oldSize : size);
+                allocator->Deallocate(ptr);
+                return p;
+            }
+            if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+                ReportOutOfMemory(size, align, kMemTempOverflow, line, file);
+            return nullptr;
+        }
+        label = kMemTempOverflow;
+    }
+
+    allocator = GetAllocator(label);
+    if (allocator && allocator->Contains(ptr))
+    {
+        void* p = allocator->Reallocate(ptr, size, align);
+        if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+            ReportOutOfMemory(size, align, label, line, file);
+        return p;
+    }
+
+    // The block came from another allocator: move it across.
+    BaseAllocator* owner = GetAllocatorContainingPtr(ptr);
+    if (!owner)
+    {
+        // Its size cannot be known, so the block is left alone.
+        MemoryLogSink("Reallocate of a pointer that no allocator owns; the old block is kept.", file, line, kMemoryLogError);
+        return nullptr;
+    }
+    void* p = Allocate(size, align, label, options, file, line);
+    if (!p)
+        return nullptr;
+    size_t oldSize = owner->GetPtrSize(ptr);
+    memcpy(p, ptr, oldSize < size ? oldSize : size);
+    owner->Deallocate(ptr);
+    return p;
+}
+
+void MemoryManager::FrameMaintenance(bool cleanup)
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->FrameMaintenance(cleanup);
+}
+
+void MemoryManager::ThreadFrameMaintenance()
+{
+    if (m_TempAllocator)
+        m_TempAllocator->FrameMaintenance(false);
+}
+
+void MemoryManager::ReportOutOfMemory(size_t size, size_t align, MemLabelId label, int line, const char* file)
+{
+    static const char kShortText[] = "Could not allocate memory: System out of memory!\n";
+    char stackBuffer[512];
+    char* buffer = static_cast<char*>(Allocate(kOutOfMemoryReportSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    size_t capacity = kOutOfMemoryReportSize;
+    bool onStack = buffer == nullptr;
+    if (onStack)
+    {
+        buffer = stackBuffer;
+        capacity = sizeof(stackBuffer);
+    }
+    int written = snprintf(buffer, capacity,
+        "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %zu alignment. MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
+        size, align, GetMemLabelName(label), line, file ? file : "");
+    if (written < 0 || static_cast<size_t>(written) >= capacity)
+    {
+        fputs(kShortText, stdout);
+        MemoryLogSink(kShortText, file, line, kMemoryLogOutOfMemory);
+        if (!onStack)
+            Deallocate(buffer, kMemTempAlloc);
+        return;
+    }
+    if (onStack)
+    {
+        fputs(buffer, stdout);
+        MemoryLogSink(buffer, file, line, kMemoryLogOutOfMemory);
+        return;
+    }
+    size_t used = static_cast<size_t>(written);
+    if (capacity - used > 17)
+    {
+        static const char kOverview[] = "Memory overview\n\n";
+        memcpy(buffer + used, kOverview, sizeof(kOverview));
+        used += sizeof(kOverview) - 1;
+        for (int i = 0; i < m_NumAllocators; ++i)
+        {
+            BaseAllocator* a = m_Allocators[i];
+            char lineBuffer[256];
+            int n = snprintf(lineBuffer, sizeof(lineBuffer), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+                a->GetName(), a->GetAllocatedMemorySize(), a->GetPeakAllocatedMemorySize(), a->GetReservedMemorySize());
+            if (n < 0 || n > 255)
+                continue;
+            if (used + static_cast<size_t>(n) >= capacity)
+                break;
+            memcpy(buffer + used, lineBuffer, static_cast<size_t>(n) + 1);
+            used += static_cast<size_t>(n);
+        }
+    }
+    fputs(buffer, stdout);
+    MemoryLogSink(buffer, file, line, kMemoryLogOutOfMemory);
+    Deallocate(buffer, kMemTempAlloc);
+}
+
+namespace
+{
+    alignas(MemoryManager) unsigned char g_ManagerStorage[sizeof(MemoryManager)];
+    MemoryManager* g_Manager = nullptr;
+}
+
+MemoryManager& GetMemoryManager()
+{
+    if (!g_Manager)
+        g_Manager = new (g_ManagerStorage) MemoryManager();
+    return *g_Manager;
+}
+
+void InitializeMemory()
+{
+    MemoryManager& manager = GetMemoryManager();
+    if (!manager.IsInitialized())
+    {
+        manager.SetMainThread(platform::CurrentThreadID());
+        manager.ThreadInitialize(MemoryManager::kMainThreadTempBlockSize);
+    }
+}
+
+void CleanupMemory()
+{
+    GetMemoryManager().ThreadCleanup();
+}
+
+void* AllocateMemory(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, align, label, options, file, line);
+}
+
+void* ReallocateMemory(void* ptr, size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+{
+    return GetMemoryManager().Reallocate(ptr, size, align, label, options, file, line);
+}
+
+void FreeMemory(void* ptr, MemLabelId label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
+
+void* NewWithLabel(size_t size, MemLabelId label, size_t align, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, align, label, kAllocateOptionNone, file, line);
+}
+
+void DeleteWithLabel(void* ptr, MemLabelId label) noexcept
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}

@@ -1,0 +1,162 @@
+// The memory manager: maps every memory label to the allocator that serves it, owns those
+// allocators, and offers the engine-wide entry points AllocateMemory, ReallocateMemory, FreeMemory,
+// NewWithLabel and DeleteWithLabel. Entry points may be called from any thread; set-up and
+// clean-up (InitializeMemory, CleanupMemory, the main thread's ThreadInitialize/ThreadCleanup) run
+// on the main thread.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Threads/Mutex.h"
+
+class BaseAllocator;
+
+// Options bit 0: failure is allowed (null without the out-of-memory report).
+enum AllocateOptions : int
+{
+    kAllocateOptionNone = 0,
+    kAllocateOptionReturnNullIfOutOfMemory = 1,
+};
+
+void* AllocateMemory(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
+void* ReallocateMemory(void* ptr, size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
+void FreeMemory(void* ptr, MemLabelId label);
+void* NewWithLabel(size_t size, MemLabelId label, size_t align, const char* file, int line);
+void DeleteWithLabel(void* ptr, MemLabelId label) noexcept;
+
+// Start-up and shutdown of the process-wide manager (main thread).
+void InitializeMemory();
+void CleanupMemory();
+
+// Labelled placement new: ONDREL_NEW(Type, label)(arguments...). A throwing constructor frees the
+// memory through the matching placement delete.
+struct LabelledNewTag {};
+inline void* operator new(size_t size, LabelledNewTag, MemLabelId label, size_t align, const char* file, int line)
+{
+    return NewWithLabel(size, label, align, file, line);
+}
+inline void operator delete(void* ptr, LabelledNewTag, MemLabelId label, size_t, const char*, int) noexcept
+{
+    DeleteWithLabel(ptr, label);
+}
+
+// Destroys an object made with ONDREL_NEW and frees its memory under the same label.
+template <typename T>
+inline void DeleteObjectWithLabel(T* object, MemLabelId label) noexcept
+{
+    if (!object)
+        return;
+    void* storage;
+    if constexpr (std::is_polymorphic_v<T>)
+        storage = dynamic_cast<void*>(object);
+    else
+        storage = object;
+    object->~T();
+    DeleteWithLabel(storage, label);
+}
+
+#define ONDREL_MALLOC(label, size) AllocateMemory((size), 16, (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define ONDREL_MALLOC_ALIGNED(label, size, align) AllocateMemory((size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define ONDREL_MALLOC_NULL(label, size) AllocateMemory((size), 16, (label), kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__)
+#define ONDREL_MALLOC_ALIGNED_NULL(label, size, align) AllocateMemory((size), (align), (label), kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__)
+#define ONDREL_REALLOC(label, ptr, size) ReallocateMemory((ptr), (size), 16, (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define ONDREL_REALLOC_ALIGNED(label, ptr, size, align) ReallocateMemory((ptr), (size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define ONDREL_FREE(label, ptr) FreeMemory((ptr), (label))
+#define ONDREL_NEW(type, label) new (LabelledNewTag(), (label), alignof(type) > 16 ? alignof(type) : 16, __FILE__, __LINE__) type
+#define ONDREL_NEW_ALIGNED(type, label, align) new (LabelledNewTag(), (label), (align), __FILE__, __LINE__) type
+#define ONDREL_DELETE(object, label) DeleteObjectWithLabel((object), (label))
+
+class MemoryManager
+{
+public:
+    static constexpr int kMaxAllocators = 16;
+    static constexpr int kMaxCustomAllocators = 512;
+    static constexpr size_t kFallbackPoolSize = 1024 * 1024;
+    static constexpr size_t kMainThreadTempBlockSize = 1024 * 1024;
+    static constexpr size_t kOutOfMemoryReportSize = 32 * 1024;
+
+    // Reads a command-line option: returns true when present and sets *value to its first value
+    // (or null). Installed by start-up; without one no option is present.
+    using OptionQuery = bool (*)(const char* name, const char** value);
+
+    MemoryManager();
+    ~MemoryManager();
+    MemoryManager(const MemoryManager&) = delete;
+    MemoryManager& operator=(const MemoryManager&) = delete;
+
+    void* Allocate(size_t size, size_t align, MemLabelId label, int options = 0, const char* file = "", int line = 0);
+    void* Reallocate(void* ptr, size_t size, size_t align, MemLabelId label, int options = 0, const char* file = "", int line = 0);
+    void Deallocate(void* ptr, MemLabelId label);
+
+    void ThreadInitialize(size_t blockSize);
+    void ThreadCleanup();
+    void InitializeAllocators();
+    void InitializeDebugAllocator(int guardMode);
+    void InitializeDefaultAllocators();
+
+    BaseAllocator* GetAllocator(MemLabelId label) const;
+    BaseAllocator* GetAllocatorContainingPtr(const void* ptr);
+    MemLabelId GetThreadSafeLabel(MemLabelId label) const;
+
+    void FrameMaintenance(bool cleanup);
+    void ThreadFrameMaintenance();
+    void ReportOutOfMemory(size_t size, size_t align, MemLabelId label, int line, const char* file);
+
+    int GetAllocatorCount() const { return m_NumAllocators; }
+    BaseAllocator* GetAllocatorAt(int index) const { return index >= 0 && index < m_NumAllocators ? m_Allocators[index] : nullptr; }
+    BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
+    BaseAllocator* GetTemporaryAllocator() const { return m_TempAllocator; }
+    bool IsInitialized() const { return m_IsInitialized; }
+    bool IsActive() const { return m_IsActive; }
+    bool IsDebugMode() const { return m_IsDebugMode; }
+
+    // The thread whose first ThreadInitialize runs the set-up; the constructing thread by default.
+    void SetMainThread(unsigned long long threadID) { m_MainThreadID = threadID; }
+    bool IsMainThread() const;
+    void SetOptionQuery(OptionQuery query) { m_OptionQuery = query; }
+
+    // Custom labels (≥ 144) are served by the allocator in their slot.
+    MemLabelId AddCustomAllocator(BaseAllocator* allocator);
+    void RemoveCustomAllocator(MemLabelId label);
+
+private:
+    struct LabelInfo
+    {
+        BaseAllocator* allocator;
+        int32_t threadSafeLabel;
+    };
+
+    template <typename T, typename... Args>
+    T* CreateInArena(Args&&... args);
+    void AddAllocator(BaseAllocator* allocator);
+    void MapAllLabels(BaseAllocator* allocator);
+    void* AllocateChecked(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
+    void DeallocateThroughOwnerSearch(void* ptr);
+    static bool SizeOverflows(size_t size, size_t align);
+    void ReportOverflow(int options, const char* file, int line);
+
+    LabelInfo m_Labels[kMemLabelCount];
+    BaseAllocator* m_Allocators[kMaxAllocators];
+    int m_NumAllocators;
+    BaseAllocator* m_FallbackAllocator;
+    BaseAllocator* m_TempAllocator;
+    uintptr_t m_CustomSlots[kMaxCustomAllocators];
+    int m_FirstFreeCustomSlot;
+    Mutex m_CustomSlotMutex;
+    bool m_IsInitialized;
+    bool m_IsActive;
+    bool m_IsDebugMode;
+    unsigned long long m_MainThreadID;
+    OptionQuery m_OptionQuery;
+
+    // Raw storage for the allocators this manager creates; carved by bumping, never freed.
+    static constexpr size_t kArenaSize = 64 * 1024;
+    alignas(64) unsigned char m_Arena[kArenaSize];
+    size_t m_ArenaUsed;
+};
+
+// The process-wide manager, constructed on first use in static storage and never destroyed.
+MemoryManager& GetMemoryManager();
