@@ -6,6 +6,7 @@ const char* const* RuntimeBuiltParts()
     static const char* const kParts[] = {
         "build system, tests, benchmarks and fuzz targets",
         "memory labels, memory manager, allocators, threads, mutexes and semaphores",
+        "math: vectors, matrices, quaternions, half floats, SIMD kernels, spherical harmonics, random and hashes, voxel contact cache",
         nullptr,
     };
     return kParts;
