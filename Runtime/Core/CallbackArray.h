@@ -1,0 +1,179 @@
+// Fixed-capacity lists of functions called at a named event, in registration order.
+// CallbackArrayWithArgs belongs to the main thread; CallbackArrayThreadSafe may be changed
+// and invoked from any thread.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Threads/Mutex.h"
+
+constexpr uint32_t kMaxCallback = 65;
+
+/// Reports a registration on a full list (kept out of line so this header stays light).
+void ReportCallbackArrayFull();
+
+template<typename... Args>
+class CallbackArrayWithArgs
+{
+public:
+    using Callback = void (*)(Args...);
+    using CallbackWithUserData = void (*)(const void* userData, Args...);
+
+    struct Entry
+    {
+        void* function;
+        const void* userData;
+        uint8_t hasUserData;
+    };
+
+    /// Appends {callback} when given, otherwise {callbackWithUserData, userData}. False when full.
+    bool Register(Callback callback, CallbackWithUserData callbackWithUserData = nullptr, const void* userData = nullptr)
+    {
+        if (m_Count >= kMaxCallback)
+        {
+            ReportCallbackArrayFull();
+            return false;
+        }
+        Entry& entry = m_Entries[m_Count];
+        if (callback != nullptr)
+            entry = Entry{reinterpret_cast<void*>(callback), userData, 0};
+        else
+            entry = Entry{reinterpret_cast<void*>(callbackWithUserData), userData, 1};
+        ++m_Count;
+        return true;
+    }
+    bool Register(CallbackWithUserData callback, const void* userData) { return Register(nullptr, callback, userData); }
+
+    /// Removes the first entry with this function and user data; later entries move down.
+    void Unregister(Callback callback, const void* userData = nullptr) { UnregisterFunction(reinterpret_cast<void*>(callback), userData); }
+    void Unregister(CallbackWithUserData callback, const void* userData) { UnregisterFunction(reinterpret_cast<void*>(callback), userData); }
+
+    /// Calls entries in order. A callback registered during the pass runs in it; removing an
+    /// entry at or before the current one does not make a later entry miss its call.
+    void Invoke(Args... args)
+    {
+        for (m_InvokeIndex = 0; m_InvokeIndex < m_Count; ++m_InvokeIndex)
+        {
+            const Entry entry = m_Entries[m_InvokeIndex];
+            if (entry.hasUserData)
+                reinterpret_cast<CallbackWithUserData>(entry.function)(entry.userData, args...);
+            else
+                reinterpret_cast<Callback>(entry.function)(args...);
+        }
+        m_InvokeIndex = kNotInvoking;
+    }
+
+    uint32_t GetNumRegistered() const { return m_Count; }
+    const Entry& GetEntry(uint32_t index) const { return m_Entries[index]; }
+    bool IsRegistered(Callback callback, const void* userData = nullptr) const
+    {
+        return Find(reinterpret_cast<void*>(callback), userData) >= 0;
+    }
+    void Clear() { m_Count = 0; }
+
+    /// Copies the in-use entries of another list (for invoking a snapshot).
+    void CopyFrom(const CallbackArrayWithArgs& other)
+    {
+        std::memcpy(m_Entries, other.m_Entries, sizeof(Entry) * other.m_Count);
+        m_Count = other.m_Count;
+    }
+
+private:
+    static constexpr uint32_t kNotInvoking = 0xFFFFFFFFu;
+
+    int Find(void* function, const void* userData) const
+    {
+        for (uint32_t i = 0; i < m_Count; ++i)
+            if (m_Entries[i].function == function && m_Entries[i].userData == userData)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void UnregisterFunction(void* function, const void* userData)
+    {
+        const int found = Find(function, userData);
+        if (found >= 0)
+            RemoveAt(static_cast<uint32_t>(found));
+    }
+    void RemoveAt(uint32_t index)
+    {
+        for (uint32_t i = index; i + 1 < m_Count; ++i)
+            m_Entries[i] = m_Entries[i + 1];
+        --m_Count;
+        m_Entries[m_Count] = Entry{nullptr, nullptr, 0};
+        // Keep the running pass on the entry that followed the current one.
+        if (m_InvokeIndex != kNotInvoking && index <= m_InvokeIndex)
+            --m_InvokeIndex;
+    }
+
+    Entry m_Entries[kMaxCallback] = {};
+    uint32_t m_Count = 0;
+    uint32_t m_InvokeIndex = kNotInvoking;
+};
+
+using CallbackArray = CallbackArrayWithArgs<>;
+
+/// A callback list that threads may change while others invoke it: changes are serialised
+/// and each invocation calls a snapshot taken under the lock.
+template<typename... Args>
+class CallbackArrayThreadSafe
+{
+public:
+    using List = CallbackArrayWithArgs<Args...>;
+
+    bool Register(typename List::Callback callback, typename List::CallbackWithUserData withUserData = nullptr,
+        const void* userData = nullptr)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        return m_List.Register(callback, withUserData, userData);
+    }
+    bool Register(typename List::CallbackWithUserData callback, const void* userData)
+    {
+        return Register(nullptr, callback, userData);
+    }
+    void Unregister(typename List::Callback callback, const void* userData = nullptr)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        m_List.Unregister(callback, userData);
+    }
+    void Unregister(typename List::CallbackWithUserData callback, const void* userData)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        m_List.Unregister(callback, userData);
+    }
+    void Invoke(Args... args)
+    {
+        {
+            Mutex::AutoLock lock(m_Mutex);
+            if (m_List.GetNumRegistered() == 0)
+                return;
+        }
+        List snapshot;
+        {
+            Mutex::AutoLock lock(m_Mutex);
+            snapshot.CopyFrom(m_List);
+        }
+        snapshot.Invoke(args...);
+    }
+    uint32_t GetNumRegistered()
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        return m_List.GetNumRegistered();
+    }
+
+private:
+    Mutex m_Mutex;
+    List m_List;
+};
+
+struct LogEntry;
+enum LogType : int;
+
+/// The engine's named callback lists; the owners of the events add theirs here.
+struct EngineCallbackLists
+{
+    /// Called for each log entry with (entry, log type, called on the main thread).
+    CallbackArrayThreadSafe<const LogEntry&, LogType, bool> logMessage;
+
+    static EngineCallbackLists& Get();
+};

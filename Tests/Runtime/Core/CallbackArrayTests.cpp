@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Core/CallbackArray.h"
+#include "Tests/Runtime/Logging/LogCapture.h"
+
+namespace
+{
+std::string g_Calls;
+void A() { g_Calls += 'a'; }
+void B() { g_Calls += 'b'; }
+void C() { g_Calls += 'c'; }
+void WithData(const void* userData) { g_Calls += *static_cast<const char*>(userData); }
+
+CallbackArray* g_List = nullptr;
+void RemovesItselfAndA()
+{
+    g_Calls += 'r';
+    g_List->Unregister(&RemovesItselfAndA);
+    g_List->Unregister(&A);
+}
+void RegistersC()
+{
+    g_Calls += 'R';
+    g_List->Unregister(&RegistersC);
+    g_List->Register(&C);
+}
+} // namespace
+
+TEST(CallbackArray, UserDataOnlyWhenFlagged)
+{
+    CallbackArray list;
+    static const char x = 'x';
+    list.Register(&A, nullptr, &x);
+    list.Register(nullptr, &WithData, &x);
+    EXPECT_EQ(list.GetEntry(0).hasUserData, 0);
+    EXPECT_EQ(list.GetEntry(1).hasUserData, 1);
+    g_Calls.clear();
+    list.Invoke();
+    EXPECT_EQ(g_Calls, "ax");
+}
+
+TEST(CallbackArray, UnregisterKeepsOrderAndMatchesUserData)
+{
+    CallbackArray list;
+    static const char one = '1', two = '2';
+    list.Register(&A);
+    list.Register(&WithData, &one);
+    list.Register(&B);
+    list.Unregister(&WithData, &two); // right function, other user data: no change
+    EXPECT_EQ(list.GetNumRegistered(), 3u);
+    list.Unregister(&WithData, &one);
+    g_Calls.clear();
+    list.Invoke();
+    EXPECT_EQ(g_Calls, "ab");
+}
+
+TEST(CallbackArray, ChangesDuringInvokeSkipNobody)
+{
+    CallbackArray list;
+    g_List = &list;
+    list.Register(&A);
+    list.Register(&RemovesItselfAndA);
+    list.Register(&B);
+    list.Register(&RegistersC);
+    g_Calls.clear();
+    list.Invoke();
+    EXPECT_EQ(g_Calls, "arbRc");
+    g_Calls.clear();
+    list.Invoke();
+    EXPECT_EQ(g_Calls, "bc");
+}
+
+TEST(CallbackArray, SixtySixthRegistrationIsRefused)
+{
+    LogCapture capture;
+    CallbackArray list;
+    for (uint32_t i = 0; i < kMaxCallback; ++i)
+        EXPECT_TRUE(list.Register(&A));
+    EXPECT_FALSE(list.Register(&B));
+    EXPECT_EQ(list.GetNumRegistered(), 65u);
+    EXPECT_NE(capture.console.find("Callback registration failed. Increase kMaxCallback."), std::string::npos);
+    g_Calls.clear();
+    list.Invoke();
+    EXPECT_EQ(g_Calls, std::string(65, 'a'));
+}
