@@ -7,6 +7,7 @@ const char* const* RuntimeBuiltParts()
         "build system, tests, benchmarks and fuzz targets",
         "memory labels, memory manager, allocators, threads, mutexes and semaphores",
         "math: vectors, matrices, quaternions, half floats, SIMD kernels, spherical harmonics, random and hashes, voxel contact cache",
+        "engine string, growable arrays and small containers, callback arrays, log, init-and-cleanup registry, formatting",
         nullptr,
     };
     return kParts;

@@ -1,14 +1,14 @@
 #include "Runtime/Logging/LogAssert.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include "Platform/Console/Console.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Core/TempMemoryScope.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
 
 const char* const kStackTraceNotSupported = "Stacktrace is not supported on this platform.";
 
@@ -31,8 +31,6 @@ Mutex& PrintHookMutex()
 }
 
 thread_local int t_NestingDepth = 0;
-
-pthread_t g_MainThread = pthread_self();
 
 void CallPrintHooks(PrintHookNode* hooks, LogType type, const char* format, ...)
 {
@@ -75,12 +73,21 @@ void PrintEntry(const LogEntry& entry, LogType type)
     ++t_NestingDepth;
 
     if (entry.sendToCallbacks)
-        EngineCallbackLists::Get().logMessage.Invoke(entry, type, IsLogMainThread());
+        EngineCallbackLists::Get().logMessage.Invoke(entry, type, CurrentThreadIsMainThread());
 
-    // A = message + "\n" + full stack trace; B = message + "\n" + stack trace.
-    core::string fullText(kMemLog);
-    fullText.reserve(std::strlen(entry.message) + 1 + entry.fullStackTrace.size());
-    fullText.append(entry.message).append("\n", 1).append(entry.fullStackTrace);
+    // A = message + "\n" + full stack trace, built in scratch memory: the memory manager reports
+    // through here, so the common path must not need the heap.
+    const size_t messageLength = std::strlen(entry.message);
+    const size_t fullLength = messageLength + 1 + entry.fullStackTrace.size();
+    TempMemoryScope scope;
+    char* fullText = static_cast<char*>(TEMP_MEMORY_SCOPE_ALLOC(scope, fullLength + 1));
+    if (fullText != nullptr)
+    {
+        std::memcpy(fullText, entry.message, messageLength);
+        fullText[messageLength] = '\n';
+        std::memcpy(fullText + messageLength + 1, entry.fullStackTrace.c_str(), entry.fullStackTrace.size());
+        fullText[fullLength] = 0;
+    }
 
     if (PrintHookNode* hooks = g_PrintHooks.load(std::memory_order_acquire))
     {
@@ -100,11 +107,11 @@ void PrintEntry(const LogEntry& entry, LogType type)
     const int setting = g_StackTraceSettings[type].load(std::memory_order_relaxed);
     if (setting != StackTraceLogType_None || (entry.mode & (kLogModeScriptingError | kLogModeWarning)))
     {
-        const bool multiLine = fullText.find('\n') != core::string::npos;
+        const bool multiLine = fullText == nullptr || std::strchr(fullText, '\n') != nullptr;
         char errorText[32] = "";
         if (entry.errorNum != 0)
             std::snprintf(errorText, sizeof(errorText), "Error: %i ", entry.errorNum);
-        ConsoleWrite(printer, "%s %s(%sFilename: %s Line: %i)%s", fullText.c_str(), multiLine ? "\n" : "", errorText,
+        ConsoleWrite(printer, "%s %s(%sFilename: %s Line: %i)%s", fullText != nullptr ? fullText : entry.message, multiLine ? "\n" : "", errorText,
             entry.file.c_str(), entry.line, multiLine ? "\n\n" : "\n");
     }
     else
@@ -278,14 +285,4 @@ void CleanupLogPrintHooks()
         FreeMemory(node, kMemLog);
         node = next;
     }
-}
-
-bool IsLogMainThread()
-{
-    return pthread_equal(pthread_self(), g_MainThread) != 0;
-}
-
-void SetLogMainThread()
-{
-    g_MainThread = pthread_self();
 }

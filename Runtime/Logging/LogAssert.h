@@ -98,10 +98,6 @@ void RemoveLogPrintHook(LogPrintHook hook);
 /// Engine shutdown: unlinks and frees the print-hook list.
 void CleanupLogPrintHooks();
 
-/// True on the thread that started the process (or the one set by SetLogMainThread).
-bool IsLogMainThread();
-void SetLogMainThread();
-
 namespace LogDetail
 {
 inline const char* Text(const char* text) { return text; }

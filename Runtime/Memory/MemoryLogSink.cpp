@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "Runtime/Logging/LogAssert.h"
+
 namespace
 {
     std::atomic<MemoryLogCaptureHook> g_CaptureHook{nullptr};
@@ -20,8 +22,7 @@ void MemoryLogSink(const char* message, const char* file, int line, int mode)
 {
     if (MemoryLogCaptureHook hook = g_CaptureHook.load(std::memory_order_acquire))
         hook(message, mode, g_CaptureUserData.load(std::memory_order_relaxed));
-    // Until the engine log exists the message goes to standard error as it stands.
-    std::fprintf(stderr, "%s%s(Filename: %s Line: %d)\n", message, (message[0] && message[__builtin_strlen(message) - 1] == '\n') ? "" : "\n", file ? file : "", line);
+    ReportLogMessage(message, 0, file != nullptr ? file : "", line, mode);
 }
 
 void MemoryLogSinkFormat(const char* file, int line, int mode, const char* format, ...)

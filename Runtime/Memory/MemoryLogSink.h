@@ -1,5 +1,5 @@
 // The one function every message of the memory manager, the allocators and the thread layer goes
-// through. Any thread may call it; it never allocates from the engine heaps.
+// through, into the engine log. Any thread may call it; messages below 2,000 bytes need no heap.
 #pragma once
 
 // Log modes used by these messages.

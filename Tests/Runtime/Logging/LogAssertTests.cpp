@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Logging/LogCapture.h"
 
 TEST(LogAssert, ModeTables)
@@ -105,6 +106,7 @@ void CaptureFileLine(const char*, core::string* trace, core::string* full, int, 
 TEST(LogAssert, CallbacksAndNestingDepth)
 {
     LogCapture capture;
+    SetMainThreadID();
     g_CallbackCalls = 0;
     EngineCallbackLists::Get().logMessage.Register(&NestingCallback);
     ReportLogMessage("outer", 0, "", 0, 4);
