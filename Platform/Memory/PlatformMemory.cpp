@@ -132,6 +132,8 @@ namespace
 
 void* AlignedAllocate(size_t size, size_t align)
 {
+    if (size == 0)
+        size = 1;
     if (align <= 16)
         align = 16;
     bool powerOfTwo = (align & (align - 1)) == 0;

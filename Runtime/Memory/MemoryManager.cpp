@@ -8,53 +8,17 @@
 #include "Platform/Memory/PlatformMemory.h"
 #include "Platform/Threads/PlatformThreads.h"
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/DebugAllocator.h"
+#include "Runtime/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+#include "Runtime/Allocator/OndrelDefaultAllocator.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Memory/MemoryLogSink.h"
 
 namespace
 {
-    // Serves every label until the heap allocators are in place: system blocks tracked by the
-    // platform registry, so ownership questions never touch foreign memory.
-    class SystemFallbackAllocator : public BaseAllocator
-    {
-    public:
-        explicit SystemFallbackAllocator(const char* name) : BaseAllocator(name) {}
-        void* Allocate(size_t size, size_t align) override
-        {
-            void* p = platform::AlignedAllocate(size, align);
-            if (p)
-            {
-                Mutex::AutoLock lock(m_Mutex);
-                RegisterAllocation(size, 0);
-            }
-            return p;
-        }
-        void* Reallocate(void* ptr, size_t size, size_t align) override
-        {
-            if (!ptr)
-                return Allocate(size, align);
-            size_t oldSize = platform::AlignedBlockSize(ptr);
-            void* p = Allocate(size, align);
-            if (!p)
-                return nullptr;
-            memcpy(p, ptr, oldSize < size ? oldSize : size);
-            Deallocate(ptr);
-            return p;
-        }
-        void Deallocate(void* ptr) override
-        {
-            size_t size = platform::AlignedBlockSize(ptr);
-            if (platform::AlignedFree(ptr))
-            {
-                Mutex::AutoLock lock(m_Mutex);
-                RegisterDeallocation(size, 0);
-            }
-        }
-        bool Contains(const void* ptr) const override { return platform::AlignedBlockSize(ptr) != 0; }
-        size_t GetPtrSize(const void* ptr) const override { return platform::AlignedBlockSize(ptr); }
-    private:
-        Mutex m_Mutex;
-    };
-
     constexpr uintptr_t kNoFreeCustomSlot = MemoryManager::kMaxCustomAllocators;
 }
 
@@ -71,7 +35,7 @@ MemoryManager::MemoryManager()
     , m_ArenaUsed(0)
 {
     memset(m_Allocators, 0, sizeof(m_Allocators));
-    m_FallbackAllocator = CreateInArena<SystemFallbackAllocator>("ALLOC_FALLBACK");
+    m_FallbackAllocator = CreateInArena<DynamicHeapAllocator<LowLevelAllocator>>(kFallbackPoolSize, 0, true, "ALLOC_FALLBACK");
     for (int i = 0; i < kMaxCustomAllocators; ++i)
         m_CustomSlots[i] = static_cast<uintptr_t>(i + 1);
     MapAllLabels(m_FallbackAllocator);
@@ -82,9 +46,13 @@ MemoryManager::~MemoryManager()
     // Test instances tear down what they created; the process-wide manager is never destroyed.
     if (m_IsActive)
     {
-        for (int i = m_NumAllocators - 1; i >= 0; --i)
-            m_Allocators[i]->~BaseAllocator();
-        m_NumAllocators = 0;
+        m_IsActive = false;
+        m_TempAllocator = nullptr;
+        while (m_NumAllocators > 0)
+        {
+            BaseAllocator* allocator = m_Allocators[--m_NumAllocators];
+            allocator->~BaseAllocator();
+        }
     }
     m_FallbackAllocator->~BaseAllocator();
 }
@@ -150,26 +118,69 @@ void MemoryManager::InitializeAllocators()
     }
     if (!m_IsDebugMode)
         InitializeDefaultAllocators();
+    BaseAllocator* temp = CreateInArena<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", this);
+    AddAllocator(temp);
+    m_TempAllocator = temp;
+    m_Labels[kMemTempAllocId] = LabelInfo{temp, kMemTempJobAllocId};
     m_IsInitialized = true;
     m_IsActive = true;
 }
 
 void MemoryManager::InitializeDebugAllocator(int guardMode)
 {
-    // The guard-page allocator arrives with the heap allocators; until then debug mode is off.
-    (void)guardMode;
+    DebugAllocator* debug = CreateInArena<DebugAllocator>("ALLOC_DEBUG");
+    debug->SetGuardMode(guardMode);
+    AddAllocator(debug);
+    MapAllLabels(debug);
+    m_IsDebugMode = true;
 }
 
 void MemoryManager::InitializeDefaultAllocators()
 {
+    BaseAllocator* defaultAllocator = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
+    AddAllocator(defaultAllocator);
+    MapAllLabels(defaultAllocator);
+
+    BaseAllocator* tempJob = CreateInArena<ThreadsafeLinearAllocator>(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB", this);
+    AddAllocator(tempJob);
+    m_Labels[kMemTempJobAllocId].allocator = tempJob;
+
+    BaseAllocator* backgroundJob = CreateInArena<ThreadsafeLinearAllocator>(kTempBackgroundJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_BACKGROUND_JOB", this);
+    AddAllocator(backgroundJob);
+    m_Labels[kMemTempBackgroundJobAllocId].allocator = backgroundJob;
+
+    BaseAllocator* newDelete = CreateInArena<IphoneNewLabelAllocator>("IOS new_delete");
+    AddAllocator(newDelete);
+    m_Labels[kMemNewDeleteId].allocator = newDelete;
+
+    BaseAllocator* gameObject = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
+    AddAllocator(gameObject);
+    BaseAllocator* gfx = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
+    AddAllocator(gfx);
+    BaseAllocator* profiler = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
+    AddAllocator(profiler);
+
+    for (MemLabelId label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
+        m_Labels[label.identifier].allocator = gfx;
+    m_Labels[kMemBaseObjectId].allocator = gameObject;
+    for (MemLabelId label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+        m_Labels[label.identifier].allocator = profiler;
+    m_Labels[kMemBootstrapId].allocator = m_FallbackAllocator;
 }
 
 void MemoryManager::ThreadInitialize(size_t blockSize)
 {
-    if (IsMainThread() && !m_IsInitialized)
+    bool mainThread = IsMainThread();
+    if (mainThread && !m_IsInitialized)
         InitializeAllocators();
-    if (m_IsDebugMode || !m_TempAllocator)
+    if (m_IsDebugMode || !m_TempAllocator || !m_IsActive)
         return;
+    MemLabelId fallback = mainThread ? kMemTempJobAlloc : kMemTempOverflow;
+    void* storage = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
+    if (!storage)
+        return;
+    StackAllocator* stack = new (storage) StackAllocator(blockSize, fallback, "ALLOC_TEMP_THREAD", this);
+    m_TempAllocator->ThreadInitialize(stack);
 }
 
 void MemoryManager::ThreadCleanup()
@@ -180,9 +191,14 @@ void MemoryManager::ThreadCleanup()
         return;
     m_TempAllocator = nullptr;
     m_IsActive = false;
-    for (int i = m_NumAllocators - 1; i >= 0; --i)
-        m_Allocators[i]->~BaseAllocator();
-    m_NumAllocators = 0;
+    // The list shrinks as it is torn down, so that frees made by a destructor only consult
+    // allocators that still exist.
+    while (m_NumAllocators > 0)
+    {
+        BaseAllocator* allocator = m_Allocators[--m_NumAllocators];
+        m_Allocators[m_NumAllocators] = nullptr;
+        allocator->~BaseAllocator();
+    }
     MapAllLabels(m_FallbackAllocator);
 }
 

@@ -77,6 +77,9 @@ public:
     static constexpr size_t kFallbackPoolSize = 1024 * 1024;
     static constexpr size_t kMainThreadTempBlockSize = 1024 * 1024;
     static constexpr size_t kOutOfMemoryReportSize = 32 * 1024;
+    static constexpr int kTempJobBlockSize = 256 * 1024;
+    static constexpr int kTempBackgroundJobBlockSize = 1024 * 1024;
+    static constexpr int kTempJobMaxBlocks = 64;
 
     // Reads a command-line option: returns true when present and sets *value to its first value
     // (or null). Installed by start-up; without one no option is present.
@@ -153,7 +156,7 @@ private:
     OptionQuery m_OptionQuery;
 
     // Raw storage for the allocators this manager creates; carved by bumping, never freed.
-    static constexpr size_t kArenaSize = 64 * 1024;
+    static constexpr size_t kArenaSize = 16 * 1024;
     alignas(64) unsigned char m_Arena[kArenaSize];
     size_t m_ArenaUsed;
 };
