@@ -8,6 +8,7 @@ const char* const* RuntimeBuiltParts()
         "memory labels, memory manager, allocators, threads, mutexes and semaphores",
         "math: vectors, matrices, quaternions, half floats, SIMD kernels, spherical harmonics, random and hashes, voxel contact cache",
         "engine string, growable arrays and small containers, callback arrays, log, init-and-cleanup registry, formatting",
+        "virtual file system: mounted handlers, handler chain, local disk and memory files",
         nullptr,
     };
     return kParts;

@@ -1,9 +1,13 @@
 #include "Platform/Folders/UserDomainFolders.h"
 
+#include <climits>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
+bool g_HasBundleOverride = false;
+std::string g_BundleOverride;
 bool g_HasLibraryOverride = false;
 bool g_HasCachesOverride = false;
 std::string g_LibraryOverride;
@@ -22,6 +26,25 @@ std::string XdgFolder(const char* variable, const char* homeRelative)
         folder += '/';
     return folder + homeRelative;
 }
+}
+
+std::string PlatformGetBundleFolder()
+{
+    if (g_HasBundleOverride)
+        return g_BundleOverride;
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0)
+        return std::string();
+    std::string executable(buffer, static_cast<size_t>(n));
+    const std::string::size_type slash = executable.rfind('/');
+    return slash == std::string::npos ? std::string() : executable.substr(0, slash);
+}
+
+void PlatformSetBundleFolder(const char* path)
+{
+    g_HasBundleOverride = path != nullptr;
+    g_BundleOverride = path ? path : "";
 }
 
 std::string PlatformGetUserLibraryFolder()

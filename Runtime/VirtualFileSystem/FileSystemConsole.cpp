@@ -1,13 +1,13 @@
 #include "Runtime/VirtualFileSystem/FileSystemConsole.h"
 
 #include <cstdarg>
-#include <cstdio>
+
+#include "Runtime/Logging/LogAssert.h"
 
 void FileSystemPrintConsole(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stdout, format, args);
+    PrintfConsoleV(format, args);
     va_end(args);
-    std::fflush(stdout);
 }

@@ -14,7 +14,6 @@
 #include <unistd.h>
 #include <utime.h>
 
-#include "Platform/Folders/BundleFolder.h"
 #include "Platform/Folders/UserDomainFolders.h"
 #include "Platform/Foundation/ExtendedAttributes.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -287,7 +286,7 @@ bool LocalFileSystemPosix::GetParentPath(const char* path, core::string& parent)
     while (length > 0 && copy[length - 1] == '/')
         --length;
     const char* text = copy.c_str();
-    const void* slash = length ? std::memrchr(text, '/', length) : nullptr;
+    const void* slash = length ? ::memrchr(text, '/', length) : nullptr;
     if (!slash)
         return false;
     parent.assign(text, static_cast<size_t>(static_cast<const char*>(slash) - text));
