@@ -1,0 +1,665 @@
+#include "Runtime/Jobs/JobQueue.h"
+
+#include <new>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+// Versions are compared as 32-bit values, like the fences that record them.
+inline bool IsComplete(uint64_t tag, int32_t version)
+{
+    const uint32_t t = static_cast<uint32_t>(tag);
+    return t != static_cast<uint32_t>(version - 2) && t != static_cast<uint32_t>(version - 1);
+}
+
+inline bool IsHeld(uint64_t tag, int32_t version)
+{
+    return static_cast<uint32_t>(tag) == static_cast<uint32_t>(version - 2);
+}
+
+// Passes before an idle worker blocks while the backlog is at least the active worker count.
+constexpr int kEmptyPassesBeforeSleep = 10;
+
+// The semaphore a blocking waiter sleeps on; one per thread, made on first use.
+Semaphore& ThreadWaitSemaphore()
+{
+    thread_local Semaphore s_Semaphore;
+    return s_Semaphore;
+}
+
+int ChainLength(AtomicNode* first)
+{
+    int count = 0;
+    for (AtomicNode* node = first; node != nullptr; node = node->Next())
+        ++count;
+    return count;
+}
+}
+
+JobPools::~JobPools()
+{
+    for (AtomicNode* node = jobs.PopAll(); node != nullptr;)
+    {
+        AtomicNode* next = node->Next();
+        FreeMemory(node, kMemThread);
+        node = next;
+    }
+    for (AtomicNode* node = groups.PopAll(); node != nullptr;)
+    {
+        AtomicNode* next = node->Next();
+        JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+        group->~JobGroup();
+        FreeMemory(group, kMemThread);
+        FreeMemory(node, kMemThread);
+        node = next;
+    }
+}
+
+JobQueue::JobQueue(JobPools& pools, int workerCount, size_t tempBlockSize, const char* queueName, const char* workerName,
+    int workerPriority)
+    : m_ReadyStack(CreateAtomicStack())
+    , m_DeferredQueue(CreateAtomicQueue(kMemThread))
+    , m_WorkerCount(workerCount < 1 ? 1 : workerCount)
+    , m_Workers(nullptr)
+    , m_WakeSemaphore(workerCount < 1 ? 1 : workerCount)
+    , m_PendingJobs(0)
+    , m_ActiveWorkers(0)
+    , m_QuitMode(kRunning)
+    , m_QueueName(queueName)
+    , m_WorkerName(workerName)
+    , m_Pools(pools)
+    , m_ShutdownCalled(false)
+    , m_Stopped(false)
+{
+    JobGroup* defaultGroup = CreateGroup(0, JobFence());
+    m_DefaultDependency = JobFence{defaultGroup, static_cast<int32_t>(defaultGroup->m_Head.LoadTag() + 2)};
+
+    void* memory = AllocateMemory(sizeof(Thread) * m_WorkerCount, 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    m_Workers = static_cast<Thread*>(memory);
+    for (int i = 0; i < m_WorkerCount; ++i)
+    {
+        Thread* worker = new (&m_Workers[i]) Thread();
+        worker->SetName(m_WorkerName);
+        worker->SetTempBlockSize(tempBlockSize);
+        worker->Run(&JobQueue::WorkerEntry, this, 0, -1);
+        if (workerPriority != Thread::kDefaultPriority)
+            worker->SetPriority(workerPriority);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(kStopAtOnce);
+
+    // Whatever was never run goes back to the pools, so that nothing is lost to them.
+    while (AtomicNode* node = m_DeferredQueue->Dequeue())
+    {
+        JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+        group->m_Wrapper = node;
+        const AtomicTaggedPointer head = group->m_Head.Load();
+        if ((head.tag & 1) == 0 && head.pointer != nullptr && group->m_Head.TakeIfUnchanged(static_cast<AtomicNode*>(head.pointer), head.tag))
+            m_Pools.jobs.PushAll(static_cast<AtomicNode*>(head.pointer), group->m_LastJob);
+        group->m_Head.Store(nullptr, (head.tag | 1) + 1);
+        m_Pools.groups.Push(node);
+    }
+    if (AtomicNode* ready = m_ReadyStack->PopAll())
+    {
+        AtomicNode* last = ready;
+        while (last->Next() != nullptr)
+            last = last->Next();
+        m_Pools.jobs.PushAll(ready, last);
+    }
+    m_Pools.groups.Push(m_DefaultDependency.group->m_Wrapper);
+    DestroyAtomicQueue(m_DeferredQueue);
+    DestroyAtomicStack(m_ReadyStack);
+}
+
+const Thread* JobQueue::GetWorker(int index) const
+{
+    if (m_Workers == nullptr || index < 0 || index >= m_WorkerCount)
+        return nullptr;
+    return &m_Workers[index];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+JobInfo* JobQueue::AllocateJobInfo()
+{
+    if (AtomicNode* node = m_Pools.jobs.Pop())
+        return static_cast<JobInfo*>(node);
+    void* memory = AllocateMemory(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    return new (memory) JobInfo();
+}
+
+void JobQueue::FreeJobInfo(JobInfo* job)
+{
+    m_Pools.jobs.Push(job);
+}
+
+JobGroup* JobQueue::AllocateGroup()
+{
+    if (AtomicNode* wrapper = m_Pools.groups.Pop())
+    {
+        JobGroup* group = static_cast<JobGroup*>(wrapper->GetData(0));
+        group->m_Wrapper = wrapper;
+        return group;
+    }
+    void* wrapperMemory = AllocateMemory(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* groupMemory = AllocateMemory(sizeof(JobGroup), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    AtomicNode* wrapper = new (wrapperMemory) AtomicNode();
+    JobGroup* group = new (groupMemory) JobGroup();
+    group->m_Head.Clear();
+    group->m_Wrapper = wrapper;
+    wrapper->SetData(0, group);
+    return group;
+}
+
+void JobQueue::RecycleGroup(JobGroup* group)
+{
+    // The thread that completes the group may still be writing its final tag.
+    while (group->m_Head.LoadTag() & 1)
+        Thread::YieldProcessor();
+    m_Pools.groups.Push(group->m_Wrapper);
+}
+
+JobGroup* JobQueue::CreateGroup(int jobCount, const JobFence& dependency)
+{
+    JobGroup* group = AllocateGroup();
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    for (int i = 0; i < jobCount; ++i)
+    {
+        JobInfo* job = AllocateJobInfo();
+        job->m_Function = nullptr;
+        job->m_UserData = nullptr;
+        job->m_Flags = 0;
+        job->m_Group = group;
+        job->m_Next = nullptr;
+        if (last != nullptr)
+            last->m_Next = job;
+        else
+            first = job;
+        last = job;
+    }
+    group->m_PendingCount.store(static_cast<uint32_t>(jobCount < 0 ? 0 : jobCount), std::memory_order_relaxed);
+    group->m_LastJob = last;
+    group->m_CombineFunction = nullptr;
+    group->m_CombineUserData = nullptr;
+    group->m_Dependency = dependency.group;
+    group->m_DependencyVersion = dependency.version;
+    group->m_ScheduleMode = 0;
+    group->m_Queue = this;
+    group->m_Head.Store(first, group->m_Head.LoadTag());
+    return group;
+}
+
+int JobQueue::GroupJobCount(JobGroup* group)
+{
+    const uint32_t pending = group->m_PendingCount.load(std::memory_order_relaxed) & JobGroup::kPendingMask;
+    return static_cast<int>(pending) - (group->m_CombineFunction != nullptr ? 1 : 0);
+}
+
+void JobQueue::DiscardGroup(JobGroup* group)
+{
+    AtomicNode* jobs = group->m_Head.LoadPointer();
+    if (jobs != nullptr)
+        m_Pools.jobs.PushAll(jobs, group->m_LastJob);
+    group->m_Head.Store(nullptr, group->m_Head.LoadTag());
+    m_Pools.groups.Push(group->m_Wrapper);
+}
+
+JobFence JobQueue::ResolveDependencyFence(const JobFence& dependency, int flags) const
+{
+    if (!dependency.IsEmpty())
+        return dependency;
+    if (flags & kJobScheduleNoDefaultDependency)
+        return JobFence();
+    return m_DefaultDependency;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduling
+
+void JobQueue::WakeWorkers(int count)
+{
+    if (count <= 0)
+        return;
+    m_WakeSemaphore.Signal(count < m_WorkerCount ? count : m_WorkerCount);
+}
+
+void JobQueue::PushReady(JobInfo* first, JobInfo* last)
+{
+    JobQueue* owner = first->m_Group->m_Queue;
+    const int count = ChainLength(first);
+    owner->m_ReadyStack->PushAll(first, last);
+    owner->WakeWorkers(count);
+}
+
+JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
+{
+    const int jobCount = GroupJobCount(group);
+    if (jobCount <= 0)
+    {
+        DiscardGroup(group);
+        return JobFence();
+    }
+    const uint64_t tag = group->m_Head.LoadTag();
+    const JobFence fence{group, static_cast<int32_t>(tag + 2)};
+    if (IsShutDown())
+        return RunInline(group);
+
+    m_PendingJobs.fetch_add(jobCount, std::memory_order_relaxed);
+    group->m_ScheduleMode = mode;
+    if (mode == 1)
+    {
+        JobInfo* last = group->m_LastJob;
+        JobInfo* jobs = static_cast<JobInfo*>(group->m_Head.ExchangeTag(tag + 1));
+        if (IsRealDependency(group->m_Dependency))
+            ResolveDependencies(jobs, last, group);
+        else
+            m_ReadyStack->PushAll(jobs, last);
+    }
+    else
+    {
+        group->m_PendingCount.fetch_add(JobGroup::kDeferredReference, std::memory_order_acq_rel);
+        m_DeferredQueue->Enqueue(group->m_Wrapper);
+    }
+    WakeWorkers(jobCount);
+    return fence;
+}
+
+JobFence JobQueue::RunInline(JobGroup* group)
+{
+    // No worker is left: the caller runs the jobs, after whatever the group depends on.
+    const uint64_t tag = group->m_Head.LoadTag();
+    const JobFence fence{group, static_cast<int32_t>(tag + 2)};
+    const int jobCount = GroupJobCount(group);
+    m_PendingJobs.fetch_add(jobCount, std::memory_order_relaxed);
+    JobInfo* job = static_cast<JobInfo*>(group->m_Head.ExchangeTag(tag + 1));
+    if (IsRealDependency(group->m_Dependency))
+        HelpUntilComplete(group->m_Dependency, group->m_DependencyVersion, false);
+    while (job != nullptr)
+    {
+        JobInfo* next = static_cast<JobInfo*>(job->Next());
+        RunJob(job, 0);
+        job = next;
+    }
+    return fence;
+}
+
+void JobQueue::EnqueueDeferredChain(JobGroup* first, JobGroup* last, int jobCount)
+{
+    if (first == nullptr)
+        return;
+    if (IsShutDown())
+    {
+        for (JobGroup* group = first;;)
+        {
+            JobGroup* next = group == last ? nullptr : static_cast<JobGroup*>(group->m_Wrapper->Next()->GetData(0));
+            // The batch added the deferred reference; inline running has no queue to drop it.
+            const uint32_t pending = group->m_PendingCount.fetch_sub(JobGroup::kDeferredReference, std::memory_order_acq_rel);
+            if (group->m_Head.LoadTag() % 2 == 0 && group->m_Head.LoadPointer() != nullptr)
+                RunInline(group);
+            else if (pending == JobGroup::kDeferredReference)
+                RecycleGroup(group);
+            if (next == nullptr)
+                break;
+            group = next;
+        }
+        return;
+    }
+    m_PendingJobs.fetch_add(jobCount, std::memory_order_relaxed);
+    m_DeferredQueue->EnqueueAll(first->m_Wrapper, last->m_Wrapper);
+    WakeWorkers(jobCount);
+}
+
+JobFence JobQueue::ScheduleJob(JobFunc* function, void* userData, const JobFence& dependency, int flags)
+{
+    JobGroup* group = CreateGroup(1, ResolveDependencyFence(dependency, flags));
+    JobInfo* job = FirstJob(group);
+    job->m_Function = function;
+    job->m_UserData = userData;
+    job->m_Flags = 0;
+    return ScheduleGroup(group, flags & kJobScheduleReleaseNow);
+}
+
+JobFence JobQueue::ScheduleDifferentJobs(const JobFunctionAndData* jobs, int count, const JobFence& dependency, int flags)
+{
+    if (count <= 0 || jobs == nullptr)
+        return JobFence();
+    JobGroup* group = CreateGroup(count, ResolveDependencyFence(dependency, flags));
+    int i = 0;
+    for (JobInfo* job = FirstJob(group); job != nullptr; job = static_cast<JobInfo*>(job->m_Next), ++i)
+    {
+        job->m_Function = jobs[i].function;
+        job->m_UserData = jobs[i].userData;
+        job->m_Flags = JobInfo::kBatchEntry;
+    }
+    return ScheduleGroup(group, flags & kJobScheduleReleaseNow);
+}
+
+JobFence JobQueue::ScheduleJobForEach(JobForEachFunc* function, void* userData, int count, JobFunc* combine,
+    const JobFence& dependency, int flags)
+{
+    if (count <= 0)
+        return JobFence();
+    if (count > JobInfo::kIndexMask)
+    {
+        ErrorString("ScheduleJobForEach: too many jobs in one group; the group is not scheduled");
+        return JobFence();
+    }
+    JobGroup* group = CreateGroup(count, ResolveDependencyFence(dependency, flags));
+    int32_t index = 0;
+    for (JobInfo* job = FirstJob(group); job != nullptr; job = static_cast<JobInfo*>(job->m_Next), ++index)
+    {
+        job->m_ForEachFunction = function;
+        job->m_UserData = userData;
+        job->m_Flags = JobInfo::kBatchEntry | JobInfo::kPassIndex | index;
+    }
+    if (combine != nullptr)
+    {
+        group->m_CombineFunction = combine;
+        group->m_CombineUserData = userData;
+        group->m_PendingCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    return ScheduleGroup(group, flags & kJobScheduleReleaseNow);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Releasing and resolving
+
+void JobQueue::ResolveDependencies(JobInfo* first, JobInfo* last, JobGroup* group)
+{
+    JobGroup* current = group;
+    for (;;)
+    {
+        JobGroup* dependency = current->m_Dependency;
+        const int32_t version = current->m_DependencyVersion;
+        if (!IsRealDependency(dependency))
+            break;
+        const AtomicTaggedPointer head = dependency->m_Head.Load();
+        if (IsComplete(head.tag, version))
+            break;
+        if (!IsHeld(head.tag, version))
+        {
+            // Running: the chain is pushed when the dependency completes. A failed add means it
+            // just completed; the loop then sees that.
+            if (dependency->m_Head.AddIfTag(first, last, head.tag))
+                return;
+            continue;
+        }
+        AtomicNode* taken = head.pointer != nullptr ? dependency->m_Head.TakeIfUnchanged(static_cast<AtomicNode*>(head.pointer), head.tag) : nullptr;
+        if (taken == nullptr)
+            continue;
+        // The dependency is running now and cannot complete while its jobs are in our hands.
+        if (!dependency->m_Head.AddIfTag(first, last, head.tag + 1))
+            PushReady(first, last);
+        first = static_cast<JobInfo*>(taken);
+        last = dependency->m_LastJob;
+        current = dependency;
+    }
+    PushReady(first, last);
+}
+
+void JobQueue::ReleaseTakenJobs(JobGroup* group, JobInfo* jobs, uint32_t extraReference)
+{
+    JobInfo* last = group->m_LastJob;
+    if (IsRealDependency(group->m_Dependency) && !IsComplete(group->m_Dependency->m_Head.LoadTag(), group->m_DependencyVersion))
+    {
+        ResolveDependencies(jobs, last, group);
+        if (extraReference != 0)
+            DropDeferredReference(group);
+        return;
+    }
+    JobInfo* rest = static_cast<JobInfo*>(jobs->Next());
+    if (rest != nullptr)
+        PushReady(rest, last);
+    RunJob(jobs, extraReference);
+}
+
+bool JobQueue::ReleaseDeferredGroup()
+{
+    AtomicNode* node = m_DeferredQueue->Dequeue();
+    if (node == nullptr)
+        return false;
+    JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+    // The dequeued node is the old dummy carrying the group: it becomes the group's wrapper.
+    group->m_Wrapper = node;
+    const AtomicTaggedPointer head = group->m_Head.Load();
+    if ((head.tag & 1) == 0 && head.pointer != nullptr)
+    {
+        if (AtomicNode* jobs = group->m_Head.TakeIfUnchanged(static_cast<AtomicNode*>(head.pointer), head.tag))
+        {
+            ReleaseTakenJobs(group, static_cast<JobInfo*>(jobs), JobGroup::kDeferredReference);
+            return true;
+        }
+    }
+    DropDeferredReference(group);
+    return true;
+}
+
+void JobQueue::DropDeferredReference(JobGroup* group)
+{
+    const uint32_t now = group->m_PendingCount.fetch_add(JobGroup::kDeferredReference, std::memory_order_acq_rel) + JobGroup::kDeferredReference;
+    if (now == 0)
+        RecycleGroup(group);
+}
+
+bool JobQueue::RunReadyJob()
+{
+    AtomicNode* node = m_ReadyStack->Pop();
+    if (node == nullptr)
+        return false;
+    RunJob(static_cast<JobInfo*>(node), 0);
+    return true;
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    return RunReadyJob() || ReleaseDeferredGroup();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running
+
+void JobQueue::WaitForDependencyOf(JobGroup* group)
+{
+    // Jobs normally reach the ready stack only once their dependency is complete; this covers the
+    // rest (a waiter that ran a held group's job, or inline running after shutdown).
+    HelpUntilComplete(group->m_Dependency, group->m_DependencyVersion, false);
+}
+
+void JobQueue::RunJob(JobInfo* job, uint32_t extraReference)
+{
+    JobGroup* group = job->m_Group;
+    JobQueue* owner = group->m_Queue;
+    if (owner->IsRealDependency(group->m_Dependency) && !IsComplete(group->m_Dependency->m_Head.LoadTag(), group->m_DependencyVersion))
+        owner->WaitForDependencyOf(group);
+
+    if (job->m_Flags & JobInfo::kPassIndex)
+        job->m_ForEachFunction(job->m_UserData, static_cast<unsigned>(job->m_Flags & JobInfo::kIndexMask));
+    else
+        job->m_Function(job->m_UserData);
+    FreeJobInfo(job);
+
+    uint32_t now = group->m_PendingCount.fetch_sub(1 + extraReference, std::memory_order_acq_rel) - 1 - extraReference;
+    if (group->m_CombineFunction != nullptr && (now & JobGroup::kPendingMask) == 1)
+    {
+        group->m_CombineFunction(group->m_CombineUserData);
+        now = group->m_PendingCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    }
+    if ((now & JobGroup::kPendingMask) == 0)
+    {
+        owner->CompleteGroup(group);
+        if (now == 0)
+            owner->RecycleGroup(group);
+    }
+    // Counted down only now, so that a queue with no pending jobs has none running either.
+    owner->m_PendingJobs.fetch_sub(1, std::memory_order_release);
+}
+
+void JobQueue::CompleteGroup(JobGroup* group)
+{
+    const uint64_t runningTag = group->m_Head.LoadTag();
+    AtomicNode* waiting = group->m_Head.ExchangeTag(runningTag + 1);
+    // From here on the group may be recycled by another thread; only the detached list is used.
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    int dependents = 0;
+    for (AtomicNode* node = waiting; node != nullptr;)
+    {
+        AtomicNode* next = node->Next();
+        JobInfo* info = static_cast<JobInfo*>(node);
+        if (info->m_Function == nullptr)
+        {
+            Semaphore* semaphore = static_cast<Semaphore*>(info->m_UserData);
+            FreeJobInfo(info);
+            semaphore->Signal();
+        }
+        else if (info->m_Group->m_Queue != this)
+        {
+            // A dependent of another queue goes to that queue's workers.
+            info->m_Next = nullptr;
+            PushReady(info, info);
+        }
+        else
+        {
+            info->m_Next = nullptr;
+            if (last != nullptr)
+                last->SetNext(info);
+            else
+                first = info;
+            last = info;
+            ++dependents;
+        }
+        node = next;
+    }
+    if (first != nullptr)
+    {
+        m_ReadyStack->PushAll(first, last);
+        WakeWorkers(dependents);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Waiting
+
+bool JobQueue::IsFenceDone(const JobFence& fence)
+{
+    return fence.group == nullptr || IsComplete(fence.group->m_Head.LoadTag(), fence.version);
+}
+
+void JobQueue::WaitForFence(const JobFence& fence)
+{
+    if (IsFenceDone(fence))
+        return;
+    fence.group->m_Queue->HelpUntilComplete(fence.group, fence.version, CurrentThreadIsMainThread());
+}
+
+void JobQueue::HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock)
+{
+    for (;;)
+    {
+        const AtomicTaggedPointer head = group->m_Head.Load();
+        if (IsComplete(head.tag, version))
+            return;
+        if (IsHeld(head.tag, version) && head.pointer != nullptr)
+        {
+            // Release it here rather than wait for a worker to dequeue it.
+            if (AtomicNode* jobs = group->m_Head.TakeIfUnchanged(static_cast<AtomicNode*>(head.pointer), head.tag))
+                ReleaseTakenJobs(group, static_cast<JobInfo*>(jobs), 0);
+            continue;
+        }
+        if (ExecuteOneJob())
+            continue;
+        if (IsShutDown())
+        {
+            // No worker will come: help what the group waits for, and report rather than hang when
+            // nothing is left that could complete it.
+            JobGroup* dependency = group->m_Dependency;
+            if (IsRealDependency(dependency) && !IsComplete(dependency->m_Head.LoadTag(), group->m_DependencyVersion))
+            {
+                dependency->m_Queue->HelpUntilComplete(dependency, group->m_DependencyVersion, false);
+                continue;
+            }
+            if (m_PendingJobs.load(std::memory_order_acquire) <= 0 && !IsComplete(group->m_Head.LoadTag(), version))
+            {
+                ErrorString("JobQueue: a job group can no longer complete after the queue was shut down");
+                return;
+            }
+            Thread::YieldProcessor();
+            continue;
+        }
+        if (mayBlock)
+        {
+            JobInfo* waiter = AllocateJobInfo();
+            waiter->m_Function = nullptr;
+            waiter->m_UserData = &ThreadWaitSemaphore();
+            waiter->m_Flags = 0;
+            waiter->m_Group = group;
+            if (group->m_Head.AddIfTag(waiter, waiter, head.tag))
+                ThreadWaitSemaphore().WaitForSignal();
+            else
+                FreeJobInfo(waiter);
+        }
+        else
+        {
+            Thread::Sleep(0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workers
+
+void* JobQueue::WorkerEntry(void* self)
+{
+    static_cast<JobQueue*>(self)->WorkerLoop();
+    return nullptr;
+}
+
+void JobQueue::WorkerLoop()
+{
+    m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
+    int emptyPasses = 0;
+    while (m_QuitMode.load(std::memory_order_acquire) != kStopAtOnce)
+    {
+        if (ExecuteOneJob())
+        {
+            emptyPasses = 0;
+            continue;
+        }
+        if (m_QuitMode.load(std::memory_order_acquire) == kStopWhenIdle)
+            break;
+        if (emptyPasses < kEmptyPassesBeforeSleep && m_PendingJobs.load(std::memory_order_relaxed) >= m_ActiveWorkers.load(std::memory_order_relaxed))
+        {
+            ++emptyPasses;
+            Thread::Sleep(0);
+            continue;
+        }
+        m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+        m_WakeSemaphore.WaitForSignal();
+        m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
+    }
+    m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void JobQueue::Shutdown(QuitMode mode)
+{
+    if (m_ShutdownCalled.exchange(true, std::memory_order_acq_rel))
+        return;
+    m_QuitMode.store(mode, std::memory_order_release);
+    // Released for good: no worker can block on it again.
+    m_WakeSemaphore.ReleaseForever();
+    for (int i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].WaitForExit(true);
+    for (int i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].~Thread();
+    FreeMemory(m_Workers, kMemThread);
+    m_Workers = nullptr;
+    m_Stopped.store(true, std::memory_order_release);
+}

@@ -1,0 +1,64 @@
+// Test fixture: a process-wide job system with a chosen worker count, and a gate that keeps every
+// worker busy so that tests can see groups held, running and complete without timing.
+#pragma once
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Threads/Thread.h"
+
+class JobSystemTest : public ::testing::Test
+{
+protected:
+    static constexpr int kWorkers = 2;
+
+    void SetUp() override
+    {
+        SetMainThreadID();
+        SetProcessorCountOverride(kWorkers + 1);
+        CreateJobSystem();
+        ASSERT_EQ(GetJobQueueThreadCount(), kWorkers);
+    }
+
+    void TearDown() override
+    {
+        OpenGate();
+        DestroyJobSystem();
+        SetProcessorCountOverride(0);
+    }
+
+    // Occupies every worker with a job that waits for OpenGate.
+    void BlockWorkers()
+    {
+        m_GateOpen.store(false);
+        m_Blocked.store(0);
+        ScheduleJobForEach(m_GateFence, &GateJob, this, kWorkers);
+        while (m_Blocked.load() < kWorkers)
+            std::this_thread::yield();
+    }
+
+    void OpenGate()
+    {
+        m_GateOpen.store(true);
+        SyncFence(m_GateFence);
+    }
+
+    static uint64_t GroupTag(const JobFence& fence) { return fence.group->m_Head.LoadTag(); }
+
+private:
+    static void GateJob(void* self, unsigned)
+    {
+        JobSystemTest* test = static_cast<JobSystemTest*>(self);
+        test->m_Blocked.fetch_add(1);
+        while (!test->m_GateOpen.load())
+            std::this_thread::yield();
+    }
+
+    JobFence m_GateFence;
+    std::atomic<bool> m_GateOpen{true};
+    std::atomic<int> m_Blocked{0};
+};
