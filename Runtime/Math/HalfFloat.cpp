@@ -1,6 +1,11 @@
 #include "Runtime/Math/HalfFloat.h"
 
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
 uint32_t g_FloatToHalfTable[256];
+
+// Built at order 0 of the start-up pass, before any image, mesh or texture code converts.
+static RegisterRuntimeInitializeAndCleanup s_FloatToHalfTableRegistration(&InitializeFloatToHalfTable, nullptr, 0);
 
 void InitializeFloatToHalfTable(void*)
 {

@@ -3,78 +3,12 @@
 #include <cstring>
 #include <utility>
 
+using namespace cityhash_detail;
+
 namespace
 {
-constexpr uint64_t k0 = 0xc3a5c85c97cb3127ull;
-constexpr uint64_t k1 = 0xb492b66fbe98f273ull;
-constexpr uint64_t k2 = 0x9ae16a3b2f90404full;
-constexpr uint64_t kMul = 0x9ddfea08eb382d69ull;
-
-// Little-endian reads through memcpy: the input may have any alignment.
-inline uint64_t Fetch64(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-inline uint32_t Fetch32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
-
-inline uint64_t Rotate(uint64_t v, int shift) { return shift == 0 ? v : ((v >> shift) | (v << (64 - shift))); }
-inline uint64_t ShiftMix(uint64_t v) { return v ^ (v >> 47); }
-
-inline uint64_t HashLen16(uint64_t u, uint64_t v, uint64_t mul)
-{
-    uint64_t a = (u ^ v) * mul;
-    a ^= (a >> 47);
-    uint64_t b = (v ^ a) * mul;
-    b ^= (b >> 47);
-    b *= mul;
-    return b;
-}
-
 // The 128-to-64-bit mix.
-inline uint64_t HashLen16(uint64_t u, uint64_t v) { return HashLen16(u, v, kMul); }
-
-uint64_t HashLen0to16(const uint8_t* s, size_t len)
-{
-    if (len >= 8)
-    {
-        const uint64_t mul = k2 + len * 2;
-        const uint64_t a = Fetch64(s) + k2;
-        const uint64_t b = Fetch64(s + len - 8);
-        const uint64_t c = Rotate(b, 37) * mul + a;
-        const uint64_t d = (Rotate(a, 25) + b) * mul;
-        return HashLen16(c, d, mul);
-    }
-    if (len >= 4)
-    {
-        const uint64_t mul = k2 + len * 2;
-        const uint64_t a = Fetch32(s);
-        return HashLen16(len + (a << 3), Fetch32(s + len - 4), mul);
-    }
-    if (len > 0)
-    {
-        const uint8_t a = s[0];
-        const uint8_t b = s[len >> 1];
-        const uint8_t c = s[len - 1];
-        const uint32_t y = uint32_t(a) + (uint32_t(b) << 8);
-        const uint32_t z = uint32_t(len) + (uint32_t(c) << 2);
-        return ShiftMix(y * k2 ^ z * k0) * k2;
-    }
-    return k2;
-}
+inline uint64_t Hash128to64(uint64_t u, uint64_t v) { return HashLen16(u, v, kMul); }
 
 uint64_t HashLen17to32(const uint8_t* s, size_t len)
 {
@@ -125,18 +59,17 @@ std::pair<uint64_t, uint64_t> WeakHashLen32WithSeeds(const uint8_t* s, uint64_t 
 }
 } // namespace
 
-uint64_t CityHash64(const void* data, size_t len)
+uint64_t cityhash_detail::CityHash64Over16(const uint8_t* s, size_t len)
 {
-    const uint8_t* s = static_cast<const uint8_t*>(data);
     if (len <= 32)
-        return len <= 16 ? HashLen0to16(s, len) : HashLen17to32(s, len);
+        return HashLen17to32(s, len);
     if (len <= 64)
         return HashLen33to64(s, len);
 
     // Longer inputs: hash the end first, then 64-byte chunks with 56 bytes of state.
     uint64_t x = Fetch64(s + len - 40);
     uint64_t y = Fetch64(s + len - 16) + Fetch64(s + len - 56);
-    uint64_t z = HashLen16(Fetch64(s + len - 48) + len, Fetch64(s + len - 24));
+    uint64_t z = Hash128to64(Fetch64(s + len - 48) + len, Fetch64(s + len - 24));
     std::pair<uint64_t, uint64_t> v = WeakHashLen32WithSeeds(s + len - 64, len, z);
     std::pair<uint64_t, uint64_t> w = WeakHashLen32WithSeeds(s + len - 32, y + k1, x);
     x = x * k1 + Fetch64(s);
@@ -155,5 +88,5 @@ uint64_t CityHash64(const void* data, size_t len)
         s += 64;
         len -= 64;
     } while (len != 0);
-    return HashLen16(HashLen16(v.first, w.first) + ShiftMix(y) * k1 + z, HashLen16(v.second, w.second) + x);
+    return Hash128to64(Hash128to64(v.first, w.first) + ShiftMix(y) * k1 + z, Hash128to64(v.second, w.second) + x);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
 namespace
 {
 float FromBits(uint32_t u)
@@ -90,4 +92,21 @@ TEST_F(FloatToHalf, TableEntriesCarryBaseAndShift)
     EXPECT_EQ(g_FloatToHalfTable[112], (13u << 16) | 0x400u);      // 2^-15, first subnormal row
     EXPECT_EQ(g_FloatToHalfTable[0], 24u << 16);
     EXPECT_EQ(g_FloatToHalfTable[255], (12u << 16) | 0xF800u);
+}
+
+TEST_F(FloatToHalf, TableIsBuiltByTheStartUpRegistryAtOrderZero)
+{
+    const RuntimeInitializeAndCleanupRegistry& registry = GetRuntimeInitializeAndCleanupRegistry();
+    int found = 0;
+    for (uint32_t i = 0; i < registry.GetCount(); ++i)
+    {
+        const InitCleanupRecord& record = registry.GetRecord(i);
+        if (record.initialize == &InitializeFloatToHalfTable)
+        {
+            ++found;
+            EXPECT_EQ(record.order, 0);
+            EXPECT_EQ(record.cleanup, nullptr);
+        }
+    }
+    EXPECT_EQ(found, 1);
 }
