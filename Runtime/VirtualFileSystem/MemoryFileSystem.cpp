@@ -418,6 +418,8 @@ bool MemoryFileSystem::Move(FileSystemEntry& source, FileSystemEntry& destinatio
     // The keys to move: the source alone for a file, with everything under it for a directory.
     dynamic_array<core::string> keys(kMemTempAlloc);
     keys.push_back(sourceKey);
+    if (sourceIt->second->data && sourceIt->second->state == kNodeWriting)
+        return false;
     if (!sourceIt->second->data)
     {
         for (NodeMap::iterator it = std::next(sourceIt); it != m_Nodes.end(); ++it)
