@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/CallbackArray.h"
-#include "Tests/Runtime/Logging/LogCapture.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
 
 namespace
 {
@@ -74,7 +74,7 @@ TEST(CallbackArray, ChangesDuringInvokeSkipNobody)
 
 TEST(CallbackArray, SixtySixthRegistrationIsRefused)
 {
-    LogCapture capture;
+    ConsoleCapture capture;
     CallbackArray list;
     for (uint32_t i = 0; i < kMaxCallback; ++i)
         EXPECT_TRUE(list.Register(&A));

@@ -6,7 +6,7 @@
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
-#include "Tests/Runtime/Logging/LogCapture.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
 
 TEST(LogAssert, ModeTables)
 {
@@ -42,7 +42,7 @@ TEST(LogAssert, ConsoleTextByModeSettingAndErrorNumber)
     };
     for (const Row& row : rows)
     {
-        LogCapture capture;
+        ConsoleCapture capture;
         SetStackTraceLogType(LogModeToLogType(row.mode), row.setting);
         ReportLogMessage("m", row.errorNum, "f", 7, row.mode);
         EXPECT_EQ(capture.console, row.expected) << "mode " << row.mode << " setting " << row.setting;
@@ -56,13 +56,13 @@ LogType g_HookType;
 void TestPrintHook(LogType type, const char* format, va_list args)
 {
     g_HookType = type;
-    g_HookText += LogCapture::Format(format, args);
+    g_HookText += ConsoleCapture::Format(format, args);
 }
 } // namespace
 
 TEST(LogAssert, PrintHooksGetMessageErrorNumberAndAssertions)
 {
-    LogCapture capture;
+    ConsoleCapture capture;
     AddLogPrintHook(&TestPrintHook);
     g_HookText.clear();
     ReportLogMessage("m", 5, "f", 7, 1);
@@ -105,7 +105,7 @@ void CaptureFileLine(const char*, core::string* trace, core::string* full, int, 
 
 TEST(LogAssert, CallbacksAndNestingDepth)
 {
-    LogCapture capture;
+    ConsoleCapture capture;
     SetMainThreadID();
     g_CallbackCalls = 0;
     EngineCallbackLists::Get().logMessage.Register(&NestingCallback);
@@ -130,7 +130,7 @@ void CountingCallback(const void* userData, const LogEntry&, LogType, bool)
 
 TEST(LogAssert, CallbackListChangesWhileOtherThreadsLog)
 {
-    LogCapture capture;
+    ConsoleCapture capture;
     std::thread logger([] {
         for (int i = 0; i < 2000; ++i)
             ReportLogMessage("x", 0, "", 0, 4);
@@ -149,7 +149,7 @@ TEST(LogAssert, CallbackListChangesWhileOtherThreadsLog)
 
 TEST(LogAssert, CaptureCallbackFillsTracesAndMayMoveTheLocation)
 {
-    LogCapture capture;
+    ConsoleCapture capture;
     SetStackTraceCaptureCallback(&CaptureFileLine);
     ReportLogMessage("m", 0, "f", 7, 1);
     SetStackTraceCaptureCallback(nullptr);
@@ -158,7 +158,7 @@ TEST(LogAssert, CaptureCallbackFillsTracesAndMayMoveTheLocation)
 
 TEST(LogAssert, PrintLinesSkipsBlankLinesAndCutsLongOnes)
 {
-    LogCapture capture;
+    ConsoleCapture capture;
     PrintLines("\r\n\nfirst\r\n\r\nsecond\nabcdefg", 3);
     EXPECT_EQ(capture.console, "fir\nst\nsec\nond\nabc\ndef\ng\n");
     capture.console.clear();

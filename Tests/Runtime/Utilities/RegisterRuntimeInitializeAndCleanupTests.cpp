@@ -6,7 +6,7 @@
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/RegisteredStatic.h"
-#include "Tests/Runtime/Logging/LogCapture.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
 
 namespace
 {
@@ -107,7 +107,7 @@ TEST(LogMessageOnce, ReportsOncePerKeyUntilCleared)
 {
     // The process-wide set is created by the initialisation pass.
     RegisterRuntimeInitializeAndCleanup::RunInitializations();
-    LogCapture capture;
+    ConsoleCapture capture;
     ClearLogMessageOnceSet();
     const core::string text("once");
     ReportLogMessageOnce(text, 4, 1);

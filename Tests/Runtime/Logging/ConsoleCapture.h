@@ -10,10 +10,10 @@
 #include "Platform/Console/Console.h"
 #include "Runtime/Logging/LogAssert.h"
 
-class LogCapture
+class ConsoleCapture
 {
 public:
-    LogCapture()
+    ConsoleCapture()
     {
         s_Active = this;
         for (int i = 0; i < LogType_NumLevels; ++i)
@@ -21,7 +21,7 @@ public:
         m_SavedHook = GetConsolePrintHook();
         SetConsolePrintHook(&Hook);
     }
-    ~LogCapture()
+    ~ConsoleCapture()
     {
         SetConsolePrintHook(m_SavedHook);
         for (int i = 0; i < LogType_NumLevels; ++i)
@@ -50,7 +50,7 @@ private:
         return s_Active->hookResult;
     }
 
-    static inline LogCapture* s_Active = nullptr;
+    static inline ConsoleCapture* s_Active = nullptr;
     int m_Saved[LogType_NumLevels];
     ConsolePrintHook m_SavedHook;
 };
