@@ -12,7 +12,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Jobs/JobTestFixture.h"
-#include "Tests/Runtime/Logging/LogCapture.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
 
 namespace
 {
@@ -362,7 +362,7 @@ TEST_F(JobSystemTest, FenceListStandsForAllItsGroups)
         JobFenceList::ScheduleForEach(handle, &CountForEach, &counter, 4, JobFence(), &CountCombine, kJobScheduleReleaseNow);
     {
         // A fourth group does not fit: it is reported and waited for, never lost.
-        LogCapture log;
+        ConsoleCapture log;
         JobFenceList::ScheduleForEach(handle, &CountForEach, &counter, 4, JobFence(), nullptr, kJobScheduleReleaseNow);
         EXPECT_NE(log.console.find("the list is full"), std::string::npos);
     }
