@@ -1,0 +1,259 @@
+// The engine's open-addressing hash map, shared by the type registry and the instance-id map:
+// buckets of {hash word, key, value}, triangular probing, maximum load 2/3.
+// Not synchronised: callers guard concurrent writers themselves; readers need no lock while no one writes.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Memory/MemoryManager.h"
+
+// Robert Jenkins' 32-bit integer hash.
+inline uint32_t JenkinsIntegerHash(uint32_t a)
+{
+    a = (a + 0x7ED55D16u) + (a << 12);
+    a = (a ^ 0xC761C23Cu) ^ (a >> 19);
+    a = (a + 0x165667B1u) + (a << 5);
+    a = (a + 0xD3A2646Cu) ^ (a << 9);
+    a = (a + 0xFD7046C5u) + (a << 3);
+    a = (a ^ 0xB55A4F09u) ^ (a >> 16);
+    return a;
+}
+
+inline constexpr uint32_t kFNV1aOffsetBasis = 0x811C9DC5u;
+inline constexpr uint32_t kFNV1aPrime = 16777619u;
+
+// 32-bit FNV-1a over a NUL-terminated string.
+inline uint32_t FNV1aHash(const char* text)
+{
+    uint32_t hash = kFNV1aOffsetBasis;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        hash = (hash ^ *p) * kFNV1aPrime;
+    return hash;
+}
+
+struct IntegerKeyHasher
+{
+    uint32_t operator()(int32_t key) const { return JenkinsIntegerHash(static_cast<uint32_t>(key)); }
+    bool Equal(int32_t a, int32_t b) const { return a == b; }
+};
+
+struct CStringKeyHasher
+{
+    uint32_t operator()(const char* key) const { return FNV1aHash(key); }
+    bool Equal(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
+};
+
+struct PointerKeyHasher
+{
+    uint32_t operator()(const void* key) const
+    {
+        return static_cast<uint32_t>(reinterpret_cast<uint64_t>(key) * 0x106689D45497FDB5ull);
+    }
+    bool Equal(const void* a, const void* b) const { return a == b; }
+};
+
+template <typename Key, typename Value, typename Hasher>
+class HashMap
+{
+public:
+    static constexpr uint32_t kEmptyHash = 0xFFFFFFFFu;
+    static constexpr uint32_t kDeletedHash = 0xFFFFFFFEu;
+    static constexpr uint32_t kMinimumCapacity = 64;
+
+    struct Bucket
+    {
+        uint32_t hash;
+        Key key;
+        Value value;
+    };
+
+    explicit HashMap(MemLabelId label)
+        : m_Buckets(const_cast<Bucket*>(&kSharedEmptyBucket)), m_Mask(0), m_Count(0), m_FreeSlots(0), m_Label(label)
+    {
+    }
+    // Starts with a bucket array of the given power-of-two capacity (at least 64).
+    HashMap(MemLabelId label, uint32_t initialCapacity) : HashMap(label)
+    {
+        uint32_t capacity = kMinimumCapacity;
+        while (capacity < initialCapacity)
+            capacity *= 2;
+        Rebuild(capacity);
+    }
+    ~HashMap() { FreeBuckets(); }
+    HashMap(const HashMap&) = delete;
+    HashMap& operator=(const HashMap&) = delete;
+
+    uint32_t Size() const { return m_Count; }
+    bool Empty() const { return m_Count == 0; }
+    // Number of buckets; 0 while the map still points at the shared empty bucket.
+    uint32_t Capacity() const { return IsUsingSharedBucket() ? 0 : m_Mask + 1; }
+    uint32_t FreeSlots() const { return m_FreeSlots; }
+
+    // Pointer to the stored value, or null.
+    Value* Find(Key key) const
+    {
+        Bucket* bucket = FindBucket(key);
+        return bucket ? &bucket->value : nullptr;
+    }
+
+    // Inserts when the key is absent; an existing entry stays unchanged. True when inserted.
+    bool Insert(Key key, const Value& value)
+    {
+        bool inserted = false;
+        Bucket& bucket = FindOrInsertBucket(key, inserted);
+        if (inserted)
+            bucket.value = value;
+        return inserted;
+    }
+
+    // Returns the value slot for the key, creating a value-initialised one when absent.
+    Value& FindOrInsert(Key key)
+    {
+        bool inserted = false;
+        Bucket& bucket = FindOrInsertBucket(key, inserted);
+        if (inserted)
+            bucket.value = Value();
+        return bucket.value;
+    }
+
+    // Marks the key's bucket deleted. True when the key was present. Never shrinks.
+    bool Erase(Key key)
+    {
+        Bucket* bucket = FindBucket(key);
+        if (!bucket)
+            return false;
+        bucket->hash = kDeletedHash;
+        --m_Count;
+        return true;
+    }
+
+    // Frees the bucket array and returns to the shared empty bucket.
+    void Clear()
+    {
+        FreeBuckets();
+        m_Buckets = const_cast<Bucket*>(&kSharedEmptyBucket);
+        m_Mask = 0;
+        m_Count = 0;
+        m_FreeSlots = 0;
+    }
+
+    // Calls f(key, value&) for every live entry, in bucket order.
+    template <typename F>
+    void ForEach(F&& f) const
+    {
+        if (IsUsingSharedBucket())
+            return;
+        for (uint32_t i = 0; i <= m_Mask; ++i)
+        {
+            Bucket& bucket = m_Buckets[i];
+            if (bucket.hash < kDeletedHash)
+                f(bucket.key, bucket.value);
+        }
+    }
+
+private:
+    static inline const Bucket kSharedEmptyBucket = {kEmptyHash, Key(), Value()};
+
+    bool IsUsingSharedBucket() const { return m_Buckets == &kSharedEmptyBucket; }
+
+    Bucket* FindBucket(Key key) const
+    {
+        const uint32_t hash = HashWord(key);
+        uint32_t index = hash & m_Mask;
+        for (uint32_t step = 1;; ++step)
+        {
+            Bucket& bucket = m_Buckets[index];
+            if (bucket.hash == hash && m_Hasher.Equal(bucket.key, key))
+                return &bucket;
+            if (bucket.hash == kEmptyHash)
+                return nullptr;
+            index = (index + step) & m_Mask;
+        }
+    }
+
+    // A stored hash has its two low bits cleared so it never equals a marker.
+    uint32_t HashWord(Key key) const { return m_Hasher(key) & ~3u; }
+
+    Bucket& FindOrInsertBucket(Key key, bool& inserted)
+    {
+        const uint32_t hash = HashWord(key);
+        if (Bucket* existing = FindBucket(key))
+        {
+            inserted = false;
+            return *existing;
+        }
+        if (m_FreeSlots == 0)
+            Grow();
+        // The key is absent: take the first deleted or empty bucket on its probe path.
+        uint32_t index = hash & m_Mask;
+        for (uint32_t step = 1;; ++step)
+        {
+            Bucket& bucket = m_Buckets[index];
+            if (bucket.hash >= kDeletedHash)
+            {
+                if (bucket.hash == kEmptyHash)
+                    --m_FreeSlots;
+                bucket.hash = hash;
+                bucket.key = key;
+                ++m_Count;
+                inserted = true;
+                return bucket;
+            }
+            index = (index + step) & m_Mask;
+        }
+    }
+
+    void Grow()
+    {
+        uint32_t capacity = Capacity();
+        if (capacity == 0)
+            capacity = kMinimumCapacity;
+        else if (m_Count >= capacity / 3)
+            capacity *= 2;
+        // else: the free slots were eaten by deleted markers; rebuild at the same size.
+        Rebuild(capacity);
+    }
+
+    void Rebuild(uint32_t capacity)
+    {
+        Bucket* buckets = static_cast<Bucket*>(ONDREL_MALLOC_ALIGNED(m_Label, sizeof(Bucket) * capacity, 16));
+        for (uint32_t i = 0; i < capacity; ++i)
+        {
+            buckets[i].hash = kEmptyHash;
+            buckets[i].key = Key();
+            buckets[i].value = Value();
+        }
+        const uint32_t mask = capacity - 1;
+        if (!IsUsingSharedBucket())
+        {
+            for (uint32_t i = 0; i <= m_Mask; ++i)
+            {
+                const Bucket& old = m_Buckets[i];
+                if (old.hash >= kDeletedHash)
+                    continue;
+                uint32_t index = old.hash & mask;
+                for (uint32_t step = 1; buckets[index].hash != kEmptyHash; ++step)
+                    index = (index + step) & mask;
+                buckets[index] = old;
+            }
+            FreeBuckets();
+        }
+        m_Buckets = buckets;
+        m_Mask = mask;
+        m_FreeSlots = capacity * 2 / 3 - m_Count;
+    }
+
+    void FreeBuckets()
+    {
+        if (!IsUsingSharedBucket())
+            ONDREL_FREE(m_Label, m_Buckets);
+    }
+
+    Bucket* m_Buckets;
+    uint32_t m_Mask; // capacity - 1, in buckets
+    uint32_t m_Count;
+    uint32_t m_FreeSlots;
+    MemLabelId m_Label;
+    [[no_unique_address]] Hasher m_Hasher;
+};
