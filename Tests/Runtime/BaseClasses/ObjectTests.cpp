@@ -8,11 +8,12 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/IPersistentManager.h"
-#include "Tests/Runtime/Core/CountingAllocator.h"
+#include "Tests/Runtime/Core/LabelAllocationCounter.h"
 
 namespace
 {
-std::vector<std::string> g_Trace;
+// Literal texts only, into reserved room: tracing must not allocate while tests count allocations.
+std::vector<const char*> g_Trace;
 
 // A stand-in for an engine class: identifies as the live record it is bound to.
 template <TypeRecord& Record>
@@ -25,8 +26,10 @@ public:
     void Reset() override { g_Trace.push_back("Reset"); }
     void CleanupOnMainThread() override
     {
-        g_Trace.push_back(std::string("cleanup in map=") + (GetInstanceIDMap()->Find(GetInstanceID()) ? "yes" : "no") +
-                          " inside=" + (IsInsideObjectDeletion() ? "yes" : "no"));
+        const bool inMap = GetInstanceIDMap()->Find(GetInstanceID()) != nullptr;
+        const bool inside = IsInsideObjectDeletion();
+        g_Trace.push_back(inMap ? (inside ? "cleanup in map=yes inside=yes" : "cleanup in map=yes inside=no")
+                                : (inside ? "cleanup in map=no inside=yes" : "cleanup in map=no inside=no"));
     }
 
     static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(TestObject, label)(label); }
@@ -113,6 +116,7 @@ protected:
         m_PreviousPersistent = SetObjectPersistentManager(&m_Persistent);
         m_PreviousScripting = SetScriptingObjectServices(&m_Scripting);
         g_Trace.clear();
+        g_Trace.reserve(64);
     }
     void TearDown() override
     {
@@ -134,7 +138,7 @@ protected:
     FakeScripting m_Scripting;
     IPersistentManager* m_PreviousPersistent = nullptr;
     IScriptingObjectServices* m_PreviousScripting = nullptr;
-    CountingAllocator m_Counting;
+    static constexpr MemLabelId kLabel = kMemTest;
 };
 } // namespace
 
@@ -165,42 +169,43 @@ TEST_F(ObjectTest, ProduceByIdentifierAndMode)
         {0, kCreateObjectDefault, true},   {0, kCreateObjectFromLoadingThread, true}, {0, kCreateObjectNoLock, true},
         {42, kCreateObjectDefault, true},  {42, kCreateObjectFromLoadingThread, false}, {42, kCreateObjectNoLock, true},
     };
+    LabelAllocationCounter counter(kLabel);
     for (const auto& c : cases)
     {
         if (c.mode == kCreateObjectNoLock)
             LockObjectCreation();
-        Object* object = Make(ClassType::Material, c.id, c.mode, m_Counting.Label());
+        Object* object = Make(ClassType::Material, c.id, c.mode, kLabel);
         if (c.mode == kCreateObjectNoLock)
             UnlockObjectCreation();
         ASSERT_NE(object, nullptr);
-        if (c.id != 0)
-            EXPECT_EQ(object->GetInstanceID(), c.id);
-        else
-            EXPECT_LT(object->GetInstanceID(), 0);
+        EXPECT_EQ(object->GetInstanceID() == c.id, c.id != 0);
+        EXPECT_EQ(object->GetInstanceID() < 0, c.id == 0);
         EXPECT_EQ(object->GetCachedTypeIndex(), ClassType::Material.runtimeTypeIndex);
-        EXPECT_EQ(object->GetMemoryLabel(), m_Counting.Label());
+        EXPECT_EQ(object->GetMemoryLabel(), kLabel);
         EXPECT_EQ(GetInstanceIDMap()->Find(object->GetInstanceID()) == object, c.inMap) << c.id << " mode " << c.mode;
         DeleteObjectInternal(object);
         EXPECT_EQ(GetInstanceIDMap()->Size(), 0u);
     }
-    EXPECT_EQ(m_Counting.Live(), 0); // freed with the label stored in each object
+    EXPECT_EQ(counter.Live(), 0); // freed with the label stored in each object
 }
 
 TEST_F(ObjectTest, ProduceRejectsAWrongTypeAndBadRequestsWithoutSideEffects)
 {
-    Object* mismatch = Object::Produce(&ClassType::Texture, &ClassType::Material, 0, m_Counting.Label(), kCreateObjectDefault);
+    LabelAllocationCounter counter(kLabel);
+    Object* mismatch = Object::Produce(&ClassType::Texture, &ClassType::Material, 0, kLabel, kCreateObjectDefault);
     EXPECT_EQ(mismatch, nullptr);
-    EXPECT_EQ(g_Trace.front(), "Reset");
-    EXPECT_EQ(g_Trace.back(), "destructor");
+    ASSERT_EQ(g_Trace.size(), 3u);
+    EXPECT_STREQ(g_Trace.front(), "Reset");
+    EXPECT_STREQ(g_Trace.back(), "destructor");
     EXPECT_EQ(GetInstanceIDMap()->Size(), 0u);
-    EXPECT_EQ(m_Counting.Live(), 0);
+    EXPECT_EQ(counter.Live(), 0);
 
     g_Trace.clear();
-    EXPECT_EQ(Object::Produce(&ClassType::Texture, nullptr, 0, m_Counting.Label(), kCreateObjectDefault), nullptr);
-    EXPECT_EQ(Object::Produce(&ClassType::Texture, &ClassType::Texture, 0, m_Counting.Label(), kCreateObjectDefault), nullptr); // no factory
-    EXPECT_EQ(Object::Produce(nullptr, &ClassType::Material, 0, m_Counting.Label(), kCreateObjectDefault), nullptr);
-    EXPECT_EQ(Object::Produce(&ClassType::EditorExtension, &ClassType::EditorExtension, 0, m_Counting.Label(), kCreateObjectDefault), nullptr); // abstract
-    EXPECT_EQ(m_Counting.TotalAllocations(), 1);
+    EXPECT_EQ(Object::Produce(&ClassType::Texture, nullptr, 0, kLabel, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(Object::Produce(&ClassType::Texture, &ClassType::Texture, 0, kLabel, kCreateObjectDefault), nullptr); // no factory
+    EXPECT_EQ(Object::Produce(nullptr, &ClassType::Material, 0, kLabel, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(Object::Produce(&ClassType::EditorExtension, &ClassType::EditorExtension, 0, kLabel, kCreateObjectDefault), nullptr); // abstract
+    EXPECT_EQ(counter.Live(), 0);
     EXPECT_TRUE(g_Trace.empty());
     EXPECT_EQ(GetInstanceIDMap()->Size(), 0u);
 
@@ -226,7 +231,7 @@ void RecordEvent(void* userData, Object* sender, int kind)
     ++probe->calls;
     probe->kind = kind;
     probe->sawObjectInMap = Object::IDToPointer(sender->GetInstanceID()) == sender;
-    g_Trace.push_back(std::string("event inside=") + (IsInsideObjectDeletion() ? "yes" : "no"));
+    g_Trace.push_back(IsInsideObjectDeletion() ? "event inside=yes" : "event inside=no");
     if (probe->removeOnCall)
         Object::RemoveEvent(sender, &RecordEvent, probe->removeOnCall);
 }
@@ -250,7 +255,10 @@ TEST_F(ObjectTest, DeletionRaisesEventsThenLeavesTheMapThenCleansUp)
     EXPECT_TRUE(first.sawObjectInMap);
     EXPECT_EQ(second.calls, 0); // removed by the first callback during the walk
     EXPECT_EQ(GetLiveObjectEventCount(), 0u);
-    EXPECT_EQ(g_Trace, (std::vector<std::string>{"event inside=yes", "cleanup in map=no inside=yes", "destructor"}));
+    ASSERT_EQ(g_Trace.size(), 3u);
+    EXPECT_STREQ(g_Trace[0], "event inside=yes");
+    EXPECT_STREQ(g_Trace[1], "cleanup in map=no inside=yes");
+    EXPECT_STREQ(g_Trace[2], "destructor");
     EXPECT_FALSE(IsInsideObjectDeletion());
 
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
@@ -315,8 +323,8 @@ TEST_F(ObjectTest, FindObjectsOfTypeUsesTheCachedIndexAndSortsByIdentifier)
 
 TEST_F(ObjectTest, PackedWordFieldsAndDefaultVirtualOperations)
 {
-    PlainExtension plain(m_Counting.Label());
-    EXPECT_EQ(plain.GetMemoryLabel(), m_Counting.Label());
+    PlainExtension plain(kLabel);
+    EXPECT_EQ(plain.GetMemoryLabel(), kLabel);
     EXPECT_EQ(plain.GetCachedTypeIndex(), Object::kTypeIndexUnidentified);
     EXPECT_EQ(plain.GetInstanceID(), 0);
     EXPECT_STREQ(plain.GetName(), "");

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -98,7 +99,9 @@ TEST_F(TypeManagerTest, SiblingsAreOrderedByClassName)
             if (child->base != base)
                 continue;
             if (previous)
+            {
                 EXPECT_LT(std::strcmp(previous, child->className), 0) << "children of " << base->className;
+            }
             previous = child->className;
         }
     }
@@ -269,7 +272,10 @@ TEST_F(TypeManagerTest, ClassCallbacksRunInPersistentIDOrder)
 
     std::vector<int> init, post, cleanup;
     for (const auto& [row, phase] : g_CallbackLog)
-        (phase == 'I' ? init : phase == 'P' ? post : cleanup).push_back(rows[row].persistentTypeID);
+    {
+        std::vector<int>& list = phase == 'I' ? init : phase == 'P' ? post : cleanup;
+        list.push_back(rows[row].persistentTypeID);
+    }
     g_CallbackLog.clear();
 
     // Only the callbacks the class list names are registered.
@@ -298,8 +304,10 @@ TEST_F(TypeManagerTest, AttributeLookupsMarkTheTypesThatCarryTheAttribute)
     ASSERT_TRUE(m_Manager->InitializeAllTypes());
     std::vector<std::string> marked;
     for (uint32_t i = 0; i < m_Table->count; ++i)
+    {
         if (lookup.HasAttribute(i))
             marked.push_back(m_Table->types[i]->className);
+    }
     std::sort(marked.begin(), marked.end());
     EXPECT_EQ(marked, (std::vector<std::string>{"NetworkManager", "PreloadData", "RenderTexture", "ResourceManager", "TagManager", "Texture", "Texture2D"}));
     EXPECT_FALSE(lookup.HasAttribute(Type("Cubemap")));

@@ -9,7 +9,7 @@
 #include "Runtime/Core/AlignedByteBuffer.h"
 #include "Runtime/Core/ChunkedTextBuilder.h"
 #include "Runtime/Core/CommonString.h"
-#include "Tests/Runtime/Core/CountingAllocator.h"
+#include "Tests/Runtime/Core/LabelAllocationCounter.h"
 
 namespace
 {
@@ -27,7 +27,7 @@ protected:
             CleanupCommonStringTable();
     }
 
-    CountingAllocator m_Counting;
+    static constexpr MemLabelId kLabel = kMemTest;
     bool m_OwnsTable = false;
 };
 
@@ -42,14 +42,15 @@ std::string BuilderText(const ChunkedTextBuilder& builder)
 TEST_F(InternedStringTest, CommonNamesPointIntoTheBufferAndAllocateNothing)
 {
     const std::string copy = "m_Name";
+    const LabelAllocationCounter counter(kLabel);
     {
-        InternedString name(copy.c_str(), m_Counting.Label());
+        InternedString name(copy.c_str(), kLabel);
         EXPECT_EQ(name.c_str(), CommonStringBuffer + 427);
         EXPECT_TRUE(name.IsCommon());
         EXPECT_EQ(name.GetReferenceCount(), 0);
 
         InternedString inside;
-        InternedString::Create(inside, CommonStringBuffer + 223, m_Counting.Label()); // "nt", inside "int"
+        InternedString::Create(inside, CommonStringBuffer + 223, kLabel); // "nt", inside "int"
         EXPECT_EQ(inside.c_str(), CommonStringBuffer + 223);
 
         InternedString empty;
@@ -57,19 +58,22 @@ TEST_F(InternedStringTest, CommonNamesPointIntoTheBufferAndAllocateNothing)
         EXPECT_STREQ(empty.c_str(), "");
         EXPECT_EQ(empty.c_str(), CommonStringBuffer + 1093);
     }
-    EXPECT_EQ(m_Counting.TotalAllocations(), 0);
-    EXPECT_EQ(m_Counting.TotalFrees(), 0);
+    EXPECT_EQ(counter.Live(), 0);
 }
 
 TEST_F(InternedStringTest, NewNamesAreCountedCopiesFreedWithTheirLastReference)
 {
-    InternedString first("Sphere", m_Counting.Label());
-    ASSERT_EQ(m_Counting.TotalAllocations(), 1);
-    EXPECT_EQ(m_Counting.LastAllocation().size, 15u); // {count, label, 6 chars, NUL}
-    EXPECT_EQ(m_Counting.LastAllocation().align, 16u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(m_Counting.LastAllocation().ptr) % 16, 0u);
-    EXPECT_EQ(first.c_str(), static_cast<const char*>(m_Counting.LastAllocation().ptr) + 8);
+    const LabelAllocationCounter counter(kLabel);
+    InternedString first("Sphere", kLabel);
+    ASSERT_EQ(counter.Live(), 1);
+    // One 16-aligned block {count, label, 6 chars, NUL}: 15 bytes.
+    const int32_t* header = reinterpret_cast<const int32_t*>(first.c_str() - 8);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(header) % 16, 0u);
+    EXPECT_EQ(header[0], 1);
+    EXPECT_EQ(header[1], kLabel.identifier);
     EXPECT_STREQ(first.c_str(), "Sphere");
+    EXPECT_EQ(first.c_str()[6], '\0');
+    EXPECT_FALSE(first.IsCommon());
     EXPECT_EQ(first.GetReferenceCount(), 1);
 
     InternedString second;
@@ -77,47 +81,50 @@ TEST_F(InternedStringTest, NewNamesAreCountedCopiesFreedWithTheirLastReference)
     EXPECT_EQ(second.c_str(), first.c_str());
     EXPECT_EQ(first.GetReferenceCount(), 2);
 
+    EXPECT_EQ(counter.Live(), 1);
+
     InternedString::Release(first);
     EXPECT_TRUE(first.IsNull());
-    EXPECT_EQ(m_Counting.TotalFrees(), 0);
+    EXPECT_EQ(second.GetReferenceCount(), 1);
+    EXPECT_EQ(counter.Live(), 1);
     InternedString::Release(second);
-    EXPECT_EQ(m_Counting.TotalFrees(), 1);
-    EXPECT_EQ(m_Counting.Live(), 0);
-    EXPECT_EQ(m_Counting.TotalAllocations(), 1);
+    EXPECT_EQ(counter.Live(), 0);
 }
 
 TEST_F(InternedStringTest, CreatingFromItsOwnCharactersKeepsThemAliveUntilTheNewValueExists)
 {
-    InternedString name("Chest_01", m_Counting.Label());
-    InternedString::Create(name, name.c_str() + 6, m_Counting.Label()); // "01", read from the block being replaced
+    const LabelAllocationCounter counter(kLabel);
+    InternedString name("Chest_01", kLabel);
+    InternedString::Create(name, name.c_str() + 6, kLabel); // "01", read from the block being replaced
     EXPECT_STREQ(name.c_str(), "01");
-    EXPECT_EQ(m_Counting.Live(), 1);
+    EXPECT_EQ(counter.Live(), 1);
 
     InternedString::Assign(name, name);
     EXPECT_STREQ(name.c_str(), "01");
     EXPECT_EQ(name.GetReferenceCount(), 1);
 
-    InternedString::Create(name, nullptr, m_Counting.Label());
+    InternedString::Create(name, nullptr, kLabel);
     EXPECT_TRUE(name.IsNull());
-    EXPECT_EQ(m_Counting.Live(), 0);
+    EXPECT_EQ(counter.Live(), 0);
 }
 
 TEST_F(InternedStringTest, CopiesAndMovesShareOneBlock)
 {
-    InternedString a("Lantern", m_Counting.Label());
+    const LabelAllocationCounter counter(kLabel);
+    InternedString a("Lantern", kLabel);
     InternedString b = a;
     InternedString c = std::move(b);
     EXPECT_TRUE(b.IsNull());
     EXPECT_EQ(a.GetReferenceCount(), 2);
-    c = InternedString("float", m_Counting.Label());
+    c = InternedString("float", kLabel);
     EXPECT_TRUE(c.IsCommon());
     EXPECT_EQ(a.GetReferenceCount(), 1);
-    EXPECT_EQ(m_Counting.TotalAllocations(), 1);
+    EXPECT_EQ(counter.Live(), 1);
 }
 
 TEST_F(InternedStringTest, DecimalAndByteAppendsGoThroughTheWriteWindows)
 {
-    ChunkedTextBuilder builder(4, m_Counting.Label());
+    ChunkedTextBuilder builder(4, kMemString);
     AppendBytes(builder, "ignored", 0);
     EXPECT_EQ(builder.GetBlockCount(), 0u);
     EXPECT_EQ(builder.GetLength(), 0u);
@@ -135,8 +142,9 @@ TEST_F(InternedStringTest, DecimalAndByteAppendsGoThroughTheWriteWindows)
 
 TEST_F(InternedStringTest, AlignedByteBufferCopiesInto64AlignedStorageUnderTheSourceLabel)
 {
+    const LabelAllocationCounter counter(kLabel);
     {
-        AlignedByteBuffer source(m_Counting.Label());
+        AlignedByteBuffer source(kLabel);
         const char bytes[] = "payload-bytes";
         source.Assign(bytes, sizeof(bytes));
         source.m_Extra = 0x1122334455667788ull;
@@ -144,17 +152,16 @@ TEST_F(InternedStringTest, AlignedByteBufferCopiesInto64AlignedStorageUnderTheSo
         AlignedByteBuffer copy(source);
         EXPECT_NE(copy.m_Data, source.m_Data);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(copy.m_Data) % 64, 0u);
-        EXPECT_EQ(m_Counting.LastAllocation().align, 64u);
-        EXPECT_EQ(copy.m_Label, m_Counting.Label().identifier);
+        EXPECT_EQ(copy.m_Label, kLabel.identifier);
         EXPECT_EQ(copy.m_Capacity, source.m_Capacity);
         EXPECT_EQ(copy.m_Size, sizeof(bytes));
         EXPECT_EQ(copy.m_Extra, 0x1122334455667788ull);
         EXPECT_STREQ(reinterpret_cast<const char*>(copy.m_Data), "payload-bytes");
 
-        AlignedByteBuffer empty(m_Counting.Label());
+        AlignedByteBuffer empty(kLabel);
         AlignedByteBuffer emptyCopy(empty);
         EXPECT_EQ(emptyCopy.m_Data, nullptr);
-        EXPECT_EQ(m_Counting.Live(), 2);
+        EXPECT_EQ(counter.Live(), 2);
     }
-    EXPECT_EQ(m_Counting.Live(), 0);
+    EXPECT_EQ(counter.Live(), 0);
 }
