@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectEventPool.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -579,3 +580,11 @@ void DeleteObjectInternal(Object* object)
     }
     DeleteObjectWithoutUnpersist(object);
 }
+
+namespace
+{
+// The type manager, the instance-id map and Object's registration exist from the runtime
+// initialisation pass on.
+const RegisterRuntimeInitializeAndCleanup kObjectClassRegistration(
+    [](void*) { InitializeObjectClass(); }, [](void*) { CleanupObjectClass(); }, 0, nullptr);
+} // namespace

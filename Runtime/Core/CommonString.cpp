@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/HashMap.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 static_assert(sizeof(CommonStringBuffer) == kCommonStringBufferSize);
 static_assert(CommonStringBuffer[kCommonStringBufferSize - 1] == '\0' && CommonStringBuffer[kCommonStringBufferSize - 2] == '\0',
@@ -66,3 +67,10 @@ void CleanupCommonStringTable()
     ONDREL_DELETE(g_CommonStringTable, kMemString);
     g_CommonStringTable = nullptr;
 }
+
+namespace
+{
+// Built before the other start-up users run (order -1); torn down after them.
+const RegisterRuntimeInitializeAndCleanup kCommonStringTableRegistration(
+    [](void*) { InitializeCommonStringTable(); }, [](void*) { CleanupCommonStringTable(); }, -1, nullptr);
+} // namespace

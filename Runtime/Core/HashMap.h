@@ -87,7 +87,7 @@ public:
     uint32_t Size() const { return m_Count; }
     bool Empty() const { return m_Count == 0; }
     // Number of buckets; 0 while the map still points at the shared empty bucket.
-    uint32_t Capacity() const { return IsUsingSharedBucket() ? 0 : m_Mask + 1; }
+    uint32_t Capacity() const { return IsUsingSharedBucket() ? 0 : (m_Mask >> 3) + 1; }
     uint32_t FreeSlots() const { return m_FreeSlots; }
 
     // Pointer to the stored value, or null.
@@ -144,7 +144,8 @@ public:
     {
         if (IsUsingSharedBucket())
             return;
-        for (uint32_t i = 0; i <= m_Mask; ++i)
+        const uint32_t capacity = Capacity();
+        for (uint32_t i = 0; i < capacity; ++i)
         {
             Bucket& bucket = m_Buckets[i];
             if (bucket.hash < kDeletedHash)
@@ -160,7 +161,8 @@ private:
     Bucket* FindBucket(Key key) const
     {
         const uint32_t hash = HashWord(key);
-        uint32_t index = hash & m_Mask;
+        const uint32_t indexMask = m_Mask >> 3;
+        uint32_t index = StartBucket(hash);
         for (uint32_t step = 1;; ++step)
         {
             Bucket& bucket = m_Buckets[index];
@@ -168,12 +170,15 @@ private:
                 return &bucket;
             if (bucket.hash == kEmptyHash)
                 return nullptr;
-            index = (index + step) & m_Mask;
+            index = (index + step) & indexMask;
         }
     }
 
     // A stored hash has its two low bits cleared so it never equals a marker.
     uint32_t HashWord(Key key) const { return m_Hasher(key) & ~3u; }
+    // The mask is kept in units of eight (capacity - 1, times eight), so the start bucket comes
+    // from the hash bits above the cleared ones.
+    uint32_t StartBucket(uint32_t hash) const { return (hash & m_Mask) >> 3; }
 
     Bucket& FindOrInsertBucket(Key key, bool& inserted)
     {
@@ -186,7 +191,8 @@ private:
         if (m_FreeSlots == 0)
             Grow();
         // The key is absent: take the first deleted or empty bucket on its probe path.
-        uint32_t index = hash & m_Mask;
+        const uint32_t indexMask = m_Mask >> 3;
+        uint32_t index = StartBucket(hash);
         for (uint32_t step = 1;; ++step)
         {
             Bucket& bucket = m_Buckets[index];
@@ -200,7 +206,7 @@ private:
                 inserted = true;
                 return bucket;
             }
-            index = (index + step) & m_Mask;
+            index = (index + step) & indexMask;
         }
     }
 
@@ -224,23 +230,24 @@ private:
             buckets[i].key = Key();
             buckets[i].value = Value();
         }
-        const uint32_t mask = capacity - 1;
+        const uint32_t indexMask = capacity - 1;
         if (!IsUsingSharedBucket())
         {
-            for (uint32_t i = 0; i <= m_Mask; ++i)
+            const uint32_t oldCapacity = Capacity();
+            for (uint32_t i = 0; i < oldCapacity; ++i)
             {
                 const Bucket& old = m_Buckets[i];
                 if (old.hash >= kDeletedHash)
                     continue;
-                uint32_t index = old.hash & mask;
+                uint32_t index = (old.hash & (indexMask << 3)) >> 3;
                 for (uint32_t step = 1; buckets[index].hash != kEmptyHash; ++step)
-                    index = (index + step) & mask;
+                    index = (index + step) & indexMask;
                 buckets[index] = old;
             }
             FreeBuckets();
         }
         m_Buckets = buckets;
-        m_Mask = mask;
+        m_Mask = indexMask << 3;
         m_FreeSlots = capacity * 2 / 3 - m_Count;
     }
 
@@ -251,7 +258,7 @@ private:
     }
 
     Bucket* m_Buckets;
-    uint32_t m_Mask; // capacity - 1, in buckets
+    uint32_t m_Mask; // (capacity - 1) * 8
     uint32_t m_Count;
     uint32_t m_FreeSlots;
     MemLabelId m_Label;
