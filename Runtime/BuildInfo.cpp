@@ -10,6 +10,7 @@ const char* const* RuntimeBuiltParts()
         "engine string, growable arrays and small containers, callback arrays, Unicode conversion, log, command line, boot configuration, init-and-cleanup registry, formatting, checksums and identifiers",
         "virtual file system: mounted handlers, handler chain, local disk and memory files",
         "lock-free stack, queue and tagged list; job system with worker and background queues; threaded stream buffer",
+        "type registry and class list, Object with the instance-id map and deletion, hash map, reader-writer lock, interned names and the common string table",
         nullptr,
     };
     return kParts;
