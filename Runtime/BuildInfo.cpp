@@ -9,7 +9,7 @@ const char* const* RuntimeBuiltParts()
         "math: vectors, matrices, quaternions, half floats, SIMD kernels, spherical harmonics, random and hashes, voxel contact cache",
         "engine string, growable arrays and small containers, callback arrays, Unicode conversion, log, command line, boot configuration, init-and-cleanup registry, formatting, checksums and identifiers",
         "virtual file system: mounted handlers, handler chain, local disk and memory files",
-        "lock-free stack, queue and tagged list; job system with worker and background queues; threaded stream buffer",
+        "lock-free stack, queue and tagged list; job system with worker and background queues; threaded stream buffer; memory pool, index free list and indexed column store",
         "type registry and class list, Object with the instance-id map and deletion, hash map, reader-writer lock, interned names and the common string table",
         nullptr,
     };
