@@ -11,6 +11,7 @@ const char* const* RuntimeBuiltParts()
         "virtual file system: mounted handlers, handler chain, local disk and memory files",
         "lock-free stack, queue and tagged list; job system with worker and background queues; threaded stream buffer; memory pool, index free list and indexed column store",
         "type registry and class list, Object with the instance-id map and deletion, hash map, reader-writer lock, interned names and the common string table",
+        "managed runtime: objects, class records, collected heap, handles, calls, exceptions, internal calls, metadata file",
         nullptr,
     };
     return kParts;

@@ -1,0 +1,88 @@
+// The core library classes the runtime itself needs: ValueType, Enum, Type, Attribute,
+// FixedBufferAttribute, IEnumerator, IDisposable, Delegate/MulticastDelegate (records only)
+// and Thread. Any attached thread may use them.
+#pragma once
+
+#include "Platform/ManagedRuntime/ManagedException.h"
+
+namespace System {
+
+class ValueType : public mr::Object {
+    MR_CLASS(ValueType, mr::Object)
+};
+
+class Enum : public ValueType {
+    MR_CLASS(Enum, ValueType)
+};
+
+// System.Type for a class record; one object per record, so identity holds.
+class Type : public mr::Object {
+    MR_CLASS(Type, mr::Object)
+public:
+    mr::IntPtr _impl;  // the ManagedClass
+    mr::ManagedClass* GetClassRecord() const { return reinterpret_cast<mr::ManagedClass*>(_impl.m_Value); }
+    mr::String get_FullName();
+    mr::String get_Name();
+    mr::String ToString() override { return get_FullName(); }
+};
+
+class Attribute : public mr::Object {
+    MR_CLASS(Attribute, mr::Object)
+};
+
+class IDisposable : public virtual mr::Interface {
+public:
+    virtual void Dispose() = 0;
+};
+
+namespace Collections {
+class IEnumerator : public virtual mr::Interface {
+public:
+    virtual bool MoveNext() = 0;
+    virtual mr::Ref<mr::Object> get_Current() = 0;
+    virtual void Reset() = 0;
+};
+}  // namespace Collections
+
+class Delegate : public mr::Object {
+    MR_CLASS(Delegate, mr::Object)
+};
+
+class MulticastDelegate : public Delegate {
+    MR_CLASS(MulticastDelegate, Delegate)
+};
+
+namespace Runtime::CompilerServices {
+class FixedBufferAttribute : public Attribute {
+    MR_CLASS(FixedBufferAttribute, Attribute)
+public:
+    mr::Ref<Type> elementType;
+    int32_t length;
+    void ctor(mr::Ref<Type> type, int32_t count)
+    {
+        Base::ctor();
+        elementType = type;
+        length = count;
+    }
+    mr::Ref<Type> get_ElementType() { return elementType; }
+    int32_t get_Length() { return length; }
+};
+}  // namespace Runtime::CompilerServices
+
+namespace Threading {
+class Thread : public mr::Object {
+    MR_CLASS(Thread, mr::Object)
+public:
+    int32_t managedThreadId;
+    mr::String name;
+    int32_t get_ManagedThreadId() { return managedThreadId; }
+};
+}  // namespace Threading
+
+}  // namespace System
+
+namespace mr {
+// The System.Type object of a class record (made once, kept for the process).
+Ref<System::Type> TypeObjectOf(ManagedClass* klass);
+template <class T> Ref<System::Type> TypeOf() { return TypeObjectOf(HandleClassOf<T>()); }
+}  // namespace mr

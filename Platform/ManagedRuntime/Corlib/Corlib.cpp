@@ -1,0 +1,278 @@
+// Descriptions of the core library classes, and their methods.
+#include "Platform/ManagedRuntime/ClassBuilder.h"
+#include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
+#include "Platform/ManagedRuntime/GcHeap.h"
+
+#include <mutex>
+
+using mr::kCorlibImageName;
+
+MR_DESCRIBE(mr::Object, c)
+{
+    c.Name(kCorlibImageName, "System", "Object").Serializable();
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, ToString, mr::Public).Virtual();
+    MR_METHOD(c, Equals, mr::Public).Virtual();
+    MR_METHOD(c, GetHashCode, mr::Public).Virtual();
+    MR_METHOD(c, Finalize, mr::Protected).Virtual();
+}
+
+MR_DESCRIBE(System::ValueType, c)
+{
+    c.Name(kCorlibImageName, "System", "ValueType").Serializable();
+    c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
+}
+
+MR_DESCRIBE(System::Enum, c)
+{
+    c.Name(kCorlibImageName, "System", "Enum").Serializable();
+    c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
+}
+
+#define MR_DESCRIBE_PRIMITIVE(CppType, ManagedName)                   \
+    MR_DESCRIBE_VALUE(CppType, c)                                     \
+    {                                                                 \
+        c.Name(kCorlibImageName, "System", ManagedName).Serializable(); \
+    }
+
+MR_DESCRIBE_PRIMITIVE(bool, "Boolean")
+MR_DESCRIBE_PRIMITIVE(char16_t, "Char")
+MR_DESCRIBE_PRIMITIVE(int8_t, "SByte")
+MR_DESCRIBE_PRIMITIVE(uint8_t, "Byte")
+MR_DESCRIBE_PRIMITIVE(int16_t, "Int16")
+MR_DESCRIBE_PRIMITIVE(uint16_t, "UInt16")
+MR_DESCRIBE_PRIMITIVE(int32_t, "Int32")
+MR_DESCRIBE_PRIMITIVE(uint32_t, "UInt32")
+MR_DESCRIBE_PRIMITIVE(int64_t, "Int64")
+MR_DESCRIBE_PRIMITIVE(uint64_t, "UInt64")
+MR_DESCRIBE_PRIMITIVE(float, "Single")
+MR_DESCRIBE_PRIMITIVE(double, "Double")
+MR_DESCRIBE_PRIMITIVE(mr::IntPtr, "IntPtr")
+
+MR_DESCRIBE(mr::StringObject, c)
+{
+    c.Name(kCorlibImageName, "System", "String").Serializable().Sealed();
+    MR_FIELD(c, m_Length, mr::Private);
+    MR_FIELD(c, m_Chars, mr::Private);
+}
+
+MR_DESCRIBE(mr::ArrayObject, c)
+{
+    c.Name(kCorlibImageName, "System", "Array").Serializable();
+    c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
+    MR_FIELD(c, m_Bounds, mr::Private);
+    MR_FIELD(c, m_Length, mr::Private);
+}
+
+MR_DESCRIBE(System::Type, c)
+{
+    c.Name(kCorlibImageName, "System", "Type");
+    MR_FIELD(c, _impl, mr::Private);
+    MR_PROPERTY_GET(c, FullName);
+    MR_PROPERTY_GET(c, Name);
+}
+
+MR_DESCRIBE(System::Attribute, c)
+{
+    c.Name(kCorlibImageName, "System", "Attribute").Serializable();
+    c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
+}
+
+MR_DESCRIBE(System::Runtime::CompilerServices::FixedBufferAttribute, c)
+{
+    c.Name(kCorlibImageName, "System.Runtime.CompilerServices", "FixedBufferAttribute").Sealed();
+    MR_FIELD(c, elementType, mr::Private);
+    MR_FIELD(c, length, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_PROPERTY_GET(c, ElementType);
+    MR_PROPERTY_GET(c, Length);
+}
+
+MR_DESCRIBE_INTERFACE(System::IDisposable, c)
+{
+    c.Name(kCorlibImageName, "System", "IDisposable");
+    MR_METHOD(c, Dispose, mr::Public).Virtual();
+}
+
+MR_DESCRIBE_INTERFACE(System::Collections::IEnumerator, c)
+{
+    c.Name(kCorlibImageName, "System.Collections", "IEnumerator");
+    MR_METHOD(c, MoveNext, mr::Public).Virtual();
+    MR_PROPERTY_GET(c, Current);
+    MR_METHOD(c, Reset, mr::Public).Virtual();
+}
+
+MR_DESCRIBE(System::Delegate, c)
+{
+    c.Name(kCorlibImageName, "System", "Delegate").Serializable();
+    c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
+}
+
+MR_DESCRIBE(System::MulticastDelegate, c)
+{
+    c.Name(kCorlibImageName, "System", "MulticastDelegate").Serializable();
+    c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
+}
+
+MR_DESCRIBE(System::Threading::Thread, c)
+{
+    c.Name(kCorlibImageName, "System.Threading", "Thread").Sealed();
+    MR_FIELD(c, managedThreadId, mr::Private);
+    MR_FIELD(c, name, mr::Private);
+    MR_PROPERTY_GET(c, ManagedThreadId);
+}
+
+// ---- exceptions ----
+
+MR_DESCRIBE(System::Exception, c)
+{
+    c.Name(kCorlibImageName, "System", "Exception").Serializable();
+    MR_FIELD(c, message, mr::Private);
+    MR_FIELD(c, innerException, mr::Private);
+    MR_FIELD(c, stackFrames, mr::Private);
+    MR_FIELD(c, stackFrameCount, mr::Private);
+    MR_CTOR_SIG(c, ctor, void());
+    MR_CTOR_SIG(c, ctor, void(mr::String));
+    MR_CTOR_SIG(c, ctor, void(mr::String, mr::Ref<System::Exception>));
+    MR_PROPERTY_GET(c, Message);
+    MR_PROPERTY_GET(c, InnerException);
+    MR_METHOD(c, ToString, mr::Public).Virtual();
+}
+
+#define MR_DESCRIBE_EXCEPTION(E)                                   \
+    MR_DESCRIBE(System::E, c)                                      \
+    {                                                              \
+        c.Name(kCorlibImageName, "System", #E).Serializable();     \
+        c.Method<static_cast<void (System::Exception::*)()>(&System::Exception::ctor)>(".ctor", mr::Public); \
+        c.Method<static_cast<void (System::Exception::*)(mr::String)>(&System::Exception::ctor)>(".ctor", mr::Public); \
+    }
+
+MR_DESCRIBE_EXCEPTION(SystemException)
+MR_DESCRIBE_EXCEPTION(ArithmeticException)
+MR_DESCRIBE_EXCEPTION(OverflowException)
+MR_DESCRIBE_EXCEPTION(DivideByZeroException)
+MR_DESCRIBE_EXCEPTION(NullReferenceException)
+MR_DESCRIBE_EXCEPTION(IndexOutOfRangeException)
+MR_DESCRIBE_EXCEPTION(InvalidCastException)
+MR_DESCRIBE_EXCEPTION(ArrayTypeMismatchException)
+MR_DESCRIBE_EXCEPTION(MemberAccessException)
+MR_DESCRIBE_EXCEPTION(MissingMemberException)
+MR_DESCRIBE_EXCEPTION(MissingMethodException)
+MR_DESCRIBE_EXCEPTION(OutOfMemoryException)
+MR_DESCRIBE_EXCEPTION(NotSupportedException)
+MR_DESCRIBE_EXCEPTION(InvalidOperationException)
+MR_DESCRIBE_EXCEPTION(ExecutionEngineException)
+
+MR_DESCRIBE(System::ArgumentException, c)
+{
+    c.Name(kCorlibImageName, "System", "ArgumentException").Serializable();
+    MR_FIELD(c, paramName, mr::Private);
+    MR_CTOR_SIG(c, ctor, void());
+    MR_CTOR_SIG(c, ctor, void(mr::String));
+    MR_CTOR_SIG(c, ctor, void(mr::String, mr::String));
+}
+
+MR_DESCRIBE(System::ArgumentNullException, c)
+{
+    c.Name(kCorlibImageName, "System", "ArgumentNullException").Serializable();
+    MR_CTOR_SIG(c, ctor, void());
+    MR_CTOR_SIG(c, ctor, void(mr::String));
+    MR_CTOR_SIG(c, ctor, void(mr::String, mr::String));
+}
+
+MR_DESCRIBE(System::TypeInitializationException, c)
+{
+    c.Name(kCorlibImageName, "System", "TypeInitializationException").Serializable().Sealed();
+    MR_FIELD(c, typeName, mr::Private);
+    MR_CTOR_SIG(c, ctor, void(mr::String, mr::Ref<System::Exception>));
+}
+
+namespace System {
+
+void Exception::ctor(mr::String text)
+{
+    Base::ctor();
+    message = text;
+}
+
+void Exception::ctor(mr::String text, mr::Ref<Exception> inner)
+{
+    Base::ctor();
+    message = text;
+    innerException = inner;
+}
+
+mr::String Exception::get_Message()
+{
+    return message;
+}
+
+mr::String Exception::ToString()
+{
+    return mr::String::FromUtf8(mr::ExceptionToText(this).c_str());
+}
+
+void ArgumentException::ctor(mr::String text, mr::String parameterName)
+{
+    Base::ctor(text);
+    paramName = parameterName;
+}
+
+mr::String ArgumentException::get_Message()
+{
+    if (mr::String::IsNullOrEmpty(paramName))
+        return message;
+    std::string text = message.ToUtf8() + "\nParameter name: " + paramName.ToUtf8();
+    return mr::String::FromUtf8(text.c_str());
+}
+
+void ArgumentNullException::ctor(mr::String parameterName)
+{
+    Base::ctor(mr::String::FromUtf8("Value cannot be null."), parameterName);
+}
+
+void TypeInitializationException::ctor(mr::String fullTypeName, mr::Ref<Exception> inner)
+{
+    std::string text = "The type initializer for '" + fullTypeName.ToUtf8() + "' threw an exception.";
+    Base::ctor(mr::String::FromUtf8(text.c_str()), inner);
+    typeName = fullTypeName;
+}
+
+mr::String Type::get_FullName()
+{
+    mr::ManagedClass* k = GetClassRecord();
+    return mr::String::FromUtf8(k ? k->m_FullName.c_str() : "");
+}
+
+mr::String Type::get_Name()
+{
+    mr::ManagedClass* k = GetClassRecord();
+    return mr::String::FromUtf8(k ? k->m_Name.c_str() : "");
+}
+
+}  // namespace System
+
+namespace mr {
+
+Ref<System::Type> TypeObjectOf(ManagedClass* klass)
+{
+    if (!klass)
+        return nullptr;
+    if (Object* existing = klass->m_TypeObject.load(std::memory_order_acquire))
+        return Ref<System::Type>::FromObject(existing);
+    static std::mutex* mutex = new std::mutex;
+    std::lock_guard lock(*mutex);
+    if (Object* existing = klass->m_TypeObject.load(std::memory_order_acquire))
+        return Ref<System::Type>::FromObject(existing);
+    Ref<System::Type> type = New<System::Type>();
+    type->_impl.m_Value = reinterpret_cast<intptr_t>(klass);
+    // The record lives outside the collected heap; an uncollectable cell keeps the object.
+    void** cell = static_cast<void**>(GcHeap::AllocateUncollectable(sizeof(void*)));
+    if (!cell)
+        ThrowOutOfMemory();
+    *cell = type.ObjectStart();
+    klass->m_TypeObject.store(type.ObjectStart(), std::memory_order_release);
+    return type;
+}
+
+}  // namespace mr

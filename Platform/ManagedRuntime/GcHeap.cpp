@@ -1,0 +1,318 @@
+#define GC_THREADS
+#define GC_NO_THREAD_REDIRECTS
+#include <gc/gc.h>
+#include <gc/gc_mark.h>
+
+#include "Platform/ManagedRuntime/GcHeap.h"
+
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/ManagedRuntime/ManagedThreads.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MR_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MR_ADDRESS_SANITIZER 1
+#endif
+#if defined(MR_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace mr {
+
+namespace {
+
+std::atomic<bool> g_Initialized{false};
+std::atomic<uint64_t> g_FinalizersRun{0};
+
+// The finalizer thread's state; never destroyed, since the thread outlives static destructors.
+struct FinalizerQueue {
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::condition_variable m_Done;
+    uint64_t m_Requests = 0;
+    uint64_t m_Completed = 0;
+};
+
+FinalizerQueue& Finalizers()
+{
+    static FinalizerQueue* queue = new FinalizerQueue;
+    return *queue;
+}
+
+void NotifyFinalizers()
+{
+    FinalizerQueue& q = Finalizers();
+    {
+        std::lock_guard lock(q.m_Mutex);
+        ++q.m_Requests;
+    }
+    q.m_Wake.notify_one();
+}
+
+void FinalizerThreadMain()
+{
+    AttachCurrentThread();
+    FinalizerQueue& q = Finalizers();
+    for (;;) {
+        uint64_t target;
+        {
+            std::unique_lock lock(q.m_Mutex);
+            q.m_Wake.wait(lock, [&] { return q.m_Requests > q.m_Completed; });
+            target = q.m_Requests;
+        }
+        while (GC_should_invoke_finalizers())
+            GC_invoke_finalizers();
+        {
+            std::lock_guard lock(q.m_Mutex);
+            q.m_Completed = target;
+        }
+        q.m_Done.notify_all();
+    }
+}
+
+void RunFinalizer(void* object, void*)
+{
+    Object* o = static_cast<Object*>(object);
+    try {
+        o->Finalize();
+    } catch (const MirrakExceptionWrapper& e) {
+        ReportUnhandledException(e.Object());
+    } catch (const std::exception& e) {
+        ReportError("A finalizer of class '%s' raised a native exception: %s", o->GetClass()->m_FullName.c_str(), e.what());
+    } catch (...) {
+        ReportError("A finalizer of class '%s' raised a native exception", o->GetClass()->m_FullName.c_str());
+    }
+    g_FinalizersRun.fetch_add(1, std::memory_order_relaxed);
+}
+
+#if defined(MR_ADDRESS_SANITIZER)
+// LeakSanitizer cannot see the collected heap, so native objects owned by live managed
+// objects would be reported at exit: collect, finalize, then hand every reachable block to it.
+void RegisterReachable(void* object, size_t bytes, void*)
+{
+    __lsan_register_root_region(object, bytes);
+}
+
+void* EnumerateReachable(void*)
+{
+    GC_enumerate_reachable_objects_inner(&RegisterReachable, nullptr);
+    return nullptr;
+}
+
+void ExitHook()
+{
+    GC_gcollect();
+    while (GC_should_invoke_finalizers())
+        GC_invoke_finalizers();
+    GC_gcollect();
+    GC_call_with_alloc_lock(&EnumerateReachable, nullptr);
+}
+#endif
+
+}  // namespace
+
+void GcHeap::Initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GC_set_finalize_on_demand(1);
+        GC_set_finalizer_notifier(&NotifyFinalizers);
+        GC_INIT();
+        GC_allow_register_threads();
+        g_Initialized.store(true, std::memory_order_release);
+        std::thread* finalizer = new std::thread(&FinalizerThreadMain);
+        finalizer->detach();
+#if defined(MR_ADDRESS_SANITIZER)
+        std::atexit(&ExitHook);
+#endif
+    });
+}
+
+bool GcHeap::IsInitialized()
+{
+    return g_Initialized.load(std::memory_order_acquire);
+}
+
+void* GcHeap::AllocateScanned(size_t size)
+{
+    if (!IsInitialized())
+        Initialize();
+    return GC_MALLOC(size);  // cleared by the collector
+}
+
+void* GcHeap::AllocatePointerFree(size_t size)
+{
+    if (!IsInitialized())
+        Initialize();
+    void* p = GC_MALLOC_ATOMIC(size);
+    if (p)
+        std::memset(p, 0, size);
+    return p;
+}
+
+void* GcHeap::AllocateUncollectable(size_t size)
+{
+    if (!IsInitialized())
+        Initialize();
+    return GC_MALLOC_UNCOLLECTABLE(size);
+}
+
+void GcHeap::FreeUncollectable(void* memory)
+{
+    if (memory)
+        GC_FREE(memory);
+}
+
+void GcHeap::Collect()
+{
+    if (!IsInitialized())
+        return;
+    GC_gcollect();
+}
+
+void GcHeap::RegisterFinalizer(Object* o)
+{
+    GC_REGISTER_FINALIZER_NO_ORDER(o, &RunFinalizer, nullptr, nullptr, nullptr);
+}
+
+void GcHeap::WaitForPendingFinalizers()
+{
+    if (!IsInitialized() || !GC_should_invoke_finalizers())
+        return;
+    FinalizerQueue& q = Finalizers();
+    std::unique_lock lock(q.m_Mutex);
+    uint64_t ticket = ++q.m_Requests;
+    q.m_Wake.notify_one();
+    q.m_Done.wait(lock, [&] { return q.m_Completed >= ticket; });
+}
+
+uint64_t GcHeap::FinalizersRun()
+{
+    return g_FinalizersRun.load(std::memory_order_relaxed);
+}
+
+void* GcHeap::BlockBase(const void* p)
+{
+    if (!p || !IsInitialized())
+        return nullptr;
+    return GC_base(const_cast<void*>(p));
+}
+
+size_t GcHeap::BlockSize(const void* base)
+{
+    return GC_size(base);
+}
+
+bool GcHeap::IsPointerFreeBlock(const void* base)
+{
+    size_t size = 0;
+    constexpr int kPointerFreeKind = 0;  // bdwgc's kind of atomic (pointer-free) blocks
+    return GC_get_kind_and_size(base, &size) == kPointerFreeKind;
+}
+
+// ---- liveness walk ------------------------------------------------------------------------
+
+struct LivenessState {
+    ManagedClass* m_Filter = nullptr;
+    int m_MaxCount = 0;
+    LivenessCallback m_Callback = nullptr;
+    void* m_UserData = nullptr;
+    std::unordered_set<void*> m_Visited;
+    std::vector<void*> m_Work;
+    std::vector<Object*> m_Found;
+};
+
+static void LivenessVisit(LivenessState* s, const void* word)
+{
+    void* base = GcHeap::BlockBase(word);
+    if (base && s->m_Visited.insert(base).second)
+        s->m_Work.push_back(base);
+}
+
+static void LivenessScanRange(LivenessState* s, const void* begin, size_t bytes)
+{
+    const char* p = static_cast<const char*>(begin);
+    for (size_t i = 0; i + sizeof(void*) <= bytes; i += sizeof(void*)) {
+        const void* word;
+        std::memcpy(&word, p + i, sizeof(word));
+        LivenessVisit(s, word);
+    }
+}
+
+static void LivenessDrain(LivenessState* s)
+{
+    ClassRegistry& registry = ClassRegistry::Get();
+    while (!s->m_Work.empty()) {
+        void* base = s->m_Work.back();
+        s->m_Work.pop_back();
+        size_t size = GcHeap::BlockSize(base);
+        if (size >= kObjectHeaderSize) {
+            const void* classWord;
+            std::memcpy(&classWord, static_cast<char*>(base) + sizeof(void*), sizeof(classWord));
+            if (registry.IsClassRecord(classWord)) {
+                const ManagedClass* k = static_cast<const ManagedClass*>(classWord);
+                if (static_cast<int>(s->m_Found.size()) < s->m_MaxCount && k->IsSubclassOf(s->m_Filter))
+                    s->m_Found.push_back(static_cast<Object*>(base));
+            }
+        }
+        if (!GcHeap::IsPointerFreeBlock(base))
+            LivenessScanRange(s, base, size);
+    }
+}
+
+LivenessState* LivenessBegin(ManagedClass* filter, int maxCount, LivenessCallback callback, void* userData)
+{
+    if (!GcHeap::IsInitialized())
+        GcHeap::Initialize();
+    LivenessState* s = new LivenessState;
+    s->m_Filter = filter;
+    s->m_MaxCount = maxCount < 0 ? 0 : maxCount;
+    s->m_Callback = callback;
+    s->m_UserData = userData;
+    GC_disable();  // nothing moves or dies while the walk reads raw words
+    return s;
+}
+
+void LivenessFromRoot(LivenessState* s, Object* root)
+{
+    if (!s || !root)
+        return;
+    LivenessVisit(s, root);
+    LivenessDrain(s);
+}
+
+void LivenessFromStatics(LivenessState* s)
+{
+    if (!s)
+        return;
+    for (ManagedClass* k : ClassRegistry::Get().AllClasses())
+        for (const FieldInfo& f : k->m_Fields)
+            if (f.IsStatic() && f.m_StaticAddress && f.m_Type && f.m_Type->m_Class &&
+                (!f.m_Type->m_Class->m_IsValueType || f.m_Type->m_Class->m_ValueHasReferences))
+                LivenessScanRange(s, f.m_StaticAddress, f.m_Size);
+    LivenessDrain(s);
+}
+
+void LivenessEnd(LivenessState* s)
+{
+    if (!s)
+        return;
+    if (s->m_Callback && !s->m_Found.empty())
+        s->m_Callback(s->m_Found.data(), static_cast<int>(s->m_Found.size()), s->m_UserData);
+    GC_enable();
+    delete s;
+}
+
+}  // namespace mr

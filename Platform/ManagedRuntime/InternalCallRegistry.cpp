@@ -1,0 +1,116 @@
+#include "Platform/ManagedRuntime/InternalCallRegistry.h"
+
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace mr {
+
+InternalCallRegistry& InternalCallRegistry::Global()
+{
+    static InternalCallRegistry* registry = new InternalCallRegistry;  // usable before and after statics
+    return *registry;
+}
+
+void InternalCallRegistry::Add(const char* name, void* function, const char* shape)
+{
+    if (!name || !*name) {
+        ReportError("An internal call needs a name");
+        return;
+    }
+    std::unique_lock lock(m_Mutex);
+    Entry& entry = m_Calls[name];
+    entry.m_Function = function;
+    entry.m_Shape = shape ? shape : "";
+}
+
+const InternalCallRegistry::Entry* InternalCallRegistry::Find(const char* text) const
+{
+    if (!text || !*text)
+        return nullptr;
+    std::string_view whole(text);
+    auto it = m_Calls.find(whole);
+    if (it != m_Calls.end())
+        return &it->second;
+    size_t paren = whole.find('(');
+    if (paren == std::string_view::npos)
+        return nullptr;
+    it = m_Calls.find(whole.substr(0, paren));
+    return it != m_Calls.end() ? &it->second : nullptr;
+}
+
+void* InternalCallRegistry::Resolve(const char* text) const
+{
+    std::shared_lock lock(m_Mutex);
+    const Entry* e = Find(text);
+    return e ? e->m_Function : nullptr;
+}
+
+const char* InternalCallRegistry::ResolveShape(const char* text) const
+{
+    std::shared_lock lock(m_Mutex);
+    const Entry* e = Find(text);
+    return e && !e->m_Shape.empty() ? e->m_Shape.c_str() : nullptr;
+}
+
+void InternalCallRegistry::Clear()
+{
+    std::unique_lock lock(m_Mutex);
+    m_Calls.clear();
+}
+
+namespace {
+
+struct BindingList {
+    std::mutex m_Mutex;
+    std::vector<BindingRecord> m_Bindings;
+};
+
+BindingList& Bindings()
+{
+    static BindingList* list = new BindingList;
+    return *list;
+}
+
+}  // namespace
+
+bool RegisterBinding(const char* name, std::atomic<void*>* slot, const char* (*shape)())
+{
+    BindingList& list = Bindings();
+    std::lock_guard lock(list.m_Mutex);
+    list.m_Bindings.push_back({name, slot, shape});
+    return true;
+}
+
+std::vector<BindingRecord> AllBindings()
+{
+    BindingList& list = Bindings();
+    std::lock_guard lock(list.m_Mutex);
+    return list.m_Bindings;
+}
+
+void* ResolveBindingOrThrow(const char* name, const char* (*shape)())
+{
+    InternalCallRegistry& registry = InternalCallRegistry::Global();
+    void* f = registry.Resolve(name);
+    if (!f)
+        Throw<System::MissingMethodException>(String::FromUtf8(name));
+#ifndef NDEBUG
+    const char* registered = registry.ResolveShape(name);
+    const char* expected = shape ? shape() : nullptr;
+    if (registered && expected && std::strcmp(registered, expected) != 0)
+        ReportError("Internal call '%s' is registered with the shape %s but its binding calls it as %s", name, registered, expected);
+#endif
+    return f;
+}
+
+namespace testing {
+void ResetBindingSlots()
+{
+    for (const BindingRecord& b : AllBindings())
+        b.m_Slot->store(nullptr, std::memory_order_release);
+}
+}  // namespace testing
+
+}  // namespace mr

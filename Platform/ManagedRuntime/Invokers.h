@@ -1,0 +1,118 @@
+// Invokers: one thunk per registered method that unpacks the argument pointers of
+// mirrak_runtime_invoke by C++ type and calls the method directly. Called on attached threads.
+#pragma once
+
+#include "Platform/ManagedRuntime/ManagedException.h"
+
+#include <tuple>
+
+namespace mr {
+
+template <class F> struct FnTraits;
+template <class R, class C, class... A> struct FnTraits<R (C::*)(A...)> {
+    using Ret = R;
+    using Class = C;
+    using Args = std::tuple<A...>;
+    static constexpr bool kStatic = false;
+    static constexpr size_t kArity = sizeof...(A);
+};
+template <class R, class C, class... A> struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A> struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A> struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (C::*)(A...)> {};
+template <class R, class... A> struct FnTraits<R (*)(A...)> {
+    using Ret = R;
+    using Class = void;
+    using Args = std::tuple<A...>;
+    static constexpr bool kStatic = true;
+    static constexpr size_t kArity = sizeof...(A);
+};
+template <class R, class... A> struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
+
+// A parameter is by reference ("&" in binding names) when it is a non-const reference or a
+// pointer; const references are values passed cheaply.
+template <class A> struct ParamTraits {
+    using Raw = std::remove_cvref_t<A>;
+    static constexpr bool kByRef = false;
+    using Storage = Raw;
+};
+template <class T> struct ParamTraits<T&> {
+    static constexpr bool kByRef = !std::is_const_v<T>;
+    using Storage = std::remove_cv_t<T>;
+};
+template <class T> struct ParamTraits<T*> {
+    static constexpr bool kByRef = true;
+    using Storage = std::remove_cv_t<T>;
+};
+
+template <class A> const ManagedType* ParameterType()
+{
+    using P = ParamTraits<A>;
+    ManagedClass* k = StorageClassOf<typename P::Storage>();
+    return P::kByRef ? &k->m_ByReference : &k->m_ByValue;
+}
+
+template <class R> const ManagedType* ReturnType()
+{
+    if constexpr (std::is_void_v<R>)
+        return nullptr;
+    else
+        return &StorageClassOf<std::remove_cvref_t<R>>()->m_ByValue;
+}
+
+// Argument i from its pointer: by-reference arguments point at the caller's slot, handles
+// are the object itself, values are pointed at.
+template <class A> decltype(auto) ArgFrom(void* p)
+{
+    using P = ParamTraits<A>;
+    using S = typename P::Storage;
+    if constexpr (std::is_pointer_v<A>)
+        return static_cast<S*>(p);
+    else if constexpr (P::kByRef)
+        return *static_cast<S*>(p);
+    else if constexpr (kIsHandle<S>)
+        return S::FromObject(static_cast<Object*>(p));
+    else
+        return *static_cast<const S*>(p);
+}
+
+template <class R> Object* ResultToObject(R&& result)
+{
+    using S = std::remove_cvref_t<R>;
+    if constexpr (kIsHandle<S>)
+        return result.ObjectStart();
+    else
+        return BoxValue(ClassOf<S>(), &result);
+}
+
+template <class C> C* TargetAs(void* target)
+{
+    if (!target)
+        ThrowNullReference();
+    if constexpr (kIsInterface<C>)
+        return dynamic_cast<C*>(static_cast<Object*>(target));
+    else if constexpr (std::is_base_of_v<Object, C>)
+        return static_cast<C*>(static_cast<Object*>(target));
+    else
+        return static_cast<C*>(target);  // a value type: the value itself
+}
+
+template <auto Fn> Object* Invoke(void* target, void** args)
+{
+    using F = FnTraits<decltype(Fn)>;
+    return [&]<size_t... I>(std::index_sequence<I...>) -> Object* {
+        auto call = [&]() -> decltype(auto) {
+            if constexpr (F::kStatic)
+                return Fn(ArgFrom<std::tuple_element_t<I, typename F::Args>>(args[I])...);
+            else
+                return (TargetAs<typename F::Class>(target)->*Fn)(ArgFrom<std::tuple_element_t<I, typename F::Args>>(args[I])...);
+        };
+        if constexpr (std::is_void_v<typename F::Ret>) {
+            call();
+            return nullptr;
+        } else {
+            return ResultToObject(call());
+        }
+    }(std::make_index_sequence<F::kArity>{});
+}
+
+}  // namespace mr

@@ -1,0 +1,58 @@
+// The shadow stack: per attached thread, the managed frames entered through
+// mirrak_runtime_invoke, the bindings and MR_FRAME. Each thread touches only its own stack.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <vector>
+
+namespace mr {
+
+struct MethodInfo;
+
+struct ShadowFrameRecord {
+    const MethodInfo* m_Method = nullptr;
+    const char* m_File = nullptr;  // null when unknown
+    int32_t m_Line = 0;
+};
+
+inline constexpr uint32_t kMaxShadowFrames = 1024;
+
+class ShadowStack {
+public:
+    void Push(const MethodInfo* method, const char* file, int32_t line);
+    void Pop();
+    uint32_t Depth() const { return m_Depth; }
+    // The frames, innermost first, leaving out the `skip` innermost ones.
+    std::vector<ShadowFrameRecord> Capture(uint32_t skip) const;
+
+private:
+    ShadowFrameRecord m_Frames[kMaxShadowFrames];
+    uint32_t m_Depth = 0;  // may pass kMaxShadowFrames; frames beyond it are not recorded
+};
+
+// The calling thread's stack, or null on a thread that is not attached.
+ShadowStack* CurrentShadowStack();
+
+// Pushes a frame for its scope.
+class ShadowFrame {
+public:
+    explicit ShadowFrame(const MethodInfo* method, const char* file = nullptr, int32_t line = 0);
+    ~ShadowFrame();
+    ShadowFrame(const ShadowFrame&) = delete;
+    ShadowFrame& operator=(const ShadowFrame&) = delete;
+
+private:
+    ShadowStack* m_Stack;
+};
+
+// The current stack of the calling thread, leaving out its innermost frame (the frame of the
+// method asking); empty on an unattached thread.
+std::vector<ShadowFrameRecord> CaptureCurrentStack(uint32_t skip = 1);
+
+}  // namespace mr
+
+// At the top of a longer managed method: a frame with the method record, file and line.
+#define MR_FRAME(method)                                                                     \
+    ::mr::ShadowFrame MR_CONCAT(mrFrame, __LINE__)(method, std::source_location::current().file_name(), \
+                                                   static_cast<int32_t>(std::source_location::current().line()))

@@ -1,0 +1,92 @@
+#include "Tests/Platform/ManagedRuntime/RuntimeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int32_t NativeM(int32_t v) { return v + 1; }
+int32_t NativeLate(int32_t v) { return v * 3; }
+float NativeFloat(float v) { return v; }
+
+int32_t CallLateBinding(int32_t v)
+{
+    return MR_ICALL("Fixture.Late::Compute(System.Int32)", int32_t (*)(int32_t))(v);
+}
+
+using MismatchedBinding = mr::ICall<mr::Fixed{"Fixture.Shape::Check(System.Int32)"}, int32_t (*)(int32_t)>;
+
+}  // namespace
+
+TEST(ManagedInternalCalls, ResolutionTable)
+{
+    mr::InternalCallRegistry registry;
+    void* m = reinterpret_cast<void*>(&NativeM);
+    registry.Add("A.B::M", m);
+    struct Case {
+        const char* text;
+        void* expected;
+    };
+    const Case cases[] = {
+        {"A.B::M", m},
+        {"A.B::M(System.Int32)", m},
+        {"A.B::M(x)(y)", m},
+        {"A.B::N(System.Int32)", nullptr},
+        {"", nullptr},
+        {"A.B::M(", m},
+        {"A.B::", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        EXPECT_EQ(registry.Resolve(c.text), c.expected);
+    }
+    // A second registration replaces the first; the exact text wins over the cut one.
+    void* late = reinterpret_cast<void*>(&NativeLate);
+    registry.Add("A.B::M", late);
+    EXPECT_EQ(registry.Resolve("A.B::M(System.Int32)"), late);
+    registry.Add("A.B::M(System.Int32)", m);
+    EXPECT_EQ(registry.Resolve("A.B::M(System.Int32)"), m);
+    EXPECT_EQ(registry.Resolve("A.B::M(System.Single)"), late);
+
+    mirrak_add_internal_call("Fixture.Global::Call", m);
+    EXPECT_EQ(mirrak_resolve_internal_call("Fixture.Global::Call(System.Int32)"), m);
+    EXPECT_EQ(mirrak_resolve_internal_call(nullptr), nullptr);
+}
+
+TEST(ManagedInternalCalls, BindingRetriesUntilRegisteredThenCaches)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            CallLateBinding(1);
+            ADD_FAILURE() << "no exception";
+        } catch (const mr::MirrakExceptionWrapper& e) {
+            EXPECT_TRUE(e.Is<System::MissingMethodException>());
+            EXPECT_EQ(e.Get()->get_Message().ToUtf8(), "Fixture.Late::Compute(System.Int32)");
+        }
+    }
+    mr::RegisterInternalCall("Fixture.Late::Compute", &NativeLate);
+    EXPECT_EQ(CallLateBinding(2), 6);
+    // Cached: replacing the registration does not change the bound function.
+    mr::RegisterInternalCall("Fixture.Late::Compute", &NativeM);
+    EXPECT_EQ(CallLateBinding(2), 6);
+    mr::testing::ResetBindingSlots();
+    EXPECT_EQ(CallLateBinding(2), 3);
+
+    bool listed = false;
+    for (const mr::BindingRecord& b : mr::AllBindings())
+        listed |= std::string(b.m_Name) == "Fixture.Late::Compute(System.Int32)";
+    EXPECT_TRUE(listed);
+}
+
+#ifndef NDEBUG
+TEST(ManagedInternalCalls, ShapeMismatchIsReported)
+{
+    mr::RegisterInternalCall("Fixture.Shape::Check", &NativeFloat);
+    RuntimeTests::CapturedErrors errors;
+    EXPECT_EQ(mr::ResolveBindingOrThrow("Fixture.Shape::Check(System.Int32)", &MismatchedBinding::Shape),
+              reinterpret_cast<void*>(&NativeFloat));
+    EXPECT_TRUE(errors.Contains("Fixture.Shape::Check(System.Int32)"));
+    EXPECT_EQ(mr::CallShape<int32_t (*)(int32_t)>::Get(), "i(i)");
+    EXPECT_EQ(mr::CallShape<void (*)(float*, double, bool, int64_t)>::Get(), "v(pdbl)");
+}
+#endif

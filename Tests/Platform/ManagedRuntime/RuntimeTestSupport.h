@@ -1,0 +1,29 @@
+// Shared by the managed runtime tests: the started runtime, captured errors, and helpers
+// that make objects in frames of their own so that they can die.
+#pragma once
+
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace RuntimeTests {
+
+// The folder whose "Metadata" holds this test program's metadata file.
+const std::string& DataFolder();
+
+// Collects the runtime's error reports while alive.
+class CapturedErrors {
+public:
+    CapturedErrors();
+    ~CapturedErrors();
+    std::vector<std::string> Messages();
+    bool Contains(const std::string& part);
+};
+
+// Overwrites the stack below the caller, so that stale pointers do not keep objects alive.
+void ScrubStack();
+
+}  // namespace RuntimeTests
