@@ -43,6 +43,7 @@ struct FinalizerQueue {
     std::condition_variable m_Done;
     uint64_t m_Requests = 0;
     uint64_t m_Completed = 0;
+    bool m_Attached = false;
 };
 
 FinalizerQueue& Finalizers()
@@ -65,6 +66,11 @@ void FinalizerThreadMain()
 {
     AttachCurrentThread();
     FinalizerQueue& q = Finalizers();
+    {
+        std::lock_guard lock(q.m_Mutex);
+        q.m_Attached = true;
+    }
+    q.m_Done.notify_all();
     for (;;) {
         uint64_t target;
         {
@@ -134,6 +140,10 @@ void GcHeap::Initialize()
         g_Initialized.store(true, std::memory_order_release);
         std::thread* finalizer = new std::thread(&FinalizerThreadMain);
         finalizer->detach();
+        // Started attached, so that the set of attached threads is settled when we return.
+        FinalizerQueue& q = Finalizers();
+        std::unique_lock lock(q.m_Mutex);
+        q.m_Done.wait(lock, [&] { return q.m_Attached; });
 #if defined(MR_ADDRESS_SANITIZER)
         std::atexit(&ExitHook);
 #endif
