@@ -30,10 +30,12 @@ Semaphore& ThreadWaitSemaphore()
     return s_Semaphore;
 }
 
-int ChainLength(AtomicNode* first)
+// Counts first…last. The link behind last is not looked at: a failed attach may have left it
+// pointing into another group's list.
+int ChainLength(AtomicNode* first, AtomicNode* last)
 {
-    int count = 0;
-    for (AtomicNode* node = first; node != nullptr; node = node->Next())
+    int count = 1;
+    for (AtomicNode* node = first; node != last && node != nullptr; node = node->Next())
         ++count;
     return count;
 }
@@ -178,9 +180,10 @@ JobGroup* JobQueue::CreateGroup(int jobCount, const JobFence& dependency)
         job->m_UserData = nullptr;
         job->m_Flags = 0;
         job->m_Group = group;
-        job->m_Next = nullptr;
+        // Links go through the atomic accessors: a stale popper may still read a recycled record's link.
+        job->SetNext(nullptr);
         if (last != nullptr)
-            last->m_Next = job;
+            last->SetNext(job);
         else
             first = job;
         last = job;
@@ -234,7 +237,7 @@ void JobQueue::WakeWorkers(int count)
 void JobQueue::PushReady(JobInfo* first, JobInfo* last)
 {
     JobQueue* owner = first->m_Group->m_Queue;
-    const int count = ChainLength(first);
+    const int count = ChainLength(first, last);
     owner->m_ReadyStack->PushAll(first, last);
     owner->WakeWorkers(count);
 }
@@ -486,10 +489,12 @@ void JobQueue::RunJob(JobInfo* job, uint32_t extraReference)
         job->m_Function(job->m_UserData);
     FreeJobInfo(job);
 
+    // Read before the count drops: once another thread finishes the group it may be recycled.
+    JobFunc* const combine = group->m_CombineFunction;
     uint32_t now = group->m_PendingCount.fetch_sub(1 + extraReference, std::memory_order_acq_rel) - 1 - extraReference;
-    if (group->m_CombineFunction != nullptr && (now & JobGroup::kPendingMask) == 1)
+    if (combine != nullptr && (now & JobGroup::kPendingMask) == 1)
     {
-        group->m_CombineFunction(group->m_CombineUserData);
+        combine(group->m_CombineUserData);
         now = group->m_PendingCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
     }
     if ((now & JobGroup::kPendingMask) == 0)
@@ -523,12 +528,12 @@ void JobQueue::CompleteGroup(JobGroup* group)
         else if (info->m_Group->m_Queue != this)
         {
             // A dependent of another queue goes to that queue's workers.
-            info->m_Next = nullptr;
+            info->SetNext(nullptr);
             PushReady(info, info);
         }
         else
         {
-            info->m_Next = nullptr;
+            info->SetNext(nullptr);
             if (last != nullptr)
                 last->SetNext(info);
             else
@@ -557,7 +562,7 @@ void JobQueue::WaitForFence(const JobFence& fence)
 {
     if (IsFenceDone(fence))
         return;
-    fence.group->m_Queue->HelpUntilComplete(fence.group, fence.version, CurrentThreadIsMainThread());
+    fence.group->m_Queue.load()->HelpUntilComplete(fence.group, fence.version, CurrentThreadIsMainThread());
 }
 
 void JobQueue::HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock)
@@ -583,7 +588,7 @@ void JobQueue::HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock
             JobGroup* dependency = group->m_Dependency;
             if (IsRealDependency(dependency) && !IsComplete(dependency->m_Head.LoadTag(), group->m_DependencyVersion))
             {
-                dependency->m_Queue->HelpUntilComplete(dependency, group->m_DependencyVersion, false);
+                dependency->m_Queue.load()->HelpUntilComplete(dependency, group->m_DependencyVersion, false);
                 continue;
             }
             if (m_PendingJobs.load(std::memory_order_acquire) <= 0 && !IsComplete(group->m_Head.LoadTag(), version))

@@ -54,8 +54,9 @@ struct alignas(16) JobGroup
     JobGroup* m_Dependency;
     int32_t m_DependencyVersion;
     int32_t m_ScheduleMode;
-    // The queue whose ready stack receives the group's jobs.
-    class JobQueue* m_Queue;
+    // The queue whose ready stack receives the group's jobs. Atomic because a waiter holding an
+    // old fence may read it while the recycled group is set up for another queue.
+    std::atomic<class JobQueue*> m_Queue;
 };
 
 // Free group wrappers and free job records, shared by every queue of one job system.
