@@ -1,6 +1,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/MemoryFile.h"
@@ -224,6 +226,30 @@ TEST_F(MemoryFileSystemTest, FlagsParentsAndSizes)
     EXPECT_FALSE(Mem().GetParentPath("mem:/none/f", parent));
     EXPECT_STREQ(Mem().GetLastPathComponent("mem:/dir/f"), "f");
     EXPECT_STREQ(Mem().GetLastPathComponent("a\\b"), "b");
+}
+
+TEST_F(MemoryFileSystemTest, ThreadsShareTheTreeAndTheData)
+{
+    ASSERT_TRUE(Write("mem:/shared", std::string(20000, 's')));
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([this, t, &failures] {
+            const std::string own = "mem:/thread" + std::to_string(t);
+            for (int i = 0; i < 200; ++i)
+            {
+                const std::string contents = std::to_string(i);
+                FileSystemEntry copy((own + "-copy").c_str()), source("mem:/shared");
+                if (!Write(own.c_str(), contents) || Read(own.c_str()) != contents || Read("mem:/shared").size() != 20000 ||
+                    !Mem().Copy(source, copy) || !FileSystemEntry((own + "-copy").c_str()).Delete(false))
+                    ++failures[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 TEST(MemoryFileTest, ReadsSeeksAndWritesAtTheEdges)
