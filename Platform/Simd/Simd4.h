@@ -53,7 +53,8 @@ inline float4 Load(const float* p) { return {_mm_loadu_ps(p)}; }
 // Loads exactly three floats (lane 3 = 0) so the read never passes p + 3.
 inline float4 Load3(const float* p)
 {
-    __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    // 64-bit loads and stores through the unaligned integer forms: p need only be 4-byte aligned.
+    __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     __m128 z = _mm_load_ss(p + 2);
     return {_mm_movelh_ps(xy, z)};
 }
@@ -61,7 +62,7 @@ inline void Store(float* p, float4 a) { _mm_storeu_ps(p, a.v); }
 // Stores exactly three floats; p[3] is left alone.
 inline void Store3(float* p, float4 a)
 {
-    _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(a.v));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.v));
     _mm_store_ss(p + 2, _mm_movehl_ps(a.v, a.v));
 }
 inline float4 Set(float x, float y, float z, float w) { return {_mm_setr_ps(x, y, z, w)}; }

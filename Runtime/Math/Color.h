@@ -3,6 +3,8 @@
 
 struct ColorRGBAf
 {
+    static constexpr const char* kTypeName = "ColorRGBA"; // serialized type name
+
     float r, g, b, a;
 
     constexpr ColorRGBAf() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}

@@ -21,6 +21,8 @@ enum ScaleType
 class alignas(16) Matrix4x4f
 {
 public:
+    static constexpr const char* kTypeName = "Matrix4x4f"; // serialized type name
+
     float m_Data[16];
 
     Matrix4x4f() = default;

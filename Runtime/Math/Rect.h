@@ -6,11 +6,15 @@
 
 struct Rectf
 {
+    static constexpr const char* kTypeName = "Rectf"; // serialized type name
+
     float x, y, width, height;
 };
 
 struct RectInt
 {
+    static constexpr const char* kTypeName = "RectInt"; // serialized type name
+
     int32_t x, y, width, height;
 };
 

@@ -10,6 +10,8 @@
 class SphericalHarmonicsL2
 {
 public:
+    static constexpr const char* kTypeName = "SphericalHarmonicsL2"; // serialized type name
+
     enum
     {
         kCoefficientCount = 9,

@@ -3,6 +3,8 @@
 
 struct Vector2f
 {
+    static constexpr const char* kTypeName = "Vector2f"; // serialized type name
+
     float x, y;
 
     constexpr Vector2f() : x(0.0f), y(0.0f) {}

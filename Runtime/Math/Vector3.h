@@ -6,6 +6,8 @@
 
 struct Vector3f
 {
+    static constexpr const char* kTypeName = "Vector3f"; // serialized type name
+
     float x, y, z;
 
     constexpr Vector3f() : x(0.0f), y(0.0f), z(0.0f) {}

@@ -3,6 +3,8 @@
 
 struct Vector4f
 {
+    static constexpr const char* kTypeName = "Vector4f"; // serialized type name
+
     float x, y, z, w;
 
     constexpr Vector4f() : x(0.0f), y(0.0f), z(0.0f), w(0.0f) {}

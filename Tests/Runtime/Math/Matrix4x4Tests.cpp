@@ -7,9 +7,20 @@
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
 #include "Tests/Runtime/Math/MathTestHelpers.h"
 
 using namespace mathtest;
+
+TEST(Matrix4x4f, SerializedTypeNames)
+{
+    EXPECT_STREQ(Vector2f::kTypeName, "Vector2f");
+    EXPECT_STREQ(Vector3f::kTypeName, "Vector3f");
+    EXPECT_STREQ(Vector4f::kTypeName, "Vector4f");
+    EXPECT_STREQ(Matrix4x4f::kTypeName, "Matrix4x4f");
+    EXPECT_STREQ(Rectf::kTypeName, "Rectf");
+    EXPECT_STREQ(RectInt::kTypeName, "RectInt");
+}
 
 TEST(Matrix4x4f, LayoutIsColumnMajorWithTranslationIn12To14)
 {
