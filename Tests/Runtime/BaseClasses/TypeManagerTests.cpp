@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -229,6 +230,31 @@ TEST_F(TypeManagerTest, PlaceholdersForUnregisteredIDsAreCreatedOnce)
     EXPECT_EQ(m_Manager->FindOrCreateUnregisteredType(4242), placeholder);
     EXPECT_NE(m_Manager->FindOrCreateUnregisteredType(4243), placeholder);
     EXPECT_EQ(m_Manager->FindTypeByPersistentID(4242), nullptr);
+}
+
+TEST_F(TypeManagerTest, PlaceholderRequestsFromSeveralThreadsShareOneRecordPerID)
+{
+    constexpr int kThreads = 4;
+    constexpr int kIDs = 200;
+    const TypeRecord* seen[kThreads][kIDs] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kIDs; ++i)
+                seen[t][i] = m_Manager->FindOrCreateUnregisteredType(90000 + (i * 7 + t * 13) % kIDs);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kIDs; ++i)
+    {
+        const TypeRecord* expected = m_Manager->FindOrCreateUnregisteredType(90000 + i);
+        EXPECT_EQ(expected->persistentTypeID, 90000 + i);
+        for (int t = 0; t < kThreads; ++t)
+        {
+            const TypeRecord* record = seen[t][i];
+            EXPECT_EQ(record, m_Manager->FindOrCreateUnregisteredType(record->persistentTypeID));
+        }
+    }
 }
 
 TEST_F(TypeManagerTest, ConflictingPersistentIDIsReportedAndTheLaterRegistrationWins)
