@@ -248,6 +248,8 @@ TEST_F(ObjectTest, DeletionRaisesEventsThenLeavesTheMapThenCleansUp)
     first.removeOnCall = &second;
     EXPECT_TRUE(Object::HasEvent(object->GetEventListHead(), &RecordEvent, &second));
     EXPECT_EQ(GetLiveObjectEventCount(), 2u);
+    const EventEntry* firstEntry = object->GetEventListHead();
+    const EventEntry* secondEntry = firstEntry->next;
 
     DeleteObjectInternal(object);
     EXPECT_EQ(first.calls, 1);
@@ -264,6 +266,14 @@ TEST_F(ObjectTest, DeletionRaisesEventsThenLeavesTheMapThenCleansUp)
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
     Object* reused = Make(ClassType::Camera, id);
     EXPECT_EQ(Object::IDToPointer(id), reused);
+
+    // Both blocks went back to the pool: the next two entries are carved from them.
+    Object::AddEvent(reused->GetEventListHead(), &RecordEvent, &first);
+    Object::AddEvent(reused->GetEventListHead(), &RecordEvent, &second);
+    const EventEntry* a = reused->GetEventListHead();
+    const EventEntry* b = a->next;
+    EXPECT_TRUE((a == firstEntry && b == secondEntry) || (a == secondEntry && b == firstEntry));
+    first.removeOnCall = nullptr;
     DeleteObjectInternal(reused);
     DeleteObjectInternal(nullptr);
 }
