@@ -54,7 +54,18 @@ public:
     {
         assign(text, length);
     }
-    basic_string(const basic_string& other) : basic_string(other.m_S.m_Label) { *this = other; }
+    basic_string(const basic_string& other)
+    {
+        // Inline text (and a reference) is the whole record, label included.
+        if (!other.owns_data())
+        {
+            std::memcpy(static_cast<void*>(&m_S), &other.m_S, sizeof(m_S));
+            return;
+        }
+        m_S.m_Label = other.m_S.m_Label;
+        m_S.m_Inline[0] = 0;
+        assign(other.c_str(), other.size());
+    }
     basic_string(const basic_string& other, MemLabelId label) : basic_string(label) { *this = other; }
     /// Substring of `source`; count is clamped to what remains after `position`.
     basic_string(const basic_string& source, size_type position, size_type count) : basic_string(source.m_S.m_Label)
@@ -73,12 +84,20 @@ public:
         other.m_S.m_Size = 0;
         other.m_S.m_Inline[0] = 0;
     }
-    ~basic_string() { deallocate(); }
+    ~basic_string() { FreeOwned(); }
 
     basic_string& operator=(const basic_string& other)
     {
         if (this == &other)
             return *this;
+        if (other.is_inline() && !owns_data())
+        {
+            // Short text into a string without a heap block: copy the inline buffer as a whole.
+            m_S.m_Data = nullptr;
+            std::memcpy(m_S.m_Inline, other.m_S.m_Inline, sizeof(m_S.m_Inline));
+            m_S.m_Size = other.m_S.m_Size;
+            return *this;
+        }
         if (other.is_external())
             return assign_external(other.m_S.m_Data, other.size());
         return assign(other.c_str(), other.size());
