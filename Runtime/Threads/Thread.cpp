@@ -75,7 +75,8 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
         return;
     }
     m_Platform.handle = handle;
-    m_Platform.hasHandle = true;
+    // Published with release: the new thread waits for it (it may run before we get here).
+    __atomic_store_n(&m_Platform.hasHandle, true, __ATOMIC_RELEASE);
     m_Platform.defaultPriority = platform::GetThreadSchedulingPriority(handle);
     if (m_Priority != kDefaultPriority)
         ApplySchedulingPriority();
@@ -84,6 +85,9 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
 void* Thread::RunThreadWrapper(void* selfPointer)
 {
     Thread* self = static_cast<Thread*>(selfPointer);
+    // The entry may ask about its own handle (a self-join): wait until the creator stored it.
+    while (!__atomic_load_n(&self->m_Platform.hasHandle, __ATOMIC_ACQUIRE))
+        sched_yield();
     GetMemoryManager().ThreadInitialize(self->m_TempBlockSize);
     if (self->m_Name)
         platform::SetCurrentThreadName(self->m_Name);
