@@ -32,6 +32,7 @@ public:
 
     MemoryFileData* GetData() const { return m_Data; }
     FileOpenMode GetMode() const { return m_Mode; }
+    MemLabelId GetMemoryLabel() const { return m_Label; }
 
 private:
     MemoryFileData* m_Data;
