@@ -31,7 +31,10 @@ namespace allocation_header
         uint64_t word = static_cast<uint64_t>(size) * 2 + (gap != 0 ? 1 : 0);
         if (gap != 0)
         {
-            memset(raw, kGapFill, gap - 4);
+            if (gap == 8)
+                memset(raw, kGapFill, 4); // the usual case: a constant-size fill the compiler inlines
+            else
+                memset(raw, kGapFill, gap - 4);
             uint32_t gap32 = static_cast<uint32_t>(gap);
             memcpy(user - kHeaderSize - 4, &gap32, 4);
         }

@@ -1,16 +1,16 @@
 // OndrelDefaultAllocator: system heap blocks with a one-word header, every live block recorded in
 // a four-level address table per 4 GiB region so that ownership questions are exact. Serves
-// almost every label. Thread-safe (one recursive mutex guards the statistics and the tables).
+// almost every label. Thread-safe (one short-hold lock guards the statistics and the tables).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "Runtime/Allocator/AllocationHeader.h"
+#include "Runtime/Allocator/AllocatorLock.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Memory/MemoryLogSink.h"
-#include "Runtime/Threads/Mutex.h"
 
 template <typename LLAlloc = LowLevelAllocator>
 class OndrelDefaultAllocator : public BaseAllocator
@@ -30,6 +30,8 @@ public:
     void* Allocate(size_t size, size_t align) override;
     void* Reallocate(void* ptr, size_t size, size_t align) override;
     void Deallocate(void* ptr) override;
+    // One lock for the ownership test and the release together.
+    bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override { return ptr ? allocation_header::Size(ptr) : 0; }
 
@@ -65,8 +67,13 @@ private:
     static_assert(sizeof(Root) == kRootTableSize && sizeof(Second) == kSecondTableSize && sizeof(Third) == kThirdTableSize, "table sizes");
     static_assert(sizeof(Leaf) <= kLeafTableSize, "leaf table size");
 
-    void* NewTable(size_t bytes);
-    void FreeTable(void* table, size_t bytes);
+    static int SpareIndex(size_t bytes)
+    {
+        return bytes == kLeafTableSize ? 0 : bytes == kThirdTableSize ? 1 : bytes == kSecondTableSize ? 2 : 3;
+    }
+    void* NewTable(size_t bytes, int level);
+    void FreeTable(void* table, size_t bytes, int level);
+    void ReleaseBlock(void* ptr);
     Region* FindRegion(uint32_t upper) const;
     Region* FindOrAddRegion(uint32_t upper);
     bool Record(const void* ptr);
@@ -76,7 +83,11 @@ private:
     Region m_InlineRegions[kInitialRegionSlots];
     Region* m_Regions;
     int m_RegionCapacity;
-    mutable Mutex m_Mutex;
+    mutable AllocatorLock m_Mutex;
+    // One emptied table per size is kept for the next block instead of going back to the
+    // system at once, so that a block alone in its range does not make and free four tables
+    // on every allocate/free pair. Spare tables are not counted as bookkeeping.
+    void* m_SpareTables[4];
 };
 
 template <typename LLAlloc>
@@ -84,6 +95,7 @@ OndrelDefaultAllocator<LLAlloc>::OndrelDefaultAllocator(const char* name)
     : BaseAllocator(name)
     , m_Regions(m_InlineRegions)
     , m_RegionCapacity(kInitialRegionSlots)
+    , m_SpareTables{}
 {
     memset(m_InlineRegions, 0, sizeof(m_InlineRegions));
 }
@@ -93,22 +105,33 @@ OndrelDefaultAllocator<LLAlloc>::~OndrelDefaultAllocator()
 {
     if (m_Regions != m_InlineRegions)
         LLAlloc::Free(m_Regions, sizeof(Region) * m_RegionCapacity);
+    const size_t sizes[4] = {kLeafTableSize, kThirdTableSize, kSecondTableSize, kRootTableSize};
+    for (int i = 0; i < 4; ++i)
+        LLAlloc::Free(m_SpareTables[i], sizes[i]);
 }
 
 template <typename LLAlloc>
-void* OndrelDefaultAllocator<LLAlloc>::NewTable(size_t bytes)
+void* OndrelDefaultAllocator<LLAlloc>::NewTable(size_t bytes, int level)
 {
-    void* table = LLAlloc::Calloc(1, bytes);
+    void* table = m_SpareTables[level];
+    if (table)
+        m_SpareTables[level] = nullptr; // an emptied table is all zero again
+    else
+        table = LLAlloc::Calloc(1, bytes);
     if (table)
         m_BookKeepingMemoryUsage += bytes;
     return table;
 }
 
 template <typename LLAlloc>
-void OndrelDefaultAllocator<LLAlloc>::FreeTable(void* table, size_t bytes)
+void OndrelDefaultAllocator<LLAlloc>::FreeTable(void* table, size_t bytes, int level)
 {
-    LLAlloc::Free(table, bytes);
+    // An emptied table is all zero: its count is 0 and every child or bit below it is clear.
     m_BookKeepingMemoryUsage -= bytes;
+    if (!m_SpareTables[level])
+        m_SpareTables[level] = table;
+    else
+        LLAlloc::Free(table, bytes);
 }
 
 template <typename LLAlloc>
@@ -159,17 +182,17 @@ bool OndrelDefaultAllocator<LLAlloc>::Record(const void* ptr)
     Region* region = FindOrAddRegion(static_cast<uint32_t>(static_cast<uint64_t>(a) >> 32));
     if (!region)
         return false;
-    if (!region->root && !(region->root = static_cast<Root*>(NewTable(kRootTableSize))))
+    if (!region->root && !(region->root = static_cast<Root*>(NewTable(kRootTableSize, 3))))
         return false;
     Root* root = region->root;
     Second*& second = root->children[(a >> 25) & 127];
-    if (!second && !(second = static_cast<Second*>(NewTable(kSecondTableSize))))
+    if (!second && !(second = static_cast<Second*>(NewTable(kSecondTableSize, 2))))
         return false;
     Third*& third = second->children[(a >> 18) & 127];
-    if (!third && !(third = static_cast<Third*>(NewTable(kThirdTableSize))))
+    if (!third && !(third = static_cast<Third*>(NewTable(kThirdTableSize, 1))))
         return false;
     Leaf*& leaf = third->children[(a >> 13) & 31];
-    if (!leaf && !(leaf = static_cast<Leaf*>(NewTable(kLeafTableSize))))
+    if (!leaf && !(leaf = static_cast<Leaf*>(NewTable(kLeafTableSize, 0))))
         return false;
     leaf->bits[(a >> 9) & 15] |= 1u << ((a >> 4) & 31);
     ++leaf->count;
@@ -193,22 +216,22 @@ void OndrelDefaultAllocator<LLAlloc>::Unrecord(const void* ptr)
     leaf->bits[(a >> 9) & 15] &= ~(1u << ((a >> 4) & 31));
     if (--leaf->count == 0)
     {
-        FreeTable(leaf, kLeafTableSize);
+        FreeTable(leaf, kLeafTableSize, 0);
         leaf = nullptr;
     }
     if (--third->count == 0)
     {
-        FreeTable(third, kThirdTableSize);
+        FreeTable(third, kThirdTableSize, 1);
         third = nullptr;
     }
     if (--second->count == 0)
     {
-        FreeTable(second, kSecondTableSize);
+        FreeTable(second, kSecondTableSize, 2);
         second = nullptr;
     }
     if (--root->count == 0)
     {
-        FreeTable(root, kRootTableSize);
+        FreeTable(root, kRootTableSize, 3);
         region->root = nullptr;
     }
 }
@@ -244,7 +267,7 @@ void* OndrelDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t align)
     if (!raw)
         return nullptr;
     void* user = allocation_header::Write(raw, size, align);
-    Mutex::AutoLock lock(m_Mutex);
+    AllocatorLock::AutoLock lock(m_Mutex);
     if (!Record(user))
     {
         LLAlloc::Free(raw, rawSize);
@@ -255,19 +278,40 @@ void* OndrelDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t align)
 }
 
 template <typename LLAlloc>
+void OndrelDefaultAllocator<LLAlloc>::ReleaseBlock(void* ptr)
+{
+    size_t size = allocation_header::Size(ptr);
+    RegisterDeallocation(size, kBookKeepingPerBlock);
+    Unrecord(ptr);
+}
+
+template <typename LLAlloc>
 void OndrelDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
 {
     if (!ptr)
         return;
     size_t size = allocation_header::Size(ptr);
     void* raw = allocation_header::Raw(ptr);
-    size_t align = 16;
     {
-        Mutex::AutoLock lock(m_Mutex);
-        RegisterDeallocation(size, kBookKeepingPerBlock);
-        Unrecord(ptr);
+        AllocatorLock::AutoLock lock(m_Mutex);
+        ReleaseBlock(ptr);
     }
-    LLAlloc::Free(raw, allocation_header::RawSize(size, align));
+    LLAlloc::Free(raw, allocation_header::RawSize(size, 16));
+}
+
+template <typename LLAlloc>
+bool OndrelDefaultAllocator<LLAlloc>::TryDeallocate(void* ptr)
+{
+    if (!ptr)
+        return false;
+    {
+        AllocatorLock::AutoLock lock(m_Mutex);
+        if (!IsRecorded(ptr))
+            return false;
+        ReleaseBlock(ptr);
+    }
+    LLAlloc::Free(allocation_header::Raw(ptr), allocation_header::RawSize(allocation_header::Size(ptr), 16));
+    return true;
 }
 
 template <typename LLAlloc>
@@ -291,14 +335,14 @@ bool OndrelDefaultAllocator<LLAlloc>::Contains(const void* ptr) const
 {
     if (!ptr)
         return false;
-    Mutex::AutoLock lock(m_Mutex);
+    AllocatorLock::AutoLock lock(m_Mutex);
     return IsRecorded(ptr);
 }
 
 template <typename LLAlloc>
 int OndrelDefaultAllocator<LLAlloc>::GetRegionCount() const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    AllocatorLock::AutoLock lock(m_Mutex);
     int n = 0;
     for (int i = 0; i < m_RegionCapacity; ++i)
         if (m_Regions[i].root)

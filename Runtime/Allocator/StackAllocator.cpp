@@ -34,17 +34,7 @@ BaseAllocator* StackAllocator::FallbackAllocator() const
     return m_Manager->GetAllocator(m_FallbackLabel);
 }
 
-void StackAllocator::AddStatistics(int64_t bytes, int64_t bookKeeping, int count)
-{
-    uint64_t allocated = m_Allocated.load(std::memory_order_relaxed) + static_cast<uint64_t>(bytes);
-    m_Allocated.store(allocated, std::memory_order_relaxed);
-    m_BookKeeping.store(m_BookKeeping.load(std::memory_order_relaxed) + static_cast<uint64_t>(bookKeeping), std::memory_order_relaxed);
-    m_Count.store(m_Count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
-    if (allocated > m_Peak.load(std::memory_order_relaxed))
-        m_Peak.store(allocated, std::memory_order_relaxed);
-}
-
-void* StackAllocator::Allocate(size_t size, size_t align)
+void* StackAllocator::AllocateSlow(size_t size, size_t align)
 {
     if (align < 16)
         align = 16;
@@ -54,21 +44,12 @@ void* StackAllocator::Allocate(size_t size, size_t align)
     size_t h = AlignUp(kHeaderSize, align);
     // Sizes are kept in 31 bits of the header.
     if (m_Block && size < 0x80000000u && p < end && size <= end - p && end - p >= AlignUp(size + h, align))
-    {
-        void* user = reinterpret_cast<void*>(p + h);
-        Header* header = HeaderOf(user);
-        header->previous = m_LastAlloc;
-        header->sizeWord = static_cast<uint32_t>(size * 2);
-        header->reserved = 0;
-        m_LastAlloc = user;
-        AddStatistics(static_cast<int64_t>(size), kHeaderSize, 1);
-        return user;
-    }
+        return Push(reinterpret_cast<void*>(p + h), size);
     BaseAllocator* fallback = FallbackAllocator();
     return fallback ? fallback->Allocate(size, align) : nullptr;
 }
 
-bool StackAllocator::TryDeallocate(void* ptr)
+bool StackAllocator::TryDeallocateSlow(void* ptr)
 {
     if (!ptr)
         return true;

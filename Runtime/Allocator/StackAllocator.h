@@ -11,7 +11,7 @@
 
 class MemoryManager;
 
-class StackAllocator : public BaseAllocator
+class StackAllocator final : public BaseAllocator
 {
 public:
     static constexpr size_t kHeaderSize = 16;
@@ -20,10 +20,34 @@ public:
     StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name, MemoryManager* manager = nullptr);
     ~StackAllocator() override;
 
-    void* Allocate(size_t size, size_t align) override;
+    void* Allocate(size_t size, size_t align) override
+    {
+        if (align <= 16)
+        {
+            // The common case inline: a 16-aligned bump with the header in front.
+            uintptr_t p = (reinterpret_cast<uintptr_t>(Top()) + 15) & ~uintptr_t(15);
+            uintptr_t end = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+            size_t need = (size + kHeaderSize + 15) & ~size_t(15);
+            if (m_Block && size < 0x80000000u && p < end && end - p >= need)
+                return Push(reinterpret_cast<void*>(p + kHeaderSize), size);
+        }
+        return AllocateSlow(size, align);
+    }
     void* Reallocate(void* ptr, size_t size, size_t align) override;
     void Deallocate(void* ptr) override { TryDeallocate(ptr); }
-    bool TryDeallocate(void* ptr) override;
+    bool TryDeallocate(void* ptr) override
+    {
+        if (ptr && ptr == m_LastAlloc && !IsFreed(ptr))
+        {
+            AddStatistics(-static_cast<int64_t>(SizeOf(ptr)), -static_cast<int64_t>(kHeaderSize), -1);
+            HeaderOf(ptr)->sizeWord |= 1;
+            do
+                m_LastAlloc = HeaderOf(m_LastAlloc)->previous;
+            while (m_LastAlloc && IsFreed(m_LastAlloc));
+            return true;
+        }
+        return TryDeallocateSlow(ptr);
+    }
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
     void FrameMaintenance(bool cleanup) override;
@@ -51,7 +75,27 @@ private:
     static bool IsFreed(const void* ptr) { return (HeaderOf(ptr)->sizeWord & 1) != 0; }
     char* Top() const { return m_LastAlloc ? static_cast<char*>(m_LastAlloc) + SizeOf(m_LastAlloc) : m_Block; }
     BaseAllocator* FallbackAllocator() const;
-    void AddStatistics(int64_t bytes, int64_t bookKeeping, int count);
+    void* AllocateSlow(size_t size, size_t align);
+    bool TryDeallocateSlow(void* ptr);
+    void* Push(void* user, size_t size)
+    {
+        Header* header = HeaderOf(user);
+        header->previous = m_LastAlloc;
+        header->sizeWord = static_cast<uint32_t>(size * 2);
+        header->reserved = 0;
+        m_LastAlloc = user;
+        AddStatistics(static_cast<int64_t>(size), kHeaderSize, 1);
+        return user;
+    }
+    void AddStatistics(int64_t bytes, int64_t bookKeeping, int count)
+    {
+        uint64_t allocated = m_Allocated.load(std::memory_order_relaxed) + static_cast<uint64_t>(bytes);
+        m_Allocated.store(allocated, std::memory_order_relaxed);
+        m_BookKeeping.store(m_BookKeeping.load(std::memory_order_relaxed) + static_cast<uint64_t>(bookKeeping), std::memory_order_relaxed);
+        m_Count.store(m_Count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+        if (allocated > m_Peak.load(std::memory_order_relaxed))
+            m_Peak.store(allocated, std::memory_order_relaxed);
+    }
 
     char* m_Block;
     size_t m_BlockSize;

@@ -26,6 +26,7 @@ MemoryManager::MemoryManager()
     : m_NumAllocators(0)
     , m_FallbackAllocator(nullptr)
     , m_TempAllocator(nullptr)
+    , m_ThreadAllocators(nullptr)
     , m_FirstFreeCustomSlot(0)
     , m_IsInitialized(false)
     , m_IsActive(false)
@@ -48,6 +49,7 @@ MemoryManager::~MemoryManager()
     {
         m_IsActive = false;
         m_TempAllocator = nullptr;
+        m_ThreadAllocators = nullptr;
         while (m_NumAllocators > 0)
         {
             BaseAllocator* allocator = m_Allocators[--m_NumAllocators];
@@ -85,11 +87,6 @@ bool MemoryManager::IsMainThread() const
     return platform::CurrentThreadID() == m_MainThreadID;
 }
 
-bool MemoryManager::SizeOverflows(size_t size, size_t align)
-{
-    return size > SIZE_MAX - align || size + align > SIZE_MAX - 65536;
-}
-
 void MemoryManager::ReportOverflow(int options, const char* file, int line)
 {
     int mode = (options & kAllocateOptionReturnNullIfOutOfMemory) ? kMemoryLogWarning : kMemoryLogError;
@@ -118,9 +115,10 @@ void MemoryManager::InitializeAllocators()
     }
     if (!m_IsDebugMode)
         InitializeDefaultAllocators();
-    BaseAllocator* temp = CreateInArena<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", this);
+    TLSAllocator<StackAllocator>* temp = CreateInArena<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", this);
     AddAllocator(temp);
     m_TempAllocator = temp;
+    m_ThreadAllocators = temp;
     m_Labels[kMemTempAllocId] = LabelInfo{temp, kMemTempJobAllocId};
     m_IsInitialized = true;
     m_IsActive = true;
@@ -190,6 +188,7 @@ void MemoryManager::ThreadCleanup()
     if (!IsMainThread() || !m_IsActive)
         return;
     m_TempAllocator = nullptr;
+    m_ThreadAllocators = nullptr;
     m_IsActive = false;
     // The list shrinks as it is torn down, so that frees made by a destructor only consult
     // allocators that still exist.
@@ -202,7 +201,7 @@ void MemoryManager::ThreadCleanup()
     MapAllLabels(m_FallbackAllocator);
 }
 
-BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
+BaseAllocator* MemoryManager::GetAllocatorSlow(MemLabelId label) const
 {
     if (label.identifier >= kMemFirstCustomLabel)
     {
@@ -288,9 +287,10 @@ void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int o
         return m_FallbackAllocator->Allocate(size, align);
     if (label.identifier == kMemTempAllocId)
     {
-        if (m_TempAllocator)
-            if (void* p = m_TempAllocator->Allocate(size, align))
-                return p;
+        if (m_ThreadAllocators)
+            if (StackAllocator* stack = m_ThreadAllocators->Current())
+                if (void* p = stack->Allocate(size, align))
+                    return p;
         label = kMemTempOverflow;
     }
     BaseAllocator* allocator = GetAllocator(label);
@@ -327,10 +327,9 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     }
     if (label.identifier == kMemTempAllocId)
     {
-        if (m_TempAllocator && m_TempAllocator->IsAssigned())
+        if (StackAllocator* stack = m_ThreadAllocators ? m_ThreadAllocators->Current() : nullptr)
         {
-            if (!m_TempAllocator->TryDeallocate(ptr))
-                DeallocateThroughOwnerSearch(ptr);
+            stack->TryDeallocate(ptr);
             return;
         }
         label = kMemTempOverflow;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -13,6 +14,8 @@
 #include "Runtime/Threads/Mutex.h"
 
 class BaseAllocator;
+class StackAllocator;
+template <typename UnderlyingAllocator> class TLSAllocator;
 
 // Options bit 0: failure is allowed (null without the out-of-memory report).
 enum AllocateOptions : int
@@ -100,7 +103,12 @@ public:
     void InitializeDebugAllocator(int guardMode);
     void InitializeDefaultAllocators();
 
-    BaseAllocator* GetAllocator(MemLabelId label) const;
+    BaseAllocator* GetAllocator(MemLabelId label) const
+    {
+        if (static_cast<uint32_t>(label.identifier) < static_cast<uint32_t>(kMemLabelCount) && !m_IsDebugMode)
+            return m_Labels[label.identifier].allocator;
+        return GetAllocatorSlow(label);
+    }
     BaseAllocator* GetAllocatorContainingPtr(const void* ptr);
     MemLabelId GetThreadSafeLabel(MemLabelId label) const;
 
@@ -138,7 +146,8 @@ private:
     void MapAllLabels(BaseAllocator* allocator);
     void* AllocateChecked(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
     void DeallocateThroughOwnerSearch(void* ptr);
-    static bool SizeOverflows(size_t size, size_t align);
+    BaseAllocator* GetAllocatorSlow(MemLabelId label) const;
+    static bool SizeOverflows(size_t size, size_t align) { return size > SIZE_MAX - align || size + align > SIZE_MAX - 65536; }
     void ReportOverflow(int options, const char* file, int line);
 
     LabelInfo m_Labels[kMemLabelCount];
@@ -146,6 +155,7 @@ private:
     int m_NumAllocators;
     BaseAllocator* m_FallbackAllocator;
     BaseAllocator* m_TempAllocator;
+    TLSAllocator<StackAllocator>* m_ThreadAllocators; // the temporary allocator, typed for the fast path
     uintptr_t m_CustomSlots[kMaxCustomAllocators];
     int m_FirstFreeCustomSlot;
     Mutex m_CustomSlotMutex;
