@@ -1,5 +1,7 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -25,6 +27,7 @@ namespace
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlockCount, const char* name, MemoryManager* manager)
     : BaseAllocator(name)
     , m_Blocks(nullptr)
+    , m_BlockMemory(nullptr)
     , m_CurrentBlock(-1)
     , m_NumBlocks(0)
     , m_OverflowCount(0)
@@ -35,13 +38,20 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlock
 {
     m_OverflowList.prev = m_OverflowList.next = &m_OverflowList;
     m_OverflowList.user = nullptr;
-    for (auto& live : m_FrameLive)
-        live.store(0, std::memory_order_relaxed);
-    m_Blocks = static_cast<Block*>(LowLevelAllocator::Calloc(static_cast<size_t>(m_MaxBlocks), sizeof(Block)));
-    if (!m_Blocks)
+    for (FrameShard& shard : m_FrameLive)
+        for (auto& live : shard.live)
+            live.store(0, std::memory_order_relaxed);
+    void* table = nullptr;
+    m_BlockMemory = static_cast<char**>(LowLevelAllocator::Calloc(static_cast<size_t>(m_MaxBlocks), sizeof(char*)));
+    if (!m_BlockMemory || posix_memalign(&table, alignof(Block), sizeof(Block) * static_cast<size_t>(m_MaxBlocks)) != 0)
+    {
+        LowLevelAllocator::Free(m_BlockMemory, 0);
+        m_BlockMemory = nullptr;
         return;
+    }
+    m_Blocks = static_cast<Block*>(table);
     for (int i = 0; i < m_MaxBlocks; ++i)
-        new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
+        new (&m_Blocks[i]) Block{{0}};
     Mutex::AutoLock lock(m_Mutex);
     SelectBlock();
 }
@@ -52,9 +62,33 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     if (!m_Blocks)
         return;
     for (int i = 0; i < m_NumBlocks.load(); ++i)
-        LowLevelAllocator::Free(m_Blocks[i].memory, static_cast<size_t>(m_BlockSize));
-    LowLevelAllocator::Free(m_Blocks, sizeof(Block) * static_cast<size_t>(m_MaxBlocks));
+        LowLevelAllocator::Free(m_BlockMemory[i], static_cast<size_t>(m_BlockSize));
+    free(m_Blocks);
+    LowLevelAllocator::Free(m_BlockMemory, 0);
     m_Blocks = nullptr;
+}
+
+int ThreadsafeLinearAllocator::ShardOfThisThread()
+{
+    static std::atomic<int> s_NextShard{0};
+    thread_local int t_Shard = s_NextShard.fetch_add(1, std::memory_order_relaxed) % kFrameShards;
+    return t_Shard;
+}
+
+bool ThreadsafeLinearAllocator::Recycle(int index)
+{
+    // Only a block with nothing live may be reset; a late allocation racing in makes the
+    // exchange fail.
+    uint64_t state = m_Blocks[index].state.load();
+    while (LiveOf(state) == 0)
+    {
+        if (m_Blocks[index].state.compare_exchange_weak(state, 0))
+        {
+            m_CurrentBlock.store(index);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ThreadsafeLinearAllocator::SelectBlock()
@@ -62,22 +96,15 @@ bool ThreadsafeLinearAllocator::SelectBlock()
     int current = m_CurrentBlock.load();
     int count = m_NumBlocks.load();
     for (int i = 0; i < count; ++i)
-    {
-        if (i != current && m_Blocks[i].liveCount.load() == 0)
-        {
-            m_Blocks[i].usedOffset.store(0);
-            m_CurrentBlock.store(i);
+        if (i != current && Recycle(i))
             return true;
-        }
-    }
     if (count >= m_MaxBlocks)
         return false;
     char* memory = static_cast<char*>(LowLevelAllocator::Malloc(static_cast<size_t>(m_BlockSize)));
     if (!memory)
         return false;
-    m_Blocks[count].memory = memory;
-    m_Blocks[count].usedOffset.store(0);
-    m_Blocks[count].liveCount.store(0);
+    m_BlockMemory[count] = memory;
+    m_Blocks[count].state.store(0);
     m_NumBlocks.fetch_add(1);
     m_CurrentBlock.store(count);
     return true;
@@ -93,7 +120,7 @@ void* ThreadsafeLinearAllocator::Finish(char* raw, size_t size, size_t align, in
     uint64_t size64 = size;
     memcpy(static_cast<char*>(p) - 16, &size64, 8);
     WriteWord(p, word);
-    m_FrameLive[frame].fetch_add(1, std::memory_order_relaxed);
+    m_FrameLive[ShardOfThisThread()].live[frame].fetch_add(1, std::memory_order_relaxed);
     return p;
 }
 
@@ -126,25 +153,25 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t align)
     size_t total = size + align + 15;
     if (total >= static_cast<size_t>(m_BlockSize))
         return Overflow(total, size, align);
-    const int32_t t = static_cast<int32_t>(total);
+    const uint64_t t = total;
     for (;;)
     {
         int index = m_CurrentBlock.load();
         if (index < 0)
             return Overflow(total, size, align);
         Block& block = m_Blocks[index];
-        block.liveCount.fetch_add(1);
-        // The block may have been retired and recycled since it was read as current: only bump
-        // its offset while it is still current.
+        uint64_t before = block.state.fetch_add(kOneLive + t);
+        // The block may have been retired and recycled since it was read as current: the space
+        // is only used while it is still current (our live count keeps it from being reset).
         if (m_CurrentBlock.load() != index)
         {
-            block.liveCount.fetch_sub(1);
+            block.state.fetch_sub(kOneLive);
             continue;
         }
-        int32_t end = block.usedOffset.fetch_add(t) + t;
-        if (end <= m_BlockSize)
-            return Finish(block.memory + end - t, size, align, index, false);
-        block.liveCount.fetch_sub(1);
+        uint64_t end = static_cast<uint64_t>(OffsetOf(before)) + t;
+        if (end <= static_cast<uint64_t>(m_BlockSize))
+            return Finish(m_BlockMemory[index] + end - t, size, align, index, false);
+        block.state.fetch_sub(kOneLive);
         Mutex::AutoLock lock(m_Mutex);
         if (m_CurrentBlock.load() == index && !SelectBlock())
         {
@@ -166,7 +193,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         return;
     }
     WriteWord(ptr, (word & ~(kMagicMask << 32)) | (kFreedMagic << 32));
-    m_FrameLive[(word >> 60) & 3].fetch_sub(1, std::memory_order_relaxed);
+    m_FrameLive[ShardOfThisThread()].live[(word >> 60) & 3].fetch_sub(1, std::memory_order_relaxed);
     char* raw = static_cast<char*>(ptr) - ((word >> 9) & kMaxOffset);
     if (word & (uint64_t(1) << 8))
     {
@@ -181,14 +208,11 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         return;
     }
     int index = static_cast<int>(word & 0xFF);
-    if (m_Blocks[index].liveCount.fetch_sub(1) == 1 && m_CurrentBlock.load() < 0)
+    if (LiveOf(m_Blocks[index].state.fetch_sub(kOneLive)) == 1 && m_CurrentBlock.load() < 0)
     {
         Mutex::AutoLock lock(m_Mutex);
-        if (m_CurrentBlock.load() < 0 && m_Blocks[index].liveCount.load() == 0)
-        {
-            m_Blocks[index].usedOffset.store(0);
-            m_CurrentBlock.store(index);
-        }
+        if (m_CurrentBlock.load() < 0)
+            Recycle(index);
     }
 }
 
@@ -216,7 +240,7 @@ bool ThreadsafeLinearAllocator::InBlocks(const void* ptr) const
     int count = m_NumBlocks.load();
     for (int i = 0; i < count; ++i)
     {
-        const char* memory = m_Blocks[i].memory;
+        const char* memory = m_BlockMemory[i];
         if (ptr >= memory && ptr < memory + m_BlockSize)
             return true;
     }
@@ -250,8 +274,11 @@ size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const
     size_t total = 0;
     int count = m_NumBlocks.load();
     for (int i = 0; i < count; ++i)
-        if (m_Blocks[i].liveCount.load(std::memory_order_relaxed) > 0)
-            total += static_cast<size_t>(m_Blocks[i].usedOffset.load(std::memory_order_relaxed));
+    {
+        uint64_t state = m_Blocks[i].state.load(std::memory_order_relaxed);
+        if (LiveOf(state) > 0)
+            total += std::min<size_t>(OffsetOf(state), static_cast<size_t>(m_BlockSize));
+    }
     return total;
 }
 
@@ -263,7 +290,10 @@ size_t ThreadsafeLinearAllocator::GetReservedMemorySize() const
 void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
 {
     int next = (m_FrameIndex.load() + 1) % kFrameCount;
-    if (m_FrameLive[next].exchange(0) > 0)
+    int32_t stale = 0;
+    for (FrameShard& shard : m_FrameLive)
+        stale += shard.live[next].exchange(0);
+    if (stale > 0)
         MemoryLogSink("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak", __FILE__, __LINE__, kMemoryLogWarning);
     m_FrameIndex.store(next);
     if (!cleanup || !m_Blocks)
@@ -271,7 +301,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     int count = m_NumBlocks.load();
     for (int i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].liveCount.load() != 0)
+        if (LiveOf(m_Blocks[i].state.load()) != 0)
         {
             MemoryLogSink("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", __FILE__, __LINE__, kMemoryLogWarning);
             return;

@@ -42,12 +42,26 @@ public:
     int GetCurrentBlockIndex() const { return m_CurrentBlock.load(std::memory_order_relaxed); }
 
 private:
-    struct Block
+    // A block's used offset (low 32 bits) and live allocation count (high 32 bits) share one
+    // word, so that an allocation is a single atomic add; each block's word has a cache line of
+    // its own, apart from the read-mostly block addresses.
+    struct alignas(64) Block
     {
-        char* memory;
-        std::atomic<int32_t> usedOffset;
-        std::atomic<int32_t> liveCount;
+        std::atomic<uint64_t> state;
     };
+    static constexpr uint64_t kOneLive = uint64_t(1) << 32;
+    static uint32_t OffsetOf(uint64_t state) { return static_cast<uint32_t>(state); }
+    static uint32_t LiveOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
+    // Makes block `index` empty and current if nothing in it is live (caller holds the mutex).
+    bool Recycle(int index);
+    // Per-frame live counts are spread over shards picked by thread, so that allocating threads
+    // do not all increment one counter; a frame's count is the sum of its shards.
+    static constexpr int kFrameShards = 16;
+    struct alignas(64) FrameShard
+    {
+        std::atomic<int32_t> live[kFrameCount];
+    };
+    static int ShardOfThisThread();
 
     // Overflow blocks are linked so that ownership is exact: their user pointers lie inside
     // blocks of the TempOverflow allocator, which cannot recognise them itself.
@@ -65,15 +79,16 @@ private:
     void* Finish(char* raw, size_t size, size_t align, int blockIndex, bool overflow);
 
     Block* m_Blocks;
-    std::atomic<int32_t> m_CurrentBlock;
+    char** m_BlockMemory;
+    alignas(64) std::atomic<int32_t> m_CurrentBlock;
     std::atomic<int32_t> m_NumBlocks;
     std::atomic<int32_t> m_OverflowCount;
     int32_t m_BlockSize;
     int32_t m_MaxBlocks;
     Mutex m_Mutex;
     std::atomic<int32_t> m_FrameIndex;
-    std::atomic<int32_t> m_FrameLive[kFrameCount];
     MemoryManager* m_Manager;
+    FrameShard m_FrameLive[kFrameShards];
     OverflowLink m_OverflowList;
     mutable Mutex m_OverflowMutex;
 };
