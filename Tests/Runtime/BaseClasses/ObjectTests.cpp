@@ -278,6 +278,28 @@ TEST_F(ObjectTest, DeletionRaisesEventsThenLeavesTheMapThenCleansUp)
     DeleteObjectInternal(nullptr);
 }
 
+namespace
+{
+// Stands for code that takes the persistent manager's lock, as its implementations do.
+void TakePersistentManagerLock(void*, Object*, int)
+{
+    AssertPersistentManagerLockAllowed();
+}
+} // namespace
+
+TEST_F(ObjectTest, TakingThePersistentManagerLockDuringDeletionIsCaught)
+{
+    EXPECT_TRUE(AssertPersistentManagerLockAllowed());
+    Object* object = Make(ClassType::Camera);
+    Object::AddEvent(object->GetEventListHead(), &TakePersistentManagerLock, nullptr);
+    EXPECT_DEBUG_DEATH(DeleteObjectInternal(object), "persistent manager lock taken inside object deletion");
+#ifndef NDEBUG
+    // The deletion ran in a child process; this one still owns the object.
+    Object::RemoveEvent(object, &TakePersistentManagerLock, nullptr);
+    DeleteObjectInternal(object);
+#endif
+}
+
 TEST_F(ObjectTest, EventInvocationOutsideDeletionKeepsRegisteredEntries)
 {
     Object* object = Make(ClassType::Light);
