@@ -38,6 +38,8 @@ FileSystem::~FileSystem()
 
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
+    if (!path)
+        path = "";
     {
         FileSystemReadWriteLock::ReadAutoLock lock(m_Lock);
         for (size_t i = m_Mounted.size(); i-- > 0;)
@@ -120,6 +122,8 @@ bool FileSystem::MountDataArchive(const char* dataFolder, const char* archivePat
 
 core::string FileSystem::ToAbsolute(const char* path)
 {
+    if (!path)
+        return core::string();
     {
         FileSystemReadWriteLock::ReadAutoLock lock(m_Lock);
         for (size_t i = m_Mounted.size(); i-- > 0;)
@@ -136,6 +140,8 @@ core::string FileSystem::ToAbsolute(const char* path)
 
 bool FileSystem::IsAbsolute(const char* path)
 {
+    if (!path)
+        return false;
     {
         FileSystemReadWriteLock::ReadAutoLock lock(m_Lock);
         for (size_t i = m_Mounted.size(); i-- > 0;)

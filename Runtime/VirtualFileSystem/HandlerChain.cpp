@@ -53,13 +53,15 @@ bool HandlerChain::OwnsPath(const char* path) { CHAIN_ANY(OwnsPath(path)); }
 
 core::string HandlerChain::ToAbsolute(const char* path)
 {
+    if (!path)
+        return core::string();
     for (size_t i = m_Handlers.size(); i-- > 0;)
     {
         core::string absolute = m_Handlers[i]->ToAbsolute(path);
         if (absolute != path)
             return absolute;
     }
-    return core::string(path ? path : "");
+    return core::string(path);
 }
 
 bool HandlerChain::IsAbsolute(const char* path) { CHAIN_ANY(IsAbsolute(path)); }
