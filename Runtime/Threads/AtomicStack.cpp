@@ -3,6 +3,28 @@
 #include <new>
 
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+// After a lost compare-and-swap, wait a little (longer each time) before retrying, so that
+// contending threads do not keep invalidating the line for each other.
+class Backoff
+{
+public:
+    void Pause()
+    {
+        for (int i = 0; i < m_Spins; ++i)
+            Thread::YieldProcessor();
+        if (m_Spins < kMaxSpins)
+            m_Spins *= 2;
+    }
+
+private:
+    static constexpr int kMaxSpins = 64;
+    int m_Spins = 1;
+};
+}
 
 bool AtomicStack::IsEmpty() const
 {
@@ -22,17 +44,20 @@ void AtomicStack::Push(AtomicNode* node)
 void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 {
     AtomicTaggedPointer expected = AtomicLoadTaggedPointerRelaxed(&m_Head);
-    AtomicTaggedPointer desired;
-    do
+    Backoff backoff;
+    for (;;)
     {
         last->SetNext(static_cast<AtomicNode*>(expected.pointer));
-        desired = AtomicTaggedPointer{first, expected.tag + 1};
-    } while (!AtomicCompareExchangeTaggedPointer(&m_Head, &expected, desired));
+        if (AtomicCompareExchangeTaggedPointer(&m_Head, &expected, AtomicTaggedPointer{first, expected.tag + 1}))
+            return;
+        backoff.Pause();
+    }
 }
 
 AtomicNode* AtomicStack::Pop()
 {
     AtomicTaggedPointer expected = AtomicLoadTaggedPointerRelaxed(&m_Head);
+    Backoff backoff;
     for (;;)
     {
         AtomicNode* top = static_cast<AtomicNode*>(expected.pointer);
@@ -49,6 +74,7 @@ AtomicNode* AtomicStack::Pop()
         const AtomicTaggedPointer desired{top->Next(), expected.tag + 1};
         if (AtomicCompareExchangeTaggedPointer(&m_Head, &expected, desired))
             return top;
+        backoff.Pause();
     }
 }
 

@@ -158,19 +158,17 @@ void ThreadedStreamBuffer::WakeWriter()
         m_WriterSemaphore->Signal();
 }
 
+// A sequentially consistent store is the full barrier on both sides of the total: the data
+// written before it is visible first, and the waiting count read after it cannot move ahead.
 void ThreadedStreamBuffer::SubmitWrite()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     m_ProducedTotal.store(m_Writer.wrapBase + m_Writer.position, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     WakeReader();
 }
 
 void ThreadedStreamBuffer::ReleaseRead()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     m_ConsumedTotal.store(m_Reader.wrapBase + m_Reader.position, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     WakeWriter();
 }
 

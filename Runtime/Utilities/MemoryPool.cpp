@@ -8,19 +8,6 @@
 
 namespace
 {
-// Links are copied bytewise: a block size that is not a multiple of 8 leaves blocks unaligned.
-inline void* NextOf(void* block)
-{
-    void* next;
-    std::memcpy(&next, block, sizeof(next));
-    return next;
-}
-
-inline void SetNext(void* block, void* next)
-{
-    std::memcpy(block, &next, sizeof(next));
-}
-
 uint32_t RoundUpToBubbleGranularity(uint64_t size)
 {
     const uint64_t rounded = (size + MemoryPool::kBubbleGranularity - 1) / MemoryPool::kBubbleGranularity * MemoryPool::kBubbleGranularity;
@@ -71,7 +58,7 @@ bool MemoryPool::AddBubble()
     return true;
 }
 
-void* MemoryPool::Allocate(size_t size)
+void* MemoryPool::AllocateSlow(size_t size)
 {
     if (size > m_BlockSize)
     {
@@ -89,14 +76,6 @@ void* MemoryPool::Allocate(size_t size)
         return nullptr;
     m_FreeHead = NextOf(block);
     return block;
-}
-
-void MemoryPool::Deallocate(void* block)
-{
-    if (block == nullptr)
-        return;
-    SetNext(block, m_FreeHead);
-    m_FreeHead = block;
 }
 
 void MemoryPool::Release()

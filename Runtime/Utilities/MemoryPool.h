@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Memory/MemoryLabels.h"
@@ -22,10 +23,23 @@ public:
     MemoryPool& operator=(const MemoryPool&) = delete;
 
     // One block; null (reported) when size exceeds the block size or no bubble could be had.
-    void* Allocate(size_t size);
+    void* Allocate(size_t size)
+    {
+        void* block = m_FreeHead;
+        if (size > m_BlockSize || block == nullptr)
+            return AllocateSlow(size);
+        m_FreeHead = NextOf(block);
+        return block;
+    }
     void* Allocate() { return Allocate(m_BlockSize); }
     // Returns a block to the pool; null is ignored.
-    void Deallocate(void* block);
+    void Deallocate(void* block)
+    {
+        if (block == nullptr)
+            return;
+        SetNext(block, m_FreeHead);
+        m_FreeHead = block;
+    }
     // Frees every bubble; every block handed out becomes invalid.
     void Release();
 
@@ -35,7 +49,17 @@ public:
     size_t GetBubbleCount() const { return m_Bubbles.size(); }
 
 private:
+    void* AllocateSlow(size_t size);
     bool AddBubble();
+
+    // Links are copied bytewise: a block size that is not a multiple of 8 leaves blocks unaligned.
+    static void* NextOf(void* block)
+    {
+        void* next;
+        std::memcpy(&next, block, sizeof(next));
+        return next;
+    }
+    static void SetNext(void* block, void* next) { std::memcpy(block, &next, sizeof(next)); }
 
     uint32_t m_BlockSize;
     uint32_t m_BubbleSize;
