@@ -110,6 +110,8 @@ protected:
             implementation.factory = factories[i];
             AttachClassImplementation(*bound[i], implementation);
         }
+        // A fresh object model for every test, even when the start-up pass already made one.
+        CleanupObjectClass();
         InitializeObjectClass();
         RegisterAllClasses(*GetTypeManager());
         ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
