@@ -21,12 +21,12 @@ public:
     TempMemoryScope(const TempMemoryScope&) = delete;
     TempMemoryScope& operator=(const TempMemoryScope&) = delete;
 
-    /// The heap part of TEMP_MEMORY_SCOPE_ALLOC; one allocation per scope.
-    void* AllocateHeap(size_t bytes)
+    /// The heap part of TEMP_MEMORY_SCOPE_ALLOC; one allocation per scope. `options` as for AllocateMemory.
+    void* AllocateHeap(size_t bytes, int options = 0)
     {
         if (m_Pointer != nullptr)
             FreeMemory(m_Pointer, m_Label);
-        m_Pointer = AllocateMemory(bytes, 16, m_Label, 0, __FILE__, __LINE__);
+        m_Pointer = AllocateMemory(bytes, 16, m_Label, options, __FILE__, __LINE__);
         return m_Pointer;
     }
     void* GetHeapPointer() const { return m_Pointer; }

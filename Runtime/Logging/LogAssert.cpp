@@ -80,7 +80,10 @@ void PrintEntry(const LogEntry& entry, LogType type)
     const size_t messageLength = std::strlen(entry.message);
     const size_t fullLength = messageLength + 1 + entry.fullStackTrace.size();
     TempMemoryScope scope;
-    char* fullText = static_cast<char*>(TEMP_MEMORY_SCOPE_ALLOC(scope, fullLength + 1));
+    // Failure is allowed for the heap case: an out-of-memory report must not report itself again.
+    char* fullText = static_cast<char*>(fullLength + 1 < kTempMemoryStackLimit
+            ? alloca(fullLength + 1)
+            : scope.AllocateHeap(fullLength + 1, kAllocateOptionReturnNullIfOutOfMemory));
     if (fullText != nullptr)
     {
         std::memcpy(fullText, entry.message, messageLength);

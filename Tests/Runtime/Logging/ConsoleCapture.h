@@ -35,7 +35,7 @@ public:
 
     static std::string Format(const char* format, va_list args)
     {
-        char buffer[4096];
+        char buffer[8192];
         std::vsnprintf(buffer, sizeof(buffer), format, args);
         return buffer;
     }

@@ -167,3 +167,11 @@ TEST(LogAssert, PrintLinesSkipsBlankLinesAndCutsLongOnes)
     EXPECT_EQ(capture.console, std::string(1023, 'x') + "\n" + std::string(7, 'x') + "\n");
     EXPECT_EQ(capture.printerTypes.back(), LogType_Console);
 }
+
+TEST(LogAssert, LongMessagesKeepTheirLocationSuffix)
+{
+    ConsoleCapture capture;
+    const std::string longMessage(3000, 'x');
+    ReportLogMessage(longMessage.c_str(), 0, "f", 7, 1);
+    EXPECT_EQ(capture.console, longMessage + "\n \n(Filename: f Line: 7)\n\n");
+}
