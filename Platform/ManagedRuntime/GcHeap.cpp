@@ -35,6 +35,7 @@ namespace {
 
 std::atomic<bool> g_Initialized{false};
 std::atomic<uint64_t> g_FinalizersRun{0};
+std::thread* g_FinalizerThread = nullptr;  // runs for the whole process
 
 // The finalizer thread's state; never destroyed, since the thread outlives static destructors.
 struct FinalizerQueue {
@@ -138,8 +139,8 @@ void GcHeap::Initialize()
         GC_INIT();
         GC_allow_register_threads();
         g_Initialized.store(true, std::memory_order_release);
-        std::thread* finalizer = new std::thread(&FinalizerThreadMain);
-        finalizer->detach();
+        g_FinalizerThread = new std::thread(&FinalizerThreadMain);
+        g_FinalizerThread->detach();
         // Started attached, so that the set of attached threads is settled when we return.
         FinalizerQueue& q = Finalizers();
         std::unique_lock lock(q.m_Mutex);
