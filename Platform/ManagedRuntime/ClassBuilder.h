@@ -21,6 +21,10 @@ void NameClass(ManagedClass* klass, const char* assembly, const char* nameSpace,
 void MakeGenericInstance(ManagedClass* klass, std::initializer_list<ManagedClass*> arguments);
 void SetDeclaringClass(ManagedClass* nested, ManagedClass* outer);
 void FinishDescription(ManagedClass* klass, const DescriptionFacts& facts);
+ManagedClass* MakeFixedBufferClass(ManagedClass* owner, const std::string& fieldName, ManagedClass* element,
+                                   uint32_t elementSize, uint32_t elementAlignment, uint32_t count);
+ManagedClass* FixedBufferAttributeClass();
+Object* NewFixedBufferAttribute(ManagedClass* element, int32_t count);
 
 class FieldBuilder {
 public:
@@ -128,6 +132,23 @@ public:
         f.m_Size = sizeof(M);
         f.m_Flags = flags & ~kFieldStatic;
         m_Alignments.push_back(static_cast<uint32_t>(alignof(M)));
+        return FieldBuilder(&f);
+    }
+    // A fixed-size buffer field (E name[N]): typed as a synthesised nested value type holding
+    // "FixedElementField", and carrying FixedBufferAttribute(typeof(E), N).
+    template <class E, size_t N> FieldBuilder FixedBuffer(const char* name, size_t offset, uint32_t flags)
+    {
+        FieldInfo& f = m_Class->m_Fields.emplace_back();
+        f.m_Name = name ? name : "";
+        f.m_Parent = m_Class;
+        ManagedClass* buffer = MakeFixedBufferClass(m_Class, f.m_Name, StorageClassOf<E>(), static_cast<uint32_t>(sizeof(E)),
+                                                    static_cast<uint32_t>(alignof(E)), static_cast<uint32_t>(N));
+        f.m_Type = &buffer->m_ByValue;
+        f.m_Offset = static_cast<uint32_t>(offset + (std::is_base_of_v<Object, T> ? 0 : kObjectHeaderSize));
+        f.m_Size = static_cast<uint32_t>(sizeof(E) * N);
+        f.m_Flags = flags & ~kFieldStatic;
+        f.m_Attributes.push_back({FixedBufferAttributeClass(), [] { return NewFixedBufferAttribute(StorageClassOf<E>(), static_cast<int32_t>(N)); }});
+        m_Alignments.push_back(static_cast<uint32_t>(alignof(E)));
         return FieldBuilder(&f);
     }
     // A static field in the class's statics storage (MR_STATICS).
@@ -305,6 +326,9 @@ template <class R, class... A> struct FreeSignature<R(A...)> {
     template <MR_UNPAREN PARAMS> void mr::TemplateDescriber<TYPE>::Run(::mr::ClassBuilder<TYPE>& c)
 
 #define MR_FIELD(c, name, flags) c.Field(#name, &MR_SELF(c)::name, MR_OFFSETOF(c, name), flags)
+#define MR_FIXED_BUFFER(c, name, flags)                                                                   \
+    c.template FixedBuffer<std::remove_extent_t<decltype(MR_SELF(c)::name)>, std::extent_v<decltype(MR_SELF(c)::name)>>( \
+        #name, MR_OFFSETOF(c, name), flags)
 #define MR_STATIC_FIELD(c, name, flags) c.StaticField(#name, &MR_SELF(c)::StaticsStorage().name, flags)
 #define MR_METHOD(c, name, flags) c.template Method<&MR_SELF(c)::name>(#name, flags)
 #define MR_STATIC_METHOD(c, name, flags) c.template Method<&MR_SELF(c)::name>(#name, flags)

@@ -276,3 +276,46 @@ Ref<System::Type> TypeObjectOf(ManagedClass* klass)
 }
 
 }  // namespace mr
+
+namespace mr {
+
+ManagedClass* FixedBufferAttributeClass()
+{
+    return ClassOf<System::Runtime::CompilerServices::FixedBufferAttribute>();
+}
+
+Object* NewFixedBufferAttribute(ManagedClass* element, int32_t count)
+{
+    return New<System::Runtime::CompilerServices::FixedBufferAttribute>(TypeObjectOf(element), count).ObjectStart();
+}
+
+// The compiler's nested struct for a fixed buffer: one "FixedElementField" of the element type,
+// sized for the whole buffer.
+ManagedClass* MakeFixedBufferClass(ManagedClass* owner, const std::string& fieldName, ManagedClass* element,
+                                   uint32_t elementSize, uint32_t elementAlignment, uint32_t count)
+{
+    ShellFacts f;
+    f.m_IsValueType = true;
+    f.m_TypeCode = kTypeValueType;
+    f.m_ValueSize = elementSize * count;
+    f.m_ValueAlignment = elementAlignment;
+    f.m_InstanceSize = kObjectHeaderSize + f.m_ValueSize;
+    f.m_PointerFree = element->m_IsValueType && !element->m_ValueHasReferences;
+    ManagedClass* buffer = CreateShell(f);
+    buffer->m_Parent = ClassRegistry::Get().CorlibImage()->FindClass("System", "ValueType");
+    buffer->m_TypeAttributes |= kTypeSealed;
+    buffer->m_Name = "<" + fieldName + ">e__FixedBuffer";
+    buffer->m_Image = owner->m_Image;
+    FieldInfo& e = buffer->m_Fields.emplace_back();
+    e.m_Name = "FixedElementField";
+    e.m_Parent = buffer;
+    e.m_Type = &element->m_ByValue;
+    e.m_Offset = kObjectHeaderSize;
+    e.m_Size = elementSize;
+    e.m_Flags = Public;
+    buffer->m_Described = true;
+    SetDeclaringClass(buffer, owner);
+    return buffer;
+}
+
+}  // namespace mr

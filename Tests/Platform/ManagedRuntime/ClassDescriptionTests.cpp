@@ -180,6 +180,28 @@ TEST(ManagedClassRecords, FieldsCarryTypeCodeClassOffsetAndFlags)
     EXPECT_EQ(offsetof(FixtureTarget, value), 16u);
     EXPECT_EQ(mirrak_field_get_offset(mirrak_class_get_field_from_name(FixtureClass("GreeterBase"), "m_OwnedNativePtr")), 16u);
 }
+TEST(ManagedClassRecords, FixedBufferFieldHasTheSynthesisedBufferType)
+{
+    MirrakClass* holder = FixtureClass("BufferHolder");
+    MirrakField* buf = mirrak_class_get_field_from_name(holder, "buf");
+    ASSERT_NE(buf, nullptr);
+    EXPECT_EQ(mirrak_field_get_offset(buf), 16 + offsetof(BufferHolder, buf));
+    EXPECT_EQ(mirrak_type_get_type(mirrak_field_get_type(buf)), mr::kTypeValueType);
+    MirrakClass* bufferType = mirrak_class_from_mirrak_type(mirrak_field_get_type(buf));
+    EXPECT_EQ(mirrak_class_get_declaring_type(bufferType), holder);
+    EXPECT_EQ(mirrak_class_value_size(bufferType, nullptr), 16);
+    MirrakField* element = mirrak_class_get_field_from_name(bufferType, "FixedElementField");
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(mirrak_class_from_mirrak_type(mirrak_field_get_type(element)), mr::ClassOf<int32_t>());
+    MirrakClass* attribute = mirrak_class_from_name(mirrak_get_corlib(), "System.Runtime.CompilerServices", "FixedBufferAttribute");
+    EXPECT_TRUE(mirrak_field_has_attribute(buf, attribute));
+    EXPECT_FALSE(mirrak_field_has_attribute(mirrak_class_get_field_from_name(holder, "lead"), attribute));
+    mr::Object* made = buf->m_Attributes[0].m_Factory();
+    auto* fixed = static_cast<System::Runtime::CompilerServices::FixedBufferAttribute*>(made);
+    EXPECT_EQ(fixed->length, 4);
+    EXPECT_EQ(mirrak_class_from_system_type(fixed->elementType.get()), mr::ClassOf<int32_t>());
+}
+
 #pragma GCC diagnostic pop
 
 TEST(ManagedClassRecords, CoverageCheckReportsAnUndescribedField)

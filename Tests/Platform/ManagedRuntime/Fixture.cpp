@@ -21,6 +21,13 @@ MR_DESCRIBE_VALUE(FixturePoint, c)
     MR_FIELD(c, y, mr::Public);
 }
 
+MR_DESCRIBE_VALUE(BufferHolder, c)
+{
+    c.Name(kFixtureAssembly, "FixtureNs", "BufferHolder").Serializable();
+    MR_FIELD(c, lead, mr::Public);
+    MR_FIXED_BUFFER(c, buf, mr::Public);
+}
+
 MR_DESCRIBE_VALUE(Counter, c)
 {
     c.Name(kFixtureAssembly, "FixtureNs", "Counter");

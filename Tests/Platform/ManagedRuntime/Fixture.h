@@ -18,6 +18,12 @@ struct FixturePoint {
     float y;
 };
 
+// A value type holding a fixed-size buffer.
+struct BufferHolder {
+    int32_t lead;
+    int32_t buf[4];
+};
+
 // A value type with a method that changes it in place.
 struct Counter {
     int32_t count;
