@@ -122,4 +122,3 @@ inline const char* Text(const core::string& text) { return text.c_str(); }
         if (!(condition))                                                                                  \
             ReportLogMessage(LogDetail::Text(message), 0, __FILE__, __LINE__, kLogModeAssert, 0, 0, nullptr); \
     } while (0)
-#define Assert(condition) AssertMsg(condition, "Assertion failed on expression: '" #condition "'")
