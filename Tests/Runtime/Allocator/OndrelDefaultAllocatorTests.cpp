@@ -54,6 +54,9 @@ TEST(OndrelDefaultAllocator, ReallocateKeepsDataWhenTheGapChanges)
 TEST(OndrelDefaultAllocator, TablesAreReleasedAsTheyEmpty)
 {
     DefaultAllocator allocator("TEST");
+    // Asking about an address in a region never seen claims nothing.
+    EXPECT_FALSE(allocator.Contains(reinterpret_cast<void*>(uintptr_t(0x5000) << 32)));
+    EXPECT_EQ(allocator.GetRegionCount(), 0);
     std::vector<void*> blocks;
     for (int i = 0; i < 200; ++i)
         blocks.push_back(allocator.Allocate(16 + i * 8, 16));

@@ -109,6 +109,23 @@ TEST(Thread, SelfJoinIsReportedAndFails)
     EXPECT_EQ(log.Count("Error joining threads: "), 1);
 }
 
+namespace
+{
+    void* Nothing(void*) { return nullptr; }
+}
+
+TEST(Thread, CreationFailureLeavesTheRecordIdle)
+{
+    LogCapture log;
+    Thread thread;
+    thread.SetName("huge");
+    thread.Run(&Nothing, nullptr, size_t(1) << 46);
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(log.Count("Error creating thread 'huge'"), 1);
+    thread.WaitForExit(true);
+    EXPECT_EQ(log.Count("Error joining threads"), 0);
+}
+
 TEST(Thread, SleepDurationIsSplitInDoublePrecision)
 {
     struct Case { double seconds; int64_t s; long ns; };
