@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/CommandLine.h"
 
 namespace
@@ -120,4 +123,20 @@ TEST(CommandLine, ProcessWideParseFeedsTheMemoryManager)
     EXPECT_TRUE(CommandLineOptionQuery("debugallocator", &value));
     EXPECT_STREQ(value, "1");
     ParseCommandLine(0, nullptr); // the vector is not copied: forget it before it goes away
+}
+
+TEST(CommandLine, DebugAllocatorOptionReachesTheMemoryManagersSetUp)
+{
+    Args args{"prog", "-DEBUGALLOCATOR", "1"};
+    ParseCommandLine(args.argc(), args.argv());
+    {
+        auto manager = std::make_unique<MemoryManager>();
+        manager->SetOptionQuery(&CommandLineOptionQuery);
+        manager->ThreadInitialize(MemoryManager::kMainThreadTempBlockSize);
+        EXPECT_TRUE(manager->IsDebugMode());
+        ASSERT_GT(manager->GetAllocatorCount(), 0);
+        EXPECT_EQ(static_cast<DebugAllocator*>(manager->GetAllocatorAt(0))->GetGuardMode(), 1);
+        manager->ThreadCleanup();
+    }
+    ParseCommandLine(0, nullptr);
 }
