@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ShadowStack.h"
 
 #include <atomic>
 #include <map>
@@ -80,8 +81,30 @@ template <size_t N> struct Fixed {
     }
 };
 
-// One cache slot per binding: after the first successful resolution a call costs one load
-// and one indirect call. A failed resolution caches nothing.
+// A resolved binding ready to call: the call runs inside a shadow frame naming the binding.
+template <class Sig> class BindingCall;
+template <class R, class... A> class BindingCall<R (*)(A...)> {
+public:
+    BindingCall(R (*function)(A...), const char* name, const char* file, int32_t line)
+        : m_Function(function), m_Name(name), m_File(file), m_Line(line)
+    {
+    }
+    template <class... P> R operator()(P&&... args) const
+    {
+        ShadowFrame frame(m_Name, m_File, m_Line);
+        return m_Function(std::forward<P>(args)...);
+    }
+    R (*Function() const)(A...) { return m_Function; }
+
+private:
+    R (*m_Function)(A...);
+    const char* m_Name;
+    const char* m_File;
+    int32_t m_Line;
+};
+
+// One cache slot per binding: after the first successful resolution a call costs one load,
+// the frame push and pop, and one indirect call. A failed resolution caches nothing.
 template <Fixed Name, class Sig> struct ICall {
     static inline std::atomic<void*> s_Slot{nullptr};
     static const char* Shape()
@@ -91,7 +114,7 @@ template <Fixed Name, class Sig> struct ICall {
     }
     static inline const bool s_Registered = RegisterBinding(Name.m_Text, &s_Slot, &Shape);
 
-    static Sig Get()
+    static BindingCall<Sig> Get(const char* file = nullptr, int32_t line = 0)
     {
         (void)s_Registered;
         void* f = s_Slot.load(std::memory_order_acquire);
@@ -99,7 +122,7 @@ template <Fixed Name, class Sig> struct ICall {
             f = ResolveBindingOrThrow(Name.m_Text, &Shape);
             s_Slot.store(f, std::memory_order_release);
         }
-        return reinterpret_cast<Sig>(f);
+        return BindingCall<Sig>(reinterpret_cast<Sig>(f), Name.m_Text, file, line);
     }
 };
 
@@ -110,4 +133,6 @@ void ResetBindingSlots();
 
 }  // namespace mr
 
-#define MR_ICALL(name, ...) ::mr::ICall<::mr::Fixed{name}, __VA_ARGS__>::Get()
+// The binding of the internal call `name`, of function type `...`, called in place:
+// MR_ICALL("Ns.Class::Method(System.Int32)", void (*)(Class*, int32_t))(this, value);
+#define MR_ICALL(name, ...) ::mr::ICall<::mr::Fixed{name}, __VA_ARGS__>::Get(__FILE__, __LINE__)

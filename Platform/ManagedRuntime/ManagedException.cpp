@@ -146,7 +146,9 @@ std::string ExceptionToText(Object* o)
         text += " ---> " + ExceptionToText(e->innerException.ObjectStart());
     const ShadowFrameRecord* frames = reinterpret_cast<const ShadowFrameRecord*>(e->stackFrames.m_Value);
     for (int32_t i = 0; frames && i < e->stackFrameCount; ++i) {
-        text += "\n  at " + (frames[i].m_Method ? frames[i].m_Method->FullName() : std::string("<unknown>"));
+        text += "\n  at " + (frames[i].m_Method    ? frames[i].m_Method->FullName()
+                              : frames[i].m_Binding ? std::string(frames[i].m_Binding)
+                                                    : std::string("<unknown>"));
         if (frames[i].m_File)
             text += " (at " + std::string(frames[i].m_File) + ":" + std::to_string(frames[i].m_Line) + ")";
     }

@@ -51,6 +51,7 @@ ManagedThread* AttachCurrentThread()
         thread->m_RegisteredWithCollector = true;
     }
     t_Current = thread;
+    detail::t_ShadowStack = &thread->m_ShadowStack;
     thread->m_ManagedId = g_NextManagedId.fetch_add(1);
     g_AttachedCount.fetch_add(1);
     try {
@@ -70,6 +71,7 @@ void DetachCurrentThread()
         return;
     GcHandleTable::Global().Free(thread->m_ThreadHandle);
     t_Current = nullptr;
+    detail::t_ShadowStack = nullptr;
     g_AttachedCount.fetch_sub(1);
     if (thread->m_RegisteredWithCollector)
         GC_unregister_my_thread();

@@ -14,14 +14,24 @@ struct ShadowFrameRecord {
     const MethodInfo* m_Method = nullptr;
     const char* m_File = nullptr;  // null when unknown
     int32_t m_Line = 0;
+    const char* m_Binding = nullptr;  // the internal-call name, for a binding's frame
 };
 
 inline constexpr uint32_t kMaxShadowFrames = 1024;
 
 class ShadowStack {
 public:
-    void Push(const MethodInfo* method, const char* file, int32_t line);
-    void Pop();
+    void Push(const MethodInfo* method, const char* file, int32_t line, const char* binding = nullptr)
+    {
+        if (m_Depth < kMaxShadowFrames)
+            m_Frames[m_Depth] = {method, file, line, binding};
+        ++m_Depth;  // frames past the capacity are counted, not recorded
+    }
+    void Pop()
+    {
+        if (m_Depth)
+            --m_Depth;
+    }
     uint32_t Depth() const { return m_Depth; }
     // The frames, innermost first, leaving out the `skip` innermost ones.
     std::vector<ShadowFrameRecord> Capture(uint32_t skip) const;
@@ -31,14 +41,36 @@ private:
     uint32_t m_Depth = 0;  // may pass kMaxShadowFrames; frames beyond it are not recorded
 };
 
+namespace detail {
+// Set while the thread is attached (ManagedThreads); read on every managed call.
+extern constinit thread_local ShadowStack* t_ShadowStack;
+}  // namespace detail
+
 // The calling thread's stack, or null on a thread that is not attached.
-ShadowStack* CurrentShadowStack();
+inline ShadowStack* CurrentShadowStack()
+{
+    return detail::t_ShadowStack;
+}
 
 // Pushes a frame for its scope.
 class ShadowFrame {
 public:
-    explicit ShadowFrame(const MethodInfo* method, const char* file = nullptr, int32_t line = 0);
-    ~ShadowFrame();
+    explicit ShadowFrame(const MethodInfo* method, const char* file = nullptr, int32_t line = 0) : m_Stack(CurrentShadowStack())
+    {
+        if (m_Stack)
+            m_Stack->Push(method, file, line);
+    }
+    // The frame of a binding: its internal-call name and the place of the call.
+    ShadowFrame(const char* binding, const char* file, int32_t line) : m_Stack(CurrentShadowStack())
+    {
+        if (m_Stack)
+            m_Stack->Push(nullptr, file, line, binding);
+    }
+    ~ShadowFrame()
+    {
+        if (m_Stack)
+            m_Stack->Pop();
+    }
     ShadowFrame(const ShadowFrame&) = delete;
     ShadowFrame& operator=(const ShadowFrame&) = delete;
 

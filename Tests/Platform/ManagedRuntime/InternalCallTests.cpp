@@ -8,6 +8,18 @@ int32_t NativeM(int32_t v) { return v + 1; }
 int32_t NativeLate(int32_t v) { return v * 3; }
 float NativeFloat(float v) { return v; }
 
+std::vector<mr::ShadowFrameRecord> g_FramesInNative;
+
+void NativeCapture()
+{
+    g_FramesInNative = mr::CaptureCurrentStack(0);
+}
+
+void CallCaptureBinding()
+{
+    MR_ICALL("Fixture.Frames::Capture()", void (*)())();
+}
+
 int32_t CallLateBinding(int32_t v)
 {
     return MR_ICALL("Fixture.Late::Compute(System.Int32)", int32_t (*)(int32_t))(v);
@@ -71,6 +83,14 @@ TEST(ManagedInternalCalls, BindingRetriesUntilRegisteredThenCaches)
     EXPECT_EQ(CallLateBinding(2), 6);
     mr::testing::ResetBindingSlots();
     EXPECT_EQ(CallLateBinding(2), 3);
+
+    // The call runs inside a frame naming the binding and where it was called.
+    mr::RegisterInternalCall("Fixture.Frames::Capture", &NativeCapture);
+    CallCaptureBinding();
+    ASSERT_EQ(g_FramesInNative.size(), 1u);
+    EXPECT_STREQ(g_FramesInNative[0].m_Binding, "Fixture.Frames::Capture()");
+    EXPECT_NE(std::string(g_FramesInNative[0].m_File).find("InternalCallTests.cpp"), std::string::npos);
+    EXPECT_EQ(mr::CurrentShadowStack()->Depth(), 0u);
 
     bool listed = false;
     for (const mr::BindingRecord& b : mr::AllBindings())
