@@ -579,10 +579,14 @@ void JobQueue::HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock
                 ReleaseTakenJobs(group, static_cast<JobInfo*>(jobs), 0);
             continue;
         }
-        if (ExecuteOneJob())
+        // A thread that may sleep only helps with ready jobs; one that cannot also releases deferred
+        // groups, so that a worker waiting inside a job never spins while work sits in the queue.
+        if (mayBlock ? RunReadyJob() : ExecuteOneJob())
             continue;
         if (IsShutDown())
         {
+            if (ReleaseDeferredGroup())
+                continue;
             // No worker will come: help what the group waits for, and report rather than hang when
             // nothing is left that could complete it.
             JobGroup* dependency = group->m_Dependency;

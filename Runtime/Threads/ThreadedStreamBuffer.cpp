@@ -16,6 +16,8 @@ inline uint32_t AlignUp(uint32_t position, uint32_t alignment)
 {
     if (alignment <= 1)
         return position;
+    if ((alignment & (alignment - 1)) == 0 && position <= UINT32_MAX - alignment)
+        return (position + alignment - 1) & ~(alignment - 1);
     const uint64_t aligned = (static_cast<uint64_t>(position) + alignment - 1) / alignment * alignment;
     return aligned > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(aligned);
 }
