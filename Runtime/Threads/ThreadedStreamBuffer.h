@@ -111,6 +111,7 @@ private:
         // On the reader's line: writers waiting; on the writer's line: readers waiting.
         std::atomic<int32_t> othersWaiting;
     };
+    static_assert(alignof(Side) == 64 && sizeof(Side) == 64, "each side's state fills one cache line");
 
     void Clear();
     void SetBuffer(char* buffer, uint32_t size);
