@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Platform/Console/Console.h"
 #include "Runtime/Core/CallbackArray.h"
@@ -21,7 +22,7 @@ std::atomic<StackTraceCaptureCallback> g_CaptureCallback{nullptr};
 struct PrintHookNode
 {
     LogPrintHook hook;
-    PrintHookNode* next;
+    std::atomic<PrintHookNode*> next;
 };
 std::atomic<PrintHookNode*> g_PrintHooks{nullptr};
 Mutex& PrintHookMutex()
@@ -34,7 +35,7 @@ thread_local int t_NestingDepth = 0;
 
 void CallPrintHooks(PrintHookNode* hooks, LogType type, const char* format, ...)
 {
-    for (PrintHookNode* node = hooks; node != nullptr; node = node->next)
+    for (PrintHookNode* node = hooks; node != nullptr; node = node->next.load(std::memory_order_acquire))
     {
         va_list args;
         va_start(args, format);
@@ -245,7 +246,7 @@ void AddLogPrintHook(LogPrintHook hook)
     if (node == nullptr)
         return;
     node->hook = hook;
-    node->next = nullptr;
+    new (&node->next) std::atomic<PrintHookNode*>(nullptr);
     // Append so hooks run in the order they were added; readers see a fully built node.
     PrintHookNode* head = g_PrintHooks.load(std::memory_order_relaxed);
     if (head == nullptr)
@@ -253,26 +254,28 @@ void AddLogPrintHook(LogPrintHook hook)
         g_PrintHooks.store(node, std::memory_order_release);
         return;
     }
-    while (head->next != nullptr)
-        head = head->next;
-    head->next = node;
+    while (PrintHookNode* next = head->next.load(std::memory_order_relaxed))
+        head = next;
+    head->next.store(node, std::memory_order_release);
 }
 
 void RemoveLogPrintHook(LogPrintHook hook)
 {
     Mutex::AutoLock lock(PrintHookMutex());
     PrintHookNode* previous = nullptr;
-    for (PrintHookNode* node = g_PrintHooks.load(std::memory_order_relaxed); node != nullptr; node = node->next)
+    for (PrintHookNode* node = g_PrintHooks.load(std::memory_order_relaxed); node != nullptr;
+         node = node->next.load(std::memory_order_relaxed))
     {
         if (node->hook != hook)
         {
             previous = node;
             continue;
         }
+        PrintHookNode* next = node->next.load(std::memory_order_relaxed);
         if (previous == nullptr)
-            g_PrintHooks.store(node->next, std::memory_order_release);
+            g_PrintHooks.store(next, std::memory_order_release);
         else
-            previous->next = node->next;
+            previous->next.store(next, std::memory_order_release);
         FreeMemory(node, kMemLog);
         return;
     }
@@ -284,7 +287,7 @@ void CleanupLogPrintHooks()
     PrintHookNode* node = g_PrintHooks.exchange(nullptr, std::memory_order_acq_rel);
     while (node != nullptr)
     {
-        PrintHookNode* next = node->next;
+        PrintHookNode* next = node->next.load(std::memory_order_relaxed);
         FreeMemory(node, kMemLog);
         node = next;
     }
