@@ -104,11 +104,15 @@ void Thread::WaitForExit(bool signalQuit)
         SignalQuit();
     if (m_Platform.hasHandle)
     {
-        if (pthread_equal(m_Platform.handle, pthread_self()))
+        bool self = pthread_equal(m_Platform.handle, pthread_self());
+        if (self)
             MemoryLogSinkFormat(__FILE__, __LINE__, kMemoryLogError, "***Thread '%s' tried to join itself!***", m_Name ? m_Name : "");
         int rc = platform::JoinThread(m_Platform.handle);
         if (rc != 0)
             MemoryLogSinkFormat(__FILE__, __LINE__, kMemoryLogError, "Error joining threads: %d", rc);
+        // Nobody can join this thread once its handle is cleared: let it release itself.
+        if (self)
+            pthread_detach(m_Platform.handle);
         m_Platform.hasHandle = false;
     }
     m_Running = false;

@@ -3,6 +3,7 @@
 // Run/WaitForExit/SetPriority are called by the owning thread; the quit flag by any thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -67,8 +68,8 @@ private:
     PlatformPart m_Platform;
     void* m_UserData;
     EntryFunction m_EntryPoint;
-    volatile bool m_Running;
-    volatile bool m_ShouldQuit;
+    std::atomic<bool> m_Running;
+    std::atomic<bool> m_ShouldQuit;
     int m_Priority;
     size_t m_TempBlockSize;
     const char* m_Name;
