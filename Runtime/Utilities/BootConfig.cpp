@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/BootConfig.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -254,6 +256,13 @@ bool BootConfigData::LoadFile(const char* path, const char* const* args, int arg
     FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr)
         return false;
+    // A folder opens too, with a meaningless size: only regular files are read.
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        std::fclose(file);
+        return false;
+    }
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0)
         size = std::ftell(file);

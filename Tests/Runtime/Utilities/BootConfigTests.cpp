@@ -122,6 +122,14 @@ TEST(BootConfig, StartupReadsTheBundleFileOrWarns)
         EXPECT_EQ(capture.printerTypes.back(), 2); // printed as a warning
         EXPECT_EQ(Values(config, "wait-for-managed-debugger"), "0|");
     }
+    std::filesystem::create_directory(folder.path + "/Data/boot.config"); // unreadable: a folder
+    {
+        ConsoleCapture capture;
+        BootConfigData config;
+        EXPECT_FALSE(InitializeBootConfig(folder.path.c_str(), 3, argv, config));
+        EXPECT_NE(capture.console.find("no boot config - using default values"), std::string::npos);
+    }
+    std::filesystem::remove(folder.path + "/Data/boot.config");
     folder.Write("wait-for-managed-debugger=1\nbig=" + std::string(5000, 'v') + "\n");
     BootConfigData config;
     EXPECT_TRUE(InitializeBootConfig(folder.path.c_str(), 3, argv, config));
