@@ -12,6 +12,7 @@ const char* const* RuntimeBuiltParts()
         "lock-free stack, queue and tagged list; job system with worker and background queues; threaded stream buffer; memory pool, index free list and indexed column store",
         "type registry and class list, Object with the instance-id map and deletion, hash map, reader-writer lock, interned names and the common string table",
         "managed runtime: objects, class records, collected heap, handles, calls, exceptions, internal calls, metadata file",
+        "archives: LZ4 and LZMA wrappers, archive container parse, block-cached archive reader, archive file system",
         nullptr,
     };
     return kParts;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemConsole.h"
 #include "Runtime/VirtualFileSystem/HandlerChain.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
@@ -18,7 +19,7 @@ FileSystem::FileSystem()
     , m_DataArchiveHandler(nullptr)
     , m_Chain(nullptr)
     , m_MemoryFileSystem(nullptr)
-    , m_ArchiveFactory(nullptr)
+    , m_ArchiveFactory(&CreateArchiveFileSystem)
     , m_Mounted(kMemFile)
 {
     m_CurrentDirectory[0] = 0;

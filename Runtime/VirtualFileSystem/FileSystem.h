@@ -33,7 +33,7 @@ public:
 
     // Mounts the player-data archive; false (silently) when the archive file does not exist.
     bool MountDataArchive(const char* dataFolder, const char* archivePath);
-    // Where MountDataArchive gets its archive handler; set by the archive file system.
+    // Where MountDataArchive gets its archive handler; the archive file system unless replaced.
     void SetDataArchiveHandlerFactory(DataArchiveHandlerFactory factory) { m_ArchiveFactory = factory; }
 
     core::string ToAbsolute(const char* path);
