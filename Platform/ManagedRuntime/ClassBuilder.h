@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/ManagedRuntime/ClassInitialization.h"
+#include "Platform/ManagedRuntime/GcHandles.h"
 #include "Platform/ManagedRuntime/Invokers.h"
 
 #include <cstddef>
@@ -26,12 +27,27 @@ ManagedClass* MakeFixedBufferClass(ManagedClass* owner, const std::string& field
 ManagedClass* FixedBufferAttributeClass();
 Object* NewFixedBufferAttribute(ManagedClass* element, int32_t count);
 
+// Attribute arguments live in the attribute factory, outside the collected heap: managed
+// arguments are kept by a strong handle for the life of the process.
+template <class A> void KeepAttributeArgument(const A& argument)
+{
+    if constexpr (requires { argument.ObjectStart(); })
+        if (argument.ObjectStart())
+            GcHandleTable::Global().NewStrong(argument.ObjectStart(), false);
+}
+
+template <class A, class... Args> AttributeRecord MakeAttributeRecord(Args... args)
+{
+    (KeepAttributeArgument(args), ...);
+    return {ClassOf<A>(), [=]() -> Object* { return New<A>(args...).ObjectStart(); }};
+}
+
 class FieldBuilder {
 public:
     explicit FieldBuilder(FieldInfo* field) : m_Field(field) {}
     template <class A, class... Args> FieldBuilder& Attr(Args... args)
     {
-        m_Field->m_Attributes.push_back({ClassOf<A>(), [=]() -> Object* { return New<A>(args...).ObjectStart(); }});
+        m_Field->m_Attributes.push_back(MakeAttributeRecord<A>(args...));
         return *this;
     }
     FieldBuilder& NonSerialized()
@@ -55,7 +71,7 @@ public:
     }
     template <class A, class... Args> MethodBuilder& Attr(Args... args)
     {
-        m_Method->m_Attributes.push_back({ClassOf<A>(), [=]() -> Object* { return New<A>(args...).ObjectStart(); }});
+        m_Method->m_Attributes.push_back(MakeAttributeRecord<A>(args...));
         return *this;
     }
     MethodInfo* Info() const { return m_Method; }
@@ -94,7 +110,7 @@ public:
     }
     template <class A, class... Args> ClassBuilder& Attr(Args... args)
     {
-        m_Class->m_Attributes.push_back({ClassOf<A>(), [=]() -> Object* { return New<A>(args...).ObjectStart(); }});
+        m_Class->m_Attributes.push_back(MakeAttributeRecord<A>(args...));
         return *this;
     }
     template <class I> ClassBuilder& Implements()

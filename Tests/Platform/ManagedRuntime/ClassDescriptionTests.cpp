@@ -166,6 +166,14 @@ TEST(ManagedClassRecords, FieldsCarryTypeCodeClassOffsetAndFlags)
     EXPECT_EQ(mirrak_field_get_flags(readOnly), mr::Public | mr::kFieldInitOnly);
     EXPECT_TRUE(mirrak_field_has_attribute(readOnly, FixtureClass("FixtureAttribute")));
     EXPECT_FALSE(mirrak_field_has_attribute(hidden, FixtureClass("FixtureAttribute")));
+    // An attribute's managed argument outlives collections.
+    for (int i = 0; i < 3; ++i) {
+        RuntimeTests::ScrubStack();
+        mirrak_gc_collect(0);
+    }
+    ASSERT_EQ(hidden->m_Attributes.size(), 1u);
+    mr::Object* formerly = hidden->m_Attributes[0].m_Factory();
+    EXPECT_EQ(static_cast<FormerlyNamedAttribute*>(formerly)->oldName.ToUtf8(), "previousName");
     MirrakField* shared = mirrak_class_get_field_from_name(k, "shared");
     EXPECT_EQ(mirrak_field_get_flags(shared), mr::Private | mr::kFieldStatic);
     FieldFixture::S().shared = mr::New<FixtureTarget>();

@@ -46,6 +46,12 @@ MR_DESCRIBE(DerivedFixtureAttribute, c)
     c.Name(kFixtureAssembly, "FixtureNs", "DerivedFixtureAttribute");
 }
 
+MR_DESCRIBE(FormerlyNamedAttribute, c)
+{
+    c.Name(kFixtureAssembly, "FixtureNs", "FormerlyNamedAttribute");
+    MR_FIELD(c, oldName, mr::Public);
+}
+
 MR_DESCRIBE(FixtureTarget, c)
 {
     c.Name(kFixtureAssembly, "FixtureNs", "FixtureTarget").Serializable().Attr<DerivedFixtureAttribute>();
@@ -112,7 +118,7 @@ MR_DESCRIBE(FieldFixture, c)
     MR_FIELD(c, obj, mr::Public);
     MR_FIELD(c, arr, mr::Public);
     MR_FIELD(c, color, mr::Public);
-    MR_FIELD(c, hidden, mr::Private).NonSerialized();
+    MR_FIELD(c, hidden, mr::Private).NonSerialized().Attr<FormerlyNamedAttribute>(mr::String::FromUtf8("previousName"));
     MR_FIELD(c, readOnly, mr::Public | mr::kFieldInitOnly).Attr<DerivedFixtureAttribute>();
     MR_STATIC_FIELD(c, shared, mr::Private);
 }

@@ -38,6 +38,17 @@ class DerivedFixtureAttribute : public FixtureAttribute {
     MR_CLASS(DerivedFixtureAttribute, FixtureAttribute)
 };
 
+class FormerlyNamedAttribute : public System::Attribute {
+    MR_CLASS(FormerlyNamedAttribute, System::Attribute)
+public:
+    mr::String oldName;
+    void ctor(mr::String name)
+    {
+        Base::ctor();
+        oldName = name;
+    }
+};
+
 class FixtureTarget : public mr::Object {
     MR_CLASS(FixtureTarget, mr::Object)
 public:
