@@ -188,15 +188,18 @@ TEST(MemoryManager, EveryAllocatorHonoursEveryAlignment)
 TEST(MemoryManager, BlocksMadeBeforeSetUpAreFreedAfterItAndAfterCleanUp)
 {
     auto manager = std::make_unique<MemoryManager>();
-    void* early[3];
+    void* early[6];
     for (void*& p : early)
         p = manager->Allocate(64, 16, kMemString);
     manager->ThreadInitialize(64 * 1024);
     ASSERT_TRUE(manager->IsActive());
-    manager->Deallocate(early[0], kMemTexture);
-    manager->Deallocate(early[1], kMemTempAlloc);
+    const MemLabelId labels[] = {kMemTexture, kMemTempAlloc, kMemTempJobAlloc, kMemTempOverflow, kMemNewDelete};
+    LogCapture log;
+    for (int i = 0; i < 5; ++i)
+        manager->Deallocate(early[i], labels[i]);
+    EXPECT_TRUE(log.Messages().empty());
     manager->ThreadCleanup();
-    manager->Deallocate(early[2], kMemDefault);
+    manager->Deallocate(early[5], kMemDefault);
     EXPECT_EQ(manager->GetFallbackAllocator()->GetNumberOfAllocations(), 0);
     EXPECT_EQ(manager->GetFallbackAllocator()->GetReservedMemorySize(), 0u);
 }
