@@ -13,6 +13,7 @@ const char* const* RuntimeBuiltParts()
         "type registry and class list, Object with the instance-id map and deletion, hash map, reader-writer lock, interned names and the common string table",
         "managed runtime: objects, class records, collected heap, handles, calls, exceptions, internal calls, metadata file",
         "archives: LZ4 and LZMA wrappers, archive container parse, block-cached archive reader, archive file system",
+        "paths, directories and files, application folders, asynchronous reads, image pixel operations",
         nullptr,
     };
     return kParts;

@@ -1,17 +1,28 @@
 #include "Platform/Folders/UserDomainFolders.h"
 
-#include <climits>
 #include <cstdlib>
-#include <unistd.h>
+#include <mutex>
+
+#include "Platform/Folders/BundlePath.h"
 
 namespace
 {
-bool g_HasBundleOverride = false;
-std::string g_BundleOverride;
-bool g_HasLibraryOverride = false;
-bool g_HasCachesOverride = false;
-std::string g_LibraryOverride;
-std::string g_CachesOverride;
+// One user-domain folder: its default, worked out on first use, or the override a test set.
+struct Folder
+{
+    Folder(const char* inVariable, const char* inHomeRelative) : variable(inVariable), homeRelative(inHomeRelative) {}
+    const char* variable;
+    const char* homeRelative;
+    bool hasOverride = false;
+    bool hasDefault = false;
+    std::string overrideValue;
+    std::string defaultValue;
+};
+
+std::mutex g_Mutex;
+Folder g_Documents{"XDG_DOCUMENTS_DIR", "Documents"};
+Folder g_Library{"XDG_DATA_HOME", ".local/share"};
+Folder g_Caches{"XDG_CACHE_HOME", ".cache"};
 
 std::string XdgFolder(const char* variable, const char* homeRelative)
 {
@@ -26,45 +37,41 @@ std::string XdgFolder(const char* variable, const char* homeRelative)
         folder += '/';
     return folder + homeRelative;
 }
+
+std::string Get(Folder& folder)
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (folder.hasOverride)
+        return folder.overrideValue;
+    if (!folder.hasDefault)
+    {
+        folder.defaultValue = XdgFolder(folder.variable, folder.homeRelative);
+        folder.hasDefault = true;
+    }
+    return folder.defaultValue;
+}
+
+void Set(Folder& folder, const char* path)
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    folder.hasOverride = path != nullptr;
+    folder.overrideValue = path ? path : "";
+}
 }
 
 std::string PlatformGetBundleFolder()
 {
-    if (g_HasBundleOverride)
-        return g_BundleOverride;
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (n <= 0)
-        return std::string();
-    std::string executable(buffer, static_cast<size_t>(n));
-    const std::string::size_type slash = executable.rfind('/');
-    return slash == std::string::npos ? std::string() : executable.substr(0, slash);
+    return GetBundlePath();
 }
 
 void PlatformSetBundleFolder(const char* path)
 {
-    g_HasBundleOverride = path != nullptr;
-    g_BundleOverride = path ? path : "";
+    SetBundlePath(path);
 }
 
-std::string PlatformGetUserLibraryFolder()
-{
-    return g_HasLibraryOverride ? g_LibraryOverride : XdgFolder("XDG_DATA_HOME", ".local/share");
-}
-
-std::string PlatformGetUserCachesFolder()
-{
-    return g_HasCachesOverride ? g_CachesOverride : XdgFolder("XDG_CACHE_HOME", ".cache");
-}
-
-void PlatformSetUserLibraryFolder(const char* path)
-{
-    g_HasLibraryOverride = path != nullptr;
-    g_LibraryOverride = path ? path : "";
-}
-
-void PlatformSetUserCachesFolder(const char* path)
-{
-    g_HasCachesOverride = path != nullptr;
-    g_CachesOverride = path ? path : "";
-}
+std::string PlatformGetUserDocumentsFolder() { return Get(g_Documents); }
+std::string PlatformGetUserLibraryFolder() { return Get(g_Library); }
+std::string PlatformGetUserCachesFolder() { return Get(g_Caches); }
+void PlatformSetUserDocumentsFolder(const char* path) { Set(g_Documents, path); }
+void PlatformSetUserLibraryFolder(const char* path) { Set(g_Library, path); }
+void PlatformSetUserCachesFolder(const char* path) { Set(g_Caches, path); }

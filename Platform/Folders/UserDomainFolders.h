@@ -1,7 +1,8 @@
-// The application bundle and the library and caches folders of the user domain, as the device
-// reports them. On Linux the bundle is the executable's folder and the other two default to the
-// XDG data and cache folders ($XDG_DATA_HOME or ~/.local/share, $XDG_CACHE_HOME or ~/.cache);
-// tests set their own. Set them before other threads read them.
+// The application bundle and the documents, library and caches folders of the user domain, as the
+// device reports them. On Linux the bundle is the one of BundlePath.h (the same setting the boot
+// configuration reads), the documents folder defaults to $XDG_DOCUMENTS_DIR or ~/Documents, the
+// library folder to $XDG_DATA_HOME or ~/.local/share and the caches folder to $XDG_CACHE_HOME or
+// ~/.cache. Defaults are computed once; tests set their own. Any thread.
 #pragma once
 
 #include <string>
@@ -11,9 +12,11 @@ std::string PlatformGetBundleFolder();
 void PlatformSetBundleFolder(const char* path);
 
 // Empty when neither the XDG variable nor HOME is set.
+std::string PlatformGetUserDocumentsFolder();
 std::string PlatformGetUserLibraryFolder();
 std::string PlatformGetUserCachesFolder();
 
 // Overrides the answers; null restores the defaults.
+void PlatformSetUserDocumentsFolder(const char* path);
 void PlatformSetUserLibraryFolder(const char* path);
 void PlatformSetUserCachesFolder(const char* path);
