@@ -39,7 +39,11 @@ class PagedBuffer
 public:
     static constexpr uint32_t kDefaultPageSize = 32 * 1024;
 
-    explicit PagedBuffer(PageAllocator& allocator) : m_Page(nullptr), m_Used(0), m_PageSize(0), m_Allocator(&allocator) {}
+    /// Starts with a page of kDefaultPageSize bytes.
+    explicit PagedBuffer(PageAllocator& allocator) : m_Page(nullptr), m_Used(0), m_PageSize(0), m_Allocator(&allocator)
+    {
+        NextPage(kDefaultPageSize);
+    }
 
     /// Starts a new page of `size` bytes and resets the used count.
     void NextPage(uint32_t size);

@@ -81,6 +81,7 @@ TEST(PageAllocator, LimitMessageAndLargeBlocks)
     EXPECT_EQ(allocator.GetPageCount(), 0);
 
     LinearBlockBuffer buffer(allocator);
+    EXPECT_EQ(allocator.GetPageCount(), 1); // a buffer starts with its first page
     void* small = buffer.Allocate(5);
     EXPECT_EQ(buffer.GetPageSize(), 32768u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(small) % 64, 0u);
