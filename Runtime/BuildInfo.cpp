@@ -14,6 +14,7 @@ const char* const* RuntimeBuiltParts()
         "managed runtime: objects, class records, collected heap, handles, calls, exceptions, internal calls, metadata file",
         "archives: LZ4 and LZMA wrappers, archive container parse, block-cached archive reader, archive file system",
         "paths, directories and files, application folders, asynchronous reads, image pixel operations",
+        "messages, object references, named objects, module and internal-call registration lists, module slots, asset bundle manager and load order",
         nullptr,
     };
     return kParts;
