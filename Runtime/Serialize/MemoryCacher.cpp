@@ -1,0 +1,68 @@
+#include "Runtime/Serialize/MemoryCacher.h"
+
+#include <algorithm>
+
+namespace
+{
+// What a block past the stream's end locks to: an empty range at a valid address.
+uint8_t s_EmptyBlock[1];
+}
+
+MemoryCacherReadBlocks::MemoryCacherReadBlocks(uint8_t** blocks, size_t length, size_t blockSize)
+    : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize == 0 ? 1 : blockSize)
+{
+}
+
+void MemoryCacherReadBlocks::DirectRead(void* data, size_t position, size_t size)
+{
+    ReadThroughCache(*this, data, position, size);
+}
+
+void MemoryCacherReadBlocks::LockCacheBlock(int block, uint8_t** start, uint8_t** end)
+{
+    const size_t blockPosition = static_cast<size_t>(block) * m_BlockSize;
+    if (block < 0 || m_Blocks == nullptr || blockPosition >= m_Length)
+    {
+        *start = *end = s_EmptyBlock;
+        return;
+    }
+    *start = m_Blocks[block];
+    *end = *start + std::min(m_BlockSize, m_Length - blockPosition);
+}
+
+void* MemoryCacherReadBlocks::GetAddressOfMemory()
+{
+    return m_Blocks != nullptr ? m_Blocks[0] : nullptr;
+}
+
+BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label) : m_Label(label), m_Blocks(label)
+{
+    m_Blocks.reserve(kReservedBlocks);
+}
+
+BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
+{
+    for (uint8_t* block : m_Blocks)
+        FreeMemory(block, m_Label);
+}
+
+void BlockMemoryCacheWriter::LockCacheBlock(int block, uint8_t** start, uint8_t** end)
+{
+    while (m_Blocks.size() < static_cast<size_t>(block) + 1)
+        m_Blocks.push_back(static_cast<uint8_t*>(AllocateMemory(kBlockSize, kBlockAlignment, m_Label, 0, __FILE__, __LINE__)));
+    *start = m_Blocks[block];
+    *end = *start + kBlockSize;
+    ++m_LockCount;
+}
+
+bool BlockMemoryCacheWriter::CompleteWriting(size_t size)
+{
+    m_Length = size;
+    const size_t keep = size / kBlockSize + 1;
+    while (m_Blocks.size() > keep)
+    {
+        FreeMemory(m_Blocks.back(), m_Label);
+        m_Blocks.pop_back();
+    }
+    return true;
+}
