@@ -63,6 +63,8 @@ public:
     /// Bulk read of size bytes at the current position.
     void Read(void* destination, size_t size)
     {
+        if (size == 0)
+            return;
         if (size <= static_cast<size_t>(m_BlockEnd - m_Current))
         {
             std::memcpy(destination, m_Current, size);

@@ -12,6 +12,8 @@ void BlockCacheWriter::InitWrite(CacheWriterBase& cacher)
 
 void BlockCacheWriter::Write(const void* source, size_t size)
 {
+    if (size == 0)
+        return;
     if (size < static_cast<size_t>(m_BlockEnd - m_Current))
     {
         std::memcpy(m_Current, source, size);

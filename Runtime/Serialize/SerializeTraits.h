@@ -1,0 +1,186 @@
+#pragma once
+// How each C++ type is transferred: its type name, whether it is a basic value, the least
+// number of bytes one value takes in binary form, and the routine that transfers it. Classes
+// and structures provide `template<class TransferFunction> void Transfer(TransferFunction&)`
+// and `static const char* GetTypeString()`; basic values, strings and containers are here.
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/String.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+typedef int8_t SInt8;
+typedef uint8_t UInt8;
+typedef int16_t SInt16;
+typedef uint16_t UInt16;
+typedef int32_t SInt32;
+typedef uint32_t UInt32;
+typedef int64_t SInt64;
+typedef uint64_t UInt64;
+
+/// Reverses the bytes of a 2-, 4- or 8-byte value in place (1-byte values are left alone).
+template<class T>
+inline void SwapEndianBytes(T& value)
+{
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+    if constexpr (sizeof(T) == 2)
+    {
+        uint16_t v;
+        std::memcpy(&v, &value, 2);
+        v = __builtin_bswap16(v);
+        std::memcpy(&value, &v, 2);
+    }
+    else if constexpr (sizeof(T) == 4)
+    {
+        uint32_t v;
+        std::memcpy(&v, &value, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(&value, &v, 4);
+    }
+    else if constexpr (sizeof(T) == 8)
+    {
+        uint64_t v;
+        std::memcpy(&v, &value, 8);
+        v = __builtin_bswap64(v);
+        std::memcpy(&value, &v, 8);
+    }
+}
+
+/// Composite types: a class or structure with its own transfer routine.
+template<class T>
+struct SerializeTraits
+{
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kIsContainer = false;
+    static constexpr size_t kMinimalByteSize = 0;
+    static const char* GetTypeString() { return T::GetTypeString(); }
+    template<class TransferFunction>
+    static void Transfer(T& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+
+#define ONDREL_BASIC_SERIALIZE_TRAITS(TYPE, NAME)                   \
+    template<>                                                      \
+    struct SerializeTraits<TYPE>                                    \
+    {                                                               \
+        static constexpr bool kIsBasicType = true;                  \
+        static constexpr bool kIsContainer = false;                 \
+        static constexpr size_t kMinimalByteSize = sizeof(TYPE);    \
+        static const char* GetTypeString() { return NAME; }         \
+        template<class TransferFunction>                            \
+        static void Transfer(TYPE& data, TransferFunction& transfer) \
+        {                                                           \
+            transfer.TransferBasicData(data);                       \
+        }                                                           \
+    };
+
+ONDREL_BASIC_SERIALIZE_TRAITS(bool, "bool")
+ONDREL_BASIC_SERIALIZE_TRAITS(char, "char")
+ONDREL_BASIC_SERIALIZE_TRAITS(SInt8, "SInt8")
+ONDREL_BASIC_SERIALIZE_TRAITS(UInt8, "UInt8")
+ONDREL_BASIC_SERIALIZE_TRAITS(SInt16, "SInt16")
+ONDREL_BASIC_SERIALIZE_TRAITS(UInt16, "UInt16")
+ONDREL_BASIC_SERIALIZE_TRAITS(SInt32, "int")
+ONDREL_BASIC_SERIALIZE_TRAITS(UInt32, "unsigned int")
+ONDREL_BASIC_SERIALIZE_TRAITS(SInt64, "SInt64")
+ONDREL_BASIC_SERIALIZE_TRAITS(UInt64, "UInt64")
+ONDREL_BASIC_SERIALIZE_TRAITS(float, "float")
+ONDREL_BASIC_SERIALIZE_TRAITS(double, "double")
+#undef ONDREL_BASIC_SERIALIZE_TRAITS
+
+/// Engine and standard strings: an "Array" of "char" inside a "string" node, aligned after.
+template<class TString>
+struct StringSerializeTraits
+{
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kIsContainer = true;
+    static constexpr size_t kMinimalByteSize = 4;
+    static const char* GetTypeString() { return "string"; }
+    template<class TransferFunction>
+    static void Transfer(TString& data, TransferFunction& transfer)
+    {
+        transfer.TransferStringField(data);
+    }
+};
+
+template<>
+struct SerializeTraits<std::string> : StringSerializeTraits<std::string>
+{
+};
+
+/// Growable arrays: an "Array" of elements inside a "vector" node.
+template<class TContainer>
+struct ArraySerializeTraits
+{
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kIsContainer = true;
+    static constexpr size_t kMinimalByteSize = 4;
+    static const char* GetTypeString() { return "vector"; }
+    template<class TransferFunction>
+    static void Transfer(TContainer& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data);
+    }
+};
+
+template<class T>
+struct SerializeTraits<std::vector<T>> : ArraySerializeTraits<std::vector<T>>
+{
+};
+
+template<class T>
+struct SerializeTraits<dynamic_array<T>> : ArraySerializeTraits<dynamic_array<T>>
+{
+};
+
+template<class TFirst, class TSecond>
+struct SerializeTraits<std::pair<TFirst, TSecond>>
+{
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kIsContainer = false;
+    static constexpr size_t kMinimalByteSize = SerializeTraits<TFirst>::kMinimalByteSize + SerializeTraits<TSecond>::kMinimalByteSize;
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    static void Transfer(std::pair<TFirst, TSecond>& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.first, "first");
+        transfer.Transfer(data.second, "second");
+    }
+};
+
+/// Maps: an "Array" of "pair" elements inside a "map" node.
+template<class TKey, class TValue, class TCompare, class TAllocator>
+struct SerializeTraits<std::map<TKey, TValue, TCompare, TAllocator>>
+{
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kIsContainer = true;
+    static constexpr size_t kMinimalByteSize = 4;
+    static const char* GetTypeString() { return "map"; }
+    template<class TransferFunction>
+    static void Transfer(std::map<TKey, TValue, TCompare, TAllocator>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
+/// The least number of bytes one stored element can take; never 0, so that a stored count can
+/// be checked against the bytes that remain.
+template<class T>
+constexpr size_t MinimalStoredElementSize()
+{
+    return SerializeTraits<T>::kMinimalByteSize == 0 ? 1 : SerializeTraits<T>::kMinimalByteSize;
+}
+
+/// Whether a stored element count is plausible for the bytes that remain.
+template<class T>
+inline bool IsStoredCountPlausible(SInt32 count, size_t bytesLeft)
+{
+    return count >= 0 && static_cast<size_t>(count) <= bytesLeft / MinimalStoredElementSize<T>();
+}
