@@ -1,0 +1,114 @@
+#pragma once
+// The serialized layout of one class: one 24-byte node per field in pre-order, the field and
+// type names (common strings by offset into the engine-wide common string buffer, others in
+// the tree's own buffer), and where each field lives in the object's memory.
+// A tree is built or read by one thread and may be read by many afterwards.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+struct TypeTreeNode
+{
+    int16_t m_Version;
+    uint8_t m_Level;
+    uint8_t m_IsArray;
+    uint32_t m_TypeStrOffset;
+    uint32_t m_NameStrOffset;
+    int32_t m_ByteSize;
+    int32_t m_Index;
+    uint32_t m_MetaFlag;
+};
+// Serialized files store exactly this record.
+static_assert(sizeof(TypeTreeNode) == 24, "TypeTreeNode is a 24-byte stored record");
+static_assert(offsetof(TypeTreeNode, m_Version) == 0 && offsetof(TypeTreeNode, m_Level) == 2 &&
+                  offsetof(TypeTreeNode, m_IsArray) == 3 && offsetof(TypeTreeNode, m_TypeStrOffset) == 4 &&
+                  offsetof(TypeTreeNode, m_NameStrOffset) == 8 && offsetof(TypeTreeNode, m_ByteSize) == 12 &&
+                  offsetof(TypeTreeNode, m_Index) == 16 && offsetof(TypeTreeNode, m_MetaFlag) == 20,
+              "TypeTreeNode field order is part of the stored format");
+
+/// Bit 31 of a string offset: the low bits index the common string buffer.
+constexpr uint32_t kCommonStringOffsetBit = 0x80000000u;
+/// Bit 31 of a byte offset: the low bits are an offset inside the second memory region.
+constexpr uint32_t kSecondRegionOffsetBit = 0x80000000u;
+
+/// The common string buffer's copy of text (text itself when it already lies inside), or null.
+const char* FindCommonTypeTreeString(const char* text);
+/// The start and size of the common string buffer.
+const char* GetCommonTypeTreeStringBuffer();
+size_t GetCommonTypeTreeStringBufferSize();
+
+class TypeTree;
+
+/// A position in a tree's node array; a null tree is the end.
+class TypeTreeCursor
+{
+public:
+    TypeTreeCursor() {}
+    TypeTreeCursor(const TypeTree* tree, size_t position) : m_Tree(tree), m_Position(position) {}
+
+    bool IsNull() const { return m_Tree == nullptr; }
+    bool operator==(const TypeTreeCursor& other) const { return m_Tree == other.m_Tree && (m_Tree == nullptr || m_Position == other.m_Position); }
+    bool operator!=(const TypeTreeCursor& other) const { return !(*this == other); }
+
+    const TypeTreeNode& GetNode() const;
+    size_t GetPosition() const { return m_Position; }
+    const TypeTree* GetTree() const { return m_Tree; }
+
+    /// Field and type names; names that lie outside their buffer read as empty.
+    const char* Name() const;
+    const char* Type() const;
+    /// The first child, the next sibling, the father, the last sibling; the end when missing.
+    TypeTreeCursor Children() const;
+    TypeTreeCursor Next() const;
+    TypeTreeCursor Father() const;
+    TypeTreeCursor Last() const;
+    /// The field's offset in the object's memory, -1 when unknown.
+    int32_t ByteOffset() const;
+    /// Follows a path of field names joined by full stops among the children.
+    TypeTreeCursor FindChild(const char* path) const;
+
+private:
+    const TypeTree* m_Tree = nullptr;
+    size_t m_Position = 0;
+};
+
+class TypeTree
+{
+public:
+    explicit TypeTree(MemLabelId label = kMemTypeTree);
+    TypeTree(const TypeTree& other);
+    TypeTree& operator=(const TypeTree& other);
+
+    TypeTreeCursor Root() const { return TypeTreeCursor(this, 0); }
+    /// Appends a child of father at the end of the node array; callers add in pre-order.
+    TypeTreeCursor AddChild(const TypeTreeCursor& father);
+
+    TypeTreeNode& NodeAt(size_t position) { return m_Nodes[position]; }
+    const TypeTreeNode& NodeAt(size_t position) const { return m_Nodes[position]; }
+    size_t GetNodeCount() const { return m_Nodes.size(); }
+
+    void SetNodeType(size_t position, const char* text) { m_Nodes[position].m_TypeStrOffset = GetOrAddString(text); }
+    void SetNodeName(size_t position, const char* text) { m_Nodes[position].m_NameStrOffset = GetOrAddString(text); }
+    /// A common string's offset with bit 31, else the offset of an equal or newly appended string.
+    uint32_t GetOrAddString(const char* text);
+    /// The text at a string offset, "" when the offset lies outside its buffer.
+    const char* GetString(uint32_t offset) const;
+
+    void SetByteOffset(const TypeTreeCursor& node, uint32_t value);
+    const dynamic_array<uint32_t>& GetByteOffsets() const { return m_ByteOffsets; }
+
+    dynamic_array<TypeTreeNode>& Nodes() { return m_Nodes; }
+    const dynamic_array<TypeTreeNode>& Nodes() const { return m_Nodes; }
+    dynamic_array<char>& StringBuffer() { return m_StringBuffer; }
+    const dynamic_array<char>& StringBuffer() const { return m_StringBuffer; }
+
+    /// Replaces the common legacy names "SInt32" and "UInt32" by "int" and "unsigned int".
+    void ApplyLegacyTypeNames();
+
+private:
+    dynamic_array<TypeTreeNode> m_Nodes;
+    dynamic_array<char> m_StringBuffer;
+    dynamic_array<uint32_t> m_ByteOffsets;
+};

@@ -1,0 +1,317 @@
+#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
+
+#include "Runtime/Serialize/SerializeLog.h"
+
+namespace
+{
+bool SameText(const char* a, const char* b)
+{
+    const char* common = GetCommonTypeTreeStringBuffer();
+    const size_t size = GetCommonTypeTreeStringBufferSize();
+    const bool aCommon = a >= common && a < common + size;
+    const bool bCommon = b >= common && b < common + size;
+    if (aCommon && bCommon)
+        return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+bool IsFixedUnaligned(const TypeTreeNode& node)
+{
+    return node.m_ByteSize != -1 && (node.m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)) == 0;
+}
+
+// The position that lies count × size bytes further, saturated instead of wrapping.
+size_t Advance(size_t position, size_t count, size_t size)
+{
+    if (size != 0 && count > (SIZE_MAX - position) / size)
+        return SIZE_MAX;
+    return position + count * size;
+}
+
+void WalkNode(const TypeTreeCursor& node, BlockCacheReader& reader, size_t& position, bool swap, int depth)
+{
+    const TypeTreeNode& record = node.GetNode();
+    if (record.m_ByteSize == -1 || (record.m_MetaFlag & kMetaChildAligns) != 0)
+    {
+        if (record.m_IsArray != 0)
+        {
+            SInt32 count = 0;
+            reader.ReadAt(count, position);
+            if (swap)
+                SwapEndianBytes(count);
+            position = Advance(position, 1, 4);
+            const TypeTreeCursor element = node.Children().IsNull() ? TypeTreeCursor() : node.Children().Next();
+            if (!element.IsNull() && count > 0)
+            {
+                // A count that cannot fit the bytes left is corrupt data: report it and stop here.
+                const size_t left = position < reader.GetRangeEnd() ? reader.GetRangeEnd() - position : 0;
+                if (reader.HasOutOfBoundsError() || static_cast<size_t>(count) > left)
+                {
+                    reader.ReportOutOfBounds();
+                    position = reader.GetRangeEnd();
+                }
+                else if (IsFixedUnaligned(element.GetNode()))
+                {
+                    position = Advance(position, static_cast<size_t>(count), static_cast<size_t>(element.GetNode().m_ByteSize));
+                }
+                else
+                {
+                    for (SInt32 i = 0; i < count && !reader.HasOutOfBoundsError(); ++i)
+                        WalkNode(element, reader, position, swap, depth + 1);
+                }
+            }
+        }
+        else
+        {
+            for (TypeTreeCursor child = node.Children(); !child.IsNull(); child = child.Next())
+                WalkNode(child, reader, position, swap, depth + 1);
+        }
+    }
+    else
+    {
+        position = Advance(position, 1, static_cast<size_t>(record.m_ByteSize));
+    }
+    if ((record.m_MetaFlag & kMetaAlignAfter) != 0 && position <= SIZE_MAX - 3)
+        position = (position + 3) & ~static_cast<size_t>(3);
+}
+}
+
+void WalkTypeTree(const TypeTreeCursor& node, BlockCacheReader& reader, size_t& position, bool swap)
+{
+    WalkNode(node, reader, position, swap, 0);
+}
+
+TypeTreeCheckedReadTransfer::TypeTreeCheckedReadTransfer() : m_PositionStack(kMemSerialization), m_ArrayStack(kMemSerialization)
+{
+    m_PositionStack.reserve(kReservedStackDepth);
+    m_ArrayStack.reserve(kReservedStackDepth);
+}
+
+BlockCacheReader& TypeTreeCheckedReadTransfer::Init(const TypeTreeCursor& oldBase, size_t basePosition, size_t byteSize, TransferInstructionFlags flags, MemLabelId label)
+{
+    m_OldBaseType = oldBase;
+    m_BasePosition = basePosition;
+    m_ByteSize = byteSize;
+    m_Flags = flags;
+    m_MemLabel = label;
+    m_PositionStack.clear();
+    m_ArrayStack.clear();
+    m_AllowNameConversions = nullptr;
+    return m_Cache;
+}
+
+bool TypeTreeCheckedReadTransfer::NameMatches(const TypeTreeCursor& child, const char* name, const char* requestedFatherType, bool withAliases) const
+{
+    const char* stored = child.Name();
+    if (SameText(stored, name))
+        return true;
+    if (!withAliases)
+        return false;
+    if (m_AllowNameConversions != nullptr && m_AllowNameConversions->Allows(requestedFatherType, name, stored))
+        return true;
+    return GetGlobalAllowNameConversions().Allows(requestedFatherType, name, stored);
+}
+
+int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction** conversion, bool composite)
+{
+    if (conversion != nullptr)
+        *conversion = nullptr;
+    m_DidReadLastProperty = false;
+
+    if (m_PositionStack.empty())
+    {
+        if (!SameText(m_OldBaseType.Name(), name))
+            SerializeError("name != m_OldBaseType.Name()");
+        m_PositionStack.push_back({m_OldBaseType, typeName, m_BasePosition, 1, m_BasePosition, m_OldBaseType.Children()});
+        return 1;
+    }
+
+    const size_t currentIndex = m_PositionStack.size() - 1;
+    const bool swap = ConvertEndianess();
+    TypeTreeCursor match;
+    size_t position = m_PositionStack[currentIndex].cachedBytePosition;
+    // First scan: from the cached child on, by name.
+    for (TypeTreeCursor child = m_PositionStack[currentIndex].cachedChild; !child.IsNull(); child = child.Next())
+    {
+        if (NameMatches(child, name, nullptr, false))
+        {
+            match = child;
+            break;
+        }
+        WalkTypeTree(child, m_Cache, position, swap);
+    }
+    // Second scan: from the first child, also accepting the aliases of the field.
+    if (match.IsNull())
+    {
+        const PositionEntry& current = m_PositionStack[currentIndex];
+        position = current.bytePosition;
+        for (TypeTreeCursor child = current.node.Children(); !child.IsNull(); child = child.Next())
+        {
+            if (NameMatches(child, name, current.requestedType, true))
+            {
+                match = child;
+                break;
+            }
+            WalkTypeTree(child, m_Cache, position, swap);
+        }
+    }
+    if (match.IsNull())
+        return 0;
+
+    PositionEntry& current = m_PositionStack[currentIndex];
+    current.cachedChild = match;
+    current.cachedBytePosition = position;
+
+    if (current.node.GetNode().m_IsArray != 0 && match != current.node.Children() && !m_ArrayStack.empty())
+    {
+        ArrayEntry& array = m_ArrayStack.back();
+        const int index = array.nextIndex;
+        const TypeTreeNode& element = match.GetNode();
+        if (IsFixedUnaligned(element))
+        {
+            position = Advance(position, static_cast<size_t>(index), static_cast<size_t>(element.m_ByteSize));
+        }
+        else
+        {
+            int from = 0;
+            if (array.cachedIndex <= index && array.cachedPosition >= 0)
+            {
+                from = array.cachedIndex;
+                position = static_cast<size_t>(array.cachedPosition);
+            }
+            for (int i = from; i < index && !m_Cache.HasOutOfBoundsError(); ++i)
+                WalkTypeTree(match, m_Cache, position, swap);
+            array.cachedIndex = index;
+            array.cachedPosition = static_cast<int64_t>(position);
+        }
+        ++array.nextIndex;
+    }
+
+    m_PositionStack.push_back({match, typeName, position, 1, position, match.Children()});
+
+    const TypeTreeNode& stored = match.GetNode();
+    if (composite || SameText(match.Type(), typeName))
+    {
+        if (stored.m_ByteSize == -1)
+            return 1;
+        return IsFixedUnaligned(stored) ? 2 : 1;
+    }
+    if (conversion != nullptr)
+        *conversion = GetConversionRegistry().Find(match.Type(), typeName);
+    return -1;
+}
+
+void TypeTreeCheckedReadTransfer::EndTransfer()
+{
+    if (!m_PositionStack.empty())
+        m_PositionStack.pop_back();
+    m_DidReadLastProperty = true;
+}
+
+bool TypeTreeCheckedReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, SInt32& count)
+{
+    if (BeginTransfer(name, typeName, nullptr, false) == 0)
+        return false;
+    ConversionFunction* conversion = nullptr;
+    const int result = BeginTransfer("size", "int", &conversion, false);
+    if (result > 0)
+        ReadValueAt(count, CurrentBytePosition());
+    else if (result < 0 && conversion != nullptr)
+        conversion(&count, *this);
+    if (result != 0)
+        EndTransfer();
+    m_ArrayStack.push_back({0, -1, 0x7fffffff});
+    return true;
+}
+
+void TypeTreeCheckedReadTransfer::EndArrayTransfer()
+{
+    if (!m_ArrayStack.empty())
+        m_ArrayStack.pop_back();
+    if (!m_PositionStack.empty())
+        m_PositionStack.pop_back();
+    m_DidReadLastProperty = true;
+}
+
+bool TypeTreeCheckedReadTransfer::CheckStoredCount(SInt32 count, size_t minimalElementSize)
+{
+    const size_t position = CurrentBytePosition();
+    const size_t rangeEnd = m_Cache.GetRangeEnd();
+    const size_t left = position < rangeEnd ? rangeEnd - position : 0;
+    if (count >= 0 && static_cast<size_t>(count) <= left / minimalElementSize)
+        return true;
+    m_Cache.ReportOutOfBounds();
+    return false;
+}
+
+void TypeTreeCheckedReadTransfer::PrepareFixedElement(size_t position)
+{
+    PositionEntry& entry = m_PositionStack.back();
+    entry.bytePosition = position;
+    entry.cachedBytePosition = position;
+    entry.cachedChild = entry.node.Children();
+}
+
+void TypeTreeCheckedReadTransfer::SetVersion(int version)
+{
+    if (!m_PositionStack.empty())
+        m_PositionStack.back().version = version;
+}
+
+bool TypeTreeCheckedReadTransfer::IsCurrentVersion() const
+{
+    return !m_PositionStack.empty() && m_PositionStack.back().node.GetNode().m_Version == m_PositionStack.back().version;
+}
+
+bool TypeTreeCheckedReadTransfer::IsOldVersion(int version) const
+{
+    return !m_PositionStack.empty() && m_PositionStack.back().node.GetNode().m_Version == version;
+}
+
+bool TypeTreeCheckedReadTransfer::IsVersionSmallerOrEqual(int version) const
+{
+    return !m_PositionStack.empty() && m_PositionStack.back().node.GetNode().m_Version <= version;
+}
+
+void TypeTreeCheckedReadTransfer::TransferTypeless(unsigned* byteSize, const char* name, TransferMetaFlags)
+{
+    SInt32 count = 0;
+    if (!BeginArrayTransfer(name, "TypelessData", count))
+    {
+        *byteSize = 0;
+        return;
+    }
+    if (!CheckStoredCount(count, 1))
+        count = 0;
+    *byteSize = static_cast<unsigned>(count);
+    EndArrayTransfer();
+}
+
+void TypeTreeCheckedReadTransfer::TransferTypelessData(unsigned byteSize, void* data, TransferMetaFlags)
+{
+    if (byteSize != 0 && data != nullptr)
+        m_Cache.Read(data, byteSize);
+}
+
+void TypeTreeCheckedReadTransfer::TransferStreamingInfo(StreamingInfo& info, const char* name)
+{
+    ConversionFunction* conversion = nullptr;
+    if (BeginTransfer(name, "StreamingInfo", &conversion, true) == 0)
+        return;
+    Transfer(info.offset, "offset");
+    Transfer(info.size, "size");
+    Transfer(info.path, "path");
+    EndTransfer();
+}
+
+void TypeTreeCheckedReadTransfer::TransferPPtr(SInt32& instanceID)
+{
+    LocalSerializedObjectIdentifier identifier;
+    identifier.localSerializedFileIndex = instanceID;
+    Transfer(identifier.localSerializedFileIndex, "m_FileID");
+    Transfer(identifier.localIdentifierInFile, "m_PathID");
+    if (NeedsInstanceIDRemapping())
+        instanceID = LocalSerializedObjectIdentifierToInstanceID(identifier);
+    else
+        instanceID = identifier.localSerializedFileIndex;
+}
