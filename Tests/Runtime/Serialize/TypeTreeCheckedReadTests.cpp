@@ -1,0 +1,394 @@
+// The checked reader: fields found by name in any order, aliases, missing fields, conversions,
+// fixed and walked arrays, byte-swapped data, and corrupt stored data.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+
+namespace
+{
+template<class TField>
+struct One
+{
+    TField value{};
+    static const char* GetTypeString() { return "One"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(value, "value");
+        transfer.Align();
+    }
+};
+
+struct Inner
+{
+    SInt16 a = 0;
+    std::string b;
+    static const char* GetTypeString() { return "Inner"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+    }
+    bool operator==(const Inner& o) const { return a == o.a && b == o.b; }
+};
+
+struct StoredThing
+{
+    SInt32 a = 1;
+    std::string b = "bee";
+    float c = 3;
+    SInt32 m_Old = 9;
+    static const char* GetTypeString() { return "Thing"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(m_Old, "m_Old");
+    }
+};
+
+struct RequestedThing
+{
+    float c = 0;
+    SInt32 a = 0;
+    SInt32 d = 77;
+    SInt32 m_New = 0;
+    static const char* GetTypeString() { return "Thing"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(c, "c");
+        transfer.Transfer(a, "a");
+        transfer.Transfer(d, "d");
+        transfer.Transfer(m_New, "m_New");
+    }
+};
+
+struct Containers
+{
+    std::vector<SInt32> fixed;
+    std::vector<std::string> walked;
+    std::vector<Inner> inners;
+    std::map<SInt32, std::string> map;
+    std::vector<UInt8> typeless;
+    StreamingInfo stream;
+    SInt32 reference = 0;
+    static const char* GetTypeString() { return "Containers"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(fixed, "fixed");
+        transfer.Transfer(walked, "walked");
+        transfer.Transfer(inners, "inners");
+        transfer.Transfer(map, "map");
+        unsigned size = static_cast<unsigned>(typeless.size());
+        transfer.TransferTypeless(&size, "typeless");
+        typeless.resize(size);
+        transfer.TransferTypelessData(size, typeless.data());
+        transfer.TransferStreamingInfo(stream);
+        transfer.Transfer(reference, "reference");
+    }
+};
+
+struct Swapped
+{
+    SInt32 a = 0;
+    std::vector<UInt16> v;
+    std::string s;
+    SInt64 big = 0;
+    static const char* GetTypeString() { return "Swapped"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(v, "v");
+        transfer.Transfer(s, "s");
+        transfer.Transfer(big, "big");
+    }
+};
+
+struct Skipper
+{
+    SInt32 after = 0;
+    static const char* GetTypeString() { return "One"; }
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(after, "after"); }
+};
+
+const void* FakeTypeLookup(int id)
+{
+    static int records[8];
+    return id >= 0 && id < 8 ? &records[id] : nullptr;
+}
+
+struct Registries : ::testing::Environment
+{
+    void SetUp() override { RegisterStandardConversions(GetConversionRegistry()); }
+};
+const auto* const kRegistries = ::testing::AddGlobalTestEnvironment(new Registries);
+
+template<class TStored, class TRequested>
+TRequested Convert(TStored stored, TRequested initial)
+{
+    One<TStored> from;
+    from.value = stored;
+    StoredObject object = Store(from);
+    One<TRequested> to;
+    to.value = initial;
+    CheckedRead(object.tree, object.bytes, to);
+    return to.value;
+}
+}
+
+TEST(TypeTreeCheckedReadTransfer, FindsFieldsByNameAliasAndKeepsMissingOnes)
+{
+    RegisterAllowNameConversion("Thing", "m_Old", "m_New");
+    StoredThing stored;
+    StoredObject object = Store(stored);
+    RequestedThing requested;
+    LogCapture log;
+    EXPECT_EQ(CheckedRead(object.tree, object.bytes, requested), object.bytes.size());
+    EXPECT_EQ(requested.c, 3.f);
+    EXPECT_EQ(requested.a, 1);
+    EXPECT_EQ(requested.d, 77);
+    EXPECT_EQ(requested.m_New, 9);
+    EXPECT_TRUE(log.Entries().empty());
+
+    // The results BeginTransfer gives for each kind of match.
+    std::vector<uint8_t> bytes = object.bytes;
+    uint8_t* block = bytes.data();
+    MemoryCacherReadBlocks cacher(&block, bytes.size(), 1024);
+    TypeTreeCheckedReadTransfer transfer;
+    transfer.Init(object.tree.Root(), 0, bytes.size(), 0).InitRead(cacher, 0, bytes.size());
+    ConversionFunction* conversion = nullptr;
+    EXPECT_EQ(transfer.BeginTransfer("Base", "Thing", &conversion, true), 1);
+    EXPECT_EQ(transfer.BeginTransfer("missing", "int", &conversion, false), 0);
+    EXPECT_EQ(transfer.BeginTransfer("b", "string", &conversion, true), 1);
+    transfer.EndTransfer();
+    EXPECT_EQ(transfer.BeginTransfer("a", "int", &conversion, false), 2);
+    transfer.EndTransfer();
+    EXPECT_EQ(transfer.BeginTransfer("a", "float", &conversion, false), -1);
+    ASSERT_NE(conversion, nullptr);
+    float converted = 0;
+    conversion(&converted, transfer);
+    EXPECT_EQ(converted, 1.f);
+    transfer.EndTransfer();
+    EXPECT_EQ(transfer.BeginTransfer("a", "SInt64", nullptr, false), -1);
+    transfer.EndTransfer();
+    transfer.EndTransfer();
+    transfer.GetCache().End();
+}
+
+TEST(TypeTreeCheckedReadTransfer, ConversionTable)
+{
+    EXPECT_EQ(Convert<SInt32>(7, 0.f), 7.f);
+    EXPECT_EQ(Convert<float>(1.5f, 0.0), 1.5);
+    EXPECT_EQ(Convert<double>(2.5, 0.f), 2.5f);
+    EXPECT_EQ(Convert<UInt8>(200, SInt8(0)), -56);
+    EXPECT_EQ(Convert<SInt8>(-1, UInt16(0)), 65535);
+    EXPECT_EQ(Convert<SInt16>(-2, UInt64(0)), ~UInt64(1));
+    EXPECT_EQ(Convert<UInt32>(0x10005u, UInt16(0)), 5);
+    EXPECT_EQ(Convert<UInt16>(0xFFFF, SInt32(0)), 0xFFFF);
+    EXPECT_EQ(Convert<bool>(true, SInt32(0)), 1);
+    EXPECT_EQ(Convert<SInt32>(2, false), true);
+    EXPECT_EQ(Convert<UInt64>(0x1234567890ull, SInt8(0)), SInt8(0x90));
+    // No conversion exists from SInt64: the field keeps its value.
+    EXPECT_EQ(Convert<SInt64>(5, SInt32(-3)), -3);
+    EXPECT_EQ(Convert<float>(1.f, SInt32(-3)), -3);
+    EXPECT_EQ(GetConversionRegistry().Find("SInt64", "int"), nullptr);
+    EXPECT_EQ(GetConversionRegistry().GetCount(), 3u + 72u + 4u);
+
+    // Persistent type ids to a type record; the all-ones value of the stored width is null.
+    SetPersistentTypeLookup(&FakeTypeLookup);
+    struct TypeCase
+    {
+        std::vector<uint8_t> bytes;
+        const char* storedType;
+        const void* expected;
+    };
+    const TypeCase cases[] = {
+        {{3, 0, 0, 0}, "int", FakeTypeLookup(3)},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, "int", nullptr},
+        {{0xFF, 0xFF}, "UInt16", nullptr},
+        {{0xFF, 0xFF}, "SInt16", nullptr},
+        {{2, 0}, "SInt16", FakeTypeLookup(2)},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, "unsigned int", nullptr},
+    };
+    for (const TypeCase& c : cases)
+    {
+        TypeTree tree;
+        tree.SetNodeType(0, "Holder");
+        tree.SetNodeName(0, "Base");
+        TypeTreeCursor field = tree.AddChild(tree.Root());
+        tree.SetNodeType(field.GetPosition(), c.storedType);
+        tree.SetNodeName(field.GetPosition(), "m_Type");
+        tree.NodeAt(field.GetPosition()).m_ByteSize = static_cast<int32_t>(c.bytes.size());
+        std::vector<uint8_t> bytes = c.bytes;
+        uint8_t* block = bytes.data();
+        MemoryCacherReadBlocks cacher(&block, bytes.size(), 256);
+        TypeTreeCheckedReadTransfer transfer;
+        transfer.Init(tree.Root(), 0, bytes.size(), 0).InitRead(cacher, 0, bytes.size());
+        ConversionFunction* conversion = nullptr;
+        transfer.BeginTransfer("Base", "Holder", nullptr, true);
+        ASSERT_EQ(transfer.BeginTransfer("m_Type", "Type*", &conversion, false), -1);
+        ASSERT_NE(conversion, nullptr);
+        const void* type = &c;
+        conversion(&type, transfer);
+        EXPECT_EQ(type, c.expected) << c.storedType;
+    }
+    SetPersistentTypeLookup(nullptr);
+}
+
+TEST(TypeTreeCheckedReadTransfer, ContainersStreamingTypelessAndReferences)
+{
+    Containers stored;
+    stored.fixed = {1, 2, 3};
+    stored.walked = {"a", "bb", "ccc", ""};
+    stored.inners = {{1, "x"}, {2, "yy"}};
+    stored.map = {{4, "four"}, {-1, "minus"}};
+    stored.typeless = {9, 8, 7, 6, 5};
+    stored.stream = {12, 34, "res"};
+    stored.reference = 55;
+    StoredObject object = Store(stored);
+    for (size_t blockSize : {size_t(256), size_t(8)})
+    {
+        Containers read;
+        read.fixed = {100};
+        LogCapture log;
+        EXPECT_EQ(CheckedRead(object.tree, object.bytes, read, 0, blockSize), object.bytes.size());
+        EXPECT_EQ(read.fixed, stored.fixed);
+        EXPECT_EQ(read.walked, stored.walked);
+        EXPECT_EQ(read.inners, stored.inners);
+        EXPECT_EQ(read.map, stored.map);
+        EXPECT_EQ(read.typeless, stored.typeless);
+        EXPECT_EQ(read.stream.offset, 12u);
+        EXPECT_EQ(read.stream.size, 34u);
+        EXPECT_EQ(read.stream.path, "res");
+        EXPECT_TRUE(log.Entries().empty());
+    }
+
+    // Elements of another basic type are converted one by one.
+    One<std::vector<UInt8>> bytes;
+    bytes.value = {200, 1};
+    StoredObject byteObject = Store(bytes);
+    One<std::vector<SInt8>> signedBytes;
+    CheckedRead(byteObject.tree, byteObject.bytes, signedBytes);
+    EXPECT_EQ(signedBytes.value, (std::vector<SInt8>{-56, 1}));
+}
+
+TEST(TypeTreeCheckedReadTransfer, MissingSizeKeepsTheContainerSize)
+{
+    // Stored: Base -> "value" vector -> Array -> "data" int, without a "size" child.
+    TypeTree tree;
+    tree.SetNodeType(0, "One");
+    tree.SetNodeName(0, "Base");
+    TypeTreeCursor vector = tree.AddChild(tree.Root());
+    tree.SetNodeType(vector.GetPosition(), "vector");
+    tree.SetNodeName(vector.GetPosition(), "value");
+    TypeTreeCursor array = tree.AddChild(vector);
+    tree.SetNodeType(array.GetPosition(), "Array");
+    tree.SetNodeName(array.GetPosition(), "Array");
+    tree.NodeAt(array.GetPosition()).m_IsArray = 1;
+    TypeTreeCursor data = tree.AddChild(array);
+    tree.SetNodeType(data.GetPosition(), "int");
+    tree.SetNodeName(data.GetPosition(), "data");
+    tree.NodeAt(data.GetPosition()).m_ByteSize = 4;
+    const std::vector<uint8_t> bytes = {5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0};
+    One<std::vector<SInt32>> read;
+    read.value = {0, 0};
+    CheckedRead(tree, bytes, read);
+    EXPECT_EQ(read.value, (std::vector<SInt32>{5, 6}));
+}
+
+TEST(TypeTreeCheckedReadTransfer, ByteSwappedDataAndRootNameMismatch)
+{
+    Swapped shape;
+    shape.v = {0};
+    shape.s = "x";
+    StoredObject object = Store(shape);
+    const std::vector<uint8_t> bigEndian = {0, 0, 0, 1, 0, 0, 0, 2, 0, 5, 0, 6, 0, 0, 0, 2, 'h', 'i', 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    Swapped read;
+    EXPECT_EQ(CheckedRead(object.tree, bigEndian, read, kTransferSwapBytes), bigEndian.size());
+    EXPECT_EQ(read.a, 1);
+    EXPECT_EQ(read.v, (std::vector<UInt16>{5, 6}));
+    EXPECT_EQ(read.s, "hi");
+    EXPECT_EQ(read.big, 0x0102030405060708ll);
+
+    object.tree.SetNodeName(0, "Renamed");
+    LogCapture log;
+    Swapped again;
+    CheckedRead(object.tree, bigEndian, again, kTransferSwapBytes);
+    EXPECT_EQ(log.Count("name != m_OldBaseType.Name()"), 1u);
+    EXPECT_EQ(again.a, 1);
+}
+
+TEST(TypeTreeCheckedReadTransfer, CorruptStoredDataGivesDefinedResults)
+{
+    One<std::vector<std::string>> shape;
+    shape.value = {"ab"};
+    StoredObject object = Store(shape);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"negative count", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+        {"huge count", {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}},
+        {"huge string length", {1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0x7F}},
+        {"truncated object", {2, 0, 0}},
+        {"empty object", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        One<std::vector<std::string>> read;
+        read.value = {"kept"};
+        CheckedRead(object.tree, c.bytes, read);
+        EXPECT_LE(read.value.size(), 1u);
+        if (!read.value.empty())
+        {
+            EXPECT_TRUE(read.value[0].empty());
+        }
+        EXPECT_GE(log.CountContaining("[Position out of bounds!]"), 1u);
+    }
+
+    // Malformed trees: an array without "data", a jumping level, names outside their buffers,
+    // a huge count inside a field the reader only walks over.
+    One<std::vector<SInt32>> intShape;
+    intShape.value = {1, 2};
+    StoredObject ints = Store(intShape);
+    TypeTree noData = ints.tree;
+    noData.Nodes().resize(noData.GetNodeCount() - 1);
+    TypeTree jumping = ints.tree;
+    jumping.NodeAt(jumping.GetNodeCount() - 1).m_Level = 9;
+    TypeTree badNames = ints.tree;
+    for (TypeTreeNode& node : badNames.Nodes())
+        node.m_NameStrOffset = 0x7FFFFFF0;
+    badNames.NodeAt(1).m_TypeStrOffset = 0x80000000u | 0x7FFFFFF0;
+    for (const TypeTree* tree : {&noData, &jumping, &badNames})
+    {
+        LogCapture log;
+        One<std::vector<SInt32>> read;
+        read.value = {5};
+        CheckedRead(*tree, ints.bytes, read);
+        EXPECT_LE(read.value.size(), 2u);
+    }
+
+    std::vector<uint8_t> hugeWalk = {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0};
+    LogCapture log;
+    Skipper skipper;
+    skipper.after = 4;
+    CheckedRead(object.tree, hugeWalk, skipper);
+    EXPECT_EQ(skipper.after, 4);
+    EXPECT_EQ(log.CountContaining("[Position out of bounds!]"), 1u);
+}
