@@ -3,7 +3,7 @@
 // written; MemoryCacherReadBlocks reads such a list of blocks back. One thread at a time.
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
-#include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Core/DynamicArray.h"
 
 class MemoryCacherReadBlocks : public CacheReaderBase
 {

@@ -12,7 +12,7 @@
 
 #include "Runtime/Core/String.h"
 #include "Runtime/Serialize/TransferFlags.h"
-#include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Core/DynamicArray.h"
 
 typedef int8_t SInt8;
 typedef uint8_t UInt8;
@@ -135,8 +135,8 @@ struct SerializeTraits<std::vector<T>> : ArraySerializeTraits<std::vector<T>>
 {
 };
 
-template<class T>
-struct SerializeTraits<dynamic_array<T>> : ArraySerializeTraits<dynamic_array<T>>
+template<class T, size_t Align>
+struct SerializeTraits<dynamic_array<T, Align>> : ArraySerializeTraits<dynamic_array<T, Align>>
 {
 };
 

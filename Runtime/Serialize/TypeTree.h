@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Core/DynamicArray.h"
 
 struct TypeTreeNode
 {
