@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Core/String.h"
+#include "Runtime/Core/CommonString.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Core/DynamicArray.h"
 
@@ -81,18 +82,18 @@ struct SerializeTraits
         }                                                           \
     };
 
-ONDREL_BASIC_SERIALIZE_TRAITS(bool, "bool")
-ONDREL_BASIC_SERIALIZE_TRAITS(char, "char")
-ONDREL_BASIC_SERIALIZE_TRAITS(SInt8, "SInt8")
-ONDREL_BASIC_SERIALIZE_TRAITS(UInt8, "UInt8")
-ONDREL_BASIC_SERIALIZE_TRAITS(SInt16, "SInt16")
-ONDREL_BASIC_SERIALIZE_TRAITS(UInt16, "UInt16")
-ONDREL_BASIC_SERIALIZE_TRAITS(SInt32, "int")
-ONDREL_BASIC_SERIALIZE_TRAITS(UInt32, "unsigned int")
-ONDREL_BASIC_SERIALIZE_TRAITS(SInt64, "SInt64")
-ONDREL_BASIC_SERIALIZE_TRAITS(UInt64, "UInt64")
-ONDREL_BASIC_SERIALIZE_TRAITS(float, "float")
-ONDREL_BASIC_SERIALIZE_TRAITS(double, "double")
+ONDREL_BASIC_SERIALIZE_TRAITS(bool, CommonString::k_bool)
+ONDREL_BASIC_SERIALIZE_TRAITS(char, CommonString::k_char)
+ONDREL_BASIC_SERIALIZE_TRAITS(SInt8, CommonString::k_SInt8)
+ONDREL_BASIC_SERIALIZE_TRAITS(UInt8, CommonString::k_UInt8)
+ONDREL_BASIC_SERIALIZE_TRAITS(SInt16, CommonString::k_SInt16)
+ONDREL_BASIC_SERIALIZE_TRAITS(UInt16, CommonString::k_UInt16)
+ONDREL_BASIC_SERIALIZE_TRAITS(SInt32, CommonString::k_int)
+ONDREL_BASIC_SERIALIZE_TRAITS(UInt32, CommonString::k_unsigned_int)
+ONDREL_BASIC_SERIALIZE_TRAITS(SInt64, CommonString::k_SInt64)
+ONDREL_BASIC_SERIALIZE_TRAITS(UInt64, CommonString::k_UInt64)
+ONDREL_BASIC_SERIALIZE_TRAITS(float, CommonString::k_float)
+ONDREL_BASIC_SERIALIZE_TRAITS(double, CommonString::k_double)
 #undef ONDREL_BASIC_SERIALIZE_TRAITS
 
 /// Engine and standard strings: an "Array" of "char" inside a "string" node, aligned after.
@@ -102,7 +103,7 @@ struct StringSerializeTraits
     static constexpr bool kIsBasicType = false;
     static constexpr bool kIsContainer = true;
     static constexpr size_t kMinimalByteSize = 4;
-    static const char* GetTypeString() { return "string"; }
+    static const char* GetTypeString() { return CommonString::k_string; }
     template<class TransferFunction>
     static void Transfer(TString& data, TransferFunction& transfer)
     {
@@ -115,6 +116,11 @@ struct SerializeTraits<std::string> : StringSerializeTraits<std::string>
 {
 };
 
+template<class TChar, class TStorage>
+struct SerializeTraits<core::basic_string<TChar, TStorage>> : StringSerializeTraits<core::basic_string<TChar, TStorage>>
+{
+};
+
 /// Growable arrays: an "Array" of elements inside a "vector" node.
 template<class TContainer>
 struct ArraySerializeTraits
@@ -122,7 +128,7 @@ struct ArraySerializeTraits
     static constexpr bool kIsBasicType = false;
     static constexpr bool kIsContainer = true;
     static constexpr size_t kMinimalByteSize = 4;
-    static const char* GetTypeString() { return "vector"; }
+    static const char* GetTypeString() { return CommonString::k_vector; }
     template<class TransferFunction>
     static void Transfer(TContainer& data, TransferFunction& transfer)
     {
@@ -146,12 +152,12 @@ struct SerializeTraits<std::pair<TFirst, TSecond>>
     static constexpr bool kIsBasicType = false;
     static constexpr bool kIsContainer = false;
     static constexpr size_t kMinimalByteSize = SerializeTraits<TFirst>::kMinimalByteSize + SerializeTraits<TSecond>::kMinimalByteSize;
-    static const char* GetTypeString() { return "pair"; }
+    static const char* GetTypeString() { return CommonString::k_pair; }
     template<class TransferFunction>
     static void Transfer(std::pair<TFirst, TSecond>& data, TransferFunction& transfer)
     {
-        transfer.Transfer(data.first, "first");
-        transfer.Transfer(data.second, "second");
+        transfer.Transfer(data.first, CommonString::k_first);
+        transfer.Transfer(data.second, CommonString::k_second);
     }
 };
 
@@ -162,7 +168,7 @@ struct SerializeTraits<std::map<TKey, TValue, TCompare, TAllocator>>
     static constexpr bool kIsBasicType = false;
     static constexpr bool kIsContainer = true;
     static constexpr size_t kMinimalByteSize = 4;
-    static const char* GetTypeString() { return "map"; }
+    static const char* GetTypeString() { return CommonString::k_map; }
     template<class TransferFunction>
     static void Transfer(std::map<TKey, TValue, TCompare, TAllocator>& data, TransferFunction& transfer)
     {

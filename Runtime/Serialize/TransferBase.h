@@ -22,6 +22,8 @@ public:
     void SetMemoryLabel(MemLabelId label) { m_MemLabel = label; }
 
     // Defaults the tree kinds override.
+    /// Ors meta flags into the node being described (only the type-tree builder records them).
+    void AddMetaFlag(TransferMetaFlags) {}
     void SetVersion(int) {}
     bool IsCurrentVersion() const { return true; }
     bool IsOldVersion(int) const { return false; }

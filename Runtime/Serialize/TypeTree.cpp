@@ -2,11 +2,14 @@
 
 #include <cstring>
 
-#include "Runtime/Utilities/CommonString.h"
+#include "Runtime/Core/CommonString.h"
 
 const char* FindCommonTypeTreeString(const char* text)
 {
-    return FindCommonString(text);
+    if (const CommonStringTable* table = GetCommonStringTable())
+        return table->Find(text);
+    // Before start-up only texts that already lie in the buffer are known to be common.
+    return IsCommonString(text) ? text : nullptr;
 }
 
 const char* GetCommonTypeTreeStringBuffer()
@@ -16,7 +19,7 @@ const char* GetCommonTypeTreeStringBuffer()
 
 size_t GetCommonTypeTreeStringBufferSize()
 {
-    return sizeof(CommonStringBuffer);
+    return kCommonStringBufferSize;
 }
 
 namespace

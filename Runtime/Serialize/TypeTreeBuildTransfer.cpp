@@ -1,3 +1,4 @@
+#include "Runtime/Core/CommonString.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
 TypeTreeBuildTransfer::TypeTreeBuildTransfer(TypeTree& tree, TransferInstructionFlags flags, const void* objectBase, int objectSize)
@@ -66,7 +67,7 @@ void TypeTreeBuildTransfer::BeginArrayTransfer(const char* name, const char* typ
 {
     BeginTransfer(name, typeName, nullptr, metaFlags);
     m_Tree.NodeAt(m_ActiveNode.GetPosition()).m_IsArray = 1;
-    BeginTransfer("size", "int", &size, kNoTransferMetaFlags);
+    BeginTransfer(CommonString::k_size, CommonString::k_int, &size, kNoTransferMetaFlags);
     SetActiveByteSize(4);
     EndTransfer();
 }
@@ -109,8 +110,8 @@ void TypeTreeBuildTransfer::AddMetaFlag(TransferMetaFlags flags)
 
 void TypeTreeBuildTransfer::TransferTypeless(unsigned* byteSize, const char* name, TransferMetaFlags metaFlags)
 {
-    BeginArrayTransfer(name, "TypelessData", *reinterpret_cast<SInt32*>(byteSize), metaFlags);
-    BeginTransfer("data", "UInt8", nullptr, metaFlags);
+    BeginArrayTransfer(name, CommonString::k_TypelessData, *reinterpret_cast<SInt32*>(byteSize), metaFlags);
+    BeginTransfer(CommonString::k_data, CommonString::k_UInt8, nullptr, metaFlags);
     SetActiveByteSize(1);
     EndTransfer();
     m_TypelessDataMode = true;
@@ -128,8 +129,8 @@ void TypeTreeBuildTransfer::TransferStreamingInfo(StreamingInfo& info, const cha
 {
     BeginTransfer(name, "StreamingInfo", &info, kNoTransferMetaFlags);
     Transfer(info.offset, "offset");
-    Transfer(info.size, "size");
-    BeginTransfer("path", "string", &info.path, kNoTransferMetaFlags);
+    Transfer(info.size, CommonString::k_size);
+    BeginTransfer("path", CommonString::k_string, &info.path, kNoTransferMetaFlags);
     TransferStringField(info.path);
     EndTransfer();
     EndTransfer();
@@ -139,10 +140,10 @@ void TypeTreeBuildTransfer::TransferPPtr(SInt32& instanceID)
 {
     SInt32 fileID = 0;
     SInt64 pathID = 0;
-    BeginTransfer("m_FileID", "int", &instanceID, kMetaObjectReference | kMetaInternalField);
+    BeginTransfer("m_FileID", CommonString::k_int, &instanceID, kMetaObjectReference | kMetaInternalField);
     TransferBasicData(fileID);
     EndTransfer();
-    BeginTransfer("m_PathID", "SInt64", nullptr, kMetaObjectReference | kMetaInternalField);
+    BeginTransfer("m_PathID", CommonString::k_SInt64, nullptr, kMetaObjectReference | kMetaInternalField);
     TransferBasicData(pathID);
     EndTransfer();
 }

@@ -2,6 +2,7 @@
 // Builds a type tree by running a class's transfer routine: one node per field with its name,
 // type name, byte size, version and meta flags, and where the field lives in the object.
 // One build, one thread.
+#include "Runtime/Core/CommonString.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -55,7 +56,7 @@ public:
     template<class TString>
     void TransferString(TString& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
-        BeginTransfer(name, "string", &data, metaFlags);
+        BeginTransfer(name, CommonString::k_string, &data, metaFlags);
         TransferStringField(data);
         EndTransfer();
     }
@@ -63,9 +64,9 @@ public:
     void TransferStringField(TString&)
     {
         SInt32 size = 0;
-        BeginArrayTransfer("Array", "Array", size, kMetaInternalField);
+        BeginArrayTransfer(CommonString::k_Array, CommonString::k_Array, size, kMetaInternalField);
         char element = 0;
-        Transfer(element, "data");
+        Transfer(element, CommonString::k_data);
         EndArrayTransfer();
         Align();
     }
@@ -75,7 +76,7 @@ public:
     {
         typedef typename TContainer::value_type Element;
         SInt32 size = 0;
-        BeginArrayTransfer("Array", "Array", size, metaFlags);
+        BeginArrayTransfer(CommonString::k_Array, CommonString::k_Array, size, metaFlags);
         Element element{};
         TransferElement(element);
         EndArrayTransfer();
@@ -85,7 +86,7 @@ public:
     {
         typedef std::pair<typename TMap::key_type, typename TMap::mapped_type> Element;
         SInt32 size = 0;
-        BeginArrayTransfer("Array", "Array", size, metaFlags);
+        BeginArrayTransfer(CommonString::k_Array, CommonString::k_Array, size, metaFlags);
         Element element{};
         TransferElement(element);
         EndArrayTransfer();
@@ -94,11 +95,11 @@ public:
     template<class TVector>
     void TransferStringVector(TVector& data, const char* name = "m_Strings", TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
-        BeginTransfer(name, "vector", &data, metaFlags);
+        BeginTransfer(name, CommonString::k_vector, &data, metaFlags);
         SInt32 size = 0;
-        BeginArrayTransfer("Array", "Array", size, kNoTransferMetaFlags);
+        BeginArrayTransfer(CommonString::k_Array, CommonString::k_Array, size, kNoTransferMetaFlags);
         std::string element;
-        BeginTransfer("data", "string", nullptr, kNoTransferMetaFlags);
+        BeginTransfer(CommonString::k_data, CommonString::k_string, nullptr, kNoTransferMetaFlags);
         TransferStringField(element);
         EndTransfer();
         EndArrayTransfer();
@@ -107,14 +108,14 @@ public:
     template<class TVector>
     void TransferUInt32Array(TVector& data, const char* name = "m_Array", TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
-        BeginTransfer(name, "vector", &data, metaFlags);
+        BeginTransfer(name, CommonString::k_vector, &data, metaFlags);
         TransferSTLStyleArray(data);
         EndTransfer();
     }
     template<class TVector>
     void TransferByteArray(TVector& data, const char* name = "m_Bytes", TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
-        BeginTransfer(name, "vector", &data, metaFlags);
+        BeginTransfer(name, CommonString::k_vector, &data, metaFlags);
         TransferSTLStyleArray(data);
         EndTransfer();
     }
@@ -134,7 +135,7 @@ private:
     template<class T>
     void TransferElement(T& element)
     {
-        BeginTransfer("data", SerializeTraits<T>::GetTypeString(), nullptr, kNoTransferMetaFlags);
+        BeginTransfer(CommonString::k_data, SerializeTraits<T>::GetTypeString(), nullptr, kNoTransferMetaFlags);
         SerializeTraits<T>::Transfer(element, *this);
         EndTransfer();
     }

@@ -1,3 +1,4 @@
+#include "Runtime/Core/CommonString.h"
 #include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
 
 #include "Runtime/Serialize/SerializeLog.h"
@@ -213,7 +214,7 @@ bool TypeTreeCheckedReadTransfer::BeginArrayTransfer(const char* name, const cha
     if (BeginTransfer(name, typeName, nullptr, false) == 0)
         return false;
     ConversionFunction* conversion = nullptr;
-    const int result = BeginTransfer("size", "int", &conversion, false);
+    const int result = BeginTransfer(CommonString::k_size, CommonString::k_int, &conversion, false);
     if (result > 0)
         ReadValueAt(count, CurrentBytePosition());
     else if (result < 0 && conversion != nullptr)
@@ -276,7 +277,7 @@ bool TypeTreeCheckedReadTransfer::IsVersionSmallerOrEqual(int version) const
 void TypeTreeCheckedReadTransfer::TransferTypeless(unsigned* byteSize, const char* name, TransferMetaFlags)
 {
     SInt32 count = 0;
-    if (!BeginArrayTransfer(name, "TypelessData", count))
+    if (!BeginArrayTransfer(name, CommonString::k_TypelessData, count))
     {
         *byteSize = 0;
         return;
@@ -299,7 +300,7 @@ void TypeTreeCheckedReadTransfer::TransferStreamingInfo(StreamingInfo& info, con
     if (BeginTransfer(name, "StreamingInfo", &conversion, true) == 0)
         return;
     Transfer(info.offset, "offset");
-    Transfer(info.size, "size");
+    Transfer(info.size, CommonString::k_size);
     Transfer(info.path, "path");
     EndTransfer();
 }

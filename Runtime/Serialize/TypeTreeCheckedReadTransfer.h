@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/Core/CommonString.h"
 #include "Runtime/Serialize/BlockCacheReader.h"
 #include "Runtime/Serialize/PersistentIdentifiers.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -173,7 +174,7 @@ private:
     void ReadContainer(TContainer& data, TResize resize, TAt at)
     {
         SInt32 count = static_cast<SInt32>(data.size());
-        if (!BeginArrayTransfer("Array", "Array", count))
+        if (!BeginArrayTransfer(CommonString::k_Array, CommonString::k_Array, count))
             return;
         if (!CheckStoredCount(count, MinimalStoredElementSize<TElement>()))
             count = 0;
@@ -181,7 +182,7 @@ private:
         if (count > 0)
         {
             const char* elementType = SerializeTraits<TElement>::GetTypeString();
-            const int result = BeginTransfer("data", elementType, nullptr, false);
+            const int result = BeginTransfer(CommonString::k_data, elementType, nullptr, false);
             if (result != 0)
             {
                 const size_t elementSize = static_cast<size_t>(m_PositionStack.back().node.GetNode().m_ByteSize);
@@ -203,7 +204,7 @@ private:
                     for (size_t k = 0; k < static_cast<size_t>(count); ++k)
                     {
                         ConversionFunction* conversion = nullptr;
-                        const int r = BeginTransfer("data", elementType, &conversion, false);
+                        const int r = BeginTransfer(CommonString::k_data, elementType, &conversion, false);
                         if (r == 0)
                             continue;
                         if (r > 0)

@@ -6,26 +6,29 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "Runtime/Logging/LogAssert.h"
+#include <gtest/gtest.h>
 
-namespace
-{
-LogCapture* s_Capture = nullptr;
-}
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Core/CommonString.h"
 
 LogCapture::LogCapture()
 {
-    s_Capture = this;
-    ShimLogHook() = [](const char* message, int mode) {
-        if (s_Capture != nullptr)
-            s_Capture->m_Entries.push_back({message, mode});
-    };
+    m_SavedHook = GetConsolePrintHook();
+    SetConsolePrintHook(&SilentConsole);
+    EngineCallbackLists::Get().logMessage.Register(&LogCapture::OnLog, this);
 }
 
 LogCapture::~LogCapture()
 {
-    ShimLogHook() = nullptr;
-    s_Capture = nullptr;
+    EngineCallbackLists::Get().logMessage.Unregister(&LogCapture::OnLog, this);
+    SetConsolePrintHook(m_SavedHook);
+}
+
+void LogCapture::OnLog(const void* self, const LogEntry& entry, LogType, bool)
+{
+    LogCapture* capture = const_cast<LogCapture*>(static_cast<const LogCapture*>(self));
+    std::lock_guard<std::mutex> lock(capture->m_Mutex);
+    capture->m_Entries.push_back({entry.message, entry.mode});
 }
 
 size_t LogCapture::Count(const std::string& message) const
@@ -103,4 +106,32 @@ std::vector<uint8_t> SequenceBytes(size_t count)
     for (size_t i = 0; i < count; ++i)
         bytes[i] = static_cast<uint8_t>(i * 7 + 1);
     return bytes;
+}
+
+namespace
+{
+// Serialization runs after start-up has built the common string table; tests build it when
+// nothing else has.
+class CommonStringTableEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (GetCommonStringTable() == nullptr)
+        {
+            InitializeCommonStringTable();
+            m_Owned = true;
+        }
+    }
+    void TearDown() override
+    {
+        if (m_Owned)
+            CleanupCommonStringTable();
+    }
+
+private:
+    bool m_Owned = false;
+};
+
+const auto* const kCommonStrings = ::testing::AddGlobalTestEnvironment(new CommonStringTableEnvironment);
 }

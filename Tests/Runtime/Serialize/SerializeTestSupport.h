@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <cstdarg>
+#include <mutex>
+
+#include "Platform/Console/Console.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Logging/LogAssert.h"
 
 struct CapturedLog
 {
@@ -13,7 +18,7 @@ struct CapturedLog
     int mode;
 };
 
-/// Collects every engine log entry made while it lives.
+/// Collects every engine log entry made while it lives and keeps them off the console.
 class LogCapture
 {
 public:
@@ -25,7 +30,11 @@ public:
     void Clear() { m_Entries.clear(); }
 
 private:
+    static void OnLog(const void* self, const LogEntry& entry, LogType type, bool mainThread);
+    static int SilentConsole(int printerType, const char* format, va_list args) { return 0; }
+    std::mutex m_Mutex;
     std::vector<CapturedLog> m_Entries;
+    ConsolePrintHook m_SavedHook;
 };
 
 /// A file in a fresh temporary folder, removed with it.
