@@ -1,0 +1,40 @@
+// Reads arbitrary bytes as the stored binary form of a class with every kind of field, with
+// the plain and the byte-swapped reader, over small and large blocks.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+
+namespace
+{
+template<class TTransfer>
+void ReadAll(const uint8_t* data, size_t size, size_t blockSize)
+{
+    std::vector<std::vector<uint8_t>> storage;
+    std::vector<uint8_t*> blocks;
+    for (size_t at = 0; at < size || at == 0; at += blockSize)
+    {
+        storage.emplace_back(blockSize, 0);
+        if (at < size)
+            std::memcpy(storage.back().data(), data + at, std::min(blockSize, size - at));
+        blocks.push_back(storage.back().data());
+    }
+    MemoryCacherReadBlocks cacher(blocks.data(), size, blockSize);
+    TTransfer transfer;
+    transfer.SetupRead(0).InitRead(cacher, 0, size);
+    FuzzFixture fixture;
+    fixture.Transfer(transfer);
+    transfer.GetCache().End();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SetConsolePrintHook(&SilentFuzzConsole);
+    ReadAll<BinaryReadTransfer>(data, size, 256);
+    ReadAll<SwappedBinaryReadTransfer>(data, size, 8);
+    return 0;
+}
