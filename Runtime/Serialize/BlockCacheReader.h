@@ -79,7 +79,12 @@ public:
     void Skip(size_t size);
     void Align4()
     {
-        m_Current = m_BlockStart + ((static_cast<size_t>(m_Current - m_BlockStart) + 3) & ~static_cast<size_t>(3));
+        const size_t aligned = (static_cast<size_t>(m_Current - m_BlockStart) + 3) & ~static_cast<size_t>(3);
+        // The fast paths rely on the cursor never passing the block end.
+        if (aligned <= static_cast<size_t>(m_BlockEnd - m_BlockStart))
+            m_Current = m_BlockStart + aligned;
+        else
+            LockCacheBlockBounded(static_cast<size_t>(m_Block) * m_BlockSize + aligned);
     }
     /// Moves to an absolute position (does nothing once the error state is set).
     void LockCacheBlockBounded(size_t position);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Runtime/Core/CommonString.h"
 
 const char* FindCommonTypeTreeString(const char* text)
 {
@@ -12,15 +11,6 @@ const char* FindCommonTypeTreeString(const char* text)
     return IsCommonString(text) ? text : nullptr;
 }
 
-const char* GetCommonTypeTreeStringBuffer()
-{
-    return CommonStringBuffer;
-}
-
-size_t GetCommonTypeTreeStringBufferSize()
-{
-    return kCommonStringBufferSize;
-}
 
 namespace
 {
@@ -38,49 +28,10 @@ TypeTreeNode MakeNode(uint8_t level)
     return node;
 }
 
-const TypeTreeNode kEndNode = MakeNode(0);
 }
 
-const TypeTreeNode& TypeTreeCursor::GetNode() const
-{
-    if (m_Tree == nullptr || m_Position >= m_Tree->GetNodeCount())
-        return kEndNode;
-    return m_Tree->NodeAt(m_Position);
-}
+const TypeTreeNode TypeTreeDetail::kEndNode = MakeNode(0);
 
-const char* TypeTreeCursor::Name() const
-{
-    return m_Tree == nullptr ? "" : m_Tree->GetString(GetNode().m_NameStrOffset);
-}
-
-const char* TypeTreeCursor::Type() const
-{
-    return m_Tree == nullptr ? "" : m_Tree->GetString(GetNode().m_TypeStrOffset);
-}
-
-TypeTreeCursor TypeTreeCursor::Children() const
-{
-    if (m_Tree == nullptr || m_Position + 1 >= m_Tree->GetNodeCount())
-        return TypeTreeCursor();
-    if (m_Tree->NodeAt(m_Position + 1).m_Level != GetNode().m_Level + 1)
-        return TypeTreeCursor();
-    return TypeTreeCursor(m_Tree, m_Position + 1);
-}
-
-TypeTreeCursor TypeTreeCursor::Next() const
-{
-    if (m_Tree == nullptr)
-        return TypeTreeCursor();
-    const int level = GetNode().m_Level;
-    const size_t count = m_Tree->GetNodeCount();
-    for (size_t i = m_Position + 1; i < count; ++i)
-    {
-        const int other = m_Tree->NodeAt(i).m_Level;
-        if (other <= level)
-            return other == level ? TypeTreeCursor(m_Tree, i) : TypeTreeCursor();
-    }
-    return TypeTreeCursor();
-}
 
 TypeTreeCursor TypeTreeCursor::Father() const
 {
@@ -184,18 +135,20 @@ uint32_t TypeTree::GetOrAddString(const char* text)
             return static_cast<uint32_t>(at);
         at += existingLength + 1;
     }
+    return AppendString(text);
+}
+
+uint32_t TypeTree::AppendString(const char* text)
+{
+    const size_t size = m_StringBuffer.size();
+    const size_t length = std::strlen(text);
     m_StringBuffer.resize_uninitialized(size + length + 1);
     std::memcpy(m_StringBuffer.data() + size, text, length + 1);
     return static_cast<uint32_t>(size);
 }
 
-const char* TypeTree::GetString(uint32_t offset) const
+const char* TypeTree::GetStringChecked(uint32_t offset) const
 {
-    if ((offset & kCommonStringOffsetBit) != 0)
-    {
-        const size_t at = offset & ~kCommonStringOffsetBit;
-        return at < GetCommonTypeTreeStringBufferSize() ? GetCommonTypeTreeStringBuffer() + at : "";
-    }
     const size_t size = m_StringBuffer.size();
     if (offset >= size || std::memchr(m_StringBuffer.data() + offset, 0, size - offset) == nullptr)
         return "";

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/CommonString.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Core/DynamicArray.h"
 
@@ -36,8 +37,14 @@ constexpr uint32_t kSecondRegionOffsetBit = 0x80000000u;
 /// The common string buffer's copy of text (text itself when it already lies inside), or null.
 const char* FindCommonTypeTreeString(const char* text);
 /// The start and size of the common string buffer.
-const char* GetCommonTypeTreeStringBuffer();
-size_t GetCommonTypeTreeStringBufferSize();
+inline const char* GetCommonTypeTreeStringBuffer()
+{
+    return CommonStringBuffer;
+}
+inline size_t GetCommonTypeTreeStringBufferSize()
+{
+    return kCommonStringBufferSize;
+}
 
 class TypeTree;
 
@@ -52,16 +59,16 @@ public:
     bool operator==(const TypeTreeCursor& other) const { return m_Tree == other.m_Tree && (m_Tree == nullptr || m_Position == other.m_Position); }
     bool operator!=(const TypeTreeCursor& other) const { return !(*this == other); }
 
-    const TypeTreeNode& GetNode() const;
+    inline const TypeTreeNode& GetNode() const;
     size_t GetPosition() const { return m_Position; }
     const TypeTree* GetTree() const { return m_Tree; }
 
     /// Field and type names; names that lie outside their buffer read as empty.
-    const char* Name() const;
-    const char* Type() const;
+    inline const char* Name() const;
+    inline const char* Type() const;
     /// The first child, the next sibling, the father, the last sibling; the end when missing.
-    TypeTreeCursor Children() const;
-    TypeTreeCursor Next() const;
+    inline TypeTreeCursor Children() const;
+    inline TypeTreeCursor Next() const;
     TypeTreeCursor Father() const;
     TypeTreeCursor Last() const;
     /// The field's offset in the object's memory, -1 when unknown.
@@ -93,8 +100,22 @@ public:
     void SetNodeName(size_t position, const char* text) { m_Nodes[position].m_NameStrOffset = GetOrAddString(text); }
     /// A common string's offset with bit 31, else the offset of an equal or newly appended string.
     uint32_t GetOrAddString(const char* text);
+    /// Appends text to the tree's own buffer without looking for an equal string first.
+    uint32_t AppendString(const char* text);
     /// The text at a string offset, "" when the offset lies outside its buffer.
-    const char* GetString(uint32_t offset) const;
+    const char* GetString(uint32_t offset) const
+    {
+        if ((offset & kCommonStringOffsetBit) != 0)
+        {
+            const size_t at = offset & ~kCommonStringOffsetBit;
+            return at < kCommonStringBufferSize ? CommonStringBuffer + at : "";
+        }
+        // A buffer that ends with its terminator holds a terminated string at every offset.
+        const size_t size = m_StringBuffer.size();
+        if (offset < size && m_StringBuffer[size - 1] == '\0')
+            return m_StringBuffer.data() + offset;
+        return GetStringChecked(offset);
+    }
 
     void SetByteOffset(const TypeTreeCursor& node, uint32_t value);
     const dynamic_array<uint32_t>& GetByteOffsets() const { return m_ByteOffsets; }
@@ -108,7 +129,55 @@ public:
     void ApplyLegacyTypeNames();
 
 private:
+    const char* GetStringChecked(uint32_t offset) const;
+
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_StringBuffer;
     dynamic_array<uint32_t> m_ByteOffsets;
 };
+
+namespace TypeTreeDetail
+{
+extern const TypeTreeNode kEndNode;
+}
+
+inline const TypeTreeNode& TypeTreeCursor::GetNode() const
+{
+    if (m_Tree == nullptr || m_Position >= m_Tree->GetNodeCount())
+        return TypeTreeDetail::kEndNode;
+    return m_Tree->NodeAt(m_Position);
+}
+
+inline const char* TypeTreeCursor::Name() const
+{
+    return m_Tree == nullptr ? "" : m_Tree->GetString(GetNode().m_NameStrOffset);
+}
+
+inline const char* TypeTreeCursor::Type() const
+{
+    return m_Tree == nullptr ? "" : m_Tree->GetString(GetNode().m_TypeStrOffset);
+}
+
+inline TypeTreeCursor TypeTreeCursor::Children() const
+{
+    if (m_Tree == nullptr || m_Position + 1 >= m_Tree->GetNodeCount())
+        return TypeTreeCursor();
+    if (m_Tree->NodeAt(m_Position + 1).m_Level != GetNode().m_Level + 1)
+        return TypeTreeCursor();
+    return TypeTreeCursor(m_Tree, m_Position + 1);
+}
+
+inline TypeTreeCursor TypeTreeCursor::Next() const
+{
+    if (m_Tree == nullptr)
+        return TypeTreeCursor();
+    const int level = GetNode().m_Level;
+    const size_t count = m_Tree->GetNodeCount();
+    for (size_t i = m_Position + 1; i < count; ++i)
+    {
+        const int other = m_Tree->NodeAt(i).m_Level;
+        if (other <= level)
+            return other == level ? TypeTreeCursor(m_Tree, i) : TypeTreeCursor();
+    }
+    return TypeTreeCursor();
+}

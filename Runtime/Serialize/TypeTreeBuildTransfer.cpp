@@ -1,9 +1,79 @@
 #include "Runtime/Core/CommonString.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
+#include <cstring>
+
+namespace
+{
+// 32-bit FNV-1a.
+uint32_t HashText(const char* text, size_t length)
+{
+    uint32_t hash = 0x811c9dc5u;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
+    return hash;
+}
+}
+
 TypeTreeBuildTransfer::TypeTreeBuildTransfer(TypeTree& tree, TransferInstructionFlags flags, const void* objectBase, int objectSize)
     : TransferBase(flags), m_Tree(tree), m_ObjectBase(static_cast<const char*>(objectBase)), m_ObjectSize(objectSize)
 {
+    // Index the names the tree already holds, so that each is still stored once.
+    const dynamic_array<char>& buffer = m_Tree.StringBuffer();
+    for (size_t at = 0; at < buffer.size();)
+    {
+        const size_t length = strnlen(buffer.data() + at, buffer.size() - at);
+        IndexOwnString(HashText(buffer.data() + at, length), static_cast<uint32_t>(at));
+        at += length + 1;
+    }
+}
+
+uint32_t TypeTreeBuildTransfer::StringOffset(const char* text)
+{
+    if (text == nullptr)
+        text = "";
+    if (const char* common = FindCommonTypeTreeString(text))
+        return static_cast<uint32_t>(common - GetCommonTypeTreeStringBuffer()) | kCommonStringOffsetBit;
+    const size_t length = std::strlen(text);
+    const uint32_t hash = HashText(text, length);
+    if (!m_OwnStrings.empty())
+    {
+        const size_t mask = m_OwnStrings.size() - 1;
+        const char* buffer = m_Tree.StringBuffer().data();
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+        {
+            const OwnString& entry = m_OwnStrings[slot];
+            if (entry.offsetPlusOne == 0)
+                break;
+            if (entry.hash == hash && std::strcmp(buffer + entry.offsetPlusOne - 1, text) == 0)
+                return entry.offsetPlusOne - 1;
+        }
+    }
+    const uint32_t offset = m_Tree.AppendString(text);
+    IndexOwnString(hash, offset);
+    return offset;
+}
+
+void TypeTreeBuildTransfer::IndexOwnString(uint32_t hash, uint32_t offset)
+{
+    if ((m_OwnStringCount + 1) * 2 > m_OwnStrings.size())
+    {
+        std::vector<OwnString> old;
+        old.swap(m_OwnStrings);
+        m_OwnStrings.assign(old.empty() ? 64 : old.size() * 2, OwnString{0, 0});
+        m_OwnStringCount = 0;
+        for (const OwnString& entry : old)
+        {
+            if (entry.offsetPlusOne != 0)
+                IndexOwnString(entry.hash, entry.offsetPlusOne - 1);
+        }
+    }
+    const size_t mask = m_OwnStrings.size() - 1;
+    size_t slot = hash & mask;
+    while (m_OwnStrings[slot].offsetPlusOne != 0)
+        slot = (slot + 1) & mask;
+    m_OwnStrings[slot] = {hash, offset + 1};
+    ++m_OwnStringCount;
 }
 
 void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName, const void* data, TransferMetaFlags metaFlags)
@@ -21,8 +91,11 @@ void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName
         m_Tree.NodeAt(node.GetPosition()).m_MetaFlag = (metaFlags | inherited) & ~static_cast<uint32_t>(kMetaChildAligns);
     }
     const size_t position = node.GetPosition();
-    m_Tree.SetNodeType(position, typeName);
-    m_Tree.SetNodeName(position, name);
+    if (!m_OpenNodes.empty())
+        m_OpenNodes.back().lastChild = position;
+    m_OpenNodes.push_back({position, kNoChild});
+    m_Tree.NodeAt(position).m_TypeStrOffset = StringOffset(typeName);
+    m_Tree.NodeAt(position).m_NameStrOffset = StringOffset(name);
     TypeTreeNode& record = m_Tree.NodeAt(position);
     record.m_ByteSize = 0;
     if ((record.m_MetaFlag & kMetaOmitNodeIndex) != 0 && (m_Flags & kTransferOmitNodeIndices) != 0)
@@ -50,10 +123,17 @@ void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName
 
 void TypeTreeBuildTransfer::EndTransfer()
 {
-    const TypeTreeNode closed = m_ActiveNode.GetNode();
-    m_ActiveNode = m_ActiveNode.Father();
-    if (m_ActiveNode.IsNull())
+    if (m_OpenNodes.empty())
         return;
+    const TypeTreeNode closed = m_ActiveNode.GetNode();
+    // The open-node stack gives the father without scanning back over its earlier children.
+    m_OpenNodes.pop_back();
+    if (m_OpenNodes.empty())
+    {
+        m_ActiveNode = TypeTreeCursor();
+        return;
+    }
+    m_ActiveNode = TypeTreeCursor(&m_Tree, m_OpenNodes.back().position);
     TypeTreeNode& father = m_Tree.NodeAt(m_ActiveNode.GetPosition());
     if (father.m_ByteSize == -1 || closed.m_ByteSize == -1)
         father.m_ByteSize = -1;
@@ -87,12 +167,9 @@ void TypeTreeBuildTransfer::SetVersion(int version)
 void TypeTreeBuildTransfer::Align()
 {
     m_AlignCounter = (m_AlignCounter + 3) & ~3u;
-    if (m_ActiveNode.IsNull())
+    if (m_OpenNodes.empty() || m_OpenNodes.back().lastChild == kNoChild)
         return;
-    const TypeTreeCursor first = m_ActiveNode.Children();
-    if (first.IsNull())
-        return;
-    m_Tree.NodeAt(first.Last().GetPosition()).m_MetaFlag |= kMetaAlignAfter;
+    m_Tree.NodeAt(m_OpenNodes.back().lastChild).m_MetaFlag |= kMetaAlignAfter;
     m_Tree.NodeAt(m_ActiveNode.GetPosition()).m_MetaFlag |= kMetaChildAligns;
 }
 

@@ -3,6 +3,8 @@
 // type name, byte size, version and meta flags, and where the field lives in the object.
 // One build, one thread.
 #include "Runtime/Core/CommonString.h"
+#include <vector>
+
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -141,8 +143,27 @@ private:
     }
     void SetActiveByteSize(int size);
 
+    uint32_t StringOffset(const char* text);
+
+    struct OpenNode
+    {
+        size_t position;
+        size_t lastChild;
+    };
+    static constexpr size_t kNoChild = SIZE_MAX;
+    /// Open-addressing index of the tree's own strings: (hash, offset + 1), 0 marks a free slot.
+    struct OwnString
+    {
+        uint32_t hash;
+        uint32_t offsetPlusOne;
+    };
+    void IndexOwnString(uint32_t hash, uint32_t offset);
+
     TypeTree& m_Tree;
     TypeTreeCursor m_ActiveNode;
+    std::vector<OpenNode> m_OpenNodes;
+    std::vector<OwnString> m_OwnStrings;
+    size_t m_OwnStringCount = 0;
     const char* m_ObjectBase;
     int m_ObjectSize;
     const char* m_SecondBase = nullptr;

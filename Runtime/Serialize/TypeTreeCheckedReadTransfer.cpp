@@ -5,15 +5,14 @@
 
 namespace
 {
-bool SameText(const char* a, const char* b)
+inline bool SameText(const char* a, const char* b)
 {
-    const char* common = GetCommonTypeTreeStringBuffer();
-    const size_t size = GetCommonTypeTreeStringBufferSize();
-    const bool aCommon = a >= common && a < common + size;
-    const bool bCommon = b >= common && b < common + size;
-    if (aCommon && bCommon)
-        return a == b;
-    return std::strcmp(a, b) == 0;
+    if (a == b)
+        return true;
+    // Two distinct common strings always differ.
+    if (IsCommonString(a) && IsCommonString(b))
+        return false;
+    return a[0] == b[0] && std::strcmp(a, b) == 0;
 }
 
 bool IsFixedUnaligned(const TypeTreeNode& node)
@@ -22,11 +21,13 @@ bool IsFixedUnaligned(const TypeTreeNode& node)
 }
 
 // The position that lies count × size bytes further, saturated instead of wrapping.
-size_t Advance(size_t position, size_t count, size_t size)
+inline size_t Advance(size_t position, size_t count, size_t size)
 {
-    if (size != 0 && count > (SIZE_MAX - position) / size)
+    size_t bytes;
+    size_t result;
+    if (__builtin_mul_overflow(count, size, &bytes) || __builtin_add_overflow(position, bytes, &result))
         return SIZE_MAX;
-    return position + count * size;
+    return result;
 }
 
 void WalkNode(const TypeTreeCursor& node, BlockCacheReader& reader, size_t& position, bool swap, int depth)
@@ -82,6 +83,19 @@ void WalkTypeTree(const TypeTreeCursor& node, BlockCacheReader& reader, size_t& 
     WalkNode(node, reader, position, swap, 0);
 }
 
+namespace
+{
+// Steps over a stored field; fixed-size fields (the common case) need no call.
+inline void StepOver(const TypeTreeCursor& node, BlockCacheReader& reader, size_t& position, bool swap)
+{
+    const TypeTreeNode& record = node.GetNode();
+    if (record.m_ByteSize != -1 && (record.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0)
+        position = Advance(position, 1, static_cast<size_t>(record.m_ByteSize));
+    else
+        WalkNode(node, reader, position, swap, 0);
+}
+}
+
 TypeTreeCheckedReadTransfer::TypeTreeCheckedReadTransfer() : m_PositionStack(kMemSerialization), m_ArrayStack(kMemSerialization)
 {
     m_PositionStack.reserve(kReservedStackDepth);
@@ -101,7 +115,7 @@ BlockCacheReader& TypeTreeCheckedReadTransfer::Init(const TypeTreeCursor& oldBas
     return m_Cache;
 }
 
-bool TypeTreeCheckedReadTransfer::NameMatches(const TypeTreeCursor& child, const char* name, const char* requestedFatherType, bool withAliases) const
+inline bool TypeTreeCheckedReadTransfer::NameMatches(const TypeTreeCursor& child, const char* name, const char* requestedFatherType, bool withAliases) const
 {
     const char* stored = child.Name();
     if (SameText(stored, name))
@@ -123,7 +137,7 @@ int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typ
     {
         if (!SameText(m_OldBaseType.Name(), name))
             SerializeError("name != m_OldBaseType.Name()");
-        m_PositionStack.push_back({m_OldBaseType, typeName, m_BasePosition, 1, m_BasePosition, m_OldBaseType.Children()});
+        m_PositionStack.push_back({m_OldBaseType, typeName, m_BasePosition, 1, m_BasePosition, m_OldBaseType.Children(), false});
         return 1;
     }
 
@@ -132,14 +146,19 @@ int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typ
     TypeTreeCursor match;
     size_t position = m_PositionStack[currentIndex].cachedBytePosition;
     // First scan: from the cached child on, by name.
+    // Reading in stored order asks for the field after the one matched last, so that one is
+    // stepped over without comparing its name; asking for it again finds it in the second scan.
+    bool skipName = m_PositionStack[currentIndex].cachedChildMatched && m_PositionStack[currentIndex].node.GetNode().m_IsArray == 0;
     for (TypeTreeCursor child = m_PositionStack[currentIndex].cachedChild; !child.IsNull(); child = child.Next())
     {
-        if (NameMatches(child, name, nullptr, false))
+        const bool skip = skipName;
+        skipName = false;
+        if (!skip && NameMatches(child, name, nullptr, false))
         {
             match = child;
             break;
         }
-        WalkTypeTree(child, m_Cache, position, swap);
+        StepOver(child, m_Cache, position, swap);
     }
     // Second scan: from the first child, also accepting the aliases of the field.
     if (match.IsNull())
@@ -153,7 +172,7 @@ int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typ
                 match = child;
                 break;
             }
-            WalkTypeTree(child, m_Cache, position, swap);
+            StepOver(child, m_Cache, position, swap);
         }
     }
     if (match.IsNull())
@@ -162,6 +181,7 @@ int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typ
     PositionEntry& current = m_PositionStack[currentIndex];
     current.cachedChild = match;
     current.cachedBytePosition = position;
+    current.cachedChildMatched = true;
 
     if (current.node.GetNode().m_IsArray != 0 && match != current.node.Children() && !m_ArrayStack.empty())
     {
@@ -188,7 +208,7 @@ int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typ
         ++array.nextIndex;
     }
 
-    m_PositionStack.push_back({match, typeName, position, 1, position, match.Children()});
+    m_PositionStack.push_back({match, typeName, position, 1, position, match.Children(), false});
 
     const TypeTreeNode& stored = match.GetNode();
     if (composite || SameText(match.Type(), typeName))
@@ -202,12 +222,6 @@ int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typ
     return -1;
 }
 
-void TypeTreeCheckedReadTransfer::EndTransfer()
-{
-    if (!m_PositionStack.empty())
-        m_PositionStack.pop_back();
-    m_DidReadLastProperty = true;
-}
 
 bool TypeTreeCheckedReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, SInt32& count)
 {
@@ -251,6 +265,7 @@ void TypeTreeCheckedReadTransfer::PrepareFixedElement(size_t position)
     entry.bytePosition = position;
     entry.cachedBytePosition = position;
     entry.cachedChild = entry.node.Children();
+    entry.cachedChildMatched = false;
 }
 
 void TypeTreeCheckedReadTransfer::SetVersion(int version)

@@ -41,7 +41,12 @@ public:
 
     /// 0 absent, 1 found, 2 found with a fixed size and no alignment, -1 stored under another type.
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction** conversion, bool composite);
-    void EndTransfer();
+    void EndTransfer()
+    {
+        if (!m_PositionStack.empty())
+            m_PositionStack.pop_back();
+        m_DidReadLastProperty = true;
+    }
     bool BeginArrayTransfer(const char* name, const char* typeName, SInt32& count);
     void EndArrayTransfer();
 
@@ -157,6 +162,7 @@ private:
         int version;
         size_t cachedBytePosition;
         TypeTreeCursor cachedChild;
+        bool cachedChildMatched; // the cached child is the field matched last
     };
     struct ArrayEntry
     {
