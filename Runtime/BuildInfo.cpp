@@ -15,6 +15,7 @@ const char* const* RuntimeBuiltParts()
         "archives: LZ4 and LZMA wrappers, archive container parse, block-cached archive reader, archive file system",
         "paths, directories and files, application folders, asynchronous reads, image pixel operations",
         "messages, object references, named objects, module and internal-call registration lists, module slots, asset bundle manager and load order",
+        "serialization core: block-cached streams, binary transfers, type trees and their builder, checked reading with conversions, blob writer",
         nullptr,
     };
     return kParts;
