@@ -73,11 +73,12 @@ private:
     }
     void* NewTable(size_t bytes, int level);
     void FreeTable(void* table, size_t bytes, int level);
-    void ReleaseBlock(void* ptr);
+    bool ReleaseBlock(void* ptr);
     Region* FindRegion(uint32_t upper) const;
     Region* FindOrAddRegion(uint32_t upper);
     bool Record(const void* ptr);
-    void Unrecord(const void* ptr);
+    // Clears the block's bit and releases emptied tables; false when the block is not recorded.
+    bool Unrecord(const void* ptr);
     bool IsRecorded(const void* ptr) const;
 
     Region m_InlineRegions[kInitialRegionSlots];
@@ -203,17 +204,26 @@ bool OndrelDefaultAllocator<LLAlloc>::Record(const void* ptr)
 }
 
 template <typename LLAlloc>
-void OndrelDefaultAllocator<LLAlloc>::Unrecord(const void* ptr)
+bool OndrelDefaultAllocator<LLAlloc>::Unrecord(const void* ptr)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
+    if (a & 15)
+        return false;
     Region* region = FindRegion(static_cast<uint32_t>(static_cast<uint64_t>(a) >> 32));
     if (!region)
-        return;
+        return false;
     Root* root = region->root;
     Second*& second = root->children[(a >> 25) & 127];
+    if (!second)
+        return false;
     Third*& third = second->children[(a >> 18) & 127];
+    if (!third)
+        return false;
     Leaf*& leaf = third->children[(a >> 13) & 31];
-    leaf->bits[(a >> 9) & 15] &= ~(1u << ((a >> 4) & 31));
+    uint32_t bit = 1u << ((a >> 4) & 31);
+    if (!leaf || !(leaf->bits[(a >> 9) & 15] & bit))
+        return false;
+    leaf->bits[(a >> 9) & 15] &= ~bit;
     if (--leaf->count == 0)
     {
         FreeTable(leaf, kLeafTableSize, 0);
@@ -234,6 +244,7 @@ void OndrelDefaultAllocator<LLAlloc>::Unrecord(const void* ptr)
         FreeTable(root, kRootTableSize, 3);
         region->root = nullptr;
     }
+    return true;
 }
 
 template <typename LLAlloc>
@@ -278,25 +289,19 @@ void* OndrelDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t align)
 }
 
 template <typename LLAlloc>
-void OndrelDefaultAllocator<LLAlloc>::ReleaseBlock(void* ptr)
+bool OndrelDefaultAllocator<LLAlloc>::ReleaseBlock(void* ptr)
 {
-    size_t size = allocation_header::Size(ptr);
-    RegisterDeallocation(size, kBookKeepingPerBlock);
-    Unrecord(ptr);
+    if (!Unrecord(ptr))
+        return false;
+    RegisterDeallocation(allocation_header::Size(ptr), kBookKeepingPerBlock);
+    return true;
 }
 
 template <typename LLAlloc>
 void OndrelDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
 {
-    if (!ptr)
-        return;
-    size_t size = allocation_header::Size(ptr);
-    void* raw = allocation_header::Raw(ptr);
-    {
-        AllocatorLock::AutoLock lock(m_Mutex);
-        ReleaseBlock(ptr);
-    }
-    LLAlloc::Free(raw, allocation_header::RawSize(size, 16));
+    // A block this allocator never recorded is left alone rather than misfreed.
+    TryDeallocate(ptr);
 }
 
 template <typename LLAlloc>
@@ -306,9 +311,8 @@ bool OndrelDefaultAllocator<LLAlloc>::TryDeallocate(void* ptr)
         return false;
     {
         AllocatorLock::AutoLock lock(m_Mutex);
-        if (!IsRecorded(ptr))
+        if (!ReleaseBlock(ptr))
             return false;
-        ReleaseBlock(ptr);
     }
     LLAlloc::Free(allocation_header::Raw(ptr), allocation_header::RawSize(allocation_header::Size(ptr), 16));
     return true;
