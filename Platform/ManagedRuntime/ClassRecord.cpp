@@ -413,6 +413,7 @@ void MakeGenericInstance(ManagedClass* k, std::initializer_list<ManagedClass*> a
     RefreshFullName(k);
 }
 
+#ifndef NDEBUG
 // Reports registered fields that do not cover the class: a run of bytes that no field,
 // header or dispatch pointer covers and that alignment padding does not explain.
 static void CheckFieldCoverage(ManagedClass* k, const DescriptionFacts& facts)
@@ -461,6 +462,8 @@ static void CheckFieldCoverage(ManagedClass* k, const DescriptionFacts& facts)
                         k->m_FullName.c_str(), i - start, start);
     }
 }
+
+#endif
 
 void FinishDescription(ManagedClass* k, const DescriptionFacts& facts)
 {

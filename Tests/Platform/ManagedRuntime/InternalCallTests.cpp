@@ -6,7 +6,9 @@ namespace {
 
 int32_t NativeM(int32_t v) { return v + 1; }
 int32_t NativeLate(int32_t v) { return v * 3; }
+#ifndef NDEBUG
 float NativeFloat(float v) { return v; }
+#endif
 
 std::vector<mr::ShadowFrameRecord> g_FramesInNative;
 
@@ -25,7 +27,9 @@ int32_t CallLateBinding(int32_t v)
     return MR_ICALL("Fixture.Late::Compute(System.Int32)", int32_t (*)(int32_t))(v);
 }
 
+#ifndef NDEBUG
 using MismatchedBinding = mr::ICall<mr::Fixed{"Fixture.Shape::Check(System.Int32)"}, int32_t (*)(int32_t)>;
+#endif
 
 }  // namespace
 
