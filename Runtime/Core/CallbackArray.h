@@ -174,6 +174,10 @@ struct EngineCallbackLists
 {
     /// Called for each log entry with (entry, log type, called on the main thread).
     CallbackArrayThreadSafe<const LogEntry&, LogType, bool> logMessage;
+    /// The core lists the statically linked modules hook into: 0 initialisation (after the
+    /// module list ran), 1 a second hook, 2 clean-up at shutdown.
+    static constexpr int kCoreModuleListCount = 3;
+    CallbackArray coreModuleLists[kCoreModuleListCount];
 
     static EngineCallbackLists& Get();
 };

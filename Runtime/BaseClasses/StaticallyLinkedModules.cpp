@@ -1,0 +1,116 @@
+#include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+
+namespace
+{
+// Records of classes this engine does not register: their storage exists so that a module
+// names all of its classes.
+TypeRecord g_UnregisteredAnimation[2];
+TypeRecord g_UnregisteredAudio[13];
+TypeRecord g_UnregisteredPhysics[10];
+TypeRecord g_UnregisteredPhysics2D[26];
+TypeRecord g_UnregisteredTextRendering[1];
+TypeRecord g_UnregisteredWind[1];
+
+void NoHook()
+{
+}
+
+// Hands at most one queued social-platform result per frame to its managed callback; the
+// social platform owns the queue and fills in the hand-off.
+void GameCenterFrameHook()
+{
+}
+
+void GameCenterInitialize()
+{
+    GetPlayerLoopCallbacks().phases[kPlayerLoopGameCenterSlot] = &GameCenterFrameHook;
+}
+
+struct ModuleRow
+{
+    const char* name;                  // null: the module's classes keep "Core"
+    TypeRecord* const* classes;
+    size_t classCount;
+    TypeRecord* unregistered;
+    size_t unregisteredCount;
+    CallbackArray::Callback initialize;
+    CallbackArray::Callback secondHook;
+    CallbackArray::Callback cleanup;
+};
+
+TypeRecord* const kAnimationClasses[] = {&ClassType::Animation, &ClassType::AnimationClip, &ClassType::RuntimeAnimatorController,
+    &ClassType::AnimatorController, &ClassType::Animator, &ClassType::Avatar, &ClassType::Motion};
+TypeRecord* const kAudioClasses[] = {&ClassType::AudioManager, &ClassType::AudioListener, &ClassType::AudioSource, &ClassType::AudioClip,
+    &ClassType::AudioBehaviour, &ClassType::SampleClip};
+TypeRecord* const kCloudWebServicesClasses[] = {&ClassType::CloudWebServicesManager};
+TypeRecord* const kParticleSystemClasses[] = {&ClassType::ParticleSystem, &ClassType::ParticleSystemRenderer};
+TypeRecord* const kPhysicsClasses[] = {&ClassType::Rigidbody, &ClassType::PhysicsManager, &ClassType::Collider, &ClassType::MeshCollider,
+    &ClassType::BoxCollider, &ClassType::CapsuleCollider};
+TypeRecord* const kPhysics2DClasses[] = {&ClassType::Physics2DSettings, &ClassType::Rigidbody2D, &ClassType::Collider2D};
+TypeRecord* const kTextRenderingClasses[] = {&ClassType::Font, &ClassType::TextMesh};
+TypeRecord* const kUIClasses[] = {&ClassType::CanvasRenderer, &ClassType::CanvasGroup, &ClassType::Canvas};
+TypeRecord* const kOndrelConnectClasses[] = {&ClassType::OndrelConnectSettings};
+
+#define ONDREL_CLASSES(list) list, sizeof(list) / sizeof(list[0])
+#define ONDREL_UNREGISTERED(list) list, sizeof(list) / sizeof(list[0])
+
+const ModuleRow kModules[kStaticallyLinkedModuleCount] = {
+    {"Animation", ONDREL_CLASSES(kAnimationClasses), ONDREL_UNREGISTERED(g_UnregisteredAnimation), &NoHook, &NoHook, &NoHook},
+    {"Audio", ONDREL_CLASSES(kAudioClasses), ONDREL_UNREGISTERED(g_UnregisteredAudio), &NoHook, &NoHook, &NoHook},
+    {"CloudWebServices", ONDREL_CLASSES(kCloudWebServicesClasses), nullptr, 0, &NoHook, &NoHook, &NoHook},
+    {"ParticleSystem", ONDREL_CLASSES(kParticleSystemClasses), nullptr, 0, &NoHook, &NoHook, &NoHook},
+    {"Physics", ONDREL_CLASSES(kPhysicsClasses), ONDREL_UNREGISTERED(g_UnregisteredPhysics), &NoHook, &NoHook, &NoHook},
+    {"Physics2D", ONDREL_CLASSES(kPhysics2DClasses), ONDREL_UNREGISTERED(g_UnregisteredPhysics2D), &NoHook, &NoHook, &NoHook},
+    {"TextRendering", ONDREL_CLASSES(kTextRenderingClasses), ONDREL_UNREGISTERED(g_UnregisteredTextRendering), &NoHook, &NoHook, &NoHook},
+    {"UI", ONDREL_CLASSES(kUIClasses), nullptr, 0, &NoHook, &NoHook, &NoHook},
+    {"OndrelConnect", ONDREL_CLASSES(kOndrelConnectClasses), nullptr, 0, &NoHook, &NoHook, &NoHook},
+    {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook}, // immediate-mode GUI
+    {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook}, // JSON serialization
+    {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook}, // web requests
+    {nullptr, nullptr, 0, nullptr, 0, &GameCenterInitialize, &NoHook, &NoHook}, // Game Center social platform
+    {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook},
+    {"Wind", nullptr, 0, ONDREL_UNREGISTERED(g_UnregisteredWind), &NoHook, &NoHook, &NoHook},
+    {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook},
+};
+#undef ONDREL_CLASSES
+#undef ONDREL_UNREGISTERED
+
+// Module 14 hands its registration result to a second step, which has nothing to do here.
+void RegisterSecondStep(bool)
+{
+}
+} // namespace
+
+void RegisterStaticallyLinkedModules(EngineCallbackLists& lists)
+{
+    for (size_t m = 0; m < kStaticallyLinkedModuleCount; ++m)
+    {
+        const ModuleRow& row = kModules[m];
+        if (row.name != nullptr)
+        {
+            for (size_t i = 0; i < row.classCount; ++i)
+                row.classes[i]->module = row.name;
+            for (size_t i = 0; i < row.unregisteredCount; ++i)
+                row.unregistered[i].module = row.name;
+        }
+        bool registered = lists.coreModuleLists[0].Register(row.initialize);
+        registered = lists.coreModuleLists[1].Register(row.secondHook) && registered;
+        registered = lists.coreModuleLists[2].Register(row.cleanup) && registered;
+        if (m == 13)
+            RegisterSecondStep(registered);
+    }
+}
+
+void RegisterStaticallyLinkedModules()
+{
+    RegisterStaticallyLinkedModules(EngineCallbackLists::Get());
+}
+
+const char* GetStaticallyLinkedModuleName(size_t index)
+{
+    return index < kStaticallyLinkedModuleCount ? kModules[index].name : nullptr;
+}

@@ -1,0 +1,17 @@
+// The list of statically linked engine modules: each names itself on its classes' type records
+// and hooks its initialisation, second hook and clean-up into core callback lists 0, 1 and 2.
+// Runs once on the main thread during engine initialisation, after the types are numbered.
+#pragma once
+
+#include <cstddef>
+
+struct EngineCallbackLists;
+
+constexpr size_t kStaticallyLinkedModuleCount = 16;
+
+// Stamps module names and appends each module's three hooks, in list order.
+void RegisterStaticallyLinkedModules(EngineCallbackLists& lists);
+void RegisterStaticallyLinkedModules();
+
+// The name stamped by module `index` (0-based), or null when it keeps "Core".
+const char* GetStaticallyLinkedModuleName(size_t index);

@@ -1,0 +1,61 @@
+#include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+
+TEST(StaticallyLinkedModules, StampsModuleNamesAndHooksThreeListsInOrder)
+{
+    CleanupObjectClass();
+    InitializeObjectClass();
+    RegisterAllClasses(*GetTypeManager());
+    ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
+    auto lists = std::make_unique<EngineCallbackLists>();
+    RegisterStaticallyLinkedModules(*lists);
+
+    const std::map<std::string, std::string> expected = {
+        {"Animator", "Animation"}, {"Motion", "Animation"}, {"AnimatorController", "Animation"},
+        {"AudioSource", "Audio"}, {"SampleClip", "Audio"}, {"CloudWebServicesManager", "CloudWebServices"},
+        {"ParticleSystemRenderer", "ParticleSystem"}, {"CapsuleCollider", "Physics"}, {"PhysicsManager", "Physics"},
+        {"Collider2D", "Physics2D"}, {"Physics2DSettings", "Physics2D"}, {"TextMesh", "TextRendering"}, {"Font", "TextRendering"},
+        {"Canvas", "UI"}, {"CanvasRenderer", "UI"}, {"OndrelConnectSettings", "OndrelConnect"},
+        {"Transform", "Core"}, {"GameObject", "Core"}, {"Camera", "Core"}, {"MonoBehaviour", "Core"}, {"Mesh", "Core"},
+    };
+    for (const auto& [className, module] : expected)
+    {
+        const TypeRecord* type = GetTypeManager()->FindTypeByName(className.c_str());
+        ASSERT_NE(type, nullptr) << className;
+        EXPECT_STREQ(type->module, module.c_str()) << className;
+    }
+    const char* const kNames[] = {"Animation", "Audio", "CloudWebServices", "ParticleSystem", "Physics", "Physics2D",
+        "TextRendering", "UI", "OndrelConnect", nullptr, nullptr, nullptr, nullptr, nullptr, "Wind", nullptr};
+    for (size_t i = 0; i < kStaticallyLinkedModuleCount; ++i)
+        EXPECT_STREQ(GetStaticallyLinkedModuleName(i) ? GetStaticallyLinkedModuleName(i) : "(core)", kNames[i] ? kNames[i] : "(core)");
+
+    for (int list = 0; list < EngineCallbackLists::kCoreModuleListCount; ++list)
+        EXPECT_EQ(lists->coreModuleLists[list].GetNumRegistered(), kStaticallyLinkedModuleCount);
+
+    // The Game Center module's initialisation hook fills its player-loop slot, nothing else.
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    const PlayerLoopCallbacks saved = loop;
+    loop = PlayerLoopCallbacks();
+    lists->coreModuleLists[0].Invoke();
+    for (int slot = 0; slot < kPlayerLoopPhaseSlotCount; ++slot)
+        EXPECT_EQ(loop.phases[slot] != nullptr, slot == kPlayerLoopGameCenterSlot) << slot;
+    loop.phases[kPlayerLoopGameCenterSlot]();
+    lists->coreModuleLists[1].Invoke();
+    lists->coreModuleLists[2].Invoke();
+    loop = saved;
+
+    // Re-registering the classes gives back the "Core" name the class list starts with.
+    RegisterAllClasses(*GetTypeManager());
+    EXPECT_STREQ(ClassType::Animator.module, "Core");
+    CleanupObjectClass();
+}
