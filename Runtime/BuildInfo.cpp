@@ -12,7 +12,7 @@ const char* const* RuntimeBuiltParts()
         "lock-free stack, queue and tagged list; job system with worker and background queues; threaded stream buffer; memory pool, index free list and indexed column store",
         "type registry and class list, Object with the instance-id map and deletion, hash map, reader-writer lock, interned names and the common string table",
         "managed runtime: objects, class records, collected heap, handles, calls, exceptions, internal calls, metadata file",
-        "archives: LZ4 and LZMA wrappers, archive container parse, block-cached archive reader, archive file system",
+        "archives: LZ4 and LZMA wrappers, archive container parse, block-cached archive reader, archive file system; asset-catalog file system over a data-asset stand-in",
         "paths, directories and files, application folders, asynchronous reads, image pixel operations",
         "messages, object references, named objects, module and internal-call registration lists, module slots, asset bundle manager and load order",
         "serialization core: block-cached streams, binary transfers, type trees and their builder, checked reading with conversions, blob writer",
