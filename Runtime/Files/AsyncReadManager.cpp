@@ -1,135 +1,237 @@
 #include "Runtime/Files/AsyncReadManager.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <memory>
-#include <unistd.h>
-
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/Format.h"
 
-AsyncReadManager::AsyncReadManager() : m_Worker([this] { WorkerLoop(); })
+namespace
 {
+void ReportOpenFailure(const core::string& path)
+{
+    ErrorString(Format("Could not open file %s for read", path.c_str()));
+}
+
+int32_t StatusOfRead(File& file, const AsyncReadCommand& command)
+{
+    const uint64_t bytesRead = command.size ? file.Read(command.offset, command.buffer, command.size) : 0;
+    return bytesRead == command.size ? kAsyncReadCompleted : kAsyncReadFailed;
+}
 }
 
 AsyncReadManager::AsyncReadManager(NoWorker)
+    : m_Pending(kMemFile), m_UseCounter(0), m_HasWorker(false)
 {
+    m_Pending.reserve(kInitialPendingCapacity);
+    for (CachedFile& cached : m_Files)
+        cached.path = core::string(kMemFile);
+}
+
+AsyncReadManager::AsyncReadManager() : AsyncReadManager(NoWorker{})
+{
+    m_HasWorker = true;
+    m_Thread.SetName("AsyncReadManager");
+    m_Thread.Run(&AsyncReadManager::WorkerEntry, this);
 }
 
 AsyncReadManager::~AsyncReadManager()
 {
-    if (m_Worker.joinable())
+    if (m_HasWorker)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_RequestLock);
-            m_Quit = true;
-        }
-        m_WorkSignal.notify_one();
-        m_Worker.join();
+        m_Thread.SignalQuit();
+        Thread::MemoryBarrier();
+        m_WorkSignal.Signal();
+        m_Thread.WaitForExit(false);
     }
-}
+    // Whatever the worker never took would otherwise leave its waiters blocked for good.
+    dynamic_array<AsyncReadCommand*> leftover(kMemFile);
+    {
+        Mutex::AutoLock lock(m_RequestLock);
+        leftover.swap(m_Pending);
+    }
+    for (AsyncReadCommand* command : leftover)
+        Complete(*command, kAsyncReadFailed);
 
-int AsyncReadManager::ExecuteRead(const AsyncReadCommand& command)
-{
-    const int fd = ::open(command.fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    Mutex::AutoLock lock(m_CacheLock);
+    for (CachedFile& cached : m_Files)
     {
-        core::string message("Could not open file ");
-        message += command.fileName;
-        message += " for read";
-        ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, 1, 0, 0, nullptr);
-        return kAsyncReadFailed;
+        if (cached.file.IsOpen())
+            cached.file.Close();
+        cached.path.clear();
+        cached.stamp = 0;
     }
-    uint8_t* out = static_cast<uint8_t*>(command.buffer);
-    uint64_t done = 0;
-    while (done < command.size)
-    {
-        const ssize_t got = ::pread(fd, out + done, command.size - done, static_cast<off_t>(command.offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<uint64_t>(got);
-    }
-    ::close(fd);
-    return done == command.size ? kAsyncReadCompleted : kAsyncReadFailed;
 }
 
 void AsyncReadManager::Request(AsyncReadCommand& command)
 {
     {
-        std::lock_guard<std::mutex> lock(m_RequestLock);
-        command.status = kAsyncReadQueued;
+        Mutex::AutoLock lock(m_RequestLock);
+        command.status.store(kAsyncReadQueued, std::memory_order_release);
         m_Pending.push_back(&command);
     }
-    m_WorkSignal.notify_one();
+    m_WorkSignal.Signal();
 }
 
 void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
 {
-    std::unique_lock<std::mutex> lock(m_RequestLock);
-    m_Completed.wait(lock, [&] { return command.status != kAsyncReadQueued; });
+    if (command.status.load(std::memory_order_acquire) != kAsyncReadQueued)
+        return;
+    {
+        Mutex::AutoLock lock(m_RequestLock);
+        if (command.status.load(std::memory_order_acquire) != kAsyncReadQueued)
+            return;
+        command.waiting.store(true, std::memory_order_relaxed);
+    }
+    // Complete clears the flag before it signals, so nothing here touches the manager after the
+    // wake: the manager may be destroyed (failing this command) while we wait.
+    command.completed.WaitForSignal();
 }
 
 void AsyncReadManager::SyncRequest(AsyncReadCommand& command)
 {
-    command.status = ExecuteRead(command);
+    Mutex::AutoLock lock(m_CacheLock);
+    command.status.store(ReadThroughCache(command), std::memory_order_release);
 }
 
-void AsyncReadManager::CloseCachedFile(const core::string&)
+void AsyncReadManager::CloseCachedFile(const core::string& path)
 {
-    // Files are opened per command; nothing stays open between them.
-}
-
-void AsyncReadManager::Complete(AsyncReadCommand& command, int status)
-{
+    Mutex::AutoLock lock(m_CacheLock);
+    for (CachedFile& cached : m_Files)
     {
-        std::lock_guard<std::mutex> lock(m_RequestLock);
-        command.status = status;
+        if (cached.path == path)
+        {
+            cached.file.Close();
+            cached.path.clear();
+            cached.stamp = 0;
+        }
     }
-    m_Completed.notify_all();
+}
+
+int AsyncReadManager::ExecuteRead(const AsyncReadCommand& command)
+{
+    File file;
+    if (!file.Open(command.fileName, kFileOpenRead))
+    {
+        ReportOpenFailure(command.fileName);
+        return kAsyncReadFailed;
+    }
+    return StatusOfRead(file, command);
+}
+
+void* AsyncReadManager::WorkerEntry(void* self)
+{
+    static_cast<AsyncReadManager*>(self)->WorkerLoop();
+    return nullptr;
 }
 
 void AsyncReadManager::WorkerLoop()
 {
-    std::deque<AsyncReadCommand*> batch;
-    for (;;)
+    dynamic_array<AsyncReadCommand*> batch(kMemFile);
+    batch.reserve(kInitialPendingCapacity);
+    while (!m_Thread.IsQuitSignaled())
     {
+        m_WorkSignal.WaitForSignal();
+        if (m_Thread.IsQuitSignaled())
+            break;
         {
-            std::unique_lock<std::mutex> lock(m_RequestLock);
-            m_WorkSignal.wait(lock, [&] { return m_Quit || !m_Pending.empty(); });
-            if (m_Quit)
-                return;
+            Mutex::AutoLock lock(m_RequestLock);
             batch.swap(m_Pending);
         }
         for (AsyncReadCommand* command : batch)
-            Complete(*command, command->cancelled != 0 ? kAsyncReadFailed : ExecuteRead(*command));
+        {
+            if (command->cancelled.load(std::memory_order_acquire) != 0)
+            {
+                Complete(*command, kAsyncReadFailed);
+                continue;
+            }
+            int32_t status;
+            {
+                Mutex::AutoLock lock(m_CacheLock);
+                status = ReadThroughCache(*command);
+            }
+            Complete(*command, status);
+        }
         batch.clear();
     }
 }
 
+void AsyncReadManager::Complete(AsyncReadCommand& command, int32_t status)
+{
+    Mutex::AutoLock lock(m_RequestLock);
+    command.status.store(status, std::memory_order_release);
+    if (command.waiting.load(std::memory_order_relaxed))
+    {
+        command.waiting.store(false, std::memory_order_relaxed);
+        command.completed.Signal();
+    }
+}
+
+File* AsyncReadManager::GetCachedFile(const core::string& path)
+{
+    const uint32_t stamp = ++m_UseCounter;
+    for (CachedFile& cached : m_Files)
+    {
+        if (cached.stamp != 0 && cached.path == path)
+        {
+            cached.stamp = stamp;
+            return &cached.file;
+        }
+    }
+    CachedFile* victim = &m_Files[0];
+    for (CachedFile& cached : m_Files)
+        if (cached.stamp < victim->stamp)
+            victim = &cached;
+    if (victim->file.IsOpen())
+        victim->file.Close();
+    if (victim->file.Open(path, kFileOpenRead))
+    {
+        victim->stamp = stamp;
+        victim->path = path;
+        return &victim->file;
+    }
+    ReportOpenFailure(path);
+    victim->stamp = 0;
+    victim->path.clear();
+    return nullptr;
+}
+
+int32_t AsyncReadManager::ReadThroughCache(AsyncReadCommand& command)
+{
+    File* file = GetCachedFile(command.fileName);
+    return file ? StatusOfRead(*file, command) : kAsyncReadFailed;
+}
+
 namespace
 {
-std::mutex s_ManagerLock;
-std::unique_ptr<AsyncReadManager> s_Manager;
+Mutex g_ManagerLock;
+std::atomic<AsyncReadManager*> g_Manager{nullptr};
 }
 
 AsyncReadManager& GetAsyncReadManager()
 {
-    std::lock_guard<std::mutex> lock(s_ManagerLock);
-    if (!s_Manager)
-        s_Manager = std::make_unique<AsyncReadManager>();
-    return *s_Manager;
+    AsyncReadManager* manager = g_Manager.load(std::memory_order_acquire);
+    if (manager)
+        return *manager;
+    CreateAsyncReadManager();
+    return *g_Manager.load(std::memory_order_acquire);
+}
+
+AsyncReadManager* GetAsyncReadManagerPtr()
+{
+    return g_Manager.load(std::memory_order_acquire);
 }
 
 void CreateAsyncReadManager()
 {
-    std::lock_guard<std::mutex> lock(s_ManagerLock);
-    if (!s_Manager)
-        s_Manager = std::make_unique<AsyncReadManager>();
+    Mutex::AutoLock lock(g_ManagerLock);
+    if (g_Manager.load(std::memory_order_acquire))
+        return;
+    g_Manager.store(ONDREL_NEW_ALIGNED(AsyncReadManager, kMemFile, 16)(), std::memory_order_release);
 }
 
 void DestroyAsyncReadManager()
 {
-    std::lock_guard<std::mutex> lock(s_ManagerLock);
-    s_Manager.reset();
+    Mutex::AutoLock lock(g_ManagerLock);
+    AsyncReadManager* manager = g_Manager.exchange(nullptr, std::memory_order_acq_rel);
+    if (manager)
+        ONDREL_DELETE(manager, kMemFile);
 }

@@ -1,72 +1,112 @@
+// Reads byte ranges of files on the "AsyncReadManager" worker thread so that loading code can
+// prefetch data before it needs it. Callers fill in an AsyncReadCommand, queue it and later wait
+// for it or poll its status, or have it executed at once on the calling thread. Up to
+// kCachedFileCount files stay open between commands. Any thread may call; a command must stay
+// alive until it has completed.
 #pragma once
-// Reads byte ranges of files on a worker thread. Callers fill in an AsyncReadCommand, queue it
-// and later wait for it, or have it executed at once on the calling thread. Any thread may
-// call; a command must stay alive until it has completed.
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
-#include <mutex>
-#include <thread>
 
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/File.h"
 
 /// Status values of a read command.
-enum AsyncReadStatus
+enum AsyncReadStatus : int32_t
 {
     kAsyncReadCompleted = 0,
-    kAsyncReadQueued = 1,
+    kAsyncReadQueued = 1, // queued or being read
     kAsyncReadFailed = 2,
-    kAsyncReadNotQueued = 3,
+    kAsyncReadNotQueued = 3, // new
 };
 
 struct AsyncReadCommand
 {
+    AsyncReadCommand() = default;
+    AsyncReadCommand(const AsyncReadCommand&) = delete;
+    AsyncReadCommand& operator=(const AsyncReadCommand&) = delete;
+
     core::string fileName;
     void* buffer = nullptr;
     uint64_t size = 0;
     uint64_t offset = 0;
-    int status = kAsyncReadNotQueued;
-    int cancelled = 0;
+    // Written by the worker and read by waiting and polling threads.
+    std::atomic<int32_t> status{kAsyncReadNotQueued};
+    // Non-zero: the worker fails the command without reading.
+    std::atomic<int32_t> cancelled{0};
+    // A thread is blocked in WaitForCompletion; changed under the manager's request lock (atomic so
+    // that it may also be polled).
+    std::atomic<bool> waiting{false};
+    Semaphore completed;
 };
 
 class AsyncReadManager
 {
 public:
+    static constexpr int kCachedFileCount = 10;
+    static constexpr size_t kInitialPendingCapacity = 16;
+
     AsyncReadManager();
+    // Stops the worker; commands it had not taken complete with status 2 and wake their waiters.
     virtual ~AsyncReadManager();
     AsyncReadManager(const AsyncReadManager&) = delete;
     AsyncReadManager& operator=(const AsyncReadManager&) = delete;
 
     /// Queues the command (status 1) for the worker; returns at once.
     virtual void Request(AsyncReadCommand& command);
-    /// Returns at once unless the command is queued, else blocks until it completes.
+    /// Returns at once unless the command is queued; otherwise blocks until it completes.
     virtual void WaitForCompletion(AsyncReadCommand& command);
-    /// Executes the command on the calling thread: status 0 when every byte was read, else 2.
+    /// Executes the command on the calling thread through the open-file cache: status 0 when every
+    /// byte was read, else 2. The cancelled field is not consulted.
     virtual void SyncRequest(AsyncReadCommand& command);
-    /// Readers call this when they stop reading a file.
+    /// Closes the cached file opened with this path, if any; readers call it when they stop.
     virtual void CloseCachedFile(const core::string& path);
 
-    /// Reads the command's bytes with pread; returns the status it completes with.
+    /// Reads the command's bytes through a File of its own, outside the cache; the status it would
+    /// complete with. For stand-ins that run commands themselves.
     static int ExecuteRead(const AsyncReadCommand& command);
 
 protected:
     /// For stand-ins that run commands themselves and need no worker.
-    struct NoWorker {};
+    struct NoWorker
+    {
+    };
     explicit AsyncReadManager(NoWorker);
 
 private:
-    void WorkerLoop();
-    void Complete(AsyncReadCommand& command, int status);
+    struct CachedFile
+    {
+        File file;
+        core::string path;
+        uint32_t stamp = 0;
+    };
 
-    std::mutex m_RequestLock;
-    std::condition_variable m_Completed;
-    std::condition_variable m_WorkSignal;
-    std::deque<AsyncReadCommand*> m_Pending;
-    bool m_Quit = false;
-    std::thread m_Worker;
+    static void* WorkerEntry(void* self);
+    void WorkerLoop();
+    void Complete(AsyncReadCommand& command, int32_t status);
+    // The open file for path, opened into the least recently used slot when needed; null (after
+    // logging) when it cannot be opened. The cache lock must be held.
+    File* GetCachedFile(const core::string& path);
+    // Reads through the cache; the status to complete with.
+    int32_t ReadThroughCache(AsyncReadCommand& command);
+
+    dynamic_array<AsyncReadCommand*> m_Pending;
+    Mutex m_RequestLock;
+    Thread m_Thread;
+    Semaphore m_WorkSignal;
+    CachedFile m_Files[kCachedFileCount];
+    uint32_t m_UseCounter;
+    Mutex m_CacheLock;
+    bool m_HasWorker;
 };
 
-/// The process-wide manager; created on first use when start-up has not made it.
+/// The process-wide manager, made by CreateAsyncReadManager (or here on first use).
 AsyncReadManager& GetAsyncReadManager();
+/// Null outside CreateAsyncReadManager .. DestroyAsyncReadManager.
+AsyncReadManager* GetAsyncReadManagerPtr();
 void CreateAsyncReadManager();
 void DestroyAsyncReadManager();
