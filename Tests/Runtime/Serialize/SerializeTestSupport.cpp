@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Core/CommonString.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 LogCapture::LogCapture()
 {
@@ -43,6 +44,8 @@ size_t LogCapture::CountContaining(const std::string& text) const
 
 TempFile::TempFile(const std::vector<uint8_t>& bytes)
 {
+    // The read manager opens files through the file system.
+    CreateFileSystem();
     std::string pattern = (std::filesystem::temp_directory_path() / "serializeXXXXXX").string();
     m_Folder = mkdtemp(pattern.data());
     m_Path = m_Folder + "/data.bin";
