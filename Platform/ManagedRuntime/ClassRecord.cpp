@@ -57,8 +57,8 @@ struct PendingDescription {
 struct DescriptionQueue {
     std::recursive_mutex m_Mutex;
     std::vector<PendingDescription> m_Pending;
-    bool m_Started = false;
-    bool m_Running = false;
+    std::atomic<bool> m_Started{false};
+    bool m_Running = false;  // on the thread holding m_Mutex
 };
 
 DescriptionQueue& Queue()
@@ -302,21 +302,13 @@ ManagedClass* CreateShell(const ShellFacts& f)
 void QueueDescription(ManagedClass* klass, DescribeFunction describe)
 {
     DescriptionQueue& q = Queue();
-    bool runNow = false;
-    {
-        std::lock_guard lock(q.m_Mutex);
-        q.m_Pending.push_back({klass, describe});
-        runNow = q.m_Started && !q.m_Running;
-    }
-    if (runNow)
-        RunPendingDescriptions();
+    std::lock_guard lock(q.m_Mutex);
+    q.m_Pending.push_back({klass, describe});
 }
 
 bool DescriptionsStarted()
 {
-    DescriptionQueue& q = Queue();
-    std::lock_guard lock(q.m_Mutex);
-    return q.m_Started;
+    return Queue().m_Started.load(std::memory_order_acquire);
 }
 
 void RunPendingDescriptions()
@@ -325,7 +317,7 @@ void RunPendingDescriptions()
     std::lock_guard lock(q.m_Mutex);
     if (q.m_Running)
         return;
-    q.m_Started = true;
+    q.m_Started.store(true, std::memory_order_release);
     q.m_Running = true;
     std::vector<ManagedClass*> described;
     while (!q.m_Pending.empty()) {
@@ -499,8 +491,8 @@ void FinishDescription(ManagedClass* k, const DescriptionFacts& facts)
 #ifndef NDEBUG
     CheckFieldCoverage(k, facts);
 #endif
-    k->m_Described = true;
     RefreshFullName(k);
+    std::atomic_ref<bool>(k->m_Described).store(true, std::memory_order_release);
 }
 
 ManagedClass* ArrayClassOf(ManagedClass* e)

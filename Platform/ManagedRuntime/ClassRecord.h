@@ -228,7 +228,7 @@ struct ShellFacts {
 ManagedClass* CreateShell(const ShellFacts& facts);
 
 using DescribeFunction = void (*)(ManagedClass*);
-// Queues a description; it runs at start-up, or at once when the runtime is already started.
+// Queues a description; it runs at start-up, or (generic instances) on first use after it.
 void QueueDescription(ManagedClass* klass, DescribeFunction describe);
 // Runs the queued descriptions (start-up, and after a generic instance is first used).
 void RunPendingDescriptions();
@@ -336,10 +336,20 @@ template <class T> ManagedClass* MakeShell()
     return klass;
 }
 
+inline bool IsDescribed(ManagedClass* klass)
+{
+    return std::atomic_ref<bool>(klass->m_Described).load(std::memory_order_acquire);
+}
+
 template <class T> ManagedClass* ClassOf()
 {
     static_assert(!std::is_const_v<T> && !std::is_reference_v<T>);
-    static ManagedClass* const klass = MakeShell<T>();
+    static ManagedClass* const klass = MakeShell<T>();  // only queues: no description inside a static initialiser
+    if constexpr (requires { &TemplateDescriber<T>::Run; }) {
+        // A generic instance first used after start-up is described before it is handed out.
+        if (!IsDescribed(klass) && DescriptionsStarted())
+            RunPendingDescriptions();
+    }
     return klass;
 }
 
