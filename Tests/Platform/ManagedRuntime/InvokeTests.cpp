@@ -17,7 +17,19 @@ std::string ClassNameOf(mr::Object* o)
     return o ? o->GetClass()->m_FullName : "null";
 }
 
+class ThrowingConstructor : public mr::Object {
+    MR_CLASS(ThrowingConstructor, mr::Object)
+public:
+    void ctor() { mr::Throw<System::NotSupportedException>(u"no default"_ms); }
+};
+
 }  // namespace
+
+MR_DESCRIBE(ThrowingConstructor, c)
+{
+    c.Name(kFixtureAssembly, "FixtureNs", "ThrowingConstructor");
+    MR_CTOR(c, ctor);
+}
 
 TEST(ManagedObjects, NewGivesZeroedObjectsWithoutConstructorAndDefaultConstructorRuns)
 {
@@ -31,6 +43,11 @@ TEST(ManagedObjects, NewGivesZeroedObjectsWithoutConstructorAndDefaultConstructo
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(static_cast<FixtureTarget*>(o)->value, 5);
     EXPECT_EQ(mr::New<FixtureTarget>()->value, 5);
+    mr::Object* failing = mirrak_object_new(mr::ClassOf<ThrowingConstructor>());
+    mirrak_runtime_object_init_exception(failing, &exception);
+    EXPECT_EQ(ClassNameOf(exception), "System.NotSupportedException");
+    mirrak_runtime_object_init_exception(nullptr, &exception);  // null: nothing happens
+    EXPECT_EQ(exception, nullptr);
 
     EXPECT_EQ(mirrak_object_new(mr::ClassOf<IFixtureGreeter>()), nullptr);
     EXPECT_EQ(mirrak_object_new(mr::ClassOf<AbstractShape>()), nullptr);
