@@ -2,27 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "Runtime/Serialize/SerializeLog.h"
-
-namespace
-{
-core::string MakeAbsolute(const core::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path.c_str()), error);
-    return error ? path : core::string(absolute.string().c_str());
-}
-
-size_t FileLengthOf(const core::string& path)
-{
-    std::error_code error;
-    const uintmax_t length = std::filesystem::file_size(std::filesystem::path(path.c_str()), error);
-    return error ? 0 : static_cast<size_t>(length);
-}
-}
+#include "Runtime/Utilities/FileUtilities.h"
 
 FileCacherRead::FileCacherRead(MemLabelId label, const core::string& path, size_t blockSize, bool readAhead)
     : FileCacherRead(label, path, blockSize, readAhead, GetAsyncReadManager())
@@ -32,8 +14,8 @@ FileCacherRead::FileCacherRead(MemLabelId label, const core::string& path, size_
 FileCacherRead::FileCacherRead(MemLabelId label, const core::string& path, size_t blockSize, bool readAhead, AsyncReadManager& manager)
     : m_Label(label), m_BlockSize(blockSize == 0 ? 4 : blockSize), m_ReadAhead(readAhead), m_Manager(manager)
 {
-    m_Path = MakeAbsolute(path);
-    m_FileLength = FileLengthOf(m_Path);
+    m_Path = PathToAbsolutePath(path);
+    m_FileLength = static_cast<size_t>(::GetFileLength(m_Path));
     for (Slot& slot : m_Slots)
         slot.buffer = static_cast<uint8_t*>(AllocateMemory(m_BlockSize, kBufferAlignment, m_Label, 0, __FILE__, __LINE__));
 }
