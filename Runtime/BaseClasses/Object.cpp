@@ -270,12 +270,12 @@ bool Object::IsSpecialAssetClass() const { return false; }
 size_t Object::GetRuntimeMemorySize() const { return 0; }
 bool Object::IsScriptHostClass() const { return false; }
 // Object contributes no serialized field in any transfer kind.
-void Object::TransferWrite(BinaryWriteTransfer&) {}
-void Object::TransferRead(BinaryReadTransfer&) {}
-void Object::TransferRemapPPtr(ReferenceRemapTransfer&) {}
-void Object::TransferGenerateTypeTree(TypeTreeBuildTransfer&) {}
+void Object::TransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }
+void Object::TransferRead(BinaryReadTransfer& transfer) { Transfer(transfer); }
+void Object::TransferRemapPPtr(ReferenceRemapTransfer& transfer) { Transfer(transfer); }
+void Object::TransferGenerateTypeTree(TypeTreeBuildTransfer& transfer) { Transfer(transfer); }
 void Object::Reserved21() {}
-void Object::TransferCheckedRead(TypeTreeCheckedReadTransfer&) {}
+void Object::TransferCheckedRead(TypeTreeCheckedReadTransfer& transfer) { Transfer(transfer); }
 void Object::Reserved23() {}
 
 void Object::SetHideFlags(uint32_t flags)

@@ -15,7 +15,9 @@
 #include "Runtime/Memory/MemoryManager.h"
 
 class BinaryWriteTransfer;
-class BinaryReadTransfer;
+template<bool kSwapBytes>
+class StreamedBinaryReadTransfer;
+typedef StreamedBinaryReadTransfer<false> BinaryReadTransfer;
 class ReferenceRemapTransfer;
 class TypeTreeBuildTransfer;
 class TypeTreeCheckedReadTransfer;
@@ -153,6 +155,11 @@ public:
     static bool HasEvent(const EventEntry* head, ObjectEventCallback callback, void* userData);
     static void InvokeEvent(Object* object, int eventKind);
 
+    // The one transfer routine, instantiated for every transfer kind; Object adds no field.
+    template<class TransferFunction>
+    void Transfer(TransferFunction&) {}
+    static const char* GetClassStringStatic() { return "Object"; }
+
 protected:
     void CacheTypeIndex();
 
@@ -202,6 +209,20 @@ public:
 private:
     uint32_t m_Previous;
 };
+
+// A serializable class declares its transfer routine and the five transfer operations with
+// ONDREL_DECLARE_OBJECT_SERIALIZE(Class) in its body and defines the operations with
+// ONDREL_IMPLEMENT_OBJECT_SERIALIZE(Class) (Runtime/BaseClasses/ObjectSerialize.h) in its .cpp.
+#define ONDREL_DECLARE_OBJECT_SERIALIZE(Class)                                  \
+public:                                                                        \
+    template<class TransferFunction>                                           \
+    void Transfer(TransferFunction& transfer);                                 \
+    static const char* GetClassStringStatic() { return #Class; }               \
+    void TransferWrite(BinaryWriteTransfer& transfer) override;                \
+    void TransferRead(BinaryReadTransfer& transfer) override;                  \
+    void TransferRemapPPtr(ReferenceRemapTransfer& transfer) override;         \
+    void TransferGenerateTypeTree(TypeTreeBuildTransfer& transfer) override;   \
+    void TransferCheckedRead(TypeTreeCheckedReadTransfer& transfer) override;
 
 // Process-wide object model state. InitializeObjectClass creates the type manager (over the static
 // runtime type table), the instance-id map and the event pool, restarts the instance-id counter and

@@ -323,7 +323,8 @@ void TypeTreeCheckedReadTransfer::TransferStreamingInfo(StreamingInfo& info, con
 void TypeTreeCheckedReadTransfer::TransferPPtr(SInt32& instanceID)
 {
     LocalSerializedObjectIdentifier identifier;
-    identifier.localSerializedFileIndex = instanceID;
+    // A missing field counts as 0 for file locations and keeps the reference otherwise.
+    identifier.localSerializedFileIndex = NeedsInstanceIDRemapping() ? 0 : instanceID;
     Transfer(identifier.localSerializedFileIndex, "m_FileID");
     Transfer(identifier.localIdentifierInFile, "m_PathID");
     if (NeedsInstanceIDRemapping())

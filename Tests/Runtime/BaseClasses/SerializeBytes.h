@@ -1,0 +1,48 @@
+// Test helper: a value's binary image through the engine's writer, and reads of an image
+// through the streamed binary readers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+
+template<class T>
+std::vector<uint8_t> WriteBytes(T& data, TransferInstructionFlags flags = 0)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer write;
+    write.SetupWrite(memory, flags);
+    data.Transfer(write);
+    write.CompleteWriting();
+    std::vector<uint8_t> bytes(memory.GetFileLength());
+    MemoryCacherReadBlocks reader(memory.GetCacheBlocks(), memory.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
+    if (!bytes.empty())
+        reader.DirectRead(bytes.data(), 0, bytes.size());
+    return bytes;
+}
+
+// Reads with TTransfer (BinaryReadTransfer or SwappedBinaryReadTransfer); returns the end position.
+template<class TTransfer, class T>
+size_t ReadBytes(const std::vector<uint8_t>& bytes, T& data, TransferInstructionFlags flags = 0)
+{
+    std::vector<uint8_t> block(bytes.size() + 256, 0);
+    std::memcpy(block.data(), bytes.data(), bytes.size());
+    uint8_t* blocks[] = {block.data()};
+    MemoryCacherReadBlocks cacher(blocks, bytes.size(), block.size());
+    TTransfer read;
+    read.SetupRead(flags).InitRead(cacher, 0, bytes.size());
+    data.Transfer(read);
+    return read.GetCache().End();
+}
+
+inline std::vector<uint8_t> Bytes(std::initializer_list<int> values)
+{
+    std::vector<uint8_t> out;
+    for (int v : values)
+        out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
