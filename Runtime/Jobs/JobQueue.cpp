@@ -215,6 +215,13 @@ void JobQueue::DiscardGroup(JobGroup* group)
     m_Pools.groups.Push(group->m_Wrapper);
 }
 
+bool JobQueue::IsRealDependency(const JobGroup* dependency)
+{
+    // The default group of whichever queue the dependency came from: a chain may lead from one
+    // queue's groups into another's.
+    return dependency != nullptr && dependency != dependency->m_Queue.load(std::memory_order_relaxed)->m_DefaultDependency.group;
+}
+
 JobFence JobQueue::ResolveDependencyFence(const JobFence& dependency, int flags) const
 {
     if (!dependency.IsEmpty())
@@ -395,7 +402,9 @@ void JobQueue::ResolveDependencies(JobInfo* first, JobInfo* last, JobGroup* grou
                 return;
             continue;
         }
-        AtomicNode* taken = head.pointer != nullptr ? dependency->m_Head.TakeIfUnchanged(static_cast<AtomicNode*>(head.pointer), head.tag) : nullptr;
+        if (head.pointer == nullptr)
+            break; // a held group always has jobs; never spin on one that has none
+        AtomicNode* taken = dependency->m_Head.TakeIfUnchanged(static_cast<AtomicNode*>(head.pointer), head.tag);
         if (taken == nullptr)
             continue;
         // The dependency is running now and cannot complete while its jobs are in our hands.
@@ -480,7 +489,7 @@ void JobQueue::RunJob(JobInfo* job, uint32_t extraReference)
 {
     JobGroup* group = job->m_Group;
     JobQueue* owner = group->m_Queue;
-    if (owner->IsRealDependency(group->m_Dependency) && !IsComplete(group->m_Dependency->m_Head.LoadTag(), group->m_DependencyVersion))
+    if (IsRealDependency(group->m_Dependency) && !IsComplete(group->m_Dependency->m_Head.LoadTag(), group->m_DependencyVersion))
         owner->WaitForDependencyOf(group);
 
     if (job->m_Flags & JobInfo::kPassIndex)

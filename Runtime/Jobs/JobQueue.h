@@ -140,7 +140,8 @@ private:
     JobGroup* AllocateGroup();
     void RecycleGroup(JobGroup* group);
 
-    bool IsRealDependency(const JobGroup* dependency) const { return dependency != nullptr && dependency != m_DefaultDependency.group; }
+    // False for no dependency and for any queue's default dependency (a group that never runs).
+    static bool IsRealDependency(const JobGroup* dependency);
     bool RunReadyJob();
     bool ReleaseDeferredGroup();
     // Takes a held group's jobs: pushes them behind its dependency or, without one, pushes all but

@@ -440,6 +440,53 @@ TEST_F(JobSystemTest, BackgroundMainThreadCallbacksRunInQueueOrder)
     EXPECT_EQ(calls.order, (std::vector<int>{7, 107}));
 }
 
+namespace
+{
+struct CrossQueue
+{
+    std::atomic<int> mainRuns{0};
+    std::atomic<int> backgroundSawMain{-1};
+    std::atomic<int> lastSawBackground{-1};
+    std::atomic<int> backgroundDone{0};
+};
+
+void CrossMain(void* data, unsigned)
+{
+    static_cast<CrossQueue*>(data)->mainRuns.fetch_add(1);
+}
+
+void CrossBackground(void* data)
+{
+    CrossQueue* state = static_cast<CrossQueue*>(data);
+    state->backgroundSawMain.store(state->mainRuns.load());
+    state->backgroundDone.store(1);
+}
+
+void CrossLast(void* data)
+{
+    CrossQueue* state = static_cast<CrossQueue*>(data);
+    state->lastSawBackground.store(state->backgroundDone.load());
+}
+}
+
+TEST_F(JobSystemTest, DependenciesCrossBetweenTheMainAndBackgroundQueues)
+{
+    for (int round = 0; round < 50; ++round)
+    {
+        CrossQueue state;
+        JobFence main;
+        ScheduleJobForEach(main, &CrossMain, &state, 4, nullptr, round % 2 ? kJobScheduleReleaseNow : kJobScheduleDeferred);
+        JobFence background = GetBackgroundJobQueue()->ScheduleJob(&CrossBackground, &state, main);
+        JobFence last;
+        ScheduleJobDepends(last, &CrossLast, &state, background);
+        SyncFence(last);
+        ASSERT_EQ(state.backgroundSawMain.load(), 4);
+        ASSERT_EQ(state.lastSawBackground.load(), 1);
+        SyncFence(background);
+        SyncFence(main);
+    }
+}
+
 TEST_F(JobSystemTest, ShutdownDrainsTheBackgroundQueueAndLaterWorkRunsOnTheCaller)
 {
     Counter background;
