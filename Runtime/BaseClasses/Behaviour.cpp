@@ -1,0 +1,74 @@
+#include "Runtime/BaseClasses/Behaviour.h"
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+
+namespace
+{
+// Abstract: no instances; the class callbacks own the three update managers.
+Object* ProduceBehaviour(MemLabelId, ObjectCreationMode)
+{
+    return nullptr;
+}
+
+const bool kBehaviourAttached = AttachClassImplementation(ClassType::Behaviour,
+    ClassImplementation{&ProduceBehaviour, static_cast<int32_t>(sizeof(Behaviour)), &InitializeBehaviourManagers, nullptr,
+        &CleanupBehaviourManagers});
+} // namespace
+
+Behaviour::~Behaviour()
+{
+}
+
+const TypeRecord* Behaviour::GetType() const
+{
+    return &ClassType::Behaviour;
+}
+
+void Behaviour::UpdateEnabledState(bool active)
+{
+    const bool shouldBeEnrolled = active && m_Enabled != 0;
+    if (shouldBeEnrolled && m_IsActiveAndEnabled == 0)
+    {
+        m_IsActiveAndEnabled = 1;
+        AddToManager();
+    }
+    else if (!shouldBeEnrolled && m_IsActiveAndEnabled != 0)
+    {
+        m_IsActiveAndEnabled = 0;
+        RemoveFromManager();
+    }
+}
+
+void Behaviour::SetEnabled(bool enabled)
+{
+    if (enabled == (m_Enabled != 0))
+        return;
+    m_Enabled = enabled ? 1 : 0;
+    UpdateEnabledState(IsActiveOwner());
+}
+
+void Behaviour::AfterLoad(int mode)
+{
+    Component::AfterLoad(mode);
+    UpdateEnabledState(IsActiveOwner());
+}
+
+void Behaviour::Deactivate(int)
+{
+    if (m_IsActiveAndEnabled == 0)
+        return;
+    m_IsActiveAndEnabled = 0;
+    RemoveFromManager();
+}
+
+void Behaviour::CleanupOnMainThread()
+{
+    if (m_IsActiveAndEnabled != 0)
+    {
+        m_IsActiveAndEnabled = 0;
+        RemoveFromManager();
+    }
+    Component::CleanupOnMainThread();
+}

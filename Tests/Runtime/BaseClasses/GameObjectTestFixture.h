@@ -1,0 +1,190 @@
+#pragma once
+// A fresh object model for game-object, component and behaviour tests: the real GameObject,
+// Component and Transform classes, a recording component, a recording behaviour that joins the
+// update list, a rect transform stand-in, and a message table holding the object model's messages.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+
+namespace ObjectModelTest
+{
+inline std::vector<std::string> g_Events;
+
+// A plain component (bound to MeshFilter) that records what the game object does to it.
+class RecordingComponent : public Component
+{
+public:
+    explicit RecordingComponent(MemLabelId label) : Component(label) {}
+    const TypeRecord* GetType() const override { return &ClassType::MeshFilter; }
+    void AfterLoad(int mode) override { g_Events.push_back(Tag() + ".AfterLoad" + std::to_string(mode)); }
+    void Deactivate(int mode) override
+    {
+        g_Events.push_back(Tag() + ".Deactivate" + std::to_string(mode));
+        if (onDeactivate)
+            onDeactivate(*this);
+    }
+    uint32_t GetSupportedMessages() override { return supported; }
+    void SupportedMessagesDidChange(uint32_t mask) override { g_Events.push_back(Tag() + ".Supported" + std::to_string(mask)); }
+    void WillDestroyComponent() override { g_Events.push_back(Tag() + ".WillDestroy"); }
+    std::string Tag() const { return name.empty() ? "c" : name; }
+
+    std::string name;
+    uint32_t supported = 0;
+    void (*onDeactivate)(RecordingComponent&) = nullptr;
+    static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(RecordingComponent, label)(label); }
+};
+
+// A behaviour (bound to Light) that enrols one update node with the process-wide update list.
+class RecordingBehaviour : public Behaviour
+{
+public:
+    explicit RecordingBehaviour(MemLabelId label) : Behaviour(label), node(this) {}
+    const TypeRecord* GetType() const override { return &ClassType::Light; }
+    void AddToManager() override
+    {
+        g_Events.push_back(name + ".Add" + (IsActiveAndEnabled() ? "+" : "-"));
+        GetBehaviourManager()->AddBehaviour(node, order);
+    }
+    void RemoveFromManager() override
+    {
+        g_Events.push_back(name + ".Remove" + (IsActiveAndEnabled() ? "+" : "-"));
+        node.RemoveFromList();
+    }
+    void Update() override
+    {
+        g_Events.push_back(name + ".Update");
+        if (onUpdate)
+            onUpdate(*this);
+    }
+    void SetEnabledRaw(bool enabled) { m_Enabled = enabled ? 1 : 0; }
+
+    std::string name = "b";
+    int order = 0;
+    BehaviourListNode node;
+    void (*onUpdate)(RecordingBehaviour&) = nullptr;
+    void* userData = nullptr;
+    static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(RecordingBehaviour, label)(label); }
+};
+
+class TestRectTransform : public Transform
+{
+public:
+    explicit TestRectTransform(MemLabelId label) : Transform(label) {}
+    const TypeRecord* GetType() const override { return &ClassType::RectTransform; }
+    static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(TestRectTransform, label)(label); }
+};
+
+class ObjectModelFixture : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        Bind(0, ClassType::MeshFilter, &RecordingComponent::Produce);
+        Bind(1, ClassType::Light, &RecordingBehaviour::Produce);
+        Bind(2, ClassType::RectTransform, &TestRectTransform::Produce);
+        Bind(3, ClassType::Transform, &Transform::Produce);
+        CleanupObjectClass();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
+        GameObject::InitializeClass();
+        InitializeBehaviourManagers();
+
+        s_Registry = &m_Registry;
+        m_Registry.Add(&kLayersChanged);
+        m_Registry.Add(&kDidAddComponent);
+        m_Registry.Add(&kDidRemoveComponent);
+        m_Registry.Add(&m_Ping);
+        MessageHandler& handler = GetMessageHandler();
+        handler.Initialize(&ClassType::Object, &m_Registry);
+        handler.RegisterMessageCallback(&ClassType::MeshFilter, kLayersChanged, &OnMessage, nullptr);
+        handler.RegisterMessageCallback(&ClassType::MeshFilter, kDidRemoveComponent, &OnMessage, &ClassType::Component);
+        handler.RegisterMessageCallback(&ClassType::MeshFilter, m_Ping, &OnMessage, nullptr);
+        handler.ResolveCallbacks();
+        g_Events.clear();
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_Owned)
+        {
+            if (Object* o = GetInstanceIDMap()->Find(id))
+                DeleteObjectInternal(o);
+        }
+        GetMessageHandler().Cleanup();
+        CleanupBehaviourManagers();
+        GameObject::CleanupClass();
+        CleanupObjectClass();
+        for (int i = 0; i < kBound; ++i)
+            AttachClassImplementation(*m_BoundTypes[i], m_Saved[i]);
+        g_Events.clear();
+    }
+
+    void Bind(int slot, const TypeRecord& type, ObjectFactory factory)
+    {
+        m_BoundTypes[slot] = &type;
+        m_Saved[slot] = GetClassImplementation(type);
+        ClassImplementation implementation = m_Saved[slot];
+        implementation.factory = factory;
+        AttachClassImplementation(type, implementation);
+    }
+
+    template <class T>
+    T* Make(const TypeRecord& type)
+    {
+        Object* o = Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault);
+        m_Owned.push_back(o->GetInstanceID());
+        return static_cast<T*>(o);
+    }
+    GameObject* MakeGameObject(const char* name, bool active = true, bool withTransform = true)
+    {
+        GameObject* go = Make<GameObject>(ClassType::GameObject);
+        go->SetName(name);
+        if (withTransform)
+            go->AddComponentInternal(Make<Transform>(ClassType::Transform));
+        if (active)
+            go->Activate();
+        return go;
+    }
+    RecordingComponent* AddRecording(GameObject& go, const char* name)
+    {
+        RecordingComponent* c = Make<RecordingComponent>(ClassType::MeshFilter);
+        c->name = name;
+        go.AddComponentInternal(c);
+        return c;
+    }
+    RecordingBehaviour* AddBehaviour(GameObject& go, const char* name, int order = 0)
+    {
+        RecordingBehaviour* b = Make<RecordingBehaviour>(ClassType::Light);
+        b->name = name;
+        b->order = order;
+        go.AddComponentInternal(b);
+        return b;
+    }
+    static void Parent(GameObject& child, GameObject& parent)
+    {
+        parent.QueryTransform()->AttachChildInternal(*child.QueryTransform());
+    }
+
+    static void OnMessage(Object* receiver, int messageID, MessageData&)
+    {
+        const MessageIdentifier* m = s_Registry->GetIdentifierFromID(messageID);
+        g_Events.push_back(static_cast<RecordingComponent*>(receiver)->Tag() + "." + (m ? m->name : "?"));
+    }
+
+    static constexpr int kBound = 4;
+    const TypeRecord* m_BoundTypes[kBound] = {};
+    ClassImplementation m_Saved[kBound];
+    MessageIdentifierRegistry m_Registry;
+    MessageIdentifier m_Ping{"OnTestPing", MessageIdentifier::kNoOptions, nullptr, nullptr, MessageIdentifier::kDoNotRegister};
+    std::vector<int32_t> m_Owned;
+    static inline MessageIdentifierRegistry* s_Registry = nullptr;
+};
+} // namespace ObjectModelTest
