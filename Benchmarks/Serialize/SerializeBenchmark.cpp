@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace
 {
@@ -28,8 +29,10 @@ struct Environment
 {
     Environment()
     {
-        // As at engine start-up: the memory manager's allocators, then the common string table.
+        // As at engine start-up: the memory manager's allocators, the file system, then the
+        // common string table.
         InitializeMemory();
+        CreateFileSystem();
         if (GetCommonStringTable() == nullptr)
             InitializeCommonStringTable();
         std::string pattern = (std::filesystem::temp_directory_path() / "serializebenchXXXXXX").string();
