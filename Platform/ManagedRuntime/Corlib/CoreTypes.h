@@ -82,6 +82,25 @@ public:
 }  // namespace System
 
 namespace mr {
+// Managed `using (resource) { ... }`: disposes the resource at scope exit, also while an
+// exception unwinds; a null resource is skipped. Dispose is reached through IDisposable.
+template <class T> class Using {
+public:
+    explicit Using(Ref<T> resource) : m_Resource(resource) {}
+    ~Using() noexcept(false)
+    {
+        static_assert(std::is_base_of_v<System::IDisposable, T>, "using needs an IDisposable");
+        if (m_Resource.ObjectStart())
+            Ref<System::IDisposable>::FromObject(m_Resource.ObjectStart())->Dispose();
+    }
+    Using(const Using&) = delete;
+    Using& operator=(const Using&) = delete;
+    Ref<T> get() const { return m_Resource; }
+
+private:
+    Ref<T> m_Resource;
+};
+
 // The System.Type object of a class record (made once, kept for the process).
 Ref<System::Type> TypeObjectOf(ManagedClass* klass);
 template <class T> Ref<System::Type> TypeOf() { return TypeObjectOf(HandleClassOf<T>()); }

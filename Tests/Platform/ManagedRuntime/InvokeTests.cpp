@@ -17,6 +17,13 @@ std::string ClassNameOf(mr::Object* o)
     return o ? o->GetClass()->m_FullName : "null";
 }
 
+class Resource : public mr::Object, public System::IDisposable {
+    MR_CLASS(Resource, mr::Object)
+public:
+    int32_t disposed;
+    void Dispose() override { ++disposed; }
+};
+
 class ThrowingConstructor : public mr::Object {
     MR_CLASS(ThrowingConstructor, mr::Object)
 public:
@@ -24,6 +31,13 @@ public:
 };
 
 }  // namespace
+
+MR_DESCRIBE(Resource, c)
+{
+    c.Name(kFixtureAssembly, "FixtureNs", "Resource").Implements<System::IDisposable>();
+    MR_FIELD(c, disposed, mr::Public);
+    MR_METHOD(c, Dispose, mr::Public).Virtual();
+}
 
 MR_DESCRIBE(ThrowingConstructor, c)
 {
@@ -207,6 +221,19 @@ TEST(ManagedExceptions, CastsNullAccessAndCreatedExceptions)
     EXPECT_EQ(ClassNameOf(argumentNull), "System.ArgumentNullException");
     EXPECT_EQ(static_cast<System::ArgumentNullException*>(argumentNull)->paramName.ToUtf8(), "_ondrel_self");
     EXPECT_THROW(mirrak_raise_exception(created), mr::MirrakExceptionWrapper);
+
+    // `using` and `finally` run on the way out of a managed exception.
+    mr::Ref<Resource> resource = mr::New<Resource>();
+    int finallyRuns = 0;
+    try {
+        mr::Using<Resource> scope(resource);
+        mr::Finally last([&] { ++finallyRuns; });
+        mr::Throw<System::InvalidOperationException>();
+    } catch (const mr::MirrakExceptionWrapper&) {
+    }
+    EXPECT_EQ(resource->disposed, 1);
+    EXPECT_EQ(finallyRuns, 1);
+    { mr::Using<Resource> none(nullptr); }
 
     EXPECT_EQ(mr::ToInt32(std::numeric_limits<float>::quiet_NaN()), INT32_MIN);
     EXPECT_EQ(mr::ToInt32(3e9), INT32_MIN);
