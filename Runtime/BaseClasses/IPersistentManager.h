@@ -8,9 +8,18 @@
 // AssertPersistentManagerLockAllowed() whenever they take that lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class Object;
+struct TypeRecord;
+
+// Where an object is stored: file index (-1 for no location) and path id within the file.
+struct SerializedObjectLocation
+{
+    int32_t fileIndex = -1;
+    int64_t pathID = 0;
+};
 
 class IPersistentManager
 {
@@ -26,6 +35,16 @@ public:
     virtual void MakeObjectUnpersistent(int32_t instanceID, bool destroying) = 0;
     // Whether a loaded serialized file holds a stored object for the id.
     virtual bool IsObjectAvailable(int32_t instanceID) = 0;
+    // For each id, its stored location and the type of the object stored there (null and file
+    // index -1 when it has none). Takes the persistent manager's lock.
+    virtual void GetLoadOrderInfo(const int32_t* instanceIDs, size_t count, const TypeRecord** types, SerializedObjectLocation* locations)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            types[i] = nullptr;
+            locations[i] = SerializedObjectLocation();
+        }
+    }
 };
 
 IPersistentManager* GetObjectPersistentManager();
