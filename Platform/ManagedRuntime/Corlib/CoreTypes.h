@@ -86,12 +86,23 @@ namespace mr {
 // exception unwinds; a null resource is skipped. Dispose is reached through IDisposable.
 template <class T> class Using {
 public:
-    explicit Using(Ref<T> resource) : m_Resource(resource) {}
+    explicit Using(Ref<T> resource) : m_Resource(resource), m_Unwinding(std::uncaught_exceptions()) {}
     ~Using() noexcept(false)
     {
         static_assert(std::is_base_of_v<System::IDisposable, T>, "using needs an IDisposable");
-        if (m_Resource.ObjectStart())
-            Ref<System::IDisposable>::FromObject(m_Resource.ObjectStart())->Dispose();
+        if (!m_Resource.ObjectStart())
+            return;
+        auto disposable = Ref<System::IDisposable>::FromObject(m_Resource.ObjectStart());
+        if (std::uncaught_exceptions() == m_Unwinding) {
+            disposable->Dispose();
+            return;
+        }
+        // Already unwinding: C++ cannot replace the exception in flight, so report this one.
+        try {
+            disposable->Dispose();
+        } catch (const MirrakExceptionWrapper& e) {
+            ReportUnhandledException(e.Object());
+        }
     }
     Using(const Using&) = delete;
     Using& operator=(const Using&) = delete;
@@ -99,6 +110,7 @@ public:
 
 private:
     Ref<T> m_Resource;
+    int m_Unwinding;
 };
 
 // The System.Type object of a class record (made once, kept for the process).
