@@ -18,6 +18,7 @@ const char* const* RuntimeBuiltParts()
         "serialization core: block-cached streams, binary transfers, type trees and their builder, checked reading with conversions, blob writer",
         "game objects, components and behaviours, activation, transform skeleton, behaviour update lists",
         "serialized files and the persistent manager: file reader, identifiers, loading, integration queues, reference remapping",
+        "game manager table and loaders, tag manager, delayed call manager",
         nullptr,
     };
     return kParts;
