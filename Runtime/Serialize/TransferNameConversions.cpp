@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
+#include "Runtime/Utilities/RegisteredStatic.h"
 
 void AllowNameConversions::Add(const char* typeName, const char* storedName, const char* requestedName)
 {
@@ -29,16 +30,40 @@ ConversionFunction* ConversionRegistry::Find(const char* storedType, const char*
     return found != m_Functions.end() ? found->second : nullptr;
 }
 
+namespace
+{
+// Made in the static initialiser (registrations run from class registration code, possibly
+// before start-up) and destroyed by the runtime clean-up pass.
+RegisteredStatic<AllowNameConversions> s_AllowNameConversions(kMemSerialization);
+RegisteredStatic<ConversionRegistry> s_ConversionRegistry(kMemSerialization);
+
+struct RegistriesSetup
+{
+    RegistriesSetup()
+    {
+        s_AllowNameConversions.Init("AllowNameConversions", "Serialize", kRegisteredStaticCreateNow, 0);
+        s_ConversionRegistry.Init("ConversionRegistry", "Serialize", kRegisteredStaticCreateNow, 0);
+    }
+} s_RegistriesSetup;
+
+template<class T>
+T& Ensure(RegisteredStatic<T>& holder)
+{
+    // Asked for before the static set-up ran or after the clean-up pass: made at once.
+    if (holder.Get() == nullptr)
+        RegisteredStatic<T>::Create(&holder);
+    return *holder;
+}
+}
+
 AllowNameConversions& GetGlobalAllowNameConversions()
 {
-    static AllowNameConversions s_Conversions;
-    return s_Conversions;
+    return Ensure(s_AllowNameConversions);
 }
 
 ConversionRegistry& GetConversionRegistry()
 {
-    static ConversionRegistry s_Registry;
-    return s_Registry;
+    return Ensure(s_ConversionRegistry);
 }
 
 void RegisterAllowNameConversion(const char* typeName, const char* storedName, const char* requestedName)
