@@ -34,6 +34,8 @@ void ReadAll(const uint8_t* data, size_t size, size_t blockSize)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SetConsolePrintHook(&SilentFuzzConsole);
+    static const bool s_Started = StartSerializationFuzzing();
+    (void)s_Started;
     ReadAll<BinaryReadTransfer>(data, size, 256);
     ReadAll<SwappedBinaryReadTransfer>(data, size, 8);
     return 0;

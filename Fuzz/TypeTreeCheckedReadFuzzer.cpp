@@ -32,6 +32,8 @@ struct Input
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SetConsolePrintHook(&SilentFuzzConsole);
+    static const bool s_Started = StartSerializationFuzzing();
+    (void)s_Started;
     static const bool s_Registered = [] {
         RegisterStandardConversions(GetConversionRegistry());
         RegisterAllowNameConversion("FuzzFixture", "old", "s32");

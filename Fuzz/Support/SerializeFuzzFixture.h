@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Platform/Console/Console.h"
+#include "Runtime/Core/CommonString.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 
@@ -78,6 +80,15 @@ struct FuzzFixture
         transfer.Transfer(mask, "mask");
     }
 };
+
+// The start-up the readers run after: the memory manager's allocators and the common strings.
+inline bool StartSerializationFuzzing()
+{
+    InitializeMemory();
+    if (GetCommonStringTable() == nullptr)
+        InitializeCommonStringTable();
+    return true;
+}
 
 // Keeps the corruption messages of fuzz inputs off the console.
 inline int SilentFuzzConsole(int, const char*, va_list)
