@@ -67,6 +67,20 @@ DescriptionQueue& Queue()
     return *queue;
 }
 
+// Value types, enums and arrays derive from core-library classes that may be described later
+// than they are (the order of registrars across files is not fixed), so this runs again at the end.
+void LinkImplicitParent(ManagedClass* k)
+{
+    if (k->m_Parent)
+        return;
+    const char* parent = k->m_IsArray ? "Array" : k->m_IsEnum ? "Enum" : k->m_IsValueType ? "ValueType" : nullptr;
+    if (!parent)
+        return;
+    ManagedClass* p = ClassRegistry::Get().CorlibImage()->FindClass("System", parent);
+    if (p != k)
+        k->m_Parent = p;
+}
+
 void FinishArrayClass(ManagedClass* a)
 {
     ManagedClass* e = a->m_ElementClass;
@@ -338,6 +352,8 @@ void RunPendingDescriptions()
                 FinishArrayClass(k);
             else if (k->m_Described)
                 RefreshFullName(k);
+            if (k->m_Described)
+                LinkImplicitParent(k);
             for (ManagedClass* p = k->m_Parent; p && !k->m_HasFinalizer; p = p->m_Parent)
                 k->m_HasFinalizer = p->m_HasFinalizer;
         }
@@ -462,14 +478,7 @@ void FinishDescription(ManagedClass* k, const DescriptionFacts& facts)
     ClassRegistry& registry = ClassRegistry::Get();
     if (!k->m_Image)
         k->m_Image = registry.CorlibImage();
-    if (k->m_IsEnum) {
-        ManagedImage* corlib = registry.CorlibImage();
-        k->m_Parent = corlib->FindClass("System", "Enum");
-    } else if (k->m_IsValueType && !k->m_Parent) {
-        ManagedClass* valueType = registry.CorlibImage()->FindClass("System", "ValueType");
-        if (valueType != k)
-            k->m_Parent = valueType;
-    }
+    LinkImplicitParent(k);
     uint32_t previous = 0;
     bool first = true;
     bool valueHasReferences = false;
@@ -515,7 +524,7 @@ ManagedClass* ArrayClassOf(ManagedClass* e)
     a->m_IsArray = true;
     a->m_ElementClass = e;
     a->m_TypeAttributes |= kTypeSealed | kTypeSerializable;
-    a->m_Parent = ClassRegistry::Get().CorlibImage()->FindClass("System", "Array");
+    LinkImplicitParent(a);
     a->m_Described = true;
     FinishArrayClass(a);
     e->m_ArrayClass.store(a, std::memory_order_release);
