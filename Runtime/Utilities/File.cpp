@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/File.h"
 
+#include <cstdint>
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -69,20 +71,34 @@ uint64_t File::Read(uint64_t position, void* buffer, uint64_t size)
 {
     if (!IsOpen())
         return 0;
-    uint64_t bytesRead = 0;
-    m_Accessor->ReadAt(position, size, buffer, bytesRead);
-    m_Position = position + bytesRead;
-    return bytesRead;
+    // A handler may answer a large read in pieces; only the end of the file or an error stops it.
+    uint64_t total = 0;
+    while (total < size)
+    {
+        uint64_t bytesRead = 0;
+        if (!m_Accessor->ReadAt(position + total, size - total, static_cast<uint8_t*>(buffer) + total, bytesRead) ||
+            bytesRead == 0)
+            break;
+        total += bytesRead;
+    }
+    m_Position = position + total;
+    return total;
 }
 
 uint64_t File::Read(void* buffer, uint64_t size)
 {
     if (!IsOpen())
         return 0;
-    uint64_t bytesRead = 0;
-    m_Accessor->Read(size, buffer, bytesRead);
-    m_Position += bytesRead;
-    return bytesRead;
+    uint64_t total = 0;
+    while (total < size)
+    {
+        uint64_t bytesRead = 0;
+        if (!m_Accessor->Read(size - total, static_cast<uint8_t*>(buffer) + total, bytesRead) || bytesRead == 0)
+            break;
+        total += bytesRead;
+    }
+    m_Position += total;
+    return total;
 }
 
 bool File::Write(const void* buffer, uint64_t size)
