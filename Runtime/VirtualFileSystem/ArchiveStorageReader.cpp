@@ -74,12 +74,18 @@ int ArchiveStorageReader::ReadHeader(const FileSystemEntry& entry, uint64_t arch
     int result = ReadArchiveHeader(m_File, archiveStart, m_Description);
     if (result == kArchiveParseOk)
     {
-        // A whole block is decompressed into memory at once: refuse sizes no compressor makes.
+        // Refuse sizes no compressor makes from the bytes the file can hold: a whole block is
+        // decompressed into memory at once, and a stream's dictionary and decoding time grow
+        // with its stated size.
+        const uint64_t fileSize = m_File.Size();
+        uint64_t compressedStart = m_Description.dataStart;
         for (const ArchiveBlock& block : m_Description.blocks)
         {
-            if (block.Kind() != kCompressionNone && !block.IsStreamed() &&
-                block.uncompressedSize > uint64_t(block.compressedSize) * kMaxArchiveBlockRatio + (1u << 20))
+            const uint64_t available = compressedStart < fileSize ? fileSize - compressedStart : 0;
+            const uint64_t stored = std::min<uint64_t>(block.compressedSize, available);
+            if (block.Kind() != kCompressionNone && block.uncompressedSize > stored * kMaxArchiveBlockRatio + (1u << 20))
                 result = kArchiveParseRefused;
+            compressedStart += block.compressedSize;
         }
     }
     if (result == kArchiveParseRefused)
@@ -546,8 +552,9 @@ void ArchiveStorageReader::FeedDirectory(uint64_t offset, const uint8_t* data, u
         buffer->LockContents(contents);
         parsed = ParseOlderDirectory(static_cast<const uint8_t*>(contents), buffer->Size(), m_Description.nodes);
         buffer->UnlockContents(contents);
-        // The directory lies in the first block: once that much is collected it will never parse.
-        if (!parsed && buffer->Size() >= m_Description.blocks[0].uncompressedSize)
+        // The directory lies at the start of the first block: once that much (or more than any
+        // directory needs) is collected it will never parse.
+        if (!parsed && buffer->Size() >= std::min<uint64_t>(m_Description.blocks[0].uncompressedSize, kMaxOlderDirectorySize))
         {
             m_DirectoryAbandoned = true;
             WarningString(Format("Unable to read the directory of archive file: %s", m_Entry.Path()));
@@ -573,7 +580,7 @@ bool ArchiveStorageReader::DiscoverDirectory()
         return false;
     dynamic_array<uint8_t> chunk(kMemTempAlloc);
     chunk.resize_uninitialized(kArchiveStreamWindowSize);
-    const uint64_t limit = m_Description.blocks[0].uncompressedSize;
+    const uint64_t limit = std::min<uint64_t>(m_Description.blocks[0].uncompressedSize, kMaxOlderDirectorySize);
     uint64_t offset = 0;
     while (!m_Description.directoryKnown && !m_DirectoryAbandoned && offset < limit)
     {

@@ -21,8 +21,10 @@ class MemoryFile;
 inline constexpr uint32_t kArchiveStreamWindowSize = 65536;
 // A reader waiting for another thread to fill a block polls this often (seconds).
 inline constexpr double kArchiveBlockWaitInterval = 0.01;
-// Whole (not streamed) blocks may expand at most this much over their compressed size.
+// Compressed blocks may expand at most this much (plus 1 MiB) over their compressed size.
 inline constexpr uint64_t kMaxArchiveBlockRatio = 16384;
+// A directory kept in the data stream is looked for in at most this many leading bytes.
+inline constexpr uint64_t kMaxOlderDirectorySize = 16u << 20;
 // Blocks per compression kind: every value the 6-bit kind field can hold.
 inline constexpr uint32_t kArchiveCompressionKindSlots = 64;
 
