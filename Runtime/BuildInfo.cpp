@@ -16,7 +16,7 @@ const char* const* RuntimeBuiltParts()
         "paths, directories and files, application folders, asynchronous reads, image pixel operations",
         "messages, object references, named objects, module and internal-call registration lists, module slots, asset bundle manager and load order",
         "serialization core: block-cached streams, binary transfers, type trees and their builder, checked reading with conversions, blob writer",
-        "game objects, components and behaviours, activation, transform skeleton, behaviour update lists",
+        "game objects, components and behaviours with their serialized forms, activation, transform skeleton, behaviour update lists",
         "serialized files and the persistent manager: file reader, identifiers, loading, integration queues, reference remapping",
         "game manager table and loaders, tag manager, delayed call manager",
         nullptr,

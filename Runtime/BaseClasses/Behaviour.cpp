@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
 
 namespace
 {
@@ -72,3 +73,13 @@ void Behaviour::CleanupOnMainThread()
     }
     Component::CleanupOnMainThread();
 }
+
+template <class TransferFunction>
+void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", static_cast<TransferMetaFlags>(257));
+    transfer.Align();
+}
+
+ONDREL_IMPLEMENT_OBJECT_SERIALIZE(Behaviour)

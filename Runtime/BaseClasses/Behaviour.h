@@ -35,6 +35,8 @@ public:
     void UpdateEnabledState(bool active);
     bool IsActiveAndEnabled() const { return m_IsActiveAndEnabled != 0; }
 
+    ONDREL_DECLARE_OBJECT_SERIALIZE(Behaviour)
+
 protected:
     uint8_t m_Enabled = 1;
     uint8_t m_IsActiveAndEnabled = 0;

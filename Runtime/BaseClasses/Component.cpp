@@ -1,7 +1,11 @@
 #include "Runtime/BaseClasses/Component.h"
 
+#include <type_traits>
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -100,3 +104,32 @@ bool Component::IsActiveOwner() const
 {
     return m_GameObject != nullptr && m_GameObject->IsActive();
 }
+
+template <class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    EditorExtension::Transfer(transfer);
+    // Cloning copies components without their owner link.
+    if ((transfer.GetFlags() & kTransferCloneSkipComponents) != 0)
+        return;
+    PPtr<GameObject> owner(m_GameObject);
+    transfer.Transfer(owner, "m_GameObject", static_cast<TransferMetaFlags>(65));
+    constexpr bool kRemap = std::is_same_v<TransferFunction, ReferenceRemapTransfer>;
+    bool resolve = TransferFunction::IsReading();
+    if constexpr (kRemap)
+        resolve = transfer.IsWriteBack();
+    if (resolve)
+    {
+        Object* object = Object::IDToPointerThreadSafe(owner.GetInstanceID(), true);
+        m_GameObject = object != nullptr && object->IsDerivedFrom(&ClassType::GameObject) ? static_cast<GameObject*>(object) : nullptr;
+    }
+}
+
+ONDREL_IMPLEMENT_OBJECT_SERIALIZE(Component)
+
+// Derived classes transfer the component's field first, from their own source files.
+template void Component::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void Component::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void Component::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);
+template void Component::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);
+template void Component::Transfer<TypeTreeCheckedReadTransfer>(TypeTreeCheckedReadTransfer&);

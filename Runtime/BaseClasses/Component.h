@@ -49,6 +49,8 @@ public:
 
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
 
+    ONDREL_DECLARE_OBJECT_SERIALIZE(Component)
+
 protected:
     GameObject* m_GameObject = nullptr;
 };

@@ -1,9 +1,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
@@ -773,3 +777,92 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message) const
     }
     return false;
 }
+
+// ---- serialization -----------------------------------------------------------------------------
+
+namespace
+{
+// Resolves a stored reference without loading: a reference may name an object that the same
+// load produces later; it is looked up again when the game object is integrated.
+Component* ResolveComponent(int32_t instanceID)
+{
+    Object* object = Object::IDToPointerThreadSafe(instanceID, true);
+    return object != nullptr && object->IsDerivedFrom(&ClassType::Component) ? static_cast<Component*>(object) : nullptr;
+}
+
+// The layout of class version 4 and older.
+using LegacyComponentPair = std::pair<SInt32, PPtr<Component>>;
+} // namespace
+
+template <class TransferFunction>
+void ComponentPair::Transfer(TransferFunction& transfer)
+{
+    PPtr<Component> reference(component != nullptr ? component->GetInstanceID() : 0);
+    transfer.Transfer(reference, "component");
+    bool resolve = TransferFunction::IsReading();
+    if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+        resolve = transfer.IsWriteBack();
+    if (resolve)
+        *this = FromComponent(ResolveComponent(reference.GetInstanceID()));
+}
+
+template <class TransferFunction>
+void GameObject::TransferComponents(TransferFunction& transfer)
+{
+    constexpr TransferMetaFlags kComponentFlags = static_cast<TransferMetaFlags>(65);
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+    {
+        if (transfer.IsVersionSmallerOrEqual(4))
+        {
+            dynamic_array<LegacyComponentPair> legacy(kMemTempAlloc);
+            transfer.Transfer(legacy, "m_Component", kComponentFlags);
+            if (!transfer.DidReadLastProperty())
+                return;
+            m_Component.clear();
+            for (LegacyComponentPair& entry : legacy)
+            {
+                if (Component* component = ResolveComponent(entry.second.GetInstanceID()))
+                    m_Component.push_back(ComponentPair::FromComponent(component));
+            }
+            return;
+        }
+    }
+    transfer.Transfer(m_Component, "m_Component", kComponentFlags);
+}
+
+template <class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    EditorExtension::Transfer(transfer);
+    transfer.SetVersion(5);
+    // Cloning copies game objects without their component lists.
+    if ((transfer.GetFlags() & kTransferCloneSkipComponents) == 0)
+        TransferComponents(transfer);
+    if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+    {
+        return; // only the component references
+    }
+    else
+    {
+        transfer.Transfer(m_Layer, "m_Layer");
+        core::string name(GetName(), kMemTempAlloc);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(m_Tag, "m_Tag");
+        bool active = m_IsActive != 0;
+        transfer.Transfer(active, "m_IsActive");
+        if constexpr (TransferFunction::IsReading())
+        {
+            // A name read from data is shared under "String"; one set at run time uses our label.
+            InternedString::Create(m_Name, name.c_str(), kMemString);
+            m_IsActive = active ? 1 : 0;
+            if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+            {
+                // Data of version 3 and older: a prefab part reads as switched on.
+                if (transfer.IsVersionSmallerOrEqual(3) && IsPersistent())
+                    m_IsActive = 1;
+            }
+        }
+    }
+}
+
+ONDREL_IMPLEMENT_OBJECT_SERIALIZE(GameObject)

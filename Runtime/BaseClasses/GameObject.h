@@ -26,6 +26,10 @@ struct ComponentPair
     Component* component = nullptr;
 
     static ComponentPair FromComponent(Component* component);
+    static const char* GetTypeString() { return "ComponentPair"; }
+    // "component": the reference; reading keeps the pointer only when it resolves to a Component.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     bool IsType(const TypeRecord& type) const
     {
         return IsDerivedFromRuntimeIndex(typeIndex, type.runtimeTypeIndex, type.descendantCount);
@@ -184,8 +188,12 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    ONDREL_DECLARE_OBJECT_SERIALIZE(GameObject)
+
 private:
     void MoveComponentToFront(int index);
+    template <class TransferFunction>
+    void TransferComponents(TransferFunction& transfer);
 
     dynamic_array<ComponentPair> m_Component;
     uint64_t m_ReservedWord = kReservedWordInitial;
