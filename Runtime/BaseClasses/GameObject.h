@@ -159,6 +159,8 @@ public:
     bool IsActivating() const { return (m_ActivationState & 0xF) != 0; }
     bool IsDestroying() const { return m_ActivationState == kBeingDestroyed; }
     uint8_t GetActiveCacheRaw() const { return m_IsActiveCached; }
+    // Forgets the cached active state; loading sets it before the objects awake.
+    void InvalidateActiveCache() { m_IsActiveCached = kActiveCacheUnknown; }
 
     // Other state.
     void SetLayer(uint32_t layer);

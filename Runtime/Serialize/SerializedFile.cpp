@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/PersistentScripting.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
@@ -577,7 +578,15 @@ struct SerializedFileMetadataParser
 
 SerializedFile::SerializedFile(MemLabelId label) : m_Label(label) {}
 
-SerializedFile::~SerializedFile() = default;
+SerializedFile::~SerializedFile()
+{
+    m_Reader.reset();
+    for (ResourceImage* image : m_ResourceImageGroup.resourceImages)
+    {
+        if (image != nullptr)
+            ONDREL_DELETE(image, kMemResource);
+    }
+}
 
 void SerializedFile::Release()
 {
@@ -593,12 +602,14 @@ core::string SerializedFile::GetPathName() const
 int SerializedFile::InitializeRead(const core::string& path, const ResourceImageGroup& group, size_t cacheBlockSize, bool prefetch, uint32_t options, uint32_t baseOffset, int64_t length)
 {
     m_Reader = std::make_unique<FileCacherRead>(m_Label, path, cacheBlockSize, prefetch);
+    m_ResourceImageGroup = group;
     return InitializeReadInternal(group, options, baseOffset, length);
 }
 
 int SerializedFile::InitializeRead(std::unique_ptr<CacheReaderBase> reader, const ResourceImageGroup& group, uint32_t options, uint32_t baseOffset, int64_t length)
 {
     m_Reader = std::move(reader);
+    m_ResourceImageGroup = group;
     return InitializeReadInternal(group, options, baseOffset, length);
 }
 

@@ -80,6 +80,7 @@ public:
     /// Destroys the file when the last reference goes.
     void Release();
 
+    /// The file takes ownership of the group's resource images (allocated under kMemResource).
     /// 0 ok, 1 format version newer than this build reads, 2 file too large, -1 invalid.
     /// length -1 takes the reader's length.
     int InitializeRead(const core::string& path, const ResourceImageGroup& group, size_t cacheBlockSize, bool prefetch, uint32_t options, uint32_t baseOffset = 0, int64_t length = -1);

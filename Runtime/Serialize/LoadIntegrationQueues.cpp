@@ -1,0 +1,175 @@
+#include "Runtime/Serialize/LoadIntegrationQueues.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Serialize/PersistentScripting.h"
+
+namespace
+{
+bool IsIndexed(const TypeRecord& type)
+{
+    return type.runtimeTypeIndex != kRuntimeTypeIndexUnassigned;
+}
+
+bool IsKindOf(const TypeRecord* type, const TypeRecord& family)
+{
+    return type != nullptr && IsIndexed(*type) && IsIndexed(family) && type->IsDerivedFrom(&family);
+}
+
+// The live object of an item, looked up again without loading: an object destroyed since Add
+// must not come back from its file.
+Object* FindLive(int32_t instanceID)
+{
+    LockObjectCreation();
+    InstanceIDMap* map = GetInstanceIDMap();
+    Object* object = map != nullptr ? map->Find(instanceID) : nullptr;
+    UnlockObjectCreation();
+    return object;
+}
+
+template<class F>
+void ForEachLive(const dynamic_array<LoadIntegrationQueues::Item>& queue, F&& f)
+{
+    for (const LoadIntegrationQueues::Item& item : queue)
+    {
+        Object* object = FindLive(item.instanceID);
+        if (object == nullptr)
+            continue;
+        ScriptingThreadLocalClearScope clear;
+        f(*object);
+    }
+}
+}
+
+int GetIntegrationQueueIndex(const Object& object)
+{
+    const TypeRecord* type = object.GetType();
+    const int forced = GetPersistentScripting().GetIntegrationQueueOverride(type);
+    // Overrides outside the queue range count as none.
+    if (forced >= 0 && forced < LoadIntegrationQueues::kQueueCount)
+        return forced;
+    if (IsKindOf(type, ClassType::Transform))
+        return 2;
+    if (type == &ClassType::MonoBehaviour)
+        return 17;
+    if (type == &ClassType::GameObject)
+        return 1;
+    if (type == &ClassType::Animator)
+        return 15;
+    if (type == &ClassType::Rigidbody || type == &ClassType::Rigidbody2D)
+        return 11;
+    if (IsKindOf(type, ClassType::Collider2D))
+        return 13;
+    if (type == &ClassType::Canvas)
+        return 8;
+    if (IsKindOf(type, ClassType::Component))
+        return 14;
+    if (IsKindOf(type, ClassType::GameManager))
+        return 0;
+    if (type == &ClassType::Material)
+        return 5;
+    if (type == &ClassType::Shader)
+        return 4;
+    if (IsKindOf(type, ClassType::Texture))
+        return 3;
+    return 7;
+}
+
+LoadIntegrationQueues::LoadIntegrationQueues(MemLabelId label)
+    : m_Queues{dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label),
+               dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label),
+               dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label), dynamic_array<Item>(label)}
+{
+}
+
+void LoadIntegrationQueues::Reserve(size_t n)
+{
+    for (int i = 1; i < kQueueCount; ++i)
+        m_Queues[i].reserve(n);
+}
+
+void LoadIntegrationQueues::Add(Object& object)
+{
+    m_Queues[GetIntegrationQueueIndex(object)].push_back({&object, object.GetInstanceID(), object.GetPackedWord(), object.GetType()});
+}
+
+size_t LoadIntegrationQueues::GetItemCount() const
+{
+    size_t count = 0;
+    for (const auto& queue : m_Queues)
+        count += queue.size();
+    return count;
+}
+
+void LoadIntegrationQueues::RegisterAll()
+{
+    LockObjectCreation();
+    for (auto& queue : m_Queues)
+    {
+        for (Item& item : queue)
+        {
+            Object::RegisterInstanceIDNoLock(item.object);
+            item.packedWord = item.object->GetPackedWord();
+        }
+    }
+    UnlockObjectCreation();
+}
+
+void LoadIntegrationQueues::IntegrateSortedByID(int mode)
+{
+    for (int i = 0; i < kQueueCount; ++i)
+    {
+        dynamic_array<Item>& queue = m_Queues[i];
+        std::sort(queue.begin(), queue.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        // Game objects may not send messages while they awake.
+        const uint32_t previous = i == kGameObjectQueue ? SetDisallowedOperations(kDisallowSendMessage) : 0;
+        ForEachLive(queue, [mode](Object& object) {
+            if (mode == 3)
+            {
+                if (GameObject* gameObject = dynamic_cast<GameObject*>(&object))
+                    gameObject->InvalidateActiveCache();
+            }
+            object.AfterLoad(mode);
+        });
+        if (i == kGameObjectQueue)
+            SetDisallowedOperations(previous);
+    }
+}
+
+void LoadIntegrationQueues::IntegrateInOrder(int mode, bool checkConsistency)
+{
+    if (checkConsistency)
+    {
+        for (int i : {1, 2})
+            ForEachLive(m_Queues[i], [](Object& object) { object.CheckConsistency(); });
+    }
+    for (int i = 0; i < kQueueCount; ++i)
+    {
+        dynamic_array<Item>& queue = m_Queues[i];
+        if (i == kBehaviourQueue)
+        {
+            // Orders are taken once, from the live objects only: an item may name a destroyed one.
+            IPersistentScripting& scripting = GetPersistentScripting();
+            dynamic_array<std::pair<int, Item>> keyed(kMemTempAlloc);
+            keyed.reserve(queue.size());
+            for (const Item& item : queue)
+            {
+                Object* live = FindLive(item.instanceID);
+                keyed.push_back({live != nullptr ? scripting.GetExecutionOrder(*live) : 0, item});
+            }
+            std::stable_sort(keyed.begin(), keyed.end(), [](const std::pair<int, Item>& a, const std::pair<int, Item>& b) {
+                if (a.first != b.first)
+                    return a.first < b.first;
+                return a.second.instanceID > b.second.instanceID;
+            });
+            for (size_t k = 0; k < keyed.size(); ++k)
+                queue[k] = keyed[k].second;
+        }
+        if (checkConsistency && i != 1 && i != 2)
+            ForEachLive(queue, [](Object& object) { object.CheckConsistency(); });
+        ForEachLive(queue, [mode](Object& object) { object.AfterLoad(mode); });
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Sorts a batch of loaded or cloned objects into 18 queues by kind (managers, game objects,
+// transforms, textures, shaders, materials, components, behaviours last) and integrates them
+// queue after queue. A queue set belongs to one thread at a time; integration runs on the main
+// thread, and only RegisterAll takes a lock (the object-map mutex).
+#include <cstdint>
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+class Object;
+struct TypeRecord;
+
+class LoadIntegrationQueues
+{
+public:
+    static constexpr int kQueueCount = 18;
+    static constexpr int kGameObjectQueue = 1;
+    static constexpr int kBehaviourQueue = 17;
+
+    struct Item
+    {
+        Object* object;
+        int32_t instanceID;
+        uint32_t packedWord;
+        const TypeRecord* type;
+    };
+
+    explicit LoadIntegrationQueues(MemLabelId label);
+
+    /// Reserves n items in queues 1 to 17 (queue 0 grows on demand).
+    void Reserve(size_t n);
+    void Add(Object& object);
+    /// Enters every queued object in the instance-id map under the object-map mutex.
+    void RegisterAll();
+    /// AfterLoad(mode) queue by queue, each sorted by instance id ascending.
+    void IntegrateSortedByID(int mode = 3);
+    /// Optional consistency pass, then AfterLoad(mode) queue by queue in insertion order, the
+    /// behaviour queue sorted by execution order (higher instance id first on ties).
+    void IntegrateInOrder(int mode, bool checkConsistency);
+
+    const dynamic_array<Item>& GetQueue(int queue) const { return m_Queues[queue]; }
+    size_t GetItemCount() const;
+
+private:
+    dynamic_array<Item> m_Queues[kQueueCount];
+};
+
+/// The queue of an object's kind (the table's first matching rule).
+int GetIntegrationQueueIndex(const Object& object);
