@@ -57,6 +57,7 @@ struct PendingDescription {
 struct DescriptionQueue {
     std::recursive_mutex m_Mutex;
     std::vector<PendingDescription> m_Pending;
+    std::vector<std::pair<ManagedClass*, DescriptionFacts>> m_CoverageChecks;  // run once parents are described
     std::atomic<bool> m_Started{false};
     bool m_Running = false;  // on the thread holding m_Mutex
 };
@@ -325,6 +326,10 @@ bool DescriptionsStarted()
     return Queue().m_Started.load(std::memory_order_acquire);
 }
 
+#ifndef NDEBUG
+static void CheckFieldCoverage(ManagedClass* k, const DescriptionFacts& facts);
+#endif
+
 void RunPendingDescriptions()
 {
     DescriptionQueue& q = Queue();
@@ -357,6 +362,12 @@ void RunPendingDescriptions()
             for (ManagedClass* p = k->m_Parent; p && !k->m_HasFinalizer; p = p->m_Parent)
                 k->m_HasFinalizer = p->m_HasFinalizer;
         }
+#ifndef NDEBUG
+    std::vector<std::pair<ManagedClass*, DescriptionFacts>> checks;
+    checks.swap(q.m_CoverageChecks);
+    for (const auto& [k, facts] : checks)
+        CheckFieldCoverage(k, facts);
+#endif
     for (ManagedClass* k : described)
         for (const FieldInfo& f : k->m_Fields)
             if (f.m_Type && f.m_Type->m_Class && !f.m_Type->m_Class->m_Described && !f.m_Type->m_Class->m_IsArray)
@@ -498,7 +509,11 @@ void FinishDescription(ManagedClass* k, const DescriptionFacts& facts)
         k->m_PointerFree = !valueHasReferences;
     }
 #ifndef NDEBUG
-    CheckFieldCoverage(k, facts);
+    {
+        DescriptionQueue& q = Queue();
+        std::lock_guard lock(q.m_Mutex);
+        q.m_CoverageChecks.push_back({k, facts});
+    }
 #endif
     RefreshFullName(k);
     std::atomic_ref<bool>(k->m_Described).store(true, std::memory_order_release);

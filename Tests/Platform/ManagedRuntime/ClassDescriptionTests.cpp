@@ -212,6 +212,14 @@ TEST(ManagedClassRecords, FixedBufferFieldHasTheSynthesisedBufferType)
 
 #pragma GCC diagnostic pop
 
+TEST(ManagedClassRecords, StartupDescribesEverythingWithoutReports)
+{
+    // Includes a class described before its base, whose coverage needs the base's fields.
+    for (const std::string& message : RuntimeTests::StartupErrors())
+        ADD_FAILURE() << message;
+    EXPECT_EQ(mirrak_class_get_parent(FixtureClass("EarlyDerived")), FixtureClass("LateBase"));
+}
+
 TEST(ManagedClassRecords, CoverageCheckReportsAnUndescribedField)
 {
     RuntimeTests::CapturedErrors errors;

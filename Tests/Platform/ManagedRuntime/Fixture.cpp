@@ -59,6 +59,18 @@ MR_DESCRIBE(FixtureTarget, c)
     MR_CTOR(c, ctor);
 }
 
+MR_DESCRIBE(EarlyDerived, c)
+{
+    c.Name(kFixtureAssembly, "FixtureNs", "EarlyDerived");
+    MR_FIELD(c, ownValue, mr::Public);
+}
+
+MR_DESCRIBE(LateBase, c)
+{
+    c.Name(kFixtureAssembly, "FixtureNs", "LateBase");
+    MR_FIELD(c, baseValue, mr::Public);
+}
+
 MR_DESCRIBE(Outer, c)
 {
     c.Name(kFixtureAssembly, "FixtureNs", "Outer").Nested<Outer::Inner>();

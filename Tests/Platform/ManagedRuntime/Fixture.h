@@ -74,6 +74,18 @@ public:
     T forgotten;
 };
 
+// Described derived-first: the checks that need the base's fields must wait for it.
+class LateBase : public mr::Object {
+    MR_CLASS(LateBase, mr::Object)
+public:
+    int64_t baseValue;
+};
+class EarlyDerived : public LateBase {
+    MR_CLASS(EarlyDerived, LateBase)
+public:
+    int64_t ownValue;
+};
+
 class Outer : public mr::Object {
     MR_CLASS(Outer, mr::Object)
 public:

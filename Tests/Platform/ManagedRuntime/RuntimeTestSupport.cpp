@@ -14,6 +14,7 @@ namespace {
 std::string g_DataFolder;
 std::mutex g_ErrorsMutex;
 std::vector<std::string> g_Errors;
+std::vector<std::string> g_StartupErrors;
 
 void CaptureError(const char* message)
 {
@@ -30,10 +31,12 @@ public:
         char pattern[] = "/tmp/mirrak-tests-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         g_DataFolder = pattern;
+        CapturedErrors startup;
         mr::GcHeap::Initialize();
         ASSERT_TRUE(mr::WriteMetadataFile(g_DataFolder + "/Metadata/global-metadata.dat", {"mscorlib.dll", "Fixture.dll"}));
         mirrak_set_data_dir(g_DataFolder.c_str());
         ASSERT_TRUE(mirrak_init("Tests"));
+        g_StartupErrors = startup.Messages();
     }
     void TearDown() override
     {
@@ -45,6 +48,11 @@ public:
 [[maybe_unused]] ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
 
 }  // namespace
+
+const std::vector<std::string>& StartupErrors()
+{
+    return g_StartupErrors;
+}
 
 const std::string& DataFolder()
 {

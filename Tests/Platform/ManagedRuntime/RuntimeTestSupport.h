@@ -14,6 +14,9 @@ namespace RuntimeTests {
 // The folder whose "Metadata" holds this test program's metadata file.
 const std::string& DataFolder();
 
+// What the runtime reported while it started (descriptions, metadata).
+const std::vector<std::string>& StartupErrors();
+
 // Collects the runtime's error reports while alive.
 class CapturedErrors {
 public:
