@@ -6,13 +6,22 @@
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/RegisteredStatic.h"
 
+namespace MessageHandlerDetail
+{
+RegisteredStatic<MessageHandler> g_Holder(kMemPermanent);
+
+MessageHandler& CreateMessageHandler()
+{
+    RegisteredStatic<MessageHandler>::Create(&g_Holder);
+    return *g_Holder;
+}
+} // namespace MessageHandlerDetail
+
 namespace
 {
-RegisteredStatic<MessageHandler> g_MessageHandler(kMemPermanent);
-
 struct MessageHandlerRegistration
 {
-    MessageHandlerRegistration() { g_MessageHandler.Init("", "", kRegisteredStaticCreateAtInitialize, 0); }
+    MessageHandlerRegistration() { MessageHandlerDetail::g_Holder.Init("", "", kRegisteredStaticCreateAtInitialize, 0); }
 } g_MessageHandlerRegistration;
 
 const char* TypeName(const TypeRecord* type)
@@ -180,29 +189,3 @@ bool MessageHandler::WillHandleMessage(Object* receiver, uint32_t classIndex, co
     return WillHandleMessage(m_Forwarders[classIndex], receiver, message);
 }
 
-void MessageHandler::HandleMessage(Object* receiver, uint32_t classIndex, const MessageIdentifier& message, MessageData& data) const
-{
-    if (classIndex >= m_Forwarders.size())
-        return;
-    const MessageForwarder& forwarder = m_Forwarders[classIndex];
-    MessageCallback handler = forwarder.GetHandler(message.messageID);
-    if (handler == nullptr)
-        handler = forwarder.generalHandler;
-    if (handler != nullptr)
-        handler(receiver, message.messageID, data);
-}
-
-MessageHandler& GetMessageHandler()
-{
-    if (g_MessageHandler.Get() == nullptr)
-        RegisteredStatic<MessageHandler>::Create(&g_MessageHandler);
-    return *g_MessageHandler;
-}
-
-void SendMessageToObject(Object& object, const MessageIdentifier& message, MessageData& data)
-{
-    MessageHandler& handler = GetMessageHandler();
-    const uint32_t classIndex = object.GetCachedTypeIndex();
-    if (handler.HasMessageCallback(classIndex, message.messageID))
-        handler.HandleMessage(&object, classIndex, message, data);
-}

@@ -6,13 +6,12 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/DynamicBitset.h"
+#include "Runtime/Utilities/RegisteredStatic.h"
 
-class Object;
-struct TypeRecord;
-struct RuntimeTypeTable;
 
 // One delivery's payload: an int, float, bool or object pointer according to the parameter type.
 struct MessageData
@@ -75,7 +74,17 @@ public:
     bool WillHandleMessage(const MessageForwarder& forwarder, Object* receiver, const MessageIdentifier& message) const;
     bool WillHandleMessage(Object* receiver, uint32_t classIndex, const MessageIdentifier& message) const;
     // Calls the class's own handler, else its general handler; nothing when it has neither.
-    void HandleMessage(Object* receiver, uint32_t classIndex, const MessageIdentifier& message, MessageData& data) const;
+    void HandleMessage(Object* receiver, uint32_t classIndex, const MessageIdentifier& message, MessageData& data) const
+    {
+        if (classIndex >= m_Forwarders.size())
+            return;
+        const MessageForwarder& forwarder = m_Forwarders[classIndex];
+        MessageCallback handler = forwarder.GetHandler(message.messageID);
+        if (handler == nullptr)
+            handler = forwarder.generalHandler;
+        if (handler != nullptr)
+            handler(receiver, message.messageID, data);
+    }
 
     const MessageForwarder* GetForwarder(uint32_t classIndex) const
     {
@@ -96,8 +105,24 @@ private:
     int m_MessageCount = 0;
 };
 
-// The process-wide handler (created empty by the initialisation pass).
-MessageHandler& GetMessageHandler();
+namespace MessageHandlerDetail
+{
+extern RegisteredStatic<MessageHandler> g_Holder;
+MessageHandler& CreateMessageHandler();
+} // namespace MessageHandlerDetail
+
+// The process-wide handler (created empty by the initialisation pass, or on first use).
+inline MessageHandler& GetMessageHandler()
+{
+    MessageHandler* handler = MessageHandlerDetail::g_Holder.Get();
+    return handler != nullptr ? *handler : MessageHandlerDetail::CreateMessageHandler();
+}
 
 // Delivers to one object through its own class's entry in the table.
-void SendMessageToObject(Object& object, const MessageIdentifier& message, MessageData& data);
+inline void SendMessageToObject(Object& object, const MessageIdentifier& message, MessageData& data)
+{
+    const MessageHandler& handler = GetMessageHandler();
+    const uint32_t classIndex = object.GetCachedTypeIndex();
+    if (handler.HasMessageCallback(classIndex, message.messageID))
+        handler.HandleMessage(&object, classIndex, message, data);
+}
