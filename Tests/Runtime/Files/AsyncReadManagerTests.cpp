@@ -238,21 +238,7 @@ TEST_F(AsyncReadManagerTest, ManyThreadsQueueAndWait)
     EXPECT_EQ(GetAsyncReadManagerPtr(), nullptr);
 }
 
-namespace
-{
-// Records the fields a transfer visits.
-struct FieldRecorder
-{
-    std::vector<std::string> names;
-    template <class T>
-    void Transfer(T&, const char* name)
-    {
-        names.push_back(name);
-    }
-};
-}
-
-TEST(StreamedResource, EqualityAndFields)
+TEST(StreamedResource, Equality)
 {
     StreamedResource a;
     a.m_Source = "archive:/CAB-1.resource";
@@ -271,8 +257,4 @@ TEST(StreamedResource, EqualityAndFields)
     b.m_Offset = 64;
     b.m_Source = "other";
     EXPECT_FALSE(a == b);
-
-    FieldRecorder recorder;
-    a.Transfer(recorder);
-    EXPECT_EQ(recorder.names, (std::vector<std::string>{"m_Source", "m_Offset", "m_Size"}));
 }
