@@ -3,6 +3,7 @@
 // number of bytes one value takes in binary form, and the routine that transfers it. Classes
 // and structures provide `template<class TransferFunction> void Transfer(TransferFunction&)`
 // and `static const char* GetTypeString()`; basic values, strings and containers are here.
+// Compile-time descriptions only: any thread.
 #include <cstdint>
 #include <cstring>
 #include <map>
