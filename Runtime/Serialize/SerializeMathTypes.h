@@ -1,7 +1,7 @@
 #pragma once
 // Transfers of the value types many classes share: vectors, rectangles, quaternions, matrices,
 // colours and layer masks. Their field names, type names, versions and meta flags are the same
-// in every transfer kind.
+// in every transfer kind. Routines run on the thread of the transfer that calls them.
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Where an object's bulk data lives in a separate resource file.
+// Where an object's bulk data lives in a separate resource file. A plain value: owned and used
+// by one thread at a time.
 #include <cstdint>
 
 #include "Runtime/Core/String.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The transfer-flag word every transfer kind carries and the meta-flag word given with each
 // field. The values are part of the stored format and of the class routines' contract.
+// Constants only: any thread.
 #include <cstdint>
 
 typedef uint32_t TransferInstructionFlags;
