@@ -90,6 +90,15 @@ std::vector<BindingRecord> AllBindings()
     return list.m_Bindings;
 }
 
+std::vector<std::string> FindUnresolvedBindings(const InternalCallRegistry& registry)
+{
+    std::vector<std::string> missing;
+    for (const BindingRecord& b : AllBindings())
+        if (!registry.Resolve(b.m_Name))
+            missing.emplace_back(b.m_Name);
+    return missing;
+}
+
 void* ResolveBindingOrThrow(const char* name, const char* (*shape)())
 {
     InternalCallRegistry& registry = InternalCallRegistry::Global();

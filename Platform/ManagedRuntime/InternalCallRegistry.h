@@ -69,6 +69,9 @@ struct BindingRecord {
 };
 bool RegisterBinding(const char* name, std::atomic<void*>* slot, const char* (*shape)());
 std::vector<BindingRecord> AllBindings();
+// The binding audit: names of every binding in the program that the registry cannot resolve
+// (a typo shows here without running the managed method).
+std::vector<std::string> FindUnresolvedBindings(const InternalCallRegistry& registry);
 // Resolves a binding's text or throws System.MissingMethodException with the whole text.
 void* ResolveBindingOrThrow(const char* name, const char* (*shape)());
 

@@ -100,6 +100,12 @@ TEST(ManagedInternalCalls, BindingRetriesUntilRegisteredThenCaches)
     for (const mr::BindingRecord& b : mr::AllBindings())
         listed |= std::string(b.m_Name) == "Fixture.Late::Compute(System.Int32)";
     EXPECT_TRUE(listed);
+    // The audit lists every binding of the program the registry lacks.
+    mr::InternalCallRegistry empty;
+    std::vector<std::string> missing = mr::FindUnresolvedBindings(empty);
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "Fixture.Late::Compute(System.Int32)"), missing.end());
+    missing = mr::FindUnresolvedBindings(mr::InternalCallRegistry::Global());
+    EXPECT_EQ(std::find(missing.begin(), missing.end(), "Fixture.Late::Compute(System.Int32)"), missing.end());
 }
 
 #ifndef NDEBUG
