@@ -129,12 +129,13 @@ bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* prefix
     if (!archivePath)
         return false;
     FileSystemEntry archive(archivePath);
-    // An archive file lying under this handler's own folder is still read from disk.
-    if (archive.Handler() == this)
-    {
-        FileSystem* fileSystem = GetFileSystemPtr();
-        archive.SetForHandler(archivePath, std::strlen(archivePath), fileSystem ? &fileSystem->GetLocalHandler() : nullptr);
-    }
+    // An archive file is never read through archives: one under this handler's folder, or one the
+    // default chain (which asks the archives first) would serve, is read from disk. Opening it
+    // then never takes this handler's mutex while the reader's file mutex is held.
+    FileSystem* fileSystem = GetFileSystemPtr();
+    if (fileSystem && (archive.Handler() == this ||
+                          (archive.Handler() == fileSystem->GetDefaultHandler() && archive.Handler() != &fileSystem->GetLocalHandler())))
+        archive.SetForHandler(archivePath, std::strlen(archivePath), &fileSystem->GetLocalHandler());
 
     ArchiveStorageReader* reader = ONDREL_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
     ThreadSharedObject<ArchiveStorageReader>* shared = reader;
