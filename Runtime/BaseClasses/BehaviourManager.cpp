@@ -36,9 +36,10 @@ void BaseBehaviourManager::CommonUpdate(Call call)
         // before its call, so a node withdrawn or re-enrolled meanwhile is simply no longer here.
         List<Behaviour> remaining;
         remaining.splice_back(active);
-        while (BehaviourListNode* node = remaining.front())
+        while (!remaining.empty())
         {
-            active.push_back(*node);
+            BehaviourListNode* node = remaining.front();
+            remaining.MoveFrontToBack(active);
             call(*node->GetOwner());
         }
     }

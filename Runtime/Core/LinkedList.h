@@ -91,6 +91,19 @@ public:
         m_Root.m_Prev = last;
     }
 
+    // Moves the first element of this (non-empty) list to the end of `other`.
+    void MoveFrontToBack(ListBase& other)
+    {
+        ListElement* e = m_Root.m_Next;
+        m_Root.m_Next = e->m_Next;
+        e->m_Next->m_Prev = &m_Root;
+        ListElement* tail = other.m_Root.m_Prev;
+        e->m_Prev = tail;
+        e->m_Next = &other.m_Root;
+        tail->m_Next = e;
+        other.m_Root.m_Prev = e;
+    }
+
 protected:
     void InsertBefore(ListElement& element, ListElement& position)
     {
