@@ -496,3 +496,39 @@ TEST_F(GameObjectTest, ComponentConsistencyAndEnabledDefaults)
     c->SetName("renamed");
     EXPECT_STREQ(go->GetName(), "renamed");
 }
+
+TEST_F(GameObjectTest, AwakeQueueWakesInTheSuppliedClassOrderAndSkipsDestroyedObjects)
+{
+    EXPECT_EQ(ClassType::Component.persistentTypeID, 2);
+    EXPECT_STREQ(ClassType::Component.classNamespace, "Ondrel");
+    EXPECT_EQ(ClassType::Behaviour.persistentTypeID, 8);
+    EXPECT_TRUE(ClassType::Behaviour.isAbstract);
+
+    GameObject* go = MakeGameObject("go", false);
+    AddBehaviour(*go, "L");
+    AddRecording(*go, "P");
+    g_Events.clear();
+    go->Activate();
+    EXPECT_EQ(g_Events, (Events{"L.Add+", "P.AfterLoad8"}));
+
+    // Plain components before behaviours.
+    AwakeFromLoadQueue::OrderFunction previous = SetAwakeQueueOrderFunction(
+        [](const Object& o) { return o.IsDerivedFrom(&ClassType::Behaviour) ? 1 : 0; });
+    go->Deactivate(0);
+    g_Events.clear();
+    go->Activate();
+    EXPECT_EQ(g_Events, (Events{"P.AfterLoad8", "L.Add+"}));
+
+    // An object destroyed after it was queued is not woken.
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    RecordingComponent* gone = Make<RecordingComponent>(ClassType::MeshFilter);
+    RecordingComponent* kept = Make<RecordingComponent>(ClassType::MeshFilter);
+    kept->name = "kept";
+    queue.Add(*gone);
+    queue.Add(*kept);
+    DeleteObjectInternal(gone);
+    g_Events.clear();
+    queue.AwakeFromLoad(4, false);
+    EXPECT_EQ(g_Events, (Events{"kept.AfterLoad4"}));
+    SetAwakeQueueOrderFunction(previous);
+}
