@@ -65,6 +65,9 @@ template <class A> decltype(auto) ArgFrom(void* p)
 {
     using P = ParamTraits<A>;
     using S = typename P::Storage;
+    if constexpr (!kIsHandle<S> || P::kByRef || std::is_pointer_v<A>)
+        if (!p)
+            ThrowNullReference();  // a value or slot argument must point somewhere
     if constexpr (std::is_pointer_v<A>)
         return static_cast<S*>(p);
     else if constexpr (P::kByRef)
@@ -99,6 +102,9 @@ template <class C> C* TargetAs(void* target)
 template <auto Fn> Object* Invoke(void* target, void** args)
 {
     using F = FnTraits<decltype(Fn)>;
+    if constexpr (F::kArity > 0)
+        if (!args)
+            ThrowNullReference();
     return [&]<size_t... I>(std::index_sequence<I...>) -> Object* {
         auto call = [&]() -> decltype(auto) {
             if constexpr (F::kStatic)

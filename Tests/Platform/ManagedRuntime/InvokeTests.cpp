@@ -83,6 +83,7 @@ TEST(ManagedInvoke, ArgumentsResultsAndExceptionsFollowTheCallingConvention)
     void* echoArgs[] = {hello.get()};
     void* doubleArgs[] = {&slot};
     void* twiceArgs[] = {&a};
+    void* nullArgs[] = {nullptr};
 
     struct Case {
         const char* method;
@@ -101,6 +102,8 @@ TEST(ManagedInvoke, ArgumentsResultsAndExceptionsFollowTheCallingConvention)
         {"Twice", 1, nullptr, twiceArgs, "System.Int32", nullptr},
         {"Fail", 0, calc.get(), nullptr, nullptr, "System.InvalidOperationException"},
         {"Touch", 0, nullptr, nullptr, nullptr, "System.NullReferenceException"},
+        {"Add", 2, calc.get(), nullptr, nullptr, "System.NullReferenceException"},     // no argument array
+        {"Double", 1, calc.get(), nullArgs, nullptr, "System.NullReferenceException"},  // no slot
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
