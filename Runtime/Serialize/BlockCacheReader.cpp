@@ -35,6 +35,8 @@ void BlockCacheReader::InitRead(CacheReaderBase& cacher, size_t position, size_t
         m_Cacher->UnlockCacheBlock(m_Block);
     m_Cacher = &cacher;
     m_BlockSize = std::max<size_t>(cacher.GetCacheSize(), 1);
+    // A stream's length does not change while it is read.
+    m_FileLength = cacher.GetFileLength();
     m_RangeStart = position;
     // Saturate instead of wrapping, so a range reaching past SIZE_MAX fails the bounds test.
     m_RangeEnd = size > SIZE_MAX - position ? SIZE_MAX : position + size;
@@ -75,7 +77,7 @@ void BlockCacheReader::OutOfBoundsTest(size_t position, size_t size)
     if (m_OutOfBoundsError)
         return;
     // Each test runs on its own; comparisons are arranged so that nothing can wrap.
-    const size_t fileLength = m_Cacher != nullptr ? m_Cacher->GetFileLength() : 0;
+    const size_t fileLength = m_FileLength;
     if (position > fileLength || size > fileLength - position)
         ReportBoundsMessage();
     if (position > m_RangeEnd || size > m_RangeEnd - position)
@@ -89,7 +91,15 @@ void BlockCacheReader::LockCacheBlockBounded(size_t position)
     OutOfBoundsTest(position, 0);
     if (m_OutOfBoundsError)
         return;
-    const size_t block = position / m_BlockSize;
+    // Moving on to the next block is the common case; it needs no division.
+    const size_t blockPosition = static_cast<size_t>(m_Block) * m_BlockSize;
+    size_t block;
+    if (m_Block != -1 && position >= blockPosition && position - blockPosition < m_BlockSize)
+        block = static_cast<size_t>(m_Block);
+    else if (m_Block != -1 && position >= blockPosition && position - blockPosition < 2 * m_BlockSize)
+        block = static_cast<size_t>(m_Block) + 1;
+    else
+        block = position / m_BlockSize;
     if (block != static_cast<size_t>(m_Block))
     {
         if (m_Block != -1)
@@ -156,7 +166,7 @@ void BlockCacheReader::ReadSlow(void* destination, size_t size)
         size -= head;
         position += head;
     }
-    const size_t limit = std::min(m_Cacher->GetFileLength(), position + size);
+    const size_t limit = std::min(m_FileLength, position + size);
     const size_t whole = limit > position ? (limit - position) / m_BlockSize * m_BlockSize : 0;
     if (whole > 0)
     {

@@ -127,6 +127,7 @@ private:
     size_t m_BlockSize = 1;
     size_t m_RangeStart = 0;
     size_t m_RangeEnd = 0;
+    size_t m_FileLength = 0;
     bool m_OutOfBoundsError = false;
     ResourceImageGroup m_ResourceImageGroup;
 };
