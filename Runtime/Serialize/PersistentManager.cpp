@@ -69,18 +69,21 @@ int32_t InstanceIDTable::SerializedObjectIdentifierToInstanceID(const Serialized
     if (identifier.serializedFileIndex == m_PreallocatedFile && identifier.localIdentifierInFile >= 0 &&
         identifier.localIdentifierInFile <= (static_cast<int64_t>(m_PreallocatedLast) - m_PreallocatedFirst) / 2)
         return static_cast<int32_t>(m_PreallocatedFirst + 2 * identifier.localIdentifierInFile);
-    const auto found = m_IdentifierToID.find(identifier);
-    if (found != m_IdentifierToID.end())
-        return found->second;
     if (m_Counter > INT32_MAX - 2)
     {
+        const auto found = m_IdentifierToID.find(identifier);
+        if (found != m_IdentifierToID.end())
+            return found->second;
         // Wrapping would hand out the negative ids of run-time objects.
         ErrorString("The persistent manager has run out of instance ids; the object cannot be given one.");
         return 0;
     }
+    // One lookup both finds a known identifier and places a new one.
+    const auto placed = m_IdentifierToID.try_emplace(identifier, m_Counter + 2);
+    if (!placed.second)
+        return placed.first->second;
     m_Counter += 2;
-    m_IDToIdentifier.emplace(m_Counter, identifier);
-    m_IdentifierToID.emplace(identifier, m_Counter);
+    m_IDToIdentifier.emplace_hint(m_IDToIdentifier.end(), m_Counter, identifier);
     return m_Counter;
 }
 
