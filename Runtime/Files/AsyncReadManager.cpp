@@ -79,7 +79,7 @@ void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
         Mutex::AutoLock lock(m_RequestLock);
         if (command.status.load(std::memory_order_acquire) != kAsyncReadQueued)
             return;
-        command.waiting.store(true, std::memory_order_relaxed);
+        command.waiting.store(true, std::memory_order_release);
     }
     // Complete clears the flag before it signals, so nothing here touches the manager after the
     // wake: the manager may be destroyed (failing this command) while we wait.
@@ -157,12 +157,14 @@ void AsyncReadManager::WorkerLoop()
 void AsyncReadManager::Complete(AsyncReadCommand& command, int32_t status)
 {
     Mutex::AutoLock lock(m_RequestLock);
-    command.status.store(status, std::memory_order_release);
-    if (command.waiting.load(std::memory_order_relaxed))
-    {
+    // Once the status is published a caller that is not waiting may destroy the command, so the
+    // flag is read first; a caller that is waiting stays blocked until the signal.
+    const bool wake = command.waiting.load(std::memory_order_relaxed);
+    if (wake)
         command.waiting.store(false, std::memory_order_relaxed);
+    command.status.store(status, std::memory_order_release);
+    if (wake)
         command.completed.Signal();
-    }
 }
 
 File* AsyncReadManager::GetCachedFile(const core::string& path)
