@@ -19,6 +19,7 @@ const char* const* RuntimeBuiltParts()
         "game objects, components and behaviours with their serialized forms, activation, transform skeleton, behaviour update lists",
         "serialized files and the persistent manager: file reader, identifiers, loading, integration queues, reference remapping",
         "game manager table and loaders, tag manager, delayed call manager",
+        "transforms: hierarchy storage, change dispatch, hierarchy change dispatch, Transform component with world math and serialized form",
         nullptr,
     };
     return kParts;

@@ -90,6 +90,8 @@ public:
     virtual void AddRootTransform(Scene* scene, Transform& transform) = 0;
     virtual void RemoveRootTransform(Transform& transform) = 0;
     virtual Scene* GetActiveScene() = 0;
+    // The scene being loaded when there is one, else the active scene.
+    virtual Scene* GetActiveOrLoadingScene() { return GetActiveScene(); }
     virtual uint64_t GetCullingMask(const Scene& scene) = 0;
 };
 ISceneRoots* GetSceneRoots();

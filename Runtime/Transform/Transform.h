@@ -1,10 +1,15 @@
-// Transform: the component that places a game object in the hierarchy. This is the hierarchy
-// skeleton the object model needs (parent and children); the storage of world and local values
-// plugs in through ITransformHierarchySteps. Main thread only.
+// Transform: the component that places a game object in space and in the object tree. It keeps
+// the tree links and a slot in its root's TransformHierarchy, where its local values live; world
+// values are computed by walking the parent slots. Main thread only.
 #pragma once
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 class Transform;
 
@@ -39,6 +44,75 @@ public:
     ~Transform() override;
 
     const TypeRecord* GetType() const override;
+    void CleanupOnMainThread() override;
+    void AfterLoad(int mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    // Does nothing here; the rect transform lays itself out again.
+    virtual void ResetLayout();
+
+    // Storage slot; hierarchy null and index -1 until a hierarchy is built.
+    const TransformAccess& GetTransformAccess() const { return m_TransformData; }
+    void SetTransformAccessInternal(const TransformAccess& access) { m_TransformData = access; }
+    // Builds the tree's hierarchy when this transform has none.
+    void EnsureHierarchy();
+    void CopyHierarchyToSerializedFields();
+    void QueueChanges();
+
+    // The serialized copies (authoritative only without a hierarchy).
+    const Vector3f& GetSerializedLocalPosition() const { return m_LocalPosition; }
+    const Quaternionf& GetSerializedLocalRotation() const { return m_LocalRotation; }
+    const Vector3f& GetSerializedLocalScale() const { return m_LocalScale; }
+    void SetSerializedLocalValues(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+    {
+        m_LocalPosition = position;
+        m_LocalRotation = rotation;
+        m_LocalScale = scale;
+    }
+
+    // Local values.
+    Vector3f GetLocalPosition();
+    Quaternionf GetLocalRotation();
+    Vector3f GetLocalScale();
+    void SetLocalPosition(const Vector3f& position);
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalScale(const Vector3f& scale);
+    // Without queuing; extraSystems join the marked systems. Callers queue once afterwards.
+    void SetLocalPositionInternal(const Vector3f& position, uint64_t extraSystems);
+    void SetLocalRotationInternal(const Quaternionf& rotation, uint64_t extraSystems);
+    void SetLocalScaleInternal(const Vector3f& scale, uint64_t extraSystems);
+    void SetLocalPositionRotationScale(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+
+    // World values, computed on every call.
+    Vector3f GetPosition();
+    Quaternionf GetRotation();
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation);
+    Matrix3x3f GetWorldScaleMatrix();
+    Vector3f GetLossyScale();
+    Matrix4x4f GetLocalToWorldMatrix();
+    void GetLocalToWorldMatrix(Matrix4x4f& out);
+    Matrix4x4f GetWorldToLocalMatrix();
+    Matrix4x4f GetLocalToWorldMatrixNoScale();
+    Matrix4x4f GetWorldToLocalMatrixNoScale();
+    Vector3f TransformPoint(const Vector3f& point);
+    Vector3f InverseTransformPoint(const Vector3f& point);
+    Vector3f TransformDirection(const Vector3f& direction);
+    Vector3f InverseTransformDirection(const Vector3f& direction);
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    void SetPositionInternal(const Vector3f& position);
+    void SetRotationInternal(const Quaternionf& rotation);
+    // Rotates the world rotation by angle radians about the world axis; the position stays.
+    void RotateAround(const Vector3f& axis, float angle);
+    uint32_t GetWorldTransformType();
+
+    // The change-dispatch system whose bits say "changed since last cleared" (-1 before start-up).
+    static int GetHasChangedSystem();
+    static void InitializeClass();
+    static void CleanupClass();
+
+    ONDREL_DECLARE_OBJECT_SERIALIZE(Transform)
 
     Transform* GetParent() const { return m_Father; }
     int GetChildrenCount() const { return static_cast<int>(m_Children.size()); }
@@ -54,6 +128,24 @@ public:
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
 
 protected:
+    // Marks the subtree for `systems` (masked by interest) and reports whether anything was new.
+    void MarkChanged(uint64_t systems);
+    // Converts a world position / rotation into this transform's parent space.
+    Vector3f WorldToParentPosition(const Vector3f& position);
+    Quaternionf WorldToParentRotation(const Quaternionf& rotation);
+    bool StoreLocalPosition(const Vector3f& position);
+    bool StoreLocalRotation(const Quaternionf& rotation);
+    bool StoreLocalScale(const Vector3f& scale);
+
+    TransformAccess m_TransformData{nullptr, static_cast<uint32_t>(-1)};
+    Quaternionf m_LocalRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3f m_LocalPosition{0.0f, 0.0f, 0.0f};
+    Vector3f m_LocalScale{1.0f, 1.0f, 1.0f};
     Transform* m_Father = nullptr;
     dynamic_array<Transform*> m_Children;
 };
+
+// Normalises a rotation; lengths² at or below 1e-30 give the identity.
+Quaternionf NormalizeTransformRotation(const Quaternionf& q);
+// Rotates v by the unit quaternion q.
+Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);

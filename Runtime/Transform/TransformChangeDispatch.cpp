@@ -1,0 +1,422 @@
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/RegisteredStatic.h"
+
+namespace
+{
+RegisteredStatic<TransformChangeDispatch> g_Dispatch(kMemDefault);
+TransformChangeDispatch* g_Override = nullptr;
+struct DispatchRegistration
+{
+    DispatchRegistration() { g_Dispatch.Init("", "", kRegisteredStaticCreateAtInitialize, -2); }
+} g_DispatchRegistration;
+
+uint64_t Bit(int system)
+{
+    return uint64_t(1) << system;
+}
+
+struct CollectRange
+{
+    int start;
+    int size;
+    int kept;
+};
+
+struct CollectHeader
+{
+    uint64_t systems;
+    TransformHierarchy** queue;
+    void* userData;
+    TransformChangeDispatch::BatchCallback batchCallback;
+    TransformChangeDispatch::CompletionCallback completionCallback;
+    int jobCount;
+    uint64_t unqueuedSystems;
+    CollectRange* ranges;
+};
+
+struct CollectJobData
+{
+    CollectHeader* header;
+    unsigned jobIndex;
+};
+
+void CollectJob(void* userData)
+{
+    CollectJobData& job = *static_cast<CollectJobData*>(userData);
+    CollectHeader& header = *job.header;
+    CollectRange& range = header.ranges[job.jobIndex];
+    const uint64_t systems = header.systems;
+    TransformAccess transforms[TransformChangeDispatch::kBatchSize];
+    uint64_t changed[TransformChangeDispatch::kBatchSize];
+    uint32_t count = 0;
+    int kept = 0;
+    for (int q = range.start; q < range.start + range.size; ++q)
+    {
+        TransformHierarchy& h = *header.queue[q];
+        uint64_t e = h.pendingSystems & ~header.unqueuedSystems;
+        if ((e & systems) != 0)
+        {
+            for (int32_t slot = 0; slot != -1; slot = h.nextInOrder[slot])
+            {
+                const uint64_t hit = h.changedSystems[slot] & systems;
+                if (hit == 0)
+                    continue;
+                h.changedSystems[slot] &= ~hit;
+                transforms[count] = TransformAccess{&h, static_cast<uint32_t>(slot)};
+                changed[count] = hit;
+                if (++count == TransformChangeDispatch::kBatchSize)
+                {
+                    header.batchCallback(header.userData, job.jobIndex, transforms, changed, count);
+                    count = 0;
+                }
+            }
+            e &= ~systems;
+            h.pendingSystems = e;
+        }
+        if (e != 0)
+        {
+            h.queueSlot = -2;
+            header.queue[range.start + kept++] = &h;
+        }
+        else
+            h.queueSlot = -1;
+    }
+    if (count > 0)
+        header.batchCallback(header.userData, job.jobIndex, transforms, changed, count);
+    range.kept = kept;
+}
+
+struct GatherState
+{
+    std::atomic<uint32_t> counter{0};
+    TransformAccess* transforms;
+    uint64_t* changed;
+};
+
+void GatherBatch(void* userData, unsigned, const TransformAccess* transforms, const uint64_t* changed, uint32_t count)
+{
+    GatherState& state = *static_cast<GatherState*>(userData);
+    const uint32_t at = state.counter.fetch_add(count, std::memory_order_relaxed);
+    std::memcpy(state.transforms + at, transforms, count * sizeof(TransformAccess));
+    if (state.changed != nullptr)
+        std::memcpy(state.changed + at, changed, count * sizeof(uint64_t));
+}
+
+void CountBatch(void* userData, unsigned, const TransformAccess*, const uint64_t*, uint32_t)
+{
+    static_cast<std::atomic<uint32_t>*>(userData)->fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+TransformChangeDispatch* GetTransformChangeDispatch()
+{
+    return g_Override != nullptr ? g_Override : g_Dispatch.Get();
+}
+
+TransformChangeDispatch* SetTransformChangeDispatch(TransformChangeDispatch* dispatch)
+{
+    TransformChangeDispatch* previous = g_Override;
+    g_Override = dispatch;
+    return previous;
+}
+
+TransformChangeDispatch::TransformChangeDispatch() : m_Queue(kMemDynamicArray), m_SystemsByComponentType(kMemHashMap)
+{
+}
+
+TransformChangeDispatch::~TransformChangeDispatch()
+{
+    for (TransformHierarchy* h : m_Queue)
+        h->queueSlot = -1;
+}
+
+int TransformChangeDispatch::RegisterSystem(const char* name, uint32_t changeTypes)
+{
+    for (int i = 0; i < kMaxSystems; ++i)
+    {
+        if (m_RegisteredSystems & Bit(i))
+            continue;
+        m_RegisteredSystems |= Bit(i);
+        m_SystemNames[i] = name != nullptr ? name : "";
+        for (int t = 0; t < kChangeTypeCount; ++t)
+        {
+            if (changeTypes & (1u << t))
+                m_ChangeTypeSystems[t] |= Bit(i);
+        }
+        return i;
+    }
+    ErrorString(Format("Only up to %d systems are supported in TransformChangeDispatch", kMaxSystems).c_str());
+    return -1;
+}
+
+int TransformChangeDispatch::RegisterSystemForComponentType(const char* name, const TypeRecord* type, uint32_t changeTypes)
+{
+    const int system = RegisterSystem(name, changeTypes);
+    if (system < 0 || type == nullptr)
+        return system;
+    m_ComponentTypeSystems |= Bit(system);
+    const RuntimeTypeTable& table = GetTypeManager()->GetRuntimeTypeTable();
+    const uint32_t end = type->runtimeTypeIndex + type->descendantCount;
+    for (uint32_t i = type->runtimeTypeIndex; i < end && i < table.count; ++i)
+    {
+        const TypeRecord* t = table.types[i];
+        if (t != nullptr && !t->isAbstract)
+            m_SystemsByComponentType.FindOrInsert(static_cast<int32_t>(i)) |= Bit(system);
+    }
+    return system;
+}
+
+void TransformChangeDispatch::UnregisterSystem(int& index)
+{
+    if (index < 0 || index >= kMaxSystems)
+    {
+        index = -1;
+        return;
+    }
+    const uint64_t bit = Bit(index);
+    m_SystemNames[index] = "";
+    m_RegisteredSystems &= ~bit;
+    if (m_ComponentTypeSystems & bit)
+    {
+        m_SystemsByComponentType.ForEach([bit](int32_t, uint64_t& value) { value &= ~bit; });
+        m_ComponentTypeSystems &= ~bit;
+    }
+    m_UnqueuedSystems &= ~bit;
+    for (uint64_t& systems : m_ChangeTypeSystems)
+        systems &= ~bit;
+    index = -1;
+}
+
+void TransformChangeDispatch::SetSystemUnqueued(int system)
+{
+    if (system >= 0 && system < kMaxSystems)
+        m_UnqueuedSystems |= Bit(system);
+}
+
+uint64_t TransformChangeDispatch::GetSystemsInterestedInChangeTypes(uint32_t changeTypes) const
+{
+    uint64_t result = 0;
+    for (int t = 0; t < kChangeTypeCount; ++t)
+    {
+        if (changeTypes & (1u << t))
+            result |= m_ChangeTypeSystems[t];
+    }
+    return result;
+}
+
+void TransformChangeDispatch::RefreshCachedSystems(TransformHierarchy& h) const
+{
+    h.translationSystems = m_ChangeTypeSystems[0];
+    h.rotationSystems = m_ChangeTypeSystems[1];
+    h.scaleSystems = m_ChangeTypeSystems[2];
+}
+
+void TransformChangeDispatch::SetSystemInterested(TransformHierarchy& h, uint32_t index, int system, bool interested)
+{
+    RefreshCachedSystems(h);
+    if (system < 0 || system >= kMaxSystems)
+        return;
+    if (interested)
+        h.interestedSystems[index] |= Bit(system);
+    else
+    {
+        h.interestedSystems[index] &= ~Bit(system);
+        h.changedSystems[index] &= ~Bit(system);
+    }
+}
+
+void TransformChangeDispatch::QueueHierarchy(TransformHierarchy& h)
+{
+    m_PendingSystems |= h.pendingSystems;
+    if (h.queueSlot != -1 || (h.pendingSystems & ~m_UnqueuedSystems) == 0)
+        return;
+    h.queueSlot = static_cast<int32_t>(m_Queue.size());
+    m_Queue.push_back(&h);
+}
+
+void TransformChangeDispatch::RemoveFromQueue(TransformHierarchy& h)
+{
+    const int32_t slot = h.queueSlot;
+    if (slot < 0 || static_cast<size_t>(slot) >= m_Queue.size() || m_Queue[slot] != &h)
+        return;
+    TransformHierarchy* last = m_Queue.back();
+    m_Queue[slot] = last;
+    last->queueSlot = slot;
+    m_Queue.pop_back();
+    h.queueSlot = -1;
+}
+
+bool TransformChangeDispatch::HasComponentTypeSystems(const TypeRecord* type) const
+{
+    if (type == nullptr)
+        return false;
+    const uint64_t* entry = m_SystemsByComponentType.Find(static_cast<int32_t>(type->runtimeTypeIndex));
+    return entry != nullptr && *entry != 0;
+}
+
+void TransformChangeDispatch::UpdateComponentTypeInterest(TransformHierarchy& h, uint32_t index)
+{
+    uint64_t interest = h.interestedSystems[index] & ~m_ComponentTypeSystems;
+    Transform* t = h.transformObjects[index];
+    if (t != nullptr)
+    {
+        if (const uint64_t* own = m_SystemsByComponentType.Find(static_cast<int32_t>(t->GetCachedTypeIndex())))
+            interest |= *own;
+        if (GameObject* go = t->GetGameObject())
+        {
+            for (int i = 0; i < go->GetComponentCount(); ++i)
+            {
+                const ComponentPair& pair = go->GetComponentPairAtIndex(i);
+                if (pair.component == nullptr || pair.IsType(ClassType::Transform))
+                    continue;
+                if (const uint64_t* entry = m_SystemsByComponentType.Find(static_cast<int32_t>(pair.typeIndex)))
+                    interest |= *entry;
+            }
+        }
+    }
+    h.interestedSystems[index] = interest;
+    h.changedSystems[index] &= interest;
+}
+
+void TransformChangeDispatch::AddComponentTypeInterest(TransformHierarchy& h, uint32_t index, const TypeRecord* type)
+{
+    if (type == nullptr)
+        return;
+    if (const uint64_t* entry = m_SystemsByComponentType.Find(static_cast<int32_t>(type->runtimeTypeIndex)))
+        h.interestedSystems[index] |= *entry;
+}
+
+void TransformChangeDispatch::ForEachChangedTransform(uint64_t systems, BatchCallback batchCallback, void* userData,
+    CompletionCallback completionCallback)
+{
+    const int queueSize = static_cast<int>(m_Queue.size());
+    if ((systems & m_PendingSystems) == 0 || queueSize == 0)
+    {
+        if (completionCallback != nullptr)
+            completionCallback(userData);
+        return;
+    }
+
+    const int workers = GetJobQueueThreadCount();
+    const int jobCountWanted = workers > 0 ? CalculateJobCount(workers, queueSize, 1) : 1;
+    BlockRange blocks[kMaxJobs];
+    const int jobCount = SplitIntoBlockRanges(blocks, queueSize, jobCountWanted);
+
+    // One scratch block: header, ranges, fences, per-job records.
+    const size_t headerSize = (sizeof(CollectHeader) + 15) & ~size_t(15);
+    const size_t rangesSize = ((sizeof(CollectRange) * jobCount) + 15) & ~size_t(15);
+    const size_t fencesSize = ((sizeof(JobFence) * jobCount) + 15) & ~size_t(15);
+    const size_t jobsSize = sizeof(CollectJobData) * jobCount;
+    char* block = static_cast<char*>(
+        AllocateMemory(headerSize + rangesSize + fencesSize + jobsSize, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    CollectHeader* header = reinterpret_cast<CollectHeader*>(block);
+    CollectRange* ranges = reinterpret_cast<CollectRange*>(block + headerSize);
+    JobFence* fences = reinterpret_cast<JobFence*>(block + headerSize + rangesSize);
+    CollectJobData* jobs = reinterpret_cast<CollectJobData*>(block + headerSize + rangesSize + fencesSize);
+    *header = CollectHeader{systems, m_Queue.data(), userData, batchCallback, completionCallback, jobCount,
+        m_UnqueuedSystems, ranges};
+    for (int j = 0; j < jobCount; ++j)
+    {
+        ranges[j] = CollectRange{blocks[j].startIndex, blocks[j].rangeSize, 0};
+        new (&fences[j]) JobFence();
+        jobs[j] = CollectJobData{header, static_cast<unsigned>(j)};
+    }
+    for (int j = 0; j < jobCount; ++j)
+        ScheduleJob(fences[j], &CollectJob, &jobs[j], kJobScheduleReleaseNow | kJobScheduleNoDefaultDependency);
+    m_PendingSystems &= ~systems;
+    for (int j = jobCount - 1; j >= 0; --j)
+        SyncFence(fences[j]);
+
+    // Close the gaps: move kept entries from the end of later ranges into earlier ranges' holes.
+    int lastNonEmpty = jobCount - 1;
+    auto findLast = [&]() {
+        while (lastNonEmpty >= 0 && ranges[lastNonEmpty].kept == 0)
+            --lastNonEmpty;
+    };
+    findLast();
+    for (int j = 0; j < jobCount - 1; ++j)
+    {
+        int gapPos = ranges[j].start + ranges[j].kept;
+        const int gapEnd = ranges[j].start + ranges[j].size;
+        while (gapPos < gapEnd && lastNonEmpty > j)
+        {
+            CollectRange& src = ranges[lastNonEmpty];
+            m_Queue[gapPos++] = m_Queue[src.start + src.kept - 1];
+            --src.kept;
+            ++ranges[j].kept;
+            findLast();
+        }
+        if (lastNonEmpty <= j)
+            break;
+    }
+    findLast();
+    const int newSize = lastNonEmpty < 0 ? 0 : ranges[lastNonEmpty].start + ranges[lastNonEmpty].kept;
+    m_Queue.resize_uninitialized(newSize);
+    for (int i = 0; i < newSize; ++i)
+        m_Queue[i]->queueSlot = i;
+
+    if (completionCallback != nullptr)
+        completionCallback(userData);
+    FreeMemory(block, kMemTempJobAlloc);
+}
+
+uint32_t TransformChangeDispatch::GetChangedTransforms(int system, dynamic_array<TransformAccess>& out)
+{
+    if (system < 0 || system >= kMaxSystems)
+    {
+        out.resize_uninitialized(0);
+        return 0;
+    }
+    uint64_t total = 0;
+    for (TransformHierarchy* h : m_Queue)
+    {
+        if (h->pendingSystems & Bit(system))
+            total += h->subtreeSize[0];
+    }
+    out.resize_uninitialized(total);
+    GatherState state;
+    state.transforms = out.data();
+    state.changed = nullptr;
+    ForEachChangedTransform(Bit(system), &GatherBatch, &state);
+    out.resize_uninitialized(state.counter.load());
+    return static_cast<uint32_t>(out.size());
+}
+
+uint32_t TransformChangeDispatch::GetChangedTransformsForSystems(uint64_t systems, dynamic_array<TransformAccess>& out,
+    dynamic_array<uint64_t>& outChanged)
+{
+    uint64_t total = 0;
+    for (TransformHierarchy* h : m_Queue)
+    {
+        if (h->pendingSystems & systems)
+            total += h->subtreeSize[0];
+    }
+    out.resize_uninitialized(total);
+    outChanged.resize_uninitialized(total);
+    GatherState state;
+    state.transforms = out.data();
+    state.changed = outChanged.data();
+    ForEachChangedTransform(systems, &GatherBatch, &state);
+    out.resize_uninitialized(state.counter.load());
+    outChanged.resize_uninitialized(state.counter.load());
+    return static_cast<uint32_t>(out.size());
+}
+
+bool TransformChangeDispatch::AnyChanged(uint64_t systems)
+{
+    std::atomic<uint32_t> batches{0};
+    ForEachChangedTransform(systems, &CountBatch, &batches);
+    return batches.load() > 0;
+}

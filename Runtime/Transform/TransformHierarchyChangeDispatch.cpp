@@ -1,0 +1,133 @@
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+
+#include "Runtime/Core/TempMemoryScope.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/RegisteredStatic.h"
+
+namespace
+{
+RegisteredStatic<TransformHierarchyChangeDispatch> g_Dispatch(kMemDefault);
+TransformHierarchyChangeDispatch* g_Override = nullptr;
+struct DispatchRegistration
+{
+    DispatchRegistration() { g_Dispatch.Init("", "", kRegisteredStaticCreateAtInitialize, -2); }
+} g_DispatchRegistration;
+} // namespace
+
+TransformHierarchyChangeDispatch* GetTransformHierarchyChangeDispatch()
+{
+    return g_Override != nullptr ? g_Override : g_Dispatch.Get();
+}
+
+TransformHierarchyChangeDispatch* SetTransformHierarchyChangeDispatch(TransformHierarchyChangeDispatch* dispatch)
+{
+    TransformHierarchyChangeDispatch* previous = g_Override;
+    g_Override = dispatch;
+    return previous;
+}
+
+TransformHierarchyChangeDispatch::TransformHierarchyChangeDispatch()
+{
+}
+
+int TransformHierarchyChangeDispatch::RegisterSystem(const char* name, uint32_t kinds, Callback callback)
+{
+    if (kinds == 0)
+    {
+        ErrorString("TransformHierarchyChangeDispatch needs at least one change kind to register a system");
+        return -1;
+    }
+    for (int i = 0; i < kMaxSystems; ++i)
+    {
+        System& system = m_Systems[i];
+        if (system.interestKinds != 0)
+            continue;
+        system.interestKinds = kinds;
+        system.callback = callback;
+        system.name = name != nullptr ? name : "";
+        m_RegisteredSystems |= 1u << i;
+        return i;
+    }
+    ErrorString("TransformHierarchyChangeDispatch only supports up to 31 systems");
+    return -1;
+}
+
+void TransformHierarchyChangeDispatch::UnregisterSystem(int& index)
+{
+    if (index < 0 || index >= kMaxSystems)
+    {
+        index = -1;
+        return;
+    }
+    m_RegisteredSystems &= ~(1u << index);
+    m_Systems[index].interestKinds = 0;
+    m_Systems[index].callback = nullptr;
+    m_Systems[index].name = "";
+    index = -1;
+}
+
+void TransformHierarchyChangeDispatch::SetSystemInterested(TransformHierarchy& h, uint32_t index, int system, bool interested)
+{
+    if (system < 0 || system >= kMaxSystems)
+        return;
+    if (interested)
+        h.hierarchyInterests[index] |= 1u << system;
+    else
+        h.hierarchyInterests[index] &= ~(1u << system);
+}
+
+template <typename Walk>
+void TransformHierarchyChangeDispatch::Dispatch(TransformHierarchy& h, uint32_t count, uint32_t kinds, Walk walk)
+{
+    bool anyTakesPart = false;
+    for (const System& system : m_Systems)
+        anyTakesPart |= (system.interestKinds & kinds) != 0 && system.callback != nullptr;
+    if (!anyTakesPart || count == 0)
+        return;
+
+    TransformAccess stackGather[kStackGatherCount];
+    TempMemoryScope scope;
+    TransformAccess* gather = count <= kStackGatherCount
+        ? stackGather
+        : static_cast<TransformAccess*>(scope.AllocateHeap(sizeof(TransformAccess) * count));
+    for (int i = 0; i < kMaxSystems; ++i)
+    {
+        const System& system = m_Systems[i];
+        if ((system.interestKinds & kinds) == 0 || system.callback == nullptr)
+            continue;
+        const uint32_t bit = 1u << i;
+        uint32_t found = 0;
+        walk([&](uint32_t slot) {
+            if (h.hierarchyInterests[slot] & bit)
+                gather[found++] = TransformAccess{&h, slot};
+        });
+        if (found > 0)
+            system.callback(gather, found);
+    }
+}
+
+void TransformHierarchyChangeDispatch::NotifySubtree(TransformHierarchy& h, uint32_t index, uint32_t kinds)
+{
+    const uint32_t count = h.subtreeSize[index];
+    Dispatch(h, count, kinds, [&](auto&& visit) {
+        int32_t slot = static_cast<int32_t>(index);
+        for (uint32_t k = 0; k < count && slot != -1; ++k, slot = h.nextInOrder[slot])
+            visit(static_cast<uint32_t>(slot));
+    });
+}
+
+void TransformHierarchyChangeDispatch::NotifyAncestors(TransformHierarchy& h, uint32_t index, uint32_t kinds)
+{
+    uint32_t count = 0;
+    for (int32_t slot = static_cast<int32_t>(index); slot != -1; slot = h.parentIndex[slot])
+        ++count;
+    Dispatch(h, count, kinds, [&](auto&& visit) {
+        for (int32_t slot = static_cast<int32_t>(index); slot != -1; slot = h.parentIndex[slot])
+            visit(static_cast<uint32_t>(slot));
+    });
+}
+
+void TransformHierarchyChangeDispatch::NotifyTransform(TransformHierarchy& h, uint32_t index, uint32_t kinds)
+{
+    Dispatch(h, 1, kinds, [&](auto&& visit) { visit(index); });
+}
