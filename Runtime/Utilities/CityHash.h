@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include "Runtime/Utilities/UnalignedRead.h"
 
 namespace cityhash_detail
 {
@@ -14,26 +14,8 @@ constexpr uint64_t k1 = 0xb492b66fbe98f273ull;
 constexpr uint64_t k2 = 0x9ae16a3b2f90404full;
 constexpr uint64_t kMul = 0x9ddfea08eb382d69ull; // the 128-to-64-bit mix
 
-// Little-endian reads through memcpy: the input may have any alignment.
-inline uint64_t Fetch64(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-inline uint32_t Fetch32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
+inline uint64_t Fetch64(const uint8_t* p) { return ReadUnalignedLittleEndian64(p); }
+inline uint32_t Fetch32(const uint8_t* p) { return ReadUnalignedLittleEndian32(p); }
 
 inline uint64_t Rotate(uint64_t v, int shift) { return shift == 0 ? v : ((v >> shift) | (v << (64 - shift))); }
 inline uint64_t ShiftMix(uint64_t v) { return v ^ (v >> 47); }

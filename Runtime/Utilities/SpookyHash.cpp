@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/SpookyHash.h"
 
+#include "Runtime/Utilities/UnalignedRead.h"
+
 #include <cstring>
 
 namespace
@@ -11,26 +13,8 @@ constexpr size_t kBufferSize = 2 * kBlockSize; // inputs below this take the sho
 
 inline uint64_t Rot64(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
-// Little-endian reads through memcpy: the input may have any alignment.
-inline uint64_t Read64(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-inline uint64_t Read32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
+inline uint64_t Read64(const uint8_t* p) { return ReadUnalignedLittleEndian64(p); }
+inline uint64_t Read32(const uint8_t* p) { return ReadUnalignedLittleEndian32(p); }
 
 inline void Mix(const uint8_t* data, uint64_t s[12])
 {
