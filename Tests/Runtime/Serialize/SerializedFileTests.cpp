@@ -313,6 +313,61 @@ TEST_F(SerializedFileTest, FindOrAddTypeReusesMatchingEntriesAndCopiesHashedTree
     file->Release();
 }
 
+TEST_F(SerializedFileTest, OldFilesFindTheScriptInTheBehavioursBytes)
+{
+    for (bool variableFirst : {false, true})
+    {
+        SCOPED_TRACE(variableFirst ? "a variable-size field before m_Script" : "fixed fields");
+        TypeTree tree;
+        tree.SetNodeType(0, "MonoBehaviour");
+        tree.SetNodeName(0, "Base");
+        const char* names[] = {"m_A", "m_Script"};
+        const char* types[] = {"int", "PPtr<MonoScript>"};
+        for (int i = 0; i < 2; ++i)
+        {
+            const size_t child = tree.AddChild(tree.Root()).GetPosition();
+            tree.SetNodeType(child, types[i]);
+            tree.SetNodeName(child, names[i]);
+            tree.NodeAt(child).m_ByteSize = i == 0 ? (variableFirst ? -1 : 2) : 8;
+            tree.NodeAt(child).m_MetaFlag = i == 0 ? static_cast<uint32_t>(kMetaAlignAfter) : 0u;
+        }
+        SerializedFileBuilder builder;
+        builder.version = 10;
+        BuilderType type;
+        type.classID = 114;
+        type.tree = &tree;
+        builder.types.push_back(type);
+        BuilderObject object;
+        object.pathID = 3;
+        object.type = 114;
+        object.classID = 114;
+        builder.Put<int32_t>(object.bytes, 5); // m_A, 2 bytes padded to 4
+        builder.Put<int32_t>(object.bytes, 1);
+        builder.Put<int32_t>(object.bytes, 77);
+        builder.objects.push_back(object);
+        LogCapture log;
+        int result = -5;
+        SerializedFile* file = Open(builder.Build(), &result);
+        if (variableFirst)
+        {
+            EXPECT_EQ(-1, result);
+            EXPECT_EQ(1u, log.Count("Script extraction failure"));
+        }
+        else
+        {
+            ASSERT_EQ(0, result);
+            const TypeRecord* record = nullptr;
+            SerializedFile::ScriptTypeEntry script{-1, 0};
+            MemLabelId label = kMemDefault;
+            ASSERT_TRUE(file->GetObjectCreationInfo(3, record, script, label));
+            EXPECT_EQ(&ClassType::MonoBehaviour, record);
+            EXPECT_EQ(1, script.localFileIndex);
+            EXPECT_EQ(77, script.localIdentifierInFile);
+        }
+        file->Release();
+    }
+}
+
 class ReadObjectTest : public SerializedFileTest
 {
 protected:
