@@ -98,6 +98,9 @@ public:
         GameObject::InitializeClass();
         InitializeBehaviourManagers();
 
+        // Our registry renumbers the shared identifiers; TearDown puts their ids back.
+        for (int i = 0; i < 3; ++i)
+            m_SavedIDs[i] = kShared[i]->messageID;
         s_Registry = &m_Registry;
         m_Registry.Add(&kLayersChanged);
         m_Registry.Add(&kDidAddComponent);
@@ -119,6 +122,8 @@ public:
                 DeleteObjectInternal(o);
         }
         GetMessageHandler().Cleanup();
+        for (int i = 0; i < 3; ++i)
+            kShared[i]->messageID = m_SavedIDs[i];
         CleanupBehaviourManagers();
         GameObject::CleanupClass();
         CleanupObjectClass();
@@ -180,6 +185,8 @@ public:
     }
 
     static constexpr int kBound = 4;
+    MessageIdentifier* const kShared[3] = {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent};
+    int32_t m_SavedIDs[3] = {};
     const TypeRecord* m_BoundTypes[kBound] = {};
     ClassImplementation m_Saved[kBound];
     MessageIdentifierRegistry m_Registry;
