@@ -12,6 +12,8 @@
 #include "Runtime/Core/CommonString.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+#include <cstring>
+
 /// A layer mask: 32 bits of layers.
 struct BitField
 {
@@ -137,5 +139,25 @@ struct SerializeTraits<ColorRGBAf> : ValueSerializeTraits<ColorRGBAf>
         transfer.Transfer(data.g, "g", kMetaInternalField);
         transfer.Transfer(data.b, "b", kMetaInternalField);
         transfer.Transfer(data.a, "a", kMetaInternalField);
+    }
+};
+
+template<>
+struct SerializeTraits<ColorRGBA32> : ValueSerializeTraits<ColorRGBA32>
+{
+    static const char* GetTypeString() { return CommonString::k_ColorRGBA; }
+    template<class TransferFunction>
+    static void Transfer(ColorRGBA32& data, TransferFunction& transfer)
+    {
+        // Stored as one "unsigned int" holding the four bytes in memory order.
+        uint8_t bytes[4] = {data.r, data.g, data.b, data.a};
+        UInt32 rgba;
+        std::memcpy(&rgba, bytes, sizeof(rgba));
+        transfer.Transfer(rgba, "rgba");
+        if (transfer.IsReading())
+        {
+            std::memcpy(bytes, &rgba, sizeof(rgba));
+            data = ColorRGBA32(bytes[0], bytes[1], bytes[2], bytes[3]);
+        }
     }
 };

@@ -16,6 +16,7 @@ struct Values
     Quaternionf q{0, 0, 0, 1};
     Matrix4x4f m;
     ColorRGBAf color{0.25f, 0.5f, 0.75f, 1};
+    ColorRGBA32 color32{1, 2, 3, 4};
     BitField mask;
     static const char* GetTypeString() { return "Values"; }
     template<class T>
@@ -28,6 +29,7 @@ struct Values
         t.Transfer(q, "q");
         t.Transfer(m, "m");
         t.Transfer(color, "color");
+        t.Transfer(color32, "color32");
         t.Transfer(mask, "mask");
     }
 };
@@ -48,7 +50,7 @@ TEST(SerializeMathTypes, ShapesSizesAndRoundTrip)
         values.m[i] = float(i);
     values.mask.m_Bits = 0x12345678;
     StoredObject stored = Store(values);
-    EXPECT_EQ(stored.bytes.size(), 8u + 12 + 16 + 16 + 16 + 64 + 16 + 4);
+    EXPECT_EQ(stored.bytes.size(), 8u + 12 + 16 + 16 + 16 + 64 + 16 + 4 + 4);
     const TypeTreeCursor root = stored.tree.Root();
     EXPECT_EQ(root.GetNode().m_ByteSize, static_cast<int32_t>(stored.bytes.size()));
 
@@ -65,6 +67,7 @@ TEST(SerializeMathTypes, ShapesSizesAndRoundTrip)
         {"q", "Quaternionf", kMetaVectorValue, 1}, {"color", "ColorRGBA", kMetaVectorValue, 1},
         {"color.r", "float", kMetaVectorValue | kMetaInternalField, 1}, {"mask", "BitField", 0, 2},
         {"mask.m_Bits", "unsigned int", 0x400001, 1}, {"m.e01", "float", 0, 1},
+        {"color32", "ColorRGBA", 0, 1},     {"color32.rgba", "unsigned int", 0, 1},
     };
     for (const Expect& e : expected)
     {
@@ -83,12 +86,14 @@ TEST(SerializeMathTypes, ShapesSizesAndRoundTrip)
 
     Values read;
     read.mask.m_Bits = 0;
+    read.color32 = ColorRGBA32();
     CheckedRead(stored.tree, stored.bytes, read);
     EXPECT_EQ(read.v3.z, 5.f);
     EXPECT_EQ(read.rect.height, 4.f);
     EXPECT_EQ(read.q.w, 1.f);
     EXPECT_EQ(read.color.b, 0.75f);
     EXPECT_EQ(read.mask.m_Bits, 0x12345678u);
+    EXPECT_EQ(read.color32, ColorRGBA32(1, 2, 3, 4));
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(read.m[i], float(i));
 }
