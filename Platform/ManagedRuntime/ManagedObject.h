@@ -2,6 +2,7 @@
 // Managed objects may be touched only by threads attached to the runtime (see ManagedThreads.h).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -43,6 +44,14 @@ template <class T> struct RefTruth {
     static bool Test(const Object* object) { return object != nullptr; }
 };
 
+// Interface subobject offsets, per interface and class record: one dynamic_cast per class,
+// then a table probe. An entry packs (class record << 16) | offset into one atomic word.
+template <class I> struct InterfaceCastCache {
+    static constexpr uint32_t kSlots = 16;
+    static inline std::atomic<uint64_t> s_Entries[kSlots] = {};
+    static I* Cast(Object* o);
+};
+
 // A managed reference: one pointer to the object start, trivially copyable. For interface
 // types it still holds the object start, so arrays, handles and native code see one form.
 template <class T> class Ref {
@@ -67,7 +76,7 @@ public:
     T* get() const
     {
         if constexpr (kIsInterface<T>)
-            return m_Ptr ? dynamic_cast<T*>(m_Ptr) : nullptr;
+            return m_Ptr ? InterfaceCastCache<T>::Cast(m_Ptr) : nullptr;
         else
             return static_cast<T*>(m_Ptr);
     }
@@ -110,6 +119,22 @@ private:
     ManagedClass* m_Class;
 };
 static_assert(sizeof(Object) == 16, "the managed object header is two words");
+
+template <class I> I* InterfaceCastCache<I>::Cast(Object* o)
+{
+    uint64_t klass = reinterpret_cast<uintptr_t>(o->GetClass());
+    std::atomic<uint64_t>& entry = s_Entries[(klass >> 4) % kSlots];
+    uint64_t e = entry.load(std::memory_order_relaxed);
+    if (e && (e >> 16) == klass)
+        return reinterpret_cast<I*>(reinterpret_cast<char*>(o) + (e & 0xFFFF));
+    I* i = dynamic_cast<I*>(o);
+    if (i) {
+        auto offset = reinterpret_cast<char*>(i) - reinterpret_cast<char*>(o);
+        if (offset >= 0 && offset < 0x10000 && klass < (uint64_t(1) << 48))
+            entry.store((klass << 16) | static_cast<uint64_t>(offset), std::memory_order_relaxed);
+    }
+    return i;
+}
 
 struct ObjectAccess {
     static void SetClass(Object* o, ManagedClass* k) { o->m_Class = k; }

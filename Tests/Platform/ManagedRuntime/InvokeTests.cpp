@@ -179,6 +179,8 @@ TEST(ManagedInvoke, MethodWithoutCodeAndVirtualLookup)
     mr::Ref<IFixtureGreeter> asInterface = greeter;
     EXPECT_EQ(asInterface.ObjectStart(), greeter.ObjectStart());
     EXPECT_EQ(asInterface->Greet(), 2);
+    EXPECT_EQ(asInterface->Greet(), 3);  // the second cast comes from the per-class cache
+    EXPECT_EQ(asInterface.get(), static_cast<IFixtureGreeter*>(greeter.get()));
 }
 
 TEST(ManagedExceptions, CastsNullAccessAndCreatedExceptions)
