@@ -239,3 +239,41 @@ TEST_F(TagManagerTest, SerializedTagsLayersAndOldLayout)
     EXPECT_EQ(fromOld->GetSortingLayers()[0].name, "Default");
     EXPECT_EQ(fromOld->GetSortingLayerValueFromUniqueID(3), 1);
 }
+
+namespace
+{
+// Version 2 data whose "layers" list is shorter or longer than 32.
+struct AnyLengthLayout
+{
+    std::vector<core::string> tags;
+    std::vector<core::string> layers;
+    dynamic_array<SortingLayerEntry> sorting{kMemDynamicArray};
+    static const char* GetTypeString() { return "TagManager"; }
+    template <class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(tags, "tags");
+        t.Transfer(layers, "layers");
+        t.Transfer(sorting, "m_SortingLayers");
+    }
+};
+} // namespace
+
+TEST_F(TagManagerTest, LayerListsOfAnyLength)
+{
+    for (size_t count : {0u, 3u, 9u, 40u})
+    {
+        AnyLengthLayout data;
+        for (size_t i = 0; i < count; ++i)
+            data.layers.push_back(core::string(Format("L%zu", i).c_str()));
+        TagManager* back = Make();
+        Stored in{back};
+        ReadBytes<BinaryReadTransfer>(WriteBytes(data), in);
+        EXPECT_EQ(back->LayerToString(4), "Water") << count; // built-in layers never come from data
+        EXPECT_EQ(back->LayerToString(8), count > 8 ? "L8" : "") << count;
+        EXPECT_EQ(back->LayerToString(31), count > 31 ? "L31" : "") << count;
+        EXPECT_EQ(back->StringToLayer("L35"), -1) << count;
+        EXPECT_EQ(back->GetSortingLayers().size(), 1u);
+    }
+}
