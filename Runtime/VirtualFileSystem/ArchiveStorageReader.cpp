@@ -40,6 +40,7 @@ ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
     , m_DirectoryBuffer(nullptr)
     , m_DirectoryAbandoned(false)
     , m_FileSize(0)
+    , m_FilePosition(kUnknownFilePosition)
     , m_OpenCount(0)
     , m_CloseWhenUnused(true)
     , m_Prefix(kMemFile)
@@ -116,6 +117,7 @@ bool ArchiveStorageReader::Acquire()
     Mutex::AutoLock lock(m_FileMutex);
     if (m_OpenCount++ == 0)
     {
+        m_FilePosition = kUnknownFilePosition;
         if (!m_File.Open(m_Entry, kFileOpenRead))
         {
             m_File.Close();
@@ -167,7 +169,10 @@ IDecompressor* ArchiveStorageReader::GetDecompressor(uint32_t kind)
 bool ArchiveStorageReader::ReadRawLocked(uint64_t position, uint64_t size, uint8_t* buffer, uint64_t& bytesRead)
 {
     uint64_t got = 0;
-    const bool ok = m_File.ReadAt(m_Description.dataStart + position, size, buffer, got);
+    const uint64_t filePosition = m_Description.dataStart + position;
+    // Sequential reads continue where the last one ended, without another seek.
+    const bool ok = filePosition == m_FilePosition ? m_File.Read(size, buffer, got) : m_File.ReadAt(filePosition, size, buffer, got);
+    m_FilePosition = ok ? filePosition + got : kUnknownFilePosition;
     bytesRead += got;
     return ok;
 }
