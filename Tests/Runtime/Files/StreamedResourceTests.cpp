@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Runtime/Files/StreamedResource.h"
@@ -7,6 +9,7 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/BlockCacheWriter.h"
 #include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -53,4 +56,24 @@ TEST(StreamedResource, BinaryFormAndSwappedRead)
     const std::vector<uint8_t> swapped = {0, 0, 0, 5, 'a', 'b', 'c', 'd', 'e', 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8,
         0, 0, 0, 0, 0, 0, 0, 9};
     EXPECT_TRUE(Read<SwappedBinaryReadTransfer>(swapped) == written);
+}
+
+TEST(StreamedResource, TypeTreeFields)
+{
+    StreamedResource data;
+    TypeTree tree;
+    TypeTreeBuildTransfer transfer(tree, 0, &data, sizeof(data));
+    transfer.Transfer(data, "Base");
+    std::string shape;
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeCursor node(&tree, i);
+        char line[128];
+        std::snprintf(line, sizeof(line), "%d %s %s %d\n", node.GetNode().m_Level, node.Type(), node.Name(),
+            node.GetNode().m_ByteSize);
+        shape += line;
+    }
+    EXPECT_EQ(shape,
+        "0 StreamedResource Base -1\n1 string m_Source -1\n2 Array Array -1\n3 int size 4\n3 char data 1\n"
+        "1 UInt64 m_Offset 8\n1 UInt64 m_Size 8\n");
 }
