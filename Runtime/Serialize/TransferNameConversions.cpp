@@ -3,6 +3,7 @@
 #include <atomic>
 #include <type_traits>
 
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
 #include "Runtime/Utilities/RegisteredStatic.h"
 
@@ -118,6 +119,8 @@ void ConvertToType(void* data, TypeTreeCheckedReadTransfer& transfer)
     {
         if (PersistentTypeLookup* lookup = s_TypeLookup.load(std::memory_order_acquire))
             type = lookup(static_cast<int>(stored));
+        else if (const TypeManager* types = GetTypeManager())
+            type = types->FindTypeByPersistentID(static_cast<int32_t>(stored));
     }
     *static_cast<const void**>(data) = type;
 }

@@ -45,7 +45,7 @@ void RegisterConversionFunction(const char* storedType, const char* requestedTyp
 
 /// Looks a persistent class id up in the type registry; all-ones ids never reach it.
 typedef const void* PersistentTypeLookup(int persistentTypeID);
-/// The type registry installs its lookup; without one every id converts to null.
+/// Replaces the type registry's lookup (null restores it); without a registry ids convert to null.
 void SetPersistentTypeLookup(PersistentTypeLookup* lookup);
 
 /// Fills a registry with the standard conversions: float/double, int to float, the integer
