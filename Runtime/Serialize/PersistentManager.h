@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/PersistentIdentifiers.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/MemoryPool.h"
 
 class LoadIntegrationQueues;
 
@@ -37,11 +38,56 @@ struct SerializedObjectIdentifier
     }
 };
 
+/// Map nodes of the instance-id table come from one pool: a scene file enters tens of thousands
+/// of identifiers at once. Larger requests go to the heap.
+template<class T>
+class InstanceIDTableAllocator
+{
+public:
+    using value_type = T;
+    explicit InstanceIDTableAllocator(MemoryPool* pool) : m_Pool(pool) {}
+    template<class U>
+    InstanceIDTableAllocator(const InstanceIDTableAllocator<U>& other) : m_Pool(other.m_Pool)
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n == 1 && sizeof(T) <= m_Pool->GetBlockSize())
+            return static_cast<T*>(m_Pool->Allocate());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n == 1 && sizeof(T) <= m_Pool->GetBlockSize())
+            m_Pool->Deallocate(p);
+        else
+            ::operator delete(p);
+    }
+    template<class U>
+    bool operator==(const InstanceIDTableAllocator<U>& other) const { return m_Pool == other.m_Pool; }
+    template<class U>
+    bool operator!=(const InstanceIDTableAllocator<U>& other) const { return m_Pool != other.m_Pool; }
+
+    MemoryPool* m_Pool;
+};
+
 /// Instance id <-> stored identifier, with one preallocated range that maps a whole file without
 /// map entries. Guarded by the manager mutex.
 class InstanceIDTable
 {
 public:
+    static constexpr uint32_t kNodeBlockSize = 64;
+    static constexpr uint32_t kNodeBubbleSize = 64 * 1024;
+
+    InstanceIDTable()
+        : m_NodePool(kMemSerialization, false, "InstanceIDTable", kNodeBlockSize, kNodeBubbleSize),
+          m_IDToIdentifier(std::less<int32_t>(), IDAllocator(&m_NodePool)),
+          m_IdentifierToID(std::less<SerializedObjectIdentifier>(), IdentifierAllocator(&m_NodePool))
+    {
+    }
+    InstanceIDTable(const InstanceIDTable&) = delete;
+    InstanceIDTable& operator=(const InstanceIDTable&) = delete;
+
     /// False (and {-1, 0}) for an id without an identifier.
     bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier) const;
     /// Known ids are returned; a new identifier gets the next id (0 when the ids are used up).
@@ -57,8 +103,13 @@ public:
 private:
     bool InPreallocatedRange(int32_t instanceID) const { return m_PreallocatedFile != -1 && instanceID >= m_PreallocatedFirst && instanceID <= m_PreallocatedLast; }
 
-    std::map<int32_t, SerializedObjectIdentifier> m_IDToIdentifier;
-    std::map<SerializedObjectIdentifier, int32_t> m_IdentifierToID;
+    typedef InstanceIDTableAllocator<std::pair<const int32_t, SerializedObjectIdentifier>> IDAllocator;
+    typedef InstanceIDTableAllocator<std::pair<const SerializedObjectIdentifier, int32_t>> IdentifierAllocator;
+
+    // The pool is declared first so that it outlives both maps.
+    MemoryPool m_NodePool;
+    std::map<int32_t, SerializedObjectIdentifier, std::less<int32_t>, IDAllocator> m_IDToIdentifier;
+    std::map<SerializedObjectIdentifier, int32_t, std::less<SerializedObjectIdentifier>, IdentifierAllocator> m_IdentifierToID;
     int32_t m_Counter = 0;
     int32_t m_PreallocatedFirst = 0;
     int32_t m_PreallocatedLast = 0;

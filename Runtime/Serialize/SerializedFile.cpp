@@ -637,7 +637,8 @@ int SerializedFile::ReadHeader()
     if (m_FileLength < kHeaderSize || static_cast<uint64_t>(m_BaseOffset) + kHeaderSize > m_Reader->GetFileLength())
         return -1;
     uint8_t header[kHeaderSize];
-    ReadThroughCache(*m_Reader, header, m_BaseOffset, kHeaderSize);
+    // Header and metadata are each read with one request, bypassing the block cache.
+    m_Reader->DirectRead(header, m_BaseOffset, kHeaderSize);
     const uint32_t metadataSize = ReadBigEndian32(header + 0);
     const uint32_t fileSize = ReadBigEndian32(header + 4);
     const uint32_t version = ReadBigEndian32(header + 8);
@@ -662,7 +663,7 @@ int SerializedFile::ReadHeader()
     {
         if (metadataSize == 0 || fileSize < metadataSize || static_cast<uint64_t>(m_BaseOffset) + fileSize > m_FileLength)
             return -1;
-        ReadThroughCache(*m_Reader, &endianness, static_cast<size_t>(m_BaseOffset) + fileSize - metadataSize, 1);
+        m_Reader->DirectRead(&endianness, static_cast<size_t>(m_BaseOffset) + fileSize - metadataSize, 1);
         metadataStart = static_cast<uint64_t>(fileSize) - metadataSize + 1;
         metadataLength = metadataSize - 1;
         dataOffset = 0;
@@ -676,7 +677,8 @@ int SerializedFile::ReadHeader()
     m_SwapEndian = endianness != 0;
 
     uint8_t* metadata = static_cast<uint8_t*>(ONDREL_MALLOC_ALIGNED(kMemSerialization, std::max<size_t>(metadataLength, 1), 16));
-    ReadThroughCache(*m_Reader, metadata, static_cast<size_t>(m_BaseOffset + metadataStart), static_cast<size_t>(metadataLength));
+    if (metadataLength > 0)
+        m_Reader->DirectRead(metadata, static_cast<size_t>(m_BaseOffset + metadataStart), static_cast<size_t>(metadataLength));
     const bool ok = ReadMetadata(version, dataOffset, metadata, static_cast<size_t>(metadataLength), dataEnd);
     ONDREL_FREE(kMemSerialization, metadata);
     m_EngineVersion.clear();
