@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/String.h"
+
 struct ColorRGBAf
 {
     static constexpr const char* kTypeName = "ColorRGBA"; // serialized type name
@@ -12,6 +14,9 @@ struct ColorRGBAf
 
     constexpr ColorRGBAf() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}
     constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
+
+    constexpr bool operator==(const ColorRGBAf& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+    constexpr bool operator!=(const ColorRGBAf& o) const { return !(*this == o); }
 };
 
 // 8-bit colour; r, g, b, a in memory order.
@@ -27,6 +32,12 @@ struct ColorRGBA32
     constexpr bool operator==(const ColorRGBA32& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
     constexpr bool operator!=(const ColorRGBA32& o) const { return !(*this == o); }
 
+    // Each channel / 255.
+    ColorRGBAf ToColorRGBAf() const { return ColorRGBAf(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
+    // The four bytes r, g, b, a as they lie in memory.
+    uint32_t GetUInt32() const { uint32_t v; __builtin_memcpy(&v, this, 4); return v; }
+    void SetUInt32(uint32_t v) { __builtin_memcpy(this, &v, 4); }
+
     static uint8_t ToByte(float c)
     {
         if (!(c > 0.0f))
@@ -36,3 +47,16 @@ struct ColorRGBA32
         return static_cast<uint8_t>(c * 255.0f + 0.5f);
     }
 };
+static_assert(sizeof(ColorRGBA32) == 4, "ColorRGBA32 is four bytes r, g, b, a");
+
+// The player settings' active colour space (1 = linear), or -1 while no player settings exist.
+int GetActiveColorSpace();
+// The player settings install the query that reads their colour space; null removes it.
+void SetActiveColorSpaceQuery(int (*query)());
+
+// Black-body colour of a temperature in kelvin, clamped to [1000, 40000]; alpha 1.
+ColorRGBAf ColorTemperatureToRGB(float kelvin);
+
+// "#rgb", "#rgba", "#rrggbb", "#rrggbbaa" or one of the named colours (ASCII case ignored).
+// On failure returns false and leaves opaque white in color.
+bool ParseHtmlColor(const core::string& text, ColorRGBA32& color);

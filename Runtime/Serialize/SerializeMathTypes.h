@@ -1,8 +1,10 @@
 #pragma once
 // Transfers of the value types many classes share: vectors, rectangles, quaternions, matrices,
-// colours and layer masks. Their field names, type names, versions and meta flags are the same
+// colours, curves, gradients and layer masks. Their field names, type names, versions and meta flags are the same
 // in every transfer kind. Routines run on the thread of the transfer that calls them.
+#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
@@ -11,8 +13,6 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Core/CommonString.h"
 #include "Runtime/Serialize/SerializeTraits.h"
-
-#include <cstring>
 
 /// A layer mask: 32 bits of layers.
 struct BitField
@@ -142,6 +142,8 @@ struct SerializeTraits<ColorRGBAf> : ValueSerializeTraits<ColorRGBAf>
     }
 };
 
+/// An 8-bit colour: one "rgba" unsigned int whose bytes in memory are r, g, b, a, kept in that
+/// order whatever the stored byte order.
 template<>
 struct SerializeTraits<ColorRGBA32> : ValueSerializeTraits<ColorRGBA32>
 {
@@ -149,15 +151,107 @@ struct SerializeTraits<ColorRGBA32> : ValueSerializeTraits<ColorRGBA32>
     template<class TransferFunction>
     static void Transfer(ColorRGBA32& data, TransferFunction& transfer)
     {
-        // Stored as one "unsigned int" holding the four bytes in memory order.
-        uint8_t bytes[4] = {data.r, data.g, data.b, data.a};
-        UInt32 rgba;
-        std::memcpy(&rgba, bytes, sizeof(rgba));
+        UInt32 rgba = data.GetUInt32();
+        // The reader swaps the value as a number; pre-swapping makes an absent field a no-op.
+        const bool keepByteOrder = TransferFunction::IsReading() && transfer.ConvertEndianess();
+        if (keepByteOrder)
+            SwapEndianBytes(rgba);
         transfer.Transfer(rgba, "rgba");
-        if (transfer.IsReading())
+        if (keepByteOrder)
+            SwapEndianBytes(rgba);
+        if (TransferFunction::IsReading())
+            data.SetUInt32(rgba);
+    }
+};
+
+template<>
+struct SerializeTraits<Keyframe> : ValueSerializeTraits<Keyframe>
+{
+    static const char* GetTypeString() { return "Keyframe"; }
+    template<class TransferFunction>
+    static void Transfer(Keyframe& data, TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(data.time, "time");
+        transfer.Transfer(data.value, "value");
+        transfer.Transfer(data.inSlope, "inSlope");
+        transfer.Transfer(data.outSlope, "outSlope");
+    }
+};
+
+/// Keys are transferred as stored: reading neither sorts nor checks them (evaluation copes with
+/// any order); both caches are invalidated after a read.
+template<>
+struct SerializeTraits<AnimationCurve> : ValueSerializeTraits<AnimationCurve>
+{
+    static constexpr size_t kMinimalByteSize = 16;
+    static const char* GetTypeString() { return CommonString::k_AnimationCurve; }
+    template<class TransferFunction>
+    static void Transfer(AnimationCurve& data, TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(data.m_Curve, "m_Curve", kMetaInternalField);
+        transfer.Align();
+        transfer.Transfer(data.m_PreInfinity, "m_PreInfinity", kMetaInternalField);
+        transfer.Transfer(data.m_PostInfinity, "m_PostInfinity", kMetaInternalField);
+        transfer.Transfer(data.m_RotationOrder, "m_RotationOrder", kMetaInternalField);
+        if (TransferFunction::IsReading())
+            data.InvalidateCache();
+    }
+};
+
+/// A colour key of gradients stored before keys had float channels.
+struct LegacyGradientKey
+{
+    ColorRGBA32 color;
+    bool found = false;
+    static const char* GetTypeString() { return CommonString::k_ColorRGBA; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        found = true;
+        SerializeTraits<ColorRGBA32>::Transfer(color, transfer);
+    }
+};
+
+template<>
+struct SerializeTraits<Gradient> : ValueSerializeTraits<Gradient>
+{
+    static const char* GetTypeString() { return CommonString::k_Gradient; }
+    template<class TransferFunction>
+    static void Transfer(Gradient& data, TransferFunction& transfer)
+    {
+        static const char* const kKeyNames[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimeNames[8] = {"ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimeNames[8] = {"atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7"};
+        transfer.SetVersion(2);
+        if (transfer.IsVersionSmallerOrEqual(1))
         {
-            std::memcpy(bytes, &rgba, sizeof(rgba));
-            data = ColorRGBA32(bytes[0], bytes[1], bytes[2], bytes[3]);
+            for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            {
+                LegacyGradientKey key;
+                transfer.Transfer(key, kKeyNames[i], kMetaInternalField);
+                if (key.found)
+                    data.m_Keys[i] = key.color.ToColorRGBAf();
+            }
+        }
+        else
+        {
+            for (int i = 0; i < Gradient::kMaxKeys; ++i)
+                transfer.Transfer(data.m_Keys[i], kKeyNames[i], kMetaInternalField);
+        }
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            transfer.Transfer(data.m_ColorTime[i], kColorTimeNames[i], kMetaInternalField);
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            transfer.Transfer(data.m_AlphaTime[i], kAlphaTimeNames[i], kMetaInternalField);
+        transfer.Transfer(data.m_Mode, "m_Mode", kMetaInternalField);
+        transfer.Transfer(data.m_NumColorKeys, "m_NumColorKeys", kMetaInternalField);
+        transfer.Transfer(data.m_NumAlphaKeys, "m_NumAlphaKeys", kMetaInternalField);
+        transfer.Align();
+        if (TransferFunction::IsReading())
+        {
+            data.ValidateColorKeys();
+            data.ValidateAlphaKeys();
         }
     }
 };
