@@ -105,7 +105,7 @@ TEST_F(ArchiveFormatTest, HeaderFixtures)
         {"raw", [&] { return WriteOlderWebOrRaw(nodes, false, 3, 1); }, 0, 1, 2},
         {"archive version 5", [&] { return WriteOlderArchive(nodes, 5); }, 0, 1, 2},
         {"archive version 4 is refused", [&] { return WriteOlderArchive(nodes, 4); }, -1, 0, 0},
-        {"unknown signature", [] { return Bytes{'U', 'n', 'i', 't', 'y', 0, 0, 0, 0, 6}; }, -1, 0, 0},
+        {"unknown signature", [] { return Bytes{'O', 'n', 'd', 'r', 'e', 'l', 'X', 0, 0, 0, 0, 6}; }, -1, 0, 0},
         {"empty file", [] { return Bytes(); }, 1, 0, 0},
     };
     for (const Case& c : cases)
