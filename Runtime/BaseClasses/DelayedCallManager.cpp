@@ -169,13 +169,14 @@ void DelayedCallManager::Update(int32_t mask)
     m_NextCall = m_Calls.end();
 }
 
-void DelayedCallManager::CancelCallDelayed(int32_t objectID, Callback callback, ShouldCancel predicate, void* predicateData)
+template<class Matches>
+void DelayedCallManager::CancelMatching(Matches matches)
 {
     // Clean-ups run after the walk: they may add or cancel calls themselves.
     std::vector<DelayedCall> removed;
     for (CallSet::iterator it = m_Calls.begin(); it != m_Calls.end();)
     {
-        if (it->objectID != objectID || it->callback != callback || (predicate != nullptr && !predicate(it->userData, predicateData)))
+        if (!matches(*it))
         {
             ++it;
             continue;
@@ -190,24 +191,19 @@ void DelayedCallManager::CancelCallDelayed(int32_t objectID, Callback callback, 
     }
 }
 
+void DelayedCallManager::CancelCallDelayed(int32_t objectID, Callback callback, ShouldCancel predicate, void* predicateData)
+{
+    CancelMatching([&](const DelayedCall& call) {
+        return call.objectID == objectID && call.callback == callback
+            && (predicate == nullptr || predicate(call.userData, predicateData));
+    });
+}
+
 void DelayedCallManager::CancelCallDelayedEither(int32_t objectID, Callback callbackA, Callback callbackB)
 {
-    std::vector<DelayedCall> removed;
-    for (CallSet::iterator it = m_Calls.begin(); it != m_Calls.end();)
-    {
-        if (it->objectID != objectID || (it->callback != callbackA && it->callback != callbackB))
-        {
-            ++it;
-            continue;
-        }
-        removed.push_back(*it);
-        it = Remove(it);
-    }
-    for (const DelayedCall& call : removed)
-    {
-        if (call.cleanup != nullptr)
-            call.cleanup(call.userData);
-    }
+    CancelMatching([&](const DelayedCall& call) {
+        return call.objectID == objectID && (call.callback == callbackA || call.callback == callbackB);
+    });
 }
 
 void DelayedCallManager::ClearAll()

@@ -91,6 +91,9 @@ private:
     IDelayedCallClock* Clock() const;
     double BaseTime(int32_t mode) const;
     CallSet::iterator Remove(CallSet::iterator it);
+    // Removes every call `matches` accepts, then runs their clean-ups.
+    template<class Matches>
+    void CancelMatching(Matches matches);
 
     CallSet m_Calls;
     CallSet::iterator m_NextCall;
