@@ -769,8 +769,22 @@ void SerializedFile::PatchTypesAfterRead()
 
 const SerializedFile::ObjectEntry* SerializedFile::FindObject(int64_t pathID) const
 {
+    // Loads walk a file front to back and ask for one object several times: try the entry found
+    // last and the one after it before searching.
+    const size_t last = m_LastFound.load(std::memory_order_relaxed);
+    for (size_t at = last; at < last + 2 && at < m_Objects.size(); ++at)
+    {
+        if (m_Objects[at].pathID == pathID)
+        {
+            m_LastFound.store(at, std::memory_order_relaxed);
+            return &m_Objects[at];
+        }
+    }
     auto found = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID, [](const ObjectEntry& entry, int64_t id) { return entry.pathID < id; });
-    return found != m_Objects.end() && found->pathID == pathID ? &*found : nullptr;
+    if (found == m_Objects.end() || found->pathID != pathID)
+        return nullptr;
+    m_LastFound.store(static_cast<size_t>(found - m_Objects.begin()), std::memory_order_relaxed);
+    return &*found;
 }
 
 const TypeRecord* SerializedFile::GetClassOfObject(int64_t pathID) const

@@ -140,6 +140,7 @@ private:
     int32_t m_TargetPlatform = -2;
     uint32_t m_Options = 0;
     core::string m_EngineVersion;
+    mutable std::atomic<size_t> m_LastFound{0};
 };
 
 /// Fills tree with the object's current layout (root "Base", the class name as its type).
