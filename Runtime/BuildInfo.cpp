@@ -20,7 +20,7 @@ const char* const* RuntimeBuiltParts()
         "serialized files and the persistent manager: file reader, identifiers, loading, integration queues, reference remapping",
         "game manager table and loaders, tag manager, delayed call manager",
         "transforms: hierarchy storage, change dispatch, hierarchy change dispatch, Transform component with world math and serialized form",
-        "animation curves, colours, gradients with their sample table, colour utilities",
+        "animation curves, colours, gradients with their sample table, colour utilities, line parameters",
         nullptr,
     };
     return kParts;
