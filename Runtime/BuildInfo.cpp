@@ -23,6 +23,7 @@ const char* const* RuntimeBuiltParts()
         "animation curves, colours, gradients with their sample table, colour utilities, line parameters",
         "animation curves, colours, gradients with their sample table, colour utilities",
         "geometry kernels: boxes and their transforms, frustum corners and slices, polygon clipping, light screen bounds, shadow-fitting points, bounding spheres",
+        "transform re-parenting, sibling order, unlinking for destruction and tree queries (find by path, depth, ancestry)",
         nullptr,
     };
     return kParts;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/String.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -12,6 +14,13 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 
 class Transform;
+class Scene;
+struct MessageData;
+
+// Sent to scripts and components when a transform's place in the tree changes (no parameter).
+extern MessageIdentifier kBeforeTransformParentChanged;
+extern MessageIdentifier kTransformParentChanged;
+extern MessageIdentifier kTransformChildrenChanged;
 
 // The hierarchy-storage steps of replacing and merging transforms. The default does nothing
 // (a transform without storage keeps its values in its own fields).
@@ -124,6 +133,40 @@ public:
     // Links child under this transform (at the end) after unlinking it from its old parent.
     void AttachChildInternal(Transform& child);
     void DetachFromParentInternal();
+
+    // Tree operations.
+    enum SetParentOption
+    {
+        kWorldPositionStays = 1,
+        kLocalPositionStays = 2,
+    };
+    // Moves this transform under newParent (null: a root), last among its children. False when
+    // the move is refused (a game object being destroyed or (de)activating, or a cycle).
+    bool SetParent(Transform* newParent, int flags = kWorldPositionStays);
+    // Clamps the index to the siblings; negative indices mean the last place.
+    void SetSiblingIndex(int index, bool notify = true);
+    int GetSiblingIndex() const;
+    void SetAsFirstSibling() { SetSiblingIndex(0, true); }
+    void SetAsLastSibling() { SetSiblingIndex(0x7FFFFFFF, true); }
+    // Unlinks the subtree from its father before its objects are destroyed.
+    void RemoveFromParentForDestroy();
+    // True for this transform itself and its ancestors; false for null.
+    bool IsChildOf(const Transform* ancestor) const;
+    int GetDepth() const;
+    uint32_t CountTransformsInTree() const;
+    // The scene whose root list holds this transform or its root; null outside scenes.
+    Scene* GetScene() const;
+    // Path of game-object names below this transform ("a/b", ".." for the father, a leading "/"
+    // searches from the roots); null when nothing matches or the nesting is too deep.
+    Transform* FindRelative(const char* path, bool activeOnly);
+    // Searches from every tagged or active game object; a leading "/" asks for a root.
+    static Transform* FindByPath(const char* path);
+    // Names from below stop (or from the root when stop is not an ancestor) down to this one.
+    core::string GetPathTo(const Transform* stop) const;
+    // Sends to this game object and then to every descendant's, in child order.
+    void BroadcastMessageAny(const MessageIdentifier& message, MessageData& data);
+    // Calls of FindRelative that may be active at once.
+    static constexpr int kMaxFindRecursion = 2000;
 
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
 
