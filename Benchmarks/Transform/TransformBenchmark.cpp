@@ -1,0 +1,207 @@
+// Transform costs against plain baselines: the world position of a depth-8 transform against eight
+// naive 4x4 products, the parallel change collection over 1,000 hierarchies against a one-thread
+// scan of the same masks, and a leaf's SetLocalPosition against a flag write plus a vector push.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+namespace
+{
+struct Setup
+{
+    TransformChangeDispatch dispatch;
+    int system = -1;
+    std::vector<Transform*> chain;
+    std::vector<Transform*> roots;
+    Setup()
+    {
+        SetTransformChangeDispatch(&dispatch);
+        system = dispatch.RegisterSystem("bench", TransformChangeDispatch::kTranslationChange);
+        for (int i = 0; i < 8; ++i)
+        {
+            chain.push_back(new Transform(kMemBaseObject));
+            chain.back()->SetSerializedLocalValues(Vector3f(1.0f, 0.5f * i, 0.0f), NormalizeTransformRotation(Quaternionf(0.1f, 0.2f * i, 0.0f, 1.0f)),
+                Vector3f(1.1f, 1.0f, 0.9f));
+            if (i > 0)
+                chain[i - 1]->AttachChildInternal(*chain[i]);
+        }
+        BuildTransformHierarchy(*chain[0]);
+        for (int h = 0; h < 1000; ++h)
+        {
+            Transform* root = new Transform(kMemBaseObject);
+            for (int c = 0; c < 99; ++c)
+                root->AttachChildInternal(*new Transform(kMemBaseObject));
+            BuildTransformHierarchy(*root);
+            TransformHierarchy& hierarchy = *root->GetTransformAccess().hierarchy;
+            for (uint32_t i = 0; i < 100; ++i)
+                dispatch.SetSystemInterested(hierarchy, i, system, true);
+            roots.push_back(root);
+        }
+    }
+    void MarkAll()
+    {
+        const uint64_t bit = uint64_t(1) << system;
+        for (Transform* root : roots)
+        {
+            TransformHierarchy& h = *root->GetTransformAccess().hierarchy;
+            for (uint32_t i = 0; i < 100; ++i)
+                h.changedSystems[i] |= bit;
+            h.pendingSystems |= bit;
+            dispatch.QueueHierarchy(h);
+        }
+    }
+};
+
+Setup& GetSetup()
+{
+    static Setup* setup = new Setup;
+    return *setup;
+}
+
+void BM_WorldPositionDepth8_Engine(benchmark::State& state)
+{
+    Transform* leaf = GetSetup().chain.back();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(leaf->GetPosition());
+}
+BENCHMARK(BM_WorldPositionDepth8_Engine);
+
+void BM_WorldPositionDepth8_Baseline(benchmark::State& state)
+{
+    Setup& s = GetSetup();
+    std::vector<Matrix4x4f> locals;
+    for (Transform* t : s.chain)
+    {
+        Matrix4x4f m;
+        m.SetTRS(t->GetLocalPosition(), t->GetLocalRotation(), t->GetLocalScale());
+        locals.push_back(m);
+    }
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(locals.data());
+        Matrix4x4f world = locals[0];
+        for (size_t level = 1; level < locals.size(); ++level)
+        {
+            Matrix4x4f product;
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                {
+                    float sum = 0.0f;
+                    for (int k = 0; k < 4; ++k)
+                        sum += world.Get(r, k) * locals[level].Get(k, c);
+                    product.Get(r, c) = sum;
+                }
+            world = product;
+        }
+        benchmark::DoNotOptimize(world.GetPosition());
+    }
+}
+BENCHMARK(BM_WorldPositionDepth8_Baseline);
+
+void CountBatch(void* userData, unsigned, const TransformAccess*, const uint64_t*, uint32_t count)
+{
+    reinterpret_cast<std::atomic<uint32_t>*>(userData)->fetch_add(count, std::memory_order_relaxed);
+}
+
+void BM_CollectChanges_Engine(benchmark::State& state)
+{
+    Setup& s = GetSetup();
+    SetMainThreadID();
+    SetProcessorCountOverride(9); // 8 workers
+    CreateJobSystem();
+    const uint64_t bit = uint64_t(1) << s.system;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        s.MarkAll();
+        state.ResumeTiming();
+        std::atomic<uint32_t> count{0};
+        s.dispatch.ForEachChangedTransform(bit, &CountBatch, &count);
+        benchmark::DoNotOptimize(count.load());
+    }
+    DestroyJobSystem();
+    SetProcessorCountOverride(0);
+}
+BENCHMARK(BM_CollectChanges_Engine)->UseRealTime();
+
+void BM_CollectChanges_Baseline(benchmark::State& state)
+{
+    Setup& s = GetSetup();
+    const uint64_t bit = uint64_t(1) << s.system;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        s.MarkAll();
+        state.ResumeTiming();
+        uint32_t count = 0;
+        TransformAccess batch[32];
+        uint32_t inBatch = 0;
+        for (Transform* root : s.roots)
+        {
+            TransformHierarchy& h = *root->GetTransformAccess().hierarchy;
+            for (int32_t slot = 0; slot != -1; slot = h.nextInOrder[slot])
+            {
+                if (h.changedSystems[slot] & bit)
+                {
+                    h.changedSystems[slot] &= ~bit;
+                    batch[inBatch++] = TransformAccess{&h, static_cast<uint32_t>(slot)};
+                    if (inBatch == 32)
+                    {
+                        count += inBatch;
+                        inBatch = 0;
+                        benchmark::DoNotOptimize(batch);
+                    }
+                }
+            }
+            h.pendingSystems &= ~bit;
+        }
+        count += inBatch;
+        benchmark::DoNotOptimize(count);
+    }
+    // Leave the engine's queue as the collection would.
+    s.dispatch.ForEachChangedTransform(bit, &CountBatch, nullptr);
+}
+BENCHMARK(BM_CollectChanges_Baseline)->UseRealTime();
+
+void BM_SetLocalPosition_Engine(benchmark::State& state)
+{
+    Transform* leaf = GetSetup().chain.back();
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 1.0f;
+        leaf->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+    }
+}
+BENCHMARK(BM_SetLocalPosition_Engine);
+
+void BM_SetLocalPosition_Baseline(benchmark::State& state)
+{
+    std::vector<uint8_t> flags(8, 0);
+    std::vector<Transform*> queue;
+    queue.reserve(1024);
+    Transform* leaf = GetSetup().chain.back();
+    float x = 0.0f;
+    Vector3f stored;
+    for (auto _ : state)
+    {
+        x += 1.0f;
+        stored = Vector3f(x, 0.0f, 0.0f);
+        benchmark::DoNotOptimize(stored);
+        flags[7] = 1;
+        if (queue.size() == 1024)
+            queue.clear();
+        queue.push_back(leaf);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SetLocalPosition_Baseline);
+} // namespace
