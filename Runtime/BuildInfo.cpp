@@ -21,9 +21,9 @@ const char* const* RuntimeBuiltParts()
         "game manager table and loaders, tag manager, delayed call manager",
         "transforms: hierarchy storage, change dispatch, hierarchy change dispatch, Transform component with world math and serialized form",
         "animation curves, colours, gradients with their sample table, colour utilities, line parameters",
-        "animation curves, colours, gradients with their sample table, colour utilities",
         "geometry kernels: boxes and their transforms, frustum corners and slices, polygon clipping, light screen bounds, shadow-fitting points, bounding spheres",
         "transform re-parenting, sibling order, unlinking for destruction and tree queries (find by path, depth, ancestry)",
+        "sorting group registry",
         nullptr,
     };
     return kParts;
