@@ -47,6 +47,8 @@ namespace
         size_t capacity = 0;  // power of two
         size_t used = 0;      // live + removed
         size_t live = 0;
+        Entry* spare = nullptr;   // the table a same-size rebuild left behind, reused by the next one
+        size_t spareCapacity = 0;
     };
 
     Shard g_Shards[kShardCount];
@@ -66,15 +68,17 @@ namespace
         return p == MAP_FAILED ? nullptr : static_cast<Entry*>(p);
     }
 
-    void InsertNoGrow(Entry* entries, size_t capacity, const Entry& e)
+    // Returns true when the entry took a never-used slot (a reused removed slot adds no load).
+    bool InsertNoGrow(Entry* entries, size_t capacity, const Entry& e)
     {
         size_t mask = capacity - 1;
         for (size_t i = HashPointer(e.key) & mask;; i = (i + 1) & mask)
         {
             if (entries[i].key == kEmpty || entries[i].key == kRemoved)
             {
+                const bool fresh = entries[i].key == kEmpty;
                 entries[i] = e;
-                return;
+                return fresh;
             }
         }
     }
@@ -82,14 +86,32 @@ namespace
     bool Grow(Shard& s)
     {
         size_t newCapacity = s.capacity == 0 ? kInitialCapacity : (s.live * 4 > s.capacity ? s.capacity * 2 : s.capacity);
-        Entry* table = AllocateTable(newCapacity);
-        if (!table)
-            return false;
+        // Allocate/free churn fills the table with removed slots and rebuilds it at the same size
+        // again and again; the previous table is kept for that so the rebuild costs no system call.
+        Entry* table;
+        if (s.spare != nullptr && s.spareCapacity == newCapacity)
+        {
+            table = s.spare;
+            std::memset(table, 0, newCapacity * sizeof(Entry));
+            s.spare = nullptr;
+            s.spareCapacity = 0;
+        }
+        else
+        {
+            table = AllocateTable(newCapacity);
+            if (!table)
+                return false;
+        }
         for (size_t i = 0; i < s.capacity; ++i)
             if (s.entries[i].key > kRemoved)
                 InsertNoGrow(table, newCapacity, s.entries[i]);
         if (s.entries)
-            munmap(s.entries, s.capacity * sizeof(Entry));
+        {
+            if (s.spare)
+                munmap(s.spare, s.spareCapacity * sizeof(Entry));
+            s.spare = s.entries;
+            s.spareCapacity = s.capacity;
+        }
         s.entries = table;
         s.capacity = newCapacity;
         s.used = s.live;
@@ -122,8 +144,8 @@ namespace
             s.lock.Unlock();
             return false;
         }
-        InsertNoGrow(s.entries, s.capacity, Entry{key, raw, size});
-        ++s.used;
+        if (InsertNoGrow(s.entries, s.capacity, Entry{key, raw, size}))
+            ++s.used;
         ++s.live;
         s.lock.Unlock();
         return true;
