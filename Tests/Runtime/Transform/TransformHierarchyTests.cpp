@@ -258,3 +258,27 @@ TEST(TransformTypeTest, LocalAndWorldClassification)
     }
     DestroyTransformHierarchy(h);
 }
+
+TEST_F(TransformHierarchyTest, RebindClonedTransformsRebuildsTheTree)
+{
+    std::vector<Transform*> source = MakeTree({-1, 0, 0, 1});
+    const TransformHierarchy& sh = *source[0]->GetTransformAccess().hierarchy;
+    TransformHierarchy* h = CreateTransformHierarchy(4, kMemBaseObject);
+    CopySubtreeToNewHierarchy(sh, 0, *h, 0, 0, 0, true);
+    Transform* sources[4];
+    int32_t sourceToNew[4];
+    for (uint32_t slot = 0; slot < 4; ++slot)
+    {
+        sources[slot] = sh.transformObjects[slot];
+        sourceToNew[slot] = static_cast<int32_t>(slot);
+        h->transformObjects[slot] = MakeTransform();
+        h->parentIndex[slot] = sh.parentIndex[slot];
+    }
+    RebindClonedTransforms(*h, sources, sourceToNew, 0);
+    Transform* clone = h->transformObjects[0];
+    ASSERT_EQ(clone->GetChildrenCount(), 2);
+    EXPECT_EQ(clone->GetChild(0)->GetChildrenCount(), 1);
+    EXPECT_EQ(clone->GetChild(1)->GetParent(), clone);
+    EXPECT_EQ(CheckHierarchy(*h), "");
+    EXPECT_EQ(h->interestedSystems[0], 0u) << "nothing was kept";
+}
