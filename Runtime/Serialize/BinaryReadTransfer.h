@@ -26,6 +26,8 @@ public:
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
+    /// Whether this reader swaps stored values, whatever the flags say.
+    static constexpr bool ConvertEndianess() { return kSwapBytes; }
 
     template<class T>
     void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)

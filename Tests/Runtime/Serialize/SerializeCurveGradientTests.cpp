@@ -70,14 +70,14 @@ struct OldGradientHolder
     void Transfer(T& t) { t.Transfer(gradient, "gradient"); }
 };
 
-template<class T>
+template<class T, class TReader = BinaryReadTransfer>
 void BinaryRead(const std::vector<uint8_t>& bytes, T& data)
 {
     std::vector<uint8_t> block(bytes);
     block.resize(256);
     uint8_t* blocks[1] = {block.data()};
     MemoryCacherReadBlocks cacher(blocks, bytes.size(), 256);
-    BinaryReadTransfer read;
+    TReader read;
     read.SetupRead(0).InitRead(cacher, 0, bytes.size());
     data.Transfer(read);
 }
@@ -172,6 +172,11 @@ TEST(SerializeCurveGradient, GradientAndColorBytesAndReads)
     EXPECT_EQ(read.gradient.m_Keys[1].b, 1.0f);
     EXPECT_EQ(read.gradient.m_Mode, kGradientModeFixed);
     EXPECT_EQ(read.color, ColorRGBA32(1, 2, 3, 4));
+
+    // The byte-swapping reader keeps the "rgba" bytes in stored order.
+    GradientHolder swapped;
+    BinaryRead<GradientHolder, SwappedBinaryReadTransfer>(stored.bytes, swapped);
+    EXPECT_EQ(swapped.color, ColorRGBA32(1, 2, 3, 4));
 
     // Counts out of range are repaired on read: above 8 clamp, below 2 become two keys.
     std::vector<uint8_t> bad = stored.bytes;
