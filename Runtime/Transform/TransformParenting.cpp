@@ -229,7 +229,8 @@ bool Transform::SetParent(Transform* newParent, int flags)
             AddToAncestorSubtreeSizes(*oldH, oldFatherSlot, -static_cast<int32_t>(n));
             SpliceAfter(*oldH, insertionSlot, selfSlot, lastSlot);
             AddToAncestorSubtreeSizes(*oldH, static_cast<int32_t>(newParent->m_TransformData.index), static_cast<int32_t>(n));
-            RebindTransforms(*oldH, static_cast<uint32_t>(selfSlot));
+            // No slot moved: only the subtree root's parent index changes.
+            oldH->parentIndex[selfSlot] = static_cast<int32_t>(newParent->m_TransformData.index);
             kinds = HierarchyKinds::kHierarchyParentChanged;
         }
         else if (newParent != nullptr)
@@ -259,7 +260,8 @@ bool Transform::SetParent(Transform* newParent, int flags)
               TransformChangeDispatch::kRotationChange | TransformChangeDispatch::kScaleChange |
               TransformChangeDispatch::kParentChange)
         : 0;
-    MarkChanged(moveSystems);
+    if (moveSystems != 0)
+        MarkChanged(moveSystems);
     QueueChanges();
 
     if (keepWorld)
