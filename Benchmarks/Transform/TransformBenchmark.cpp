@@ -106,9 +106,15 @@ void BM_WorldPositionDepth8_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_WorldPositionDepth8_Baseline);
 
-void CountBatch(void* userData, unsigned, const TransformAccess*, const uint64_t*, uint32_t count)
+// One counter per job on its own cache line, as a consumer keeps per-job output.
+struct alignas(64) JobCount
 {
-    reinterpret_cast<std::atomic<uint32_t>*>(userData)->fetch_add(count, std::memory_order_relaxed);
+    uint32_t value;
+};
+void CountBatch(void* userData, unsigned jobIndex, const TransformAccess*, const uint64_t*, uint32_t count)
+{
+    if (userData != nullptr)
+        static_cast<JobCount*>(userData)[jobIndex].value += count;
 }
 
 void BM_CollectChanges_Engine(benchmark::State& state)
@@ -123,9 +129,9 @@ void BM_CollectChanges_Engine(benchmark::State& state)
         state.PauseTiming();
         s.MarkAll();
         state.ResumeTiming();
-        std::atomic<uint32_t> count{0};
-        s.dispatch.ForEachChangedTransform(bit, &CountBatch, &count);
-        benchmark::DoNotOptimize(count.load());
+        JobCount counts[TransformChangeDispatch::kMaxJobs] = {};
+        s.dispatch.ForEachChangedTransform(bit, &CountBatch, counts);
+        benchmark::DoNotOptimize(counts);
     }
     DestroyJobSystem();
     SetProcessorCountOverride(0);
