@@ -24,7 +24,7 @@ const char* const* RuntimeBuiltParts()
         "geometry kernels: boxes and their transforms, frustum corners and slices, polygon clipping, light screen bounds, shadow-fitting points, bounding spheres",
         "transform re-parenting, sibling order, unlinking for destruction and tree queries (find by path, depth, ancestry)",
         "sorting group registry",
-        "wind: wind zone list, wind force on a box, tree wind manager",
+        "wind: wind zone list, wind force on a box, tree wind manager; terrain, tilemap and grid messages and terrain block pools",
         nullptr,
     };
     return kParts;
