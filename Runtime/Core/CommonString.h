@@ -260,7 +260,7 @@ public:
     const dynamic_array<Entry>& GetBucket(int index) const { return m_Buckets[index]; }
 
 private:
-    MemLabelId m_Label;
+    [[maybe_unused]] MemLabelId m_Label; // the label its storage was created under, kept for inspection
     dynamic_array<Entry> m_Buckets[kBucketCount];
 };
 

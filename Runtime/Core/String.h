@@ -3,6 +3,14 @@
 // A string belongs to one thread at a time.
 #pragma once
 
+// Keeps a slow path out of line and out of interprocedural constant folding; clang knows only
+// the weaker noinline.
+#if defined(__clang__)
+#define ONDREL_STRING_OUT_OF_LINE __attribute__((noinline))
+#else
+#define ONDREL_STRING_OUT_OF_LINE __attribute__((noipa))
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -348,7 +356,7 @@ basic_string<TChar, TStorage>& basic_string<TChar, TStorage>::assign(const TChar
 }
 
 template<typename TChar, typename TStorage>
-__attribute__((noipa)) void basic_string<TChar, TStorage>::AssignToHeap(const TChar* text, size_type length)
+ONDREL_STRING_OUT_OF_LINE void basic_string<TChar, TStorage>::AssignToHeap(const TChar* text, size_type length)
 {
     // Out of line: keeps the short-text path small and the heap copy away from constant folding.
     TChar* block = AllocateText(length);

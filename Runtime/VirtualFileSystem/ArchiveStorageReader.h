@@ -83,7 +83,7 @@ private:
     bool ReadRawLocked(uint64_t position, uint64_t size, uint8_t* buffer, uint64_t& bytesRead);
     void FeedDirectory(uint64_t offset, const uint8_t* data, uint64_t size);
 
-    MemLabelId m_Label;
+    [[maybe_unused]] MemLabelId m_Label; // the label its storage was created under, kept for inspection
     ArchiveDescription m_Description;
     dynamic_array<uint64_t> m_UncompressedStarts;
     dynamic_array<uint64_t> m_CompressedStarts;
