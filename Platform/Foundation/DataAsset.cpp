@@ -16,8 +16,10 @@ std::mutex g_FolderMutex;
 char g_Folder[kMaxAssetFolderLength];
 bool g_FolderSet = false;
 
+}
+
 // No name from outside may reach a file beyond the folder.
-bool IsContainedName(const char* name)
+bool DataAsset::IsContainedName(const char* name)
 {
     if (name[0] == 0 || name[0] == '/')
         return false;
@@ -32,7 +34,6 @@ bool IsContainedName(const char* name)
             ++p;
     }
     return true;
-}
 }
 
 bool DataAsset::IsClassAvailable()

@@ -15,6 +15,8 @@ public:
     // The asset's bytes, loaded at once; null when the catalog has no such asset. The caller
     // owns one reference. Names that would leave the asset folder are never found.
     static DataAsset* CreateWithName(const char* name);
+    // True for a relative name with no ".." component: one that stays inside the asset folder.
+    static bool IsContainedName(const char* name);
 
     void Retain();
     // Frees the asset with its last reference.

@@ -22,23 +22,6 @@ DataAssetFile* RecordOf(FileSystemEntry& entry)
     return static_cast<DataAssetFile*>(entry.HandlerData());
 }
 
-// Names with a ".." component are refused before the catalog is asked.
-bool IsAcceptableAssetName(const char* name)
-{
-    if (name[0] == 0 || name[0] == '/')
-        return false;
-    for (const char* p = name; *p;)
-    {
-        const char* end = std::strchr(p, '/');
-        const size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        if (length == 2 && p[0] == '.' && p[1] == '.')
-            return false;
-        p += length;
-        if (*p == '/')
-            ++p;
-    }
-    return true;
-}
 
 DataAsset* LoadAsset(const char* name)
 {
@@ -47,7 +30,8 @@ DataAsset* LoadAsset(const char* name)
         PrintfConsole("Asset catalog file system is since iOS9 (path: \"%s\")", name);
         return nullptr;
     }
-    return IsAcceptableAssetName(name) ? DataAsset::CreateWithName(name) : nullptr;
+    // Names with a ".." component are refused before the catalog is asked.
+    return DataAsset::IsContainedName(name) ? DataAsset::CreateWithName(name) : nullptr;
 }
 
 AssetCatalogFileSystemHandler* g_AssetCatalogHandler = nullptr;
