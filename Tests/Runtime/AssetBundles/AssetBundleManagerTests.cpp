@@ -161,7 +161,7 @@ TEST_F(AssetBundleManagerTest, ScenePathsFromAFakeBundle)
         {"Assets/Scenes/Menu.ondrel", true, "archive:/CAB-abc/BuildPlayer-Menu", "archive:/CAB-abc/CAB-ab.sharedAssets"},
         {"Scenes/Level1", false, "", ""}, // no build settings to derive the path
         {"Level2", false, "", ""},
-        {"Assets/Scenes/Level1.unity", false, "", ""},
+        {"Assets/Scenes/Level1.scene", false, "", ""}, // only the engine's own scene extension counts
     };
     for (const Case& c : cases)
     {
