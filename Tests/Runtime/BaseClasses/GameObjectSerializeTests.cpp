@@ -1,3 +1,4 @@
+#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include <type_traits>
 
 #include "Runtime/BaseClasses/ObjectSerialize.h"
@@ -10,26 +11,11 @@ using namespace ObjectModelTest;
 
 namespace
 {
-// Serializes an object through its five transfer operations, as the persistent manager does.
-struct Via
+struct GameObjectTypeName
 {
-    Object* object;
-    static const char* GetTypeString() { return "GameObject"; }
-    template <class T>
-    void Transfer(T& t)
-    {
-        if constexpr (std::is_same_v<T, BinaryWriteTransfer>)
-            object->TransferWrite(t);
-        else if constexpr (std::is_same_v<T, BinaryReadTransfer>)
-            object->TransferRead(t);
-        else if constexpr (std::is_same_v<T, TypeTreeBuildTransfer>)
-            object->TransferGenerateTypeTree(t);
-        else if constexpr (std::is_same_v<T, ReferenceRemapTransfer>)
-            object->TransferRemapPPtr(t);
-        else
-            object->TransferCheckedRead(t);
-    }
+    static constexpr const char* kTypeName = "GameObject";
 };
+using Via = ObjectTransferVia<GameObjectTypeName>;
 
 // The stored layout of class versions 3 and 4: components as (int, reference) pairs.
 struct LegacyGameObject

@@ -1,3 +1,4 @@
+#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <cmath>
@@ -49,25 +50,11 @@ Vector3f Apply(const Matrix4x4f& m, const Vector3f& p)
         m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3));
 }
 
-struct Via
+struct TransformTypeName
 {
-    Object* object;
-    static const char* GetTypeString() { return "Transform"; }
-    template <class T>
-    void Transfer(T& t)
-    {
-        if constexpr (std::is_same_v<T, BinaryWriteTransfer>)
-            object->TransferWrite(t);
-        else if constexpr (std::is_same_v<T, BinaryReadTransfer>)
-            object->TransferRead(t);
-        else if constexpr (std::is_same_v<T, TypeTreeBuildTransfer>)
-            object->TransferGenerateTypeTree(t);
-        else if constexpr (std::is_same_v<T, ReferenceRemapTransfer>)
-            object->TransferRemapPPtr(t);
-        else
-            object->TransferCheckedRead(t);
-    }
+    static constexpr const char* kTypeName = "Transform";
 };
+using Via = ObjectTransferVia<TransformTypeName>;
 } // namespace
 
 TEST_F(TransformComponentTest, WorldMathThroughParents)
