@@ -61,12 +61,15 @@ bool IsLegalUTF8Sequence(const uint8_t* bytes, int length)
     return lead <= 0x7F || (lead >= 0xC2 && lead <= 0xF4);
 }
 
-ConversionResult DecodeUTF8ToUTF16(const uint8_t** sourceStart, const uint8_t* sourceEnd, uint16_t** targetStart,
-    uint16_t* targetEnd, ConversionFlags flags)
+// The decoding loop shared by the UTF-8 readers: `mapValue` turns one decoded scalar into the
+// unit stored, or answers an error that stops the loop before anything is written.
+template <typename Unit, typename MapValue>
+static ConversionResult DecodeUTF8Units(const uint8_t** sourceStart, const uint8_t* sourceEnd, Unit** targetStart,
+    Unit* targetEnd, MapValue mapValue)
 {
     ConversionResult result = kConversionOK;
     const uint8_t* source = *sourceStart;
-    uint16_t* target = *targetStart;
+    Unit* target = *targetStart;
     while (source < sourceEnd)
     {
         uint32_t value = 0;
@@ -79,25 +82,10 @@ ConversionResult DecodeUTF8ToUTF16(const uint8_t** sourceStart, const uint8_t* s
             result = kTargetExhausted;
             break;
         }
-        if (value > 0xFFFF)
-        {
-            if (flags == kStrictConversion && value > kMaxLegalUTF32)
-            {
-                result = kSourceIllegal;
-                break;
-            }
-            value = kReplacementCharacter;
-        }
-        else if (value >= 0xD800 && value <= 0xDFFF)
-        {
-            if (flags == kStrictConversion)
-            {
-                result = kSourceIllegal;
-                break;
-            }
-            value = kReplacementCharacter;
-        }
-        *target++ = static_cast<uint16_t>(value);
+        result = mapValue(value);
+        if (result != kConversionOK)
+            break;
+        *target++ = static_cast<Unit>(value);
         source += length;
     }
     *sourceStart = source;
@@ -105,30 +93,28 @@ ConversionResult DecodeUTF8ToUTF16(const uint8_t** sourceStart, const uint8_t* s
     return result;
 }
 
+ConversionResult DecodeUTF8ToUTF16(const uint8_t** sourceStart, const uint8_t* sourceEnd, uint16_t** targetStart,
+    uint16_t* targetEnd, ConversionFlags flags)
+{
+    return DecodeUTF8Units(sourceStart, sourceEnd, targetStart, targetEnd, [flags](uint32_t& value) {
+        const bool beyondPlane = value > 0xFFFF;
+        const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+        if (!beyondPlane && !surrogate)
+            return kConversionOK;
+        if (flags == kStrictConversion && (surrogate || value > kMaxLegalUTF32))
+            return kSourceIllegal;
+        value = kReplacementCharacter;
+        return kConversionOK;
+    });
+}
+
 ConversionResult DecodeUTF8ToCodeUnits(const uint8_t** sourceStart, const uint8_t* sourceEnd, uint32_t** targetStart,
     uint32_t* targetEnd)
 {
-    ConversionResult result = kConversionOK;
-    const uint8_t* source = *sourceStart;
-    uint32_t* target = *targetStart;
-    while (source < sourceEnd)
-    {
-        uint32_t value = 0;
-        int length = 0;
-        result = ReadSequence(source, sourceEnd, value, length);
-        if (result != kConversionOK)
-            break;
-        if (target >= targetEnd)
-        {
-            result = kTargetExhausted;
-            break;
-        }
-        *target++ = value & 0xFFFF;
-        source += length;
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
+    return DecodeUTF8Units(sourceStart, sourceEnd, targetStart, targetEnd, [](uint32_t& value) {
+        value &= 0xFFFF;
+        return kConversionOK;
+    });
 }
 
 ConversionResult EncodeUTF16ToUTF8(const uint16_t** sourceStart, const uint16_t* sourceEnd, uint8_t** targetStart,
