@@ -25,6 +25,7 @@ const char* const* RuntimeBuiltParts()
         "transform re-parenting, sibling order, unlinking for destruction and tree queries (find by path, depth, ancestry)",
         "sorting group registry",
         "wind: wind zone list, wind force on a box, tree wind manager; terrain, tilemap and grid messages and terrain block pools",
+        "shader property names and the terrain, tree and billboard property ids; mesh bind poses, bone weights and per-bone bounds; skinned mesh renderer manager",
         nullptr,
     };
     return kParts;

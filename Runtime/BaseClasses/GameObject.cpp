@@ -245,6 +245,20 @@ Transform* GameObject::QueryTransform() const
     return static_cast<Transform*>(QueryComponentByType(ClassType::Transform));
 }
 
+Component* GameObject::GetComponentInParent(const TypeRecord& type) const
+{
+    const GameObject* gameObject = this;
+    while (gameObject != nullptr)
+    {
+        if (Component* component = gameObject->QueryComponentByType(type))
+            return component;
+        const Transform* transform = gameObject->QueryTransform();
+        const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        gameObject = parent != nullptr ? parent->GetGameObject() : nullptr;
+    }
+    return nullptr;
+}
+
 void GameObject::AddComponentInternal(Component* component)
 {
     if (component == nullptr)

@@ -134,6 +134,9 @@ public:
     Component* QueryComponentByType(const TypeRecord& type) const;
     Component* QueryComponentExactType(const TypeRecord& type) const;
     Transform* QueryTransform() const;
+    // The first component of the type (or a derived one) here or, walking up the parent
+    // transforms, on an ancestor; null when none.
+    Component* GetComponentInParent(const TypeRecord& type) const;
 
     void AddComponentInternal(Component* component);
     void AddComponentAtFrontInternal(Component* component);
