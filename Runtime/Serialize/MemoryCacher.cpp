@@ -46,10 +46,21 @@ BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
         FreeMemory(block, m_Label);
 }
 
+void BlockMemoryCacheWriter::ResizeBlocks(size_t count)
+{
+    while (m_Blocks.size() > count)
+    {
+        FreeMemory(m_Blocks.back(), m_Label);
+        m_Blocks.pop_back();
+    }
+    while (m_Blocks.size() < count)
+        m_Blocks.push_back(static_cast<uint8_t*>(AllocateMemory(kBlockSize, kBlockAlignment, m_Label, 0, __FILE__, __LINE__)));
+}
+
 void BlockMemoryCacheWriter::LockCacheBlock(int block, uint8_t** start, uint8_t** end)
 {
-    while (m_Blocks.size() < static_cast<size_t>(block) + 1)
-        m_Blocks.push_back(static_cast<uint8_t*>(AllocateMemory(kBlockSize, kBlockAlignment, m_Label, 0, __FILE__, __LINE__)));
+    if (m_Blocks.size() < static_cast<size_t>(block) + 1)
+        ResizeBlocks(static_cast<size_t>(block) + 1);
     *start = m_Blocks[block];
     *end = *start + kBlockSize;
     ++m_LockCount;
@@ -58,11 +69,7 @@ void BlockMemoryCacheWriter::LockCacheBlock(int block, uint8_t** start, uint8_t*
 bool BlockMemoryCacheWriter::CompleteWriting(size_t size)
 {
     m_Length = size;
-    const size_t keep = size / kBlockSize + 1;
-    while (m_Blocks.size() > keep)
-    {
-        FreeMemory(m_Blocks.back(), m_Label);
-        m_Blocks.pop_back();
-    }
+    // Exactly size / 256 + 1 blocks: a size on a block boundary keeps one spare empty block.
+    ResizeBlocks(size / kBlockSize + 1);
     return true;
 }

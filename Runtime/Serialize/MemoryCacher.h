@@ -50,6 +50,9 @@ public:
     int GetLockCount() const { return m_LockCount; }
 
 private:
+    // Frees blocks beyond count, allocates missing ones.
+    void ResizeBlocks(size_t count);
+
     size_t m_Length = 0;
     int m_LockCount = 0;
     MemLabelId m_Label;

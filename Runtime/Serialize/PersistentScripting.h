@@ -1,6 +1,6 @@
 #pragma once
-// What loading needs of the scripting bridge: script set-up of loaded behaviours, the managed
-// layout of a behaviour's script, execution orders, per-class integration-queue overrides and the
+// What loading and cloning need of the scripting bridge: script set-up of loaded and cloned
+// behaviours, the managed layout of a behaviour's script, execution orders, per-class integration-queue overrides and the
 // bridge's per-thread pointer. The bridge installs its implementation at start-up; without one the
 // defaults below apply (no scripts, no overrides). Any thread may call it.
 #include <cstdint>
@@ -18,6 +18,9 @@ public:
     virtual ~IPersistentScripting() {}
     /// Stores the script's instance id in the behaviour and sets its managed class up.
     virtual void SetupBehaviourScript(Object& behaviour, int32_t scriptInstanceID, Object* script) {}
+    /// Gives a freshly produced clone of a behaviour the source's script (or, when that script
+    /// cannot be resolved, the source's managed class).
+    virtual void SetupClonedBehaviourScript(Object& clone, Object& source) {}
     /// The managed instance of a behaviour for the type-tree builder (null when it has none).
     virtual void GetScriptInstanceRegion(Object& behaviour, const void*& base, int& size) { base = nullptr; size = 0; }
     /// The class name of the behaviour's loaded script; false when none is loaded.
