@@ -27,6 +27,7 @@ const char* const* RuntimeBuiltParts()
         "wind: wind zone list, wind force on a box, tree wind manager; terrain, tilemap and grid messages and terrain block pools",
         "shader property names and the terrain, tree and billboard property ids; mesh bind poses, bone weights and per-bone bounds; skinned mesh renderer manager",
         "object cloning and instantiation through serialization, with references remapped to the copies",
+        "renderer base: Renderer component, renderer scene, renderer-update table, render-node queue",
         nullptr,
     };
     return kParts;

@@ -168,6 +168,9 @@ private:
 
 struct LogEntry;
 enum LogType : int;
+class BaseRenderer;
+struct CullingParameters;
+class Matrix4x4f;
 
 /// The engine's named callback lists; the owners of the events add theirs here.
 struct EngineCallbackLists
@@ -178,6 +181,11 @@ struct EngineCallbackLists
     /// module list ran), 1 a second hook, 2 clean-up at shutdown.
     static constexpr int kCoreModuleListCount = 3;
     CallbackArray coreModuleLists[kCoreModuleListCount];
+    /// One list per renderer type, called with the visible renderers of that type, their count,
+    /// the camera's culling parameters and its world-to-view matrix (main thread).
+    static constexpr int kRendererTypeListCount = 12;
+    CallbackArrayWithArgs<BaseRenderer**, int, const CullingParameters*, const Matrix4x4f&>
+        rendererTypeVisible[kRendererTypeListCount];
 
     static EngineCallbackLists& Get();
 };

@@ -99,12 +99,13 @@ public:
         InitializeBehaviourManagers();
 
         // Our registry renumbers the shared identifiers; TearDown puts their ids back.
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kSharedCount; ++i)
             m_SavedIDs[i] = kShared[i]->messageID;
         s_Registry = &m_Registry;
         m_Registry.Add(&kLayersChanged);
         m_Registry.Add(&kDidAddComponent);
         m_Registry.Add(&kDidRemoveComponent);
+        m_Registry.Add(&kCullSceneChanged);
         m_Registry.Add(&m_Ping);
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize(&ClassType::Object, &m_Registry);
@@ -122,7 +123,7 @@ public:
                 DeleteObjectInternal(o);
         }
         GetMessageHandler().Cleanup();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kSharedCount; ++i)
             kShared[i]->messageID = m_SavedIDs[i];
         CleanupBehaviourManagers();
         GameObject::CleanupClass();
@@ -185,8 +186,10 @@ public:
     }
 
     static constexpr int kBound = 4;
-    MessageIdentifier* const kShared[3] = {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent};
-    int32_t m_SavedIDs[3] = {};
+    static constexpr int kSharedCount = 4;
+    MessageIdentifier* const kShared[kSharedCount] = {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent,
+        &kCullSceneChanged};
+    int32_t m_SavedIDs[kSharedCount] = {};
     const TypeRecord* m_BoundTypes[kBound] = {};
     ClassImplementation m_Saved[kBound];
     MessageIdentifierRegistry m_Registry;

@@ -1,0 +1,168 @@
+// BaseRenderer: the rendering half of everything a camera can draw (renderer components and
+// intermediate renderers): transform information, sorting, lightmap and probe data, the packed
+// flag word and the virtual operations the culling and the render-node queue call. Main thread,
+// except where a declaration says jobs may call it.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+
+class RenderNodeQueue;
+struct RenderNode;
+struct RenderNodeContext;
+class ShaderPropertySheet;
+
+// Renderer kinds; 6 bits of the flag word. Types 0-10 are Renderer components.
+enum RendererType : uint32_t
+{
+    kRendererUnknown = 0,
+    kRendererMesh = 1,
+    kRendererSkinnedMesh = 2,
+    kRendererSprite = 3,
+    kRendererTilemap = 4,
+    kRendererParticle = 5,
+    kRendererTrail = 6,
+    kRendererLine = 7,
+    kRendererParticleSystem = 8,
+    kRendererBillboard = 9,
+    kRendererSpriteMask = 10,
+    kRendererIntermediate = 11,
+};
+constexpr int kRendererTypeCount = 12;
+
+// The names the per-type transform systems are registered under; "Unknown" outside the table.
+const char* GetRendererTypeName(int type);
+
+struct StaticBatchInfo
+{
+    uint16_t firstSubMesh = 0;
+    uint16_t subMeshCount = 0; // 0: not statically batched
+
+    static const char* GetTypeString() { return "StaticBatchInfo"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(firstSubMesh, "firstSubMesh");
+        transfer.Transfer(subMeshCount, "subMeshCount");
+    }
+};
+
+// What the renderer update keeps current for each renderer; copied verbatim into render nodes.
+struct RendererTransformInfo
+{
+    Matrix4x4f worldMatrix = MathConstants::Identity4x4();
+    Matrix4x4f prevWorldMatrix = MathConstants::Identity4x4(); // previous frame's, for motion vectors
+    AABB worldBounds = AABB::zero;
+    AABB localBounds = AABB::zero;
+    uint32_t transformType = 0; // TransformType bit set of the renderer's transform
+};
+
+// Bit fields of the renderer flag word.
+namespace RendererFlags
+{
+constexpr uint32_t kTypeShift = 0, kTypeMask = 0x3F;
+constexpr uint32_t kCastShadowsShift = 6, kCastShadowsMask = 0x3u << 6;
+constexpr uint32_t kReceiveShadowsBit = 1u << 8;
+constexpr uint32_t kSkinnedMotionVectorsBit = 1u << 9; // nodes only
+constexpr uint32_t kMotionVectorsShift = 10, kMotionVectorsMask = 0x3u << 10;
+constexpr uint32_t kVisibleBit = 1u << 12;
+constexpr uint32_t kReflectionProbeUsageShift = 14, kReflectionProbeUsageMask = 0x3u << 14;
+constexpr uint32_t kLightProbeUsageShift = 16, kLightProbeUsageMask = 0x3u << 16;
+constexpr uint32_t kDynamicOccludeeBit = 1u << 18;
+} // namespace RendererFlags
+
+class BaseRenderer
+{
+public:
+    // Cast shadows 1, receive shadows 1, motion vectors 1, dynamic occludee 1, the rest 0.
+    explicit BaseRenderer(RendererType type);
+    virtual ~BaseRenderer();
+
+    // Appends one node for this renderer (basic, lighting when the context asks, materials) and
+    // returns its index, or -1 when no node was added.
+    virtual int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context);
+    virtual void RendererBecameVisible() { m_RendererFlags |= RendererFlags::kVisibleBit; }
+    virtual void RendererBecameInvisible() { m_RendererFlags &= ~RendererFlags::kVisibleBit; }
+    virtual int GetLayer() const = 0;
+    virtual int GetMaterialCount() const = 0;
+    virtual int32_t GetMaterial(int index) const = 0; // material instance id
+    virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
+    virtual uint32_t GetStaticBatchFlags() const { return 0; }
+    virtual void UpdatePreviousFrameData() { m_TransformInfo.prevWorldMatrix = m_TransformInfo.worldMatrix; }
+    virtual bool IsRenderable() const { return true; }
+
+    // Sorting group: bits 12-31 of the sorting-group word are the group index, 0-11 the order.
+    uint32_t GetSortingGroupIndex() const { return m_SortingGroup >> 12; }
+    void SetSortingGroupIndex(uint32_t index) { m_SortingGroup = (m_SortingGroup & 0xFFFu) | (index << 12); }
+    uint32_t GetSortingGroupOrder() const { return m_SortingGroup & 0xFFFu; }
+    void SetSortingGroupOrder(uint32_t order) { m_SortingGroup = (m_SortingGroup & ~0xFFFu) | (order & 0xFFFu); }
+    // Sorting key in the low word, sorting-group word in the high word.
+    uint64_t GetSortingData() const { return uint64_t(m_SortingKey) | (uint64_t(m_SortingGroup) << 32); }
+    void SetSortingData(uint64_t value)
+    {
+        m_SortingKey = static_cast<uint32_t>(value);
+        m_SortingGroup = static_cast<uint32_t>(value >> 32);
+    }
+    uint32_t GetSortingKey() const { return m_SortingKey; }
+
+    RendererType GetRendererType() const { return static_cast<RendererType>(m_RendererFlags & RendererFlags::kTypeMask); }
+    uint32_t GetRendererFlags() const { return m_RendererFlags; }
+    bool IsVisibleFlagSet() const { return (m_RendererFlags & RendererFlags::kVisibleBit) != 0; }
+    uint32_t GetCastShadows() const { return GetField(RendererFlags::kCastShadowsShift, RendererFlags::kCastShadowsMask); }
+    void SetCastShadows(uint32_t v) { SetField(RendererFlags::kCastShadowsShift, RendererFlags::kCastShadowsMask, v); }
+    bool GetReceiveShadows() const { return (m_RendererFlags & RendererFlags::kReceiveShadowsBit) != 0; }
+    void SetReceiveShadows(bool v) { SetField(8, RendererFlags::kReceiveShadowsBit, v ? 1 : 0); }
+    uint32_t GetMotionVectors() const { return GetField(RendererFlags::kMotionVectorsShift, RendererFlags::kMotionVectorsMask); }
+    void SetMotionVectors(uint32_t v) { SetField(RendererFlags::kMotionVectorsShift, RendererFlags::kMotionVectorsMask, v); }
+    uint32_t GetReflectionProbeUsage() const
+    {
+        return GetField(RendererFlags::kReflectionProbeUsageShift, RendererFlags::kReflectionProbeUsageMask);
+    }
+    void SetReflectionProbeUsage(uint32_t v)
+    {
+        SetField(RendererFlags::kReflectionProbeUsageShift, RendererFlags::kReflectionProbeUsageMask, v);
+    }
+    uint32_t GetLightProbeUsage() const { return GetField(RendererFlags::kLightProbeUsageShift, RendererFlags::kLightProbeUsageMask); }
+    void SetLightProbeUsage(uint32_t v) { SetField(RendererFlags::kLightProbeUsageShift, RendererFlags::kLightProbeUsageMask, v); }
+    bool GetDynamicOccludee() const { return (m_RendererFlags & RendererFlags::kDynamicOccludeeBit) != 0; }
+    void SetDynamicOccludee(bool v) { SetField(18, RendererFlags::kDynamicOccludeeBit, v ? 1 : 0); }
+
+    // The fields as stored, without bringing them up to date (Renderer::GetTransformInfo does).
+    // Transform handlers write them from jobs, one renderer per job at a time.
+    RendererTransformInfo& GetTransformInfoInternal() { return m_TransformInfo; }
+    const RendererTransformInfo& GetTransformInfoInternal() const { return m_TransformInfo; }
+    // The renderer update's frame stamp of the last transform processing; -1 after entering the scene.
+    int32_t GetTransformFrame() const { return m_TransformFrame; }
+    void SetTransformFrame(int32_t frame) { m_TransformFrame = frame; }
+    const StaticBatchInfo& GetStaticBatchInfo() const { return m_StaticBatchInfo; }
+    ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
+
+    // Steps of AddAsRenderNode for the per-type node builders. The threaded material step may run
+    // in jobs and fails when a material is not ready; the others are main-thread or job-safe reads.
+    void FlattenBasicData(RenderNode& node, float lodFade) const;
+    void FlattenLightingData(RenderNode& node) const;
+    bool FlattenSharedMaterialData(RenderNodeQueue& queue, RenderNode& node) const;
+    bool FlattenSharedMaterialDataThreaded(RenderNodeQueue& queue, RenderNode& node) const;
+
+protected:
+    uint32_t GetField(uint32_t shift, uint32_t mask) const { return (m_RendererFlags & mask) >> shift; }
+    void SetField(uint32_t shift, uint32_t mask, uint32_t v) { m_RendererFlags = (m_RendererFlags & ~mask) | ((v << shift) & mask); }
+
+    int32_t m_TransformFrame = -1;
+    RendererTransformInfo m_TransformInfo;
+    StaticBatchInfo m_StaticBatchInfo;
+    uint32_t m_SortingKey = 0x80008000u;   // order 0 and layer value 0, each offset by 32768
+    uint32_t m_SortingGroup = 0xFFFFF000u; // no group, order 0
+    ShaderPropertySheet* m_CustomProperties = nullptr;
+    Vector4f m_LightmapScaleOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    Vector4f m_RealtimeLightmapScaleOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    uint16_t m_LightmapIndex = 0xFFFF;
+    uint16_t m_RealtimeLightmapIndex = 0xFFFF;
+    int32_t m_LightProbeHint = -1;
+    uint32_t m_RendererFlags = 0;
+    int32_t m_LightProbeVolumeOverride = 0; // instance id of a GameObject
+    int32_t m_ProbeAnchor = 0;              // instance id of a Transform
+};

@@ -1,0 +1,71 @@
+#include "Runtime/Camera/RenderNodeQueue.h"
+
+#include <cstring>
+
+namespace
+{
+RenderNodeCallbacks g_RenderNodeCallbacks[kRenderNodeCallbackCount];
+} // namespace
+
+RenderNodeQueue::RenderNodeQueue(MemLabelId label)
+    : m_Label(label), m_Nodes(label), m_PageAllocator("RenderNodeQueue", label), m_LinearBuffer(m_PageAllocator)
+{
+}
+
+RenderNodeQueue::~RenderNodeQueue()
+{
+    for (uint32_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        if (m_Nodes[i].cleanupCallback != nullptr)
+            m_Nodes[i].cleanupCallback(*this, i);
+    }
+}
+
+RenderNode& RenderNodeQueue::AddNode()
+{
+    m_Nodes.emplace_back();
+    RenderNode& node = m_Nodes.back();
+    std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+    return node;
+}
+
+void RenderNodeQueue::ReserveNodes(uint32_t count)
+{
+    m_Nodes.reserve(m_Nodes.size() + count);
+}
+
+void RenderNodeQueue::SetSizeInternal(uint32_t count)
+{
+    m_Nodes.resize_uninitialized(count);
+}
+
+void RenderNodeQueue::AppendNodeInfo(RenderNodePrepareContext& context)
+{
+    if (context.deferred != nullptr)
+        context.deferred->push_back(context.position);
+}
+
+void RegisterRenderNodeCallbacks(int rendererType, RenderNodeBuilderFunction mainThread, RenderNodeBuilderFunction threaded,
+    uint32_t userWord0, uint32_t userWord1)
+{
+    if (rendererType < 0 || rendererType >= kRenderNodeCallbackCount)
+        return;
+    RenderNodeCallbacks& entry = g_RenderNodeCallbacks[rendererType];
+    entry.mainThread = mainThread;
+    entry.threaded = threaded;
+    entry.userWords[0] = userWord0;
+    entry.userWords[1] = userWord1;
+}
+
+void UnregisterRenderNodeCallbacks(int rendererType)
+{
+    if (rendererType >= 0 && rendererType < kRenderNodeCallbackCount)
+        g_RenderNodeCallbacks[rendererType] = RenderNodeCallbacks();
+}
+
+RenderNodeCallbacks GetRenderNodeCallbacks(int rendererType)
+{
+    if (rendererType < 0 || rendererType >= kRenderNodeCallbackCount)
+        return RenderNodeCallbacks();
+    return g_RenderNodeCallbacks[rendererType];
+}

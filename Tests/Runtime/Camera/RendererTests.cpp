@@ -1,0 +1,211 @@
+#include "Runtime/Camera/Renderer.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Tests/Runtime/Camera/RendererTestSupport.h"
+
+using namespace RendererTest;
+
+namespace
+{
+std::vector<std::string> g_Hooks;
+
+// A concrete renderer bound to the mesh renderer's class row.
+class TestRenderer : public Renderer
+{
+public:
+    TestRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, kRendererMesh, mode) {}
+    const TypeRecord* GetType() const override { return &ClassType::MeshRenderer; }
+    void AddedToScene() override { g_Hooks.push_back("added " + std::to_string(GetSceneHandle())); }
+    void RemovedFromScene() override { g_Hooks.push_back("removed " + std::to_string(GetSceneHandle())); }
+    static Object* Produce(MemLabelId label, ObjectCreationMode mode) { return ONDREL_NEW(TestRenderer, label)(label, mode); }
+};
+
+struct HandlerLog
+{
+    std::mutex mutex;
+    std::vector<Transform*> transforms;
+    std::vector<int32_t> frames;
+    std::vector<AABB*> bounds;
+};
+HandlerLog* g_Log = nullptr;
+
+void RecordHandler(void* jobData, unsigned, const TransformAccess* transforms, const uint64_t*, uint32_t count)
+{
+    const RendererTransformJobData& data = *static_cast<RendererTransformJobData*>(jobData);
+    std::lock_guard<std::mutex> lock(g_Log->mutex);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        g_Log->transforms.push_back(transforms[i].hierarchy->transformObjects[transforms[i].index]);
+        g_Log->frames.push_back(data.frame);
+        g_Log->bounds.push_back(data.sceneBounds);
+    }
+}
+void OtherHandler(void*, unsigned, const TransformAccess*, const uint64_t*, uint32_t)
+{
+}
+
+class RendererTest : public RendererFixture
+{
+public:
+    void SetUp() override
+    {
+        RendererFixture::SetUp();
+        g_Hooks.clear();
+        g_Log = &m_Log;
+    }
+    void TearDown() override
+    {
+        RendererFixture::TearDown();
+        g_Log = nullptr;
+    }
+    TestRenderer* AddRenderer(GameObject& go)
+    {
+        TestRenderer* r = Make<TestRenderer>(ClassType::MeshRenderer);
+        go.AddComponentInternal(r);
+        return r;
+    }
+    BoundFactory m_Bound{ClassType::MeshRenderer, &TestRenderer::Produce};
+    HandlerLog m_Log;
+};
+
+TEST_F(RendererTest, ConstructionSetsTypeFlagsAndNoSceneHandle)
+{
+    TestRenderer* r = Make<TestRenderer>(ClassType::MeshRenderer);
+    EXPECT_EQ(r->GetRendererType(), kRendererMesh);
+    EXPECT_EQ(r->GetMotionVectors(), 1u);
+    EXPECT_EQ(r->GetReflectionProbeUsage(), 1u);
+    EXPECT_EQ(r->GetLightProbeUsage(), 1u);
+    EXPECT_EQ(r->GetCastShadows(), 1u);
+    EXPECT_TRUE(r->GetReceiveShadows());
+    EXPECT_TRUE(r->GetDynamicOccludee());
+    EXPECT_EQ(r->GetSceneHandle(), -1);
+    EXPECT_EQ(r->GetSortingKey(), 0x80008000u);
+    EXPECT_EQ(r->BaseRenderer::GetSortingGroupIndex(), kInvalidSortingGroupIndex);
+    EXPECT_TRUE(r->SupportsEnabled());
+    EXPECT_STREQ(GetRendererTypeName(6), "TrailRenderer");
+    EXPECT_STREQ(GetRendererTypeName(2), "SkinnedMeshRenderer");
+    EXPECT_STREQ(GetRendererTypeName(12), "Unknown");
+}
+
+TEST_F(RendererTest, SceneMembershipFollowsEnabledActiveAndRenderable)
+{
+    GameObject* a = MakeGameObject("a");
+    GameObject* b = MakeGameObject("b");
+    TestRenderer* ra = AddRenderer(*a);
+    TestRenderer* rb = AddRenderer(*b);
+    EXPECT_EQ(ra->GetSceneHandle(), 0);
+    EXPECT_EQ(rb->GetSceneHandle(), 1);
+    EXPECT_EQ(ra->GetTransformFrame(), -1);
+    EXPECT_EQ(m_Scene.GetEntry(1).renderer, static_cast<BaseRenderer*>(rb));
+
+    // Leaving moves the last entry into the freed slot and tells its renderer.
+    ra->SetEnabled(false);
+    EXPECT_EQ(ra->GetSceneHandle(), -1);
+    EXPECT_EQ(rb->GetSceneHandle(), 0);
+    EXPECT_EQ(m_Scene.GetRendererCount(), 1u);
+    EXPECT_EQ(m_Scene.GetEntry(0).renderer, static_cast<BaseRenderer*>(rb));
+
+    b->Deactivate(0);
+    EXPECT_FALSE(rb->IsInScene());
+    b->Activate();
+    EXPECT_TRUE(rb->IsInScene());
+    rb->SetRenderable(false);
+    EXPECT_FALSE(rb->IsInScene());
+    ra->SetEnabled(true);
+    EXPECT_EQ(ra->GetSceneHandle(), 0);
+    EXPECT_EQ((std::vector<std::string>{"added 0", "added 1", "removed -1", "removed -1", "added 0", "removed -1", "added 0"}),
+        g_Hooks);
+    EXPECT_EQ(m_Scene.RemoveRenderer(5), nullptr); // "Invalid SceneHandle"
+}
+
+TEST_F(RendererTest, TransformHandlerSeesMovedRenderersWithTheFrameStamp)
+{
+    ASSERT_TRUE(m_Table.RegisterRendererTransformHandler(kRendererMesh, &RecordHandler, nullptr, nullptr, nullptr));
+    const int system = m_Table.GetTransformSystem(kRendererMesh);
+    ASSERT_NE(system, -1);
+    EXPECT_STREQ(m_Dispatch.GetSystemName(system), "MeshRenderer");
+    // The same handler and callbacks for another type share the system.
+    ASSERT_TRUE(m_Table.RegisterRendererTransformHandler(kRendererSprite, &RecordHandler, nullptr, nullptr, nullptr));
+    EXPECT_EQ(m_Table.GetTransformSystem(kRendererSprite), system);
+    EXPECT_FALSE(m_Table.GetEntry(kRendererSprite).ownsSystem);
+    ASSERT_TRUE(m_Table.RegisterRendererTransformHandler(kRendererTrail, &OtherHandler, nullptr, nullptr, nullptr));
+    EXPECT_NE(m_Table.GetTransformSystem(kRendererTrail), system);
+
+    GameObject* a = MakeGameObject("a");
+    GameObject* b = MakeGameObject("b");
+    AddRenderer(*a);
+    AddRenderer(*b);
+    // Entering marks the transform changed.
+    m_Table.AdvanceTransformFrame();
+    m_Table.UpdateRendererTransforms(m_Scene);
+    EXPECT_EQ(m_Log.transforms.size(), 2u);
+    EXPECT_EQ(m_Log.frames, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(m_Log.bounds[0], m_Scene.GetBoundsArray());
+
+    // Nothing moved: nothing reported. A move reports that renderer only.
+    m_Log.transforms.clear();
+    m_Table.UpdateRendererTransforms(m_Scene);
+    EXPECT_TRUE(m_Log.transforms.empty());
+    b->QueryTransform()->SetLocalPosition(Vector3f(1, 2, 3));
+    m_Table.UpdateRendererTransforms(m_Scene);
+    EXPECT_EQ(m_Log.transforms, (std::vector<Transform*>{b->QueryTransform()}));
+}
+
+TEST_F(RendererTest, SingleUpdateRunsOnlyForAPendingChange)
+{
+    ASSERT_TRUE(m_Table.RegisterRendererTransformHandler(kRendererMesh, &RecordHandler, nullptr, nullptr, nullptr));
+    GameObject* a = MakeGameObject("a");
+    TestRenderer* r = AddRenderer(*a);
+    r->GetTransformInfo();
+    EXPECT_EQ(m_Log.transforms.size(), 1u);
+    r->GetTransformInfo();
+    EXPECT_EQ(m_Log.transforms.size(), 1u);
+    a->QueryTransform()->SetLocalPosition(Vector3f(1, 0, 0));
+    r->GetTransformInfo();
+    EXPECT_EQ(m_Log.transforms.size(), 2u);
+    // The single update consumed the change; the batch does not repeat it.
+    m_Table.UpdateRendererTransforms(m_Scene);
+    EXPECT_EQ(m_Log.transforms.size(), 2u);
+}
+
+TEST_F(RendererTest, SortingGroupSeamAndSortingKey)
+{
+    GameObject* a = MakeGameObject("a");
+    TestRenderer* r = AddRenderer(*a);
+    ISortingGroupRenderer& seam = *r;
+    seam.SetSortingGroupIndex(0, 7);
+    EXPECT_EQ(r->GetSortingData() >> 44, 7u);
+    EXPECT_EQ(seam.GetSortingGroupGameObject(), a);
+    SortingGroupRegistry::ClearRendererSortingGroups(seam);
+    EXPECT_EQ(seam.GetSortingGroupIndex(0), kInvalidSortingGroupIndex);
+    r->SetSortingOrder(-1);
+    r->SetSortingLayer(2);
+    EXPECT_EQ(r->GetSortingKey(), ((2u + 32768u) << 16) | (32767u));
+}
+
+TEST_F(RendererTest, AddAsRenderNodeFlattensTheRenderer)
+{
+    GameObject* a = MakeGameObject("a");
+    a->SetLayer(5);
+    TestRenderer* r = AddRenderer(*a);
+    r->SetMaterialCount(2);
+    r->SetMaterial(42, 1);
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeContext context;
+    context.lodFade = 0.5f;
+    EXPECT_EQ(r->AddAsRenderNode(queue, context), 0);
+    const RenderNode& node = queue.GetNode(0);
+    EXPECT_EQ(node.layer, 5);
+    EXPECT_EQ(node.materialCount, 2);
+    EXPECT_EQ(node.renderer, static_cast<BaseRenderer*>(r));
+    EXPECT_EQ(node.rendererFlags, r->GetRendererFlags());
+    EXPECT_EQ(node.lodFade, 0.5f);
+    EXPECT_EQ(r->GetMaterial(1), 42);
+    EXPECT_EQ(r->GetMaterial(2), 0);
+}
+} // namespace
