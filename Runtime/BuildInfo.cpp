@@ -28,6 +28,7 @@ const char* const* RuntimeBuiltParts()
         "shader property names and the terrain, tree and billboard property ids; mesh bind poses, bone weights and per-bone bounds; skinned mesh renderer manager",
         "object cloning and instantiation through serialization, with references remapped to the copies",
         "renderer base: Renderer component, renderer scene, renderer-update table, render-node queue",
+        "rect transforms: layout, anchored positions kept from outside moves, re-parenting steps, animation binding; generic property binding and animation-module slot",
         nullptr,
     };
     return kParts;

@@ -5,6 +5,7 @@ namespace
 // Zero-initialised static storage: every slot reads null before its module starts.
 TextRendering::ITextRendering* g_TextRendering;
 IUISystem* g_UISystem;
+IAnimation* g_Animation;
 } // namespace
 
 TextRendering::ITextRendering* GetITextRendering()
@@ -20,6 +21,16 @@ void SetITextRendering(TextRendering::ITextRendering* textRendering)
 void SetIUISystem(IUISystem* uiSystem)
 {
     g_UISystem = uiSystem;
+}
+
+IAnimation* GetIAnimation()
+{
+    return g_Animation;
+}
+
+void SetIAnimation(IAnimation* animation)
+{
+    g_Animation = animation;
 }
 
 ICullingModule* GetCullingModuleInterface()

@@ -12,11 +12,15 @@ class ICullingModule;
 class IPhysicsExtension;
 class IPauseListener;
 class IVRDevice;
+class IAnimation;
 
 TextRendering::ITextRendering* GetITextRendering();
 // Replaces any earlier pointer without a check; null empties the slot.
 void SetITextRendering(TextRendering::ITextRendering* textRendering);
 void SetIUISystem(IUISystem* uiSystem);
+// The animation module's interface; null while the module is absent.
+IAnimation* GetIAnimation();
+void SetIAnimation(IAnimation* animation);
 
 // No module of this engine fills these: they always answer null.
 ICullingModule* GetCullingModuleInterface();

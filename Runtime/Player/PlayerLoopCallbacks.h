@@ -7,6 +7,8 @@ using PlayerLoopPhaseFunction = void (*)();
 constexpr int kPlayerLoopPhaseSlotCount = 128;
 constexpr int kPlayerLoopWindUpdateSlot = 58;
 constexpr int kPlayerLoopGameCenterSlot = 110;
+// The transforms' per-frame step, right after the late script update.
+constexpr int kPlayerLoopRectTransformSlot = 75;
 
 struct PlayerLoopCallbacks
 {

@@ -13,12 +13,20 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 namespace
 {
 int g_HasChangedSystem = -1;
+
+// A rect transform that takes over a plain transform's values anchors at its old x and y.
+void AnchorAtInheritedPosition(Transform& to, const Vector3f& position)
+{
+    if (to.GetType() == &ClassType::RectTransform)
+        static_cast<UI::RectTransform&>(to).SetAnchoredPositionWithoutUpdate(Vector2f(position.x, position.y));
+}
 
 // The storage steps the game object's transform replacement and merge use.
 class HierarchySteps final : public ITransformHierarchySteps
@@ -34,6 +42,7 @@ public:
             return;
         access.hierarchy->transformObjects[access.index] = &replacement;
         replacement.CopyHierarchyToSerializedFields();
+        AnchorAtInheritedPosition(replacement, replacement.GetSerializedLocalPosition());
     }
     void DidReplaceTransform(Transform& replacement) override
     {
@@ -68,11 +77,14 @@ public:
         {
             to.SetSerializedLocalValues(from.GetSerializedLocalPosition(), from.GetSerializedLocalRotation(),
                 from.GetSerializedLocalScale());
-            return;
         }
-        to.SetLocalPositionInternal(from.GetSerializedLocalPosition(), 0);
-        to.SetLocalRotationInternal(from.GetSerializedLocalRotation(), 0);
-        to.SetLocalScaleInternal(from.GetSerializedLocalScale(), 0);
+        else
+        {
+            to.SetLocalPositionInternal(from.GetSerializedLocalPosition(), 0);
+            to.SetLocalRotationInternal(from.GetSerializedLocalRotation(), 0);
+            to.SetLocalScaleInternal(from.GetSerializedLocalScale(), 0);
+        }
+        AnchorAtInheritedPosition(to, from.GetSerializedLocalPosition());
     }
 };
 

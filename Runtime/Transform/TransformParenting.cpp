@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -142,6 +144,13 @@ bool Transform::SetParent(Transform* newParent, int flags)
         MessageData data;
         BroadcastMessageAny(kBeforeTransformParentChanged, data);
     }
+    // A rect transform keeps its rectangle size and world position through a world-pose move.
+    // Recorded before the checks below: the recording may send layout messages.
+    UI::RectTransform* rect = GetType() == &ClassType::RectTransform ? static_cast<UI::RectTransform*>(this) : nullptr;
+    Vector3f rectWorldPosition;
+    Vector2f rectSize;
+    if (rect != nullptr)
+        rect->RecordForReparent(rectWorldPosition, rectSize);
     // The handlers may have moved or destroyed either transform; only a move that is still
     // what the caller asked for goes ahead.
     if (Alive<Transform>(selfID) != this || (newParentID != 0 && Alive<Transform>(newParentID) != newParent) ||
@@ -279,6 +288,14 @@ bool Transform::SetParent(Transform* newParent, int flags)
             Product(Product(Transposed(localRotation), parentInverse), Product(worldRotationMatrix, worldScale));
         if (StoreLocalScale(Vector3f(local.Get(0, 0), local.Get(1, 1), local.Get(2, 2))))
             MarkChanged(h.translationSystems | h.rotationSystems | h.scaleSystems);
+        if (rect != nullptr)
+        {
+            rect->RestoreAfterReparent(rectWorldPosition, rectSize, true);
+            // Layout message handlers may have destroyed one of the three transforms.
+            if (Alive<Transform>(selfID) != this || (newParentID != 0 && Alive<Transform>(newParentID) != newParent) ||
+                (oldFatherID != 0 && Alive<Transform>(oldFatherID) != oldFather))
+                return true;
+        }
         QueueChanges();
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh object model for game-object, component and behaviour tests: the real GameObject,
 // Component and Transform classes, a recording component, a recording behaviour that joins the
-// update list, a rect transform stand-in, and a message table holding the object model's messages.
+// update list, the rect transform, and a message table holding the object model's messages.
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -74,14 +75,6 @@ public:
     static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(RecordingBehaviour, label)(label); }
 };
 
-class TestRectTransform : public Transform
-{
-public:
-    explicit TestRectTransform(MemLabelId label) : Transform(label) {}
-    const TypeRecord* GetType() const override { return &ClassType::RectTransform; }
-    static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(TestRectTransform, label)(label); }
-};
-
 class ObjectModelFixture : public ::testing::Test
 {
 public:
@@ -89,7 +82,7 @@ public:
     {
         Bind(0, ClassType::MeshFilter, &RecordingComponent::Produce);
         Bind(1, ClassType::Light, &RecordingBehaviour::Produce);
-        Bind(2, ClassType::RectTransform, &TestRectTransform::Produce);
+        Bind(2, ClassType::RectTransform, &UI::RectTransform::Produce);
         Bind(3, ClassType::Transform, &Transform::Produce);
         CleanupObjectClass();
         InitializeObjectClass();
