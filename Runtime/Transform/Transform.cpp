@@ -646,11 +646,10 @@ Quaternionf Transform::GetRotation()
     return q;
 }
 
-void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation)
+void CalculateGlobalPositionAndRotation(const TransformHierarchy& h, uint32_t index, Vector3f& position,
+    Quaternionf& rotation)
 {
-    EnsureHierarchy();
-    const TransformHierarchy& h = *m_TransformData.hierarchy;
-    int32_t i = static_cast<int32_t>(m_TransformData.index);
+    int32_t i = static_cast<int32_t>(index);
     Vector3f p = h.localTRS[i].position;
     Quaternionf q = h.localTRS[i].rotation;
     for (int32_t a = h.parentIndex[i]; a != -1; a = h.parentIndex[a])
@@ -661,6 +660,12 @@ void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation
     }
     position = p;
     rotation = q;
+}
+
+void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation)
+{
+    EnsureHierarchy();
+    CalculateGlobalPositionAndRotation(*m_TransformData.hierarchy, m_TransformData.index, position, rotation);
 }
 
 Matrix3x3f Transform::GetWorldScaleMatrix()
@@ -688,10 +693,14 @@ Vector3f Transform::GetLossyScale()
 void Transform::GetLocalToWorldMatrix(Matrix4x4f& out)
 {
     EnsureHierarchy();
-    const TransformHierarchy& h = *m_TransformData.hierarchy;
-    const TransformTRS& own = h.localTRS[m_TransformData.index];
+    CalculateGlobalMatrix(*m_TransformData.hierarchy, m_TransformData.index, out);
+}
+
+void CalculateGlobalMatrix(const TransformHierarchy& h, uint32_t index, Matrix4x4f& out)
+{
+    const TransformTRS& own = h.localTRS[index];
     Matrix4x4f m = Affine(RotationScale(own), own.position);
-    for (int32_t a = h.parentIndex[m_TransformData.index]; a != -1; a = h.parentIndex[a])
+    for (int32_t a = h.parentIndex[index]; a != -1; a = h.parentIndex[a])
     {
         const TransformTRS& trs = h.localTRS[a];
         Matrix4x4f product;

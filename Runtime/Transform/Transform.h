@@ -192,3 +192,8 @@ protected:
 Quaternionf NormalizeTransformRotation(const Quaternionf& q);
 // Rotates v by the unit quaternion q.
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
+// World values of a storage slot from the hierarchy arrays alone, composed as the Transform
+// component composes them; jobs may call these while the hierarchy does not change.
+void CalculateGlobalPositionAndRotation(const TransformHierarchy& hierarchy, uint32_t index, Vector3f& position,
+    Quaternionf& rotation);
+void CalculateGlobalMatrix(const TransformHierarchy& hierarchy, uint32_t index, Matrix4x4f& out);

@@ -1,0 +1,403 @@
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+
+#include "Runtime/Animation/SkinningRequest.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/TempMemoryScope.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+const bool kSkinnedMeshRendererAttached = AttachClassImplementation(ClassType::SkinnedMeshRenderer,
+    ClassImplementation{&SkinnedMeshRenderer::Produce, static_cast<int32_t>(sizeof(SkinnedMeshRenderer)),
+        &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass});
+
+SkinnedMeshRendererManager* Manager()
+{
+    return SkinnedMeshRendererManager::Get();
+}
+
+AABB BoxOf(const MinMaxAABB& box)
+{
+    return AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
+}
+} // namespace
+
+SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)
+    : Renderer(label, kRendererSkinnedMesh, mode), m_Bones(kMemDynamicArray), m_SkeletonIndices(kMemDynamicArray)
+{
+}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+
+const TypeRecord* SkinnedMeshRenderer::GetType() const
+{
+    return &ClassType::SkinnedMeshRenderer;
+}
+
+Object* SkinnedMeshRenderer::Produce(MemLabelId label, ObjectCreationMode mode)
+{
+    return ONDREL_NEW(SkinnedMeshRenderer, label)(label, mode);
+}
+
+void SkinnedMeshRenderer::InitializeClass()
+{
+    SkinnedMeshRendererManager::StaticInitialize();
+}
+
+void SkinnedMeshRenderer::CleanupClass()
+{
+    SkinnedMeshRendererManager::StaticDestroy();
+}
+
+void SkinnedMeshRenderer::AfterLoad(int mode)
+{
+    Renderer::AfterLoad(mode);
+    UpdateCachedMesh();
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->RefreshRenderer(*this);
+}
+
+void SkinnedMeshRenderer::Reset()
+{
+    Renderer::Reset();
+    m_Quality = 0;
+    m_UpdateWhenOffscreen = false;
+    m_SkinnedMotionVectors = true;
+    m_AABB = AABB::zero;
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->MarkDirty(*this);
+}
+
+void SkinnedMeshRenderer::Deactivate(int deactivationMode)
+{
+    Renderer::Deactivate(deactivationMode);
+    UnbindAnimator();
+}
+
+void SkinnedMeshRenderer::RendererBecameVisible()
+{
+    Renderer::RendererBecameVisible();
+    m_NeedsSkinning = true;
+    // Bounds that follow bones must be recomputed in the next pass even if the renderer's own
+    // transform stays still.
+    if (m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0)
+        MarkTransformChanged();
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->SetVisible(*this, true);
+}
+
+void SkinnedMeshRenderer::RendererBecameInvisible()
+{
+    Renderer::RendererBecameInvisible();
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->SetVisible(*this, false);
+}
+
+void SkinnedMeshRenderer::AddedToScene()
+{
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->AddRenderer(*this);
+}
+
+void SkinnedMeshRenderer::RemovedFromScene()
+{
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->RemoveRenderer(*this);
+}
+
+void SkinnedMeshRenderer::UpdatePreviousFrameData()
+{
+    m_TransformInfo.prevWorldMatrix = m_TransformInfo.worldMatrix;
+    if (m_SkinnedMotionVectors)
+        SwapSkinnedVertexBuffers();
+}
+
+void SkinnedMeshRenderer::SwapSkinnedVertexBuffers()
+{
+    void* current = m_SkinnedVertexBuffer;
+    m_SkinnedVertexBuffer = m_PreviousSkinnedVertexBuffer;
+    m_PreviousSkinnedVertexBuffer = current;
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+void SkinnedMeshRenderer::SetMesh(Mesh* mesh)
+{
+    m_Mesh = PPtr<Mesh>(mesh);
+    UpdateCachedMesh();
+}
+
+void SkinnedMeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = m_Mesh.Dereference();
+    if (mesh != m_CachedMesh)
+    {
+        m_CachedMesh = mesh;
+        m_DirtyAABB = true;
+        if (SkinnedMeshRendererManager* manager = Manager())
+            manager->MarkDirty(*this);
+    }
+    UnbindAnimator();
+}
+
+void SkinnedMeshRenderer::SetBones(const dynamic_array<PPtr<Transform>>& bones)
+{
+    m_Bones.assign(bones.begin(), bones.end());
+    m_DirtyAABB = true;
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->MarkDirty(*this);
+}
+
+void SkinnedMeshRenderer::SetRootBone(Transform* rootBone)
+{
+    m_RootBone = PPtr<Transform>(rootBone);
+    m_DirtyAABB = true;
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->RefreshRenderer(*this);
+}
+
+void SkinnedMeshRenderer::SetQuality(int32_t quality)
+{
+    m_Quality = quality;
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->MarkDirty(*this);
+}
+
+void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool update)
+{
+    m_UpdateWhenOffscreen = update;
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->RefreshRenderer(*this);
+}
+
+void SkinnedMeshRenderer::SetStoredLocalAABB(const AABB& bounds)
+{
+    m_AABB = bounds;
+    m_DirtyAABB = false;
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->SetLocalAABB(*this, bounds);
+}
+
+Transform* SkinnedMeshRenderer::GetActualRootBone() const
+{
+    if (Transform* root = m_RootBone.Dereference())
+        return root;
+    return GetTransform();
+}
+
+int32_t SkinnedMeshRenderer::GetEffectiveSkinQuality() const
+{
+    return m_Quality != 0 ? m_Quality : GetQualitySettingsBlendWeights();
+}
+
+bool SkinnedMeshRenderer::IsBoneBased() const
+{
+    return m_CachedMesh == nullptr || m_CachedMesh->GetSkinWeightCount() != 0;
+}
+
+// ---- animator binding --------------------------------------------------------------------------
+
+bool SkinnedMeshRenderer::BindAnimator()
+{
+    if (m_BoundAnimator != nullptr)
+        return true;
+    if (m_GameObject == nullptr)
+        return false;
+    Component* animator = m_GameObject->GetComponentInParent(ClassType::Animator);
+    if (animator == nullptr)
+        return false;
+    m_BoundAnimator = animator;
+    // Without an avatar the bones are the skeleton's nodes in bind-pose order.
+    const uint32_t bones = m_CachedMesh != nullptr ? m_CachedMesh->GetBindPoseCount() : 0;
+    m_SkeletonIndices.resize_uninitialized(bones);
+    for (uint32_t i = 0; i < bones; ++i)
+        m_SkeletonIndices[i] = static_cast<uint16_t>(i);
+    return true;
+}
+
+void SkinnedMeshRenderer::UnbindAnimator()
+{
+    if (m_BoundAnimator == nullptr)
+        return;
+    m_SkeletonIndices.clear();
+    m_BoundAnimator = nullptr;
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->MarkDirty(*this);
+}
+
+bool SkinnedMeshRenderer::CreateAnimatorSkinningRequest(SkinningRequest& request, int count)
+{
+    if (GetSkinningFunction() == nullptr || !BindAnimator())
+        return false;
+    Transform* animatorTransform = m_BoundAnimator->GetGameObject() != nullptr
+        ? m_BoundAnimator->GetGameObject()->QueryTransform() : nullptr;
+    if (animatorTransform == nullptr || count < 0 || static_cast<size_t>(count) > m_SkeletonIndices.size())
+        return false;
+    animatorTransform->EnsureHierarchy();
+    request = SkinningRequest{};
+    request.animator = m_BoundAnimator;
+    request.boneIndices = m_SkeletonIndices.data();
+    request.rootBone = 0;
+    request.boneCount = count;
+    request.meshData = nullptr;
+    request.rawMatrices = 1;
+    request.animatorTransform = animatorTransform->GetTransformAccess();
+    request.releaseAfterUse = 0;
+    request.output = nullptr;
+    return true;
+}
+
+SkinningRequest* SkinnedMeshRenderer::CreateOneShotAnimatorSkinningRequest(int count, Matrix4x4f* out)
+{
+    SkinningRequest* request = ONDREL_NEW(SkinningRequest, kMemTempJobAlloc)();
+    if (!CreateAnimatorSkinningRequest(*request, count))
+    {
+        ONDREL_DELETE(request, kMemTempJobAlloc);
+        return nullptr;
+    }
+    request->releaseAfterUse = 1;
+    request->SetOutput(out);
+    return request;
+}
+
+void SkinnedMeshRenderer::SkinRenderers(SkinnedMeshRenderer* const* renderers, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        renderers[i]->m_NeedsSkinning = false;
+}
+
+// ---- transform information ---------------------------------------------------------------------
+
+bool SkinnedMeshRenderer::CalculateBoneBasedBounds(const Matrix4x4f* boneMatrices, uint32_t count, AABB& out)
+{
+    if (m_CachedMesh == nullptr || !m_CachedMesh->CheckBoneIndices(count))
+        return false;
+    const dynamic_array<MinMaxAABB>& boxes = m_CachedMesh->GetBoneBounds();
+    if (boxes.size() < count)
+        return false;
+    MinMaxAABB total;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const MinMaxAABB& box = boxes[i];
+        if ((box.m_Min.x == inf && box.m_Min.y == inf && box.m_Min.z == inf) ||
+            (box.m_Max.x == -inf && box.m_Max.y == -inf && box.m_Max.z == -inf))
+            continue;
+        AABB carried;
+        TransformAABB(BoxOf(box), boneMatrices[i], carried);
+        total.Encapsulate(carried.GetMin());
+        total.Encapsulate(carried.GetMax());
+    }
+    out = BoxOf(total);
+    return true;
+}
+
+void SkinnedMeshRenderer::UpdateTransformInfo()
+{
+    Transform* root = GetActualRootBone();
+    if (root == nullptr)
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    root->GetPositionAndRotation(position, rotation);
+    const uint32_t worldType = root->GetWorldTransformType();
+    const bool boneBased = IsBoneBased();
+
+    RendererTransformInfo& info = m_TransformInfo;
+    Matrix4x4f rootMatrix;
+    rootMatrix.SetTR(position, rotation);
+    bool hasScale = false;
+    if (boneBased || worldType == 0)
+    {
+        info.worldMatrix = rootMatrix;
+        info.transformType = worldType & kMirroredScaleTransform;
+        hasScale = worldType != 0;
+    }
+    else
+    {
+        root->GetLocalToWorldMatrix(info.worldMatrix);
+        info.transformType = worldType;
+    }
+    if (GetEffectiveSkinQuality() != 1)
+        info.transformType |= kNonUniformScaleTransform;
+
+    SkinnedMeshRendererManager* manager = Manager();
+    const uint32_t bones = m_CachedMesh != nullptr ? m_CachedMesh->GetBindPoseCount() : 0;
+    if (m_UpdateWhenOffscreen && boneBased && manager != nullptr && bones > 0)
+    {
+        TempMemoryScope scope;
+        const size_t bytes = bones * sizeof(Matrix4x4f) + 16;
+        void* memory = TEMP_MEMORY_SCOPE_ALLOC(scope, bytes);
+        Matrix4x4f* matrices = reinterpret_cast<Matrix4x4f*>((reinterpret_cast<uintptr_t>(memory) + 15) & ~uintptr_t(15));
+        AABB world;
+        if (manager->CalculateBoneWorldMatrices(*this, matrices, bones) && CalculateBoneBasedBounds(matrices, bones, world))
+        {
+            info.worldBounds = world;
+            Matrix4x4f inverse;
+            inverse.SetTRInverse(position, rotation);
+            TransformAABB(world, inverse, info.localBounds);
+            return;
+        }
+    }
+
+    if (m_DirtyAABB)
+    {
+        bool computed = false;
+        AABB bounds = AABB::zero;
+        if (boneBased)
+        {
+            if (manager != nullptr && bones > 0)
+            {
+                TempMemoryScope scope;
+                const size_t bytes = bones * sizeof(Matrix4x4f) + 16;
+        void* memory = TEMP_MEMORY_SCOPE_ALLOC(scope, bytes);
+                Matrix4x4f* matrices =
+                    reinterpret_cast<Matrix4x4f*>((reinterpret_cast<uintptr_t>(memory) + 15) & ~uintptr_t(15));
+                if (manager->CalculateBoneWorldMatrices(*this, matrices, bones))
+                {
+                    const Matrix4x4f toRoot = root->GetWorldToLocalMatrix();
+                    for (uint32_t i = 0; i < bones; ++i)
+                    {
+                        Matrix4x4f m;
+                        MultiplyMatrices3x4(toRoot, matrices[i], m);
+                        matrices[i] = m;
+                    }
+                    computed = CalculateBoneBasedBounds(matrices, bones, bounds);
+                }
+            }
+        }
+        else
+        {
+            bounds = m_CachedMesh->GetLocalAABB();
+            computed = true;
+        }
+        m_AABB = computed ? bounds : AABB::zero;
+        if (computed)
+        {
+            m_DirtyAABB = false;
+            if (manager != nullptr)
+                manager->SetLocalAABB(*this, m_AABB);
+        }
+    }
+
+    info.localBounds = m_AABB;
+    if (worldType == 0)
+    {
+        TransformAABB(m_AABB, rootMatrix, info.worldBounds);
+        return;
+    }
+    Matrix4x4f full;
+    root->GetLocalToWorldMatrix(full);
+    TransformAABB(m_AABB, full, info.worldBounds);
+    if (hasScale)
+    {
+        Matrix4x4f inverse, scalePart;
+        inverse.SetTRInverse(position, rotation);
+        MultiplyMatrices3x4(inverse, full, scalePart);
+        TransformAABB(m_AABB, scalePart, info.localBounds);
+    }
+}

@@ -1,0 +1,120 @@
+// SkinnedMeshRenderer: the renderer of meshes deformed by bones. It keeps the bone references,
+// root bone, quality and stored bounds, registers with the SkinnedMeshRendererManager while it is
+// in the renderer scene, and computes its transform information on the main thread when the
+// manager has no cache for it. Main thread only, except where a declaration says otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Geometry/AABB.h"
+
+class Mesh;
+class Transform;
+struct SkinningRequest;
+
+class SkinnedMeshRenderer : public Renderer
+{
+public:
+    SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode);
+    ~SkinnedMeshRenderer() override;
+
+    const TypeRecord* GetType() const override;
+    static Object* Produce(MemLabelId label, ObjectCreationMode mode);
+    // Module start-up and shutdown: the manager lives between them.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void AfterLoad(int mode) override;
+    void Reset() override;
+    void Deactivate(int deactivationMode) override;
+    void RendererBecameVisible() override;
+    void RendererBecameInvisible() override;
+    void AddedToScene() override;
+    void RemovedFromScene() override;
+    // Copies the world matrix to the previous one and, with skinned motion vectors, swaps the
+    // two skinned vertex buffers.
+    void UpdatePreviousFrameData() override;
+
+    // The main-thread full update of the transform information from the root bone and bones;
+    // recomputes m_AABB first while it is dirty.
+    void UpdateTransformInfo();
+
+    Mesh* GetMesh() const { return m_CachedMesh; }
+    void SetMesh(Mesh* mesh);
+    // Resolves m_Mesh again; a change marks the renderer dirty. Always drops the animator binding.
+    void UpdateCachedMesh();
+    const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
+    void SetBones(const dynamic_array<PPtr<Transform>>& bones);
+    PPtr<Transform> GetRootBone() const { return m_RootBone; }
+    void SetRootBone(Transform* rootBone);
+    // m_RootBone when it resolves, else the renderer's own transform.
+    Transform* GetActualRootBone() const;
+
+    int32_t GetQuality() const { return m_Quality; }
+    void SetQuality(int32_t quality);
+    // m_Quality, or the current quality level's blend weights when it is 0.
+    int32_t GetEffectiveSkinQuality() const;
+    bool GetUpdateWhenOffscreen() const { return m_UpdateWhenOffscreen; }
+    void SetUpdateWhenOffscreen(bool update);
+    bool GetSkinnedMotionVectors() const { return m_SkinnedMotionVectors; }
+    void SetSkinnedMotionVectors(bool enabled) { m_SkinnedMotionVectors = enabled; }
+
+    // Bounds relative to the root bone; valid while m_DirtyAABB is clear.
+    const AABB& GetStoredLocalAABB() const { return m_AABB; }
+    bool IsDirtyAABB() const { return m_DirtyAABB; }
+    // Stores new bounds, clears the dirty flag and tells the manager.
+    void SetStoredLocalAABB(const AABB& bounds);
+    void SetDirtyAABB() { m_DirtyAABB = true; }
+
+    // The slot in the manager; -1 while not registered. Written only by the manager.
+    int32_t GetManagerIndex() const { return m_ManagerIndex; }
+    void SetManagerIndexInternal(int32_t index) { m_ManagerIndex = index; }
+
+    // Opaque device buffers: the one skinning writes and the previous frame's.
+    void* GetSkinnedVertexBuffer() const { return m_SkinnedVertexBuffer; }
+    void* GetPreviousSkinnedVertexBuffer() const { return m_PreviousSkinnedVertexBuffer; }
+    void SetSkinnedVertexBuffers(void* current, void* previous)
+    {
+        m_SkinnedVertexBuffer = current;
+        m_PreviousSkinnedVertexBuffer = previous;
+    }
+    void SwapSkinnedVertexBuffers();
+
+    // Animator binding: the Animator on the game object or an ancestor, found on first need.
+    Component* GetBoundAnimator() const { return m_BoundAnimator; }
+    void UnbindAnimator();
+    // Fills a request for count matrices of the bound animator's skeleton (binding first when
+    // needed); false without an animator or without the animation module's skinning routine.
+    bool CreateAnimatorSkinningRequest(SkinningRequest& request, int count);
+    // The same in a TempJobAlloc block the routine frees, writing to out; null when it cannot.
+    SkinningRequest* CreateOneShotAnimatorSkinningRequest(int count, Matrix4x4f* out);
+
+    // The per-frame batch skinning of the collected renderers: marks each one as skinned.
+    static void SkinRenderers(SkinnedMeshRenderer* const* renderers, size_t count);
+    bool NeedsSkinning() const { return m_NeedsSkinning; }
+
+private:
+    bool BindAnimator();
+    // Bone-weighted: no mesh, or a mesh with skin weights.
+    bool IsBoneBased() const;
+    bool CalculateBoneBasedBounds(const Matrix4x4f* boneMatrices, uint32_t count, AABB& out);
+
+    PPtr<Mesh> m_Mesh;
+    Mesh* m_CachedMesh = nullptr;
+    dynamic_array<PPtr<Transform>> m_Bones;
+    PPtr<Transform> m_RootBone;
+    dynamic_array<uint16_t> m_SkeletonIndices;
+    Component* m_BoundAnimator = nullptr;
+    AABB m_AABB = AABB::zero;
+    int32_t m_Quality = 0;
+    bool m_UpdateWhenOffscreen = false;
+    bool m_SkinnedMotionVectors = true;
+    bool m_DirtyAABB = true;
+    bool m_NeedsSkinning = false;
+    void* m_SkinnedVertexBuffer = nullptr;
+    void* m_PreviousSkinnedVertexBuffer = nullptr;
+    int32_t m_ManagerIndex = -1;
+};

@@ -1,0 +1,111 @@
+#pragma once
+// A renderer scene with the skinned mesh renderer manager, skeleton builders and an animator
+// stand-in, for the skinned mesh renderer and manager tests.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/SkinningRequest.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
+#include "Tests/Runtime/Camera/RendererTestSupport.h"
+
+namespace SkinTest
+{
+// A component bound to the Animator class row: something the renderer can bind to.
+class TestAnimator : public Component
+{
+public:
+    explicit TestAnimator(MemLabelId label) : Component(label) {}
+    const TypeRecord* GetType() const override { return &ClassType::Animator; }
+    static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(TestAnimator, label)(label); }
+};
+
+class SkinFixture : public RendererTest::RendererFixture
+{
+public:
+    void SetUp() override
+    {
+        RendererFixture::SetUp();
+        SkinnedMeshRendererManager::StaticInitialize();
+        m_Manager = SkinnedMeshRendererManager::Get();
+        ASSERT_NE(m_Manager, nullptr);
+    }
+    void TearDown() override
+    {
+        SkinnedMeshRendererManager::StaticDestroy();
+        SetSkinningFunction(nullptr);
+        RendererFixture::TearDown();
+    }
+
+    // Game objects named by index with a parent table (-1 for a root).
+    std::vector<GameObject*> MakeSkeleton(const std::vector<int>& parents)
+    {
+        std::vector<GameObject*> nodes;
+        for (size_t i = 0; i < parents.size(); ++i)
+        {
+            nodes.push_back(MakeGameObject("node"));
+            if (parents[i] >= 0)
+            {
+                EXPECT_TRUE(T(nodes[i])->SetParent(T(nodes[parents[i]])));
+            }
+        }
+        return nodes;
+    }
+    static Transform* T(GameObject* go) { return go->QueryTransform(); }
+
+    Mesh* MakeMesh(uint32_t bindPoses, bool weighted)
+    {
+        Mesh* mesh = Make<Mesh>(ClassType::Mesh);
+        std::vector<Matrix4x4f> poses(bindPoses);
+        std::vector<Vector3f> positions;
+        std::vector<BoneWeights4> weights;
+        for (uint32_t i = 0; i < bindPoses; ++i)
+        {
+            poses[i].SetIdentity();
+            // One unit cube corner pair per bone, at x = i.
+            positions.push_back(Vector3f(float(i) - 0.5f, -0.5f, -0.5f));
+            positions.push_back(Vector3f(float(i) + 0.5f, 0.5f, 0.5f));
+            weights.push_back(BoneWeights4{{1, 0, 0, 0}, {int32_t(i), 0, 0, 0}});
+            weights.push_back(BoneWeights4{{1, 0, 0, 0}, {int32_t(i), 0, 0, 0}});
+        }
+        mesh->SetVertices(positions.data(), positions.size());
+        mesh->SetBindPoses(poses.data(), poses.size());
+        if (weighted)
+            mesh->SetBoneWeights(weights.data(), weights.size());
+        mesh->SetLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+        return mesh;
+    }
+
+    // A renderer on go with its bones; its stored bounds are valid (unit box).
+    SkinnedMeshRenderer* AddSkinned(GameObject& go, const std::vector<Transform*>& bones, Mesh* mesh = nullptr)
+    {
+        SkinnedMeshRenderer* r = Make<SkinnedMeshRenderer>(ClassType::SkinnedMeshRenderer);
+        go.AddComponentInternal(r);
+        dynamic_array<PPtr<Transform>> refs;
+        for (Transform* b : bones)
+            refs.push_back(PPtr<Transform>(b));
+        r->SetBones(refs);
+        if (mesh != nullptr)
+            r->SetMesh(mesh);
+        r->SetStoredLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+        return r;
+    }
+
+    void RunFrame()
+    {
+        m_Table.CallRendererFrameUpdates(m_Scene);
+        m_Table.UpdateRendererTransforms(m_Scene);
+    }
+    uint32_t Slot(const SkinnedMeshRenderer* r) const { return static_cast<uint32_t>(r->GetManagerIndex()); }
+    bool RootInterested(Transform* t) const
+    {
+        const TransformAccess& a = t->GetTransformAccess();
+        return m_HierarchyDispatch.IsSystemInterested(*a.hierarchy, a.index, m_Manager->GetRootSystem());
+    }
+
+    SkinnedMeshRendererManager* m_Manager = nullptr;
+    RendererFixture::BoundFactory m_AnimatorFactory{ClassType::Animator, &TestAnimator::Produce};
+};
+} // namespace SkinTest
