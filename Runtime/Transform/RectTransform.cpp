@@ -1,13 +1,18 @@
 #include "Runtime/Transform/RectTransform.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteRenderer.h"
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
@@ -158,6 +163,7 @@ void RectTransform::InitializeClass()
         SetRectTransformParentChangeSystem(g_ParentHierarchyChangeSystem);
     }
     GetPlayerLoopCallbacks().phases[kPlayerLoopRectTransformSlot] = &RectTransform::UpdateAllRectTransforms;
+    SetPendingRectTransformUpdateFunction(&RectTransform::UpdateAllRectTransforms);
     GetMessageHandler().RegisterMessageCallback(&ClassType::RectTransform, kBeforeTransformParentChanged,
         &OnBeforeTransformParentChanged, nullptr);
     if (IAnimation* animation = GetIAnimation())
@@ -179,6 +185,9 @@ void RectTransform::CleanupClass()
     PlayerLoopPhaseFunction& slot = GetPlayerLoopCallbacks().phases[kPlayerLoopRectTransformSlot];
     if (slot == &RectTransform::UpdateAllRectTransforms)
         slot = nullptr;
+    PendingRectTransformUpdateFunction previous = SetPendingRectTransformUpdateFunction(nullptr);
+    if (previous != &RectTransform::UpdateAllRectTransforms)
+        SetPendingRectTransformUpdateFunction(previous);
     ONDREL_DELETE(g_Binding, kMemAnimation);
     g_Binding = nullptr;
 }
@@ -210,6 +219,31 @@ void RectTransform::ResetLayout()
 void RectTransform::ResetFromSiblings()
 {
     Transform::ResetFromSiblings();
+    GameObject* go = GetGameObject();
+    Component* renderer = go != nullptr ? go->QueryComponentByType(ClassType::SpriteRenderer) : nullptr;
+    if (renderer == nullptr)
+        return;
+    const Sprite* sprite = static_cast<SpriteRenderer*>(renderer)->GetSprite();
+    if (sprite == nullptr)
+    {
+        SetSizeDelta(Vector2f(1.0f, 1.0f));
+        return;
+    }
+    const float pixelsToUnits = sprite->GetPixelsToUnits();
+    if (!(pixelsToUnits > 0.0f) || !std::isfinite(pixelsToUnits))
+    {
+        ErrorStringObject("The sprite's pixels-per-unit value is not a positive number; the rect transform keeps its size",
+            sprite->GetInstanceID());
+        return;
+    }
+    const Rectf& rect = sprite->GetRect();
+    const Vector2f size(rect.width / pixelsToUnits, rect.height / pixelsToUnits);
+    SetSizeDelta(size);
+    if (size.x != 0.0f && size.y != 0.0f)
+    {
+        const Vector3f minimum = sprite->GetBounds().GetMin();
+        SetPivot(Vector2f(-minimum.x / size.x, -minimum.y / size.y));
+    }
 }
 
 void RectTransform::AfterLoad(int mode)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteRenderer.h"
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -14,6 +16,7 @@
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Transform/TransformTestSupport.h"
 
 using namespace TransformTest;
@@ -494,4 +497,32 @@ TEST_F(RectTransformTest, AnimationBindingServesElevenPropertiesByNameHash)
     EXPECT_EQ(binding.BindTarget(plain, generic, bound), nullptr);
     EXPECT_EQ(binding.ReadReference(bound), 0);
     EXPECT_TRUE(binding.AttributeFromPropertyPath(rect, core::string("m_SizeDelta.x")).empty());
+}
+
+TEST_F(RectTransformTest, ResetFromSiblingsSizesToTheSprite)
+{
+    RectTransform* plain = Rect("plain");
+    plain->ResetFromSiblings();
+    EXPECT_EQ(plain->GetSizeDelta(), Vector2f(100, 100)); // no sprite renderer: nothing changes
+
+    RectTransform* rect = Rect("rect");
+    SpriteRenderer* renderer = Make<SpriteRenderer>(ClassType::SpriteRenderer);
+    rect->GetGameObject()->AddComponentInternal(renderer);
+    rect->ResetFromSiblings();
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(1, 1));
+
+    Sprite* sprite = Make<Sprite>(ClassType::Sprite);
+    sprite->SetRect(Rectf{8, 8, 64, 32});
+    sprite->SetPixelsToUnits(32);
+    sprite->SetBounds(AABB(Vector3f(0.5f, 0.25f, 0), Vector3f(1, 0.5f, 0)));
+    renderer->SetSprite(sprite);
+    rect->ResetLayout();
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(2, 1));
+    EXPECT_TRUE(Near(rect->GetPivot(), Vector2f(0.25f, 0.25f)));
+
+    LogCapture log;
+    sprite->SetPixelsToUnits(0);
+    rect->ResetFromSiblings();
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(2, 1));
+    EXPECT_EQ(log.CountContaining("pixels-per-unit"), 1u);
 }
