@@ -23,6 +23,7 @@ const char* const* RuntimeBuiltParts()
         "animation curves, colours, gradients with their sample table, colour utilities, line parameters",
         "geometry kernels: boxes and their transforms, frustum corners and slices, polygon clipping, light screen bounds, shadow-fitting points, bounding spheres",
         "transform re-parenting, sibling order, unlinking for destruction and tree queries (find by path, depth, ancestry)",
+        "transform speed: change collection that claims ranges with the caller and wakes workers once, broadcasts that skip messages no class handles",
         "sorting group registry",
         "wind: wind zone list, wind force on a box, tree wind manager; terrain, tilemap and grid messages and terrain block pools",
         "shader property names and the terrain, tree and billboard property ids; mesh bind poses, bone weights and per-bone bounds; skinned mesh renderer manager",

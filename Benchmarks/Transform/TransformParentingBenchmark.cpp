@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -19,9 +23,14 @@ struct Setup
     Transform* moving;
     Setup()
     {
+        // The initialisation pass makes the message registry and both change dispatches.
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
         InitializeObjectClass();
         RegisterAllClasses(*GetTypeManager());
         GetTypeManager()->InitializeAllTypes();
+        // The message table as start-up builds it: no class here handles the parent messages.
+        GetMessageHandler().Initialize(&ClassType::Object);
+        GetMessageHandler().ResolveCallbacks();
         root = Make();
         left = Make();
         right = Make();
@@ -66,6 +75,8 @@ void BM_MoveSubtree100_Engine(benchmark::State& state)
     }
     if (s.moving->CountTransformsInTree() != 100)
         state.SkipWithError("the subtree does not hold 100 transforms");
+    state.counters["messages"] = GetMessageHandler().GetMessageCount();
+    state.counters["dispatches"] = (GetTransformChangeDispatch() != nullptr) + (GetTransformHierarchyChangeDispatch() != nullptr);
 }
 BENCHMARK(BM_MoveSubtree100_Engine);
 

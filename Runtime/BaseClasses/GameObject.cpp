@@ -765,15 +765,22 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         WarningStringObject("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate", GetInstanceID());
 
     // A handler may destroy this game object; the instance-id map tells us without touching it.
+    // Looked up before the first handler runs, and only when one does.
     const int32_t id = GetInstanceID();
-    InstanceIDMap* map = GetInstanceIDMap();
-    const bool registered = map != nullptr && map->Find(id) == this;
+    bool looked = false;
+    bool registered = false;
     const MessageHandler& handler = GetMessageHandler();
     for (int i = 0; i < GetComponentCount(); ++i)
     {
         const ComponentPair pair = m_Component[i];
         if (pair.component == nullptr || !handler.HasMessageCallback(pair.typeIndex, message.messageID))
             continue;
+        if (!looked)
+        {
+            InstanceIDMap* map = GetInstanceIDMap();
+            registered = map != nullptr && map->Find(id) == this;
+            looked = true;
+        }
         handler.HandleMessage(pair.component, pair.typeIndex, message, data);
         if (registered && (GetInstanceIDMap() == nullptr || GetInstanceIDMap()->Find(id) != this))
             return;

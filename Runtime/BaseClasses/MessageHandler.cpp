@@ -30,7 +30,7 @@ const char* TypeName(const TypeRecord* type)
 }
 } // namespace
 
-MessageHandler::MessageHandler() : m_SupportedBits(kMemPermanent), m_Forwarders(kMemPermanent)
+MessageHandler::MessageHandler() : m_SupportedBits(kMemPermanent), m_HandledMessages(kMemPermanent), m_Forwarders(kMemPermanent)
 {
 }
 
@@ -132,6 +132,8 @@ void MessageHandler::ResolveCallbacks()
     m_MessageCount = identifiers != nullptr ? static_cast<int>(identifiers->size()) : 0;
     m_SupportedBits.resize(0);
     m_SupportedBits.resize(static_cast<size_t>(m_ClassCount) * m_MessageCount, false);
+    m_HandledMessages.resize(0);
+    m_HandledMessages.resize(static_cast<size_t>(m_MessageCount), false);
 
     for (uint32_t j = 0; j < m_ClassCount; ++j)
     {
@@ -148,6 +150,8 @@ void MessageHandler::ResolveCallbacks()
                 handles = false;
             }
             m_SupportedBits.set(j + static_cast<size_t>(k) * m_ClassCount, handles);
+            if (handles)
+                m_HandledMessages.set(static_cast<size_t>(k), true);
         }
     }
 }
@@ -156,6 +160,7 @@ void MessageHandler::Cleanup()
 {
     m_RootType = nullptr;
     m_SupportedBits.resize(0);
+    m_HandledMessages.resize(0);
     m_Forwarders.clear_and_free();
     m_ClassCount = 0;
     m_MessageCount = 0;

@@ -71,6 +71,15 @@ public:
         return m_SupportedBits.test(classIndex + static_cast<size_t>(messageID) * m_ClassCount);
     }
     bool HasMessageCallback(const MessageForwarder& forwarder, const MessageIdentifier& message) const;
+    // False when no class in the table handles the message: sending it to any object delivers
+    // nothing, so a broadcast may skip the walk.
+    bool AnyClassHandles(int messageID) const
+    {
+        if (messageID < 0 || messageID >= m_MessageCount)
+            return false;
+        const size_t id = static_cast<size_t>(messageID);
+        return id >= m_HandledMessages.size() || m_HandledMessages.test(id);
+    }
     bool WillHandleMessage(const MessageForwarder& forwarder, Object* receiver, const MessageIdentifier& message) const;
     bool WillHandleMessage(Object* receiver, uint32_t classIndex, const MessageIdentifier& message) const;
     // Calls the class's own handler, else its general handler; nothing when it has neither.
@@ -100,6 +109,7 @@ private:
     MessageIdentifierRegistry* m_Registry = nullptr;
     const RuntimeTypeTable* m_Types = nullptr;
     dynamic_bitset m_SupportedBits;
+    dynamic_bitset m_HandledMessages; // per message: some class's bit is set in m_SupportedBits
     dynamic_array<MessageForwarder> m_Forwarders;
     uint32_t m_ClassCount = 0;
     int m_MessageCount = 0;

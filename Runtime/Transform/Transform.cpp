@@ -486,11 +486,21 @@ void Transform::QueueChanges()
         dispatch->QueueHierarchy(*m_TransformData.hierarchy);
 }
 
-void Transform::MarkChanged(uint64_t systems)
+namespace
 {
-    TransformHierarchy& h = *m_TransformData.hierarchy;
-    const uint32_t n = h.subtreeSize[m_TransformData.index];
-    int32_t slot = static_cast<int32_t>(m_TransformData.index);
+// changedSystems |= systems ∧ interest over the subtree of `index`; pendingSystems gains the same.
+inline void MarkSubtree(TransformHierarchy& h, uint32_t index, uint64_t systems)
+{
+    const uint32_t n = h.subtreeSize[index];
+    int32_t slot = static_cast<int32_t>(index);
+    if (n == 1)
+    {
+        // A leaf, the common case: no walk.
+        const uint64_t bits = systems & h.interestedSystems[slot];
+        h.changedSystems[slot] |= bits;
+        h.pendingSystems |= bits;
+        return;
+    }
     uint64_t added = 0;
     for (uint32_t k = 0; k < n && slot != -1; ++k, slot = h.nextInOrder[slot])
     {
@@ -499,6 +509,12 @@ void Transform::MarkChanged(uint64_t systems)
         added |= bits;
     }
     h.pendingSystems |= added;
+}
+} // namespace
+
+void Transform::MarkChanged(uint64_t systems)
+{
+    MarkSubtree(*m_TransformData.hierarchy, m_TransformData.index, systems);
 }
 
 bool Transform::StoreLocalPosition(const Vector3f& position)
@@ -578,11 +594,19 @@ void Transform::SetLocalScaleInternal(const Vector3f& scale, uint64_t extraSyste
 
 void Transform::SetLocalPosition(const Vector3f& position)
 {
-    if (StoreLocalPosition(position))
-    {
-        MarkChanged(m_TransformData.hierarchy->translationSystems);
-        QueueChanges();
-    }
+    // The hottest setter, written out: compare, store, mark, queue.
+    if (m_TransformData.hierarchy == nullptr)
+        BuildTransformHierarchy(*this);
+    TransformHierarchy& h = *m_TransformData.hierarchy;
+    const uint32_t index = m_TransformData.index;
+    TransformTRS& trs = h.localTRS[index];
+    const bool same = Same(trs.position, position);
+    trs.position = position;
+    if (same)
+        return;
+    MarkSubtree(h, index, h.translationSystems);
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+        dispatch->QueueHierarchy(h);
 }
 
 void Transform::SetLocalRotation(const Quaternionf& rotation)

@@ -7,8 +7,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/RegisteredStatic.h"
@@ -27,11 +29,20 @@ uint64_t Bit(int system)
     return uint64_t(1) << system;
 }
 
+// Pause instructions the caller spends on a running collection job before it sleeps on its fence.
+constexpr int kJoinSpinLimit = 1 << 15;
+
 struct CollectRange
 {
     int start;
     int size;
     int kept;
+};
+
+// The range counter every taking part thread writes; on its own cache line.
+struct alignas(64) CollectProgress
+{
+    std::atomic<int> nextRange{0};
 };
 
 struct CollectHeader
@@ -44,41 +55,55 @@ struct CollectHeader
     int jobCount;
     uint64_t unqueuedSystems;
     CollectRange* ranges;
+    CollectProgress* progress;
+    JobFence* fences;
+    struct CollectJobData* jobs;
 };
 
 struct CollectJobData
 {
+    enum State : int
+    {
+        kNotStarted,
+        kRunning,
+        kFinished
+    };
     CollectHeader* header;
-    unsigned jobIndex;
+    std::atomic<int> state;
 };
 
-void CollectJob(void* userData)
+// Collects one range: clears the systems' bits, delivers batches under the range's job index
+// and keeps, at the start of the range, the hierarchies that still have queued systems pending.
+void CollectRangeOf(const CollectHeader& header, unsigned jobIndex)
 {
-    CollectJobData& job = *static_cast<CollectJobData*>(userData);
-    CollectHeader& header = *job.header;
-    CollectRange& range = header.ranges[job.jobIndex];
+    CollectRange& range = header.ranges[jobIndex];
     const uint64_t systems = header.systems;
+    const uint64_t unqueued = header.unqueuedSystems;
     TransformAccess transforms[TransformChangeDispatch::kBatchSize];
     uint64_t changed[TransformChangeDispatch::kBatchSize];
     uint32_t count = 0;
     int kept = 0;
-    for (int q = range.start; q < range.start + range.size; ++q)
+    TransformHierarchy** const queue = header.queue;
+    const int end = range.start + range.size;
+    for (int q = range.start; q < end; ++q)
     {
-        TransformHierarchy& h = *header.queue[q];
-        uint64_t e = h.pendingSystems & ~header.unqueuedSystems;
+        TransformHierarchy& h = *queue[q];
+        uint64_t e = h.pendingSystems & ~unqueued;
         if ((e & systems) != 0)
         {
-            for (int32_t slot = 0; slot != -1; slot = h.nextInOrder[slot])
+            uint64_t* const changedSystems = h.changedSystems;
+            const int32_t* const next = h.nextInOrder;
+            for (int32_t slot = 0; slot != -1; slot = next[slot])
             {
-                const uint64_t hit = h.changedSystems[slot] & systems;
+                const uint64_t hit = changedSystems[slot] & systems;
                 if (hit == 0)
                     continue;
-                h.changedSystems[slot] &= ~hit;
+                changedSystems[slot] &= ~hit;
                 transforms[count] = TransformAccess{&h, static_cast<uint32_t>(slot)};
                 changed[count] = hit;
                 if (++count == TransformChangeDispatch::kBatchSize)
                 {
-                    header.batchCallback(header.userData, job.jobIndex, transforms, changed, count);
+                    header.batchCallback(header.userData, jobIndex, transforms, changed, count);
                     count = 0;
                 }
             }
@@ -88,14 +113,68 @@ void CollectJob(void* userData)
         if (e != 0)
         {
             h.queueSlot = -2;
-            header.queue[range.start + kept++] = &h;
+            queue[range.start + kept++] = &h;
         }
         else
             h.queueSlot = -1;
     }
     if (count > 0)
-        header.batchCallback(header.userData, job.jobIndex, transforms, changed, count);
+        header.batchCallback(header.userData, jobIndex, transforms, changed, count);
     range.kept = kept;
+}
+
+// Takes ranges until none is left. Whichever thread gets to a range first collects it, so a
+// worker that wakes late finds the work already done instead of holding up the caller.
+void CollectRanges(const CollectHeader& header)
+{
+    CollectProgress& progress = *header.progress;
+    for (;;)
+    {
+        const int r = progress.nextRange.fetch_add(1, std::memory_order_relaxed);
+        if (r >= header.jobCount)
+            return;
+        CollectRangeOf(header, static_cast<unsigned>(r));
+    }
+}
+
+void CollectJob(void* userData)
+{
+    CollectJobData& job = *static_cast<CollectJobData*>(userData);
+    job.state.store(CollectJobData::kRunning, std::memory_order_relaxed);
+    CollectRanges(*job.header);
+    // The last touch of the scratch block: the caller may free it once it has seen this.
+    job.state.store(CollectJobData::kFinished, std::memory_order_release);
+}
+
+// The first job: waking a sleeping worker costs its waker tens of microseconds here, so the
+// caller wakes one worker and starts collecting, and that worker schedules the other jobs in
+// one batch (one kick wakes the rest) before it collects too.
+void CollectStarterJob(void* userData)
+{
+    CollectJobData& job = *static_cast<CollectJobData*>(userData);
+    job.state.store(CollectJobData::kRunning, std::memory_order_relaxed);
+    const CollectHeader& header = *job.header;
+    if (header.jobCount > 2)
+    {
+        JobBatchDispatcher batch(GetJobQueue(), kJobScheduleNoDefaultDependency, JobBatchDispatcher::kUnlimited);
+        for (int j = 2; j < header.jobCount; ++j)
+            batch.ScheduleJobDepends(header.fences[j], &CollectJob, &header.jobs[j], JobFence());
+        batch.KickJobs();
+    }
+    CollectJob(userData);
+}
+
+// Waits for a collection job without putting the caller to sleep for a job that is about to
+// end: once the caller has run out of ranges, a running job holds at most one range's work.
+void JoinCollectJob(JobFence& fence, const CollectJobData& job)
+{
+    for (int spins = 0; spins < kJoinSpinLimit && !IsFenceDone(fence); ++spins)
+    {
+        if (job.state.load(std::memory_order_acquire) == CollectJobData::kNotStarted)
+            break; // still queued: SyncFence runs it here, and it finds nothing left
+        Thread::YieldProcessor();
+    }
+    SyncFence(fence);
 }
 
 struct GatherState
@@ -237,11 +316,8 @@ void TransformChangeDispatch::SetSystemInterested(TransformHierarchy& h, uint32_
     }
 }
 
-void TransformChangeDispatch::QueueHierarchy(TransformHierarchy& h)
+void TransformChangeDispatch::AppendToQueue(TransformHierarchy& h)
 {
-    m_PendingSystems |= h.pendingSystems;
-    if (h.queueSlot != -1 || (h.pendingSystems & ~m_UnqueuedSystems) == 0)
-        return;
     h.queueSlot = static_cast<int32_t>(m_Queue.size());
     m_Queue.push_back(&h);
 }
@@ -314,30 +390,38 @@ void TransformChangeDispatch::ForEachChangedTransform(uint64_t systems, BatchCal
     BlockRange blocks[kMaxJobs];
     const int jobCount = SplitIntoBlockRanges(blocks, queueSize, jobCountWanted);
 
-    // One scratch block: header, ranges, fences, per-job records.
-    const size_t headerSize = (sizeof(CollectHeader) + 15) & ~size_t(15);
-    const size_t rangesSize = ((sizeof(CollectRange) * jobCount) + 15) & ~size_t(15);
+    // One scratch block: header, progress counters, ranges, fences, per-job records.
+    const size_t headerSize = (sizeof(CollectHeader) + 63) & ~size_t(63);
+    const size_t progressSize = sizeof(CollectProgress);
+    const size_t rangesSize = ((sizeof(CollectRange) * jobCount) + 63) & ~size_t(63);
     const size_t fencesSize = ((sizeof(JobFence) * jobCount) + 15) & ~size_t(15);
     const size_t jobsSize = sizeof(CollectJobData) * jobCount;
-    char* block = static_cast<char*>(
-        AllocateMemory(headerSize + rangesSize + fencesSize + jobsSize, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    char* block = static_cast<char*>(AllocateMemory(headerSize + progressSize + rangesSize + fencesSize + jobsSize, 64,
+        kMemTempJobAlloc, 0, __FILE__, __LINE__));
     CollectHeader* header = reinterpret_cast<CollectHeader*>(block);
-    CollectRange* ranges = reinterpret_cast<CollectRange*>(block + headerSize);
-    JobFence* fences = reinterpret_cast<JobFence*>(block + headerSize + rangesSize);
-    CollectJobData* jobs = reinterpret_cast<CollectJobData*>(block + headerSize + rangesSize + fencesSize);
+    CollectProgress* progress = new (block + headerSize) CollectProgress();
+    CollectRange* ranges = reinterpret_cast<CollectRange*>(block + headerSize + progressSize);
+    JobFence* fences = reinterpret_cast<JobFence*>(block + headerSize + progressSize + rangesSize);
+    CollectJobData* jobs = reinterpret_cast<CollectJobData*>(block + headerSize + progressSize + rangesSize + fencesSize);
     *header = CollectHeader{systems, m_Queue.data(), userData, batchCallback, completionCallback, jobCount,
-        m_UnqueuedSystems, ranges};
+        m_UnqueuedSystems, ranges, progress, fences, jobs};
     for (int j = 0; j < jobCount; ++j)
     {
         ranges[j] = CollectRange{blocks[j].startIndex, blocks[j].rangeSize, 0};
         new (&fences[j]) JobFence();
-        jobs[j] = CollectJobData{header, static_cast<unsigned>(j)};
+        jobs[j].header = header;
+        jobs[j].state.store(CollectJobData::kNotStarted, std::memory_order_relaxed);
     }
-    for (int j = 0; j < jobCount; ++j)
-        ScheduleJob(fences[j], &CollectJob, &jobs[j], kJobScheduleReleaseNow | kJobScheduleNoDefaultDependency);
+    // Job 0 is the caller's share: it collects ranges with the workers instead of sleeping.
+    if (jobCount > 1)
+        ScheduleJob(fences[1], &CollectStarterJob, &jobs[1], kJobScheduleReleaseNow | kJobScheduleNoDefaultDependency);
     m_PendingSystems &= ~systems;
-    for (int j = jobCount - 1; j >= 0; --j)
-        SyncFence(fences[j]);
+    CollectRanges(*header);
+    // The starter has written the other jobs' fences once it is done.
+    if (jobCount > 1)
+        JoinCollectJob(fences[1], jobs[1]);
+    for (int j = jobCount - 1; j >= 2; --j)
+        JoinCollectJob(fences[j], jobs[j]);
 
     // Close the gaps: move kept entries from the end of later ranges into earlier ranges' holes.
     int lastNonEmpty = jobCount - 1;

@@ -54,7 +54,13 @@ public:
     uint64_t GetPendingSystems() const { return m_PendingSystems; }
     const char* GetSystemName(int system) const { return m_SystemNames[system].c_str(); }
 
-    void QueueHierarchy(TransformHierarchy& hierarchy);
+    // Inline: every queuing setter calls it, and the hierarchy is usually queued already.
+    void QueueHierarchy(TransformHierarchy& hierarchy)
+    {
+        m_PendingSystems |= hierarchy.pendingSystems;
+        if (hierarchy.queueSlot == -1 && (hierarchy.pendingSystems & ~m_UnqueuedSystems) != 0)
+            AppendToQueue(hierarchy);
+    }
     // The last queued hierarchy takes the removed one's place.
     void RemoveFromQueue(TransformHierarchy& hierarchy);
     size_t GetQueueSize() const { return m_Queue.size(); }
@@ -75,6 +81,8 @@ public:
     bool AnyChanged(uint64_t systems);
 
 private:
+    void AppendToQueue(TransformHierarchy& hierarchy);
+
     uint64_t m_PendingSystems = 0;
     dynamic_array<TransformHierarchy*> m_Queue;
     uint64_t m_ChangeTypeSystems[kChangeTypeCount] = {};

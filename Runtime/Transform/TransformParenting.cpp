@@ -111,6 +111,14 @@ bool NameEquals(const Transform& t, const char* text, size_t length)
     return std::strlen(name) == length && std::memcmp(name, text, length) == 0;
 }
 
+// False when sending the message anywhere can deliver nothing and warn about nothing: then no
+// handler can run during a broadcast of it, and nothing it could change needs checking again.
+bool MayReachHandlers(const MessageIdentifier& message)
+{
+    return GetMessageHandler().AnyClassHandles(message.messageID) ||
+        (GetDisallowedOperations() & kDisallowSendMessage) != 0;
+}
+
 struct FindRecursionScope
 {
     FindRecursionScope() { ++g_FindRecursion; }
@@ -140,6 +148,10 @@ bool Transform::SetParent(Transform* newParent, int flags)
     const int32_t selfID = GetInstanceID();
     const int32_t newParentID = InstanceIDOf(newParent);
     const int32_t oldFatherID = InstanceIDOf(oldFather);
+    // Without a handler for the message anywhere, the broadcast can run nothing that would need
+    // checking again below.
+    const bool handlersMayRun = MayReachHandlers(kBeforeTransformParentChanged);
+    if (handlersMayRun)
     {
         MessageData data;
         BroadcastMessageAny(kBeforeTransformParentChanged, data);
@@ -151,17 +163,20 @@ bool Transform::SetParent(Transform* newParent, int flags)
     Vector2f rectSize;
     if (rect != nullptr)
         rect->RecordForReparent(rectWorldPosition, rectSize);
-    // The handlers may have moved or destroyed either transform; only a move that is still
-    // what the caller asked for goes ahead.
-    if (Alive<Transform>(selfID) != this || (newParentID != 0 && Alive<Transform>(newParentID) != newParent) ||
-        (oldFatherID != 0 && Alive<Transform>(oldFatherID) != oldFather) || m_Father != oldFather)
-        return false;
-    go = GetGameObject();
-    newGO = newParent != nullptr ? newParent->GetGameObject() : nullptr;
-    if (IsBeingDestroyed(go) || IsBeingDestroyed(newGO) || IsChangingActivation(newGO) ||
-        IsChangingActivation(oldFather != nullptr ? oldFather->GetGameObject() : nullptr) ||
-        (newParent != nullptr && newParent->IsChildOf(this)))
-        return false;
+    if (handlersMayRun || rect != nullptr)
+    {
+        // The handlers may have moved or destroyed either transform; only a move that is still
+        // what the caller asked for goes ahead.
+        if (Alive<Transform>(selfID) != this || (newParentID != 0 && Alive<Transform>(newParentID) != newParent) ||
+            (oldFatherID != 0 && Alive<Transform>(oldFatherID) != oldFather) || m_Father != oldFather)
+            return false;
+        go = GetGameObject();
+        newGO = newParent != nullptr ? newParent->GetGameObject() : nullptr;
+        if (IsBeingDestroyed(go) || IsBeingDestroyed(newGO) || IsChangingActivation(newGO) ||
+            IsChangingActivation(oldFather != nullptr ? oldFather->GetGameObject() : nullptr) ||
+            (newParent != nullptr && newParent->IsChildOf(this)))
+            return false;
+    }
 
     EnsureHierarchy();
     if (newParent != nullptr)
@@ -314,7 +329,7 @@ bool Transform::SetParent(Transform* newParent, int flags)
         go->TransformParentHasChanged();
     const int32_t oldFatherGO = oldFather != nullptr ? oldFather->GetGameObjectInstanceID() : 0;
     const int32_t newParentGO = newParent != nullptr ? newParent->GetGameObjectInstanceID() : 0;
-    if (Alive<Transform>(selfID) == this)
+    if (MayReachHandlers(kTransformParentChanged) && Alive<Transform>(selfID) == this)
     {
         MessageData data;
         BroadcastMessageAny(kTransformParentChanged, data);
@@ -466,13 +481,23 @@ Scene* Transform::GetScene() const
     return roots.GetRootScene(*root);
 }
 
-void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageData& data)
+namespace
 {
-    if (GameObject* go = GetGameObject())
+void BroadcastToSubtree(Transform& transform, const MessageIdentifier& message, MessageData& data)
+{
+    if (GameObject* go = transform.GetGameObject())
         go->SendMessageAny(message, data);
     // Re-read the count: handlers may add children while the broadcast runs.
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->BroadcastMessageAny(message, data);
+    const dynamic_array<Transform*>& children = transform.GetChildrenInternal();
+    for (size_t i = 0; i < children.size(); ++i)
+        BroadcastToSubtree(*children[i], message, data);
+}
+} // namespace
+
+void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageData& data)
+{
+    if (MayReachHandlers(message))
+        BroadcastToSubtree(*this, message, data);
 }
 
 Transform* Transform::FindRelative(const char* path, bool activeOnly)

@@ -230,6 +230,7 @@ TEST_F(MessageTest, HandlersAreInheritedDownTheClassTree)
     MessageIdentifier& added = Declare("OnDidAddComponent", 0, &ClassType::Component);
     MessageIdentifier& script = Declare("OnScriptThing", 1);
     MessageIdentifier& nativeOnly = Declare("OnNativeThing", 0);
+    MessageIdentifier& unhandled = Declare("OnNobodyListens", 0);
     m_Handler.Initialize(&ClassType::Object, &m_Registry);
     m_Handler.RegisterMessageCallback(&ClassType::Component, added, &Record<1>, &ClassType::Component);
     m_Handler.RegisterMessageCallback(&ClassType::RectTransform, added, &Record<2>, &ClassType::Component);
@@ -278,6 +279,14 @@ TEST_F(MessageTest, HandlersAreInheritedDownTheClassTree)
     EXPECT_FALSE(m_Handler.WillHandleMessage(nullptr, script_index, script));
     EXPECT_TRUE(m_Handler.WillHandleMessage(nullptr, script_index, added));
     EXPECT_FALSE(m_Handler.WillHandleMessage(nullptr, Index(ClassType::Transform), script));
+
+    // The per-message answer broadcasts use to skip their walk.
+    EXPECT_TRUE(m_Handler.AnyClassHandles(added.messageID));
+    EXPECT_TRUE(m_Handler.AnyClassHandles(script.messageID)); // only through the general handler
+    EXPECT_TRUE(m_Handler.AnyClassHandles(nativeOnly.messageID));
+    EXPECT_FALSE(m_Handler.AnyClassHandles(unhandled.messageID));
+    EXPECT_FALSE(m_Handler.AnyClassHandles(-1));
+    EXPECT_FALSE(m_Handler.AnyClassHandles(m_Handler.GetMessageCount()));
 }
 
 TEST_F(MessageTest, ParameterMismatchIsReportedAndExcluded)
@@ -299,6 +308,7 @@ TEST_F(MessageTest, ParameterMismatchIsReportedAndExcluded)
     EXPECT_FALSE(m_Handler.HasMessageCallback(Index(ClassType::Transform), added.messageID));
     EXPECT_FALSE(m_Handler.HasMessageCallback(Index(ClassType::RectTransform), added.messageID));
     EXPECT_FALSE(m_Handler.HasMessageCallback(Index(ClassType::Camera), bare.messageID));
+    EXPECT_FALSE(m_Handler.AnyClassHandles(bare.messageID));
 }
 
 TEST_F(MessageTest, OutOfTableIndicesAndEarlySendsAreSkipped)

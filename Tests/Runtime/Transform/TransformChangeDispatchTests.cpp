@@ -1,6 +1,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <random>
@@ -31,12 +32,28 @@ struct BatchLog
     std::vector<uint32_t> counts;
     std::map<std::pair<TransformHierarchy*, uint32_t>, uint64_t> seen;
     int completions = 0;
+    // Per job index: a callback is running for it. Consumers keep per-job output by that index,
+    // so two threads must never deliver under the same index at once.
+    std::atomic<int> busy[TransformChangeDispatch::kMaxJobs] = {};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> badIndices{0};
 };
 
-void LogBatch(void* userData, unsigned, const TransformAccess* transforms, const uint64_t* changed, uint32_t count)
+void LogBatch(void* userData, unsigned jobIndex, const TransformAccess* transforms, const uint64_t* changed, uint32_t count)
 {
     BatchLog& log = *static_cast<BatchLog*>(userData);
+    if (jobIndex >= static_cast<unsigned>(TransformChangeDispatch::kMaxJobs))
+    {
+        ++log.badIndices;
+        return;
+    }
+    if (log.busy[jobIndex].exchange(1) != 0)
+        ++log.overlaps;
+    // Give another thread the chance to collide on the same index.
+    for (int i = 0; i < 200; ++i)
+        Thread::YieldProcessor();
     std::lock_guard<std::mutex> lock(log.mutex);
+    log.busy[jobIndex].store(0);
     log.counts.push_back(count);
     for (uint32_t i = 0; i < count; ++i)
         log.seen[{transforms[i].hierarchy, transforms[i].index}] |= changed[i];
@@ -200,6 +217,8 @@ TEST_F(TransformChangeDispatchTest, ParallelCollectionCompactsTheQueue)
         BatchLog log;
         m_Dispatch.ForEachChangedTransform(Bit(s), &LogBatch, &log);
         EXPECT_EQ(log.seen.size(), 37u * 3);
+        EXPECT_EQ(log.overlaps.load(), 0);
+        EXPECT_EQ(log.badIndices.load(), 0);
         ASSERT_EQ(m_Dispatch.GetQueueSize(), keep.size());
         for (size_t q = 0; q < m_Dispatch.GetQueueSize(); ++q)
         {

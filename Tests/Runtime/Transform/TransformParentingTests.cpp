@@ -198,6 +198,32 @@ TEST_F(TransformParentingTest, MessagesAndReportsComeInOrder)
     EXPECT_EQ(g_Reports, expected);
 }
 
+TEST_F(TransformParentingTest, UnhandledParentMessagesAreSkippedOthersStillArrive)
+{
+    Transform* a = Node("a");
+    Transform* b = Node("b", a);
+    Node("c", b);
+    Transform* d = Node("d");
+    // Only the children message has a handler: the two subtree broadcasts find nobody.
+    MessageHandler& handler = GetMessageHandler();
+    handler.Cleanup();
+    handler.Initialize(&ClassType::Object, &m_Registry);
+    handler.RegisterMessageCallback(&ClassType::MeshFilter, kTransformChildrenChanged, &OnMessage, nullptr);
+    handler.ResolveCallbacks();
+    ASSERT_FALSE(handler.AnyClassHandles(kBeforeTransformParentChanged.messageID));
+    RegisterAllKinds();
+    InterestAll(*a);
+    InterestAll(*d);
+    g_Events.clear();
+    ASSERT_TRUE(b->SetParent(d, Transform::kLocalPositionStays));
+    EXPECT_EQ(Events(), "a.OnTransformChildrenChanged d.OnTransformChildrenChanged");
+    const std::vector<std::pair<std::string, uint32_t>> expected = {{"d", 1},
+        {"b", 1}, {"c", 1}, {"b", 4}, {"c", 4}, {"a", 2}, {"d", 2}};
+    EXPECT_EQ(g_Reports, expected);
+    EXPECT_EQ(CheckHierarchy(*d->GetTransformAccess().hierarchy), "");
+    EXPECT_EQ(b->GetParent(), d);
+}
+
 // The four storage cases: each row moves node `moving` under node `target` (-1: detach), from a
 // forest of two trees: 0 {1 {2, 3}, 4}, 5 {6}.
 struct MoveCase
