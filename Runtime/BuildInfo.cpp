@@ -5,7 +5,7 @@ const char* const* RuntimeBuiltParts()
 {
     static const char* const kParts[] = {
         "build system, tests, benchmarks and fuzz targets",
-        "memory labels, memory manager, allocators, threads, mutexes and semaphores",
+        "memory labels, memory manager, allocators (per-thread job memory fronts), threads, mutexes and semaphores",
         "math: vectors, matrices, quaternions, half floats, SIMD kernels, spherical harmonics, random and hashes, voxel contact cache",
         "engine string, growable arrays and small containers, callback arrays, Unicode conversion, log, command line, boot configuration, init-and-cleanup registry, formatting, checksums and identifiers",
         "virtual file system: mounted handlers, handler chain, local disk and memory files",

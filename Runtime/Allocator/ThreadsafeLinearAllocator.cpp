@@ -1,5 +1,7 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@ namespace
 {
     constexpr uint64_t kMagicMask = 0x0FFFFFFF;
     constexpr size_t kMaxOffset = (size_t(1) << 23) - 1;
+    constexpr uint64_t kOverflowFlag = uint64_t(1) << 8;
 
     inline uint64_t ReadWord(const void* ptr)
     {
@@ -22,25 +25,91 @@ namespace
     }
     inline void WriteWord(void* ptr, uint64_t word) { memcpy(static_cast<char*>(ptr) - 8, &word, 8); }
     inline uint64_t MagicOf(uint64_t word) { return (word >> 32) & kMagicMask; }
+    inline uint64_t ReadSize(const void* ptr)
+    {
+        uint64_t size;
+        memcpy(&size, static_cast<const char*>(ptr) - 16, 8);
+        return size;
+    }
+    inline uintptr_t UserFor(const char* raw, size_t align) { return (reinterpret_cast<uintptr_t>(raw) + align + 15) / align * align; }
+
+    // Front slots are process-wide: a thread keeps one slot for every allocator with fronts.
+    // Slots go back to a free list when their thread ends; the registry of allocators with fronts
+    // lets the ending thread give back its chunks first. The lock is statically initialised so
+    // that threads ending during process exit can still take it.
+    constexpr int kUnassignedSlot = -1;
+    constexpr int kNoSlot = -2;
+    thread_local int t_FrontSlot = kUnassignedSlot;
+    pthread_mutex_t g_SlotMutex = PTHREAD_MUTEX_INITIALIZER;
+    int g_FreeSlots[ThreadsafeLinearAllocator::kMaxFrontThreads];
+    int g_FreeSlotCount = 0;
+    int g_NextSlot = 0;
+    ThreadsafeLinearAllocator* g_AllocatorsWithFronts = nullptr;
+
+    struct SlotLock
+    {
+        SlotLock() { pthread_mutex_lock(&g_SlotMutex); }
+        ~SlotLock() { pthread_mutex_unlock(&g_SlotMutex); }
+    };
+}
+
+// Gives the thread's slot back when the thread ends.
+struct ThreadFrontSlot
+{
+    bool held = false;
+    ~ThreadFrontSlot()
+    {
+        int slot = t_FrontSlot;
+        t_FrontSlot = kNoSlot; // frees made later on this thread take the shared paths
+        if (!held || slot < 0)
+            return;
+        SlotLock lock;
+        for (ThreadsafeLinearAllocator* a = g_AllocatorsWithFronts; a; a = a->m_NextWithFronts)
+            a->RetireFront(&a->m_Fronts[slot]);
+        g_FreeSlots[g_FreeSlotCount++] = slot;
+    }
+};
+
+namespace
+{
+    thread_local ThreadFrontSlot t_SlotHolder;
+
+    __attribute__((noinline)) int AcquireFrontSlot()
+    {
+        int slot = kNoSlot;
+        {
+            SlotLock lock;
+            if (g_FreeSlotCount > 0)
+                slot = g_FreeSlots[--g_FreeSlotCount];
+            else if (g_NextSlot < ThreadsafeLinearAllocator::kMaxFrontThreads)
+                slot = g_NextSlot++;
+        }
+        t_FrontSlot = slot;
+        if (slot >= 0)
+            t_SlotHolder.held = true;
+        return slot;
+    }
 }
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlockCount, const char* name, MemoryManager* manager)
     : BaseAllocator(name)
     , m_Blocks(nullptr)
     , m_BlockMemory(nullptr)
-    , m_CurrentBlock(-1)
-    , m_NumBlocks(0)
-    , m_OverflowCount(0)
+    , m_Fronts(nullptr)
     , m_BlockSize(blockSize)
     , m_MaxBlocks(maxBlockCount < 1 ? 1 : (maxBlockCount > 256 ? 256 : maxBlockCount)) // 8 bits of block index
     , m_FrameIndex(0)
     , m_Manager(manager ? manager : &GetMemoryManager())
+    , m_NextWithFronts(nullptr)
+    , m_CurrentBlock(-1)
+    , m_NumBlocks(0)
+    , m_OverflowCount(0)
+    , m_FrameBaseline{}
 {
     m_OverflowList.prev = m_OverflowList.next = &m_OverflowList;
     m_OverflowList.user = nullptr;
-    for (FrameShard& shard : m_FrameLive)
-        for (auto& live : shard.live)
-            live.store(0, std::memory_order_relaxed);
+    for (auto& live : m_SharedFrameLive)
+        live.store(0, std::memory_order_relaxed);
     void* table = nullptr;
     m_BlockMemory = static_cast<char**>(LowLevelAllocator::Calloc(static_cast<size_t>(m_MaxBlocks), sizeof(char*)));
     if (!m_BlockMemory || posix_memalign(&table, alignof(Block), sizeof(Block) * static_cast<size_t>(m_MaxBlocks)) != 0)
@@ -52,27 +121,71 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlock
     m_Blocks = static_cast<Block*>(table);
     for (int i = 0; i < m_MaxBlocks; ++i)
         new (&m_Blocks[i]) Block{{0}};
+    void* fronts = nullptr;
+    if (blockSize >= kMinBlockSizeForChunks && posix_memalign(&fronts, alignof(Front), sizeof(Front) * (kMaxFrontThreads + 1)) == 0)
+    {
+        m_Fronts = static_cast<Front*>(fronts);
+        for (int i = 0; i <= kMaxFrontThreads; ++i)
+        {
+            Front* f = new (&m_Fronts[i]) Front;
+            f->cursor = f->end = nullptr;
+            f->chunk.store(nullptr, std::memory_order_relaxed);
+            f->block.store(0, std::memory_order_relaxed);
+            f->allocations.store(0, std::memory_order_relaxed);
+            f->ownFrees.store(0, std::memory_order_relaxed);
+            for (auto& live : f->frameLive)
+                live.store(0, std::memory_order_relaxed);
+        }
+        SlotLock lock;
+        m_NextWithFronts = g_AllocatorsWithFronts;
+        g_AllocatorsWithFronts = this;
+    }
     Mutex::AutoLock lock(m_Mutex);
     SelectBlock();
 }
 
 ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
 {
+    if (m_Fronts)
+    {
+        SlotLock lock;
+        for (ThreadsafeLinearAllocator** link = &g_AllocatorsWithFronts; *link; link = &(*link)->m_NextWithFronts)
+        {
+            if (*link == this)
+            {
+                *link = m_NextWithFronts;
+                break;
+            }
+        }
+    }
     Mutex::AutoLock lock(m_Mutex);
     if (!m_Blocks)
         return;
     for (int i = 0; i < m_NumBlocks.load(); ++i)
         LowLevelAllocator::Free(m_BlockMemory[i], static_cast<size_t>(m_BlockSize));
     free(m_Blocks);
+    free(m_Fronts);
     LowLevelAllocator::Free(m_BlockMemory, 0);
     m_Blocks = nullptr;
+    m_Fronts = nullptr;
 }
 
-int ThreadsafeLinearAllocator::ShardOfThisThread()
+inline ThreadsafeLinearAllocator::Front* ThreadsafeLinearAllocator::CurrentFront() const
 {
-    static std::atomic<int> s_NextShard{0};
-    thread_local int t_Shard = s_NextShard.fetch_add(1, std::memory_order_relaxed) % kFrameShards;
-    return t_Shard;
+    if (!m_Fronts)
+        return nullptr;
+    int slot = t_FrontSlot;
+    if (__builtin_expect(slot == kUnassignedSlot, 0))
+        slot = AcquireFrontSlot();
+    return slot >= 0 ? &m_Fronts[slot] : nullptr;
+}
+
+inline __attribute__((always_inline)) void ThreadsafeLinearAllocator::CountFrame(Front* front, int frame, int delta)
+{
+    if (front)
+        front->frameLive[frame].store(front->frameLive[frame].load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    else
+        m_SharedFrameLive[frame].fetch_add(delta, std::memory_order_relaxed);
 }
 
 bool ThreadsafeLinearAllocator::Recycle(int index)
@@ -110,17 +223,38 @@ bool ThreadsafeLinearAllocator::SelectBlock()
     return true;
 }
 
-void* ThreadsafeLinearAllocator::Finish(char* raw, size_t size, size_t align, int blockIndex, bool overflow)
+bool ThreadsafeLinearAllocator::ReplaceFullBlock(int index)
 {
-    uintptr_t user = (reinterpret_cast<uintptr_t>(raw) + align + 15) / align * align;
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_CurrentBlock.load() == index && !SelectBlock())
+    {
+        int expected = index;
+        m_CurrentBlock.compare_exchange_strong(expected, -1);
+        return false;
+    }
+    return true;
+}
+
+void ThreadsafeLinearAllocator::ReleaseBlockReference(int index)
+{
+    if (LiveOf(m_Blocks[index].state.fetch_sub(kOneLive)) == 1 && m_CurrentBlock.load() < 0)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        if (m_CurrentBlock.load() < 0)
+            Recycle(index);
+    }
+}
+
+inline __attribute__((always_inline)) void* ThreadsafeLinearAllocator::Finish(char* raw, uintptr_t user, size_t size, int blockIndex, bool overflow, Front* counter)
+{
     uint64_t offset = user - reinterpret_cast<uintptr_t>(raw);
     int frame = m_FrameIndex.load(std::memory_order_relaxed);
-    uint64_t word = (overflow ? (uint64_t(1) << 8) : static_cast<uint64_t>(blockIndex & 0xFF)) | (offset << 9) | (kLiveMagic << 32) | (static_cast<uint64_t>(frame) << 60);
+    uint64_t word = (overflow ? kOverflowFlag : static_cast<uint64_t>(blockIndex & 0xFF)) | (offset << 9) | (kLiveMagic << 32) | (static_cast<uint64_t>(frame) << 60);
     void* p = reinterpret_cast<void*>(user);
     uint64_t size64 = size;
     memcpy(static_cast<char*>(p) - 16, &size64, 8);
     WriteWord(p, word);
-    m_FrameLive[ShardOfThisThread()].live[frame].fetch_add(1, std::memory_order_relaxed);
+    CountFrame(counter, frame, 1);
     return p;
 }
 
@@ -134,7 +268,8 @@ void* ThreadsafeLinearAllocator::Overflow(size_t total, size_t size, size_t alig
         return nullptr;
     }
     OverflowLink* link = reinterpret_cast<OverflowLink*>(raw);
-    void* user = Finish(raw + sizeof(OverflowLink), size, align, 0, true);
+    char* start = raw + sizeof(OverflowLink);
+    void* user = Finish(start, UserFor(start, align), size, 0, true, CurrentFront());
     link->user = user;
     Mutex::AutoLock lock(m_OverflowMutex);
     link->next = m_OverflowList.next;
@@ -144,15 +279,90 @@ void* ThreadsafeLinearAllocator::Overflow(size_t total, size_t size, size_t alig
     return user;
 }
 
-void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t align)
+void ThreadsafeLinearAllocator::RetireFront(Front* front)
 {
-    if (align < 16)
-        align = 16;
-    if (align + 15 > kMaxOffset || size > SIZE_MAX - align - 15 || !m_Blocks)
-        return nullptr;
-    size_t total = size + align + 15;
-    if (total >= static_cast<size_t>(m_BlockSize))
-        return Overflow(total, size, align);
+    ChunkHeader* chunk = front->chunk.load(std::memory_order_relaxed);
+    if (!chunk)
+        return;
+    int64_t live = static_cast<int64_t>(front->allocations.load(std::memory_order_relaxed)) - front->ownFrees.load(std::memory_order_relaxed);
+    front->chunk.store(nullptr, std::memory_order_release);
+    front->cursor = front->end = nullptr;
+    if (chunk->pending.fetch_add(live, std::memory_order_acq_rel) + live == 0)
+        ReleaseBlockReference(front->block.load(std::memory_order_relaxed));
+}
+
+__attribute__((noinline)) bool ThreadsafeLinearAllocator::RefillFront(Front* front)
+{
+    RetireFront(front);
+    for (;;)
+    {
+        int index = m_CurrentBlock.load();
+        if (index < 0)
+            return false;
+        Block& block = m_Blocks[index];
+        uint64_t state = block.state.load(std::memory_order_relaxed);
+        bool reserved = false;
+        uint32_t start = 0;
+        for (;;)
+        {
+            start = (OffsetOf(state) + kChunkSize - 1) & ~static_cast<uint32_t>(kChunkSize - 1);
+            if (static_cast<uint64_t>(start) + kChunkSize > static_cast<uint64_t>(m_BlockSize))
+                break;
+            uint64_t desired = (static_cast<uint64_t>(LiveOf(state) + 1) << 32) | (start + kChunkSize);
+            if (block.state.compare_exchange_weak(state, desired))
+            {
+                reserved = true;
+                break;
+            }
+        }
+        if (!reserved)
+        {
+            if (!ReplaceFullBlock(index))
+                return false;
+            continue;
+        }
+        // As for direct allocations: the block may have been retired and recycled since it was
+        // read as current; the chunk is only used while the block is still current.
+        if (m_CurrentBlock.load() != index)
+        {
+            block.state.fetch_sub(kOneLive);
+            continue;
+        }
+        char* memory = m_BlockMemory[index] + start;
+        ChunkHeader* chunk = reinterpret_cast<ChunkHeader*>(memory);
+        chunk->pending.store(0, std::memory_order_relaxed);
+        front->cursor = memory + kChunkHeaderSize;
+        front->end = memory + kChunkSize;
+        front->block.store(index, std::memory_order_relaxed);
+        front->allocations.store(0, std::memory_order_relaxed);
+        front->ownFrees.store(0, std::memory_order_relaxed);
+        front->chunk.store(chunk, std::memory_order_release);
+        return true;
+    }
+}
+
+inline __attribute__((always_inline)) void* ThreadsafeLinearAllocator::AllocateFromFront(Front* front, size_t size, size_t align)
+{
+    Front* counter = front == &m_Fronts[kMaxFrontThreads] ? nullptr : front;
+    for (;;)
+    {
+        // The cursor stays 16-aligned; the header fills the 16 bytes below the user pointer.
+        uintptr_t cursor = reinterpret_cast<uintptr_t>(front->cursor);
+        uintptr_t user = (align & (align - 1)) == 0 ? (cursor + 16 + align - 1) & ~(align - 1) : (cursor + 16 + align - 1) / align * align;
+        uintptr_t next = (user + size + 15) & ~uintptr_t(15);
+        if (next <= reinterpret_cast<uintptr_t>(front->end))
+        {
+            front->cursor = reinterpret_cast<char*>(next);
+            front->allocations.store(front->allocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return Finish(reinterpret_cast<char*>(cursor), user, size, front->block.load(std::memory_order_relaxed), false, counter);
+        }
+        if (!RefillFront(front))
+            return Overflow(size + align + 15, size, align);
+    }
+}
+
+void* ThreadsafeLinearAllocator::AllocateDirect(size_t total, size_t size, size_t align)
+{
     const uint64_t t = total;
     for (;;)
     {
@@ -170,16 +380,78 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t align)
         }
         uint64_t end = static_cast<uint64_t>(OffsetOf(before)) + t;
         if (end <= static_cast<uint64_t>(m_BlockSize))
-            return Finish(m_BlockMemory[index] + end - t, size, align, index, false);
-        block.state.fetch_sub(kOneLive);
-        Mutex::AutoLock lock(m_Mutex);
-        if (m_CurrentBlock.load() == index && !SelectBlock())
         {
-            int expected = index;
-            m_CurrentBlock.compare_exchange_strong(expected, -1);
+            char* raw = m_BlockMemory[index] + end - t;
+            return Finish(raw, UserFor(raw, align), size, index, false, CurrentFront());
+        }
+        block.state.fetch_sub(kOneLive);
+        if (!ReplaceFullBlock(index))
             return Overflow(total, size, align);
+    }
+}
+
+void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t align)
+{
+    if (align < 16)
+        align = 16;
+    if (align + 15 > kMaxOffset || size > SIZE_MAX - align - 15 || !m_Blocks)
+        return nullptr;
+    size_t total = size + align + 15;
+    if (m_Fronts && size <= kChunkSmallSize)
+    {
+        // Small requests always come from a chunk (or overflow), so that a free can tell them
+        // from direct ones by their size alone.
+        if (total > static_cast<size_t>(kChunkSize) - kChunkHeaderSize)
+            return Overflow(total, size, align);
+        if (Front* front = CurrentFront())
+            return AllocateFromFront(front, size, align);
+        Mutex::AutoLock lock(m_SharedFrontMutex);
+        return AllocateFromFront(&m_Fronts[kMaxFrontThreads], size, align);
+    }
+    if (total >= static_cast<size_t>(m_BlockSize))
+        return Overflow(total, size, align);
+    return AllocateDirect(total, size, align);
+}
+
+inline __attribute__((always_inline)) void ThreadsafeLinearAllocator::FreeToOwnChunk(Front* front, ChunkHeader* chunk)
+{
+    uint32_t ownFrees = front->ownFrees.load(std::memory_order_relaxed) + 1;
+    uint32_t allocations = front->allocations.load(std::memory_order_relaxed);
+    // Everything carved from the chunk is free again (frees by other threads count negative in
+    // `pending`): start it over, so that its memory stays warm in this thread's cache instead of
+    // the thread walking on through the block.
+    if (static_cast<int64_t>(allocations) - ownFrees + chunk->pending.load(std::memory_order_acquire) == 0)
+    {
+        chunk->pending.store(0, std::memory_order_relaxed);
+        front->cursor = reinterpret_cast<char*>(chunk) + kChunkHeaderSize;
+        front->allocations.store(0, std::memory_order_relaxed);
+        ownFrees = 0;
+    }
+    front->ownFrees.store(ownFrees, std::memory_order_relaxed);
+}
+
+bool ThreadsafeLinearAllocator::DeallocateIfOwned(void* ptr)
+{
+    // Memory from the calling thread's current chunk: no search, no atomic operation.
+    if (Front* mine = CurrentFront())
+    {
+        char* chunk = reinterpret_cast<char*>(mine->chunk.load(std::memory_order_relaxed));
+        if (ptr > chunk && ptr < chunk + kChunkSize)
+        {
+            uint64_t word = ReadWord(ptr);
+            if (MagicOf(word) == kLiveMagic)
+            {
+                WriteWord(ptr, (word & ~(kMagicMask << 32)) | (kFreedMagic << 32));
+                CountFrame(mine, static_cast<int>((word >> 60) & 3), -1);
+                FreeToOwnChunk(mine, reinterpret_cast<ChunkHeader*>(chunk));
+                return true;
+            }
         }
     }
+    if (!ThreadsafeLinearAllocator::Contains(ptr))
+        return false;
+    ThreadsafeLinearAllocator::Deallocate(ptr);
+    return true;
 }
 
 void ThreadsafeLinearAllocator::Deallocate(void* ptr)
@@ -193,9 +465,10 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         return;
     }
     WriteWord(ptr, (word & ~(kMagicMask << 32)) | (kFreedMagic << 32));
-    m_FrameLive[ShardOfThisThread()].live[(word >> 60) & 3].fetch_sub(1, std::memory_order_relaxed);
+    Front* mine = CurrentFront();
+    CountFrame(mine, static_cast<int>((word >> 60) & 3), -1);
     char* raw = static_cast<char*>(ptr) - ((word >> 9) & kMaxOffset);
-    if (word & (uint64_t(1) << 8))
+    if (word & kOverflowFlag)
     {
         OverflowLink* link = reinterpret_cast<OverflowLink*>(raw - sizeof(OverflowLink));
         {
@@ -208,12 +481,19 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         return;
     }
     int index = static_cast<int>(word & 0xFF);
-    if (LiveOf(m_Blocks[index].state.fetch_sub(kOneLive)) == 1 && m_CurrentBlock.load() < 0)
+    if (m_Fronts && ReadSize(ptr) <= kChunkSmallSize)
     {
-        Mutex::AutoLock lock(m_Mutex);
-        if (m_CurrentBlock.load() < 0)
-            Recycle(index);
+        ChunkHeader* chunk = ChunkOf(index, raw);
+        if (mine && mine->chunk.load(std::memory_order_relaxed) == chunk)
+        {
+            FreeToOwnChunk(mine, chunk);
+            return;
+        }
+        if (chunk->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            ReleaseBlockReference(index);
+        return;
     }
+    ReleaseBlockReference(index);
 }
 
 void* ThreadsafeLinearAllocator::Reallocate(void* ptr, size_t size, size_t align)
@@ -251,6 +531,14 @@ bool ThreadsafeLinearAllocator::Contains(const void* ptr) const
 {
     if (!ptr)
         return false;
+    // Most frees are of memory from the calling thread's own chunk: test its block first.
+    int slot = t_FrontSlot;
+    if (m_Fronts && slot >= 0 && m_Fronts[slot].chunk.load(std::memory_order_relaxed))
+    {
+        const char* memory = m_BlockMemory[m_Fronts[slot].block.load(std::memory_order_relaxed)];
+        if (ptr >= memory && ptr < memory + m_BlockSize)
+            return true;
+    }
     if (InBlocks(ptr))
         return true;
     if (m_OverflowCount.load() <= 0)
@@ -264,21 +552,41 @@ bool ThreadsafeLinearAllocator::Contains(const void* ptr) const
 
 size_t ThreadsafeLinearAllocator::GetPtrSize(const void* ptr) const
 {
-    uint64_t size;
-    memcpy(&size, static_cast<const char*>(ptr) - 16, 8);
-    return static_cast<size_t>(size);
+    return static_cast<size_t>(ReadSize(ptr));
+}
+
+void ThreadsafeLinearAllocator::LiveAllocationsPerBlock(uint32_t* live, int count) const
+{
+    for (int i = 0; i < count; ++i)
+        live[i] = LiveOf(m_Blocks[i].state.load(std::memory_order_relaxed));
+    if (!m_Fronts)
+        return;
+    // A chunk that is still some thread's current one holds its block even when nothing in it
+    // is live; that hold is not an allocation.
+    for (int i = 0; i <= kMaxFrontThreads; ++i)
+    {
+        const Front& f = m_Fronts[i];
+        const ChunkHeader* chunk = f.chunk.load(std::memory_order_acquire);
+        if (!chunk)
+            continue;
+        int index = f.block.load(std::memory_order_relaxed);
+        int64_t outstanding = static_cast<int64_t>(f.allocations.load(std::memory_order_relaxed)) - f.ownFrees.load(std::memory_order_relaxed) + chunk->pending.load(std::memory_order_relaxed);
+        if (outstanding == 0 && index >= 0 && index < count && live[index] > 0)
+            --live[index];
+    }
 }
 
 size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const
 {
-    size_t total = 0;
+    if (!m_Blocks)
+        return 0;
+    uint32_t live[256];
     int count = m_NumBlocks.load();
+    LiveAllocationsPerBlock(live, count);
+    size_t total = 0;
     for (int i = 0; i < count; ++i)
-    {
-        uint64_t state = m_Blocks[i].state.load(std::memory_order_relaxed);
-        if (LiveOf(state) > 0)
-            total += std::min<size_t>(OffsetOf(state), static_cast<size_t>(m_BlockSize));
-    }
+        if (live[i] > 0)
+            total += std::min<size_t>(OffsetOf(m_Blocks[i].state.load(std::memory_order_relaxed)), static_cast<size_t>(m_BlockSize));
     return total;
 }
 
@@ -287,21 +595,35 @@ size_t ThreadsafeLinearAllocator::GetReservedMemorySize() const
     return static_cast<size_t>(m_NumBlocks.load()) * static_cast<size_t>(m_BlockSize);
 }
 
+void ThreadsafeLinearAllocator::ThreadCleanup()
+{
+    int slot = t_FrontSlot;
+    if (m_Fronts && slot >= 0)
+        RetireFront(&m_Fronts[slot]);
+}
+
 void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
 {
+    // Frame counts are kept per thread and never cleared under the threads' feet: clearing a
+    // frame's count takes its total as the new baseline.
     int next = (m_FrameIndex.load() + 1) % kFrameCount;
-    int32_t stale = 0;
-    for (FrameShard& shard : m_FrameLive)
-        stale += shard.live[next].exchange(0);
+    int64_t total = m_SharedFrameLive[next].load();
+    if (m_Fronts)
+        for (int i = 0; i <= kMaxFrontThreads; ++i)
+            total += m_Fronts[i].frameLive[next].load(std::memory_order_relaxed);
+    int64_t stale = total - m_FrameBaseline[next];
+    m_FrameBaseline[next] = total;
     if (stale > 0)
         MemoryLogSink("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak", __FILE__, __LINE__, kMemoryLogWarning);
     m_FrameIndex.store(next);
     if (!cleanup || !m_Blocks)
         return;
+    uint32_t live[256];
     int count = m_NumBlocks.load();
+    LiveAllocationsPerBlock(live, count);
     for (int i = 0; i < count; ++i)
     {
-        if (LiveOf(m_Blocks[i].state.load()) != 0)
+        if (live[i] != 0)
         {
             MemoryLogSink("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", __FILE__, __LINE__, kMemoryLogWarning);
             return;

@@ -1,6 +1,12 @@
 // ThreadsafeLinearAllocator: job memory that any thread allocates and frees within a few frames.
-// Allocation bumps an offset in the current block with one atomic add; whole blocks are recycled
-// once their last allocation is freed; overflow goes to TempOverflow. Thread-safe.
+// Allocation bumps an offset in the current block; whole blocks are recycled once their last
+// allocation is freed; overflow goes to TempOverflow. Thread-safe.
+//
+// Small requests are served from a per-thread front: each thread takes a chunk of the current
+// block (one atomic operation on the shared block word) and bumps inside it with no atomic
+// operation at all; frees by the chunk's own thread are plain counts, frees by other threads one
+// atomic decrement on the chunk. A chunk keeps its block from being recycled until the thread
+// has moved on from it and everything carved from it has been freed.
 #pragma once
 
 #include <atomic>
@@ -18,6 +24,13 @@ public:
     static constexpr uint64_t kFreedMagic = 0x0DCDCDCD;
     static constexpr int kFrameCount = 4;
     static constexpr size_t kHeaderSize = 16;
+    // Per-thread fronts: chunk size, the largest request a chunk serves, the smallest block
+    // size that has fronts at all, and the number of threads that get a front of their own
+    // (further threads share one front behind a lock).
+    static constexpr int32_t kChunkSize = 32 * 1024;
+    static constexpr size_t kChunkSmallSize = 4 * 1024;
+    static constexpr int32_t kMinBlockSizeForChunks = 4 * kChunkSize;
+    static constexpr int kMaxFrontThreads = 128;
 
     // A null manager means the process-wide one (it serves the TempOverflow label).
     ThreadsafeLinearAllocator(int blockSize, int maxBlockCount, const char* name, MemoryManager* manager = nullptr);
@@ -32,19 +45,24 @@ public:
         return true;
     }
     bool Contains(const void* ptr) const override;
+    // Contains, then Deallocate, in one call: false (nothing freed) for memory it does not own.
+    bool DeallocateIfOwned(void* ptr);
     size_t GetPtrSize(const void* ptr) const override;
     size_t GetAllocatedMemorySize() const override;
     size_t GetReservedMemorySize() const override;
+    // Gives the calling thread's chunk back, so that an idle thread does not hold a block.
+    void ThreadCleanup() override;
     void FrameMaintenance(bool cleanup) override;
 
     int GetBlockCount() const { return m_NumBlocks.load(std::memory_order_relaxed); }
     int GetOverflowCount() const { return m_OverflowCount.load(std::memory_order_relaxed); }
     int GetCurrentBlockIndex() const { return m_CurrentBlock.load(std::memory_order_relaxed); }
+    bool HasThreadFronts() const { return m_Fronts != nullptr; }
 
 private:
-    // A block's used offset (low 32 bits) and live allocation count (high 32 bits) share one
-    // word, so that an allocation is a single atomic add; each block's word has a cache line of
-    // its own, apart from the read-mostly block addresses.
+    // A block's used offset (low 32 bits) and live count (high 32 bits) share one word, so that
+    // an allocation is a single atomic add; each block's word has a cache line of its own, apart
+    // from the read-mostly block addresses. The live count counts direct allocations and chunks.
     struct alignas(64) Block
     {
         std::atomic<uint64_t> state;
@@ -52,16 +70,30 @@ private:
     static constexpr uint64_t kOneLive = uint64_t(1) << 32;
     static uint32_t OffsetOf(uint64_t state) { return static_cast<uint32_t>(state); }
     static uint32_t LiveOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
-    // Makes block `index` empty and current if nothing in it is live (caller holds the mutex).
-    bool Recycle(int index);
-    // Per-frame live counts are spread over shards picked by thread, so that allocating threads
-    // do not all increment one counter; a frame's count is the sum of its shards.
-    static constexpr int kFrameShards = 16;
-    struct alignas(64) FrameShard
+
+    // The first cache line of a chunk. `pending` is minus the frees made by other threads
+    // while the chunk is some thread's current one; when the thread moves on it adds what is
+    // still live by its own count, and whoever brings the sum to 0 releases the chunk's block.
+    struct alignas(64) ChunkHeader
     {
-        std::atomic<int32_t> live[kFrameCount];
+        std::atomic<int64_t> pending;
     };
-    static int ShardOfThisThread();
+    static constexpr size_t kChunkHeaderSize = sizeof(ChunkHeader);
+
+    // One thread's front. Cursor and end are touched by the owning thread only; the rest is
+    // written by the owner only and read by statistics and clean-up checks.
+    struct alignas(64) Front
+    {
+        char* cursor;
+        char* end;
+        std::atomic<ChunkHeader*> chunk;
+        std::atomic<int32_t> block;
+        std::atomic<uint32_t> allocations; // carved from the current chunk
+        std::atomic<uint32_t> ownFrees;    // of those, freed by the owner while still current
+        // Allocations minus frees per frame index, by this thread (may go negative).
+        std::atomic<int32_t> frameLive[kFrameCount];
+    };
+    static_assert(sizeof(Front) == 64, "one cache line per front");
 
     // Overflow blocks are linked so that ownership is exact: their user pointers lie inside
     // blocks of the TempOverflow allocator, which cannot recognise them itself.
@@ -73,22 +105,53 @@ private:
         uint64_t reserved;
     };
 
+    // Makes block `index` empty and current if nothing in it is live (caller holds the mutex).
+    bool Recycle(int index);
     bool SelectBlock();
     bool InBlocks(const void* ptr) const;
+    // Called when the current block is full; false when the caller must overflow.
+    bool ReplaceFullBlock(int index);
+    void* AllocateDirect(size_t total, size_t size, size_t align);
+    void* AllocateFromFront(Front* front, size_t size, size_t align);
+    // Takes a fresh chunk of the current block for `front`; false when the blocks are exhausted.
+    bool RefillFront(Front* front);
+    void RetireFront(Front* front);
+    void ReleaseBlockReference(int index);
+    // A free by the owning thread of memory from its current chunk.
+    void FreeToOwnChunk(Front* front, ChunkHeader* chunk);
     void* Overflow(size_t total, size_t size, size_t align);
-    void* Finish(char* raw, size_t size, size_t align, int blockIndex, bool overflow);
+    void* Finish(char* raw, uintptr_t user, size_t size, int blockIndex, bool overflow, Front* front);
+    void CountFrame(Front* front, int frame, int delta);
+    Front* CurrentFront() const;
+    // Live counts of the blocks without the holds of chunks that have nothing live in them.
+    void LiveAllocationsPerBlock(uint32_t* live, int count) const;
+    ChunkHeader* ChunkOf(int blockIndex, const char* raw) const
+    {
+        const char* base = m_BlockMemory[blockIndex];
+        return reinterpret_cast<ChunkHeader*>(const_cast<char*>(base) + ((raw - base) & ~static_cast<ptrdiff_t>(kChunkSize - 1)));
+    }
 
+    // Read-mostly state.
     Block* m_Blocks;
     char** m_BlockMemory;
-    alignas(64) std::atomic<int32_t> m_CurrentBlock;
-    std::atomic<int32_t> m_NumBlocks;
-    std::atomic<int32_t> m_OverflowCount;
+    Front* m_Fronts; // kMaxFrontThreads + 1 (the last one shared); null without fronts
     int32_t m_BlockSize;
     int32_t m_MaxBlocks;
-    Mutex m_Mutex;
     std::atomic<int32_t> m_FrameIndex;
     MemoryManager* m_Manager;
-    FrameShard m_FrameLive[kFrameShards];
+    ThreadsafeLinearAllocator* m_NextWithFronts; // registry of allocators with fronts
+
+    alignas(64) std::atomic<int32_t> m_CurrentBlock;
+    std::atomic<int32_t> m_NumBlocks;
+    alignas(64) std::atomic<int32_t> m_OverflowCount;
+    Mutex m_Mutex;
     OverflowLink m_OverflowList;
     mutable Mutex m_OverflowMutex;
+    // The shared front's lock, and frame counts of threads without a front of their own.
+    alignas(64) Mutex m_SharedFrontMutex;
+    std::atomic<int32_t> m_SharedFrameLive[kFrameCount];
+    // Frame totals at the last FrameMaintenance that cleared them (main thread only).
+    int64_t m_FrameBaseline[kFrameCount];
+
+    friend struct ThreadFrontSlot;
 };

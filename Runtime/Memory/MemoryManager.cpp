@@ -27,6 +27,7 @@ MemoryManager::MemoryManager()
     , m_FallbackAllocator(nullptr)
     , m_TempAllocator(nullptr)
     , m_ThreadAllocators(nullptr)
+    , m_JobAllocator(nullptr)
     , m_FirstFreeCustomSlot(0)
     , m_IsInitialized(false)
     , m_IsActive(false)
@@ -50,6 +51,7 @@ MemoryManager::~MemoryManager()
         m_IsActive = false;
         m_TempAllocator = nullptr;
         m_ThreadAllocators = nullptr;
+        m_JobAllocator = nullptr;
         while (m_NumAllocators > 0)
         {
             BaseAllocator* allocator = m_Allocators[--m_NumAllocators];
@@ -139,9 +141,10 @@ void MemoryManager::InitializeDefaultAllocators()
     AddAllocator(defaultAllocator);
     MapAllLabels(defaultAllocator);
 
-    BaseAllocator* tempJob = CreateInArena<ThreadsafeLinearAllocator>(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB", this);
+    ThreadsafeLinearAllocator* tempJob = CreateInArena<ThreadsafeLinearAllocator>(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB", this);
     AddAllocator(tempJob);
     m_Labels[kMemTempJobAllocId].allocator = tempJob;
+    m_JobAllocator = tempJob;
 
     BaseAllocator* backgroundJob = CreateInArena<ThreadsafeLinearAllocator>(kTempBackgroundJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_BACKGROUND_JOB", this);
     AddAllocator(backgroundJob);
@@ -189,6 +192,7 @@ void MemoryManager::ThreadCleanup()
         return;
     m_TempAllocator = nullptr;
     m_ThreadAllocators = nullptr;
+    m_JobAllocator = nullptr;
     m_IsActive = false;
     // The list shrinks as it is torn down, so that frees made by a destructor only consult
     // allocators that still exist.
@@ -285,6 +289,14 @@ void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int o
     }
     if (!m_IsActive)
         return m_FallbackAllocator->Allocate(size, align);
+    if (label.identifier == kMemTempJobAllocId && m_JobAllocator)
+    {
+        if (void* p = m_JobAllocator->ThreadsafeLinearAllocator::Allocate(size, align))
+            return p;
+        if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+            ReportOutOfMemory(size, align, label, line, file);
+        return nullptr;
+    }
     if (label.identifier == kMemTempAllocId)
     {
         if (m_ThreadAllocators)
@@ -333,6 +345,12 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
             return;
         }
         label = kMemTempOverflow;
+    }
+    if (label.identifier == kMemTempJobAllocId && m_JobAllocator)
+    {
+        if (!m_JobAllocator->DeallocateIfOwned(ptr))
+            DeallocateThroughOwnerSearch(ptr);
+        return;
     }
     BaseAllocator* allocator = GetAllocator(label);
     if (allocator && allocator->Contains(ptr))

@@ -16,6 +16,7 @@
 class BaseAllocator;
 class StackAllocator;
 template <typename UnderlyingAllocator> class TLSAllocator;
+class ThreadsafeLinearAllocator;
 
 // Options bit 0: failure is allowed (null without the out-of-memory report).
 enum AllocateOptions : int
@@ -156,6 +157,7 @@ private:
     BaseAllocator* m_FallbackAllocator;
     BaseAllocator* m_TempAllocator;
     TLSAllocator<StackAllocator>* m_ThreadAllocators; // the temporary allocator, typed for the fast path
+    ThreadsafeLinearAllocator* m_JobAllocator;        // TempJobAlloc's allocator while the label maps to it
     uintptr_t m_CustomSlots[kMaxCustomAllocators];
     int m_FirstFreeCustomSlot;
     Mutex m_CustomSlotMutex;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -127,64 +128,147 @@ TEST_F(JobAllocatorTest, BlocksAreRecycledAndExhaustionOverflows)
 
 TEST_F(JobAllocatorTest, DoubleFreeAndStaleAllocationsAreReported)
 {
-    LogCapture log;
-    void* p = job.Allocate(100, 16);
-    job.Deallocate(p);
-    job.Deallocate(p);
-    EXPECT_EQ(log.Count("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!"), 1);
+    // Small blocks have no per-thread fronts; large ones serve these sizes from a chunk, whose
+    // hold on its block must count neither as allocated memory nor as a leak.
+    ThreadsafeLinearAllocator large(256 * 1024, 2, "LARGE", manager.get());
+    ASSERT_FALSE(job.HasThreadFronts());
+    ASSERT_TRUE(large.HasThreadFronts());
+    for (ThreadsafeLinearAllocator* a : {&job, &large})
+    {
+        LogCapture log;
+        void* p = a->Allocate(100, 16);
+        a->Deallocate(p);
+        a->Deallocate(p);
+        EXPECT_EQ(log.Count("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!"), 1);
 
-    void* old = job.Allocate(100, 16);
-    for (int frame = 0; frame < 3; ++frame)
-        job.FrameMaintenance(false);
-    EXPECT_EQ(log.Count("more than 4 frames old"), 0);
-    job.FrameMaintenance(false);
-    EXPECT_EQ(log.Count("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak"), 1);
-    for (int frame = 0; frame < 8; ++frame)
-        job.FrameMaintenance(false);
-    EXPECT_EQ(log.Count("more than 4 frames old"), 1);
-    job.FrameMaintenance(true);
-    EXPECT_EQ(log.Count("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance"), 1);
-    job.Deallocate(old);
-    job.FrameMaintenance(true);
-    EXPECT_EQ(log.Count("remaining Allocations"), 1);
+        void* old = a->Allocate(100, 16);
+        void* young = a->Allocate(200, 16);
+        a->Deallocate(young);
+        for (int frame = 0; frame < 3; ++frame)
+            a->FrameMaintenance(false);
+        EXPECT_EQ(log.Count("more than 4 frames old"), 0);
+        a->FrameMaintenance(false);
+        EXPECT_EQ(log.Count("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak"), 1);
+        for (int frame = 0; frame < 8; ++frame)
+            a->FrameMaintenance(false);
+        EXPECT_EQ(log.Count("more than 4 frames old"), 1);
+        EXPECT_GT(a->GetAllocatedMemorySize(), 0u);
+        a->FrameMaintenance(true);
+        EXPECT_EQ(log.Count("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance"), 1);
+        a->Deallocate(old);
+        EXPECT_EQ(a->GetAllocatedMemorySize(), 0u) << a->GetName();
+        a->FrameMaintenance(true);
+        EXPECT_EQ(log.Count("remaining Allocations"), 1) << a->GetName();
+        for (int frame = 0; frame < 8; ++frame)
+            a->FrameMaintenance(false);
+        EXPECT_EQ(log.Count("more than 4 frames old"), 1) << a->GetName();
+    }
+}
+
+TEST_F(JobAllocatorTest, ChunksOfEndedThreadsAndForeignFreesReleaseTheirBlocks)
+{
+    // Two blocks of 256 KiB: each round needs more than one block, so a chunk left held by an
+    // ended thread, or a block not released after frees from another thread, makes later rounds
+    // overflow.
+    ThreadsafeLinearAllocator large(256 * 1024, 2, "LARGE", manager.get());
+    for (int round = 0; round < 6; ++round)
+    {
+        std::vector<void*> blocks;
+        std::thread([&] {
+            for (int i = 0; i < 600; ++i)
+                blocks.push_back(large.Allocate(16 + (i * 37) % 1000, 16));
+        }).join();
+        // The thread has ended; its last chunk is still partly live and now freed from here.
+        for (void* p : blocks)
+        {
+            ASSERT_TRUE(large.Contains(p));
+            large.Deallocate(p);
+        }
+        EXPECT_EQ(large.GetOverflowCount(), 0) << round;
+        EXPECT_EQ(large.GetAllocatedMemorySize(), 0u) << round;
+        EXPECT_EQ(large.GetBlockCount(), 2);
+    }
+    // Both blocks are free again: each takes a request of a whole block.
+    void* whole[2] = {large.Allocate(256 * 1024 - 32, 16), large.Allocate(256 * 1024 - 32, 16)};
+    EXPECT_EQ(large.GetOverflowCount(), 0);
+    large.Deallocate(whole[0]);
+    large.Deallocate(whole[1]);
+    // A chunk that the main thread keeps as its own, and frees from its own chunk.
+    void* mine = large.Allocate(64, 16);
+    std::thread([&] { large.Deallocate(mine); }).join();
+    void* again = large.Allocate(64, 16);
+    large.Deallocate(again);
+    EXPECT_EQ(large.GetAllocatedMemorySize(), 0u);
 }
 
 TEST_F(JobAllocatorTest, ManyThreadsNeverShareMemory)
 {
-    ThreadsafeLinearAllocator shared(16 * 1024, 4, "SHARED", manager.get());
-    std::atomic<int> corrupt{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
+    // Small blocks (all direct) and large blocks (per-thread chunks); a quarter of the blocks
+    // are handed to the next thread and freed there.
+    for (int blockSize : {16 * 1024, 256 * 1024})
     {
-        threads.emplace_back([&, t] {
-            std::mt19937 random(t);
-            std::vector<std::pair<unsigned char*, size_t>> live;
-            for (int i = 0; i < 20000; ++i)
-            {
-                if (live.size() < 8)
+        ThreadsafeLinearAllocator shared(blockSize, 4, "SHARED", manager.get());
+        std::atomic<int> corrupt{0};
+        constexpr int kThreads = 8;
+        struct Handoff
+        {
+            std::mutex mutex;
+            std::vector<std::pair<unsigned char*, size_t>> items;
+        };
+        std::vector<Handoff> handoffs(kThreads);
+        std::vector<std::thread> threads;
+        auto check = [&](unsigned char* p, size_t size) {
+            for (size_t k = 1; k < size; ++k)
+                if (p[k] != p[0])
+                    corrupt++;
+        };
+        for (int t = 0; t < kThreads; ++t)
+        {
+            threads.emplace_back([&, t] {
+                std::mt19937 random(t);
+                std::vector<std::pair<unsigned char*, size_t>> live;
+                for (int i = 0; i < 20000; ++i)
                 {
-                    size_t size = 16 + random() % 600;
-                    auto* p = static_cast<unsigned char*>(shared.Allocate(size, 16));
-                    memset(p, t + 1, size);
-                    live.emplace_back(p, size);
+                    if (live.size() < 8)
+                    {
+                        size_t size = 16 + random() % 600;
+                        auto* p = static_cast<unsigned char*>(shared.Allocate(size, 16));
+                        memset(p, t + 1, size);
+                        live.emplace_back(p, size);
+                        continue;
+                    }
+                    size_t k = random() % live.size();
+                    auto [p, size] = live[k];
+                    live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+                    check(p, size);
+                    if (i % 4 == 0)
+                    {
+                        Handoff& next = handoffs[(t + 1) % kThreads];
+                        std::lock_guard<std::mutex> lock(next.mutex);
+                        next.items.emplace_back(p, size);
+                    }
+                    else
+                        shared.Deallocate(p);
+                    Handoff& own = handoffs[t];
+                    std::lock_guard<std::mutex> lock(own.mutex);
+                    for (auto& [q, qsize] : own.items)
+                    {
+                        check(q, qsize);
+                        shared.Deallocate(q);
+                    }
+                    own.items.clear();
                 }
-                else
-                {
-                    auto [p, size] = live[random() % live.size()];
-                    for (size_t k = 0; k < size; ++k)
-                        if (p[k] != t + 1)
-                            corrupt++;
+                for (auto& [p, size] : live)
                     shared.Deallocate(p);
-                    live.erase(std::find(live.begin(), live.end(), std::make_pair(p, size)));
-                }
-            }
-            for (auto& [p, size] : live)
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+        for (Handoff& h : handoffs)
+            for (auto& [p, size] : h.items)
                 shared.Deallocate(p);
-        });
+        EXPECT_EQ(corrupt, 0) << blockSize;
+        EXPECT_EQ(shared.GetOverflowCount(), 0) << blockSize;
+        EXPECT_EQ(shared.GetAllocatedMemorySize(), 0u) << blockSize;
     }
-    for (auto& th : threads)
-        th.join();
-    EXPECT_EQ(corrupt, 0);
-    EXPECT_EQ(shared.GetOverflowCount(), 0);
-    EXPECT_EQ(shared.GetAllocatedMemorySize(), 0u);
 }
