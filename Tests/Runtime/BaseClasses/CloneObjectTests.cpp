@@ -337,8 +337,12 @@ TEST_F(CloneObjectTest, PairsAreSortedAndAnAssetClonesAloneWithOnePair)
 
 TEST_F(CloneObjectTest, TransferPassesUseTheCloneOptionsAndTheClonesLabel)
 {
-    GameObject* go = MakeGameObject("go");
+    // Inactive, and its storage released: the clone builds storage before copying it.
+    GameObject* go = MakeGameObject("go", false);
     AddComponent<LinkComponent>(*go, ClassType::BoxCollider);
+    go->QueryTransform()->SetLocalPosition(Vector3f(0, 4, 0));
+    ReleaseTransformHierarchy(*go->QueryTransform());
+    ASSERT_EQ(go->QueryTransform()->GetTransformAccess().hierarchy, nullptr);
     Object* clone = CloneObject(*go);
     ASSERT_NE(clone, nullptr);
     ASSERT_EQ(g_Transfers.size(), 3u) << "only the component is serialized; game object and transform are built";
@@ -351,6 +355,9 @@ TEST_F(CloneObjectTest, TransferPassesUseTheCloneOptionsAndTheClonesLabel)
     EXPECT_EQ(g_Transfers[2].flags, 0x4080u);
     EXPECT_EQ(clone->GetType(), &ClassType::GameObject);
     EXPECT_STREQ(clone->GetName(), "go(Clone)");
+    EXPECT_FALSE(static_cast<GameObject*>(clone)->IsActive());
+    EXPECT_NE(static_cast<GameObject*>(clone)->QueryTransform()->GetTransformAccess().hierarchy, nullptr);
+    EXPECT_EQ(static_cast<GameObject*>(clone)->QueryTransform()->GetLocalPosition(), Vector3f(0, 4, 0));
 }
 
 TEST_F(CloneObjectTest, TransformResultIsTheClonedGameObjectsTransformAndWideTreesKeepOrder)
