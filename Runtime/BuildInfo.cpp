@@ -30,6 +30,7 @@ const char* const* RuntimeBuiltParts()
         "object cloning and instantiation through serialization, with references remapped to the copies",
         "renderer base: Renderer component, renderer scene, renderer-update table, render-node queue",
         "rect transforms: layout, anchored positions kept from outside moves, re-parenting steps, animation binding; generic property binding and animation-module slot",
+        "trail renderer: point recording in change-dispatch jobs, expiry, bounds, stored form; trail geometry jobs, line builder, render nodes; CPU graphics device with dynamic vertex buffer chunks",
         nullptr,
     };
     return kParts;

@@ -68,7 +68,7 @@ void BaseRenderer::FlattenLightingData(RenderNode& node) const
     node.lightProbeTetrahedron = -1;
 }
 
-bool BaseRenderer::FlattenSharedMaterialData(RenderNodeQueue& queue, RenderNode& node) const
+bool BaseRenderer::FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, RenderNode& node) const
 {
     const int count = GetMaterialCount();
     node.materialCount = count;
@@ -77,20 +77,16 @@ bool BaseRenderer::FlattenSharedMaterialData(RenderNodeQueue& queue, RenderNode&
         return true;
     // Shared material data belongs to the material system; until it exists a node records its
     // material slots with no data and the default render queue.
-    node.materials = static_cast<RenderNodeMaterial*>(queue.GetLinearBuffer().Allocate(sizeof(RenderNodeMaterial) * count));
+    node.materials = static_cast<RenderNodeMaterial*>(pageBuffer.Allocate(sizeof(RenderNodeMaterial) * count));
     for (int i = 0; i < count; ++i)
         node.materials[i] = RenderNodeMaterial{nullptr, -1};
     return true;
 }
 
-bool BaseRenderer::FlattenSharedMaterialDataThreaded(RenderNodeQueue& queue, RenderNode& node) const
+bool BaseRenderer::FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node) const
 {
-    // Jobs cannot take pages from the queue's main-thread buffer; nodes with materials are
-    // retried on the main thread.
-    (void)queue;
-    node.materialCount = GetMaterialCount();
-    node.materials = nullptr;
-    return node.materialCount < 1;
+    // No material can be unready without a material system; the job's own buffer serves.
+    return FlattenSharedMaterialData(pageBuffer, node);
 }
 
 int BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
@@ -100,6 +96,6 @@ int BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContex
     FlattenBasicData(node, context.lodFade);
     if (context.flattenLightingData)
         FlattenLightingData(node);
-    FlattenSharedMaterialData(queue, node);
+    FlattenSharedMaterialData(queue.GetLinearBuffer(), node);
     return index;
 }

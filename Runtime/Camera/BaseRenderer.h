@@ -10,6 +10,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 
+class LinearBlockBuffer;
 class RenderNodeQueue;
 struct RenderNode;
 struct RenderNodeContext;
@@ -144,8 +145,9 @@ public:
     // in jobs and fails when a material is not ready; the others are main-thread or job-safe reads.
     void FlattenBasicData(RenderNode& node, float lodFade) const;
     void FlattenLightingData(RenderNode& node) const;
-    bool FlattenSharedMaterialData(RenderNodeQueue& queue, RenderNode& node) const;
-    bool FlattenSharedMaterialDataThreaded(RenderNodeQueue& queue, RenderNode& node) const;
+    // Material records go into `pageBuffer` (the queue's on the main thread, a job's own in jobs).
+    bool FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, RenderNode& node) const;
+    bool FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node) const;
 
 protected:
     uint32_t GetField(uint32_t shift, uint32_t mask) const { return (m_RendererFlags & mask) >> shift; }

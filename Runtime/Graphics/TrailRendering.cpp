@@ -1,0 +1,303 @@
+// Trail rendering: per camera, ages the visible trails' points, sizes each ribbon, and has the
+// device run one geometry job per trail into one shared chunk; the culling then turns each trail
+// into a render node that draws its range of that chunk.
+#include <cstddef>
+#include <cstring>
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/AllocationLayout.h"
+#include "Runtime/Core/TempMemoryScope.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LineBuilder.h"
+#include "Runtime/Graphics/LineParameters.h"
+#include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+struct TrailGeometryJobData
+{
+    LineParameters* parameters;
+    Matrix4x4f worldToView;
+    Matrix4x4f viewToWorld;
+    int32_t positionCount; // point count + 1
+    int32_t oldest;
+    TrailPointBuffer* points;
+    Vector3f head;
+};
+
+struct TrailGeometryJobBlock
+{
+    GeometryJobInstruction* instructions;
+    TrailGeometryJobData* jobData;
+};
+
+uint32_t StrideFor(bool lighting)
+{
+    return lighting ? kLineVertexStrideWithLighting : kLineVertexStride;
+}
+
+TrailRenderer& TrailOf(BaseRenderer* renderer)
+{
+    return *static_cast<TrailRenderer*>(static_cast<Renderer*>(renderer));
+}
+
+// The ribbon space of a transform-aligned trail: the renderer's axes, moved back along Z past
+// the points so that every point lies in front of it.
+void AlignedViewMatrices(const TrailRenderer& trail, Matrix4x4f& worldToView, Matrix4x4f& viewToWorld)
+{
+    const Matrix4x4f& world = trail.GetTransformInfoInternal().worldMatrix;
+    const Vector3f x = world.GetAxisX(), y = world.GetAxisY(), z = world.GetAxisZ();
+    const Vector3f size = trail.GetPointBoundsMax() - trail.GetPointBoundsMin();
+    float h = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float half = size[i] * 0.5f;
+        if (half > h) // NaN and -inf (empty bounds) leave h as it is
+            h = half;
+    }
+    viewToWorld.SetPositionAndBasis(z * (1.0f + h), x, y, z);
+    const Matrix3x3f inverse = InvertMatrix3x3Tolerant(Matrix3x3f(viewToWorld));
+    const Vector3f t = inverse.MultiplyVector3(viewToWorld.GetPosition());
+    worldToView = Matrix4x4f(inverse);
+    worldToView.Get(0, 3) = -t.x;
+    worldToView.Get(1, 3) = -t.y;
+    worldToView.Get(2, 3) = -t.z;
+}
+
+void CompleteTrailNode(RenderNode& node, TrailDrawData* drawData, const TrailRenderer& trail)
+{
+    trail.FillDrawData(*drawData, trail.GetPointCount() + 1);
+    node.customData = drawData;
+    node.drawCallback = &DrawTrailNode;
+    node.drawMultipleCallback = &DrawTrailNodes;
+    node.batchingKey = 1;
+    node.batchingKey2 = drawData->lightingData ? 13 : 12;
+}
+
+void AddRenderNodesImpl(RenderNodePrepareContext& context, bool threaded)
+{
+    RenderNodeQueue& queue = *context.queue;
+    LinearBlockBuffer& buffer = context.pageBuffer != nullptr ? *context.pageBuffer : queue.GetLinearBuffer();
+    uint32_t position = context.position;
+    for (; position < context.end; ++position)
+    {
+        BaseRenderer* renderer = context.renderers[position];
+        if (renderer->GetRendererType() != kRendererTrail)
+            break;
+        if (context.skip != nullptr && context.skip[position] != 0)
+            continue;
+        const TrailRenderer& trail = TrailOf(renderer);
+        if (trail.GetPointCount() == 0)
+            continue;
+        RenderNode& node = queue.GetNodes()[context.writeIndex];
+        std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+        trail.FlattenBasicData(node, 0.0f);
+        if (context.flattenLightingData)
+            trail.FlattenLightingData(node);
+        const bool flattened = threaded ? trail.FlattenSharedMaterialDataThreaded(buffer, node)
+                                        : trail.FlattenSharedMaterialData(buffer, node);
+        if (!flattened)
+        {
+            const uint32_t saved = context.position;
+            context.position = position;
+            RenderNodeQueue::AppendNodeInfo(context);
+            context.position = saved;
+            continue;
+        }
+        CompleteTrailNode(node, static_cast<TrailDrawData*>(buffer.Allocate(sizeof(TrailDrawData))), trail);
+        ++context.writeIndex;
+        ++context.nodeCount;
+    }
+    context.position = position;
+}
+} // namespace
+
+void TrailRenderer::FillDrawData(TrailDrawData& out, int positionCount) const
+{
+    out.chunk = m_DrawData.chunk;
+    out.firstVertexByteOffset = m_DrawData.firstVertexByteOffset;
+    out.lightingData = m_DrawData.lightingData;
+    out.vertexCount = static_cast<int32_t>(
+        CalculateLineVertexCount(positionCount, m_Parameters->numCornerVertices, m_Parameters->numCapVertices));
+}
+
+int TrailRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
+{
+    if (m_Count == 0)
+        return -1;
+    const int index = BaseRenderer::AddAsRenderNode(queue, context);
+    CompleteTrailNode(queue.GetNode(index), static_cast<TrailDrawData*>(queue.GetLinearBuffer().Allocate(sizeof(TrailDrawData))), *this);
+    return index;
+}
+
+void TrailRendererAddRenderNodes(RenderNodePrepareContext& context)
+{
+    AddRenderNodesImpl(context, false);
+}
+
+void TrailRendererAddRenderNodesThreaded(RenderNodePrepareContext& context)
+{
+    AddRenderNodesImpl(context, true);
+}
+
+void TrailRendererPrepareGeometry(BaseRenderer** renderers, int count, const CullingParameters*, const Matrix4x4f& worldToView)
+{
+    if (renderers == nullptr || count <= 0)
+        return;
+    TempMemoryScope slotScope;
+    const size_t slotBytes = sizeof(TrailRendererDrawData*) * size_t(count);
+    TrailRendererDrawData** slots = static_cast<TrailRendererDrawData**>(TEMP_MEMORY_SCOPE_ALLOC(slotScope, slotBytes));
+
+    AllocationLayout layout;
+    TrailGeometryJobBlock* block = nullptr;
+    layout.Add(&block, 1);
+    layout.Add(reinterpret_cast<void*>(offsetof(TrailGeometryJobBlock, instructions)), 0, count, sizeof(GeometryJobInstruction), 8);
+    layout.Add(reinterpret_cast<void*>(offsetof(TrailGeometryJobBlock, jobData)), 0, count, sizeof(TrailGeometryJobData), 16);
+    if (layout.Allocate(kMemTempJobAlloc) == nullptr)
+        return;
+
+    Matrix4x4f viewToWorldCamera;
+    InvertMatrix4x4Affine(worldToView, viewToWorldCamera);
+
+    int prepared = 0;
+    uint64_t runningOffset = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        TrailRenderer& trail = TrailOf(renderers[i]);
+        trail.ExpirePoints(true);
+        if (trail.GetPointCount() == 0)
+            continue;
+        LineParameters* parameters = trail.GetParametersInternal();
+        TrailPointBuffer* points = trail.GetPointBufferInternal();
+        TrailPointBuffer::Retain(points);
+        LineParameters::Retain(parameters);
+
+        const int positionCount = trail.GetPointCount() + 1;
+        const uint32_t vertexCount =
+            CalculateLineVertexCount(positionCount, parameters->numCornerVertices, parameters->numCapVertices);
+        TrailGeometryJobData& job = block->jobData[prepared];
+        job.parameters = parameters;
+        job.positionCount = positionCount;
+        job.oldest = trail.GetOldest();
+        job.points = points;
+        job.head = trail.GetTransformInfoInternal().worldMatrix.GetPosition();
+        if (parameters->alignment == 0)
+        {
+            job.worldToView = worldToView;
+            job.viewToWorld = viewToWorldCamera;
+        }
+        else
+            AlignedViewMatrices(trail, job.worldToView, job.viewToWorld);
+
+        const bool lighting = parameters->generateLightingData;
+        const uint32_t stride = StrideFor(lighting);
+        GeometryJobInstruction& instruction = block->instructions[prepared];
+        instruction = GeometryJobInstruction();
+        instruction.vertexCount = vertexCount;
+        instruction.indexCount = 0;
+        instruction.vertexStride = stride;
+        instruction.indexStride = 2;
+
+        TrailRendererDrawData& drawData = trail.GetDrawData();
+        const uint64_t offset = (runningOffset + stride - 1) / stride * stride;
+        drawData.firstVertexByteOffset = static_cast<int32_t>(offset);
+        drawData.lightingData = lighting;
+        runningOffset = offset + uint64_t(stride) * vertexCount;
+        slots[prepared] = &drawData;
+        ++prepared;
+    }
+
+    GfxDevice* device = GetGfxDevice();
+    if (prepared == 0 || device == nullptr)
+    {
+        if (prepared > 0)
+            ErrorString("Trail geometry needs a graphics device");
+        // Without a device every job still drops the references it was given.
+        for (int i = 0; i < prepared; ++i)
+        {
+            block->instructions[i].vertexDestination = nullptr;
+            TrailRendererGeometryJob(block, static_cast<unsigned>(i));
+        }
+        TrailRendererFreeGeometryJobData(block);
+        return;
+    }
+    DynamicVBOChunkHandle chunk;
+    device->ScheduleGeometryJobs(&TrailRendererGeometryJob, &TrailRendererFreeGeometryJobData, block, block->instructions,
+        prepared, kPrimitiveTriangleStrip, chunk);
+    for (int i = 0; i < prepared; ++i)
+        slots[i]->chunk = chunk;
+}
+
+void TrailRendererGeometryJob(void* jobBlock, unsigned index)
+{
+    TrailGeometryJobBlock& block = *static_cast<TrailGeometryJobBlock*>(jobBlock);
+    const TrailGeometryJobData& job = block.jobData[index];
+    const GeometryJobInstruction& instruction = block.instructions[index];
+    if (instruction.vertexDestination != nullptr)
+    {
+        const int n = job.positionCount;
+        TempMemoryScope scope;
+        const size_t positionBytes = sizeof(Vector3f) * size_t(n);
+        Vector3f* positions = static_cast<Vector3f*>(TEMP_MEMORY_SCOPE_ALLOC(scope, positionBytes));
+        positions[0] = job.head;
+        const dynamic_array<TrailPoint>& ring = job.points->points;
+        const int length = static_cast<int>(ring.size());
+        const int count = n - 1;
+        // Newest first: ring indices oldest + count - 1 down to oldest.
+        for (int j = 1; j < n; ++j)
+            positions[j] = ring[(job.oldest + count - j) % length].position;
+        BuildLineGeometry(instruction.vertexDestination, *job.parameters, job.worldToView, job.viewToWorld, positions, n, false);
+    }
+    TrailPointBuffer::Release(job.points);
+    LineParameters::Release(job.parameters);
+}
+
+void TrailRendererFreeGeometryJobData(void* jobBlock)
+{
+    FreeMemory(jobBlock, kMemTempJobAlloc);
+}
+
+void DrawTrailNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void*, int)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const TrailDrawData& data = *static_cast<const TrailDrawData*>(node.customData);
+    device->SetWorldMatrix(MathConstants::Identity4x4(), 0);
+    device->ApplyCustomProperties(node.customProperties);
+    DrawBuffersRange range;
+    range.vertexStride = StrideFor(data.lightingData);
+    range.firstVertexByteOffset = static_cast<uint32_t>(data.firstVertexByteOffset);
+    range.vertexCount = static_cast<uint32_t>(data.vertexCount);
+    range.topology = kPrimitiveTriangleStrip;
+    device->DrawBuffersRanges(data.chunk,
+        data.lightingData ? kVertexLayoutPositionNormalColorUVTangent : kVertexLayoutPositionColorUV, &range, 1);
+}
+
+void DrawTrailNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void*)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || batch.nodeCount == 0)
+        return;
+    const TrailDrawData& first = *static_cast<const TrailDrawData*>(queue.GetNode(batch.nodeIndices[0]).customData);
+    TempMemoryScope scope;
+    const size_t rangeBytes = sizeof(DrawBuffersRange) * size_t(batch.nodeCount);
+    DrawBuffersRange* ranges = static_cast<DrawBuffersRange*>(TEMP_MEMORY_SCOPE_ALLOC(scope, rangeBytes));
+    device->SetWorldMatrix(MathConstants::Identity4x4(), 0);
+    for (uint32_t i = 0; i < batch.nodeCount; ++i)
+    {
+        const RenderNode& node = queue.GetNode(batch.nodeIndices[i]);
+        const TrailDrawData& data = *static_cast<const TrailDrawData*>(node.customData);
+        device->ApplyCustomProperties(node.customProperties);
+        ranges[i] = DrawBuffersRange();
+        ranges[i].vertexStride = StrideFor(data.lightingData);
+        ranges[i].firstVertexByteOffset = static_cast<uint32_t>(data.firstVertexByteOffset);
+        ranges[i].vertexCount = static_cast<uint32_t>(data.vertexCount);
+        ranges[i].topology = kPrimitiveTriangleStrip;
+    }
+    device->DrawBuffersRanges(first.chunk,
+        first.lightingData ? kVertexLayoutPositionNormalColorUVTangent : kVertexLayoutPositionColorUV, ranges,
+        static_cast<int>(batch.nodeCount));
+}
