@@ -427,8 +427,12 @@ TEST_F(RectTransformTest, ReparentingKeepsWorldPositionAndSize)
     child->SetSizeDelta(Vector2f(-100, -20)); // 300 x 180
     child->SetAnchoredPosition(Vector2f(15, -5));
     const Vector3f world = child->GetPosition();
+    // Pending outside moves anywhere are taken before a rect transform changes parent.
+    RectTransform* elsewhere = Rect("elsewhere");
+    elsewhere->SetLocalPosition(Vector3f(8, 9, 0));
 
     ASSERT_TRUE(child->SetParent(b, Transform::kWorldPositionStays));
+    EXPECT_TRUE(Near(StoredAnchoredPosition(*elsewhere), Vector2f(8, 9)));
     EXPECT_TRUE(Near(child->GetPosition(), world));
     EXPECT_TRUE(Near(Vector2f(child->GetRect().width, child->GetRect().height), Vector2f(300, 180)));
     EXPECT_TRUE(Near(child->GetSizeDelta(), Vector2f(200, 120)));
