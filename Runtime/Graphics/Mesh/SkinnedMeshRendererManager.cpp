@@ -107,13 +107,15 @@ void CalculateSkinnedTransformInfo(SkinnedMeshRenderer& renderer, const SkinHier
     const TransformHierarchy& h = *cache.rendererHierarchy;
     const uint32_t root = cache.rootBoneIndex;
     const uint32_t worldType = GetWorldTransformType(h, root);
+    // Without scale the full matrix is the rotation-and-translation one; it is only built when
+    // a scale makes them differ.
     Matrix4x4f full;
-    CalculateGlobalMatrix(h, root, full);
-
+    bool residualIsIdentity = true;
+    Matrix4x4f residual;
     RendererTransformInfo& info = renderer.GetTransformInfoInternal();
-    Matrix4x4f residual = MathConstants::Identity4x4();
     if (worldType != 0 && !cache.dropScale)
     {
+        CalculateGlobalMatrix(h, root, full);
         info.worldMatrix = full;
         info.transformType = worldType;
     }
@@ -125,7 +127,15 @@ void CalculateSkinnedTransformInfo(SkinnedMeshRenderer& renderer, const SkinHier
         info.worldMatrix.SetTR(position, rotation);
         info.transformType = worldType & kMirroredScaleTransform;
         if (worldType != 0)
+        {
+            CalculateGlobalMatrix(h, root, full);
             MultiplyMatrices4x4(InvertRigid(info.worldMatrix), full, residual);
+            residualIsIdentity = false;
+        }
+        else
+        {
+            full = info.worldMatrix;
+        }
     }
     if (cache.multiBoneQuality)
         info.transformType |= kNonUniformScaleTransform;
@@ -167,7 +177,10 @@ void CalculateSkinnedTransformInfo(SkinnedMeshRenderer& renderer, const SkinHier
     else
     {
         TransformAABB(cache.storedBounds, full, info.worldBounds);
-        TransformAABB(cache.storedBounds, residual, info.localBounds);
+        if (residualIsIdentity)
+            info.localBounds = cache.storedBounds;
+        else
+            TransformAABB(cache.storedBounds, residual, info.localBounds);
     }
     const int32_t handle = renderer.GetSceneHandle();
     if (sceneBounds != nullptr && handle >= 0)

@@ -34,6 +34,14 @@ public:
     }
     void TearDown() override
     {
+        // Renderers leave the scene while their game objects still exist (the objects are
+        // deleted in creation order, game objects first).
+        for (int32_t id : m_Owned)
+        {
+            Object* o = GetInstanceIDMap()->Find(id);
+            if (o != nullptr && o->IsDerivedFrom(&ClassType::Renderer))
+                static_cast<Renderer*>(o)->SetEnabled(false);
+        }
         SkinnedMeshRendererManager::StaticDestroy();
         SetSkinningFunction(nullptr);
         RendererFixture::TearDown();

@@ -1,0 +1,254 @@
+// Skinned mesh renderers: the batched bone-driven update of 2,000 cached renderers on 8 workers
+// against each renderer's main-thread update, and skin matrices of a 64-bone renderer from its
+// cache against a scalar chain of 4x4 products per bone.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+constexpr int kRendererCount = 2000;
+constexpr int kBoneCount = 64;
+
+template <class T>
+T* Make(const TypeRecord& type)
+{
+    return static_cast<T*>(Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+GameObject* MakeGameObject()
+{
+    GameObject* go = Make<GameObject>(ClassType::GameObject);
+    go->AddComponentInternal(Make<Transform>(ClassType::Transform));
+    go->Activate();
+    return go;
+}
+
+Transform* T(GameObject* go)
+{
+    return go->QueryTransform();
+}
+
+struct World
+{
+    RendererScene* scene = nullptr;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    SkinnedMeshRenderer* skeleton64 = nullptr;
+    std::vector<Transform*> bones64;
+    Mesh* mesh = nullptr;
+
+    World()
+    {
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        GetTypeManager()->InitializeAllTypes();
+        GameObject::InitializeClass();
+        if (GetTransformChangeDispatch() == nullptr)
+            SetTransformChangeDispatch(new TransformChangeDispatch);
+        if (GetTransformHierarchyChangeDispatch() == nullptr)
+            SetTransformHierarchyChangeDispatch(new TransformHierarchyChangeDispatch);
+        GetMessageHandler().Initialize(&ClassType::Object, GetMessageIdentifierRegistry());
+        Transform::InitializeClass();
+        Renderer::InitializeClass();
+        GetMessageHandler().ResolveCallbacks();
+        SkinnedMeshRendererManager::StaticInitialize();
+        CreateJobSystem();
+        scene = GetRendererScene();
+
+        // One weighted mesh of four bones; every renderer follows a three-deep bone chain.
+        mesh = Make<Mesh>(ClassType::Mesh);
+        Matrix4x4f poses[4];
+        Vector3f positions[4];
+        BoneWeights4 weights[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            poses[i].SetIdentity();
+            positions[i] = Vector3f(float(i), 1, 0);
+            weights[i] = BoneWeights4{{1, 0, 0, 0}, {i, 0, 0, 0}};
+        }
+        mesh->SetVertices(positions, 4);
+        mesh->SetBindPoses(poses, 4);
+        mesh->SetBoneWeights(weights, 4);
+
+        for (int i = 0; i < kRendererCount; ++i)
+        {
+            GameObject* root = MakeGameObject();
+            GameObject* hips = MakeGameObject();
+            GameObject* spine = MakeGameObject();
+            GameObject* head = MakeGameObject();
+            T(hips)->SetParent(T(root));
+            T(spine)->SetParent(T(hips));
+            T(head)->SetParent(T(spine));
+            T(root)->SetPosition(Vector3f(float(i), 0, 0));
+            T(hips)->SetLocalRotation(Quaternionf(0, 0.3826834f, 0, 0.9238795f));
+            T(spine)->SetLocalPosition(Vector3f(0, 1, 0));
+            T(head)->SetLocalScale(Vector3f(1.5f, 1.5f, 1.5f));
+            SkinnedMeshRenderer* r = Make<SkinnedMeshRenderer>(ClassType::SkinnedMeshRenderer);
+            root->AddComponentInternal(r);
+            dynamic_array<PPtr<Transform>> bones;
+            bones.push_back(PPtr<Transform>(T(root)));
+            bones.push_back(PPtr<Transform>(T(hips)));
+            bones.push_back(PPtr<Transform>(T(spine)));
+            bones.push_back(PPtr<Transform>(T(head)));
+            r->SetMesh(mesh);
+            r->SetBones(bones);
+            r->SetRootBone(T(spine));
+            r->SetStoredLocalAABB(AABB(Vector3f(0, 1, 0), Vector3f(1, 2, 1)));
+            r->RendererBecameVisible();
+            renderers.push_back(r);
+        }
+
+        // A 64-bone skeleton: eight limbs of eight bones each under one root.
+        GameObject* root = MakeGameObject();
+        for (int limb = 0; limb < 8; ++limb)
+        {
+            Transform* parent = T(root);
+            for (int k = 0; k < 8; ++k)
+            {
+                GameObject* bone = MakeGameObject();
+                T(bone)->SetParent(parent);
+                T(bone)->SetLocalPosition(Vector3f(0.1f * float(limb), 0.5f, 0));
+                T(bone)->SetLocalRotation(Quaternionf(0.0499792f, 0, 0, 0.9987503f));
+                parent = T(bone);
+                bones64.push_back(parent);
+            }
+        }
+        skeleton64 = Make<SkinnedMeshRenderer>(ClassType::SkinnedMeshRenderer);
+        root->AddComponentInternal(skeleton64);
+        dynamic_array<PPtr<Transform>> refs;
+        for (Transform* b : bones64)
+            refs.push_back(PPtr<Transform>(b));
+        skeleton64->SetBones(refs);
+        skeleton64->SetStoredLocalAABB(AABB::zero);
+        SkinnedMeshRendererManager::Get()->PrepareDirtyRenderers();
+    }
+};
+
+World& GetWorld()
+{
+    static World* world = new World;
+    return *world;
+}
+
+// The pass the renderer-update table runs when no renderer's own transform moved: every
+// visible renderer is pending and is updated from its cache in jobs.
+void BM_SkinnedBatchedUpdate2000_Engine(benchmark::State& state)
+{
+    World& w = GetWorld();
+    SkinnedMeshRendererManager& manager = *SkinnedMeshRendererManager::Get();
+    if (manager.GetDirtyCount() != 0 || GetJobQueueThreadCount() < 1)
+    {
+        state.SkipWithError("renderers are not cached or there are no workers");
+        return;
+    }
+    int32_t stamp = 0;
+    for (auto _ : state)
+    {
+        manager.PrepareFrameInternal();
+        SkinnedUpdateJobData* data = manager.BeginBatchedUpdateInternal(*w.scene, kMemTempJobAlloc);
+        data->header.frame = ++stamp;
+        manager.FinishUpdateInternal(data, kMemTempJobAlloc);
+    }
+    benchmark::DoNotOptimize(w.renderers.back()->GetTransformInfoInternal().worldBounds);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRendererCount);
+}
+
+void BM_SkinnedBatchedUpdate2000_Baseline(benchmark::State& state)
+{
+    World& w = GetWorld();
+    for (auto _ : state)
+    {
+        for (SkinnedMeshRenderer* r : w.renderers)
+            r->UpdateTransformInfo();
+    }
+    benchmark::DoNotOptimize(w.renderers.back()->GetTransformInfoInternal().worldBounds);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRendererCount);
+}
+
+void ScalarMultiply(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
+{
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            out.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c) +
+                a.Get(r, 3) * b.Get(3, c);
+}
+
+void BM_SkinMatrices64_Engine(benchmark::State& state)
+{
+    World& w = GetWorld();
+    SkinnedMeshRendererManager& manager = *SkinnedMeshRendererManager::Get();
+    alignas(16) Matrix4x4f bind[kBoneCount];
+    alignas(16) Matrix4x4f out[kBoneCount];
+    for (int i = 0; i < kBoneCount; ++i)
+        bind[i].SetTranslate(Vector3f(0, -0.5f * float(i % 8), 0));
+    Matrix4x4f base;
+    base.SetTR(Vector3f(1, 2, 3), Quaternionf(0, 0, 0.3826834f, 0.9238795f));
+    if (manager.IsDirty(static_cast<uint32_t>(w.skeleton64->GetManagerIndex())))
+    {
+        state.SkipWithError("the 64-bone renderer is not cached");
+        return;
+    }
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(manager.CalculateSkinMatrices(*w.skeleton64, base, bind, out, kBoneCount));
+        benchmark::ClobberMemory();
+    }
+}
+
+// Per bone: the local TRS matrices from the bone up to the top, multiplied one by one, then the
+// base and the bind pose.
+void BM_SkinMatrices64_Baseline(benchmark::State& state)
+{
+    World& w = GetWorld();
+    alignas(16) Matrix4x4f bind[kBoneCount];
+    alignas(16) Matrix4x4f out[kBoneCount];
+    for (int i = 0; i < kBoneCount; ++i)
+        bind[i].SetTranslate(Vector3f(0, -0.5f * float(i % 8), 0));
+    Matrix4x4f base;
+    base.SetTR(Vector3f(1, 2, 3), Quaternionf(0, 0, 0.3826834f, 0.9238795f));
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBoneCount; ++i)
+        {
+            const TransformAccess& access = w.bones64[i]->GetTransformAccess();
+            const TransformHierarchy& h = *access.hierarchy;
+            Matrix4x4f world;
+            world.SetIdentity();
+            for (int32_t a = static_cast<int32_t>(access.index); a != -1; a = h.parentIndex[a])
+            {
+                Matrix4x4f local, product;
+                local.SetTRS(h.localTRS[a].position, h.localTRS[a].rotation, h.localTRS[a].scale);
+                ScalarMultiply(local, world, product);
+                world = product;
+            }
+            Matrix4x4f withBase;
+            ScalarMultiply(base, world, withBase);
+            ScalarMultiply(withBase, bind[i], out[i]);
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+BENCHMARK(BM_SkinnedBatchedUpdate2000_Engine)->UseRealTime();
+BENCHMARK(BM_SkinnedBatchedUpdate2000_Baseline)->UseRealTime();
+BENCHMARK(BM_SkinMatrices64_Engine);
+BENCHMARK(BM_SkinMatrices64_Baseline);
