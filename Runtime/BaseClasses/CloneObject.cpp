@@ -291,6 +291,8 @@ bool CloneGameObjectHierarchy(Transform& root, Transform* parent, TempRemapTable
 
 bool CollectAndProduceClones(Object& source, Transform* parent, TempRemapTable& pairs)
 {
+    // One table per clone operation: a failure deletes every clone the table names.
+    pairs.clear();
     pairs.reserve(kInitialRemapPairs);
     t_Failed.source = nullptr;
     bool produced = false;

@@ -60,7 +60,8 @@ Object* InstantiateObject(Object& source, Transform* parent, const Vector3f& pos
 // logged, the pairs are emptied and null is returned.
 Object* CloneObjectImpl(Object& source, Transform* parent, TempRemapTable& pairs);
 
-// Produces the clones of source (and of its transform subtree) and fills and sorts the pairs.
+// Produces the clones of source (and of its transform subtree) and fills and sorts the pairs
+// (emptied first: a table serves one clone operation).
 // False (pairs emptied, nothing left behind, error logged) when some clone cannot be produced.
 bool CollectAndProduceClones(Object& source, Transform* parent, TempRemapTable& pairs);
 
