@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Graphics/TrailRendererTestSupport.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
@@ -360,5 +362,49 @@ TEST(TrailInverse, TolerantInverseHandlesScaleAndDegenerateMatrices)
     inv = InvertMatrix3x3Tolerant(m);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(inv[i], 0.0f);
+}
+} // namespace
+
+namespace
+{
+class RecordingAnimation : public IAnimation
+{
+public:
+    void RegisterAnimationBinding(const TypeRecord* type, int customType, IAnimationBinding* binding) override
+    {
+        registeredType = type;
+        registeredCustomType = customType;
+        registeredBinding = binding;
+    }
+    const TypeRecord* registeredType = nullptr;
+    int registeredCustomType = -1;
+    IAnimationBinding* registeredBinding = nullptr;
+};
+
+TEST_F(TrailRendererTest, WidthMultiplierIsAnimatableAndWritesMakeTheParametersPrivate)
+{
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    TrailRenderer::CleanupClass();
+    TrailRenderer::InitializeClass();
+    SetIAnimation(nullptr);
+    ASSERT_NE(animation.registeredBinding, nullptr);
+    EXPECT_EQ(animation.registeredType, &ClassType::TrailRenderer);
+    EXPECT_EQ(animation.registeredCustomType, 30);
+
+    TrailRenderer* trail = MakeTrail();
+    GenericBinding binding;
+    ASSERT_TRUE(animation.registeredBinding->ResolveAttribute("m_Parameters.widthMultiplier", false, binding));
+    BoundProperty bound;
+    ASSERT_NE(animation.registeredBinding->BindTarget(trail, binding, bound), nullptr);
+    bound.binding = animation.registeredBinding;
+    bound.targetObject = trail;
+    EXPECT_EQ(animation.registeredBinding->ReadFloat(bound), 1.0f);
+    LineParameters* held = trail->GetParametersInternal();
+    LineParameters::Retain(held);
+    animation.registeredBinding->WriteFloat(bound, 4.0f);
+    EXPECT_EQ(trail->GetParameters().widthMultiplier, 4.0f);
+    EXPECT_EQ(held->widthMultiplier, 1.0f);
+    LineParameters::Release(held);
 }
 } // namespace

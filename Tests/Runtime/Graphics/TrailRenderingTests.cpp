@@ -1,0 +1,288 @@
+// Trail rendering: ribbon vertex counts and formats, the shared chunk's layout, the positions the
+// builder is given, expiry during preparation, render nodes and the recorded draws.
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Graphics/LineBuilder.h"
+#include "Tests/Runtime/Graphics/TrailRendererTestSupport.h"
+
+using namespace TrailTest;
+
+namespace
+{
+struct PlainVertex
+{
+    Vector3f position;
+    ColorRGBA32 color;
+    float uv[2];
+};
+static_assert(sizeof(PlainVertex) == 24);
+
+struct LitVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+    float uv[2];
+    float tangent[4];
+};
+static_assert(sizeof(LitVertex) == 52);
+
+TEST(LineBuilder, WritesExactlyTheCountedVertices)
+{
+    struct Case
+    {
+        int positions, corners, caps;
+        uint32_t want;
+    };
+    const Case cases[] = {{2, 0, 0, 4}, {2, 3, 0, 4}, {2, 0, 2, 20}, {6, 2, 0, 28}, {6, -4, 0, 12}, {4, 1, 1, 8 + 4 + 12},
+        {3, 0, 0, 6}, {1, 5, 0, 2}, {0, 0, 0, 0}};
+    LineParameters* params = LineParameters::Create(kMemDefault);
+    const Vector3f path[6] = {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {2, 1, 6}, {2, 3, 6}, {0, 3, 5}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(CalculateLineVertexCount(c.positions, c.corners, c.caps), c.want) << c.positions << " " << c.corners << " " << c.caps;
+        for (bool lighting : {false, true})
+        {
+            params->numCornerVertices = c.corners;
+            params->numCapVertices = c.caps;
+            params->generateLightingData = lighting;
+            const size_t stride = lighting ? 52 : 24;
+            std::vector<uint8_t> out(stride * (c.want + 4), 0xCD);
+            const uint32_t written = BuildLineGeometry(out.data(), *params, MathConstants::Identity4x4(),
+                MathConstants::Identity4x4(), path, c.positions, false);
+            EXPECT_EQ(written, c.want);
+            for (size_t i = stride * c.want; i < out.size(); ++i)
+                ASSERT_EQ(out[i], 0xCD) << "wrote past the counted vertices, case " << c.positions << "/" << c.corners;
+        }
+    }
+    LineParameters::Release(params);
+}
+
+TEST(LineBuilder, LitVerticesCarryTheViewAxisAndColourAlongTheRibbon)
+{
+    LineParameters* params = LineParameters::Create(kMemDefault);
+    params->generateLightingData = true;
+    const GradientColorKey colors[2] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+    params->colorGradient.SetColorKeys(colors, 2);
+    const Vector3f path[2] = {{0, 0, 5}, {2, 0, 5}};
+    LitVertex v[4];
+    ASSERT_EQ(BuildLineGeometry(v, *params, MathConstants::Identity4x4(), MathConstants::Identity4x4(), path, 2, false), 4u);
+    for (const LitVertex& x : v)
+    {
+        EXPECT_EQ(x.normal, Vector3f(0, 0, 1));
+        EXPECT_EQ(x.tangent[3], 1.0f);
+        EXPECT_FLOAT_EQ(x.tangent[0], 1.0f);
+    }
+    EXPECT_EQ(v[0].color, ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(v[3].color, ColorRGBA32(0, 0, 255, 255));
+    // The pair straddles the position by half the width, in the view's XY plane.
+    EXPECT_FLOAT_EQ(v[0].position.x, 0.0f);
+    EXPECT_FLOAT_EQ(std::fabs(v[0].position.y - v[1].position.y), 1.0f);
+    EXPECT_EQ(v[0].uv[1], 1.0f);
+    EXPECT_EQ(v[1].uv[1], 0.0f);
+    EXPECT_EQ(v[2].uv[0], 1.0f);
+    LineParameters::Release(params);
+}
+
+TEST(GfxDeviceGeometryJobs, ChunkLayoutAndMissingChunk)
+{
+    GfxDevice device;
+    struct Seen
+    {
+        std::vector<unsigned> jobs;
+        int freed = 0;
+    } seen;
+    auto job = [](void* user, unsigned index) { static_cast<Seen*>(user)->jobs.push_back(index); };
+    auto freeFunc = [](void* user) { ++static_cast<Seen*>(user)->freed; };
+    GeometryJobInstruction in[3];
+    in[0].vertexCount = 6, in[0].vertexStride = 24, in[0].indexStride = 2;
+    in[1].vertexCount = 0, in[1].vertexStride = 24, in[1].indexStride = 2;
+    in[2].vertexCount = 3, in[2].vertexStride = 52, in[2].indexStride = 2;
+    DynamicVBOChunkHandle chunk;
+    device.ScheduleGeometryJobs(job, freeFunc, &seen, in, 3, kPrimitiveTriangleStrip, chunk);
+    ASSERT_FALSE(chunk.IsEmpty());
+    EXPECT_EQ(in[0].vertexDestination, chunk.vertexPointer);
+    EXPECT_EQ(in[1].vertexDestination, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(in[2].vertexDestination) - static_cast<uint8_t*>(chunk.vertexPointer), 156);
+    EXPECT_EQ(device.GetDynamicVBO().GetChunkVertexBytes(chunk), 156u + 3 * 52);
+    EXPECT_EQ(device.GetDynamicVBO().GetChunkPrimitiveType(chunk), kPrimitiveTriangleStrip);
+    device.GetDynamicVBO().GetChunkVertices(chunk);
+    EXPECT_EQ(seen.jobs.size(), 3u);
+    EXPECT_EQ(seen.freed, 1);
+
+    // Too large for a chunk: no destinations, an empty handle, and the jobs still run.
+    in[0].vertexCount = 0x7FFFFFFF;
+    device.ScheduleGeometryJobs(job, freeFunc, &seen, in, 3, kPrimitiveTriangleStrip, chunk);
+    EXPECT_TRUE(chunk.IsEmpty());
+    EXPECT_EQ(in[0].vertexDestination, nullptr);
+    EXPECT_EQ(in[2].vertexDestination, nullptr);
+    EXPECT_EQ(seen.jobs.size(), 6u);
+    EXPECT_EQ(seen.freed, 2);
+}
+
+class TrailRenderingTest : public TrailFixture
+{
+public:
+    // A trail with points at `points` (recorded at time 0) and its head at `head`.
+    TrailRenderer* MakeTrailWith(const std::vector<Vector3f>& points, const Vector3f& head)
+    {
+        GameObject* go = nullptr;
+        TrailRenderer* trail = MakeTrail(head, &go);
+        trail->SetMinVertexDistance(0.0f);
+        for (const Vector3f& p : points)
+            trail->AddPoint(p);
+        trail->UpdatePointBounds();
+        m_Objects.push_back(go);
+        return trail;
+    }
+    void Prepare(std::vector<TrailRenderer*> trails, const Matrix4x4f& worldToView = MathConstants::Identity4x4())
+    {
+        m_Table.UpdateRendererTransforms(m_Scene);
+        std::vector<BaseRenderer*> list(trails.begin(), trails.end());
+        EngineCallbackLists::Get().rendererTypeVisible[kRendererTrail].Invoke(list.data(), static_cast<int>(list.size()), nullptr,
+            worldToView);
+    }
+    std::vector<GameObject*> m_Objects;
+};
+
+TEST_F(TrailRenderingTest, TrailsShareOneChunkLaidOutBackToBack)
+{
+    TrailRenderer* first = MakeTrailWith({{1, 0, 5}, {2, 0, 5}}, Vector3f(0, 0, 5));
+    TrailRenderer* empty = MakeTrailWith({}, Vector3f(0, 0, 5));
+    TrailRenderer* second = MakeTrailWith({{1, 0, 5}}, Vector3f(0, 0, 5));
+    second->GetParametersForWriting().generateLightingData = true;
+    Prepare({first, empty, second});
+    EXPECT_EQ(first->GetDrawData().firstVertexByteOffset, 0);
+    EXPECT_EQ(second->GetDrawData().firstVertexByteOffset, 156) << "144 rounded up to a multiple of 52";
+    EXPECT_TRUE(second->GetDrawData().lightingData);
+    EXPECT_FALSE(first->GetDrawData().chunk.IsEmpty());
+    EXPECT_EQ(first->GetDrawData().chunk.chunkId, second->GetDrawData().chunk.chunkId);
+    EXPECT_TRUE(empty->GetDrawData().chunk.IsEmpty()) << "a trail without points is not prepared";
+    EXPECT_EQ(m_Device.GetDynamicVBO().GetChunkVertexBytes(first->GetDrawData().chunk), 156u + 4 * 52);
+    // The jobs have dropped their references.
+    EXPECT_EQ(first->GetPointBuffer()->refCount.load(), 1);
+    EXPECT_EQ(first->GetParameters().refCount.load(), 1);
+}
+
+TEST_F(TrailRenderingTest, TheRibbonRunsFromTheHeadThroughTheNewestToTheOldestPoint)
+{
+    // The head is within the minimum distance of the newest point and still comes first.
+    TrailRenderer* trail = MakeTrailWith({{4, 0, 5}, {4, 2, 5}, {4, 4, 5}}, Vector3f(4, 4.01f, 5));
+    trail->SetMinVertexDistance(1.0f);
+    trail->GetParametersForWriting().widthMultiplier = 0.5f;
+    Prepare({trail});
+    const uint8_t* chunk = m_Device.GetDynamicVBO().GetChunkVertices(trail->GetDrawData().chunk);
+    ASSERT_NE(chunk, nullptr);
+    const PlainVertex* v = reinterpret_cast<const PlainVertex*>(chunk + trail->GetDrawData().firstVertexByteOffset);
+    const Vector3f expected[4] = {{4, 4.01f, 5}, {4, 4, 5}, {4, 2, 5}, {4, 0, 5}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vector3f mid = (v[2 * i].position + v[2 * i + 1].position) * 0.5f;
+        EXPECT_NEAR(mid.x, expected[i].x, 1e-5f) << i;
+        EXPECT_NEAR(mid.y, expected[i].y, 1e-5f) << i;
+        EXPECT_NEAR(mid.z, expected[i].z, 1e-5f) << i;
+        EXPECT_NEAR(Magnitude(v[2 * i].position - v[2 * i + 1].position), 0.5f, 1e-5f) << i;
+    }
+}
+
+TEST_F(TrailRenderingTest, ATrailThatEmptiesDuringPreparationGetsNoJobNoNodeAndMayDestroyItself)
+{
+    TrailRenderer* trail = MakeTrailWith({{1, 0, 5}}, Vector3f(0, 0, 5));
+    trail->SetAutodestruct(true);
+    trail->ExpirePoints(true); // alive now
+    m_Clock.now = 100.0;
+    Prepare({trail});
+    EXPECT_EQ(trail->GetPointCount(), 0);
+    EXPECT_TRUE(trail->GetDrawData().chunk.IsEmpty());
+    EXPECT_EQ(m_Device.GetDynamicVBO().GetChunkCount(), 0u);
+    EXPECT_EQ(m_Delayed->GetCallCount(), 1u);
+    RenderNodeQueue queue(kMemTempAlloc);
+    EXPECT_EQ(trail->AddAsRenderNode(queue, RenderNodeContext()), -1);
+    EXPECT_EQ(queue.size(), 0u);
+}
+
+TEST_F(TrailRenderingTest, NodesCarryTheDrawRangeAndBatchByVertexFormat)
+{
+    TrailRenderer* plain = MakeTrailWith({{1, 0, 5}, {2, 0, 5}}, Vector3f(0, 0, 5));
+    TrailRenderer* lit = MakeTrailWith({{1, 0, 5}}, Vector3f(0, 0, 5));
+    lit->GetParametersForWriting().generateLightingData = true;
+    TrailRenderer* empty = MakeTrailWith({}, Vector3f(0, 0, 5));
+    TrailRenderer* plain2 = MakeTrailWith({{1, 1, 5}}, Vector3f(0, 0, 5));
+    Prepare({plain, lit, empty, plain2});
+
+    // A run of renderers: the empty trail is passed over, the skipped one too, the run ends at
+    // the first renderer of another type.
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.ReserveNodes(8);
+    BaseRenderer* run[5] = {plain, lit, empty, plain2, nullptr};
+    const uint8_t skip[5] = {0, 0, 0, 1, 0};
+    RenderNodePrepareContext context;
+    context.queue = &queue;
+    context.renderers = run;
+    context.skip = skip;
+    context.end = 4;
+    TrailRendererAddRenderNodes(context);
+    EXPECT_EQ(context.nodeCount, 2u);
+    EXPECT_EQ(context.position, 4u);
+    queue.SetSizeInternal(context.writeIndex);
+    const RenderNode& n0 = queue.GetNode(0);
+    const RenderNode& n1 = queue.GetNode(1);
+    EXPECT_EQ(n0.renderer, static_cast<BaseRenderer*>(plain));
+    EXPECT_EQ(n0.batchingKey, 1u);
+    EXPECT_EQ(n0.batchingKey2, 12u);
+    EXPECT_EQ(n1.batchingKey2, 13u);
+    EXPECT_EQ(n0.drawCallback, &DrawTrailNode);
+    EXPECT_EQ(n0.drawMultipleCallback, &DrawTrailNodes);
+    const TrailDrawData& d1 = *static_cast<const TrailDrawData*>(n1.customData);
+    EXPECT_EQ(d1.vertexCount, 4);
+    EXPECT_EQ(d1.firstVertexByteOffset, 156);
+    EXPECT_TRUE(d1.lightingData);
+
+    // One node, one draw with the identity world matrix.
+    DrawTrailNode(queue, 1, nullptr, 0);
+    ASSERT_EQ(m_Device.GetRecordedDraws().size(), 1u);
+    const RecordedDraw& single = m_Device.GetRecordedDraws()[0];
+    EXPECT_EQ(single.vertexLayout, kVertexLayoutPositionNormalColorUVTangent);
+    ASSERT_EQ(single.ranges.size(), 1u);
+    EXPECT_EQ(single.ranges[0].vertexStride, 52u);
+    EXPECT_EQ(single.ranges[0].firstVertexByteOffset, 156u);
+    EXPECT_EQ(single.ranges[0].vertexCount, 4u);
+    EXPECT_EQ(single.ranges[0].indexCount, 0u);
+    EXPECT_EQ(single.transformType, 0u);
+    EXPECT_EQ(single.worldMatrix.GetPosition(), Vector3f(0, 0, 0));
+
+    // The main-thread single entry adds the same node; several nodes draw with one call.
+    EXPECT_EQ(plain2->AddAsRenderNode(queue, RenderNodeContext()), 2);
+    const uint32_t batchNodes[2] = {0, 2};
+    DrawTrailNodes(queue, RenderNodeBatch{batchNodes, 2}, nullptr);
+    ASSERT_EQ(m_Device.GetRecordedDraws().size(), 2u);
+    const RecordedDraw& batch = m_Device.GetRecordedDraws()[1];
+    EXPECT_EQ(batch.vertexLayout, kVertexLayoutPositionColorUV);
+    ASSERT_EQ(batch.ranges.size(), 2u);
+    EXPECT_EQ(batch.ranges[0].vertexCount, 6u);
+    EXPECT_EQ(batch.ranges[1].firstVertexByteOffset, 384u) << "156 + 4 * 52 = 364 rounded up to a multiple of 24";
+    EXPECT_EQ(batch.chunk.chunkId, plain->GetDrawData().chunk.chunkId);
+}
+
+TEST_F(TrailRenderingTest, TransformAlignedTrailsAreBuiltInTheirObjectsPlane)
+{
+    // Rotated so that the object's Z axis is the world's X axis: the ribbon's width lies in
+    // the object's XY plane, that is the world's YZ plane, whatever the camera.
+    GameObject* go = nullptr;
+    TrailRenderer* trail = MakeTrail(Vector3f(0, 0, 0), &go);
+    go->QueryTransform()->SetLocalRotation(Quaternionf(0.0f, 0.70710678f, 0.0f, 0.70710678f));
+    trail->SetMinVertexDistance(0.0f);
+    trail->AddPoint(Vector3f(0, 0, 4));
+    trail->UpdatePointBounds();
+    trail->GetParametersForWriting().alignment = 1;
+    Prepare({trail});
+    const PlainVertex* v = reinterpret_cast<const PlainVertex*>(m_Device.GetDynamicVBO().GetChunkVertices(trail->GetDrawData().chunk));
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(v[i].position.x, 0.0f, 1e-4f) << i;
+    EXPECT_NEAR(Magnitude(v[0].position - v[1].position), 1.0f, 1e-4f);
+}
+} // namespace
