@@ -39,9 +39,16 @@ endfunction()
 # The libraries a test, tool or benchmark links by default: everything that exists.
 function(ondrel_all_libraries out)
   set(libs)
+  # The engine registers its classes, modules and start-up steps from static initialisers in the
+  # files that define them; nothing else references most of those files, so a plain archive link
+  # would drop them. Every program links the whole engine library instead.
   foreach(lib OndrelRuntime OndrelNewDelete OndrelManagedRuntime OndrelPlatform)
     if(TARGET ${lib})
-      list(APPEND libs ${lib})
+      if(lib STREQUAL "OndrelRuntime")
+        list(APPEND libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,OndrelRuntime>")
+      else()
+        list(APPEND libs ${lib})
+      endif()
     endif()
   endforeach()
   set(${out} ${libs} PARENT_SCOPE)
