@@ -1,0 +1,154 @@
+// Trail point recording: 1,000 moving trails through the change-dispatch jobs on 8 workers
+// against a main-thread loop over the same trails (world position, record, expire, bounds).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+constexpr int kTrailCount = 1000;
+
+class StepClock : public IDelayedCallClock
+{
+public:
+    double GetFixedTime() override { return now; }
+    double GetFrameTime() override { return now; }
+    double GetCurTime() override { return now; }
+    int32_t GetFrameCount() override { return 0; }
+    double now = 0.0;
+};
+
+template <class T>
+T* Make(const TypeRecord& type)
+{
+    return static_cast<T*>(Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+struct World
+{
+    StepClock clock;
+    std::vector<TrailRenderer*> trails;
+    std::vector<Transform*> transforms;
+    int step = 0;
+
+    World()
+    {
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        GetTypeManager()->InitializeAllTypes();
+        GameObject::InitializeClass();
+        if (GetTransformChangeDispatch() == nullptr)
+            SetTransformChangeDispatch(new TransformChangeDispatch);
+        if (GetTransformHierarchyChangeDispatch() == nullptr)
+            SetTransformHierarchyChangeDispatch(new TransformHierarchyChangeDispatch);
+        GetMessageHandler().Initialize(&ClassType::Object, GetMessageIdentifierRegistry());
+        Transform::InitializeClass();
+        Renderer::InitializeClass();
+        TrailRenderer::InitializeClass();
+        GetMessageHandler().ResolveCallbacks();
+        SetDelayedCallClock(&clock);
+        SetProcessorCountOverride(9); // 8 workers
+        CreateJobSystem();
+
+        // Each trail sits under a two-deep parent chain, keeps about 20 points alive.
+        for (int i = 0; i < kTrailCount; ++i)
+        {
+            GameObject* root = Make<GameObject>(ClassType::GameObject);
+            root->AddComponentInternal(Make<Transform>(ClassType::Transform));
+            GameObject* go = Make<GameObject>(ClassType::GameObject);
+            go->AddComponentInternal(Make<Transform>(ClassType::Transform));
+            go->QueryTransform()->SetParent(root->QueryTransform());
+            root->QueryTransform()->SetLocalPosition(Vector3f(float(i), 0, 0));
+            root->QueryTransform()->SetLocalRotation(Quaternionf(0, 0.3826834f, 0, 0.9238795f));
+            TrailRenderer* trail = Make<TrailRenderer>(ClassType::TrailRenderer);
+            trail->Reset();
+            trail->SetTime(1.0f);
+            go->AddComponentInternal(trail);
+            root->Activate();
+            go->Activate();
+            trails.push_back(trail);
+            transforms.push_back(go->QueryTransform());
+        }
+    }
+
+    // Every trail moves far enough to record a point; the clock advances so that old points expire.
+    void MoveAll()
+    {
+        ++step;
+        clock.now = step * 0.05;
+        for (int i = 0; i < kTrailCount; ++i)
+            transforms[i]->SetLocalPosition(Vector3f(float(step % 64), float(i % 7), 0.0f));
+    }
+};
+
+World& GetWorld()
+{
+    static World* world = new World;
+    return *world;
+}
+
+void BM_TrailAddPoints1000_Engine(benchmark::State& state)
+{
+    World& w = GetWorld();
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    const int system = TrailRenderer::GetAddPointSystem();
+    if (system == -1 || GetJobQueueThreadCount() < 1)
+    {
+        state.SkipWithError("no add-point system or no workers");
+        return;
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        w.MoveAll();
+        state.ResumeTiming();
+        dispatch.ForEachChangedTransform(uint64_t(1) << system, &TrailRendererAddPointsJob, nullptr);
+    }
+    benchmark::DoNotOptimize(w.trails.back()->GetPointCount());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTrailCount);
+}
+
+void BM_TrailAddPoints1000_Baseline(benchmark::State& state)
+{
+    World& w = GetWorld();
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    const int system = TrailRenderer::GetAddPointSystem();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        w.MoveAll();
+        // The same pending changes are dropped untimed so that both paths start alike.
+        dispatch.ForEachChangedTransform(uint64_t(1) << system,
+            [](void*, unsigned, const TransformAccess*, const uint64_t*, uint32_t) {}, nullptr);
+        state.ResumeTiming();
+        for (int i = 0; i < kTrailCount; ++i)
+        {
+            TrailRenderer& trail = *w.trails[i];
+            trail.AddPoint(w.transforms[i]->GetPosition());
+            trail.ExpirePoints(false);
+            trail.UpdatePointBounds();
+        }
+    }
+    benchmark::DoNotOptimize(w.trails.back()->GetPointCount());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTrailCount);
+}
+} // namespace
+
+BENCHMARK(BM_TrailAddPoints1000_Engine)->UseRealTime();
+BENCHMARK(BM_TrailAddPoints1000_Baseline)->UseRealTime();
