@@ -70,13 +70,22 @@ float GetGameTime()
     return clock != nullptr ? static_cast<float>(clock->GetCurTime()) : 0.0f;
 }
 
+// Component-wise; a NaN in b leaves a's component (as fmin and fmax do), without their calls.
+inline float MinOf(float a, float b)
+{
+    return b < a ? b : a;
+}
+inline float MaxOf(float a, float b)
+{
+    return b > a ? b : a;
+}
 Vector3f Min(const Vector3f& a, const Vector3f& b)
 {
-    return Vector3f(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
+    return Vector3f(MinOf(a.x, b.x), MinOf(a.y, b.y), MinOf(a.z, b.z));
 }
 Vector3f Max(const Vector3f& a, const Vector3f& b)
 {
-    return Vector3f(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
+    return Vector3f(MaxOf(a.x, b.x), MaxOf(a.y, b.y), MaxOf(a.z, b.z));
 }
 
 // The five colours of older trails.
