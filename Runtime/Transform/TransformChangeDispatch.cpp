@@ -175,6 +175,10 @@ void JoinCollectJob(JobFence& fence, const CollectJobData& job)
         Thread::YieldProcessor();
     }
     SyncFence(fence);
+    // The job has returned, so this holds at once; the acquire makes everything it wrote (ranges,
+    // hierarchies, the queue) visible here whatever the fence itself orders.
+    while (job.state.load(std::memory_order_acquire) != CollectJobData::kFinished)
+        Thread::YieldProcessor();
 }
 
 struct GatherState
