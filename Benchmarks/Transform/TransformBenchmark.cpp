@@ -117,7 +117,7 @@ void CountBatch(void* userData, unsigned jobIndex, const TransformAccess*, const
         static_cast<JobCount*>(userData)[jobIndex].value += count;
 }
 
-void BM_CollectChanges_Engine(benchmark::State& state)
+void CollectChangesEngine(benchmark::State& state)
 {
     Setup& s = GetSetup();
     SetMainThreadID();
@@ -133,12 +133,15 @@ void BM_CollectChanges_Engine(benchmark::State& state)
         s.dispatch.ForEachChangedTransform(bit, &CountBatch, counts);
         benchmark::DoNotOptimize(counts);
     }
+    state.counters["workers"] = GetJobQueueThreadCount();
     DestroyJobSystem();
     SetProcessorCountOverride(0);
 }
-BENCHMARK(BM_CollectChanges_Engine)->UseRealTime();
 
-void BM_CollectChanges_Baseline(benchmark::State& state)
+// One thread, the same masks, clearing and batching like the collection. `RunWalk` steps through
+// consecutive slots by counting, as the collection does; without it each step waits on the link.
+template <bool RunWalk>
+void CollectChangesBaseline(benchmark::State& state)
 {
     Setup& s = GetSetup();
     const uint64_t bit = uint64_t(1) << s.system;
@@ -153,18 +156,28 @@ void BM_CollectChanges_Baseline(benchmark::State& state)
         for (Transform* root : s.roots)
         {
             TransformHierarchy& h = *root->GetTransformAccess().hierarchy;
-            for (int32_t slot = 0; slot != -1; slot = h.nextInOrder[slot])
+            for (int32_t slot = 0; slot != -1;)
             {
-                if (h.changedSystems[slot] & bit)
+                for (;;) // one run of consecutive slots (a single slot without RunWalk)
                 {
-                    h.changedSystems[slot] &= ~bit;
-                    batch[inBatch++] = TransformAccess{&h, static_cast<uint32_t>(slot)};
-                    if (inBatch == 32)
+                    if (h.changedSystems[slot] & bit)
                     {
-                        count += inBatch;
-                        inBatch = 0;
-                        benchmark::DoNotOptimize(batch);
+                        h.changedSystems[slot] &= ~bit;
+                        batch[inBatch++] = TransformAccess{&h, static_cast<uint32_t>(slot)};
+                        if (inBatch == 32)
+                        {
+                            count += inBatch;
+                            inBatch = 0;
+                            benchmark::DoNotOptimize(batch);
+                        }
                     }
+                    const int32_t following = h.nextInOrder[slot];
+                    if (!RunWalk || following != slot + 1)
+                    {
+                        slot = following;
+                        break;
+                    }
+                    ++slot;
                 }
             }
             h.pendingSystems &= ~bit;
@@ -175,7 +188,31 @@ void BM_CollectChanges_Baseline(benchmark::State& state)
     // Leave the engine's queue as the collection would.
     s.dispatch.ForEachChangedTransform(bit, &CountBatch, nullptr);
 }
+
+void BM_CollectChanges_Engine(benchmark::State& state)
+{
+    CollectChangesEngine(state);
+}
+BENCHMARK(BM_CollectChanges_Engine)->UseRealTime();
+
+void BM_CollectChanges_Baseline(benchmark::State& state)
+{
+    CollectChangesBaseline<false>(state);
+}
 BENCHMARK(BM_CollectChanges_Baseline)->UseRealTime();
+
+// The same collection against a one-thread scan that walks like it: the parallel part alone.
+void BM_CollectChangesSameWalk_Engine(benchmark::State& state)
+{
+    CollectChangesEngine(state);
+}
+BENCHMARK(BM_CollectChangesSameWalk_Engine)->UseRealTime();
+
+void BM_CollectChangesSameWalk_Baseline(benchmark::State& state)
+{
+    CollectChangesBaseline<true>(state);
+}
+BENCHMARK(BM_CollectChangesSameWalk_Baseline)->UseRealTime();
 
 void BM_SetLocalPosition_Engine(benchmark::State& state)
 {

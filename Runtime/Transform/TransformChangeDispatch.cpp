@@ -93,18 +93,32 @@ void CollectRangeOf(const CollectHeader& header, unsigned jobIndex)
         {
             uint64_t* const changedSystems = h.changedSystems;
             const int32_t* const next = h.nextInOrder;
-            for (int32_t slot = 0; slot != -1; slot = next[slot])
+            // Along the depth-first order, one run of consecutive slots at a time: a built
+            // hierarchy is numbered in that order, so the link mostly says slot + 1, and the inner
+            // loop steps on by counting (a predicted branch) instead of waiting on the link's load.
+            for (int32_t slot = 0; slot != -1;)
             {
-                const uint64_t hit = changedSystems[slot] & systems;
-                if (hit == 0)
-                    continue;
-                changedSystems[slot] &= ~hit;
-                transforms[count] = TransformAccess{&h, static_cast<uint32_t>(slot)};
-                changed[count] = hit;
-                if (++count == TransformChangeDispatch::kBatchSize)
+                for (;;)
                 {
-                    header.batchCallback(header.userData, jobIndex, transforms, changed, count);
-                    count = 0;
+                    const uint64_t hit = changedSystems[slot] & systems;
+                    if (hit != 0)
+                    {
+                        changedSystems[slot] &= ~hit;
+                        transforms[count] = TransformAccess{&h, static_cast<uint32_t>(slot)};
+                        changed[count] = hit;
+                        if (++count == TransformChangeDispatch::kBatchSize)
+                        {
+                            header.batchCallback(header.userData, jobIndex, transforms, changed, count);
+                            count = 0;
+                        }
+                    }
+                    const int32_t following = next[slot];
+                    if (following != slot + 1)
+                    {
+                        slot = following;
+                        break;
+                    }
+                    ++slot;
                 }
             }
             e &= ~systems;

@@ -184,6 +184,44 @@ TEST_F(TransformChangeDispatchTest, OneHierarchyDeliversBatchesOfThirtyTwo)
     EXPECT_EQ(log.counts.size(), 4u);
 }
 
+TEST_F(TransformChangeDispatchTest, CollectionFollowsAReorderedDepthFirstOrder)
+{
+    // 0 {1 {2, 3}, 4 {5}, 6}; moving 1 last and 5 under 6 leaves the slots out of numeric order.
+    std::vector<Transform*> nodes = MakeTree({-1, 0, 1, 1, 0, 4, 0});
+    nodes[1]->SetSiblingIndex(2, false);
+    ASSERT_TRUE(nodes[5]->SetParent(nodes[6], Transform::kLocalPositionStays));
+    const int s = m_Dispatch.RegisterSystem("s", TransformChangeDispatch::kTranslationChange);
+    for (Transform* t : nodes)
+        Interest(*t, s);
+    // Changed: 2, and 6 with its new child 5; the others stay unchanged and are skipped.
+    for (int i : {2, 6})
+        nodes[i]->SetLocalPosition(Vector3f(float(i) + 1, 0, 0));
+    TransformHierarchy& h = *nodes[0]->GetTransformAccess().hierarchy;
+    EXPECT_EQ(CheckHierarchy(h), "");
+    std::vector<uint32_t> expected;
+    for (int32_t slot = 0; slot != -1; slot = h.nextInOrder[slot])
+    {
+        const Transform* t = h.transformObjects[slot];
+        if (t == nodes[2] || t == nodes[5] || t == nodes[6])
+            expected.push_back(static_cast<uint32_t>(slot));
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    struct Order
+    {
+        std::vector<uint32_t> slots;
+    } order;
+    m_Dispatch.ForEachChangedTransform(Bit(s),
+        [](void* userData, unsigned, const TransformAccess* transforms, const uint64_t*, uint32_t count) {
+            for (uint32_t i = 0; i < count; ++i)
+                static_cast<Order*>(userData)->slots.push_back(transforms[i].index);
+        },
+        &order);
+    EXPECT_EQ(order.slots, expected);
+    std::vector<uint32_t> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_NE(sorted, expected) << "the order must not be the slot numbering for this to test anything";
+}
+
 TEST_F(TransformChangeDispatchTest, ParallelCollectionCompactsTheQueue)
 {
     SetMainThreadID();
