@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/CallbackArray.h"
 
 namespace
 {
@@ -98,4 +99,16 @@ int BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContex
         FlattenLightingData(node);
     FlattenSharedMaterialData(queue.GetLinearBuffer(), node);
     return index;
+}
+
+void BaseRenderer::InvokeBeforeRenderCallbacks()
+{
+    const int type = static_cast<int>(GetRendererType());
+    if (type >= EngineCallbackLists::kRendererTypeListCount)
+        return;
+    auto& list = EngineCallbackLists::Get().rendererTypeVisible[type];
+    if (list.GetNumRegistered() == 0)
+        return;
+    BaseRenderer* self = this;
+    list.Invoke(&self, 1, nullptr, MathConstants::Identity4x4());
 }

@@ -85,6 +85,9 @@ public:
     // Appends one node for this renderer (basic, lighting when the context asks, materials) and
     // returns its index, or -1 when no node was added.
     virtual int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context);
+    // Runs this renderer type's preparation list for this renderer alone (identity camera
+    // matrix: no camera is rendering).
+    virtual void InvokeBeforeRenderCallbacks();
     virtual void RendererBecameVisible() { m_RendererFlags |= RendererFlags::kVisibleBit; }
     virtual void RendererBecameInvisible() { m_RendererFlags &= ~RendererFlags::kVisibleBit; }
     virtual int GetLayer() const = 0;

@@ -165,6 +165,12 @@ TEST_F(TrailRenderingTest, TrailsShareOneChunkLaidOutBackToBack)
     // The jobs have dropped their references.
     EXPECT_EQ(first->GetPointBuffer()->refCount.load(), 1);
     EXPECT_EQ(first->GetParameters().refCount.load(), 1);
+
+    // One renderer alone goes through the same list.
+    const int32_t before = first->GetDrawData().chunk.chunkId;
+    first->InvokeBeforeRenderCallbacks();
+    EXPECT_NE(first->GetDrawData().chunk.chunkId, before);
+    EXPECT_EQ(first->GetDrawData().firstVertexByteOffset, 0);
 }
 
 TEST_F(TrailRenderingTest, TheRibbonRunsFromTheHeadThroughTheNewestToTheOldestPoint)
