@@ -17,10 +17,15 @@ StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const
     , m_ConfiguredBlockSize(blockSize)
     , m_FallbackLabel(fallbackLabel)
     , m_LastAlloc(nullptr)
+    , m_Top(m_Block)
+    , m_BlockEnd(nullptr)
     , m_Manager(manager ? manager : &GetMemoryManager())
 {
     if (m_Block)
+    {
         m_BlockSize = blockSize;
+        m_BlockEnd = m_Block + blockSize;
+    }
     m_Reserved.store(m_BlockSize, std::memory_order_relaxed);
 }
 
@@ -38,13 +43,13 @@ void* StackAllocator::AllocateSlow(size_t size, size_t align)
 {
     if (align < 16)
         align = 16;
-    uintptr_t top = reinterpret_cast<uintptr_t>(Top());
+    uintptr_t top = reinterpret_cast<uintptr_t>(m_Top);
     uintptr_t end = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
     uintptr_t p = AlignUp(top, align);
     size_t h = AlignUp(kHeaderSize, align);
     // Sizes are kept in 31 bits of the header.
     if (m_Block && size < 0x80000000u && p < end && size <= end - p && end - p >= AlignUp(size + h, align))
-        return Push(reinterpret_cast<void*>(p + h), size);
+        return Push(reinterpret_cast<void*>(p + h), size, reinterpret_cast<char*>(AlignUp(p + h + size, 16)));
     BaseAllocator* fallback = FallbackAllocator();
     return fallback ? fallback->Allocate(size, align) : nullptr;
 }
@@ -60,14 +65,10 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
     }
     if (IsFreed(ptr))
         return true; // already freed: its space is pending reclamation
-    AddStatistics(-static_cast<int64_t>(SizeOf(ptr)), -static_cast<int64_t>(kHeaderSize), -1);
+    RemoveStatistics(SizeOf(ptr));
     HeaderOf(ptr)->sizeWord |= 1;
     if (ptr == m_LastAlloc)
-    {
-        do
-            m_LastAlloc = HeaderOf(m_LastAlloc)->previous;
-        while (m_LastAlloc && IsFreed(m_LastAlloc));
-    }
+        Pop(HeaderOf(ptr)->previous);
     return true;
 }
 
@@ -84,14 +85,16 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t align)
     }
     size_t oldSize = SizeOf(ptr);
     uintptr_t end = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
-    uintptr_t alignedTop = AlignUp(reinterpret_cast<uintptr_t>(Top()), align);
+    uintptr_t alignedTop = AlignUp(reinterpret_cast<uintptr_t>(m_Top), align);
     size_t tail = alignedTop < end ? end - alignedTop : 0;
     bool meetsAlign = reinterpret_cast<uintptr_t>(ptr) % align == 0;
     if (meetsAlign && (ptr == m_LastAlloc || size <= oldSize) && oldSize + tail > size && size < 0x80000000u)
     {
         Header* header = HeaderOf(ptr);
         header->sizeWord = static_cast<uint32_t>(size * 2) | (header->sizeWord & 1);
-        AddStatistics(static_cast<int64_t>(size) - static_cast<int64_t>(oldSize), 0, 0);
+        AddStatistics(static_cast<int64_t>(size) - static_cast<int64_t>(oldSize), 0);
+        if (ptr == m_LastAlloc)
+            m_Top = TopAfter(ptr);
         return ptr;
     }
     void* p = Allocate(size, align);
@@ -129,5 +132,7 @@ void StackAllocator::FrameMaintenance(bool cleanup)
         return;
     m_Block = block;
     m_BlockSize = m_ConfiguredBlockSize;
+    m_Top = m_Block;
+    m_BlockEnd = m_Block + m_BlockSize;
     m_Reserved.store(m_BlockSize, std::memory_order_relaxed);
 }

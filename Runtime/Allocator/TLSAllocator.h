@@ -75,6 +75,10 @@ public:
         return static_cast<UnderlyingAllocator*>(platform::TlsGet(m_Key));
     }
 
+    // The calling thread's allocator when the thread-local cache holds it, else null (the
+    // caller then takes the path through Current()).
+    UnderlyingAllocator* CachedCurrent() const { return t_Cache.owner == m_AllocatorIdentifier ? t_Cache.allocator : nullptr; }
+
     static int GetInstanceCount() { return s_InstanceCount.load(std::memory_order_relaxed); }
 
 private:
@@ -94,7 +98,9 @@ private:
         uint32_t owner;
         UnderlyingAllocator* allocator;
     };
-    static thread_local Cache t_Cache;
+    // Initial-exec: the engine is linked into its executables, so the cache is one %fs-relative
+    // load rather than a call that makes every caller save its registers.
+    static thread_local Cache t_Cache __attribute__((tls_model("initial-exec")));
     static std::atomic<int> s_InstanceCount;
 
     UnderlyingAllocator* m_Table[kMaxThreads];
@@ -104,7 +110,7 @@ private:
 };
 
 template <typename U>
-thread_local typename TLSAllocator<U>::Cache TLSAllocator<U>::t_Cache = {0, nullptr};
+thread_local typename TLSAllocator<U>::Cache TLSAllocator<U>::t_Cache __attribute__((tls_model("initial-exec"))) = {0, nullptr};
 template <typename U>
 std::atomic<int> TLSAllocator<U>::s_InstanceCount{0};
 

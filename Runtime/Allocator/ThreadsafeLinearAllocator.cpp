@@ -39,7 +39,7 @@ namespace
     // that threads ending during process exit can still take it.
     constexpr int kUnassignedSlot = -1;
     constexpr int kNoSlot = -2;
-    thread_local int t_FrontSlot = kUnassignedSlot;
+    thread_local int t_FrontSlot __attribute__((tls_model("initial-exec"))) = kUnassignedSlot;
     pthread_mutex_t g_SlotMutex = PTHREAD_MUTEX_INITIALIZER;
     int g_FreeSlots[ThreadsafeLinearAllocator::kMaxFrontThreads];
     int g_FreeSlotCount = 0;

@@ -277,7 +277,28 @@ void MemoryManager::RemoveCustomAllocator(MemLabelId label)
     m_FirstFreeCustomSlot = slot;
 }
 
+void* MemoryManager::AllocateChecked(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+{
+    BaseAllocator* allocator = GetAllocator(label);
+    void* p = allocator ? allocator->Allocate(size, align) : nullptr;
+    if (p || (options & kAllocateOptionReturnNullIfOutOfMemory))
+        return p;
+    ReportOutOfMemory(size, align, label, line, file);
+    return nullptr;
+}
+
 void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+{
+    // TempAlloc first, as a pointer bump on the calling thread's block: its allocator is only
+    // set while the manager is active, and these sizes and alignments need no adjusting.
+    if (label.identifier == kMemTempAllocId && m_ThreadAllocators && size - 1 < 0x7FFFFFFFu && align <= 16)
+        if (StackAllocator* stack = m_ThreadAllocators->CachedCurrent())
+            if (void* p = stack->AllocateInBlock(size))
+                return p;
+    return AllocateSlow(size, align, label, options, file, line);
+}
+
+void* MemoryManager::AllocateSlow(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -305,12 +326,7 @@ void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int o
                     return p;
         label = kMemTempOverflow;
     }
-    BaseAllocator* allocator = GetAllocator(label);
-    void* p = allocator ? allocator->Allocate(size, align) : nullptr;
-    if (p || (options & kAllocateOptionReturnNullIfOutOfMemory))
-        return p;
-    ReportOutOfMemory(size, align, label, line, file);
-    return nullptr;
+    return AllocateChecked(size, align, label, options, file, line);
 }
 
 void MemoryManager::DeallocateThroughOwnerSearch(void* ptr)
@@ -322,6 +338,17 @@ void MemoryManager::DeallocateThroughOwnerSearch(void* ptr)
 }
 
 void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    // TempAlloc first, popping the top of the calling thread's block: its allocator is only set
+    // while the manager is active.
+    if (label.identifier == kMemTempAllocId && m_ThreadAllocators)
+        if (StackAllocator* stack = m_ThreadAllocators->CachedCurrent())
+            if (stack->FreeTop(ptr))
+                return;
+    DeallocateSlow(ptr, label);
+}
+
+void MemoryManager::DeallocateSlow(void* ptr, MemLabelId label)
 {
     if (!ptr)
         return;

@@ -146,6 +146,9 @@ private:
     void AddAllocator(BaseAllocator* allocator);
     void MapAllLabels(BaseAllocator* allocator);
     void* AllocateChecked(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
+    // Everything but the TempAlloc fast paths of Allocate and Deallocate.
+    __attribute__((noinline)) void* AllocateSlow(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
+    __attribute__((noinline)) void DeallocateSlow(void* ptr, MemLabelId label);
     void DeallocateThroughOwnerSearch(void* ptr);
     BaseAllocator* GetAllocatorSlow(MemLabelId label) const;
     static bool SizeOverflows(size_t size, size_t align) { return size > SIZE_MAX - align || size + align > SIZE_MAX - 65536; }
