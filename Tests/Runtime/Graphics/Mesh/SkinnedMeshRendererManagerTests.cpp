@@ -191,6 +191,25 @@ TEST_F(SkinnedManagerTest, SharedSkeletonHoldsOneRootInterestUntilTheLastCacheGo
     EXPECT_EQ(m_Manager->GetDirtyCount(), 2u);
 }
 
+TEST_F(SkinnedManagerTest, DestroyingPartOfTheSkeletonDropsItsCaches)
+{
+    for (bool destroyRoot : {false, true})
+    {
+        std::vector<GameObject*> s = MakeSkeleton({-1, 0, 1, 0});
+        SkinnedMeshRenderer* r = AddSkinned(*s[3], {T(s[2])});
+        m_Manager->PrepareDirtyRenderers();
+        ASSERT_FALSE(m_Manager->IsDirty(Slot(r)));
+        // The root hears a bone's subtree going (children changed) and its own destruction.
+        T(s[destroyRoot ? 0 : 1])->RemoveFromParentForDestroy();
+        if (destroyRoot)
+            m_HierarchyDispatch.NotifySubtree(*T(s[0])->GetTransformAccess().hierarchy, 0,
+                TransformHierarchyChangeDispatch::kHierarchyDestroyed);
+        EXPECT_TRUE(m_Manager->IsDirty(Slot(r))) << destroyRoot;
+        EXPECT_EQ(m_Manager->GetCache(Slot(r)), nullptr) << destroyRoot;
+        r->SetEnabled(false);
+    }
+}
+
 TEST_F(SkinnedManagerTest, MovingTheRendererToAnotherHierarchyDropsItsCache)
 {
     std::vector<GameObject*> s = MakeSkeleton({-1, 0, 0});

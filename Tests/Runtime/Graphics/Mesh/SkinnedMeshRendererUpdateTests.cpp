@@ -316,3 +316,51 @@ TEST_F(SkinnedUpdateTest, RendererLocalBoundsAreInTheObjectsOwnSpace)
     EXPECT_FALSE(GetRendererLocalBounds(*bare, out));
 }
 } // namespace
+
+#include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+// Workers run the transform-change jobs and the bone-driven ranges; the results match the
+// component's own main-thread update.
+TEST_F(SkinnedUpdateTest, JobsOnWorkersAgreeWithTheMainThreadPath)
+{
+    SetMainThreadID();
+    SetProcessorCountOverride(5);
+    CreateJobSystem();
+    std::vector<SkinnedMeshRenderer*> renderers;
+    for (int i = 0; i < 300; ++i)
+    {
+        std::vector<GameObject*> s = MakeSkeleton({-1, 0, 1});
+        T(s[0])->SetPosition(Vector3f(float(i), 0, 0));
+        T(s[1])->SetLocalScale(Vector3f(1, 2, 1));
+        SkinnedMeshRenderer* r = AddSkinned(*s[0], {T(s[1]), T(s[2])}, MakeMesh(2, (i & 1) != 0));
+        r->SetRootBone(T(s[1 + (i % 2)]));
+        r->SetStoredLocalAABB(AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1)));
+        r->SetUpdateWhenOffscreen((i % 3) == 0);
+        if ((i % 5) == 0)
+            r->RendererBecameVisible();
+        renderers.push_back(r);
+    }
+    RunFrame();
+    for (int i = 0; i < 300; i += 2)
+        renderers[i]->GetTransform()->SetLocalPosition(Vector3f(float(i), 1, 0));
+    NextFrame();
+    ShutdownJobSystem();
+    DestroyJobSystem();
+    SetProcessorCountOverride(0);
+
+    for (SkinnedMeshRenderer* r : renderers)
+    {
+        ASSERT_FALSE(m_Manager->IsDirty(Slot(r)));
+        const RendererTransformInfo cached = Info(r);
+        r->UpdateTransformInfo();
+        ExpectNear(cached.worldMatrix, Info(r).worldMatrix, "world matrix");
+        ExpectNear(cached.worldBounds.m_Center, Info(r).worldBounds.m_Center, "world centre");
+        ExpectNear(cached.localBounds.m_Extent, Info(r).localBounds.m_Extent, "local extent");
+        EXPECT_EQ(m_Scene.GetBounds(r->GetSceneHandle()).m_Center, cached.worldBounds.m_Center);
+    }
+}
+} // namespace
