@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -69,6 +70,8 @@ struct World
         Renderer::InitializeClass();
         GetMessageHandler().ResolveCallbacks();
         SkinnedMeshRendererManager::StaticInitialize();
+        // Eight workers (processors - 1) beside the main thread.
+        SetProcessorCountOverride(9);
         CreateJobSystem();
         scene = GetRendererScene();
 
