@@ -148,6 +148,8 @@ bool Transform::SetParent(Transform* newParent, int flags)
     const int32_t selfID = GetInstanceID();
     const int32_t newParentID = InstanceIDOf(newParent);
     const int32_t oldFatherID = InstanceIDOf(oldFather);
+    // Taken before any handler runs: a handler may destroy this transform.
+    UI::RectTransform* rect = GetType() == &ClassType::RectTransform ? static_cast<UI::RectTransform*>(this) : nullptr;
     // Without a handler for the message anywhere, the broadcast can run nothing that would need
     // checking again below.
     const bool handlersMayRun = MayReachHandlers(kBeforeTransformParentChanged);
@@ -155,10 +157,11 @@ bool Transform::SetParent(Transform* newParent, int flags)
     {
         MessageData data;
         BroadcastMessageAny(kBeforeTransformParentChanged, data);
+        if (Alive<Transform>(selfID) != this)
+            return false;
     }
     // A rect transform keeps its rectangle size and world position through a world-pose move.
     // Recorded before the checks below: the recording may send layout messages.
-    UI::RectTransform* rect = GetType() == &ClassType::RectTransform ? static_cast<UI::RectTransform*>(this) : nullptr;
     Vector3f rectWorldPosition;
     Vector2f rectSize;
     if (rect != nullptr)

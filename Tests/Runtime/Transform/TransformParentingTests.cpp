@@ -376,6 +376,53 @@ TEST_F(TransformParentingTest, HandlerThatMovesTheTransformCancelsTheMove)
     EXPECT_EQ(other->GetChildrenCount(), 0);
 }
 
+TEST_F(TransformParentingTest, HandlerThatInvalidatesTheMoveCancelsIt)
+{
+    // Each row's handler runs once, during the broadcast before b moves from a to other.
+    static Transform* s_B;
+    static Transform* s_Other;
+    static void (*s_Action)();
+    static bool s_Busy;
+    struct Row
+    {
+        const char* what;
+        void (*action)();
+        int otherChildren;
+    };
+    const Row rows[] = {
+        {"new parent starts being destroyed", [] { s_Other->GetGameObject()->WillDestroyGameObject(); }, 0},
+        {"it starts being destroyed", [] { s_B->GetGameObject()->WillDestroyGameObject(); }, 0},
+        {"new parent moved below it", [] { s_Other->SetParent(s_B); }, 0},
+    };
+    MessageHandler& handler = GetMessageHandler();
+    handler.Cleanup();
+    handler.Initialize(&ClassType::Object, &m_Registry);
+    handler.RegisterMessageCallback(&ClassType::MeshFilter, kBeforeTransformParentChanged,
+        [](Object*, int, MessageData&) {
+            if (!s_Busy)
+            {
+                s_Busy = true;
+                s_Action();
+            }
+        },
+        nullptr);
+    handler.ResolveCallbacks();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Transform* a = Node("a");
+        s_B = Node("b", a);
+        s_Other = Node("other");
+        s_Action = row.action;
+        s_Busy = false;
+        EXPECT_FALSE(s_B->SetParent(s_Other));
+        EXPECT_EQ(s_B->GetParent(), a);
+        EXPECT_EQ(s_Other->GetChildrenCount(), row.otherChildren);
+        EXPECT_EQ(CheckHierarchy(*a->GetTransformAccess().hierarchy), "");
+        EXPECT_EQ(CheckHierarchy(*s_Other->GetRoot().GetTransformAccess().hierarchy), "");
+    }
+}
+
 TEST_F(TransformParentingTest, SiblingIndexClampsAndRelinks)
 {
     struct Row
@@ -390,6 +437,7 @@ TEST_F(TransformParentingTest, SiblingIndexClampsAndRelinks)
         {0, "y,x,z", true},
         {1, "x,y,z", false},
         {0x7FFFFFFF, "x,z,y", true},
+        {-0x7FFFFFFF - 1, "x,z,y", true},
     };
     for (const Row& row : rows)
     {
@@ -481,6 +529,11 @@ TEST_F(TransformParentingTest, FindRelativeAndFindByPath)
         {b, "/root/a/x", false, x},
         {root, "/x", false, nullptr},
         {root, "nothing", false, nullptr},
+        // An empty component inside a path starts an absolute search, where x is not a root.
+        {root, "a//x", false, nullptr},
+        {root, "//root", false, nullptr},
+        {b, "../../../..", false, nullptr},
+        {root, "...", false, nullptr},
     };
     for (const Row& row : rows)
     {
