@@ -39,7 +39,6 @@ namespace
     // that threads ending during process exit can still take it.
     constexpr int kUnassignedSlot = -1;
     constexpr int kNoSlot = -2;
-    thread_local int t_FrontSlot __attribute__((tls_model("initial-exec"))) = kUnassignedSlot;
     pthread_mutex_t g_SlotMutex = PTHREAD_MUTEX_INITIALIZER;
     int g_FreeSlots[ThreadsafeLinearAllocator::kMaxFrontThreads];
     int g_FreeSlotCount = 0;
@@ -59,8 +58,8 @@ struct ThreadFrontSlot
     bool held = false;
     ~ThreadFrontSlot()
     {
-        int slot = t_FrontSlot;
-        t_FrontSlot = kNoSlot; // frees made later on this thread take the shared paths
+        int slot = ThreadsafeLinearAllocator::t_FrontSlot;
+        ThreadsafeLinearAllocator::t_FrontSlot = kNoSlot; // frees made later on this thread take the shared paths
         if (!held || slot < 0)
             return;
         SlotLock lock;
@@ -73,22 +72,22 @@ struct ThreadFrontSlot
 namespace
 {
     thread_local ThreadFrontSlot t_SlotHolder;
+}
 
-    __attribute__((noinline)) int AcquireFrontSlot()
+__attribute__((noinline)) int ThreadsafeLinearAllocator::AcquireFrontSlot()
+{
+    int slot = kNoSlot;
     {
-        int slot = kNoSlot;
-        {
-            SlotLock lock;
-            if (g_FreeSlotCount > 0)
-                slot = g_FreeSlots[--g_FreeSlotCount];
-            else if (g_NextSlot < ThreadsafeLinearAllocator::kMaxFrontThreads)
-                slot = g_NextSlot++;
-        }
-        t_FrontSlot = slot;
-        if (slot >= 0)
-            t_SlotHolder.held = true;
-        return slot;
+        SlotLock lock;
+        if (g_FreeSlotCount > 0)
+            slot = g_FreeSlots[--g_FreeSlotCount];
+        else if (g_NextSlot < kMaxFrontThreads)
+            slot = g_NextSlot++;
     }
+    t_FrontSlot = slot;
+    if (slot >= 0)
+        t_SlotHolder.held = true;
+    return slot;
 }
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlockCount, const char* name, MemoryManager* manager)
@@ -183,7 +182,7 @@ inline ThreadsafeLinearAllocator::Front* ThreadsafeLinearAllocator::CurrentFront
 inline __attribute__((always_inline)) void ThreadsafeLinearAllocator::CountFrame(Front* front, int frame, int delta)
 {
     if (front)
-        front->frameLive[frame].store(front->frameLive[frame].load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+        Bump(front->frameLive[frame], delta);
     else
         m_SharedFrameLive[frame].fetch_add(delta, std::memory_order_relaxed);
 }
@@ -413,41 +412,10 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t align)
     return AllocateDirect(total, size, align);
 }
 
-inline __attribute__((always_inline)) void ThreadsafeLinearAllocator::FreeToOwnChunk(Front* front, ChunkHeader* chunk)
-{
-    uint32_t ownFrees = front->ownFrees.load(std::memory_order_relaxed) + 1;
-    uint32_t allocations = front->allocations.load(std::memory_order_relaxed);
-    // Everything carved from the chunk is free again (frees by other threads count negative in
-    // `pending`): start it over, so that its memory stays warm in this thread's cache instead of
-    // the thread walking on through the block.
-    if (static_cast<int64_t>(allocations) - ownFrees + chunk->pending.load(std::memory_order_acquire) == 0)
-    {
-        chunk->pending.store(0, std::memory_order_relaxed);
-        front->cursor = reinterpret_cast<char*>(chunk) + kChunkHeaderSize;
-        front->allocations.store(0, std::memory_order_relaxed);
-        ownFrees = 0;
-    }
-    front->ownFrees.store(ownFrees, std::memory_order_relaxed);
-}
-
 bool ThreadsafeLinearAllocator::DeallocateIfOwned(void* ptr)
 {
-    // Memory from the calling thread's current chunk: no search, no atomic operation.
-    if (Front* mine = CurrentFront())
-    {
-        char* chunk = reinterpret_cast<char*>(mine->chunk.load(std::memory_order_relaxed));
-        if (ptr > chunk && ptr < chunk + kChunkSize)
-        {
-            uint64_t word = ReadWord(ptr);
-            if (MagicOf(word) == kLiveMagic)
-            {
-                WriteWord(ptr, (word & ~(kMagicMask << 32)) | (kFreedMagic << 32));
-                CountFrame(mine, static_cast<int>((word >> 60) & 3), -1);
-                FreeToOwnChunk(mine, reinterpret_cast<ChunkHeader*>(chunk));
-                return true;
-            }
-        }
-    }
+    if (FreeToOwnChunkIfThere(ptr))
+        return true;
     if (!ThreadsafeLinearAllocator::Contains(ptr))
         return false;
     ThreadsafeLinearAllocator::Deallocate(ptr);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Threads/Mutex.h"
@@ -53,6 +54,48 @@ public:
     // Gives the calling thread's chunk back, so that an idle thread does not hold a block.
     void ThreadCleanup() override;
     void FrameMaintenance(bool cleanup) override;
+
+    // The fast paths on the calling thread's own chunk: a 16-aligned request of 1 to
+    // kChunkSmallSize bytes is carved with no atomic operation (null when the chunk has no room
+    // or the thread has no front: use Allocate), and memory from that chunk is freed the same
+    // way (false, nothing done, for any other pointer: use Deallocate).
+    void* AllocateFromOwnChunk(size_t size)
+    {
+        int slot = t_FrontSlot;
+        if (!m_Fronts || slot < 0 || size - 1 >= kChunkSmallSize)
+            return nullptr;
+        Front* front = &m_Fronts[slot];
+        uintptr_t raw = reinterpret_cast<uintptr_t>(front->cursor);
+        uintptr_t user = raw + kHeaderSize;
+        uintptr_t next = user + ((size + 15) & ~size_t(15));
+        if (next > reinterpret_cast<uintptr_t>(front->end))
+            return nullptr;
+        front->cursor = reinterpret_cast<char*>(next);
+        Bump(front->allocations, 1);
+        int frame = m_FrameIndex.load(std::memory_order_relaxed);
+        WriteHeader(user, size, static_cast<uint64_t>(front->block.load(std::memory_order_relaxed) & 0xFF) | (uint64_t(kHeaderSize) << 9) | (kLiveMagic << 32) | (static_cast<uint64_t>(frame) << 60));
+        Bump(front->frameLive[frame], 1);
+        return reinterpret_cast<void*>(user);
+    }
+    bool FreeToOwnChunkIfThere(void* ptr)
+    {
+        int slot = t_FrontSlot;
+        if (!m_Fronts || slot < 0)
+            return false;
+        Front* front = &m_Fronts[slot];
+        char* chunk = reinterpret_cast<char*>(front->chunk.load(std::memory_order_relaxed));
+        if (!(ptr > chunk && ptr < chunk + kChunkSize))
+            return false;
+        uint64_t word;
+        memcpy(&word, static_cast<char*>(ptr) - 8, 8);
+        if (((word >> 32) & 0x0FFFFFFF) != kLiveMagic)
+            return false; // the slow path reports it
+        word = (word & 0xF0000000FFFFFFFFull) | (kFreedMagic << 32);
+        memcpy(static_cast<char*>(ptr) - 8, &word, 8);
+        Bump(front->frameLive[(word >> 60) & 3], -1);
+        FreeToOwnChunk(front, reinterpret_cast<ChunkHeader*>(chunk));
+        return true;
+    }
 
     int GetBlockCount() const { return m_NumBlocks.load(std::memory_order_relaxed); }
     int GetOverflowCount() const { return m_OverflowCount.load(std::memory_order_relaxed); }
@@ -118,11 +161,38 @@ private:
     void RetireFront(Front* front);
     void ReleaseBlockReference(int index);
     // A free by the owning thread of memory from its current chunk.
-    void FreeToOwnChunk(Front* front, ChunkHeader* chunk);
+    void FreeToOwnChunk(Front* front, ChunkHeader* chunk)
+    {
+        uint32_t ownFrees = front->ownFrees.load(std::memory_order_relaxed) + 1;
+        uint32_t allocations = front->allocations.load(std::memory_order_relaxed);
+        // Everything carved from the chunk is free again (frees by other threads count
+        // negative in `pending`): start it over, so that its memory stays warm in this thread's
+        // cache instead of the thread walking on through the block.
+        if (static_cast<int64_t>(allocations) - ownFrees + chunk->pending.load(std::memory_order_acquire) == 0)
+        {
+            chunk->pending.store(0, std::memory_order_relaxed);
+            front->cursor = reinterpret_cast<char*>(chunk) + kChunkHeaderSize;
+            front->allocations.store(0, std::memory_order_relaxed);
+            ownFrees = 0;
+        }
+        front->ownFrees.store(ownFrees, std::memory_order_relaxed);
+    }
+    // Counters written by one thread only: a plain add, readable by others.
+    template <typename T>
+    static void Bump(std::atomic<T>& counter, int delta)
+    {
+        counter.store(static_cast<T>(counter.load(std::memory_order_relaxed) + delta), std::memory_order_relaxed);
+    }
+    static void WriteHeader(uintptr_t user, uint64_t size, uint64_t word)
+    {
+        memcpy(reinterpret_cast<char*>(user) - 16, &size, 8);
+        memcpy(reinterpret_cast<char*>(user) - 8, &word, 8);
+    }
     void* Overflow(size_t total, size_t size, size_t align);
     void* Finish(char* raw, uintptr_t user, size_t size, int blockIndex, bool overflow, Front* front);
     void CountFrame(Front* front, int frame, int delta);
     Front* CurrentFront() const;
+    static int AcquireFrontSlot();
     // Live counts of the blocks without the holds of chunks that have nothing live in them.
     void LiveAllocationsPerBlock(uint32_t* live, int count) const;
     ChunkHeader* ChunkOf(int blockIndex, const char* raw) const
@@ -152,6 +222,11 @@ private:
     std::atomic<int32_t> m_SharedFrameLive[kFrameCount];
     // Frame totals at the last FrameMaintenance that cleared them (main thread only).
     int64_t m_FrameBaseline[kFrameCount];
+
+    // The calling thread's front slot, shared by every allocator with fronts (-1 before the
+    // thread's first use, -2 for threads without one). Initial-exec: the engine is linked into
+    // its executables, so this is one %fs-relative load.
+    static inline thread_local int t_FrontSlot __attribute__((tls_model("initial-exec"))) = -1;
 
     friend struct ThreadFrontSlot;
 };

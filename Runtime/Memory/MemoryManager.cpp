@@ -295,6 +295,10 @@ void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int o
         if (StackAllocator* stack = m_ThreadAllocators->CachedCurrent())
             if (void* p = stack->AllocateInBlock(size))
                 return p;
+    // TempJobAlloc likewise from the calling thread's own chunk (set only while active).
+    if (label.identifier == kMemTempJobAllocId && m_JobAllocator && align <= 16)
+        if (void* p = m_JobAllocator->AllocateFromOwnChunk(size))
+            return p;
     return AllocateSlow(size, align, label, options, file, line);
 }
 
@@ -345,6 +349,8 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
         if (StackAllocator* stack = m_ThreadAllocators->CachedCurrent())
             if (stack->FreeTop(ptr))
                 return;
+    if (label.identifier == kMemTempJobAllocId && m_JobAllocator && m_JobAllocator->FreeToOwnChunkIfThere(ptr))
+        return;
     DeallocateSlow(ptr, label);
 }
 
