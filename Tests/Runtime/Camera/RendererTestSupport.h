@@ -24,7 +24,14 @@ public:
     }
     void TearDown() override
     {
-        // Objects leave the scene and the table while both still exist.
+        // Renderers go first, while their game objects and transforms still exist (the generic
+        // teardown deletes in creation order, game objects before their components).
+        for (int32_t id : m_Owned)
+        {
+            Object* o = GetInstanceIDMap()->Find(id);
+            if (o != nullptr && o->IsDerivedFrom(&ClassType::Renderer))
+                DeleteObjectInternal(o);
+        }
         TransformFixture::TearDown();
         Renderer::CleanupClass();
         for (int type = 0; type < kRendererTypeCount; ++type)

@@ -27,6 +27,8 @@ public:
         RendererFixture::SetUp();
         m_PreviousClock = SetDelayedCallClock(&m_Clock);
         m_PreviousDevice = SetGfxDevice(&m_Device);
+        // Scheduled destruction is counted, never carried out: the fixture owns the objects.
+        m_PreviousDestroy = SetDelayedDestroyFunction([](Object*) {});
         TrailRenderer::InitializeClass();
         m_Delayed = static_cast<DelayedCallManager*>(
             Object::Produce(&ClassType::DelayedCallManager, &ClassType::DelayedCallManager, 0, kMemManager, kCreateObjectDefault));
@@ -41,6 +43,7 @@ public:
         TrailRenderer::CleanupClass();
         RendererFixture::TearDown();
         SetGfxDevice(m_PreviousDevice);
+        SetDelayedDestroyFunction(m_PreviousDestroy);
         SetDelayedCallClock(m_PreviousClock);
     }
 
@@ -69,5 +72,6 @@ public:
     DelayedCallManager* m_Delayed = nullptr;
     IDelayedCallClock* m_PreviousClock = nullptr;
     GfxDevice* m_PreviousDevice = nullptr;
+    DestroyObjectFunction m_PreviousDestroy = nullptr;
 };
 } // namespace TrailTest
