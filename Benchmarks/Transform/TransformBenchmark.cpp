@@ -21,6 +21,7 @@ struct Setup
     int system = -1;
     std::vector<Transform*> chain;
     std::vector<Transform*> roots;
+    std::vector<TransformHierarchy*> hierarchies;
     Setup()
     {
         SetTransformChangeDispatch(&dispatch);
@@ -44,6 +45,7 @@ struct Setup
             for (uint32_t i = 0; i < 100; ++i)
                 dispatch.SetSystemInterested(hierarchy, i, system, true);
             roots.push_back(root);
+            hierarchies.push_back(&hierarchy);
         }
     }
     void MarkAll()
@@ -153,9 +155,11 @@ void CollectChangesBaseline(benchmark::State& state)
         uint32_t count = 0;
         TransformAccess batch[32];
         uint32_t inBatch = 0;
-        for (Transform* root : s.roots)
+        // The queued hierarchies, as the dispatch holds them (not through the root transforms,
+        // a load the collection does not make).
+        for (TransformHierarchy* queued : s.hierarchies)
         {
-            TransformHierarchy& h = *root->GetTransformAccess().hierarchy;
+            TransformHierarchy& h = *queued;
             for (int32_t slot = 0; slot != -1;)
             {
                 for (;;) // one run of consecutive slots (a single slot without RunWalk)
