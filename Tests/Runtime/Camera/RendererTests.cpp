@@ -6,7 +6,9 @@
 
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 
 using namespace RendererTest;
 
@@ -207,5 +209,91 @@ TEST_F(RendererTest, AddAsRenderNodeFlattensTheRenderer)
     EXPECT_EQ(node.lodFade, 0.5f);
     EXPECT_EQ(r->GetMaterial(1), 42);
     EXPECT_EQ(r->GetMaterial(2), 0);
+}
+} // namespace
+
+namespace
+{
+struct RendererTypeName
+{
+    static constexpr const char* kTypeName = "MeshRenderer";
+};
+
+TEST_F(RendererTest, StoredFormKeepsSettingsMaterialsAndSorting)
+{
+    TestRenderer* r = Make<TestRenderer>(ClassType::MeshRenderer);
+    r->SetCastShadows(2);
+    r->SetReceiveShadows(false);
+    r->SetMotionVectors(2);
+    r->SetLightProbeUsage(3);
+    r->SetMaterialCount(2);
+    r->SetMaterial(11, 0);
+    r->SetMaterial(12, 1);
+    r->SetSortingOrder(-5);
+    ObjectTransferVia<RendererTypeName> via{r};
+    StoredObject stored = Store(via);
+    const char* const order[] = {"m_GameObject", "m_Enabled", "m_CastShadows", "m_ReceiveShadows", "m_DynamicOccludee",
+        "m_MotionVectors", "m_LightProbeUsage", "m_ReflectionProbeUsage", "m_LightmapIndex", "m_LightmapIndexDynamic",
+        "m_LightmapTilingOffset", "m_LightmapTilingOffsetDynamic", "m_Materials", "m_StaticBatchInfo", "m_StaticBatchRoot",
+        "m_ProbeAnchor", "m_LightProbeVolumeOverride", "m_SortingLayerID", "m_SortingLayer", "m_SortingOrder"};
+    TypeTreeCursor field = stored.tree.Root().Children();
+    for (const char* name : order)
+    {
+        ASSERT_FALSE(field.IsNull()) << name;
+        EXPECT_STREQ(field.Name(), name);
+        field = field.Next();
+    }
+    EXPECT_STREQ(stored.tree.Root().FindChild("m_StaticBatchInfo").Type(), "StaticBatchInfo");
+
+    TestRenderer* read = Make<TestRenderer>(ClassType::MeshRenderer);
+    ObjectTransferVia<RendererTypeName> readVia{read};
+    CheckedRead(stored.tree, stored.bytes, readVia);
+    EXPECT_EQ(read->GetCastShadows(), 2u);
+    EXPECT_FALSE(read->GetReceiveShadows());
+    EXPECT_EQ(read->GetMotionVectors(), 2u);
+    EXPECT_EQ(read->GetLightProbeUsage(), 3u);
+    EXPECT_EQ(read->GetReflectionProbeUsage(), 1u);
+    EXPECT_EQ(read->GetMaterialCount(), 2);
+    EXPECT_EQ(read->GetMaterial(1), 12);
+    EXPECT_EQ(read->GetSortingOrder(), -5);
+    EXPECT_EQ(read->GetRendererType(), kRendererMesh) << "the type bits are not stored";
+}
+
+// Motion-vector bookkeeping as every handler does it: the first update copies the new matrix
+// into the previous one; a later frame moves the old matrix there.
+void StampHandler(void* jobData, unsigned, const TransformAccess* transforms, const uint64_t*, uint32_t count)
+{
+    const int32_t frame = static_cast<RendererTransformJobData*>(jobData)->frame;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i].hierarchy->transformObjects[transforms[i].index];
+        Renderer& r = *static_cast<Renderer*>(t->GetGameObject()->QueryComponentByType(ClassType::Renderer));
+        RendererTransformInfo& info = r.GetTransformInfoInternal();
+        if (r.GetTransformFrame() != frame)
+        {
+            info.prevWorldMatrix = r.GetTransformFrame() == -1 ? t->GetLocalToWorldMatrix() : info.worldMatrix;
+            r.SetTransformFrame(frame);
+        }
+        info.worldMatrix = t->GetLocalToWorldMatrix();
+    }
+}
+
+TEST_F(RendererTest, UnmovedRenderersGetTheirPreviousFrameDataWhenTheFrameAdvances)
+{
+    ASSERT_TRUE(m_Table.RegisterRendererTransformHandler(kRendererMesh, &StampHandler, nullptr, nullptr, nullptr));
+    GameObject* a = MakeGameObject("a");
+    TestRenderer* r = AddRenderer(*a);
+    a->QueryTransform()->SetLocalPosition(Vector3f(1, 0, 0));
+    m_Table.UpdateRendererTransforms(m_Scene);
+    EXPECT_EQ(r->GetTransformInfoInternal().prevWorldMatrix.GetPosition(), Vector3f(1, 0, 0));
+    m_Table.AdvanceTransformFrame();
+    a->QueryTransform()->SetLocalPosition(Vector3f(2, 0, 0));
+    m_Table.UpdateRendererTransforms(m_Scene);
+    EXPECT_EQ(r->GetTransformInfoInternal().prevWorldMatrix.GetPosition(), Vector3f(1, 0, 0));
+    EXPECT_EQ(r->GetTransformInfoInternal().worldMatrix.GetPosition(), Vector3f(2, 0, 0));
+    // Not moved in the next frame: the table copies world into previous.
+    m_Table.AdvanceTransformFrame();
+    m_Table.UpdateRendererTransforms(m_Scene);
+    EXPECT_EQ(r->GetTransformInfoInternal().prevWorldMatrix.GetPosition(), Vector3f(2, 0, 0));
 }
 } // namespace
