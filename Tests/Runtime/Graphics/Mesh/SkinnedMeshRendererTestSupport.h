@@ -34,8 +34,7 @@ public:
     }
     void TearDown() override
     {
-        // Renderers leave the scene while their game objects still exist (the objects are
-        // deleted in creation order, game objects first).
+        // Renderers leave the scene, and so the manager, before the manager goes.
         for (int32_t id : m_Owned)
         {
             Object* o = GetInstanceIDMap()->Find(id);
