@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentScripting.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Tests/Runtime/Transform/TransformTestSupport.h"
 
 using namespace TransformTest;
@@ -437,6 +438,8 @@ TEST_F(CloneObjectTest, InstantiatedRectTransformRunsThePendingLayoutUpdate)
     go->AddComponentInternal(Make<Transform>(ClassType::RectTransform));
     go->Activate();
     go->QueryTransform()->SetLocalPosition(Vector3f(9, 9, 9));
+    // A class derived from Transform is copied through serialization, so its own fields follow.
+    static_cast<UI::RectTransform*>(go->QueryTransform())->SetSizeDelta(Vector2f(30, 40));
     const PendingRectTransformUpdateFunction previous = SetPendingRectTransformUpdateFunction(&CountRectUpdate);
     TempRemapTable pairs(kMemTempAlloc);
     Object* clone = InstantiateObject(*go, nullptr, Vector3f(4, 0, 0), Quaternionf::Identity(), pairs);
@@ -446,6 +449,7 @@ TEST_F(CloneObjectTest, InstantiatedRectTransformRunsThePendingLayoutUpdate)
     EXPECT_EQ(t->GetType(), &ClassType::RectTransform);
     EXPECT_EQ(g_RectUpdates, 1);
     EXPECT_NEAR(t->GetPosition().x, 4.0f, 1e-5f);
+    EXPECT_EQ(static_cast<UI::RectTransform*>(t)->GetSizeDelta(), Vector2f(30, 40));
     AwakeAfterClone(clone, pairs);
 }
 
