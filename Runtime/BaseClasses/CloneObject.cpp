@@ -296,15 +296,26 @@ bool CollectAndProduceClones(Object& source, Transform* parent, TempRemapTable& 
     pairs.reserve(kInitialRemapPairs);
     t_Failed.source = nullptr;
     bool produced = false;
-    LockObjectCreation();
     Transform* root = nullptr;
+    GameObject* owner = nullptr;
     if (source.IsDerivedFrom(&ClassType::GameObject))
-        root = static_cast<GameObject&>(source).QueryTransform();
+        owner = &static_cast<GameObject&>(source);
     else if (source.IsDerivedFrom(&ClassType::Component))
+        owner = static_cast<Component&>(source).GetGameObject();
+    if (owner != nullptr)
     {
-        GameObject* owner = static_cast<Component&>(source).GetGameObject();
-        root = owner != nullptr ? owner->QueryTransform() : nullptr;
+        root = owner->QueryTransform();
+        // Game objects are copied only with their transform subtree; without a transform there
+        // is nothing to copy them along.
+        if (root == nullptr)
+        {
+            ErrorStringObject(Format("Could not clone '%s': its game object has no Transform. No clone was made.",
+                                  source.GetName()),
+                source.GetInstanceID());
+            return false;
+        }
     }
+    LockObjectCreation();
     if (root != nullptr)
         produced = CloneGameObjectHierarchy(*root, parent, pairs);
     else

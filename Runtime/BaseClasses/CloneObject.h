@@ -62,7 +62,8 @@ Object* CloneObjectImpl(Object& source, Transform* parent, TempRemapTable& pairs
 
 // Produces the clones of source (and of its transform subtree) and fills and sorts the pairs
 // (emptied first: a table serves one clone operation).
-// False (pairs emptied, nothing left behind, error logged) when some clone cannot be produced.
+// False (pairs emptied, nothing left behind, error logged) when some clone cannot be produced
+// or the game object to copy has no transform.
 bool CollectAndProduceClones(Object& source, Transform* parent, TempRemapTable& pairs);
 
 // Copies the subtree of root with its game objects and components, below parent or as a

@@ -487,6 +487,15 @@ TEST_F(CloneObjectTest, ACloneThatCannotBeProducedLeavesNothingBehind)
     ClassType::TextAsset.factory = &LinkAsset::Produce;
     EXPECT_EQ(log.CountContaining("an object of class TextAsset could not be produced"), 1u);
     EXPECT_EQ(GetInstanceIDMap()->Size(), before + 2);
+
+    // A game object without a transform, and a component on one, have no subtree to copy.
+    GameObject* bare = MakeGameObject("bare", false, false);
+    LinkComponent* onBare = AddComponent<LinkComponent>(*bare, ClassType::BoxCollider);
+    const uint32_t withBare = GetInstanceIDMap()->Size();
+    EXPECT_EQ(CloneObject(*bare), nullptr);
+    EXPECT_EQ(CloneObject(*onBare), nullptr);
+    EXPECT_EQ(log.CountContaining("Could not clone 'bare': its game object has no Transform"), 2u);
+    EXPECT_EQ(GetInstanceIDMap()->Size(), withBare);
 }
 
 TEST_F(CloneObjectTest, ScriptComponentClonesGetTheSourcesScript)
