@@ -44,6 +44,7 @@ struct World
     StepClock clock;
     std::vector<TrailRenderer*> trails;
     std::vector<Transform*> transforms;
+    std::vector<TransformHierarchy*> hierarchies;
     int step = 0;
 
     World()
@@ -85,6 +86,8 @@ struct World
             trails.push_back(trail);
             transforms.push_back(go->QueryTransform());
         }
+        for (Transform* t : transforms)
+            hierarchies.push_back(t->GetTransformAccess().hierarchy);
     }
 
     // Every trail moves far enough to record a point; the clock advances so that old points expire.
@@ -148,7 +151,43 @@ void BM_TrailAddPoints1000_Baseline(benchmark::State& state)
     benchmark::DoNotOptimize(w.trails.back()->GetPointCount());
     state.SetItemsProcessed(int64_t(state.iterations()) * kTrailCount);
 }
+// The same moves with the change collection in both paths: the engine's dispatch jobs against a
+// main-thread scan of the queued hierarchies that clears the system's bits and records the trails
+// it finds (the work the dispatch does, on one thread).
+void BM_TrailAddPointsWithCollection1000_Engine(benchmark::State& state)
+{
+    BM_TrailAddPoints1000_Engine(state);
+}
+
+void BM_TrailAddPointsWithCollection1000_Baseline(benchmark::State& state)
+{
+    World& w = GetWorld();
+    const uint64_t bit = uint64_t(1) << TrailRenderer::GetAddPointSystem();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        w.MoveAll();
+        state.ResumeTiming();
+        for (TransformHierarchy* h : w.hierarchies)
+        {
+            for (int32_t slot = 0; slot != -1; slot = h->nextInOrder[slot])
+            {
+                if ((h->changedSystems[slot] & bit) == 0)
+                    continue;
+                h->changedSystems[slot] &= ~bit;
+                const TransformAccess access{h, static_cast<uint32_t>(slot)};
+                const uint64_t changed = bit;
+                TrailRendererAddPointsJob(nullptr, 0, &access, &changed, 1);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(w.trails.back()->GetPointCount());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTrailCount);
+}
 } // namespace
 
 BENCHMARK(BM_TrailAddPoints1000_Engine)->UseRealTime();
 BENCHMARK(BM_TrailAddPoints1000_Baseline)->UseRealTime();
+
+BENCHMARK(BM_TrailAddPointsWithCollection1000_Engine)->UseRealTime();
+BENCHMARK(BM_TrailAddPointsWithCollection1000_Baseline)->UseRealTime();

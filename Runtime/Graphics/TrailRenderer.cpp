@@ -293,12 +293,20 @@ void TrailRenderer::UpdatePointBounds()
     if (m_BoundsDirty)
     {
         Vector3f lo(kInfinity, kInfinity, kInfinity), hi(-kInfinity, -kInfinity, -kInfinity);
+        // The live points are at most two runs of the ring: oldest to the end, then from slot 0
+        // (no division per point; this runs for every trail whose oldest point expired).
+        const TrailPoint* points = m_Points->points.data();
         const int length = static_cast<int>(m_Points->points.size());
-        for (int i = 0; i < m_Count; ++i)
+        const int firstRun = m_Count < length - m_Oldest ? m_Count : length - m_Oldest;
+        for (int i = m_Oldest, end = m_Oldest + firstRun; i < end; ++i)
         {
-            const Vector3f& p = m_Points->points[(m_Oldest + i) % length].position;
-            lo = Min(lo, p);
-            hi = Max(hi, p);
+            lo = Min(lo, points[i].position);
+            hi = Max(hi, points[i].position);
+        }
+        for (int i = 0, end = m_Count - firstRun; i < end; ++i)
+        {
+            lo = Min(lo, points[i].position);
+            hi = Max(hi, points[i].position);
         }
         m_PointBoundsMin = lo;
         m_PointBoundsMax = hi;

@@ -259,6 +259,27 @@ TEST_F(TrailRendererTest, TheRingGrowsByOneSlotWhileFullAndStaysInAgeOrder)
     EXPECT_EQ(held->points.size(), 5u);
     EXPECT_EQ(trail->GetPointBuffer()->points.size(), 6u);
     TrailPointBuffer::Release(held);
+
+    // Bounds recomputed after expiry cover exactly the live points of a wrapped ring.
+    TrailRenderer* wrapped = MakeTrail();
+    wrapped->SetTime(1.5f);
+    wrapped->SetMinVertexDistance(0.0f);
+    for (int i = 0; i < 4; ++i)
+    {
+        m_Clock.now = i;
+        wrapped->AddPoint(Vector3f(float(i), float(-i), 0));
+    }
+    m_Clock.now = 3.4;
+    wrapped->ExpirePoints(false);
+    wrapped->AddPoint(Vector3f(4, -4, 0));
+    wrapped->AddPoint(Vector3f(5, -5, 0));
+    m_Clock.now = 3.6; // the point at x = 2 expires too: live are slots 3, 0 and 1
+    wrapped->ExpirePoints(false);
+    ASSERT_EQ(wrapped->GetOldest(), 3);
+    ASSERT_EQ(wrapped->GetPointCount(), 3);
+    wrapped->UpdatePointBounds();
+    EXPECT_EQ(wrapped->GetPointBoundsMin(), Vector3f(3, -5, 0));
+    EXPECT_EQ(wrapped->GetPointBoundsMax(), Vector3f(5, -3, 0));
 }
 
 TEST_F(TrailRendererTest, AnEmptiedTrailDestroysItsObjectOnlyAfterItHadALivePoint)
