@@ -28,8 +28,10 @@ struct Setup
         InitializeObjectClass();
         RegisterAllClasses(*GetTypeManager());
         GetTypeManager()->InitializeAllTypes();
-        // The message table as start-up builds it: no class here handles the parent messages.
+        // As start-up does: the message table, the class initialisation (which registers the
+        // classes' message handlers and change systems), then the resolved table.
         GetMessageHandler().Initialize(&ClassType::Object);
+        GetTypeManager()->CallInitializeClassCallbacks();
         GetMessageHandler().ResolveCallbacks();
         root = Make();
         left = Make();
@@ -76,7 +78,9 @@ void BM_MoveSubtree100_Engine(benchmark::State& state)
     if (s.moving->CountTransformsInTree() != 100)
         state.SkipWithError("the subtree does not hold 100 transforms");
     state.counters["messages"] = GetMessageHandler().GetMessageCount();
-    state.counters["dispatches"] = (GetTransformChangeDispatch() != nullptr) + (GetTransformHierarchyChangeDispatch() != nullptr);
+    state.counters["hierarchySystems"] = __builtin_popcount(GetTransformHierarchyChangeDispatch()->GetRegisteredSystems());
+    state.counters["beforeHandled"] = GetMessageHandler().AnyClassHandles(kBeforeTransformParentChanged.messageID);
+    state.counters["afterHandled"] = GetMessageHandler().AnyClassHandles(kTransformParentChanged.messageID);
 }
 BENCHMARK(BM_MoveSubtree100_Engine);
 

@@ -502,12 +502,16 @@ inline void MarkSubtree(TransformHierarchy& h, uint32_t index, uint64_t systems)
         return;
     }
     uint64_t added = 0;
-    for (uint32_t k = 0; k < n && slot != -1; ++k, slot = h.nextInOrder[slot])
-    {
-        const uint64_t bits = systems & h.interestedSystems[slot];
-        h.changedSystems[slot] |= bits;
-        added |= bits;
-    }
+    uint64_t* const changed = h.changedSystems;
+    const uint64_t* const interested = h.interestedSystems;
+    ForEachRunInOrder(h, index, n, [&](uint32_t start, uint32_t length) {
+        for (uint32_t s = start; s < start + length; ++s)
+        {
+            const uint64_t bits = systems & interested[s];
+            changed[s] |= bits;
+            added |= bits;
+        }
+    });
     h.pendingSystems |= added;
 }
 } // namespace

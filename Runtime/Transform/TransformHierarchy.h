@@ -106,6 +106,40 @@ inline bool IsHierarchySystemInterested(const TransformHierarchy& hierarchy, uin
     return (hierarchy.hierarchyInterests[index] >> system) & 1;
 }
 
+// Calls visitRun(start, length) for the runs of consecutive slot numbers that make up `count`
+// slots along the depth-first order from `first` (a subtree is its root and the next
+// subtreeSize - 1 slots). A built hierarchy is numbered in that order, so a subtree is usually
+// one run: finding a run's end reads the links without waiting on them, and the visitor works on
+// plain index ranges. Stops early at the end of the order (-1).
+template <typename VisitRun>
+inline void ForEachRunInOrder(const TransformHierarchy& hierarchy, uint32_t first, uint32_t count, VisitRun&& visitRun)
+{
+    const int32_t* const next = hierarchy.nextInOrder;
+    int32_t slot = static_cast<int32_t>(first);
+    uint32_t left = count;
+    while (left > 0 && slot != -1)
+    {
+        uint32_t length = 1;
+        while (length < left && next[slot + length - 1] == slot + static_cast<int32_t>(length))
+            ++length;
+        visitRun(static_cast<uint32_t>(slot), length);
+        left -= length;
+        if (left == 0)
+            return;
+        slot = next[slot + length - 1];
+    }
+}
+
+// visit(slot) for each of those slots, in order.
+template <typename Visit>
+inline void ForEachSlotInOrder(const TransformHierarchy& hierarchy, uint32_t first, uint32_t count, Visit&& visit)
+{
+    ForEachRunInOrder(hierarchy, first, count, [&](uint32_t start, uint32_t length) {
+        for (uint32_t slot = start; slot < start + length; ++slot)
+            visit(slot);
+    });
+}
+
 // The hierarchy-change system a build gives every rect transform (-1 while none is registered).
 void SetRectTransformParentChangeSystem(int system);
 int GetRectTransformParentChangeSystem();

@@ -76,13 +76,21 @@ void TransformHierarchyChangeDispatch::SetSystemInterested(TransformHierarchy& h
         h.hierarchyInterests[index] &= ~(1u << system);
 }
 
-template <typename Walk>
-void TransformHierarchyChangeDispatch::Dispatch(TransformHierarchy& h, uint32_t count, uint32_t kinds, Walk walk)
+template <typename Walk, typename Listening>
+void TransformHierarchyChangeDispatch::Dispatch(TransformHierarchy& h, uint32_t count, uint32_t kinds, Walk walk, Listening listening)
 {
+    // Only registered systems can take part; most reports find none (no walk over every record).
     bool anyTakesPart = false;
-    for (const System& system : m_Systems)
-        anyTakesPart |= (system.interestKinds & kinds) != 0 && system.callback != nullptr;
+    for (uint32_t bits = m_RegisteredSystems; bits != 0 && !anyTakesPart; bits &= bits - 1)
+    {
+        const System& system = m_Systems[__builtin_ctz(bits)];
+        anyTakesPart = (system.interestKinds & kinds) != 0 && system.callback != nullptr;
+    }
     if (!anyTakesPart || count == 0)
+        return;
+
+    // One pass first: when no slot listens to anyone, no callback runs (and none can change that).
+    if (listening() == 0)
         return;
 
     TransformAccess stackGather[kStackGatherCount];
@@ -90,6 +98,7 @@ void TransformHierarchyChangeDispatch::Dispatch(TransformHierarchy& h, uint32_t 
     TransformAccess* gather = count <= kStackGatherCount
         ? stackGather
         : static_cast<TransformAccess*>(scope.AllocateHeap(sizeof(TransformAccess) * count));
+    // Read live: a callback may register or unregister systems.
     for (int i = 0; i < kMaxSystems; ++i)
     {
         const System& system = m_Systems[i];
@@ -109,11 +118,17 @@ void TransformHierarchyChangeDispatch::Dispatch(TransformHierarchy& h, uint32_t 
 void TransformHierarchyChangeDispatch::NotifySubtree(TransformHierarchy& h, uint32_t index, uint32_t kinds)
 {
     const uint32_t count = h.subtreeSize[index];
-    Dispatch(h, count, kinds, [&](auto&& visit) {
-        int32_t slot = static_cast<int32_t>(index);
-        for (uint32_t k = 0; k < count && slot != -1; ++k, slot = h.nextInOrder[slot])
-            visit(static_cast<uint32_t>(slot));
-    });
+    const uint32_t* const interests = h.hierarchyInterests;
+    Dispatch(
+        h, count, kinds, [&](auto&& visit) { ForEachSlotInOrder(h, index, count, visit); },
+        [&]() {
+            uint32_t any = 0;
+            ForEachRunInOrder(h, index, count, [&](uint32_t start, uint32_t length) {
+                for (uint32_t s = start; s < start + length; ++s)
+                    any |= interests[s];
+            });
+            return any;
+        });
 }
 
 void TransformHierarchyChangeDispatch::NotifyAncestors(TransformHierarchy& h, uint32_t index, uint32_t kinds)
@@ -121,13 +136,18 @@ void TransformHierarchyChangeDispatch::NotifyAncestors(TransformHierarchy& h, ui
     uint32_t count = 0;
     for (int32_t slot = static_cast<int32_t>(index); slot != -1; slot = h.parentIndex[slot])
         ++count;
-    Dispatch(h, count, kinds, [&](auto&& visit) {
+    auto walk = [&](auto&& visit) {
         for (int32_t slot = static_cast<int32_t>(index); slot != -1; slot = h.parentIndex[slot])
             visit(static_cast<uint32_t>(slot));
+    };
+    Dispatch(h, count, kinds, walk, [&]() {
+        uint32_t any = 0;
+        walk([&](uint32_t slot) { any |= h.hierarchyInterests[slot]; });
+        return any;
     });
 }
 
 void TransformHierarchyChangeDispatch::NotifyTransform(TransformHierarchy& h, uint32_t index, uint32_t kinds)
 {
-    Dispatch(h, 1, kinds, [&](auto&& visit) { visit(index); });
+    Dispatch(h, 1, kinds, [&](auto&& visit) { visit(index); }, [&]() { return h.hierarchyInterests[index]; });
 }

@@ -48,9 +48,10 @@ private:
         Callback callback = nullptr;
         core::string name;
     };
-    // Calls every taking part system with the slots (walked by `walk`) it is interested in.
-    template <typename Walk>
-    void Dispatch(TransformHierarchy& hierarchy, uint32_t count, uint32_t kinds, Walk walk);
+    // Calls every taking part system with the slots (walked by `walk`) it is interested in;
+    // `listening` gives the union of those slots' interests.
+    template <typename Walk, typename Listening>
+    void Dispatch(TransformHierarchy& hierarchy, uint32_t count, uint32_t kinds, Walk walk, Listening listening);
 
     uint32_t m_RegisteredSystems = 0;
     System m_Systems[kMaxSystems];
