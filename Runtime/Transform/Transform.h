@@ -167,6 +167,9 @@ public:
     void BroadcastMessageAny(const MessageIdentifier& message, MessageData& data);
     // Calls of FindRelative that may be active at once.
     static constexpr int kMaxFindRecursion = 2000;
+    // Calls and candidates one search may visit: ".." and empty components let a path revisit
+    // the same transforms, so without a bound its cost can double with every component.
+    static constexpr uint32_t kMaxFindSteps = 1u << 22;
 
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
 

@@ -11,6 +11,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/Format.h"
 
 MessageIdentifier kBeforeTransformParentChanged("OnBeforeTransformParentChanged", MessageIdentifier::kSendToScripts);
 MessageIdentifier kTransformParentChanged("OnTransformParentChanged", MessageIdentifier::kSendToScripts);
@@ -21,6 +22,10 @@ namespace
 using HierarchyKinds = TransformHierarchyChangeDispatch;
 
 int g_FindRecursion = 0;
+// One search: FindRelative and FindByPath calls active, steps taken, whether it gave up.
+int g_FindSearchDepth = 0;
+uint32_t g_FindSteps = 0;
+bool g_FindGaveUp = false;
 
 bool IsBeingDestroyed(const GameObject* go)
 {
@@ -124,6 +129,38 @@ struct FindRecursionScope
     FindRecursionScope() { ++g_FindRecursion; }
     ~FindRecursionScope() { --g_FindRecursion; }
 };
+
+// Spans one outermost FindRelative or FindByPath call; the step budget starts again with each.
+struct FindSearchScope
+{
+    explicit FindSearchScope(const char* path) : m_Path(path)
+    {
+        if (g_FindSearchDepth++ == 0)
+        {
+            g_FindSteps = 0;
+            g_FindGaveUp = false;
+        }
+    }
+    ~FindSearchScope()
+    {
+        if (--g_FindSearchDepth == 0 && g_FindGaveUp)
+            ErrorString(Format("Gave up searching for the path '%s' after %u steps: it revisits the same transforms too often",
+                m_Path != nullptr ? m_Path : "", Transform::kMaxFindSteps));
+    }
+    const char* m_Path;
+};
+
+// False once the current search has used up its steps.
+bool TakeFindStep()
+{
+    if (g_FindSteps >= Transform::kMaxFindSteps)
+    {
+        g_FindGaveUp = true;
+        return false;
+    }
+    ++g_FindSteps;
+    return true;
+}
 } // namespace
 
 // ---- re-parenting ------------------------------------------------------------------------------
@@ -506,7 +543,8 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageDat
 Transform* Transform::FindRelative(const char* path, bool activeOnly)
 {
     FindRecursionScope scope;
-    if (g_FindRecursion > kMaxFindRecursion || path == nullptr)
+    FindSearchScope search(path);
+    if (g_FindRecursion > kMaxFindRecursion || path == nullptr || !TakeFindStep())
         return nullptr;
     if (path[0] == '\0')
         return this;
@@ -523,6 +561,8 @@ Transform* Transform::FindRelative(const char* path, bool activeOnly)
     }
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
+        if (!TakeFindStep())
+            return nullptr;
         Transform* child = m_Children[i];
         if (activeOnly)
         {
@@ -544,6 +584,7 @@ Transform* Transform::FindByPath(const char* path)
 {
     if (path == nullptr)
         return nullptr;
+    FindSearchScope search(path);
     const bool absolute = path[0] == '/';
     if (absolute)
         ++path;
@@ -557,6 +598,8 @@ Transform* Transform::FindByPath(const char* path)
     {
         for (ListNode<GameObject>* node = list->front(); node != nullptr; node = list->next(*node))
         {
+            if (!TakeFindStep())
+                return nullptr;
             GameObject* go = node->GetOwner();
             if (go == nullptr)
                 continue;

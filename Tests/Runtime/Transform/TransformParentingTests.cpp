@@ -566,3 +566,27 @@ TEST_F(TransformParentingTest, FindRelativeGivesUpOnDeepNesting)
     EXPECT_EQ(chain[0]->FindRelative(deep.c_str(), false), nullptr);
     EXPECT_EQ(chain[0]->FindRelative(shallow.c_str(), false), chain[100]);
 }
+
+TEST_F(TransformParentingTest, FindGivesUpOnPathsThatRevisitTheTree)
+{
+    // With two children named a, every "a/.." or "a//" doubles the work of a search that fails at
+    // the end; 40 of them would take hours.
+    Transform* root = Node("root");
+    Transform* a = Node("a", root);
+    Node("a", root);
+    Node("x", a);
+    std::string up, absolute = "/root";
+    for (int i = 0; i < 40; ++i)
+    {
+        up += "a/../";
+        absolute += "/a//root";
+    }
+    LogCapture log;
+    EXPECT_EQ(root->FindRelative((up + "none").c_str(), false), nullptr);
+    EXPECT_EQ(Transform::FindByPath((absolute + "/none").c_str()), nullptr);
+    EXPECT_EQ(log.CountContaining("it revisits the same transforms too often"), 2u);
+    // Each search has its own budget, and the same shapes that find something early still do.
+    EXPECT_EQ(root->FindRelative((up + "a/x").c_str(), false), a->GetChild(0));
+    EXPECT_EQ(Transform::FindByPath("/root/a//root/a/x"), a->GetChild(0));
+    EXPECT_EQ(log.CountContaining("it revisits the same transforms too often"), 2u);
+}
