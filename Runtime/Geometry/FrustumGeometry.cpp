@@ -1,5 +1,6 @@
 #include "Runtime/Geometry/FrustumGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -301,24 +302,24 @@ void CalculateFrustumBoundingSphere(const Vector3f corners[8], Vector3f& center,
 
 namespace
 {
-float Det3(float a, float b, float c, float d, float e, float f, float g, float h, float i)
+double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double i)
 {
     return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
 }
 
 // Determinant of the 4x4 matrix whose rows are m[i][0..3], expanded along the last column.
-float Det4(const float m[4][4])
+double Det4(const double m[4][4])
 {
-    float sum = 0.0f;
+    double sum = 0.0;
     for (int row = 0; row < 4; ++row)
     {
         int r[3], k = 0;
         for (int j = 0; j < 4; ++j)
             if (j != row)
                 r[k++] = j;
-        const float minor = Det3(m[r[0]][0], m[r[0]][1], m[r[0]][2], m[r[1]][0], m[r[1]][1], m[r[1]][2],
-                                 m[r[2]][0], m[r[2]][1], m[r[2]][2]);
-        const float sign = ((row + 3) % 2 == 0) ? 1.0f : -1.0f;
+        const double minor = Det3(m[r[0]][0], m[r[0]][1], m[r[0]][2], m[r[1]][0], m[r[1]][1], m[r[1]][2],
+                                  m[r[2]][0], m[r[2]][1], m[r[2]][2]);
+        const double sign = ((row + 3) % 2 == 0) ? 1.0 : -1.0;
         sum += sign * m[row][3] * minor;
     }
     return sum;
@@ -327,10 +328,17 @@ float Det4(const float m[4][4])
 
 bool CalculateSphereFrom4Points(const Vector3f p[4], Vector3f& center, float& radius)
 {
-    float s[4];
+    // The determinants run in double: in float the cancellation between rows of nearby points
+    // leaves noise far larger than the volume of a thin tetrahedron.
+    double s[4];
+    double longestEdge = 0.0;
     for (int i = 0; i < 4; ++i)
-        s[i] = SqrMagnitude(p[i]);
-    float m[4][4];
+    {
+        s[i] = double(p[i].x) * p[i].x + double(p[i].y) * p[i].y + double(p[i].z) * p[i].z;
+        if (i > 0)
+            longestEdge = std::max(longestEdge, static_cast<double>(Magnitude(p[i] - p[0])));
+    }
+    double m[4][4];
     auto fill = [&](auto column0, auto column1, auto column2, auto column3) {
         for (int i = 0; i < 4; ++i)
         {
@@ -341,27 +349,29 @@ bool CalculateSphereFrom4Points(const Vector3f p[4], Vector3f& center, float& ra
         }
         return Det4(m);
     };
-    auto X = [&](int i) { return p[i].x; };
-    auto Y = [&](int i) { return p[i].y; };
-    auto Z = [&](int i) { return p[i].z; };
+    auto X = [&](int i) { return double(p[i].x); };
+    auto Y = [&](int i) { return double(p[i].y); };
+    auto Z = [&](int i) { return double(p[i].z); };
     auto S = [&](int i) { return s[i]; };
-    auto One = [](int) { return 1.0f; };
+    auto One = [](int) { return 1.0; };
 
-    const float a = fill(X, Y, Z, One);
-    if (a == 0.0f || !std::isfinite(a))
+    // A is six times the signed volume of the tetrahedron; next to the cube of its longest edge
+    // it tells how flat the points are. Points flat to float precision have no usable sphere.
+    const double a = fill(X, Y, Z, One);
+    const double flatLimit = 1e-6 * longestEdge * longestEdge * longestEdge;
+    if (!(std::fabs(a) > flatLimit) || !std::isfinite(a))
     {
         center = p[0];
         radius = 0.0f;
         return false;
     }
-    // The divisions run in double: A is small for nearly flat point sets.
-    const double da = static_cast<double>(a);
-    center = Vector3f(static_cast<float>(0.5 * fill(S, Y, Z, One) / da),
-                      static_cast<float>(0.5 * fill(X, S, Z, One) / da),
-                      static_cast<float>(0.5 * fill(X, Y, S, One) / da));
-    const float c = static_cast<float>(fill(S, X, Y, Z) / da);
-    const float r2 = SqrMagnitude(center) - c;
-    radius = r2 > 0.0f ? std::sqrt(r2) : 0.0f;
+    const double cx = 0.5 * fill(S, Y, Z, One) / a;
+    const double cy = 0.5 * fill(X, S, Z, One) / a;
+    const double cz = 0.5 * fill(X, Y, S, One) / a;
+    const double c = fill(S, X, Y, Z) / a;
+    center = Vector3f(static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(cz));
+    const double r2 = cx * cx + cy * cy + cz * cz - c;
+    radius = r2 > 0.0 ? static_cast<float>(std::sqrt(r2)) : 0.0f;
     return true;
 }
 

@@ -41,8 +41,8 @@ void CalculateFrustumBoxIntersectionPoints(const Vector3f corners[8], const Vect
 // A sphere around the frustum slice given by its eight corners.
 void CalculateFrustumBoundingSphere(const Vector3f corners[8], Vector3f& center, float& radius);
 
-// The sphere through four points. Coplanar points give false, the first point as centre and
-// radius 0.
+// The sphere through four points. Points that are coplanar (to float precision) give false, the
+// first point as centre and radius 0.
 bool CalculateSphereFrom4Points(const Vector3f points[4], Vector3f& center, float& radius);
 
 // Apex (the translation of m) and the four far corners of the pyramid of a spot light at

@@ -197,9 +197,20 @@ TEST(FrustumGeometry, BoundingSphereOfACubeAndFourPointSpheres)
     ExpectNear(centre, Vector3f(3, 4, 5));
     EXPECT_NEAR(radius, 1.0f, 1e-4f);
 
-    const Vector3f flat[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
-    EXPECT_FALSE(CalculateSphereFrom4Points(flat, centre, radius));
-    EXPECT_EQ(radius, 0.0f);
+    // Coplanar sets, also ones on a tilted plane where rounding leaves the determinant just off 0.
+    const Vector3f p0(0.3f, 0.7f, 1.1f), u(1.3f, 0.2f, 0.7f), v(0.1f, 2.9f, 0.4f);
+    const Vector3f flats[][4] = {
+        {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)},
+        {p0, p0 + u, p0 + v, p0 + u + v},
+        {p0, p0 + u * 3.0f, p0 + v * 0.5f, p0 + u * 0.25f + v * 7.0f},
+    };
+    for (const auto& flat : flats)
+    {
+        centre = Vector3f(9, 9, 9);
+        EXPECT_FALSE(CalculateSphereFrom4Points(flat, centre, radius)) << flat[1].x;
+        EXPECT_EQ(radius, 0.0f);
+        EXPECT_EQ(centre, flat[0]);
+    }
 }
 
 TEST(FrustumGeometry, SpotLightPyramidIsApexThenFarCorners)

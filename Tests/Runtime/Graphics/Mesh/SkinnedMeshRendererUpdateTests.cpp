@@ -288,6 +288,36 @@ TEST_F(SkinnedUpdateTest, AnimatorSkeletonsFeedBoundsAndBoneMatrices)
     SetSkinningFunction(nullptr);
     EXPECT_FALSE(m_Manager->CalculateBoneWorldMatrices(*r, out, 2));
 }
+
+int g_SkinningCalls = 0;
+void CountSkinning(SkinningRequest* request)
+{
+    ++g_SkinningCalls;
+    TranslateBones(request);
+}
+
+// Every bounds computation of an animator-path renderer with per-bone boxes runs the skinning
+// routine once, so its call count is the number of updates the renderer got.
+TEST_F(SkinnedUpdateTest, PendingRendererIsUpdatedOncePerPassMovedOrNot)
+{
+    std::vector<GameObject*> s = MakeSkeleton({-1, 0});
+    s[0]->AddComponentInternal(Make<TestAnimator>(ClassType::Animator));
+    SetSkinningFunction(&CountSkinning);
+    SkinnedMeshRenderer* r = AddSkinned(*s[1], {}, MakeMesh(2, true));
+    r->SetUpdateWhenOffscreen(true); // bone-driven: pending in every pass
+    RunFrame();
+    ASSERT_FALSE(m_Manager->IsDirty(Slot(r)));
+    for (bool moved : {false, true, true, false})
+    {
+        if (moved)
+            T(s[1])->SetLocalPosition(T(s[1])->GetLocalPosition() + Vector3f(0, 1, 0));
+        g_SkinningCalls = 0;
+        NextFrame();
+        EXPECT_EQ(g_SkinningCalls, 1) << (moved ? "moved: its transform-change job only" : "still: the pending pass");
+        EXPECT_EQ(r->GetTransformFrame(), m_Table.GetTransformFrame());
+        EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+    }
+}
 } // namespace
 
 #include "Runtime/Geometry/RendererBounds.h"
