@@ -37,7 +37,7 @@ TEST(LineBuilder, WritesExactlyTheCountedVertices)
         int positions, corners, caps;
         uint32_t want;
     };
-    const Case cases[] = {{2, 0, 0, 4}, {2, 3, 0, 4}, {2, 0, 2, 20}, {6, 2, 0, 28}, {6, -4, 0, 12}, {4, 1, 1, 8 + 4 + 12},
+    const Case cases[] = {{2, 0, 0, 4}, {2, 3, 0, 4}, {2, 0, 2, 20}, {6, 2, 0, 28}, {6, -4, 0, 12}, {2, 0, -3, 4}, {6, -1, -1, 12}, {4, 1, 1, 8 + 4 + 12},
         {3, 0, 0, 6}, {1, 5, 0, 2}, {0, 0, 0, 0}};
     LineParameters* params = LineParameters::Create(kMemDefault);
     const Vector3f path[6] = {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {2, 1, 6}, {2, 3, 6}, {0, 3, 5}};

@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace
 {
@@ -141,6 +142,30 @@ TEST(SerializeCurveGradient, CurveTreeBytesAndReads)
     CurveHolder read;
     BinaryRead(lying, read);
     EXPECT_EQ(read.curve.GetKeyCount(), 0u);
+
+    // Data cut short anywhere: both readers stay inside the bytes they were given, report the
+    // damage, and leave at most the stored keys (the binary reader only whole ones).
+    for (size_t cut = 0; cut < stored.bytes.size(); ++cut)
+    {
+        const std::vector<uint8_t> prefix(stored.bytes.begin(), stored.bytes.begin() + cut);
+        for (int kind = 0; kind < 2; ++kind)
+        {
+            LogCapture log;
+            CurveHolder truncated;
+            if (kind == 0)
+                BinaryRead(prefix, truncated);
+            else
+                CheckedRead(stored.tree, prefix, truncated);
+            const size_t keys = truncated.curve.GetKeyCount();
+            EXPECT_LE(keys, 2u) << "cut " << cut << ", reader " << kind;
+            if (kind == 0)
+            {
+                EXPECT_LE(keys * 16, cut > 4 ? cut - 4 : 0) << "cut " << cut;
+            }
+            EXPECT_GT(log.CountContaining("out of bounds"), 0u) << "cut " << cut << ", reader " << kind;
+            EXPECT_EQ(truncated.curve.GetEvaluationCache().time, std::numeric_limits<float>::infinity());
+        }
+    }
 }
 
 TEST(SerializeCurveGradient, GradientAndColorBytesAndReads)
