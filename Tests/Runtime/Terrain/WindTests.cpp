@@ -143,3 +143,43 @@ TEST_F(WindTest, ManagerHandsOverGlobalAndLocalWindOncePerFlag)
     EXPECT_EQ(idleLocal.handOvers, 0);
     EXPECT_EQ(idleLocal.times.size(), 3u);
 }
+
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+float g_WindTime = 0.0f;
+float WindTime()
+{
+    return g_WindTime;
+}
+
+// The start-up pass creates the zone list and the manager, whose step sits in slot 58 and reads
+// the time source each frame.
+TEST(TreeWindManager, StartUpInstallsTheUpdateInSlot58)
+{
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    ASSERT_NE(GetWindZoneList(), nullptr);
+    TreeWindManager* manager = GetTreeWindManager();
+    ASSERT_NE(manager, nullptr);
+    PlayerLoopPhaseFunction step = GetPlayerLoopCallbacks().phases[kPlayerLoopWindUpdateSlot];
+    ASSERT_NE(step, nullptr);
+
+    SetTreeWindTimeSource(&WindTime);
+    // Two updates at one time leave the cache filled for it, whatever ran before.
+    g_WindTime = 7.0f;
+    step();
+    step();
+    const int before = manager->GetGlobalWindComputations();
+    const float times[] = {8.0f, 8.0f, 9.0f, 9.0f, 9.0f};
+    for (float t : times)
+    {
+        g_WindTime = t;
+        step();
+    }
+    // One refill per distinct time, each once the previous update's time has moved to it.
+    EXPECT_EQ(manager->GetGlobalWindComputations() - before, 2);
+    SetTreeWindTimeSource(nullptr);
+}
+} // namespace
