@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -289,10 +290,14 @@ TEST_F(TrailRendererTest, AnEmptiedTrailDestroysItsObjectOnlyAfterItHadALivePoin
         bool autodestruct, liveBeforeExpiry;
         size_t wantCalls;
     };
+    static std::vector<Object*> destroyed;
+    SetDelayedDestroyFunction([](Object* object) { destroyed.push_back(object); });
     for (Case c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, true, 0}})
     {
         m_Delayed->ClearAll();
-        TrailRenderer* trail = MakeTrail();
+        destroyed.clear();
+        GameObject* go = nullptr;
+        TrailRenderer* trail = MakeTrail(Vector3f(0, 0, 0), &go);
         trail->SetAutodestruct(c.autodestruct);
         m_Clock.now = 0.0;
         trail->AddPoint(Vector3f(0, 0, 0));
@@ -301,12 +306,17 @@ TEST_F(TrailRendererTest, AnEmptiedTrailDestroysItsObjectOnlyAfterItHadALivePoin
         m_Clock.now = 10.0;
         trail->ExpirePoints(true);
         EXPECT_EQ(m_Delayed->GetCallCount(), c.wantCalls) << c.autodestruct << c.liveBeforeExpiry;
+        // The next processing destroys the game object, not the component.
+        m_Delayed->Update(DelayedCallManager::kRunDynamicFrameRate);
+        EXPECT_EQ(destroyed, c.wantCalls == 1 ? std::vector<Object*>{go} : std::vector<Object*>{});
+        m_Delayed->ClearAll();
         // Jobs never destroy.
         trail->AddPoint(Vector3f(0, 0, 0));
         m_Clock.now = 20.0;
         trail->ExpirePoints(false);
-        EXPECT_EQ(m_Delayed->GetCallCount(), c.wantCalls);
+        EXPECT_EQ(m_Delayed->GetCallCount(), 0u);
     }
+    SetDelayedDestroyFunction([](Object*) {});
 }
 
 TEST_F(TrailRendererTest, MovesAreRecordedThroughTheRendererUpdateAndBoundsFollow)
