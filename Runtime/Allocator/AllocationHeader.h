@@ -20,6 +20,8 @@ namespace allocation_header
     inline size_t GapFor(const void* raw, size_t align)
     {
         uintptr_t first = reinterpret_cast<uintptr_t>(raw) + kHeaderSize;
+        if ((align & (align - 1)) == 0)
+            return static_cast<size_t>(-first & (align - 1)); // no division for the usual alignments
         return (align - first % align) % align;
     }
 

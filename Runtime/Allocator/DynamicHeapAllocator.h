@@ -271,7 +271,7 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, size_t align)
         MemoryLogSink("Size overflow in allocator.", __FILE__, __LINE__, kMemoryLogError);
         return nullptr;
     }
-    size_t rounded = (size + align - 1) / align * align;
+    size_t rounded = (align & (align - 1)) == 0 ? (size + align - 1) & ~(align - 1) : (size + align - 1) / align * align;
     if (rounded > 32)
     {
         size_t granule = size_t(1) << (63 - __builtin_clzll(rounded) - 5);

@@ -84,6 +84,7 @@ private:
     Region m_InlineRegions[kInitialRegionSlots];
     Region* m_Regions;
     int m_RegionCapacity;
+    mutable int m_LastRegion; // a hint for FindRegion (under the lock)
     mutable AllocatorLock m_Mutex;
     // One emptied table per size is kept for the next block instead of going back to the
     // system at once, so that a block alone in its range does not make and free four tables
@@ -96,6 +97,7 @@ OndrelDefaultAllocator<LLAlloc>::OndrelDefaultAllocator(const char* name)
     : BaseAllocator(name)
     , m_Regions(m_InlineRegions)
     , m_RegionCapacity(kInitialRegionSlots)
+    , m_LastRegion(0)
     , m_SpareTables{}
 {
     memset(m_InlineRegions, 0, sizeof(m_InlineRegions));
@@ -140,9 +142,18 @@ typename OndrelDefaultAllocator<LLAlloc>::Region* OndrelDefaultAllocator<LLAlloc
 {
     if (upper == 0)
         return m_Regions[0].root ? &m_Regions[0] : nullptr;
+    // Consecutive blocks nearly always share a region: try the last one found first.
+    Region* last = &m_Regions[m_LastRegion];
+    if (last->root && last->upperBits == upper)
+        return last;
     for (int i = 1; i < m_RegionCapacity; ++i)
+    {
         if (m_Regions[i].root && m_Regions[i].upperBits == upper)
+        {
+            m_LastRegion = i;
             return &m_Regions[i];
+        }
+    }
     return nullptr;
 }
 

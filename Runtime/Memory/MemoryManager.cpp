@@ -28,6 +28,7 @@ MemoryManager::MemoryManager()
     , m_TempAllocator(nullptr)
     , m_ThreadAllocators(nullptr)
     , m_JobAllocator(nullptr)
+    , m_DefaultAllocator(nullptr)
     , m_FirstFreeCustomSlot(0)
     , m_IsInitialized(false)
     , m_IsActive(false)
@@ -52,6 +53,7 @@ MemoryManager::~MemoryManager()
         m_TempAllocator = nullptr;
         m_ThreadAllocators = nullptr;
         m_JobAllocator = nullptr;
+        m_DefaultAllocator = nullptr;
         while (m_NumAllocators > 0)
         {
             BaseAllocator* allocator = m_Allocators[--m_NumAllocators];
@@ -137,9 +139,10 @@ void MemoryManager::InitializeDebugAllocator(int guardMode)
 
 void MemoryManager::InitializeDefaultAllocators()
 {
-    BaseAllocator* defaultAllocator = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
+    OndrelDefaultAllocator<LowLevelAllocator>* defaultAllocator = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
     AddAllocator(defaultAllocator);
     MapAllLabels(defaultAllocator);
+    m_DefaultAllocator = defaultAllocator;
 
     ThreadsafeLinearAllocator* tempJob = CreateInArena<ThreadsafeLinearAllocator>(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB", this);
     AddAllocator(tempJob);
@@ -193,6 +196,7 @@ void MemoryManager::ThreadCleanup()
     m_TempAllocator = nullptr;
     m_ThreadAllocators = nullptr;
     m_JobAllocator = nullptr;
+    m_DefaultAllocator = nullptr;
     m_IsActive = false;
     // The list shrinks as it is torn down, so that frees made by a destructor only consult
     // allocators that still exist.
@@ -277,10 +281,14 @@ void MemoryManager::RemoveCustomAllocator(MemLabelId label)
     m_FirstFreeCustomSlot = slot;
 }
 
-void* MemoryManager::AllocateChecked(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+inline void* MemoryManager::AllocateChecked(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
 {
     BaseAllocator* allocator = GetAllocator(label);
-    void* p = allocator ? allocator->Allocate(size, align) : nullptr;
+    void* p;
+    if (allocator && allocator == m_DefaultAllocator)
+        p = m_DefaultAllocator->OndrelDefaultAllocator<LowLevelAllocator>::Allocate(size, align);
+    else
+        p = allocator ? allocator->Allocate(size, align) : nullptr;
     if (p || (options & kAllocateOptionReturnNullIfOutOfMemory))
         return p;
     ReportOutOfMemory(size, align, label, line, file);
@@ -366,7 +374,12 @@ void MemoryManager::DeallocateSlow(void* ptr, MemLabelId label)
     if (label.identifier > kMemTempBackgroundJobAllocId || label.identifier < 0)
     {
         BaseAllocator* allocator = GetAllocator(label);
-        if (!allocator || !allocator->TryDeallocate(ptr))
+        bool freed;
+        if (allocator && allocator == m_DefaultAllocator)
+            freed = m_DefaultAllocator->OndrelDefaultAllocator<LowLevelAllocator>::TryDeallocate(ptr);
+        else
+            freed = allocator && allocator->TryDeallocate(ptr);
+        if (!freed)
             DeallocateThroughOwnerSearch(ptr);
         return;
     }

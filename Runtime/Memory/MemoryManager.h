@@ -17,6 +17,8 @@ class BaseAllocator;
 class StackAllocator;
 template <typename UnderlyingAllocator> class TLSAllocator;
 class ThreadsafeLinearAllocator;
+struct LowLevelAllocator;
+template <typename LLAlloc> class OndrelDefaultAllocator;
 
 // Options bit 0: failure is allowed (null without the out-of-memory report).
 enum AllocateOptions : int
@@ -161,6 +163,7 @@ private:
     BaseAllocator* m_TempAllocator;
     TLSAllocator<StackAllocator>* m_ThreadAllocators; // the temporary allocator, typed for the fast path
     ThreadsafeLinearAllocator* m_JobAllocator;        // TempJobAlloc's allocator while the label maps to it
+    OndrelDefaultAllocator<LowLevelAllocator>* m_DefaultAllocator; // "ALLOC_DEFAULT", called without dispatch
     uintptr_t m_CustomSlots[kMaxCustomAllocators];
     int m_FirstFreeCustomSlot;
     Mutex m_CustomSlotMutex;
