@@ -168,6 +168,28 @@ TEST(FrustumGeometry, FrustumBoxIntersectionKeepsTheFrustumInsideTheBoxAndItsExi
     }
     EXPECT_TRUE(sawCut);
 
+    // One plane halves the frustum: the untouched face keeps 4 vertices, the four cut faces 4 each,
+    // and a cap of the 8 cut points closes the hole, except for the last plane (z <= max.z),
+    // which adds no cap. Every vertex lies in the box and gets its exit point.
+    struct Cut
+    {
+        const char* plane;
+        MinMaxAABB box;
+        size_t expectedPoints;
+    };
+    const Cut cuts[] = {
+        {"y <= max.y (2nd)", MinMaxAABB(Vector3f(-10, -10, -10), Vector3f(10, 0, 10)), 2 * (4 + 16 + 8)},
+        {"x >= min.x (3rd)", MinMaxAABB(Vector3f(0, -10, -10), Vector3f(10, 10, 10)), 2 * (4 + 16 + 8)},
+        {"z >= min.z (5th)", MinMaxAABB(Vector3f(-10, -10, 0), Vector3f(10, 10, 10)), 2 * (4 + 16 + 8)},
+        {"z <= max.z (6th)", MinMaxAABB(Vector3f(-10, -10, -10), Vector3f(10, 10, 0)), 2 * (4 + 16)},
+    };
+    for (const Cut& cut : cuts)
+    {
+        points.clear();
+        CalculateFrustumBoxIntersectionPoints(c, Vector3f(1, 0, 0), cut.box, points);
+        EXPECT_EQ(points.size(), cut.expectedPoints) << cut.plane;
+    }
+
     // Disjoint: nothing appended.
     points.clear();
     CalculateFrustumBoxIntersectionPoints(c, Vector3f(1, 0, 0), MinMaxAABB(Vector3f(50, 50, 50), Vector3f(60, 60, 60)), points);
