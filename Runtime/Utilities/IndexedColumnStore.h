@@ -25,6 +25,17 @@ public:
         else
             --*m_Count;
     }
+    // Whole-word forms of Set for passes over every index: bits 32w .. 32w + 31.
+    void SetWordBits(uint32_t word, uint32_t bits)
+    {
+        *m_Count += static_cast<uint32_t>(__builtin_popcount(bits & ~m_Words[word]));
+        m_Words[word] |= bits;
+    }
+    void ClearWord(uint32_t word)
+    {
+        *m_Count -= static_cast<uint32_t>(__builtin_popcount(m_Words[word]));
+        m_Words[word] = 0;
+    }
     uint32_t GetSetCount() const { return *m_Count; }
     const uint32_t* GetWords() const { return m_Words; }
 

@@ -785,10 +785,7 @@ void SkinnedMeshRendererManager::PrepareFrameInternal()
     const uint32_t n = m_Slots.GetHighWaterCount();
     const uint32_t* words = m_BoneDriven.GetWords();
     for (uint32_t w = 0; w < (n + 31) / 32; ++w)
-    {
-        for (uint32_t bits = words[w]; bits != 0; bits &= bits - 1)
-            m_Pending.Set(w * 32 + static_cast<uint32_t>(__builtin_ctz(bits)), true);
-    }
+        m_Pending.SetWordBits(w, words[w]);
 }
 
 namespace
@@ -967,8 +964,7 @@ void SkinnedMeshRendererManager::FinishUpdateInternal(SkinnedUpdateJobData* data
         for (uint32_t w = 0; w < words; ++w)
         {
             pending[w] = pendingWords[w];
-            for (uint32_t bits = pending[w]; bits != 0; bits &= bits - 1)
-                m_Pending.Set(w * 32 + static_cast<uint32_t>(__builtin_ctz(bits)), false);
+            m_Pending.ClearWord(w);
         }
         for (int j = 0; j < SkinnedUpdateJobData::kMaxJobs; ++j)
         {

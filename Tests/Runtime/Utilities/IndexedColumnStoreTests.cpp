@@ -55,6 +55,18 @@ TEST(IndexedColumnStore, BitColumnsSetDefaultsAndKeepCounts)
     EXPECT_EQ(store.Allocate(), 35u);
     EXPECT_TRUE(on.Test(35));
     EXPECT_EQ(on.GetSetCount(), 40u);
+
+    // Word forms count only the bits they change.
+    off.Set(33, true);
+    off.SetWordBits(1, 0x0Au); // bit 33 already set, 35 new
+    EXPECT_EQ(off.GetSetCount(), 2u);
+    EXPECT_TRUE(off.Test(35));
+    off.SetWordBits(0, 0x80000001u);
+    EXPECT_EQ(off.GetSetCount(), 4u);
+    off.ClearWord(1);
+    EXPECT_EQ(off.GetSetCount(), 2u);
+    EXPECT_FALSE(off.Test(33));
+    EXPECT_TRUE(off.Test(31));
 }
 
 TEST(IndexedColumnStore, RemovingAColumnFreesItAndKeepsTheOthers)
