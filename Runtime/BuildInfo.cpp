@@ -31,6 +31,7 @@ const char* const* RuntimeBuiltParts()
         "renderer base: Renderer component, renderer scene, renderer-update table, render-node queue",
         "rect transforms: layout, anchored positions kept from outside moves, re-parenting steps, animation binding; generic property binding and animation-module slot",
         "trail renderer: point recording in change-dispatch jobs, expiry, bounds, stored form; trail geometry jobs, line builder, render nodes; CPU graphics device with dynamic vertex buffer chunks",
+        "thread-sanitizer build: job fences and tagged lock-free words publish their writes to the sanitizer as they do to the hardware",
         nullptr,
     };
     return kParts;

@@ -101,7 +101,7 @@ AtomicTaggedPointer AtomicLoadTaggedPointerRelaxed(const AtomicTaggedPointer* ta
 {
     AtomicTaggedPointer value;
     value.pointer = __atomic_load_n(&target->pointer, __ATOMIC_ACQUIRE);
-    value.tag = __atomic_load_n(&target->tag, __ATOMIC_ACQUIRE);
+    value.tag = AtomicLoadTaggedPointerTag(target);
     return value;
 }
 

@@ -4,6 +4,18 @@
 
 #include <cstdint>
 
+// Set when the thread sanitizer instruments this build (GCC and Clang name it differently).
+#if defined(__SANITIZE_THREAD__)
+#define ONDREL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ONDREL_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(ONDREL_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 struct alignas(16) AtomicTaggedPointer
 {
     void* pointer;
@@ -22,6 +34,19 @@ bool AtomicCompareExchangeTaggedPointer(AtomicTaggedPointer* target, AtomicTagge
 
 // Reads both halves as one atomic value (full barrier).
 AtomicTaggedPointer AtomicLoadTaggedPointer(AtomicTaggedPointer* target);
+
+// Reads the tag half alone (acquire), without the cost of a 16-byte operation.
+inline uint64_t AtomicLoadTaggedPointerTag(const AtomicTaggedPointer* target)
+{
+    const uint64_t tag = __atomic_load_n(&target->tag, __ATOMIC_ACQUIRE);
+#if defined(ONDREL_THREAD_SANITIZER)
+    // Every write of the word is a 16-byte operation at its start; the thread sanitizer files
+    // that release under the word's address and would not pair it with an acquire 8 bytes in.
+    // The hardware does: give the sanitizer the same edge.
+    __tsan_acquire(const_cast<AtomicTaggedPointer*>(target));
+#endif
+    return tag;
+}
 
 // Reads the two halves separately (acquire each). The pair may be torn; it is only good as the
 // first guess of a compare-and-swap loop, which corrects it.

@@ -33,7 +33,7 @@ bool AtomicStack::IsEmpty() const
 
 uint64_t AtomicStack::GetTag() const
 {
-    return __atomic_load_n(&m_Head.tag, __ATOMIC_ACQUIRE);
+    return AtomicLoadTaggedPointerTag(&m_Head);
 }
 
 void AtomicStack::Push(AtomicNode* node)

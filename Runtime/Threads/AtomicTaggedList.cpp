@@ -12,7 +12,7 @@ void AtomicTaggedList::Store(AtomicNode* first, uint64_t tag)
 
 uint64_t AtomicTaggedList::LoadTag() const
 {
-    return __atomic_load_n(&m_Head.tag, __ATOMIC_ACQUIRE);
+    return AtomicLoadTaggedPointerTag(&m_Head);
 }
 
 AtomicNode* AtomicTaggedList::LoadPointer() const

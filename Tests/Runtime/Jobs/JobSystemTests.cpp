@@ -195,6 +195,55 @@ TEST_F(JobSystemTest, ForEachRunsItsCombineOnceAfterTheLastJob)
 
 namespace
 {
+// Plain, non-atomic results: only the fence orders them for the thread that reads them. Under the
+// thread sanitizer this is where a fence that does not publish its jobs' writes shows up.
+struct PlainResults
+{
+    int values[8];
+    int sum;
+};
+
+void WritePlainValue(void* data, unsigned index)
+{
+    static_cast<PlainResults*>(data)->values[index] = static_cast<int>(index) + 1;
+}
+
+void SumPlainValues(void* data)
+{
+    PlainResults* results = static_cast<PlainResults*>(data);
+    results->sum = 0;
+    for (int value : results->values)
+        results->sum += value;
+}
+}
+
+TEST_F(JobSystemTest, AFenceSeenCompleteShowsEverythingItsJobsWrote)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        PlainResults results = {};
+        JobFence fence;
+        ScheduleJobForEach(fence, &WritePlainValue, &results, 8, &SumPlainValues,
+            round % 2 ? kJobScheduleReleaseNow : kJobScheduleDeferred);
+        if (round % 4 < 2)
+        {
+            // Polled without helping: the workers ran everything, the fence alone tells.
+            while (!IsFenceDone(fence))
+                std::this_thread::yield();
+            ClearFenceWithoutSync(fence);
+        }
+        else
+        {
+            SyncFence(fence);
+        }
+        ASSERT_EQ(results.sum, 36);
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(results.values[i], i + 1);
+    }
+}
+
+namespace
+{
 struct IndexRecord
 {
     std::atomic<int> hits[8];
