@@ -8,6 +8,7 @@
 
 #include "Platform/Threads/PlatformThreads.h"
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/TLSAllocatorCache.h"
 #include "Runtime/Memory/MemoryLogSink.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/Mutex.h"
@@ -70,14 +71,14 @@ public:
     // The calling thread's allocator, or null.
     UnderlyingAllocator* Current() const
     {
-        if (t_Cache.owner == m_AllocatorIdentifier)
-            return t_Cache.allocator;
+        if (t_TLSAllocatorCache.owner == m_AllocatorIdentifier)
+            return static_cast<UnderlyingAllocator*>(t_TLSAllocatorCache.allocator);
         return static_cast<UnderlyingAllocator*>(platform::TlsGet(m_Key));
     }
 
     // The calling thread's allocator when the thread-local cache holds it, else null (the
     // caller then takes the path through Current()).
-    UnderlyingAllocator* CachedCurrent() const { return t_Cache.owner == m_AllocatorIdentifier ? t_Cache.allocator : nullptr; }
+    UnderlyingAllocator* CachedCurrent() const { return t_TLSAllocatorCache.owner == m_AllocatorIdentifier ? static_cast<UnderlyingAllocator*>(t_TLSAllocatorCache.allocator) : nullptr; }
 
     static int GetInstanceCount() { return s_InstanceCount.load(std::memory_order_relaxed); }
 
@@ -92,15 +93,8 @@ private:
         return total;
     }
 
-    // A per-thread cache in front of the key: one thread-local read on the common path.
-    struct Cache
-    {
-        uint32_t owner;
-        UnderlyingAllocator* allocator;
-    };
-    // Initial-exec: the engine is linked into its executables, so the cache is one %fs-relative
-    // load rather than a call that makes every caller save its registers.
-    static thread_local Cache t_Cache __attribute__((tls_model("initial-exec")));
+    // The per-thread cache in front of the key (TLSAllocatorCache.h): one thread-local read on
+    // the common path.
     static std::atomic<int> s_InstanceCount;
 
     UnderlyingAllocator* m_Table[kMaxThreads];
@@ -109,8 +103,6 @@ private:
     MemoryManager* m_Manager;
 };
 
-template <typename U>
-thread_local typename TLSAllocator<U>::Cache TLSAllocator<U>::t_Cache __attribute__((tls_model("initial-exec"))) = {0, nullptr};
 template <typename U>
 std::atomic<int> TLSAllocator<U>::s_InstanceCount{0};
 
@@ -141,8 +133,8 @@ TLSAllocator<U>::~TLSAllocator()
             }
         }
     }
-    if (t_Cache.owner == m_AllocatorIdentifier)
-        t_Cache = Cache{0, nullptr};
+    if (t_TLSAllocatorCache.owner == m_AllocatorIdentifier)
+        t_TLSAllocatorCache = TLSAllocatorCache{0, nullptr};
     platform::TlsDestroy(m_Key);
     s_InstanceCount.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -152,7 +144,7 @@ void TLSAllocator<U>::ThreadInitialize(BaseAllocator* allocator)
 {
     U* a = static_cast<U*>(allocator);
     platform::TlsSet(m_Key, a);
-    t_Cache = Cache{m_AllocatorIdentifier, a};
+    t_TLSAllocatorCache = TLSAllocatorCache{m_AllocatorIdentifier, a};
     Mutex::AutoLock lock(m_TableMutex);
     for (U*& slot : m_Table)
     {
@@ -171,8 +163,8 @@ void TLSAllocator<U>::ThreadCleanup()
     if (!a)
         return;
     platform::TlsSet(m_Key, nullptr);
-    if (t_Cache.owner == m_AllocatorIdentifier)
-        t_Cache = Cache{0, nullptr};
+    if (t_TLSAllocatorCache.owner == m_AllocatorIdentifier)
+        t_TLSAllocatorCache = TLSAllocatorCache{0, nullptr};
     {
         Mutex::AutoLock lock(m_TableMutex);
         for (U*& slot : m_Table)

@@ -27,6 +27,7 @@ MemoryManager::MemoryManager()
     , m_FallbackAllocator(nullptr)
     , m_TempAllocator(nullptr)
     , m_ThreadAllocators(nullptr)
+    , m_ThreadAllocatorsIdentifier(0)
     , m_JobAllocator(nullptr)
     , m_DefaultAllocator(nullptr)
     , m_FirstFreeCustomSlot(0)
@@ -52,6 +53,7 @@ MemoryManager::~MemoryManager()
         m_IsActive = false;
         m_TempAllocator = nullptr;
         m_ThreadAllocators = nullptr;
+        m_ThreadAllocatorsIdentifier = 0;
         m_JobAllocator = nullptr;
         m_DefaultAllocator = nullptr;
         while (m_NumAllocators > 0)
@@ -123,6 +125,7 @@ void MemoryManager::InitializeAllocators()
     AddAllocator(temp);
     m_TempAllocator = temp;
     m_ThreadAllocators = temp;
+    m_ThreadAllocatorsIdentifier = temp->GetAllocatorIdentifier();
     m_Labels[kMemTempAllocId] = LabelInfo{temp, kMemTempJobAllocId};
     m_IsInitialized = true;
     m_IsActive = true;
@@ -195,6 +198,7 @@ void MemoryManager::ThreadCleanup()
         return;
     m_TempAllocator = nullptr;
     m_ThreadAllocators = nullptr;
+    m_ThreadAllocatorsIdentifier = 0;
     m_JobAllocator = nullptr;
     m_DefaultAllocator = nullptr;
     m_IsActive = false;
@@ -295,21 +299,6 @@ inline void* MemoryManager::AllocateChecked(size_t size, size_t align, MemLabelI
     return nullptr;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
-{
-    // TempAlloc first, as a pointer bump on the calling thread's block: its allocator is only
-    // set while the manager is active, and these sizes and alignments need no adjusting.
-    if (label.identifier == kMemTempAllocId && m_ThreadAllocators && size - 1 < 0x7FFFFFFFu && align <= 16)
-        if (StackAllocator* stack = m_ThreadAllocators->CachedCurrent())
-            if (void* p = stack->AllocateInBlock(size))
-                return p;
-    // TempJobAlloc likewise from the calling thread's own chunk (set only while active).
-    if (label.identifier == kMemTempJobAllocId && m_JobAllocator && align <= 16)
-        if (void* p = m_JobAllocator->AllocateFromOwnChunk(size))
-            return p;
-    return AllocateSlow(size, align, label, options, file, line);
-}
-
 void* MemoryManager::AllocateSlow(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
 {
     if (size == 0)
@@ -347,19 +336,6 @@ void MemoryManager::DeallocateThroughOwnerSearch(void* ptr)
         owner->Deallocate(ptr);
     else if (m_IsActive)
         free(ptr);
-}
-
-void MemoryManager::Deallocate(void* ptr, MemLabelId label)
-{
-    // TempAlloc first, popping the top of the calling thread's block: its allocator is only set
-    // while the manager is active.
-    if (label.identifier == kMemTempAllocId && m_ThreadAllocators)
-        if (StackAllocator* stack = m_ThreadAllocators->CachedCurrent())
-            if (stack->FreeTop(ptr))
-                return;
-    if (label.identifier == kMemTempJobAllocId && m_JobAllocator && m_JobAllocator->FreeToOwnChunkIfThere(ptr))
-        return;
-    DeallocateSlow(ptr, label);
 }
 
 void MemoryManager::DeallocateSlow(void* ptr, MemLabelId label)

@@ -10,13 +10,14 @@
 #include <new>
 #include <type_traits>
 
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocatorCache.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Threads/Mutex.h"
 
 class BaseAllocator;
-class StackAllocator;
 template <typename UnderlyingAllocator> class TLSAllocator;
-class ThreadsafeLinearAllocator;
 struct LowLevelAllocator;
 template <typename LLAlloc> class OndrelDefaultAllocator;
 
@@ -96,6 +97,7 @@ public:
     MemoryManager(const MemoryManager&) = delete;
     MemoryManager& operator=(const MemoryManager&) = delete;
 
+    // Inline below: the TempAlloc and TempJobAlloc fast paths, then the out-of-line rest.
     void* Allocate(size_t size, size_t align, MemLabelId label, int options = 0, const char* file = "", int line = 0);
     void* Reallocate(void* ptr, size_t size, size_t align, MemLabelId label, int options = 0, const char* file = "", int line = 0);
     void Deallocate(void* ptr, MemLabelId label);
@@ -162,6 +164,7 @@ private:
     BaseAllocator* m_FallbackAllocator;
     BaseAllocator* m_TempAllocator;
     TLSAllocator<StackAllocator>* m_ThreadAllocators; // the temporary allocator, typed for the fast path
+    uint32_t m_ThreadAllocatorsIdentifier;           // its identifier while active, else 0
     ThreadsafeLinearAllocator* m_JobAllocator;        // TempJobAlloc's allocator while the label maps to it
     OndrelDefaultAllocator<LowLevelAllocator>* m_DefaultAllocator; // "ALLOC_DEFAULT", called without dispatch
     uintptr_t m_CustomSlots[kMaxCustomAllocators];
@@ -181,3 +184,29 @@ private:
 
 // The process-wide manager, constructed on first use in static storage and never destroyed.
 MemoryManager& GetMemoryManager();
+
+inline void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+{
+    // TempAlloc first, as a pointer bump on the calling thread's block: the identifier is only
+    // set while the manager is active, and these sizes and alignments need no adjusting.
+    if (label.identifier == kMemTempAllocId && size - 1 < 0x7FFFFFFFu && align <= 16)
+        if (m_ThreadAllocatorsIdentifier != 0 && t_TLSAllocatorCache.owner == m_ThreadAllocatorsIdentifier && t_TLSAllocatorCache.allocator)
+            if (void* p = static_cast<StackAllocator*>(t_TLSAllocatorCache.allocator)->AllocateInBlock(size))
+                return p;
+    // TempJobAlloc likewise from the calling thread's own chunk (set only while active).
+    if (label.identifier == kMemTempJobAllocId && m_JobAllocator && align <= 16)
+        if (void* p = m_JobAllocator->AllocateFromOwnChunk(size))
+            return p;
+    return AllocateSlow(size, align, label, options, file, line);
+}
+
+inline void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    // TempAlloc first, popping the top of the calling thread's block.
+    if (label.identifier == kMemTempAllocId && m_ThreadAllocatorsIdentifier != 0 && t_TLSAllocatorCache.owner == m_ThreadAllocatorsIdentifier && t_TLSAllocatorCache.allocator)
+        if (static_cast<StackAllocator*>(t_TLSAllocatorCache.allocator)->FreeTop(ptr))
+            return;
+    if (label.identifier == kMemTempJobAllocId && m_JobAllocator && m_JobAllocator->FreeToOwnChunkIfThere(ptr))
+        return;
+    DeallocateSlow(ptr, label);
+}
