@@ -19,11 +19,34 @@ namespace
 {
 constexpr int kGameObjects = 100;
 
-// A component with a reference and a few values (bound to BoxCollider).
-class LinkComponent : public Component
+// A component whose three transfers are the component's own, then the derived class's Fields.
+template <class Derived>
+class FieldsComponent : public Component
 {
 public:
-    explicit LinkComponent(MemLabelId label) : Component(label) {}
+    explicit FieldsComponent(MemLabelId label) : Component(label) {}
+    void TransferWrite(BinaryWriteTransfer& t) override
+    {
+        Component::TransferWrite(t);
+        static_cast<Derived*>(this)->Fields(t);
+    }
+    void TransferRead(BinaryReadTransfer& t) override
+    {
+        Component::TransferRead(t);
+        static_cast<Derived*>(this)->Fields(t);
+    }
+    void TransferRemapPPtr(ReferenceRemapTransfer& t) override
+    {
+        Component::TransferRemapPPtr(t);
+        static_cast<Derived*>(this)->Fields(t);
+    }
+};
+
+// A component with a reference and a few values (bound to BoxCollider).
+class LinkComponent : public FieldsComponent<LinkComponent>
+{
+public:
+    explicit LinkComponent(MemLabelId label) : FieldsComponent(label) {}
     const TypeRecord* GetType() const override { return &ClassType::BoxCollider; }
     template <class T>
     void Fields(T& transfer)
@@ -31,21 +54,6 @@ public:
         transfer.Transfer(target, "m_Target");
         transfer.Transfer(offset, "m_Offset");
         transfer.Transfer(weight, "m_Weight");
-    }
-    void TransferWrite(BinaryWriteTransfer& t) override
-    {
-        Component::TransferWrite(t);
-        Fields(t);
-    }
-    void TransferRead(BinaryReadTransfer& t) override
-    {
-        Component::TransferRead(t);
-        Fields(t);
-    }
-    void TransferRemapPPtr(ReferenceRemapTransfer& t) override
-    {
-        Component::TransferRemapPPtr(t);
-        Fields(t);
     }
     static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(LinkComponent, label)(label); }
 
@@ -55,10 +63,10 @@ public:
 };
 
 // A component with plain values only (bound to MeshFilter).
-class DataComponent : public Component
+class DataComponent : public FieldsComponent<DataComponent>
 {
 public:
-    explicit DataComponent(MemLabelId label) : Component(label) {}
+    explicit DataComponent(MemLabelId label) : FieldsComponent(label) {}
     const TypeRecord* GetType() const override { return &ClassType::MeshFilter; }
     template <class T>
     void Fields(T& transfer)
@@ -67,21 +75,6 @@ public:
         transfer.Transfer(b, "m_B");
         transfer.Transfer(c, "m_C");
         transfer.Transfer(d, "m_D");
-    }
-    void TransferWrite(BinaryWriteTransfer& t) override
-    {
-        Component::TransferWrite(t);
-        Fields(t);
-    }
-    void TransferRead(BinaryReadTransfer& t) override
-    {
-        Component::TransferRead(t);
-        Fields(t);
-    }
-    void TransferRemapPPtr(ReferenceRemapTransfer& t) override
-    {
-        Component::TransferRemapPPtr(t);
-        Fields(t);
     }
     static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(DataComponent, label)(label); }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/Threads/ProcessorCount.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Benchmarks/Support/RendererWorld.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -56,18 +56,7 @@ struct World
 
     World()
     {
-        RegisterRuntimeInitializeAndCleanup::RunInitializations();
-        InitializeObjectClass();
-        RegisterAllClasses(*GetTypeManager());
-        GetTypeManager()->InitializeAllTypes();
-        GameObject::InitializeClass();
-        if (GetTransformChangeDispatch() == nullptr)
-            SetTransformChangeDispatch(new TransformChangeDispatch);
-        if (GetTransformHierarchyChangeDispatch() == nullptr)
-            SetTransformHierarchyChangeDispatch(new TransformHierarchyChangeDispatch);
-        GetMessageHandler().Initialize(&ClassType::Object, GetMessageIdentifierRegistry());
-        Transform::InitializeClass();
-        Renderer::InitializeClass();
+        InitializeRendererWorld();
         GetMessageHandler().ResolveCallbacks();
         SkinnedMeshRendererManager::StaticInitialize();
         // Eight workers (processors - 1) beside the main thread.

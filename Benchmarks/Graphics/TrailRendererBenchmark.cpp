@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/Threads/ProcessorCount.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Benchmarks/Support/RendererWorld.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -49,18 +49,7 @@ struct World
 
     World()
     {
-        RegisterRuntimeInitializeAndCleanup::RunInitializations();
-        InitializeObjectClass();
-        RegisterAllClasses(*GetTypeManager());
-        GetTypeManager()->InitializeAllTypes();
-        GameObject::InitializeClass();
-        if (GetTransformChangeDispatch() == nullptr)
-            SetTransformChangeDispatch(new TransformChangeDispatch);
-        if (GetTransformHierarchyChangeDispatch() == nullptr)
-            SetTransformHierarchyChangeDispatch(new TransformHierarchyChangeDispatch);
-        GetMessageHandler().Initialize(&ClassType::Object, GetMessageIdentifierRegistry());
-        Transform::InitializeClass();
-        Renderer::InitializeClass();
+        InitializeRendererWorld();
         TrailRenderer::InitializeClass();
         GetMessageHandler().ResolveCallbacks();
         SetDelayedCallClock(&clock);
