@@ -33,6 +33,12 @@ public:
     bool InvertTranspose();
 };
 
+// a·b.
+inline Matrix3x3f operator*(Matrix3x3f a, const Matrix3x3f& b)
+{
+    return a *= b;
+}
+
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& out);
 // Ry(y)·Rx(x)·Rz(z): Z applied first, then X, then Y. Radians.
 void EulerToMatrix(const Vector3f& angles, Matrix3x3f& out);

@@ -140,14 +140,6 @@ Matrix3x3f RotationScale(const TransformTRS& trs)
             m.Get(r, c) *= trs.scale[c];
     return m;
 }
-Matrix3x3f Multiply(const Matrix3x3f& a, const Matrix3x3f& b)
-{
-    Matrix3x3f out;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            out.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c);
-    return out;
-}
 Matrix4x4f Affine(const Matrix3x3f& m, const Vector3f& t)
 {
     Matrix4x4f out(m);
@@ -702,14 +694,14 @@ Matrix3x3f Transform::GetWorldScaleMatrix()
     const TransformHierarchy& h = *m_TransformData.hierarchy;
     Matrix3x3f world = RotationScale(h.localTRS[m_TransformData.index]);
     for (int32_t a = h.parentIndex[m_TransformData.index]; a != -1; a = h.parentIndex[a])
-        world = Multiply(RotationScale(h.localTRS[a]), world);
+        world = RotationScale(h.localTRS[a]) * world;
     Matrix3x3f rotation;
     QuaternionToMatrix(GetRotation(), rotation);
     Matrix3x3f inverse;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             inverse.Get(r, c) = rotation.Get(c, r);
-    return Multiply(inverse, world);
+    return inverse * world;
 }
 
 Vector3f Transform::GetLossyScale()

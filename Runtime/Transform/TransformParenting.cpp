@@ -74,14 +74,6 @@ Matrix3x3f Transposed(const Matrix3x3f& m)
             t.Get(r, c) = m.Get(c, r);
     return t;
 }
-Matrix3x3f Product(const Matrix3x3f& a, const Matrix3x3f& b)
-{
-    Matrix3x3f out;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            out.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c);
-    return out;
-}
 // (R·S)⁻¹ of every level from the root down to `index`, multiplied so that the result maps the
 // world into the space below `index`. Near-zero scales collapse their axis.
 Matrix3x3f InverseChainRotationScale(const TransformHierarchy& h, int32_t index)
@@ -102,7 +94,7 @@ Matrix3x3f InverseChainRotationScale(const TransformHierarchy& h, int32_t index)
                 inverse.Get(r, c) *= reciprocal;
         }
         // Walking upwards: the ancestor's inverse applies first.
-        result = Product(result, inverse);
+        result = result * inverse;
     }
     return result;
 }
@@ -340,7 +332,7 @@ bool Transform::SetParent(Transform* newParent, int flags)
         QuaternionToMatrix(worldRotation, worldRotationMatrix);
         const Matrix3x3f parentInverse = InverseChainRotationScale(h, h.parentIndex[m_TransformData.index]);
         const Matrix3x3f local =
-            Product(Product(Transposed(localRotation), parentInverse), Product(worldRotationMatrix, worldScale));
+            (Transposed(localRotation) * parentInverse) * (worldRotationMatrix * worldScale);
         if (StoreLocalScale(Vector3f(local.Get(0, 0), local.Get(1, 1), local.Get(2, 2))))
             MarkChanged(h.translationSystems | h.rotationSystems | h.scaleSystems);
         if (rect != nullptr)
