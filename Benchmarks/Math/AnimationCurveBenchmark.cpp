@@ -58,46 +58,39 @@ float NaiveEvaluate(const Keyframe* keys, int n, float t)
     return k1.value * (3 * s2 - 2 * s3) + k1.inSlope * dx * (s3 - s2) + k0.outSlope * dx * (s + s3 - 2 * s2) + k0.value * (2 * s3 - 3 * s2 + 1);
 }
 
-void BM_CacheHit_Engine(benchmark::State& state)
+// Times one pass of `evaluate` over every time, summed so nothing is optimised away.
+template <class Evaluate>
+void SumOverTimes(benchmark::State& state, const std::vector<float>& times, Evaluate evaluate)
 {
-    AnimationCurve curve = MakeCurve();
-    const std::vector<float> times = SegmentTimes();
     for (auto _ : state)
     {
         float sum = 0.0f;
         for (float t : times)
-            sum += curve.Evaluate(t);
+            sum += evaluate(t);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kTimeCount);
+}
+
+void BM_CacheHit_Engine(benchmark::State& state)
+{
+    AnimationCurve curve = MakeCurve();
+    const std::vector<float> times = SegmentTimes();
+    SumOverTimes(state, times, [&](float t) { return curve.Evaluate(t); });
 }
 
 void BM_CacheHit_Baseline(benchmark::State& state)
 {
     AnimationCurve curve = MakeCurve();
     const std::vector<float> times = SegmentTimes();
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (float t : times)
-            sum += curve.EvaluateWithoutCache(t);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kTimeCount);
+    SumOverTimes(state, times, [&](float t) { return curve.EvaluateWithoutCache(t); });
 }
 
 void BM_IncreasingTimes_Engine(benchmark::State& state)
 {
     AnimationCurve curve = MakeCurve();
     const std::vector<float> times = IncreasingTimes();
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (float t : times)
-            sum += curve.Evaluate(t);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kTimeCount);
+    SumOverTimes(state, times, [&](float t) { return curve.Evaluate(t); });
 }
 
 void BM_IncreasingTimes_Baseline(benchmark::State& state)
@@ -105,14 +98,7 @@ void BM_IncreasingTimes_Baseline(benchmark::State& state)
     AnimationCurve curve = MakeCurve();
     const std::vector<float> times = IncreasingTimes();
     const Keyframe* keys = curve.GetKeys().data();
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (float t : times)
-            sum += NaiveEvaluate(keys, kKeyCount, t);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kTimeCount);
+    SumOverTimes(state, times, [&](float t) { return NaiveEvaluate(keys, kKeyCount, t); });
 }
 } // namespace
 
