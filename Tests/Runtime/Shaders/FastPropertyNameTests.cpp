@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zlib.h>
 
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Terrain/TerrainPropertyNames.h"
@@ -74,4 +81,183 @@ TEST(FastPropertyName, StaticRequestsResolveAtStartUp)
     EXPECT_STREQ(unset.GetName(), "<noninit>");
     unset.Init("<noninit>");
     EXPECT_EQ(unset.index, -1);
+}
+
+namespace
+{
+// Asked for during static initialisation, before the registry exists, in this order.
+FastPropertyName s_GrabTexture;
+FastPropertyName s_GrabTextureAfter;
+const bool s_GrabTextureRequested = (s_GrabTexture.Init("_GrabTexture"), s_GrabTextureAfter.Init("_GrabTextureQueuedAfter"), true);
+
+} // namespace
+
+TEST(FastPropertyName, NamesToIdsToNames)
+{
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    struct Case
+    {
+        const char* name;
+        uint32_t id;
+        const char* back; // GetName of the id
+    };
+    const Case cases[] = {
+        {"", 0u, ""},
+        {"<noninit>", 0xFFFFFFFFu, "<noninit>"},
+        {"white", 0xC0000000u, "white"},
+        {"grey", 0xC0000004u, "grey"},
+        {"glstate_matrix_projection", 0x80000000u, "glstate_matrix_projection"},
+        {"ondrel_LightmapST", 0x40000041u, "ondrel_LightmapST"},
+        {"glstate_light2_position", 0x4000000Au, "ondrel_LightPosition2"}, // alias
+        {"ondrel_LightPosition", 0x40000008u, "ondrel_LightPosition0"},    // array name
+        {"_World2Shadow2", 0x80000008u, "ondrel_WorldToShadow2"},
+        {"_Object2World", 0u, nullptr}, // the per-object table is never consulted: an ordinary name
+    };
+    for (const Case& c : cases)
+    {
+        FastPropertyName id;
+        id.Init(c.name);
+        if (c.back == nullptr)
+        {
+            EXPECT_TRUE(id.IsRegistered()) << c.name;
+            EXPECT_GT(id.index, 0) << c.name;
+            EXPECT_STREQ(id.GetName(), c.name);
+            continue;
+        }
+        EXPECT_EQ(static_cast<uint32_t>(id.index), c.id) << c.name;
+        EXPECT_STREQ(id.GetName(), c.back) << c.name;
+        EXPECT_EQ(GetPropertyNameId(c.name), id.index) << c.name;
+    }
+    for (uint32_t unknown : {0x40000075u, 0x80000016u, 0xC0000017u, 0x3FFFFFFFu, 0xFFFFFFFEu})
+        EXPECT_STREQ(FastPropertyName(static_cast<int32_t>(unknown)).GetName(), "<noninit>") << std::hex << unknown;
+    EXPECT_STREQ(FastPropertyName().GetName(), "<noninit>");
+
+    // A holder that held a built-in id gets an ordinary index for an ordinary name.
+    FastPropertyName holder;
+    holder.Init("white");
+    holder.Init("_HolderReusedForAnOrdinaryName");
+    EXPECT_TRUE(holder.IsRegistered());
+    EXPECT_STREQ(holder.GetName(), "_HolderReusedForAnOrdinaryName");
+}
+
+TEST(PropertyNameRegistry, BuiltinNamesEnterTheMapButNotTheArray)
+{
+    PropertyNameRegistry registry;
+    EXPECT_EQ(registry.Register("white"), static_cast<int32_t>(0xC0000000u));
+    EXPECT_EQ(registry.Register("ondrel_LightColor"), 0x40000000);
+    EXPECT_EQ(registry.GetCount(), 1u); // only ""
+    EXPECT_EQ(registry.Register("_First"), 1);
+    EXPECT_STREQ(registry.GetName(0x40000000), "ondrel_LightColor0");
+
+    // Requested built-ins answer hash searches; the last name in byte order wins.
+    EXPECT_EQ(registry.FindByNameHash(ComputePropertyNameHash("white")), static_cast<int32_t>(0xC0000000u));
+    EXPECT_EQ(registry.FindByNameHash(ComputePropertyNameHash("black")), -1);
+    const int32_t later = registry.Register("_Prop4420602");
+    registry.Register("_Prop3985819"); // same 28-bit hash, earlier in byte order
+    EXPECT_EQ(ComputePropertyNameHash("_Prop4420602"), ComputePropertyNameHash("_Prop3985819"));
+    EXPECT_EQ(registry.FindByNameHash(0x0FC87D9Au), later);
+    EXPECT_EQ(registry.FindByNameHash(0x0FFFFFFFu), -1);
+}
+
+TEST(FastPropertyName, NameHashIsZlibCrc32In28Bits)
+{
+    EXPECT_EQ(ComputePropertyNameHash("_MainTex"), 0x0D6A83C9u);
+    EXPECT_EQ(ComputePropertyNameHash(""), 0u);
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        all.push_back(static_cast<char>(c));
+    for (const std::string& name : {std::string("_Color"), std::string("glstate_light0_position"), all})
+    {
+        const uLong expected = crc32(0L, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size())) & 0x0FFFFFFFu;
+        EXPECT_EQ(ComputePropertyNameHash(name.c_str()), expected) << name.size();
+    }
+}
+
+TEST(FastPropertyName, StaticRequestsKeepTheirArrivalOrder)
+{
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    ASSERT_TRUE(s_GrabTexture.IsRegistered());
+    EXPECT_LT(s_GrabTexture.index, 200);
+    EXPECT_EQ(s_GrabTextureAfter.index, s_GrabTexture.index + 1);
+    EXPECT_EQ(GetPropertyNameId("_GrabTexture"), s_GrabTexture.index);
+    EXPECT_STREQ(s_GrabTexture.GetName(), "_GrabTexture");
+}
+
+TEST(PropertyNameRegistry, ThreadsRegisteringTheSameNamesShareOneIdEach)
+{
+    constexpr int kNames = 1000;
+    constexpr int kThreads = 8;
+    std::vector<std::string> names;
+    for (int i = 0; i < kNames; ++i)
+        names.push_back("_Threaded" + std::to_string(i));
+    PropertyNameRegistry registry;
+    std::vector<std::vector<int32_t>> ids(kThreads, std::vector<int32_t>(kNames));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            // Each thread starts elsewhere in the list, so first registrations race.
+            for (int k = 0; k < kNames; ++k)
+            {
+                const int i = (k + t * 125) % kNames;
+                ids[t][i] = registry.Register(names[i].c_str());
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<int> uses(kNames + 1, 0);
+    for (int i = 0; i < kNames; ++i)
+    {
+        for (int t = 1; t < kThreads; ++t)
+            ASSERT_EQ(ids[t][i], ids[0][i]) << names[i];
+        ASSERT_GE(ids[0][i], 1);
+        ASSERT_LE(ids[0][i], kNames);
+        ++uses[ids[0][i]];
+        EXPECT_STREQ(registry.GetName(ids[0][i]), names[i].c_str());
+    }
+    for (int id = 1; id <= kNames; ++id)
+        EXPECT_EQ(uses[id], 1) << id;
+    EXPECT_EQ(registry.GetCount(), static_cast<uint32_t>(kNames + 1));
+}
+
+// Process-wide start-up state runs in a child process, so other tests keep their ids.
+TEST(FastPropertyNameDeathTest, QueueLimitAndRestart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The child starts before the registry exists: requests queue up to the limit.
+            static FastPropertyName holders[kMaxPendingPropertyNames + 1];
+            static std::string names[kMaxPendingPropertyNames + 1];
+            for (uint32_t i = 0; i <= kMaxPendingPropertyNames; ++i)
+            {
+                names[i] = "_Queued" + std::to_string(i);
+                holders[i].Init(names[i].c_str());
+            }
+            InitializePropertyNames(nullptr);
+            bool ok = holders[0].IsRegistered() && holders[kMaxPendingPropertyNames].index == -1;
+            CleanupPropertyNames(nullptr);
+            InitializePropertyNames(nullptr);
+            ok = ok && GetPropertyNameId("") == 0 && GetPropertyNameId("_AfterRestart") == 1 &&
+                 GetPropertyNameId("ondrel_LightmapST") == 0x40000041;
+            std::fprintf(stderr, ok ? "restart ok\n" : "restart wrong\n");
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Too many shader property names requested before start-up(.|\n)*restart ok");
+}
+
+TEST(ReadWriteSpinLock, WordCountsReadersAndMarksTheWriter)
+{
+    ReadWriteSpinLock lock;
+    lock.ReadLock();
+    lock.ReadLock();
+    EXPECT_EQ(lock.GetWord(), 2u);
+    lock.ReadUnlock();
+    lock.ReadUnlock();
+    {
+        ReadWriteSpinLock::AutoWriteLock write(lock);
+        EXPECT_EQ(lock.GetWord(), 0xFFFFFFF1u);
+    }
+    EXPECT_EQ(lock.GetWord(), 0u);
 }
