@@ -6,6 +6,8 @@ ONDREL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   zlib1g-dev liblz4-dev liblzma-dev libxxhash-dev libgc-dev
+  libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri
+  libx11-dev xvfb xauth xdotool python3
 )
 
 ondrel_ensure_packages()

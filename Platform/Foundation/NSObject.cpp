@@ -1,0 +1,76 @@
+#include "Platform/Foundation/NSObject.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+// The objects autoreleased on this thread; each open pool remembers where its part begins.
+struct AutoreleaseStack
+{
+    std::vector<NSObject*> objects;
+    int openPools = 0;
+};
+
+AutoreleaseStack& ThreadAutoreleaseStack()
+{
+    static thread_local AutoreleaseStack stack;
+    return stack;
+}
+} // namespace
+
+NSObject* NSObject::Retain()
+{
+    m_References.fetch_add(1, std::memory_order_relaxed);
+    return this;
+}
+
+void NSObject::Release()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+NSObject* NSObject::Autorelease()
+{
+    AutoreleaseStack& stack = ThreadAutoreleaseStack();
+    if (stack.openPools == 0)
+    {
+        // As the platform does: the reference is kept (leaked) rather than freed under a caller
+        // that may still use the object.
+        std::fprintf(stderr, "*** %s autoreleased with no pool in place - just leaking\n", ClassName());
+        return this;
+    }
+    stack.objects.push_back(this);
+    return this;
+}
+
+bool NSObject::RespondsToSelector(const char*) const
+{
+    return false;
+}
+
+NSAutoreleasePool::NSAutoreleasePool()
+{
+    AutoreleaseStack& stack = ThreadAutoreleaseStack();
+    m_Mark = stack.objects.size();
+    ++stack.openPools;
+}
+
+NSAutoreleasePool::~NSAutoreleasePool()
+{
+    AutoreleaseStack& stack = ThreadAutoreleaseStack();
+    // Releasing may autorelease further objects into this pool: drain until it is empty.
+    while (stack.objects.size() > m_Mark)
+    {
+        NSObject* object = stack.objects.back();
+        stack.objects.pop_back();
+        object->Release();
+    }
+    --stack.openPools;
+}
+
+int NSAutoreleasePool::OpenPoolCount()
+{
+    return ThreadAutoreleaseStack().openPools;
+}

@@ -1,0 +1,30 @@
+// Facts about the running system as the device's kernel would report them: hardware model,
+// physical memory, processor count, the debugger check, the loaded images and the executable.
+// Values the device profile sets win over the host's. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+/// The "hw.machine" answer: the profile's model (by default `uname -m`).
+std::string GetHardwareMachine();
+/// Physical memory in bytes: the profile's size, else `sysinfo`'s total; 0 when unknown.
+uint64_t GetPhysicalMemoryBytes();
+/// The hardware processor count: the profile's, else the online processor count.
+int GetHardwareProcessorCount();
+/// The architecture `uname` reports ("x86_64"); empty when it cannot be read.
+std::string GetArchitectureName();
+
+/// Reads "TracerPid" from the process status. False (and pid 0) when the status cannot be read
+/// or holds no such line.
+bool GetTracerPid(const char* statusPath, int& pid);
+inline bool GetTracerPid(int& pid) { return GetTracerPid("/proc/self/status", pid); }
+
+/// Calls `visit` with the path of every image loaded in the process, in load order (the main
+/// program first, under its executable path).
+void ForEachLoadedImage(const std::function<void(const char* path)>& visit);
+/// The running executable's path; empty when it cannot be read.
+std::string GetExecutablePath();
+/// The start of the executable's read-only constant data (its first read-only loaded segment).
+const void* GetExecutableReadOnlyDataStart();
