@@ -80,6 +80,10 @@ private:
     MethodInfo* m_Method;
 };
 
+// One address per C++ function registered as a method, so that a delegate bound to the
+// function can find its method record without instantiating anything for it.
+template <auto Fn> inline constexpr char kMethodKey = 0;
+
 template <class T> class ClassBuilder {
 public:
     using Type = T;
@@ -188,6 +192,7 @@ public:
         m.m_Declaring = m_Class;
         m.m_Flags = flags | (F::kStatic ? kMethodStatic : 0);
         m.m_Invoker = &Invoke<Fn>;
+        m.m_NativeKey = &kMethodKey<Fn>;
         [&]<size_t... I>(std::index_sequence<I...>) {
             (m.m_Parameters.push_back(ParameterType<std::tuple_element_t<I, typename F::Args>>()), ...);
         }(std::make_index_sequence<F::kArity>{});

@@ -103,6 +103,7 @@ struct MethodInfo {
     const ManagedType* m_Return = nullptr;  // null for void
     uint32_t m_Flags = 0;
     InvokerFunction m_Invoker = nullptr;  // null: declared without code
+    const void* m_NativeKey = nullptr;    // identifies the C++ function behind it (MethodKey<Fn>)
     bool m_GenericDefinition = false;
     uint32_t m_GenericArity = 0;
     std::vector<AttributeRecord> m_Attributes;

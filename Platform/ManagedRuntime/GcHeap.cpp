@@ -5,6 +5,7 @@
 
 #include "Platform/ManagedRuntime/GcHeap.h"
 
+#include "Platform/ManagedRuntime/Corlib/AppDomain.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/ManagedThreads.h"
@@ -95,7 +96,7 @@ void RunFinalizer(void* object, void*)
     try {
         o->Finalize();
     } catch (const MirrakExceptionWrapper& e) {
-        ReportUnhandledException(e.Object());
+        RaiseUnhandledException(e.Object());
     } catch (const std::exception& e) {
         ReportError("A finalizer of class '%s' raised a native exception: %s", o->GetClass()->m_FullName.c_str(), e.what());
     } catch (...) {

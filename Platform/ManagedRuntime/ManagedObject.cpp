@@ -48,6 +48,14 @@ Object* AllocateOrNull(ManagedClass* k)
     return o;
 }
 
+void* AllocateObjectMemory(size_t size)
+{
+    void* memory = GcHeap::AllocateScanned(size);
+    if (!memory)
+        ThrowOutOfMemory();
+    return memory;
+}
+
 Object* Allocate(ManagedClass* k)
 {
     if (Object* o = AllocateOrNull(k))

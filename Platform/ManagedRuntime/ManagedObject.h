@@ -146,6 +146,11 @@ Object* Allocate(ManagedClass* klass);
 // As Allocate, but null for abstract or interface classes and on allocation failure.
 Object* AllocateOrNull(ManagedClass* klass);
 
+// Memory for an object whose C++ type is larger than its class's size (closures, sequences that
+// keep arguments): zeroed scanned memory, constructed in place by the caller, who then sets the
+// class word (ObjectAccess::SetClass). Throws System.OutOfMemoryException when exhausted.
+void* AllocateObjectMemory(size_t size);
+
 // new T(args...) of managed code: allocate, then run the managed constructor ctor(args...).
 template <class T, class... A> Ref<T> New(A&&... args)
 {

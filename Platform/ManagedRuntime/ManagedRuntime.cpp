@@ -1,8 +1,10 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
+#include "Platform/ManagedRuntime/Corlib/AppDomain.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
 #include "Platform/ManagedRuntime/MetadataFile.h"
 #include "Platform/ManagedRuntime/ShadowStack.h"
+#include "Platform/ManagedRuntime/ThreadPool.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -143,6 +145,7 @@ bool mirrak_init(const char* domainName)
 
 void mirrak_shutdown()
 {
+    ThreadPool::Global().Shutdown();  // its queued calls may still need the runtime
     RuntimeState& s = State();
     std::lock_guard lock(s.m_Mutex);
     s.m_Metadata.Close();
@@ -465,7 +468,7 @@ MirrakException* mirrak_get_exception_argument_null(const char* parameterName)
 
 void mirrak_unhandled_exception(MirrakException* exception)
 {
-    ReportUnhandledException(exception);
+    RaiseUnhandledException(exception);
 }
 
 void mirrak_gc_collect(int) { GcHeap::Collect(); }

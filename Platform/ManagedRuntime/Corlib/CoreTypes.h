@@ -1,8 +1,9 @@
 // The core library classes the runtime itself needs: ValueType, Enum, Type, Attribute,
-// FixedBufferAttribute, IEnumerator, IDisposable, Delegate/MulticastDelegate (records only)
-// and Thread. Any attached thread may use them.
+// FixedBufferAttribute, IEnumerator, IDisposable and Thread (delegates: Delegate.h).
+// Any attached thread may use them.
 #pragma once
 
+#include "Platform/ManagedRuntime/Delegate.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 
 namespace System {
@@ -43,14 +44,6 @@ public:
     virtual void Reset() = 0;
 };
 }  // namespace Collections
-
-class Delegate : public mr::Object {
-    MR_CLASS(Delegate, mr::Object)
-};
-
-class MulticastDelegate : public Delegate {
-    MR_CLASS(MulticastDelegate, Delegate)
-};
 
 namespace Runtime::CompilerServices {
 class FixedBufferAttribute : public Attribute {

@@ -102,18 +102,6 @@ MR_DESCRIBE_INTERFACE(System::Collections::IEnumerator, c)
     MR_METHOD(c, Reset, mr::Public).Virtual();
 }
 
-MR_DESCRIBE(System::Delegate, c)
-{
-    c.Name(kCorlibImageName, "System", "Delegate").Serializable();
-    c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
-}
-
-MR_DESCRIBE(System::MulticastDelegate, c)
-{
-    c.Name(kCorlibImageName, "System", "MulticastDelegate").Serializable();
-    c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
-}
-
 MR_DESCRIBE(System::Threading::Thread, c)
 {
     c.Name(kCorlibImageName, "System.Threading", "Thread").Sealed();
@@ -180,6 +168,21 @@ MR_DESCRIBE(System::ArgumentNullException, c)
     MR_CTOR_SIG(c, ctor, void(mr::String, mr::String));
 }
 
+MR_DESCRIBE(System::ArgumentOutOfRangeException, c)
+{
+    c.Name(kCorlibImageName, "System", "ArgumentOutOfRangeException").Serializable();
+    MR_CTOR_SIG(c, ctor, void());
+    MR_CTOR_SIG(c, ctor, void(mr::String));
+    MR_CTOR_SIG(c, ctor, void(mr::String, mr::String));
+}
+
+MR_DESCRIBE(System::Threading::SynchronizationLockException, c)
+{
+    c.Name(kCorlibImageName, "System.Threading", "SynchronizationLockException").Serializable();
+    c.Method<static_cast<void (System::Exception::*)()>(&System::Exception::ctor)>(".ctor", mr::Public);
+    c.Method<static_cast<void (System::Exception::*)(mr::String)>(&System::Exception::ctor)>(".ctor", mr::Public);
+}
+
 MR_DESCRIBE(System::TypeInitializationException, c)
 {
     c.Name(kCorlibImageName, "System", "TypeInitializationException").Serializable().Sealed();
@@ -229,6 +232,11 @@ mr::String ArgumentException::get_Message()
 void ArgumentNullException::ctor(mr::String parameterName)
 {
     Base::ctor(mr::String::FromUtf8("Value cannot be null."), parameterName);
+}
+
+void ArgumentOutOfRangeException::ctor(mr::String parameterName)
+{
+    Base::ctor(mr::String::FromUtf8("Specified argument was out of the range of valid values."), parameterName);
 }
 
 void TypeInitializationException::ctor(mr::String fullTypeName, mr::Ref<Exception> inner)

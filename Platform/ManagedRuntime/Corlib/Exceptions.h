@@ -61,6 +61,19 @@ public:
     void ctor(mr::String parameterName, mr::String text) { Base::ctor(text, parameterName); }
 };
 
+class ArgumentOutOfRangeException : public ArgumentException {
+    MR_CLASS(ArgumentOutOfRangeException, ArgumentException)
+public:
+    void ctor() { Base::ctor(); }
+    void ctor(mr::String parameterName);  // "Specified argument was out of the range of valid values."
+    void ctor(mr::String parameterName, mr::String text) { Base::ctor(text, parameterName); }
+};
+
+namespace Threading {
+// Monitor.Exit by a thread that does not own the monitor.
+MR_DECLARE_EXCEPTION(SynchronizationLockException, SystemException)
+}  // namespace Threading
+
 class TypeInitializationException : public SystemException {
     MR_CLASS(TypeInitializationException, SystemException)
 public:

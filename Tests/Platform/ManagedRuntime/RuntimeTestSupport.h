@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,17 @@ public:
     std::vector<std::string> Messages();
     bool Contains(const std::string& part);
 };
+
+// True when f throws a managed exception of class E (or of a class derived from it).
+template <class E> bool Raises(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const mr::MirrakExceptionWrapper& e) {
+        return e.Is<E>();
+    }
+    return false;
+}
 
 // Overwrites the stack below the caller, so that stale pointers do not keep objects alive.
 void ScrubStack();
