@@ -13,17 +13,54 @@ class IPhysicsExtension;
 class IPauseListener;
 class IVRDevice;
 class IAnimation;
+class IAnimationStateNetworkProvider;
+class IAudio;
+class IEnlighten;
+class IIMGUI;
+class IParticleSystem;
+class IPhysics;
+class IPhysics2D;
+class IRaycast;
+class IPauseOverride;
+class IScreenCapture;
+class ISkinningPhysics;
+class ITimeUpdateGate;
+class ILightingScene;
 
+// Every setter replaces the earlier pointer without freeing it; null empties the slot.
 TextRendering::ITextRendering* GetITextRendering();
-// Replaces any earlier pointer without a check; null empties the slot.
 void SetITextRendering(TextRendering::ITextRendering* textRendering);
+IUISystem* GetIUISystem();
 void SetIUISystem(IUISystem* uiSystem);
-// The animation module's interface; null while the module is absent.
+
 IAnimation* GetIAnimation();
 void SetIAnimation(IAnimation* animation);
+IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider();
+void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider);
+IAudio* GetIAudio();
+void SetIAudio(IAudio* audio);
+IEnlighten* GetIEnlighten();
+void SetIEnlighten(IEnlighten* enlighten);
+IIMGUI* GetIIMGUI();
+void SetIIMGUI(IIMGUI* imgui);
+IParticleSystem* GetIParticleSystem();
+void SetIParticleSystem(IParticleSystem* particleSystem);
+IPhysics* GetIPhysics();
+void SetIPhysics(IPhysics* physics);
+IPhysics2D* GetIPhysics2D();
+void SetIPhysics2D(IPhysics2D* physics2D);
+IRaycast* GetIRaycast();
+void SetRaycastInterface(IRaycast* raycast);
+// The stereo display device; null in ordinary runs.
+IVRDevice* GetVRDevice();
+void SetVRDevice(IVRDevice* device);
 
 // No module of this engine fills these: they always answer null.
 ICullingModule* GetCullingModuleInterface();
 IPhysicsExtension* GetPhysicsExtensionInterface();
 IPauseListener* GetPauseListenerInterface();
-IVRDevice* GetVRDevice();
+IPauseOverride* GetPauseOverrideInterface();
+IScreenCapture* GetScreenCaptureInterface();
+ISkinningPhysics* GetSkinningPhysicsInterface();
+ITimeUpdateGate* GetTimeUpdateGateInterface();
+ILightingScene* GetLightingSceneInterface();

@@ -1,0 +1,10 @@
+// An optional lighting-scene provider. No module of this engine provides one.
+// Abstract: the module that fills the slot derives from it and adds the operations its readers
+// call. Reached through ModuleInterfaces.h; main thread.
+#pragma once
+
+class ILightingScene
+{
+public:
+    virtual ~ILightingScene() {}
+};

@@ -1,0 +1,10 @@
+// An optional override of the player's pause handling. No module of this engine provides one.
+// Abstract: the module that fills the slot derives from it and adds the operations its readers
+// call. Reached through ModuleInterfaces.h; main thread.
+#pragma once
+
+class IPauseOverride
+{
+public:
+    virtual ~IPauseOverride() {}
+};

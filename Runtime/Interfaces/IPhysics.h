@@ -1,0 +1,10 @@
+// The 3D physics module's interface object, published through SetIPhysics.
+// Abstract: the module that fills the slot derives from it and adds the operations its readers
+// call. Reached through ModuleInterfaces.h; main thread.
+#pragma once
+
+class IPhysics
+{
+public:
+    virtual ~IPhysics() {}
+};

@@ -1,0 +1,13 @@
+// The optional stereo display device, published by the module that drives one through
+// SetVRDevice; null in ordinary runs. The player's render and present steps ask it; main thread.
+#pragma once
+
+class IVRDevice
+{
+public:
+    virtual ~IVRDevice() {}
+    // True while frames are rendered once per eye.
+    virtual bool IsStereoRendering() = 0;
+    // True when the device presents the frame itself instead of the graphics device.
+    virtual bool PresentsFrame() = 0;
+};
