@@ -30,14 +30,29 @@ ScriptingObjectPtr Scripting::GetOrCreateWrapper(Object* object)
     return object != nullptr && g_Invoker != nullptr ? g_Invoker->GetOrCreateWrapper(object) : nullptr;
 }
 
+bool ScriptingArgumentList::HasRoom()
+{
+    if (m_Count < kMaxArguments)
+        return true;
+    ErrorString("ScriptingArgumentList is full");
+    return false;
+}
+
 bool ScriptingArgumentList::AddObject(ScriptingObjectPtr object)
 {
-    if (m_Count >= kMaxArguments)
-    {
-        ErrorString("ScriptingArgumentList is full");
+    if (!HasRoom())
         return false;
-    }
     m_Arguments[m_Count++] = object;
+    return true;
+}
+
+bool ScriptingArgumentList::AddInt(int32_t value)
+{
+    if (!HasRoom())
+        return false;
+    m_IntValues[m_Count] = value;
+    m_Arguments[m_Count] = &m_IntValues[m_Count];
+    ++m_Count;
     return true;
 }
 
@@ -48,5 +63,7 @@ ScriptingObjectPtr ScriptingMethodCall::Invoke(ScriptingObjectPtr* exception)
     *out = nullptr;
     if (m_Method == nullptr || g_Invoker == nullptr)
         return nullptr;
+    if (m_Instance != nullptr)
+        return g_Invoker->InvokeInstance(m_Method, m_Instance, m_Arguments.GetArguments(), m_Arguments.GetCount(), out);
     return g_Invoker->InvokeStatic(m_Method, m_Arguments.GetArguments(), m_Arguments.GetCount(), out);
 }

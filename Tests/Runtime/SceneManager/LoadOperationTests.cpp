@@ -29,7 +29,7 @@ public:
 class HandleRecorder : public IScriptingObjectServices
 {
 public:
-    int64_t AcquireStrongHandle(ScriptingObjectPtr) override { return 1; }
+    int64_t AcquireStrongHandle(ScriptingObjectPtr) override { return 55; }
     void ReleaseHandle(int64_t handle) override { released.push_back(handle); }
     ScriptingObjectPtr GetHandleTarget(int64_t) override { return nullptr; }
     void SetCachedNativePointer(ScriptingObjectPtr, Object*) override {}
@@ -69,7 +69,8 @@ TEST(LoadOperation, LastReferenceReleasesEverythingItOwns)
     load->AddLateIntegrationBuffer(borrowed, kMemSceneLoad, false);
     for (int32_t id = 0; id < 100; ++id)
         load->GetInstanceIDs().push_back(id);
-    load->SetManagedHandle(55);
+    static int wrapper;
+    load->SetScriptingObject(&wrapper);
     EXPECT_GT(counter.Live(), 0);
 
     load->Retain();

@@ -63,6 +63,11 @@ public:
         calls.push_back(static_cast<Object*>(arguments[0]));
         return nullptr;
     }
+    ScriptingObjectPtr InvokeInstance(ScriptingMethodPtr, ScriptingObjectPtr, const ScriptingObjectPtr*, int, ScriptingObjectPtr*) override
+    {
+        ADD_FAILURE() << "no instance method is called here";
+        return nullptr;
+    }
     static inline const int kMethod = 0;
     std::vector<Object*> calls;
 };
