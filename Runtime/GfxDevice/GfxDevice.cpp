@@ -107,3 +107,57 @@ void GfxDevice::DrawBuffersRanges(const DynamicVBOChunkHandle& chunk, int vertex
     m_PendingSheets = 0;
     draw.ranges.assign(ranges, ranges + count);
 }
+
+bool GfxDevice::HandleInvalidState()
+{
+    ++m_FrameCounts.recoveries;
+    if (m_Recoverable)
+        m_ValidState = true;
+    return m_ValidState;
+}
+
+void GfxDevice::BeginFrame()
+{
+    m_InsideFrame = true;
+    ++m_FrameCounts.beginFrames;
+}
+
+void GfxDevice::EndFrame()
+{
+    m_InsideFrame = false;
+    ++m_FrameCounts.endFrames;
+}
+
+uint32_t GfxDevice::InsertCPUFence()
+{
+    ++m_FrameCounts.fences;
+    return 0;
+}
+
+void GfxDevice::PresentFrame()
+{
+    ++m_FrameCounts.presents;
+}
+
+void GfxDevice::QueuePresentFrame(int)
+{
+    PresentFrame();
+}
+
+int GfxDevice::SetActiveDisplay(int displayIndex)
+{
+    m_ActiveDisplay = displayIndex;
+    return 0;
+}
+
+void GfxDevice::ResetFrameStats()
+{
+    ++m_FrameCounts.statisticsResets;
+}
+
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, int)
+{
+    ++m_FrameCounts.uploadSlices;
+    m_FrameCounts.lastUploadTimeSlice = timeSliceMs;
+    m_FrameCounts.lastUploadBufferSize = bufferSizeMB;
+}

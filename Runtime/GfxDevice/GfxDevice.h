@@ -1,6 +1,8 @@
 // The graphics device interface as the engine's renderers see it: geometry jobs that fill
-// dynamic vertex buffer chunks, and drawing ranges of those chunks. This device draws nothing: it
-// keeps the chunks in CPU memory and records each draw so that callers can be checked. Main thread.
+// dynamic vertex buffer chunks, drawing ranges of those chunks, and the frame life cycle the
+// player loop drives (validity, frames, fences, presents, statistics, upload slices). This device
+// draws nothing: it keeps the chunks in CPU memory and records each draw and counts each frame
+// operation so that callers can be checked. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -90,12 +92,70 @@ public:
     const dynamic_array<RecordedDraw>& GetRecordedDraws() const { return m_Draws; }
     void ClearRecordedDraws() { m_Draws.clear(); }
 
+    // Frame life cycle.
+    // False while the device cannot render (a lost context).
+    bool IsValidState() const { return m_ValidState; }
+    // Tries to recover a device in an invalid state; true when it is valid again.
+    bool HandleInvalidState();
+    void BeginFrame();
+    void EndFrame();
+    bool IsInsideFrame() const { return m_InsideFrame; }
+    // A CPU-side fence after the frame's commands; 0 here, as nothing runs behind this device.
+    uint32_t InsertCPUFence();
+    // Whether the frame may be presented now; this device always answers true.
+    bool QueryFrameReady() const { return true; }
+    void PresentFrame();
+    // A present with an argument; -1 is the plain PresentFrame.
+    void QueuePresentFrame(int presentArgument);
+    void SetInvertProjectionMatrix(bool invert) { m_InvertProjection = invert; }
+    bool GetInvertProjectionMatrix() const { return m_InvertProjection; }
+    void SetSRGBWrite(bool on) { m_SRGBWrite = on; }
+    bool GetSRGBWrite() const { return m_SRGBWrite; }
+    // Makes the display the one rendered to; returns 0.
+    int SetActiveDisplay(int displayIndex);
+    int GetActiveDisplay() const { return m_ActiveDisplay; }
+    // The eye (0 or 1) the next draws of a stereo display go to.
+    void SetStereoTarget(int eye) { m_StereoTarget = eye; }
+    int GetStereoTarget() const { return m_StereoTarget; }
+    void ResetFrameStats();
+    // Runs one slice of the asynchronous texture and mesh uploads (nothing is ever pending here).
+    void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, int stopTextureID);
+
+    // What the frame operations did, for checks.
+    struct FrameCounts
+    {
+        int beginFrames = 0;
+        int endFrames = 0;
+        int presents = 0;
+        int fences = 0;
+        int statisticsResets = 0;
+        int recoveries = 0;
+        int uploadSlices = 0;
+        int lastUploadTimeSlice = 0;
+        int lastUploadBufferSize = 0;
+    };
+    const FrameCounts& GetFrameCounts() const { return m_FrameCounts; }
+    // Simulates a lost device; `recoverable` says whether HandleInvalidState brings it back.
+    void SimulateDeviceLoss(bool recoverable)
+    {
+        m_ValidState = false;
+        m_Recoverable = recoverable;
+    }
+
 private:
     DynamicVBO m_DynamicVBO;
     Matrix4x4f m_WorldMatrix;
     uint32_t m_TransformType = 0;
     int m_PendingSheets = 0;
     dynamic_array<RecordedDraw> m_Draws;
+    FrameCounts m_FrameCounts;
+    bool m_ValidState = true;
+    bool m_Recoverable = true;
+    bool m_InsideFrame = false;
+    bool m_InvertProjection = false;
+    bool m_SRGBWrite = false;
+    int m_ActiveDisplay = 0;
+    int m_StereoTarget = 0;
 };
 
 // The device of the current thread's rendering; null before graphics start. Tests install their own.

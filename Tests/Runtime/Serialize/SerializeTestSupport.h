@@ -16,6 +16,8 @@ struct CapturedLog
 {
     std::string message;
     int mode;
+    std::string file;
+    int line;
 };
 
 /// Collects every engine log entry made while it lives and keeps them off the console.

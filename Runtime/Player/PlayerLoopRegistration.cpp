@@ -1,0 +1,290 @@
+// The player's own phase callbacks and RegisterPlayerLoopCallbacks, which puts them into their
+// slots. A subsystem that owns one of the player's rows adds its function to the row table
+// below, in slot order.
+#include "Runtime/Player/PlayerLoop.h"
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/SortingGroupRegistry.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Interfaces/IParticleSystem.h"
+#include "Runtime/Interfaces/ITimeUpdateGate.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Player/EndOfFrameCallbacks.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Utilities/CommandLine.h"
+
+namespace PlayerLoopRegistrationDetail
+{
+// Manager table slots whose per-frame hook the loop runs while the world plays.
+constexpr int kNetworkManagerIndex = 13;
+constexpr int kMasterServerInterfaceIndex = 14;
+// The argument "DoSendMouseEvents" is called with from the frame.
+constexpr int kMouseEventsFromFrame = 1;
+constexpr int kUploadStopTextureNone = 0;
+
+void RunDelayedCalls(int32_t mask)
+{
+    if (DelayedCallManager* manager = GetDelayedCallManager())
+        manager->Update(mask);
+}
+
+void RunManagerFrameHook(int index)
+{
+    if (GameManager* manager = GetGameManagerIfExists(index))
+        manager->FrameUpdateHook();
+}
+
+void InvokeStaticMethod(ScriptingMethodPtr method)
+{
+    ScriptingMethodCall call(method);
+    call.Invoke();
+}
+
+// Whether the project's build settings ask for pointer events to reach scripts; the build
+// settings are not part of this engine yet, so never.
+bool BuildSettingsAskForMouseEvents()
+{
+    return false;
+}
+
+void EmptyPhase()
+{
+}
+
+void TimeUpdatePhase()
+{
+    if (ITimeUpdateGate* gate = GetTimeUpdateGateInterface())
+    {
+        if (!gate->AllowsTimeUpdate() && gate->GetFallbackTimeUpdate() == 0)
+            return;
+    }
+    if (TimeManager* time = GetTimeManagerIfExists())
+        time->Update();
+}
+
+void AsyncUploadPhase()
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->AsyncResourceUpload(
+            GetQualitySettingsAsyncUploadTimeSlice(), GetQualitySettingsAsyncUploadBufferSize(), kUploadStopTextureNone);
+}
+
+void MainThreadJobsPhase()
+{
+    if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+        queue->ExecuteMainThreadJobs();
+}
+
+// With this engine's devices the frame is always ready, so the next two do nothing.
+void PendingPresentPhase()
+{
+    if (IsBatchMode())
+        return;
+    GfxDevice* device = GetGfxDevice();
+    if (device != nullptr && !device->QueryFrameReady() && IsFramePending())
+        PresentFrame();
+}
+
+void EarlyFrameStatisticsPhase()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device != nullptr && !device->QueryFrameReady())
+        device->ResetFrameStats();
+}
+
+void RenderTextureAgeingPhase()
+{
+    CallPlayerLoopSubSlot(kPlayerLoopSubSlotFontTextures);
+}
+
+void StartupDelayedCallsPhase()
+{
+    RunDelayedCalls(DelayedCallManager::kRunStartupFrame);
+}
+
+void FixedBehaviourUpdatePhase()
+{
+    if (!IsWorldPlayingThisFrame())
+        return;
+    if (FixedBehaviourManager* manager = GetFixedBehaviourManager())
+        manager->Update();
+}
+
+void FixedDelayedCallsPhase()
+{
+    if (IsWorldPlayingThisFrame())
+        RunDelayedCalls(DelayedCallManager::kRunFixedFrameRate);
+}
+
+void SynchronizationContextPhase()
+{
+    InvokeStaticMethod(GetCoreScriptingClasses().executeTasks);
+}
+
+void MouseEventsPhase()
+{
+    if (!IsWorldPlayingThisFrame() || !BuildSettingsAskForMouseEvents())
+        return;
+    ScriptingMethodCall call(GetCoreScriptingClasses().doSendMouseEvents);
+    call.Arguments().AddInt(kMouseEventsFromFrame);
+    call.Invoke();
+}
+
+void BehaviourUpdatePhase()
+{
+    if (BehaviourManager* manager = GetBehaviourManager())
+        manager->Update();
+}
+
+void DelayedCallsPhase()
+{
+    RunDelayedCalls(DelayedCallManager::kRunDynamicFrameRate);
+}
+
+void NetworkManagerPhase()
+{
+    if (IsWorldPlayingThisFrame())
+        RunManagerFrameHook(kNetworkManagerIndex);
+}
+
+void MasterServerPhase()
+{
+    if (IsWorldPlayingThisFrame())
+        RunManagerFrameHook(kMasterServerInterfaceIndex);
+}
+
+void LateBehaviourUpdatePhase()
+{
+    if (LateBehaviourManager* manager = GetLateBehaviourManager())
+        manager->Update();
+}
+
+void BeforeRenderPhase()
+{
+    CallPlayerLoopSubSlot(kPlayerLoopSubSlot7);
+    CallPlayerLoopSubSlot(kPlayerLoopSubSlot11);
+    CallPlayerLoopSubSlot(kPlayerLoopSubSlot9);
+    CallPlayerLoopSubSlot(kPlayerLoopSubSlotOnBeforeRender);
+}
+
+void CanvasStepsPhase()
+{
+    CallPlayerLoopSubSlot(kPlayerLoopSubSlotCanvasStep1);
+    CallPlayerLoopSubSlot(kPlayerLoopSubSlotCanvasStep2);
+}
+
+// What exists of the renderers' per-frame update: particle jobs first, then sorting groups.
+void RendererSceneUpdatePhase()
+{
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncAllJobs();
+    if (SortingGroupRegistry* sortingGroups = GetSortingGroupRegistry())
+        sortingGroups->Update();
+}
+
+void CanvasUpdateModesPhase()
+{
+    CallPlayerLoopSubSlot(kPlayerLoopSubSlotCanvasUpdateMode2);
+    CallPlayerLoopSubSlot(kPlayerLoopSubSlotCanvasUpdateMode1);
+}
+
+void RenderPhase()
+{
+    if (IsRenderingEnabled() && !IsBatchMode())
+        PlayerRender(false);
+}
+
+void EndOfFrameDelayedCallsPhase()
+{
+    if (!IsRenderingEnabled())
+        return;
+    RunDelayedCalls(DelayedCallManager::kEndOfFrame);
+    CallPlayerLoopSubSlot(kPlayerLoopSubSlot8);
+}
+
+void AfterPresentPhase()
+{
+    if (!IsRenderingEnabled())
+        return;
+    if (PlayerLoopPhaseFunction function = GetPlayerLoopCallbacks().phases[kPlayerLoopSubSlot0])
+        function();
+}
+
+void AllocatorMaintenancePhase()
+{
+    GetMemoryManager().FrameMaintenance(false);
+}
+
+void LateFrameStatisticsPhase()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device != nullptr && device->QueryFrameReady())
+        device->ResetFrameStats();
+}
+
+void InvokeOnBeforeRender()
+{
+    InvokeStaticMethod(GetCoreScriptingClasses().invokeOnBeforeRender);
+}
+
+struct PlayerLoopRow
+{
+    PlayerLoopSlot slot;
+    PlayerLoopPhaseFunction function;
+};
+
+// The player's rows, in slot order. Rows owned by the input manager (13, 25, 54, 104, 105, 107,
+// 109), the scene loader (20), the engine's entry points (31) and the plug-in messages (90) are
+// added here by those subsystems; the renderer scene's, render textures', procedural materials'
+// and shaders' rows (21, 85, 86, 98, 102, 108) stay empty until they exist.
+const PlayerLoopRow kPlayerLoopRows[] = {
+    {kPlayerLoopTimeUpdateSlot, &TimeUpdatePhase},
+    {kPlayerLoopAsyncUploadSlot, &AsyncUploadPhase},
+    {kPlayerLoopEarlyEmptySlot, &EmptyPhase},
+    {kPlayerLoopMainThreadJobsSlot, &MainThreadJobsPhase},
+    {kPlayerLoopBeforeInputEmptySlot, &EmptyPhase},
+    {kPlayerLoopPendingPresentSlot, &PendingPresentPhase},
+    {kPlayerLoopEarlyFrameStatisticsSlot, &EarlyFrameStatisticsPhase},
+    {kPlayerLoopRenderTextureAgeingSlot, &RenderTextureAgeingPhase},
+    {kPlayerLoopStartupDelayedCallsSlot, &StartupDelayedCallsPhase},
+    {kPlayerLoopFixedEmptySlot, &EmptyPhase},
+    {kPlayerLoopFixedBehaviourUpdateSlot, &FixedBehaviourUpdatePhase},
+    {kPlayerLoopFixedDelayedCallsSlot, &FixedDelayedCallsPhase},
+    {kPlayerLoopSynchronizationContextSlot, &SynchronizationContextPhase},
+    {kPlayerLoopMouseEventsSlot, &MouseEventsPhase},
+    {kPlayerLoopBehaviourUpdateSlot, &BehaviourUpdatePhase},
+    {kPlayerLoopDelayedCallsSlot, &DelayedCallsPhase},
+    {kPlayerLoopNetworkManagerSlot, &NetworkManagerPhase},
+    {kPlayerLoopMasterServerSlot, &MasterServerPhase},
+    {kPlayerLoopLateBehaviourUpdateSlot, &LateBehaviourUpdatePhase},
+    {kPlayerLoopBeforeRenderSlot, &BeforeRenderPhase},
+    {kPlayerLoopLateDelayedCallsSlot, &DelayedCallsPhase},
+    {kPlayerLoopCanvasStepsSlot, &CanvasStepsPhase},
+    {kPlayerLoopRendererSceneUpdateSlot, &RendererSceneUpdatePhase},
+    {kPlayerLoopCanvasUpdateModesSlot, &CanvasUpdateModesPhase},
+    {kPlayerLoopRenderSlot, &RenderPhase},
+    {kPlayerLoopEndOfFrameDelayedCallsSlot, &EndOfFrameDelayedCallsPhase},
+    {kPlayerLoopPresentSlot, &PresentFrameChecked},
+    {kPlayerLoopAfterPresentSlot, &AfterPresentPhase},
+    {kPlayerLoopEndOfFrameCallbacksSlot, &RunEndOfFrameCallbacks},
+    {kPlayerLoopAllocatorMaintenanceSlot, &AllocatorMaintenancePhase},
+    {kPlayerLoopLateFrameStatisticsSlot, &LateFrameStatisticsPhase},
+};
+} // namespace PlayerLoopRegistrationDetail
+
+void RegisterPlayerLoopCallbacks()
+{
+    using namespace PlayerLoopRegistrationDetail;
+    PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    for (const PlayerLoopRow& row : kPlayerLoopRows)
+        table.phases[row.slot] = row.function;
+    table.subSlots[kPlayerLoopSubSlotOnBeforeRender] = &InvokeOnBeforeRender;
+}
