@@ -153,7 +153,7 @@ core::string LoadGlobalManagersWithoutGraphics(const char* managersPath)
         const TypeRecord* expected = g_ManagerTypes[index];
         // An object of another class must not sit in a slot its callers cast to the manager.
         if (object == nullptr || !object->IsDerivedFrom(&ClassType::GameManager) || expected == nullptr ||
-            !object->IsDerivedFrom(expected))
+            !object->IsDerivedFrom(expected) || static_cast<GameManager*>(object)->HasFailedToLoad())
         {
             g_Managers[index] = nullptr;
             return LoadError(index);

@@ -22,6 +22,14 @@ public:
     virtual bool IsManagerObject() const { return true; }
     virtual void OnApplicationQuitHook() {}
     virtual void FrameUpdateHook() {}
+
+    // Set by a reader that found the stored data unusable; the start-up loader then treats the
+    // manager's slot as failed.
+    void SetFailedToLoad(bool failed) { m_FailedToLoad = failed; }
+    bool HasFailedToLoad() const { return m_FailedToLoad; }
+
+private:
+    bool m_FailedToLoad = false;
 };
 
 // Base of the project-wide managers (indices 0 to 23).

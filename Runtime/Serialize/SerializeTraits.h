@@ -137,8 +137,8 @@ struct ArraySerializeTraits
     }
 };
 
-template<class T>
-struct SerializeTraits<std::vector<T>> : ArraySerializeTraits<std::vector<T>>
+template<class T, class TAllocator>
+struct SerializeTraits<std::vector<T, TAllocator>> : ArraySerializeTraits<std::vector<T, TAllocator>>
 {
 };
 

@@ -14,6 +14,17 @@ struct GUID
     {
         return data[0] == other.data[0] && data[1] == other.data[1] && data[2] == other.data[2] && data[3] == other.data[3];
     }
+
+    /// Stored as four "unsigned int" fields "data[0]" to "data[3]".
+    static const char* GetTypeString() { return "GUID"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data[0], "data[0]");
+        transfer.Transfer(data[1], "data[1]");
+        transfer.Transfer(data[2], "data[2]");
+        transfer.Transfer(data[3], "data[3]");
+    }
 };
 
 /// 16 random bytes from the system, copied in order. False (and a zero GUID) when the system failed.

@@ -186,6 +186,24 @@ TEST_F(GameManagerTest, EarlyLoaderLoadsSixManagersOrFailsWithTheLoaderText)
     EXPECT_EQ(GetGameManager(10), nullptr);
 }
 
+TEST_F(GameManagerTest, EarlyLoaderTreatsAManagerItsReaderRefusedAsFailed)
+{
+    for (int i = 0; i < 6; ++i)
+        m_Files.Put(kEarlyIndex[i], *kEarly[i]);
+    // The build settings' reader refused the stored data (an engine version too old to read).
+    GameManager* build = static_cast<GameManager*>(Object::IDToPointerLoad(1022));
+    ASSERT_NE(build, nullptr);
+    build->SetFailedToLoad(true);
+    const core::string failed = LoadGlobalManagersWithoutGraphics("globalgamemanagers");
+    EXPECT_EQ(failed.substr(0, 47), "Failed to load BuildSettings (internal index #1");
+    EXPECT_EQ(GetGameManager(10), nullptr);
+    EXPECT_NE(GetGameManager(1), nullptr); // the managers before it loaded
+
+    build->SetFailedToLoad(false);
+    EXPECT_EQ(LoadGlobalManagersWithoutGraphics("globalgamemanagers"), "");
+    EXPECT_EQ(GetGameManager(10), build);
+}
+
 TEST_F(GameManagerTest, FullLoaderSkipsAbsentClassesAndNeedsPreloadData)
 {
     m_Files.Put(7, ClassType::TimeManager);
