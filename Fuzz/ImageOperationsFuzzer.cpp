@@ -36,7 +36,7 @@ struct Buffer
         width = static_cast<int32_t>(in.Byte() % 40) - 2;
         height = static_cast<int32_t>(in.Byte() % 40) - 2;
         const bool flipped = in.Byte() & 1;
-        const int32_t bytes = GetBytesFromTextureFormat(format);
+        const int32_t bytes = GetBytesPerPixel(format);
         const int32_t pitch = width > 0 ? width * bytes + (in.Byte() % 5) : 0;
         storage.resize(static_cast<size_t>(pitch) * (height > 0 ? height : 0) + 1);
         if (fillFromInput)

@@ -30,7 +30,7 @@ void BM_BilinearDownscaleRGBA32_Engine(benchmark::State& state)
     ImageRef d(512, 512, 512 * 4, kTexFormatRGBA32, destination.data());
     for (auto _ : state)
     {
-        BlitImageRemap(s, d, kImageBlitBilinear);
+        BlitImageRemap(s, d, kBlitBilinear);
         benchmark::DoNotOptimize(destination.data());
     }
 }
@@ -74,7 +74,7 @@ void BM_ConvertRGB24ToARGB32_Engine(benchmark::State& state)
     ImageRef d(kConvertWidth, kConvertHeight, kConvertWidth * 4, kTexFormatARGB32, destination.data());
     for (auto _ : state)
     {
-        BlitImageRemap(s, d, kImageBlitCopy);
+        BlitImageRemap(s, d, kBlitCopy);
         benchmark::DoNotOptimize(destination.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));

@@ -12,7 +12,7 @@ namespace
 {
 bool IsFloatOrHalf(int32_t format)
 {
-    return IsFloatFormat(format) || IsHalfFormat(format);
+    return IsFloatTextureFormat(format) || IsHalfFloatTextureFormat(format);
 }
 
 void ReportUnsupportedRemap(int32_t source, int32_t destination)
@@ -24,7 +24,7 @@ void ReportUnsupportedRemap(int32_t source, int32_t destination)
 void Stepping(int mode, int32_t sourceSize, int32_t destinationSize, uint64_t& start, uint64_t& step)
 {
     const uint64_t s = static_cast<uint64_t>(sourceSize), d = static_cast<uint64_t>(destinationSize);
-    if (mode == kImageBlitPoint)
+    if (mode == kBlitPoint)
     {
         step = s * 65536 / d;
         start = step / 2;
@@ -43,7 +43,7 @@ void Stepping(int mode, int32_t sourceSize, int32_t destinationSize, uint64_t& s
 
 void CopyRows(const ImageRef& s, ImageRef& d, int32_t width, int32_t height)
 {
-    const size_t bytes = static_cast<size_t>(width) * GetBytesFromTextureFormat(s.GetFormat());
+    const size_t bytes = static_cast<size_t>(width) * GetBytesPerPixel(s.GetFormat());
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(d.GetRowPtr(y), s.GetRowPtr(y), bytes);
 }
@@ -107,7 +107,7 @@ void ScaleRows(const ImageRef& s, ImageRef& d, int mode, PixelRowFunction scaler
         const int32_t y = static_cast<int32_t>(std::min<uint64_t>(position >> 16, static_cast<uint64_t>(lastRow)));
         int slot = -1, nextSlot = -1;
         args.source = rows.Get(y, slot, -1);
-        if (mode == kImageBlitBilinear)
+        if (mode == kBlitBilinear)
         {
             args.sourceNext = y < lastRow ? rows.Get(y + 1, nextSlot, slot) : args.source;
             args.fraction = static_cast<uint32_t>(position & 0xFFFF);
@@ -126,13 +126,13 @@ void ScaleRows(const ImageRef& s, ImageRef& d, int mode, PixelRowFunction scaler
 
 void BilinearFloatBlit(const ImageRef& s, ImageRef& d)
 {
-    ScaleRows(s, d, kImageBlitBilinear, GetFloatBilinearScaler(s.GetFormat()), nullptr, nullptr,
-        GetBytesFromTextureFormat(s.GetFormat()));
+    ScaleRows(s, d, kBlitBilinear, GetFloatBilinearScaler(s.GetFormat()), nullptr, nullptr,
+        GetBytesPerPixel(s.GetFormat()));
 }
 
-constexpr int32_t kBilinearWorkingOrder[] = {kTexFormatARGB32, kTexFormatABGR32, kTexFormatBGRA32, kTexFormatRGBA32,
+constexpr int32_t kBilinearWorkingOrder[] = {kTexFormatARGB32, kTexFormatCPUColor32, kTexFormatBGRA32, kTexFormatRGBA32,
     kTexFormatRGB24, kTexFormatBGR24, kTexFormatRGB565, kTexFormatARGB4444, kTexFormatRGBA4444, kTexFormatAlpha8,
-    kTexFormatLuminance8};
+    kTexFormatCPULuminance8};
 
 void ScaleInteger(const ImageRef& s, ImageRef& d, int mode)
 {
@@ -140,7 +140,7 @@ void ScaleInteger(const ImageRef& s, ImageRef& d, int mode)
     int32_t working = kTexFormatARGB32;
     if (sf == df)
         working = sf;
-    else if (mode == kImageBlitPoint)
+    else if (mode == kBlitPoint)
         working = d.GetWidth() < s.GetWidth() ? sf : df;
     else
     {
@@ -166,7 +166,7 @@ void ScaleInteger(const ImageRef& s, ImageRef& d, int mode)
         return;
     }
     ScaleRows(s, d, mode, scaler, convertSource ? &toWorking : nullptr, convertDestination ? &fromWorking : nullptr,
-        GetBytesFromTextureFormat(working));
+        GetBytesPerPixel(working));
 }
 
 // Converts each row into an ARGB32 row buffer and from there into the destination. A null
@@ -251,7 +251,7 @@ void FloatBlit(const ImageRef& s, ImageRef& d, bool scaling, int32_t width, int3
             if (!temp.IsValid())
                 return;
             BilinearFloatBlit(s, temp);
-            BlitImageRemap(temp, d, kImageBlitCopy);
+            BlitImageRemap(temp, d, kBlitCopy);
             return;
         }
         ConvertRowsThroughARGB32(s, d, width, height, GetFloatToARGB32RowConverter(sf), nullptr, nullptr, converter);
@@ -262,7 +262,7 @@ void FloatBlit(const ImageRef& s, ImageRef& d, bool scaling, int32_t width, int3
         Image temp(s.GetWidth(), s.GetHeight(), df);
         if (!temp.IsValid())
             return;
-        BlitImageRemap(s, temp, kImageBlitCopy);
+        BlitImageRemap(s, temp, kBlitCopy);
         BilinearFloatBlit(temp, d);
         return;
     }
@@ -275,7 +275,7 @@ void BlitImageRemap(const ImageRef& source, ImageRef& destination, int mode)
     EnsureLuminanceTable();
     if (!source.IsValid() || !destination.IsValid())
         return;
-    const bool scaling = (mode == kImageBlitPoint || mode == kImageBlitBilinear) &&
+    const bool scaling = (mode == kBlitPoint || mode == kBlitBilinear) &&
         (source.GetWidth() != destination.GetWidth() || source.GetHeight() != destination.GetHeight());
     const int32_t width = std::min(source.GetWidth(), destination.GetWidth());
     const int32_t height = std::min(source.GetHeight(), destination.GetHeight());
@@ -321,9 +321,9 @@ bool OverlapViews(const ImageRef& source, const ImageRef& destination, int x, in
         return false;
     const int64_t sourceX = left - x, sourceY = top - y;
     uint8_t* sourceData = source.GetImageData() + sourceY * source.GetRowBytes() +
-        sourceX * GetBytesFromTextureFormat(source.GetFormat());
+        sourceX * GetBytesPerPixel(source.GetFormat());
     uint8_t* destinationData = destination.GetImageData() + top * destination.GetRowBytes() +
-        left * GetBytesFromTextureFormat(destination.GetFormat());
+        left * GetBytesPerPixel(destination.GetFormat());
     s = ImageRef(static_cast<int32_t>(width), static_cast<int32_t>(height), source.GetRowBytes(), source.GetFormat(), sourceData);
     d = ImageRef(static_cast<int32_t>(width), static_cast<int32_t>(height), destination.GetRowBytes(), destination.GetFormat(),
         destinationData);
@@ -344,7 +344,7 @@ void BlitImageAt(const ImageRef& source, ImageRef& destination, int x, int y)
 {
     ImageRef s, d;
     if (OverlapViews(source, destination, x, y, s, d))
-        BlitImageRemap(s, d, kImageBlitCopy);
+        BlitImageRemap(s, d, kBlitCopy);
 }
 
 void BlitImageFlippedY(const ImageRef& source, ImageRef& destination, int mode)
@@ -393,19 +393,9 @@ void ClearImage(ImageRef& image, const ColorRGBA32& color, int flags)
     if (!image.IsValid())
         return;
     const TextureFormatDesc& desc = GetTextureFormatDesc(image.GetFormat());
-    uint32_t value, colorMask;
-    if (desc.luminance.bits != 0)
-    {
-        const uint8_t (&table)[256][4] = GetLuminanceTable();
-        const uint32_t luminance = table[color.r][0] + table[color.g][1] + table[color.b][2];
-        value = Place(luminance, desc.luminance) | Place(color.a, desc.alpha);
-        colorMask = desc.luminance.mask;
-    }
-    else
-    {
-        value = Place(color.r, desc.red) | Place(color.g, desc.green) | Place(color.b, desc.blue) | Place(color.a, desc.alpha);
-        colorMask = desc.red.mask | desc.green.mask | desc.blue.mask;
-    }
+    const uint32_t value =
+        Place(color.r, desc.red) | Place(color.g, desc.green) | Place(color.b, desc.blue) | Place(color.a, desc.alpha);
+    const uint32_t colorMask = desc.red.mask | desc.green.mask | desc.blue.mask;
     const uint32_t mask = ((flags & kClearImageColor) ? colorMask : 0) | ((flags & kClearImageAlpha) ? desc.alpha.mask : 0);
     if (mask == 0)
         return;
@@ -428,7 +418,7 @@ void FlipImageYRows(ImageRef& image)
     if (!image.IsValid())
         return;
     // Whole rows of pixels are exchanged, so every format comes out in reversed row order.
-    const size_t bytes = static_cast<size_t>(image.GetWidth()) * GetBytesFromTextureFormat(image.GetFormat());
+    const size_t bytes = static_cast<size_t>(image.GetWidth()) * GetBytesPerPixel(image.GetFormat());
     for (int32_t i = 0, j = image.GetHeight() - 1; i < j; ++i, --j)
         std::swap_ranges(image.GetRowPtr(i), image.GetRowPtr(i) + bytes, image.GetRowPtr(j));
 }

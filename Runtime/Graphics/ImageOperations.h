@@ -9,13 +9,6 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Math/Color.h"
 
-enum BlitMode
-{
-    kImageBlitCopy = 0,     // no scaling: the overlapping top-left area
-    kImageBlitPoint = 1,    // scale with point sampling
-    kImageBlitBilinear = 2, // scale bilinearly
-};
-
 // ClearImage channel flags.
 enum ClearImageFlags
 {

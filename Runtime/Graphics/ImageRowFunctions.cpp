@@ -39,7 +39,7 @@ template <int F>
 struct Fmt;
 
 template <>
-struct Fmt<kTexFormatLuminance8>
+struct Fmt<kTexFormatCPULuminance8>
 {
     static constexpr int kBytes = 1;
     static Pixel Load(const uint8_t* p) { return {255, p[0], p[0], p[0]}; }
@@ -76,7 +76,7 @@ struct Fmt<kTexFormatRGB24>
     }
 };
 template <>
-struct Fmt<kTexFormatARGB1555>
+struct Fmt<kTexFormatCPUARGB1555>
 {
     static constexpr int kBytes = 2;
     static Pixel Load(const uint8_t* p)
@@ -135,7 +135,7 @@ struct ByteFmt
 };
 template <> struct Fmt<kTexFormatARGB32> : ByteFmt<0, 1, 2, 3, 4> {};
 template <> struct Fmt<kTexFormatBGR24> : ByteFmt<-1, 2, 1, 0, 3> {};
-template <> struct Fmt<kTexFormatABGR32> : ByteFmt<0, 3, 2, 1, 4> {};
+template <> struct Fmt<kTexFormatCPUColor32> : ByteFmt<0, 3, 2, 1, 4> {};
 template <> struct Fmt<kTexFormatBGRA32> : ByteFmt<3, 2, 1, 0, 4> {};
 template <> struct Fmt<kTexFormatRGBA32> : ByteFmt<3, 0, 1, 2, 4> {};
 
@@ -156,9 +156,9 @@ struct ConverterEntry
 };
 
 #define ONDREL_CONVERTER(s, d) {s, d, &ConvertRow<s, d>}
-constexpr int32_t L8 = kTexFormatLuminance8, A8 = kTexFormatAlpha8, C565 = kTexFormatRGB565, C3 = kTexFormatRGB24,
-    C1555 = kTexFormatARGB1555, C4444 = kTexFormatARGB4444, C5 = kTexFormatARGB32, C8 = kTexFormatBGR24,
-    C1000 = kTexFormatABGR32, C13 = kTexFormatRGBA4444, C14 = kTexFormatBGRA32, C4 = kTexFormatRGBA32;
+constexpr int32_t L8 = kTexFormatCPULuminance8, A8 = kTexFormatAlpha8, C565 = kTexFormatRGB565, C3 = kTexFormatRGB24,
+    C1555 = kTexFormatCPUARGB1555, C4444 = kTexFormatARGB4444, C5 = kTexFormatARGB32, C8 = kTexFormatBGR24,
+    C1000 = kTexFormatCPUColor32, C13 = kTexFormatRGBA4444, C14 = kTexFormatBGRA32, C4 = kTexFormatRGBA32;
 
 // Exactly the pairs with a direct converter; every other pair goes through ARGB32 or not at all.
 const ConverterEntry kIntegerConverters[] = {
@@ -465,7 +465,7 @@ PixelRowFunction BilinearScalerFor(int32_t format)
 {
     switch (format)
     {
-    case kTexFormatLuminance8:
+    case kTexFormatCPULuminance8:
     case kTexFormatAlpha8:
         return &BilinearBytesRow<1>;
     case kTexFormatRGB565:
@@ -477,7 +477,7 @@ PixelRowFunction BilinearScalerFor(int32_t format)
     case kTexFormatRGBA4444:
         return &Bilinear4444Row;
     case kTexFormatARGB32:
-    case kTexFormatABGR32:
+    case kTexFormatCPUColor32:
     case kTexFormatBGRA32:
     case kTexFormatRGBA32:
         return &Bilinear4ByteRow;
@@ -519,7 +519,7 @@ PixelRowFunction GetPixelRowFunction(int32_t sourceFormat, int32_t destinationFo
                 return entry.function;
         return nullptr;
     case kPixelRowPointScale:
-        switch (GetBytesFromTextureFormat(sourceFormat))
+        switch (GetBytesPerPixel(sourceFormat))
         {
         case 1: return &PointScaleRow<1>;
         case 2: return &PointScaleRow<2>;
@@ -560,7 +560,7 @@ PixelRowFunction GetFloatBilinearScaler(int32_t format)
 
 RowConverter::RowConverter()
     : m_OneStep(false), m_First(nullptr), m_Second(nullptr), m_Temp(kMemNewDelete), m_TempCapacity(0),
-      m_TempPixelSize(GetBytesFromTextureFormat(kTexFormatARGB32))
+      m_TempPixelSize(GetBytesPerPixel(kTexFormatARGB32))
 {
 }
 

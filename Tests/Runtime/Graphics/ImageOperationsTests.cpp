@@ -18,8 +18,8 @@ namespace
 struct Pixels
 {
     Pixels(int width, int height, int format)
-        : bytes(static_cast<size_t>(width) * height * GetBytesFromTextureFormat(format), 0),
-          ref(width, height, width * GetBytesFromTextureFormat(format), format, bytes.data())
+        : bytes(static_cast<size_t>(width) * height * GetBytesPerPixel(format), 0),
+          ref(width, height, width * GetBytesPerPixel(format), format, bytes.data())
     {
     }
     uint16_t U16(int i) const
@@ -45,7 +45,7 @@ std::vector<uint8_t> ConvertOne(int from, int to, std::vector<uint8_t> pixel)
     Pixels s(1, 1, from), d(1, 1, to);
     s.bytes = pixel;
     s.ref = ImageRef(1, 1, static_cast<int>(pixel.size()), from, s.bytes.data());
-    BlitImageRemap(s.ref, d.ref, kImageBlitCopy);
+    BlitImageRemap(s.ref, d.ref, kBlitCopy);
     return d.bytes;
 }
 }
@@ -169,7 +169,7 @@ TEST(ImageOperations, FloatAndHalfConversions)
 {
     Pixels rgb(1, 1, kTexFormatRGB24), rgbaF(1, 1, kTexFormatRGBAFloat), rHalf(1, 1, kTexFormatRHalf), argb(1, 1, 5);
     rgb.bytes = {255, 0, 51};
-    BlitImageRemap(rgb.ref, rgbaF.ref, kImageBlitCopy);
+    BlitImageRemap(rgb.ref, rgbaF.ref, kBlitCopy);
     EXPECT_FLOAT_EQ(rgbaF.F32(0), 1.0f);
     EXPECT_FLOAT_EQ(rgbaF.F32(1), 0.0f);
     EXPECT_FLOAT_EQ(rgbaF.F32(2), 51 * (1.0f / 255.0f));
@@ -183,15 +183,15 @@ TEST(ImageOperations, FloatAndHalfConversions)
     for (const Case& c : toByte)
     {
         rgbaF.SetF32(0, c.value);
-        BlitImageRemap(rgbaF.ref, argb.ref, kImageBlitCopy);
+        BlitImageRemap(rgbaF.ref, argb.ref, kBlitCopy);
         EXPECT_EQ(argb.bytes[1], c.expected) << c.value;
     }
 
     rgbaF.SetF32(0, 0.333f);
-    BlitImageRemap(rgbaF.ref, rHalf.ref, kImageBlitCopy);
+    BlitImageRemap(rgbaF.ref, rHalf.ref, kBlitCopy);
     EXPECT_EQ(rHalf.U16(0), FloatToHalf(0.333f));
     rHalf.SetU16(0, 0x3C00); // 1.0
-    BlitImageRemap(rHalf.ref, rgbaF.ref, kImageBlitCopy);
+    BlitImageRemap(rHalf.ref, rgbaF.ref, kBlitCopy);
     EXPECT_FLOAT_EQ(rgbaF.F32(0), 1.0f);
     EXPECT_FLOAT_EQ(rgbaF.F32(1), 1.0f); // channels the source lacks become 1
 
@@ -212,9 +212,9 @@ TEST(ImageOperations, UnsupportedRemapsReportAndChangeNothing)
         int mode;
         const char* message;
     } cases[] = {
-        {&r8.ref, &argb.ref, kImageBlitCopy, "Remapping between formats 63 -> 5 is not supported"},
-        {&r8.ref, &rf.ref, kImageBlitCopy, "Remapping between formats 63 -> 18 is not supported"},
-        {&rf.ref, &rgbaf.ref, kImageBlitBilinear, "Bilinear floating-point blitter is not supported for different pixel formats"},
+        {&r8.ref, &argb.ref, kBlitCopy, "Remapping between formats 63 -> 5 is not supported"},
+        {&r8.ref, &rf.ref, kBlitCopy, "Remapping between formats 63 -> 18 is not supported"},
+        {&rf.ref, &rgbaf.ref, kBlitBilinear, "Bilinear floating-point blitter is not supported for different pixel formats"},
     };
     for (const Case& c : cases)
     {
@@ -234,7 +234,7 @@ TEST(ImageOperations, CopyAndScaleRows)
     Pixels big(4, 4, kTexFormatARGB32), small(2, 2, kTexFormatARGB32);
     for (size_t i = 0; i < big.bytes.size(); ++i)
         big.bytes[i] = static_cast<uint8_t>(i);
-    BlitImageRemap(big.ref, small.ref, kImageBlitCopy);
+    BlitImageRemap(big.ref, small.ref, kBlitCopy);
     EXPECT_EQ(std::vector<uint8_t>(small.bytes.begin(), small.bytes.begin() + 8),
         std::vector<uint8_t>(big.bytes.begin(), big.bytes.begin() + 8));
     EXPECT_EQ(small.bytes[8], big.bytes[16]);
@@ -242,7 +242,7 @@ TEST(ImageOperations, CopyAndScaleRows)
     // Point 4 -> 2 samples pixels 1 and 3.
     Pixels row4(4, 1, kTexFormatAlpha8), row2(2, 1, kTexFormatAlpha8);
     row4.bytes = {10, 20, 30, 40};
-    BlitImageRemap(row4.ref, row2.ref, kImageBlitPoint);
+    BlitImageRemap(row4.ref, row2.ref, kBlitPoint);
     EXPECT_EQ(row2.bytes, (std::vector<uint8_t>{20, 40}));
 
     // Bilinear 2 -> 3: first, average, second, for each scaler family.
@@ -262,29 +262,29 @@ TEST(ImageOperations, CopyAndScaleRows)
         Pixels s(2, 1, c.format), d(3, 1, c.format);
         s.bytes = c.source;
         s.ref = ImageRef(2, 1, static_cast<int>(c.source.size()), c.format, s.bytes.data());
-        BlitImageRemap(s.ref, d.ref, kImageBlitBilinear);
+        BlitImageRemap(s.ref, d.ref, kBlitBilinear);
         EXPECT_EQ(d.bytes, c.expected) << "format " << c.format;
     }
 
     // Scaling with a conversion on the way: 3-byte source to a 4-byte destination.
     Pixels rgb(2, 2, kTexFormatRGB24), argb(1, 1, kTexFormatARGB32);
     rgb.bytes = {0, 0, 0, 100, 100, 100, 200, 200, 200, 100, 100, 100};
-    BlitImageRemap(rgb.ref, argb.ref, kImageBlitBilinear);
+    BlitImageRemap(rgb.ref, argb.ref, kBlitBilinear);
     EXPECT_EQ(argb.bytes, (std::vector<uint8_t>{255, 100, 100, 100}));
 
     // Float bilinear, and an integer image scaled into a float one through a temporary image.
     Pixels f2(2, 1, kTexFormatRFloat), f3(3, 1, kTexFormatRFloat);
     f2.SetF32(0, 0.0f);
     f2.SetF32(1, 1.0f);
-    BlitImageRemap(f2.ref, f3.ref, kImageBlitPoint); // float images always scale bilinearly
+    BlitImageRemap(f2.ref, f3.ref, kBlitPoint); // float images always scale bilinearly
     EXPECT_FLOAT_EQ(f3.F32(1), 0.5f);
     Pixels a2(2, 1, kTexFormatARGB32);
     a2.bytes = {0, 0, 0, 0, 0, 255, 0, 0};
-    BlitImageRemap(a2.ref, f3.ref, kImageBlitBilinear);
+    BlitImageRemap(a2.ref, f3.ref, kBlitBilinear);
     EXPECT_FLOAT_EQ(f3.F32(2), 1.0f);
     EXPECT_FLOAT_EQ(f3.F32(1), 0.5f);
     Pixels back(1, 1, kTexFormatARGB32);
-    BlitImageRemap(f3.ref, back.ref, kImageBlitBilinear);
+    BlitImageRemap(f3.ref, back.ref, kBlitBilinear);
     EXPECT_EQ(back.bytes[1], 128);
 }
 
@@ -295,7 +295,7 @@ TEST(ImageOperations, WideImagesStepIn64Bits)
     Pixels s(width, 1, kTexFormatAlpha8), d(2, 1, kTexFormatAlpha8);
     s.bytes[17500] = 7;
     s.bytes[52500] = 99;
-    BlitImageRemap(s.ref, d.ref, kImageBlitPoint);
+    BlitImageRemap(s.ref, d.ref, kBlitPoint);
     EXPECT_EQ(d.bytes[1], 99);
     EXPECT_EQ(d.bytes[0], 7);
 }
@@ -343,7 +343,7 @@ TEST(ImageOperations, BlitAtAndFlips)
     EXPECT_EQ(destination.bytes, (std::vector<uint8_t>{0, 0, 0, 3, 4, 0, 7, 8, 0}));
 
     Pixels flipped(4, 2, kTexFormatAlpha8);
-    BlitImageFlippedY(source.ref, flipped.ref, kImageBlitCopy);
+    BlitImageFlippedY(source.ref, flipped.ref, kBlitCopy);
     EXPECT_EQ(flipped.bytes, (std::vector<uint8_t>{5, 6, 7, 8, 1, 2, 3, 4}));
     Pixels at(2, 1, kTexFormatAlpha8);
     BlitImageAtFlippedY(source.ref, at.ref, -1, 0);
@@ -365,9 +365,9 @@ TEST(ImageOperations, EmptyImagesAreLeftAlone)
 {
     Pixels d(2, 2, kTexFormatARGB32);
     ImageRef empty(0, 0, 0, kTexFormatARGB32, nullptr), noData(2, 2, 8, kTexFormatARGB32, nullptr);
-    BlitImageRemap(empty, d.ref, kImageBlitBilinear);
-    BlitImageRemap(noData, d.ref, kImageBlitPoint);
-    BlitImageRemap(d.ref, empty, kImageBlitCopy);
+    BlitImageRemap(empty, d.ref, kBlitBilinear);
+    BlitImageRemap(noData, d.ref, kBlitPoint);
+    BlitImageRemap(d.ref, empty, kBlitCopy);
     BlitImageAt(noData, d.ref, 0, 0);
     ClearImage(empty, ColorRGBA32(1, 2, 3, 4), 3);
     FlipImageYRows(noData);
