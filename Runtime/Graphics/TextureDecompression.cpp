@@ -58,6 +58,13 @@ bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 constexpr int kAstcEdges[6] = {4, 5, 6, 8, 10, 12};
 }
 
+int32_t GetDecompressedFormat(int32_t sourceFormat, int32_t destinationFormat)
+{
+    using namespace TextureDecompressionDetail;
+    const Decoder decoder = DecoderOf(sourceFormat);
+    return decoder == kNoDecoder ? 0 : OutputFormat(decoder, destinationFormat);
+}
+
 bool DecompressTextureData(int32_t sourceFormat, int32_t destinationFormat, int32_t width, int32_t height,
     const void* source, size_t sourceSize, int32_t destinationWidth, int32_t destinationHeight, void* destination)
 {

@@ -17,6 +17,11 @@ bool DecompressTextureData(int32_t sourceFormat, int32_t destinationFormat, int3
 bool DecompressTextureData(int32_t sourceFormat, int32_t destinationFormat, int32_t width, int32_t height, int mipLevel,
     const void* source, size_t sourceSize, int32_t destinationWidth, int32_t destinationHeight, void* destination);
 
+// The pixel format DecompressTextureData writes for the pair: kTexFormatRGBA32, or
+// kTexFormatRGB565 / kTexFormatRGBA4444 for the ETC paths that offer them; 0 when the source has
+// no decoder or nothing would be written.
+int32_t GetDecompressedFormat(int32_t sourceFormat, int32_t destinationFormat);
+
 // Prints the console line announcing that textures of the format are decoded before upload.
 void PrintDecompressionWarning(int32_t format);
 

@@ -500,8 +500,19 @@ bool ConvertGfxFormatImage(GfxFormat sourceFormat, const void* source, size_t so
     const int32_t sourceTexture = GetTextureFormatFromGfxFormat(sourceFormat);
     const int32_t destinationTexture = GetTextureFormatFromGfxFormat(destinationFormat);
     if (IsCompressedFormat(sourceFormat))
+    {
+        // The decoders write their own pixel format whatever the destination is; a destination
+        // of another layout would be overrun.
+        const int32_t written = GetDecompressedFormat(sourceTexture, destinationTexture);
+        if (written != 0 && written != destinationTexture)
+        {
+            ErrorString(Format("Cannot decompress graphics format %u into graphics format %u",
+                static_cast<uint32_t>(sourceFormat), static_cast<uint32_t>(destinationFormat)));
+            return false;
+        }
         return DecompressTextureData(sourceTexture, destinationTexture, width, height, source, sourceSize, width, height,
             destination);
+    }
     if (width <= 0 || height <= 0 || depth <= 0 || source == nullptr || destination == nullptr)
         return false;
     const size_t sourceLevel = ComputeGfxFormatLevelSize(width, height, sourceFormat);

@@ -1,0 +1,200 @@
+// Test-only OpenGL ES 3 context on Mesa's surfaceless EGL platform (software rasteriser), loaded
+// at run time so that tests can skip when no EGL display opens. It uploads compressed texture
+// data and reads back what the driver samples, one texel per pixel.
+#pragma once
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace SurfacelessGL
+{
+#define ONDREL_TEST_GL_FUNCTIONS(X)                                                                    \
+    X(PFNGLGENTEXTURESPROC, glGenTextures) X(PFNGLBINDTEXTUREPROC, glBindTexture)                      \
+    X(PFNGLDELETETEXTURESPROC, glDeleteTextures) X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D) \
+    X(PFNGLTEXIMAGE2DPROC, glTexImage2D) X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                    \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers) X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)      \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                               \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                           \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus) X(PFNGLCREATESHADERPROC, glCreateShader) \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource) X(PFNGLCOMPILESHADERPROC, glCompileShader)                \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv) X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                  \
+    X(PFNGLATTACHSHADERPROC, glAttachShader) X(PFNGLLINKPROGRAMPROC, glLinkProgram)                    \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv) X(PFNGLUSEPROGRAMPROC, glUseProgram)                      \
+    X(PFNGLVIEWPORTPROC, glViewport) X(PFNGLDRAWARRAYSPROC, glDrawArrays)                              \
+    X(PFNGLREADPIXELSPROC, glReadPixels) X(PFNGLGETERRORPROC, glGetError)                              \
+    X(PFNGLGETSTRINGPROC, glGetString) X(PFNGLPIXELSTOREIPROC, glPixelStorei)
+
+class Context
+{
+public:
+    Context()
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        m_Library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!m_Library)
+        {
+            m_Reason = "libEGL.so.1 cannot be loaded";
+            return;
+        }
+        auto getProc = reinterpret_cast<PFNEGLGETPROCADDRESSPROC>(dlsym(m_Library, "eglGetProcAddress"));
+        auto getDisplay = getProc ? reinterpret_cast<PFNEGLGETPLATFORMDISPLAYPROC>(getProc("eglGetPlatformDisplay")) : nullptr;
+        m_Initialize = getProc ? reinterpret_cast<PFNEGLINITIALIZEPROC>(getProc("eglInitialize")) : nullptr;
+        auto bindApi = getProc ? reinterpret_cast<PFNEGLBINDAPIPROC>(getProc("eglBindAPI")) : nullptr;
+        auto createContext = getProc ? reinterpret_cast<PFNEGLCREATECONTEXTPROC>(getProc("eglCreateContext")) : nullptr;
+        auto makeCurrent = getProc ? reinterpret_cast<PFNEGLMAKECURRENTPROC>(getProc("eglMakeCurrent")) : nullptr;
+        m_Terminate = getProc ? reinterpret_cast<PFNEGLTERMINATEPROC>(getProc("eglTerminate")) : nullptr;
+        m_DestroyContext = getProc ? reinterpret_cast<PFNEGLDESTROYCONTEXTPROC>(getProc("eglDestroyContext")) : nullptr;
+        m_MakeCurrent = makeCurrent;
+        if (!getDisplay || !m_Initialize || !bindApi || !createContext || !makeCurrent)
+        {
+            m_Reason = "EGL entry points are missing";
+            return;
+        }
+        m_Display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        EGLint major = 0, minor = 0;
+        if (m_Display == EGL_NO_DISPLAY || !m_Initialize(m_Display, &major, &minor))
+        {
+            m_Reason = "no surfaceless EGL display";
+            m_Display = EGL_NO_DISPLAY;
+            return;
+        }
+        bindApi(EGL_OPENGL_ES_API);
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+        m_Context = createContext(m_Display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+        if (m_Context == EGL_NO_CONTEXT || !makeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context))
+        {
+            m_Reason = "no OpenGL ES 3 context";
+            return;
+        }
+        bool complete = true;
+#define ONDREL_LOAD(type, name)                                                 \
+    name = reinterpret_cast<type>(getProc(#name));                              \
+    complete = complete && name != nullptr;
+        ONDREL_TEST_GL_FUNCTIONS(ONDREL_LOAD)
+#undef ONDREL_LOAD
+        if (!complete || !BuildProgram())
+        {
+            m_Reason = "OpenGL ES entry points or the sampling program are missing";
+            return;
+        }
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        m_Extensions = extensions ? extensions : "";
+        m_Ready = true;
+    }
+    ~Context()
+    {
+        if (m_Context != EGL_NO_CONTEXT && m_DestroyContext)
+        {
+            m_MakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            m_DestroyContext(m_Display, m_Context);
+        }
+        if (m_Display != EGL_NO_DISPLAY && m_Terminate)
+            m_Terminate(m_Display);
+        // The library stays loaded: drivers do not expect to be unloaded.
+    }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    bool IsReady() const { return m_Ready; }
+    const std::string& Reason() const { return m_Reason; }
+    bool HasExtension(const char* name) const { return m_Extensions.find(name) != std::string::npos; }
+
+    // Uploads width x height pixels of compressed data and returns what the driver samples at
+    // each texel, as 8-bit RGBA rows from row 0 of the data; empty when the upload fails.
+    std::vector<uint8_t> Sample(GLenum internalFormat, int width, int height, const std::vector<uint8_t>& data)
+    {
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+        GLuint textures[2];
+        glGenTextures(2, textures);
+        glBindTexture(GL_TEXTURE_2D, textures[0]);
+        glCompressedTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, static_cast<GLsizei>(data.size()),
+            data.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        const bool uploaded = glGetError() == GL_NO_ERROR;
+        glBindTexture(GL_TEXTURE_2D, textures[1]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        GLuint framebuffer;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
+        std::vector<uint8_t> pixels;
+        if (uploaded && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        {
+            glBindTexture(GL_TEXTURE_2D, textures[0]);
+            glUseProgram(m_Program);
+            glViewport(0, 0, width, height);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            pixels.resize(static_cast<size_t>(width) * height * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            if (glGetError() != GL_NO_ERROR)
+                pixels.clear();
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(2, textures);
+        return pixels;
+    }
+
+private:
+    bool BuildProgram()
+    {
+        static const char* kVertex = "#version 300 es\n"
+                                     "void main() {\n"
+                                     "  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);\n"
+                                     "  gl_Position = vec4(p, 0.0, 1.0);\n"
+                                     "}\n";
+        static const char* kFragment = "#version 300 es\n"
+                                       "precision highp float;\n"
+                                       "uniform highp sampler2D source;\n"
+                                       "out vec4 colour;\n"
+                                       "void main() { colour = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }\n";
+        const GLuint vertex = Compile(GL_VERTEX_SHADER, kVertex), fragment = Compile(GL_FRAGMENT_SHADER, kFragment);
+        if (!vertex || !fragment)
+            return false;
+        m_Program = glCreateProgram();
+        glAttachShader(m_Program, vertex);
+        glAttachShader(m_Program, fragment);
+        glLinkProgram(m_Program);
+        GLint linked = 0;
+        glGetProgramiv(m_Program, GL_LINK_STATUS, &linked);
+        return linked != 0;
+    }
+    GLuint Compile(GLenum kind, const char* text)
+    {
+        const GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        GLint compiled = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        return compiled ? shader : 0;
+    }
+
+#define ONDREL_DECLARE(type, name) type name = nullptr;
+    ONDREL_TEST_GL_FUNCTIONS(ONDREL_DECLARE)
+#undef ONDREL_DECLARE
+
+    void* m_Library = nullptr;
+    PFNEGLINITIALIZEPROC m_Initialize = nullptr;
+    PFNEGLTERMINATEPROC m_Terminate = nullptr;
+    PFNEGLDESTROYCONTEXTPROC m_DestroyContext = nullptr;
+    PFNEGLMAKECURRENTPROC m_MakeCurrent = nullptr;
+    EGLDisplay m_Display = EGL_NO_DISPLAY;
+    EGLContext m_Context = EGL_NO_CONTEXT;
+    GLuint m_Program = 0;
+    bool m_Ready = false;
+    std::string m_Reason;
+    std::string m_Extensions;
+};
+#undef ONDREL_TEST_GL_FUNCTIONS
+}
