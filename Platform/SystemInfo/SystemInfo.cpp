@@ -21,7 +21,7 @@ std::string GetHardwareMachine()
 uint64_t GetPhysicalMemoryBytes()
 {
     const long long profileMB = GetDeviceProfile().memoryMB;
-    if (profileMB > 0)
+    if (profileMB >= 0)
         return static_cast<uint64_t>(profileMB) << 20;
     struct sysinfo info;
     if (sysinfo(&info) != 0)

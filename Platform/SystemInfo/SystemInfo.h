@@ -9,7 +9,7 @@
 
 /// The "hw.machine" answer: the profile's model (by default `uname -m`).
 std::string GetHardwareMachine();
-/// Physical memory in bytes: the profile's size, else `sysinfo`'s total; 0 when unknown.
+/// Physical memory in bytes: the profile's size (which may be 0), else `sysinfo`'s total; 0 when unknown.
 uint64_t GetPhysicalMemoryBytes();
 /// The hardware processor count: the profile's, else the online processor count.
 int GetHardwareProcessorCount();

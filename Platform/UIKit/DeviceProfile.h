@@ -35,7 +35,7 @@ struct DeviceProfile
     bool wideColorDisplay = false;
     bool hasLanguages = false; // false: the languages come from LANG
     std::vector<std::string> languages;
-    long long memoryMB = 0;  // 0: the system's
+    long long memoryMB = -1; // -1: the system's
     int processorCount = 0;  // 0: the system's
     int reachability = -1;   // -1: from the network interfaces; else 0 none, 1 cellular, 2 wifi
     bool metal = false;

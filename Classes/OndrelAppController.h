@@ -1,0 +1,185 @@
+// The application delegate of the shell: it turns the system's application events into the
+// engine's start-up in two halves (without graphics at launch, with graphics, the first scene
+// and the display link at the first activation), its focus, pause and resume, memory warnings
+// and termination, and it drives one engine frame per display-link tick. The engine is reached
+// only through the EngineEntryPoints the shell was given. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Platform/EGL/EAGLContext.h"
+#include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSObject.h"
+#include "Platform/Metal/MTLDevice.h"
+#include "Platform/QuartzCore/DisplayLink.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIView.h"
+
+class EngineEntryPoints;
+
+/// Rendering-interface ids.
+enum OndrelRenderingAPI : int
+{
+    apiNone = 0,
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+
+class OndrelAppController : public UIApplicationDelegate
+{
+public:
+    const char* ClassName() const override { return "OndrelAppController"; }
+
+    /// A new controller of class T, initialised (the platform's alloc + init).
+    template<class T>
+    static NSRef<UIApplicationDelegate> Create()
+    {
+        NSRef<T> controller = MakeNSRef<T>();
+        controller->Init();
+        return controller;
+    }
+    /// Becomes the one AppController and refuses the deprecated overrides.
+    void Init();
+
+    // The system's application events.
+    bool ApplicationWillFinishLaunching(UIApplication* application, const PropertyListValue& options) override;
+    bool ApplicationDidFinishLaunching(UIApplication* application, const PropertyListValue& options) override;
+    void ApplicationDidBecomeActive(UIApplication* application) override;
+    void ApplicationWillResignActive(UIApplication* application) override;
+    void ApplicationDidEnterBackground(UIApplication* application) override;
+    void ApplicationWillEnterForeground(UIApplication* application) override;
+    void ApplicationDidReceiveMemoryWarning(UIApplication* application) override;
+    void ApplicationWillTerminate(UIApplication* application) override;
+    void ApplicationDidReceiveLocalNotification(UIApplication* application, UILocalNotification* notification) override;
+    bool ApplicationOpenURL(UIApplication* application, const PropertyListValue& url, const PropertyListValue& sourceApplication,
+        const PropertyListValue& annotation) override;
+    uint64_t ApplicationSupportedInterfaceOrientationsForWindow(UIApplication* application, UIWindow* window) override;
+    void ApplicationWillChangeStatusBarOrientation(UIApplication* application, int64_t orientation, double duration) override;
+
+    /// The second start-up half, run once on a later run-loop turn after the first activation.
+    void StartOndrel(UIApplication* application);
+    /// Takes the snapshot view down on the main queue, if there is one.
+    void RemoveSnapshotView();
+    /// Hooks for subclasses: before the start, and when graphics are ready to attach a render delegate.
+    virtual void PreStartOndrel() {}
+    virtual void ShouldAttachRenderDelegate() {}
+
+    bool Paused() const;
+    void SetPaused(bool paused);
+
+    // Frame driving and the rendering interface.
+    void SelectRenderingAPI();
+    /// The selected interface; reported when asked before the selection.
+    int RenderingAPI() const;
+    void CreateDisplayLink();
+    void DestroyDisplayLink();
+    /// One display-link tick: the link pauses, the frame and the input run (unless resigned), it resumes.
+    void RepaintDisplayLink();
+    /// One frame, unless the player is paused.
+    void Repaint();
+    /// Lets the system deliver the input already queued, when the game runs at full rate.
+    void ProcessTouchEvents();
+    void CallbackGfxInited();
+    void CallbackPresent(const void* frameStatistics);
+    void CallbackFramerateChange(int framesPerSecond);
+
+    // The views, displays, keyboard and video this controller drives. Those subsystems override
+    // these; until then each does the least the start-up needs.
+    /// The engine's root view: a plain view of the screen's size.
+    virtual NSRef<UIView> CreateOndrelView();
+    /// The view hierarchy under the window: the root view becomes the window's root.
+    virtual void CreateUI();
+    /// Marks the engine started and draws the first frame.
+    virtual void ShowGameUI();
+    /// The view laid over the root view while inactive: none.
+    virtual NSRef<UIView> CreateSnapshotView() { return nullptr; }
+    virtual void CheckOrientationRequest() {}
+    virtual void RecreateRenderingSurfaceIfNeeded() {}
+    virtual void InitializeRenderingViewForAPI(int api) {}
+    virtual void InitializeDisplayManager() {}
+    virtual void UpdateDisplayListInOndrel() {}
+    virtual void InitializeKeyboardDelegate() {}
+    virtual bool IsFullScreenVideoPlaying() { return false; }
+    virtual void TryResumeFullScreenVideo() {}
+    /// Graphics are ready: the surface code of the interface first, then (after the render
+    /// delegate is attached) the delegate's main-display call, the view's surface and capture.
+    virtual void InitializeRenderingSurfaceCode(int api) {}
+    virtual void MainDisplayRenderingReady() {}
+    virtual void PresentMainDisplay(const void* frameStatistics) {}
+    /// The context the main display's surface renders with: the main context under OpenGL ES.
+    virtual EAGLContext* MainDisplaySurfaceContext();
+
+    UIView* OndrelView() const { return _ondrelView.Get(); }
+    UIWindow* Window() const { return _window.Get(); }
+    void SetWindow(UIWindow*) {} // the controller makes its own window during launch
+    UIView* RootView() const { return _rootView.Get(); }
+    UIViewController* RootViewController() const { return _rootController.Get(); }
+    CADisplayLink* OndrelDisplayLink() const { return _displayLink.Get(); }
+    UIView* SnapshotView() const { return _snapshotView.Get(); }
+    int64_t InterfaceOrientation() const { return _curOrientation; }
+    NSObject* RenderDelegate() const { return _renderDelegate.Get(); }
+    void SetRenderDelegate(NSObject* delegate) { _renderDelegate = NSRef<NSObject>(delegate); }
+    const std::function<void()>& QuitHandler() const { return _quitHandler; }
+    void SetQuitHandler(std::function<void()> handler) { _quitHandler = std::move(handler); }
+
+protected:
+    NSRef<UIView> _ondrelView;
+    NSRef<CADisplayLink> _displayLink;
+    NSRef<UIWindow> _window;
+    NSRef<UIView> _rootView;
+    NSRef<UIViewController> _rootController;
+    NSRef<UIView> _snapshotView;
+    NSRef<NSObject> _mainDisplay;
+    NSRef<UIViewController> _viewControllerForOrientation[5];
+    int64_t _curOrientation = 1;
+    NSRef<UIViewController> _secondaryAutorotatingViewController;
+    NSRef<NSObject> _renderDelegate;
+    std::function<void()> _quitHandler;
+};
+
+// Process-wide shell state (main thread).
+extern OndrelAppController* AppController;
+extern bool isEngineStarted;
+extern bool didResignActive;
+extern bool wasPausedAtResign;
+extern bool startScheduled;
+extern int64_t statusBarOrientationMask;
+/// The engine was cleaned up (by termination or a quit during a frame): nothing reaches it any more.
+extern bool isEngineCleanedUp;
+extern bool gfxInitialized;
+extern bool repaintWithoutPresent;
+
+/// The engine the shell drives; the shell runs without one (an idle stand-in) until it is set.
+void SetShellEngine(EngineEntryPoints* engine);
+EngineEntryPoints& ShellEngine();
+/// Clears the process-wide shell state, as in a new process (tests).
+void ResetShellState();
+
+// The shell's functions for the rest of the shell and, through ShellInterface, the engine.
+void PostAppControllerNotification(const std::string& name, const PropertyListValue& userInfo);
+void PostRootViewControllerNotification(const std::string& name);
+UIViewController* GetRootViewController();
+UIView* GetOndrelView();
+void QuitApplication();
+void DestroyAppDisplayLink();
+void RepaintFrame();
+void NotifyGfxInited();
+void NotifyPresent(const void* frameStatistics);
+void NotifyFramerateChange(int framesPerSecond);
+int OndrelSelectedRenderingAPI();
+NSBundle* GetMetalBundle();
+MTLDevice* GetMetalDevice();
+EAGLContext* GetEAGLContext();
+/// Fills the engine's ShellInterface table with the functions above.
+void InstallShellInterface();
+/// The game runs at the screen's full rate on a multi-processor device: the input pump runs.
+bool IsFullRateFrameDriving();
+/// Forgets the selected interface, its objects and the pump's mode (tests).
+void ResetShellRenderingState();
+
+/// Notifications posted with the controller as sender.
+inline constexpr const char* kOndrelDidReceiveLocalNotification = "kOndrelDidReceiveLocalNotification";
+inline constexpr const char* kOndrelOnOpenURL = "kOndrelOnOpenURL";

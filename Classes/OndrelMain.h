@@ -1,0 +1,31 @@
+// The shell's entry: main's fixed sequence of steps up to UIApplicationMain, and the launcher
+// that reads the Linux stand-in's own options before it. Main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class EngineEntryPoints;
+
+/// main's steps: start-up clock, autorelease pool, shell set-up, runtime with the command line,
+/// module registration, the registration line on the system log, features, SIGPIPE ignored,
+/// UIApplicationMain with "OndrelAppController". Answers 0.
+int OndrelMain(int argc, char** argv);
+
+/// An option of the launcher ("--name" or "--name VALUE"), removed before main's steps.
+struct LauncherOption
+{
+    std::string name;      // with the leading "--"
+    std::string valueName; // empty for an option without a value
+    std::string help;
+    /// Takes the value (empty without one); false, with the reason, for a bad value.
+    std::function<bool(const std::string& value, std::string& error)> apply;
+};
+/// Adds an option (other subsystems add theirs); a later one under the same name replaces it.
+void RegisterLauncherOption(const LauncherOption& option);
+
+/// brelloq [--bundle DIR] [--headless | --window] [--frames N] [--benchmark] [--events FILE]
+///         [--device FILE] [--home DIR] [engine options...]
+/// Unknown "--" options and a missing bundle folder print the usage on standard error and answer
+/// 2 before any step runs. `engine` null: the shell runs without an engine (see AbsentEngine.h).
+int OndrelLauncherMain(int argc, char** argv, EngineEntryPoints* engine);

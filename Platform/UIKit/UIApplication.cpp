@@ -1,0 +1,256 @@
+#include "Platform/UIKit/UIApplication.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/NSRunLoop.h"
+#include "Platform/QuartzCore/DisplayLink.h"
+#include "Platform/UIKit/DeviceProfile.h"
+#include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIView.h"
+#include "Platform/UIKit/X11Window.h"
+
+const char* const UIApplicationLaunchOptionsLocalNotificationKey = "UIApplicationLaunchOptionsLocalNotificationKey";
+
+namespace
+{
+UIApplication* g_SharedApplication = nullptr;
+uint64_t g_TotalFrameCount = 0;
+UIApplicationLaunchConfiguration g_NextLaunchConfiguration;
+
+std::map<std::string, UIApplicationDelegateFactory>& DelegateClassRegistry()
+{
+    static std::map<std::string, UIApplicationDelegateFactory> registry;
+    return registry;
+}
+
+// "-" in a script stands for a nil argument.
+PropertyListValue ScriptArgument(const std::vector<std::string>& args, size_t index)
+{
+    if (index >= args.size() || args[index] == "-")
+        return PropertyListValue();
+    return PropertyListValue::String(args[index]);
+}
+
+void WithApplication(void (UIApplication::*send)())
+{
+    if (UIApplication* application = UIApplication::SharedApplication())
+        (application->*send)();
+}
+} // namespace
+
+void RegisterApplicationDelegateClass(const std::string& name, UIApplicationDelegateFactory factory)
+{
+    DelegateClassRegistry()[name] = factory;
+}
+
+UIApplicationDelegateFactory FindApplicationDelegateClass(const std::string& name)
+{
+    auto it = DelegateClassRegistry().find(name);
+    return it == DelegateClassRegistry().end() ? nullptr : it->second;
+}
+
+void SetApplicationLaunchConfiguration(const UIApplicationLaunchConfiguration& configuration)
+{
+    g_NextLaunchConfiguration = configuration;
+}
+
+UIApplication::UIApplication() = default;
+UIApplication::~UIApplication() = default;
+
+UIApplication* UIApplication::SharedApplication()
+{
+    return g_SharedApplication;
+}
+
+void UIApplication::RegisterScriptVerbs()
+{
+    RegisterEventScriptVerb("resign", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendWillResignActive); });
+    RegisterEventScriptVerb("active", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendDidBecomeActive); });
+    RegisterEventScriptVerb("background", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendDidEnterBackground); });
+    RegisterEventScriptVerb("foreground", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendWillEnterForeground); });
+    RegisterEventScriptVerb("memory-warning", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendMemoryWarning); });
+    RegisterEventScriptVerb("terminate", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::Terminate); });
+    RegisterEventScriptVerb("open-url", 1, 3, [](const std::vector<std::string>& args) {
+        if (UIApplication* application = UIApplication::SharedApplication())
+            application->SendOpenURL(ScriptArgument(args, 0), ScriptArgument(args, 1), ScriptArgument(args, 2));
+    });
+    RegisterEventScriptVerb("local-notification", 0, 1, [](const std::vector<std::string>& args) {
+        if (UIApplication* application = UIApplication::SharedApplication())
+            application->SendLocalNotification(args.empty() ? std::string() : args[0]);
+    });
+}
+
+void UIApplication::SendWillResignActive()
+{
+    m_State = UIApplicationStateInactive;
+    m_Delegate->ApplicationWillResignActive(this);
+}
+
+void UIApplication::SendDidBecomeActive()
+{
+    m_State = UIApplicationStateActive;
+    m_Delegate->ApplicationDidBecomeActive(this);
+}
+
+void UIApplication::SendDidEnterBackground()
+{
+    m_State = UIApplicationStateBackground;
+    m_Delegate->ApplicationDidEnterBackground(this);
+}
+
+void UIApplication::SendWillEnterForeground()
+{
+    m_State = UIApplicationStateInactive;
+    m_Delegate->ApplicationWillEnterForeground(this);
+}
+
+void UIApplication::SendMemoryWarning()
+{
+    m_Delegate->ApplicationDidReceiveMemoryWarning(this);
+}
+
+void UIApplication::SendOpenURL(const PropertyListValue& url, const PropertyListValue& sourceApplication, const PropertyListValue& annotation)
+{
+    m_Delegate->ApplicationOpenURL(this, url, sourceApplication, annotation);
+}
+
+void UIApplication::SendLocalNotification(const std::string& alertBody)
+{
+    NSRef<UILocalNotification> notification = MakeNSRef<UILocalNotification>();
+    notification->alertBody = alertBody;
+    m_Delegate->ApplicationDidReceiveLocalNotification(this, notification.Get());
+}
+
+void UIApplication::Terminate()
+{
+    if (m_Terminated)
+        return;
+    m_Terminated = true;
+    if (m_State == UIApplicationStateActive)
+        SendWillResignActive();
+    if (m_State != UIApplicationStateBackground)
+        SendDidEnterBackground();
+    m_Delegate->ApplicationWillTerminate(this);
+    NSRunLoop::Main().Stop();
+}
+
+void UIApplication::NoteWindowCreated(UIWindow*)
+{
+    if (!m_Configuration.window || m_Window)
+        return;
+    const DeviceProfile& profile = GetDeviceProfile();
+    m_Window = std::make_unique<X11Window>();
+    std::string error;
+    if (!m_Window->Open(profile.screenWidth, profile.screenHeight, "brelloq", error))
+    {
+        NSLog("The window could not be shown: %s", error.c_str());
+        m_Window.reset();
+        return;
+    }
+    NSRunLoop::Main().AddInputSource(X11Window::ConnectionFd(), [this] {
+        if (m_Window && m_Window->ProcessEvents())
+            Terminate();
+    });
+}
+
+void UIApplication::DeliverEvent(const ScriptEvent& event)
+{
+    if (m_Terminated)
+        return;
+    if (const EventScriptHandler* handler = FindEventScriptVerb(event.verb))
+        (*handler)(event.args);
+}
+
+void UIApplication::DeliverFrameEvents()
+{
+    while (m_NextFrameEvent < m_FrameEvents.size() && m_FrameEvents[m_NextFrameEvent].frame <= m_FrameCount)
+        DeliverEvent(m_FrameEvents[m_NextFrameEvent++]);
+    if (m_Configuration.frameLimit >= 0 && m_FrameCount >= static_cast<uint64_t>(m_Configuration.frameLimit))
+        Terminate();
+}
+
+uint64_t UIApplication::TotalFrameCount()
+{
+    return g_TotalFrameCount;
+}
+
+void UIApplication::AfterTick()
+{
+    ++m_FrameCount;
+    ++g_TotalFrameCount;
+    DeliverFrameEvents();
+}
+
+int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
+{
+    const UIApplicationDelegateFactory factory = delegateClassName ? FindApplicationDelegateClass(delegateClassName) : nullptr;
+    if (factory == nullptr)
+    {
+        NSLog("Unable to instantiate the UIApplication delegate instance. No class named %s is loaded.", delegateClassName ? delegateClassName : "(null)");
+        return 1;
+    }
+    NSRunLoop& loop = NSRunLoop::Main();
+    loop.Reset();
+    NSRef<UIApplication> application = NSRef<UIApplication>::Adopt(new UIApplication());
+    application->m_Configuration = g_NextLaunchConfiguration;
+    g_NextLaunchConfiguration = UIApplicationLaunchConfiguration();
+    const UIApplicationLaunchConfiguration& configuration = application->m_Configuration;
+    loop.SetClock(configuration.virtualClock ? NSRunLoop::Clock::kVirtual : NSRunLoop::Clock::kMonotonic);
+    if (configuration.window)
+    {
+        std::string error;
+        if (!X11Window::OpenSharedDisplay(error))
+        {
+            NSLog("The window could not be shown: %s", error.c_str());
+            return 1;
+        }
+    }
+    g_SharedApplication = application.Get();
+    int status = 0;
+    {
+        NSAutoreleasePool launchPool;
+        application->m_Delegate = factory();
+        UIApplicationDelegate* delegate = application->m_Delegate.Get();
+
+        // Scripted events: frame events after each tick, timed ones from timers.
+        for (const ScriptEvent& event : configuration.events)
+        {
+            if (event.trigger == ScriptEvent::Trigger::kFrame)
+                application->m_FrameEvents.push_back(event);
+        }
+        std::stable_sort(application->m_FrameEvents.begin(), application->m_FrameEvents.end(),
+            [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+        UIApplication* app = application.Get();
+        CADisplayLink::SetTickObserver([app] { app->AfterTick(); });
+        for (const ScriptEvent& event : configuration.events)
+            if (event.trigger == ScriptEvent::Trigger::kTime)
+                loop.AddTimer(event.seconds, false, [app, event] { app->DeliverEvent(event); }, NSRunLoopCommonModes);
+        for (int signal : {SIGINT, SIGTERM})
+            loop.AddSignalHandler(signal, [app](int) { app->Terminate(); });
+
+        delegate->ApplicationWillFinishLaunching(app, configuration.launchOptions);
+        delegate->ApplicationDidFinishLaunching(app, configuration.launchOptions);
+        app->SendDidBecomeActive();
+        app->DeliverFrameEvents();
+    }
+    while (!loop.IsStopped())
+    {
+        NSAutoreleasePool pool;
+        loop.RunOnce(NSDefaultRunLoopMode, std::numeric_limits<double>::infinity());
+    }
+    {
+        NSAutoreleasePool teardownPool;
+        CADisplayLink::SetTickObserver(nullptr);
+        loop.Reset();
+        application->m_Window.reset();
+        X11Window::CloseSharedDisplay();
+        application->m_Delegate.Reset();
+        g_SharedApplication = nullptr;
+    }
+    return status;
+}

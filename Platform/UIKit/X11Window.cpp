@@ -1,0 +1,114 @@
+#include "Platform/UIKit/X11Window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+
+namespace
+{
+Display* g_X11Display = nullptr;
+}
+
+bool X11Window::OpenSharedDisplay(std::string& error)
+{
+    if (g_X11Display != nullptr)
+        return true;
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || name[0] == 0)
+    {
+        error = "DISPLAY is not set";
+        return false;
+    }
+    g_X11Display = XOpenDisplay(nullptr);
+    if (g_X11Display == nullptr)
+    {
+        error = std::string("cannot open the X display \"") + name + "\"";
+        return false;
+    }
+    return true;
+}
+
+void* X11Window::SharedDisplay()
+{
+    return g_X11Display;
+}
+
+void X11Window::CloseSharedDisplay()
+{
+    if (g_X11Display != nullptr)
+        XCloseDisplay(g_X11Display);
+    g_X11Display = nullptr;
+}
+
+int X11Window::ConnectionFd()
+{
+    return g_X11Display != nullptr ? ConnectionNumber(g_X11Display) : -1;
+}
+
+bool X11Window::Open(int width, int height, const char* title, std::string& error)
+{
+    if (m_Window != 0)
+        return true;
+    if (!OpenSharedDisplay(error))
+        return false;
+    Display* display = g_X11Display;
+    const int screen = DefaultScreen(display);
+    m_Window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+        BlackPixel(display, screen), BlackPixel(display, screen));
+    if (m_Window == 0)
+    {
+        error = "cannot create the window";
+        return false;
+    }
+    m_Width = width;
+    m_Height = height;
+    XStoreName(display, m_Window, title);
+    // A fixed size, as a device screen has.
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints != nullptr)
+    {
+        hints->flags = PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+        XSetWMNormalHints(display, m_Window, hints);
+        XFree(hints);
+    }
+    Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    m_DeleteAtom = deleteAtom;
+    XSetWMProtocols(display, m_Window, &deleteAtom, 1);
+    XSelectInput(display, m_Window, StructureNotifyMask | ExposureMask);
+    XMapWindow(display, m_Window);
+    XFlush(display);
+    m_CloseRequested = false;
+    return true;
+}
+
+void X11Window::Close()
+{
+    if (m_Window != 0 && g_X11Display != nullptr)
+    {
+        XDestroyWindow(g_X11Display, m_Window);
+        XFlush(g_X11Display);
+    }
+    m_Window = 0;
+}
+
+bool X11Window::ProcessEvents()
+{
+    if (g_X11Display == nullptr)
+        return m_CloseRequested;
+    while (XPending(g_X11Display) > 0)
+    {
+        XEvent event;
+        XNextEvent(g_X11Display, &event);
+        if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == m_DeleteAtom)
+            m_CloseRequested = true;
+        else if (event.type == DestroyNotify && event.xdestroywindow.window == m_Window)
+        {
+            m_CloseRequested = true;
+            m_Window = 0;
+        }
+    }
+    return m_CloseRequested;
+}

@@ -1,0 +1,40 @@
+// An X11 window that stands in for the device screen when a display is available: the process's
+// one X connection, a window of the screen's pixel size, and the window manager's close request.
+// Xlib stays inside the .cpp; callers see plain handles. Main thread only.
+#pragma once
+
+#include <string>
+
+class X11Window
+{
+public:
+    /// Opens the process's X connection (DISPLAY) once; false, with the reason, when it cannot.
+    static bool OpenSharedDisplay(std::string& error);
+    /// The connection (an Xlib Display*), or null before OpenSharedDisplay succeeded.
+    static void* SharedDisplay();
+    static void CloseSharedDisplay();
+
+    X11Window() = default;
+    ~X11Window() { Close(); }
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    /// Creates and maps a window on the shared connection.
+    bool Open(int width, int height, const char* title, std::string& error);
+    void Close();
+    bool IsOpen() const { return m_Window != 0; }
+    /// The connection's descriptor, readable when events arrive; -1 without a connection.
+    static int ConnectionFd();
+    /// Handles every queued event; true once the window was asked to close or was destroyed.
+    bool ProcessEvents();
+    unsigned long NativeWindow() const { return m_Window; }
+    int Width() const { return m_Width; }
+    int Height() const { return m_Height; }
+
+private:
+    unsigned long m_Window = 0;
+    unsigned long m_DeleteAtom = 0;
+    int m_Width = 0;
+    int m_Height = 0;
+    bool m_CloseRequested = false;
+};

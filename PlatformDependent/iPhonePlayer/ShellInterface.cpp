@@ -1,0 +1,86 @@
+#include "PlatformDependent/iPhonePlayer/ShellInterface.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+ShellInterface g_ShellInterface;
+
+// Reports an unset entry the first time it is called.
+void ReportUnsetShellEntry(std::atomic<bool>& reported, const char* name, const char* fallback)
+{
+    if (reported.exchange(true))
+        return;
+    const std::string message = std::string("The shell does not provide ") + name + "; " + fallback + ".";
+    WarningString(message.c_str());
+}
+
+#define ONDREL_SHELL_CALL(entry, fallbackText, fallback, ...)            \
+    if (g_ShellInterface.entry != nullptr)                              \
+        return g_ShellInterface.entry(__VA_ARGS__);                     \
+    static std::atomic<bool> reported{false};                           \
+    ReportUnsetShellEntry(reported, #entry, fallbackText);              \
+    fallback
+} // namespace
+
+void SetShellInterface(const ShellInterface& shell)
+{
+    g_ShellInterface = shell;
+}
+
+const ShellInterface& GetShellInterface()
+{
+    return g_ShellInterface;
+}
+
+namespace Shell
+{
+void NotifyPresent(const void* frameStatistics)
+{
+    ONDREL_SHELL_CALL(NotifyPresent, "nothing is presented", return, frameStatistics);
+}
+
+void NotifyGfxInited()
+{
+    ONDREL_SHELL_CALL(NotifyGfxInited, "nothing is told", return);
+}
+
+void NotifyFramerateChange(int framesPerSecond)
+{
+    ONDREL_SHELL_CALL(NotifyFramerateChange, "the frame rate stays as it is", return, framesPerSecond);
+}
+
+int OndrelSelectedRenderingAPI()
+{
+    ONDREL_SHELL_CALL(OndrelSelectedRenderingAPI, "no rendering interface is selected", return 0);
+}
+
+EAGLContext* GetEAGLContext()
+{
+    ONDREL_SHELL_CALL(GetEAGLContext, "there is no OpenGL ES context", return nullptr);
+}
+
+MTLDevice* GetMetalDevice()
+{
+    ONDREL_SHELL_CALL(GetMetalDevice, "there is no Metal device", return nullptr);
+}
+
+NSBundle* GetMetalBundle()
+{
+    ONDREL_SHELL_CALL(GetMetalBundle, "there is no Metal bundle", return nullptr);
+}
+
+void QuitApplication()
+{
+    ONDREL_SHELL_CALL(QuitApplication, "the process exits", std::exit(0));
+}
+
+void DestroyAppDisplayLink()
+{
+    ONDREL_SHELL_CALL(DestroyAppDisplayLink, "frames are not stopped", return);
+}
+} // namespace Shell

@@ -1,0 +1,45 @@
+// The shell functions the engine calls, as a table the shell's main fills: the engine library
+// never includes the shell. Each call goes through `Shell::`; an entry the shell has not set
+// logs once and answers its documented default, so the engine runs without a shell (tools,
+// tests). Later subsystems add their entries at the end. Main thread only.
+#pragma once
+
+class EAGLContext;
+class MTLDevice;
+class NSBundle;
+
+struct ShellInterface
+{
+    /// A frame was presented (the device's frame statistics, read-only).
+    void (*NotifyPresent)(const void* frameStatistics) = nullptr;
+    /// Graphics are ready.
+    void (*NotifyGfxInited)() = nullptr;
+    /// The player's target frame rate changed.
+    void (*NotifyFramerateChange)(int framesPerSecond) = nullptr;
+    /// 0 none, 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
+    int (*OndrelSelectedRenderingAPI)() = nullptr;
+    EAGLContext* (*GetEAGLContext)() = nullptr;
+    MTLDevice* (*GetMetalDevice)() = nullptr;
+    NSBundle* (*GetMetalBundle)() = nullptr;
+    /// The engine asks to quit: the shell's quit handler, or the end of the process.
+    void (*QuitApplication)() = nullptr;
+    /// The engine stops producing frames; the application stays alive.
+    void (*DestroyAppDisplayLink)() = nullptr;
+};
+
+/// Replaces the whole table (the shell's main, at start-up; tests).
+void SetShellInterface(const ShellInterface& shell);
+const ShellInterface& GetShellInterface();
+
+namespace Shell
+{
+void NotifyPresent(const void* frameStatistics); // default: nothing
+void NotifyGfxInited();                          // default: nothing
+void NotifyFramerateChange(int framesPerSecond); // default: nothing
+int OndrelSelectedRenderingAPI();                // default: 0
+EAGLContext* GetEAGLContext();                   // default: null
+MTLDevice* GetMetalDevice();                     // default: null
+NSBundle* GetMetalBundle();                      // default: null
+void QuitApplication();                          // default: exit(0)
+void DestroyAppDisplayLink();                    // default: nothing
+}
