@@ -185,9 +185,20 @@ constexpr size_t MinimalStoredElementSize()
     return SerializeTraits<T>::kMinimalByteSize == 0 ? 1 : SerializeTraits<T>::kMinimalByteSize;
 }
 
-/// Whether a stored element count is plausible for the bytes that remain.
+/// The least number of bytes one element takes in the streamed binary form, where every field
+/// is present: what a composite type declares as `kMinimalStreamedByteSize`, else as above.
+template<class T>
+constexpr size_t MinimalStreamedElementSize()
+{
+    if constexpr (requires { T::kMinimalStreamedByteSize; })
+        return T::kMinimalStreamedByteSize == 0 ? 1 : T::kMinimalStreamedByteSize;
+    else
+        return MinimalStoredElementSize<T>();
+}
+
+/// Whether a streamed element count is plausible for the bytes that remain.
 template<class T>
 inline bool IsStoredCountPlausible(SInt32 count, size_t bytesLeft)
 {
-    return count >= 0 && static_cast<size_t>(count) <= bytesLeft / MinimalStoredElementSize<T>();
+    return count >= 0 && static_cast<size_t>(count) <= bytesLeft / MinimalStreamedElementSize<T>();
 }

@@ -1,0 +1,231 @@
+#include "Runtime/Shaders/SerializedProgram.h"
+
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Shaders/SerializedShaderTransfer.h"
+
+using SerializedShaderTransfer::TransferAlignedArray;
+using SerializedShaderTransfer::TransferEnumAsSInt8;
+
+template<class TransferFunction>
+void ShaderBindChannel::Transfer(TransferFunction& transfer)
+{
+    TransferEnumAsSInt8(transfer, source, "source");
+    TransferEnumAsSInt8(transfer, target, "target");
+}
+
+template<class TransferFunction>
+void ParserBindChannels::Transfer(TransferFunction& transfer)
+{
+    TransferAlignedArray(transfer, m_Channels, "m_Channels");
+    // The channel list's own node is aligned as well.
+    transfer.Align();
+    transfer.Transfer(m_SourceMap, "m_SourceMap");
+}
+
+template<class TransferFunction>
+void VectorParameter::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_NameIndex, "m_NameIndex");
+    transfer.Transfer(m_Index, "m_Index");
+    transfer.Transfer(m_ArraySize, "m_ArraySize");
+    TransferEnumAsSInt8(transfer, m_Type, "m_Type");
+    transfer.Transfer(m_Dim, "m_Dim");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void MatrixParameter::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_NameIndex, "m_NameIndex");
+    transfer.Transfer(m_Index, "m_Index");
+    transfer.Transfer(m_ArraySize, "m_ArraySize");
+    TransferEnumAsSInt8(transfer, m_Type, "m_Type");
+    transfer.Transfer(m_RowCount, "m_RowCount");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void TextureParameter::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_NameIndex, "m_NameIndex");
+    transfer.Transfer(m_Index, "m_Index");
+    transfer.Transfer(m_SamplerIndex, "m_SamplerIndex");
+    transfer.Transfer(m_MultiSampled, "m_MultiSampled");
+    TransferEnumAsSInt8(transfer, m_Dim, "m_Dim");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void BufferBinding::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_NameIndex, "m_NameIndex");
+    transfer.Transfer(m_Index, "m_Index");
+}
+
+template<class TransferFunction>
+void StructParameter::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_NameIndex, "m_NameIndex");
+    transfer.Transfer(m_Index, "m_Index");
+    transfer.Transfer(m_ArraySize, "m_ArraySize");
+    transfer.Transfer(m_StructSize, "m_StructSize");
+    TransferAlignedArray(transfer, m_VectorMembers, "m_VectorMembers");
+    TransferAlignedArray(transfer, m_MatrixMembers, "m_MatrixMembers");
+}
+
+template<class TransferFunction>
+void ConstantBuffer::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_NameIndex, "m_NameIndex");
+    TransferAlignedArray(transfer, m_MatrixParams, "m_MatrixParams");
+    TransferAlignedArray(transfer, m_VectorParams, "m_VectorParams");
+    TransferAlignedArray(transfer, m_StructParams, "m_StructParams");
+    transfer.Transfer(m_Size, "m_Size");
+}
+
+template<class TransferFunction>
+void UAVParameter::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_NameIndex, "m_NameIndex");
+    transfer.Transfer(m_Index, "m_Index");
+    transfer.Transfer(m_OriginalIndex, "m_OriginalIndex");
+}
+
+template<class TransferFunction>
+void SamplerParameter::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(sampler, "sampler");
+    transfer.Transfer(bindPoint, "bindPoint");
+}
+
+SerializedSubProgram::SerializedSubProgram()
+{
+    m_VectorParams.reserve(8);
+    m_MatrixParams.reserve(4);
+    m_TextureParams.reserve(4);
+}
+
+template<class TransferFunction>
+void SerializedSubProgram::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_BlobIndex, "m_BlobIndex");
+    transfer.Transfer(m_Channels, "m_Channels");
+    TransferAlignedArray(transfer, m_KeywordIndices, "m_KeywordIndices");
+    TransferEnumAsSInt8(transfer, m_ShaderHardwareTier, "m_ShaderHardwareTier");
+    TransferEnumAsSInt8(transfer, m_GpuProgramType, "m_GpuProgramType");
+    transfer.Align();
+    TransferAlignedArray(transfer, m_VectorParams, "m_VectorParams");
+    TransferAlignedArray(transfer, m_MatrixParams, "m_MatrixParams");
+    TransferAlignedArray(transfer, m_TextureParams, "m_TextureParams");
+    TransferAlignedArray(transfer, m_BufferParams, "m_BufferParams");
+    TransferAlignedArray(transfer, m_ConstantBuffers, "m_ConstantBuffers");
+    TransferAlignedArray(transfer, m_ConstantBufferBindings, "m_ConstantBufferBindings");
+    TransferAlignedArray(transfer, m_UAVParams, "m_UAVParams");
+    TransferAlignedArray(transfer, m_Samplers, "m_Samplers");
+    transfer.TransferWithTypeString(m_ShaderRequirements, "m_ShaderRequirements", CommonString::k_int);
+}
+
+template<class TransferFunction>
+void SerializedProgram::Transfer(TransferFunction& transfer)
+{
+    TransferAlignedArray(transfer, m_SubPrograms, "m_SubPrograms");
+}
+
+namespace SerializedProgramDetail
+{
+// Visits every named record of a sub-program in name-table order: the vector, matrix, texture
+// and random-write parameters; the constant buffers' names; per buffer its vectors, matrices,
+// structure names and the structures' members; the buffer bindings, then the buffers.
+template<class TVisit>
+void VisitNamedRecords(SerializedSubProgram& program, TVisit visit)
+{
+    for (VectorParameter& p : program.m_VectorParams)
+        visit(p.m_Name, p.m_NameIndex);
+    for (MatrixParameter& p : program.m_MatrixParams)
+        visit(p.m_Name, p.m_NameIndex);
+    for (TextureParameter& p : program.m_TextureParams)
+        visit(p.m_Name, p.m_NameIndex);
+    for (UAVParameter& p : program.m_UAVParams)
+        visit(p.m_Name, p.m_NameIndex);
+    for (ConstantBuffer& buffer : program.m_ConstantBuffers)
+        visit(buffer.m_Name, buffer.m_NameIndex);
+    for (ConstantBuffer& buffer : program.m_ConstantBuffers)
+    {
+        for (VectorParameter& p : buffer.m_VectorParams)
+            visit(p.m_Name, p.m_NameIndex);
+        for (MatrixParameter& p : buffer.m_MatrixParams)
+            visit(p.m_Name, p.m_NameIndex);
+        for (StructParameter& s : buffer.m_StructParams)
+            visit(s.m_Name, s.m_NameIndex);
+        for (StructParameter& s : buffer.m_StructParams)
+        {
+            for (VectorParameter& p : s.m_VectorMembers)
+                visit(p.m_Name, p.m_NameIndex);
+            for (MatrixParameter& p : s.m_MatrixMembers)
+                visit(p.m_Name, p.m_NameIndex);
+        }
+    }
+    for (BufferBinding& p : program.m_ConstantBufferBindings)
+        visit(p.m_Name, p.m_NameIndex);
+    for (BufferBinding& p : program.m_BufferParams)
+        visit(p.m_Name, p.m_NameIndex);
+}
+
+// The name's index in the table; a new name takes the next index.
+int32_t IndexOfName(SerializedNameIndices& table, const core::string& name)
+{
+    auto inserted = table.emplace(name, static_cast<int32_t>(table.size()));
+    return inserted.first->second;
+}
+} // namespace SerializedProgramDetail
+
+void SerializedSubProgram::BuildNameIndices(SerializedNameIndices& table)
+{
+    SerializedProgramDetail::VisitNamedRecords(*this, [&](core::string& name, int32_t& index) {
+        index = SerializedProgramDetail::IndexOfName(table, name);
+    });
+    m_KeywordIndices.clear();
+    for (int k = 0; k < kMaxShaderKeywords; ++k)
+    {
+        if (m_KeywordSet.IsEnabled(k))
+            m_KeywordIndices.push_back(static_cast<UInt16>(SerializedProgramDetail::IndexOfName(table, core::string(GetShaderKeywordName(k)))));
+    }
+}
+
+void SerializedSubProgram::ResolveNameIndices(const SerializedNameLookup& lookup)
+{
+    SerializedProgramDetail::VisitNamedRecords(*this, [&](core::string& name, int32_t& index) {
+        if (index == -1)
+            return;
+        if (const core::string* const* found = lookup.Find(index))
+            name = **found;
+    });
+    m_KeywordSet.Reset();
+    for (UInt16 index : m_KeywordIndices)
+    {
+        if (const core::string* const* found = lookup.Find(index))
+            m_KeywordSet.Enable(GetShaderKeywordIndex((*found)->c_str()));
+    }
+}
+
+#define ONDREL_SERIALIZED_PROGRAM_TRANSFERS(TYPE)                                            \
+    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);             \
+    template void TYPE::Transfer<TypeTreeCheckedReadTransfer>(TypeTreeCheckedReadTransfer&); \
+    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);                   \
+    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(ShaderBindChannel)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(ParserBindChannels)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(VectorParameter)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(MatrixParameter)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(TextureParameter)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(BufferBinding)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(StructParameter)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(ConstantBuffer)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(UAVParameter)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(SamplerParameter)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(SerializedSubProgram)
+ONDREL_SERIALIZED_PROGRAM_TRANSFERS(SerializedProgram)
+#undef ONDREL_SERIALIZED_PROGRAM_TRANSFERS
