@@ -1,0 +1,49 @@
+// Reads arbitrary bytes as the streamed form of a parsed shader (properties, subshaders,
+// passes, render states, programs), over small and large blocks. The registries the records
+// name into (property names, keywords, tags) are started once.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+void ReadSerializedShader(const uint8_t* data, size_t size, size_t blockSize)
+{
+    std::vector<std::vector<uint8_t>> storage;
+    std::vector<uint8_t*> blocks;
+    for (size_t at = 0; at < size || at == 0; at += blockSize)
+    {
+        storage.emplace_back(blockSize, 0);
+        if (at < size)
+            std::memcpy(storage.back().data(), data + at, std::min(blockSize, size - at));
+        blocks.push_back(storage.back().data());
+    }
+    MemoryCacherReadBlocks cacher(blocks.data(), size, blockSize);
+    BinaryReadTransfer transfer;
+    transfer.SetupRead(0).InitRead(cacher, 0, size);
+    SerializedShader shader;
+    shader.Transfer(transfer);
+    transfer.GetCache().End();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SetConsolePrintHook(&SilentFuzzConsole);
+    static const bool s_Started = [] {
+        StartSerializationFuzzing();
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        return true;
+    }();
+    (void)s_Started;
+    ReadSerializedShader(data, size, 256);
+    ReadSerializedShader(data, size, 16);
+    return 0;
+}
