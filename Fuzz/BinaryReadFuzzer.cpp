@@ -13,16 +13,8 @@ namespace
 template<class TTransfer>
 void ReadAll(const uint8_t* data, size_t size, size_t blockSize)
 {
-    std::vector<std::vector<uint8_t>> storage;
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < size || at == 0; at += blockSize)
-    {
-        storage.emplace_back(blockSize, 0);
-        if (at < size)
-            std::memcpy(storage.back().data(), data + at, std::min(blockSize, size - at));
-        blocks.push_back(storage.back().data());
-    }
-    MemoryCacherReadBlocks cacher(blocks.data(), size, blockSize);
+    FuzzBlocks copy(data, size, blockSize);
+    MemoryCacherReadBlocks cacher(copy.blocks.data(), size, blockSize);
     TTransfer transfer;
     transfer.SetupRead(0).InitRead(cacher, 0, size);
     FuzzFixture fixture;

@@ -59,16 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<uint8_t> bytes(data + input.at, data + size);
     const size_t blockSize = (flags & 1) != 0 ? 16 : bytes.size() + 16;
-    std::vector<std::vector<uint8_t>> storage;
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size() || at == 0; at += blockSize)
-    {
-        storage.emplace_back(blockSize, 0);
-        if (at < bytes.size())
-            std::memcpy(storage.back().data(), bytes.data() + at, std::min(blockSize, bytes.size() - at));
-        blocks.push_back(storage.back().data());
-    }
-    MemoryCacherReadBlocks cacher(blocks.data(), bytes.size(), blockSize);
+    FuzzBlocks copy(bytes.data(), bytes.size(), blockSize);
+    MemoryCacherReadBlocks cacher(copy.blocks.data(), bytes.size(), blockSize);
     TypeTreeCheckedReadTransfer transfer;
     const TransferInstructionFlags transferFlags = (flags & 2) != 0 ? TransferInstructionFlags(kTransferSwapBytes) : TransferInstructionFlags(0);
     transfer.Init(tree.Root(), 0, bytes.size(), transferFlags).InitRead(cacher, 0, bytes.size());

@@ -1,8 +1,10 @@
 // A class with one field of each kind the serialization transfers handle, read by the
-// serialization fuzz targets, and the input layout they share.
+// serialization fuzz targets, the input layout they share, and the copy of an input into blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,6 +91,24 @@ inline bool StartSerializationFuzzing()
         InitializeCommonStringTable();
     return true;
 }
+
+// Input bytes copied into zero-padded blocks of one size (at least one block), as a memory
+// cacher reads them.
+struct FuzzBlocks
+{
+    FuzzBlocks(const uint8_t* data, size_t size, size_t blockSize)
+    {
+        for (size_t at = 0; at < size || at == 0; at += blockSize)
+        {
+            storage.emplace_back(blockSize, 0);
+            if (at < size)
+                std::memcpy(storage.back().data(), data + at, std::min(blockSize, size - at));
+            blocks.push_back(storage.back().data());
+        }
+    }
+    std::vector<std::vector<uint8_t>> storage;
+    std::vector<uint8_t*> blocks;
+};
 
 // Keeps the corruption messages of fuzz inputs off the console.
 inline int SilentFuzzConsole(int, const char*, va_list)

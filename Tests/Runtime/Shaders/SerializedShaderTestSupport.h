@@ -33,16 +33,8 @@ template<class T>
 size_t StreamRead(const std::vector<uint8_t>& bytes, T& data, TransferInstructionFlags flags = 0)
 {
     constexpr size_t kBlock = 256;
-    std::vector<std::vector<uint8_t>> storage;
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size() || at == 0; at += kBlock)
-    {
-        storage.emplace_back(kBlock, 0);
-        if (at < bytes.size())
-            std::memcpy(storage.back().data(), bytes.data() + at, std::min(kBlock, bytes.size() - at));
-        blocks.push_back(storage.back().data());
-    }
-    MemoryCacherReadBlocks cacher(blocks.data(), bytes.size(), kBlock);
+    BlockCopy copy(bytes, kBlock);
+    MemoryCacherReadBlocks cacher(copy.blocks.data(), bytes.size(), kBlock);
     BinaryReadTransfer read;
     read.SetupRead(flags).InitRead(cacher, 0, bytes.size());
     data.Transfer(read);
