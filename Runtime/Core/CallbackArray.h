@@ -169,6 +169,7 @@ private:
 struct LogEntry;
 enum LogType : int;
 class BaseRenderer;
+class LoadIntegrationQueues;
 struct CullingParameters;
 class Matrix4x4f;
 
@@ -186,6 +187,9 @@ struct EngineCallbackLists
     static constexpr int kRendererTypeListCount = 12;
     CallbackArrayWithArgs<BaseRenderer**, int, const CullingParameters*, const Matrix4x4f&>
         rendererTypeVisible[kRendererTypeListCount];
+    /// Called by the scene loader before the loaded objects of a scene are awakened, with the
+    /// scene handle, the loaded objects and the loading mode (main thread).
+    CallbackArrayWithArgs<int, LoadIntegrationQueues&, int> beforeAwake;
 
     static EngineCallbackLists& Get();
 };
