@@ -1,6 +1,6 @@
 // Shared main for the benchmark programs: runs every benchmark, then prints for each
 // "BM_<Case>_Engine" / "BM_<Case>_Baseline" pair the ratio of baseline time to engine time
-// (above 1 means the engine path is faster).
+// (above 1 means the engine path is faster), from the medians when run with repetitions.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -16,14 +16,20 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.error_occurred)
                 continue;
-            m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // With repetitions the median stands for the case; without, its one run does.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_Medians[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
         }
     }
 
-    void PrintRatios() const
+    void PrintRatios()
     {
+        for (const auto& [name, median] : m_Medians)
+            m_Times[name] = median;
         std::printf("\n%-60s %10s\n", "case (baseline time / engine time)", "ratio");
         for (const auto& [name, engineTime] : m_Times)
         {
@@ -41,6 +47,7 @@ public:
 
 private:
     std::map<std::string, double> m_Times;
+    std::map<std::string, double> m_Medians;
 };
 }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/RegisteredStatic.h"
 
@@ -81,8 +82,16 @@ void EndOfFrameCallbackQueue::RunBuffer(int index)
     AtomicNode* marker = m_EndMarkers[index];
     marker->SetData(0, nullptr);
     buffer.Enqueue(marker);
-    while (AtomicNode* node = buffer.Dequeue())
+    for (;;)
     {
+        AtomicNode* node = buffer.Dequeue();
+        if (node == nullptr)
+        {
+            // A producer on another thread has swapped the tail but not linked its node yet;
+            // the marker sits behind it and shows once that link is written.
+            Thread::YieldProcessor();
+            continue;
+        }
         EndOfFrameCallback* callback = static_cast<EndOfFrameCallback*>(node->GetData(0));
         if (callback == nullptr)
         {

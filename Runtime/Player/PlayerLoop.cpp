@@ -46,12 +46,6 @@ inline void CallSlots(const PlayerLoopCallbacks& table, int first, int end)
             function();
 }
 
-bool StepFixedTime()
-{
-    TimeManager* time = GetTimeManagerIfExists();
-    return time != nullptr && time->StepFixedTime();
-}
-
 void SetCurrentDisplay(int displayIndex)
 {
     if (g_DisplayQueries.setCurrentDisplay != nullptr)
@@ -95,9 +89,12 @@ void PlayerLoop()
 
     const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     CallSlots(table, 0, kPlayerLoopFirstFixedSlot);
-    // The time manager takes each step itself; the loop neither counts nor limits them.
-    while (StepFixedTime())
-        CallSlots(table, kPlayerLoopFirstFixedSlot, kPlayerLoopFirstAfterFixedSlot);
+    // The time manager takes each step itself; the loop neither counts nor limits them. It is
+    // looked up once: project-wide managers are made at start-up and go at shutdown, never
+    // inside a frame.
+    if (TimeManager* time = GetTimeManagerIfExists())
+        while (time->StepFixedTime())
+            CallSlots(table, kPlayerLoopFirstFixedSlot, kPlayerLoopFirstAfterFixedSlot);
     CallSlots(table, kPlayerLoopFirstAfterFixedSlot, kPlayerLoopCalledSlotCount);
 }
 

@@ -1,6 +1,8 @@
 #include "Runtime/Player/EndOfFrameCallbacks.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,42 @@ TEST(EndOfFrameCallbacks, DestructionRunsBothBuffersCurrentFirstAndFreesEveryNod
     EXPECT_EQ(calls[0], "frame");
     EXPECT_EQ(calls[1], "now");
     EXPECT_EQ(calls[12], "later"); // the other buffer's first, after the current buffer's eleven
+}
+
+namespace
+{
+class CountingCallback final : public EndOfFrameCallback
+{
+public:
+    void Invoke() override { ++count; }
+    int count = 0; // main thread only
+};
+} // namespace
+
+TEST(EndOfFrameCallbacks, CallbacksQueuedFromOtherThreadsWhileFramesEndRunExactlyOnce)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2000;
+    CountingCallback counting;
+    std::atomic<int> finished{0};
+    {
+        EndOfFrameCallbackQueue queue;
+        std::vector<std::thread> producers;
+        for (int t = 0; t < kThreads; ++t)
+            producers.emplace_back([&, t] {
+                for (int i = 0; i < kPerThread; ++i)
+                    queue.Queue(&counting, (i + t) % 3 == 0);
+                finished.fetch_add(1);
+            });
+        while (finished.load() < kThreads)
+            queue.Run();
+        for (std::thread& producer : producers)
+            producer.join();
+        queue.Run();
+        queue.Run();
+        EXPECT_EQ(counting.count, kThreads * kPerThread);
+    }
+    EXPECT_EQ(counting.count, kThreads * kPerThread);
 }
 
 TEST(EndOfFrameCallbacks, NullIsRefusedWithAnError)
