@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
@@ -49,10 +50,7 @@ class TimeManagerTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        CleanupObjectClass();
-        InitializeObjectClass();
-        RegisterAllClasses(*GetTypeManager());
-        ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
+        ASSERT_TRUE(m_Classes.IsIndexed());
         m_PreviousClock = SetTimeManagerClock(&ReadFakeClock);
         g_FakeNow = 0.0;
         m_Time = Make();
@@ -64,14 +62,12 @@ public:
         for (TimeManager* manager : m_Made)
             DeleteObjectInternal(manager);
         SetTimeManagerClock(m_PreviousClock);
-        CleanupObjectClass();
     }
     TimeManager* Make()
     {
-        Object* object = Object::Produce(&ClassType::TimeManager, &ClassType::TimeManager, 0, kMemManager, kCreateObjectDefault);
-        if (object == nullptr)
+        TimeManager* manager = RegisteredClassesScope::Produce<TimeManager>(ClassType::TimeManager);
+        if (manager == nullptr)
             return nullptr;
-        TimeManager* manager = static_cast<TimeManager*>(object);
         manager->Reset();
         m_Made.push_back(manager);
         return manager;
@@ -105,6 +101,7 @@ public:
         Frame(0.1);
     }
 
+    RegisteredClassesScope m_Classes;
     TimeManagerClock m_PreviousClock = nullptr;
     TimeManager* m_Time = nullptr;
     std::vector<TimeManager*> m_Made;

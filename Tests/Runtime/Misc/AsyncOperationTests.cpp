@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 
 namespace
 {
@@ -66,10 +65,7 @@ class AsyncOperationTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        CleanupObjectClass();
-        InitializeObjectClass();
-        RegisterAllClasses(*GetTypeManager());
-        ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
+        ASSERT_TRUE(m_Classes.IsIndexed());
         m_PreviousServices = SetScriptingObjectServices(&m_Scripting);
         m_PreviousInvoker = Scripting::SetScriptingInvoker(&m_Scripting);
         GetCoreScriptingClasses().invokeCompletionEvent = &RecordingScripting::kCompletionMethod;
@@ -80,15 +76,12 @@ public:
         GetCoreScriptingClasses().invokeCompletionEvent = nullptr;
         Scripting::SetScriptingInvoker(m_PreviousInvoker);
         SetScriptingObjectServices(m_PreviousServices);
-        CleanupObjectClass();
     }
     // Any live object will do as the callback's object.
-    Object* MakeObject()
-    {
-        return Object::Produce(&ClassType::DelayedCallManager, &ClassType::DelayedCallManager, 0, kMemManager, kCreateObjectDefault);
-    }
+    Object* MakeObject() { return RegisteredClassesScope::Produce<Object>(ClassType::DelayedCallManager); }
     TestOperation* MakeOperation() { return ONDREL_NEW(TestOperation, kMemSceneLoad)(kMemSceneLoad); }
 
+    RegisteredClassesScope m_Classes;
     RecordingScripting m_Scripting;
     IScriptingObjectServices* m_PreviousServices = nullptr;
     Scripting::IScriptingInvoker* m_PreviousInvoker = nullptr;

@@ -16,6 +16,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/Player/PlayerLoopTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -55,10 +56,7 @@ class PlayerLoopTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        CleanupObjectClass();
-        InitializeObjectClass();
-        RegisterAllClasses(*GetTypeManager());
-        ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
+        ASSERT_TRUE(m_Classes.IsIndexed());
         m_PreviousClock = SetTimeManagerClock(&ReadPlayerClock);
         m_PreviousDevice = SetGfxDevice(&m_Device);
         ResetPlayerFrameState();
@@ -75,13 +73,11 @@ public:
         if (m_Time != nullptr)
             DeleteObjectInternal(m_Time);
         SetTimeManagerClock(m_PreviousClock);
-        CleanupObjectClass();
     }
     TimeManager& InstallTimeManager()
     {
         g_PlayerClock = 0.0;
-        m_Time = static_cast<TimeManager*>(
-            Object::Produce(&ClassType::TimeManager, &ClassType::TimeManager, 0, kMemManager, kCreateObjectDefault));
+        m_Time = RegisteredClassesScope::Produce<TimeManager>(ClassType::TimeManager);
         m_Time->Reset();
         m_Time->ResetTime(true);
         SetGameManager(kTimeManagerIndex, m_Time);
@@ -100,6 +96,7 @@ public:
         return PlayerLoopTrace();
     }
 
+    RegisteredClassesScope m_Classes;
     PlayerLoopTableScope m_Table;
     GfxDevice m_Device;
     GfxDevice* m_PreviousDevice = nullptr;
@@ -466,8 +463,7 @@ TEST_F(PlayerLoopTest, PlayerRowsDriveTheClockDelayedCallsManagersModulesAndMana
     EXPECT_EQ(time.GetFrameCount(), 2);
     EXPECT_NEAR(time.GetDynamicCurTime(), 0.02, 1e-9);
 
-    DelayedCallManager* delayed = static_cast<DelayedCallManager*>(
-        Object::Produce(&ClassType::DelayedCallManager, &ClassType::DelayedCallManager, 0, kMemManager, kCreateObjectDefault));
+    DelayedCallManager* delayed = RegisteredClassesScope::Produce<DelayedCallManager>(ClassType::DelayedCallManager);
     SetGameManager(kDelayedCallManagerIndex, delayed);
     static char startup[] = "mode 4", fixed[] = "mode 1", dynamic[] = "mode 2", endOfFrame[] = "mode 32";
     const int32_t target = delayed->GetInstanceID();
