@@ -1,6 +1,6 @@
 // The managed call paths against plain C++ calls: mirrak_runtime_invoke (frame, argument
 // unpacking, boxed result) and a resolved binding (one load and one indirect call).
-#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Benchmarks/Support/ManagedRuntimeStart.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,9 +22,7 @@ int32_t NativeTwice(int32_t v)
 void StartRuntime()
 {
     static bool started = [] {
-        mr::GcHeap::Initialize();
-        mr::AttachCurrentThread();
-        mr::RunPendingDescriptions();
+        StartManagedRuntimeForBenchmark();
         mr::RegisterInternalCall("Bench.Calculator::Twice", &NativeTwice);
         return true;
     }();

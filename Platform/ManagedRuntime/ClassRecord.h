@@ -3,6 +3,7 @@
 // after description they are read-only and may be read from any thread.
 #pragma once
 
+#include "Platform/ManagedRuntime/GcHeap.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 
 #include <atomic>
@@ -352,6 +353,24 @@ template <class T> ManagedClass* ClassOf()
             RunPendingDescriptions();
     }
     return klass;
+}
+
+// The allocation of New<T>: inline for plain classes, Allocate for the rest (finalizers,
+// abstract records, exhausted heap).
+template <class T> T* AllocateInstance()
+{
+    ManagedClass* k = ClassOf<T>();
+    if constexpr (std::is_base_of_v<Object, T> && !std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+        if (!k->m_HasFinalizer && !k->IsAbstract()) [[likely]] {
+            void* memory = k->m_PointerFree ? GcHeap::AllocatePointerFree(k->m_InstanceSize) : GcHeap::AllocateScanned(k->m_InstanceSize);
+            if (memory) [[likely]] {
+                T* object = ::new (memory) T();
+                ObjectAccess::SetClass(object, k);
+                return object;
+            }
+        }
+    }
+    return static_cast<T*>(Allocate(k));
 }
 
 }  // namespace mr

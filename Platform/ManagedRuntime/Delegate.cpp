@@ -5,7 +5,6 @@
 
 #include <mutex>
 #include <unordered_map>
-#include <vector>
 
 using mr::kCorlibImageName;
 
@@ -53,18 +52,23 @@ namespace mr {
 
 namespace {
 
-// The single delegates of d, in call order.
-void AppendInvocationList(System::Delegate* d, std::vector<System::Delegate*>& out)
-{
-    auto* multicast = static_cast<System::MulticastDelegate*>(d);
-    ArrayObject* list = multicast->invocationList.get();
-    if (!list) {
-        out.push_back(d);
-        return;
+// The single delegates of a delegate, in call order, read in place.
+class InvocationView {
+public:
+    explicit InvocationView(System::Delegate* d)
+        : m_Single(d), m_List(static_cast<System::MulticastDelegate*>(d)->invocationList.get())
+    {
     }
-    auto** items = reinterpret_cast<System::Delegate**>(list->Elements());
-    out.insert(out.end(), items, items + list->m_Length);
-}
+    size_t Count() const { return m_List ? m_List->m_Length : 1; }
+    System::Delegate* At(size_t i) const
+    {
+        return m_List ? reinterpret_cast<System::Delegate**>(m_List->Elements())[i] : m_Single;
+    }
+
+private:
+    System::Delegate* m_Single;
+    ArrayObject* m_List;
+};
 
 bool SameSingleDelegate(const System::Delegate* a, const System::Delegate* b)
 {
@@ -76,35 +80,45 @@ bool SameSingleDelegate(const System::Delegate* a, const System::Delegate* b)
     return a->thunk.m_Value == b->thunk.m_Value && a->methodRecord.m_Value == b->methodRecord.m_Value;
 }
 
-void CheckMulticastDelegate(System::Delegate* d)
-{
-    if (!d->GetClass()->IsSubclassOf(ClassOf<System::MulticastDelegate>(), false))
-        Throw<System::ArgumentException>(String::FromUtf8("Delegate must be a multicast delegate."), String::FromUtf8("d"));
-}
-
 void CheckSameDelegateClass(System::Delegate* a, System::Delegate* b)
 {
     if (a->GetClass() != b->GetClass())
         Throw<System::ArgumentException>(String::FromUtf8("Delegates must be of the same type."));
-    CheckMulticastDelegate(a);
+    if (!a->GetClass()->IsSubclassOf(ClassOf<System::MulticastDelegate>(), false))
+        Throw<System::ArgumentException>(String::FromUtf8("Delegate must be a multicast delegate."), String::FromUtf8("d"));
 }
 
-// A delegate of the class calling items in order: the item itself when it is alone.
-Ref<System::Delegate> MakeDelegateFromList(ManagedClass* klass, const std::vector<System::Delegate*>& items, size_t skipBegin,
-                                   size_t skipCount)
+// A delegate of the class calling first's singles, then second's, leaving out first's singles
+// [skipBegin, skipBegin + skipCount); the single itself when one is left, null for none.
+Ref<System::Delegate> MakeDelegateFromViews(ManagedClass* klass, const InvocationView& first, const InvocationView* second,
+                                            size_t skipBegin, size_t skipCount)
 {
-    size_t count = items.size() - skipCount;
+    size_t firstCount = first.Count();
+    size_t count = firstCount - skipCount + (second ? second->Count() : 0);
+    auto item = [&](size_t i) {  // i-th of the result
+        if (i >= skipBegin)
+            i += skipCount;
+        return i < firstCount ? first.At(i) : second->At(i - firstCount);
+    };
     if (count == 0)
         return nullptr;
     if (count == 1)
-        return Ref<System::Delegate>(items[skipCount && skipBegin == 0 ? skipCount : 0]);
-    auto* result = static_cast<System::MulticastDelegate*>(Allocate(klass));
-    ArrayObject* list = NewArray(ClassOf<System::Delegate>(), static_cast<int64_t>(count));
+        return Ref<System::Delegate>(item(0));
+    // The delegate and its invocation list share one block: one allocation per combination.
+    if (!klass->m_Construct || klass->IsAbstract() || klass->m_HasFinalizer || klass->m_InstanceSize % alignof(void*))
+        Throw<System::ArgumentException>(String::FromUtf8("Delegate class cannot be instantiated."));
+    static ManagedClass* const s_ListClass = ArrayClassOf(ClassOf<System::Delegate>());
+    size_t bytes = klass->m_InstanceSize + ArrayObject::kArrayElementsOffset + count * sizeof(void*);
+    void* memory = GcHeap::AllocateScanned(bytes);
+    if (!memory)
+        ThrowOutOfMemory();
+    klass->m_Construct(memory);
+    auto* result = static_cast<System::MulticastDelegate*>(static_cast<Object*>(memory));
+    ObjectAccess::SetClass(result, klass);
+    ArrayObject* list = ConstructArrayIn(static_cast<char*>(memory) + klass->m_InstanceSize, s_ListClass, count);
     auto** slots = reinterpret_cast<System::Delegate**>(list->Elements());
-    size_t out = 0;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (i < skipBegin || i >= skipBegin + skipCount)
-            slots[out++] = items[i];
+    for (size_t i = 0; i < count; ++i)
+        slots[i] = item(i);
     System::Delegate* last = slots[count - 1];
     result->target = last->target;
     result->thunk = last->thunk;
@@ -218,11 +232,10 @@ namespace System {
 
 mr::Array<mr::Ref<Delegate>> Delegate::GetInvocationList()
 {
-    std::vector<Delegate*> items;
-    mr::AppendInvocationList(this, items);
-    auto list = mr::Array<mr::Ref<Delegate>>::New(static_cast<int64_t>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i)
-        reinterpret_cast<Delegate**>(list->Elements())[i] = items[i];
+    mr::InvocationView items(this);
+    auto list = mr::Array<mr::Ref<Delegate>>::New(static_cast<int64_t>(items.Count()));
+    for (size_t i = 0; i < items.Count(); ++i)
+        reinterpret_cast<Delegate**>(list->Elements())[i] = items.At(i);
     return list;
 }
 
@@ -233,23 +246,21 @@ bool Delegate::Equals(mr::Ref<mr::Object> other)
         return true;
     if (!o || o->GetClass() != GetClass())
         return false;
-    std::vector<Delegate*> mine, theirs;
-    mr::AppendInvocationList(this, mine);
-    mr::AppendInvocationList(static_cast<Delegate*>(o), theirs);
-    if (mine.size() != theirs.size())
+    mr::InvocationView mine(this), theirs(static_cast<Delegate*>(o));
+    if (mine.Count() != theirs.Count())
         return false;
-    for (size_t i = 0; i < mine.size(); ++i)
-        if (!mr::SameSingleDelegate(mine[i], theirs[i]))
+    for (size_t i = 0; i < mine.Count(); ++i)
+        if (!mr::SameSingleDelegate(mine.At(i), theirs.At(i)))
             return false;
     return true;
 }
 
 int32_t Delegate::GetHashCode()
 {
-    std::vector<Delegate*> items;
-    mr::AppendInvocationList(this, items);
+    mr::InvocationView items(this);
     uint64_t h = reinterpret_cast<uintptr_t>(GetClass());
-    for (Delegate* d : items) {
+    for (size_t i = 0; i < items.Count(); ++i) {
+        Delegate* d = items.At(i);
         intptr_t method = d->methodRecord.m_Value ? d->methodRecord.m_Value : d->thunk.m_Value;
         h = h * 0x100000001b3ull ^ (reinterpret_cast<uintptr_t>(d->target.ObjectStart()) ^ static_cast<uint64_t>(method));
     }
@@ -263,10 +274,8 @@ mr::Ref<Delegate> Delegate::Combine(mr::Ref<Delegate> a, mr::Ref<Delegate> b)
     if (!b.ObjectStart())
         return a;
     mr::CheckSameDelegateClass(a.get(), b.get());
-    std::vector<Delegate*> items;
-    mr::AppendInvocationList(a.get(), items);
-    mr::AppendInvocationList(b.get(), items);
-    return mr::MakeDelegateFromList(a->GetClass(), items, 0, 0);
+    mr::InvocationView first(a.get()), second(b.get());
+    return mr::MakeDelegateFromViews(a->GetClass(), first, &second, 0, 0);
 }
 
 mr::Ref<Delegate> Delegate::Remove(mr::Ref<Delegate> source, mr::Ref<Delegate> value)
@@ -276,17 +285,16 @@ mr::Ref<Delegate> Delegate::Remove(mr::Ref<Delegate> source, mr::Ref<Delegate> v
     if (!value.ObjectStart())
         return source;
     mr::CheckSameDelegateClass(source.get(), value.get());
-    std::vector<Delegate*> items, run;
-    mr::AppendInvocationList(source.get(), items);
-    mr::AppendInvocationList(value.get(), run);
-    if (run.size() > items.size())
+    mr::InvocationView items(source.get()), run(value.get());
+    size_t n = items.Count(), m = run.Count();
+    if (m > n)
         return source;
-    for (size_t start = items.size() - run.size() + 1; start-- > 0;) {
+    for (size_t start = n - m + 1; start-- > 0;) {
         bool match = true;
-        for (size_t j = 0; j < run.size() && match; ++j)
-            match = mr::SameSingleDelegate(items[start + j], run[j]);
+        for (size_t j = 0; j < m && match; ++j)
+            match = mr::SameSingleDelegate(items.At(start + j), run.At(j));
         if (match)
-            return mr::MakeDelegateFromList(source->GetClass(), items, start, run.size());
+            return mr::MakeDelegateFromViews(source->GetClass(), items, nullptr, start, m);
     }
     return source;
 }

@@ -8,6 +8,10 @@ MR_DESCRIBE_INTERFACE(System::Collections::IEnumerable, c)
 
 namespace mr {
 
+namespace detail {
+__attribute__((tls_model("initial-exec"))) thread_local void* t_IteratorBlock = nullptr;
+}
+
 void ThrowResetNotSupported()
 {
     Throw<System::NotSupportedException>(String::FromUtf8("Specified method is not supported."));

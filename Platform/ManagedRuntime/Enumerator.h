@@ -49,24 +49,23 @@ public:
     // Resumes the body: true when it yielded, false once it ended (also after Dispose, and
     // when re-entered from the running body). A body exception passes out after the body's
     // guards ran; the iterator has then ended.
-    bool MoveNext() override
+    bool MoveNext() final
     {
-        if (state != kIteratorSuspended && state != kIteratorNotStarted)
+        static_assert(kIteratorSuspended == kIteratorNotStarted + 1);
+        if (static_cast<uint32_t>(state - kIteratorNotStarted) > 1u)  // neither not started nor suspended
             return false;
         Handle h = Handle::from_address(reinterpret_cast<void*>(frame.m_Value));
         state = kIteratorRunning;
         h.resume();
-        if (h.promise().m_Exception) [[unlikely]] {
-            std::exception_ptr e = std::move(h.promise().m_Exception);
-            End(h);
+        if (!h.done()) [[likely]] {
+            state = kIteratorSuspended;
+            return true;
+        }
+        std::exception_ptr e = std::move(h.promise().m_Exception);  // a body exception also ends it
+        End(h);
+        if (e) [[unlikely]]
             std::rethrow_exception(e);
-        }
-        if (h.done()) {
-            End(h);
-            return false;
-        }
-        state = kIteratorSuspended;
-        return true;
+        return false;
     }
     T get_CurrentTyped() override { return current; }
     Ref<Object> get_Current() override
@@ -97,12 +96,26 @@ private:
     }
 };
 
+namespace detail {
+// The block of the coroutine being made on this thread (see GeneratorPromise::operator new).
+extern __attribute__((tls_model("initial-exec"))) thread_local void* t_IteratorBlock;
+}
+
 template <class T> struct GeneratorPromise {
     CoroutineIterator<T>* m_Iterator = nullptr;
     std::exception_ptr m_Exception;  // set only between a body exception and MoveNext's rethrow
 
-    static void* operator new(size_t size) { return AllocateObjectMemory(size); }  // collected, scanned
-    static void operator delete(void*, size_t) noexcept {}  // collected memory
+    // The iterator object and the frame share one collected, scanned block: the iterator at its
+    // start (a proper object start), the frame after it. The block lives while the iterator is
+    // reachable; destroying the frame frees nothing.
+    static constexpr size_t kIteratorSlot = (sizeof(CoroutineIterator<T>) + 15) & ~size_t(15);
+    static void* operator new(size_t size)
+    {
+        char* block = static_cast<char*>(AllocateObjectMemory(kIteratorSlot + size));
+        detail::t_IteratorBlock = block;
+        return block + kIteratorSlot;
+    }
+    static void operator delete(void*, size_t) noexcept {}
 
     Generator<T> get_return_object();
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -153,11 +166,12 @@ using Enumerator = Generator<Ref<Object>>;
 
 template <class T> Generator<T> GeneratorPromise<T>::get_return_object()
 {
-    Ref<CoroutineIterator<T>> it = New<CoroutineIterator<T>>();
+    auto* it = ::new (detail::t_IteratorBlock) CoroutineIterator<T>();
+    ObjectAccess::SetClass(it, ClassOf<CoroutineIterator<T>>());
     it->frame.m_Value = reinterpret_cast<intptr_t>(std::coroutine_handle<GeneratorPromise>::from_promise(*this).address());
     it->state = kIteratorNotStarted;
-    m_Iterator = it.get();
-    return Generator<T>(it);
+    m_Iterator = it;
+    return Generator<T>(Ref<CoroutineIterator<T>>(it));
 }
 
 // ---- sequences -----------------------------------------------------------------------------

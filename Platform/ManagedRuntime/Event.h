@@ -58,7 +58,7 @@ private:
         Object* seen = slot.load();
         for (;;) {
             Object* next = operation(Ref<System::Delegate>::FromObject(seen), handler).ObjectStart();
-            if (next && !ClassOf<D>()->IsAssignableFrom(next->GetClass()))
+            if (next && next->GetClass() != ClassOf<D>() && !ClassOf<D>()->IsAssignableFrom(next->GetClass()))
                 ThrowInvalidCast(next->GetClass(), ClassOf<D>());
             if (slot.compare_exchange_weak(seen, next))
                 return;

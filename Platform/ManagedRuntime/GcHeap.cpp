@@ -138,6 +138,8 @@ void GcHeap::Initialize()
         GC_set_finalize_on_demand(1);
         GC_set_finalizer_notifier(&NotifyFinalizers);
         GC_INIT();
+        if (GC_get_heap_size() < kInitialManagedHeapBytes && !GC_expand_hp(kInitialManagedHeapBytes - GC_get_heap_size()))
+            ReportError("The managed heap could not reserve its first %zu bytes", kInitialManagedHeapBytes);
         GC_allow_register_threads();
         g_Initialized.store(true, std::memory_order_release);
         g_FinalizerThread = new std::thread(&FinalizerThreadMain);

@@ -11,6 +11,10 @@ namespace mr {
 struct ManagedClass;
 class Object;
 
+// The heap reserved at start-up: collections run once a third of the heap has been allocated
+// since the last one, so a small first heap means a collection every few kilobytes.
+inline constexpr size_t kInitialManagedHeapBytes = size_t(32) << 20;
+
 class GcHeap {
 public:
     // Starts the collector (once per process; later calls do nothing) and the finalizer thread.

@@ -23,11 +23,16 @@ ArrayObject* NewArray(ManagedClass* elementClass, int64_t length)
     void* memory = arrayClass->m_PointerFree ? GcHeap::AllocatePointerFree(bytes) : GcHeap::AllocateScanned(bytes);
     if (!memory)
         ThrowOutOfMemory();
+    return ConstructArrayIn(memory, arrayClass, static_cast<uintptr_t>(length));
+}
+
+ArrayObject* ConstructArrayIn(void* memory, ManagedClass* arrayClass, uintptr_t length)
+{
     ClassOf<ArrayObject>()->m_Construct(memory);
     ArrayObject* a = static_cast<ArrayObject*>(static_cast<Object*>(memory));
     ObjectAccess::SetClass(a, arrayClass);
     a->m_Bounds = nullptr;
-    a->m_Length = static_cast<uintptr_t>(length);
+    a->m_Length = length;
     return a;
 }
 

@@ -23,6 +23,8 @@ static_assert(sizeof(ArrayObject) == 32);
 
 // A new array of the element class; a negative length throws System.OverflowException.
 ArrayObject* NewArray(ManagedClass* elementClass, int64_t length);
+// Makes zeroed memory (at least 32 bytes plus the elements) an array of arrayClass.
+ArrayObject* ConstructArrayIn(void* memory, ManagedClass* arrayClass, uintptr_t length);
 [[noreturn]] void ThrowIndexOutOfRange();
 [[noreturn]] void ThrowArrayTypeMismatch();
 // Stores an object into a reference array, checking the element class.

@@ -152,9 +152,11 @@ Object* AllocateOrNull(ManagedClass* klass);
 void* AllocateObjectMemory(size_t size);
 
 // new T(args...) of managed code: allocate, then run the managed constructor ctor(args...).
+template <class T> T* AllocateInstance();  // ClassRecord.h
+
 template <class T, class... A> Ref<T> New(A&&... args)
 {
-    T* object = static_cast<T*>(Allocate(ClassOf<T>()));
+    T* object = AllocateInstance<T>();
     object->ctor(std::forward<A>(args)...);
     return Ref<T>(object);
 }
