@@ -122,17 +122,16 @@ void OndrelAppController::RepaintDisplayLink()
     // After the engine was cleaned up (a quit handler keeps the process alive) ticks do nothing.
     if (isEngineCleanedUp)
         return;
-    // The frame may destroy the link (the engine stops); keep it until the tick is over.
-    NSRef<CADisplayLink> link = _displayLink;
-    if (link)
-        link->SetPaused(true);
+    // The frame may destroy the link (the engine stops): it is looked up again afterwards.
+    if (_displayLink)
+        _displayLink->SetPaused(true);
     if (!didResignActive)
     {
         Repaint();
         ProcessTouchEvents();
     }
-    if (link)
-        link->SetPaused(false);
+    if (_displayLink)
+        _displayLink->SetPaused(false);
 }
 
 void OndrelAppController::Repaint()

@@ -62,7 +62,8 @@ public:
 EGLBackend g_EGLBackend;
 std::atomic<EAGLBackend*> g_EAGLBackend{&g_EGLBackend};
 
-thread_local NSRef<EAGLContext> t_CurrentEAGLContext;
+// Read twice a frame: the initial-exec model keeps the access a plain load.
+thread_local NSRef<EAGLContext> t_CurrentEAGLContext __attribute__((tls_model("initial-exec")));
 } // namespace
 
 void SetEAGLBackend(EAGLBackend* backend)

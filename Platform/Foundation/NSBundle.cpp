@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "Platform/Folders/BundlePath.h"
 #include "Platform/Foundation/NSLog.h"
@@ -52,7 +53,17 @@ void NSBundle::ResetMainBundle()
 NSRef<NSBundle> NSBundle::BundleWithPath(const std::string& path)
 {
     if (const SystemFrameworkSymbol* symbols = FindSystemFramework(path))
-        return NSRef<NSBundle>::Adopt(new NSBundle(path, symbols, false));
+    {
+        // One bundle per framework, so its loaded state is the framework's.
+        static std::mutex frameworksMutex;
+        static std::vector<NSBundle*> frameworks;
+        std::lock_guard<std::mutex> lock(frameworksMutex);
+        for (NSBundle* framework : frameworks)
+            if (framework->m_Path == path)
+                return NSRef<NSBundle>(framework);
+        frameworks.push_back(new NSBundle(path, symbols, false));
+        return NSRef<NSBundle>(frameworks.back());
+    }
     if (!IsFolder(path))
         return nullptr;
     return NSRef<NSBundle>::Adopt(new NSBundle(path, nullptr, false));

@@ -25,7 +25,8 @@ public:
     static NSBundle* MainBundle();
     /// Forgets the main bundle, so the next MainBundle() reads the bundle path again (tests).
     static void ResetMainBundle();
-    /// A bundle for a folder that exists or a system framework this machine stands in for; else nil.
+    /// A bundle for a folder that exists or a system framework this machine stands in for (the
+    /// same object for every call with that framework's path); else nil.
     static NSRef<NSBundle> BundleWithPath(const std::string& path);
 
     const std::string& BundlePath() const { return m_Path; }

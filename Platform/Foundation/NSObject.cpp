@@ -12,10 +12,12 @@ struct AutoreleaseStack
     int openPools = 0;
 };
 
+// Every frame opens a pool: the initial-exec model keeps the thread-local access a plain load.
+thread_local AutoreleaseStack t_AutoreleaseStack __attribute__((tls_model("initial-exec")));
+
 AutoreleaseStack& ThreadAutoreleaseStack()
 {
-    static thread_local AutoreleaseStack stack;
-    return stack;
+    return t_AutoreleaseStack;
 }
 } // namespace
 

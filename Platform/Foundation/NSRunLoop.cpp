@@ -81,6 +81,9 @@ double NSRunLoop::Now() const
 
 bool NSRunLoop::ModeMatches(const char* sourceMode, const char* runMode)
 {
+    // Nearly always the mode constants themselves: compare those without reading the text.
+    if (sourceMode == runMode || (sourceMode == NSRunLoopCommonModes && (runMode == NSDefaultRunLoopMode || runMode == UITrackingRunLoopMode)))
+        return true;
     if (std::strcmp(sourceMode, runMode) == 0)
         return true;
     // The common modes are the default mode and the tracking mode.
@@ -371,27 +374,30 @@ bool NSRunLoop::PollInput(const char* mode, double timeout)
 bool NSRunLoop::RunOnce(const char* mode, double deadline)
 {
     ++m_Turn;
+    if (m_Clock == Clock::kVirtual && m_BlockCount.load(std::memory_order_acquire) == 0)
+    {
+        // The virtual clock never waits: it moves on to the next due time (or to the deadline
+        // when that comes first) and runs what is due then.
+        const double next = NextDueTime(mode);
+        if (next > m_VirtualNow)
+        {
+            const double until = std::min(next, deadline);
+            if (!std::isfinite(until))
+                return PollInput(mode, -1.0); // nothing will ever be due: only input can move on
+            m_VirtualNow = std::max(m_VirtualNow, until);
+        }
+    }
     bool ran = RunBlocks();
     ran |= RunTimers(mode);
     ran |= RunTimedSources(mode);
     if (m_Clock == Clock::kMonotonic || g_SignalPending || m_Turn % kVirtualPollInterval == 0)
         ran |= PollInput(mode, 0.0);
-    if (ran || m_Stopped)
+    if (ran || m_Stopped || m_Clock == Clock::kVirtual)
         return ran;
 
     // Nothing was due: wait for the next due time, input or a queued block.
-    const double next = std::min(NextDueTime(mode), deadline);
-    const double now = Now();
-    if (m_Clock == Clock::kVirtual)
-    {
-        if (std::isfinite(next))
-        {
-            m_VirtualNow = std::max(m_VirtualNow, next);
-            return PollInput(mode, 0.0);
-        }
-        return PollInput(mode, -1.0); // nothing will ever be due: only input can move on
-    }
-    return PollInput(mode, std::isfinite(next) ? std::max(0.0, next - now) : -1.0);
+    const double until = std::min(NextDueTime(mode), deadline);
+    return PollInput(mode, std::isfinite(until) ? std::max(0.0, until - Now()) : -1.0);
 }
 
 bool NSRunLoop::AcceptInputForMode(const char* mode, double beforeDate)

@@ -155,14 +155,14 @@ void CADisplayLink::Fire(double now)
     if (m_NextFire <= now)
         m_NextFire += period * std::ceil((now - m_NextFire) / period + 1e-9);
     ++m_TickCount;
+    // The run loop's reference keeps the link alive through the tick, even when the target
+    // invalidates it and lets go of its own reference.
     m_Firing = true;
-    Retain(); // the target may invalidate the link
     if (m_Target)
         m_Target(this);
     m_Firing = false;
-    if (m_Invalidated)
-        FinishInvalidate();
     if (const std::function<void()>& observer = DisplayLinkTickObserver())
         observer();
-    Release();
+    if (m_Invalidated)
+        FinishInvalidate(); // may destroy the link: nothing may follow
 }

@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +12,7 @@
 namespace
 {
 std::mutex g_ProfileMutex;
-bool g_ProfileSet = false;
+std::atomic<bool> g_ProfileSet{false};
 DeviceProfile g_Profile;
 
 std::string TrimProfileText(const std::string& text)
@@ -185,11 +186,14 @@ bool LoadDeviceProfile(const char* path, DeviceProfile& profile, std::vector<std
 
 const DeviceProfile& GetDeviceProfile()
 {
+    // Set once during start-up: after that a read takes no lock (the frame path reads it).
+    if (g_ProfileSet.load(std::memory_order_acquire))
+        return g_Profile;
     std::lock_guard<std::mutex> lock(g_ProfileMutex);
-    if (!g_ProfileSet)
+    if (!g_ProfileSet.load(std::memory_order_relaxed))
     {
         g_Profile = DeviceProfile::Defaults();
-        g_ProfileSet = true;
+        g_ProfileSet.store(true, std::memory_order_release);
     }
     return g_Profile;
 }
@@ -198,13 +202,13 @@ void SetDeviceProfile(const DeviceProfile& profile)
 {
     std::lock_guard<std::mutex> lock(g_ProfileMutex);
     g_Profile = profile;
-    g_ProfileSet = true;
+    g_ProfileSet.store(true, std::memory_order_release);
 }
 
 void ResetDeviceProfile()
 {
     std::lock_guard<std::mutex> lock(g_ProfileMutex);
-    g_ProfileSet = false;
+    g_ProfileSet.store(false, std::memory_order_release);
 }
 
 std::string LanguageFromLocaleName(const char* locale)

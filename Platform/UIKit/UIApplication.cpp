@@ -245,6 +245,9 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
     }
     {
         NSAutoreleasePool teardownPool;
+        // The application has terminated: a repeated interrupt must not cut the way out short.
+        signal(SIGINT, SIG_IGN);
+        signal(SIGTERM, SIG_IGN);
         CADisplayLink::SetTickObserver(nullptr);
         loop.Reset();
         application->m_Window.reset();

@@ -133,4 +133,5 @@ private:
 
 /// Runs the application; answers 0 after termination, 1 when the delegate class is unknown or
 /// the X11 window cannot be shown. The principal class name is ignored (always UIApplication).
+/// After the termination SIGINT and SIGTERM are ignored, so the process ends as terminated.
 int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);

@@ -2,8 +2,8 @@
 // engine, as one interface: the player implements it, tests pass a recording double, and the
 // shell reaches the engine through nothing else. Besides the entry points proper it carries the
 // few engine reads the shell makes (target frame rate, background behaviour, motion sensors,
-// the frame-rate hook and the game clock), whose defaults answer as an engine without those
-// parts would. Main thread only.
+// the frame-rate hook and the game clock); their defaults go to the engine's own functions.
+// Main thread only.
 #pragma once
 
 class EngineEntryPoints
@@ -35,15 +35,16 @@ public:
     virtual int GetRenderingAPIPreferences(int maximum, int* out) = 0;
     virtual void CleanupEngine() = 0;
 
-    /// The player's target frame rate; -1 (the player's default) without a player loop.
-    virtual int GetTargetFrameRate() { return -1; }
-    /// The player setting "iosAppInBackgroundBehavior"; 0 without player settings.
-    virtual int GetAppInBackgroundBehavior() { return 0; }
+    /// The player loop's target frame rate (-1: the platform's default).
+    virtual int GetTargetFrameRate();
+    /// The player setting "iosAppInBackgroundBehavior"; 0 before the settings are loaded.
+    virtual int GetAppInBackgroundBehavior();
+    /// Stops the motion sensors (nothing while the engine has none).
     virtual void StopMotionSensors() {}
-    /// Installs the function the player calls when its target frame rate changes.
-    virtual void SetFrameRateChangeHook(void (*hook)(int framesPerSecond)) {}
+    /// Installs the function the player loop calls when its target frame rate changes.
+    virtual void SetFrameRateChangeHook(void (*hook)(int framesPerSecond));
     /// Makes the game clock read `clock` (seconds) instead of the monotonic clock; null restores it.
-    virtual void SetGameClock(double (*clock)()) {}
+    virtual void SetGameClock(double (*clock)());
 };
 
 /// The player's entry points, registered by the player when it is built in; null otherwise.

@@ -1,6 +1,7 @@
 #include "Tests/Classes/ShellTestSupport.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,6 +271,7 @@ ShellRun RunShellChild(const ShellRunOptions& options)
     const pid_t pid = fork();
     if (pid == 0)
     {
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
         if (options.separateStandardError)
         {
             const int null = open("/dev/null", O_WRONLY);

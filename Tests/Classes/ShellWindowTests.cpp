@@ -1,0 +1,163 @@
+// The --window run on a virtual X server (skipped where Xvfb is not installed).
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Tests/Classes/ShellTestSupport.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+// An Xvfb server on a display number it picks itself.
+class VirtualXServer
+{
+public:
+    VirtualXServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives the test
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1600x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // Xvfb writes its display number once it accepts connections.
+        char buffer[32] = {};
+        size_t used = 0;
+        for (ssize_t n; used < sizeof(buffer) - 1 && (n = read(fds[0], buffer + used, sizeof(buffer) - 1 - used)) > 0;)
+        {
+            used += static_cast<size_t>(n);
+            if (std::memchr(buffer, '\n', used) != nullptr)
+                break;
+        }
+        close(fds[0]);
+        if (used > 0 && buffer[0] >= '0' && buffer[0] <= '9')
+            m_Display = ":" + std::to_string(std::atoi(buffer));
+    }
+    ~VirtualXServer()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return m_Display; }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Display;
+};
+
+// The top-level window named "brelloq"; 0 when there is none.
+Window FindShellWindow(::Display* display)
+{
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+    {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name != nullptr)
+        {
+            if (std::string(name) == "brelloq")
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+TEST(ShellWindow, OpensTicksAndClosesUnderAVirtualXServer)
+{
+    VirtualXServer server;
+    if (server.Display().empty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ::Display* display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+
+    // Ten frames in a window of the screen's pixel size, then the end of the run.
+    ShellRunOptions options;
+    options.arguments = {"--window", "--frames", "10"};
+    options.profile = "screen-width = 640\nscreen-height = 960\n";
+    options.environment = {"DISPLAY=" + server.Display()};
+    int width = 0, height = 0;
+    options.watch = [&](int, const std::string& output) {
+        if (width == 0 && output.find("engine: SetPlayerFocus 1") != std::string::npos)
+            if (Window window = FindShellWindow(display))
+            {
+                XWindowAttributes attributes;
+                XGetWindowAttributes(display, window, &attributes);
+                width = attributes.width;
+                height = attributes.height;
+            }
+    };
+    ShellRun run = RunShellChild(options);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 960);
+    EXPECT_EQ(run.Count("engine: PlayerLoopStep 0"), 1 + 10 + 1) << "the first frame, ten ticks, the frame before the pause";
+    EXPECT_EQ(run.Count("-> applicationWillTerminate()"), 1);
+    EXPECT_EQ(FindShellWindow(display), 0u) << "the window is gone";
+
+    // Closing the window ends the run the same way, once.
+    options = ShellRunOptions();
+    options.arguments = {"--window"};
+    options.environment = {"DISPLAY=" + server.Display()};
+    bool closed = false;
+    options.watch = [&](int, const std::string& output) {
+        if (closed || output.find("engine: PlayerLoopStep 0\nengine: UpdateInputForFrame") == std::string::npos)
+            return;
+        Window window = FindShellWindow(display);
+        if (window == 0)
+            return;
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+        closed = true;
+    };
+    run = RunShellChild(options);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.Count("-> applicationWillResignActive()"), 1) << run.output;
+    EXPECT_EQ(run.Count("-> applicationDidEnterBackground()"), 1) << run.output;
+    EXPECT_EQ(run.Count("-> applicationWillTerminate()"), 1) << run.output;
+    XCloseDisplay(display);
+}
+
+TEST(ShellWindow, WithoutADisplayTheWindowRunFailsClearly)
+{
+    ShellRunOptions options;
+    options.arguments = {"--window", "--frames", "1"};
+    options.environment = {"DISPLAY="};
+    const ShellRun run = RunShellChild(options);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("brelloq: --window: DISPLAY is not set"), std::string::npos) << run.output;
+    EXPECT_EQ(run.Find("engine: InitStartupTime"), -1);
+}
+} // namespace
