@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Terrain/TerrainPropertyNames.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 TEST(PropertyNameRegistry, HandsOutIdsInFirstSeenOrderAndMapsThemBack)
 {
@@ -131,6 +132,13 @@ TEST(FastPropertyName, NamesToIdsToNames)
     for (uint32_t unknown : {0x40000075u, 0x80000016u, 0xC0000017u, 0x3FFFFFFFu, 0xFFFFFFFEu})
         EXPECT_STREQ(FastPropertyName(static_cast<int32_t>(unknown)).GetName(), "<noninit>") << std::hex << unknown;
     EXPECT_STREQ(FastPropertyName().GetName(), "<noninit>");
+    {
+        LogCapture log;
+        FastPropertyName fromNull;
+        fromNull.Init(nullptr);
+        EXPECT_EQ(fromNull.index, -1);
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
 
     // A holder that held a built-in id gets an ordinary index for an ordinary name.
     FastPropertyName holder;

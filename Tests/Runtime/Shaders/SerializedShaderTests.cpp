@@ -133,6 +133,14 @@ TEST(SerializedShader, StreamedLayouts)
     for (const Case& c : cases)
         EXPECT_EQ(c.write(), c.expected) << c.what;
 
+    // The empty shader reads back empty over a full one, consuming its 28 bytes.
+    SerializedShader emptyRead = MakeRichShader();
+    const std::vector<uint8_t> empty = Write(SerializedShader());
+    EXPECT_EQ(StreamRead(empty, emptyRead), 28u);
+    EXPECT_TRUE(emptyRead.m_SubShaders.empty() && emptyRead.m_Dependencies.empty() && emptyRead.m_Name.empty());
+    EXPECT_FALSE(emptyRead.m_DisableNoSubshadersMessage);
+    EXPECT_EQ(Write(emptyRead), empty);
+
     // The constant reads back as -1, the empty name as property 0.
     SerializedShaderFloatValue read;
     read.name = PropertyId("_Something");
