@@ -51,5 +51,38 @@ function(ondrel_all_libraries out)
       endif()
     endif()
   endforeach()
+  get_property(assemblies GLOBAL PROPERTY ONDREL_MANAGED_ASSEMBLIES)
+  list(APPEND libs ${assemblies})
   set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# The libraries of a test or benchmark program: everything a program links, the test support
+# library and the fixture assemblies.
+function(ondrel_test_libraries out)
+  ondrel_all_libraries(libs)
+  if(TARGET OndrelTestSupport)
+    list(APPEND libs OndrelTestSupport)
+  endif()
+  get_property(assemblies GLOBAL PROPERTY ONDREL_TEST_MANAGED_ASSEMBLIES)
+  list(APPEND libs ${assemblies})
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# ondrel_managed_assembly(<target> <source-dir> [TEST_ONLY])
+# One managed assembly written in C++ on the managed runtime: an OBJECT library, since its class
+# descriptions register themselves from static initialisers that an archive link would drop.
+# Managed arithmetic wraps, hence -fwrapv. Shipped assemblies join every program
+# (ondrel_all_libraries, so the metadata writer and the player agree on the class records);
+# TEST_ONLY assemblies (fixtures) join only the test and benchmark programs.
+function(ondrel_managed_assembly target dir)
+  cmake_parse_arguments(ARG "TEST_ONLY" "" "" ${ARGN})
+  ondrel_glob_sources(srcs ${dir})
+  add_library(${target} OBJECT ${srcs})
+  target_link_libraries(${target} PUBLIC OndrelBuildSettings)
+  target_compile_options(${target} PRIVATE -fwrapv)
+  if(ARG_TEST_ONLY)
+    set_property(GLOBAL APPEND PROPERTY ONDREL_TEST_MANAGED_ASSEMBLIES ${target})
+  else()
+    set_property(GLOBAL APPEND PROPERTY ONDREL_MANAGED_ASSEMBLIES ${target})
+  endif()
 endfunction()

@@ -338,6 +338,10 @@ template <class R, class... A> struct FreeSignature<R(A...)> {
 #define MR_DESCRIBE_ENUM(T, c) MR_DESCRIBE_KIND(T, c)
 #define MR_DESCRIBE_INTERFACE(T, c) MR_DESCRIBE_KIND(T, c)
 
+// Declares an assembly image that may hold no class (a facade); use at global scope in one .cpp.
+#define MR_ASSEMBLY(imageName) \
+    static const bool MR_CONCAT(s_MrAssembly, __COUNTER__) = ::mr::DeclareAssemblyImage(imageName)
+
 // Describes every instance of a class template, at global scope in its header:
 // MR_DESCRIBE_TEMPLATE((class T), List<T>, c) { c.Name(...).GenericInstance({mr::ClassOf<T>()}); }
 #define MR_DESCRIBE_TEMPLATE(PARAMS, TYPE, c)                                    \

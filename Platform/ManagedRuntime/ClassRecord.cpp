@@ -252,6 +252,14 @@ ManagedImage* ClassRegistry::GetOrCreateImage(const std::string& imageName)
     return &image;
 }
 
+bool DeclareAssemblyImage(const char* imageName)
+{
+    if (!imageName || !*imageName)
+        return false;
+    ClassRegistry::Get().GetOrCreateImage(imageName)->m_Declared = true;
+    return true;
+}
+
 ManagedImage* ClassRegistry::CorlibImage()
 {
     return GetOrCreateImage(kCorlibImageName);

@@ -137,6 +137,7 @@ struct ManagedImage {
     ManagedAssembly m_Assembly;
     std::unordered_map<std::string, ManagedClass*> m_ClassesByName;
     std::vector<ManagedClass*> m_Classes;  // top-level classes in registration order
+    bool m_Declared = false;  // exists even without classes (MR_ASSEMBLY)
     ManagedClass* FindClass(const char* nameSpace, const char* name) const;
 };
 
@@ -256,6 +257,10 @@ private:
 };
 
 inline constexpr const char* kCorlibImageName = "mscorlib.dll";
+
+// Makes the image of an assembly that may hold no class of its own (a facade), so that it can be
+// opened and listed; true once it exists.
+bool DeclareAssemblyImage(const char* imageName);
 
 // The array class of an element class, rank 1; one per element class.
 ManagedClass* ArrayClassOf(ManagedClass* elementClass);

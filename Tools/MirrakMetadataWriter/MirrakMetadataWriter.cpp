@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         names.emplace_back(argv[i]);
     if (names.empty()) {
         for (mr::ManagedImage* image : mr::ClassRegistry::Get().Images())
-            if (!image->m_Classes.empty())
+            if (!image->m_Classes.empty() || image->m_Declared)
                 names.push_back(image->m_Name);
         std::stable_partition(names.begin(), names.end(), [](const std::string& n) { return n == mr::kCorlibImageName; });
     }
