@@ -140,13 +140,23 @@ IScriptingObjectServices* SetScriptingObjectServices(IScriptingObjectServices* s
     return previous;
 }
 
-void ScriptingObjectHandle::AcquireStrong(ScriptingObjectPtr object)
+void ScriptingObjectHandle::Acquire(ScriptingObjectPtr object, Kind kind)
 {
     Release();
-    if (!object || !g_ScriptingServices)
+    if (!object)
+    {
+        m_Kind = kind;
         return;
+    }
+    if (!g_ScriptingServices)
+        return;
+    m_Kind = kind;
+    if (kind == kWeak)
+    {
+        m_Handle = g_ScriptingServices->AcquireWeakHandle(object);
+        return;
+    }
     m_Handle = g_ScriptingServices->AcquireStrongHandle(object);
-    m_Kind = kStrong;
     m_Object = object;
 }
 

@@ -178,6 +178,9 @@ struct EngineCallbackLists
 {
     /// Called for each log entry with (entry, log type, called on the main thread).
     CallbackArrayThreadSafe<const LogEntry&, LogType, bool> logMessage;
+    /// Called once the script manager has loaded the script assemblies and filled the class caches
+    /// (also the list that runs "after assemblies loaded" for the loading code). Main thread.
+    CallbackArray assembliesLoaded;
     /// The core lists the statically linked modules hook into: 0 initialisation (after the
     /// module list ran), 1 a second hook, 2 clean-up at shutdown.
     static constexpr int kCoreModuleListCount = 3;

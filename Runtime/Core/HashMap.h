@@ -1,10 +1,14 @@
-// The engine's open-addressing hash map, shared by the type registry and the instance-id map:
-// buckets of {hash word, key, value}, triangular probing, maximum load 2/3.
+// The engine's open-addressing hash map, shared by the type registry, the instance-id map and the
+// script manager's assembly names: buckets of {hash word, key, value}, triangular probing, maximum
+// load 2/3. Keys and values may be class types (engine strings): buckets construct and destroy them.
 // Not synchronised: callers guard concurrent writers themselves; readers need no lock while no one writes.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -90,15 +94,17 @@ public:
     uint32_t Capacity() const { return IsUsingSharedBucket() ? 0 : (m_Mask >> 3) + 1; }
     uint32_t FreeSlots() const { return m_FreeSlots; }
 
-    // Pointer to the stored value, or null.
-    Value* Find(Key key) const
+    // Pointer to the stored value, or null. A hasher may accept other lookup types than Key
+    // (a string view for string keys), so that a lookup needs no Key of its own.
+    template <typename LookupKey = Key>
+    Value* Find(const LookupKey& key) const
     {
         Bucket* bucket = FindBucket(key);
         return bucket ? &bucket->value : nullptr;
     }
 
     // Inserts when the key is absent; an existing entry stays unchanged. True when inserted.
-    bool Insert(Key key, const Value& value)
+    bool Insert(const Key& key, const Value& value)
     {
         bool inserted = false;
         Bucket& bucket = FindOrInsertBucket(key, inserted);
@@ -108,7 +114,7 @@ public:
     }
 
     // Returns the value slot for the key, creating a value-initialised one when absent.
-    Value& FindOrInsert(Key key)
+    Value& FindOrInsert(const Key& key)
     {
         bool inserted = false;
         Bucket& bucket = FindOrInsertBucket(key, inserted);
@@ -118,12 +124,14 @@ public:
     }
 
     // Marks the key's bucket deleted. True when the key was present. Never shrinks.
-    bool Erase(Key key)
+    bool Erase(const Key& key)
     {
         Bucket* bucket = FindBucket(key);
         if (!bucket)
             return false;
         bucket->hash = kDeletedHash;
+        if constexpr (!std::is_trivially_destructible_v<Key>)
+            bucket->key = Key();
         --m_Count;
         return true;
     }
@@ -158,7 +166,8 @@ private:
 
     bool IsUsingSharedBucket() const { return m_Buckets == &kSharedEmptyBucket; }
 
-    Bucket* FindBucket(Key key) const
+    template <typename LookupKey>
+    Bucket* FindBucket(const LookupKey& key) const
     {
         const uint32_t hash = HashWord(key);
         const uint32_t indexMask = m_Mask >> 3;
@@ -175,12 +184,13 @@ private:
     }
 
     // A stored hash has its two low bits cleared so it never equals a marker.
-    uint32_t HashWord(Key key) const { return m_Hasher(key) & ~3u; }
+    template <typename LookupKey>
+    uint32_t HashWord(const LookupKey& key) const { return m_Hasher(key) & ~3u; }
     // The mask is kept in units of eight (capacity - 1, times eight), so the start bucket comes
     // from the hash bits above the cleared ones.
     uint32_t StartBucket(uint32_t hash) const { return (hash & m_Mask) >> 3; }
 
-    Bucket& FindOrInsertBucket(Key key, bool& inserted)
+    Bucket& FindOrInsertBucket(const Key& key, bool& inserted)
     {
         const uint32_t hash = HashWord(key);
         if (Bucket* existing = FindBucket(key))
@@ -227,8 +237,8 @@ private:
         for (uint32_t i = 0; i < capacity; ++i)
         {
             buckets[i].hash = kEmptyHash;
-            buckets[i].key = Key();
-            buckets[i].value = Value();
+            ::new (static_cast<void*>(&buckets[i].key)) Key();
+            ::new (static_cast<void*>(&buckets[i].value)) Value();
         }
         const uint32_t indexMask = capacity - 1;
         if (!IsUsingSharedBucket())
@@ -242,7 +252,9 @@ private:
                 uint32_t index = (old.hash & (indexMask << 3)) >> 3;
                 for (uint32_t step = 1; buckets[index].hash != kEmptyHash; ++step)
                     index = (index + step) & indexMask;
-                buckets[index] = old;
+                buckets[index].hash = old.hash;
+                buckets[index].key = std::move(old.key);
+                buckets[index].value = std::move(old.value);
             }
             FreeBuckets();
         }
@@ -253,8 +265,18 @@ private:
 
     void FreeBuckets()
     {
-        if (!IsUsingSharedBucket())
-            ONDREL_FREE(m_Label, m_Buckets);
+        if (IsUsingSharedBucket())
+            return;
+        if constexpr (!std::is_trivially_destructible_v<Key> || !std::is_trivially_destructible_v<Value>)
+        {
+            const uint32_t capacity = Capacity();
+            for (uint32_t i = 0; i < capacity; ++i)
+            {
+                m_Buckets[i].key.~Key();
+                m_Buckets[i].value.~Value();
+            }
+        }
+        ONDREL_FREE(m_Label, m_Buckets);
     }
 
     Bucket* m_Buckets;

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/AsyncOperation.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
 AsyncOperation::~AsyncOperation()
@@ -67,10 +68,8 @@ void AsyncOperation::InvokeCoroutine()
     ScriptingObjectPtr wrapper = m_ScriptingObject.Resolve();
     if (wrapper == nullptr)
         return;
-    ScriptingMethodCall call(GetCoreScriptingClasses().invokeCompletionEvent);
-    call.SetInstance(wrapper);
     ScriptingObjectPtr exception = nullptr; // logged by the invoker; completion goes on regardless
-    call.Invoke(&exception);
+    Scripting::InvokeInstance(GetCoreScriptingClasses().invokeCompletionEvent, wrapper, nullptr, 0, &exception);
     m_ScriptingObject.Release();
 }
 

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Player/EndOfFrameCallbacks.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -44,8 +45,7 @@ void RunManagerFrameHook(int index)
 
 void InvokeStaticMethod(ScriptingMethodPtr method)
 {
-    ScriptingMethodCall call(method);
-    call.Invoke();
+    Scripting::InvokeStatic(method);
 }
 
 // Whether the project's build settings ask for pointer events to reach scripts; the build
@@ -133,9 +133,9 @@ void MouseEventsPhase()
 {
     if (!IsWorldPlayingThisFrame() || !BuildSettingsAskForMouseEvents())
         return;
-    ScriptingMethodCall call(GetCoreScriptingClasses().doSendMouseEvents);
-    call.Arguments().AddInt(kMouseEventsFromFrame);
-    call.Invoke();
+    int32_t from = kMouseEventsFromFrame;
+    const ScriptingObjectPtr arguments[] = {&from};
+    Scripting::InvokeStatic(GetCoreScriptingClasses().doSendMouseEvents, arguments, 1);
 }
 
 void BehaviourUpdatePhase()

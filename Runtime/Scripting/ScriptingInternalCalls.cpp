@@ -636,11 +636,16 @@ const char* const kInternalCallNames[] = {
 };
 static_assert(sizeof(kInternalCallNames) / sizeof(kInternalCallNames[0]) == kInternalCallCount);
 
-// Constant-initialised, so classes may attach from their static initialisers.
-const void* g_Implementations[kInternalCallCount];
-Scripting::IInternalCallRegistrar* g_Registrar;
+// Constant-initialised, so binding files may attach from their static initialisers in any order.
+constinit InternalCallRegistrationList g_RegistrationList;
+} // namespace
 
-int FindInternalCall(const char* name)
+const char* GetInternalCallName(size_t index)
+{
+    return index < kInternalCallCount ? kInternalCallNames[index] : nullptr;
+}
+
+int FindInternalCallIndex(const char* name)
 {
     if (name == nullptr)
         return -1;
@@ -651,70 +656,58 @@ int FindInternalCall(const char* name)
     }
     return -1;
 }
-} // namespace
 
-namespace Scripting
+bool InternalCallRegistrationList::Attach(const char* name, InternalCallRegistrationRoutine routine)
 {
-IInternalCallRegistrar* SetInternalCallRegistrar(IInternalCallRegistrar* registrar)
-{
-    IInternalCallRegistrar* previous = g_Registrar;
-    g_Registrar = registrar;
-    return previous;
-}
-
-IInternalCallRegistrar* GetInternalCallRegistrar()
-{
-    return g_Registrar;
-}
-
-void RegisterInternalCall(const char* name, const void* function)
-{
-    if (g_Registrar != nullptr)
-        g_Registrar->RegisterInternalCall(name, function);
-}
-} // namespace Scripting
-
-const char* GetInternalCallName(size_t index)
-{
-    return index < kInternalCallCount ? kInternalCallNames[index] : nullptr;
-}
-
-const void* AttachInternalCallImplementation(const char* name, const void* function)
-{
-    const int index = FindInternalCall(name);
+    const int index = FindInternalCallIndex(name);
     if (index < 0)
     {
         ErrorString(core::string("An internal call was bound under a name the managed API does not list: ") + (name != nullptr ? name : "(null)"));
-        return nullptr;
+        return false;
     }
-    const void* previous = g_Implementations[index];
-    g_Implementations[index] = function;
-    return previous;
+    if (m_AttachCounts[index] < UINT16_MAX)
+        ++m_AttachCounts[index];
+    if (m_Routines[index] != nullptr)
+    {
+        ErrorString(core::string("The internal call ") + name + " already has a registration routine; the first one is kept.");
+        return false;
+    }
+    m_Routines[index] = routine;
+    return true;
 }
 
-const void* GetInternalCallImplementation(const char* name)
+size_t InternalCallRegistrationList::GetAttachedCount() const
 {
-    const int index = FindInternalCall(name);
-    return index < 0 ? nullptr : g_Implementations[index];
+    size_t attached = 0;
+    for (InternalCallRegistrationRoutine routine : m_Routines)
+        attached += routine != nullptr ? 1 : 0;
+    return attached;
 }
 
-size_t GetUnimplementedInternalCallCount()
+size_t InternalCallRegistrationList::RegisterAll() const
 {
-    size_t missing = 0;
-    for (const void* function : g_Implementations)
-        missing += function == nullptr ? 1 : 0;
-    return missing;
+    size_t registered = 0;
+    for (InternalCallRegistrationRoutine routine : m_Routines)
+    {
+        if (routine == nullptr)
+            continue;
+        routine();
+        ++registered;
+    }
+    return registered;
+}
+
+InternalCallRegistrationList& GetInternalCallRegistrationList()
+{
+    return g_RegistrationList;
+}
+
+bool AttachInternalCallRegistration(const char* name, InternalCallRegistrationRoutine routine)
+{
+    return g_RegistrationList.Attach(name, routine);
 }
 
 size_t RegisterAllInternalCalls()
 {
-    size_t registered = 0;
-    for (size_t i = 0; i < kInternalCallCount; ++i)
-    {
-        if (g_Implementations[i] == nullptr)
-            continue;
-        Scripting::RegisterInternalCall(kInternalCallNames[i], g_Implementations[i]);
-        ++registered;
-    }
-    return registered;
+    return g_RegistrationList.RegisterAll();
 }

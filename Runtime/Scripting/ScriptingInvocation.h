@@ -1,29 +1,11 @@
-// Calls from native code into managed methods: the core class cache's method entries, the
-// managed wrapper of a native object, and a one-shot method call with object and int arguments,
-// on a target object or static.
-// The scripting bridge installs the invoker once the managed runtime is up; until then every
-// call does nothing. Main thread.
+// The scripting bridge as the rest of the engine reaches it without depending on it: the managed
+// wrapper of a native object, and managed calls whose arguments are objects or pointers to values. The bridge installs
+// its invoker when the managed runtime starts; until then every call answers null. Main thread.
 #pragma once
 
-#include <cstdint>
-
-#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 class Object;
-
-// An opaque managed method, resolved by the scripting bridge.
-using ScriptingMethodPtr = const void*;
-
-// The managed methods the engine calls by name; null until the bridge resolves them.
-struct CoreScriptingClasses
-{
-    ScriptingMethodPtr sendReapplyDrivenProperties = nullptr; // RectTransform.SendReapplyDrivenProperties
-    ScriptingMethodPtr invokeOnBeforeRender = nullptr;        // Application.InvokeOnBeforeRender
-    ScriptingMethodPtr executeTasks = nullptr;                // OndrelSynchronizationContext.ExecuteTasks
-    ScriptingMethodPtr doSendMouseEvents = nullptr;           // SendMouseEvents.DoSendMouseEvents(int)
-    ScriptingMethodPtr invokeCompletionEvent = nullptr;       // AsyncOperation.InvokeCompletionEvent (instance)
-};
-CoreScriptingClasses& GetCoreScriptingClasses();
 
 namespace Scripting
 {
@@ -34,6 +16,7 @@ public:
     // The object's managed wrapper, created when it has none; null when none can exist.
     virtual ScriptingObjectPtr GetOrCreateWrapper(Object* object) = 0;
     // Runs a static method; a managed exception is logged and returned, never propagated.
+    // arguments[i]: the object itself, or the address of a value.
     virtual ScriptingObjectPtr InvokeStatic(ScriptingMethodPtr method, const ScriptingObjectPtr* arguments,
         int argumentCount, ScriptingObjectPtr* exception) = 0;
     // Runs an instance method on `instance`, with the same exception rule.
@@ -43,45 +26,11 @@ public:
 // Returns the previous invoker.
 IScriptingInvoker* SetScriptingInvoker(IScriptingInvoker* invoker);
 IScriptingInvoker* GetScriptingInvoker();
+// Through the installed invoker; null without one or for a null object.
 ScriptingObjectPtr GetOrCreateWrapper(Object* object);
+// Through the installed invoker; null without one or without a method. exception may be null.
+ScriptingObjectPtr InvokeStatic(ScriptingMethodPtr method, const ScriptingObjectPtr* arguments = nullptr, int argumentCount = 0,
+    ScriptingObjectPtr* exception = nullptr);
+ScriptingObjectPtr InvokeInstance(ScriptingMethodPtr method, ScriptingObjectPtr instance, const ScriptingObjectPtr* arguments = nullptr,
+    int argumentCount = 0, ScriptingObjectPtr* exception = nullptr);
 } // namespace Scripting
-
-// Arguments as the managed runtime takes them: an object is passed as itself, a value as the
-// address of its copy kept in the list (so the list is not copyable).
-class ScriptingArgumentList
-{
-public:
-    static constexpr int kMaxArguments = 4;
-    ScriptingArgumentList() = default;
-    ScriptingArgumentList(const ScriptingArgumentList&) = delete;
-    ScriptingArgumentList& operator=(const ScriptingArgumentList&) = delete;
-
-    // Both false (with an error) past kMaxArguments.
-    bool AddObject(ScriptingObjectPtr object);
-    bool AddInt(int32_t value);
-    int GetCount() const { return m_Count; }
-    const ScriptingObjectPtr* GetArguments() const { return m_Arguments; }
-
-private:
-    bool HasRoom();
-
-    ScriptingObjectPtr m_Arguments[kMaxArguments] = {};
-    int32_t m_IntValues[kMaxArguments] = {};
-    int m_Count = 0;
-};
-
-class ScriptingMethodCall
-{
-public:
-    explicit ScriptingMethodCall(ScriptingMethodPtr method) : m_Method(method) {}
-    ScriptingArgumentList& Arguments() { return m_Arguments; }
-    // The object an instance method runs on; none (the default) calls the method as static.
-    void SetInstance(ScriptingObjectPtr instance) { m_Instance = instance; }
-    // Null result without a method or an invoker.
-    ScriptingObjectPtr Invoke(ScriptingObjectPtr* exception = nullptr);
-
-private:
-    ScriptingMethodPtr m_Method;
-    ScriptingObjectPtr m_Instance = nullptr;
-    ScriptingArgumentList m_Arguments;
-};

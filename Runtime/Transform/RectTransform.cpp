@@ -14,6 +14,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -276,9 +277,8 @@ void RectTransform::SendReapplyDrivenProperties()
     IScriptingObjectServices* services = GetScriptingObjectServices();
     if (services == nullptr || !services->IsScriptingManagerPresent())
         return;
-    ScriptingMethodCall call(GetCoreScriptingClasses().sendReapplyDrivenProperties);
-    call.Arguments().AddObject(Scripting::GetOrCreateWrapper(this));
-    call.Invoke();
+    const ScriptingObjectPtr wrapper = Scripting::GetOrCreateWrapper(this);
+    Scripting::InvokeStatic(GetCoreScriptingClasses().sendReapplyDrivenProperties, &wrapper, 1);
 }
 
 template <class TransferFunction>

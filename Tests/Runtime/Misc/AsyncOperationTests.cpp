@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 
@@ -40,13 +41,14 @@ public:
     ScriptingObjectPtr InvokeInstance(ScriptingMethodPtr method, ScriptingObjectPtr instance, const ScriptingObjectPtr*,
         int count, ScriptingObjectPtr*) override
     {
-        EXPECT_EQ(method, &kCompletionMethod);
+        EXPECT_EQ(method, CompletionMethod());
         EXPECT_EQ(count, 0);
         g_AsyncEvents.push_back(instance == &wrapper ? "completion event" : "completion event on another object");
         return nullptr;
     }
 
     static inline const int kCompletionMethod = 0;
+    static ScriptingMethodPtr CompletionMethod() { return reinterpret_cast<ScriptingMethodPtr>(&kCompletionMethod); }
     int wrapper = 0;
     int64_t lastHandle = 0;
 };
@@ -68,7 +70,7 @@ public:
         ASSERT_TRUE(m_Classes.IsIndexed());
         m_PreviousServices = SetScriptingObjectServices(&m_Scripting);
         m_PreviousInvoker = Scripting::SetScriptingInvoker(&m_Scripting);
-        GetCoreScriptingClasses().invokeCompletionEvent = &RecordingScripting::kCompletionMethod;
+        GetCoreScriptingClasses().invokeCompletionEvent = RecordingScripting::CompletionMethod();
         g_AsyncEvents.clear();
     }
     void TearDown() override

@@ -14,6 +14,7 @@
 #include "Runtime/Interfaces/IParticleSystem.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
@@ -422,7 +423,7 @@ public:
     ScriptingObjectPtr GetOrCreateWrapper(Object*) override { return nullptr; }
     ScriptingObjectPtr InvokeStatic(ScriptingMethodPtr method, const ScriptingObjectPtr* arguments, int count, ScriptingObjectPtr*) override
     {
-        std::string call = static_cast<const char*>(method);
+        std::string call = reinterpret_cast<const char*>(method);
         for (int i = 0; i < count; ++i)
             call += " " + std::to_string(*static_cast<const int32_t*>(arguments[i]));
         calls.push_back(call);
@@ -507,9 +508,9 @@ TEST_F(PlayerLoopTest, PlayerRowsDriveTheClockDelayedCallsManagersModulesAndMana
     EXPECT_TRUE(invoker.calls.empty());
     CoreScriptingClasses& classes = GetCoreScriptingClasses();
     static const char executeTasks[] = "ExecuteTasks", beforeRender[] = "InvokeOnBeforeRender", mouse[] = "DoSendMouseEvents";
-    classes.executeTasks = executeTasks;
-    classes.invokeOnBeforeRender = beforeRender;
-    classes.doSendMouseEvents = mouse;
+    classes.executeTasks = reinterpret_cast<ScriptingMethodPtr>(executeTasks);
+    classes.invokeOnBeforeRender = reinterpret_cast<ScriptingMethodPtr>(beforeRender);
+    classes.doSendMouseEvents = reinterpret_cast<ScriptingMethodPtr>(mouse);
     table.phases[kPlayerLoopSynchronizationContextSlot]();
     table.phases[kPlayerLoopBeforeRenderSlot]();
     table.phases[kPlayerLoopMouseEventsSlot](); // no build settings: no mouse events

@@ -12,25 +12,11 @@
 
 namespace
 {
-class FakeRegistrar : public Scripting::IInternalCallRegistrar
-{
-public:
-    void RegisterInternalCall(const char* name, const void* function) override
-    {
-        order.push_back(name);
-        functions[name] = function;
-    }
-    const void* Resolve(const char* name) const
-    {
-        auto found = functions.find(name);
-        return found == functions.end() ? nullptr : found->second;
-    }
-    std::vector<std::string> order;
-    std::map<std::string, const void*> functions;
-};
+std::vector<std::string> g_Ran;
 
-void NativeGetPosition() {}
-void NativeGetDeltaTime() {}
+void RegisterFakePosition() { g_Ran.push_back("position"); }
+void RegisterFakeDeltaTime() { g_Ran.push_back("deltaTime"); }
+void RegisterFakeOther() { g_Ran.push_back("other"); }
 } // namespace
 
 TEST(InternalCallList, NamesCountAndOrder)
@@ -64,35 +50,27 @@ TEST(InternalCallList, NamesCountAndOrder)
     EXPECT_TRUE(names.count("OndrelEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserImage"));
 }
 
-TEST(InternalCallList, OnlyBoundNamesReachTheRegistrarInListOrder)
+TEST(InternalCallList, RoutinesRunInListOrderAndEachNameTakesOne)
 {
-    FakeRegistrar registrar;
-    Scripting::IInternalCallRegistrar* previous = Scripting::SetInternalCallRegistrar(&registrar);
-    const size_t missingBefore = GetUnimplementedInternalCallCount();
-    const void* savedPosition = AttachInternalCallImplementation("OndrelEngine.Transform::INTERNAL_get_position", reinterpret_cast<const void*>(&NativeGetPosition));
-    const void* savedDelta = AttachInternalCallImplementation("OndrelEngine.Time::get_deltaTime", reinterpret_cast<const void*>(&NativeGetDeltaTime));
+    InternalCallRegistrationList list;
+    g_Ran.clear();
+    EXPECT_TRUE(list.Attach("OndrelEngine.Transform::INTERNAL_get_position", &RegisterFakePosition));
+    EXPECT_TRUE(list.Attach("OndrelEngine.Time::get_deltaTime", &RegisterFakeDeltaTime));
     {
         ConsoleCapture capture;
-        EXPECT_EQ(AttachInternalCallImplementation("OndrelEngine.Transform::NoSuchMethod", reinterpret_cast<const void*>(&NativeGetPosition)), nullptr);
+        EXPECT_FALSE(list.Attach("OndrelEngine.Transform::NoSuchMethod", &RegisterFakeOther));
         EXPECT_NE(capture.console.find("An internal call was bound under a name the managed API does not list: OndrelEngine.Transform::NoSuchMethod"), std::string::npos);
+        EXPECT_FALSE(list.Attach("OndrelEngine.Time::get_deltaTime", &RegisterFakeOther));
+        EXPECT_NE(capture.console.find("The internal call OndrelEngine.Time::get_deltaTime already has a registration routine; the first one is kept."), std::string::npos);
+        EXPECT_FALSE(list.Attach(nullptr, &RegisterFakeOther));
     }
+    const int deltaTime = FindInternalCallIndex("OndrelEngine.Time::get_deltaTime");
+    ASSERT_GE(deltaTime, 0);
+    EXPECT_EQ(list.GetRoutine(deltaTime), &RegisterFakeDeltaTime);
+    EXPECT_EQ(list.GetAttachCount(deltaTime), 2u);
+    EXPECT_EQ(list.GetAttachedCount(), 2u);
 
-    const size_t registered = RegisterAllInternalCalls();
-    EXPECT_EQ(registered, registrar.order.size());
-    EXPECT_EQ(registered, kInternalCallCount - GetUnimplementedInternalCallCount());
-    // Time comes before Transform in the list.
-    std::vector<std::string> ours;
-    for (const std::string& name : registrar.order)
-        if (name == "OndrelEngine.Transform::INTERNAL_get_position" || name == "OndrelEngine.Time::get_deltaTime")
-            ours.push_back(name);
-    EXPECT_EQ(ours, (std::vector<std::string>{"OndrelEngine.Time::get_deltaTime", "OndrelEngine.Transform::INTERNAL_get_position"}));
-    EXPECT_EQ(registrar.Resolve("OndrelEngine.Transform::INTERNAL_get_position"), reinterpret_cast<const void*>(&NativeGetPosition));
-    EXPECT_EQ(registrar.Resolve("OndrelEngine.Transform::INTERNAL_get_nothing"), nullptr);
-
-    AttachInternalCallImplementation("OndrelEngine.Transform::INTERNAL_get_position", savedPosition);
-    AttachInternalCallImplementation("OndrelEngine.Time::get_deltaTime", savedDelta);
-    EXPECT_EQ(GetUnimplementedInternalCallCount(), missingBefore);
-    Scripting::SetInternalCallRegistrar(previous);
-    // The names the engine still lacks native functions for.
-    std::printf("internal calls without a native function: %zu of %zu\n", GetUnimplementedInternalCallCount(), kInternalCallCount);
+    // Time comes before Transform in the list, whatever the order of attaching.
+    EXPECT_EQ(list.RegisterAll(), 2u);
+    EXPECT_EQ(g_Ran, (std::vector<std::string>{"deltaTime", "position"}));
 }

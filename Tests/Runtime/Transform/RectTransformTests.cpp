@@ -10,6 +10,7 @@
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/Checksum.h"
@@ -58,7 +59,7 @@ public:
     ScriptingObjectPtr InvokeStatic(ScriptingMethodPtr method, const ScriptingObjectPtr* arguments, int count,
         ScriptingObjectPtr*) override
     {
-        EXPECT_EQ(method, &kMethod);
+        EXPECT_EQ(method, Method());
         EXPECT_EQ(count, 1);
         calls.push_back(static_cast<Object*>(arguments[0]));
         return nullptr;
@@ -69,6 +70,7 @@ public:
         return nullptr;
     }
     static inline const int kMethod = 0;
+    static ScriptingMethodPtr Method() { return reinterpret_cast<ScriptingMethodPtr>(&kMethod); }
     std::vector<Object*> calls;
 };
 
@@ -124,7 +126,7 @@ public:
         m_PreviousServices = SetScriptingObjectServices(&m_Scripting);
         m_PreviousInvoker = Scripting::SetScriptingInvoker(&m_Scripting);
         m_PreviousMethod = GetCoreScriptingClasses().sendReapplyDrivenProperties;
-        GetCoreScriptingClasses().sendReapplyDrivenProperties = &FakeScripting::kMethod;
+        GetCoreScriptingClasses().sendReapplyDrivenProperties = FakeScripting::Method();
         g_Events.clear();
     }
     void TearDown() override

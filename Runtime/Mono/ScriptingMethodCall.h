@@ -1,0 +1,127 @@
+// Calling managed methods from native code: a fixed list of at most 12 typed arguments and the
+// call record built on it. Both are plain records kept on the caller's stack; setting up and
+// invoking allocates nothing on the engine side. A managed exception never escapes: it comes back
+// in the out-parameter and, unless turned off, is logged against the call's instance id.
+// Attached threads (scripts run on the main thread).
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+enum ScriptingArgumentKind : int32_t
+{
+    kScriptingArgumentBoolean = 0,
+    kScriptingArgumentInt = 1,
+    kScriptingArgumentFloat = 2,
+    kScriptingArgumentDouble = 3,
+    kScriptingArgumentString = 4,
+    kScriptingArgumentObject = 5,
+    kScriptingArgumentStructPointer = 6, // a value passed by reference
+    kScriptingArgumentArray = 7,
+    kScriptingArgumentEnum = 8,
+    kScriptingArgumentInt64 = 9,
+    kScriptingArgumentIntPtr = 10,
+    kScriptingArgumentValue64 = 11, // any other 8-byte value
+    kScriptingArgumentOut = 12,     // the address of the caller's output slot
+};
+
+class ScriptingArgumentList
+{
+public:
+    static constexpr int kMaxArguments = 12;
+
+    ScriptingArgumentList() { Clear(); }
+    ScriptingArgumentList(const ScriptingArgumentList& other) { CopyFrom(other); }
+    ScriptingArgumentList& operator=(const ScriptingArgumentList& other)
+    {
+        CopyFrom(other);
+        return *this;
+    }
+
+    // Pointers zeroed, count 0.
+    void Clear();
+    // Rebuilds this list from another in order: values are copied into this list's own slots
+    // (a boolean is 1 only when the source byte is exactly 1), pointers are copied. Itself: nothing.
+    void CopyFrom(const ScriptingArgumentList& other);
+
+    // Each appends at the current count; a 13th argument is refused with an error (false) and the
+    // list stays as it was.
+    bool AddBoolean(bool value);
+    bool AddInt(int32_t value);
+    bool AddFloat(float value);
+    bool AddDouble(double value);
+    bool AddEnum(int32_t value);
+    bool AddInt64(int64_t value);
+    bool AddIntPtr(void* value);
+    bool AddValue64(uint64_t value);
+    // A new managed string from UTF-8 (null text: a null string).
+    bool AddString(const char* utf8);
+    bool AddStringObject(ScriptingStringPtr string);
+    bool AddObject(ScriptingObjectPtr object);
+    bool AddArray(ScriptingArrayPtr array);
+    bool AddStructPointer(void* value);
+    bool AddOutArgument(void* slot);
+
+    int GetCount() const { return m_Count; }
+    int32_t GetKind(int index) const { return index >= 0 && index < m_Count ? m_Kinds[index] : -1; }
+    void* const* GetPointers() const { return m_Pointers; }
+    void** GetPointers() { return m_Pointers; }
+    // The 8-byte value slot of an argument position.
+    uint8_t* GetValueSlot(int index) { return reinterpret_cast<uint8_t*>(&m_Values[index]); }
+
+protected:
+    bool AddValue(int32_t kind, const void* value, size_t size);
+    bool AddPointer(int32_t kind, void* pointer);
+
+    uint64_t m_Values[kMaxArguments];
+    void* m_Pointers[kMaxArguments];
+    int32_t m_Kinds[kMaxArguments];
+    int32_t m_Count;
+};
+
+class ScriptingMethodCall : public ScriptingArgumentList
+{
+public:
+    // A static method, or an instance method whose target is set later.
+    explicit ScriptingMethodCall(ScriptingMethodPtr method = nullptr);
+    // On an object; a value-type method with a boxed target runs on the value inside the box.
+    static ScriptingMethodCall ScriptingMethodCallOnObject(ScriptingObjectPtr target, ScriptingMethodPtr method);
+    // The first method of the name in the target's class or its parents, any parameter count.
+    static ScriptingMethodCall ScriptingMethodCallByName(ScriptingObjectPtr target, const char* methodName);
+    static ScriptingMethodCall ScriptingMethodCallOnClass(ScriptingClassPtr klass, const char* methodName);
+    static ScriptingMethodCall ScriptingMethodCallInAssembly(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
+
+    ScriptingMethodPtr GetMethod() const { return m_Method; }
+    void SetTarget(ScriptingObjectPtr target) { m_Target = target; }
+    // The address of a value the method of a value type works on (used while no target object is set).
+    void SetValueTarget(void* value) { m_ValueTarget = value; }
+    void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
+    void SetLogException(bool log) { m_LogException = log; }
+
+    // The result, or null: also after an exception (it stays in *exception) and without a method.
+    ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception = nullptr);
+    // False after an exception, else the boxed result's first byte.
+    bool InvokeBool(ScriptingExceptionPtr* exception = nullptr);
+    // 0 after an exception, else the boxed 32-bit result.
+    int32_t InvokeInt(ScriptingExceptionPtr* exception = nullptr);
+    ScriptingStringPtr InvokeString(ScriptingExceptionPtr* exception = nullptr);
+    // Calls only when the argument count equals the method's parameter count, else null.
+    ScriptingObjectPtr InvokeChecked(ScriptingExceptionPtr* exception = nullptr);
+    // Lowers the count to the method's parameter count when more arguments were added.
+    void AdjustArgumentCount();
+
+private:
+    ScriptingMethodPtr m_Method;
+    ScriptingObjectPtr m_Target;
+    void* m_ValueTarget;
+    int32_t m_InstanceID;
+    bool m_LogException;
+};
+
+namespace Scripting
+{
+// The runtime's call with the list's argument pointers.
+ScriptingObjectPtr InvokeMethodWithArguments(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingArgumentList& arguments,
+    ScriptingExceptionPtr* exception);
+} // namespace Scripting

@@ -1,0 +1,53 @@
+#include "Runtime/Mono/ScriptingRuntime.h"
+
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Scripting/ScriptingInternalCalls.h"
+
+namespace
+{
+Scripting::RuntimeEntryPoints g_EntryPoints = Scripting::GetDefaultRuntimeEntryPoints();
+bool g_RuntimeInitialized = false;
+} // namespace
+
+Scripting::RuntimeEntryPoints Scripting::GetDefaultRuntimeEntryPoints()
+{
+    return RuntimeEntryPoints{&RegisterAllInternalCalls, &mirrak_set_commandline_arguments, &mirrak_set_config_dir,
+        &mirrak_set_data_dir, &mirrak_init, &mirrak_set_config, &mirrak_shutdown};
+}
+
+Scripting::RuntimeEntryPoints Scripting::SetRuntimeEntryPoints(const RuntimeEntryPoints& entryPoints)
+{
+    const RuntimeEntryPoints previous = g_EntryPoints;
+    g_EntryPoints = entryPoints;
+    return previous;
+}
+
+bool Scripting::InitializeRuntime(const char* configDir, const char* dataDir, int argc, const char* const* argv)
+{
+    g_EntryPoints.registerAllInternalCalls();
+    g_EntryPoints.setCommandLineArguments(argc, argv, nullptr);
+    g_EntryPoints.setConfigDir(configDir);
+    g_EntryPoints.setDataDir(dataDir);
+    const bool started = g_EntryPoints.init(kRootDomainName);
+    g_EntryPoints.setConfig(kRuntimeConfiguration);
+    // A runtime that did not start is reported as such: the launch code prints its message and exits.
+    g_RuntimeInitialized = started;
+    if (started)
+        InstallScriptingServices();
+    return started;
+}
+
+void Scripting::CleanupRuntime()
+{
+    SetStackTraceCaptureCallback(nullptr);
+    RemoveScriptingServices();
+    g_EntryPoints.shutdown();
+    g_RuntimeInitialized = false;
+}
+
+bool Scripting::IsRuntimeInitialized()
+{
+    return g_RuntimeInitialized;
+}
