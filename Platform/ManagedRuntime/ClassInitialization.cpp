@@ -15,7 +15,7 @@ struct InitLock {
     std::condition_variable m_Changed;
 };
 
-InitLock& Lock()
+InitLock& ClassInitializationLock()
 {
     static InitLock* lock = new InitLock;
     return *lock;
@@ -32,7 +32,7 @@ void EnsureClassInitialized(ManagedClass* k)
 {
     if (IsClassInitialized(k))
         return;
-    InitLock& lock = Lock();
+    InitLock& lock = ClassInitializationLock();
     {
         std::unique_lock guard(lock.m_Mutex);
         int state = k->m_InitState.load(std::memory_order_acquire);

@@ -227,11 +227,17 @@ TEST(UnhandledExceptionsDeathTest, TheAbortSettingEndsTheProcessAfterTheReport)
 
 namespace {
 
-__attribute__((noinline)) mr::Ref<System::WeakReference> WeakToGarbage(uint32_t* handle)
+// The test's own frame sees only handles and booleans, so no stale copy keeps the target.
+__attribute__((noinline)) uint32_t WeakToGarbage(uint32_t* weakHandle)
 {
     mr::Ref<System::WeakReference> weak = mr::New<System::WeakReference>(mr::Ref<mr::Object>(mr::New<FixtureTarget>()));
-    *handle = static_cast<uint32_t>(weak->handle);
-    return weak;
+    *weakHandle = static_cast<uint32_t>(weak->handle);
+    return mirrak_gchandle_new(weak.get(), false);
+}
+
+__attribute__((noinline)) bool WeakTargetIsAlive(uint32_t holder)
+{
+    return static_cast<System::WeakReference*>(mirrak_gchandle_get_target(holder))->get_IsAlive();
 }
 
 }  // namespace
@@ -239,13 +245,16 @@ __attribute__((noinline)) mr::Ref<System::WeakReference> WeakToGarbage(uint32_t*
 TEST(WeakReferences, TargetReadsNullOnceTheObjectDied)
 {
     uint32_t handle = 0;
-    mr::Ref<System::WeakReference> weak = WeakToGarbage(&handle);
+    uint32_t holder = WeakToGarbage(&handle);
     EXPECT_NE(handle, 0u);
-    for (int i = 0; i < 50 && weak->get_IsAlive(); ++i) {
+    bool alive = true;
+    for (int i = 0; i < 50 && alive; ++i) {
         RuntimeTests::ScrubStack();
         mirrak_gc_collect(0);
+        alive = WeakTargetIsAlive(holder);
     }
-    EXPECT_FALSE(weak->get_IsAlive());
+    EXPECT_FALSE(alive);
+    auto weak = mr::Ref<System::WeakReference>::FromObject(mirrak_gchandle_get_target(holder));
     EXPECT_EQ(weak->get_Target().ObjectStart(), nullptr);
 
     mr::Ref<mr::Object> kept = mr::New<FixtureTarget>();
@@ -255,4 +264,5 @@ TEST(WeakReferences, TargetReadsNullOnceTheObjectDied)
     weak->Finalize();  // frees the handle; what the finalizer thread does
     EXPECT_EQ(mirrak_gchandle_get_target(handle), nullptr);
     EXPECT_EQ(weak->get_Target().ObjectStart(), nullptr);
+    mirrak_gchandle_free(holder);
 }
