@@ -15,6 +15,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Player/EndOfFrameCallbacks.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -46,13 +47,6 @@ void RunManagerFrameHook(int index)
 void InvokeStaticMethod(ScriptingMethodPtr method)
 {
     Scripting::InvokeStatic(method);
-}
-
-// Whether the project's build settings ask for pointer events to reach scripts; the build
-// settings are not part of this engine yet, so never.
-bool BuildSettingsAskForMouseEvents()
-{
-    return false;
 }
 
 void EmptyPhase()
@@ -131,7 +125,10 @@ void SynchronizationContextPhase()
 
 void MouseEventsPhase()
 {
-    if (!IsWorldPlayingThisFrame() || !BuildSettingsAskForMouseEvents())
+    if (!IsWorldPlayingThisFrame())
+        return;
+    BuildSettings* buildSettings = GetBuildSettingsIfExists();
+    if (buildSettings == nullptr || !buildSettings->GetUsesOnMouseEvents())
         return;
     int32_t from = kMouseEventsFromFrame;
     const ScriptingObjectPtr arguments[] = {&from};

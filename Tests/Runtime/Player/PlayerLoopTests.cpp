@@ -14,6 +14,7 @@
 #include "Runtime/Interfaces/IParticleSystem.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -24,6 +25,8 @@
 namespace
 {
 using Trace = std::vector<std::string>;
+
+constexpr int kBuildSettingsSlot = 10;
 
 double g_PlayerClock = 0.0;
 double ReadPlayerClock()
@@ -515,6 +518,13 @@ TEST_F(PlayerLoopTest, PlayerRowsDriveTheClockDelayedCallsManagersModulesAndMana
     table.phases[kPlayerLoopBeforeRenderSlot]();
     table.phases[kPlayerLoopMouseEventsSlot](); // no build settings: no mouse events
     EXPECT_EQ(invoker.calls, (std::vector<std::string>{"ExecuteTasks", "InvokeOnBeforeRender"}));
+    BuildSettings* buildSettings = RegisteredClassesScope::Produce<BuildSettings>(ClassType::BuildSettings);
+    SetGameManager(kBuildSettingsSlot, buildSettings);
+    ASSERT_TRUE(buildSettings->GetUsesOnMouseEvents());
+    table.phases[kPlayerLoopMouseEventsSlot]();
+    EXPECT_EQ(invoker.calls.back(), "DoSendMouseEvents 1");
+    SetGameManager(kBuildSettingsSlot, nullptr);
+    DeleteObjectInternal(buildSettings);
     classes = CoreScriptingClasses();
     Scripting::SetScriptingInvoker(previousInvoker);
 
