@@ -8,7 +8,7 @@
 
 namespace
 {
-std::mutex g_Mutex;
+std::mutex g_BundlePathMutex;
 char g_Path[kMaxBundlePathLength];
 bool g_Resolved = false;
 
@@ -38,7 +38,7 @@ void ResolveDefault()
 
 const char* GetBundlePath()
 {
-    std::lock_guard<std::mutex> lock(g_Mutex);
+    std::lock_guard<std::mutex> lock(g_BundlePathMutex);
     if (!g_Resolved)
     {
         ResolveDefault();
@@ -49,7 +49,7 @@ const char* GetBundlePath()
 
 void SetBundlePath(const char* path)
 {
-    std::lock_guard<std::mutex> lock(g_Mutex);
+    std::lock_guard<std::mutex> lock(g_BundlePathMutex);
     if (path == nullptr || std::strlen(path) >= kMaxBundlePathLength)
     {
         g_Resolved = false;

@@ -19,7 +19,7 @@ struct Folder
     std::string defaultValue;
 };
 
-std::mutex g_Mutex;
+std::mutex g_UserFoldersMutex;
 Folder g_Documents{"XDG_DOCUMENTS_DIR", "Documents"};
 Folder g_Library{"XDG_DATA_HOME", ".local/share"};
 Folder g_Caches{"XDG_CACHE_HOME", ".cache"};
@@ -40,7 +40,7 @@ std::string XdgFolder(const char* variable, const char* homeRelative)
 
 std::string Get(Folder& folder)
 {
-    std::lock_guard<std::mutex> lock(g_Mutex);
+    std::lock_guard<std::mutex> lock(g_UserFoldersMutex);
     if (folder.hasOverride)
         return folder.overrideValue;
     if (!folder.hasDefault)
@@ -53,7 +53,7 @@ std::string Get(Folder& folder)
 
 void Set(Folder& folder, const char* path)
 {
-    std::lock_guard<std::mutex> lock(g_Mutex);
+    std::lock_guard<std::mutex> lock(g_UserFoldersMutex);
     folder.hasOverride = path != nullptr;
     folder.overrideValue = path ? path : "";
 }

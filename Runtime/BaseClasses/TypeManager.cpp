@@ -28,7 +28,7 @@ bool EqualsIgnoringAsciiCase(const char* a, const char* b)
     }
 }
 
-struct TypeTreeNode
+struct TypeHierarchyNode
 {
     TypeRecord* record;
     int32_t firstChild;
@@ -213,7 +213,7 @@ void TypeManager::FindAllDerivedClasses(const TypeRecord* type, dynamic_array<co
 
 bool TypeManager::InitializeAllTypes()
 {
-    dynamic_array<TypeTreeNode> nodes(kMemTempAlloc);
+    dynamic_array<TypeHierarchyNode> nodes(kMemTempAlloc);
     nodes.reserve(m_PersistentIDMap.Size() + 1);
 
     // Adds a record (its base first) and links it into the base's child list in class-name order.
@@ -248,7 +248,7 @@ bool TypeManager::InitializeAllTypes()
             addNode(record, addNode);
     });
 
-    for (TypeTreeNode& node : nodes)
+    for (TypeHierarchyNode& node : nodes)
         node.record->runtimeTypeIndex = kRuntimeTypeIndexUnassigned;
     m_RuntimeTypeTable->count = 0;
 
@@ -275,7 +275,7 @@ bool TypeManager::InitializeAllTypes()
         nodes[rootIndex].record->runtimeTypeIndex = next++;
         while (!stack.empty())
         {
-            TypeTreeNode& top = nodes[stack.back()];
+            TypeHierarchyNode& top = nodes[stack.back()];
             // firstChild is consumed as the cursor over the remaining children.
             const int32_t child = top.firstChild;
             if (child >= 0)
@@ -292,7 +292,7 @@ bool TypeManager::InitializeAllTypes()
         }
     }
 
-    for (TypeTreeNode& node : nodes)
+    for (TypeHierarchyNode& node : nodes)
         m_RuntimeTypeTable->types[node.record->runtimeTypeIndex] = node.record;
     m_RuntimeTypeTable->count = next;
 

@@ -7,7 +7,7 @@ namespace
 constexpr float kKeyTimeScale = 65535.0f;
 constexpr float kKeyTimeStep = 1.5259022e-05f; // the float nearest 1 / 65535
 
-float Clamp01(float v)
+float ClampKeyTime01(float v)
 {
     if (!(v > 0.0f))
         return 0.0f;
@@ -16,7 +16,7 @@ float Clamp01(float v)
 
 uint16_t ToKeyTime(float time)
 {
-    return static_cast<uint16_t>(Clamp01(time) * kKeyTimeScale + 0.5f);
+    return static_cast<uint16_t>(ClampKeyTime01(time) * kKeyTimeScale + 0.5f);
 }
 
 int ClampCount(int count)

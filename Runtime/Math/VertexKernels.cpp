@@ -9,12 +9,12 @@ using simd::float4;
 
 namespace
 {
-struct Columns
+struct VertexColumns
 {
     float4 c0, c1, c2, c3;
 };
 
-inline Columns LoadColumns(const Matrix4x4f& m)
+inline VertexColumns LoadVertexColumns(const Matrix4x4f& m)
 {
     const float* p = m.GetPtr();
     return {simd::Load(p), simd::Load(p + 4), simd::Load(p + 8), simd::Load(p + 12)};
@@ -43,14 +43,14 @@ inline void Store3(uint8_t* p, float4 v)
 }
 
 // column 3 + column 0·x + column 1·y + column 2·z, added in that order.
-inline float4 TransformPoint(const Columns& m, float4 p)
+inline float4 TransformPoint(const VertexColumns& m, float4 p)
 {
     float4 r = simd::MulAdd(m.c0, simd::SplatLane<0>(p), m.c3);
     r = simd::MulAdd(m.c1, simd::SplatLane<1>(p), r);
     return simd::MulAdd(m.c2, simd::SplatLane<2>(p), r);
 }
 
-inline float4 TransformDirection(const Columns& m, float4 d)
+inline float4 TransformDirection(const VertexColumns& m, float4 d)
 {
     float4 r = simd::Mul(m.c0, simd::SplatLane<0>(d));
     r = simd::MulAdd(m.c1, simd::SplatLane<1>(d), r);
@@ -69,7 +69,7 @@ size_t CountVertices(const void* begin, const void* end, size_t stride)
 // ---- strided transforms ----
 
 template <int Row, int K, bool Exact>
-inline void TransformOneVertex(const Columns& m, const uint8_t* v, const uint8_t* extra, const uint8_t* tangent, uint8_t* o)
+inline void TransformOneVertex(const VertexColumns& m, const uint8_t* v, const uint8_t* extra, const uint8_t* tangent, uint8_t* o)
 {
     Store3<Exact>(o, TransformPoint(m, Load3<Exact>(v)));
     o += 12;
@@ -97,7 +97,7 @@ void TransformVerticesStrided(const void* begin, const void* end, const void* ex
     const size_t count = stride > 0 ? CountVertices(begin, end, size_t(stride)) : 0;
     if (count == 0)
         return;
-    const Columns m = LoadColumns(matrix);
+    const VertexColumns m = LoadVertexColumns(matrix);
     const uint8_t* v = static_cast<const uint8_t*>(begin);
     const uint8_t* e = static_cast<const uint8_t*>(extra);
     const uint8_t* t = static_cast<const uint8_t*>(tangents);
@@ -126,7 +126,7 @@ void TransformSpriteVertices(const void* begin, const void* end, const Matrix4x4
     const size_t count = CountVertices(begin, end, kSpriteSourceStride);
     if (count == 0)
         return;
-    const Columns m = LoadColumns(matrix);
+    const VertexColumns m = LoadVertexColumns(matrix);
     const float4 normal = simd::Neg(m.c2);
     const float4 tangent = simd::SetLane3(m.c0, -1.0f);
     const uint8_t* v = static_cast<const uint8_t*>(begin);
@@ -156,13 +156,13 @@ void TransformSpriteVertices(const void* begin, const void* end, const Matrix4x4
 // ---- skinning ----
 
 template <int Bones>
-inline Columns BlendBones(const Matrix4x4f* bones, const uint8_t* record)
+inline VertexColumns BlendBones(const Matrix4x4f* bones, const uint8_t* record)
 {
     if constexpr (Bones == 1)
     {
         uint32_t index;
         std::memcpy(&index, record, 4);
-        return LoadColumns(bones[index]);
+        return LoadVertexColumns(bones[index]);
     }
     else
     {
@@ -170,12 +170,12 @@ inline Columns BlendBones(const Matrix4x4f* bones, const uint8_t* record)
         uint32_t indices[Bones];
         std::memcpy(weights, record, sizeof(weights));
         std::memcpy(indices, record + sizeof(weights), sizeof(indices));
-        Columns b = LoadColumns(bones[indices[0]]);
+        VertexColumns b = LoadVertexColumns(bones[indices[0]]);
         float4 w = simd::Splat(weights[0]);
         b = {simd::Mul(b.c0, w), simd::Mul(b.c1, w), simd::Mul(b.c2, w), simd::Mul(b.c3, w)};
         for (int k = 1; k < Bones; ++k)
         {
-            const Columns n = LoadColumns(bones[indices[k]]);
+            const VertexColumns n = LoadVertexColumns(bones[indices[k]]);
             w = simd::Splat(weights[k]);
             b = {simd::MulAdd(n.c0, w, b.c0), simd::MulAdd(n.c1, w, b.c1), simd::MulAdd(n.c2, w, b.c2), simd::MulAdd(n.c3, w, b.c3)};
         }
@@ -186,7 +186,7 @@ inline Columns BlendBones(const Matrix4x4f* bones, const uint8_t* record)
 template <int Bones, bool Normals, bool Tangents, bool Exact>
 inline void SkinOneVertex(const Matrix4x4f* bones, const uint8_t* v, const uint8_t* record, uint8_t* o)
 {
-    const Columns b = BlendBones<Bones>(bones, record);
+    const VertexColumns b = BlendBones<Bones>(bones, record);
     // The three products are summed first and the translation added last.
     Store3<Exact>(o, simd::Add(TransformDirection(b, Load3<Exact>(v)), b.c3));
     if constexpr (Normals)

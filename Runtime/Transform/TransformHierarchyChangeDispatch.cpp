@@ -6,23 +6,23 @@
 
 namespace
 {
-RegisteredStatic<TransformHierarchyChangeDispatch> g_Dispatch(kMemDefault);
-TransformHierarchyChangeDispatch* g_Override = nullptr;
-struct DispatchRegistration
+RegisteredStatic<TransformHierarchyChangeDispatch> g_HierarchyDispatch(kMemDefault);
+TransformHierarchyChangeDispatch* g_HierarchyOverride = nullptr;
+struct HierarchyDispatchRegistration
 {
-    DispatchRegistration() { g_Dispatch.Init("", "", kRegisteredStaticCreateAtInitialize, -2); }
-} g_DispatchRegistration;
+    HierarchyDispatchRegistration() { g_HierarchyDispatch.Init("", "", kRegisteredStaticCreateAtInitialize, -2); }
+} g_HierarchyDispatchRegistration;
 } // namespace
 
 TransformHierarchyChangeDispatch* GetTransformHierarchyChangeDispatch()
 {
-    return g_Override != nullptr ? g_Override : g_Dispatch.Get();
+    return g_HierarchyOverride != nullptr ? g_HierarchyOverride : g_HierarchyDispatch.Get();
 }
 
 TransformHierarchyChangeDispatch* SetTransformHierarchyChangeDispatch(TransformHierarchyChangeDispatch* dispatch)
 {
-    TransformHierarchyChangeDispatch* previous = g_Override;
-    g_Override = dispatch;
+    TransformHierarchyChangeDispatch* previous = g_HierarchyOverride;
+    g_HierarchyOverride = dispatch;
     return previous;
 }
 

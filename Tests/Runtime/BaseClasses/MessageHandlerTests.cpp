@@ -115,11 +115,11 @@ public:
     static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(FakeComponent, label)(label); }
 };
 
-std::vector<std::string> g_Calls;
+std::vector<std::string> g_MessageCalls;
 template<int Tag>
 void Record(Object*, int messageID, MessageData& data)
 {
-    g_Calls.push_back(std::to_string(Tag) + ":" + std::to_string(messageID) + ":" + std::to_string(data.intValue));
+    g_MessageCalls.push_back(std::to_string(Tag) + ":" + std::to_string(messageID) + ":" + std::to_string(data.intValue));
 }
 bool g_CanHandle = true;
 bool CanHandle(Object*, int, MessageData& data)
@@ -140,7 +140,7 @@ protected:
         InitializeObjectClass();
         RegisterAllClasses(*GetTypeManager());
         ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
-        g_Calls.clear();
+        g_MessageCalls.clear();
         g_CanHandle = true;
     }
     void TearDown() override
@@ -263,13 +263,13 @@ TEST_F(MessageTest, HandlersAreInheritedDownTheClassTree)
     {
         const uint32_t index = Index(*c.type);
         EXPECT_EQ(m_Handler.HasMessageCallback(index, c.message->messageID), c.expected != 0) << c.type->className << " " << c.message->name;
-        g_Calls.clear();
+        g_MessageCalls.clear();
         MessageData data;
         data.intValue = 5;
         if (m_Handler.HasMessageCallback(index, c.message->messageID))
             m_Handler.HandleMessage(nullptr, index, *c.message, data);
         const std::vector<std::string> expected = c.expected ? std::vector<std::string>{std::to_string(c.expected) + ":" + std::to_string(c.message->messageID) + ":5"} : std::vector<std::string>{};
-        EXPECT_EQ(g_Calls, expected) << c.type->className << " " << c.message->name;
+        EXPECT_EQ(g_MessageCalls, expected) << c.type->className << " " << c.message->name;
     }
 
     // WillHandleMessage asks the script component's query with an empty payload.
@@ -328,7 +328,7 @@ TEST_F(MessageTest, OutOfTableIndicesAndEarlySendsAreSkipped)
     MessageData data;
     m_Handler.HandleMessage(nullptr, Index(ClassType::GameObject), added, data);
     m_Handler.HandleMessage(nullptr, 0x80000000u, added, data);
-    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_TRUE(g_MessageCalls.empty());
     m_Handler.Cleanup();
     EXPECT_FALSE(m_Handler.HasMessageCallback(Index(ClassType::Component), added.messageID));
 }
@@ -346,7 +346,7 @@ TEST_F(MessageTest, SendMessageToObjectUsesTheObjectsOwnClass)
     MessageData data;
     data.intValue = 3;
     SendMessageToObject(*transform, added, data);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"7:0:3"}));
+    EXPECT_EQ(g_MessageCalls, (std::vector<std::string>{"7:0:3"}));
     DeleteObjectWithoutUnpersist(transform);
     handler.Cleanup();
 }

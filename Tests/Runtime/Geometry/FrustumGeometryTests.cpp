@@ -6,7 +6,7 @@
 
 namespace
 {
-void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-4f)
+void ExpectFrustumNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-4f)
 {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
@@ -36,8 +36,8 @@ TEST(FrustumGeometry, CornersOfAnInverseOrthoAreItsBoxAndZeroWGivesZero)
     for (int i = 0; i < 4; ++i)
     {
         // The view looks down -z: the near plane lies at z = -1 and the far one at z = -10.
-        ExpectNear(c[i], Vector3f(xs[i], ys[i], -1));
-        ExpectNear(c[i + 4], Vector3f(xs[i], ys[i], -10));
+        ExpectFrustumNear(c[i], Vector3f(xs[i], ys[i], -1));
+        ExpectFrustumNear(c[i + 4], Vector3f(xs[i], ys[i], -10));
     }
 
     Matrix4x4f flat;
@@ -208,7 +208,7 @@ TEST(FrustumGeometry, BoundingSphereOfACubeAndFourPointSpheres)
     Vector3f centre;
     float radius;
     CalculateFrustumBoundingSphere(cube, centre, radius);
-    ExpectNear(centre, Vector3f(2, 0, 0));
+    ExpectFrustumNear(centre, Vector3f(2, 0, 0));
     EXPECT_NEAR(radius, std::sqrt(3.0f), 1e-5f);
 
     const Vector3f tetra[4] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
@@ -216,7 +216,7 @@ TEST(FrustumGeometry, BoundingSphereOfACubeAndFourPointSpheres)
     for (int i = 0; i < 4; ++i)
         offset[i] = tetra[i] + Vector3f(3, 4, 5);
     ASSERT_TRUE(CalculateSphereFrom4Points(offset, centre, radius));
-    ExpectNear(centre, Vector3f(3, 4, 5));
+    ExpectFrustumNear(centre, Vector3f(3, 4, 5));
     EXPECT_NEAR(radius, 1.0f, 1e-4f);
 
     // Coplanar sets, also ones on a tilted plane where rounding leaves the determinant just off 0.

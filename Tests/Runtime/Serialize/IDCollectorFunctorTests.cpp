@@ -21,7 +21,7 @@ public:
     int32_t replacement = 0;
 };
 
-struct Inner
+struct CollectorInner
 {
     TestPPtr reference;
     static const char* GetTypeString() { return "Inner"; }
@@ -31,7 +31,7 @@ struct Inner
 
 struct Outer
 {
-    Inner inner;
+    CollectorInner inner;
     TestPPtr plain;
     std::vector<TestPPtr> list;
     static const char* GetTypeString() { return "Outer"; }

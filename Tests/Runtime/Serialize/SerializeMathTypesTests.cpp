@@ -7,7 +7,7 @@
 
 namespace
 {
-struct Values
+struct MathValues
 {
     Vector2f v2{1, 2};
     Vector3f v3{3, 4, 5};
@@ -45,7 +45,7 @@ struct Mask
 
 TEST(SerializeMathTypes, ShapesSizesAndRoundTrip)
 {
-    Values values;
+    MathValues values;
     for (int i = 0; i < 16; ++i)
         values.m[i] = float(i);
     values.mask.m_Bits = 0x12345678;
@@ -81,10 +81,10 @@ TEST(SerializeMathTypes, ShapesSizesAndRoundTrip)
     const TypeTreeCursor m = root.FindChild("m");
     EXPECT_STREQ(m.Children().Name(), "e00");
     EXPECT_STREQ(m.Children().Next().Name(), "e01");
-    EXPECT_EQ(m.FindChild("e01").ByteOffset(), static_cast<int32_t>(offsetof(Values, m) + 4 * 4));
-    EXPECT_EQ(m.FindChild("e10").ByteOffset(), static_cast<int32_t>(offsetof(Values, m) + 1 * 4));
+    EXPECT_EQ(m.FindChild("e01").ByteOffset(), static_cast<int32_t>(offsetof(MathValues, m) + 4 * 4));
+    EXPECT_EQ(m.FindChild("e10").ByteOffset(), static_cast<int32_t>(offsetof(MathValues, m) + 1 * 4));
 
-    Values read;
+    MathValues read;
     read.mask.m_Bits = 0;
     read.color32 = ColorRGBA32();
     CheckedRead(stored.tree, stored.bytes, read);

@@ -12,7 +12,7 @@
 namespace
 {
 template<class TField>
-struct One
+struct CheckedOne
 {
     TField value{};
     static const char* GetTypeString() { return "One"; }
@@ -24,7 +24,7 @@ struct One
     }
 };
 
-struct Inner
+struct CheckedReadInner
 {
     SInt16 a = 0;
     std::string b;
@@ -35,7 +35,7 @@ struct Inner
         transfer.Transfer(a, "a");
         transfer.Transfer(b, "b");
     }
-    bool operator==(const Inner& o) const { return a == o.a && b == o.b; }
+    bool operator==(const CheckedReadInner& o) const { return a == o.a && b == o.b; }
 };
 
 struct StoredThing
@@ -76,7 +76,7 @@ struct Containers
 {
     std::vector<SInt32> fixed;
     std::vector<std::string> walked;
-    std::vector<Inner> inners;
+    std::vector<CheckedReadInner> inners;
     std::map<SInt32, std::string> map;
     std::vector<UInt8> typeless;
     StreamingInfo stream;
@@ -98,7 +98,7 @@ struct Containers
     }
 };
 
-struct Swapped
+struct CheckedSwapped
 {
     SInt32 a = 0;
     std::vector<UInt16> v;
@@ -138,10 +138,10 @@ const auto* const kRegistries = ::testing::AddGlobalTestEnvironment(new Registri
 template<class TStored, class TRequested>
 TRequested Convert(TStored stored, TRequested initial)
 {
-    One<TStored> from;
+    CheckedOne<TStored> from;
     from.value = stored;
     StoredObject object = Store(from);
-    One<TRequested> to;
+    CheckedOne<TRequested> to;
     to.value = initial;
     CheckedRead(object.tree, object.bytes, to);
     return to.value;
@@ -276,10 +276,10 @@ TEST(TypeTreeCheckedReadTransfer, ContainersStreamingTypelessAndReferences)
     }
 
     // Elements of another basic type are converted one by one.
-    One<std::vector<UInt8>> bytes;
+    CheckedOne<std::vector<UInt8>> bytes;
     bytes.value = {200, 1};
     StoredObject byteObject = Store(bytes);
-    One<std::vector<SInt8>> signedBytes;
+    CheckedOne<std::vector<SInt8>> signedBytes;
     CheckedRead(byteObject.tree, byteObject.bytes, signedBytes);
     EXPECT_EQ(signedBytes.value, (std::vector<SInt8>{-56, 1}));
 }
@@ -302,7 +302,7 @@ TEST(TypeTreeCheckedReadTransfer, MissingSizeKeepsTheContainerSize)
     tree.SetNodeName(data.GetPosition(), "data");
     tree.NodeAt(data.GetPosition()).m_ByteSize = 4;
     const std::vector<uint8_t> bytes = {5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0};
-    One<std::vector<SInt32>> read;
+    CheckedOne<std::vector<SInt32>> read;
     read.value = {0, 0};
     CheckedRead(tree, bytes, read);
     EXPECT_EQ(read.value, (std::vector<SInt32>{5, 6}));
@@ -310,12 +310,12 @@ TEST(TypeTreeCheckedReadTransfer, MissingSizeKeepsTheContainerSize)
 
 TEST(TypeTreeCheckedReadTransfer, ByteSwappedDataAndRootNameMismatch)
 {
-    Swapped shape;
+    CheckedSwapped shape;
     shape.v = {0};
     shape.s = "x";
     StoredObject object = Store(shape);
     const std::vector<uint8_t> bigEndian = {0, 0, 0, 1, 0, 0, 0, 2, 0, 5, 0, 6, 0, 0, 0, 2, 'h', 'i', 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-    Swapped read;
+    CheckedSwapped read;
     EXPECT_EQ(CheckedRead(object.tree, bigEndian, read, kTransferSwapBytes), bigEndian.size());
     EXPECT_EQ(read.a, 1);
     EXPECT_EQ(read.v, (std::vector<UInt16>{5, 6}));
@@ -324,7 +324,7 @@ TEST(TypeTreeCheckedReadTransfer, ByteSwappedDataAndRootNameMismatch)
 
     object.tree.SetNodeName(0, "Renamed");
     LogCapture log;
-    Swapped again;
+    CheckedSwapped again;
     CheckedRead(object.tree, bigEndian, again, kTransferSwapBytes);
     EXPECT_EQ(log.Count("name != m_OldBaseType.Name()"), 1u);
     EXPECT_EQ(again.a, 1);
@@ -332,7 +332,7 @@ TEST(TypeTreeCheckedReadTransfer, ByteSwappedDataAndRootNameMismatch)
 
 TEST(TypeTreeCheckedReadTransfer, CorruptStoredDataGivesDefinedResults)
 {
-    One<std::vector<std::string>> shape;
+    CheckedOne<std::vector<std::string>> shape;
     shape.value = {"ab"};
     StoredObject object = Store(shape);
     struct Case
@@ -351,7 +351,7 @@ TEST(TypeTreeCheckedReadTransfer, CorruptStoredDataGivesDefinedResults)
     {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        One<std::vector<std::string>> read;
+        CheckedOne<std::vector<std::string>> read;
         read.value = {"kept"};
         CheckedRead(object.tree, c.bytes, read);
         EXPECT_LE(read.value.size(), 1u);
@@ -364,7 +364,7 @@ TEST(TypeTreeCheckedReadTransfer, CorruptStoredDataGivesDefinedResults)
 
     // Malformed trees: an array without "data", a jumping level, names outside their buffers,
     // a huge count inside a field the reader only walks over.
-    One<std::vector<SInt32>> intShape;
+    CheckedOne<std::vector<SInt32>> intShape;
     intShape.value = {1, 2};
     StoredObject ints = Store(intShape);
     TypeTree noData = ints.tree;
@@ -378,7 +378,7 @@ TEST(TypeTreeCheckedReadTransfer, CorruptStoredDataGivesDefinedResults)
     for (const TypeTree* tree : {&noData, &jumping, &badNames})
     {
         LogCapture log;
-        One<std::vector<SInt32>> read;
+        CheckedOne<std::vector<SInt32>> read;
         read.value = {5};
         CheckedRead(*tree, ints.bytes, read);
         EXPECT_LE(read.value.size(), 2u);

@@ -64,7 +64,7 @@ struct WithMap
     void Transfer(T& t) { t.Transfer(map, "map"); }
 };
 
-struct Reference
+struct TreeReference
 {
     SInt32 id = 0;
     static const char* GetTypeString() { return "PPtr<Object>"; }
@@ -74,7 +74,7 @@ struct Reference
 
 struct WithReference
 {
-    Reference ref;
+    TreeReference ref;
     static const char* GetTypeString() { return "WithReference"; }
     template<class T>
     void Transfer(T& t) { t.Transfer(ref, "ref"); }

@@ -128,7 +128,7 @@ public:
     ISceneRoots* m_PreviousRoots = nullptr;
 };
 
-::testing::AssertionResult Near(const Vector3f& a, const Vector3f& b, float eps = 1e-4f)
+::testing::AssertionResult NearParented(const Vector3f& a, const Vector3f& b, float eps = 1e-4f)
 {
     if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps)
         return ::testing::AssertionSuccess();
@@ -283,9 +283,9 @@ TEST_F(TransformParentingTest, StorageCasesKeepTheInvariants)
                 EXPECT_EQ(m_Roots.GetRootScene(*n[5]), nullptr);
             }
             if (flags == 1)
-                EXPECT_TRUE(Near(n[row.moving]->GetPosition(), world));
+                EXPECT_TRUE(NearParented(n[row.moving]->GetPosition(), world));
             else
-                EXPECT_TRUE(Near(n[row.moving]->GetLocalPosition(), local));
+                EXPECT_TRUE(NearParented(n[row.moving]->GetLocalPosition(), local));
             uint32_t reported = 0;
             for (const auto& report : g_Reports)
                 if (report.first == names[row.moving])
@@ -338,9 +338,9 @@ TEST_F(TransformParentingTest, KeepingTheWorldPose)
         child->SetLocalPosition(Vector3f(1, 2, 3));
         child->SetLocalScale(row.childScale);
         ASSERT_TRUE(child->SetParent(parent, Transform::kWorldPositionStays));
-        EXPECT_TRUE(Near(child->GetPosition(), Vector3f(1, 2, 3)));
-        EXPECT_TRUE(Near(child->GetLocalScale(), row.expectedLocalScale));
-        EXPECT_TRUE(Near(child->GetLossyScale(), row.childScale));
+        EXPECT_TRUE(NearParented(child->GetPosition(), Vector3f(1, 2, 3)));
+        EXPECT_TRUE(NearParented(child->GetLocalScale(), row.expectedLocalScale));
+        EXPECT_TRUE(NearParented(child->GetLossyScale(), row.childScale));
     }
 }
 

@@ -24,14 +24,14 @@ public:
     static uint64_t Bit(int s) { return uint64_t(1) << s; }
 };
 
-::testing::AssertionResult Near(const Vector3f& a, const Vector3f& b, float eps = 1e-5f)
+::testing::AssertionResult NearTransform(const Vector3f& a, const Vector3f& b, float eps = 1e-5f)
 {
     if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
                                          << ", " << b.z << ")";
 }
-::testing::AssertionResult Near(const Quaternionf& a, const Quaternionf& b, float eps = 1e-5f)
+::testing::AssertionResult NearTransform(const Quaternionf& a, const Quaternionf& b, float eps = 1e-5f)
 {
     if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps && std::fabs(a.w - b.w) <= eps)
         return ::testing::AssertionSuccess();
@@ -54,7 +54,7 @@ struct TransformTypeName
 {
     static constexpr const char* kTypeName = "Transform";
 };
-using Via = ObjectTransferVia<TransformTypeName>;
+using TransformVia = ObjectTransferVia<TransformTypeName>;
 } // namespace
 
 TEST_F(TransformComponentTest, WorldMathThroughParents)
@@ -83,30 +83,30 @@ TEST_F(TransformComponentTest, WorldMathThroughParents)
         const Vector3f expectedPosition = Vector3f(5, 6, 7) +
             RotateVectorByQuat(parentRotation, Vector3f(c.childPosition.x * c.parentScale.x, c.childPosition.y * c.parentScale.y,
                                                    c.childPosition.z * c.parentScale.z));
-        EXPECT_TRUE(Near(child.GetPosition(), expectedPosition));
-        EXPECT_TRUE(Near(child.GetRotation(), c.expectedRotation));
+        EXPECT_TRUE(NearTransform(child.GetPosition(), expectedPosition));
+        EXPECT_TRUE(NearTransform(child.GetRotation(), c.expectedRotation));
         Vector3f p;
         Quaternionf q;
         child.GetPositionAndRotation(p, q);
-        EXPECT_TRUE(Near(p, expectedPosition));
-        EXPECT_TRUE(Near(q, c.expectedRotation));
+        EXPECT_TRUE(NearTransform(p, expectedPosition));
+        EXPECT_TRUE(NearTransform(q, c.expectedRotation));
 
         // Matrices and point conversions agree with each other and invert.
         const Vector3f point(0.5f, -1.0f, 2.0f);
-        EXPECT_TRUE(Near(Apply(child.GetLocalToWorldMatrix(), point), child.TransformPoint(point), 1e-4f));
-        EXPECT_TRUE(Near(child.InverseTransformPoint(child.TransformPoint(point)), point, 1e-4f));
-        EXPECT_TRUE(Near(Apply(child.GetWorldToLocalMatrix(), child.TransformPoint(point)), point, 1e-4f));
-        EXPECT_TRUE(Near(child.InverseTransformDirection(child.TransformDirection(point)), point, 1e-4f));
+        EXPECT_TRUE(NearTransform(Apply(child.GetLocalToWorldMatrix(), point), child.TransformPoint(point), 1e-4f));
+        EXPECT_TRUE(NearTransform(child.InverseTransformPoint(child.TransformPoint(point)), point, 1e-4f));
+        EXPECT_TRUE(NearTransform(Apply(child.GetWorldToLocalMatrix(), child.TransformPoint(point)), point, 1e-4f));
+        EXPECT_TRUE(NearTransform(child.InverseTransformDirection(child.TransformDirection(point)), point, 1e-4f));
         const Vector3f world = child.GetPosition();
-        EXPECT_TRUE(Near(Apply(child.GetWorldToLocalMatrixNoScale(), Apply(child.GetLocalToWorldMatrixNoScale(), point)), point, 1e-4f));
-        EXPECT_TRUE(Near(child.GetLocalToWorldMatrixNoScale().GetPosition(), world));
+        EXPECT_TRUE(NearTransform(Apply(child.GetWorldToLocalMatrixNoScale(), Apply(child.GetLocalToWorldMatrixNoScale(), point)), point, 1e-4f));
+        EXPECT_TRUE(NearTransform(child.GetLocalToWorldMatrixNoScale().GetPosition(), world));
 
         // World setters convert through the parent chain.
         child.SetPosition(Vector3f(1, 2, 3));
-        EXPECT_TRUE(Near(child.GetPosition(), Vector3f(1, 2, 3), 1e-4f));
+        EXPECT_TRUE(NearTransform(child.GetPosition(), Vector3f(1, 2, 3), 1e-4f));
         const Quaternionf target = AxisAngle(Vector3f(1, 1, 0), 0.7f);
         child.SetRotation(target);
-        EXPECT_TRUE(Near(child.GetRotation(), target, 1e-4f));
+        EXPECT_TRUE(NearTransform(child.GetRotation(), target, 1e-4f));
     }
 }
 
@@ -120,12 +120,12 @@ TEST_F(TransformComponentTest, DirectionsScalesAndDegenerateAxes)
     EXPECT_EQ(parent.GetLocalPosition(), Vector3f(1, 2, 3));
 
     parent.SetLocalScale(Vector3f(-1, 1, 1));
-    EXPECT_TRUE(Near(child.TransformDirection(Vector3f(1, 0, 0)), Vector3f(-1, 0, 0)));
+    EXPECT_TRUE(NearTransform(child.TransformDirection(Vector3f(1, 0, 0)), Vector3f(-1, 0, 0)));
     parent.SetLocalScale(Vector3f(-3, 1, 1));
     const Vector3f d = child.TransformDirection(Vector3f(0.6f, 0.8f, 0));
     EXPECT_NEAR(Magnitude(d), 1.0f, 1e-6f) << "directions ignore scale magnitude";
     parent.SetLocalScale(Vector3f(-0.0f, 1, 1));
-    EXPECT_TRUE(Near(child.TransformDirection(Vector3f(1, 0, 0)), Vector3f(1, 0, 0))) << "-0 counts as positive here";
+    EXPECT_TRUE(NearTransform(child.TransformDirection(Vector3f(1, 0, 0)), Vector3f(1, 0, 0))) << "-0 counts as positive here";
 
     parent.SetLocalScale(Vector3f(0, 2, 1));
     const Vector3f local = child.InverseTransformPoint(Vector3f(5, 5, 5));
@@ -139,7 +139,7 @@ TEST_F(TransformComponentTest, DirectionsScalesAndDegenerateAxes)
     parent.SetLocalScale(Vector3f(2, 3, 4));
     parent.SetLocalRotation(Quaternionf::Identity());
     child.SetLocalScale(Vector3f(0.5f, 1, 1));
-    EXPECT_TRUE(Near(child.GetLossyScale(), Vector3f(1, 3, 4)));
+    EXPECT_TRUE(NearTransform(child.GetLossyScale(), Vector3f(1, 3, 4)));
     EXPECT_EQ(child.GetWorldTransformType(), 2u);
 }
 
@@ -151,7 +151,7 @@ TEST_F(TransformComponentTest, RotationNormalisationAndRotateAround)
     t->SetLocalRotation(Quaternionf(0, 0, 0, 3));
     EXPECT_EQ(t->GetLocalRotation(), Quaternionf(0, 0, 0, 1));
     t->SetLocalRotation(Quaternionf(1, 1, 1, 1));
-    EXPECT_TRUE(Near(t->GetLocalRotation(), Quaternionf(0.5f, 0.5f, 0.5f, 0.5f), 1e-7f));
+    EXPECT_TRUE(NearTransform(t->GetLocalRotation(), Quaternionf(0.5f, 0.5f, 0.5f, 0.5f), 1e-7f));
 
     t->SetLocalRotation(Quaternionf::Identity());
     const float angles[] = {0.0f, 0.5f, 1.5707963f, 3.0f, -2.0f, 7.0f};
@@ -159,8 +159,8 @@ TEST_F(TransformComponentTest, RotationNormalisationAndRotateAround)
     {
         t->SetLocalRotation(Quaternionf::Identity());
         t->RotateAround(Vector3f(0, 0, 2), angle);
-        EXPECT_TRUE(Near(t->GetRotation(), AxisAngle(Vector3f(0, 0, 1), angle), 2e-5f) ||
-            Near(t->GetRotation(), -AxisAngle(Vector3f(0, 0, 1), angle), 2e-5f))
+        EXPECT_TRUE(NearTransform(t->GetRotation(), AxisAngle(Vector3f(0, 0, 1), angle), 2e-5f) ||
+            NearTransform(t->GetRotation(), -AxisAngle(Vector3f(0, 0, 1), angle), 2e-5f))
             << angle;
     }
     t->SetLocalRotation(Quaternionf::Identity());
@@ -249,7 +249,7 @@ TEST_F(TransformComponentTest, SerializedFormAndReferences)
     Transform& parent = *nodes[0];
     Transform& child = *nodes[1];
     child.SetLocalPositionRotationScale(Vector3f(1, 2, 3), Quaternionf::Identity(), Vector3f(4, 5, 6));
-    Via out{&child};
+    TransformVia out{&child};
     const std::vector<uint8_t> bytes = WriteBytes(out);
     // m_GameObject (12), 10 floats, children count, m_Father (12).
     ASSERT_EQ(bytes.size(), 12u + 40u + 4u + 12u);
@@ -262,17 +262,17 @@ TEST_F(TransformComponentTest, SerializedFormAndReferences)
     std::memcpy(&fatherID, bytes.data() + 56, 4);
     EXPECT_EQ(fatherID, parent.GetInstanceID());
 
-    Via skip{&child};
+    TransformVia skip{&child};
     EXPECT_EQ(WriteBytes(skip, kTransferCloneSkipComponents).size(), 40u);
 
     // Reading: a child reference to a non-transform reads as null.
-    Via parentOut{&parent};
+    TransformVia parentOut{&parent};
     std::vector<uint8_t> parentBytes = WriteBytes(parentOut);
     ObjectModelTest::RecordingComponent* notATransform = Make<ObjectModelTest::RecordingComponent>(ClassType::MeshFilter);
     const int32_t otherID = notATransform->GetInstanceID();
     std::memcpy(parentBytes.data() + 56, &otherID, 4);
     Transform* back = MakeTransform();
-    Via in{back};
+    TransformVia in{back};
     ReadBytes<BinaryReadTransfer>(parentBytes, in);
     ASSERT_EQ(back->GetChildrenCount(), 1);
     EXPECT_EQ(back->GetChild(0), nullptr);

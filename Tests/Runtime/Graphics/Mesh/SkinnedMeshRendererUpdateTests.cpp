@@ -33,7 +33,7 @@ void ExpectNear(const Matrix4x4f& a, const Matrix4x4f& b, const char* what)
         EXPECT_NEAR(a[i], b[i], 1e-4f) << what << " element " << i;
 }
 
-Matrix4x4f Translation(float x, float y, float z)
+Matrix4x4f SkinTranslation(float x, float y, float z)
 {
     Matrix4x4f m;
     m.SetTranslate(Vector3f(x, y, z));
@@ -230,9 +230,9 @@ TEST_F(SkinnedUpdateTest, SkinMatricesFromCacheOrBones)
     r->SetBones(bones);
     r->SetStoredLocalAABB(AABB::zero);
 
-    const Matrix4x4f base = Translation(0, 0, 100);
-    const Matrix4x4f bind[3] = {Translation(0, 0, 1), Translation(0, 0, 2), Translation(0, 0, 3)};
-    const Matrix4x4f expected[3] = {Translation(1, 2, 101), Translation(1, 0, 102), Translation(0, 0, 103)};
+    const Matrix4x4f base = SkinTranslation(0, 0, 100);
+    const Matrix4x4f bind[3] = {SkinTranslation(0, 0, 1), SkinTranslation(0, 0, 2), SkinTranslation(0, 0, 3)};
+    const Matrix4x4f expected[3] = {SkinTranslation(1, 2, 101), SkinTranslation(1, 0, 102), SkinTranslation(0, 0, 103)};
     for (bool cached : {false, true})
     {
         if (cached)
@@ -244,7 +244,7 @@ TEST_F(SkinnedUpdateTest, SkinMatricesFromCacheOrBones)
             ExpectNear(out[i], expected[i], cached ? "cached" : "from bones");
         EXPECT_FALSE(m_Manager->CalculateSkinMatrices(*r, base, bind, out, 4)) << cached;
         EXPECT_TRUE(m_Manager->CalculateBoneWorldMatrices(*r, out, 2)) << cached;
-        ExpectNear(out[1], Translation(1, 0, 0), "bone world matrix");
+        ExpectNear(out[1], SkinTranslation(1, 0, 0), "bone world matrix");
     }
 }
 
@@ -252,7 +252,7 @@ TEST_F(SkinnedUpdateTest, SkinMatricesFromCacheOrBones)
 void TranslateBones(SkinningRequest* request)
 {
     for (int i = 0; i < request->boneCount; ++i)
-        request->output[i] = Translation(float(i + 1), 0, 0);
+        request->output[i] = SkinTranslation(float(i + 1), 0, 0);
     if (request->releaseAfterUse)
         ONDREL_DELETE(request, kMemTempJobAlloc);
 }
@@ -284,7 +284,7 @@ TEST_F(SkinnedUpdateTest, AnimatorSkeletonsFeedBoundsAndBoneMatrices)
 
     alignas(16) Matrix4x4f out[2];
     ASSERT_TRUE(m_Manager->CalculateBoneWorldMatrices(*r, out, 2));
-    ExpectNear(out[1], Translation(2, 0, 0), "animator bone");
+    ExpectNear(out[1], SkinTranslation(2, 0, 0), "animator bone");
     SetSkinningFunction(nullptr);
     EXPECT_FALSE(m_Manager->CalculateBoneWorldMatrices(*r, out, 2));
 }
