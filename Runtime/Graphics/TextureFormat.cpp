@@ -103,7 +103,7 @@ constexpr TextureChannelDesc Bits(uint32_t bits, uint32_t shift)
 {
     return TextureChannelDesc{bits, shift, ((1u << bits) - 1u) << shift};
 }
-constexpr TextureChannelDesc Component(uint32_t index) { return TextureChannelDesc{1, index, 1u << index}; }
+constexpr TextureChannelDesc ChannelComponent(uint32_t index) { return TextureChannelDesc{1, index, 1u << index}; }
 constexpr TextureFormatDesc Packed(uint32_t bytes, TextureChannelDesc a, TextureChannelDesc r, TextureChannelDesc g,
     TextureChannelDesc b)
 {
@@ -137,14 +137,14 @@ constexpr DescriptorEntry kDescriptors[] = {
     {kTexFormatCPUColor32, Packed(4, Bits(8, 0), Bits(8, 24), Bits(8, 16), Bits(8, 8))},
     {kTexFormatARGB32, Packed(4, Bits(8, 0), Bits(8, 8), Bits(8, 16), Bits(8, 24))},
     {kTexFormatBGRA32, Packed(4, Bits(8, 24), Bits(8, 16), Bits(8, 8), Bits(8, 0))},
-    {kTexFormatRHalf, Floats(true, 2, kAbsent, Component(0), kAbsent, kAbsent)},
-    {kTexFormatRGHalf, Floats(true, 4, kAbsent, Component(0), Component(1), kAbsent)},
-    {kTexFormatRGBAHalf, Floats(true, 8, Component(3), Component(0), Component(1), Component(2))},
-    {kTexFormatRFloat, Floats(false, 4, kAbsent, Component(0), kAbsent, kAbsent)},
-    {kTexFormatRGFloat, Floats(false, 8, kAbsent, Component(0), Component(1), kAbsent)},
-    {kTexFormatRGBFloat, Floats(false, 12, kAbsent, Component(0), Component(1), Component(2))},
-    {kTexFormatRGBAFloat, Floats(false, 16, Component(3), Component(0), Component(1), Component(2))},
-    {kTexFormatARGBFloat, Floats(false, 16, Component(0), Component(1), Component(2), Component(3))},
+    {kTexFormatRHalf, Floats(true, 2, kAbsent, ChannelComponent(0), kAbsent, kAbsent)},
+    {kTexFormatRGHalf, Floats(true, 4, kAbsent, ChannelComponent(0), ChannelComponent(1), kAbsent)},
+    {kTexFormatRGBAHalf, Floats(true, 8, ChannelComponent(3), ChannelComponent(0), ChannelComponent(1), ChannelComponent(2))},
+    {kTexFormatRFloat, Floats(false, 4, kAbsent, ChannelComponent(0), kAbsent, kAbsent)},
+    {kTexFormatRGFloat, Floats(false, 8, kAbsent, ChannelComponent(0), ChannelComponent(1), kAbsent)},
+    {kTexFormatRGBFloat, Floats(false, 12, kAbsent, ChannelComponent(0), ChannelComponent(1), ChannelComponent(2))},
+    {kTexFormatRGBAFloat, Floats(false, 16, ChannelComponent(3), ChannelComponent(0), ChannelComponent(1), ChannelComponent(2))},
+    {kTexFormatARGBFloat, Floats(false, 16, ChannelComponent(0), ChannelComponent(1), ChannelComponent(2), ChannelComponent(3))},
 };
 
 // ---- graphics formats ----
