@@ -70,6 +70,14 @@ GameManager* GetGameManager(int index);
 GameManager* GetGameManagerIfExists(int index);
 bool HasGameManager(int index);
 void SetGameManager(int index, GameManager* manager);
+// The manager in a slot when it is of the given class (null when the slot is empty or holds
+// another class).
+template<class T>
+T* GetGameManagerIfExistsAs(int index, const TypeRecord& type)
+{
+    GameManager* manager = GetGameManagerIfExists(index);
+    return manager != nullptr && manager->IsDerivedFrom(&type) ? static_cast<T*>(manager) : nullptr;
+}
 GameManager** GetGameManagerTable();
 // Empties every slot (process start state; used by shutdown and tests).
 void ClearGameManagerTable();

@@ -155,6 +155,5 @@ GraphicsSettings* GetGraphicsSettings()
 
 GraphicsSettings* GetGraphicsSettingsIfExists()
 {
-    GameManager* manager = GetGameManagerIfExists(kGraphicsSettingsIndex);
-    return manager != nullptr && manager->IsDerivedFrom(&ClassType::GraphicsSettings) ? static_cast<GraphicsSettings*>(manager) : nullptr;
+    return GetGameManagerIfExistsAs<GraphicsSettings>(kGraphicsSettingsIndex, ClassType::GraphicsSettings);
 }

@@ -182,8 +182,7 @@ BuildSettings* GetBuildSettings()
 
 BuildSettings* GetBuildSettingsIfExists()
 {
-    GameManager* manager = GetGameManagerIfExists(kBuildSettingsIndex);
-    return manager != nullptr && manager->IsDerivedFrom(&ClassType::BuildSettings) ? static_cast<BuildSettings*>(manager) : nullptr;
+    return GetGameManagerIfExistsAs<BuildSettings>(kBuildSettingsIndex, ClassType::BuildSettings);
 }
 
 core::string ConvertSceneNameToPath(const core::string& name)

@@ -529,8 +529,7 @@ PlayerSettings* GetPlayerSettings()
 
 PlayerSettings* GetPlayerSettingsIfExists()
 {
-    GameManager* manager = GetGameManagerIfExists(kPlayerSettingsIndex);
-    return manager != nullptr && manager->IsDerivedFrom(&ClassType::PlayerSettings) ? static_cast<PlayerSettings*>(manager) : nullptr;
+    return GetGameManagerIfExistsAs<PlayerSettings>(kPlayerSettingsIndex, ClassType::PlayerSettings);
 }
 
 DefaultCursorFunction SetDefaultCursorFunction(DefaultCursorFunction function)

@@ -249,6 +249,5 @@ QualitySettings* GetQualitySettings()
 
 QualitySettings* GetQualitySettingsIfExists()
 {
-    GameManager* manager = GetGameManagerIfExists(kQualitySettingsIndex);
-    return manager != nullptr && manager->IsDerivedFrom(&ClassType::QualitySettings) ? static_cast<QualitySettings*>(manager) : nullptr;
+    return GetGameManagerIfExistsAs<QualitySettings>(kQualitySettingsIndex, ClassType::QualitySettings);
 }

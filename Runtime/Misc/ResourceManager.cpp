@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 #include <type_traits>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -47,8 +48,10 @@ struct ResourceContainerField
                 return;
             container.clear();
             // Entries with equal keys keep the stored order: each goes after the ones before it.
-            for (auto& entry : entries)
-                container.emplace_hint(container.end(), std::move(entry.first), entry.second);
+            // Each key's text is made with its node, so that a look-up finds both close together.
+            for (const auto& entry : entries)
+                container.emplace_hint(container.end(), std::piecewise_construct,
+                    std::forward_as_tuple(entry.first.c_str(), entry.first.size(), kMemResource), std::forward_as_tuple(entry.second));
         }
         else
         {
@@ -135,7 +138,15 @@ const TypeRecord* ResourceManager::GetType() const
 
 ResourceManager::ResourceRange ResourceManager::GetPathRange(const core::string& path) const
 {
-    return m_Container.equal_range(ToLower(path));
+    // The lowered copy lives on the stack for the usual path lengths.
+    constexpr size_t kStackPath = 256;
+    if (path.size() > kStackPath)
+        return m_Container.equal_range(ToLower(path));
+    char lowered[kStackPath];
+    const char* text = path.c_str();
+    for (size_t i = 0; i < path.size(); ++i)
+        lowered[i] = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + ('a' - 'A')) : text[i];
+    return m_Container.equal_range(std::string_view(lowered, path.size()));
 }
 
 const ResourceManager_Dependency* ResourceManager::FindDependencies(int32_t instanceID) const
@@ -210,8 +221,7 @@ ONDREL_IMPLEMENT_OBJECT_SERIALIZE(ResourceManager)
 
 ResourceManager* GetResourceManager()
 {
-    GameManager* manager = GetGameManagerIfExists(kResourceManagerIndex);
-    return manager != nullptr && manager->IsDerivedFrom(&ClassType::ResourceManager) ? static_cast<ResourceManager*>(manager) : nullptr;
+    return GetGameManagerIfExistsAs<ResourceManager>(kResourceManagerIndex, ClassType::ResourceManager);
 }
 
 ScriptingObjectPtr GetBuiltinResourceForScripting(mr::ManagedClass* klass, const char* path)

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,24 @@ public:
     bool operator!=(const ResourceAllocator<U>&) const { return false; }
 };
 
+// The container's key order: bytes compared as unsigned characters, a shorter key first on a
+// common prefix (the engine string's order), with look-ups by a view so that a query needs no
+// string of its own.
+struct ResourcePathLess
+{
+    using is_transparent = void;
+    static bool Less(std::string_view a, std::string_view b)
+    {
+        const size_t common = a.size() < b.size() ? a.size() : b.size();
+        const int bytes = common != 0 ? std::memcmp(a.data(), b.data(), common) : 0;
+        return bytes != 0 ? bytes < 0 : a.size() < b.size();
+    }
+    static std::string_view View(const core::string& text) { return std::string_view(text.c_str(), text.size()); }
+    bool operator()(const core::string& a, const core::string& b) const { return Less(View(a), View(b)); }
+    bool operator()(const core::string& a, std::string_view b) const { return Less(View(a), b); }
+    bool operator()(std::string_view a, const core::string& b) const { return Less(a, View(b)); }
+};
+
 struct ResourceManager_Dependency
 {
     PPtr<Object> m_Object;
@@ -56,7 +76,7 @@ struct ResourceManager_Dependency
 class ResourceManager final : public GlobalGameManager
 {
 public:
-    using Container = std::multimap<core::string, PPtr<Object>, std::less<core::string>,
+    using Container = std::multimap<core::string, PPtr<Object>, ResourcePathLess,
         ResourceAllocator<std::pair<const core::string, PPtr<Object>>>>;
     using ResourceRange = std::pair<Container::const_iterator, Container::const_iterator>;
     using Dependencies = std::vector<ResourceManager_Dependency, ResourceAllocator<ResourceManager_Dependency>>;

@@ -204,8 +204,5 @@ ONDREL_IMPLEMENT_OBJECT_SERIALIZE(RuntimeInitializeOnLoadManager)
 
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager()
 {
-    GameManager* manager = GetGameManagerIfExists(kRuntimeInitializeOnLoadManagerIndex);
-    return manager != nullptr && manager->IsDerivedFrom(&ClassType::RuntimeInitializeOnLoadManager)
-        ? static_cast<RuntimeInitializeOnLoadManager*>(manager)
-        : nullptr;
+    return GetGameManagerIfExistsAs<RuntimeInitializeOnLoadManager>(kRuntimeInitializeOnLoadManagerIndex, ClassType::RuntimeInitializeOnLoadManager);
 }

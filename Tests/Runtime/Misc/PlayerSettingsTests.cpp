@@ -269,6 +269,21 @@ TEST_F(PlayerSettingsTest, GoldenImageOfADefaultObjectRoundTrips)
     const std::vector<uint8_t> golden = DefaultImage();
     EXPECT_EQ(WriteObject(*settings), golden);
 
+    // The aspect ratios are written kinds 1 to 4 first, "Others" (kind 0) last.
+    settings->m_SupportedAspectRatios.m_Ratios[0] = false;
+    settings->m_SupportedAspectRatios.m_Ratios[2] = false;
+    const std::vector<uint8_t> ratios = WriteObject(*settings);
+    ASSERT_EQ(ratios.size(), golden.size());
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < golden.size(); ++i)
+    {
+        if (ratios[i] != golden[i])
+            changed.push_back(i);
+    }
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[1] - changed[0], 3u); // "5:4" is the second stored flag, "Others" the fifth
+    settings->m_SupportedAspectRatios = AspectRatios();
+
     // Streamed and checked reads of the image give an object that writes the same bytes.
     PlayerSettings* streamed = MakeSettings();
     streamed->m_DefaultScreenWidth = 1;
@@ -528,4 +543,25 @@ TEST_F(PlayerSettingsTest, CutShortImagesKeepTheirDefaults)
         }
         EXPECT_GE(log.CountContaining("corrupted"), 1u) << cut;
     }
+}
+
+TEST_F(PlayerSettingsTest, RemappingVisitsTheReferencesInOrder)
+{
+    PlayerSettings* settings = MakeSettings();
+    settings->m_DefaultCursor.instanceID = 10;
+    settings->m_SplashScreen.m_Logos.resize(2);
+    settings->m_SplashScreen.m_Logos[0].logo.instanceID = 20;
+    settings->m_SplashScreen.m_Logos[1].logo.instanceID = 22;
+    settings->m_SplashScreen.m_BackgroundLandscape.instanceID = 30;
+    settings->m_SplashScreen.m_BackgroundPortrait.instanceID = 32;
+    settings->m_VirtualRealitySplashScreen.instanceID = 40;
+    settings->m_HolographicTrackingLossScreen.instanceID = 42;
+    settings->m_PreloadedAssets = {PPtr<Object>(50), PPtr<Object>(52)};
+    settings->m_MacFullscreenMode = 0;
+    EXPECT_EQ(VisitReferences(*settings, true, 1), (std::vector<int32_t>{10, 20, 22, 30, 32, 40, 42, 50, 52}));
+    EXPECT_EQ(settings->m_DefaultCursor.instanceID, 11);
+    EXPECT_EQ(settings->m_PreloadedAssets[1].GetInstanceID(), 53);
+    EXPECT_EQ(settings->m_MacFullscreenMode, 1); // the rule holds for remapping too
+    VisitReferences(*settings, false, 100);
+    EXPECT_EQ(settings->m_SplashScreen.m_Logos[0].logo.instanceID, 21);
 }

@@ -112,6 +112,11 @@ TEST_F(ResourceManagerTest, StoredFormReplacesTheContainerAndSortsTheRecords)
     CheckedReadObject(*checked, ObjectTree(*checked), image.Bytes());
     EXPECT_EQ(WriteObject(*checked), sorted.Bytes());
 
+    // Remapping visits the entries in key order, then each record's object and dependencies;
+    // keys never change.
+    EXPECT_EQ(VisitReferences(*manager), (std::vector<int32_t>{m_IDs[7], m_IDs[3], m_IDs[1], m_IDs[2], m_IDs[1], m_IDs[4], m_IDs[5],
+        m_IDs[4], m_IDs[1], m_IDs[6], m_IDs[6]}));
+
     // A second read replaces, not extends.
     StoredResources other;
     other.entries = {{"other", m_IDs[2]}};

@@ -10,9 +10,20 @@ namespace
 {
 std::vector<std::string> g_ResourceReads;
 
+// The fixture object's first value, read through its own class.
+template<TypeRecord&... Records>
+int32_t ResourceThingValue(Object& object)
+{
+    int32_t value = 0;
+    ((object.GetType() == &Records ? (value = static_cast<Thing<Records>&>(object).m_A, true) : false) || ...);
+    return value;
+}
+
 void RecordResourceRead(Object& object)
 {
-    g_ResourceReads.push_back(std::string(object.GetType()->className) + ":" + std::to_string(static_cast<MaterialThing&>(object).m_A));
+    const int32_t value = ResourceThingValue<ClassType::Material, ClassType::Texture2D, ClassType::MonoBehaviour, ClassType::GameObject,
+        ClassType::Transform, ClassType::MonoScript, ClassType::Font>(object);
+    g_ResourceReads.push_back(std::string(object.GetType()->className) + ":" + std::to_string(value));
 }
 
 const TypeRecord* FixtureNativeTypeOf(mr::ManagedClass* klass)

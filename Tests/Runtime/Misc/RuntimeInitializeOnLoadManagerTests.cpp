@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/LoadIntegrationQueues.h"
 #include "Tests/Runtime/Misc/SettingsManagedFixture.h"
 #include "Tests/Runtime/Misc/SettingsTestSupport.h"
@@ -197,4 +198,18 @@ TEST_F(RuntimeInitializeOnLoadTest, PhasesRunOnlyForTheFirstSceneModes)
     InitializeOnLoadCalls().clear();
     beforeAwake.Invoke(-12, queues, 2);
     EXPECT_TRUE(InitializeOnLoadCalls().empty());
+}
+
+TEST_F(RuntimeInitializeOnLoadTest, AbsoluteURLIsAnEmptyManagedString)
+{
+    ASSERT_TRUE(StartManagedRuntimeForSettingsTests());
+    // With and without the player settings the managed property reads an empty string.
+    for (int withSettings = 0; withSettings < 2; ++withSettings)
+    {
+        if (withSettings)
+            SetGameManager(0, Make<PlayerSettings>(ClassType::PlayerSettings));
+        auto* url = static_cast<mr::StringObject*>(PlayerSettingsBindings::Application_Get_AbsoluteURL());
+        ASSERT_NE(url, nullptr);
+        EXPECT_EQ(mirrak_string_length(url), 0);
+    }
 }

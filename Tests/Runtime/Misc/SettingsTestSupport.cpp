@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
@@ -93,6 +94,33 @@ size_t CheckedReadObject(Object& object, const TypeTree& tree, const std::vector
     object.TransferCheckedRead(transfer);
     transfer.EndTransfer();
     return transfer.GetCache().End();
+}
+
+namespace
+{
+class SettingsReferenceCollector : public GenerateIDFunctor
+{
+public:
+    explicit SettingsReferenceCollector(int32_t offset) : m_Offset(offset) {}
+    SInt32 GenerateInstanceID(SInt32 instanceID, TransferMetaFlags) override
+    {
+        seen.push_back(instanceID);
+        return instanceID + m_Offset;
+    }
+    std::vector<int32_t> seen;
+
+private:
+    int32_t m_Offset;
+};
+} // namespace
+
+std::vector<int32_t> VisitReferences(Object& object, bool writeBack, int32_t offset)
+{
+    SettingsReferenceCollector collector(offset);
+    ReferenceRemapTransfer remap(0, writeBack);
+    remap.SetGenerateIDFunctor(&collector);
+    object.TransferRemapPPtr(remap);
+    return collector.seen;
 }
 
 std::vector<std::string> NodeList(const TypeTree& tree)

@@ -39,6 +39,9 @@ size_t ReadObject(Object& object, const std::vector<uint8_t>& bytes, TransferIns
 TypeTree ObjectTree(Object& object);
 // Reads an image stored under `tree` through the object's checked read operation.
 size_t CheckedReadObject(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes, TransferInstructionFlags flags = 0);
+// The references a remapping visit of the object sees, in order; with writeBack each is
+// replaced by its value plus `offset`.
+std::vector<int32_t> VisitReferences(Object& object, bool writeBack = false, int32_t offset = 0);
 // One line per node: indentation by level, name, type, byte size, version, and the flags
 // "align", "array", "internal" and "vector" where set.
 std::vector<std::string> NodeList(const TypeTree& tree);
