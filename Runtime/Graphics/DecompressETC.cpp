@@ -127,31 +127,33 @@ void DecodePlanar(uint64_t v, Block& block)
 }
 
 // Individual and differential modes: two sub-blocks with a base colour and a modifier table each.
+// The eight colours a pixel can take are made first, so each pixel only selects one.
 void DecodeSubBlocks(uint64_t v, const int (&c1)[3], const int (&c2)[3], bool punchThrough, Block& block)
 {
-    const int table1 = static_cast<int>(Field(v, 37, 3)), table2 = static_cast<int>(Field(v, 34, 3));
+    const int tables[2] = {static_cast<int>(Field(v, 37, 3)), static_cast<int>(Field(v, 34, 3))};
+    const int* bases[2] = {c1, c2};
+    uint8_t paint[2][4][4];
+    for (int half = 0; half < 2; ++half)
+        for (int index = 0; index < 4; ++index)
+        {
+            uint8_t* q = paint[half][index];
+            const int* base = bases[half];
+            if (punchThrough && index == 2)
+            {
+                q[0] = q[1] = q[2] = q[3] = 0;
+                continue;
+            }
+            const int modifier = punchThrough && (index & 1) == 0 ? 0 : kIntensityModifiers[tables[half]][index];
+            for (int c = 0; c < 3; ++c)
+                q[c] = static_cast<uint8_t>(Clamp255(base[c] + modifier));
+            q[3] = 255;
+        }
     const bool flip = Field(v, 32, 1) != 0;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
         {
-            const bool second = flip ? y >= 2 : x >= 2;
-            const int index = PixelIndex(v, x, y);
-            const int* base = second ? c2 : c1;
-            if (punchThrough)
-            {
-                if (index == 2)
-                {
-                    Put(block, x, y, 0, 0, 0, 0);
-                    continue;
-                }
-                if ((index & 1) == 0)
-                {
-                    Put(block, x, y, base[0], base[1], base[2], 255);
-                    continue;
-                }
-            }
-            const int modifier = kIntensityModifiers[second ? table2 : table1][index];
-            Put(block, x, y, Clamp255(base[0] + modifier), Clamp255(base[1] + modifier), Clamp255(base[2] + modifier), 255);
+            const int half = (flip ? y : x) >= 2 ? 1 : 0;
+            std::memcpy(block.At(x, y), paint[half][PixelIndex(v, x, y)], 4);
         }
 }
 

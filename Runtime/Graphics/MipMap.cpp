@@ -37,9 +37,10 @@ int HighestBit(uint32_t v)
     return base + kHighestBit[v];
 }
 
-uint64_t Blocks(int64_t size, int64_t edge)
+// Blocks along one axis of a positive size (32-bit division: sizes are below 2^31).
+inline uint64_t Blocks(int64_t size, uint32_t edge)
 {
-    return static_cast<uint64_t>((size + edge - 1) / edge);
+    return (static_cast<uint32_t>(size) - 1) / edge + 1;
 }
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 
+#include <algorithm>
+
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageOperations.h"
@@ -461,20 +463,25 @@ size_t ComputeGfxFormatLevelSize(int32_t width, int32_t height, GfxFormat format
     if (width < 1 || height < 1)
         return 0;
     const GfxFormatDesc& desc = Desc(format);
-    const uint64_t minimum = static_cast<uint64_t>(GetBlockMinimum(format));
-    const uint64_t w = static_cast<uint64_t>(width) > minimum ? static_cast<uint64_t>(width) : minimum;
-    const uint64_t h = static_cast<uint64_t>(height) > minimum ? static_cast<uint64_t>(height) : minimum;
-    if ((desc.flags & kGfxFlagCompressed) == 0 || desc.blockWidth == 0 || desc.blockHeight == 0)
-        return static_cast<size_t>(w * h * desc.blockSize);
-    const uint64_t bw = desc.blockWidth, bh = desc.blockHeight;
+    const uint32_t bw = desc.blockWidth, bh = desc.blockHeight;
+    uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+    if (desc.flags & kGfxFlagBlockMinimum)
+    {
+        const uint32_t minimum = std::max<uint32_t>(std::max(bw, bh), desc.blockDepth);
+        w = std::max(w, minimum);
+        h = std::max(h, minimum);
+    }
+    if ((desc.flags & kGfxFlagCompressed) == 0 || bw == 0 || bh == 0)
+        return static_cast<size_t>(w) * h * desc.blockSize;
     if (format >= kGfxRGBPVRTC2BPPsRGB && format <= kGfxRGBAPVRTC4BPPUNorm)
     {
         // PVRTC counts bits per pixel over at least one whole block.
         const uint64_t bitsPerPixel = desc.blockSize * 8u / bw / bh;
-        return static_cast<size_t>((bitsPerPixel * (w > bw ? w : bw) * (h > bh ? h : bh) + 7) / 8);
+        return static_cast<size_t>((bitsPerPixel * std::max(w, bw) * std::max(h, bh) + 7) / 8);
     }
-    // Whole blocks, partial ones included (ETC and EAC too: a 6 x 6 level is four blocks).
-    return static_cast<size_t>(((h + bh - 1) / bh) * ((w + bw - 1) / bw) * desc.blockSize);
+    // Whole blocks, partial ones included (ETC and EAC too: a 6 x 6 level is four blocks). The
+    // sizes are below 2^31, so the block counts are taken in 32 bits.
+    return static_cast<size_t>((h - 1) / bh + 1) * ((w - 1) / bw + 1) * desc.blockSize;
 }
 
 size_t ComputeGfxFormatVolumeSize(int32_t width, int32_t height, int32_t depth, GfxFormat format)

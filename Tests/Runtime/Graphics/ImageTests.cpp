@@ -258,3 +258,22 @@ TEST(Image, PadCompressedAndBorders)
     PadImageBorder(image, 9, 9);
     EXPECT_EQ(image.GetImageData()[11], 4);
 }
+
+TEST(Image, BilinearSamplePositions)
+{
+    // 4 -> 2 samples at 0.5 and 2.5 (16.16 start 32768, step 131072): the means of pixel pairs.
+    Image four(4, 1, kTexFormatAlpha8), two(2, 1, kTexFormatAlpha8);
+    std::memcpy(four.GetImageData(), "\x00\x64\xC8\xFA", 4);
+    two.BlitImage(four, kBlitBilinear);
+    EXPECT_EQ(0, std::memcmp(two.GetImageData(), "\x32\xE1", 2)); // 50, 225
+    // 2 -> 4 samples at 0, 21845, 43690 and 65535: weights 0, 85, 170 and 255 of 256.
+    Image pair(2, 1, kTexFormatAlpha8), wide(4, 1, kTexFormatAlpha8);
+    std::memcpy(pair.GetImageData(), "\x00\xFF", 2);
+    wide.BlitImage(pair, kBlitBilinear);
+    EXPECT_EQ(0, std::memcmp(wide.GetImageData(), "\x00\x54\xA9\xFE", 4)); // 0, 84, 169, 254
+    // Rows step the same way.
+    Image column(1, 2, kTexFormatAlpha8), tall(1, 4, kTexFormatAlpha8);
+    std::memcpy(column.GetImageData(), "\x00\xFF", 2);
+    tall.BlitImage(column, kBlitBilinear);
+    EXPECT_EQ(0, std::memcmp(tall.GetImageData(), "\x00\x54\xA9\xFE", 4));
+}
