@@ -1,12 +1,13 @@
-// Test-only OpenGL ES 3 context on Mesa's surfaceless EGL platform (software rasteriser), loaded
-// at run time so that tests can skip when no EGL display opens. It uploads compressed texture
-// data and reads back what the driver samples, one texel per pixel.
+// Test-only OpenGL ES 3 context on the process's EGL display (Mesa's surfaceless platform and
+// software rasteriser); tests skip when no display opens. It uploads compressed texture data and
+// reads back what the driver samples, one texel per pixel.
 #pragma once
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
-#include <dlfcn.h>
+
+#include "Platform/EGL/EGLDisplayConnection.h"
 #include <stdlib.h>
 
 #include <string>
@@ -14,22 +15,6 @@
 
 namespace SurfacelessGL
 {
-#define ONDREL_TEST_GL_FUNCTIONS(X)                                                                    \
-    X(PFNGLGENTEXTURESPROC, glGenTextures) X(PFNGLBINDTEXTUREPROC, glBindTexture)                      \
-    X(PFNGLDELETETEXTURESPROC, glDeleteTextures) X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D) \
-    X(PFNGLTEXIMAGE2DPROC, glTexImage2D) X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                    \
-    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers) X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)      \
-    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                               \
-    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                           \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus) X(PFNGLCREATESHADERPROC, glCreateShader) \
-    X(PFNGLSHADERSOURCEPROC, glShaderSource) X(PFNGLCOMPILESHADERPROC, glCompileShader)                \
-    X(PFNGLGETSHADERIVPROC, glGetShaderiv) X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                  \
-    X(PFNGLATTACHSHADERPROC, glAttachShader) X(PFNGLLINKPROGRAMPROC, glLinkProgram)                    \
-    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv) X(PFNGLUSEPROGRAMPROC, glUseProgram)                      \
-    X(PFNGLVIEWPORTPROC, glViewport) X(PFNGLDRAWARRAYSPROC, glDrawArrays)                              \
-    X(PFNGLREADPIXELSPROC, glReadPixels) X(PFNGLGETERRORPROC, glGetError)                              \
-    X(PFNGLGETSTRINGPROC, glGetString) X(PFNGLPIXELSTOREIPROC, glPixelStorei)
-
 class Context
 {
 public:
@@ -37,51 +22,24 @@ public:
     {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        m_Library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!m_Library)
+        std::string error;
+        if (!InitializeEGLDisplay(nullptr, error))
         {
-            m_Reason = "libEGL.so.1 cannot be loaded";
+            m_Reason = error;
             return;
         }
-        auto getProc = reinterpret_cast<PFNEGLGETPROCADDRESSPROC>(dlsym(m_Library, "eglGetProcAddress"));
-        auto getDisplay = getProc ? reinterpret_cast<PFNEGLGETPLATFORMDISPLAYPROC>(getProc("eglGetPlatformDisplay")) : nullptr;
-        m_Initialize = getProc ? reinterpret_cast<PFNEGLINITIALIZEPROC>(getProc("eglInitialize")) : nullptr;
-        auto bindApi = getProc ? reinterpret_cast<PFNEGLBINDAPIPROC>(getProc("eglBindAPI")) : nullptr;
-        auto createContext = getProc ? reinterpret_cast<PFNEGLCREATECONTEXTPROC>(getProc("eglCreateContext")) : nullptr;
-        auto makeCurrent = getProc ? reinterpret_cast<PFNEGLMAKECURRENTPROC>(getProc("eglMakeCurrent")) : nullptr;
-        m_Terminate = getProc ? reinterpret_cast<PFNEGLTERMINATEPROC>(getProc("eglTerminate")) : nullptr;
-        m_DestroyContext = getProc ? reinterpret_cast<PFNEGLDESTROYCONTEXTPROC>(getProc("eglDestroyContext")) : nullptr;
-        m_MakeCurrent = makeCurrent;
-        if (!getDisplay || !m_Initialize || !bindApi || !createContext || !makeCurrent)
-        {
-            m_Reason = "EGL entry points are missing";
-            return;
-        }
-        m_Display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        EGLint major = 0, minor = 0;
-        if (m_Display == EGL_NO_DISPLAY || !m_Initialize(m_Display, &major, &minor))
-        {
-            m_Reason = "no surfaceless EGL display";
-            m_Display = EGL_NO_DISPLAY;
-            return;
-        }
-        bindApi(EGL_OPENGL_ES_API);
+        m_Display = static_cast<EGLDisplay>(GetEGLDisplay());
+        eglBindAPI(EGL_OPENGL_ES_API);
         const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-        m_Context = createContext(m_Display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-        if (m_Context == EGL_NO_CONTEXT || !makeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context))
+        m_Context = eglCreateContext(m_Display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+        if (m_Context == EGL_NO_CONTEXT || !eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context))
         {
             m_Reason = "no OpenGL ES 3 context";
             return;
         }
-        bool complete = true;
-#define ONDREL_LOAD(type, name)                                                 \
-    name = reinterpret_cast<type>(getProc(#name));                              \
-    complete = complete && name != nullptr;
-        ONDREL_TEST_GL_FUNCTIONS(ONDREL_LOAD)
-#undef ONDREL_LOAD
-        if (!complete || !BuildProgram())
+        if (!BuildProgram())
         {
-            m_Reason = "OpenGL ES entry points or the sampling program are missing";
+            m_Reason = "the sampling program does not build";
             return;
         }
         const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -90,14 +48,13 @@ public:
     }
     ~Context()
     {
-        if (m_Context != EGL_NO_CONTEXT && m_DestroyContext)
-        {
-            m_MakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-            m_DestroyContext(m_Display, m_Context);
-        }
-        if (m_Display != EGL_NO_DISPLAY && m_Terminate)
-            m_Terminate(m_Display);
-        // The library stays loaded: drivers do not expect to be unloaded.
+        if (m_Context == EGL_NO_CONTEXT)
+            return;
+        if (m_Program)
+            glDeleteProgram(m_Program);
+        eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(m_Display, m_Context);
+        eglReleaseThread();
     }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -180,15 +137,6 @@ private:
         return compiled ? shader : 0;
     }
 
-#define ONDREL_DECLARE(type, name) type name = nullptr;
-    ONDREL_TEST_GL_FUNCTIONS(ONDREL_DECLARE)
-#undef ONDREL_DECLARE
-
-    void* m_Library = nullptr;
-    PFNEGLINITIALIZEPROC m_Initialize = nullptr;
-    PFNEGLTERMINATEPROC m_Terminate = nullptr;
-    PFNEGLDESTROYCONTEXTPROC m_DestroyContext = nullptr;
-    PFNEGLMAKECURRENTPROC m_MakeCurrent = nullptr;
     EGLDisplay m_Display = EGL_NO_DISPLAY;
     EGLContext m_Context = EGL_NO_CONTEXT;
     GLuint m_Program = 0;
@@ -196,5 +144,4 @@ private:
     std::string m_Reason;
     std::string m_Extensions;
 };
-#undef ONDREL_TEST_GL_FUNCTIONS
 }
