@@ -7,6 +7,12 @@ cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
 ondrel_ensure_packages
 
+# Paths taken relative to the checkout let checkouts share ccache results; a machine without a
+# ccache configuration of its own (a fresh CI machine) gets that here.
+if command -v ccache >/dev/null && [ -z "$(ccache -k base_dir 2>/dev/null)" ]; then
+    export CCACHE_BASEDIR="$PWD"
+fi
+
 jobs="${ONDREL_JOBS:-$(nproc)}"
 extra=()
 if [ "${CI:-}" = "true" ]; then

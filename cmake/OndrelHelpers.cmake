@@ -189,3 +189,32 @@ function(ondrel_batch_sources)
     endif()
   endforeach()
 endfunction()
+
+
+# ondrel_add_test_shards(<target> <sources>)
+# Registers a GoogleTest program with CTest as a few tests that each run one shard of its cases
+# (GoogleTest's own sharding: every case runs exactly once over the shards). A program then starts
+# a few times instead of once per case, which under the sanitizers costs more than most cases
+# themselves; CTest runs the shards, and the programs, in parallel. About 80 cases per shard, at
+# most 8 shards. ONDREL_TEST_EACH_CASE=ON registers every case on its own instead (ctest -R).
+function(ondrel_add_test_shards target sources)
+  set(cases 0)
+  foreach(src IN LISTS sources)
+    file(STRINGS ${src} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    list(LENGTH lines n)
+    math(EXPR cases "${cases} + ${n}")
+  endforeach()
+  math(EXPR shards "(${cases} + 79) / 80")
+  if(shards LESS 1)
+    set(shards 1)
+  elseif(shards GREATER 8)
+    set(shards 8)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(name ${target}.Shard${index}of${shards})
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()

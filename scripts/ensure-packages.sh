@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and tests need, only when one is missing.
 # Sourced by test.sh and run.sh; needs root on a fresh Debian 12 machine.
 ONDREL_PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache lld pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   zlib1g-dev liblz4-dev liblzma-dev libxxhash-dev libgc-dev
