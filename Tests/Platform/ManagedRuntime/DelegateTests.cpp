@@ -47,6 +47,10 @@ class EventOwner : public mr::Object {
 public:
     mr::Event<IntHandler> changed;
     mr::Ref<IntHandler> kept;
+    struct Statics {
+        mr::Event<IntHandler> broadcast;  // a static event
+    };
+    MR_STATICS(Statics)
 };
 
 int32_t Unregistered(int32_t x)
@@ -88,6 +92,7 @@ MR_DESCRIBE(EventOwner, c)
     c.Name(kFixtureAssembly, "FixtureNs", "EventOwner");
     MR_FIELD(c, changed, mr::Private);
     MR_FIELD(c, kept, mr::Private);
+    MR_STATIC_FIELD(c, broadcast, mr::Private);
 }
 
 namespace {
@@ -321,6 +326,13 @@ TEST(Events, AddRemoveAndInvokeFollowSubscriptions)
     EXPECT_TRUE(RuntimeTests::Raises<System::InvalidCastException>([&] { e.Add(mr::Ref<IntHandler>::FromObject(other.ObjectStart())); }));
     EXPECT_FALSE(e);
     EXPECT_EQ(mr::ClassOf<EventOwner>()->FindField("changed")->m_Type->m_Class, mr::ClassOf<IntHandler>());
+
+    mr::Event<IntHandler>& statics = EventOwner::S().broadcast;
+    statics.Add(set.Single('c'));
+    EXPECT_EQ(Calls(statics.Get()), "c");
+    statics.Remove(set.Single('c'));
+    EXPECT_FALSE(statics);
+    EXPECT_TRUE(mr::ClassOf<EventOwner>()->FindField("broadcast")->IsStatic());
 }
 
 TEST(Events, ConcurrentAddsAndRemovesLoseNothing)
