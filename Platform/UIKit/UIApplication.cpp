@@ -245,11 +245,18 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
     }
     {
         NSAutoreleasePool teardownPool;
+        CADisplayLink::SetTickObserver(nullptr);
         // The application has terminated: a repeated interrupt must not cut the way out short.
+        // The signals wait while the loop's handlers give way, then are ignored.
+        sigset_t interrupts, previous;
+        sigemptyset(&interrupts);
+        sigaddset(&interrupts, SIGINT);
+        sigaddset(&interrupts, SIGTERM);
+        sigprocmask(SIG_BLOCK, &interrupts, &previous);
+        loop.Reset();
         signal(SIGINT, SIG_IGN);
         signal(SIGTERM, SIG_IGN);
-        CADisplayLink::SetTickObserver(nullptr);
-        loop.Reset();
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
         application->m_Window.reset();
         X11Window::CloseSharedDisplay();
         application->m_Delegate.Reset();

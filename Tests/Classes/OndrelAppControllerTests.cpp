@@ -10,6 +10,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Metal/MTLDevice.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include "Tests/Classes/ShellFixture.h"
 
@@ -340,4 +341,56 @@ TEST_F(OndrelAppControllerTest, TheInputPumpDeliversOnlyQueuedInputInItsMode)
     close(fds[0]);
     close(fds[1]);
 }
+// A controller whose view hierarchy puts a gesture recognizer on the window.
+class GestureController : public OndrelAppController
+{
+public:
+    void CreateUI() override
+    {
+        OndrelAppController::CreateUI();
+        recognizer = MakeNSRef<UIGestureRecognizer>();
+        _window->AddGestureRecognizer(recognizer.Get());
+    }
+    NSRef<UIGestureRecognizer> recognizer;
+};
+
+TEST_F(OndrelAppControllerTest, LaunchTakesTheOptionsAndPreparesTheWindow)
+{
+    controller = OndrelAppController::Create<GestureController>();
+    GestureController& app = static_cast<GestureController&>(*controller);
+    UIDevice::CurrentDevice()->EndGeneratingDeviceOrientationNotifications();
+    const size_t received = GetReceivedLocalNotificationCount();
+    NSRef<UILocalNotification> notification = MakeNSRef<UILocalNotification>();
+    const PropertyListValue options = PropertyListValue::MakeDictionary(
+        {{UIApplicationLaunchOptionsLocalNotificationKey, PropertyListValue::Object(NSRef<NSObject>(notification.Get()))}});
+    EXPECT_TRUE(app.ApplicationWillFinishLaunching(nullptr, options));
+    EXPECT_TRUE(app.ApplicationDidFinishLaunching(nullptr, options));
+    EXPECT_EQ(GetReceivedLocalNotificationCount(), received + 1);
+    EXPECT_TRUE(UIDevice::CurrentDevice()->IsGeneratingDeviceOrientationNotifications());
+    ASSERT_NE(app.Window(), nullptr);
+    EXPECT_EQ(app.Window()->Frame().size.width, UIScreen::MainScreen()->Bounds().size.width);
+    EXPECT_EQ(app.Window()->RootViewController(), app.RootViewController());
+    EXPECT_EQ(app.OndrelView()->Window(), app.Window());
+    EXPECT_FALSE(app.recognizer->delaysTouchesBegan);
+    EXPECT_EQ(engine.trace, (std::vector<std::string>{"InitEngineNoGraphics"}));
+}
+
+TEST_F(OndrelAppControllerTest, ASecondStartIsReportedAndStartsNothing)
+{
+    OndrelAppController& app = MakeController();
+    app.SelectRenderingAPI();
+    app.StartOndrel(nullptr);
+    EXPECT_TRUE(isEngineStarted);
+    ASSERT_NE(app.OndrelDisplayLink(), nullptr);
+    CADisplayLink* link = app.OndrelDisplayLink();
+    const std::vector<std::string> first = {"InitEngineGraphics", "LoadFirstScene", "UpdateInputForFrame", "PlayerLoopStep 0", "SetPlayerFocus 1"};
+    EXPECT_EQ(engine.trace, first);
+
+    ControllerLogCapture log;
+    app.StartOndrel(nullptr);
+    EXPECT_TRUE(log.Has("[OndrelAppController startOndrel:] called after Ondrel has been initialized"));
+    EXPECT_EQ(engine.trace, first) << "graphics never start twice";
+    EXPECT_EQ(app.OndrelDisplayLink(), link) << "and no second display link";
+}
+
 } // namespace
