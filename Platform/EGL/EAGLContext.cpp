@@ -59,8 +59,9 @@ public:
     }
 };
 
-EGLBackend g_EGLBackend;
-std::atomic<EAGLBackend*> g_EAGLBackend{&g_EGLBackend};
+// Never destroyed: contexts released at exit still reach it, whatever the order of exit.
+EGLBackend* const g_EGLBackend = new EGLBackend();
+std::atomic<EAGLBackend*> g_EAGLBackend{g_EGLBackend};
 
 // Read twice a frame: the initial-exec model keeps the access a plain load.
 thread_local NSRef<EAGLContext> t_CurrentEAGLContext __attribute__((tls_model("initial-exec")));
@@ -68,7 +69,7 @@ thread_local NSRef<EAGLContext> t_CurrentEAGLContext __attribute__((tls_model("i
 
 void SetEAGLBackend(EAGLBackend* backend)
 {
-    g_EAGLBackend.store(backend != nullptr ? backend : &g_EGLBackend, std::memory_order_release);
+    g_EAGLBackend.store(backend != nullptr ? backend : g_EGLBackend, std::memory_order_release);
 }
 
 NSRef<EAGLContext> EAGLContext::InitWithAPI(int api, EAGLSharegroup* sharegroup)

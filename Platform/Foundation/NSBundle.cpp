@@ -55,14 +55,15 @@ NSRef<NSBundle> NSBundle::BundleWithPath(const std::string& path)
     if (const SystemFrameworkSymbol* symbols = FindSystemFramework(path))
     {
         // One bundle per framework, so its loaded state is the framework's.
+        // Kept for the process's lifetime (never destroyed, so no exit-time order matters).
         static std::mutex frameworksMutex;
-        static std::vector<NSBundle*> frameworks;
+        static std::vector<NSBundle*>* frameworks = new std::vector<NSBundle*>();
         std::lock_guard<std::mutex> lock(frameworksMutex);
-        for (NSBundle* framework : frameworks)
+        for (NSBundle* framework : *frameworks)
             if (framework->m_Path == path)
                 return NSRef<NSBundle>(framework);
-        frameworks.push_back(new NSBundle(path, symbols, false));
-        return NSRef<NSBundle>(frameworks.back());
+        frameworks->push_back(new NSBundle(path, symbols, false));
+        return NSRef<NSBundle>(frameworks->back());
     }
     if (!IsFolder(path))
         return nullptr;

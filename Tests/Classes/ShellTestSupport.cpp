@@ -209,10 +209,10 @@ bool RunShellTestChildIfAsked(int argc, char** argv, int& status)
             engine.preferences.push_back(api);
     }
     RegisterChildVerbs();
-    // Children draw nothing: contexts without a driver keep them quick, unless a test wants EGL.
-    static FakeEAGLBackend fakeContexts;
-    if (std::getenv("ONDREL_TEST_REAL_EGL") == nullptr)
-        SetEAGLBackend(&fakeContexts);
+    // Children draw nothing: contexts without a driver keep them quick. The backend lives as
+    // long as the contexts the shell keeps until the process ends.
+    static FakeEAGLBackend* fakeContexts = new FakeEAGLBackend();
+    SetEAGLBackend(fakeContexts);
     status = OndrelLauncherMain(argc, argv, std::getenv("ONDREL_TEST_NO_ENGINE") ? nullptr : &engine);
     std::fflush(stdout);
     return true;
