@@ -157,8 +157,10 @@ void RepaintFrame()
 
 void OndrelAppController::ProcessTouchEvents()
 {
+    if (!g_Rendering.fullRate)
+        return;
     UIApplication* application = UIApplication::SharedApplication();
-    if ((application != nullptr && application->IsIgnoringInteractionEvents()) || !g_Rendering.fullRate)
+    if (application != nullptr && application->IsIgnoringInteractionEvents())
         return;
     NSRunLoop& loop = NSRunLoop::Main();
     if (!g_Rendering.touchModeComputed)

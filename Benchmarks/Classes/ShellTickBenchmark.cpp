@@ -1,8 +1,8 @@
 // One headless display-link tick of the shell on the virtual clock (run-loop turn, link pause and
 // resume, repaint, context bracket, the engine's input update and frame step) beside a loop that
 // calls the same frame step directly: the player loop with no phase registered, as a frame of an
-// engine with nothing to do. The tick must not allocate: the live-allocation
-// counters of every allocator are compared before and after the ticks.
+// engine with nothing to do. The tick must not allocate: every allocator's counters are compared
+// before and after the ticks.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -45,14 +45,26 @@ OndrelAppController& StartedShell()
     return *controller;
 }
 
-int64_t LiveAllocations()
+// Live allocations and peak bytes over every allocator: an allocation that a tick frees again
+// still shows in the peak the first time it happens.
+struct AllocatorCounters
+{
+    int64_t live = 0;
+    uint64_t peak = 0;
+    bool operator==(const AllocatorCounters& other) const { return live == other.live && peak == other.peak; }
+};
+
+AllocatorCounters ReadAllocatorCounters()
 {
     MemoryManager& manager = GetMemoryManager();
-    int64_t count = 0;
+    AllocatorCounters counters;
     for (int i = 0; i < manager.GetAllocatorCount(); ++i)
         if (BaseAllocator* allocator = manager.GetAllocatorAt(i))
-            count += allocator->GetNumberOfAllocations();
-    return count;
+        {
+            counters.live += allocator->GetNumberOfAllocations();
+            counters.peak += allocator->GetPeakAllocatedMemorySize();
+        }
+    return counters;
 }
 
 void BM_ShellTick_Engine(benchmark::State& state)
@@ -63,16 +75,15 @@ void BM_ShellTick_Engine(benchmark::State& state)
     for (int i = 0; i < 100; ++i) // warm the loop's scratch storage
         loop.RunOnce(NSDefaultRunLoopMode, INFINITY);
     const uint64_t ticksBefore = link->TickCount();
-    const int64_t allocationsBefore = LiveAllocations();
+    const AllocatorCounters before = ReadAllocatorCounters();
     for (auto _ : state)
         loop.RunOnce(NSDefaultRunLoopMode, INFINITY);
-    const int64_t allocationsAfter = LiveAllocations();
+    const AllocatorCounters after = ReadAllocatorCounters();
     const uint64_t ticks = link->TickCount() - ticksBefore;
     if (ticks != static_cast<uint64_t>(state.iterations()))
         state.SkipWithError("not one tick per run-loop turn");
-    if (allocationsAfter != allocationsBefore)
-        state.SkipWithError("the ticks left allocations behind");
-    state.counters["live allocations added"] = static_cast<double>(allocationsAfter - allocationsBefore);
+    if (!(after == before))
+        state.SkipWithError("the ticks allocated");
 }
 BENCHMARK(BM_ShellTick_Engine);
 

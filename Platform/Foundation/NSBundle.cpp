@@ -3,11 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "Platform/Folders/BundlePath.h"
+#include "Platform/Foundation/NSData.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/SystemInfo/SystemInfo.h"
 
@@ -77,12 +76,9 @@ const PropertyListValue& NSBundle::InfoDictionary() const
         if (m_Symbols != nullptr)
             return;
         const std::string path = m_Path + "/Info.plist";
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
+        std::string bytes;
+        if (!ReadContentsOfFile(path, bytes))
             return;
-        std::ostringstream text;
-        text << file.rdbuf();
-        const std::string bytes = text.str();
         PropertyListValue value;
         std::string error;
         if (!ParsePropertyList(bytes.data(), bytes.size(), value, error))

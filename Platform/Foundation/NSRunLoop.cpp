@@ -152,8 +152,13 @@ void NSRunLoop::AddTimedSource(NSRunLoopTimedSource* source, const char* mode)
 void NSRunLoop::RemoveTimedSource(NSRunLoopTimedSource* source)
 {
     for (TimedSourceEntry& entry : m_TimedSources)
+    {
         if (entry.source == source)
+        {
             entry.source = nullptr;
+            m_TimedSourcesRemoved = true;
+        }
+    }
 }
 
 bool NSRunLoop::AddSignalHandler(int signal, std::function<void(int)> handler)
@@ -284,8 +289,12 @@ bool NSRunLoop::RunTimedSources(const char* mode)
             fired = true;
         }
     }
-    m_TimedSources.erase(std::remove_if(m_TimedSources.begin(), m_TimedSources.end(), [](const TimedSourceEntry& e) { return e.source == nullptr; }),
-        m_TimedSources.end());
+    if (m_TimedSourcesRemoved)
+    {
+        m_TimedSourcesRemoved = false;
+        m_TimedSources.erase(std::remove_if(m_TimedSources.begin(), m_TimedSources.end(), [](const TimedSourceEntry& e) { return e.source == nullptr; }),
+            m_TimedSources.end());
+    }
     return fired;
 }
 

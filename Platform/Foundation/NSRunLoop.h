@@ -132,6 +132,7 @@ private:
     std::vector<Token> m_DueTimers;
     std::vector<InputSource> m_Inputs;
     std::vector<TimedSourceEntry> m_TimedSources;
+    bool m_TimedSourcesRemoved = false;
     std::vector<pollfd> m_PollFds; // scratch, reused so that a turn does not allocate
     int m_SignalSource = 0;
     std::vector<std::pair<int, std::function<void(int)>>> m_SignalHandlers;

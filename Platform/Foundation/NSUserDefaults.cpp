@@ -10,6 +10,7 @@
 
 #include "Platform/Folders/UserDomainFolders.h"
 #include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSData.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UIKit/DeviceProfile.h"
@@ -59,33 +60,6 @@ bool WriteAll(int fd, const char* data, size_t size)
         size -= static_cast<size_t>(n);
     }
     return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[65536];
-    bool ok = true;
-    for (;;)
-    {
-        const ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        out.append(buffer, static_cast<size_t>(n));
-        if (out.size() > kMaxUserDefaultsFileSize)
-            break;
-    }
-    close(fd);
-    return ok;
 }
 
 bool CheckedValue(const PropertyListValue& value)
@@ -163,10 +137,9 @@ void NSUserDefaults::LoadLocked()
     PropertyListValue value;
     if (static_cast<uint64_t>(info.st_size) > kMaxUserDefaultsFileSize)
         reason = "larger than " + std::to_string(kMaxUserDefaultsFileSize >> 20) + " MiB";
-    else if (!ReadWholeFile(m_Path, bytes))
-        reason = std::string("cannot be read: ") + std::strerror(errno);
-    else if (bytes.size() > kMaxUserDefaultsFileSize)
-        reason = "larger than " + std::to_string(kMaxUserDefaultsFileSize >> 20) + " MiB";
+    else if (!ReadContentsOfFile(m_Path, bytes, kMaxUserDefaultsFileSize))
+        reason = bytes.size() > kMaxUserDefaultsFileSize ? "larger than " + std::to_string(kMaxUserDefaultsFileSize >> 20) + " MiB"
+                                                         : std::string("cannot be read: ") + std::strerror(errno);
     else
     {
         std::string error;

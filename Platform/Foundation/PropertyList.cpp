@@ -361,15 +361,45 @@ void EncodeBase64(std::string_view bytes, std::string& out)
     }
 }
 
+// Appends the UTF-8 form of a code point (the caller checked its range).
+void AppendUtf8(uint32_t code, std::string& out)
+{
+    if (code < 0x80)
+        out += static_cast<char>(code);
+    else if (code < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    else if (code < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The text without the XML white space around it.
+std::string_view TrimXmlSpace(std::string_view text)
+{
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 bool ParseInteger(std::string_view text, int64_t& value)
 {
-    size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r'))
-        ++start;
-    size_t stop = text.size();
-    while (stop > start && (text[stop - 1] == ' ' || text[stop - 1] == '\t' || text[stop - 1] == '\n' || text[stop - 1] == '\r'))
-        --stop;
-    std::string_view t = text.substr(start, stop - start);
+    std::string_view t = TrimXmlSpace(text);
     bool negative = false;
     if (!t.empty() && (t[0] == '-' || t[0] == '+'))
     {
@@ -405,13 +435,7 @@ bool ParseInteger(std::string_view text, int64_t& value)
 
 bool ParseReal(std::string_view text, double& value)
 {
-    size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r'))
-        ++start;
-    size_t stop = text.size();
-    while (stop > start && (text[stop - 1] == ' ' || text[stop - 1] == '\t' || text[stop - 1] == '\n' || text[stop - 1] == '\r'))
-        --stop;
-    std::string_view t = text.substr(start, stop - start);
+    std::string_view t = TrimXmlSpace(text);
     if (!t.empty() && t[0] == '+')
         t.remove_prefix(1);
     if (t.empty())
@@ -590,26 +614,7 @@ private:
     {
         if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return Fail("character reference out of range");
-        if (code < 0x80)
-            out += static_cast<char>(code);
-        else if (code < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else if (code < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        AppendUtf8(code, out);
         return true;
     }
 
@@ -1088,26 +1093,7 @@ private:
             }
             else if (unit >= 0xDC00 && unit <= 0xDFFF)
                 return false;
-            if (unit < 0x80)
-                out += static_cast<char>(unit);
-            else if (unit < 0x800)
-            {
-                out += static_cast<char>(0xC0 | (unit >> 6));
-                out += static_cast<char>(0x80 | (unit & 0x3F));
-            }
-            else if (unit < 0x10000)
-            {
-                out += static_cast<char>(0xE0 | (unit >> 12));
-                out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (unit & 0x3F));
-            }
-            else
-            {
-                out += static_cast<char>(0xF0 | (unit >> 18));
-                out += static_cast<char>(0x80 | ((unit >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (unit & 0x3F));
-            }
+            AppendUtf8(unit, out);
         }
         return true;
     }

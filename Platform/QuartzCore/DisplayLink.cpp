@@ -8,11 +8,7 @@
 
 namespace
 {
-std::function<void()>& DisplayLinkTickObserver()
-{
-    static std::function<void()> observer;
-    return observer;
-}
+std::function<void()> g_DisplayLinkTickObserver;
 
 void BuiltInSetPreferredFramesPerSecond(CADisplayLink* link, int64_t framesPerSecond)
 {
@@ -46,7 +42,7 @@ NSRef<CADisplayLink> CADisplayLink::DisplayLinkWithTarget(Target target)
 
 void CADisplayLink::SetTickObserver(std::function<void()> observer)
 {
-    DisplayLinkTickObserver() = std::move(observer);
+    g_DisplayLinkTickObserver = std::move(observer);
 }
 
 double CADisplayLink::Duration() const
@@ -54,7 +50,7 @@ double CADisplayLink::Duration() const
     return 1.0 / std::max(1, GetDeviceProfile().maximumFramesPerSecond);
 }
 
-double CADisplayLink::Period() const
+void CADisplayLink::UpdatePeriod()
 {
     const int64_t refresh = std::max(1, GetDeviceProfile().maximumFramesPerSecond);
     int64_t interval = m_FrameInterval;
@@ -64,7 +60,7 @@ double CADisplayLink::Period() const
         const int64_t rate = std::min(m_PreferredFramesPerSecond, refresh);
         interval = std::max<int64_t>(1, std::llround(static_cast<double>(refresh) / static_cast<double>(rate)));
     }
-    return static_cast<double>(interval) / static_cast<double>(refresh);
+    m_Period = static_cast<double>(interval) / static_cast<double>(refresh);
 }
 
 void CADisplayLink::AddToRunLoop(NSRunLoop& loop, const char* mode)
@@ -73,7 +69,8 @@ void CADisplayLink::AddToRunLoop(NSRunLoop& loop, const char* mode)
         return;
     m_Loop = &loop;
     Retain();
-    m_NextFire = loop.Now() + Period();
+    UpdatePeriod();
+    m_NextFire = loop.Now() + m_Period;
     loop.AddTimedSource(this, mode);
 }
 
@@ -114,8 +111,7 @@ void CADisplayLink::SetPaused(bool paused)
         const double now = m_Loop->Now();
         if (m_NextFire < now)
         {
-            const double period = Period();
-            m_NextFire += period * std::ceil((now - m_NextFire) / period);
+            m_NextFire += m_Period * std::ceil((now - m_NextFire) / m_Period);
         }
     }
 }
@@ -124,6 +120,7 @@ void CADisplayLink::SetFrameInterval(int64_t interval)
 {
     if (interval >= 1)
         m_FrameInterval = interval;
+    UpdatePeriod();
 }
 
 bool CADisplayLink::SetPreferredFramesPerSecond(int64_t framesPerSecond)
@@ -138,6 +135,7 @@ bool CADisplayLink::SetPreferredFramesPerSecond(int64_t framesPerSecond)
 void CADisplayLink::StorePreferredFramesPerSecond(int64_t framesPerSecond)
 {
     m_PreferredFramesPerSecond = framesPerSecond > 0 ? framesPerSecond : 0;
+    UpdatePeriod();
 }
 
 double CADisplayLink::NextFireTime() const
@@ -149,7 +147,7 @@ double CADisplayLink::NextFireTime() const
 
 void CADisplayLink::Fire(double now)
 {
-    const double period = Period();
+    const double period = m_Period;
     m_Timestamp = m_NextFire;
     m_NextFire += period;
     if (m_NextFire <= now)
@@ -161,8 +159,8 @@ void CADisplayLink::Fire(double now)
     if (m_Target)
         m_Target(this);
     m_Firing = false;
-    if (const std::function<void()>& observer = DisplayLinkTickObserver())
-        observer();
+    if (g_DisplayLinkTickObserver)
+        g_DisplayLinkTickObserver();
     if (m_Invalidated)
         FinishInvalidate(); // may destroy the link: nothing may follow
 }

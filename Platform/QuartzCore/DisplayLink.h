@@ -45,7 +45,7 @@ public:
 
     /// Time of the current (last) tick on the loop's clock, the next one, and one refresh.
     double Timestamp() const { return m_Timestamp; }
-    double TargetTimestamp() const { return m_Timestamp + Period(); }
+    double TargetTimestamp() const { return m_Timestamp + m_Period; }
     double Duration() const;
     /// Ticks delivered by this link.
     uint64_t TickCount() const { return m_TickCount; }
@@ -56,8 +56,9 @@ public:
     static RuntimeMethodSlot<SetPreferredFramesPerSecondMethod>& SetPreferredFramesPerSecondSlot();
 
 private:
-    explicit CADisplayLink(Target target) : m_Target(std::move(target)) {}
-    double Period() const;
+    explicit CADisplayLink(Target target) : m_Target(std::move(target)) { UpdatePeriod(); }
+    /// Seconds between ticks, from the screen's refresh rate and the interval or rate asked.
+    void UpdatePeriod();
     double NextFireTime() const override;
     void Fire(double now) override;
     void RunLoopWillForget() override { Invalidate(); }
@@ -71,6 +72,7 @@ private:
     bool m_HoldsLoopReference = false;
     int64_t m_FrameInterval = 1;
     int64_t m_PreferredFramesPerSecond = 0;
+    double m_Period = 1.0 / 60;
     double m_NextFire = 0.0;
     double m_Timestamp = 0.0;
     uint64_t m_TickCount = 0;

@@ -1,3 +1,4 @@
+#include "Platform/Foundation/NSData.h"
 #include "Platform/UIKit/DeviceProfile.h"
 
 #include <sys/utsname.h>
@@ -5,7 +6,6 @@
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -172,15 +172,13 @@ void ParseDeviceProfile(const std::string& text, const char* fileName, DevicePro
 
 bool LoadDeviceProfile(const char* path, DeviceProfile& profile, std::vector<std::string>& errors)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string text;
+    if (!ReadContentsOfFile(path, text))
     {
         errors.push_back(std::string(path) + ": cannot be read");
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    ParseDeviceProfile(text.str(), path, profile, errors);
+    ParseDeviceProfile(text, path, profile, errors);
     return true;
 }
 

@@ -1,8 +1,8 @@
+#include "Platform/Foundation/NSData.h"
 #include "Platform/UIKit/EventScript.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -139,14 +139,12 @@ void ParseEventScript(const std::string& text, const char* fileName, std::vector
 
 bool LoadEventScript(const char* path, std::vector<ScriptEvent>& events, std::vector<std::string>& errors)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string text;
+    if (!ReadContentsOfFile(path, text))
     {
         errors.push_back(std::string(path) + ": cannot be read");
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    ParseEventScript(text.str(), path, events, errors);
+    ParseEventScript(text, path, events, errors);
     return true;
 }

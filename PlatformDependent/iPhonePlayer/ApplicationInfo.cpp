@@ -1,17 +1,15 @@
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 
 #include <netinet/in.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSData.h"
 #include "Platform/SystemConfiguration/NetworkReachability.h"
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UIKit/DeviceProfile.h"
@@ -50,11 +48,9 @@ PropertyListValue ReadProvisioningProfile()
     const std::string path = NSBundle::MainBundle()->PathForResource("embedded", "mobileprovision");
     if (path.empty())
         return PropertyListValue();
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || static_cast<uint64_t>(info.st_size) > kMaxProvisioningProfileSize)
+    std::string bytes;
+    if (!ReadContentsOfFile(path, bytes, kMaxProvisioningProfileSize))
         return PropertyListValue();
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const size_t start = bytes.find("<plist");
     if (start == std::string::npos)
         return PropertyListValue();

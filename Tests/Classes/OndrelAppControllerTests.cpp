@@ -13,32 +13,10 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include "Tests/Classes/ShellFixture.h"
+#include "Tests/Platform/Foundation/NSLogCapture.h"
 
 namespace
 {
-std::vector<std::string> g_ControllerLog;
-void CollectControllerLog(const char* line)
-{
-    g_ControllerLog.push_back(line);
-}
-
-struct ControllerLogCapture
-{
-    ControllerLogCapture()
-    {
-        g_ControllerLog.clear();
-        SetNSLogSink(&CollectControllerLog);
-    }
-    ~ControllerLogCapture() { SetNSLogSink(nullptr); }
-    bool Has(const std::string& text) const
-    {
-        for (const std::string& line : g_ControllerLog)
-            if (line == text)
-                return true;
-        return false;
-    }
-};
-
 // A subclass that still answers the methods of older versions of the controller.
 class DeprecatedController : public OndrelAppController
 {
@@ -69,14 +47,14 @@ TEST_F(OndrelAppControllerTest, DeprecatedOverridesAreReportedAtInit)
     for (const auto& row : rows)
     {
         DeprecatedController::methods = row.methods;
-        ControllerLogCapture log;
+        NSLogCapture log;
         NSAssertionHandler& handler = NSAssertionHandler::CurrentHandler();
         const int before = handler.FailureCount();
         NSRef<UIApplicationDelegate> made = OndrelAppController::Create<DeprecatedController>();
         EXPECT_EQ(AppController, made.Get()) << "the new controller is the AppController";
         ASSERT_EQ(handler.FailureCount() - before, static_cast<int>(row.reported.size()));
         std::vector<std::string> descriptions;
-        for (const std::string& line : g_ControllerLog)
+        for (const std::string& line : NSLogCapture::Lines())
             for (const char* text : kTexts)
                 if (line == text)
                     descriptions.push_back(line);
@@ -84,7 +62,7 @@ TEST_F(OndrelAppControllerTest, DeprecatedOverridesAreReportedAtInit)
         for (size_t i = 0; i < row.reported.size(); ++i)
             EXPECT_EQ(descriptions[i], kTexts[row.reported[i]]);
         bool namesTheFile = row.reported.empty();
-        for (const std::string& line : g_ControllerLog)
+        for (const std::string& line : NSLogCapture::Lines())
             namesTheFile = namesTheFile || (line.find("-[OndrelAppController init] (object ") != std::string::npos &&
                                                 line.find(", Classes/OndrelAppController.cpp:") != std::string::npos);
         EXPECT_TRUE(namesTheFile);
@@ -182,7 +160,7 @@ TEST_F(OndrelAppControllerTest, TheRenderingInterfaceIsTheFirstPreferenceThatWor
         engine.preferences = row.preferences;
         contexts.refuseES3 = row.refuseES3;
         OndrelAppController& app = MakeController();
-        ControllerLogCapture log;
+        NSLogCapture log;
         app.SelectRenderingAPI();
         EXPECT_EQ(OndrelSelectedRenderingAPI(), row.selected) << row.system;
         EXPECT_EQ(app.RenderingAPI(), row.selected);
@@ -199,7 +177,7 @@ TEST_F(OndrelAppControllerTest, TheRenderingInterfaceIsTheFirstPreferenceThatWor
     }
     SetMTLDeviceFactory(nullptr);
 
-    ControllerLogCapture log;
+    NSLogCapture log;
     AppController->SelectRenderingAPI();
     EXPECT_TRUE(log.Has("[OndrelAppController selectRenderingApi] called twice"));
 }
@@ -386,7 +364,7 @@ TEST_F(OndrelAppControllerTest, ASecondStartIsReportedAndStartsNothing)
     const std::vector<std::string> first = {"InitEngineGraphics", "LoadFirstScene", "UpdateInputForFrame", "PlayerLoopStep 0", "SetPlayerFocus 1"};
     EXPECT_EQ(engine.trace, first);
 
-    ControllerLogCapture log;
+    NSLogCapture log;
     app.StartOndrel(nullptr);
     EXPECT_TRUE(log.Has("[OndrelAppController startOndrel:] called after Ondrel has been initialized"));
     EXPECT_EQ(engine.trace, first) << "graphics never start twice";

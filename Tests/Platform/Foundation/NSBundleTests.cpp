@@ -6,16 +6,11 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Metal/MTLDevice.h"
+#include "Tests/Platform/Foundation/NSLogCapture.h"
 #include "Tests/Platform/Foundation/TemporaryFolder.h"
 
 namespace
 {
-std::vector<std::string> g_BundleLog;
-void CollectBundleLog(const char* line)
-{
-    g_BundleLog.push_back(line);
-}
-
 TEST(NSBundle, InfoDictionaryAndResources)
 {
     TemporaryFolder folder;
@@ -46,15 +41,13 @@ TEST(NSBundle, AMalformedInfoListIsReportedWithItsLineAndLeftEmpty)
     for (const auto& row : rows)
     {
         folder.Write("App/Info.plist", row.contents);
-        g_BundleLog.clear();
-        SetNSLogSink(&CollectBundleLog);
+        NSLogCapture log;
         NSRef<NSBundle> bundle = NSBundle::BundleWithPath(folder / "App");
         EXPECT_EQ(bundle->InfoDictionary().GetKind(), PropertyListValue::Kind::kDictionary);
         EXPECT_TRUE(bundle->InfoDictionary().GetDictionary().empty());
         EXPECT_EQ(bundle->BundleIdentifier(), "");
-        SetNSLogSink(nullptr);
-        ASSERT_EQ(g_BundleLog.size(), 1u) << row.contents;
-        EXPECT_NE(g_BundleLog[0].find(folder.path + "/App" + row.report), std::string::npos) << g_BundleLog[0];
+        ASSERT_EQ(NSLogCapture::Lines().size(), 1u) << row.contents;
+        EXPECT_NE(NSLogCapture::Lines()[0].find(folder.path + "/App" + row.report), std::string::npos) << NSLogCapture::Lines()[0];
     }
 }
 

@@ -10,26 +10,11 @@
 
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSUserDefaults.h"
+#include "Tests/Platform/Foundation/NSLogCapture.h"
 #include "Tests/Platform/Foundation/TemporaryFolder.h"
 
 namespace
 {
-std::vector<std::string> g_LogLines;
-void CollectLogLine(const char* line)
-{
-    g_LogLines.push_back(line);
-}
-
-struct LogCollector
-{
-    LogCollector()
-    {
-        g_LogLines.clear();
-        SetNSLogSink(&CollectLogLine);
-    }
-    ~LogCollector() { SetNSLogSink(nullptr); }
-};
-
 TEST(NSUserDefaults, TypedValuesSurviveARestart)
 {
     TemporaryFolder folder;
@@ -115,12 +100,12 @@ TEST(NSUserDefaults, ACorruptFileIsMovedAsideOnce)
     {
         ++n;
         folder.Write("p.plist", row.contents);
-        LogCollector log;
+        NSLogCapture log;
         NSUserDefaults defaults(folder / "p.plist");
         EXPECT_FALSE(defaults.HasValue("a")) << row.what;
         EXPECT_NE(defaults.LoadReport().find(row.reason), std::string::npos) << defaults.LoadReport();
-        ASSERT_EQ(g_LogLines.size(), 1u) << row.what;
-        EXPECT_EQ(g_LogLines[0], defaults.LoadReport());
+        ASSERT_EQ(NSLogCapture::Lines().size(), 1u) << row.what;
+        EXPECT_EQ(NSLogCapture::Lines()[0], defaults.LoadReport());
         EXPECT_FALSE(folder.Exists("p.plist")) << row.what;
         EXPECT_EQ(folder.Read("p.plist.corrupt-" + std::to_string(n)), row.contents) << row.what;
         EXPECT_TRUE(defaults.SetInteger("a", 1));
@@ -132,7 +117,7 @@ TEST(NSUserDefaults, ACorruptFileIsMovedAsideOnce)
     // Too large: refused by its size before it is read.
     folder.Write("big.plist", "");
     std::filesystem::resize_file(folder / "big.plist", kMaxUserDefaultsFileSize + 1);
-    LogCollector log;
+    NSLogCapture log;
     NSUserDefaults big(folder / "big.plist");
     EXPECT_NE(big.LoadReport().find("larger than 64 MiB"), std::string::npos) << big.LoadReport();
     EXPECT_TRUE(folder.Exists("big.plist.corrupt-1"));
