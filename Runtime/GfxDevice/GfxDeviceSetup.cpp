@@ -115,13 +115,13 @@ void ParseGfxThreadingOptions(const CommandLine& commandLine)
         SetRequestedGfxThreadingMode(kGfxThreadingModeThreadedClient);
 }
 
-int ResolveGfxThreadingMode(int requested, const CommandLine& commandLine, const PlayerSettings* settings, int processorCount)
+int ResolveGfxThreadingMode(int requested, const CommandLine& commandLine, bool haveSettings, bool mtRenderingBaked, int processorCount)
 {
     if (requested != kGfxThreadingModeAutomatic)
         return requested;
     if (!commandLine.IsNotAutomated())
         return kGfxThreadingModeNonThreadedClient;
-    if (settings != nullptr && !settings->GetMobileMTRenderingBaked())
+    if (haveSettings && !mtRenderingBaked)
         return kGfxThreadingModeDirect;
     return processorCount > 1 ? kGfxThreadingModeThreadedClient : kGfxThreadingModeDirect;
 }
@@ -222,7 +222,9 @@ GfxDevice* InitializeGfxDevice()
 {
     using namespace GfxDeviceSetupDetail;
     const int previousMode = GetActiveGfxThreadingMode();
-    const int mode = ResolveGfxThreadingMode(GetRequestedGfxThreadingMode(), GetCommandLine(), GetPlayerSettingsIfExists(), GetProcessorCount());
+    const PlayerSettings* settings = GetPlayerSettingsIfExists();
+    const int mode = ResolveGfxThreadingMode(GetRequestedGfxThreadingMode(), GetCommandLine(), settings != nullptr,
+        settings != nullptr && settings->GetMobileMTRenderingBaked(), GetProcessorCount());
     SetActiveGfxThreadingMode(mode);
     EngineCallbackLists::Get().beforeGfxDeviceCreated.Invoke();
     const bool createdMap = GetTextureIdMap() == nullptr;

@@ -11,7 +11,6 @@
 
 class CommandLine;
 class GfxDevice;
-class PlayerSettings;
 
 enum GfxThreadingMode : int
 {
@@ -44,9 +43,9 @@ void SetActiveGfxThreadingMode(int mode);
 void ParseGfxThreadingOptions();
 void ParseGfxThreadingOptions(const CommandLine& commandLine);
 // The mode a requested one becomes before any device exists: automatic is 1 for batch, test and
-// automated runs, 0 when the player settings turn multithreaded rendering off, else 2 on more
-// than one processor and 0 on one.
-int ResolveGfxThreadingMode(int requested, const CommandLine& commandLine, const PlayerSettings* settings, int processorCount);
+// automated runs, 0 when the player settings exist and turn multithreaded rendering off
+// ("mobileMTRenderingBaked"), else 2 on more than one processor and 0 on one.
+int ResolveGfxThreadingMode(int requested, const CommandLine& commandLine, bool haveSettings, bool mtRenderingBaked, int processorCount);
 // The mode a renderer runs `mode` in (the OpenGL ES kinds always run direct).
 int AdjustThreadingModeForRenderer(int mode, int renderer);
 // Graphics API of the shell (2, 3, 4) to renderer kind (8, 11, 16); any other gives 4.

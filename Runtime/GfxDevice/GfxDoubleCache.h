@@ -150,6 +150,12 @@ public:
     }
     uint32_t GetDeletedCount() const { return m_Table.load(std::memory_order_acquire)->deletedCount; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
+    // The key in bucket `index` of the current table (the empty or deleted marker for none).
+    Key GetBucketKey(uint32_t index) const
+    {
+        const Table* t = m_Table.load(std::memory_order_acquire);
+        return index < t->bucketCount ? std::atomic_ref<Key>(t->buckets[index].key).load(std::memory_order_acquire) : m_EmptyKey;
+    }
 
 private:
     struct Table

@@ -704,7 +704,9 @@ void RecordingGfxDevice::BeforeDrawCall()
 
 DynamicVBO* RecordingGfxDevice::CreateDynamicVBO()
 {
-    Record(kGfxSlotCreateDynamicVBO);
+    // Any thread may ask for the buffer first (the base serialises the creation).
+    m_Calls.emplace_back();
+    m_Calls.back().slot = kGfxSlotCreateDynamicVBO;
     return ONDREL_NEW(RecordingDynamicVBO, kMemGfxDevice)(*this);
 }
 

@@ -56,7 +56,7 @@ Trace ExpectedFrame(int fixedSteps)
 }
 
 // How often the recording device saw the slot.
-int Calls(const RecordingGfxDevice& device, int slot)
+int DeviceCallCount(const RecordingGfxDevice& device, int slot)
 {
     return static_cast<int>(device.Count(slot));
 }
@@ -237,11 +237,11 @@ TEST_F(PlayerLoopTest, RegistrationFillsThePlayerRowsAndSubSlotsCallFromTheirPha
         expected.insert(expected.end(), fromPhase.begin(), fromPhase.end());
     }
     EXPECT_EQ(RunFrame(), expected);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotPresentFrame), 1);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotAsyncResourceUpload), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotAsyncResourceUpload), 1);
     EXPECT_EQ(m_Device.Last(kGfxSlotAsyncResourceUpload).ints[0], 2);
     EXPECT_EQ(m_Device.Last(kGfxSlotAsyncResourceUpload).ints[1], 4);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotResetFrameStats), 1); // phase 114 only: the frame was ready
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotResetFrameStats), 1); // phase 114 only: the frame was ready
     EXPECT_FALSE(IsFirstFrame());
     EXPECT_FALSE(IsFramePending());
 }
@@ -255,15 +255,15 @@ TEST_F(PlayerLoopTest, BatchModeNeitherRendersNorPresents)
     const Trace trace = RunFrame();
     for (const char* renderOrPresent : {"S5:0", "S6:0", "H1", "S8", "S0"})
         EXPECT_EQ(std::count(trace.begin(), trace.end(), renderOrPresent), 0) << renderOrPresent;
-    EXPECT_EQ(Calls(m_Device, kGfxSlotBeginFrame), 0);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotPresentFrame), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotBeginFrame), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 0);
     EXPECT_TRUE(IsFirstFrame());
     // Batch mode with rendering left on: still no render and no present.
     SetRenderingEnabled(true);
     GetPlayerLoopCallbacks().phases[kPlayerLoopRenderSlot]();
     GetPlayerLoopCallbacks().phases[kPlayerLoopPresentSlot]();
-    EXPECT_EQ(Calls(m_Device, kGfxSlotBeginFrame), 0);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotPresentFrame), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotBeginFrame), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 0);
 }
 
 TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameButThePresentPhaseStillPresents)
@@ -278,12 +278,12 @@ TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameButThePresentPhaseStillPresents)
     EXPECT_EQ(log.Entries()[0].line, 805);
     EXPECT_EQ(log.Entries()[0].mode, 4);
     EXPECT_TRUE(PlayerLoopTrace().empty());
-    EXPECT_EQ(Calls(m_Device, kGfxSlotBeginFrame), 0);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotInsertCPUFence), 0);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotPresentFrame), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotBeginFrame), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotInsertCPUFence), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 0);
 
     PresentFrameChecked();
-    EXPECT_EQ(Calls(m_Device, kGfxSlotPresentFrame), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 1);
     EXPECT_EQ(PlayerLoopTrace(), (Trace{"H1", "H0"}));
 
     // A device that recovers renders the frame.
@@ -291,7 +291,7 @@ TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameButThePresentPhaseStillPresents)
     PlayerLoopTrace().clear();
     PlayerRender(false);
     EXPECT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotHandleInvalidState), 2);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotHandleInvalidState), 2);
     EXPECT_EQ(PlayerLoopTrace(), (Trace{"S5:0", "S6:0"}));
 }
 
@@ -300,7 +300,7 @@ namespace
 RecordingGfxDevice* g_RenderDevice = nullptr;
 
 // The last value a recorded slot was given (0 when it was never called).
-int64_t LastArgument(const RecordingGfxDevice& device, int slot)
+int64_t LastRecordedArgument(const RecordingGfxDevice& device, int slot)
 {
     const RecordedGfxCall& call = device.Last(slot);
     return call.ints.empty() ? 0 : call.ints[0];
@@ -322,11 +322,11 @@ void RecordCurrentDisplay(int displayIndex)
 void RecordCanvas(int displayIndex)
 {
     g_DisplaySteps.push_back("canvas " + std::to_string(displayIndex) + (g_RenderDevice->IsInsideFrame() ? " in frame" : "") +
-        " on " + std::to_string(LastArgument(*g_RenderDevice, kGfxSlotSetActiveDisplay)));
+        " on " + std::to_string(LastRecordedArgument(*g_RenderDevice, kGfxSlotSetActiveDisplay)));
 }
 void RecordGUI(int displayIndex)
 {
-    g_DisplaySteps.push_back("gui " + std::to_string(displayIndex) + " eye " + std::to_string(LastArgument(*g_RenderDevice, kGfxSlotSetStereoTarget)) +
+    g_DisplaySteps.push_back("gui " + std::to_string(displayIndex) + " eye " + std::to_string(LastRecordedArgument(*g_RenderDevice, kGfxSlotSetStereoTarget)) +
         (g_RenderDevice->GetSRGBWrite() ? " sRGB" : ""));
 }
 
@@ -353,8 +353,8 @@ TEST_F(PlayerLoopTest, RenderWalksTheActiveDisplaysAndEndsOnTheMainDisplay)
                                   "gui 2 eye 0", "current 0"}));
     EXPECT_TRUE(m_Device.GetSRGBWrite()); // restored after each repaint
     EXPECT_TRUE(m_Device.IsInsideFrame());
-    EXPECT_EQ(Calls(m_Device, kGfxSlotInsertCPUFence), 1);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotPresentFrame), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotInsertCPUFence), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 0);
     EXPECT_TRUE(IsFramePending());
 
     // Inside a frame already: no second begin; presenting ends the frame. A stereo device
@@ -365,10 +365,10 @@ TEST_F(PlayerLoopTest, RenderWalksTheActiveDisplaysAndEndsOnTheMainDisplay)
     g_DisplaySteps.clear();
     PlayerRender(true);
     EXPECT_EQ(g_DisplaySteps, (Trace{"canvas 0 in frame on 0", "gui 0 eye 0", "gui 0 eye 1"}));
-    EXPECT_EQ(LastArgument(m_Device, kGfxSlotSetStereoTarget), 0);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotBeginFrame), 1);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotEndFrame), 1);
-    EXPECT_EQ(Calls(m_Device, kGfxSlotPresentFrame), 1);
+    EXPECT_EQ(LastRecordedArgument(m_Device, kGfxSlotSetStereoTarget), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotBeginFrame), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotEndFrame), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 1);
     EXPECT_FALSE(IsFramePending());
 }
 
@@ -378,7 +378,7 @@ TEST_F(PlayerLoopTest, PresentFlipsProjectionBackUnlessTheStereoDevicePresentsAn
     m_Device.SetInvertProjectionMatrix(true);
     PresentFrame();
     EXPECT_FALSE(m_Device.GetInvertProjectionMatrix());
-    EXPECT_EQ(Calls(m_Device, kGfxSlotPresentFrame), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 1);
     EXPECT_EQ(PlayerLoopTrace(), (Trace{"H1", "H0"}));
 
     StereoDevice stereo;
@@ -388,7 +388,7 @@ TEST_F(PlayerLoopTest, PresentFlipsProjectionBackUnlessTheStereoDevicePresentsAn
     PlayerLoopTrace().clear();
     PresentFrame();
     EXPECT_TRUE(m_Device.GetInvertProjectionMatrix());
-    EXPECT_EQ(Calls(m_Device, kGfxSlotPresentFrame), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 1);
     EXPECT_EQ(PlayerLoopTrace(), (Trace{"H1"}));
     SetVRDevice(nullptr);
 
@@ -396,7 +396,7 @@ TEST_F(PlayerLoopTest, PresentFlipsProjectionBackUnlessTheStereoDevicePresentsAn
     m_Device.BeginFrame();
     PresentFrameChecked();
     EXPECT_FALSE(m_Device.IsInsideFrame());
-    EXPECT_EQ(Calls(m_Device, kGfxSlotPresentFrame), 2);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 2);
     EXPECT_FALSE(IsFirstFrame());
 }
 
