@@ -16,6 +16,7 @@
 #include "Runtime/Mono/ScriptingMethodCall.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
 namespace
@@ -51,6 +52,14 @@ int64_t EngineAllocations()
         total += memory.GetAllocatorAt(i)->GetNumberOfAllocations();
     return total;
 }
+
+// A script manager over the default assemblies; what it logs about the classes the core module
+// does not have yet stays off the console.
+struct QuietWorld
+{
+    ConsoleCapture quiet;
+    ScriptingTestHarness::ScriptingWorld world;
+};
 
 int32_t CallTwiceThroughBinding(int32_t v)
 {
@@ -120,7 +129,7 @@ BENCHMARK(BM_ResolvedBinding_Baseline);
 
 static void BM_MethodCallInvoke_Engine(benchmark::State& state)
 {
-    ScriptingTestHarness::ScriptingWorld world;
+    QuietWorld world;
     ScriptingMethodPtr sum = Scripting::FindMethodInAssembly("BridgeFixture.dll", "BridgeFixture", "Calls", "Sum");
     const int64_t before = EngineAllocations();
     for (auto _ : state)
@@ -136,7 +145,7 @@ BENCHMARK(BM_MethodCallInvoke_Engine);
 
 static void BM_MethodCallInvoke_Baseline(benchmark::State& state)
 {
-    ScriptingTestHarness::ScriptingWorld world;
+    QuietWorld world;
     ScriptingMethodPtr sum = Scripting::FindMethodInAssembly("BridgeFixture.dll", "BridgeFixture", "Calls", "Sum");
     for (auto _ : state)
     {

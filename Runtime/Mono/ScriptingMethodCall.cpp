@@ -17,16 +17,11 @@ bool IsValueKind(int32_t kind)
            kind != kScriptingArgumentArray && kind != kScriptingArgumentOut;
 }
 
-void ReportArgumentListFull()
-{
-    ErrorString(Format("A managed call takes at most %d arguments; the argument was not added.", ScriptingArgumentList::kMaxArguments));
-}
 } // namespace
 
-void ScriptingArgumentList::Clear()
+void ScriptingArgumentList::ReportFull()
 {
-    std::memset(m_Pointers, 0, sizeof(m_Pointers));
-    m_Count = 0;
+    ErrorString(Format("A managed call takes at most %d arguments; the argument was not added.", kMaxArguments));
 }
 
 void ScriptingArgumentList::CopyFrom(const ScriptingArgumentList& other)
@@ -51,66 +46,14 @@ void ScriptingArgumentList::CopyFrom(const ScriptingArgumentList& other)
     m_Count = other.m_Count;
 }
 
-bool ScriptingArgumentList::AddValue(int32_t kind, const void* value, size_t size)
-{
-    if (m_Count >= kMaxArguments)
-    {
-        ReportArgumentListFull();
-        return false;
-    }
-    m_Values[m_Count] = 0;
-    std::memcpy(&m_Values[m_Count], value, size);
-    m_Pointers[m_Count] = &m_Values[m_Count];
-    m_Kinds[m_Count] = kind;
-    ++m_Count;
-    return true;
-}
-
-bool ScriptingArgumentList::AddPointer(int32_t kind, void* pointer)
-{
-    if (m_Count >= kMaxArguments)
-    {
-        ReportArgumentListFull();
-        return false;
-    }
-    m_Pointers[m_Count] = pointer;
-    m_Kinds[m_Count] = kind;
-    ++m_Count;
-    return true;
-}
-
-bool ScriptingArgumentList::AddBoolean(bool value)
-{
-    const uint8_t byte = value ? 1 : 0;
-    return AddValue(kScriptingArgumentBoolean, &byte, 1);
-}
-bool ScriptingArgumentList::AddInt(int32_t value) { return AddValue(kScriptingArgumentInt, &value, sizeof(value)); }
-bool ScriptingArgumentList::AddFloat(float value) { return AddValue(kScriptingArgumentFloat, &value, sizeof(value)); }
-bool ScriptingArgumentList::AddDouble(double value) { return AddValue(kScriptingArgumentDouble, &value, sizeof(value)); }
-bool ScriptingArgumentList::AddEnum(int32_t value) { return AddValue(kScriptingArgumentEnum, &value, sizeof(value)); }
-bool ScriptingArgumentList::AddInt64(int64_t value) { return AddValue(kScriptingArgumentInt64, &value, sizeof(value)); }
-bool ScriptingArgumentList::AddIntPtr(void* value) { return AddValue(kScriptingArgumentIntPtr, &value, sizeof(value)); }
-bool ScriptingArgumentList::AddValue64(uint64_t value) { return AddValue(kScriptingArgumentValue64, &value, sizeof(value)); }
-
 bool ScriptingArgumentList::AddString(const char* utf8)
 {
     if (m_Count >= kMaxArguments)
     {
-        ReportArgumentListFull();
+        ReportFull();
         return false;
     }
     return AddPointer(kScriptingArgumentString, Scripting::NewString(utf8));
-}
-
-bool ScriptingArgumentList::AddStringObject(ScriptingStringPtr string) { return AddPointer(kScriptingArgumentString, string); }
-bool ScriptingArgumentList::AddObject(ScriptingObjectPtr object) { return AddPointer(kScriptingArgumentObject, object); }
-bool ScriptingArgumentList::AddArray(ScriptingArrayPtr array) { return AddPointer(kScriptingArgumentArray, array); }
-bool ScriptingArgumentList::AddStructPointer(void* value) { return AddPointer(kScriptingArgumentStructPointer, value); }
-bool ScriptingArgumentList::AddOutArgument(void* slot) { return AddPointer(kScriptingArgumentOut, slot); }
-
-ScriptingMethodCall::ScriptingMethodCall(ScriptingMethodPtr method)
-    : m_Method(method), m_Target(nullptr), m_ValueTarget(nullptr), m_InstanceID(0), m_LogException(true)
-{
 }
 
 ScriptingMethodCall ScriptingMethodCall::ScriptingMethodCallOnObject(ScriptingObjectPtr target, ScriptingMethodPtr method)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -40,28 +41,32 @@ public:
     }
 
     // Pointers zeroed, count 0.
-    void Clear();
+    void Clear()
+    {
+        std::memset(m_Pointers, 0, sizeof(m_Pointers));
+        m_Count = 0;
+    }
     // Rebuilds this list from another in order: values are copied into this list's own slots
     // (a boolean is 1 only when the source byte is exactly 1), pointers are copied. Itself: nothing.
     void CopyFrom(const ScriptingArgumentList& other);
 
     // Each appends at the current count; a 13th argument is refused with an error (false) and the
     // list stays as it was.
-    bool AddBoolean(bool value);
-    bool AddInt(int32_t value);
-    bool AddFloat(float value);
-    bool AddDouble(double value);
-    bool AddEnum(int32_t value);
-    bool AddInt64(int64_t value);
-    bool AddIntPtr(void* value);
-    bool AddValue64(uint64_t value);
+    bool AddBoolean(bool value) { return AddValue(kScriptingArgumentBoolean, static_cast<uint8_t>(value ? 1 : 0)); }
+    bool AddInt(int32_t value) { return AddValue(kScriptingArgumentInt, value); }
+    bool AddFloat(float value) { return AddValue(kScriptingArgumentFloat, value); }
+    bool AddDouble(double value) { return AddValue(kScriptingArgumentDouble, value); }
+    bool AddEnum(int32_t value) { return AddValue(kScriptingArgumentEnum, value); }
+    bool AddInt64(int64_t value) { return AddValue(kScriptingArgumentInt64, value); }
+    bool AddIntPtr(void* value) { return AddValue(kScriptingArgumentIntPtr, value); }
+    bool AddValue64(uint64_t value) { return AddValue(kScriptingArgumentValue64, value); }
     // A new managed string from UTF-8 (null text: a null string).
     bool AddString(const char* utf8);
-    bool AddStringObject(ScriptingStringPtr string);
-    bool AddObject(ScriptingObjectPtr object);
-    bool AddArray(ScriptingArrayPtr array);
-    bool AddStructPointer(void* value);
-    bool AddOutArgument(void* slot);
+    bool AddStringObject(ScriptingStringPtr string) { return AddPointer(kScriptingArgumentString, string); }
+    bool AddObject(ScriptingObjectPtr object) { return AddPointer(kScriptingArgumentObject, object); }
+    bool AddArray(ScriptingArrayPtr array) { return AddPointer(kScriptingArgumentArray, array); }
+    bool AddStructPointer(void* value) { return AddPointer(kScriptingArgumentStructPointer, value); }
+    bool AddOutArgument(void* slot) { return AddPointer(kScriptingArgumentOut, slot); }
 
     int GetCount() const { return m_Count; }
     int32_t GetKind(int index) const { return index >= 0 && index < m_Count ? m_Kinds[index] : -1; }
@@ -71,8 +76,35 @@ public:
     uint8_t* GetValueSlot(int index) { return reinterpret_cast<uint8_t*>(&m_Values[index]); }
 
 protected:
-    bool AddValue(int32_t kind, const void* value, size_t size);
-    bool AddPointer(int32_t kind, void* pointer);
+    static void ReportFull();
+    template <class T>
+    bool AddValue(int32_t kind, T value)
+    {
+        static_assert(sizeof(T) <= sizeof(uint64_t));
+        if (m_Count >= kMaxArguments)
+        {
+            ReportFull();
+            return false;
+        }
+        m_Values[m_Count] = 0;
+        std::memcpy(&m_Values[m_Count], &value, sizeof(T));
+        m_Pointers[m_Count] = &m_Values[m_Count];
+        m_Kinds[m_Count] = kind;
+        ++m_Count;
+        return true;
+    }
+    bool AddPointer(int32_t kind, void* pointer)
+    {
+        if (m_Count >= kMaxArguments)
+        {
+            ReportFull();
+            return false;
+        }
+        m_Pointers[m_Count] = pointer;
+        m_Kinds[m_Count] = kind;
+        ++m_Count;
+        return true;
+    }
 
     uint64_t m_Values[kMaxArguments];
     void* m_Pointers[kMaxArguments];
@@ -84,7 +116,10 @@ class ScriptingMethodCall : public ScriptingArgumentList
 {
 public:
     // A static method, or an instance method whose target is set later.
-    explicit ScriptingMethodCall(ScriptingMethodPtr method = nullptr);
+    explicit ScriptingMethodCall(ScriptingMethodPtr method = nullptr)
+        : m_Method(method), m_Target(nullptr), m_ValueTarget(nullptr), m_InstanceID(0), m_LogException(true)
+    {
+    }
     // On an object; a value-type method with a boxed target runs on the value inside the box.
     static ScriptingMethodCall ScriptingMethodCallOnObject(ScriptingObjectPtr target, ScriptingMethodPtr method);
     // The first method of the name in the target's class or its parents, any parameter count.

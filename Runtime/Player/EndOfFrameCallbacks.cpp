@@ -120,8 +120,3 @@ void RunEndOfFrameCallbacks()
     if (EndOfFrameCallbackQueue* queue = EndOfFrameCallbacksDetail::g_Queue.Get())
         queue->Run();
 }
-
-EndOfFrameCallbackQueue* GetEndOfFrameCallbackQueue()
-{
-    return EndOfFrameCallbacksDetail::g_Queue.Get();
-}

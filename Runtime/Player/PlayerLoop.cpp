@@ -1,7 +1,6 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/GfxDevice/DeferredReleaseQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IVRDevice.h"
@@ -149,15 +148,8 @@ void PlayerRender(bool present)
     }
 
     device->InsertCPUFence();
-    // The per-frame device step: geometry jobs end, the dynamic buffers start their next frame
-    // and releases waiting for the GPU are processed.
-    device->EndGeometryJobFrame();
-    if (device->UsesPlayerFrameEnd())
-    {
-        device->AdvanceDynamicVBOFrame(DynamicVBO::NextFrameNumber());
-        if (DeferredReleaseQueue* queue = GetDeferredReleaseQueue())
-            queue->Process();
-    }
+    // The per-frame device step: the dynamic geometry's frame ends here.
+    device->GetDynamicVBO().AdvanceFrame();
 
     g_FramePending = true;
     if (present)

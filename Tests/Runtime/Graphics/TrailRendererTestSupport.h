@@ -3,7 +3,6 @@
 // test sets, a delayed call manager for self-destruction, and a recording graphics device.
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
@@ -37,7 +36,7 @@ public:
     }
     void TearDown() override
     {
-        m_Device.EndGeometryJobFrame();
+        m_Device.SyncGeometryJobs();
         SetGameManager(kDelayedCallManagerIndex, nullptr);
         m_Delayed->ClearAll();
         DeleteObjectInternal(m_Delayed);
@@ -69,8 +68,7 @@ public:
     }
 
     SetClock m_Clock;
-    RecordingGfxDevice m_Device;
-    RecordingDynamicVBO& Chunks() { return m_Device.GetRecordingDynamicVBO(); }
+    GfxDevice m_Device;
     DelayedCallManager* m_Delayed = nullptr;
     IDelayedCallClock* m_PreviousClock = nullptr;
     GfxDevice* m_PreviousDevice = nullptr;

@@ -61,6 +61,10 @@ private:
 
 TEST(ScriptingRuntime, StartsInOrderAndReportsWhatTheRuntimeSays)
 {
+    {
+        RecordedEntryPoints quiet; // a runtime started by an earlier test stops without stopping the real one
+        Scripting::CleanupRuntime();
+    }
     for (bool started : {true, false})
     {
         RecordedEntryPoints recorded;
