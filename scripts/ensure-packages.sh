@@ -8,7 +8,7 @@ ONDREL_PACKAGES=(
   zlib1g-dev liblz4-dev liblzma-dev libxxhash-dev libgc-dev
   libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri
   libx11-dev xvfb xauth xdotool python3
-  libastcenc-dev astcenc libstb-dev
+  libastcenc-dev astcenc libstb-dev libsparsehash-dev
 )
 
 ondrel_ensure_packages()

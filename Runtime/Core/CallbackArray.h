@@ -193,6 +193,10 @@ struct EngineCallbackLists
     /// Called by the scene loader before the loaded objects of a scene are awakened, with the
     /// scene handle, the loaded objects and the loading mode (main thread).
     CallbackArrayWithArgs<int, LoadIntegrationQueues&, int> beforeAwake;
+    /// Called by graphics start-up before the graphics device is created (main thread).
+    CallbackArray beforeGfxDeviceCreated;
+    /// Called once the graphics capabilities are final, after device creation (main thread).
+    CallbackArray graphicsCapsFinal;
 
     static EngineCallbackLists& Get();
 };

@@ -1,13 +1,14 @@
-// Dynamic vertex buffer: per-frame chunks of vertex and index memory that geometry is written
-// into and drawn from. This device keeps chunks in CPU memory; a chunk whose vertices are
-// written by jobs carries their fence, and every later use waits for it. Main thread, except
-// that jobs write into the memory of the chunk they were given.
+// Dynamic vertex buffer: the device's per-frame streaming buffer. Geometry is written into a
+// chunk (by the caller or by geometry jobs), the chunk is released with the counts used and
+// drawn. Each device makes its own (GfxDevice::CreateDynamicVBO). Follows its device's thread;
+// geometry jobs write into the chunk memory they were given, and a chunk whose memory jobs still
+// fill carries their fence, which releases and draws wait for.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
 
 // The caller's handle of one chunk; empty: both pointers null, chunk id -1.
@@ -24,41 +25,43 @@ struct DynamicVBOChunkHandle
 class DynamicVBO
 {
 public:
-    // Larger requests are refused (the handle stays empty).
-    static constexpr size_t kMaxChunkBytes = 64u * 1024u * 1024u;
+    // Larger chunks are refused (the handle stays empty).
+    static constexpr uint64_t kMaxChunkBytes = 64u * 1024u * 1024u;
 
-    explicit DynamicVBO(MemLabelId label);
-    // Waits for every chunk's jobs and frees the memory.
-    ~DynamicVBO();
-    DynamicVBO(const DynamicVBO&) = delete;
-    DynamicVBO& operator=(const DynamicVBO&) = delete;
+    virtual ~DynamicVBO();
 
-    // One chunk with room for the bytes asked; false and an empty handle when it cannot be had.
-    bool GetChunk(size_t vertexBytes, size_t indexBytes, int primitiveType, DynamicVBOChunkHandle& out);
-    // Later uses of the chunk wait for the fence first.
-    void SetChunkFence(const DynamicVBOChunkHandle& handle, const JobFence& fence);
-    // The chunk's vertex memory once its jobs are done; null for an empty or stale handle.
-    const uint8_t* GetChunkVertices(const DynamicVBOChunkHandle& handle);
-    size_t GetChunkVertexBytes(const DynamicVBOChunkHandle& handle) const;
-    int GetChunkPrimitiveType(const DynamicVBOChunkHandle& handle) const;
-    // Ends the frame: waits for the chunks' jobs, frees them, invalidates every handle.
-    void AdvanceFrame();
-    size_t GetChunkCount() const { return m_Chunks.size(); }
+    // Room for `vertexCount` vertices of `vertexStride` bytes and `indexCount` indices of
+    // `indexSize` bytes; false and an empty handle when it cannot be had.
+    virtual bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount, int topology,
+        DynamicVBOChunkHandle& chunk) = 0;
+    // Ends writing: only the counts given are drawn.
+    virtual void ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t verticesUsed, uint32_t indicesUsed) = 0;
+    // Draws ranges of a released chunk (the whole chunk when `ranges` is null).
+    virtual void DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, uint32_t drawValue,
+        void* vertexDeclaration, const DrawBuffersRange* ranges, int rangeCount) = 0;
+    // Starts frame `frameNumber`: chunks of earlier frames are no longer current.
+    virtual void AdvanceFrame(uint32_t frameNumber) = 0;
+
+    // The next frame number, advancing the process-wide counter (any thread).
+    static uint32_t NextFrameNumber();
+    // The chunk belongs to the current frame.
+    bool IsChunkCurrent(const DynamicVBOChunkHandle& chunk) const { return !chunk.IsEmpty() && chunk.frame == m_Frame; }
     uint32_t GetFrame() const { return m_Frame; }
 
-private:
-    struct Chunk
-    {
-        uint8_t* memory;
-        size_t vertexBytes;
-        size_t indexBytes;
-        int primitiveType;
-        JobFence fence;
-    };
-    Chunk* Find(const DynamicVBOChunkHandle& handle);
-    const Chunk* Find(const DynamicVBOChunkHandle& handle) const;
+    // Later releases and draws of the chunk wait for the fence of the jobs that fill it.
+    void SetChunkFence(const DynamicVBOChunkHandle& chunk, const JobFence& fence);
+    // Waits for the fence set for the chunk (nothing when none is pending for it).
+    void SyncChunkFence(const DynamicVBOChunkHandle& chunk);
+    // Waits for whatever jobs still fill a chunk (before memory is freed or reused).
+    void SyncAllChunkFences();
 
-    MemLabelId m_Label;
-    dynamic_array<Chunk> m_Chunks;
+protected:
+    DynamicVBO() = default;
+    void SetFrame(uint32_t frame) { m_Frame = frame; }
+
+private:
     uint32_t m_Frame = 0;
+    int32_t m_FencedChunk = -1;
+    uint32_t m_FencedFrame = 0;
+    JobFence m_ChunkFence;
 };

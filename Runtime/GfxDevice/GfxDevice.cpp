@@ -1,142 +1,600 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <atomic>
+#include <cstring>
+
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 
-namespace
+namespace GfxDeviceDetail
 {
-GfxDevice* g_GfxDevice = nullptr;
+// Texture ids start above 10 (the first is 11); compute-buffer ids above 0. Both are handed out
+// on loading threads too.
+std::atomic<uint32_t> g_TextureIdCounter{10};
+std::atomic<uint32_t> g_ComputeBufferIdCounter{0};
 
-size_t AlignUp(size_t value, size_t stride)
+Mutex& DynamicVBOCreationMutex()
 {
-    return stride > 1 ? (value + stride - 1) / stride * stride : value;
-}
-} // namespace
-
-GfxDevice* GetGfxDevice()
-{
-    return g_GfxDevice;
-}
-
-GfxDevice* SetGfxDevice(GfxDevice* device)
-{
-    GfxDevice* previous = g_GfxDevice;
-    g_GfxDevice = device;
-    return previous;
+    static Mutex mutex;
+    return mutex;
 }
 
-GfxDevice::GfxDevice() : m_DynamicVBO(kMemGfxDevice), m_Draws(kMemGfxDevice)
+const char* const kFramebufferInputNames[8] = {"_OndrelFBInput0", "_OndrelFBInput1", "_OndrelFBInput2", "_OndrelFBInput3",
+    "_OndrelFBInput4", "_OndrelFBInput5", "_OndrelFBInput6", "_OndrelFBInput7"};
+
+// The list head: a buffer that is never created by a device.
+class BufferListSentinel final : public GfxBuffer
+{
+public:
+    BufferListSentinel() : GfxBuffer(GfxBufferDesc()) {}
+};
+} // namespace GfxDeviceDetail
+
+GfxDevice::GfxDevice(int renderer)
+    : m_Renderer(renderer)
+    , m_GeometryJobSlots(kMemGfxDevice)
+    , m_GeometryJobHandles(kMemGfxDevice)
+    , m_JobFences(kMemGfxDevice)
+    , m_SubPasses(kMemGfxDevice)
+    , m_Attachments(kMemGfxDevice)
 {
     m_WorldMatrix.SetIdentity();
+    m_ProjectionMatrix.SetIdentity();
+    m_WorldViewMatrix.SetIdentity();
+    // The ids are looked up only once the name registry exists; before it they stay -1 (a queued
+    // request would keep a pointer into this device).
+    PropertyNameRegistry* names = GetPropertyNameRegistry();
+    for (int i = 0; i < 8; ++i)
+        m_FramebufferInputIds[i] = names != nullptr ? names->Register(GfxDeviceDetail::kFramebufferInputNames[i]) : -1;
+    m_State = GfxDeviceStateBlock();
+    m_State.stateChanged = 1;
+    m_StencilRefDefault = 0;
+    m_Immediate = ONDREL_NEW(ImmediateModeState, kMemGfxDevice)(this);
+    GfxBuffer* sentinel = ONDREL_NEW(GfxDeviceDetail::BufferListSentinel, kMemGfxDevice)();
+    sentinel->m_Next = sentinel;
+    sentinel->m_Prev = sentinel;
+    m_BufferListHead = sentinel;
+    m_Stereo.Init(nullptr, this);
 }
 
 GfxDevice::~GfxDevice()
 {
-    SyncGeometryJobs();
-}
-
-void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc job, GeometryJobFreeFunc freeFunc, void* userData,
-    GeometryJobInstruction* instructions, int count, int primitiveType, DynamicVBOChunkHandle& outChunk)
-{
-    outChunk = DynamicVBOChunkHandle();
-    if (count <= 0)
+    // A derived device ends its geometry jobs (which unmaps through its own slots) in its own
+    // destructor; here only the jobs still running are waited for, since no slot of the
+    // derived device may be called any more.
+    for (GeometryJobSlot& slot : m_GeometryJobSlots)
+        SyncFence(slot.fence);
+    SyncFence(m_DynamicVBOJob.fence);
+    for (JobFence& fence : m_JobFences)
+        SyncFence(fence);
+    ReleaseDynamicVBO();
+    if (m_BufferListHead != nullptr)
     {
-        if (freeFunc != nullptr)
-            freeFunc(userData);
-        return;
+        // Buffers still linked belong to the derived device, which frees them; detach them.
+        GfxBuffer* head = m_BufferListHead;
+        for (GfxBuffer* b = head->m_Next; b != head;)
+        {
+            GfxBuffer* next = b->m_Next;
+            b->m_Next = b->m_Prev = nullptr;
+            b = next;
+        }
+        ONDREL_DELETE(static_cast<GfxDeviceDetail::BufferListSentinel*>(head), kMemGfxDevice);
+        m_BufferListHead = nullptr;
     }
-    // 64-bit sums: many large instructions must not wrap around.
-    uint64_t vertexBytes = 0, indexBytes = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const GeometryJobInstruction& in = instructions[i];
-        vertexBytes = AlignUp(vertexBytes, in.vertexStride) + uint64_t(in.vertexStride) * in.vertexCount;
-        indexBytes = AlignUp(indexBytes, in.indexStride) + uint64_t(in.indexStride) * in.indexCount;
-    }
-    const bool haveChunk = vertexBytes <= DynamicVBO::kMaxChunkBytes && indexBytes <= DynamicVBO::kMaxChunkBytes &&
-        m_DynamicVBO.GetChunk(static_cast<size_t>(vertexBytes), static_cast<size_t>(indexBytes), primitiveType, outChunk);
-    uint64_t vertexOffset = 0, indexOffset = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        GeometryJobInstruction& in = instructions[i];
-        vertexOffset = AlignUp(vertexOffset, in.vertexStride);
-        indexOffset = AlignUp(indexOffset, in.indexStride);
-        in.vertexDestination = haveChunk && in.vertexCount > 0 && outChunk.vertexPointer != nullptr
-            ? static_cast<uint8_t*>(outChunk.vertexPointer) + vertexOffset : nullptr;
-        in.indexDestination = haveChunk && in.indexCount > 0 && outChunk.indexPointer != nullptr
-            ? static_cast<uint8_t*>(outChunk.indexPointer) + indexOffset : nullptr;
-        vertexOffset += uint64_t(in.vertexStride) * in.vertexCount;
-        indexOffset += uint64_t(in.indexStride) * in.indexCount;
-    }
-    JobFence fence;
-    ScheduleJobForEach(fence, job, userData, count, freeFunc);
-    if (haveChunk)
-        m_DynamicVBO.SetChunkFence(outChunk, fence);
-    else
-        SyncFence(fence); // nothing will wait for these jobs later
+    ONDREL_DELETE(m_Immediate, kMemGfxDevice);
+    m_Immediate = nullptr;
+    // The back-buffer records are the device's own copies.
+    if (m_BackBufferColor != nullptr)
+        ONDREL_FREE(kMemGfxDevice, m_BackBufferColor);
+    if (m_BackBufferDepth != nullptr)
+        ONDREL_FREE(kMemGfxDevice, m_BackBufferDepth);
 }
 
-void GfxDevice::SyncGeometryJobs()
+void GfxDevice::InvalidateState()
 {
-    // Chunk fences are synced when the chunks are read or the frame ends.
-    m_DynamicVBO.AdvanceFrame();
+    m_State.passMarker = 0;
+    m_State.passValueMarker = -1;
+    m_State.stateChanged = 1;
+    if (m_Immediate != nullptr)
+        m_Immediate->ResetCurrentAttributes();
 }
 
-void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix, uint32_t transformType)
+void GfxDevice::BeginPluginRendering()
 {
-    m_WorldMatrix = matrix;
-    m_TransformType = transformType;
+    InvalidateState();
 }
 
-void GfxDevice::ApplyCustomProperties(const void* sheet)
+void GfxDevice::EndPluginRendering()
 {
-    if (sheet != nullptr)
-        ++m_PendingSheets;
+    InvalidateState();
 }
 
-void GfxDevice::DrawBuffersRanges(const DynamicVBOChunkHandle& chunk, int vertexLayout, const DrawBuffersRange* ranges, int count)
+int GfxDevice::GetNativeDeviceInfo()
 {
-    // Drawing reads the chunk, so it waits for the chunk's jobs.
-    m_DynamicVBO.GetChunkVertices(chunk);
-    m_Draws.emplace_back();
-    RecordedDraw& draw = m_Draws.back();
-    draw.chunk = chunk;
-    draw.vertexLayout = vertexLayout;
-    draw.worldMatrix = m_WorldMatrix;
-    draw.transformType = m_TransformType;
-    draw.propertySheetsApplied = m_PendingSheets;
-    m_PendingSheets = 0;
-    draw.ranges.assign(ranges, ranges + count);
-}
-
-bool GfxDevice::HandleInvalidState()
-{
-    ++m_FrameCounts.recoveries;
-    if (m_Recoverable)
-        m_ValidState = true;
-    return m_ValidState;
-}
-
-void GfxDevice::BeginFrame()
-{
-    m_InsideFrame = true;
-    ++m_FrameCounts.beginFrames;
-}
-
-void GfxDevice::EndFrame()
-{
-    m_InsideFrame = false;
-    ++m_FrameCounts.endFrames;
-}
-
-uint32_t GfxDevice::InsertCPUFence()
-{
-    ++m_FrameCounts.fences;
     return 0;
 }
 
-void GfxDevice::PresentFrame()
+void GfxDevice::SetActiveTier(int tier)
 {
-    ++m_FrameCounts.presents;
+    GetGraphicsCaps().activeTier = tier;
+}
+
+void GfxDevice::SetMaxBufferedFrames(int count)
+{
+    m_MaxBufferedFrames = count;
+}
+
+void GfxDevice::InvokeGLESHook()
+{
+}
+
+int GfxDevice::GetRenderJobCount() const
+{
+    return 1;
+}
+
+int GfxDevice::GetMinRenderNodesPerJob() const
+{
+    return 128;
+}
+
+void GfxDevice::SetDefaultStencilRef(int stencilRef)
+{
+    m_StencilRefDefault = stencilRef;
+}
+
+RectInt GfxDevice::GetEyeViewport(int) const
+{
+    return GetViewport();
+}
+
+void GfxDevice::SetSamplers(int, int, const GfxSamplerParam*)
+{
+}
+
+void GfxDevice::ApplySharedShaderProperties(const ShaderPropertySheet& properties)
+{
+    ApplyShaderProperties(properties);
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const dynamic_array<uint8_t>& source, GpuProgramCreateInfo& info)
+{
+    return CreateGpuProgramForType(programType, source, info);
+}
+
+void GfxDevice::DestroyGpuProgram(const GpuProgram* program)
+{
+    if (program != nullptr)
+        ONDREL_DELETE(const_cast<GpuProgram*>(program), program->GetMemoryLabel());
+}
+
+void GfxDevice::UpdateConstantBuffer(ConstantBufferKey, const void*, size_t)
+{
+}
+
+void GfxDevice::SetConstantBuffers(const ConstantBufferKey*, const ConstantBufferKey*, int, int)
+{
+}
+
+void GfxDevice::AllocateConstantBufferData(void** outData, const ConstantBufferKey*, const uint64_t* sizes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        outData[i] = sizes[i] > 0 ? ONDREL_MALLOC_ALIGNED(kMemTempJobAlloc, static_cast<size_t>(sizes[i]), 16) : nullptr;
+}
+
+void GfxDevice::UpdateConstantBuffers(JobFence& fence, void* const* data, const ConstantBufferKey* keys, const uint64_t* sizes, int count)
+{
+    SyncFence(fence);
+    for (int i = 0; i < count; ++i)
+    {
+        UpdateConstantBuffer(keys[i], data[i], static_cast<size_t>(sizes[i]));
+        if (data[i] != nullptr)
+            ONDREL_FREE(kMemTempJobAlloc, data[i]);
+    }
+}
+
+void* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout&)
+{
+    return nullptr;
+}
+
+GfxBuffer* GfxDevice::GetGrowableScratchBuffer(int kind, uint32_t elementCount, uint32_t& outStride)
+{
+    const int k = kind == 1 ? 1 : 0;
+    if (GetGraphicsCaps().hasZeroStrideVertexStreams)
+    {
+        outStride = 0;
+        return m_ScratchBuffers[k];
+    }
+    const uint32_t stride = k == 1 ? 28 : 16;
+    const uint32_t count = elementCount > 0 ? elementCount : 1;
+    outStride = stride;
+    GfxBuffer* existing = m_ScratchBuffers[k];
+    if (existing != nullptr && existing->GetDesc().size >= uint64_t(count) * stride)
+        return existing;
+    if (existing != nullptr)
+        DeleteBuffer(existing);
+    m_ScratchBuffers[k] = nullptr;
+    uint64_t elements = 1;
+    while (elements < count)
+        elements *= 2;
+    const size_t bytes = static_cast<size_t>(elements * stride);
+    uint8_t* data = static_cast<uint8_t*>(ONDREL_MALLOC(kMemTempAlloc, bytes));
+    static const uint8_t kColorElement[16] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00,
+        0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+    static const float kNormalTangentElement[7] = {0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, -1.0f};
+    for (uint64_t i = 0; i < elements; ++i)
+        std::memcpy(data + i * stride, k == 1 ? static_cast<const void*>(kNormalTangentElement) : kColorElement, stride);
+    GfxBufferDesc desc;
+    desc.size = bytes;
+    desc.target = kGfxBufferTargetVertex;
+    desc.usage = kGfxBufferUsageStatic;
+    desc.stride = stride;
+    m_ScratchBuffers[k] = CreateBuffer(desc, data, 0);
+    ONDREL_FREE(kMemTempAlloc, data);
+    return m_ScratchBuffers[k];
+}
+
+void GfxDevice::CreateScratchBuffers()
+{
+    uint32_t stride = 0;
+    GetGrowableScratchBuffer(0, 1, stride);
+    GetGrowableScratchBuffer(1, 1, stride);
+}
+
+void GfxDevice::ReleaseBaseResources()
+{
+    for (GfxBuffer*& buffer : m_ScratchBuffers)
+    {
+        if (buffer != nullptr)
+            DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+    ONDREL_DELETE(m_Immediate, kMemGfxDevice);
+    m_Immediate = nullptr;
+}
+
+void GfxDevice::DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int, void*, uint32_t)
+{
+}
+
+void GfxDevice::DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int, void*, GfxBuffer*, uint32_t)
+{
+}
+
+void GfxDevice::DrawBuffersFromIndexBuffer(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+    const DrawBuffersRange* ranges, int rangeCount, void* vertexDeclaration, uint32_t channelMask)
+{
+    const int indexSize = indexBuffer != nullptr ? static_cast<int>(indexBuffer->GetDesc().stride) : 2;
+    DrawBuffers(indexBuffer, indexSize, streams, streamCount, ranges, rangeCount, vertexDeclaration, channelMask);
+}
+
+void GfxDevice::BeginDynamicBatching(uint32_t channelMask, uint32_t, uint32_t, void*, uint32_t vertexCount, uint32_t, int)
+{
+    m_DynamicBatching = true;
+    m_DynamicBatchChannelMask = channelMask;
+    m_DynamicBatchVertexCount = vertexCount;
+}
+
+void GfxDevice::DynamicBatchMesh(const void*, const void*, uint32_t, uint32_t, const void*, uint32_t, uint32_t, const Matrix4x4f&)
+{
+}
+
+void GfxDevice::EndDynamicBatching(uint32_t)
+{
+    m_DynamicBatching = false;
+}
+
+void GfxDevice::RecordSetPassCall()
+{
+    ++m_Stats.GetDrawStats().setPassCalls;
+}
+
+void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    // Everything written by the commands that used the data is visible before it is freed.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (data != nullptr)
+        data->Release();
+}
+
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (data != nullptr)
+        data->Release();
+}
+
+void GfxDevice::ReleaseAsyncCommandArg(AsyncCommandArg* argument)
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (argument != nullptr)
+        argument->Release();
+}
+
+GPUSkinPoseBuffer* GfxDevice::CreateGPUSkinPoseBuffer()
+{
+    return nullptr;
+}
+
+void GfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*)
+{
+}
+
+void GfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const VertexSkinningInfo&)
+{
+}
+
+void GfxDevice::SkinOnGPU(const VertexSkinningInfo&)
+{
+}
+
+void GfxDevice::SkinOnGPUCompute(GfxBuffer*, GfxBuffer*, GfxBuffer*, GfxBuffer*, uint32_t, uint32_t, uint32_t)
+{
+}
+
+void GfxDevice::UpdateSkinBonePoses(GfxBuffer*, const VertexSkinningInfo&)
+{
+}
+
+namespace GfxDeviceDetail
+{
+void FillNewSurface(RenderSurfaceBase& s, TextureID texture, int width, int height, int samples, int volumeDepth, int format, uint32_t flags)
+{
+    s.textureID = texture;
+    s.width = width;
+    s.height = height;
+    s.volumeDepth = volumeDepth;
+    s.samples = samples;
+    s.flags = flags;
+    s.format = format;
+    s.backBuffer = 0;
+    if ((flags & kSurfaceCreateMemoryless) != 0 && GetGraphicsCaps().hasMemorylessRenderSurfaces)
+    {
+        s.loadAction = kGfxLoadActionDontCare;
+        s.storeAction = kGfxStoreActionDontCare;
+    }
+}
+} // namespace GfxDeviceDetail
+
+RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int volumeDepth,
+    int format, int backendArgument, uint32_t flags)
+{
+    RenderSurfaceBase* surface = AllocRenderSurface(true);
+    if (surface == nullptr)
+        return nullptr;
+    GfxDeviceDetail::FillNewSurface(*surface, texture, width, height, samples, volumeDepth, format, flags);
+    if (!CreateColorRenderSurfacePlatform(surface, backendArgument))
+        surface->flags |= kSurfaceCreateFailed;
+    return surface;
+}
+
+RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int volumeDepth,
+    int format, int backendArgument, uint32_t flags)
+{
+    RenderSurfaceBase* surface = AllocRenderSurface(false);
+    if (surface == nullptr)
+        return nullptr;
+    GfxDeviceDetail::FillNewSurface(*surface, texture, width, height, samples, volumeDepth, format, flags);
+    if (!CreateDepthRenderSurfacePlatform(surface, backendArgument))
+        surface->flags |= kSurfaceCreateFailed;
+    return surface;
+}
+
+void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
+{
+    if (surface == nullptr || surface->backBuffer != 0)
+        return;
+    SyncGfxDevicePendingJobFences();
+    DestroyRenderSurfacePlatform(surface);
+    DeallocRenderSurface(surface);
+    surface = nullptr;
+}
+
+void GfxDevice::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*)
+{
+}
+
+void GfxDevice::HintRenderTargetSwitch()
+{
+}
+
+void GfxDevice::HintRenderSurfaceSwitch(RenderSurfaceBase*)
+{
+}
+
+int GfxDevice::GetActiveRenderColorSurfaces(RenderSurfaceBase** outColor, RenderSurfaceBase** outDepth) const
+{
+    const int count = GetActiveRenderTargetCount();
+    for (int i = 0; i < count; ++i)
+        outColor[i] = GetActiveRenderColorSurface(i);
+    if (outDepth != nullptr)
+        *outDepth = GetActiveRenderDepthSurface();
+    return count;
+}
+
+int GfxDevice::GetActiveRenderTargetWidth() const
+{
+    const RenderSurfaceBase* surface = GetActiveRenderColorSurface(0);
+    return surface != nullptr ? surface->width : 0;
+}
+
+int GfxDevice::GetActiveRenderTargetHeight() const
+{
+    const RenderSurfaceBase* surface = GetActiveRenderColorSurface(0);
+    return surface != nullptr ? surface->height : 0;
+}
+
+bool GfxDevice::IsActiveRenderTargetBackBuffer() const
+{
+    const RenderSurfaceBase* surface = GetActiveRenderColorSurface(0);
+    return surface != nullptr && surface->backBuffer != 0;
+}
+
+RenderSurfaceBase* GfxDevice::GetBackBufferColorSurface()
+{
+    return m_BackBufferColor;
+}
+
+RenderSurfaceBase* GfxDevice::GetBackBufferDepthSurface()
+{
+    return m_BackBufferDepth;
+}
+
+void GfxDevice::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (color != nullptr)
+    {
+        if (m_BackBufferColor == nullptr)
+            m_BackBufferColor = AllocRenderSurface(true);
+        if (m_BackBufferColor != color)
+            CopyRenderSurfaceDesc(m_BackBufferColor, color);
+        m_BackBufferColor->backBuffer = 1;
+    }
+    if (depth != nullptr)
+    {
+        if (m_BackBufferDepth == nullptr)
+            m_BackBufferDepth = AllocRenderSurface(false);
+        if (m_BackBufferDepth != depth)
+            CopyRenderSurfaceDesc(m_BackBufferDepth, depth);
+        m_BackBufferDepth->backBuffer = 1;
+    }
+}
+
+void GfxDevice::SetDynamicResolutionScale(const DynamicResolutionScale&)
+{
+}
+
+RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool isColor)
+{
+    const size_t size = GetRenderSurfaceStructSize(isColor);
+    if (size < sizeof(RenderSurfaceBase))
+    {
+        ErrorString("The device's render surface record is smaller than the common surface head");
+        return nullptr;
+    }
+    void* memory = ONDREL_MALLOC_ALIGNED(kMemGfxDevice, size, 16);
+    std::memset(memory, 0, size);
+    RenderSurfaceBase* surface = new (memory) RenderSurfaceBase();
+    surface->samples = 1;
+    surface->colorSurface = isColor ? 1 : 0;
+    return surface;
+}
+
+void GfxDevice::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        ONDREL_FREE(kMemGfxDevice, surface);
+}
+
+void GfxDevice::OnReleaseTemporarySurface(RenderSurfaceBase*, uint32_t)
+{
+}
+
+void GfxDevice::OnReleaseTemporaryResolveSurface(RenderSurfaceBase*, uint32_t)
+{
+}
+
+void GfxDevice::OnAcquireTemporarySurface(RenderSurfaceBase*, int, int, int)
+{
+}
+
+void GfxDevice::OnAcquireTemporaryResolveSurface(RenderSurfaceBase*, int, int, int, int)
+{
+}
+
+void GfxDevice::ScaleRenderSurface(RenderSurfaceBase*, float, float)
+{
+}
+
+void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    std::memcpy(static_cast<void*>(destination), source, GetRenderSurfaceStructSize(source->colorSurface != 0));
+}
+
+void GfxDevice::RetargetRenderSurface(RenderSurfaceBase*, TextureID)
+{
+}
+
+bool GfxDevice::IsSampleCountSupported(int sampleCount, int secondSampleCount) const
+{
+    const int maximum = GetGraphicsCaps().maxAntiAliasingSamples;
+    return maximum >= sampleCount && maximum >= secondSampleCount;
+}
+
+void GfxDevice::SetRenderSurfaceUsageFlags(RenderSurfaceBase*, uint32_t)
+{
+}
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return TextureID(GfxDeviceDetail::g_TextureIdCounter.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+void GfxDevice::FreeTextureID(TextureID)
+{
+}
+
+void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
+{
+    if (TextureIdMap* map = GetTextureIdMap())
+        map->Update(texture.m_ID, static_cast<uint64_t>(nativeTexture));
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    if (TextureIdMap* map = GetTextureIdMap())
+        map->Erase(texture.m_ID);
+}
+
+void GfxDevice::UploadTexture2DArray(TextureID, const uint8_t*, size_t, size_t, int, int, int, int, int, uint32_t)
+{
+}
+
+void GfxDevice::UploadTextureCubeArray(TextureID, const uint8_t*, size_t, size_t, int, int, int, int, uint32_t)
+{
+}
+
+void GfxDevice::GenerateMips(RenderSurfaceBase*)
+{
+}
+
+void GfxDevice::CopyTexture(TextureID, TextureID)
+{
+}
+
+void GfxDevice::CopyTextureElement(TextureID, int, int, TextureID, int, int)
+{
+}
+
+void GfxDevice::CopyTextureRegion(TextureID, int, int, const RectInt&, TextureID, int, int, int, int)
+{
+}
+
+SparseTextureInfo GfxDevice::CreateSparseTexture(TextureID, int, int, int, int)
+{
+    return SparseTextureInfo();
+}
+
+void GfxDevice::UploadSparseTextureTile(TextureID, int, int, int, const uint8_t*, size_t)
+{
+}
+
+void GfxDevice::CommitVertexDeclarationCache()
+{
 }
 
 void GfxDevice::QueuePresentFrame(int)
@@ -144,20 +602,631 @@ void GfxDevice::QueuePresentFrame(int)
     PresentFrame();
 }
 
-int GfxDevice::SetActiveDisplay(int displayIndex)
+void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frameNumber)
 {
-    m_ActiveDisplay = displayIndex;
+    GetDynamicVBO().AdvanceFrame(frameNumber);
+}
+
+bool GfxDevice::IsValidState()
+{
+    return true;
+}
+
+bool GfxDevice::HandleInvalidState()
+{
+    return true;
+}
+
+void GfxDevice::Flush()
+{
+}
+
+CPUFence GfxDevice::InsertCPUFence()
+{
     return 0;
+}
+
+CPUFence GfxDevice::GetNextCPUFence()
+{
+    return 0;
+}
+
+void GfxDevice::WaitOnCPUFence(CPUFence)
+{
+}
+
+void GfxDevice::AcquireThreadOwnership()
+{
+}
+
+void GfxDevice::ReleaseThreadOwnership()
+{
+}
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (m_Immediate == nullptr || !m_Immediate->open)
+        return;
+    m_Immediate->current.position[0] = x;
+    m_Immediate->current.position[1] = y;
+    m_Immediate->current.position[2] = z;
+    ++m_Immediate->vertexCount;
+}
+
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (m_Immediate == nullptr)
+        return;
+    m_Immediate->current.normal[0] = x;
+    m_Immediate->current.normal[1] = y;
+    m_Immediate->current.normal[2] = z;
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (m_Immediate == nullptr)
+        return;
+    float* c = m_Immediate->current.color;
+    c[0] = r, c[1] = g, c[2] = b, c[3] = a;
+}
+
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    for (int unit = 0; unit < 4; ++unit)
+        ImmediateTexCoord(unit, x, y, z);
+}
+
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    if (m_Immediate == nullptr || unit < 0 || unit > 3)
+        return;
+    float* t = m_Immediate->current.texCoords[unit];
+    t[0] = x, t[1] = y, t[2] = z;
+}
+
+void GfxDevice::ImmediateBegin(int topology, uint32_t channelMask)
+{
+    if (m_Immediate == nullptr)
+        return;
+    m_Immediate->topology = topology;
+    m_Immediate->channelMask = channelMask;
+    m_Immediate->vertexCount = 0;
+    m_Immediate->open = true;
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    if (m_Immediate == nullptr)
+        return;
+    m_Immediate->open = false;
+    m_Immediate->vertexCount = 0;
+}
+
+void GfxDevice::AfterDrawStereo()
+{
+}
+
+void GfxDevice::ResyncState(int)
+{
 }
 
 void GfxDevice::ResetFrameStats()
 {
-    ++m_FrameCounts.statisticsResets;
+    m_Stats.ResetFrame();
 }
 
-void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, int)
+void GfxDevice::BeginFrameStats()
 {
-    ++m_FrameCounts.uploadSlices;
-    m_FrameCounts.lastUploadTimeSlice = timeSliceMs;
-    m_FrameCounts.lastUploadBufferSize = bufferSizeMB;
+    m_Stats.BeginTiming(GetTimeSinceStartup());
+}
+
+void GfxDevice::EndFrameStats()
+{
+    m_Stats.EndTiming(GetTimeSinceStartup());
+}
+
+void GfxDevice::SaveDrawStats()
+{
+    m_Stats.SaveTo(m_SavedStats);
+}
+
+void GfxDevice::RestoreDrawStats()
+{
+    m_Stats.RestoreFrom(m_SavedStats);
+}
+
+void GfxDevice::SynchronizeStats()
+{
+}
+
+void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_State.globalDepthBias = bias;
+    m_State.globalSlopeDepthBias = slopeBias;
+    m_State.stateChanged = 1;
+}
+
+void GfxDevice::GetGlobalDepthBias(float& bias, float& slopeBias) const
+{
+    bias = m_State.globalDepthBias;
+    slopeBias = m_State.globalSlopeDepthBias;
+}
+
+void GfxDevice::ReservedSlot185()
+{
+}
+
+void GfxDevice::ReservedSlot186()
+{
+}
+
+void GfxDevice::ReservedSlot187()
+{
+}
+
+int GfxDevice::ReservedSlot188()
+{
+    return 0;
+}
+
+void GfxDevice::ReservedSlot189()
+{
+}
+
+void GfxDevice::ReservedSlot190()
+{
+}
+
+void GfxDevice::ReservedSlot191()
+{
+}
+
+int GfxDevice::ReservedSlot192()
+{
+    return 0;
+}
+
+void GfxDevice::SetTextureName(TextureID, const char*)
+{
+}
+
+void GfxDevice::SetRenderSurfaceName(RenderSurfaceBase*, const char*)
+{
+}
+
+void GfxDevice::SetBufferName(GfxBuffer*, const char*)
+{
+}
+
+void GfxDevice::SetGpuProgramName(GpuProgram*, const char*)
+{
+}
+
+void GfxDevice::SetObjectName(void*, const char*)
+{
+}
+
+int GfxDevice::GetDefaultRTFormat() const
+{
+    return 0;
+}
+
+int GfxDevice::GetDefaultHDRRTFormat() const
+{
+    return 2;
+}
+
+void* GfxDevice::GetNativeDevicePointer()
+{
+    return nullptr;
+}
+
+void* GfxDevice::GetNativeTexturePointer(TextureID)
+{
+    return nullptr;
+}
+
+void* GfxDevice::GetNativeBufferPointer(GfxBuffer*)
+{
+    return nullptr;
+}
+
+RenderSurfaceBase* GfxDevice::GetRealRenderSurface(RenderSurfaceBase* surface)
+{
+    return surface;
+}
+
+void GfxDevice::IssuePluginEventAndData(GfxPluginEventFunc callback, int first, intptr_t second, int)
+{
+    if (callback != nullptr)
+        callback(first, second);
+}
+
+void GfxDevice::IssuePluginEvent(GfxPluginEventFunc callback, int eventId)
+{
+    IssuePluginEventAndData(callback, 6, eventId, 0);
+}
+
+void GfxDevice::IssuePluginTextureUpdate(const GfxPluginTextureUpdate&)
+{
+}
+
+void GfxDevice::IssuePluginRenderCallbacks(int)
+{
+    // No native plug-in registers render callbacks on this platform.
+}
+
+void GfxDevice::InvokePluginCallback(GfxPluginCallbackFunc callback, void* userData)
+{
+    BeginPluginRendering();
+    if (callback != nullptr)
+        callback(userData);
+    EndPluginRendering();
+}
+
+ComputeBufferID GfxDevice::CreateComputeBufferID()
+{
+    return GfxDeviceDetail::g_ComputeBufferIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void GfxDevice::FreeComputeBufferID(ComputeBufferID)
+{
+}
+
+void GfxDevice::SetComputeBufferData(GfxBuffer*, const void*, size_t, size_t)
+{
+}
+
+void GfxDevice::GetComputeBufferData(GfxBuffer*, void*, size_t, size_t)
+{
+}
+
+void GfxDevice::SetComputeBufferCounterValue(GfxBuffer*, uint32_t)
+{
+}
+
+void GfxDevice::CopyComputeBufferCount(GfxBuffer*, GfxBuffer*, uint32_t)
+{
+}
+
+void GfxDevice::SetRandomWriteTargetTexture(int, TextureID)
+{
+}
+
+void GfxDevice::SetRandomWriteTargetBuffer(int, GfxBuffer*)
+{
+}
+
+void GfxDevice::ClearRandomWriteTargets()
+{
+}
+
+bool GfxDevice::HasActiveRandomWriteTarget() const
+{
+    return false;
+}
+
+ComputeProgramHandle GfxDevice::CreateComputeProgram(const uint8_t*, size_t)
+{
+    return nullptr;
+}
+
+void GfxDevice::DestroyComputeProgram(ComputeProgramHandle&)
+{
+}
+
+void GfxDevice::ResolveComputeProgramResources(ComputeProgramHandle, ComputeShaderKernel&, dynamic_array<ComputeConstantBufferHandle>&,
+    ComputeShaderResources&)
+{
+}
+
+void GfxDevice::CreateComputeConstantBuffers(int, const uint32_t*, ComputeConstantBufferHandle*)
+{
+}
+
+void GfxDevice::DestroyComputeConstantBuffers(int, ComputeConstantBufferHandle*)
+{
+}
+
+void GfxDevice::SetComputeUniform(ComputeProgramHandle, const ComputeUniformParam&, size_t, const void*)
+{
+}
+
+void GfxDevice::UpdateComputeConstantBuffers(int, const ComputeConstantBufferHandle*, const uint32_t*, const uint32_t*, const uint8_t*)
+{
+}
+
+void GfxDevice::UpdateComputeResources(const ComputeTextureBinding*, int, const ComputeSamplerBinding*, int, const ComputeBufferBinding*,
+    int, const ComputeRandomWriteBinding*, int)
+{
+}
+
+void GfxDevice::BeginComputeEncoding(ComputeProgramHandle)
+{
+}
+
+void GfxDevice::DispatchComputeProgram(ComputeProgramHandle, uint32_t, uint32_t, uint32_t)
+{
+}
+
+void GfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle, GfxBuffer*, uint32_t)
+{
+}
+
+void GfxDevice::SetComputeOption(uint32_t)
+{
+}
+
+void GfxDevice::DrawNullGeometry(int, int, int)
+{
+}
+
+void GfxDevice::DrawNullGeometryIndirect(int, GfxBuffer*, uint32_t)
+{
+}
+
+void GfxDevice::DrawIndexedNullGeometry(int, GfxBuffer*, int, int, int)
+{
+}
+
+void GfxDevice::DrawIndexedNullGeometryIndirect(int, GfxBuffer*, GfxBuffer*, uint32_t)
+{
+}
+
+void GfxDevice::SetStereoTarget(int)
+{
+}
+
+void GfxDevice::DiscardBackBufferContents(uint32_t)
+{
+}
+
+void GfxDevice::PassToVRDevice(int first, intptr_t second)
+{
+    if (IVRDevice* vr = GetVRDevice())
+        vr->OnGfxDeviceEvent(first, second);
+}
+
+bool GfxDevice::IsReadyToRender() const
+{
+    return true;
+}
+
+uint64_t GfxDevice::GetRenderCacheKey() const
+{
+    return 0;
+}
+
+uint32_t GfxDevice::GetFrameKey() const
+{
+    return 0;
+}
+
+int GfxDevice::SetActiveDisplay(int)
+{
+    return 0;
+}
+
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, int setting)
+{
+    GetAsyncUploadManager().RunTimeSlice(*this, timeSliceMs, bufferSizeMB, setting);
+}
+
+void GfxDevice::SyncAsyncResourceUpload(int timeSliceMs, AsyncUploadCommand* command, int expectedState, int setting)
+{
+    AsyncUploadManager& uploads = GetAsyncUploadManager();
+    while (uploads.CommandHasState(command, expectedState))
+    {
+        uploads.RunTimeSlice(*this, timeSliceMs, 2, setting);
+        if (!uploads.WaitStep())
+            break;
+    }
+}
+
+bool GfxDevice::UsesPlayerFrameEnd() const
+{
+    return true;
+}
+
+void GfxDevice::SetThreadOwner(uint64_t)
+{
+}
+
+void GfxDevice::ExecuteJobsWithDevice(int count, GfxDeviceJobFunc job, GfxDeviceJob* const* jobs, void* userData, JobFence& fence)
+{
+    SyncFenceNoClear(fence);
+    for (int i = 0; i < count; ++i)
+    {
+        jobs[i]->device = this;
+        if (job != nullptr)
+            job(jobs[i], userData);
+        jobs[i]->Complete();
+    }
+}
+
+RenderSurfaceBase* GfxDevice::AllocRenderSurfaceAlias()
+{
+    return nullptr;
+}
+
+void GfxDevice::SetRenderSurfaceAlias(RenderSurfaceBase*& alias, RenderSurfaceBase* surface)
+{
+    alias = surface;
+}
+
+void GfxDevice::FreeRenderSurfaceAlias(RenderSurfaceBase*& alias)
+{
+    alias = nullptr;
+}
+
+void GfxDevice::AddGPUResourceUse(void*, uint32_t)
+{
+}
+
+void GfxDevice::RemoveGPUResourceUse(void*, uint32_t)
+{
+}
+
+bool GfxDevice::IsGPUFenceDone(GPUFence)
+{
+    return true;
+}
+
+void GfxDevice::ReleaseGPUFence(GPUFence)
+{
+}
+
+void GfxDevice::BeginRenderPassImpl(const RenderPassSetup&)
+{
+    NextSubPassImpl();
+}
+
+void GfxDevice::NextSubPassImpl()
+{
+}
+
+void GfxDevice::EndRenderPassImpl()
+{
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire);
+    if (vbo != nullptr)
+        return *vbo;
+    Mutex::AutoLock lock(GfxDeviceDetail::DynamicVBOCreationMutex());
+    vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+    if (vbo == nullptr)
+    {
+        vbo = CreateDynamicVBO();
+        m_DynamicVBO.store(vbo, std::memory_order_release);
+    }
+    return *vbo;
+}
+
+void GfxDevice::ReleaseDynamicVBO()
+{
+    DynamicVBO* vbo = m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
+    if (vbo != nullptr)
+        ONDREL_DELETE(vbo, kMemGfxDevice);
+}
+
+void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > RenderTargetSetup::kMaxColorSurfaces ? RenderTargetSetup::kMaxColorSurfaces : setup.colorCount);
+    for (int i = 0; i < count; ++i)
+        if (setup.color[i] != nullptr && setup.color[i]->colorSurface == 0)
+        {
+            ErrorString("SetRenderTargets: Cannot set a depth surface as a color render target");
+            return;
+        }
+    if (setup.depth != nullptr && setup.depth->colorSurface != 0)
+    {
+        ErrorString("SetRenderTargets: Cannot set a color surface as a depth render target");
+        return;
+    }
+    m_State.mipLevel = setup.mipLevel;
+    m_State.cubemapFace = setup.cubemapFace;
+    m_State.depthSlice = setup.depthSlice;
+    m_State.stateChanged = 1;
+    SetRenderTargetsImpl(setup);
+}
+
+void GfxDevice::BeginRenderPass(const RenderPassSetup& setup)
+{
+    if (setup.attachments.empty())
+    {
+        ErrorString("BeginRenderPass: No attachments specified");
+        return;
+    }
+    if (setup.subPasses.empty())
+    {
+        ErrorString("BeginRenderPass: No subpasses specified");
+        return;
+    }
+    m_SubPasses = setup.subPasses;
+    m_Attachments = setup.attachments;
+    m_DepthAttachmentIndex = setup.depthAttachmentIndex;
+    m_CurrentSubPass = 0;
+    BeginRenderPassImpl(setup);
+}
+
+void GfxDevice::NextSubPass()
+{
+    if (m_CurrentSubPass < 0)
+    {
+        ErrorString("NextSubPass: Not inside a renderpass");
+        return;
+    }
+    if (static_cast<size_t>(m_CurrentSubPass) + 1 >= m_SubPasses.size())
+    {
+        ErrorString("NextSubPass: Already at the last subpass");
+        return;
+    }
+    ++m_CurrentSubPass;
+    NextSubPassImpl();
+}
+
+void GfxDevice::EndRenderPass()
+{
+    if (m_CurrentSubPass < 0)
+    {
+        ErrorString("EndRenderPass: Not inside a renderpass");
+        return;
+    }
+    EndRenderPassImpl();
+    m_CurrentSubPass = -1;
+}
+
+void GfxDevice::LinkBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr || m_BufferListHead == nullptr)
+        return;
+    if (buffer->IsLinked())
+        UnlinkBuffer(buffer);
+    GfxBuffer* head = m_BufferListHead;
+    buffer->m_Prev = head;
+    buffer->m_Next = head->m_Next;
+    head->m_Next->m_Prev = buffer;
+    head->m_Next = buffer;
+}
+
+void GfxDevice::UnlinkBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr || !buffer->IsLinked())
+        return;
+    buffer->m_Prev->m_Next = buffer->m_Next;
+    buffer->m_Next->m_Prev = buffer->m_Prev;
+    buffer->m_Next = nullptr;
+    buffer->m_Prev = nullptr;
+}
+
+size_t GfxDevice::GetLinkedBufferCount() const
+{
+    size_t count = 0;
+    if (m_BufferListHead != nullptr)
+        for (const GfxBuffer* b = m_BufferListHead->m_Next; b != m_BufferListHead; b = b->m_Next)
+            ++count;
+    return count;
+}
+
+bool GfxDevice::ShouldRenderEye(int eye, int eyeMask, bool useOtherEye) const
+{
+    if (m_State.singlePassStereo != 1)
+        return true;
+    int effective = useOtherEye ? 1 - eye : eye;
+    return (eyeMask & (effective == 0 ? kStereoActiveEyeLeft : kStereoActiveEyeRight)) != 0;
+}
+
+void ReloadGfxResources(uint32_t flags)
+{
+    if ((flags & 4) != 0)
+        ReloadAllTextures(true, true, 0);
+    if ((flags & 2) != 0)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & 1) != 0)
+    {
+        RenderTexture::SetActive(nullptr, 0, -1);
+        RecreateAllRenderTextures();
+    }
 }

@@ -47,6 +47,11 @@ struct TrailPointBuffer
 };
 
 // Where the last geometry preparation put this trail's vertices.
+// Vertex channels of the two trail layouts (bits: 0 position, 1 normal, 2 colour, 3 first
+// texture coordinate, 7 tangent).
+constexpr uint32_t kTrailChannelMask = 0x1 | 0x4 | 0x8;
+constexpr uint32_t kTrailChannelMaskWithLighting = kTrailChannelMask | 0x2 | 0x80;
+
 struct TrailRendererDrawData
 {
     DynamicVBOChunkHandle chunk;

@@ -28,7 +28,7 @@ struct TrailGeometryJobData
 
 struct TrailGeometryJobBlock
 {
-    GeometryJobInstruction* instructions;
+    DynamicVBOJobRecord* instructions;
     TrailGeometryJobData* jobData;
 };
 
@@ -152,7 +152,7 @@ void TrailRendererPrepareGeometry(BaseRenderer** renderers, int count, const Cul
     AllocationLayout layout;
     TrailGeometryJobBlock* block = nullptr;
     layout.Add(&block, 1);
-    layout.Add(reinterpret_cast<void*>(offsetof(TrailGeometryJobBlock, instructions)), 0, count, sizeof(GeometryJobInstruction), 8);
+    layout.Add(reinterpret_cast<void*>(offsetof(TrailGeometryJobBlock, instructions)), 0, count, sizeof(DynamicVBOJobRecord), 8);
     layout.Add(reinterpret_cast<void*>(offsetof(TrailGeometryJobBlock, jobData)), 0, count, sizeof(TrailGeometryJobData), 16);
     if (layout.Allocate(kMemTempJobAlloc) == nullptr)
         return;
@@ -192,8 +192,8 @@ void TrailRendererPrepareGeometry(BaseRenderer** renderers, int count, const Cul
 
         const bool lighting = parameters->generateLightingData;
         const uint32_t stride = StrideFor(lighting);
-        GeometryJobInstruction& instruction = block->instructions[prepared];
-        instruction = GeometryJobInstruction();
+        DynamicVBOJobRecord& instruction = block->instructions[prepared];
+        instruction = DynamicVBOJobRecord();
         instruction.vertexCount = vertexCount;
         instruction.indexCount = 0;
         instruction.vertexStride = stride;
@@ -216,15 +216,15 @@ void TrailRendererPrepareGeometry(BaseRenderer** renderers, int count, const Cul
         // Without a device every job still drops the references it was given.
         for (int i = 0; i < prepared; ++i)
         {
-            block->instructions[i].vertexDestination = nullptr;
+            block->instructions[i].vertexWritePointer = nullptr;
             TrailRendererGeometryJob(block, static_cast<unsigned>(i));
         }
         TrailRendererFreeGeometryJobData(block);
         return;
     }
     DynamicVBOChunkHandle chunk;
-    device->ScheduleGeometryJobs(&TrailRendererGeometryJob, &TrailRendererFreeGeometryJobData, block, block->instructions,
-        prepared, kPrimitiveTriangleStrip, chunk);
+    device->ScheduleDynamicVBOGeometryJobs(&TrailRendererGeometryJob, &TrailRendererFreeGeometryJobData, nullptr, block,
+        block->instructions, prepared, kPrimitiveTriangleStrip, &chunk);
     for (int i = 0; i < prepared; ++i)
         slots[i]->chunk = chunk;
 }
@@ -233,8 +233,8 @@ void TrailRendererGeometryJob(void* jobBlock, unsigned index)
 {
     TrailGeometryJobBlock& block = *static_cast<TrailGeometryJobBlock*>(jobBlock);
     const TrailGeometryJobData& job = block.jobData[index];
-    const GeometryJobInstruction& instruction = block.instructions[index];
-    if (instruction.vertexDestination != nullptr)
+    const DynamicVBOJobRecord& instruction = block.instructions[index];
+    if (instruction.vertexWritePointer != nullptr)
     {
         const int n = job.positionCount;
         TempMemoryScope scope;
@@ -247,7 +247,7 @@ void TrailRendererGeometryJob(void* jobBlock, unsigned index)
         // Newest first: ring indices oldest + count - 1 down to oldest.
         for (int j = 1; j < n; ++j)
             positions[j] = ring[(job.oldest + count - j) % length].position;
-        BuildLineGeometry(instruction.vertexDestination, *job.parameters, job.worldToView, job.viewToWorld, positions, n, false);
+        BuildLineGeometry(instruction.vertexWritePointer, *job.parameters, job.worldToView, job.viewToWorld, positions, n, false);
     }
     TrailPointBuffer::Release(job.points);
     LineParameters::Release(job.parameters);
@@ -258,6 +258,25 @@ void TrailRendererFreeGeometryJobData(void* jobBlock)
     FreeMemory(jobBlock, kMemTempJobAlloc);
 }
 
+namespace TrailRenderingDetail
+{
+DrawBuffersRange TrailDrawRange(const TrailDrawData& data)
+{
+    // The chunk is drawn with the trail's own stride, to which its byte offset is aligned.
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangleStrip;
+    range.firstVertex = static_cast<uint32_t>(data.firstVertexByteOffset) / StrideFor(data.lightingData);
+    range.vertexCount = static_cast<uint32_t>(data.vertexCount);
+    return range;
+}
+
+void ApplyNodeProperties(GfxDevice& device, const RenderNode& node)
+{
+    if (node.customProperties != nullptr)
+        device.ApplyShaderProperties(*node.customProperties);
+}
+} // namespace TrailRenderingDetail
+
 void DrawTrailNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void*, int)
 {
     GfxDevice* device = GetGfxDevice();
@@ -265,15 +284,11 @@ void DrawTrailNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void*
         return;
     const RenderNode& node = queue.GetNode(nodeIndex);
     const TrailDrawData& data = *static_cast<const TrailDrawData*>(node.customData);
-    device->SetWorldMatrix(MathConstants::Identity4x4(), 0);
-    device->ApplyCustomProperties(node.customProperties);
-    DrawBuffersRange range;
-    range.vertexStride = StrideFor(data.lightingData);
-    range.firstVertexByteOffset = static_cast<uint32_t>(data.firstVertexByteOffset);
-    range.vertexCount = static_cast<uint32_t>(data.vertexCount);
-    range.topology = kPrimitiveTriangleStrip;
-    device->DrawBuffersRanges(data.chunk,
-        data.lightingData ? kVertexLayoutPositionNormalColorUVTangent : kVertexLayoutPositionColorUV, &range, 1);
+    device->SetWorldMatrixAndType(MathConstants::Identity4x4(), 0);
+    TrailRenderingDetail::ApplyNodeProperties(*device, node);
+    const DrawBuffersRange range = TrailRenderingDetail::TrailDrawRange(data);
+    device->GetDynamicVBO().DrawChunk(data.chunk, data.lightingData ? kTrailChannelMaskWithLighting : kTrailChannelMask, 0, nullptr,
+        &range, 1);
 }
 
 void DrawTrailNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void*)
@@ -285,19 +300,13 @@ void DrawTrailNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, 
     TempMemoryScope scope;
     const size_t rangeBytes = sizeof(DrawBuffersRange) * size_t(batch.nodeCount);
     DrawBuffersRange* ranges = static_cast<DrawBuffersRange*>(TEMP_MEMORY_SCOPE_ALLOC(scope, rangeBytes));
-    device->SetWorldMatrix(MathConstants::Identity4x4(), 0);
+    device->SetWorldMatrixAndType(MathConstants::Identity4x4(), 0);
     for (uint32_t i = 0; i < batch.nodeCount; ++i)
     {
         const RenderNode& node = queue.GetNode(batch.nodeIndices[i]);
-        const TrailDrawData& data = *static_cast<const TrailDrawData*>(node.customData);
-        device->ApplyCustomProperties(node.customProperties);
-        ranges[i] = DrawBuffersRange();
-        ranges[i].vertexStride = StrideFor(data.lightingData);
-        ranges[i].firstVertexByteOffset = static_cast<uint32_t>(data.firstVertexByteOffset);
-        ranges[i].vertexCount = static_cast<uint32_t>(data.vertexCount);
-        ranges[i].topology = kPrimitiveTriangleStrip;
+        TrailRenderingDetail::ApplyNodeProperties(*device, node);
+        ranges[i] = TrailRenderingDetail::TrailDrawRange(*static_cast<const TrailDrawData*>(node.customData));
     }
-    device->DrawBuffersRanges(first.chunk,
-        first.lightingData ? kVertexLayoutPositionNormalColorUVTangent : kVertexLayoutPositionColorUV, ranges,
-        static_cast<int>(batch.nodeCount));
+    device->GetDynamicVBO().DrawChunk(first.chunk, first.lightingData ? kTrailChannelMaskWithLighting : kTrailChannelMask, 0,
+        nullptr, ranges, static_cast<int>(batch.nodeCount));
 }

@@ -2,6 +2,8 @@
 // SetVRDevice; null in ordinary runs. The player's render and present steps ask it; main thread.
 #pragma once
 
+#include <cstdint>
+
 class IVRDevice
 {
 public:
@@ -10,4 +12,6 @@ public:
     virtual bool IsStereoRendering() = 0;
     // True when the device presents the frame itself instead of the graphics device.
     virtual bool PresentsFrame() = 0;
+    // Two values the graphics device passes on for the stereo device (nothing by default).
+    virtual void OnGfxDeviceEvent(int first, intptr_t second) {}
 };

@@ -120,3 +120,8 @@ void RunEndOfFrameCallbacks()
     if (EndOfFrameCallbackQueue* queue = EndOfFrameCallbacksDetail::g_Queue.Get())
         queue->Run();
 }
+
+EndOfFrameCallbackQueue* GetEndOfFrameCallbackQueue()
+{
+    return EndOfFrameCallbacksDetail::g_Queue.Get();
+}

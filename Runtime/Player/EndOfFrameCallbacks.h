@@ -47,5 +47,7 @@ private:
 // On the process-wide queue: the current frame's buffer, or the next frame's when nextFrame is
 // set. Without the queue (before runtime initialisation) the callback is refused with an error.
 void QueueEndOfFrameCallback(EndOfFrameCallback* callback, bool nextFrame);
+// The process-wide queue; null before runtime initialisation.
+EndOfFrameCallbackQueue* GetEndOfFrameCallbackQueue();
 // The player loop's end-of-frame phase: runs the process-wide queue's current buffer and flips.
 void RunEndOfFrameCallbacks();

@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/GfxDevice/DeferredReleaseQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IVRDevice.h"
@@ -148,8 +149,15 @@ void PlayerRender(bool present)
     }
 
     device->InsertCPUFence();
-    // The per-frame device step: the dynamic geometry's frame ends here.
-    device->GetDynamicVBO().AdvanceFrame();
+    // The per-frame device step: geometry jobs end, the dynamic buffers start their next frame
+    // and releases waiting for the GPU are processed.
+    device->EndGeometryJobFrame();
+    if (device->UsesPlayerFrameEnd())
+    {
+        device->AdvanceDynamicVBOFrame(DynamicVBO::NextFrameNumber());
+        if (DeferredReleaseQueue* queue = GetDeferredReleaseQueue())
+            queue->Process();
+    }
 
     g_FramePending = true;
     if (present)

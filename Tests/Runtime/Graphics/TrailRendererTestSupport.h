@@ -3,6 +3,7 @@
 // test sets, a delayed call manager for self-destruction, and a recording graphics device.
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
@@ -36,7 +37,7 @@ public:
     }
     void TearDown() override
     {
-        m_Device.SyncGeometryJobs();
+        m_Device.EndGeometryJobFrame();
         SetGameManager(kDelayedCallManagerIndex, nullptr);
         m_Delayed->ClearAll();
         DeleteObjectInternal(m_Delayed);
@@ -68,7 +69,8 @@ public:
     }
 
     SetClock m_Clock;
-    GfxDevice m_Device;
+    RecordingGfxDevice m_Device;
+    RecordingDynamicVBO& Chunks() { return m_Device.GetRecordingDynamicVBO(); }
     DelayedCallManager* m_Delayed = nullptr;
     IDelayedCallClock* m_PreviousClock = nullptr;
     GfxDevice* m_PreviousDevice = nullptr;

@@ -6,7 +6,9 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Graphics/LineBuilder.h"
+#include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Tests/Runtime/Graphics/TrailRendererTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 using namespace TrailTest;
 
@@ -89,38 +91,47 @@ TEST(LineBuilder, LitVerticesCarryTheViewAxisAndColourAlongTheRibbon)
 
 TEST(GfxDeviceGeometryJobs, ChunkLayoutAndMissingChunk)
 {
-    GfxDevice device;
+    RecordingGfxDevice device;
     struct Seen
     {
         std::vector<unsigned> jobs;
         int freed = 0;
+        int completed = 0;
     } seen;
     auto job = [](void* user, unsigned index) { static_cast<Seen*>(user)->jobs.push_back(index); };
     auto freeFunc = [](void* user) { ++static_cast<Seen*>(user)->freed; };
-    GeometryJobInstruction in[3];
+    auto completion = [](void* user, const JobFence&) { ++static_cast<Seen*>(user)->completed; };
+    DynamicVBOJobRecord in[3];
     in[0].vertexCount = 6, in[0].vertexStride = 24, in[0].indexStride = 2;
     in[1].vertexCount = 0, in[1].vertexStride = 24, in[1].indexStride = 2;
     in[2].vertexCount = 3, in[2].vertexStride = 52, in[2].indexStride = 2;
     DynamicVBOChunkHandle chunk;
-    device.ScheduleGeometryJobs(job, freeFunc, &seen, in, 3, kPrimitiveTriangleStrip, chunk);
+    device.ScheduleDynamicVBOGeometryJobs(job, freeFunc, completion, &seen, in, 3, kPrimitiveTriangleStrip, &chunk);
     ASSERT_FALSE(chunk.IsEmpty());
-    EXPECT_EQ(in[0].vertexDestination, chunk.vertexPointer);
-    EXPECT_EQ(in[1].vertexDestination, nullptr);
-    EXPECT_EQ(static_cast<uint8_t*>(in[2].vertexDestination) - static_cast<uint8_t*>(chunk.vertexPointer), 156);
-    EXPECT_EQ(device.GetDynamicVBO().GetChunkVertexBytes(chunk), 156u + 3 * 52);
-    EXPECT_EQ(device.GetDynamicVBO().GetChunkPrimitiveType(chunk), kPrimitiveTriangleStrip);
-    device.GetDynamicVBO().GetChunkVertices(chunk);
+    EXPECT_EQ(in[0].vertexWritePointer, chunk.vertexPointer);
+    EXPECT_EQ(in[1].vertexWritePointer, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(in[2].vertexWritePointer) - static_cast<uint8_t*>(chunk.vertexPointer), 156);
+    RecordingDynamicVBO& vbo = device.GetRecordingDynamicVBO();
+    EXPECT_EQ(vbo.GetChunkVertexBytes(chunk), 156u + 3 * 52) << "6 vertices of the last stride";
+    EXPECT_EQ(vbo.GetChunkTopology(chunk), kPrimitiveTriangleStrip);
+    vbo.GetChunkVertices(chunk);
     EXPECT_EQ(seen.jobs.size(), 3u);
     EXPECT_EQ(seen.freed, 1);
+    EXPECT_EQ(seen.completed, 1);
+    // The next batch (or the frame's end) releases the chunk with its counts.
+    device.EndGeometryJobFrame();
+    EXPECT_EQ(vbo.GetChunkReleasedVertices(chunk), 6);
 
     // Too large for a chunk: no destinations, an empty handle, and the jobs still run.
     in[0].vertexCount = 0x7FFFFFFF;
-    device.ScheduleGeometryJobs(job, freeFunc, &seen, in, 3, kPrimitiveTriangleStrip, chunk);
+    LogCapture log;
+    device.ScheduleDynamicVBOGeometryJobs(job, freeFunc, completion, &seen, in, 3, kPrimitiveTriangleStrip, &chunk);
     EXPECT_TRUE(chunk.IsEmpty());
-    EXPECT_EQ(in[0].vertexDestination, nullptr);
-    EXPECT_EQ(in[2].vertexDestination, nullptr);
+    EXPECT_EQ(in[0].vertexWritePointer, nullptr);
+    EXPECT_EQ(in[2].vertexWritePointer, nullptr);
     EXPECT_EQ(seen.jobs.size(), 6u);
     EXPECT_EQ(seen.freed, 2);
+    EXPECT_EQ(log.Count("DynamicVBO: chunk request too large"), 1u);
 }
 
 class TrailRenderingTest : public TrailFixture
@@ -161,7 +172,7 @@ TEST_F(TrailRenderingTest, TrailsShareOneChunkLaidOutBackToBack)
     EXPECT_FALSE(first->GetDrawData().chunk.IsEmpty());
     EXPECT_EQ(first->GetDrawData().chunk.chunkId, second->GetDrawData().chunk.chunkId);
     EXPECT_TRUE(empty->GetDrawData().chunk.IsEmpty()) << "a trail without points is not prepared";
-    EXPECT_EQ(m_Device.GetDynamicVBO().GetChunkVertexBytes(first->GetDrawData().chunk), 156u + 4 * 52);
+    EXPECT_EQ(Chunks().GetChunkVertexBytes(first->GetDrawData().chunk), 156u + 4 * 52);
     // The jobs have dropped their references.
     EXPECT_EQ(first->GetPointBuffer()->refCount.load(), 1);
     EXPECT_EQ(first->GetParameters().refCount.load(), 1);
@@ -180,7 +191,7 @@ TEST_F(TrailRenderingTest, TheRibbonRunsFromTheHeadThroughTheNewestToTheOldestPo
     trail->SetMinVertexDistance(1.0f);
     trail->GetParametersForWriting().widthMultiplier = 0.5f;
     Prepare({trail});
-    const uint8_t* chunk = m_Device.GetDynamicVBO().GetChunkVertices(trail->GetDrawData().chunk);
+    const uint8_t* chunk = Chunks().GetChunkVertices(trail->GetDrawData().chunk);
     ASSERT_NE(chunk, nullptr);
     const PlainVertex* v = reinterpret_cast<const PlainVertex*>(chunk + trail->GetDrawData().firstVertexByteOffset);
     const Vector3f expected[4] = {{4, 4.01f, 5}, {4, 4, 5}, {4, 2, 5}, {4, 0, 5}};
@@ -203,7 +214,7 @@ TEST_F(TrailRenderingTest, ATrailThatEmptiesDuringPreparationGetsNoJobNoNodeAndM
     Prepare({trail});
     EXPECT_EQ(trail->GetPointCount(), 0);
     EXPECT_TRUE(trail->GetDrawData().chunk.IsEmpty());
-    EXPECT_EQ(m_Device.GetDynamicVBO().GetChunkCount(), 0u);
+    EXPECT_EQ(Chunks().GetChunkCount(), 0u);
     EXPECT_EQ(m_Delayed->GetCallCount(), 1u);
     RenderNodeQueue queue(kMemTempAlloc);
     EXPECT_EQ(trail->AddAsRenderNode(queue, RenderNodeContext()), -1);
@@ -249,28 +260,29 @@ TEST_F(TrailRenderingTest, NodesCarryTheDrawRangeAndBatchByVertexFormat)
 
     // One node, one draw with the identity world matrix.
     DrawTrailNode(queue, 1, nullptr, 0);
-    ASSERT_EQ(m_Device.GetRecordedDraws().size(), 1u);
-    const RecordedDraw& single = m_Device.GetRecordedDraws()[0];
-    EXPECT_EQ(single.vertexLayout, kVertexLayoutPositionNormalColorUVTangent);
+    ASSERT_EQ(Chunks().GetDraws().size(), 1u);
+    const RecordedChunkDraw& single = Chunks().GetDraws()[0];
+    EXPECT_EQ(single.channelMask, kTrailChannelMaskWithLighting);
     ASSERT_EQ(single.ranges.size(), 1u);
-    EXPECT_EQ(single.ranges[0].vertexStride, 52u);
-    EXPECT_EQ(single.ranges[0].firstVertexByteOffset, 156u);
+    EXPECT_EQ(single.ranges[0].firstVertex, 3u) << "byte 156 of 52-byte vertices";
     EXPECT_EQ(single.ranges[0].vertexCount, 4u);
     EXPECT_EQ(single.ranges[0].indexCount, 0u);
-    EXPECT_EQ(single.transformType, 0u);
+    EXPECT_EQ(single.ranges[0].topology, kPrimitiveTriangleStrip);
     EXPECT_EQ(single.worldMatrix.GetPosition(), Vector3f(0, 0, 0));
+    EXPECT_EQ(m_Device.Last(kGfxSlotSetOddNegativeScale).ints, std::vector<int64_t>{0}) << "transform type 0";
 
     // The main-thread single entry adds the same node; several nodes draw with one call.
     EXPECT_EQ(plain2->AddAsRenderNode(queue, RenderNodeContext()), 2);
     const uint32_t batchNodes[2] = {0, 2};
     DrawTrailNodes(queue, RenderNodeBatch{batchNodes, 2}, nullptr);
-    ASSERT_EQ(m_Device.GetRecordedDraws().size(), 2u);
-    const RecordedDraw& batch = m_Device.GetRecordedDraws()[1];
-    EXPECT_EQ(batch.vertexLayout, kVertexLayoutPositionColorUV);
+    ASSERT_EQ(Chunks().GetDraws().size(), 2u);
+    const RecordedChunkDraw& batch = Chunks().GetDraws()[1];
+    EXPECT_EQ(batch.channelMask, kTrailChannelMask);
     ASSERT_EQ(batch.ranges.size(), 2u);
     EXPECT_EQ(batch.ranges[0].vertexCount, 6u);
-    EXPECT_EQ(batch.ranges[1].firstVertexByteOffset, 384u) << "156 + 4 * 52 = 364 rounded up to a multiple of 24";
+    EXPECT_EQ(batch.ranges[1].firstVertex, 16u) << "156 + 4 * 52 = 364 rounded up to a multiple of 24 is byte 384";
     EXPECT_EQ(batch.chunk.chunkId, plain->GetDrawData().chunk.chunkId);
+    EXPECT_EQ(batch.propertySheetsApplied, 0) << "the nodes carry no property sheets";
 }
 
 TEST_F(TrailRenderingTest, TransformAlignedTrailsAreBuiltInTheirObjectsPlane)
@@ -285,7 +297,7 @@ TEST_F(TrailRenderingTest, TransformAlignedTrailsAreBuiltInTheirObjectsPlane)
     trail->UpdatePointBounds();
     trail->GetParametersForWriting().alignment = 1;
     Prepare({trail});
-    const PlainVertex* v = reinterpret_cast<const PlainVertex*>(m_Device.GetDynamicVBO().GetChunkVertices(trail->GetDrawData().chunk));
+    const PlainVertex* v = reinterpret_cast<const PlainVertex*>(Chunks().GetChunkVertices(trail->GetDrawData().chunk));
     ASSERT_NE(v, nullptr);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(v[i].position.x, 0.0f, 1e-4f) << i;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Runtime/Misc/SettingsTestSupport.h"
@@ -484,7 +485,7 @@ TEST_F(PlayerSettingsTest, AccessorsAfterLoadAndTheColourSpaceQuery)
     settings->m_DefaultCursor.instanceID = cursor->GetInstanceID();
     settings->m_CursorHotspot = {3.0f, 4.0f};
     settings->m_StackTraceTypes = {0, 1, 2, 0, 1, 2};
-    GfxDevice device;
+    RecordingGfxDevice device;
     for (int mode : {0, 1, 2, 3})
     {
         for (bool withDevice : {false, true})

@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSlots.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IParticleSystem.h"
 #include "Runtime/Interfaces/IVRDevice.h"
@@ -51,6 +53,12 @@ Trace ExpectedFrame(int fixedSteps)
     for (int phase = 52; phase <= 114; ++phase)
         expected.push_back("P" + std::to_string(phase));
     return expected;
+}
+
+// How often the recording device saw the slot.
+int DeviceCallCount(const RecordingGfxDevice& device, int slot)
+{
+    return static_cast<int>(device.Count(slot));
 }
 
 // The object model with a time manager in slot 7, on a clock the test drives; the process-wide
@@ -102,7 +110,7 @@ public:
 
     RegisteredClassesScope m_Classes;
     PlayerLoopTableScope m_Table;
-    GfxDevice m_Device;
+    RecordingGfxDevice m_Device;
     GfxDevice* m_PreviousDevice = nullptr;
     TimeManagerClock m_PreviousClock = nullptr;
     TimeManager* m_Time = nullptr;
@@ -229,11 +237,11 @@ TEST_F(PlayerLoopTest, RegistrationFillsThePlayerRowsAndSubSlotsCallFromTheirPha
         expected.insert(expected.end(), fromPhase.begin(), fromPhase.end());
     }
     EXPECT_EQ(RunFrame(), expected);
-    EXPECT_EQ(m_Device.GetFrameCounts().presents, 1);
-    EXPECT_EQ(m_Device.GetFrameCounts().uploadSlices, 1);
-    EXPECT_EQ(m_Device.GetFrameCounts().lastUploadTimeSlice, 2);
-    EXPECT_EQ(m_Device.GetFrameCounts().lastUploadBufferSize, 4);
-    EXPECT_EQ(m_Device.GetFrameCounts().statisticsResets, 1); // phase 114 only: the frame was ready
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotAsyncResourceUpload), 1);
+    EXPECT_EQ(m_Device.Last(kGfxSlotAsyncResourceUpload).ints[0], 2);
+    EXPECT_EQ(m_Device.Last(kGfxSlotAsyncResourceUpload).ints[1], 4);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotResetFrameStats), 1); // phase 114 only: the frame was ready
     EXPECT_FALSE(IsFirstFrame());
     EXPECT_FALSE(IsFramePending());
 }
@@ -247,15 +255,15 @@ TEST_F(PlayerLoopTest, BatchModeNeitherRendersNorPresents)
     const Trace trace = RunFrame();
     for (const char* renderOrPresent : {"S5:0", "S6:0", "H1", "S8", "S0"})
         EXPECT_EQ(std::count(trace.begin(), trace.end(), renderOrPresent), 0) << renderOrPresent;
-    EXPECT_EQ(m_Device.GetFrameCounts().beginFrames, 0);
-    EXPECT_EQ(m_Device.GetFrameCounts().presents, 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotBeginFrame), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 0);
     EXPECT_TRUE(IsFirstFrame());
     // Batch mode with rendering left on: still no render and no present.
     SetRenderingEnabled(true);
     GetPlayerLoopCallbacks().phases[kPlayerLoopRenderSlot]();
     GetPlayerLoopCallbacks().phases[kPlayerLoopPresentSlot]();
-    EXPECT_EQ(m_Device.GetFrameCounts().beginFrames, 0);
-    EXPECT_EQ(m_Device.GetFrameCounts().presents, 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotBeginFrame), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 0);
 }
 
 TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameButThePresentPhaseStillPresents)
@@ -270,12 +278,12 @@ TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameButThePresentPhaseStillPresents)
     EXPECT_EQ(log.Entries()[0].line, 805);
     EXPECT_EQ(log.Entries()[0].mode, 4);
     EXPECT_TRUE(PlayerLoopTrace().empty());
-    EXPECT_EQ(m_Device.GetFrameCounts().beginFrames, 0);
-    EXPECT_EQ(m_Device.GetFrameCounts().fences, 0);
-    EXPECT_EQ(m_Device.GetFrameCounts().presents, 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotBeginFrame), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotInsertCPUFence), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 0);
 
     PresentFrameChecked();
-    EXPECT_EQ(m_Device.GetFrameCounts().presents, 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 1);
     EXPECT_EQ(PlayerLoopTrace(), (Trace{"H1", "H0"}));
 
     // A device that recovers renders the frame.
@@ -283,13 +291,20 @@ TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameButThePresentPhaseStillPresents)
     PlayerLoopTrace().clear();
     PlayerRender(false);
     EXPECT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(m_Device.GetFrameCounts().recoveries, 2);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotHandleInvalidState), 2);
     EXPECT_EQ(PlayerLoopTrace(), (Trace{"S5:0", "S6:0"}));
 }
 
 namespace
 {
-GfxDevice* g_RenderDevice = nullptr;
+RecordingGfxDevice* g_RenderDevice = nullptr;
+
+// The last value a recorded slot was given (0 when it was never called).
+int64_t LastRecordedArgument(const RecordingGfxDevice& device, int slot)
+{
+    const RecordedGfxCall& call = device.Last(slot);
+    return call.ints.empty() ? 0 : call.ints[0];
+}
 Trace g_DisplaySteps;
 
 int ThreeDisplays()
@@ -307,11 +322,11 @@ void RecordCurrentDisplay(int displayIndex)
 void RecordCanvas(int displayIndex)
 {
     g_DisplaySteps.push_back("canvas " + std::to_string(displayIndex) + (g_RenderDevice->IsInsideFrame() ? " in frame" : "") +
-        " on " + std::to_string(g_RenderDevice->GetActiveDisplay()));
+        " on " + std::to_string(LastRecordedArgument(*g_RenderDevice, kGfxSlotSetActiveDisplay)));
 }
 void RecordGUI(int displayIndex)
 {
-    g_DisplaySteps.push_back("gui " + std::to_string(displayIndex) + " eye " + std::to_string(g_RenderDevice->GetStereoTarget()) +
+    g_DisplaySteps.push_back("gui " + std::to_string(displayIndex) + " eye " + std::to_string(LastRecordedArgument(*g_RenderDevice, kGfxSlotSetStereoTarget)) +
         (g_RenderDevice->GetSRGBWrite() ? " sRGB" : ""));
 }
 
@@ -338,8 +353,8 @@ TEST_F(PlayerLoopTest, RenderWalksTheActiveDisplaysAndEndsOnTheMainDisplay)
                                   "gui 2 eye 0", "current 0"}));
     EXPECT_TRUE(m_Device.GetSRGBWrite()); // restored after each repaint
     EXPECT_TRUE(m_Device.IsInsideFrame());
-    EXPECT_EQ(m_Device.GetFrameCounts().fences, 1);
-    EXPECT_EQ(m_Device.GetFrameCounts().presents, 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotInsertCPUFence), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 0);
     EXPECT_TRUE(IsFramePending());
 
     // Inside a frame already: no second begin; presenting ends the frame. A stereo device
@@ -350,10 +365,10 @@ TEST_F(PlayerLoopTest, RenderWalksTheActiveDisplaysAndEndsOnTheMainDisplay)
     g_DisplaySteps.clear();
     PlayerRender(true);
     EXPECT_EQ(g_DisplaySteps, (Trace{"canvas 0 in frame on 0", "gui 0 eye 0", "gui 0 eye 1"}));
-    EXPECT_EQ(m_Device.GetStereoTarget(), 0);
-    EXPECT_EQ(m_Device.GetFrameCounts().beginFrames, 1);
-    EXPECT_EQ(m_Device.GetFrameCounts().endFrames, 1);
-    EXPECT_EQ(m_Device.GetFrameCounts().presents, 1);
+    EXPECT_EQ(LastRecordedArgument(m_Device, kGfxSlotSetStereoTarget), 0);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotBeginFrame), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotEndFrame), 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 1);
     EXPECT_FALSE(IsFramePending());
 }
 
@@ -363,7 +378,7 @@ TEST_F(PlayerLoopTest, PresentFlipsProjectionBackUnlessTheStereoDevicePresentsAn
     m_Device.SetInvertProjectionMatrix(true);
     PresentFrame();
     EXPECT_FALSE(m_Device.GetInvertProjectionMatrix());
-    EXPECT_EQ(m_Device.GetFrameCounts().presents, 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 1);
     EXPECT_EQ(PlayerLoopTrace(), (Trace{"H1", "H0"}));
 
     StereoDevice stereo;
@@ -373,7 +388,7 @@ TEST_F(PlayerLoopTest, PresentFlipsProjectionBackUnlessTheStereoDevicePresentsAn
     PlayerLoopTrace().clear();
     PresentFrame();
     EXPECT_TRUE(m_Device.GetInvertProjectionMatrix());
-    EXPECT_EQ(m_Device.GetFrameCounts().presents, 1);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 1);
     EXPECT_EQ(PlayerLoopTrace(), (Trace{"H1"}));
     SetVRDevice(nullptr);
 
@@ -381,7 +396,7 @@ TEST_F(PlayerLoopTest, PresentFlipsProjectionBackUnlessTheStereoDevicePresentsAn
     m_Device.BeginFrame();
     PresentFrameChecked();
     EXPECT_FALSE(m_Device.IsInsideFrame());
-    EXPECT_EQ(m_Device.GetFrameCounts().presents, 2);
+    EXPECT_EQ(DeviceCallCount(m_Device, kGfxSlotPresentFrame), 2);
     EXPECT_FALSE(IsFirstFrame());
 }
 

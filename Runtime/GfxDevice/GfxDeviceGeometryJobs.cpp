@@ -1,0 +1,202 @@
+// Geometry jobs of the device: jobs that write into mapped buffer ranges (one slot per handle)
+// and the batch that fills one DynamicVBO chunk; the job fences the device waits for.
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include "Runtime/GfxDevice/DeferredReleaseQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace GfxDeviceGeometryJobsDetail
+{
+uint64_t AlignUpToStride(uint64_t value, uint32_t stride)
+{
+    return stride > 1 ? (value + stride - 1) / stride * stride : value;
+}
+
+struct MappedJob
+{
+    GeometryJobFunc function;
+    GeometryJobOutput* output;
+};
+
+void RunMappedJob(void* userData)
+{
+    MappedJob* job = static_cast<MappedJob*>(userData);
+    job->function(job->output);
+    ONDREL_FREE(kMemTempJobAlloc, job);
+}
+} // namespace GfxDeviceGeometryJobsDetail
+
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count)
+{
+    using namespace GfxDeviceGeometryJobsDetail;
+    if (job == nullptr || records == nullptr || count <= 0)
+        return;
+    Mutex::AutoLock lock(m_GeometryJobMutex);
+    if (m_GeometryJobSlots.capacity() < 128)
+        m_GeometryJobSlots.reserve(128);
+    for (int i = 0; i < count; ++i)
+    {
+        const GeometryJobRecord& record = records[i];
+        const uint32_t index = record.handle & IndexFreeList::kIndexMask;
+        if (index >= m_GeometryJobSlots.size())
+            m_GeometryJobSlots.resize(index + 1);
+        GeometryJobSlot& slot = m_GeometryJobSlots[index];
+        GeometryJobOutput out;
+        if (record.vertexBuffer != nullptr)
+        {
+            out.mappedVertexData = BeginBufferWrite(record.vertexBuffer, record.vertexOffset, record.vertexBytes);
+            if (out.mappedVertexData != nullptr)
+            {
+                slot.vertexBuffer = record.vertexBuffer;
+                slot.vertexBytes = record.vertexBytes;
+            }
+        }
+        if (record.indexBuffer != nullptr)
+        {
+            out.mappedIndexData = BeginBufferWrite(record.indexBuffer, record.indexOffset, record.indexBytes);
+            if (out.mappedIndexData != nullptr)
+            {
+                slot.indexBuffer = record.indexBuffer;
+                slot.indexBytes = record.indexBytes;
+            }
+        }
+        out.vertexBytes = out.mappedVertexData != nullptr ? record.vertexBytes : 0;
+        out.indexBytes = out.mappedIndexData != nullptr ? record.indexBytes : 0;
+        if (record.output != nullptr)
+            *record.output = out;
+        MappedJob* data = static_cast<MappedJob*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(MappedJob)));
+        data->function = job;
+        data->output = record.output;
+        ScheduleJob(slot.fence, &RunMappedJob, data);
+    }
+}
+
+void GfxDevice::FinishGeometryJobSlot(GeometryJobSlot& slot)
+{
+    if (slot.vertexBuffer == nullptr && slot.indexBuffer == nullptr)
+    {
+        SyncFence(slot.fence);
+        return;
+    }
+    SyncFence(slot.fence);
+    if (slot.vertexBuffer != nullptr)
+        EndBufferWrite(slot.vertexBuffer, slot.vertexBytes);
+    if (slot.indexBuffer != nullptr)
+        EndBufferWrite(slot.indexBuffer, slot.indexBytes);
+    slot.vertexBuffer = nullptr;
+    slot.indexBuffer = nullptr;
+}
+
+void GfxDevice::FinishDynamicVBOJob()
+{
+    if (m_DynamicVBOJob.scheduled == m_DynamicVBOJob.finished)
+        return;
+    SyncFence(m_DynamicVBOJob.fence);
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire);
+    if (vbo != nullptr && vbo->IsChunkCurrent(m_DynamicVBOJob.chunk))
+        vbo->ReleaseChunk(m_DynamicVBOJob.chunk, m_DynamicVBOJob.vertexCount, m_DynamicVBOJob.indexCount);
+    m_DynamicVBOJob.chunk = DynamicVBOChunkHandle();
+    m_DynamicVBOJob.finished = m_DynamicVBOJob.scheduled;
+}
+
+void GfxDevice::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc job, GeometryJobCombineFunc combine,
+    GeometryJobCompletionFunc completion, void* userData, DynamicVBOJobRecord* records, int count, int topology,
+    DynamicVBOChunkHandle* chunkOut)
+{
+    using namespace GfxDeviceGeometryJobsDetail;
+    DynamicVBOChunkHandle chunk;
+    if (chunkOut != nullptr)
+        *chunkOut = chunk;
+    FinishDynamicVBOJob();
+    if (records == nullptr || count <= 0)
+    {
+        if (combine != nullptr)
+            combine(userData);
+        if (completion != nullptr)
+            completion(userData, JobFence());
+        return;
+    }
+    // 64-bit sums: many large records must not wrap around.
+    uint64_t vertexBytes = 0, indexBytes = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const DynamicVBOJobRecord& r = records[i];
+        vertexBytes = AlignUpToStride(vertexBytes, r.vertexStride) + uint64_t(r.vertexStride) * r.vertexCount;
+        indexBytes = AlignUpToStride(indexBytes, r.indexStride) + uint64_t(r.indexStride) * r.indexCount;
+    }
+    const uint32_t lastVertexStride = records[count - 1].vertexStride;
+    const uint32_t lastIndexStride = records[count - 1].indexStride;
+    const uint64_t vertexCount = lastVertexStride > 0 ? (vertexBytes + lastVertexStride - 1) / lastVertexStride : 0;
+    const uint64_t indexCount = lastIndexStride > 0 ? (indexBytes + lastIndexStride - 1) / lastIndexStride : 0;
+    bool haveChunk = false;
+    if (vertexCount != 0 || indexCount != 0)
+    {
+        if (vertexBytes > DynamicVBO::kMaxChunkBytes || indexBytes > DynamicVBO::kMaxChunkBytes)
+            ErrorString("DynamicVBO: chunk request too large");
+        else
+            haveChunk = GetDynamicVBO().GetChunk(lastVertexStride, static_cast<uint32_t>(vertexCount), lastIndexStride,
+                static_cast<uint32_t>(indexCount), topology, chunk);
+    }
+    uint64_t vertexOffset = 0, indexOffset = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        DynamicVBOJobRecord& r = records[i];
+        vertexOffset = AlignUpToStride(vertexOffset, r.vertexStride);
+        indexOffset = AlignUpToStride(indexOffset, r.indexStride);
+        r.vertexWritePointer = haveChunk && r.vertexCount > 0 && chunk.vertexPointer != nullptr
+            ? static_cast<uint8_t*>(chunk.vertexPointer) + vertexOffset : nullptr;
+        r.indexWritePointer = haveChunk && r.indexCount > 0 && chunk.indexPointer != nullptr
+            ? static_cast<uint8_t*>(chunk.indexPointer) + indexOffset : nullptr;
+        vertexOffset += uint64_t(r.vertexStride) * r.vertexCount;
+        indexOffset += uint64_t(r.indexStride) * r.indexCount;
+    }
+    JobFence fence;
+    ScheduleJobForEach(fence, job, userData, count, combine);
+    if (haveChunk)
+    {
+        GetDynamicVBO().SetChunkFence(chunk, fence);
+        m_DynamicVBOJob.chunk = chunk;
+        m_DynamicVBOJob.vertexCount = static_cast<uint32_t>(vertexCount);
+        m_DynamicVBOJob.indexCount = static_cast<uint32_t>(indexCount);
+        m_DynamicVBOJob.fence = fence;
+        ++m_DynamicVBOJob.scheduled;
+        if (chunkOut != nullptr)
+            *chunkOut = chunk;
+    }
+    if (completion != nullptr)
+        completion(userData, fence);
+    if (!haveChunk)
+        SyncFence(fence); // nothing else will wait for these jobs
+}
+
+void GfxDevice::EndGeometryJob(GeometryJobHandle handle)
+{
+    if (handle == 0 || !m_GeometryJobHandles.IsValid(handle))
+        return;
+    m_GeometryJobHandles.Free(handle);
+    const uint32_t index = handle & IndexFreeList::kIndexMask;
+    Mutex::AutoLock lock(m_GeometryJobMutex);
+    if (index < m_GeometryJobSlots.size())
+        FinishGeometryJobSlot(m_GeometryJobSlots[index]);
+}
+
+void GfxDevice::EndGeometryJobFrame()
+{
+    {
+        Mutex::AutoLock lock(m_GeometryJobMutex);
+        for (GeometryJobSlot& slot : m_GeometryJobSlots)
+            FinishGeometryJobSlot(slot);
+    }
+    FinishDynamicVBOJob();
+    m_GeometryJobHandles.FreeAll();
+}
+
+void GfxDevice::SyncPendingJobFences()
+{
+    for (size_t i = m_JobFences.size(); i-- > 0;)
+        SyncFence(m_JobFences[i]);
+    m_JobFences.clear();
+    if (DeferredReleaseQueue* queue = GetDeferredReleaseQueue())
+        queue->Process();
+}

@@ -1,0 +1,46 @@
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Utilities/RegisteredStatic.h"
+
+namespace GraphicsCapsDetail
+{
+RegisteredStatic<GraphicsCaps> g_GraphicsCaps(kMemGfxDevice);
+
+struct GraphicsCapsRegistration
+{
+    GraphicsCapsRegistration() { g_GraphicsCaps.Init("gGraphicsCaps", "GraphicsCaps", kRegisteredStaticCreateAtInitialize, 0); }
+} g_GraphicsCapsRegistration;
+} // namespace GraphicsCapsDetail
+
+GraphicsCaps::GraphicsCaps()
+    : rendererString(kMemGfxDevice)
+    , vendorString(kMemGfxDevice)
+    , driverVersionString(kMemGfxDevice)
+    , fixedVersionString(kMemGfxDevice)
+    , driverLibraryString(kMemGfxDevice)
+{
+}
+
+GraphicsCaps& GetGraphicsCaps()
+{
+    using namespace GraphicsCapsDetail;
+    if (g_GraphicsCaps.Get() == nullptr)
+        RegisteredStatic<GraphicsCaps>::Create(&g_GraphicsCaps);
+    return *g_GraphicsCaps;
+}
+
+void UpdateGraphicsCapsDerivedFlags(GraphicsCaps& caps)
+{
+    caps.hasAdvancedBlending = caps.hasBlendAdvanced;
+    EngineCallbackLists::Get().graphicsCapsFinal.Invoke();
+}
+
+void FreeGraphicsCapsContents(GraphicsCaps& caps)
+{
+    caps.rendererString.deallocate();
+    caps.vendorString.deallocate();
+    caps.driverVersionString.deallocate();
+    caps.fixedVersionString.deallocate();
+    caps.driverLibraryString.deallocate();
+}

@@ -1,0 +1,69 @@
+// What the running graphics device can do: one process-wide record, allocated at runtime
+// initialisation, filled by the backend when it is created and read everywhere afterwards.
+// Written on the main thread during device creation and teardown; read from any thread after.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/String.h"
+#include "Runtime/Graphics/TextureFormat.h"
+
+struct GraphicsCaps
+{
+    static constexpr int kMaxGpuProgramTypes = 10;
+
+    GraphicsCaps();
+
+    // Descriptions of the device (GPU name first).
+    core::string rendererString;
+    core::string vendorString;
+    core::string driverVersionString;
+    core::string fixedVersionString;
+    core::string driverLibraryString;
+
+    int32_t activeTier = 2;          // the shader hardware tier the device runs (0 to 2)
+    uint32_t shaderCaps = 1;         // supported shader requirement bits
+    int32_t maxTexUnits = 8;         // texture parameters one program may use
+    int32_t maxRandomWrites = 0;     // random-write textures one program may use
+    int32_t supportedGpuProgramTypeCount = 0;
+    int32_t supportedGpuProgramTypes[kMaxGpuProgramTypes] = {};
+    int32_t maxMRTs = 1;             // simultaneous render targets
+    int32_t gles3ContextLevel = 0;   // OpenGL ES context level (1 to 4; 0 elsewhere)
+    int32_t majorVersion = 0;        // OpenGL major and minor version
+    int32_t minorVersion = 0;
+    int32_t npotRenderTextureSupport = 2; // 0 none, 1 restricted, 2 full
+    int32_t maxAntiAliasingSamples = 1;
+    int32_t maxConstantBufferSize = 16 * 1024;
+
+    bool hasLinearRendering = false;
+    bool hasComputeShaders = false;
+    bool hasPrePassRenderLoop = false; // legacy deferred lighting
+    bool hasDeferred = false;
+    bool hasSeparateMRTBlend = false;
+    bool hasBlendMinMax = false;
+    bool hasBlendLogicOps = false;
+    bool hasBlendAdvanced = false;
+    bool hasInstancing = false;
+    bool usesReverseZ = false;             // the depth buffer is reversed
+    bool usesOpenGLDepthRange = false;     // clip-space depth keeps -1..1
+    bool hasMemorylessRenderSurfaces = false;
+    bool hasNativeRenderPass = false;
+    bool hasZeroStrideVertexStreams = false; // scratch buffers are never grown
+    bool usesDeferredReleaseQueue = false;
+    bool hasGLESHook = false;              // the two flags that allow InvokeGLESHook
+    bool allowsGLESHook = false;
+
+    // Derived once the backend filled the record.
+    bool hasAdvancedBlending = false;
+
+    // One usage word per graphics format (what the format may be used for).
+    uint32_t formatUsage[kGfxFormatCount] = {};
+};
+
+// The record (created on first use when runtime initialisation has not run yet).
+GraphicsCaps& GetGraphicsCaps();
+
+// Computes the derived flags and runs the engine's caps-final callback list.
+void UpdateGraphicsCapsDerivedFlags(GraphicsCaps& caps);
+// Releases what the record owns (its strings), at device teardown.
+void FreeGraphicsCapsContents(GraphicsCaps& caps);
