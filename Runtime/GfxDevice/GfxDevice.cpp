@@ -368,14 +368,24 @@ void FillNewSurface(RenderSurfaceBase& s, TextureID texture, int width, int heig
 }
 } // namespace GfxDeviceDetail
 
+namespace GfxDeviceDetail
+{
+// Allocates and fills the record; the caller asks its backend for the native surface.
+RenderSurfaceBase* NewSurface(GfxDevice& device, bool isColor, TextureID texture, int width, int height, int samples, int volumeDepth,
+    int format, uint32_t flags)
+{
+    RenderSurfaceBase* surface = device.AllocRenderSurface(isColor);
+    if (surface != nullptr)
+        FillNewSurface(*surface, texture, width, height, samples, volumeDepth, format, flags);
+    return surface;
+}
+} // namespace GfxDeviceDetail
+
 RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int volumeDepth,
     int format, int backendArgument, uint32_t flags)
 {
-    RenderSurfaceBase* surface = AllocRenderSurface(true);
-    if (surface == nullptr)
-        return nullptr;
-    GfxDeviceDetail::FillNewSurface(*surface, texture, width, height, samples, volumeDepth, format, flags);
-    if (!CreateColorRenderSurfacePlatform(surface, backendArgument))
+    RenderSurfaceBase* surface = GfxDeviceDetail::NewSurface(*this, true, texture, width, height, samples, volumeDepth, format, flags);
+    if (surface != nullptr && !CreateColorRenderSurfacePlatform(surface, backendArgument))
         surface->flags |= kSurfaceCreateFailed;
     return surface;
 }
@@ -383,11 +393,8 @@ RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int wi
 RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int volumeDepth,
     int format, int backendArgument, uint32_t flags)
 {
-    RenderSurfaceBase* surface = AllocRenderSurface(false);
-    if (surface == nullptr)
-        return nullptr;
-    GfxDeviceDetail::FillNewSurface(*surface, texture, width, height, samples, volumeDepth, format, flags);
-    if (!CreateDepthRenderSurfacePlatform(surface, backendArgument))
+    RenderSurfaceBase* surface = GfxDeviceDetail::NewSurface(*this, false, texture, width, height, samples, volumeDepth, format, flags);
+    if (surface != nullptr && !CreateDepthRenderSurfacePlatform(surface, backendArgument))
         surface->flags |= kSurfaceCreateFailed;
     return surface;
 }

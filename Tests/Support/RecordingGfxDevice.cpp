@@ -564,9 +564,9 @@ size_t RecordingGfxDevice::GetRenderSurfaceStructSize(bool) const
     return sizeof(RecordingRenderSurface);
 }
 
-bool RecordingGfxDevice::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int backendArgument)
+bool RecordingGfxDevice::RecordSurfaceCreation(int slot, RenderSurfaceBase* surface, int backendArgument)
 {
-    RecordedGfxCall* call = Record(kGfxSlotCreateColorRenderSurfacePlatform);
+    RecordedGfxCall* call = Record(slot);
     if (call == nullptr)
         return false;
     call->pointers = {surface};
@@ -575,15 +575,14 @@ bool RecordingGfxDevice::CreateColorRenderSurfacePlatform(RenderSurfaceBase* sur
     return !m_FailSurfaceCreation;
 }
 
+bool RecordingGfxDevice::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int backendArgument)
+{
+    return RecordSurfaceCreation(kGfxSlotCreateColorRenderSurfacePlatform, surface, backendArgument);
+}
+
 bool RecordingGfxDevice::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int backendArgument)
 {
-    RecordedGfxCall* call = Record(kGfxSlotCreateDepthRenderSurfacePlatform);
-    if (call == nullptr)
-        return false;
-    call->pointers = {surface};
-    call->ints = {backendArgument};
-    static_cast<RecordingRenderSurface*>(surface)->serial = m_NextSurfaceSerial++;
-    return !m_FailSurfaceCreation;
+    return RecordSurfaceCreation(kGfxSlotCreateDepthRenderSurfacePlatform, surface, backendArgument);
 }
 
 void RecordingGfxDevice::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)

@@ -217,6 +217,7 @@ private:
     // Records the call; null (with an error, nothing recorded) off the owner thread.
     RecordedGfxCall* Record(int slot);
     RecordingGfxBuffer* FindBuffer(GfxBuffer* buffer) const;
+    bool RecordSurfaceCreation(int slot, RenderSurfaceBase* surface, int backendArgument);
 
     std::vector<RecordedGfxCall> m_Calls;
     std::vector<std::unique_ptr<RecordingGfxBuffer>> m_Buffers;
