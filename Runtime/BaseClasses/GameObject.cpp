@@ -858,7 +858,10 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.SetVersion(5);
     // Cloning copies game objects without their component lists.
     if ((transfer.GetFlags() & kTransferCloneSkipComponents) == 0)
+    {
         TransferComponents(transfer);
+        transfer.Align();
+    }
     if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
     {
         return; // only the component references
@@ -868,6 +871,7 @@ void GameObject::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_Layer, "m_Layer");
         core::string name(GetName(), kMemTempAlloc);
         transfer.Transfer(name, "m_Name");
+        transfer.Align();
         transfer.Transfer(m_Tag, "m_Tag");
         bool active = m_IsActive != 0;
         transfer.Transfer(active, "m_IsActive");

@@ -58,7 +58,7 @@ void NamedObject::Transfer(TransferFunction& transfer)
     else
     {
         core::string name(GetName(), kMemTempAlloc);
-        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(name, "m_Name", kMetaInternalField);
         // A name read from data is shared under "String", not under the object's label.
         if (TransferFunction::IsReading() && std::strcmp(name.c_str(), GetName()) != 0)
             InternedString::Create(m_Name, name.c_str(), kMemString);

@@ -193,6 +193,7 @@ void TagManager::Transfer(TransferFunction& transfer)
         Reset();
         std::vector<core::string> tags;
         transfer.Transfer(tags, "tags");
+        transfer.Align();
         bool tagsPresent = true;
         if constexpr (kChecked)
             tagsPresent = transfer.DidReadLastProperty();
@@ -223,12 +224,14 @@ void TagManager::Transfer(TransferFunction& transfer)
         {
             std::vector<core::string> layers(m_LayerNames, m_LayerNames + kLayerCount);
             transfer.Transfer(layers, "layers");
+            transfer.Align();
             const size_t end = layers.size() < static_cast<size_t>(kLayerCount) ? layers.size() : kLayerCount;
             for (size_t i = kFirstUserLayer; i < end; ++i)
                 RegisterLayer(static_cast<int>(i), layers[i]);
         }
 
         transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+        transfer.Align();
         EnsureDefaultSortingLayer();
         m_DefaultSortingLayerIndex = FindSortingLayerIndex(0);
     }
@@ -246,9 +249,12 @@ void TagManager::Transfer(TransferFunction& transfer)
             tags.push_back(entry.second);
         }
         transfer.Transfer(tags, "tags");
+        transfer.Align();
         std::vector<core::string> layers(m_LayerNames, m_LayerNames + kLayerCount);
         transfer.Transfer(layers, "layers");
+        transfer.Align();
         transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+        transfer.Align();
     }
 }
 

@@ -186,6 +186,8 @@ public:
     /// The file index being read or written (-1 none); set by the loading and writing code.
     void SetCurrentWriteFile(int fileIndex) { m_CurrentWriteFile = fileIndex; }
     int GetCurrentReadFile() const { return m_CurrentReadFile; }
+    /// Whether references resolved by the current read produce placeholders.
+    bool IsResolvingPlaceholders() const { return m_ResolvePlaceholders; }
     InstanceIDTable& GetInstanceIDTable() { return m_InstanceIDs; }
     size_t GetFileSlotCount() const { return m_Slots.size(); }
     const FileSlot& GetFileSlot(int fileIndex) const { return m_Slots[static_cast<size_t>(fileIndex)]; }
@@ -241,6 +243,8 @@ private:
     };
     struct ManagerLock;
     struct PendingLock;
+    /// Turns placeholder resolution on or off for a scope and puts the previous setting back.
+    struct PlaceholderResolutionScope;
 
     void ReleaseSlot(size_t index, bool freeDestroyedList);
     void ReadRequests(std::vector<LoadRequest>& requests, LoadProgress* progress, bool persistent);
@@ -258,6 +262,9 @@ private:
     HashMap<int32_t, PendingEntry, IntegerKeyHasher> m_Pending;
     int m_CurrentReadFile = -1;
     int m_CurrentWriteFile = -1;
+    /// While set (the reads of the threaded loads), a reference resolved during a read also
+    /// produces its object as a placeholder, read before the batch ends. Guarded by the manager
+    /// mutex.
     bool m_ResolvePlaceholders = false;
     std::atomic<bool> m_Abort{false};
 };

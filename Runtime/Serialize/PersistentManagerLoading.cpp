@@ -19,6 +19,17 @@ struct PersistentManager::PendingLock
     PersistentManager& m_Manager;
 };
 
+struct PersistentManager::PlaceholderResolutionScope
+{
+    PlaceholderResolutionScope(PersistentManager& manager, bool resolve) : m_Manager(manager), m_Previous(manager.m_ResolvePlaceholders)
+    {
+        m_Manager.m_ResolvePlaceholders = resolve;
+    }
+    ~PlaceholderResolutionScope() { m_Manager.m_ResolvePlaceholders = m_Previous; }
+    PersistentManager& m_Manager;
+    bool m_Previous;
+};
+
 namespace
 {
 // The live object of an id, without loading it.
@@ -174,7 +185,12 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, in
         LocalSerializedObjectIdentifier local;
         local.localSerializedFileIndex = script.localFileIndex;
         local.localIdentifierInFile = script.localIdentifierInFile;
-        const int32_t scriptID = LocalSerializedObjectIdentifierToInstanceID(local);
+        int32_t scriptID = 0;
+        {
+            // The script is only looked for here; the behaviour's own read names it again.
+            PlaceholderResolutionScope noPlaceholders(*this, false);
+            scriptID = LocalSerializedObjectIdentifierToInstanceID(local);
+        }
         m_CurrentReadFile = previous;
         Object* scriptObject = FindPendingObject(scriptID);
         if (scriptObject == nullptr)
@@ -272,6 +288,8 @@ void PersistentManager::ReadPlaceholders()
         }
         std::sort(requests.begin(), requests.end());
         size_t read = 0;
+        // Reading a placeholder may name further objects: they become placeholders too.
+        PlaceholderResolutionScope resolve(*this, true);
         for (const LoadRequest& request : requests)
         {
             if (m_Abort.load(std::memory_order_relaxed))
@@ -368,7 +386,11 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* ids, size_t count, Lo
     }
     if (sort)
         std::stable_sort(requests.begin(), requests.end());
-    ReadRequests(requests, progress, true);
+    {
+        // Objects read later in the batch are referenced through placeholders.
+        PlaceholderResolutionScope resolve(*this, true);
+        ReadRequests(requests, progress, true);
+    }
     ReadPlaceholders();
 }
 
@@ -425,7 +447,10 @@ bool PersistentManager::LoadFileCompletelyThreaded(const core::string& path, int
     requests.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         requests.push_back({SerializedObjectIdentifier{fileIndex, pathIDs[i]}, ids[i]});
-    ReadRequests(requests, progress, !preallocate);
+    {
+        PlaceholderResolutionScope resolve(*this, true);
+        ReadRequests(requests, progress, !preallocate);
+    }
     ReadPlaceholders();
     if (preallocate)
         m_InstanceIDs.ClearPreallocatedRange();

@@ -199,7 +199,8 @@ struct SerializedFileMetadataParser
         }
         const char* typeName = cursor.ReadString();
         const char* fieldName = cursor.ReadString();
-        int32_t byteSize = 0, index = 0, isArray = 0, nodeVersion = 0, metaFlags = 0, childCount = 0;
+        // Fields the version does not store keep a new node's values.
+        int32_t byteSize = 0, index = -1, isArray = 0, nodeVersion = 0, metaFlags = 0, childCount = 0;
         cursor.Read(byteSize);
         if (version == 2)
             cursor.Skip(4);
@@ -242,7 +243,12 @@ struct SerializedFileMetadataParser
         if (IsFlatTreeVersion(version))
             return ReadFlatTree(cursor, tree);
         // A new tree already holds its root node.
-        return ReadLegacyNode(cursor, tree, 0, version, 0);
+        if (!ReadLegacyNode(cursor, tree, 0, version, 0))
+            return false;
+        // The legacy form names 32-bit integers as sized types; the current layouts use "int"
+        // and "unsigned int", which the converting reader matches by name.
+        tree.ApplyLegacyTypeNames();
+        return true;
     }
 
     // Minimal stored size of an object entry, for the count check.
@@ -332,7 +338,9 @@ struct SerializedFileMetadataParser
                 cursor.Read(entry.scriptTypeIndex);
             if (v >= 13)
             {
-                if (classID == SerializedFile::kScriptedBehaviourClassID || classID == -1)
+                // Versions 16 and later keep negative class ids as stored: only the scripted
+                // behaviour class carries a script identifier there.
+                if (classID == SerializedFile::kScriptedBehaviourClassID || (v < 16 && classID < 0))
                 {
                     for (uint32_t& word : entry.scriptID)
                         cursor.Read(word);

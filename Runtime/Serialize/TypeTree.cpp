@@ -172,15 +172,16 @@ void TypeTree::SetByteOffset(const TypeTreeCursor& node, uint32_t value)
 
 void TypeTree::ApplyLegacyTypeNames()
 {
-    const uint32_t sint32 = GetOrAddString("SInt32");
-    const uint32_t uint32 = GetOrAddString("UInt32");
-    const uint32_t intName = GetOrAddString("int");
-    const uint32_t unsignedName = GetOrAddString("unsigned int");
+    // By text, so that the names are found whether or not they were entered as common strings;
+    // the replacements are always the common ones.
+    const uint32_t intName = static_cast<uint32_t>(CommonString::k_int - CommonStringBuffer) | kCommonStringOffsetBit;
+    const uint32_t unsignedName = static_cast<uint32_t>(CommonString::k_unsigned_int - CommonStringBuffer) | kCommonStringOffsetBit;
     for (TypeTreeNode& node : m_Nodes)
     {
-        if (node.m_TypeStrOffset == sint32)
+        const char* type = GetString(node.m_TypeStrOffset);
+        if (std::strcmp(type, CommonString::k_SInt32) == 0)
             node.m_TypeStrOffset = intName;
-        else if (node.m_TypeStrOffset == uint32)
+        else if (std::strcmp(type, CommonString::k_UInt32) == 0)
             node.m_TypeStrOffset = unsignedName;
     }
 }

@@ -125,7 +125,8 @@ public:
     dynamic_array<char>& StringBuffer() { return m_StringBuffer; }
     const dynamic_array<char>& StringBuffer() const { return m_StringBuffer; }
 
-    /// Replaces the common legacy names "SInt32" and "UInt32" by "int" and "unsigned int".
+    /// Renames the type names "SInt32" and "UInt32" of the legacy stored form to the common
+    /// "int" and "unsigned int"; other names are kept.
     void ApplyLegacyTypeNames();
 
 private:

@@ -35,10 +35,21 @@ public:
     uint32_t GetSupportedMessages() override { return supported; }
     void SupportedMessagesDidChange(uint32_t mask) override { g_Events.push_back(Tag() + ".Supported" + std::to_string(mask)); }
     void WillDestroyComponent() override { g_Events.push_back(Tag() + ".WillDestroy"); }
+    void TransferRead(BinaryReadTransfer& transfer) override
+    {
+        ++reads;
+        Component::TransferRead(transfer);
+    }
+    void TransferCheckedRead(TypeTreeCheckedReadTransfer& transfer) override
+    {
+        ++reads;
+        Component::TransferCheckedRead(transfer);
+    }
     std::string Tag() const { return name.empty() ? "c" : name; }
 
     std::string name;
     uint32_t supported = 0;
+    int reads = 0; // reads from stored data
     void (*onDeactivate)(RecordingComponent&) = nullptr;
     static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(RecordingComponent, label)(label); }
 };

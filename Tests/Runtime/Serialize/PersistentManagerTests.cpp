@@ -263,6 +263,37 @@ TEST_F(PersistentManagerTest, PlaceholdersAreReadBeforeTheBatchEnds)
     EXPECT_EQ(placeholder, GetInstanceIDMap()->Find(s_Other));
 }
 
+TEST_F(PersistentManagerTest, ThreadedLoadsReadReferencedObjectsInTheSameBatch)
+{
+    SerializedFileBuilder a = Materials({1, 2}, {"b.assets"});
+    SetReferences(a, 0, 0, 2, 1, 5);
+    Write("a.assets", a.Build());
+    Write("b.assets", Materials({5}).Build());
+    const int32_t first = IDOf("a.assets", 1);
+    const int32_t same = IDOf("a.assets", 2);
+    const int32_t other = IDOf("b.assets", 5);
+
+    // A single object read on demand leaves what it names to be loaded when dereferenced.
+    ASSERT_NE(nullptr, m_Manager->LoadObjectFromDisk(first));
+    EXPECT_EQ(nullptr, m_Manager->FindPendingObject(same));
+    EXPECT_EQ(nullptr, m_Manager->FindPendingObject(other));
+    m_Manager->IntegrateAllPending();
+    m_Manager->MakeObjectUnpersistent(first, 0);
+
+    // A threaded batch reads them before it ends, and puts the setting back.
+    const int32_t again = IDOf("a.assets", 1);
+    m_Manager->LoadObjectsThreaded(&again, 1, nullptr, true);
+    EXPECT_FALSE(m_Manager->IsResolvingPlaceholders());
+    Object* referenced = m_Manager->FindCompletedObject(same);
+    Object* external = m_Manager->FindCompletedObject(other);
+    ASSERT_NE(nullptr, referenced);
+    ASSERT_NE(nullptr, external);
+    EXPECT_EQ(-2, AsThing(referenced)->m_B);
+    EXPECT_EQ(-5, AsThing(external)->m_B);
+    EXPECT_EQ(same, AsThing(m_Manager->FindCompletedObject(again))->m_Strong.instanceID);
+    m_Manager->IntegrateAllPending();
+}
+
 TEST_F(PersistentManagerTest, AnUnreadablePlaceholderIsDroppedAndTheLoopEnds)
 {
     Write("a.assets", Materials({1, 2}).Build());

@@ -51,6 +51,8 @@ public:
     uint32_t version = 17;
     bool bigEndian = false;
     bool legacyTrees = false; // force the recursive tree form (else by version)
+    // The recursive form names 32-bit integers "SInt32" and "UInt32", as its writers did.
+    bool legacyIntegerNames = true;
     bool hasTypeTrees = true;
     std::string engineVersion = "3105.2.08p4";
     int32_t targetPlatform = 9;
@@ -154,7 +156,12 @@ private:
     void PutLegacyNode(std::vector<uint8_t>& out, const TypeTree& tree, size_t position) const
     {
         const TypeTreeNode& node = tree.NodeAt(position);
-        PutString(out, tree.GetString(node.m_TypeStrOffset));
+        std::string type = tree.GetString(node.m_TypeStrOffset);
+        if (legacyIntegerNames && type == "int")
+            type = "SInt32";
+        else if (legacyIntegerNames && type == "unsigned int")
+            type = "UInt32";
+        PutString(out, type);
         PutString(out, tree.GetString(node.m_NameStrOffset));
         Put<int32_t>(out, node.m_ByteSize);
         if (version == 2)
