@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Classes/AbsentEngine.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Platform/Foundation/NSAssertionHandler.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSRunLoop.h"
@@ -219,6 +220,7 @@ void OndrelAppController::ApplicationWillTerminate(UIApplication*)
         engine.CleanupEngine();
     }
     engine.StopMotionSensors();
+    Sensors::StopMotionSensors();
 }
 
 void OndrelAppController::ApplicationDidReceiveLocalNotification(UIApplication*, UILocalNotification* notification)
@@ -348,5 +350,7 @@ void InstallShellInterface()
     shell.GetMetalBundle = &GetMetalBundle;
     shell.QuitApplication = &QuitApplication;
     shell.DestroyAppDisplayLink = &DestroyAppDisplayLink;
+    shell.GetOndrelView = &GetOndrelView;
+    Sensors::InstallSensorEntries(shell);
     SetShellInterface(shell);
 }

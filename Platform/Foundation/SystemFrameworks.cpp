@@ -1,6 +1,7 @@
 // The system frameworks this machine stands in for, found by path as the platform's loader
 // finds them. Frameworks without a stand-in (AdSupport, AVKit, ...) are absent.
 #include "Platform/Foundation/NSBundle.h"
+#include "Platform/GameController/GCController.h"
 #include "Platform/Metal/MTLDevice.h"
 
 namespace
@@ -12,14 +13,23 @@ const SystemFrameworkSymbol g_MetalSymbols[] = {
     {nullptr, nullptr},
 };
 
+GCControllerClass g_GCControllerClass = {&GCController::Controllers};
+
+const SystemFrameworkSymbol g_GameControllerSymbols[] = {
+    {"GCController", &g_GCControllerClass},
+    {nullptr, nullptr},
+};
+
 struct SystemFramework
 {
     const char* path;
     const SystemFrameworkSymbol* symbols;
+    bool (*present)(); // null: on every device
 };
 
 const SystemFramework g_SystemFrameworks[] = {
-    {kMetalFrameworkPath, g_MetalSymbols},
+    {kMetalFrameworkPath, g_MetalSymbols, nullptr},
+    {kGameControllerFrameworkPath, g_GameControllerSymbols, &IsGameControllerFrameworkPresent},
 };
 } // namespace
 
@@ -27,6 +37,6 @@ const SystemFrameworkSymbol* FindSystemFramework(const std::string& path)
 {
     for (const SystemFramework& framework : g_SystemFrameworks)
         if (path == framework.path)
-            return framework.symbols;
+            return framework.present == nullptr || framework.present() ? framework.symbols : nullptr;
     return nullptr;
 }

@@ -156,14 +156,21 @@ void ParseDeviceProfile(const std::string& text, const char* fileName, DevicePro
                 continue;
             }
         }
-        else if (key == "metal")
+        else if (key == "metal" || key == "force-touch" || key == "accelerometer" || key == "gyroscope" || key == "device-motion" ||
+                 key == "game-controller")
         {
             if (value != "0" && value != "1")
             {
-                report("\"metal\" is 0 or 1");
+                report("\"" + key + "\" is 0 or 1");
                 continue;
             }
-            profile.metal = value == "1";
+            bool& flag = key == "metal"           ? profile.metal
+                         : key == "force-touch"   ? profile.forceTouch
+                         : key == "accelerometer" ? profile.accelerometer
+                         : key == "gyroscope"     ? profile.gyroscope
+                         : key == "device-motion" ? profile.deviceMotion
+                                                  : profile.gameController;
+            flag = value == "1";
         }
         else
             report("unknown key \"" + key + "\"");

@@ -17,6 +17,9 @@
 //   processors = <the system's>         processor count
 //   reachability = <from interfaces>    none, cellular or wifi
 //   metal = 0                           1 makes the Metal stand-in offer a device
+//   force-touch = 0                     1: the screen senses the force of a touch
+//   accelerometer = 1, gyroscope = 1, device-motion = 1   the motion sensors there are (0: none)
+//   game-controller = 0                 1: the game-controller framework is present
 #pragma once
 
 #include <string>
@@ -39,6 +42,11 @@ struct DeviceProfile
     int processorCount = 0;  // 0: the system's
     int reachability = -1;   // -1: from the network interfaces; else 0 none, 1 cellular, 2 wifi
     bool metal = false;
+    bool forceTouch = false;
+    bool accelerometer = true;
+    bool gyroscope = true;
+    bool deviceMotion = true;
+    bool gameController = false;
 
     /// The defaults, with the model and name taken from the running system.
     static DeviceProfile Defaults();

@@ -13,6 +13,7 @@ struct EventScriptVerbEntry
     int minArgs;
     int maxArgs;
     EventScriptHandler handler;
+    EventScriptValidator validator;
 };
 
 std::map<std::string, EventScriptVerbEntry>& EventScriptVerbTable()
@@ -49,9 +50,9 @@ bool SplitEventScriptWords(const std::string& line, std::vector<std::string>& wo
 }
 } // namespace
 
-void RegisterEventScriptVerb(const std::string& verb, int minArgs, int maxArgs, EventScriptHandler handler)
+void RegisterEventScriptVerb(const std::string& verb, int minArgs, int maxArgs, EventScriptHandler handler, EventScriptValidator validator)
 {
-    EventScriptVerbTable()[verb] = EventScriptVerbEntry{minArgs, maxArgs, std::move(handler)};
+    EventScriptVerbTable()[verb] = EventScriptVerbEntry{minArgs, maxArgs, std::move(handler), std::move(validator)};
 }
 
 void UnregisterEventScriptVerb(const std::string& verb)
@@ -133,6 +134,12 @@ void ParseEventScript(const std::string& text, const char* fileName, std::vector
                    " arguments, not " + std::to_string(count));
             continue;
         }
+        std::string reason;
+        if (it->second.validator && !it->second.validator(event.args, reason))
+        {
+            report(reason);
+            continue;
+        }
         events.push_back(std::move(event));
     }
 }
@@ -146,5 +153,27 @@ bool LoadEventScript(const char* path, std::vector<ScriptEvent>& events, std::ve
         return false;
     }
     ParseEventScript(text, path, events, errors);
+    return true;
+}
+
+bool ParseScriptNumber(const std::string& text, double& value)
+{
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+bool ParseScriptNumbers(const std::vector<std::string>& args, size_t count, double* values, std::string& reason)
+{
+    if (args.size() < count)
+    {
+        reason = "needs " + std::to_string(count) + " numbers";
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (!ParseScriptNumber(args[i], values[i]))
+        {
+            reason = "\"" + args[i] + "\" is not a finite number";
+            return false;
+        }
     return true;
 }

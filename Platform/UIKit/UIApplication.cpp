@@ -7,9 +7,12 @@
 #include <map>
 
 #include "Platform/Foundation/NSLog.h"
+#include "Platform/CoreMotion/CMMotionManager.h"
 #include "Platform/Foundation/NSRunLoop.h"
+#include "Platform/GameController/GCController.h"
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/UIKit/DeviceProfile.h"
+#include "Platform/UIKit/TouchSources.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/X11Window.h"
@@ -20,6 +23,7 @@ namespace
 {
 UIApplication* g_SharedApplication = nullptr;
 uint64_t g_TotalFrameCount = 0;
+bool g_IdleTimerDisabled = false;
 UIApplicationLaunchConfiguration g_NextLaunchConfiguration;
 
 std::map<std::string, UIApplicationDelegateFactory>& DelegateClassRegistry()
@@ -79,6 +83,9 @@ void UIApplication::RegisterScriptVerbs()
         if (UIApplication* application = UIApplication::SharedApplication())
             application->SendOpenURL(ScriptArgument(args, 0), ScriptArgument(args, 1), ScriptArgument(args, 2));
     });
+    TouchSources::RegisterScriptVerbs();
+    CMMotionFeed::RegisterScriptVerbs();
+    GCController::RegisterScriptVerbs();
     RegisterEventScriptVerb("local-notification", 0, 1, [](const std::vector<std::string>& args) {
         if (UIApplication* application = UIApplication::SharedApplication())
             application->SendLocalNotification(args.empty() ? std::string() : args[0]);
@@ -152,6 +159,11 @@ void UIApplication::NoteWindowCreated(UIWindow*)
         m_Window.reset();
         return;
     }
+    m_Window->SetPointerHandler([](X11Window::PointerEvent event, int x, int y) {
+        static const TouchSources::PointerEvent kTouchEvents[] = {TouchSources::PointerEvent::kPressed, TouchSources::PointerEvent::kMoved,
+            TouchSources::PointerEvent::kReleased, TouchSources::PointerEvent::kGrabLost};
+        TouchSources::DeliverWindowPointer(kTouchEvents[static_cast<int>(event)], x, y);
+    });
     NSRunLoop::Main().AddInputSource(X11Window::ConnectionFd(), [this] {
         if (m_Window && m_Window->ProcessEvents())
             Terminate();
@@ -174,6 +186,16 @@ void UIApplication::DeliverFrameEvents()
         Terminate();
 }
 
+bool UIApplication::IsIdleTimerDisabled()
+{
+    return g_IdleTimerDisabled;
+}
+
+void UIApplication::SetIdleTimerDisabled(bool disabled)
+{
+    g_IdleTimerDisabled = disabled;
+}
+
 uint64_t UIApplication::TotalFrameCount()
 {
     return g_TotalFrameCount;
@@ -183,6 +205,7 @@ void UIApplication::AfterTick()
 {
     ++m_FrameCount;
     ++g_TotalFrameCount;
+    TouchSources::AfterTick();
     DeliverFrameEvents();
 }
 
@@ -257,6 +280,9 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
         signal(SIGINT, SIG_IGN);
         signal(SIGTERM, SIG_IGN);
         sigprocmask(SIG_SETMASK, &previous, nullptr);
+        TouchSources::Reset();
+        CMMotionFeed::Reset();
+        GCController::ResetAll();
         application->m_Window.reset();
         X11Window::CloseSharedDisplay();
         application->m_Delegate.Reset();

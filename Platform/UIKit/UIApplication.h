@@ -85,6 +85,11 @@ public:
         if (m_IgnoringInteraction > 0)
             --m_IgnoringInteraction;
     }
+    /// The system idle timer, which dims and locks an untouched device: a setting of the process,
+    /// so it also answers without a running application. Enabled at process start.
+    static bool IsIdleTimerDisabled();
+    static void SetIdleTimerDisabled(bool disabled);
+
     /// Display-link ticks so far.
     uint64_t FrameCount() const { return m_FrameCount; }
     /// Display-link ticks of every run of this process (also after UIApplicationMain returned).
@@ -106,7 +111,8 @@ public:
 
     /// Registers the script verbs of the application events: resign, active, background,
     /// foreground, memory-warning, terminate, open-url URL [SOURCE|-] [ANNOTATION|-] and
-    /// local-notification [BODY]. Idempotent.
+    /// local-notification [BODY], and the touch (TouchSources.h), motion (CMMotionManager.h) and
+    /// controller (GCController.h) verbs. Idempotent.
     static void RegisterScriptVerbs();
 
     /// Called by every new window; the first one gets the X11 window when the run asks for one.

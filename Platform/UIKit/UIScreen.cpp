@@ -27,7 +27,16 @@ bool UITraitCollection::RespondsToSelector(const char* name) const
 {
     if (std::strcmp(name, "displayGamut") == 0)
         return ProfileSystemIsAtLeast("10.0");
+    if (std::strcmp(name, "forceTouchCapability") == 0)
+        return ProfileSystemIsAtLeast("9.0");
     return false;
+}
+
+int UITraitCollection::ForceTouchCapability() const
+{
+    if (!RespondsToSelector("forceTouchCapability"))
+        return 0;
+    return GetDeviceProfile().forceTouch ? 2 : 1;
 }
 
 int UITraitCollection::DisplayGamut() const

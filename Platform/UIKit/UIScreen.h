@@ -23,6 +23,9 @@ public:
     bool RespondsToSelector(const char* name) const override;
     /// Present on systems 10.0 and newer.
     int DisplayGamut() const;
+    /// Present on systems 9.0 and newer: 2 (available) when the profile's screen senses force,
+    /// else 1; 0 (unknown) on older systems.
+    int ForceTouchCapability() const;
 };
 
 class UIScreen : public NSObject

@@ -8,6 +8,8 @@
 
 namespace
 {
+UIWindow* g_KeyWindow = nullptr;
+
 UIEdgeInsets BuiltInSafeAreaInsets(const UIView*)
 {
     return UIEdgeInsetsZero;
@@ -83,10 +85,82 @@ UIEdgeInsets UIView::SafeAreaInsets() const
     return UIEdgeInsetsZero;
 }
 
+UIView* UIView::HitTest(CGPoint point)
+{
+    const CGSize size = m_Frame.size;
+    if (m_Hidden || !(point.x >= 0.0 && point.y >= 0.0 && point.x < size.width && point.y < size.height))
+        return nullptr;
+    for (auto it = m_Subviews.rbegin(); it != m_Subviews.rend(); ++it)
+    {
+        const CGRect frame = (*it)->m_Frame;
+        if (UIView* hit = (*it)->HitTest(CGPoint{point.x - frame.origin.x, point.y - frame.origin.y}))
+            return hit;
+    }
+    return this;
+}
+
+CGPoint UIView::ConvertPointToWindow(CGPoint point) const
+{
+    // A window's own frame places it on the screen, not inside itself.
+    for (const UIView* view = this; view->m_Superview != nullptr; view = view->m_Superview)
+    {
+        point.x += view->m_Frame.origin.x;
+        point.y += view->m_Frame.origin.y;
+    }
+    return point;
+}
+
+CGPoint UIView::ConvertPointFromWindow(CGPoint point) const
+{
+    const CGPoint origin = ConvertPointToWindow(CGPoint());
+    return CGPoint{point.x - origin.x, point.y - origin.y};
+}
+
+void UIView::TouchesBegan(const std::vector<UITouch*>& touches, UIEvent* event)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesBegan(touches, event);
+}
+
+void UIView::TouchesMoved(const std::vector<UITouch*>& touches, UIEvent* event)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesMoved(touches, event);
+}
+
+void UIView::TouchesEnded(const std::vector<UITouch*>& touches, UIEvent* event)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesEnded(touches, event);
+}
+
+void UIView::TouchesCancelled(const std::vector<UITouch*>& touches, UIEvent* event)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesCancelled(touches, event);
+}
+
 UIWindow::UIWindow(CGRect frame) : UIView(frame)
 {
     if (UIApplication* application = UIApplication::SharedApplication())
         application->NoteWindowCreated(this);
+}
+
+UIWindow::~UIWindow()
+{
+    if (g_KeyWindow == this)
+        g_KeyWindow = nullptr;
+}
+
+void UIWindow::MakeKeyAndVisible()
+{
+    m_Visible = true;
+    g_KeyWindow = this;
+}
+
+UIWindow* UIWindow::KeyWindow()
+{
+    return g_KeyWindow;
 }
 
 void UIWindow::SetRootViewController(UIViewController* controller)

@@ -1,5 +1,6 @@
 // Views, windows, view controllers and gesture recognizers of the UIKit stand-in: the view tree
-// with frames in points, a window with its root view controller, and `safeAreaInsets` (11.0),
+// with frames in points, hit testing and the four touch callbacks (passed up the tree unless a
+// view handles them), a window with its root view controller, and `safeAreaInsets` (11.0),
 // which exists only on systems that have it unless an implementation was installed.
 // Main thread only.
 #pragma once
@@ -11,6 +12,8 @@
 #include "Platform/Foundation/RuntimeMethods.h"
 #include "Platform/UIKit/UIGeometry.h"
 
+class UIEvent;
+class UITouch;
 class UIWindow;
 
 class UIGestureRecognizer : public NSObject
@@ -42,6 +45,25 @@ public:
     /// The window at the root of this view's tree, or null.
     UIWindow* Window() const;
 
+    bool IsHidden() const { return m_Hidden; }
+    void SetHidden(bool hidden) { m_Hidden = hidden; }
+    bool IsMultipleTouchEnabled() const { return m_MultipleTouchEnabled; }
+    void SetMultipleTouchEnabled(bool enabled) { m_MultipleTouchEnabled = enabled; }
+
+    /// The frontmost visible view under `point` (in this view's coordinates): a subview's hit,
+    /// else this view; null when this view is hidden or the point lies outside its bounds.
+    UIView* HitTest(CGPoint point);
+    /// A point of this view in its window's coordinates (the root's, without a window), and back.
+    CGPoint ConvertPointToWindow(CGPoint point) const;
+    CGPoint ConvertPointFromWindow(CGPoint point) const;
+
+    /// Touch callbacks with the changed touches and their event; by default each goes to the
+    /// superview, as the responder chain passes what a view does not handle.
+    virtual void TouchesBegan(const std::vector<UITouch*>& touches, UIEvent* event);
+    virtual void TouchesMoved(const std::vector<UITouch*>& touches, UIEvent* event);
+    virtual void TouchesEnded(const std::vector<UITouch*>& touches, UIEvent* event);
+    virtual void TouchesCancelled(const std::vector<UITouch*>& touches, UIEvent* event);
+
     const std::vector<NSRef<UIGestureRecognizer>>& GestureRecognizers() const { return m_GestureRecognizers; }
     void AddGestureRecognizer(UIGestureRecognizer* recognizer);
 
@@ -55,6 +77,8 @@ protected:
 
 private:
     CGRect m_Frame;
+    bool m_Hidden = false;
+    bool m_MultipleTouchEnabled = false;
     UIView* m_Superview = nullptr; // not retained: the superview owns its subviews
     std::vector<NSRef<UIView>> m_Subviews;
     std::vector<NSRef<UIGestureRecognizer>> m_GestureRecognizers;
@@ -82,10 +106,14 @@ public:
 
     UIViewController* RootViewController() const { return m_RootViewController.Get(); }
     void SetRootViewController(UIViewController* controller);
-    void MakeKeyAndVisible() { m_Visible = true; }
-    bool IsKeyWindow() const { return m_Visible; }
+    /// Shows the window and makes it the one that touches go to.
+    void MakeKeyAndVisible();
+    bool IsKeyWindow() const { return KeyWindow() == this; }
+    /// The window touches go to, or null (not retained: a window leaving clears it).
+    static UIWindow* KeyWindow();
 
 protected:
+    ~UIWindow() override;
     UIWindow* AsWindow() override { return this; }
 
 private:

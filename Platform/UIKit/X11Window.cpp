@@ -77,7 +77,7 @@ bool X11Window::Open(int width, int height, const char* title, std::string& erro
     Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     m_DeleteAtom = deleteAtom;
     XSetWMProtocols(display, m_Window, &deleteAtom, 1);
-    XSelectInput(display, m_Window, StructureNotifyMask | ExposureMask);
+    XSelectInput(display, m_Window, StructureNotifyMask | ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | LeaveWindowMask);
     XMapWindow(display, m_Window);
     XFlush(display);
     m_CloseRequested = false;
@@ -108,6 +108,17 @@ bool X11Window::ProcessEvents()
         {
             m_CloseRequested = true;
             m_Window = 0;
+        }
+        else if (m_PointerHandler)
+        {
+            if (event.type == ButtonPress && event.xbutton.button == Button1)
+                m_PointerHandler(PointerEvent::kButtonPressed, event.xbutton.x, event.xbutton.y);
+            else if (event.type == ButtonRelease && event.xbutton.button == Button1)
+                m_PointerHandler(PointerEvent::kButtonReleased, event.xbutton.x, event.xbutton.y);
+            else if (event.type == MotionNotify && (event.xmotion.state & Button1Mask) != 0)
+                m_PointerHandler(PointerEvent::kMoved, event.xmotion.x, event.xmotion.y);
+            else if (event.type == LeaveNotify && event.xcrossing.mode == NotifyGrab)
+                m_PointerHandler(PointerEvent::kGrabLost, event.xcrossing.x, event.xcrossing.y);
         }
     }
     return m_CloseRequested;

@@ -1,8 +1,10 @@
 // An X11 window that stands in for the device screen when a display is available: the process's
-// one X connection, a window of the screen's pixel size, and the window manager's close request.
+// one X connection, a window of the screen's pixel size, the window manager's close request and
+// the pointer's first button (press, motion while pressed, release, a grab taken by another client).
 // Xlib stays inside the .cpp; callers see plain handles. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class X11Window
@@ -25,6 +27,10 @@ public:
     bool IsOpen() const { return m_Window != 0; }
     /// The connection's descriptor, readable when events arrive; -1 without a connection.
     static int ConnectionFd();
+    enum class PointerEvent { kButtonPressed, kMoved, kButtonReleased, kGrabLost };
+    /// Called from ProcessEvents with the place in window pixels.
+    using PointerHandler = std::function<void(PointerEvent event, int x, int y)>;
+    void SetPointerHandler(PointerHandler handler) { m_PointerHandler = std::move(handler); }
     /// Handles every queued event; true once the window was asked to close or was destroyed.
     bool ProcessEvents();
     unsigned long NativeWindow() const { return m_Window; }
@@ -37,4 +43,5 @@ private:
     int m_Width = 0;
     int m_Height = 0;
     bool m_CloseRequested = false;
+    PointerHandler m_PointerHandler;
 };

@@ -83,4 +83,44 @@ void DestroyAppDisplayLink()
 {
     ONDREL_SHELL_CALL(DestroyAppDisplayLink, "frames are not stopped", return);
 }
+
+UIView* GetOndrelView()
+{
+    ONDREL_SHELL_CALL(GetOndrelView, "touches are measured in their own views", return nullptr);
+}
+
+int GetContentOrientation()
+{
+    ONDREL_SHELL_CALL(GetContentOrientation, "content is laid out in portrait", return 1);
+}
+
+void RefreshAutorotationOrientations()
+{
+    ONDREL_SHELL_CALL(RefreshAutorotationOrientations, "the allowed orientations are not refreshed", return);
+}
+
+void StartMotionSensors()
+{
+    ONDREL_SHELL_CALL(StartMotionSensors, "there are no motion sensors", return);
+}
+
+void StopGyroUpdates()
+{
+    ONDREL_SHELL_CALL(StopGyroUpdates, "there are no motion sensors", return);
+}
+
+bool IsGyroAvailable()
+{
+    ONDREL_SHELL_CALL(IsGyroAvailable, "there is no gyroscope", return false);
+}
+
+void UpdateMotionSensors()
+{
+    ONDREL_SHELL_CALL(UpdateMotionSensors, "motion readings stay zero", return);
+}
+
+void UpdateGameControllers()
+{
+    ONDREL_SHELL_CALL(UpdateGameControllers, "no game controller is read", return);
+}
 } // namespace Shell

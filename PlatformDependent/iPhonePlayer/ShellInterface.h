@@ -7,6 +7,7 @@
 class EAGLContext;
 class MTLDevice;
 class NSBundle;
+class UIView;
 
 struct ShellInterface
 {
@@ -25,6 +26,21 @@ struct ShellInterface
     void (*QuitApplication)() = nullptr;
     /// The engine stops producing frames; the application stays alive.
     void (*DestroyAppDisplayLink)() = nullptr;
+    /// The engine's root view (its bounds measure redirected touches), or null.
+    UIView* (*GetOndrelView)() = nullptr;
+    /// The orientation (1 to 4) the root view lays its content out in.
+    int (*GetContentOrientation)() = nullptr;
+    /// The screen manager changed the orientations enabled for autorotation.
+    void (*RefreshAutorotationOrientations)() = nullptr;
+    /// The shell's motion sensors: start (gyroscope and device motion; the accelerometer once),
+    /// stop the gyroscope and device motion, whether there is a gyroscope, and the per-frame copy
+    /// of the readings into the engine.
+    void (*StartMotionSensors)() = nullptr;
+    void (*StopGyroUpdates)() = nullptr;
+    bool (*IsGyroAvailable)() = nullptr;
+    void (*UpdateMotionSensors)() = nullptr;
+    /// The per-frame poll of the game controllers.
+    void (*UpdateGameControllers)() = nullptr;
 };
 
 /// Replaces the whole table (the shell's main, at start-up; tests).
@@ -42,4 +58,12 @@ MTLDevice* GetMetalDevice();                     // default: null
 NSBundle* GetMetalBundle();                      // default: null
 void QuitApplication();                          // default: exit(0)
 void DestroyAppDisplayLink();                    // default: nothing
+UIView* GetOndrelView();                         // default: null
+int GetContentOrientation();                     // default: 1 (portrait)
+void RefreshAutorotationOrientations();          // default: nothing
+void StartMotionSensors();                       // default: nothing
+void StopGyroUpdates();                          // default: nothing
+bool IsGyroAvailable();                          // default: false
+void UpdateMotionSensors();                      // default: nothing
+void UpdateGameControllers();                    // default: nothing
 }

@@ -1,13 +1,13 @@
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include <algorithm>
-#include <atomic>
 #include <type_traits>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/Cursor.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/FieldTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
@@ -19,8 +19,6 @@ const bool kPlayerSettingsAttached = AttachClassImplementation(ClassType::Player
     ClassImplementation{&PlayerSettings::Produce, static_cast<int32_t>(sizeof(PlayerSettings)), &PlayerSettings::InitializeClass,
         &PlayerSettings::PostInitializeClass, &PlayerSettings::CleanupClass});
 
-std::atomic<DefaultCursorFunction> g_DefaultCursorFunction{nullptr};
-
 int QueryPlayerSettingsColorSpace()
 {
     const PlayerSettings* settings = GetPlayerSettingsIfExists();
@@ -29,8 +27,7 @@ int QueryPlayerSettingsColorSpace()
 
 void ApplyDefaultCursor(const PlayerSettings& settings)
 {
-    if (DefaultCursorFunction function = g_DefaultCursorFunction.load(std::memory_order_acquire))
-        function(settings.m_DefaultCursor.Dereference(), settings.m_CursorHotspot);
+    Cursor::SetDefaultCursor(settings.m_DefaultCursor.Dereference(), settings.m_CursorHotspot.x, settings.m_CursorHotspot.y);
 }
 
 template<class T>
@@ -530,11 +527,6 @@ PlayerSettings* GetPlayerSettings()
 PlayerSettings* GetPlayerSettingsIfExists()
 {
     return GetGameManagerIfExistsAs<PlayerSettings>(kPlayerSettingsIndex, ClassType::PlayerSettings);
-}
-
-DefaultCursorFunction SetDefaultCursorFunction(DefaultCursorFunction function)
-{
-    return g_DefaultCursorFunction.exchange(function, std::memory_order_acq_rel);
 }
 
 ScriptingObjectPtr PlayerSettingsBindings::Application_Get_AbsoluteURL()

@@ -309,11 +309,6 @@ private:
 PlayerSettings* GetPlayerSettings();
 PlayerSettings* GetPlayerSettingsIfExists();
 
-// Where the default cursor goes until the input layer provides it: (texture or null, hotspot).
-using DefaultCursorFunction = void (*)(Object* texture, const Vector2f& hotspot);
-// Returns the previous function; null drops the cursor.
-DefaultCursorFunction SetDefaultCursorFunction(DefaultCursorFunction function);
-
 // The native of "OndrelEngine.Application::get_absoluteURL": the player settings' absolute URL
 // (empty) as a managed string.
 namespace PlayerSettingsBindings

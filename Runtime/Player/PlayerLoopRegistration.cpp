@@ -7,7 +7,10 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SortingGroupRegistry.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IParticleSystem.h"
 #include "Runtime/Interfaces/ITimeUpdateGate.h"
@@ -51,6 +54,67 @@ void InvokeStaticMethod(ScriptingMethodPtr method)
 
 void EmptyPhase()
 {
+}
+
+// The text-field flag as the frame found it after the loop, for the reset at the frame's end.
+bool g_TextFieldInputAtFrameStart = false;
+
+void ScreenManagerUpdatePhase()
+{
+    if (IsBatchMode())
+        return;
+    ScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+        return;
+    screen->ApplyRequestedResolution();
+    bool inside = false;
+    if (InputManager* input = GetInputManagerIfExists())
+    {
+        const Vector2f& mouse = input->GetMousePosition();
+        inside = mouse.x >= 0.0f && mouse.y >= 0.0f && mouse.x < static_cast<float>(screen->GetWidth()) &&
+                 mouse.y < static_cast<float>(screen->GetHeight());
+    }
+    screen->SetCursorInsideWindow(inside);
+}
+
+void InputProcessingPhase()
+{
+    if (!IsWorldPlayingThisFrame())
+        return;
+    if (InputManager* input = GetInputManagerIfExists())
+        input->UpdateAxes();
+}
+
+void InputPreviousFramePhase()
+{
+    InputManager* input = GetInputManagerIfExists();
+    g_TextFieldInputAtFrameStart = input != nullptr && input->GetTextFieldInput();
+}
+
+void ScreenManagerEndPhase()
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->EndFrame();
+}
+
+void InputClearPhase()
+{
+    if (InputManager* input = GetInputManagerIfExists())
+        input->ClearFrameState();
+}
+
+void InputFlushPhase()
+{
+    if (GUIEventManager* queue = GetGUIEventManager())
+        queue->Clear();
+}
+
+// A text field that took the keyboard during this frame starts from a clean input state.
+void InputResetPhase()
+{
+    InputManager* input = GetInputManagerIfExists();
+    if (input != nullptr && input->GetTextFieldInput() && !g_TextFieldInputAtFrameStart)
+        input->ResetInputState();
 }
 
 void TimeUpdatePhase()
@@ -238,24 +302,26 @@ struct PlayerLoopRow
     PlayerLoopPhaseFunction function;
 };
 
-// The player's rows, in slot order. Rows owned by the input manager (13, 25, 54, 104, 105, 107,
-// 109), the scene loader (20), the engine's entry points (31) and the plug-in messages (90) are
-// added here by those subsystems; the renderer scene's, render textures', procedural materials'
+// The player's rows, in slot order. Rows owned by the scene loader (20), the engine's entry
+// points (31) and the plug-in messages (90) are added here by those subsystems; the renderer scene's, render textures', procedural materials'
 // and shaders' rows (21, 85, 86, 98, 102, 108) stay empty until they exist.
 const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopTimeUpdateSlot, &TimeUpdatePhase},
     {kPlayerLoopAsyncUploadSlot, &AsyncUploadPhase},
     {kPlayerLoopEarlyEmptySlot, &EmptyPhase},
     {kPlayerLoopMainThreadJobsSlot, &MainThreadJobsPhase},
+    {kPlayerLoopScreenManagerUpdateSlot, &ScreenManagerUpdatePhase},
     {kPlayerLoopBeforeInputEmptySlot, &EmptyPhase},
     {kPlayerLoopPendingPresentSlot, &PendingPresentPhase},
     {kPlayerLoopEarlyFrameStatisticsSlot, &EarlyFrameStatisticsPhase},
     {kPlayerLoopRenderTextureAgeingSlot, &RenderTextureAgeingPhase},
+    {kPlayerLoopInputProcessingSlot, &InputProcessingPhase},
     {kPlayerLoopStartupDelayedCallsSlot, &StartupDelayedCallsPhase},
     {kPlayerLoopFixedEmptySlot, &EmptyPhase},
     {kPlayerLoopFixedBehaviourUpdateSlot, &FixedBehaviourUpdatePhase},
     {kPlayerLoopFixedDelayedCallsSlot, &FixedDelayedCallsPhase},
     {kPlayerLoopSynchronizationContextSlot, &SynchronizationContextPhase},
+    {kPlayerLoopInputPreviousFrameSlot, &InputPreviousFramePhase},
     {kPlayerLoopMouseEventsSlot, &MouseEventsPhase},
     {kPlayerLoopBehaviourUpdateSlot, &BehaviourUpdatePhase},
     {kPlayerLoopDelayedCallsSlot, &DelayedCallsPhase},
@@ -271,7 +337,11 @@ const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopEndOfFrameDelayedCallsSlot, &EndOfFrameDelayedCallsPhase},
     {kPlayerLoopPresentSlot, &PresentFrameChecked},
     {kPlayerLoopAfterPresentSlot, &AfterPresentPhase},
+    {kPlayerLoopScreenManagerEndSlot, &ScreenManagerEndPhase},
+    {kPlayerLoopInputClearSlot, &InputClearPhase},
     {kPlayerLoopEndOfFrameCallbacksSlot, &RunEndOfFrameCallbacks},
+    {kPlayerLoopInputFlushSlot, &InputFlushPhase},
+    {kPlayerLoopInputResetSlot, &InputResetPhase},
     {kPlayerLoopAllocatorMaintenanceSlot, &AllocatorMaintenancePhase},
     {kPlayerLoopLateFrameStatisticsSlot, &LateFrameStatisticsPhase},
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/Cursor.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
@@ -13,18 +14,6 @@
 
 namespace
 {
-struct CursorCall
-{
-    Object* texture;
-    Vector2f hotspot;
-};
-std::vector<CursorCall> g_CursorCalls;
-
-void RecordCursor(Object* texture, const Vector2f& hotspot)
-{
-    g_CursorCalls.push_back({texture, hotspot});
-}
-
 class PlayerSettingsTest : public SettingsTest
 {
 protected:
@@ -32,8 +21,7 @@ protected:
     {
         SettingsTest::SetUp();
         PlayerSettings::InitializeClass();
-        g_CursorCalls.clear();
-        m_PreviousCursor = SetDefaultCursorFunction(&RecordCursor);
+        Cursor::ReleaseCursorRecord();
         for (int i = 0; i < 6; ++i)
             m_SavedLevels[i] = GetStackTraceLogType(static_cast<LogType>(i));
     }
@@ -41,13 +29,12 @@ protected:
     {
         for (int i = 0; i < 6; ++i)
             SetStackTraceLogType(static_cast<LogType>(i), m_SavedLevels[i]);
-        SetDefaultCursorFunction(m_PreviousCursor);
+        Cursor::ReleaseCursorRecord();
         PlayerSettings::CleanupClass();
         SettingsTest::TearDown();
     }
     PlayerSettings* MakeSettings() { return Make<PlayerSettings>(ClassType::PlayerSettings); }
 
-    DefaultCursorFunction m_PreviousCursor = nullptr;
     int m_SavedLevels[6] = {};
 };
 
@@ -490,31 +477,34 @@ TEST_F(PlayerSettingsTest, AccessorsAfterLoadAndTheColourSpaceQuery)
     {
         for (bool withDevice : {false, true})
         {
-            g_CursorCalls.clear();
+            Cursor::ReleaseCursorRecord();
             GfxDevice* previous = SetGfxDevice(withDevice ? &device : nullptr);
             SetStackTraceLogTypeForAll(1);
             settings->AfterLoad(mode);
             SetGfxDevice(previous);
-            EXPECT_EQ(g_CursorCalls.size(), (withDevice && (mode == 1 || mode == 2)) ? 1u : 0u) << mode;
+            EXPECT_EQ(Cursor::GetCursorRecord() != nullptr, withDevice && (mode == 1 || mode == 2)) << mode;
             for (int i = 0; i < 6; ++i)
                 EXPECT_EQ(GetStackTraceLogType(static_cast<LogType>(i)), i % 3);
         }
     }
-    g_CursorCalls.clear();
+    Cursor::ReleaseCursorRecord();
     GfxDevice* previous = SetGfxDevice(&device);
     settings->AfterLoad(2);
     SetGfxDevice(previous);
-    ASSERT_EQ(g_CursorCalls.size(), 1u);
-    EXPECT_EQ(g_CursorCalls[0].texture, cursor);
-    EXPECT_EQ(g_CursorCalls[0].hotspot.x, 3.0f);
+    const CursorRecord* record = Cursor::GetCursorRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->defaultCursor.textureInstanceID, cursor->GetInstanceID());
+    EXPECT_EQ(record->defaultCursor.hotspotX, 3.0f);
+    EXPECT_EQ(record->currentCursor.hotspotY, 4.0f);
 
     // The class's post-initialisation sets the cursor when the manager exists.
-    g_CursorCalls.clear();
+    Cursor::ReleaseCursorRecord();
     PlayerSettings::PostInitializeClass();
-    EXPECT_EQ(g_CursorCalls.size(), 1u);
+    EXPECT_NE(Cursor::GetCursorRecord(), nullptr);
+    Cursor::ReleaseCursorRecord();
     ClearGameManagerTable();
     PlayerSettings::PostInitializeClass();
-    EXPECT_EQ(g_CursorCalls.size(), 1u);
+    EXPECT_EQ(Cursor::GetCursorRecord(), nullptr);
 }
 
 TEST_F(PlayerSettingsTest, CutShortImagesKeepTheirDefaults)

@@ -1,0 +1,40 @@
+// The immediate-mode GUI's input event record: what happened (type), where the pointer is in
+// screen pixels with the origin at the top left, its movement, the button, pressure, click
+// count, the display it belongs to and an owned command text (copied whole with the event).
+// A plain value; one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/String.h"
+#include "Runtime/Math/Vector2.h"
+
+struct GUIInputEvent
+{
+    enum Type : int32_t
+    {
+        kMouseDown = 0,
+        kMouseUp = 1,
+        kMouseMove = 2,
+        kMouseDrag = 3,
+        kIgnore = 11, // a fresh event
+    };
+
+    int32_t m_Type = kIgnore;
+    Vector2f m_MousePosition = {0.0f, 0.0f};
+    Vector2f m_Delta = {0.0f, 0.0f};
+    int32_t m_Button = 0;
+    int32_t m_Modifiers = 0;
+    float m_Pressure = 0.0f;
+    int32_t m_ClickCount = 0;
+    uint16_t m_Character = 0;
+    uint16_t m_KeyCode = 0;
+    int32_t m_DisplayIndex = 0;
+    core::string m_CommandName;
+    uint64_t m_Extra = 0;
+
+    GUIInputEvent() = default;
+    /// A fresh event of the display: type 11, everything else zero, no command text.
+    explicit GUIInputEvent(int displayIndex) { Init(displayIndex); }
+    void Init(int displayIndex);
+};
