@@ -6,10 +6,9 @@
 
 #include <vector>
 
-#include "Runtime/Allocator/BaseAllocator.h"
+#include "Benchmarks/Support/AllocationCounters.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 
@@ -28,29 +27,6 @@ uint64_t g_Calls = 0;
 __attribute__((noinline)) void TrivialPhase()
 {
     ++g_Calls;
-}
-
-// What the memory manager's allocators hold: live allocations and their peak size.
-struct AllocationCounters
-{
-    int64_t live = 0;
-    uint64_t peakBytes = 0;
-    bool operator==(const AllocationCounters& other) const { return live == other.live && peakBytes == other.peakBytes; }
-};
-AllocationCounters ReadAllocationCounters()
-{
-    MemoryManager& memory = GetMemoryManager();
-    AllocationCounters counters;
-    auto add = [&](const BaseAllocator* allocator) {
-        if (allocator == nullptr)
-            return;
-        counters.live += allocator->GetNumberOfAllocations();
-        counters.peakBytes += allocator->GetPeakAllocatedMemorySize();
-    };
-    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-        add(memory.GetAllocatorAt(i));
-    add(memory.GetFallbackAllocator());
-    return counters;
 }
 
 // A time manager in slot 7 whose clock the benchmark moves on by three fixed steps per frame.
