@@ -105,9 +105,13 @@ void ShellTrace(const std::string& line)
 }
 } // namespace
 
+NSRef<UIView> (*g_TestOndrelViewFactory)() = nullptr;
+
 NSRef<UIView> RecordingController::CreateOndrelView()
 {
     ShellTrace("CreateOndrelView");
+    if (g_TestOndrelViewFactory != nullptr)
+        return g_TestOndrelViewFactory();
     return OndrelAppController::CreateOndrelView();
 }
 
@@ -209,6 +213,8 @@ bool RunShellTestChildIfAsked(int argc, char** argv, int& status)
             engine.preferences.push_back(api);
     }
     RegisterChildVerbs();
+    if (std::getenv("ONDREL_TEST_TOUCH_TRACE") != nullptr)
+        InstallTouchTraceChild(engine);
     // Children draw nothing: contexts without a driver keep them quick. The backend lives as
     // long as the contexts the shell keeps until the process ends.
     static FakeEAGLBackend* fakeContexts = new FakeEAGLBackend();

@@ -29,7 +29,12 @@ public:
     bool IsPlayerPaused() override { return paused; }
     void WillPause() override { Record("WillPause"); }
     void WillResume() override { Record("WillResume"); }
-    void UpdateInputForFrame() override { Record("UpdateInputForFrame"); }
+    void UpdateInputForFrame() override
+    {
+        Record("UpdateInputForFrame");
+        if (onUpdateInputForFrame)
+            onUpdateInputForFrame();
+    }
     void DeliverDeferredUIRequests() override {}
     int GetRenderingAPIPreferences(int maximum, int* out) override;
     void CleanupEngine() override { Record("CleanupEngine"); }
@@ -51,6 +56,7 @@ public:
     bool quitOnNextFrame = false;
     bool stopOnNextFrame = false;
     std::function<void()> onPlayerLoopStep;
+    std::function<void()> onUpdateInputForFrame;
 };
 
 /// The controller the child registers as "OndrelAppController".
@@ -71,6 +77,14 @@ public:
 
 /// The engine double of this process.
 RecordingEngine& TestEngine();
+
+/// A child run with ONDREL_TEST_TOUCH_TRACE: the root view hands its touches to the engine's
+/// touch input, and each input update writes the frame's touches, the emulated mouse button 0
+/// and the GUI events as "touch: PHASE X Y", "mouse 0 held" and "gui: TYPE" lines
+/// (TouchEndToEndTests.cpp).
+void InstallTouchTraceChild(RecordingEngine& engine);
+/// The root view a touch-trace child makes; null otherwise.
+extern NSRef<UIView> (*g_TestOndrelViewFactory)();
 
 /// GL ES contexts without a driver: each creation answers a new handle unless its API is refused.
 class FakeEAGLBackend : public EAGLBackend

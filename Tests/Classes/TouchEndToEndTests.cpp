@@ -1,7 +1,15 @@
-// A scripted drag through the whole way in: the run loop on a virtual clock delivers the
-// script's touches to the view under them, the view hands them to the engine's touch input, and
-// each frame publishes the touches, drives the emulated mouse and queues the GUI events.
+// A drag through the whole way in: the run loop delivers the touches (from the event script on a
+// virtual clock, or from the X11 window's pointer on a virtual X server) to the view under them,
+// the view hands them to the engine's touch input, and each frame publishes the touches, drives
+// the emulated mouse and queues the GUI events.
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +28,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/SimulateMouseWithTouches.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 
 namespace
@@ -32,6 +41,24 @@ struct DragFrame
     std::vector<GUIInputEvent> events;
 };
 std::vector<DragFrame> g_DragFrames;
+
+// One frame of the engine's input: the touch update, then what it published, the emulated
+// button 0 and the GUI events it queued; the end of the frame clears the edges.
+DragFrame RecordDragFrame()
+{
+    UpdateTouchesForFrame();
+    InputManager* input = GetInputManager();
+    DragFrame frame;
+    Touch touch{};
+    for (int i = 0; GetTouch(i, touch); ++i)
+        frame.touches.push_back(touch);
+    frame.mouseHeld = input->GetMouseButton(0);
+    GUIInputEvent event;
+    while (GetGUIEventManager()->PopFront(event))
+        frame.events.push_back(event);
+    input->ClearFrameState();
+    return frame;
+}
 
 // The engine's root view: its touch callbacks go to the touch input.
 class DragTestView : public UIView
@@ -54,20 +81,7 @@ public:
         m_View = MakeNSRef<DragTestView>(bounds);
         m_Window->AddSubview(m_View.Get());
         m_Window->MakeKeyAndVisible();
-        m_Link = CADisplayLink::DisplayLinkWithTarget([](CADisplayLink*) {
-            UpdateTouchesForFrame();
-            InputManager* input = GetInputManager();
-            DragFrame frame;
-            Touch touch{};
-            for (int i = 0; GetTouch(i, touch); ++i)
-                frame.touches.push_back(touch);
-            frame.mouseHeld = input->GetMouseButton(0);
-            GUIInputEvent event;
-            while (GetGUIEventManager()->PopFront(event))
-                frame.events.push_back(event);
-            g_DragFrames.push_back(frame);
-            input->ClearFrameState();
-        });
+        m_Link = CADisplayLink::DisplayLinkWithTarget([](CADisplayLink*) { g_DragFrames.push_back(RecordDragFrame()); });
         m_Link->AddToRunLoop(NSRunLoop::Main(), NSDefaultRunLoopMode);
         return true;
     }
@@ -154,4 +168,143 @@ TEST(TouchEndToEnd, AScriptedDragReachesTheEngineAsTouchesMouseAndGUIEvents)
     ClearGameManagerTable();
     DeleteObjectInternal(input);
     GetGUIEventManager()->Clear();
+}
+
+// ---- the window run: a child shell on a virtual X server, driven with xdotool -------------------
+
+void InstallTouchTraceChild(RecordingEngine& engine)
+{
+    // The process's engine side for the run: classes, the GUI queue, an input and a screen manager.
+    static RegisteredClassesScope* classes = new RegisteredClassesScope();
+    (void)classes;
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    InputManager* input = RegisteredClassesScope::Produce<InputManager>(ClassType::InputManager);
+    input->Reset();
+    SetGameManager(kInputManagerIndex, input);
+    static ScreenManagerIPhone* screen = new ScreenManagerIPhone();
+    SetScreenManager(screen);
+    ResetInput();
+    g_TestOndrelViewFactory = [] {
+        const CGRect bounds = UIScreen::MainScreen()->Bounds();
+        const double scale = UIScreen::MainScreen()->Scale();
+        SetRenderingSize(static_cast<int>(bounds.size.width * scale), static_cast<int>(bounds.size.height * scale));
+        return NSRef<UIView>(MakeNSRef<DragTestView>(bounds));
+    };
+    engine.onUpdateInputForFrame = [] {
+        const DragFrame frame = RecordDragFrame();
+        for (const Touch& touch : frame.touches)
+            std::printf("touch: %d %g %g\n", touch.phase, touch.position.x, touch.position.y);
+        if (frame.mouseHeld)
+            std::printf("mouse 0 held\n");
+        for (const GUIInputEvent& event : frame.events)
+            std::printf("gui: %d\n", event.m_Type);
+    };
+}
+
+namespace
+{
+// An Xvfb server on a display number it picks itself (none when Xvfb is missing).
+class TouchTestXServer
+{
+public:
+    TouchTestXServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1600x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        size_t used = 0;
+        for (ssize_t n; used < sizeof(buffer) - 1 && (n = read(fds[0], buffer + used, sizeof(buffer) - 1 - used)) > 0;)
+        {
+            used += static_cast<size_t>(n);
+            if (std::memchr(buffer, '\n', used) != nullptr)
+                break;
+        }
+        close(fds[0]);
+        if (used > 0 && buffer[0] >= '0' && buffer[0] <= '9')
+            m_Display = ":" + std::to_string(std::atoi(buffer));
+    }
+    ~TouchTestXServer()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return m_Display; }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Display;
+};
+
+// Runs xdotool on the display; false when it failed.
+bool RunXdotool(const std::string& display, const std::string& arguments)
+{
+    const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+} // namespace
+
+TEST(TouchEndToEnd, AWindowDragReachesTheEngineUnderAVirtualXServer)
+{
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    TouchTestXServer server;
+    if (server.Display().empty())
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    // Press after the first input update, move on the third, release on the sixth, end on the
+    // twentieth (or, should the pointer never arrive, after 600 frames).
+    ShellRunOptions options;
+    options.arguments = {"--window", "--frames", "600"};
+    options.profile = "screen-width = 640\nscreen-height = 960\nscale = 2\n";
+    options.environment = {"DISPLAY=" + server.Display(), "ONDREL_TEST_TOUCH_TRACE=1"};
+    int updates = 0;
+    size_t scanned = 0;
+    bool driven = true;
+    options.watch = [&](int pid, const std::string& output) {
+        for (size_t at; (at = output.find("engine: UpdateInputForFrame", scanned)) != std::string::npos;)
+        {
+            scanned = at + 1;
+            ++updates;
+            const char* step = updates == 1 ? "search --name brelloq mousemove --window %1 100 200 mousedown 1"
+                             : updates == 3 ? "search --name brelloq mousemove --window %1 160 320"
+                             : updates == 6 ? "search --name brelloq mouseup 1"
+                                            : nullptr;
+            if (step != nullptr)
+                driven = RunXdotool(server.Display(), step) && driven;
+            if (updates == 20)
+                kill(pid, SIGTERM);
+        }
+    };
+    const ShellRun run = RunShellChild(options);
+    ASSERT_TRUE(driven) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+
+    // In window pixels (100, 200): points (50, 100), so screen pixels (100, 960 - 200).
+    int began = run.Find("touch: 0 100 760");
+    EXPECT_NE(began, -1) << run.output;
+    const int moved = run.Find("touch: 1 160 640", began);
+    EXPECT_NE(moved, -1) << run.output;
+    EXPECT_NE(run.Find("touch: 3 160 640", moved), -1) << run.output;
+    EXPECT_NE(run.Find("mouse 0 held", began), -1) << run.output;
+    const int down = run.Find("gui: 0", began);
+    EXPECT_NE(down, -1) << run.output;
+    const int drag = run.Find("gui: 3", down);
+    EXPECT_NE(drag, -1) << run.output;
+    const int up = run.Find("gui: 1", drag);
+    EXPECT_NE(up, -1) << run.output;
+    EXPECT_EQ(run.Find("gui: 1", up + 1), up + 1) << "the pointer leaves right after the release";
 }
