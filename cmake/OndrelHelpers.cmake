@@ -46,11 +46,11 @@ function(ondrel_all_libraries out)
   set(libs)
   # The engine registers its classes, modules and start-up steps from static initialisers in the
   # files that define them; nothing else references most of those files, so a plain archive link
-  # would drop them. Every program links the whole engine library instead.
-  foreach(lib OndrelRuntime OndrelNewDelete OndrelManagedRuntime OndrelPlatform)
+  # would drop them. Every program links the whole engine library (and the modules) instead.
+  foreach(lib OndrelModules OndrelRuntime OndrelNewDelete OndrelManagedRuntime OndrelPlatform)
     if(TARGET ${lib})
-      if(lib STREQUAL "OndrelRuntime")
-        list(APPEND libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,OndrelRuntime>")
+      if(lib STREQUAL "OndrelRuntime" OR lib STREQUAL "OndrelModules")
+        list(APPEND libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
       else()
         list(APPEND libs ${lib})
       endif()

@@ -1,0 +1,116 @@
+// The independent reference for the 2D rigid-body engine's tests and benchmarks: a third-party
+// library of the same family, reached only through the plain records below so that no
+// translation unit sees both its classes and the engine's (they share names). Test code only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace box2d_oracle
+{
+struct Vec
+{
+    float x, y;
+};
+
+struct Pose
+{
+    float x, y, angle;
+};
+
+/// type 0: circle (center, radius); 1: edge without ghosts (v[0], v[1], radius);
+/// 2: polygon (v, n, centroid, count, radius) copied vertex for vertex.
+struct ShapeDesc
+{
+    int type = 0;
+    float radius = 0.0f;
+    Vec center{0.0f, 0.0f};
+    Vec v[8] = {};
+    Vec n[8] = {};
+    Vec centroid{0.0f, 0.0f};
+    int count = 0;
+};
+
+struct ManifoldResult
+{
+    int type = 0;
+    int pointCount = 0;
+    Vec localNormal{0.0f, 0.0f};
+    Vec localPoint{0.0f, 0.0f};
+    Vec localPoints[2] = {};
+    uint32_t keys[2] = {0, 0};
+    Vec worldNormal{0.0f, 0.0f};
+    float separations[2] = {0.0f, 0.0f};
+};
+
+/// The manifold of a against b by the library's routine for the pair (circle-circle,
+/// polygon-circle, polygon-polygon, edge-circle, edge-polygon).
+ManifoldResult Collide(const ShapeDesc& a, const Pose& pa, const ShapeDesc& b, const Pose& pb);
+
+struct DistanceResult
+{
+    Vec pointA, pointB;
+    float distance;
+};
+DistanceResult Distance(const ShapeDesc& a, const Pose& pa, const ShapeDesc& b, const Pose& pb, bool useRadii);
+
+struct SweepDesc
+{
+    Vec localCenter, c0, c;
+    float a0, a, alpha0;
+};
+struct ToiResult
+{
+    int state;
+    float t;
+};
+ToiResult TimeOfImpact(const ShapeDesc& a, const SweepDesc& sa, const ShapeDesc& b, const SweepDesc& sb, float tMax);
+
+struct Box
+{
+    float lx, ly, ux, uy;
+};
+
+/// The library's dynamic tree with one proxy per box; user data is the box's index.
+class Tree
+{
+public:
+    explicit Tree(const std::vector<Box>& boxes);
+    ~Tree();
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
+    /// Indices of the boxes whose fat boxes overlap box.
+    void Query(const Box& box, std::vector<int>* indices) const;
+    /// The number of such boxes (the benchmark's work).
+    int CountQuery(const Box& box) const;
+    /// Indices of every leaf the ray cast reports when the callback never clips.
+    void RayCast(Vec p1, Vec p2, float maxFraction, std::vector<int>* indices) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+/// Polygon pairs converted once, for the benchmarks' baselines.
+class PolygonPairs
+{
+public:
+    PolygonPairs(const std::vector<ShapeDesc>& a, const std::vector<Pose>& pa, const std::vector<ShapeDesc>& b,
+        const std::vector<Pose>& pb);
+    ~PolygonPairs();
+    PolygonPairs(const PolygonPairs&) = delete;
+    PolygonPairs& operator=(const PolygonPairs&) = delete;
+
+    /// The library's polygon collision of every pair; returns the total point count.
+    int CollideAll() const;
+    /// The library's distance of every pair with each pair's cache kept across calls; returns
+    /// the summed distance.
+    float DistanceAll();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+} // namespace box2d_oracle
