@@ -95,6 +95,18 @@ TEST(ScriptingMethodCall, ThirteenthArgumentIsRefused)
     EXPECT_EQ(list.GetCount(), 12);
     EXPECT_EQ(*reinterpret_cast<int32_t*>(list.GetPointers()[11]), 11);
     EXPECT_NE(console.console.find("A managed call takes at most 12 arguments; the argument was not added."), std::string::npos);
+
+    // A method with more parameters than the list can pass is never called.
+    ScriptingWorld world;
+    const int before = BridgeFixture::Calls::s_Invocations;
+    ScriptingMethodCall call(CallsMethod("Thirteen"));
+    ASSERT_NE(call.GetMethod(), nullptr);
+    for (int i = 0; i < ScriptingArgumentList::kMaxArguments; ++i)
+        call.AddInt(i);
+    EXPECT_EQ(call.InvokeInt(), 0);
+    EXPECT_EQ(BridgeFixture::Calls::s_Invocations, before);
+    EXPECT_NE(console.console.find("The managed method Thirteen takes more than 12 arguments and cannot be called from native code."),
+        std::string::npos);
 }
 
 TEST(ScriptingMethodCall, InvokeOutcomes)

@@ -140,6 +140,7 @@ MR_DESCRIBE(Calls, c)
     MR_STATIC_METHOD(c, ReturnTrue, mr::Public);
     MR_STATIC_METHOD(c, ReturnSeven, mr::Public);
     MR_STATIC_METHOD(c, Sum, mr::Public);
+    MR_STATIC_METHOD(c, Thirteen, mr::Public);
     MR_STATIC_METHOD(c, Throw, mr::Public);
     MR_STATIC_METHOD(c, ThrowBool, mr::Public);
     MR_STATIC_METHOD(c, ThrowInt, mr::Public);

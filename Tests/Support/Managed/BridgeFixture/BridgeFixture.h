@@ -68,6 +68,13 @@ public:
     static bool ReturnTrue() { ++s_Invocations; return true; }
     static int32_t ReturnSeven() { ++s_Invocations; return 7; }
     static int32_t Sum(int32_t a, int32_t b) { ++s_Invocations; return a + b; }
+    // More parameters than a native call can pass: native code must refuse to call it.
+    static int32_t Thirteen(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+        int32_t, int32_t)
+    {
+        ++s_Invocations;
+        return 13;
+    }
     static void Throw();
     static bool ThrowBool();
     static int32_t ThrowInt();
