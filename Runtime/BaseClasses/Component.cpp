@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace
@@ -103,6 +104,12 @@ void Component::SendMessageAny(const MessageIdentifier& message, MessageData& da
 bool Component::IsActiveOwner() const
 {
     return m_GameObject != nullptr && m_GameObject->IsActive();
+}
+
+void Component::MarkGameObjectReachable(GarbageCollectorThreadState& state)
+{
+    if (m_GameObject != nullptr)
+        MarkInstanceIDAsRoot(m_GameObject->GetInstanceID(), state);
 }
 
 template <class TransferFunction>

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 
 class GameObject;
+class GarbageCollectorThreadState;
 
 class Component : public EditorExtension
 {
@@ -46,6 +47,8 @@ public:
     // Forwards to the owner's SendMessageAny; nothing while not attached.
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
     bool IsActiveOwner() const;
+    // The unused-asset collection's walker: marks the game object as reachable.
+    void MarkGameObjectReachable(GarbageCollectorThreadState& state);
 
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
 

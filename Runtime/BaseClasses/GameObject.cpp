@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -745,6 +746,15 @@ void GameObject::WillDestroyGameObject()
     {
         if (Component* component = m_Component[i].component)
             component->WillDestroyComponent();
+    }
+}
+
+void GameObject::MarkComponentsReachable(GarbageCollectorThreadState& state)
+{
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (pair.component != nullptr)
+            MarkInstanceIDAsRoot(pair.component->GetInstanceID(), state);
     }
 }
 

@@ -14,6 +14,7 @@
 
 class Component;
 class GameObject;
+class GarbageCollectorThreadState;
 class Transform;
 
 // One entry of a game object's component list. typeIndex lets queries test the class without
@@ -183,6 +184,8 @@ public:
     uint64_t GetCullSceneMask() const;
     void WillDestroyGameObject();
     void CopyStateFrom(const GameObject& source);
+    // The unused-asset collection's walker: marks every component as reachable.
+    void MarkComponentsReachable(GarbageCollectorThreadState& state);
 
     // Messages.
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);

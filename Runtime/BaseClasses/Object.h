@@ -71,6 +71,7 @@ public:
     // Packed word layout.
     static constexpr uint32_t kMemLabelBits = 12;
     static constexpr uint32_t kMemLabelMask = (1u << kMemLabelBits) - 1;
+    static constexpr uint32_t kDestructionNotAllowedBit = 1u << kMemLabelBits;
     static constexpr uint32_t kHideFlagsShift = 13;
     static constexpr uint32_t kHideFlagsMask = 0x7Fu << kHideFlagsShift;
     static constexpr uint32_t kPersistentBit = 1u << 20;
@@ -113,6 +114,12 @@ public:
     uint32_t GetHideFlags() const { return (m_Bits & kHideFlagsMask) >> kHideFlagsShift; }
     bool IsPersistent() const { return (m_Bits & kPersistentBit) != 0; }
     void SetIsPersistent(bool persistent);
+    // Cleared while the engine may not destroy the object (DestroyObjectHighLevel refuses then).
+    bool IsDestructionAllowed() const { return (m_Bits & kDestructionNotAllowedBit) == 0; }
+    void SetDestructionAllowed(bool allowed)
+    {
+        m_Bits = allowed ? (m_Bits & ~kDestructionNotAllowedBit) : (m_Bits | kDestructionNotAllowedBit);
+    }
     // Runtime type index of the class, 2047 until the object has an identity.
     uint32_t GetCachedTypeIndex() const { return (m_Bits & kTypeIndexMask) >> kTypeIndexShift; }
     uint32_t GetPackedWord() const { return m_Bits; }

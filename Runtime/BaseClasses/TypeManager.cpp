@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@ namespace
 TypeAttributeLookup* g_AttributeLookups = nullptr;
 TypeManager* g_TypeManager = nullptr;
 RuntimeTypeTable g_RuntimeTypeTable;
+std::atomic<uint64_t> g_NumberingStamps{0};
 
 bool EqualsIgnoringAsciiCase(const char* a, const char* b)
 {
@@ -99,6 +101,8 @@ TypeManager::TypeManager(RuntimeTypeTable& table, MemLabelId label)
     , m_NameMap(kMemHashMap)
     , m_PersistentIDMap(kMemHashMap)
     , m_UnregisteredTypes(kMemHashMap)
+    , m_RequiredComponents(label)
+    , m_MultipleInstanceComponents(label)
 {
     m_RuntimeTypeTable->count = 0;
 }
@@ -297,7 +301,28 @@ bool TypeManager::InitializeAllTypes()
     m_RuntimeTypeTable->count = next;
 
     BuildAttributeLookups();
+    m_NumberingStamp = g_NumberingStamps.fetch_add(1, std::memory_order_relaxed) + 1;
     return true;
+}
+
+bool TypeManager::IsRegistered(const TypeRecord* type) const
+{
+    if (type == nullptr)
+        return false;
+    TypeRecord* const* found = m_PersistentIDMap.Find(type->persistentTypeID);
+    return found != nullptr && *found == type;
+}
+
+void TypeManager::RegisterRequiredComponent(const TypeRecord* type, const TypeRecord* required)
+{
+    if (type != nullptr && required != nullptr)
+        m_RequiredComponents.push_back(RequiredComponentPair{type, required});
+}
+
+void TypeManager::RegisterMultipleInstanceComponent(const TypeRecord* type)
+{
+    if (type != nullptr)
+        m_MultipleInstanceComponents.push_back(type);
 }
 
 void TypeManager::BuildAttributeLookups()

@@ -141,6 +141,24 @@ public:
 
     const RuntimeTypeTable& GetRuntimeTypeTable() const { return *m_RuntimeTypeTable; }
     uint32_t GetRegisteredTypeCount() const { return m_PersistentIDMap.Size(); }
+    // True when this registry holds the record (under its persistent id).
+    bool IsRegistered(const TypeRecord* type) const;
+    // Changes with every successful InitializeAllTypes of any registry, so that tables derived
+    // from one numbering can tell that they are stale.
+    uint64_t GetNumberingStamp() const { return m_NumberingStamp; }
+
+    // Component relations the native classes declare with their registration: a component of
+    // `type` needs one of `required` on its game object; one game object may hold several
+    // components of a multiple-instance type.
+    struct RequiredComponentPair
+    {
+        const TypeRecord* type;
+        const TypeRecord* required;
+    };
+    void RegisterRequiredComponent(const TypeRecord* type, const TypeRecord* required);
+    const dynamic_array<RequiredComponentPair>& GetRequiredComponentPairs() const { return m_RequiredComponents; }
+    void RegisterMultipleInstanceComponent(const TypeRecord* type);
+    const dynamic_array<const TypeRecord*>& GetMultipleInstanceComponents() const { return m_MultipleInstanceComponents; }
 
 private:
     struct ClassCallbacks
@@ -159,6 +177,9 @@ private:
     HashMap<int32_t, TypeRecord*, IntegerKeyHasher> m_PersistentIDMap;
     ReadWriteLock m_UnregisteredLock;
     HashMap<int32_t, TypeRecord*, IntegerKeyHasher> m_UnregisteredTypes;
+    dynamic_array<RequiredComponentPair> m_RequiredComponents;
+    dynamic_array<const TypeRecord*> m_MultipleInstanceComponents;
+    uint64_t m_NumberingStamp = 0;
 };
 
 // The process-wide registry (null before start-up and after shutdown).

@@ -172,6 +172,7 @@ class BaseRenderer;
 class LoadIntegrationQueues;
 struct CullingParameters;
 class Matrix4x4f;
+class GarbageCollectorThreadState;
 
 /// The engine's named callback lists; the owners of the events add theirs here.
 struct EngineCallbackLists
@@ -197,6 +198,9 @@ struct EngineCallbackLists
     CallbackArray beforeGfxDeviceCreated;
     /// Called once the graphics capabilities are final, after device creation (main thread).
     CallbackArray graphicsCapsFinal;
+    /// Called by the unused-asset collection during its mark phase with its marking state, so
+    /// that the holders of extra roots mark them (main thread).
+    CallbackArrayWithArgs<GarbageCollectorThreadState&> unloadUnusedAssetsMarking;
 
     static EngineCallbackLists& Get();
 };

@@ -299,8 +299,37 @@ inline void* MemoryManager::AllocateChecked(size_t size, size_t align, MemLabelI
     return nullptr;
 }
 
+namespace
+{
+// Nesting depth of the allocation lock on this thread (0 on every thread that does not hold it).
+thread_local int t_AllocationLockDepth = 0;
+} // namespace
+
+void MemoryManager::LockAllocations()
+{
+    m_AllocationLock.Lock();
+    if (t_AllocationLockDepth++ == 0)
+        m_AllocationsLocked.store(true, std::memory_order_seq_cst);
+}
+
+void MemoryManager::UnlockAllocations()
+{
+    if (t_AllocationLockDepth == 0)
+        return;
+    if (--t_AllocationLockDepth == 0)
+        m_AllocationsLocked.store(false, std::memory_order_seq_cst);
+    m_AllocationLock.Unlock();
+}
+
+inline void MemoryManager::WaitWhileAllocationsLocked()
+{
+    if (m_AllocationsLocked.load(std::memory_order_acquire) && t_AllocationLockDepth == 0)
+        m_AllocationLock.BlockUntilUnlocked();
+}
+
 void* MemoryManager::AllocateSlow(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
 {
+    WaitWhileAllocationsLocked();
     if (size == 0)
         size = 1;
     align = EffectiveAlignment(align);
@@ -390,6 +419,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId
         Deallocate(ptr, label);
         return nullptr;
     }
+    WaitWhileAllocationsLocked();
     align = EffectiveAlignment(align);
     if (SizeOverflows(size, align))
     {

@@ -5,6 +5,7 @@
 // on the main thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -119,6 +120,10 @@ public:
 
     void FrameMaintenance(bool cleanup);
     void ThreadFrameMaintenance();
+    // The allocation lock: while a thread holds it, allocations of every other thread wait (the
+    // holder keeps allocating). Nests on the holding thread.
+    void LockAllocations();
+    void UnlockAllocations();
     void ReportOutOfMemory(size_t size, size_t align, MemLabelId label, int line, const char* file);
 
     int GetAllocatorCount() const { return m_NumAllocators; }
@@ -151,6 +156,7 @@ private:
     void MapAllLabels(BaseAllocator* allocator);
     void* AllocateChecked(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
     // Everything but the TempAlloc fast paths of Allocate and Deallocate.
+    void WaitWhileAllocationsLocked();
     __attribute__((noinline)) void* AllocateSlow(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
     __attribute__((noinline)) void DeallocateSlow(void* ptr, MemLabelId label);
     void DeallocateThroughOwnerSearch(void* ptr);
@@ -170,6 +176,8 @@ private:
     uintptr_t m_CustomSlots[kMaxCustomAllocators];
     int m_FirstFreeCustomSlot;
     Mutex m_CustomSlotMutex;
+    Mutex m_AllocationLock;
+    std::atomic<bool> m_AllocationsLocked{false};
     bool m_IsInitialized;
     bool m_IsActive;
     bool m_IsDebugMode;

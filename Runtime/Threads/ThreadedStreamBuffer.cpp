@@ -257,6 +257,8 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& position, uint32_t& end
     }
     uint32_t consumedSeen = m_ConsumedTotal.load(std::memory_order_acquire);
     m_Writer.end = WritableEnd();
+    if (m_Writer.end < end)
+        ++m_WriterWaits;
     for (int spin = 0; spin < kSpinsBeforeSleep && m_Writer.end < end; ++spin)
     {
         Thread::YieldProcessor();

@@ -88,6 +88,8 @@ public:
     Mode GetMode() const { return m_Mode; }
     uint32_t GetLargestChunk() const { return m_LargestChunk; }
     uint32_t GetBufferSize() const { return m_Writer.size; }
+    // Writer side: how many reservations found the buffer full and had to wait for the reader.
+    uint64_t GetWriterWaitCount() const { return m_WriterWaits; }
 
     void SetReaderSleepNotification(SleepNotification notification) { m_ReaderSleepNotification = notification; }
     void SetWriterSleepNotification(SleepNotification notification) { m_WriterSleepNotification = notification; }
@@ -135,4 +137,5 @@ private:
     SleepNotification m_WriterSleepNotification;
     IdleHook m_ReaderIdleHook;
     std::atomic<ReaderHook> m_ReaderHook;
+    uint64_t m_WriterWaits = 0; // written and read by the writer thread only
 };

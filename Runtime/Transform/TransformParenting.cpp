@@ -357,10 +357,11 @@ bool Transform::SetParent(Transform* newParent, int flags)
                 HierarchyKinds::kHierarchyChildrenChanged);
     }
 
-    if (go != nullptr)
-        go->TransformParentHasChanged();
+    // Taken before the activation pass: managed code it runs may destroy either father.
     const int32_t oldFatherGO = oldFather != nullptr ? oldFather->GetGameObjectInstanceID() : 0;
     const int32_t newParentGO = newParent != nullptr ? newParent->GetGameObjectInstanceID() : 0;
+    if (go != nullptr)
+        go->TransformParentHasChanged();
     if (MayReachHandlers(kTransformParentChanged) && Alive<Transform>(selfID) == this)
     {
         MessageData data;

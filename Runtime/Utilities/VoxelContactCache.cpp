@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/HashSetStorage.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/CityHash.h"
 
@@ -22,22 +23,19 @@ int32_t FloorToCell(float v)
 }
 } // namespace
 
-VoxelContactCache::Bucket VoxelContactCache::s_SharedEmptyBucket = {VoxelContactCache::kEmptyTag, 0, {}, {}, 0, 0};
-
 VoxelContactCache::VoxelContactCache(MemLabelId label)
-    : m_Buckets(&s_SharedEmptyBucket), m_Mask(0), m_Count(0), m_FreeBudget(0), m_Label(label)
+    : m_Buckets(static_cast<Bucket*>(GetSharedEmptyHashSetTable())), m_Mask(0), m_Count(0), m_FreeBudget(0), m_Label(label)
 {
 }
 
 VoxelContactCache::~VoxelContactCache()
 {
-    if (!IsSharedEmpty())
-        FreeMemory(m_Buckets, m_Label);
+    FreeHashSetTable(m_Buckets, m_Label);
 }
 
 bool VoxelContactCache::IsSharedEmpty() const
 {
-    return m_Buckets == &s_SharedEmptyBucket;
+    return IsSharedEmptyHashSetTable(m_Buckets);
 }
 
 int VoxelContactCache::DirectionCode(const Vector3f& d)
@@ -79,8 +77,7 @@ void VoxelContactCache::Rebuild(uint32_t bucketCount)
         buckets[position / kProbeScale] = old;
     }
 
-    if (!IsSharedEmpty())
-        FreeMemory(m_Buckets, m_Label);
+    FreeHashSetTable(m_Buckets, m_Label);
     m_Buckets = buckets;
     m_Mask = mask;
     m_FreeBudget = bucketCount * 2 / 3 - m_Count;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/HashSetStorage.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
@@ -49,9 +50,9 @@ private:
     static constexpr uint32_t kProbeScale = 16; // probe positions are bucket index × 16
     static constexpr uint32_t kFirstBucketCount = 64;
 
-    // The table every cache starts on: one empty bucket under mask 0, so lookups miss and the
-    // first Store grows to a table of its own. Never written.
-    static Bucket s_SharedEmptyBucket;
+    // Every cache starts on the hash sets' shared empty table: one empty bucket under mask 0, so
+    // lookups miss and the first Store grows to a table of its own.
+    static_assert(sizeof(Bucket) <= kSharedEmptyHashSetTableBytes, "a bucket fits the shared empty table");
 
     static uint32_t TagOf(uint64_t key) { return uint32_t(key >> 32) & ~3u; }
     bool IsSharedEmpty() const;

@@ -1,6 +1,9 @@
 #include "Runtime/Animation/GenericPropertyBinding.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -48,4 +51,25 @@ TEST(GenericPropertyBinding, BindsByExactNameAndRefusesReferencesAndOverflow)
     EXPECT_FALSE(binding.RegisterProperty("one too many", &MessageParameterType::Float, &Get<0>, &Set<0>));
     EXPECT_EQ(binding.GetPropertyCount(), GenericPropertyBinding::kMaxProperties);
     EXPECT_EQ(log.CountContaining("GenericPropertyBinding holds at most 16 properties"), 1u);
+}
+
+TEST(GenericPropertyBinding, StoredNameHashesAreZlibCrc32)
+{
+    const char* const names[] = {"m_LocalPosition.z", "m_AnchoredPosition.x", "m_SizeDelta.y", "m_Color.r", "m_ColorTemperature", "",
+        "a property name longer than the usual ones, with spaces and punctuation: 0123456789"};
+    GenericPropertyBinding binding;
+    for (const char* name : names)
+        ASSERT_TRUE(binding.RegisterProperty(name, &MessageParameterType::Float, &Get<0>, &Set<0>));
+    for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i)
+    {
+        // A binding carrying zlib's hash of the name selects the property registered under it.
+        GenericBinding generic;
+        generic.attribute = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(names[i]), static_cast<uInt>(std::strlen(names[i]))));
+        BoundProperty bound;
+        ASSERT_EQ(binding.BindTarget(nullptr, generic, bound), &MessageParameterType::Float) << names[i];
+        EXPECT_EQ(bound.targetWord, i) << names[i];
+        GenericBinding resolved;
+        ASSERT_TRUE(binding.ResolveAttribute(core::string(names[i]), false, resolved));
+        EXPECT_EQ(resolved.attribute, generic.attribute) << names[i];
+    }
 }

@@ -3,6 +3,7 @@
 // Component and Transform classes, a recording component, a recording behaviour that joins the
 // update list, the rect transform, and a message table holding the object model's messages.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,13 +92,14 @@ class ObjectModelFixture : public ::testing::Test
 public:
     void SetUp() override
     {
-        Bind(0, ClassType::MeshFilter, &RecordingComponent::Produce);
-        Bind(1, ClassType::Light, &RecordingBehaviour::Produce);
-        Bind(2, ClassType::RectTransform, &UI::RectTransform::Produce);
-        Bind(3, ClassType::Transform, &Transform::Produce);
+        Bind(ClassType::MeshFilter, &RecordingComponent::Produce);
+        Bind(ClassType::Light, &RecordingBehaviour::Produce);
+        Bind(ClassType::RectTransform, &UI::RectTransform::Produce);
+        Bind(ClassType::Transform, &Transform::Produce);
         CleanupObjectClass();
         InitializeObjectClass();
         RegisterAllClasses(*GetTypeManager());
+        RegisterFixtureTypes(*GetTypeManager());
         ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
         GameObject::InitializeClass();
         InitializeBehaviourManagers();
@@ -132,19 +134,23 @@ public:
         CleanupBehaviourManagers();
         GameObject::CleanupClass();
         CleanupObjectClass();
-        for (int i = 0; i < kBound; ++i)
-            AttachClassImplementation(*m_BoundTypes[i], m_Saved[i]);
+        // Latest first, so that a class bound twice gets its original implementation back.
+        for (auto it = m_Bindings.rbegin(); it != m_Bindings.rend(); ++it)
+            AttachClassImplementation(*it->first, it->second);
+        m_Bindings.clear();
         g_Events.clear();
     }
 
-    void Bind(int slot, const TypeRecord& type, ObjectFactory factory)
+    // Makes the class of the list produce objects with this factory until TearDown.
+    void Bind(const TypeRecord& type, ObjectFactory factory)
     {
-        m_BoundTypes[slot] = &type;
-        m_Saved[slot] = GetClassImplementation(type);
-        ClassImplementation implementation = m_Saved[slot];
+        m_Bindings.emplace_back(&type, GetClassImplementation(type));
+        ClassImplementation implementation = m_Bindings.back().second;
         implementation.factory = factory;
         AttachClassImplementation(type, implementation);
     }
+    // Fixtures register their own types here, before the registry numbers the classes.
+    virtual void RegisterFixtureTypes(TypeManager& manager) {}
 
     template <class T>
     T* Make(const TypeRecord& type)
@@ -189,13 +195,11 @@ public:
         g_Events.push_back(static_cast<RecordingComponent*>(receiver)->Tag() + "." + (m ? m->name : "?"));
     }
 
-    static constexpr int kBound = 4;
     static constexpr int kSharedCount = 4;
     MessageIdentifier* const kShared[kSharedCount] = {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent,
         &kCullSceneChanged};
     int32_t m_SavedIDs[kSharedCount] = {};
-    const TypeRecord* m_BoundTypes[kBound] = {};
-    ClassImplementation m_Saved[kBound];
+    std::vector<std::pair<const TypeRecord*, ClassImplementation>> m_Bindings;
     MessageIdentifierRegistry m_Registry;
     MessageIdentifier m_Ping{"OnTestPing", MessageIdentifier::kNoOptions, nullptr, nullptr, MessageIdentifier::kDoNotRegister};
     std::vector<int32_t> m_Owned;

@@ -29,7 +29,7 @@ void LogCapture::OnLog(const void* self, const LogEntry& entry, LogType, bool)
 {
     LogCapture* capture = const_cast<LogCapture*>(static_cast<const LogCapture*>(self));
     std::lock_guard<std::mutex> lock(capture->m_Mutex);
-    capture->m_Entries.push_back({entry.message, entry.mode, entry.file.c_str(), entry.line});
+    capture->m_Entries.push_back({entry.message, entry.mode, entry.file.c_str(), entry.line, entry.instanceID});
 }
 
 size_t LogCapture::Count(const std::string& message) const

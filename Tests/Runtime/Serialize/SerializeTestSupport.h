@@ -18,6 +18,7 @@ struct CapturedLog
     int mode;
     std::string file;
     int line;
+    int instanceID = 0;
 };
 
 /// Collects every engine log entry made while it lives and keeps them off the console.

@@ -1,0 +1,43 @@
+// Game-object utilities built on the hierarchy walk: broadcasting a message to every game object,
+// the main-camera lookup, component queries in the children and by script class, an object's
+// transform, display text and scene hierarchy path, and the reset-and-wake of a new object.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Core/String.h"
+
+class Behaviour;
+class Component;
+class GameObject;
+class Object;
+class Transform;
+struct MessageData;
+class MessageIdentifier;
+struct TypeRecord;
+
+inline constexpr uint16_t kMainCameraTag = 5;
+
+// Sends the message to every game object that is still alive and active when its turn comes.
+void BroadcastMessageToAllGameObjects(const MessageIdentifier& message, MessageData& data);
+// The Camera component of the first game object tagged "MainCamera" (tag 5) whose camera is
+// enabled; null when there is none.
+Behaviour* FindMainCamera();
+// The first component of the type; for MonoBehaviour the first script component whose class is the
+// script's class or derives from it (null without a script or class).
+Component* GetComponentWithScriptClass(GameObject& gameObject, const TypeRecord& type, Object* script);
+// Components of the type (or derived) of the game object and then of its children, depth first;
+// a game object contributes when it is active or includeInactive is set.
+void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, const TypeRecord& type, dynamic_array<Component*>& result);
+// A component's game object's transform, a game object's transform, else null.
+Transform* GetTransformOfObject(Object* object);
+// "null", or "name (OndrelEngine.Class)" (a script's own class name in place of the native one).
+core::string GetObjectDisplayText(Object* object);
+// "root/.../object" for a game object or component; empty for other objects.
+core::string GetSceneHierarchyPath(Object* object);
+// `Scene hierarchy path "root/.../object"`, or empty when there is no path.
+core::string DescribeSceneHierarchyPath(Object* object);
+// Reset, sibling-aware reset, then the after-load operation with mode 0.
+void ResetAndAwakeObject(Object& object);

@@ -1,0 +1,319 @@
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+
+#include "Platform/Threads/PlatformThreads.h"
+#include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectLifecycleScripting.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace GarbageCollectSharedAssetsDetail
+{
+// The classes whose objects hold no references: marking them queues nothing.
+TypeAttributeLookup g_NoReferenceScanTypes(&TypeAttributeType::NoReferenceScan);
+
+// A type's runtime index range; empty for a type this build does not register.
+struct TypeRange
+{
+    uint32_t first = 0;
+    uint32_t count = 0;
+
+    explicit TypeRange(const TypeRecord* type)
+    {
+        if (type != nullptr && type->runtimeTypeIndex != kRuntimeTypeIndexUnassigned)
+        {
+            first = type->runtimeTypeIndex;
+            count = type->descendantCount;
+        }
+    }
+    bool Contains(uint32_t typeIndex) const { return IsDerivedFromRuntimeIndex(typeIndex, first, count); }
+};
+
+struct LifecycleTypes
+{
+    TypeRange gameObject{&ClassType::GameObject};
+    TypeRange transform{&ClassType::Transform};
+    TypeRange component{&ClassType::Component};
+    TypeRange script{&ClassType::MonoBehaviour};
+    TypeRange assetBundle{GetAssetBundleType()};
+};
+
+double MillisecondsBetween(uint64_t startTicks, uint64_t endTicks)
+{
+    return static_cast<double>(TicksToNanoseconds(endTicks - startTicks)) / 1.0e6;
+}
+
+uint32_t CountLiveObjects()
+{
+    InstanceIDMap* map = GetInstanceIDMap();
+    return map != nullptr ? map->Size() : 0;
+}
+
+void FindLiveObjects(GarbageCollectorThreadState& state)
+{
+    InstanceIDMap* map = GetInstanceIDMap();
+    if (map == nullptr)
+        return;
+    LockObjectCreation();
+    state.candidates.reserve(map->Size());
+    map->ForEach([&state](int32_t, Object* object) {
+        uint32_t word = object->GetCachedTypeIndex() & GarbageCollectorCandidate::kTypeIndexMask;
+        if (object->IsPersistent())
+            word |= GarbageCollectorCandidate::kPersistentBit;
+        if ((object->GetHideFlags() & kHideFlagDontUnloadUnusedAsset) != 0)
+            word |= GarbageCollectorCandidate::kKeepLoadedBit;
+        state.candidates.push_back(GarbageCollectorCandidate{object, word});
+    });
+    UnlockObjectCreation();
+}
+
+// Drops what is never unloaded here and marks the roots: scene components, and whatever carries
+// the keep-loaded hide flag. A removed entry takes the last one's place, which is examined next.
+void MarkRoots(GarbageCollectorThreadState& state, const LifecycleTypes& types)
+{
+    dynamic_array<GarbageCollectorCandidate>& candidates = state.candidates;
+    for (uint32_t i = 0; i < candidates.size();)
+    {
+        const GarbageCollectorCandidate candidate = candidates[i];
+        const uint32_t type = candidate.GetTypeIndex();
+        bool remove = false;
+        bool mark = candidate.IsKeptLoaded();
+        if (candidate.IsPersistent())
+            remove = types.assetBundle.Contains(type);
+        else if (types.gameObject.Contains(type) || types.transform.Contains(type) || types.assetBundle.Contains(type))
+            remove = true;
+        else if (types.script.Contains(type))
+            mark = mark || static_cast<Component*>(candidate.object)->GetGameObject() != nullptr;
+        else if (types.component.Contains(type))
+            mark = true;
+        if (remove)
+        {
+            candidates[i] = candidates.back();
+            candidates.pop_back();
+            continue;
+        }
+        if (mark)
+            MarkCandidate(i, state);
+        ++i;
+    }
+}
+
+void CreateObjectMapping(GarbageCollectorThreadState& state)
+{
+    const uint32_t count = static_cast<uint32_t>(state.candidates.size());
+    state.candidateIndices = ONDREL_NEW(GarbageCollectorThreadState::CandidateMap, kMemGarbageCollector)(kMemGarbageCollector, count * 2);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const GarbageCollectorCandidate& candidate = state.candidates[i];
+        if (!candidate.IsMarked())
+            state.candidateIndices->Insert(candidate.object->GetInstanceID(), i);
+    }
+}
+
+void MarkNativeFromScripting(void* userData, int32_t instanceID)
+{
+    MarkInstanceIDAsRoot(instanceID, *static_cast<GarbageCollectorThreadState*>(userData));
+}
+
+void StopWorldForScripting(void*)
+{
+    GetMemoryManager().LockAllocations();
+}
+
+void ResumeWorldForScripting(void*)
+{
+    GetMemoryManager().UnlockAllocations();
+}
+
+void MarkObjects(GarbageCollectorThreadState& state, bool lockAllocations)
+{
+    // Every manager of the table is a root: the table points at it whatever references it. (The
+    // level managers of the open scenes are included: deleting one would leave the table dangling.)
+    for (int index = 0; index < kManagerCount; ++index)
+    {
+        if (GameManager* manager = GetGameManagerIfExists(index))
+            MarkInstanceIDAsRoot(manager->GetInstanceID(), state);
+    }
+    dynamic_array<int32_t> keptByBundles(kMemTempAlloc);
+    GetAssetBundleManager().CollectObjectsKeptByBundles(keptByBundles);
+    for (int32_t instanceID : keptByBundles)
+        MarkInstanceIDAsRoot(instanceID, state);
+
+    IObjectLifecycleScripting& scripting = GetObjectLifecycleScripting();
+    bool liveness = false;
+    if (scripting.IsScriptingManagerPresent())
+    {
+        ScriptingLivenessCallbacks callbacks;
+        callbacks.userData = &state;
+        callbacks.markNative = &MarkNativeFromScripting;
+        callbacks.stopWorld = &StopWorldForScripting;
+        callbacks.resumeWorld = &ResumeWorldForScripting;
+        liveness = scripting.BeginLivenessCalculation(callbacks);
+    }
+    state.livenessRunning = liveness;
+    if (lockAllocations)
+        GetMemoryManager().LockAllocations();
+
+    EngineCallbackLists::Get().unloadUnusedAssetsMarking.Invoke(state);
+    if (liveness)
+        scripting.LivenessFromStatics();
+    while (!state.workStack.empty())
+    {
+        const uint32_t index = state.workStack.back();
+        state.workStack.pop_back();
+        MarkObjectReferences(state, index);
+    }
+
+    if (lockAllocations)
+        GetMemoryManager().UnlockAllocations();
+    if (liveness)
+        scripting.EndLivenessCalculation();
+    state.livenessRunning = false;
+}
+
+// Deletes every unmarked candidate; script components give up their managed objects first.
+void DeleteObjects(GarbageCollectorThreadState& state, const LifecycleTypes& types)
+{
+    dynamic_array<int32_t> unused(kMemGarbageCollector);
+    dynamic_array<int32_t> scripts(kMemTempAlloc);
+    for (const GarbageCollectorCandidate& candidate : state.candidates)
+    {
+        if (candidate.IsMarked())
+            continue;
+        const int32_t instanceID = candidate.object->GetInstanceID();
+        unused.push_back(instanceID);
+        if (types.script.Contains(candidate.GetTypeIndex()))
+            scripts.push_back(instanceID);
+    }
+    InstanceIDMap* map = GetInstanceIDMap();
+    IObjectLifecycleScripting& scripting = GetObjectLifecycleScripting();
+    for (int32_t instanceID : scripts)
+    {
+        Object* object = map != nullptr ? map->Find(instanceID) : nullptr;
+        if (object != nullptr && object->IsDerivedFrom(&ClassType::MonoBehaviour))
+            scripting.ReleaseBehaviourManagedObject(*static_cast<Component*>(object));
+    }
+    BatchDeleteObjectsByInstanceID(unused.data(), static_cast<uint32_t>(unused.size()));
+}
+} // namespace GarbageCollectSharedAssetsDetail
+
+GenericSlowGarbageCollector::GenericSlowGarbageCollector(GarbageCollectorThreadState& state)
+    : m_State(state), m_Transfer(kNoTransferInstructionFlags, false)
+{
+    m_Transfer.SetGenerateIDFunctor(this);
+}
+
+SInt32 GenericSlowGarbageCollector::MarkReferencedInstance(SInt32 instanceID)
+{
+    MarkInstanceIDAsRoot(instanceID, m_State);
+    return instanceID;
+}
+
+GarbageCollectorThreadState::GarbageCollectorThreadState()
+    : candidates(kMemGarbageCollector)
+    , workStack(kMemGarbageCollector)
+    , noReferenceScan(&GarbageCollectSharedAssetsDetail::g_NoReferenceScanTypes)
+    , collector(*this)
+{
+}
+
+GarbageCollectorThreadState::~GarbageCollectorThreadState()
+{
+    ONDREL_DELETE(candidateIndices, kMemGarbageCollector);
+}
+
+void MarkInstanceIDAsRoot(int32_t instanceID, GarbageCollectorThreadState& state)
+{
+    if (state.candidateIndices == nullptr || instanceID == 0)
+        return;
+    const uint32_t* index = state.candidateIndices->Find(instanceID);
+    if (index != nullptr && !state.candidates[*index].IsMarked())
+        MarkCandidate(*index, state);
+}
+
+void MarkCandidate(uint32_t candidateIndex, GarbageCollectorThreadState& state)
+{
+    GarbageCollectorCandidate& candidate = state.candidates[candidateIndex];
+    candidate.word |= GarbageCollectorCandidate::kMarkedBit;
+    if (state.noReferenceScan == nullptr || !state.noReferenceScan->HasAttribute(candidate.GetTypeIndex()))
+        state.workStack.push_back(candidateIndex);
+}
+
+void MarkObjectReferences(GarbageCollectorThreadState& state, uint32_t candidateIndex)
+{
+    using namespace GarbageCollectSharedAssetsDetail;
+    const GarbageCollectorCandidate candidate = state.candidates[candidateIndex];
+    Object* object = candidate.object;
+    const uint32_t type = candidate.GetTypeIndex();
+    if (IsDerivedFromRuntimeIndex(type, ClassType::GameObject.runtimeTypeIndex, ClassType::GameObject.descendantCount))
+    {
+        static_cast<GameObject*>(object)->MarkComponentsReachable(state);
+        return;
+    }
+    if (IsDerivedFromRuntimeIndex(type, ClassType::Transform.runtimeTypeIndex, ClassType::Transform.descendantCount))
+    {
+        Transform* transform = static_cast<Transform*>(object);
+        if (candidate.IsPersistent())
+            transform->MarkGameObjectReachable(state);
+        for (int i = 0; i < transform->GetChildrenCount(); ++i)
+        {
+            if (Transform* child = transform->GetChild(i))
+                MarkInstanceIDAsRoot(child->GetInstanceID(), state);
+        }
+        if (Transform* parent = transform->GetParent())
+            MarkInstanceIDAsRoot(parent->GetInstanceID(), state);
+        return;
+    }
+    if (state.livenessRunning &&
+        IsDerivedFromRuntimeIndex(type, ClassType::MonoBehaviour.runtimeTypeIndex, ClassType::MonoBehaviour.descendantCount))
+    {
+        Component* behaviour = static_cast<Component*>(object);
+        if (candidate.IsPersistent())
+            behaviour->MarkGameObjectReachable(state);
+        IObjectLifecycleScripting& scripting = GetObjectLifecycleScripting();
+        MarkInstanceIDAsRoot(scripting.GetBehaviourScriptInstanceID(*behaviour), state);
+        scripting.LivenessFromRoot(*behaviour);
+        return;
+    }
+    object->TransferRemapPPtr(state.collector.GetTransfer());
+}
+
+void UnloadUnusedAssetsImmediate(bool lockAllocations)
+{
+    using namespace GarbageCollectSharedAssetsDetail;
+    const uint64_t start = platform::MonotonicTicks();
+    const uint32_t objectsBefore = CountLiveObjects();
+    const LifecycleTypes types;
+
+    GarbageCollectorThreadState state;
+    FindLiveObjects(state);
+    MarkRoots(state, types);
+    const uint64_t liveObjectsFound = platform::MonotonicTicks();
+
+    CreateObjectMapping(state);
+    const uint64_t mappingCreated = platform::MonotonicTicks();
+
+    MarkObjects(state, lockAllocations);
+    const uint64_t marked = platform::MonotonicTicks();
+
+    if (CountLiveObjects() != objectsBefore)
+        ReportLogMessage("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.", 0, "", 251,
+            kLogModeError, 0, 0, nullptr);
+
+    DeleteObjects(state, types);
+    const uint64_t deleted = platform::MonotonicTicks();
+
+    const uint32_t objectsNow = CountLiveObjects();
+    PrintfConsole("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
+        static_cast<int>(objectsBefore) - static_cast<int>(objectsNow), static_cast<int>(objectsNow));
+    PrintfConsole("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: %f ms)\n\n",
+        MillisecondsBetween(start, deleted), MillisecondsBetween(start, liveObjectsFound), MillisecondsBetween(liveObjectsFound, mappingCreated),
+        MillisecondsBetween(mappingCreated, marked), MillisecondsBetween(marked, deleted));
+}
