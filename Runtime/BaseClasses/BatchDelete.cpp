@@ -86,9 +86,18 @@ private:
 // no longer reachable through the engine.
 void RemoveFromRegistries(BatchDelete::Batch& batch)
 {
+    // The cache misses of one object overlap the work on the ones before it: an object is
+    // fetched eight slots ahead, its instance-id map bucket four slots ahead.
+    constexpr uint32_t kObjectAhead = 8;
+    constexpr uint32_t kBucketAhead = 4;
+    InstanceIDMap* map = GetInstanceIDMap();
     LockObjectCreation();
     for (uint32_t i = 0; i < batch.filled; ++i)
     {
+        if (i + kObjectAhead < batch.filled && batch.objects[i + kObjectAhead] != nullptr)
+            __builtin_prefetch(batch.objects[i + kObjectAhead]);
+        if (map != nullptr && i + kBucketAhead < batch.filled && batch.objects[i + kBucketAhead] != nullptr)
+            map->Prefetch(batch.objects[i + kBucketAhead]->GetInstanceID());
         if (batch.objects[i] != nullptr)
             DeleteObjectInternalStep1(batch.objects[i]);
     }
@@ -205,6 +214,7 @@ void BatchDelete::CommitBatch(Batch& batch)
 void BatchDelete::DeleteObjectsByInstanceID(const int32_t* instanceIDs, uint32_t count)
 {
     using namespace BatchDeleteDetail;
+    constexpr uint32_t kLookupAhead = 4;
     InstanceIDMap* map = GetInstanceIDMap();
     while (count > 0)
     {
@@ -212,6 +222,8 @@ void BatchDelete::DeleteObjectsByInstanceID(const int32_t* instanceIDs, uint32_t
         BatchPointerSet seen;
         for (uint32_t i = 0; i < batch.capacity; ++i)
         {
+            if (map != nullptr && i + kLookupAhead < batch.capacity)
+                map->Prefetch(instanceIDs[i + kLookupAhead]);
             Object* object = map != nullptr ? map->Find(instanceIDs[i]) : nullptr;
             // An id listed twice names one object, which must be deleted once.
             batch.objects[i] = object != nullptr && seen.Insert(object) ? object : nullptr;

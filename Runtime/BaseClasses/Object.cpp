@@ -545,8 +545,7 @@ void DeleteObjectInternalStep1(Object* object)
     if (g_InstanceIDMap && object->m_InstanceID != 0)
     {
         // Only this object's own entry goes: another object may hold the id (insert-if-absent).
-        if (g_InstanceIDMap->Find(object->m_InstanceID) == object)
-            g_InstanceIDMap->Erase(object->m_InstanceID);
+        g_InstanceIDMap->EraseIfMapsTo(object->m_InstanceID, object);
     }
     object->CleanupOnMainThread();
     object->m_InstanceID = 0;

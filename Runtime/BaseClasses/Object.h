@@ -51,6 +51,9 @@ public:
 
     bool Insert(int32_t instanceID, Object* object) { return m_Map.Insert(instanceID, object); }
     bool Erase(int32_t instanceID) { return m_Map.Erase(instanceID); }
+    void Prefetch(int32_t instanceID) const { m_Map.PrefetchBucket(instanceID); }
+    // Erases the entry only when it names this object (another object may hold the id).
+    bool EraseIfMapsTo(int32_t instanceID, Object* object) { return m_Map.EraseIfValue(instanceID, object); }
     Object* Find(int32_t instanceID) const
     {
         Object* const* found = m_Map.Find(instanceID);

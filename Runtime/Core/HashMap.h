@@ -103,6 +103,13 @@ public:
         return bucket ? &bucket->value : nullptr;
     }
 
+    // Starts fetching the key's first bucket into the cache (for loops that look many keys up).
+    template <typename LookupKey = Key>
+    void PrefetchBucket(const LookupKey& key) const
+    {
+        __builtin_prefetch(&m_Buckets[StartBucket(HashWord(key))]);
+    }
+
     // Inserts when the key is absent; an existing entry stays unchanged. True when inserted.
     bool Insert(const Key& key, const Value& value)
     {
@@ -128,6 +135,19 @@ public:
     {
         Bucket* bucket = FindBucket(key);
         if (!bucket)
+            return false;
+        bucket->hash = kDeletedHash;
+        if constexpr (!std::is_trivially_destructible_v<Key>)
+            bucket->key = Key();
+        --m_Count;
+        return true;
+    }
+
+    // Erase, only when the key maps to `value`; one probe. True when erased.
+    bool EraseIfValue(const Key& key, const Value& value)
+    {
+        Bucket* bucket = FindBucket(key);
+        if (!bucket || !(bucket->value == value))
             return false;
         bucket->hash = kDeletedHash;
         if constexpr (!std::is_trivially_destructible_v<Key>)

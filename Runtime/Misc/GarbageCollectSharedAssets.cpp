@@ -63,13 +63,13 @@ void FindLiveObjects(GarbageCollectorThreadState& state)
         return;
     LockObjectCreation();
     state.candidates.reserve(map->Size());
-    map->ForEach([&state](int32_t, Object* object) {
+    map->ForEach([&state](int32_t instanceID, Object* object) {
         uint32_t word = object->GetCachedTypeIndex() & GarbageCollectorCandidate::kTypeIndexMask;
         if (object->IsPersistent())
             word |= GarbageCollectorCandidate::kPersistentBit;
         if ((object->GetHideFlags() & kHideFlagDontUnloadUnusedAsset) != 0)
             word |= GarbageCollectorCandidate::kKeepLoadedBit;
-        state.candidates.push_back(GarbageCollectorCandidate{object, word});
+        state.candidates.push_back(GarbageCollectorCandidate{object, word, instanceID});
     });
     UnlockObjectCreation();
 }
@@ -108,12 +108,20 @@ void MarkRoots(GarbageCollectorThreadState& state, const LifecycleTypes& types)
 void CreateObjectMapping(GarbageCollectorThreadState& state)
 {
     const uint32_t count = static_cast<uint32_t>(state.candidates.size());
-    state.candidateIndices = ONDREL_NEW(GarbageCollectorThreadState::CandidateMap, kMemGarbageCollector)(kMemGarbageCollector, count * 2);
+    uint32_t unmarked = 0;
+    for (const GarbageCollectorCandidate& candidate : state.candidates)
+        unmarked += candidate.IsMarked() ? 0 : 1;
+    // Room for twice the entries it will hold, so that it never grows while it is filled.
+    state.candidateIndices =
+        ONDREL_NEW(GarbageCollectorThreadState::CandidateMap, kMemGarbageCollector)(kMemGarbageCollector, unmarked * 2);
+    constexpr uint32_t kInsertAhead = 8;
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (i + kInsertAhead < count)
+            state.candidateIndices->PrefetchBucket(state.candidates[i + kInsertAhead].instanceID);
         const GarbageCollectorCandidate& candidate = state.candidates[i];
         if (!candidate.IsMarked())
-            state.candidateIndices->Insert(candidate.object->GetInstanceID(), i);
+            state.candidateIndices->Insert(candidate.instanceID, i);
     }
 }
 
@@ -187,7 +195,7 @@ void DeleteObjects(GarbageCollectorThreadState& state, const LifecycleTypes& typ
     {
         if (candidate.IsMarked())
             continue;
-        const int32_t instanceID = candidate.object->GetInstanceID();
+        const int32_t instanceID = candidate.instanceID;
         unused.push_back(instanceID);
         if (types.script.Contains(candidate.GetTypeIndex()))
             scripts.push_back(instanceID);

@@ -18,7 +18,8 @@ class TypeAttributeLookup;
 inline constexpr uint32_t kHideFlagDontUnloadUnusedAsset = 32;
 
 // One live object of a run: its pointer and a word of runtime type index (bits 0-28), marked
-// (29), persistent (30) and keep-loaded hide flag (31).
+// (29), persistent (30) and keep-loaded hide flag (31); its instance id fills the entry's padding,
+// so that the mapping and the deletion need not touch the object.
 struct GarbageCollectorCandidate
 {
     static constexpr uint32_t kTypeIndexMask = (1u << 29) - 1;
@@ -28,6 +29,7 @@ struct GarbageCollectorCandidate
 
     Object* object;
     uint32_t word;
+    int32_t instanceID;
 
     uint32_t GetTypeIndex() const { return word & kTypeIndexMask; }
     bool IsMarked() const { return (word & kMarkedBit) != 0; }
