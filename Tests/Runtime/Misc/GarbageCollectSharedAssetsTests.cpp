@@ -255,8 +255,8 @@ TEST(AssetReferenceStorage, CountsProbesEveryEntryAndMarksOnlyLiveOnes)
 
     // Marking marks the stored ids that are candidates, and after every release nothing.
     GarbageCollectorThreadState state;
-    state.candidates.push_back(GarbageCollectorCandidate{nullptr, 0});
-    state.candidates.push_back(GarbageCollectorCandidate{nullptr, 0});
+    state.candidates.push_back(GarbageCollectorCandidate{nullptr, 0, 4});
+    state.candidates.push_back(GarbageCollectorCandidate{nullptr, 0, 3});
     state.candidateIndices = ONDREL_NEW(GarbageCollectorThreadState::CandidateMap, kMemGarbageCollector)(kMemGarbageCollector);
     state.candidateIndices->Insert(4, 0);
     state.candidateIndices->Insert(3, 1);
