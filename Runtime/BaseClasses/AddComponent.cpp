@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ComponentRelations.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectLifecycleScripting.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -77,16 +78,7 @@ bool ScriptClassPresent(const GameObject& go, const AddComponentPlan& pending, S
         if (entry.scriptClass != nullptr && scripting.ClassHasParent(entry.scriptClass, klass))
             return true;
     }
-    for (int i = 0; i < go.GetComponentCount(); ++i)
-    {
-        const Component* component = go.GetComponentPtrAtIndex(i);
-        if (component == nullptr || !component->IsDerivedFrom(&ClassType::MonoBehaviour))
-            continue;
-        ScriptingClassPtr existing = scripting.GetBehaviourClass(*component);
-        if (existing != nullptr && scripting.ClassHasParent(existing, klass))
-            return true;
-    }
-    return false;
+    return FindScriptComponentOfClass(go, klass) != nullptr;
 }
 
 bool PlanComponent(GameObject& go, const TypeRecord* type, ScriptingClassPtr scriptClass, Object* script, AddComponentPlan& result,

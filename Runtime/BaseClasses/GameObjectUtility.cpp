@@ -41,16 +41,9 @@ Behaviour* FindMainCamera()
     return nullptr;
 }
 
-Component* GetComponentWithScriptClass(GameObject& gameObject, const TypeRecord& type, Object* script)
+Component* FindScriptComponentOfClass(const GameObject& gameObject, ScriptingClassPtr klass)
 {
-    if (&type != &ClassType::MonoBehaviour)
-        return gameObject.QueryComponentByType(type);
-    if (script == nullptr)
-        return nullptr;
     IObjectLifecycleScripting& scripting = GetObjectLifecycleScripting();
-    ScriptingClassPtr klass = scripting.GetScriptClass(*script);
-    if (klass == nullptr)
-        return nullptr;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Component* component = gameObject.GetComponentPtrAtIndex(i);
@@ -61,6 +54,19 @@ Component* GetComponentWithScriptClass(GameObject& gameObject, const TypeRecord&
             return component;
     }
     return nullptr;
+}
+
+Component* GetComponentWithScriptClass(GameObject& gameObject, const TypeRecord& type, Object* script)
+{
+    if (&type != &ClassType::MonoBehaviour)
+        return gameObject.QueryComponentByType(type);
+    if (script == nullptr)
+        return nullptr;
+    IObjectLifecycleScripting& scripting = GetObjectLifecycleScripting();
+    ScriptingClassPtr klass = scripting.GetScriptClass(*script);
+    if (klass == nullptr)
+        return nullptr;
+    return FindScriptComponentOfClass(gameObject, klass);
 }
 
 void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, const TypeRecord& type, dynamic_array<Component*>& result)

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 class Behaviour;
 class Component;
@@ -25,6 +26,8 @@ void BroadcastMessageToAllGameObjects(const MessageIdentifier& message, MessageD
 // The Camera component of the first game object tagged "MainCamera" (tag 5) whose camera is
 // enabled; null when there is none.
 Behaviour* FindMainCamera();
+// The first script component whose class is klass or derives from it, or null.
+Component* FindScriptComponentOfClass(const GameObject& gameObject, ScriptingClassPtr klass);
 // The first component of the type; for MonoBehaviour the first script component whose class is the
 // script's class or derives from it (null without a script or class).
 Component* GetComponentWithScriptClass(GameObject& gameObject, const TypeRecord& type, Object* script);
