@@ -16,7 +16,7 @@ protected:
     {
         GameObject* go = MakeGameObject("Probe");
         for (const TypeRecord* type : existing)
-            AddFixture(*go, *type);
+            AddFixture<Component>(*go, *type); // not every class makes a FixtureComponent
         return go;
     }
     // The component classes of the game object, in list order.

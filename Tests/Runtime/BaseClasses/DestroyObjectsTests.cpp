@@ -234,6 +234,7 @@ TEST_F(DestroyObjectsTest, ActivatingChildInTheMiddleIsDetachedAndKept)
     GameObject* first = MakeGameObject("First");
     GameObject* busy = MakeGameObject("Busy");
     GameObject* grandchild = MakeGameObject("Grandchild");
+    const int32_t grandchildID = grandchild->GetInstanceID();
     GameObject* last = MakeGameObject("Last");
     ParentTo(*first, *root);
     ParentTo(*busy, *root);
@@ -254,7 +255,7 @@ TEST_F(DestroyObjectsTest, ActivatingChildInTheMiddleIsDetachedAndKept)
     EXPECT_EQ(CountAtLine(log, 1357), 1);
     EXPECT_EQ(CountAtLine(log, 1343), 1);
     ASSERT_TRUE(IsAlive(busy->GetInstanceID()));
-    ASSERT_TRUE(IsAlive(grandchild->GetInstanceID()));
+    ASSERT_TRUE(IsAlive(grandchildID));
     EXPECT_EQ(busy->QueryTransform()->GetParent(), nullptr) << "the kept subtree became a root";
     EXPECT_EQ(grandchild->QueryTransform()->GetParent(), busy->QueryTransform());
     EXPECT_FALSE(busy->IsDestroying());
@@ -263,7 +264,7 @@ TEST_F(DestroyObjectsTest, ActivatingChildInTheMiddleIsDetachedAndKept)
     GameObject* newParent = MakeGameObject("NewParent");
     ParentTo(*busy, *newParent);
     DestroyObjectHighLevel(newParent);
-    EXPECT_FALSE(IsAlive(grandchild->GetInstanceID()));
+    EXPECT_FALSE(IsAlive(grandchildID));
 }
 
 TEST_F(DestroyObjectsTest, OneOfTwoNeededScriptsMayGo)
@@ -274,6 +275,7 @@ TEST_F(DestroyObjectsTest, OneOfTwoNeededScriptsMayGo)
     GameObject* go = MakeGameObject("Go");
     FakeScriptBehaviour* first = AddScript(*go, &needed);
     FakeScriptBehaviour* second = AddScript(*go, &needed);
+    const int32_t secondID = second->GetInstanceID();
     AddScript(*go, &needing);
     core::string error;
     EXPECT_TRUE(CanRemoveComponent(*first, &error));
@@ -282,12 +284,13 @@ TEST_F(DestroyObjectsTest, OneOfTwoNeededScriptsMayGo)
     EXPECT_FALSE(CanRemoveComponent(*second, &error));
     EXPECT_STREQ(error.c_str(), "Can't remove Needed (Script) because Needing (Script) depends on it");
     DestroyObjectHighLevel(second, true);
-    EXPECT_FALSE(IsAlive(second->GetInstanceID()));
+    EXPECT_FALSE(IsAlive(secondID));
     // Not in its game object's list (or without one): never removable.
     FixtureComponent* loose = Make<FixtureComponent>(ClassType::AudioSource);
+    const int32_t looseID = loose->GetInstanceID();
     EXPECT_FALSE(CanRemoveComponent(*loose, &error));
     DestroyObjectHighLevel(loose);
-    EXPECT_FALSE(IsAlive(loose->GetInstanceID()));
+    EXPECT_FALSE(IsAlive(looseID));
 }
 
 TEST_F(DestroyObjectsTest, DisplayTextPathsCamerasAndBroadcast)

@@ -77,7 +77,7 @@ TEST_F(UnloadUnusedAssetsTest, SceneReferencesKeepAssetsAndTheRestIsUnloaded)
 {
     FixtureAsset* texture = Texture("Bricks");
     FixtureAsset* material = Material("Wall", {texture->GetInstanceID()});
-    FixtureAsset* unused = Texture("Unused");
+    const int32_t unusedID = Texture("Unused")->GetInstanceID();
     FixtureAsset* kept = Texture("Kept");
     kept->SetHideFlags(kHideFlagDontUnloadUnusedAsset);
     FixtureAsset* bundle = MakeAsset(LifecycleTest::FixtureTypes::AssetBundle, "Bundle");
@@ -97,7 +97,7 @@ TEST_F(UnloadUnusedAssetsTest, SceneReferencesKeepAssetsAndTheRestIsUnloaded)
     EXPECT_NE(lastConsole.find(" ms MarkObjects: "), std::string::npos);
     EXPECT_NE(lastConsole.find(" ms  DeleteObjects: "), std::string::npos);
     EXPECT_NE(lastConsole.find(" ms)\n\n"), std::string::npos);
-    EXPECT_FALSE(IsAlive(unused->GetInstanceID()));
+    EXPECT_FALSE(IsAlive(unusedID));
     for (Object* survivor : std::initializer_list<Object*>{texture, material, kept, bundle, runtimeBundle, wall, renderer})
         EXPECT_TRUE(IsAlive(survivor->GetInstanceID())) << survivor->GetName();
 
@@ -114,6 +114,7 @@ TEST_F(UnloadUnusedAssetsTest, RootsFromManagersBundlesAndModules)
     FixtureAsset* bundled = Texture("Bundled");
     FixtureAsset* byModule = Texture("ByModule");
     FixtureAsset* unused = Texture("Unused");
+    const int32_t unusedID = unused->GetInstanceID();
     GameManager* project = RegisteredClassesScope::Produce<GameManager>(ClassType::ScriptMapper);
     GameManager* scene = RegisteredClassesScope::Produce<GameManager>(ClassType::LightmapSettings);
     SetGameManager(4, project);
@@ -132,7 +133,7 @@ TEST_F(UnloadUnusedAssetsTest, RootsFromManagersBundlesAndModules)
     EngineCallbackLists::Get().unloadUnusedAssetsMarking.Register(moduleMarking);
 
     EXPECT_EQ(Collect(), 1);
-    EXPECT_FALSE(IsAlive(unused->GetInstanceID()));
+    EXPECT_FALSE(IsAlive(unusedID));
     for (Object* survivor : std::initializer_list<Object*>{bundled, byModule, project, scene})
         EXPECT_TRUE(IsAlive(survivor->GetInstanceID()));
 
@@ -154,6 +155,7 @@ TEST_F(UnloadUnusedAssetsTest, ScriptComponentsWalkedByScriptingAndReleasedBefor
     FixtureAsset* heldByManagedField = Texture("Field");
     FixtureAsset* heldByStatic = Texture("Static");
     FixtureAsset* serializedOnly = Texture("SerializedOnly");
+    const int32_t serializedOnlyID = serializedOnly->GetInstanceID();
     behaviour->references = {serializedOnly->GetInstanceID()}; // not visited while the managed walk runs
     scripting.managerPresent = true;
     scripting.managedReferences[behaviour->GetInstanceID()] = {heldByManagedField->GetInstanceID()};
@@ -165,7 +167,7 @@ TEST_F(UnloadUnusedAssetsTest, ScriptComponentsWalkedByScriptingAndReleasedBefor
     const int32_t orphanID = orphan->GetInstanceID();
 
     EXPECT_EQ(Collect(), 2);
-    EXPECT_FALSE(IsAlive(serializedOnly->GetInstanceID()));
+    EXPECT_FALSE(IsAlive(serializedOnlyID));
     EXPECT_FALSE(IsAlive(orphanID));
     EXPECT_TRUE(IsAlive(script->GetInstanceID()));
     EXPECT_TRUE(IsAlive(heldByManagedField->GetInstanceID()));
@@ -177,6 +179,7 @@ TEST_F(UnloadUnusedAssetsTest, ScriptComponentsWalkedByScriptingAndReleasedBefor
 TEST_F(UnloadUnusedAssetsTest, LoadsDuringMarkingAreReportedAndTheRunStillDeletes)
 {
     FixtureAsset* unused = Texture("Unused");
+    const int32_t unusedID = unused->GetInstanceID();
     s_LoadedDuringMarking.clear();
     EngineCallbackLists::Get().unloadUnusedAssetsMarking.Register(&LoadWhileMarking);
     LogCapture log;
@@ -186,7 +189,7 @@ TEST_F(UnloadUnusedAssetsTest, LoadsDuringMarkingAreReportedAndTheRunStillDelete
     EXPECT_EQ(log.Entries()[0].message, "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
     EXPECT_EQ(log.Entries()[0].line, 251);
     EXPECT_EQ(log.Entries()[0].mode, 1);
-    EXPECT_FALSE(IsAlive(unused->GetInstanceID()));
+    EXPECT_FALSE(IsAlive(unusedID));
     ASSERT_EQ(s_LoadedDuringMarking.size(), 1u);
     EXPECT_TRUE(IsAlive(s_LoadedDuringMarking[0])) << "what was loaded meanwhile was never a candidate";
 }
