@@ -91,8 +91,8 @@ bool PlanRequirement(GameObject& go, const TypeRecord* type, ScriptingClassPtr s
     return CheckRequiredTypeAddable(go, type, error) && PlanComponent(go, type, scriptClass, script, result, pending, error);
 }
 
-// The script rules of step 10: the script must be valid, a single-instance class may appear once,
-// and the classes of the required-component attributes join the plan.
+// The rules for script components: the script must be valid, a single-instance class may appear
+// once, and the classes of the required-component attributes join the plan.
 bool CanAddScript(GameObject& go, AddComponentPlanEntry& entry, AddComponentPlan& result, AddComponentPlan& pending, core::string* error)
 {
     IObjectLifecycleScripting& scripting = GetObjectLifecycleScripting();
