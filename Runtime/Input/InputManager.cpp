@@ -29,6 +29,9 @@ struct KeyNameTable
     char names[kKeyCodeCount][kKeyNameLength] = {};
 
     void Set(int code, const char* name) { std::snprintf(names[code], kKeyNameLength, "%s", name); }
+    // The joystick and button numbers have at most two digits; saying so lets the compiler see
+    // that every name fits its slot.
+    static unsigned TwoDigits(int number) { return static_cast<unsigned>(number) % 100u; }
 
     KeyNameTable()
     {
@@ -63,11 +66,11 @@ struct KeyNameTable
         for (int b = 0; b < kMouseButtonCount; ++b)
             std::snprintf(names[kFirstMouseButtonKey + b], kKeyNameLength, "mouse %d", b);
         for (int b = 0; b < kJoystickButtonsPerJoystick; ++b)
-            std::snprintf(names[kFirstAnyJoystickButtonKey + b], kKeyNameLength, "joystick button %d", b);
+            std::snprintf(names[kFirstAnyJoystickButtonKey + b], kKeyNameLength, "joystick button %u", TwoDigits(b));
         for (int k = 1; k <= kJoystickCount; ++k)
             for (int b = 0; b < kJoystickButtonsPerJoystick; ++b)
                 std::snprintf(names[kFirstJoystickButtonKey + kJoystickButtonsPerJoystick * (k - 1) + b], kKeyNameLength,
-                    "joystick %d button %d", k, b);
+                    "joystick %u button %u", TwoDigits(k), TwoDigits(b));
     }
 };
 
