@@ -447,6 +447,13 @@ void Transform::Transfer(TransferFunction& transfer)
         for (size_t i = 0; i < children.size(); ++i)
             m_Children[i] = ResolveTransform(children[i].GetInstanceID());
         m_Father = ResolveTransform(father.GetInstanceID());
+        // Data that names the transform as its own parent would make every walk to the root
+        // endless: the transform is taken as a root instead.
+        if (m_Father == this)
+        {
+            ErrorStringObject("Transform names itself as its parent; it is loaded without one", GetInstanceID());
+            m_Father = nullptr;
+        }
     }
 }
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
@@ -18,6 +20,37 @@ struct StoredReference
 {
     int32_t fileID;
     int64_t pathID;
+};
+
+// How a file stores its objects: the format version and byte order, and two layouts that differ
+// from the current ones, so that the converting reader reads them.
+struct StoredForm
+{
+    uint32_t version = 17;
+    bool bigEndian = false;
+    bool componentPairs = false;      // the game object's class version 4: (int, reference) pairs
+    bool transformExtraField = false; // a trailing transform field the class no longer has
+};
+
+// The game object layout of class version 4.
+struct GameObjectVersion4Layout
+{
+    std::vector<std::pair<SInt32, PPtr<Component>>> components;
+    static const char* GetTypeString() { return "GameObject"; }
+    template <class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(4);
+        t.Transfer(components, "m_Component");
+        UInt32 layer = 0;
+        t.Transfer(layer, "m_Layer");
+        core::string name;
+        t.Transfer(name, "m_Name");
+        UInt16 tag = 0;
+        t.Transfer(tag, "m_Tag");
+        bool active = false;
+        t.Transfer(active, "m_IsActive");
+    }
 };
 
 class PersistentGameObjectLoadTest : public ObjectModelTest::ObjectModelFixture
@@ -33,6 +66,14 @@ protected:
         GenerateTypeTree(*MakeGameObject("layout", false, false), m_GameObjectTree, 0);
         GenerateTypeTree(*Make<Transform>(ClassType::Transform), m_TransformTree, 0);
         GenerateTypeTree(*Make<ObjectModelTest::RecordingComponent>(ClassType::MeshFilter), m_ComponentTree, 0);
+        GameObjectVersion4Layout version4;
+        TypeTreeBuildTransfer build(m_GameObjectVersion4Tree, 0, &version4, sizeof(version4));
+        build.Transfer(version4, "Base");
+        m_LongerTransformTree = m_TransformTree;
+        const TypeTreeCursor extra = m_LongerTransformTree.AddChild(m_LongerTransformTree.Root());
+        m_LongerTransformTree.SetNodeType(extra.GetPosition(), "int");
+        m_LongerTransformTree.SetNodeName(extra.GetPosition(), "m_RootOrder");
+        m_LongerTransformTree.NodeAt(extra.GetPosition()).m_ByteSize = 4;
     }
     void TearDown() override
     {
@@ -54,10 +95,14 @@ protected:
     // A file of one game object (path id 1) with a Transform (2) and a component (3), stored in
     // that order, so that the game object names both before either is read. The transform's
     // father and children are given as stored references.
-    void WriteGameObjectFile(const std::string& name, const std::string& external, StoredReference father, std::vector<StoredReference> children)
+    void WriteGameObjectFile(const std::string& name, const std::string& external, StoredReference father, std::vector<StoredReference> children, StoredForm form = {})
     {
         SerializedFileBuilder b;
-        for (auto [classID, tree] : {std::pair<int32_t, const TypeTree*>{1, &m_GameObjectTree}, {4, &m_TransformTree}, {33, &m_ComponentTree}})
+        b.version = form.version;
+        b.bigEndian = form.bigEndian;
+        const TypeTree* goTree = form.componentPairs ? &m_GameObjectVersion4Tree : &m_GameObjectTree;
+        const TypeTree* transformTree = form.transformExtraField ? &m_LongerTransformTree : &m_TransformTree;
+        for (auto [classID, tree] : {std::pair<int32_t, const TypeTree*>{1, goTree}, {4, transformTree}, {33, &m_ComponentTree}})
         {
             BuilderType type;
             type.classID = classID;
@@ -68,8 +113,12 @@ protected:
         go.pathID = 1;
         go.type = 0;
         b.Put<int32_t>(go.bytes, 2);
-        PutReference(b, go.bytes, {0, 2});
-        PutReference(b, go.bytes, {0, 3});
+        for (StoredReference reference : {StoredReference{0, 2}, StoredReference{0, 3}})
+        {
+            if (form.componentPairs)
+                b.Put<int32_t>(go.bytes, reference.pathID == 2 ? 4 : 33); // "first", ignored
+            PutReference(b, go.bytes, reference);
+        }
         b.Put<uint32_t>(go.bytes, 3); // layer
         b.Put<int32_t>(go.bytes, static_cast<int32_t>(name.size()));
         go.bytes.insert(go.bytes.end(), name.begin(), name.end());
@@ -87,10 +136,21 @@ protected:
         for (StoredReference child : children)
             PutReference(b, transform.bytes, child);
         PutReference(b, transform.bytes, father);
+        if (form.transformExtraField)
+            b.Put<int32_t>(transform.bytes, 7);
 
         component.pathID = 3;
         component.type = 2;
         PutReference(b, component.bytes, {0, 1});
+        if (form.version < 16)
+        {
+            // Older versions name an object's type by its class id.
+            for (auto [object, classID] : {std::pair<BuilderObject*, int32_t>{&go, 1}, {&transform, 4}, {&component, 33}})
+            {
+                object->type = classID;
+                object->classID = static_cast<uint16_t>(classID);
+            }
+        }
         b.objects = {go, transform, component};
 
         BuilderExternal other;
@@ -111,6 +171,7 @@ protected:
 
     std::string m_Folder;
     TypeTree m_GameObjectTree, m_TransformTree, m_ComponentTree;
+    TypeTree m_GameObjectVersion4Tree, m_LongerTransformTree;
     std::unique_ptr<PathNamePersistentManager> m_Manager;
 };
 
@@ -123,6 +184,9 @@ TEST_F(PersistentGameObjectLoadTest, ReferencesToObjectsReadLaterResolveThroughP
     EXPECT_FALSE(m_Manager->LoadFileCompletely(core::string(PathOf("a.assets").c_str())));
     EXPECT_FALSE(m_Manager->IsResolvingPlaceholders());
     EXPECT_EQ(0u, m_Manager->GetPendingCount());
+    // The stored layouts are the current ones: every object took the plain reader.
+    for (const SerializedFile::TypeEntry& type : m_Manager->GetSerializedFile(core::string(PathOf("a.assets").c_str()))->GetTypes())
+        EXPECT_EQ(0, type.comparisonState);
 
     for (const char* file : {"a.assets", "b.assets"})
     {
@@ -149,5 +213,67 @@ TEST_F(PersistentGameObjectLoadTest, ReferencesToObjectsReadLaterResolveThroughP
     ASSERT_EQ(1, father->GetChildrenCount());
     EXPECT_EQ(child, father->GetChild(0));
     EXPECT_EQ(0u, log.Entries().size());
+}
+
+TEST_F(PersistentGameObjectLoadTest, LegacyTreesKeepIntegerFieldsAndCrossFileReferences)
+{
+    // Recursive type trees name 32-bit integers "SInt32" and "UInt32". The older layouts send the
+    // game object and the transform through the converting reader, which must still find the
+    // layer and every reference's file id: a lost file id would hang a's transform below its own.
+    const struct
+    {
+        uint32_t version;
+        bool bigEndian;
+    } cases[] = {{9, false}, {9, true}, {11, false}, {11, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << (c.bigEndian ? " big-endian" : ""));
+        const std::string a = "a" + std::to_string(c.version) + (c.bigEndian ? "be" : "le") + ".assets";
+        const std::string b = "b" + a;
+        StoredForm form;
+        form.version = c.version;
+        form.bigEndian = c.bigEndian;
+        form.componentPairs = true;
+        form.transformExtraField = true;
+        WriteGameObjectFile(a, b, {1, 2}, {}, form);
+        WriteGameObjectFile(b, a, {0, 0}, {{1, 2}});
+        LogCapture log;
+        ASSERT_FALSE(m_Manager->LoadFileCompletely(core::string(PathOf(a).c_str())));
+
+        SerializedFile* file = m_Manager->GetSerializedFile(core::string(PathOf(a).c_str()));
+        ASSERT_NE(nullptr, file);
+        for (int type : {0, 1})
+            EXPECT_EQ(1, file->GetTypes()[static_cast<size_t>(type)].comparisonState) << "type " << type << " read by its stored tree";
+        GameObject* go = Loaded<GameObject>(a, 1);
+        Transform* child = Loaded<Transform>(a, 2);
+        auto* component = Loaded<ObjectModelTest::RecordingComponent>(a, 3);
+        Transform* father = Loaded<Transform>(b, 2);
+        Loaded<GameObject>(b, 1);
+        Loaded<ObjectModelTest::RecordingComponent>(b, 3);
+        ASSERT_NE(nullptr, go);
+        ASSERT_NE(nullptr, father);
+        EXPECT_EQ(3u, go->GetLayer());
+        EXPECT_STREQ(a.c_str(), go->GetName());
+        ASSERT_EQ(2, go->GetComponentCount());
+        EXPECT_EQ(child, go->GetComponentPtrAtIndex(0));
+        EXPECT_EQ(component, go->GetComponentPtrAtIndex(1));
+        EXPECT_EQ(go, child->GetGameObject());
+        EXPECT_EQ(father, child->GetParent());
+        ASSERT_EQ(1, father->GetChildrenCount());
+        EXPECT_EQ(child, father->GetChild(0));
+        EXPECT_EQ(0u, log.Entries().size());
+    }
+}
+TEST_F(PersistentGameObjectLoadTest, ATransformStoredAsItsOwnParentLoadsAsARoot)
+{
+    WriteGameObjectFile("self.assets", "none.assets", {0, 2}, {});
+    LogCapture log;
+    ASSERT_FALSE(m_Manager->LoadFileCompletely(core::string(PathOf("self.assets").c_str())));
+    Loaded<GameObject>("self.assets", 1);
+    Loaded<ObjectModelTest::RecordingComponent>("self.assets", 3);
+    Transform* transform = Loaded<Transform>("self.assets", 2);
+    ASSERT_NE(nullptr, transform);
+    EXPECT_EQ(nullptr, transform->GetParent());
+    EXPECT_EQ(1u, log.Count("Transform names itself as its parent; it is loaded without one"));
 }
 } // namespace

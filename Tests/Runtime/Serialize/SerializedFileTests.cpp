@@ -291,6 +291,61 @@ TEST_F(SerializedFileTest, TypePatching)
     }
 }
 
+TEST_F(SerializedFileTest, ScriptIdentifiersOnlyWhereTheVersionStoresThem)
+{
+    // Before version 16 a negative class id names a script type and carries an identifier;
+    // from 16 on only the scripted behaviour class does, whatever other negative id is stored.
+    const struct
+    {
+        uint32_t version;
+        int32_t classID;
+        bool scriptID;
+    } cases[] = {
+        {13, 114, true}, {13, -1, true}, {13, -7, true}, {13, 21, false},
+        {15, 114, true}, {15, -1, true}, {15, -7, true}, {15, 21, false},
+        {16, 114, true}, {16, -1, false}, {16, -7, false}, {16, 21, false},
+        {17, 114, true}, {17, -1, false}, {17, -7, false}, {17, 21, false},
+    };
+    auto metadataSize = [](const std::vector<uint8_t>& file) {
+        return (uint32_t{file[0]} << 24) | (uint32_t{file[1]} << 16) | (uint32_t{file[2]} << 8) | uint32_t{file[3]};
+    };
+    for (const auto& c : cases)
+    {
+        for (bool bigEndian : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "version " << c.version << ", class " << c.classID << (bigEndian ? ", big-endian" : ""));
+            SerializedFileBuilder plain;
+            plain.version = c.version;
+            plain.bigEndian = bigEndian;
+            BuilderType type;
+            type.classID = 21;
+            type.tree = &m_Tree;
+            type.oldTypeHash[0] = 0xA1;
+            type.oldTypeHash[3] = 0xA4;
+            plain.types.push_back(type);
+            SerializedFileBuilder builder = plain;
+            builder.types[0].classID = c.classID;
+            for (uint32_t i = 0; i < 4; ++i)
+                builder.types[0].scriptID[i] = 0x51 + i;
+            const std::vector<uint8_t> bytes = builder.Build();
+            EXPECT_EQ(metadataSize(bytes) - metadataSize(plain.Build()), c.scriptID ? 16u : 0u) << "bytes of the entry";
+
+            int result = -5;
+            SerializedFile* file = Open(bytes, &result);
+            ASSERT_EQ(0, result);
+            ASSERT_EQ(1u, file->GetTypes().size());
+            const SerializedFile::TypeEntry& entry = file->GetTypes()[0];
+            EXPECT_EQ(c.scriptID ? 0x51u : 0u, entry.scriptID[0]);
+            EXPECT_EQ(c.scriptID ? 0x54u : 0u, entry.scriptID[3]);
+            EXPECT_EQ(0xA1u, entry.oldTypeHash[0]);
+            EXPECT_EQ(0xA4u, entry.oldTypeHash[3]);
+            ASSERT_NE(nullptr, entry.typeTree.get());
+            EXPECT_TRUE(IsTypeTreeLayoutEqual(m_Tree, *entry.typeTree));
+            file->Release();
+        }
+    }
+}
+
 TEST_F(SerializedFileTest, FindOrAddTypeReusesMatchingEntriesAndCopiesHashedTrees)
 {
     SerializedFileBuilder builder = TwoObjects(17);
