@@ -3,8 +3,17 @@
 // call. Reached through ModuleInterfaces.h; main thread.
 #pragma once
 
+#include <cstdint>
+
 class IAudio
 {
 public:
     virtual ~IAudio() {}
+
+    // The clock queries the director reads; each answers 0 while the audio system is not running.
+    // The current output position in samples.
+    virtual uint64_t GetAudioClock() const { return 0; }
+    virtual uint32_t GetOutputSampleRate() const { return 0; }
+    // The mixing block size in samples.
+    virtual uint32_t GetAudioBlockSize() const { return 0; }
 };

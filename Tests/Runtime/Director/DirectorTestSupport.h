@@ -126,7 +126,12 @@ public:
 class DirectorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { CreateDirectorManager(); }
+    // Starts from a fresh director (and fresh pools) even when start-up already made one.
+    void SetUp() override
+    {
+        DestroyDirectorManager();
+        CreateDirectorManager();
+    }
     void TearDown() override { DestroyDirectorManager(); }
 
     DirectorManager& Director() { return *GetDirectorManagerPtr(); }
