@@ -10,6 +10,7 @@ ONDREL_PACKAGES=(
   libx11-dev xvfb xauth xdotool python3
   libastcenc-dev astcenc libstb-dev libsparsehash-dev
   libbox2d-dev
+  unicode-data
 )
 
 ondrel_ensure_packages()

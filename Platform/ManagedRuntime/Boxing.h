@@ -8,10 +8,14 @@
 
 namespace mr {
 
-// The C++ form of every boxed value; its class word is the value type's record.
+// The C++ form of every boxed value; its class word is the value type's record. Its ToString,
+// Equals and GetHashCode are the value type's (Corlib/Primitives.cpp).
 class BoxObject : public Object {
 public:
     void* Value() { return reinterpret_cast<char*>(this) + kObjectHeaderSize; }
+    String ToString() override;
+    bool Equals(Ref<Object> other) override;
+    int32_t GetHashCode() override;
 };
 
 // A box of the value class holding a copy of value (valueClass->m_ValueSize bytes).

@@ -199,6 +199,23 @@ public:
         m.m_Return = ReturnType<typename F::Ret>();
         return MethodBuilder(&m);
     }
+    // An instance method of a value type given as a free function taking the value first.
+    template <auto Fn> MethodBuilder ValueMethod(const char* name, uint32_t flags)
+    {
+        using F = FnTraits<decltype(Fn)>;
+        static_assert(F::kStatic && F::kArity >= 1, "a value method takes the value first");
+        MethodInfo& m = m_Class->m_Methods.emplace_back();
+        m.m_Name = name ? name : "";
+        m.m_Declaring = m_Class;
+        m.m_Flags = flags & ~kMethodStatic;
+        m.m_Invoker = &InvokeOnValue<Fn>;
+        m.m_NativeKey = &kMethodKey<Fn>;
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            (m.m_Parameters.push_back(ParameterType<std::tuple_element_t<I + 1, typename F::Args>>()), ...);
+        }(std::make_index_sequence<F::kArity - 1>{});
+        m.m_Return = ReturnType<typename F::Ret>();
+        return MethodBuilder(&m);
+    }
     // A generic method definition: declared without code, so lookups skip it.
     MethodBuilder GenericMethodDefinition(const char* name, uint32_t arity, uint32_t flags = Public)
     {

@@ -121,4 +121,28 @@ template <auto Fn> Object* Invoke(void* target, void** args)
     }(std::make_index_sequence<F::kArity>{});
 }
 
+// A value type's instance method written as a free function whose first parameter is the value
+// (the primitives have no C++ members): target points at the value.
+template <auto Fn> Object* InvokeOnValue(void* target, void** args)
+{
+    using F = FnTraits<decltype(Fn)>;
+    using Self = std::remove_cvref_t<std::tuple_element_t<0, typename F::Args>>;
+    if (!target)
+        ThrowNullReference();
+    if constexpr (F::kArity > 1)
+        if (!args)
+            ThrowNullReference();
+    return [&]<size_t... I>(std::index_sequence<I...>) -> Object* {
+        auto call = [&]() -> decltype(auto) {
+            return Fn(*static_cast<Self*>(target), ArgFrom<std::tuple_element_t<I + 1, typename F::Args>>(args[I])...);
+        };
+        if constexpr (std::is_void_v<typename F::Ret>) {
+            call();
+            return nullptr;
+        } else {
+            return ResultToObject(call());
+        }
+    }(std::make_index_sequence<F::kArity - 1>{});
+}
+
 }  // namespace mr

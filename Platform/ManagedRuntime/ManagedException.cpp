@@ -126,6 +126,22 @@ Ref<System::Exception> CreateArgumentNullException(const char* parameterName)
     return New<System::ArgumentNullException>(String::FromUtf8(parameterName ? parameterName : ""));
 }
 
+std::string StackFramesToText(const System::Exception* e)
+{
+    std::string text;
+    const ShadowFrameRecord* frames = reinterpret_cast<const ShadowFrameRecord*>(e->stackFrames.m_Value);
+    for (int32_t i = 0; frames && i < e->stackFrameCount; ++i) {
+        if (i)
+            text += "\n";
+        text += "  at " + (frames[i].m_Method    ? frames[i].m_Method->FullName()
+                           : frames[i].m_Binding ? std::string(frames[i].m_Binding)
+                                                 : std::string("<unknown>"));
+        if (frames[i].m_File)
+            text += " (at " + std::string(frames[i].m_File) + ":" + std::to_string(frames[i].m_Line) + ")";
+    }
+    return text;
+}
+
 std::string ExceptionToText(Object* o)
 {
     if (!o)
@@ -144,14 +160,9 @@ std::string ExceptionToText(Object* o)
         text += ": " + message;
     if (e->innerException)
         text += " ---> " + ExceptionToText(e->innerException.ObjectStart());
-    const ShadowFrameRecord* frames = reinterpret_cast<const ShadowFrameRecord*>(e->stackFrames.m_Value);
-    for (int32_t i = 0; frames && i < e->stackFrameCount; ++i) {
-        text += "\n  at " + (frames[i].m_Method    ? frames[i].m_Method->FullName()
-                              : frames[i].m_Binding ? std::string(frames[i].m_Binding)
-                                                    : std::string("<unknown>"));
-        if (frames[i].m_File)
-            text += " (at " + std::string(frames[i].m_File) + ":" + std::to_string(frames[i].m_Line) + ")";
-    }
+    std::string frames = StackFramesToText(e);
+    if (!frames.empty())
+        text += "\n" + frames;
     return text;
 }
 

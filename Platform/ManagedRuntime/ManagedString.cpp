@@ -11,9 +11,10 @@ namespace mr {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-constexpr int32_t kMaxStringLength = 0x3FFFFFDF;
 
-StringObject* AllocateString(size_t length)
+}  // namespace
+
+StringObject* AllocateStringObject(size_t length)
 {
     if (length > static_cast<size_t>(kMaxStringLength))
         ThrowOutOfMemory();
@@ -29,6 +30,8 @@ StringObject* AllocateString(size_t length)
     s->m_Length = static_cast<int32_t>(length);
     return s;
 }
+
+namespace {
 
 void AppendUtf8(std::string& out, uint32_t c)
 {
@@ -118,7 +121,7 @@ std::string Utf16ToUtf8(const char16_t* units, size_t length)
 
 String String::FromUtf16(const char16_t* units, size_t length)
 {
-    StringObject* s = AllocateString(length);
+    StringObject* s = AllocateStringObject(length);
     if (length)
         std::memcpy(s->m_Chars, units, length * sizeof(char16_t));
     s->m_Chars[length] = 0;
@@ -186,13 +189,7 @@ bool StringObject::Equals(Ref<Object> other)
 
 int32_t StringObject::GetHashCode()
 {
-    // FNV-1a over the UTF-16 units: equal strings hash equally.
-    uint32_t h = 2166136261u;
-    for (int32_t i = 0; i < m_Length; ++i) {
-        h = (h ^ (m_Chars[i] & 0xFF)) * 16777619u;
-        h = (h ^ (m_Chars[i] >> 8)) * 16777619u;
-    }
-    return static_cast<int32_t>(h);
+    return OrdinalHash(std::u16string_view(m_Chars, static_cast<size_t>(m_Length)));
 }
 
 StringObject* InternLiteral(const char16_t* units, size_t length)

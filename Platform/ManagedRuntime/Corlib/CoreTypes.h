@@ -12,8 +12,25 @@ class ValueType : public mr::Object {
     MR_CLASS(ValueType, mr::Object)
 };
 
+class Type;
+
+// The enums' common base; its static members read the enum's class record (EnumHelpers.cpp).
 class Enum : public ValueType {
     MR_CLASS(Enum, ValueType)
+public:
+    // The member name, the flags list, or the decimal text when no member matches.
+    static mr::String Format(mr::Ref<Type> enumType, mr::Ref<mr::Object> value, mr::String format);
+    static mr::String GetName(mr::Ref<Type> enumType, mr::Ref<mr::Object> value);  // null when undefined
+    static mr::Array<mr::String> GetNames(mr::Ref<Type> enumType);
+    static mr::Ref<mr::ArrayObject> GetValues(mr::Ref<Type> enumType);  // an array of the enum type
+    static bool IsDefined(mr::Ref<Type> enumType, mr::Ref<mr::Object> value);  // a name, a number or an enum box
+    // Names, comma lists of names (flags), or decimal text; ArgumentException when unknown.
+    static mr::Ref<mr::Object> Parse(mr::Ref<Type> enumType, mr::String text) { return Parse(enumType, text, false); }
+    static mr::Ref<mr::Object> Parse(mr::Ref<Type> enumType, mr::String text, bool ignoreCase);
+    static bool TryParse(mr::Ref<Type> enumType, mr::String text, bool ignoreCase, mr::Ref<mr::Object>& result);
+    static mr::Ref<mr::Object> ToObject(mr::Ref<Type> enumType, int64_t value);
+    static mr::Ref<mr::Object> ToObject(mr::Ref<Type> enumType, mr::Ref<mr::Object> value);
+    static mr::Ref<Type> GetUnderlyingType(mr::Ref<Type> enumType);
 };
 
 // System.Type for a class record; one object per record, so identity holds.

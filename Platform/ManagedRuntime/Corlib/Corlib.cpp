@@ -23,31 +23,10 @@ MR_DESCRIBE(System::ValueType, c)
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
 }
 
-MR_DESCRIBE(System::Enum, c)
+MR_DESCRIBE_VALUE(mr::IntPtr, c)
 {
-    c.Name(kCorlibImageName, "System", "Enum").Serializable();
-    c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
+    c.Name(kCorlibImageName, "System", "IntPtr").Serializable();
 }
-
-#define MR_DESCRIBE_PRIMITIVE(CppType, ManagedName)                   \
-    MR_DESCRIBE_VALUE(CppType, c)                                     \
-    {                                                                 \
-        c.Name(kCorlibImageName, "System", ManagedName).Serializable(); \
-    }
-
-MR_DESCRIBE_PRIMITIVE(bool, "Boolean")
-MR_DESCRIBE_PRIMITIVE(char16_t, "Char")
-MR_DESCRIBE_PRIMITIVE(int8_t, "SByte")
-MR_DESCRIBE_PRIMITIVE(uint8_t, "Byte")
-MR_DESCRIBE_PRIMITIVE(int16_t, "Int16")
-MR_DESCRIBE_PRIMITIVE(uint16_t, "UInt16")
-MR_DESCRIBE_PRIMITIVE(int32_t, "Int32")
-MR_DESCRIBE_PRIMITIVE(uint32_t, "UInt32")
-MR_DESCRIBE_PRIMITIVE(int64_t, "Int64")
-MR_DESCRIBE_PRIMITIVE(uint64_t, "UInt64")
-MR_DESCRIBE_PRIMITIVE(float, "Single")
-MR_DESCRIBE_PRIMITIVE(double, "Double")
-MR_DESCRIBE_PRIMITIVE(mr::IntPtr, "IntPtr")
 
 MR_DESCRIBE(mr::StringObject, c)
 {
@@ -110,141 +89,7 @@ MR_DESCRIBE(System::Threading::Thread, c)
     MR_PROPERTY_GET(c, ManagedThreadId);
 }
 
-// ---- exceptions ----
-
-MR_DESCRIBE(System::Exception, c)
-{
-    c.Name(kCorlibImageName, "System", "Exception").Serializable();
-    MR_FIELD(c, message, mr::Private);
-    MR_FIELD(c, innerException, mr::Private);
-    MR_FIELD(c, stackFrames, mr::Private);
-    MR_FIELD(c, stackFrameCount, mr::Private);
-    MR_CTOR_SIG(c, ctor, void());
-    MR_CTOR_SIG(c, ctor, void(mr::String));
-    MR_CTOR_SIG(c, ctor, void(mr::String, mr::Ref<System::Exception>));
-    MR_PROPERTY_GET(c, Message);
-    MR_PROPERTY_GET(c, InnerException);
-    MR_METHOD(c, ToString, mr::Public).Virtual();
-}
-
-#define MR_DESCRIBE_EXCEPTION(E)                                   \
-    MR_DESCRIBE(System::E, c)                                      \
-    {                                                              \
-        c.Name(kCorlibImageName, "System", #E).Serializable();     \
-        c.Method<static_cast<void (System::Exception::*)()>(&System::Exception::ctor)>(".ctor", mr::Public); \
-        c.Method<static_cast<void (System::Exception::*)(mr::String)>(&System::Exception::ctor)>(".ctor", mr::Public); \
-    }
-
-MR_DESCRIBE_EXCEPTION(SystemException)
-MR_DESCRIBE_EXCEPTION(ArithmeticException)
-MR_DESCRIBE_EXCEPTION(OverflowException)
-MR_DESCRIBE_EXCEPTION(DivideByZeroException)
-MR_DESCRIBE_EXCEPTION(NullReferenceException)
-MR_DESCRIBE_EXCEPTION(IndexOutOfRangeException)
-MR_DESCRIBE_EXCEPTION(InvalidCastException)
-MR_DESCRIBE_EXCEPTION(ArrayTypeMismatchException)
-MR_DESCRIBE_EXCEPTION(MemberAccessException)
-MR_DESCRIBE_EXCEPTION(MissingMemberException)
-MR_DESCRIBE_EXCEPTION(MissingMethodException)
-MR_DESCRIBE_EXCEPTION(OutOfMemoryException)
-MR_DESCRIBE_EXCEPTION(NotSupportedException)
-MR_DESCRIBE_EXCEPTION(InvalidOperationException)
-MR_DESCRIBE_EXCEPTION(ExecutionEngineException)
-
-MR_DESCRIBE(System::ArgumentException, c)
-{
-    c.Name(kCorlibImageName, "System", "ArgumentException").Serializable();
-    MR_FIELD(c, paramName, mr::Private);
-    MR_CTOR_SIG(c, ctor, void());
-    MR_CTOR_SIG(c, ctor, void(mr::String));
-    MR_CTOR_SIG(c, ctor, void(mr::String, mr::String));
-}
-
-MR_DESCRIBE(System::ArgumentNullException, c)
-{
-    c.Name(kCorlibImageName, "System", "ArgumentNullException").Serializable();
-    MR_CTOR_SIG(c, ctor, void());
-    MR_CTOR_SIG(c, ctor, void(mr::String));
-    MR_CTOR_SIG(c, ctor, void(mr::String, mr::String));
-}
-
-MR_DESCRIBE(System::ArgumentOutOfRangeException, c)
-{
-    c.Name(kCorlibImageName, "System", "ArgumentOutOfRangeException").Serializable();
-    MR_CTOR_SIG(c, ctor, void());
-    MR_CTOR_SIG(c, ctor, void(mr::String));
-    MR_CTOR_SIG(c, ctor, void(mr::String, mr::String));
-}
-
-MR_DESCRIBE(System::Threading::SynchronizationLockException, c)
-{
-    c.Name(kCorlibImageName, "System.Threading", "SynchronizationLockException").Serializable();
-    c.Method<static_cast<void (System::Exception::*)()>(&System::Exception::ctor)>(".ctor", mr::Public);
-    c.Method<static_cast<void (System::Exception::*)(mr::String)>(&System::Exception::ctor)>(".ctor", mr::Public);
-}
-
-MR_DESCRIBE(System::TypeInitializationException, c)
-{
-    c.Name(kCorlibImageName, "System", "TypeInitializationException").Serializable().Sealed();
-    MR_FIELD(c, typeName, mr::Private);
-    MR_CTOR_SIG(c, ctor, void(mr::String, mr::Ref<System::Exception>));
-}
-
 namespace System {
-
-void Exception::ctor(mr::String text)
-{
-    Base::ctor();
-    message = text;
-}
-
-void Exception::ctor(mr::String text, mr::Ref<Exception> inner)
-{
-    Base::ctor();
-    message = text;
-    innerException = inner;
-}
-
-mr::String Exception::get_Message()
-{
-    return message;
-}
-
-mr::String Exception::ToString()
-{
-    return mr::String::FromUtf8(mr::ExceptionToText(this).c_str());
-}
-
-void ArgumentException::ctor(mr::String text, mr::String parameterName)
-{
-    Base::ctor(text);
-    paramName = parameterName;
-}
-
-mr::String ArgumentException::get_Message()
-{
-    if (mr::String::IsNullOrEmpty(paramName))
-        return message;
-    std::string text = message.ToUtf8() + "\nParameter name: " + paramName.ToUtf8();
-    return mr::String::FromUtf8(text.c_str());
-}
-
-void ArgumentNullException::ctor(mr::String parameterName)
-{
-    Base::ctor(mr::String::FromUtf8("Value cannot be null."), parameterName);
-}
-
-void ArgumentOutOfRangeException::ctor(mr::String parameterName)
-{
-    Base::ctor(mr::String::FromUtf8("Specified argument was out of the range of valid values."), parameterName);
-}
-
-void TypeInitializationException::ctor(mr::String fullTypeName, mr::Ref<Exception> inner)
-{
-    std::string text = "The type initializer for '" + fullTypeName.ToUtf8() + "' threw an exception.";
-    Base::ctor(mr::String::FromUtf8(text.c_str()), inner);
-    typeName = fullTypeName;
-}
 
 mr::String Type::get_FullName()
 {
