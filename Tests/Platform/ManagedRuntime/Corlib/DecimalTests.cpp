@@ -126,10 +126,11 @@ TEST(Decimal, ParseErrorsAndIntegerConversions)
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.text);
-        if (b.overflow)
+        if (b.overflow) {
             EXPECT_TRUE(Raises<System::OverflowException>([&] { Dec(b.text); }));
-        else
+        } else {
             EXPECT_TRUE(Raises<System::FormatException>([&] { Dec(b.text); }));
+        }
         Decimal tried = Decimal::One;
         EXPECT_FALSE(Decimal::TryParse(Text(b.text), tried));
         EXPECT_EQ(tried, Decimal::Zero);

@@ -38,8 +38,9 @@ TEST(Version, OrderTable)
         EXPECT_EQ(Version::op_GreaterThanOrEqual(a, b), c.order >= 0);
         EXPECT_EQ(Version::op_Equality(a, b), c.order == 0);
         EXPECT_EQ(a->Equals(mr::Ref<mr::Object>(b)), c.order == 0);
-        if (c.order == 0)
+        if (c.order == 0) {
             EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+        }
     }
     EXPECT_GT(V("0.0")->CompareTo(mr::Ref<Version>()), 0);
     EXPECT_TRUE(Version::op_Equality(nullptr, nullptr));
