@@ -36,6 +36,7 @@ class GfxDoubleCache
 {
 public:
     static constexpr uint32_t kMinBucketCount = 32;
+    static constexpr size_t kCacheLineBytes = 64;
 
     struct alignas(16) Bucket
     {
@@ -45,7 +46,7 @@ public:
 
     // `retireQueue` receives the retired tables; null: the process-wide end-of-frame queue.
     GfxDoubleCache(Key emptyKey, Key deletedKey, MemLabelId label, EndOfFrameCallbackQueue* retireQueue = nullptr)
-        : m_EmptyKey(emptyKey), m_DeletedKey(deletedKey), m_Label(label), m_RetireQueue(retireQueue)
+        : m_EmptyKey(emptyKey), m_DeletedKey(deletedKey), m_ReaderLinePadding(), m_Label(label), m_RetireQueue(retireQueue)
     {
         m_Table.store(NewTable(kMinBucketCount), std::memory_order_release);
     }
@@ -158,14 +159,17 @@ public:
     }
 
 private:
+    // Readers touch only the first two fields; the writers' counters sit a cache line further
+    // on, so that a registration does not evict the line every lookup reads.
     struct Table
     {
         uint32_t bucketCount;
+        Bucket* buckets;
+        char readerLinePadding[kCacheLineBytes];
         uint32_t usedCount;    // live plus deleted buckets
         uint32_t deletedCount;
         bool considerShrink;
         Table* nextUnqueued;
-        Bucket* buckets;
     };
 
     // Frees a retired table at the end of the frame after the one it was retired in.
@@ -315,10 +319,12 @@ private:
         queue->Queue(ONDREL_NEW(DelayedDeletor, m_Label)(table, m_Label), true);
     }
 
+    // What Find reads comes first; the mutex and the writers' fields start a cache line later.
     std::atomic<Table*> m_Table{nullptr};
-    Mutex m_Mutex;
     Key m_EmptyKey;
     Key m_DeletedKey;
+    char m_ReaderLinePadding[kCacheLineBytes];
+    Mutex m_Mutex;
     MemLabelId m_Label;
     EndOfFrameCallbackQueue* m_RetireQueue;
     Table* m_Unqueued = nullptr;
