@@ -19,6 +19,8 @@
 namespace
 {
 constexpr uint32_t kIdCount = 4096;
+constexpr uint32_t kWriterFirstId = 900000;
+constexpr uint32_t kWriterIdCount = 8;
 
 struct Environment
 {
@@ -34,6 +36,15 @@ struct Environment
             ids.push_back(id);
             map->Update(id, uint64_t(id) * 8);
             dense[id] = uint64_t(id) * 8;
+        }
+        // The writer's ids once, so that every case reads the table at the size the writer
+        // leaves it (the first of them grows it).
+        for (uint32_t id = kWriterFirstId; id < kWriterFirstId + kWriterIdCount; ++id)
+        {
+            map->Update(id, 1);
+            map->Erase(id);
+            dense[id] = 1;
+            dense.erase(id);
         }
         frames.Run();
         frames.Run();
@@ -106,7 +117,7 @@ private:
         {
             for (int i = 0; i < 500; ++i, ++step)
             {
-                const uint32_t id = 900000 + (step % 8);
+                const uint32_t id = kWriterFirstId + (step % kWriterIdCount);
                 map.Update(id, 1);
                 map.Erase(id);
             }
