@@ -172,11 +172,13 @@ TEST(TouchEndToEnd, AScriptedDragReachesTheEngineAsTouchesMouseAndGUIEvents)
 
 // ---- the window run: a child shell on a virtual X server, driven with xdotool -------------------
 
+// The touch-trace child's classes, kept for the whole run (never destroyed: the run ends the process).
+RegisteredClassesScope* g_TouchTraceChildClasses = nullptr;
+
 void InstallTouchTraceChild(RecordingEngine& engine)
 {
     // The process's engine side for the run: classes, the GUI queue, an input and a screen manager.
-    static RegisteredClassesScope* classes = new RegisteredClassesScope();
-    (void)classes;
+    g_TouchTraceChildClasses = new RegisteredClassesScope();
     RegisterRuntimeInitializeAndCleanup::RunInitializations();
     InputManager* input = RegisteredClassesScope::Produce<InputManager>(ClassType::InputManager);
     input->Reset();
