@@ -16,6 +16,7 @@
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableConnections.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Director/Core/ScriptPlayableCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/AtomicStack.h"
@@ -251,6 +252,12 @@ void DirectorManager::PurgeAll()
          graph = DirectorList::Next(m_PlayingGraphs, *graph))
         graph->PurgeDestroyed();
     ProcessOperations();
+}
+
+void DirectorManager::ResetScriptCache()
+{
+    ProcessOperations();
+    ResetScriptCallbackCache();
 }
 
 void DirectorManager::SetPaused(bool paused)

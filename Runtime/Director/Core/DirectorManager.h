@@ -99,6 +99,8 @@ public:
     // Purges the destroyed playables of every playing graph, then processes operations.
     void PurgeAll();
     void SetPaused(bool paused);
+    // Runs the queued operations, then empties the script callback cache (a new generation).
+    void ResetScriptCache();
     bool IsPaused() const { return m_Paused; }
 
     List<PlayableGraph>& GetPlayingGraphs() { return m_PlayingGraphs; }

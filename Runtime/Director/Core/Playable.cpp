@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -9,6 +10,14 @@ Playable::Playable(int32_t kind) : ListNode<Playable>(this), m_Kind(kind)
 {
     m_Connections = GetConnectionsPool().Acquire(0);
     m_Connections->outputs.push_back(PlayableConnection{});
+}
+
+Playable::Playable(int32_t kind, PlayableScriptObject scriptObject) : Playable(kind)
+{
+    m_ScriptObject = scriptObject;
+    IPlayableScriptHost* host = GetPlayableScriptHost();
+    if (scriptObject != nullptr && host != nullptr)
+        m_ScriptCallbackIndex = LookupScriptCallbacks(host->GetObjectClass(scriptObject));
 }
 
 Playable::~Playable()
@@ -67,13 +76,38 @@ float Playable::GetInputWeight(int index) const
     return m_Connections->inputs[index].weight;
 }
 
-// The script callbacks join here once script playables are built; native nodes do nothing.
-void Playable::PrepareData(PlayableTraversal&) {}
-void Playable::PrepareFrame(PlayableTraversal&) {}
-void Playable::ProcessFrame(const PlayableFrameInfo&) {}
+// The base operations call the behaviour's methods; for native nodes they do nothing.
+void Playable::PrepareData(PlayableTraversal& traversal)
+{
+    FireScriptCallback(*this, kScriptPrepareData, &traversal);
+}
+
+void Playable::PrepareFrame(PlayableTraversal& traversal)
+{
+    FireScriptCallback(*this, kScriptPrepareFrame, &traversal);
+}
+
+void Playable::ProcessFrame(const PlayableFrameInfo& info)
+{
+    PlayableTraversal traversal{const_cast<PlayableFrameInfo*>(&info), this, nullptr, info.deltaTime, info.weight, false};
+    FireScriptCallback(*this, kScriptProcessFrame, &traversal, info.userObject);
+}
+
 void Playable::OnPlayerPauseChanged(bool) {}
 void Playable::OnPlayStateChanged(int32_t) {}
-void Playable::Destroy() {}
+
+void Playable::Destroy()
+{
+    RunScriptGraphStop(*this);
+    FireScriptCallback(*this, kScriptOnPlayableDestroy, nullptr);
+    if (m_ScriptObject != nullptr)
+    {
+        m_ScriptObject = nullptr;
+        m_ScriptCallbackIndex = 0;
+        if (m_HandleNode != nullptr)
+            m_HandleNode->version = NextHandleVersion(m_HandleNode->version);
+    }
+}
 
 void Playable::SetTime(double time)
 {

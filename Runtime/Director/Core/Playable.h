@@ -11,6 +11,7 @@
 #include "Runtime/Core/LinkedList.h"
 #include "Runtime/Director/Core/HPlayable.h"
 #include "Runtime/Director/Core/PlayableConnections.h"
+#include "Runtime/Director/Core/ScriptPlayableCallbacks.h"
 
 class PlayableGraph;
 struct PlayableFrameInfo;
@@ -58,6 +59,9 @@ class Playable : public ListNode<Playable>
 {
 public:
     explicit Playable(int32_t kind);
+    // A script playable: the behaviour object's class is looked up for its callbacks. The
+    // scripting bridge keeps the object alive while the playable refers to it.
+    Playable(int32_t kind, PlayableScriptObject scriptObject);
     virtual ~Playable();
     Playable(const Playable&) = delete;
     Playable& operator=(const Playable&) = delete;
@@ -106,6 +110,7 @@ public:
     int32_t m_LastNotifiedState = -1;
     int32_t m_Kind;
     int16_t m_ScriptCallbackIndex = 0;
+    PlayableScriptObject m_ScriptObject = nullptr;
     PlayableGraph* m_Graph = nullptr;
     uint32_t m_Flags = kPlayableConnectionsChanged;
     int32_t m_WrapMode = kTimeWrapNone;

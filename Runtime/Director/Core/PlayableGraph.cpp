@@ -3,6 +3,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableOutput.h"
+#include "Runtime/Director/Core/ScriptPlayableCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/Format.h"
@@ -174,16 +175,22 @@ struct Visitor
     bool allNative = true;
 };
 
-// Reports a change of the effective play state to the node. The graph-start, graph-stop and
-// state notifications of script playables join here.
+// Reports graph start and stop and changes of the effective play state to the node and its
+// behaviour.
 static void NotifyState(Playable& playable, PlayableTraversal& traversal)
 {
+    const int32_t type = traversal.info->evaluationType;
+    if (type == kEvaluationGraphStart || type == kEvaluationEvaluate)
+        RunScriptGraphStart(playable);
     const int32_t state = traversal.info->effectivePlayState;
     if (state != playable.m_LastNotifiedState)
     {
         playable.m_LastNotifiedState = state;
         playable.OnPlayStateChanged(state);
+        RunScriptStateChange(playable, state, traversal);
     }
+    if (type == kEvaluationGraphStop)
+        RunScriptGraphStop(playable);
 }
 
 static bool PrepareNode(PlayableTraversal& traversal)
