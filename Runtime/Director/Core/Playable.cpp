@@ -79,12 +79,14 @@ float Playable::GetInputWeight(int index) const
 // The base operations call the behaviour's methods; for native nodes they do nothing.
 void Playable::PrepareData(PlayableTraversal& traversal)
 {
-    FireScriptCallback(*this, kScriptPrepareData, &traversal);
+    if (m_ScriptObject != nullptr)
+        FireScriptCallback(*this, kScriptPrepareData, &traversal);
 }
 
 void Playable::PrepareFrame(PlayableTraversal& traversal)
 {
-    FireScriptCallback(*this, kScriptPrepareFrame, &traversal);
+    if (m_ScriptObject != nullptr)
+        FireScriptCallback(*this, kScriptPrepareFrame, &traversal);
 }
 
 void Playable::ProcessFrame(const PlayableFrameInfo& info)

@@ -180,16 +180,18 @@ struct Visitor
 static void NotifyState(Playable& playable, PlayableTraversal& traversal)
 {
     const int32_t type = traversal.info->evaluationType;
-    if (type == kEvaluationGraphStart || type == kEvaluationEvaluate)
+    const bool script = playable.m_ScriptObject != nullptr;
+    if (script && (type == kEvaluationGraphStart || type == kEvaluationEvaluate))
         RunScriptGraphStart(playable);
     const int32_t state = traversal.info->effectivePlayState;
     if (state != playable.m_LastNotifiedState)
     {
         playable.m_LastNotifiedState = state;
         playable.OnPlayStateChanged(state);
-        RunScriptStateChange(playable, state, traversal);
+        if (script)
+            RunScriptStateChange(playable, state, traversal);
     }
-    if (type == kEvaluationGraphStop)
+    if (script && type == kEvaluationGraphStop)
         RunScriptGraphStop(playable);
 }
 
