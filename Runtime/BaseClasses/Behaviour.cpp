@@ -83,3 +83,10 @@ void Behaviour::Transfer(TransferFunction& transfer)
 }
 
 ONDREL_IMPLEMENT_OBJECT_SERIALIZE(Behaviour)
+
+// Derived classes transfer their base part through these.
+template void Behaviour::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void Behaviour::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void Behaviour::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);
+template void Behaviour::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);
+template void Behaviour::Transfer<TypeTreeCheckedReadTransfer>(TypeTreeCheckedReadTransfer&);

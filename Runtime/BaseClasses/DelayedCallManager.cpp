@@ -116,8 +116,22 @@ DelayedCallManager::CallSet::iterator DelayedCallManager::Remove(CallSet::iterat
     return m_Calls.erase(it);
 }
 
+namespace
+{
+DelayedCallFramePassHook g_DelayedCallFramePassHook = nullptr;
+} // namespace
+
+DelayedCallFramePassHook SetDelayedCallFramePassHook(DelayedCallFramePassHook hook)
+{
+    DelayedCallFramePassHook previous = g_DelayedCallFramePassHook;
+    g_DelayedCallFramePassHook = hook;
+    return previous;
+}
+
 void DelayedCallManager::Update(int32_t mask)
 {
+    if ((mask & kRunStartupFrame) != 0 && g_DelayedCallFramePassHook != nullptr)
+        g_DelayedCallFramePassHook();
     IDelayedCallClock* clock = Clock();
     const double now = clock != nullptr ? clock->GetCurTime() : 0.0;
     const int32_t frameCount = clock != nullptr ? clock->GetFrameCount() : 0;

@@ -110,3 +110,7 @@ void DestroyObjectDelayed(Object* object, float delay);
 using DestroyObjectFunction = void (*)(Object* object);
 DestroyObjectFunction SetDelayedDestroyFunction(DestroyObjectFunction function);
 DelayedCallManager* GetDelayedCallManager();
+// Run at the start of every pass that includes the start-up mode (the first pass of a frame):
+// the scripting bridge drains work queued by other threads there. Returns the previous hook.
+using DelayedCallFramePassHook = void (*)();
+DelayedCallFramePassHook SetDelayedCallFramePassHook(DelayedCallFramePassHook hook);

@@ -66,3 +66,10 @@ void NamedObject::Transfer(TransferFunction& transfer)
 }
 
 ONDREL_IMPLEMENT_OBJECT_SERIALIZE(NamedObject)
+
+// Derived classes transfer their base part through these.
+template void NamedObject::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void NamedObject::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void NamedObject::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);
+template void NamedObject::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);
+template void NamedObject::Transfer<TypeTreeCheckedReadTransfer>(TypeTreeCheckedReadTransfer&);

@@ -171,6 +171,7 @@ enum LogType : int;
 class BaseRenderer;
 class LoadIntegrationQueues;
 struct CullingParameters;
+class MonoScriptCache;
 class Matrix4x4f;
 class GarbageCollectorThreadState;
 
@@ -201,6 +202,9 @@ struct EngineCallbackLists
     /// Called by the unused-asset collection during its mark phase with its marking state, so
     /// that the holders of extra roots mark them (main thread).
     CallbackArrayWithArgs<GarbageCollectorThreadState&> unloadUnusedAssetsMarking;
+    /// Called with every script cache built, before its first user sees it (the thread that
+    /// builds it: main or loading thread).
+    CallbackArrayWithArgs<MonoScriptCache*> scriptCacheCreated;
 
     static EngineCallbackLists& Get();
 };

@@ -208,7 +208,18 @@ private:
     uint32_t HashWord(const LookupKey& key) const { return m_Hasher(key) & ~3u; }
     // The mask is kept in units of eight (capacity - 1, times eight), so the start bucket comes
     // from the hash bits above the cleared ones.
-    uint32_t StartBucket(uint32_t hash) const { return (hash & m_Mask) >> 3; }
+    // A hasher may name the lowest hash bit that selects the start bucket (kStartShift; 3 by default).
+    template <typename H, typename = void>
+    struct StartShiftOf
+    {
+        static constexpr uint32_t value = 3;
+    };
+    template <typename H>
+    struct StartShiftOf<H, std::void_t<decltype(H::kStartShift)>>
+    {
+        static constexpr uint32_t value = H::kStartShift;
+    };
+    uint32_t StartBucket(uint32_t hash) const { return (hash >> StartShiftOf<Hasher>::value) & (m_Mask >> 3); }
 
     Bucket& FindOrInsertBucket(const Key& key, bool& inserted)
     {

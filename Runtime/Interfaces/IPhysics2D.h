@@ -3,8 +3,12 @@
 // call. Reached through ModuleInterfaces.h; main thread.
 #pragma once
 
+#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
+
 class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() {}
+    // The managed collision object for a contact a message carries (null without one).
+    virtual ScriptingObjectPtr ConvertContactToMono(void* contact) { return nullptr; }
 };

@@ -75,9 +75,16 @@ ScriptingManager::ScriptingManager(MemLabelId label) : GlobalGameManager(label),
 
 ScriptingManager::~ScriptingManager()
 {
-    for (auto& [key, cache] : m_ScriptCaches)
+    std::map<uint64_t, MonoScriptCache*> caches;
+    {
+        std::lock_guard lock(m_ScriptCacheMutex);
+        caches.swap(m_ScriptCaches);
+    }
+    for (auto& [key, cache] : caches)
+    {
+        cache->m_InRegistry = false;
         cache->Release();
-    m_ScriptCaches.clear();
+    }
     if (g_ScriptingManager == this)
         g_ScriptingManager = nullptr;
     if (GetGameManagerIfExists(kMonoManagerIndex) == this)
@@ -104,6 +111,7 @@ ScriptingImagePtr ScriptingManager::GetAssemblyImage(int index) const
 
 MonoScriptCache* ScriptingManager::FindScriptCache(uint64_t key) const
 {
+    std::lock_guard lock(m_ScriptCacheMutex);
     auto found = m_ScriptCaches.find(key);
     return found == m_ScriptCaches.end() ? nullptr : found->second;
 }
@@ -112,17 +120,73 @@ bool ScriptingManager::InsertScriptCache(uint64_t key, MonoScriptCache* cache)
 {
     if (cache == nullptr)
         return false;
-    return m_ScriptCaches.emplace(key, cache).second;
+    std::lock_guard lock(m_ScriptCacheMutex);
+    const bool inserted = m_ScriptCaches.emplace(key, cache).second;
+    if (inserted)
+        cache->m_InRegistry = true;
+    return inserted;
 }
 
 void ScriptingManager::ReleaseScriptCache(uint64_t key)
 {
-    auto found = m_ScriptCaches.find(key);
-    if (found == m_ScriptCaches.end() || found->second->GetReferenceCount() > 1)
-        return;
-    MonoScriptCache* cache = found->second;
-    m_ScriptCaches.erase(found);
+    MonoScriptCache* cache = nullptr;
+    {
+        std::lock_guard lock(m_ScriptCacheMutex);
+        auto found = m_ScriptCaches.find(key);
+        if (found == m_ScriptCaches.end() || found->second->GetReferenceCount() > 1)
+            return;
+        cache = found->second;
+        cache->m_InRegistry = false;
+        m_ScriptCaches.erase(found);
+    }
     cache->Release();
+}
+
+void ScriptingManager::AdoptScriptCache(MonoScriptCache& cache)
+{
+    bool dropCreationReference = false;
+    {
+        std::lock_guard lock(m_ScriptCacheMutex);
+        if (cache.m_InRegistry || cache.m_CreationReferenceDropped)
+            return;
+        if (m_ScriptCaches.emplace(cache.GetKey(), &cache).second)
+            cache.m_InRegistry = true;
+        else
+            dropCreationReference = cache.m_CreationReferenceDropped = true;
+    }
+    // The caller's reference was added first, so this never frees the cache.
+    if (dropCreationReference)
+        cache.m_ReferenceCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool ScriptingManager::TakeScriptCacheIfUnused(MonoScriptCache& cache)
+{
+    std::lock_guard lock(m_ScriptCacheMutex);
+    if (!cache.m_InRegistry || cache.GetReferenceCount() > 1)
+        return false;
+    auto found = m_ScriptCaches.find(cache.GetKey());
+    if (found == m_ScriptCaches.end() || found->second != &cache)
+        return false;
+    m_ScriptCaches.erase(found);
+    cache.m_InRegistry = false;
+    return true;
+}
+
+MonoScriptCache* ScriptingManager::RetainScriptCache(uint64_t key)
+{
+    std::lock_guard lock(m_ScriptCacheMutex);
+    auto found = m_ScriptCaches.find(key);
+    if (found == m_ScriptCaches.end())
+        return nullptr;
+    found->second->m_ReferenceCount.fetch_add(1, std::memory_order_acq_rel);
+    return found->second;
+}
+
+void ScriptingManager::AddScript(int32_t instanceID)
+{
+    if (std::find(m_Scripts.begin(), m_Scripts.end(), instanceID) != m_Scripts.end())
+        return;
+    m_Scripts.insert(std::lower_bound(m_Scripts.begin(), m_Scripts.end(), instanceID), instanceID);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -51,6 +52,17 @@ public:
     bool InsertScriptCache(uint64_t key, MonoScriptCache* cache);
     // A cache still referenced elsewhere stays; otherwise its entry goes and its last reference is dropped.
     void ReleaseScriptCache(uint64_t key);
+    // The retain step of a cache: the registry takes the cache's creation reference when it has no
+    // cache for the class; when another cache of the class got there first, that reference is
+    // dropped (the caller still holds its own).
+    void AdoptScriptCache(MonoScriptCache& cache);
+    // The release step of a cache still referenced: true when the registry held it and nobody else
+    // does (its entry is gone and the caller drops the registry's reference).
+    bool TakeScriptCacheIfUnused(MonoScriptCache& cache);
+    // The registry's cache with one more reference taken under the registry's lock, or null.
+    MonoScriptCache* RetainScriptCache(uint64_t key);
+    // Adds a script asset to the list, kept sorted by instance ID without duplicates.
+    void AddScript(int32_t instanceID);
     static uint64_t ScriptCacheKey(ScriptingClassPtr klass) { return ~static_cast<uint64_t>(reinterpret_cast<uintptr_t>(klass)); }
 
     CommonScriptingClasses& GetCommonClasses() { return m_CommonScriptingClasses; }
@@ -68,6 +80,8 @@ protected:
     std::vector<int32_t> m_Scripts;
     CommonScriptingClasses m_CommonScriptingClasses = {};
     std::vector<ScriptingClassPtr> m_WrapperClassByTypeIndex;
+    // Caches are found, inserted and released from the main and the loading thread.
+    mutable std::mutex m_ScriptCacheMutex;
     std::map<uint64_t, MonoScriptCache*> m_ScriptCaches;
     std::vector<std::pair<ScriptingClassPtr, const TypeRecord*>> m_ClassToType; // sorted by class, classes unique
     std::vector<core::string> m_AssemblyNames;

@@ -152,6 +152,15 @@ public:
     /// The stored node of the current entry.
     TypeTreeCursor CurrentNode() const { return m_PositionStack.empty() ? TypeTreeCursor() : m_PositionStack.back().node; }
     bool DidReadLastProperty() const { return m_DidReadLastProperty; }
+    /// The type name the current entry was asked for, which keys its field-name aliases; a
+    /// script component sets its script's class name here before its script fields are read
+    /// (the text must outlive the entry). Nothing outside an entry.
+    void SetCurrentTypeName(const char* typeName)
+    {
+        if (!m_PositionStack.empty())
+            m_PositionStack.back().requestedType = typeName;
+    }
+    const char* GetCurrentTypeName() const { return m_PositionStack.empty() ? nullptr : m_PositionStack.back().requestedType; }
 
 private:
     struct PositionEntry

@@ -1,0 +1,420 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingMethodCall.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+
+namespace
+{
+const bool kMonoBehaviourAttached = AttachClassImplementation(ClassType::MonoBehaviour,
+    ClassImplementation{&MonoBehaviour::Produce, static_cast<int32_t>(sizeof(MonoBehaviour)), &MonoBehaviour::InitializeClass, nullptr,
+        &MonoBehaviour::CleanupClass});
+
+// The delayed start may run in the fixed-step, per-frame or start-up pass, whichever comes first,
+// and is due at once.
+constexpr int32_t kDelayedStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate |
+                                      DelayedCallManager::kRunStartupFrame;
+constexpr float kDelayedStartTime = -10.0f;
+} // namespace
+
+MonoBehaviour::MonoBehaviour(MemLabelId label)
+    : Behaviour(label), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+{
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    m_ActiveCoroutines = nullptr;
+}
+
+const TypeRecord* MonoBehaviour::GetType() const
+{
+    return &ClassType::MonoBehaviour;
+}
+
+Object* MonoBehaviour::Produce(MemLabelId label, ObjectCreationMode)
+{
+    return ONDREL_NEW(MonoBehaviour, label)(label);
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    GetMessageHandler().SetGeneralMessage(&ClassType::MonoBehaviour, &MonoBehaviour::HandleNotifications, &MonoBehaviour::CanHandleNotification);
+    RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterAllowNameConversion("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    MonoBehaviourPropertyBinding::InitializeClass();
+    Coroutine::RegisterHooks();
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    MonoBehaviourPropertyBinding::CleanupClass();
+    SetDelayedCallFramePassHook(nullptr);
+}
+
+void MonoBehaviour::CleanupOnMainThread()
+{
+    UnlinkAllNodes();
+    // The lists are left already: Behaviour's clean-up must not run the disable step again.
+    m_IsActiveAndEnabled = 0;
+    ReleaseScriptCache();
+    Behaviour::CleanupOnMainThread();
+}
+
+void MonoBehaviour::ReleaseScriptCache()
+{
+    m_Methods = nullptr;
+    m_MethodCount = 0;
+    if (MonoScriptCache* cache = m_ScriptCache)
+    {
+        m_ScriptCache = nullptr;
+        cache->Release();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The script
+
+ScriptingClassPtr MonoBehaviour::GetClass() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetClass() : nullptr;
+}
+
+int MonoBehaviour::GetScriptType() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetScriptType() : kScriptKindUnclassified;
+}
+
+bool MonoBehaviour::IsScriptableObjectScript() const
+{
+    return m_ScriptCache != nullptr && m_ScriptCache->GetScriptType() == kScriptKindScriptableObject;
+}
+
+bool MonoBehaviour::IsStateMachine() const
+{
+    return m_ScriptCache != nullptr && m_ScriptCache->IsStateMachine();
+}
+
+ScriptingObjectPtr MonoBehaviour::GetInstance() const
+{
+    return GetScriptingHandle().Resolve();
+}
+
+bool MonoBehaviour::IsInstanceConnected() const
+{
+    ScriptingObjectPtr instance = GetInstance();
+    return instance != nullptr && Scripting::GetNativePtrFromWrapper(instance) == this;
+}
+
+ScriptingMethodPtr MonoBehaviour::GetMethod(int slot) const
+{
+    return m_Methods != nullptr && slot >= 0 && slot < m_MethodCount ? m_Methods[slot] : nullptr;
+}
+
+MonoScript* MonoBehaviour::GetLoadedScript() const
+{
+    Object* object = Object::IDToPointer(m_Script);
+    return object != nullptr && object->IsDerivedFrom(&ClassType::MonoScript) ? static_cast<MonoScript*>(object) : nullptr;
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    if (GameObject* gameObject = GetGameObject())
+        return gameObject->GetName();
+    return m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GameObject* gameObject = GetGameObject())
+        gameObject->SetName(name);
+    else
+        m_Name = name != nullptr ? name : "";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Invocation
+
+void MonoBehaviour::CallMethod(ScriptingMethodPtr method)
+{
+    ScriptingMethodCall call = ScriptingMethodCall::ScriptingMethodCallOnObject(GetInstance(), method);
+    call.SetInstanceID(GetInstanceID());
+    call.Invoke();
+}
+
+bool MonoBehaviour::CallMethodChecked(ScriptingMethodPtr method)
+{
+    ScriptingMethodCall call = ScriptingMethodCall::ScriptingMethodCallOnObject(GetInstance(), method);
+    call.SetInstanceID(GetInstanceID());
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+    return exception == nullptr;
+}
+
+bool MonoBehaviour::CallMethodByName(const char* name)
+{
+    ScriptingMethodPtr method =
+        Scripting::FindMethodUpHierarchy(GetClass(), name, Scripting::kMethodFilterInstanceOnly | Scripting::kMethodFilterNoParameters);
+    if (method == nullptr || GetInstance() == nullptr)
+        return false;
+    CallMethodChecked(method);
+    return true;
+}
+
+void MonoBehaviour::CallAwake()
+{
+    m_DidAwake = 1;
+    if (ScriptingMethodPtr internalAwake = GetMethod(kScriptSlotInternalAwake))
+        CallMethodChecked(internalAwake);
+    if (ScriptingMethodPtr awake = GetMethod(kScriptSlotAwake))
+    {
+        if (!CallMethodChecked(awake) && IsInstanceConnected())
+            SetEnabled(false);
+    }
+}
+
+void MonoBehaviour::CallLazyStart()
+{
+    if (m_DidStart != 0)
+        return;
+    m_DidStart = 1;
+    if (ScriptingMethodPtr main = GetMethod(kScriptSlotMain))
+        InvokeMethodOrCoroutineChecked(main, nullptr);
+    if (ScriptingMethodPtr start = GetMethod(kScriptSlotStart))
+    {
+        if (IsInstanceConnected())
+            InvokeMethodOrCoroutineChecked(start, nullptr);
+    }
+}
+
+int32_t MonoBehaviour::DelayedStartCall(Object* object, void*)
+{
+    static_cast<MonoBehaviour*>(object)->CallLazyStart();
+    return 1;
+}
+
+void MonoBehaviour::CallUpdateMethod(int slot)
+{
+    if (IsStateMachine() || GetInstance() == nullptr)
+        return;
+    CallLazyStart();
+    ScriptingMethodPtr method = GetMethod(slot);
+    GameObject* gameObject = GetGameObject();
+    if (method != nullptr && IsInstanceConnected() && gameObject != nullptr && gameObject->IsActive())
+        CallMethod(method);
+}
+
+void MonoBehaviour::Update()
+{
+    CallUpdateMethod(kScriptSlotUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    CallUpdateMethod(kScriptSlotFixedUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    CallUpdateMethod(kScriptSlotLateUpdate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enable, disable, load, destroy
+
+void MonoBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr || IsStateMachine())
+        return;
+    if (GetMethod(kScriptSlotStart) != nullptr || GetMethod(kScriptSlotMain) != nullptr)
+        CallDelayed(&MonoBehaviour::DelayedStartCall, GetInstanceID(), nullptr, nullptr, kDelayedStartMode, kDelayedStartTime, 0.0f);
+    const int order = m_ScriptCache->GetExecutionOrder();
+    if (GetMethod(kScriptSlotUpdate) != nullptr && GetBehaviourManager() != nullptr)
+        GetBehaviourManager()->AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kScriptSlotFixedUpdate) != nullptr && GetFixedBehaviourManager() != nullptr)
+        GetFixedBehaviourManager()->AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kScriptSlotLateUpdate) != nullptr && GetLateBehaviourManager() != nullptr)
+        GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kScriptSlotGUI) != nullptr)
+        PrintfConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+
+    if (m_DidAwake == 0)
+    {
+        CallAwake();
+        if (!IsInstanceConnected() || !GetEnabled())
+            return;
+    }
+    if (ScriptingMethodPtr onEnable = GetMethod(kScriptSlotEnable))
+    {
+        GameObject* gameObject = GetGameObject();
+        if (gameObject != nullptr && gameObject->IsActive())
+            CallMethodChecked(onEnable);
+    }
+}
+
+void MonoBehaviour::UnlinkAllNodes()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    UnlinkAllNodes();
+    if (IsStateMachine() || GetInstance() == nullptr)
+        return;
+    if (IsInstanceConnected() && m_DidAwake != 0)
+    {
+        if (ScriptingMethodPtr onDisable = GetMethod(kScriptSlotDisable))
+            CallMethodChecked(onDisable);
+    }
+    if (IsInstanceConnected() && m_DidAwake != 0)
+    {
+        if (ScriptingMethodPtr onDisableInternal = GetMethod(kScriptSlotDisableInternal))
+            CallMethodChecked(onDisableInternal);
+    }
+    if (IsInstanceConnected() && (GetMethod(kScriptSlotStart) != nullptr || GetMethod(kScriptSlotMain) != nullptr))
+    {
+        if (DelayedCallManager* delayed = GetDelayedCallManager())
+            delayed->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
+    }
+}
+
+void MonoBehaviour::AfterLoad(int mode)
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr)
+        gameObject->UpdateSupportedMessages();
+    if (GetInstance() == nullptr)
+    {
+        Behaviour::AfterLoad(mode);
+        return;
+    }
+    const bool active = gameObject != nullptr && gameObject->IsActive();
+    const bool stateMachine = IsStateMachine();
+    if ((mode & 0x10) != 0 && active && !stateMachine)
+    {
+        if (ScriptingMethodPtr applied = GetMethod(kScriptSlotDidApplyAnimationProperties))
+            CallMethodChecked(applied);
+    }
+    if (!stateMachine && GetEnabled() && active)
+    {
+        Behaviour::AfterLoad(mode);
+        return;
+    }
+    const bool notAwake = m_DidAwake == 0;
+    const bool activeCondition = notAwake && !stateMachine && active;
+    const bool scriptable = notAwake && m_ScriptCache != nullptr && !stateMachine && m_ScriptCache->GetScriptType() == kScriptKindScriptableObject;
+    const bool stateMachineCondition =
+        notAwake && stateMachine && (m_ScriptCache->IsSharedBetweenAnimators() || !IsPersistent()) && GetEnabled();
+    if (activeCondition || scriptable || stateMachineCondition)
+    {
+        CallAwake();
+        if (!IsInstanceConnected())
+            return;
+    }
+    if (scriptable || stateMachineCondition)
+    {
+        if (ScriptingMethodPtr onEnable = GetMethod(kScriptSlotEnable))
+        {
+            CallMethodChecked(onEnable);
+            if (!IsInstanceConnected())
+                return;
+        }
+    }
+    Behaviour::AfterLoad(mode);
+}
+
+void MonoBehaviour::ResetFromSiblings()
+{
+    if (GetInstance() != nullptr && !IsWorldPlaying())
+        CallMethodByName("Reset");
+}
+
+void MonoBehaviour::WillDestroyComponent()
+{
+    if (m_IsDestroying != 0)
+    {
+        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour", GetInstanceID());
+        return;
+    }
+    m_IsDestroying = 1;
+    if (GetInstance() == nullptr || m_DidAwake == 0)
+        return;
+    if (GetScriptType() == kScriptKindScriptableObject)
+    {
+        if (ScriptingMethodPtr onDisable = GetMethod(kScriptSlotDisable))
+            CallMethodChecked(onDisable);
+        if (IsInstanceConnected())
+        {
+            if (ScriptingMethodPtr onDisableInternal = GetMethod(kScriptSlotDisableInternal))
+                CallMethodChecked(onDisableInternal);
+        }
+    }
+    if (IsInstanceConnected())
+    {
+        if (ScriptingMethodPtr onDestroy = GetMethod(kScriptSlotDestroy))
+            CallMethodChecked(onDestroy);
+    }
+}
+
+void MonoBehaviour::Deactivate(int deactivationMode)
+{
+    StopAllCoroutines();
+    Behaviour::Deactivate(deactivationMode);
+}
+
+bool MonoBehaviour::PrepareForUnload()
+{
+    if (GetInstance() == nullptr)
+        return true;
+    const bool stateMachine = IsStateMachine();
+    if ((!stateMachine && GetScriptType() == kScriptKindScriptableObject) ||
+        (stateMachine && (m_ScriptCache->IsSharedBetweenAnimators() || !IsPersistent())))
+    {
+        if (ScriptingMethodPtr onDisable = GetMethod(kScriptSlotDisable))
+            CallMethodChecked(onDisable);
+        if (IsInstanceConnected())
+        {
+            if (ScriptingMethodPtr onDisableInternal = GetMethod(kScriptSlotDisableInternal))
+                CallMethodChecked(onDisableInternal);
+        }
+    }
+    return IsInstanceConnected();
+}
+
+uint32_t MonoBehaviour::GetSupportedMessages()
+{
+    if (GetInstance() == nullptr)
+        return 0;
+    uint32_t mask = 0;
+    for (const MessageIdentifier* message : GetMessageIdentifiers())
+    {
+        if (message == nullptr || message->messageID < 0 || !message->HasOption(MessageIdentifier::kSendToScripts))
+            continue;
+        if (GetMethod(kScriptSlotFirstMessage + message->messageID) == nullptr)
+            continue;
+        if (message->HasOption(MessageIdentifier::kUseNotificationMask))
+            mask |= 1u << (message->messageID % 32);
+    }
+    return mask;
+}
+
+void ResetAndAwakeNewObject(Object& object, bool awake)
+{
+    object.Reset();
+    object.ResetFromSiblings();
+    if (awake)
+        object.AfterLoad(4);
+}

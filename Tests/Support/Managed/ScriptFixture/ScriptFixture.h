@@ -1,0 +1,178 @@
+// Script classes of the test assembly "ScriptFixture.dll" for the script-component tests: every
+// lifecycle method, coroutines of each wait kind, message methods, bad signatures and classes that
+// cannot back a component. Each records what runs through the test internal call
+// "ScriptFixture.Recorder::Record" (as "Class.Method"), which the script harness answers.
+#pragma once
+
+#include "Managed/OndrelEngine/CoreModule/Coroutines.h"
+#include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
+#include "Platform/ManagedRuntime/ClassBuilder.h"
+#include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
+
+namespace ScriptFixture
+{
+inline constexpr const char* kAssembly = "ScriptFixture.dll";
+
+using EnumeratorRef = mr::Ref<System::Collections::IEnumerator>;
+
+// Records "<tag>" through the internal call.
+void Record(const char* tag);
+
+// What Waiter's Start yields.
+enum class WaitKind : int
+{
+    Null,
+    Seconds,
+    FixedUpdate,
+    EndOfFrame,
+    Nested,
+    Unknown,
+    NaNSeconds,
+    ThrowAfterYield,
+    OwnHandleless, // yields a nested enumerator that throws at once
+    Deep,          // nests Deep(depth) enumerators within one step
+};
+inline WaitKind g_WaitKind = WaitKind::Null;
+// The step Thrower throws in: "ctor", "Awake" or "Update".
+inline const char* g_ThrowIn = "";
+
+class Lifecycle : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(Lifecycle, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Awake();
+    void OnEnable();
+    void Start();
+    void FixedUpdate();
+    void Update();
+    void LateUpdate();
+    void OnDisable();
+    void OnDestroy();
+};
+
+// The same methods, inherited: a second class for a second execution order.
+class LifecycleOther : public Lifecycle
+{
+    MR_CLASS(LifecycleOther, Lifecycle)
+public:
+    void ctor() { Base::ctor(); }
+};
+
+class OnlyStart : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(OnlyStart, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Start();
+};
+
+// Main runs first, then Start as a coroutine (resumed the next frame).
+class EnumeratorStart : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(EnumeratorStart, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Main();
+    EnumeratorRef Start();
+};
+
+// Throws in the step named by s_ThrowIn ("Awake", "Update", "ctor").
+class Thrower : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(Thrower, OndrelEngine::MonoBehaviour)
+public:
+    int32_t constructed;
+    void ctor();
+    void Awake();
+    void OnEnable();
+    void Update();
+};
+
+// Start yields the object the test picked (s_Yield): null, seconds, fixed update, end of frame,
+// a nested enumerator, an unknown object, NaN seconds; then records and ends.
+class Waiter : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(Waiter, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    EnumeratorRef Start();
+    EnumeratorRef Inner();
+    EnumeratorRef Throwing();
+    EnumeratorRef Loop();
+    EnumeratorRef Deep(int32_t depth);
+};
+
+// Message methods with arguments, and by-name targets with each parameter kind.
+class Messages : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(Messages, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void OnApplicationPause(bool paused);
+    void OnJointBreak(float force);
+    void OnAnimatorIK(int32_t layer);
+    void OnApplicationQuit();
+    void OnParticleCollision(mr::Ref<mr::Object> other);
+    void TakeInt(int32_t value);
+    void TakeFloat(float value);
+    void TakeDouble(double value);
+    void TakeString(mr::String value);
+    void TakeTwo(int32_t a, int32_t b);
+};
+
+// Every kind of bad method the cache reports.
+class BadSignatures : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(BadSignatures, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Update(int32_t value);
+    EnumeratorRef LateUpdate();
+    EnumeratorRef Start();
+    void OnApplicationPause(bool a, bool b);
+    void OnApplicationQuit(int32_t value);
+    void OnTriggerEnter(int32_t value);
+    void OnApplicationFocus(mr::Ref<mr::Object> anything);
+    void OnAudioFilterRead(int32_t a);
+    static void Awake();
+};
+
+// A base and a derived class overriding one method.
+class BaseScript : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(BaseScript, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Update();
+    void LateUpdate();
+};
+class DerivedScript : public BaseScript
+{
+    MR_CLASS(DerivedScript, BaseScript)
+public:
+    void ctor() { Base::ctor(); }
+    void Update();
+};
+
+class AbstractScript : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(AbstractScript, OndrelEngine::MonoBehaviour)
+};
+
+class PlainClass : public mr::Object
+{
+    MR_CLASS(PlainClass, mr::Object)
+};
+
+class Settings : public OndrelEngine::ScriptableObject
+{
+    MR_CLASS(Settings, OndrelEngine::ScriptableObject)
+public:
+    void ctor() { Base::ctor(); }
+    void Awake();
+    void OnEnable();
+    void OnDisable();
+    void OnDestroy();
+};
+} // namespace ScriptFixture
