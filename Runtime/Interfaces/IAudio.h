@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class MonoBehaviour;
+
 class IAudio
 {
 public:
@@ -16,4 +18,13 @@ public:
     virtual uint32_t GetOutputSampleRate() const { return 0; }
     // The mixing block size in samples.
     virtual uint32_t GetAudioBlockSize() const { return 0; }
+
+    // The custom filter that runs a script's OnAudioFilterRead (null when none can be made).
+    virtual void* CreateCustomFilter(MonoBehaviour& behaviour) { return nullptr; }
+    // The filter's DSP, made when needed.
+    virtual void* GetOrCreateDSP(void* filter) { return nullptr; }
+    // The DSP of an existing filter, or null.
+    virtual void* GetDSP(void* filter) { return nullptr; }
+    virtual void DestroyCustomFilter(void* filter) {}
+    virtual void SetDSPBypass(void* dsp, bool bypass) {}
 };

@@ -28,6 +28,15 @@ constexpr int32_t kEndOfFrameMode = DelayedCallManager::kEndOfFrame;
 // Steps running on the main thread's stack at this moment (nested starts and at-once resumes).
 int g_StepDepth = 0;
 
+// Counts a step for as long as it runs (its yield processing and nested starts included).
+struct StepDepthScope
+{
+    StepDepthScope() { ++g_StepDepth; }
+    ~StepDepthScope() { --g_StepDepth; }
+    StepDepthScope(const StepDepthScope&) = delete;
+    StepDepthScope& operator=(const StepDepthScope&) = delete;
+};
+
 // Managed handles released by the finaliser thread, waiting for the main thread.
 std::mutex g_PendingReleaseMutex;
 std::vector<Coroutine*> g_PendingReleases;
@@ -103,6 +112,7 @@ bool Coroutine::StartCoroutine(MonoBehaviour* behaviour, ScriptingObjectPtr enum
 
 bool Coroutine::Run(Coroutine* coroutine, bool* threw)
 {
+    CoroutineDetail::StepDepthScope depth;
     ++coroutine->m_RefCount;
     MonoBehaviour* behaviour = coroutine->m_Behaviour;
     bool continues = false;
@@ -112,9 +122,7 @@ bool Coroutine::Run(Coroutine* coroutine, bool* threw)
         call.AddObject(coroutine->m_CoroutineEnumerator.Resolve());
         call.AddIntPtr(&continues);
         call.SetInstanceID(CoroutineDetail::InstanceIDOf(behaviour));
-        ++CoroutineDetail::g_StepDepth;
         call.Invoke(&exception);
-        --CoroutineDetail::g_StepDepth;
     }
     const int count = coroutine->m_RefCount;
     Release(coroutine);

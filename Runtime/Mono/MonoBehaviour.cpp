@@ -4,6 +4,9 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/IIMGUI.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
@@ -28,12 +31,14 @@ constexpr float kDelayedStartTime = -10.0f;
 } // namespace
 
 MonoBehaviour::MonoBehaviour(MemLabelId label)
-    : Behaviour(label), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+    : Behaviour(label), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this)
 {
 }
 
 MonoBehaviour::~MonoBehaviour()
 {
+    if (m_GUIState != nullptr)
+        ONDREL_DELETE(m_GUIState, kMemDefault);
     m_ActiveCoroutines = nullptr;
 }
 
@@ -64,7 +69,15 @@ void MonoBehaviour::CleanupClass()
 
 void MonoBehaviour::CleanupOnMainThread()
 {
+    // Coroutine records point at this behaviour: none may outlive it.
+    StopAllCoroutines();
     UnlinkAllNodes();
+    if (m_AudioCustomFilter != nullptr)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyCustomFilter(m_AudioCustomFilter);
+        m_AudioCustomFilter = nullptr;
+    }
     // The lists are left already: Behaviour's clean-up must not run the disable step again.
     m_IsActiveAndEnabled = 0;
     ReleaseScriptCache();
@@ -75,11 +88,7 @@ void MonoBehaviour::ReleaseScriptCache()
 {
     m_Methods = nullptr;
     m_MethodCount = 0;
-    if (MonoScriptCache* cache = m_ScriptCache)
-    {
-        m_ScriptCache = nullptr;
-        cache->Release();
-    }
+    ReleaseAndClear(m_ScriptCache);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,7 +255,15 @@ void MonoBehaviour::AddToManager()
     if (GetMethod(kScriptSlotLateUpdate) != nullptr && GetLateBehaviourManager() != nullptr)
         GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, order);
     if (GetMethod(kScriptSlotGUI) != nullptr)
-        PrintfConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        if (IIMGUI* gui = GetIIMGUI())
+        {
+            m_GUITargetDisplays = gui->GetTargetDisplayMask(GetClass());
+            gui->AddToGUIList(m_GUINode);
+        }
+        else
+            PrintfConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    }
 
     if (m_DidAwake == 0)
     {
@@ -259,7 +276,10 @@ void MonoBehaviour::AddToManager()
         GameObject* gameObject = GetGameObject();
         if (gameObject != nullptr && gameObject->IsActive())
             CallMethodChecked(onEnable);
+        if (!IsInstanceConnected() || !GetEnabled())
+            return;
     }
+    SetAudioBypass(false);
 }
 
 void MonoBehaviour::UnlinkAllNodes()
@@ -267,6 +287,17 @@ void MonoBehaviour::UnlinkAllNodes()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
+}
+
+void MonoBehaviour::CallDisableMethods()
+{
+    if (ScriptingMethodPtr onDisable = GetMethod(kScriptSlotDisable))
+        CallMethodChecked(onDisable);
+    if (!IsInstanceConnected())
+        return;
+    if (ScriptingMethodPtr onDisableInternal = GetMethod(kScriptSlotDisableInternal))
+        CallMethodChecked(onDisableInternal);
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -275,20 +306,14 @@ void MonoBehaviour::RemoveFromManager()
     if (IsStateMachine() || GetInstance() == nullptr)
         return;
     if (IsInstanceConnected() && m_DidAwake != 0)
-    {
-        if (ScriptingMethodPtr onDisable = GetMethod(kScriptSlotDisable))
-            CallMethodChecked(onDisable);
-    }
-    if (IsInstanceConnected() && m_DidAwake != 0)
-    {
-        if (ScriptingMethodPtr onDisableInternal = GetMethod(kScriptSlotDisableInternal))
-            CallMethodChecked(onDisableInternal);
-    }
+        CallDisableMethods();
     if (IsInstanceConnected() && (GetMethod(kScriptSlotStart) != nullptr || GetMethod(kScriptSlotMain) != nullptr))
     {
         if (DelayedCallManager* delayed = GetDelayedCallManager())
             delayed->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
     }
+    if (IsInstanceConnected())
+        SetAudioBypass(true);
 }
 
 void MonoBehaviour::AfterLoad(int mode)
@@ -353,15 +378,7 @@ void MonoBehaviour::WillDestroyComponent()
     if (GetInstance() == nullptr || m_DidAwake == 0)
         return;
     if (GetScriptType() == kScriptKindScriptableObject)
-    {
-        if (ScriptingMethodPtr onDisable = GetMethod(kScriptSlotDisable))
-            CallMethodChecked(onDisable);
-        if (IsInstanceConnected())
-        {
-            if (ScriptingMethodPtr onDisableInternal = GetMethod(kScriptSlotDisableInternal))
-                CallMethodChecked(onDisableInternal);
-        }
-    }
+        CallDisableMethods();
     if (IsInstanceConnected())
     {
         if (ScriptingMethodPtr onDestroy = GetMethod(kScriptSlotDestroy))
@@ -382,15 +399,7 @@ bool MonoBehaviour::PrepareForUnload()
     const bool stateMachine = IsStateMachine();
     if ((!stateMachine && GetScriptType() == kScriptKindScriptableObject) ||
         (stateMachine && (m_ScriptCache->IsSharedBetweenAnimators() || !IsPersistent())))
-    {
-        if (ScriptingMethodPtr onDisable = GetMethod(kScriptSlotDisable))
-            CallMethodChecked(onDisable);
-        if (IsInstanceConnected())
-        {
-            if (ScriptingMethodPtr onDisableInternal = GetMethod(kScriptSlotDisableInternal))
-                CallMethodChecked(onDisableInternal);
-        }
-    }
+        CallDisableMethods();
     return IsInstanceConnected();
 }
 
@@ -409,6 +418,51 @@ uint32_t MonoBehaviour::GetSupportedMessages()
             mask |= 1u << (message->messageID % 32);
     }
     return mask;
+}
+
+int MonoBehaviour::DoGUI(int32_t layoutType, int32_t skin, int32_t eventType)
+{
+    ScriptingMethodPtr onGUI = GetMethod(kScriptSlotGUI);
+    IIMGUI* gui = GetIIMGUI();
+    if (GetInstance() == nullptr || onGUI == nullptr || gui == nullptr)
+        return 0;
+    CallLazyStart();
+    if (!IsInstanceConnected())
+        return 0;
+    return gui->RunOnGUI(layoutType, skin, eventType, GetOrCreateGUIState(), onGUI, GetInstanceID()) ? 1 : 0;
+}
+
+void* MonoBehaviour::GetOrCreateGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = ONDREL_NEW(GUIState, kMemDefault)();
+    return m_GUIState;
+}
+
+void* MonoBehaviour::GetOrCreateAudioDSP()
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return nullptr;
+    GameObject* gameObject = GetGameObject();
+    if (m_AudioCustomFilter == nullptr && GetMethod(kScriptSlotAudioFilterRead) != nullptr && gameObject != nullptr && gameObject->IsActive())
+        m_AudioCustomFilter = audio->CreateCustomFilter(*this);
+    return m_AudioCustomFilter != nullptr ? audio->GetOrCreateDSP(m_AudioCustomFilter) : nullptr;
+}
+
+void* MonoBehaviour::GetAudioDSP() const
+{
+    IAudio* audio = GetIAudio();
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetDSP(m_AudioCustomFilter) : nullptr;
+}
+
+void MonoBehaviour::SetAudioBypass(bool bypass)
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return;
+    if (void* dsp = GetOrCreateAudioDSP())
+        audio->SetDSPBypass(dsp, bypass);
 }
 
 void ResetAndAwakeNewObject(Object& object, bool awake)

@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -68,6 +69,15 @@ public:
     void CallLazyStart();
     // Returns whether the object survived.
     bool PrepareForUnload();
+    // OnGUI through the GUI module (its three arguments); 0 without an instance or method.
+    int DoGUI(int32_t layoutType, int32_t skin, int32_t eventType);
+    // The GUI module's per-object record, made on first use (freed with the behaviour).
+    void* GetOrCreateGUIState();
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    int32_t GetGUITargetDisplays() const { return m_GUITargetDisplays; }
+    // The DSP of OnAudioFilterRead through the audio module (the filter is made on demand).
+    void* GetOrCreateAudioDSP();
+    void* GetAudioDSP() const;
 
     // ---- messages and calls by name (ScriptMessages.cpp) ----
     static void HandleNotifications(Object* receiver, int messageIndex, MessageData& data);
@@ -114,10 +124,13 @@ private:
     // A logged call with no arguments.
     void CallMethod(ScriptingMethodPtr method);
     void CallUpdateMethod(int slot);
+    // OnDisable, then (while still connected) OnDisableINTERNAL.
+    void CallDisableMethods();
     void Rebind(ScriptingClassPtr klass, ScriptingObjectPtr existing);
     void RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, MonoScript* script);
     void ReleaseScriptCache();
     void UnlinkAllNodes();
+    void SetAudioBypass(bool bypass);
     void LinkCoroutine(Coroutine& coroutine);
     void UnlinkCoroutine(Coroutine& coroutine);
     static int32_t DelayedStartCall(Object* object, void* userData);
@@ -131,6 +144,18 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_GUINode;
+    // The GUI module's record: one dynamic array and two integers set to -1.
+    struct GUIState
+    {
+        dynamic_array<uint8_t> data{kMemDynamicArray};
+        int32_t first = -1;
+        int32_t second = -1;
+    };
+    GUIState* m_GUIState = nullptr;
+    int32_t m_GUITargetDisplays = 0;
+    void* m_AudioCustomFilter = nullptr;
+    uint8_t m_UseGUILayout = 1;
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_IsDestroying = 0;

@@ -107,6 +107,8 @@ void MonoBehaviour::SetClass(ScriptingClassPtr klass, ScriptingObjectPtr existin
         SetScript(script->GetInstanceID(), existing);
         return;
     }
+    // Bound by the class alone: an earlier script reference would otherwise win the rebind.
+    m_Script = 0;
     Rebind(klass, existing);
 }
 

@@ -85,12 +85,7 @@ void MonoScript::RebuildBinding()
 
 void MonoScript::ReleaseCache()
 {
-    if (m_ScriptCache != nullptr)
-    {
-        MonoScriptCache* cache = m_ScriptCache;
-        m_ScriptCache = nullptr;
-        cache->Release();
-    }
+    ReleaseAndClear(m_ScriptCache);
 }
 
 ScriptingClassPtr MonoScript::GetClass() const

@@ -128,6 +128,16 @@ private:
     ScriptFieldCommandSetSlot m_ScriptFieldCommands{nullptr};
 };
 
+// Releases a held cache reference and clears the holder (null: nothing).
+inline void ReleaseAndClear(MonoScriptCache*& cache)
+{
+    if (MonoScriptCache* held = cache)
+    {
+        cache = nullptr;
+        held->Release();
+    }
+}
+
 // Classifies the class, resolves and checks its message methods (reporting bad signatures against
 // the context object), settles the execution order and runs the cache-created callbacks.
 MonoScriptCache* BuildScriptCache(ScriptingClassPtr klass, Object* context, int executionOrder);

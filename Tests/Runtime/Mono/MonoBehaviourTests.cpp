@@ -12,11 +12,17 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
+#include "Tests/Runtime/BaseClasses/SerializeBytes.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
@@ -25,6 +31,11 @@ using Events = std::vector<std::string>;
 
 namespace
 {
+struct MonoBehaviourTypeName
+{
+    static constexpr const char* kTypeName = "MonoBehaviour";
+};
+
 // A script whose instance is cut off from its behaviour, as when a script call destroys it.
 void DisconnectInstance(MonoBehaviour& behaviour)
 {
@@ -63,6 +74,30 @@ TEST(MonoBehaviour, LifecycleOrderWithTwoExecutionOrders)
                                         "LifecycleOther.LateUpdate", "Lifecycle.LateUpdate"}));
     harness.Destroy(go);
     EXPECT_EQ(harness.TakeEvents(), (Events{"Lifecycle.OnDisable", "LifecycleOther.OnDisable", "Lifecycle.OnDestroy", "LifecycleOther.OnDestroy"}));
+}
+
+TEST(MonoBehaviour, LoadedBehaviourWakesInTheSameOrder)
+{
+    Harness harness;
+    GameObject& source = harness.NewGameObject("source", false);
+    MonoBehaviour* written = harness.AddScript<ScriptFixture::Lifecycle>(source);
+    ObjectTransferVia<MonoBehaviourTypeName> out{written};
+    const std::vector<uint8_t> bytes = WriteBytes(out);
+
+    // As loading does: produced, read (which binds the script), added, then woken by activation.
+    GameObject& go = harness.NewGameObject("loaded", false);
+    MonoBehaviour* loaded =
+        static_cast<MonoBehaviour*>(Object::Produce(&ClassType::MonoBehaviour, &ClassType::MonoBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    ObjectTransferVia<MonoBehaviourTypeName> in{loaded};
+    ReadBytes<BinaryReadTransfer>(bytes, in);
+    go.AddComponentInternalNoAwake(loaded);
+    EXPECT_EQ(harness.TakeEvents(), Events{});
+    go.Activate();
+    EXPECT_EQ(harness.TakeEvents(), (Events{"Lifecycle.Awake", "Lifecycle.OnEnable"}));
+    harness.Step(0.02f);
+    EXPECT_EQ(harness.TakeEvents(), (Events{"Lifecycle.Start", "Lifecycle.FixedUpdate", "Lifecycle.Update", "Lifecycle.LateUpdate"}));
+    harness.Destroy(go);
+    EXPECT_EQ(harness.TakeEvents(), (Events{"Lifecycle.OnDisable", "Lifecycle.OnDestroy"}));
 }
 
 TEST(MonoBehaviour, LifecycleTable)
@@ -244,4 +279,62 @@ TEST(MonoBehaviourPropertyBinding, EnabledCurve)
     EXPECT_FALSE(behaviour->GetEnabled());
     binding.WriteFloat(bound, 0.0015f);
     EXPECT_TRUE(behaviour->GetEnabled());
+}
+
+TEST(MonoBehaviour, GuiAndAudioModules)
+{
+    struct FakeGUI final : IIMGUI
+    {
+        bool RunOnGUI(int32_t layoutType, int32_t skin, int32_t eventType, void* state, const void* method, int32_t instanceID) override
+        {
+            calls.push_back(std::to_string(layoutType) + "," + std::to_string(skin) + "," + std::to_string(eventType) + (state ? ",state" : ",none") +
+                            (method ? ",method" : ",none") + "," + std::to_string(instanceID));
+            return true;
+        }
+        void AddToGUIList(BehaviourListNode& node) override { list.push_back(node); }
+        int32_t GetTargetDisplayMask(const void*) override { return 3; }
+        std::vector<std::string> calls;
+        List<Behaviour> list;
+    } gui;
+    struct FakeAudio final : IAudio
+    {
+        void* CreateCustomFilter(MonoBehaviour&) override { return &filter; }
+        void* GetOrCreateDSP(void* f) override { return f == &filter ? &dsp : nullptr; }
+        void* GetDSP(void* f) override { return f == &filter ? &dsp : nullptr; }
+        void DestroyCustomFilter(void* f) override { destroyed = f == &filter; }
+        void SetDSPBypass(void*, bool bypass) override { bypasses.push_back(bypass); }
+        int filter = 0, dsp = 0;
+        bool destroyed = false;
+        std::vector<bool> bypasses;
+    } audio;
+    {
+        Harness harness;
+        SetIIMGUI(&gui);
+        SetIAudio(&audio);
+        GameObject& go = harness.NewGameObject("go");
+        MonoBehaviour* behaviour = harness.AddScript<ScriptFixture::GuiAndAudio>(go);
+        EXPECT_EQ(behaviour->GetGUITargetDisplays(), 3);
+        EXPECT_FALSE(gui.list.empty());
+        EXPECT_EQ(audio.bypasses, std::vector<bool>{false});
+        EXPECT_EQ(behaviour->GetAudioDSP(), &audio.dsp);
+        EXPECT_EQ(behaviour->DoGUI(1, 2, 3), 1);
+        EXPECT_EQ(harness.TakeEvents(), (Events{"GuiAndAudio.Start"})); // OnGUI runs Start first
+        ASSERT_EQ(gui.calls.size(), 1u);
+        EXPECT_EQ(gui.calls[0], "1,2,3,state,method," + std::to_string(behaviour->GetInstanceID()));
+        EXPECT_TRUE(behaviour->GetUseGUILayout());
+        behaviour->SetEnabled(false);
+        EXPECT_TRUE(gui.list.empty());
+        EXPECT_EQ(audio.bypasses, (std::vector<bool>{false, true}));
+        harness.Destroy(go);
+        EXPECT_TRUE(audio.destroyed);
+        SetIIMGUI(nullptr);
+        SetIAudio(nullptr);
+    }
+    // Without the GUI module: a console line, and no GUI list.
+    Harness harness;
+    ConsoleCapture console;
+    MonoBehaviour* behaviour = harness.AddScript<ScriptFixture::GuiAndAudio>(harness.NewGameObject("go"));
+    EXPECT_NE(console.console.find("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped."), std::string::npos);
+    EXPECT_EQ(behaviour->DoGUI(0, 0, 0), 0);
+    EXPECT_EQ(behaviour->GetOrCreateAudioDSP(), nullptr);
 }

@@ -224,7 +224,9 @@ TEST(MonoScriptCache, KindsOfClasses)
         EXPECT_EQ(cache->GetScriptType(), c.kind);
         EXPECT_EQ(IsValidScriptKind(c.kind), c.kind >= 0);
         if (c.text == nullptr)
+        {
             EXPECT_EQ(GetScriptKindText(c.kind), nullptr);
+        }
         else
             EXPECT_STREQ(GetScriptKindText(c.kind), c.text);
         EXPECT_EQ(cache->GetMethodCount() > 0, c.kind >= 0);

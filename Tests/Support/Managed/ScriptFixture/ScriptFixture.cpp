@@ -310,3 +310,21 @@ MR_DESCRIBE(Settings, c)
     MR_METHOD(c, OnDisable, mr::Private);
     MR_METHOD(c, OnDestroy, mr::Private);
 }
+
+MR_DESCRIBE(BenchCounter, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "BenchCounter");
+    MR_FIELD(c, count, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Update, mr::Private);
+    MR_METHOD(c, OnApplicationQuit, mr::Private);
+}
+
+MR_DESCRIBE(GuiAndAudio, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "GuiAndAudio");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+    MR_METHOD(c, OnGUI, mr::Private);
+    MR_METHOD(c, OnAudioFilterRead, mr::Private);
+}

@@ -175,4 +175,25 @@ public:
     void OnDisable();
     void OnDestroy();
 };
+// OnGUI and OnAudioFilterRead, for the GUI and audio modules' fakes.
+class GuiAndAudio : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(GuiAndAudio, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Start() { Record("GuiAndAudio.Start"); }
+    void OnGUI() { Record("GuiAndAudio.OnGUI"); }
+    void OnAudioFilterRead(mr::Array<float> data, int32_t channels) {}
+};
+
+// The benchmarks' script: the same small work per Update and per message.
+class BenchCounter : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(BenchCounter, OndrelEngine::MonoBehaviour)
+public:
+    int32_t count;
+    void ctor() { Base::ctor(); }
+    void Update() { ++count; }
+    void OnApplicationQuit() { ++count; }
+};
 } // namespace ScriptFixture
