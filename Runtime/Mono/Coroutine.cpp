@@ -58,6 +58,9 @@ void ReleaseCoroutineFromManaged(mr::IntPtr record)
 }
 } // namespace CoroutineDetail
 
+ONDREL_INTERNAL_CALL_REGISTRATION(Register_Coroutine_ReleaseCoroutine, "OndrelEngine.Coroutine::ReleaseCoroutine",
+    &CoroutineDetail::ReleaseCoroutineFromManaged);
+
 Coroutine::~Coroutine() = default;
 
 void Coroutine::FreeRecord(Coroutine* coroutine)
@@ -421,7 +424,7 @@ ScriptingObjectPtr Coroutine::CreateManagedHandle(Coroutine* coroutine)
 
 void Coroutine::RegisterHooks()
 {
-    Scripting::RegisterInternalCall("OndrelEngine.Coroutine::ReleaseCoroutine", &CoroutineDetail::ReleaseCoroutineFromManaged);
+    Register_Coroutine_ReleaseCoroutine();
     SetDelayedCallFramePassHook(&Coroutine::DrainManagedReleases);
 }
 
