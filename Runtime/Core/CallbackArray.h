@@ -183,6 +183,9 @@ struct EngineCallbackLists
     /// Called once the script manager has loaded the script assemblies and filled the class caches
     /// (also the list that runs "after assemblies loaded" for the loading code). Main thread.
     CallbackArray assembliesLoaded;
+    /// Called with every script cache built, before its first user sees it (the thread that
+    /// builds it: main or loading thread).
+    CallbackArrayWithArgs<MonoScriptCache*> scriptCacheCreated;
     /// The core lists the statically linked modules hook into: 0 initialisation (after the
     /// module list ran), 1 a second hook, 2 clean-up at shutdown.
     static constexpr int kCoreModuleListCount = 3;
@@ -202,9 +205,6 @@ struct EngineCallbackLists
     /// Called by the unused-asset collection during its mark phase with its marking state, so
     /// that the holders of extra roots mark them (main thread).
     CallbackArrayWithArgs<GarbageCollectorThreadState&> unloadUnusedAssetsMarking;
-    /// Called with every script cache built, before its first user sees it (the thread that
-    /// builds it: main or loading thread).
-    CallbackArrayWithArgs<MonoScriptCache*> scriptCacheCreated;
 
     static EngineCallbackLists& Get();
 };
