@@ -17,53 +17,6 @@
 
 namespace
 {
-// An Xvfb server on a display number it picks itself.
-class VirtualXServer
-{
-public:
-    VirtualXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_Pid = fork();
-        if (m_Pid == 0)
-        {
-            prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives the test
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1600x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // Xvfb writes its display number once it accepts connections.
-        char buffer[32] = {};
-        size_t used = 0;
-        for (ssize_t n; used < sizeof(buffer) - 1 && (n = read(fds[0], buffer + used, sizeof(buffer) - 1 - used)) > 0;)
-        {
-            used += static_cast<size_t>(n);
-            if (std::memchr(buffer, '\n', used) != nullptr)
-                break;
-        }
-        close(fds[0]);
-        if (used > 0 && buffer[0] >= '0' && buffer[0] <= '9')
-            m_Display = ":" + std::to_string(std::atoi(buffer));
-    }
-    ~VirtualXServer()
-    {
-        if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGTERM);
-            waitpid(m_Pid, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return m_Display; }
-
-private:
-    pid_t m_Pid = -1;
-    std::string m_Display;
-};
-
 // The top-level window named "brelloq"; 0 when there is none.
 Window FindShellWindow(::Display* display)
 {

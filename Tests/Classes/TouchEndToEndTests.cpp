@@ -205,52 +205,6 @@ void InstallTouchTraceChild(RecordingEngine& engine)
 
 namespace
 {
-// An Xvfb server on a display number it picks itself (none when Xvfb is missing).
-class TouchTestXServer
-{
-public:
-    TouchTestXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_Pid = fork();
-        if (m_Pid == 0)
-        {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1600x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        size_t used = 0;
-        for (ssize_t n; used < sizeof(buffer) - 1 && (n = read(fds[0], buffer + used, sizeof(buffer) - 1 - used)) > 0;)
-        {
-            used += static_cast<size_t>(n);
-            if (std::memchr(buffer, '\n', used) != nullptr)
-                break;
-        }
-        close(fds[0]);
-        if (used > 0 && buffer[0] >= '0' && buffer[0] <= '9')
-            m_Display = ":" + std::to_string(std::atoi(buffer));
-    }
-    ~TouchTestXServer()
-    {
-        if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGTERM);
-            waitpid(m_Pid, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return m_Display; }
-
-private:
-    pid_t m_Pid = -1;
-    std::string m_Display;
-};
-
 // Runs xdotool on the display; false when it failed.
 bool RunXdotool(const std::string& display, const std::string& arguments)
 {
@@ -263,7 +217,7 @@ TEST(TouchEndToEnd, AWindowDragReachesTheEngineUnderAVirtualXServer)
 {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool is not installed";
-    TouchTestXServer server;
+    VirtualXServer server;
     if (server.Display().empty())
         GTEST_SKIP() << "Xvfb is not installed";
 
