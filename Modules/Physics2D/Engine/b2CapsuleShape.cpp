@@ -1,8 +1,5 @@
 #include "Modules/Physics2D/Engine/b2CapsuleShape.h"
 
-#include <new>
-
-#include "Modules/Physics2D/Engine/b2BlockAllocator.h"
 #include "Modules/Physics2D/Engine/b2CircleShape.h"
 
 namespace physics2d
@@ -84,10 +81,7 @@ bool b2RayCastCapsule(b2RayCastOutput* output, const b2RayCastInput& input, cons
 
 b2Shape* b2CapsuleShape::Clone(b2BlockAllocator* allocator) const
 {
-    void* memory = allocator->Allocate(sizeof(b2CapsuleShape));
-    b2CapsuleShape* clone = new (memory) b2CapsuleShape;
-    *clone = *this;
-    return clone;
+    return b2CloneShape(*this, allocator);
 }
 
 bool b2CapsuleShape::TestPoint(const b2Transform& xf, const b2Vec2& p) const
@@ -95,19 +89,25 @@ bool b2CapsuleShape::TestPoint(const b2Transform& xf, const b2Vec2& p) const
     return b2TestPointCapsule(m_vertex1, m_vertex2, m_radius, b2MulT(xf, p));
 }
 
+bool b2RayCastCapsule(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf, const b2Vec2& v1,
+    const b2Vec2& v2, float radius)
+{
+    b2RayCastInput local;
+    local.p1 = b2MulT(xf, input.p1);
+    local.p2 = b2MulT(xf, input.p2);
+    local.maxFraction = input.maxFraction;
+    b2RayCastOutput hit;
+    if (!b2RayCastCapsule(&hit, local, v1, v2, radius))
+        return false;
+    output->fraction = hit.fraction;
+    output->normal = b2Mul(xf.q, hit.normal);
+    return true;
+}
+
 bool b2CapsuleShape::RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& transform,
     int32 childIndex) const
 {
-    b2RayCastInput local;
-    local.p1 = b2MulT(transform, input.p1);
-    local.p2 = b2MulT(transform, input.p2);
-    local.maxFraction = input.maxFraction;
-    b2RayCastOutput hit;
-    if (!b2RayCastCapsule(&hit, local, m_vertex1, m_vertex2, m_radius))
-        return false;
-    output->fraction = hit.fraction;
-    output->normal = b2Mul(transform.q, hit.normal);
-    return true;
+    return b2RayCastCapsule(output, input, transform, m_vertex1, m_vertex2, m_radius);
 }
 
 void b2CapsuleShape::ComputeAABB(b2AABB* aabb, const b2Transform& xf, int32 childIndex, bool includeRadius) const

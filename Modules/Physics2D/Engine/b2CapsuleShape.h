@@ -34,4 +34,8 @@ bool b2TestPointCapsule(const b2Vec2& v1, const b2Vec2& v2, float radius, const 
 /// never hits; writes output only on a hit.
 bool b2RayCastCapsule(b2RayCastOutput* output, const b2RayCastInput& input, const b2Vec2& v1, const b2Vec2& v2,
     float radius);
+/// The same for a capsule given in the frame of transform xf, with the ray and the normal in
+/// world space.
+bool b2RayCastCapsule(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf, const b2Vec2& v1,
+    const b2Vec2& v2, float radius);
 } // namespace physics2d

@@ -1,17 +1,11 @@
 #include "Modules/Physics2D/Engine/b2CircleShape.h"
 
-#include <new>
-
-#include "Modules/Physics2D/Engine/b2BlockAllocator.h"
 
 namespace physics2d
 {
 b2Shape* b2CircleShape::Clone(b2BlockAllocator* allocator) const
 {
-    void* memory = allocator->Allocate(sizeof(b2CircleShape));
-    b2CircleShape* clone = new (memory) b2CircleShape;
-    *clone = *this;
-    return clone;
+    return b2CloneShape(*this, allocator);
 }
 
 bool b2CircleShape::TestPoint(const b2Transform& xf, const b2Vec2& p) const

@@ -41,8 +41,6 @@ float FindMaxSeparation(int32* edgeIndex, const b2PolygonShape* poly1, const b2T
     return maxSeparation;
 }
 
-namespace
-{
 void FindIncidentEdgeOfPolygons(b2ClipVertex c[2], const b2PolygonShape* poly1, const b2Transform& xf1, int32 edge1,
     const b2PolygonShape* poly2, const b2Transform& xf2)
 {
@@ -65,21 +63,16 @@ void FindIncidentEdgeOfPolygons(b2ClipVertex c[2], const b2PolygonShape* poly1, 
         }
     }
 
-    int32 i1 = index;
-    int32 i2 = i1 + 1 < count2 ? i1 + 1 : 0;
-    c[0].v = b2Mul(xf2, vertices2[i1]);
-    c[0].id.cf.indexA = static_cast<uint8>(edge1);
-    c[0].id.cf.indexB = static_cast<uint8>(i1);
-    c[0].id.cf.typeA = b2ContactFeature::e_face;
-    c[0].id.cf.typeB = b2ContactFeature::e_vertex;
-    c[1].v = b2Mul(xf2, vertices2[i2]);
-    c[1].id.cf.indexA = static_cast<uint8>(edge1);
-    c[1].id.cf.indexB = static_cast<uint8>(i2);
-    c[1].id.cf.typeA = b2ContactFeature::e_face;
-    c[1].id.cf.typeB = b2ContactFeature::e_vertex;
+    const int32 vertexIndices[2] = {index, index + 1 < count2 ? index + 1 : 0};
+    for (int32 k = 0; k < 2; ++k)
+    {
+        c[k].v = b2Mul(xf2, vertices2[vertexIndices[k]]);
+        c[k].id.cf.indexA = static_cast<uint8>(edge1);
+        c[k].id.cf.indexB = static_cast<uint8>(vertexIndices[k]);
+        c[k].id.cf.typeA = b2ContactFeature::e_face;
+        c[k].id.cf.typeB = b2ContactFeature::e_vertex;
+    }
 }
-} // namespace
-
 bool FindReferenceFace(ReferenceFace* face, const b2PolygonShape* polyA, const b2Transform& xfA,
     const b2PolygonShape* polyB, const b2Transform& xfB, float totalRadius)
 {

@@ -1,8 +1,5 @@
 #include "Modules/Physics2D/Engine/b2EdgeShape.h"
 
-#include <new>
-
-#include "Modules/Physics2D/Engine/b2BlockAllocator.h"
 #include "Modules/Physics2D/Engine/b2CapsuleShape.h"
 
 namespace physics2d
@@ -17,10 +14,7 @@ void b2EdgeShape::Set(const b2Vec2& v1, const b2Vec2& v2)
 
 b2Shape* b2EdgeShape::Clone(b2BlockAllocator* allocator) const
 {
-    void* memory = allocator->Allocate(sizeof(b2EdgeShape));
-    b2EdgeShape* clone = new (memory) b2EdgeShape;
-    *clone = *this;
-    return clone;
+    return b2CloneShape(*this, allocator);
 }
 
 bool b2EdgeShape::TestPoint(const b2Transform& xf, const b2Vec2& p) const
@@ -31,23 +25,11 @@ bool b2EdgeShape::TestPoint(const b2Transform& xf, const b2Vec2& p) const
 bool b2EdgeShape::RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf,
     int32 childIndex) const
 {
-    b2RayCastInput local;
-    local.p1 = b2MulT(xf, input.p1);
-    local.p2 = b2MulT(xf, input.p2);
-    local.maxFraction = input.maxFraction;
-
     if (b2IsRounded(m_radius))
-    {
-        b2RayCastOutput hit;
-        if (!b2RayCastCapsule(&hit, local, m_vertex1, m_vertex2, GetCollisionRadius()))
-            return false;
-        output->fraction = hit.fraction;
-        output->normal = b2Mul(xf.q, hit.normal);
-        return true;
-    }
+        return b2RayCastCapsule(output, input, xf, m_vertex1, m_vertex2, GetCollisionRadius());
 
-    const b2Vec2& p1 = local.p1;
-    const b2Vec2& p2 = local.p2;
+    b2Vec2 p1 = b2MulT(xf, input.p1);
+    b2Vec2 p2 = b2MulT(xf, input.p2);
     // The ends must not lie strictly on one side of the ray's line.
     float side1 = b2Cross(p1 - m_vertex1, p2 - m_vertex1);
     float side2 = b2Cross(p1 - m_vertex2, p2 - m_vertex2);

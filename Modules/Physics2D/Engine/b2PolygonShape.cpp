@@ -1,8 +1,5 @@
 #include "Modules/Physics2D/Engine/b2PolygonShape.h"
 
-#include <new>
-
-#include "Modules/Physics2D/Engine/b2BlockAllocator.h"
 #include "Modules/Physics2D/Engine/b2CapsuleShape.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -211,10 +208,7 @@ void b2PolygonShape::SetAsSegment(const b2Vec2& a, const b2Vec2& b)
 
 b2Shape* b2PolygonShape::Clone(b2BlockAllocator* allocator) const
 {
-    void* memory = allocator->Allocate(sizeof(b2PolygonShape));
-    b2PolygonShape* clone = new (memory) b2PolygonShape;
-    *clone = *this;
-    return clone;
+    return b2CloneShape(*this, allocator);
 }
 
 bool b2PolygonShape::TestPoint(const b2Transform& xf, const b2Vec2& p) const

@@ -3,12 +3,13 @@
 // by their fixture; any thread may query a shape that no one is changing.
 #pragma once
 
+#include <new>
+
+#include "Modules/Physics2D/Engine/b2BlockAllocator.h"
 #include "Modules/Physics2D/Engine/b2Math.h"
 
 namespace physics2d
 {
-class b2BlockAllocator;
-
 /// Mass, centre of mass, rotational inertia about the shape origin, and area.
 struct b2MassData
 {
@@ -63,6 +64,16 @@ protected:
     b2Shape(const b2Shape&) = default;
     b2Shape& operator=(const b2Shape&) = default;
 };
+
+/// The field-by-field copy of a shape in a block of the allocator: every class's Clone.
+template <typename T>
+inline b2Shape* b2CloneShape(const T& shape, b2BlockAllocator* allocator)
+{
+    void* memory = allocator->Allocate(static_cast<int32>(sizeof(T)));
+    T* clone = new (memory) T;
+    *clone = shape;
+    return clone;
+}
 
 /// A polygon or edge is rounded when its radius exceeds the polygon skin radius.
 inline bool b2IsRounded(float radius)

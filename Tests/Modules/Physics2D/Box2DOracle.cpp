@@ -229,6 +229,7 @@ struct PolygonPairs::Impl
     std::vector<OracleShape> a, b;
     std::vector<b2Transform> xfA, xfB;
     std::vector<b2SimplexCache> caches;
+    std::vector<b2DistanceInput> inputs;
 };
 
 PolygonPairs::PolygonPairs(const std::vector<ShapeDesc>& a, const std::vector<Pose>& pa,
@@ -245,6 +246,16 @@ PolygonPairs::PolygonPairs(const std::vector<ShapeDesc>& a, const std::vector<Po
         cache.count = 0;
         cache.metric = 0.0f;
         m_impl->caches.push_back(cache);
+    }
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        b2DistanceInput input;
+        input.proxyA.Set(&m_impl->a[i].polygon, 0);
+        input.proxyB.Set(&m_impl->b[i].polygon, 0);
+        input.transformA = m_impl->xfA[i];
+        input.transformB = m_impl->xfB[i];
+        input.useRadii = true;
+        m_impl->inputs.push_back(input);
     }
 }
 
@@ -267,14 +278,8 @@ float PolygonPairs::DistanceAll()
     float sum = 0.0f;
     for (size_t i = 0; i < m_impl->a.size(); ++i)
     {
-        b2DistanceInput input;
-        input.proxyA.Set(&m_impl->a[i].polygon, 0);
-        input.proxyB.Set(&m_impl->b[i].polygon, 0);
-        input.transformA = m_impl->xfA[i];
-        input.transformB = m_impl->xfB[i];
-        input.useRadii = true;
         b2DistanceOutput output;
-        b2Distance(&output, &m_impl->caches[i], &input);
+        b2Distance(&output, &m_impl->caches[i], &m_impl->inputs[i]);
         sum += output.distance;
     }
     return sum;
