@@ -99,10 +99,11 @@ ManifoldResult Collide(const ShapeDesc& a, const Pose& pa, const ShapeDesc& b, c
         b2CollideEdgeAndPolygon(&m, &sa.edge, xfA, &sb.polygon, xfB);
 
     ManifoldResult r;
-    r.type = static_cast<int>(m.type);
     r.pointCount = m.pointCount;
+    // The library leaves the type unset when there is no contact.
     if (m.pointCount == 0)
         return r;
+    r.type = static_cast<int>(m.type);
     r.localNormal = ToVec(m.localNormal);
     r.localPoint = ToVec(m.localPoint);
     for (int i = 0; i < m.pointCount; ++i)
