@@ -96,42 +96,22 @@ struct SeparationFunction
         m_sweepA.GetTransform(&xfA, t);
         m_sweepB.GetTransform(&xfB, t);
 
+        *indexA = -1;
+        *indexB = -1;
         switch (m_type)
         {
         case e_points:
-        {
-            b2Vec2 axisA = b2MulT(xfA.q, m_axis);
-            b2Vec2 axisB = b2MulT(xfB.q, -m_axis);
-            *indexA = m_proxyA->GetSupport(axisA);
-            *indexB = m_proxyB->GetSupport(axisB);
-            b2Vec2 pointA = b2Mul(xfA, m_proxyA->GetVertex(*indexA));
-            b2Vec2 pointB = b2Mul(xfB, m_proxyB->GetVertex(*indexB));
-            return b2Dot(pointB - pointA, m_axis);
-        }
+            *indexA = m_proxyA->GetSupport(b2MulT(xfA.q, m_axis));
+            *indexB = m_proxyB->GetSupport(b2MulT(xfB.q, -m_axis));
+            break;
         case e_faceA:
-        {
-            b2Vec2 normal = b2Mul(xfA.q, m_axis);
-            b2Vec2 pointA = b2Mul(xfA, m_localPoint);
-            b2Vec2 axisB = b2MulT(xfB.q, -normal);
-            *indexA = -1;
-            *indexB = m_proxyB->GetSupport(axisB);
-            b2Vec2 pointB = b2Mul(xfB, m_proxyB->GetVertex(*indexB));
-            return b2Dot(pointB - pointA, normal);
-        }
+            *indexB = m_proxyB->GetSupport(b2MulT(xfB.q, -b2Mul(xfA.q, m_axis)));
+            break;
         case e_faceB:
-        {
-            b2Vec2 normal = b2Mul(xfB.q, m_axis);
-            b2Vec2 pointB = b2Mul(xfB, m_localPoint);
-            b2Vec2 axisA = b2MulT(xfA.q, -normal);
-            *indexB = -1;
-            *indexA = m_proxyA->GetSupport(axisA);
-            b2Vec2 pointA = b2Mul(xfA, m_proxyA->GetVertex(*indexA));
-            return b2Dot(pointA - pointB, normal);
+            *indexA = m_proxyA->GetSupport(b2MulT(xfA.q, -b2Mul(xfB.q, m_axis)));
+            break;
         }
-        }
-        *indexA = -1;
-        *indexB = -1;
-        return 0.0f;
+        return Separation(xfA, xfB, *indexA, *indexB);
     }
 
     // The separation of the given points along the axis at t.
@@ -140,7 +120,12 @@ struct SeparationFunction
         b2Transform xfA, xfB;
         m_sweepA.GetTransform(&xfA, t);
         m_sweepB.GetTransform(&xfB, t);
+        return Separation(xfA, xfB, indexA, indexB);
+    }
 
+    // The separation along the axis of the given points (the face's own point for a face axis).
+    float Separation(const b2Transform& xfA, const b2Transform& xfB, int32 indexA, int32 indexB) const
+    {
         switch (m_type)
         {
         case e_points:
