@@ -20,6 +20,10 @@ endif()
 if(ONDREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # GCC's flow analysis over sanitizer-instrumented code reports "may be used uninitialized" in
+  # library headers it cannot see through (std::regex's automaton, sparsehash's empty-key set-up);
+  # the release build keeps the check for our own code.
+  add_compile_options($<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-Wno-maybe-uninitialized>)
 endif()
 if(ONDREL_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
