@@ -10,6 +10,7 @@
 struct TypeRecord;
 class Object;
 class IAnimationBinding;
+class IAnimatedPropertyEvaluator;
 
 // A curve's binding in memory.
 struct GenericBinding
@@ -65,4 +66,9 @@ public:
     // Records that the type's curves may be served by the binding under customType; the binding
     // stays owned by the caller.
     virtual void RegisterAnimationBinding(const TypeRecord* type, int customType, IAnimationBinding* binding) = 0;
+    // The evaluator of a script playable's animated fields, made from the float curves and the
+    // managed target object (both handed to the factory unchanged); null when the module makes none.
+    virtual IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const void* floatCurves, void* target);
+    // Destroys *evaluator (allocated with label "Animation") and sets it to null; nothing for null.
+    virtual void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** evaluator);
 };

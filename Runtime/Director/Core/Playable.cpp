@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/IAnimatedPropertyEvaluator.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Utilities/Format.h"
 
 Playable::Playable(int32_t kind) : ListNode<Playable>(this), m_Kind(kind)
@@ -12,16 +16,27 @@ Playable::Playable(int32_t kind) : ListNode<Playable>(this), m_Kind(kind)
     m_Connections->outputs.push_back(PlayableConnection{});
 }
 
-Playable::Playable(int32_t kind, PlayableScriptObject scriptObject) : Playable(kind)
+Playable::Playable(int32_t kind, PlayableScriptClass scriptClass, PlayableScriptObject scriptObject) : Playable(kind)
 {
-    m_ScriptObject = scriptObject;
     IPlayableScriptHost* host = GetPlayableScriptHost();
-    if (scriptObject != nullptr && host != nullptr)
+    if (scriptObject == nullptr && scriptClass != nullptr)
+    {
+        if (host != nullptr)
+            scriptObject = host->NewObject(scriptClass);
+        if (scriptObject == nullptr)
+            ErrorString("Playable: the script object of the behaviour class could not be created; the playable runs without script");
+    }
+    if (scriptObject == nullptr)
+        return;
+    m_ScriptObject = scriptObject;
+    m_ScriptObjectHandle.AcquireStrong(scriptObject);
+    if (host != nullptr)
         m_ScriptCallbackIndex = LookupScriptCallbacks(host->GetObjectClass(scriptObject));
 }
 
 Playable::~Playable()
 {
+    m_ScriptObjectHandle.Release();
     GetConnectionsPool().Release(m_Connections);
     m_Connections = nullptr;
     ReleaseHandleNode(m_HandleNode, GetPlayableHandlePool());
@@ -85,14 +100,30 @@ void Playable::PrepareData(PlayableTraversal& traversal)
 
 void Playable::PrepareFrame(PlayableTraversal& traversal)
 {
-    if (m_ScriptObject != nullptr)
-        FireScriptCallback(*this, kScriptPrepareFrame, &traversal);
+    if (m_ScriptObject == nullptr)
+        return;
+    if (m_AnimatedFieldsEvaluator != nullptr)
+        m_AnimatedFieldsEvaluator->Evaluate(m_ScriptObject, static_cast<float>(m_Time));
+    FireScriptCallback(*this, kScriptPrepareFrame, &traversal);
 }
 
 void Playable::ProcessFrame(const PlayableFrameInfo& info)
 {
     PlayableTraversal traversal{const_cast<PlayableFrameInfo*>(&info), this, nullptr, info.deltaTime, info.weight, false};
     FireScriptCallback(*this, kScriptProcessFrame, &traversal, info.userObject);
+}
+
+PlayableScriptClass Playable::GetScriptClass() const
+{
+    IPlayableScriptHost* host = GetPlayableScriptHost();
+    if (m_ScriptObject != nullptr && host != nullptr)
+        return host->GetObjectClass(m_ScriptObject);
+    return GetCoreScriptingClasses().playable;
+}
+
+bool Playable::IsOfScriptClass(PlayableScriptClass klass) const
+{
+    return klass != nullptr && klass == GetScriptClass();
 }
 
 void Playable::OnPlayerPauseChanged(bool) {}
@@ -102,8 +133,16 @@ void Playable::Destroy()
 {
     RunScriptGraphStop(*this);
     FireScriptCallback(*this, kScriptOnPlayableDestroy, nullptr);
+    if (m_AnimatedFieldsEvaluator != nullptr)
+    {
+        // Without the animation module nothing made an evaluator that it would have to free.
+        if (IAnimation* animation = GetIAnimation())
+            animation->DestroyAnimatedPropertyEvaluator(&m_AnimatedFieldsEvaluator);
+        m_AnimatedFieldsEvaluator = nullptr;
+    }
     if (m_ScriptObject != nullptr)
     {
+        m_ScriptObjectHandle.Release();
         m_ScriptObject = nullptr;
         m_ScriptCallbackIndex = 0;
         if (m_HandleNode != nullptr)

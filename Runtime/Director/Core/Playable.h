@@ -8,11 +8,13 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Core/LinkedList.h"
 #include "Runtime/Director/Core/HPlayable.h"
 #include "Runtime/Director/Core/PlayableConnections.h"
 #include "Runtime/Director/Core/ScriptPlayableCallbacks.h"
 
+class IAnimatedPropertyEvaluator;
 class PlayableGraph;
 struct PlayableFrameInfo;
 struct PlayableTraversal;
@@ -59,9 +61,11 @@ class Playable : public ListNode<Playable>
 {
 public:
     explicit Playable(int32_t kind);
-    // A script playable: the behaviour object's class is looked up for its callbacks. The
-    // scripting bridge keeps the object alive while the playable refers to it.
-    Playable(int32_t kind, PlayableScriptObject scriptObject);
+    // A script playable. With an object the playable holds it through a strong handle; with only
+    // a class it makes a new object of the class (no constructor runs) and holds that. The
+    // object's class is then looked up for its callbacks.
+    Playable(int32_t kind, PlayableScriptClass scriptClass, PlayableScriptObject scriptObject);
+    Playable(int32_t kind, PlayableScriptObject scriptObject) : Playable(kind, nullptr, scriptObject) {}
     virtual ~Playable();
     Playable(const Playable&) = delete;
     Playable& operator=(const Playable&) = delete;
@@ -77,6 +81,10 @@ public:
     virtual void SetTime(double time);
     virtual double GetTime() const { return m_Time; }
     virtual void ProcessFrame(const PlayableFrameInfo& info);
+    // The class of the script object, or the managed "Playable" class without one.
+    virtual PlayableScriptClass GetScriptClass() const;
+    // Node kinds with a managed class of their own also accept that class.
+    virtual bool IsOfScriptClass(PlayableScriptClass klass) const;
     virtual void OnPlayerPauseChanged(bool paused);
     virtual void OnPlayStateChanged(int32_t state);
     virtual void Destroy();
@@ -100,6 +108,8 @@ public:
     int GetConnectionsSizeClass() const { return m_Connections->sizeClass; }
     size_t GetInputCapacity() const { return m_Connections->inputs.capacity(); }
 
+    // Writes curves onto the script object's fields; made and destroyed by the animation module.
+    IAnimatedPropertyEvaluator* m_AnimatedFieldsEvaluator = nullptr;
     uint64_t m_LastVisitedFrame = ~uint64_t(0);
     double m_Delay = 0.0;
     double m_Time = 0.0;
@@ -110,7 +120,8 @@ public:
     int32_t m_LastNotifiedState = -1;
     int32_t m_Kind;
     int16_t m_ScriptCallbackIndex = 0;
-    PlayableScriptObject m_ScriptObject = nullptr;
+    PlayableScriptObject m_ScriptObject = nullptr;      // the behaviour object, kept alive by the handle below
+    ScriptingObjectHandle m_ScriptObjectHandle;        // strong while m_ScriptObject is set
     PlayableGraph* m_Graph = nullptr;
     uint32_t m_Flags = kPlayableConnectionsChanged;
     int32_t m_WrapMode = kTimeWrapNone;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 
 PlayableOutput::PlayableOutput(uint32_t nameHash, PlayableGraph* graph)
     : ListNode<PlayableOutput>(this), m_Graph(graph), m_NameHash(nameHash)
@@ -41,4 +42,14 @@ Playable* PlayableOutput::GetSourcePlayable() const
     if (source == nullptr || (source->m_Flags & kPlayableMarkedForDestruction) != 0)
         return nullptr;
     return source;
+}
+
+PlayableScriptClass PlayableOutput::GetScriptClass() const
+{
+    return GetCoreScriptingClasses().playableOutput;
+}
+
+bool PlayableOutput::IsOfScriptClass(PlayableScriptClass klass) const
+{
+    return klass != nullptr && klass == GetScriptClass();
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Core/LinkedList.h"
 #include "Runtime/Director/Core/HPlayable.h"
 #include "Runtime/Director/Core/HPlayableOutput.h"
+#include "Runtime/Director/Core/ScriptPlayableCallbacks.h"
 
 class Playable;
 class PlayableGraph;
@@ -43,6 +44,9 @@ public:
     virtual void SetSourceOutputPort(int32_t port) { m_SourceOutputPort = port; }
     virtual void OnSourceChanged() = 0;
     virtual void OnPrepareFrame(const PlayableFrameInfo&) {}
+    // The managed "PlayableOutput" class; output kinds with a class of their own accept it too.
+    virtual PlayableScriptClass GetScriptClass() const;
+    virtual bool IsOfScriptClass(PlayableScriptClass klass) const;
 
     // Invalidates the output's handle; the graph unlinks and frees it afterwards.
     void Destroy();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 class Playable;
 struct PlayableTraversal;
@@ -14,6 +15,12 @@ struct PlayableTraversal;
 using PlayableScriptClass = const void*;
 using PlayableScriptMethod = const void*;
 using PlayableScriptObject = void*;
+
+// The bridge's host hands out the managed runtime's own class records as script classes.
+inline ScriptingClassPtr PlayableScriptClassToScripting(PlayableScriptClass klass)
+{
+    return static_cast<ScriptingClassPtr>(const_cast<void*>(klass));
+}
 
 // Managed type codes of the animatable field kinds.
 enum PlayableScriptTypeCode : int32_t
@@ -39,6 +46,8 @@ public:
     virtual PlayableScriptClass GetPlayableBehaviourClass() const = 0;
     virtual PlayableScriptClass GetScriptableObjectClass() const = 0;
     virtual PlayableScriptClass GetObjectClass(PlayableScriptObject object) const = 0;
+    // A new object of the class without running a constructor, or null.
+    virtual PlayableScriptObject NewObject(PlayableScriptClass klass) = 0;
     virtual PlayableScriptClass GetParentClass(PlayableScriptClass klass) const = 0;
     virtual bool IsGenericClass(PlayableScriptClass klass) const = 0;
     // A method of this name declared in this very class (any parameter count), or null.

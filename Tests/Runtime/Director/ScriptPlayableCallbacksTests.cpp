@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/IAnimatedPropertyEvaluator.h"
 #include "Runtime/Director/Core/ScriptPlayableCallbacks.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Tests/Runtime/Director/DirectorTestSupport.h"
 
 namespace
@@ -42,6 +45,13 @@ public:
     PlayableScriptClass GetPlayableBehaviourClass() const override { return behaviour; }
     PlayableScriptClass GetScriptableObjectClass() const override { return scriptable; }
     PlayableScriptClass GetObjectClass(PlayableScriptObject object) const override { return static_cast<Object*>(object)->klass; }
+    PlayableScriptObject NewObject(PlayableScriptClass klass) override
+    {
+        if (failNewObject)
+            return nullptr;
+        madeObjects.push_back(Object{static_cast<const Class*>(klass)});
+        return &madeObjects.back();
+    }
     PlayableScriptClass GetParentClass(PlayableScriptClass klass) const override { return static_cast<const Class*>(klass)->parent; }
     bool IsGenericClass(PlayableScriptClass klass) const override { return static_cast<const Class*>(klass)->generic; }
     PlayableScriptMethod FindMethodDeclaredIn(PlayableScriptClass klass, const char* name) const override
@@ -85,6 +95,58 @@ public:
     std::vector<int> argumentCounts;
     std::vector<ScriptFrameData> frames;
     std::string throwOn;
+    std::deque<Object> madeObjects;
+    bool failNewObject = false;
+};
+
+// Records the strong handles the playables take and release on their behaviour objects.
+class RecordingObjectServices : public IScriptingObjectServices
+{
+public:
+    int64_t AcquireStrongHandle(ScriptingObjectPtr object) override
+    {
+        held.push_back(object);
+        return static_cast<int64_t>(held.size());
+    }
+    void ReleaseHandle(int64_t handle) override { released.push_back(held[static_cast<size_t>(handle - 1)]); }
+    ScriptingObjectPtr GetHandleTarget(int64_t handle) override { return held[static_cast<size_t>(handle - 1)]; }
+    void SetCachedNativePointer(ScriptingObjectPtr, Object*) override {}
+    bool IsScriptingManagerPresent() override { return false; }
+
+    std::vector<ScriptingObjectPtr> held;
+    std::vector<ScriptingObjectPtr> released;
+};
+
+// An evaluator that records what it is asked to write, and when it goes.
+class RecordingEvaluator : public IAnimatedPropertyEvaluator
+{
+public:
+    explicit RecordingEvaluator(std::vector<std::string>& events) : m_Events(events) {}
+    ~RecordingEvaluator() override { m_Events.push_back("evaluator destroyed"); }
+    void Evaluate(void* objectData, float time) override
+    {
+        m_Events.push_back("evaluate");
+        lastObject = objectData;
+        lastTime = time;
+    }
+    void* lastObject = nullptr;
+    float lastTime = -1.0f;
+
+private:
+    std::vector<std::string>& m_Events;
+};
+
+// The animation module's interface as the playables use it: the base class destroys evaluators.
+class EvaluatorAnimation : public IAnimation
+{
+public:
+    void RegisterAnimationBinding(const TypeRecord*, int, IAnimationBinding*) override {}
+    void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** evaluator) override
+    {
+        ++destroyCalls;
+        IAnimation::DestroyAnimatedPropertyEvaluator(evaluator);
+    }
+    int destroyCalls = 0;
 };
 
 class ScriptPlayableTest : public DirectorTest
@@ -255,4 +317,80 @@ TEST_F(ScriptPlayableTest, FieldPathsResolveNestedOffsetsAndWriteByKind)
     EXPECT_EQ(memory[40], 1);
     WriteAnimatedValue({8, 56, 0}, memory, 7.0f);
     EXPECT_EQ(memory[56], 0);
+}
+
+TEST_F(ScriptPlayableTest, BehaviourObjectIsHeldStronglyOrMadeFromItsClass)
+{
+    DirectorLogCapture log;
+    RecordingObjectServices services;
+    IScriptingObjectServices* previous = SetScriptingObjectServices(&services);
+    const FakeScriptHost::Class* klass = host.AddClass("Held", host.behaviour, {"OnPlayableDestroy"});
+    FakeScriptHost::Object given{klass};
+    PlayableGraph* graph = CreateGraph();
+
+    Playable* fromObject = NewPlayable<Playable>(graph, kPlayableKindAnimation, &given);
+    Playable* fromClass = NewPlayable<Playable>(graph, kPlayableKindAnimation, klass, nullptr);
+    ASSERT_EQ(host.madeObjects.size(), 1u);
+    EXPECT_EQ(fromClass->m_ScriptObject, &host.madeObjects.front());
+    EXPECT_EQ(fromClass->m_ScriptCallbackIndex, fromObject->m_ScriptCallbackIndex);
+    EXPECT_EQ(services.held, (std::vector<ScriptingObjectPtr>{&given, &host.madeObjects.front()}));
+    EXPECT_EQ(fromObject->m_ScriptObjectHandle.GetKind(), ScriptingObjectHandle::kStrong);
+    EXPECT_EQ(fromObject->GetScriptClass(), klass);
+    EXPECT_TRUE(fromObject->IsOfScriptClass(klass));
+    EXPECT_FALSE(fromObject->IsOfScriptClass(host.behaviour));
+    EXPECT_FALSE(fromObject->IsOfScriptClass(nullptr));
+
+    // A class whose object cannot be made leaves a native node, with an error.
+    host.failNewObject = true;
+    Playable* failed = NewPlayable<Playable>(graph, kPlayableKindAnimation, klass, nullptr);
+    EXPECT_TRUE(failed->HasNoScript());
+    EXPECT_EQ(failed->m_ScriptObject, nullptr);
+    EXPECT_EQ(log.CountContaining("could not be created"), 1u);
+
+    // Destruction lets go of the object after its last callback.
+    const HPlayable handle = fromObject->GetHandle();
+    graph->DestroyPlayable(handle);
+    graph->PurgeDestroyed();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Held.OnPlayableDestroy"}));
+    EXPECT_EQ(services.released, (std::vector<ScriptingObjectPtr>{&given}));
+    graph->DestroyAll();
+    EXPECT_EQ(services.released.size(), 2u);
+    ONDREL_DELETE(graph, kMemDirector);
+    SetScriptingObjectServices(previous);
+}
+
+TEST_F(ScriptPlayableTest, AnimatedFieldsAreWrittenBeforePrepareFrameAndTheEvaluatorGoesWithThePlayable)
+{
+    std::vector<std::string> events;
+    EvaluatorAnimation animation;
+    IAnimation* previousAnimation = GetIAnimation();
+    SetIAnimation(&animation);
+    const FakeScriptHost::Class* klass = host.AddClass("Animated", host.behaviour, {"PrepareFrame"});
+    FakeScriptHost::Object object{klass};
+    PlayableGraph* graph = CreateGraph();
+    Playable* script = NewPlayable<Playable>(graph, kPlayableKindAnimation, &object);
+    graph->MarkScripted();
+    RecordingEvaluator* evaluator = ONDREL_NEW(RecordingEvaluator, kMemAnimation)(events);
+    script->m_AnimatedFieldsEvaluator = evaluator;
+    NewOutput(graph, script);
+
+    graph->Evaluate(0.25);
+    EXPECT_EQ(events, (std::vector<std::string>{"evaluate"}));
+    EXPECT_EQ(evaluator->lastObject, &object);
+    EXPECT_EQ(evaluator->lastTime, 0.25f);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Animated.PrepareFrame"}));
+
+    graph->DestroyPlayable(script->GetHandle());
+    graph->PurgeDestroyed();
+    EXPECT_EQ(animation.destroyCalls, 1);
+    EXPECT_EQ(events.back(), "evaluator destroyed");
+
+    // Destroying through a null pointer calls nothing and keeps it null.
+    IAnimatedPropertyEvaluator* none = nullptr;
+    animation.DestroyAnimatedPropertyEvaluator(&none);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_EQ(animation.CreateAnimatedPropertyEvaluator(nullptr, &object), nullptr);
+    ONDREL_DELETE(graph, kMemDirector);
+    SetIAnimation(previousAnimation);
 }
