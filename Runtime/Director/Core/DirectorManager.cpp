@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Director/Core/PlayableMemoryPool.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IAudio.h"
@@ -74,6 +75,7 @@ void DestroyDirectorManager()
     for (GraphOp* op : pending)
         DirectorManagerState::FreeOperation(op);
     GetConnectionsPool().Clear();
+    ClearPlayableMemoryPool();
     GetPlayableHandlePool().Clear();
     GetGraphHandlePool().Clear();
     GetOutputHandlePool().Clear();

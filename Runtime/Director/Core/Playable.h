@@ -57,6 +57,9 @@ enum PlayableFlags : uint32_t
 inline constexpr const char* kPlayableNegativeInputCountMessage = "Playable Input Count cannot be a negative number.";
 inline constexpr const char* kPlayableNegativeOutputCountMessage = "Playable Output Count cannot be a negative number.";
 
+// The pool class of a playable made through the memory manager directly.
+inline constexpr uint8_t kPlayableNotPooled = 0xFF;
+
 class Playable : public ListNode<Playable>
 {
 public:
@@ -125,6 +128,8 @@ public:
     PlayableGraph* m_Graph = nullptr;
     uint32_t m_Flags = kPlayableConnectionsChanged;
     int32_t m_WrapMode = kTimeWrapNone;
+    // The memory pool class of the object (set by NewPooledPlayable), or kPlayableNotPooled.
+    uint8_t m_PoolSizeClass = kPlayableNotPooled;
 
     // Connecting and disconnecting pairs of playables, with the checks and messages of the API.
     static bool Connect(Playable* source, int sourcePort, Playable* destination, int destinationInput);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/Playable.h"
+#include "Runtime/Director/Core/PlayableMemoryPool.h"
 #include "Runtime/Director/Core/PlayableOutput.h"
 #include "Runtime/Director/Core/ScriptPlayableCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -10,7 +11,7 @@
 
 static const char* const kPlayableGraphRecursionMessage = "A PlayableGraph is being directly or indirectly evaluated recursively.";
 
-PlayableGraph::PlayableGraph() : ListNode<PlayableGraph>(this), m_DestroyQueue(kMemDirector) {}
+PlayableGraph::PlayableGraph() : ListNode<PlayableGraph>(this), m_DestroyQueue(kMemDirector), m_PurgeScratch(kMemDirector) {}
 
 PlayableGraph::~PlayableGraph()
 {
@@ -441,9 +442,10 @@ void PlayableGraph::PurgeDestroyed()
     }
     if (m_DestroyQueue.empty())
         return;
-    dynamic_array<HPlayable> queue(kMemTempAlloc);
-    queue.assign(m_DestroyQueue.begin(), m_DestroyQueue.end());
-    m_DestroyQueue.clear();
+    // The queue is walked from a kept second array (the two swap), so that a frame's purge
+    // allocates nothing once both have grown; Destroy hooks may queue more meanwhile.
+    dynamic_array<HPlayable> queue(std::move(m_PurgeScratch));
+    queue.swap(m_DestroyQueue);
     for (const HPlayable& handle : queue)
     {
         Playable* playable = handle.Get();
@@ -452,8 +454,10 @@ void PlayableGraph::PurgeDestroyed()
         playable->Destroy();
         playable->RemoveFromList();
         --m_PlayableCount;
-        ONDREL_DELETE(playable, kMemDirector);
+        FreePlayableObject(playable);
     }
+    queue.clear();
+    m_PurgeScratch = std::move(queue);
 }
 
 void PlayableGraph::DestroyAll()
@@ -467,7 +471,7 @@ void PlayableGraph::DestroyAll()
         p->Destroy();
         p->RemoveFromList();
         --m_PlayableCount;
-        ONDREL_DELETE(p, kMemDirector);
+        FreePlayableObject(p);
     }
     DestroyOutputs();
 }

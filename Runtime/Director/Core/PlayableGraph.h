@@ -162,6 +162,7 @@ private:
     double m_LastDelta = 0.0;
     List<Playable> m_Playables;
     dynamic_array<HPlayable> m_DestroyQueue;
+    dynamic_array<HPlayable> m_PurgeScratch; // the purge's working copy, kept for its capacity
     List<PlayableOutput> m_Outputs;
     uint8_t m_Flags = kPlayableGraphAllNative;
     uint8_t m_InEvaluation = 0;

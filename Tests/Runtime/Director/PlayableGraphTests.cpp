@@ -1,5 +1,7 @@
+#include <set>
 #include <vector>
 
+#include "Runtime/Director/Core/PlayableMemoryPool.h"
 #include "Tests/Runtime/Director/DirectorTestSupport.h"
 
 namespace
@@ -228,4 +230,58 @@ TEST_F(PlayableGraphTest, ANativeOnlyPassSkipsScriptSubtreesAndMarksTheGraph)
     graph->EvaluatePass(kEvaluationFrameUpdate, 0, 0, false, 0.5);
     EXPECT_EQ(below->prepareFrameCount, 1);
     EXPECT_EQ(sibling->prepareFrameCount, 1);
+}
+
+TEST_F(PlayableGraphTest, PooledPlayablesReuseTheirBlocksAndStaleHandlesStayInvalid)
+{
+    struct LargePlayable : RecordingPlayable
+    {
+        char payload[2000] = {};
+    };
+    const int sizeClass = static_cast<int>((sizeof(RecordingPlayable) - 1) / kPlayableMemoryClassSize);
+    std::set<Playable*> firstBlocks;
+    std::vector<HPlayable> firstHandles;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        std::set<Playable*> blocks;
+        std::vector<HPlayable> handles;
+        for (int i = 0; i < 4; ++i)
+        {
+            RecordingPlayable* parent = NewPooledPlayable<RecordingPlayable>();
+            RecordingPlayable* child = NewPooledPlayable<RecordingPlayable>();
+            graph->AddPlayable(parent);
+            graph->AddPlayable(child);
+            ASSERT_TRUE(Playable::Connect(child, 0, parent, -1));
+            EXPECT_EQ(parent->m_PoolSizeClass, sizeClass);
+            blocks.insert(parent);
+            blocks.insert(child);
+            handles.push_back(parent->GetHandle());
+            handles.push_back(child->GetHandle());
+        }
+        LargePlayable* large = NewPooledPlayable<LargePlayable>();
+        graph->AddPlayable(large);
+        EXPECT_EQ(large->m_PoolSizeClass, kPlayableNotPooled);
+        handles.push_back(large->GetHandle());
+        for (const HPlayable& handle : handles)
+            graph->DestroyPlayable(handle);
+        graph->PurgeDestroyed();
+        for (const HPlayable& handle : handles)
+            EXPECT_FALSE(handle.IsValid());
+        if (frame == 0)
+        {
+            firstBlocks = blocks;
+            firstHandles = handles;
+        }
+        else
+        {
+            EXPECT_EQ(blocks, firstBlocks) << frame;
+        }
+        EXPECT_EQ(GetPlayableMemoryBlockCount(sizeClass), 8u);
+    }
+    for (const HPlayable& handle : firstHandles)
+        EXPECT_FALSE(handle.IsValid());
+    ONDREL_DELETE(graph, kMemDirector);
+    graph = nullptr;
+    DestroyDirectorManager();
+    EXPECT_EQ(GetPlayableMemoryBlockCount(sizeClass), 0u);
 }
