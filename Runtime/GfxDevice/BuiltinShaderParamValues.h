@@ -14,6 +14,11 @@ enum BuiltinShaderVectorParam : int
 {
     kShaderVecLightPosition0 = 8,
     kShaderVecProjectionParams = 38,
+    kShaderVecTime = 74,
+    kShaderVecSinTime = 75,
+    kShaderVecCosTime = 76,
+    kShaderVecPiTime = 77,
+    kShaderVecDeltaTime = 78,
 };
 enum BuiltinShaderMatrixParam : int
 {

@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
-#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Utilities/RegisteredStatic.h"
 
 namespace GraphicsCapsDetail
@@ -28,12 +27,6 @@ GraphicsCaps& GetGraphicsCaps()
     if (g_GraphicsCaps.Get() == nullptr)
         RegisteredStatic<GraphicsCaps>::Create(&g_GraphicsCaps);
     return *g_GraphicsCaps;
-}
-
-void UpdateGraphicsCapsDerivedFlags(GraphicsCaps& caps)
-{
-    caps.hasAdvancedBlending = caps.hasBlendAdvanced;
-    EngineCallbackLists::Get().graphicsCapsFinal.Invoke();
 }
 
 void FreeGraphicsCapsContents(GraphicsCaps& caps)

@@ -39,6 +39,8 @@ struct GraphicsCaps
     bool hasComputeShaders = false;
     bool hasPrePassRenderLoop = false; // legacy deferred lighting
     bool hasDeferred = false;
+    bool hasDeferredRenderingBackend = false; // the backend allows the deferred paths at all
+    bool metalHasDeferredShading = false;     // Metal's own condition for deferred shading
     bool hasSeparateMRTBlend = false;
     bool hasBlendMinMax = false;
     bool hasBlendLogicOps = false;
@@ -63,7 +65,8 @@ struct GraphicsCaps
 // The record (created on first use when runtime initialisation has not run yet).
 GraphicsCaps& GetGraphicsCaps();
 
-// Computes the derived flags and runs the engine's caps-final callback list.
+// Computes the derived flags (advanced blending; the deferred flags from the running device's
+// renderer and the system memory) and runs the engine's caps-final callback list once.
 void UpdateGraphicsCapsDerivedFlags(GraphicsCaps& caps);
 // Releases what the record owns (its strings), at device teardown.
 void FreeGraphicsCapsContents(GraphicsCaps& caps);

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/ImageOperations.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -269,24 +270,9 @@ Vector4f GetTextureDecodeValues(int usageMode, bool linear)
     }
 }
 
-namespace ImageDecodeValues
-{
-float GammaToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
-}
-
 Vector4f GetTextureDecodeValuesScaled(int usageMode, bool linear, int activeColorSpace, float intensity)
 {
-    using ImageDecodeValues::GammaToLinear;
-    const float scaled = activeColorSpace == 1 ? GammaToLinear(intensity) : intensity;
+    const float scaled = activeColorSpace == 1 ? GammaToLinearSpace(intensity) : intensity;
     switch (usageMode)
     {
     case 0:
@@ -295,12 +281,12 @@ Vector4f GetTextureDecodeValuesScaled(int usageMode, bool linear, int activeColo
     case 7:
     {
         const float t = 2.0f * intensity;
-        return Vector4f(linear ? GammaToLinear(t) : t, 1.0f, 0.0f, 0.0f);
+        return Vector4f(linear ? GammaToLinearSpace(t) : t, 1.0f, 0.0f, 0.0f);
     }
     case 2:
     case 5:
     case 9:
-        return linear ? Vector4f(GammaToLinear(intensity) * 34.493244f, 2.2f, 0.0f, 1.0f)
+        return linear ? Vector4f(GammaToLinearSpace(intensity) * 34.493244f, 2.2f, 0.0f, 1.0f)
                       : Vector4f(5.0f * scaled, 1.0f, 0.0f, 1.0f);
     case 4:
         return Vector4f(2.0f, 1.0f, -1.0f, 0.0f);

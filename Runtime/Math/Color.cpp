@@ -1,6 +1,7 @@
 #include "Runtime/Math/Color.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "Runtime/Utilities/StringUtilities.h"
 
@@ -63,6 +64,30 @@ int GetActiveColorSpace()
 void SetActiveColorSpaceQuery(int (*query)())
 {
     g_ActiveColorSpaceQuery.store(query, std::memory_order_release);
+}
+
+float GammaToLinearSpace(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 2.2f);
+}
+
+float LinearToGammaSpace(float value)
+{
+    if (value <= 0.0f)
+        return 0.0f;
+    if (value <= 0.0031308f)
+        return value * 12.92f;
+    if (value < 1.0f)
+        return 1.055f * std::pow(value, 0.41666668f) - 0.055f;
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 0.45454547f);
 }
 
 ColorRGBAf ColorTemperatureToRGB(float kelvin)

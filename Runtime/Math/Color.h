@@ -54,6 +54,13 @@ int GetActiveColorSpace();
 // The player settings install the query that reads their colour space; null removes it.
 void SetActiveColorSpaceQuery(int (*query)());
 
+// One colour component between gamma and linear space, in single precision: below 0.04045
+// (negatives included) x / 12.92, up to 1 the sRGB curve, exactly 1 stays 1, above 1 x^2.2.
+float GammaToLinearSpace(float value);
+// The way back: 0 and below give 0, up to 0.0031308 12.92 x, up to 1 the sRGB curve, exactly 1
+// stays 1, above 1 x^(1/2.2).
+float LinearToGammaSpace(float value);
+
 // Black-body colour of a temperature in kelvin, clamped to [1000, 40000]; alpha 1.
 ColorRGBAf ColorTemperatureToRGB(float kelvin);
 
