@@ -1,0 +1,97 @@
+// Reads arbitrary bytes as the stored blob of an owner (streamed, checked and byte-swapped
+// checked) and checks arbitrary bytes as a packed copy. Whatever is read must pack into a copy
+// that passes the check. Input layout: see QuorrelBlobFuzzFixture.h.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Fuzz/Support/QuorrelBlobFuzzFixture.h"
+#include "Fuzz/Support/SerializeFuzzFixture.h"
+
+namespace
+{
+template<class TRoot>
+void ReadBlobFuzzInput(uint8_t kind, const uint8_t* bytes, size_t size)
+{
+    using Owner = quorrel_fuzz::BlobOwner<TRoot>;
+    const size_t blockSize = (size & 1) != 0 ? 16 : size + 16;
+    FuzzBlocks copy(bytes, size, blockSize);
+    MemoryCacherReadBlocks cacher(copy.blocks.data(), size, blockSize);
+    Owner owner;
+    if (kind == quorrel_fuzz::kFuzzStreamedRead)
+    {
+        BinaryReadTransfer read;
+        read.SetupRead(0).InitRead(cacher, 0, size);
+        owner.Transfer(read);
+        read.GetCache().End();
+    }
+    else
+    {
+        static TypeTree* s_Tree = [] {
+            TypeTree* tree = new TypeTree(kMemTempAlloc);
+            quorrel_fuzz::BuildOwnerTree<Owner>(*tree);
+            return tree;
+        }();
+        TypeTreeCheckedReadTransfer read;
+        const TransferInstructionFlags flags = kind == quorrel_fuzz::kFuzzSwappedCheckedRead ? TransferInstructionFlags(kTransferSwapBytes) : TransferInstructionFlags(0);
+        read.Init(s_Tree->Root(), 0, size, flags).InitRead(cacher, 0, size);
+        read.Transfer(owner, "Base");
+        read.GetCache().End();
+    }
+    if (owner.m_Blob == nullptr)
+        return;
+    // What was read packs into a copy that passes the check of copied blocks.
+    quorrel::memory::ChainedAllocator target(kMemAnimation);
+    size_t packedSize = 0;
+    void* packed = quorrel::CopyBlob(*owner.m_Blob, target, packedSize);
+    if (packed != nullptr && !quorrel::ValidateBlob<TRoot>(packed, packedSize))
+        std::abort();
+}
+
+template<class TRoot>
+void CheckPackedFuzzInput(const uint8_t* bytes, size_t size)
+{
+    // Copied to a 16-aligned block, as CopyBlob returns them.
+    std::vector<uint8_t> storage(size + 16);
+    uint8_t* block = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 15) & ~uintptr_t(15));
+    if (size > 0)
+        std::memcpy(block, bytes, size);
+    if (!quorrel::ValidateBlob<TRoot>(block, size))
+        return;
+    // A block that passes can be packed again.
+    quorrel::memory::ChainedAllocator target(kMemAnimation);
+    size_t packedSize = 0;
+    void* packed = quorrel::CopyBlob(*reinterpret_cast<TRoot*>(block), target, packedSize);
+    if (packed != nullptr && !quorrel::ValidateBlob<TRoot>(packed, packedSize))
+        std::abort();
+}
+
+template<class TRoot>
+void RunBlobFuzzInput(uint8_t kind, const uint8_t* bytes, size_t size)
+{
+    if (kind == quorrel_fuzz::kFuzzPackedCheck)
+        CheckPackedFuzzInput<TRoot>(bytes, size);
+    else
+        ReadBlobFuzzInput<TRoot>(kind, bytes, size);
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SetConsolePrintHook(&SilentFuzzConsole);
+    static const bool s_Started = StartSerializationFuzzing();
+    (void)s_Started;
+    if (size < 1)
+        return 0;
+    const uint8_t shape = data[0] & 3;
+    const uint8_t kind = (data[0] >> 2) & 3;
+    if (shape == quorrel_fuzz::kFuzzValueArrayShape)
+        RunBlobFuzzInput<quorrel::ValueArray>(kind, data + 1, size - 1);
+    else if (shape == quorrel_fuzz::kFuzzHandShape)
+        RunBlobFuzzInput<quorrel_fuzz::HandShaped>(kind, data + 1, size - 1);
+    else
+        RunBlobFuzzInput<quorrel::ControllerMemory>(kind, data + 1, size - 1);
+    return 0;
+}
