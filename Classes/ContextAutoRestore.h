@@ -1,28 +1,23 @@
 // Makes an OpenGL ES context current for a scope and restores the one that was current before
-// on every way out of it. A null context changes nothing (Metal frames). The caller keeps
-// `context` alive for the scope. Main thread.
+// on every way out of it, telling the engine's GL layer of each switch. A null context (a Metal
+// record's) changes nothing. Main thread.
 #pragma once
 
 #include "Platform/EGL/EAGLContext.h"
 
+struct OndrelDisplaySurfaceBase;
+
 class ContextAutoRestore
 {
 public:
-    explicit ContextAutoRestore(EAGLContext* context) : m_Previous(EAGLContext::CurrentContext())
-    {
-        // The previous context is kept alive only when it is left (it is then no longer current);
-        // when it is the one asked for, every frame keeps it and nothing changes hands.
-        if (context != nullptr && context != m_Previous)
-        {
-            m_Kept = NSRef<EAGLContext>(m_Previous);
-            EAGLContext::SetCurrentContext(context);
-        }
-    }
-    ~ContextAutoRestore() { EAGLContext::SetCurrentContext(m_Previous); }
+    explicit ContextAutoRestore(EAGLContext* context);
+    /// The record's context; nothing for a Metal record.
+    explicit ContextAutoRestore(const OndrelDisplaySurfaceBase* surface);
+    ~ContextAutoRestore();
     ContextAutoRestore(const ContextAutoRestore&) = delete;
     ContextAutoRestore& operator=(const ContextAutoRestore&) = delete;
 
 private:
-    EAGLContext* m_Previous;
-    NSRef<EAGLContext> m_Kept;
+    NSRef<EAGLContext> m_Previous; // current on entry (kept only when it was left)
+    NSRef<EAGLContext> m_Made;     // made current here (null when nothing was switched)
 };

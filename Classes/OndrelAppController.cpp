@@ -1,10 +1,13 @@
 #include "Classes/OndrelAppController.h"
 
+#include "Classes/Ondrel/DisplayManager.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "Classes/AbsentEngine.h"
+#include "Classes/Ondrel/DisplayManager.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Foundation/NSAssertionHandler.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -351,6 +354,10 @@ void InstallShellInterface()
     shell.QuitApplication = &QuitApplication;
     shell.DestroyAppDisplayLink = &DestroyAppDisplayLink;
     shell.GetOndrelView = &GetOndrelView;
+    shell.GetDisplaySystemSize = &GetDisplaySystemSize;
+    shell.GetDisplayRenderingSize = &GetDisplayRenderingSize;
+    shell.GetMainDisplayGLESContext = &GetMainDisplayGLESContext;
+    shell.GetEngineGLESContext = &GetEngineGLESContext;
     Sensors::InstallSensorEntries(shell);
     SetShellInterface(shell);
 }

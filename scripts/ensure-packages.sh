@@ -5,7 +5,7 @@ ONDREL_PACKAGES=(
   build-essential cmake ninja-build ccache lld pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  zlib1g-dev liblz4-dev liblzma-dev libxxhash-dev libgc-dev
+  zlib1g-dev libpng-dev liblz4-dev liblzma-dev libxxhash-dev libgc-dev
   libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri
   libx11-dev xvfb xauth xdotool python3
   libastcenc-dev astcenc libstb-dev libsparsehash-dev

@@ -40,6 +40,8 @@ private:
     std::vector<void*> m_Contexts; // live native contexts, any of which shares the group's objects
 };
 
+class CAEAGLLayer;
+
 class EAGLContext : public NSObject
 {
 public:
@@ -52,6 +54,14 @@ public:
     /// is; false when the backend refused (the previous one stays current).
     static bool SetCurrentContext(EAGLContext* context);
     static EAGLContext* CurrentContext();
+
+    /// With this context current: gives the bound renderbuffer (target GL_RENDERBUFFER) the
+    /// layer's storage, RGBA8 of its pixel size; a null layer detaches it. False (and no storage)
+    /// for a layer without pixels, reported once per layer.
+    bool RenderbufferStorageFromDrawable(unsigned target, CAEAGLLayer* layer);
+    /// With this context current: presents the bound renderbuffer's layer; false when the bound
+    /// renderbuffer has no layer storage.
+    bool PresentRenderbuffer(unsigned target);
 
     int API() const { return m_API; }
     EAGLSharegroup* Sharegroup() const { return m_Sharegroup.Get(); }

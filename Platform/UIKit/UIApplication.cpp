@@ -14,6 +14,7 @@
 #include "Platform/UIKit/DeviceProfile.h"
 #include "Platform/UIKit/TouchSources.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/X11Window.h"
 
@@ -73,6 +74,7 @@ UIApplication* UIApplication::SharedApplication()
 
 void UIApplication::RegisterScriptVerbs()
 {
+    UIScreen::RegisterScriptVerbs();
     RegisterEventScriptVerb("resign", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendWillResignActive); });
     RegisterEventScriptVerb("active", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendDidBecomeActive); });
     RegisterEventScriptVerb("background", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendDidEnterBackground); });

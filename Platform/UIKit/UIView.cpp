@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIScreen.h"
 
 namespace
 {
@@ -32,6 +33,32 @@ bool UIView::InstancesRespondToSelector(const char* name)
 bool UIView::RespondsToSelector(const char* name) const
 {
     return InstancesRespondToSelector(name);
+}
+
+UIView::UIView(CGRect frame) : m_Frame(frame)
+{
+    SetLayer(MakeNSRef<CALayer>());
+}
+
+void UIView::SetLayer(NSRef<CALayer> layer)
+{
+    m_Layer = std::move(layer);
+    m_Layer->SetBounds(Bounds());
+    if (auto* eagl = dynamic_cast<CAEAGLLayer*>(m_Layer.Get()))
+        eagl->SetContentsScale(m_ContentScaleFactor);
+}
+
+void UIView::SetFrame(CGRect frame)
+{
+    m_Frame = frame;
+    m_Layer->SetBounds(Bounds());
+}
+
+void UIView::SetContentScaleFactor(double scale)
+{
+    m_ContentScaleFactor = scale;
+    if (auto* eagl = dynamic_cast<CAEAGLLayer*>(m_Layer.Get()))
+        eagl->SetContentsScale(scale);
 }
 
 UIView::~UIView()
@@ -166,4 +193,9 @@ UIWindow* UIWindow::KeyWindow()
 void UIWindow::SetRootViewController(UIViewController* controller)
 {
     m_RootViewController = NSRef<UIViewController>(controller);
+}
+
+void UIWindow::SetScreen(UIScreen* screen)
+{
+    m_Screen = NSRef<UIScreen>(screen);
 }

@@ -10,9 +10,11 @@
 
 #include "Platform/Foundation/NSObject.h"
 #include "Platform/Foundation/RuntimeMethods.h"
+#include "Platform/QuartzCore/EAGLLayer.h"
 #include "Platform/UIKit/UIGeometry.h"
 
 class UIEvent;
+class UIScreen;
 class UITouch;
 class UIWindow;
 
@@ -28,14 +30,21 @@ class UIView : public NSObject
 public:
     using SafeAreaInsetsMethod = UIEdgeInsets (*)(const UIView* view);
 
-    explicit UIView(CGRect frame = CGRect()) : m_Frame(frame) {}
+    explicit UIView(CGRect frame = CGRect());
     const char* ClassName() const override { return "UIView"; }
     bool RespondsToSelector(const char* name) const override;
     static bool InstancesRespondToSelector(const char* name);
 
     CGRect Frame() const { return m_Frame; }
-    void SetFrame(CGRect frame) { m_Frame = frame; }
+    /// The layer's bounds follow the frame's size.
+    void SetFrame(CGRect frame);
     CGRect Bounds() const { return CGRect{{0.0, 0.0}, m_Frame.size}; }
+
+    /// The layer the view draws into: a plain layer, unless a subclass made another kind.
+    CALayer* Layer() const { return m_Layer.Get(); }
+    /// Pixels per point of the view's drawing; the layer's drawable follows it.
+    double ContentScaleFactor() const { return m_ContentScaleFactor; }
+    void SetContentScaleFactor(double scale);
 
     UIView* Superview() const { return m_Superview; }
     const std::vector<NSRef<UIView>>& Subviews() const { return m_Subviews; }
@@ -74,9 +83,13 @@ public:
 protected:
     ~UIView() override;
     virtual UIWindow* AsWindow() { return nullptr; }
+    /// For a subclass with its own kind of layer (its constructor); the layer takes the bounds.
+    void SetLayer(NSRef<CALayer> layer);
 
 private:
     CGRect m_Frame;
+    NSRef<CALayer> m_Layer;
+    double m_ContentScaleFactor = 1.0;
     bool m_Hidden = false;
     bool m_MultipleTouchEnabled = false;
     UIView* m_Superview = nullptr; // not retained: the superview owns its subviews
@@ -111,6 +124,9 @@ public:
     bool IsKeyWindow() const { return KeyWindow() == this; }
     /// The window touches go to, or null (not retained: a window leaving clears it).
     static UIWindow* KeyWindow();
+    /// The screen the window shows on (null: none).
+    UIScreen* Screen() const { return m_Screen.Get(); }
+    void SetScreen(UIScreen* screen);
 
 protected:
     ~UIWindow() override;
@@ -118,5 +134,6 @@ protected:
 
 private:
     NSRef<UIViewController> m_RootViewController;
+    NSRef<UIScreen> m_Screen;
     bool m_Visible = false;
 };

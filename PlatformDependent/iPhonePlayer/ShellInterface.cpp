@@ -123,4 +123,29 @@ void UpdateGameControllers()
 {
     ONDREL_SHELL_CALL(UpdateGameControllers, "no game controller is read", return);
 }
+
+void GetDisplaySystemSize(void* display, int* width, int* height)
+{
+    ONDREL_SHELL_CALL(GetDisplaySystemSize, "display sizes are unknown", return, display, width, height);
+}
+
+void GetDisplayRenderingSize(void* display, int* width, int* height)
+{
+    ONDREL_SHELL_CALL(GetDisplayRenderingSize, "display sizes are unknown", return, display, width, height);
+}
+
+void InitMainDisplayRendering()
+{
+    ONDREL_SHELL_CALL(InitMainDisplayRendering, "the main display has no surface", return);
+}
+
+EAGLContext* GetMainDisplayGLESContext()
+{
+    ONDREL_SHELL_CALL(GetMainDisplayGLESContext, "the main display has no context", return nullptr);
+}
+
+EAGLContext* GetEngineGLESContext()
+{
+    ONDREL_SHELL_CALL(GetEngineGLESContext, "the engine has no display context", return nullptr);
+}
 } // namespace Shell

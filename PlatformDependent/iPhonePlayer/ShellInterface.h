@@ -41,6 +41,15 @@ struct ShellInterface
     void (*UpdateMotionSensors)() = nullptr;
     /// The per-frame poll of the game controllers.
     void (*UpdateGameControllers)() = nullptr;
+    /// The sizes of a display's surfaces in pixels (the handle is the shell's screen object);
+    /// outputs untouched for a null or unknown display.
+    void (*GetDisplaySystemSize)(void* display, int* width, int* height) = nullptr;
+    void (*GetDisplayRenderingSize)(void* display, int* width, int* height) = nullptr;
+    /// Creates the main display's rendering surface.
+    void (*InitMainDisplayRendering)() = nullptr;
+    /// The main display's own OpenGL ES context, and the engine's fallback context.
+    EAGLContext* (*GetMainDisplayGLESContext)() = nullptr;
+    EAGLContext* (*GetEngineGLESContext)() = nullptr;
 };
 
 /// Replaces the whole table (the shell's main, at start-up; tests).
@@ -66,4 +75,9 @@ void StopGyroUpdates();                          // default: nothing
 bool IsGyroAvailable();                          // default: false
 void UpdateMotionSensors();                      // default: nothing
 void UpdateGameControllers();                    // default: nothing
+void GetDisplaySystemSize(void* display, int* width, int* height);    // default: outputs untouched
+void GetDisplayRenderingSize(void* display, int* width, int* height); // default: outputs untouched
+void InitMainDisplayRendering();                 // default: nothing
+EAGLContext* GetMainDisplayGLESContext();        // default: null
+EAGLContext* GetEngineGLESContext();             // default: null
 }

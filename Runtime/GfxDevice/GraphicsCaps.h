@@ -54,6 +54,7 @@ struct GraphicsCaps
     bool usesDeferredReleaseQueue = false;
     bool hasGLESHook = false;              // the two flags that allow InvokeGLESHook
     bool allowsGLESHook = false;
+    bool hasWideColor = false;             // extended-range (wide-gamut) colour surfaces
 
     // Derived once the backend filled the record.
     bool hasAdvancedBlending = false;

@@ -1,0 +1,221 @@
+#include "Platform/QuartzCore/EAGLLayer.h"
+
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "Platform/EGL/EAGLContext.h"
+#include "Platform/EGL/EGLDisplayConnection.h"
+#include "Platform/Foundation/NSLog.h"
+
+namespace
+{
+// Layers that currently give a renderbuffer its storage (names are shared by every context of the
+// one share group the displays and the engine use).
+std::vector<CAEAGLLayer*>& EAGLLayerDrawables()
+{
+    static std::vector<CAEAGLLayer*> layers;
+    return layers;
+}
+
+struct EAGLFrameDumpState
+{
+    int everyNth = 0;
+    std::string folder;
+};
+EAGLFrameDumpState g_EAGLFrameDump;
+
+struct EAGLWindowPresentState
+{
+    void* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    EAGLBeforeSwapHook beforeSwap = nullptr;
+};
+EAGLWindowPresentState g_EAGLWindowPresent;
+
+// Reads the bound renderbuffer's pixels (bottom-up in GL) through a temporary framebuffer.
+bool ReadEAGLRenderbuffer(GLuint renderbuffer, int width, int height, std::vector<uint8_t>& pixels)
+{
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glDeleteFramebuffers(1, &framebuffer);
+    return ok;
+}
+
+bool WriteEAGLFramePng(const std::string& path, int width, int height, const std::vector<uint8_t>& bottomUp)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0)
+    {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+            PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        // GL rows run bottom-up; the image's run top-down.
+        const size_t stride = static_cast<size_t>(width) * 4u;
+        for (int row = height - 1; row >= 0; --row)
+            png_write_row(png, const_cast<png_bytep>(bottomUp.data() + static_cast<size_t>(row) * stride));
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return std::fclose(file) == 0 && ok;
+}
+
+void DumpEAGLFrame(const CAEAGLLayer& layer, GLuint renderbuffer, int width, int height, uint64_t frame)
+{
+    std::vector<uint8_t> pixels;
+    if (!ReadEAGLRenderbuffer(renderbuffer, width, height, pixels))
+        return;
+    char name[64];
+    std::snprintf(name, sizeof(name), "/frame-%06llu.png", static_cast<unsigned long long>(frame));
+    const std::string path = g_EAGLFrameDump.folder + name;
+    if (!WriteEAGLFramePng(path, width, height, pixels))
+    {
+        NSLog("Frame dump: cannot write \"%s\"; no further frames are dumped", path.c_str());
+        g_EAGLFrameDump.everyNth = 0;
+    }
+    (void)layer;
+}
+
+void CopyEAGLRenderbufferToWindow(GLuint renderbuffer, int width, int height)
+{
+    EGLDisplay display = GetEGLDisplay();
+    EGLContext context = eglGetCurrentContext();
+    if (display == nullptr || context == EGL_NO_CONTEXT)
+        return;
+    EGLSurface surface = static_cast<EGLSurface>(g_EAGLWindowPresent.surface);
+    if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE)
+        return;
+    eglSwapInterval(display, 0); // the display link paces the frames
+    GLuint source = 0;
+    glGenFramebuffers(1, &source);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, g_EAGLWindowPresent.width, g_EAGLWindowPresent.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &source);
+    if (g_EAGLWindowPresent.beforeSwap != nullptr)
+        g_EAGLWindowPresent.beforeSwap(g_EAGLWindowPresent.width, g_EAGLWindowPresent.height);
+    eglSwapBuffers(display, surface);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+}
+} // namespace
+
+void CAEAGLLayer::SetDrawableProperties(bool retainedBacking, const char* colorFormat)
+{
+    m_RetainedBacking = retainedBacking;
+    m_ColorFormat = colorFormat != nullptr ? colorFormat : kEAGLColorFormatRGBA8;
+}
+
+void CAEAGLLayer::PixelSize(int& width, int& height) const
+{
+    const CGRect bounds = Bounds();
+    const double w = std::floor(bounds.size.width * m_ContentsScale);
+    const double h = std::floor(bounds.size.height * m_ContentsScale);
+    width = w > 0.0 && w < 65536.0 ? static_cast<int>(w) : 0;
+    height = h > 0.0 && h < 65536.0 ? static_cast<int>(h) : 0;
+}
+
+CAEAGLLayer::~CAEAGLLayer()
+{
+    auto& layers = EAGLLayerDrawables();
+    layers.erase(std::remove(layers.begin(), layers.end(), this), layers.end());
+}
+
+bool EAGLContext::RenderbufferStorageFromDrawable(unsigned target, CAEAGLLayer* layer)
+{
+    if (CurrentContext() != this || target != GL_RENDERBUFFER)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    auto& layers = EAGLLayerDrawables();
+    if (layer == nullptr)
+    {
+        // Detaches whichever layer backs the bound renderbuffer.
+        for (CAEAGLLayer* backing : layers)
+            if (backing->m_Renderbuffer == static_cast<uint32_t>(bound))
+                backing->m_Renderbuffer = 0;
+        layers.erase(std::remove_if(layers.begin(), layers.end(), [](CAEAGLLayer* l) { return l->m_Renderbuffer == 0; }), layers.end());
+        return true;
+    }
+    if (bound == 0)
+        return false;
+    int width = 0, height = 0;
+    layer->PixelSize(width, height);
+    if (width <= 0 || height <= 0)
+    {
+        if (!layer->m_ReportedEmpty)
+            NSLog("CAEAGLLayer %p has no pixels (%g x %g points at scale %g): its renderbuffer gets no storage", static_cast<void*>(layer),
+                layer->Bounds().size.width, layer->Bounds().size.height, layer->ContentsScale());
+        layer->m_ReportedEmpty = true;
+        return false;
+    }
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    if (glGetError() != GL_NO_ERROR)
+        return false;
+    layer->m_Renderbuffer = static_cast<uint32_t>(bound);
+    layer->m_Width = width;
+    layer->m_Height = height;
+    if (std::find(layers.begin(), layers.end(), layer) == layers.end())
+        layers.push_back(layer);
+    return true;
+}
+
+bool EAGLContext::PresentRenderbuffer(unsigned target)
+{
+    if (CurrentContext() != this || target != GL_RENDERBUFFER)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    CAEAGLLayer* layer = nullptr;
+    for (CAEAGLLayer* backing : EAGLLayerDrawables())
+        if (bound != 0 && backing->m_Renderbuffer == static_cast<uint32_t>(bound))
+            layer = backing;
+    if (layer == nullptr)
+        return false;
+    const uint64_t frame = ++layer->m_PresentedFrames;
+    if (g_EAGLFrameDump.everyNth > 0 && frame % static_cast<uint64_t>(g_EAGLFrameDump.everyNth) == 0)
+        DumpEAGLFrame(*layer, static_cast<GLuint>(bound), layer->m_Width, layer->m_Height, frame);
+    if (g_EAGLWindowPresent.surface != nullptr)
+        CopyEAGLRenderbufferToWindow(static_cast<GLuint>(bound), layer->m_Width, layer->m_Height);
+    return true;
+}
+
+void SetEAGLFrameDump(int everyNthFrame, const std::string& folder)
+{
+    g_EAGLFrameDump.everyNth = std::max(everyNthFrame, 0);
+    g_EAGLFrameDump.folder = folder;
+}
+
+void SetEAGLPresentWindowSurface(void* eglSurface, int width, int height)
+{
+    g_EAGLWindowPresent.surface = eglSurface;
+    g_EAGLWindowPresent.width = width;
+    g_EAGLWindowPresent.height = height;
+}
+
+void SetEAGLBeforeSwapHook(EAGLBeforeSwapHook hook)
+{
+    g_EAGLWindowPresent.beforeSwap = hook;
+}

@@ -1,0 +1,403 @@
+#include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "Platform/EGL/EAGLContext.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/ShellInterface.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+
+namespace
+{
+constexpr int kGlueApiOpenGLES2 = 2;
+constexpr int kGlueApiOpenGLES3 = 3;
+constexpr int kGlueApiMetal = 4;
+
+// A surface of the plain GL device: the GL object it stands for.
+struct PlainGLSurface : RenderSurfaceBase
+{
+    uint32_t texture = 0;
+    uint32_t renderbuffer = 0;
+};
+
+// The device until the OpenGL ES device provides these operations: plain GL calls on the current
+// context, framebuffers registered per surface pair, a blit through glBlitFramebuffer.
+class PlainGLDisplaySurfaceDevice final : public DisplaySurfaceDevice
+{
+public:
+    bool IsThreadOwner() override { return true; }
+    void AcquireThreadOwnership() override {}
+    void ReleaseThreadOwnership() override {}
+    void Finish() override
+    {
+        if (EAGLContext::CurrentContext() != nullptr)
+            glFinish();
+    }
+    RenderSurfaceBase* NewSurface(int api, bool isColor) override
+    {
+        if (api != kGlueApiOpenGLES2 && api != kGlueApiOpenGLES3)
+            return nullptr;
+        auto* surface = new PlainGLSurface();
+        surface->colorSurface = isColor ? 1 : 0;
+        return surface;
+    }
+    void ReleaseNativeSurface(RenderSurfaceBase* surface) override
+    {
+        auto* plain = static_cast<PlainGLSurface*>(surface);
+        plain->texture = 0;
+        plain->renderbuffer = 0;
+        Forget(surface);
+    }
+    void DestroySurface(RenderSurfaceBase* surface) override
+    {
+        Forget(surface);
+        delete static_cast<PlainGLSurface*>(surface);
+    }
+    void WrapGLES(RenderSurfaceBase* surface, bool isColor, uint32_t texture, uint32_t renderbuffer, uint32_t format) override
+    {
+        auto* plain = static_cast<PlainGLSurface*>(surface);
+        plain->colorSurface = isColor ? 1 : 0;
+        plain->texture = texture;
+        plain->renderbuffer = renderbuffer;
+        plain->format = static_cast<int32_t>(format);
+    }
+    void SetFramebufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) override
+    {
+        m_Framebuffers[{color, depth}] = framebuffer;
+    }
+    void SetBackBuffer(int, RenderSurfaceBase* color, RenderSurfaceBase* depth) override
+    {
+        m_BackColor = color;
+        m_BackDepth = depth;
+    }
+    void SetActiveRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
+    {
+        m_ActiveColor = color;
+        auto it = m_Framebuffers.find({color, depth});
+        if (it != m_Framebuffers.end() && EAGLContext::CurrentContext() != nullptr)
+            glBindFramebuffer(GL_FRAMEBUFFER, it->second);
+    }
+    void BlitGLES(RenderSurfaceBase* source, float, float) override
+    {
+        auto* plain = static_cast<PlainGLSurface*>(source);
+        if (EAGLContext::CurrentContext() == nullptr || m_ActiveColor == nullptr)
+            return;
+        GLint draw = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        GLuint read = 0;
+        glGenFramebuffers(1, &read);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+        if (plain->texture != 0)
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, plain->texture, 0);
+        else
+            glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, plain->renderbuffer);
+        glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, m_ActiveColor->width, m_ActiveColor->height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &read);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    }
+    void DropCameraTargets(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void NotifyCurrentContext(EAGLContext*) override {}
+    void BindFramebuffer(int which, uint32_t framebuffer) override
+    {
+        glBindFramebuffer(which == 1 ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer);
+    }
+    bool HasExtension(const char* name) override
+    {
+        if (EAGLContext::CurrentContext() == nullptr)
+            return false;
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        if (glGetError() == GL_NO_ERROR && count > 0)
+        {
+            for (GLint i = 0; i < count; ++i)
+                if (const GLubyte* extension = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)))
+                    if (std::strcmp(reinterpret_cast<const char*>(extension), name) == 0)
+                        return true;
+            return false;
+        }
+        // OpenGL ES 2: one space-separated string.
+        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const size_t length = std::strlen(name);
+        for (const char* at = all; at != nullptr && (at = std::strstr(at, name)) != nullptr; at += length)
+            if ((at == all || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+                return true;
+        return false;
+    }
+    void OnContextInitialised() override {}
+    void GetFrameStatistics(ShellFrameStatistics& statistics) override { statistics = ShellFrameStatistics(); }
+
+private:
+    void Forget(RenderSurfaceBase* surface)
+    {
+        for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
+            it = it->first.first == surface || it->first.second == surface ? m_Framebuffers.erase(it) : std::next(it);
+        if (m_ActiveColor == surface)
+            m_ActiveColor = nullptr;
+        if (m_BackColor == surface)
+            m_BackColor = nullptr;
+        if (m_BackDepth == surface)
+            m_BackDepth = nullptr;
+    }
+
+    std::map<std::pair<RenderSurfaceBase*, RenderSurfaceBase*>, uint32_t> m_Framebuffers;
+    RenderSurfaceBase* m_ActiveColor = nullptr;
+    RenderSurfaceBase* m_BackColor = nullptr;
+    RenderSurfaceBase* m_BackDepth = nullptr;
+};
+
+PlainGLDisplaySurfaceDevice& PlainGLDevice()
+{
+    static PlainGLDisplaySurfaceDevice* device = new PlainGLDisplaySurfaceDevice();
+    return *device;
+}
+
+DisplaySurfaceDevice* g_DisplaySurfaceDevice = nullptr;
+
+struct GlueContextState
+{
+    NSRef<EAGLContext> shellContext;
+    NSRef<EAGLContext> engineContext;
+};
+GlueContextState g_GlueContexts;
+
+void ResetSurfaceInPlace(RenderSurfaceBase* surface, bool isColor, const ShellSurfaceDesc& desc)
+{
+    surface->width = desc.width;
+    surface->height = desc.height;
+    surface->volumeDepth = desc.volumeDepth;
+    surface->samples = desc.samples;
+    surface->flags = desc.flags;
+    surface->colorSurface = isColor ? 1 : 0;
+}
+
+bool GlueIsGLES(int api)
+{
+    return api == kGlueApiOpenGLES2 || api == kGlueApiOpenGLES3;
+}
+} // namespace
+
+DisplaySurfaceDevice& GetDisplaySurfaceDevice()
+{
+    return g_DisplaySurfaceDevice != nullptr ? *g_DisplaySurfaceDevice : PlainGLDevice();
+}
+
+void SetDisplaySurfaceDevice(DisplaySurfaceDevice* device)
+{
+    g_DisplaySurfaceDevice = device;
+}
+
+RenderSurfaceBase* CreateRenderSurfaceGLES(RenderSurfaceBase* old, bool isColor, uint32_t texture, uint32_t renderbuffer, uint32_t format,
+    const ShellSurfaceDesc& desc)
+{
+    DisplaySurfaceDevice& device = GetDisplaySurfaceDevice();
+    RenderSurfaceBase* surface = CreateDummyRenderSurface(old, isColor, desc);
+    if (surface == nullptr)
+        return nullptr;
+    device.WrapGLES(surface, isColor, texture, renderbuffer, format);
+    return surface;
+}
+
+RenderSurfaceBase* CreateDummyRenderSurface(RenderSurfaceBase* old, bool isColor, const ShellSurfaceDesc& desc)
+{
+    DisplaySurfaceDevice& device = GetDisplaySurfaceDevice();
+    RenderSurfaceBase* surface = old;
+    if (surface == nullptr)
+    {
+        const int api = GetRenderingAPI();
+        if (!GlueIsGLES(api) && api != kGlueApiMetal)
+            return nullptr;
+        surface = device.NewSurface(api, isColor);
+        if (surface == nullptr)
+            return nullptr;
+    }
+    else
+        device.ReleaseNativeSurface(surface);
+    ResetSurfaceInPlace(surface, isColor, desc);
+    return surface;
+}
+
+void DestroyRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    DisplaySurfaceDevice& device = GetDisplaySurfaceDevice();
+    device.ReleaseNativeSurface(surface);
+    device.DestroySurface(surface);
+}
+
+void SetFramebufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
+{
+    GetDisplaySurfaceDevice().SetFramebufferSurfaces(color, depth, framebuffer);
+}
+
+void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    DisplaySurfaceDevice& device = GetDisplaySurfaceDevice();
+    const bool acquired = !device.IsThreadOwner();
+    if (acquired)
+        device.AcquireThreadOwnership();
+    device.SetBackBuffer(GetRenderingAPI(), color, depth);
+    if (color != nullptr)
+        SetRenderingSize(color->width, color->height);
+    device.SetActiveRenderTarget(color, depth);
+    if (acquired)
+        device.ReleaseThreadOwnership();
+}
+
+void ActivateRenderSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GetDisplaySurfaceDevice().SetActiveRenderTarget(color, depth);
+}
+
+void BlitToSystemSurfaces(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (source == nullptr || color == nullptr || depth == nullptr)
+    {
+        static std::atomic<bool> reported{false};
+        if (!reported.exchange(true))
+            ErrorString("BlitToSystemSurfaces: a source or destination surface is missing; nothing is copied to the screen");
+        return;
+    }
+    DisplaySurfaceDevice& device = GetDisplaySurfaceDevice();
+    const int width = std::max(source->width, 1);
+    const int height = std::max(source->height, 1);
+    const float texelHeight = (GetRenderingAPI() == kGlueApiMetal ? -1.0f : 1.0f) / static_cast<float>(height);
+    device.SetActiveRenderTarget(color, depth);
+    device.BlitGLES(source, 1.0f / static_cast<float>(width), texelHeight);
+}
+
+void DropCameraTargetsOnSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    DisplaySurfaceDevice& device = GetDisplaySurfaceDevice();
+    if (GlueIsGLES(GetRenderingAPI()))
+        device.Finish();
+    device.DropCameraTargets(color, depth);
+}
+
+void FinishRendering()
+{
+    GetDisplaySurfaceDevice().Finish();
+}
+
+int GetRenderingAPI()
+{
+    return Shell::OndrelSelectedRenderingAPI();
+}
+
+bool GLESHasExtension(const char* name)
+{
+    return name != nullptr && GetDisplaySurfaceDevice().HasExtension(name);
+}
+
+void GLESBindFramebuffer(int which, uint32_t framebuffer)
+{
+    GetDisplaySurfaceDevice().BindFramebuffer(which, framebuffer);
+}
+
+void NotifyCurrentContextGLES(EAGLContext* context)
+{
+    GetDisplaySurfaceDevice().NotifyCurrentContext(context);
+}
+
+int GetAntiAliasingSamples()
+{
+    QualitySettings* settings = GetQualitySettingsIfExists();
+    if (settings == nullptr)
+        return 0;
+    return std::clamp<int>(settings->GetCurrent().antiAliasing, 0, 4);
+}
+
+bool IsLinearColorSpace()
+{
+    return GetActiveColorSpace() == 1;
+}
+
+bool IsWideColorGamut()
+{
+    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    return settings != nullptr && !settings->m_ColorGamuts.empty() && settings->m_ColorGamuts.front() == 3;
+}
+
+bool IsColorGamutSupported(int gamut)
+{
+    if (gamut == 0)
+        return true;
+    if (gamut == 3)
+        return HasWideColorDisplay() && GetGraphicsCaps().hasWideColor;
+    return false;
+}
+
+bool GetDisableDepthAndStencilBuffers()
+{
+    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    return settings != nullptr && settings->m_DisableDepthAndStencilBuffers;
+}
+
+bool GetMetalFramebufferOnly()
+{
+    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    return settings != nullptr && settings->m_MetalFramebufferOnly;
+}
+
+bool InitializeContextGLES()
+{
+    g_GlueContexts.shellContext = NSRef<EAGLContext>(Shell::GetEAGLContext());
+    Shell::InitMainDisplayRendering();
+    EAGLContext* engine = Shell::GetMainDisplayGLESContext();
+    if (engine == nullptr)
+        engine = Shell::GetEngineGLESContext();
+    g_GlueContexts.engineContext = NSRef<EAGLContext>(engine);
+    EAGLContext::SetCurrentContext(engine);
+    GetDisplaySurfaceDevice().OnContextInitialised();
+    return static_cast<bool>(g_GlueContexts.shellContext);
+}
+
+EAGLContext* GetEAGLContextForShell()
+{
+    return g_GlueContexts.shellContext.Get();
+}
+
+bool AcquireContextOwnershipGLES()
+{
+    if (!g_GlueContexts.engineContext)
+    {
+        EAGLContext* engine = Shell::GetMainDisplayGLESContext();
+        g_GlueContexts.engineContext = NSRef<EAGLContext>(engine != nullptr ? engine : Shell::GetEngineGLESContext());
+    }
+    EAGLContext::SetCurrentContext(g_GlueContexts.engineContext.Get());
+    return true;
+}
+
+void ReleaseContextOwnershipGLES()
+{
+    EAGLContext::SetCurrentContext(nullptr);
+}
+
+void PresentFrameStatistics()
+{
+    ShellFrameStatistics statistics;
+    GetDisplaySurfaceDevice().GetFrameStatistics(statistics);
+    Shell::NotifyPresent(&statistics);
+}
+
+EAGLContext* GetEngineContextGLES()
+{
+    return g_GlueContexts.engineContext.Get();
+}
+
+void ResetRenderSurfaceGlueState()
+{
+    g_GlueContexts = GlueContextState();
+}
