@@ -13,6 +13,8 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -273,7 +275,11 @@ void BlitToSystemSurfaces(RenderSurfaceBase* source, RenderSurfaceBase* color, R
     DisplaySurfaceDevice& device = GetDisplaySurfaceDevice();
     const int width = std::max(source->width, 1);
     const int height = std::max(source->height, 1);
-    const float texelHeight = (GetRenderingAPI() == kGlueApiMetal ? -1.0f : 1.0f) / static_cast<float>(height);
+    const bool flipped = GetRenderingAPI() == kGlueApiMetal; // Metal samples the image upside down
+    const float texelHeight = (flipped ? -1.0f : 1.0f) / static_cast<float>(height);
+    if (ScreenManager* screen = GetScreenManager())
+        if (auto* blit = dynamic_cast<LowerResBlitTexture*>(screen->GetLowerResBlitTexture()))
+            blit->SetSize(width, height, flipped);
     device.SetActiveRenderTarget(color, depth);
     device.BlitGLES(source, 1.0f / static_cast<float>(width), texelHeight);
 }

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/ShellInterface.h"
+#include "Tests/Support/RecordingDisplaySurfaceDevice.h"
+
+namespace
+{
+int g_GlueTestApi = 3;
+std::vector<std::string>* g_GlueShellTrace = nullptr;
+ShellFrameStatistics g_GlueLastStatistics;
+int g_GluePresents = 0;
+
+class RenderSurfaceGlueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedShell = GetShellInterface();
+        ShellInterface shell = m_SavedShell;
+        shell.OndrelSelectedRenderingAPI = [] { return g_GlueTestApi; };
+        shell.NotifyPresent = [](const void* statistics) {
+            g_GlueLastStatistics = *static_cast<const ShellFrameStatistics*>(statistics);
+            ++g_GluePresents;
+        };
+        shell.GetEAGLContext = [] {
+            g_GlueShellTrace->push_back("shell GetEAGLContext");
+            return static_cast<EAGLContext*>(nullptr);
+        };
+        shell.InitMainDisplayRendering = [] { g_GlueShellTrace->push_back("shell InitMainDisplayRendering"); };
+        shell.GetMainDisplayGLESContext = [] {
+            g_GlueShellTrace->push_back("shell GetMainDisplayGLESContext");
+            return static_cast<EAGLContext*>(nullptr);
+        };
+        shell.GetEngineGLESContext = [] {
+            g_GlueShellTrace->push_back("shell GetEngineGLESContext");
+            return static_cast<EAGLContext*>(nullptr);
+        };
+        SetShellInterface(shell);
+        g_GlueShellTrace = &device.trace;
+        g_GlueTestApi = 3;
+        SetDisplaySurfaceDevice(&device);
+        ResetScreenManagerIPhoneState();
+    }
+    void TearDown() override
+    {
+        SetDisplaySurfaceDevice(nullptr);
+        ResetRenderSurfaceGlueState();
+        ResetScreenManagerIPhoneState();
+        SetShellInterface(m_SavedShell);
+        g_GlueShellTrace = nullptr;
+    }
+
+    RecordingDisplaySurfaceDevice device;
+    ShellInterface m_SavedShell;
+};
+
+ShellSurfaceDesc GlueDesc(int width, int height, int samples = 1)
+{
+    ShellSurfaceDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.samples = samples;
+    return desc;
+}
+} // namespace
+
+TEST_F(RenderSurfaceGlueTest, DummySurfacesAreMadeOnlyForKnownInterfacesAndResetInPlace)
+{
+    DestroyRenderSurface(nullptr);
+    EXPECT_TRUE(device.trace.empty());
+
+    for (int api : {0, 1, 5})
+    {
+        g_GlueTestApi = api;
+        EXPECT_EQ(CreateDummyRenderSurface(nullptr, true, GlueDesc(4, 4)), nullptr) << "interface " << api;
+    }
+    g_GlueTestApi = 2;
+    RenderSurfaceBase* surface = CreateDummyRenderSurface(nullptr, true, GlueDesc(8, 6));
+    ASSERT_NE(surface, nullptr);
+    RenderSurfaceBase* again = CreateDummyRenderSurface(surface, false, GlueDesc(3, 2, 4));
+    EXPECT_EQ(again, surface) << "the handle keeps its identity";
+    EXPECT_EQ(again->width, 3);
+    EXPECT_EQ(again->height, 2);
+    EXPECT_EQ(again->samples, 4);
+    EXPECT_EQ(again->colorSurface, 0);
+    DestroyRenderSurface(surface);
+    EXPECT_EQ(device.trace, (std::vector<std::string>{"NewSurface 2 color s0", "ReleaseNativeSurface s0", "ReleaseNativeSurface s0", "DestroySurface s0"}));
+    EXPECT_TRUE(device.live.empty());
+}
+
+TEST_F(RenderSurfaceGlueTest, BackBufferTakesThreadOwnershipOnlyWhenNotHeld)
+{
+    RenderSurfaceBase* color = CreateDummyRenderSurface(nullptr, true, GlueDesc(640, 360));
+    RenderSurfaceBase* depth = CreateDummyRenderSurface(nullptr, false, GlueDesc(640, 360));
+    for (bool owned : {true, false})
+    {
+        device.trace.clear();
+        device.ownsThread = owned;
+        SetBackBufferSurfaces(color, depth);
+        std::vector<std::string> expected;
+        expected.push_back(owned ? "IsThreadOwner yes" : "IsThreadOwner no");
+        if (!owned)
+            expected.push_back("AcquireThreadOwnership");
+        expected.push_back("SetBackBuffer s0 s1");
+        expected.push_back("SetActiveRenderTarget s0 s1");
+        if (!owned)
+            expected.push_back("ReleaseThreadOwnership");
+        EXPECT_EQ(device.trace, expected);
+        EXPECT_EQ(device.ownsThread, owned);
+        int width = 0, height = 0;
+        GetRenderingSurfaceSize(width, height);
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 360);
+    }
+    DestroyRenderSurface(color);
+    DestroyRenderSurface(depth);
+}
+
+TEST_F(RenderSurfaceGlueTest, BlitBindsTheDestinationAndFlipsOnlyOnMetal)
+{
+    for (int api : {3, 4})
+    {
+        g_GlueTestApi = api;
+        RenderSurfaceBase* source = CreateDummyRenderSurface(nullptr, true, GlueDesc(200, 100));
+        RenderSurfaceBase* color = CreateDummyRenderSurface(nullptr, true, GlueDesc(400, 200));
+        RenderSurfaceBase* depth = CreateDummyRenderSurface(nullptr, false, GlueDesc(400, 200));
+        device.trace.clear();
+        BlitToSystemSurfaces(source, color, depth);
+        EXPECT_EQ(device.trace.size(), 2u);
+        EXPECT_EQ(device.trace[0].rfind("SetActiveRenderTarget", 0), 0u);
+        EXPECT_EQ(device.trace[1].rfind("BlitGLES", 0), 0u);
+        EXPECT_FLOAT_EQ(device.lastTexelWidth, 1.0f / 200.0f);
+        EXPECT_FLOAT_EQ(device.lastTexelHeight, (api == 4 ? -1.0f : 1.0f) / 100.0f);
+        // A missing destination is reported and nothing is drawn.
+        device.trace.clear();
+        BlitToSystemSurfaces(source, nullptr, depth);
+        EXPECT_TRUE(device.trace.empty());
+        for (RenderSurfaceBase* surface : {source, color, depth})
+            DestroyRenderSurface(surface);
+    }
+}
+
+TEST_F(RenderSurfaceGlueTest, DroppingCameraTargetsFinishesGLWorkFirstOnOpenGLES)
+{
+    for (int api : {2, 3, 4})
+    {
+        g_GlueTestApi = api;
+        device.trace.clear();
+        DropCameraTargetsOnSurfaces(nullptr, nullptr);
+        const std::vector<std::string> gles{"Finish", "DropCameraTargets"};
+        const std::vector<std::string> metal{"DropCameraTargets"};
+        EXPECT_EQ(device.trace, api == 4 ? metal : gles) << "interface " << api;
+    }
+}
+
+TEST_F(RenderSurfaceGlueTest, SettingsAnswers)
+{
+    EXPECT_EQ(GetAntiAliasingSamples(), 0) << "no quality settings";
+    EXPECT_TRUE(IsColorGamutSupported(0));
+    EXPECT_FALSE(IsColorGamutSupported(3)) << "no wide-colour device support";
+    EXPECT_FALSE(IsColorGamutSupported(1));
+    EXPECT_EQ(GetRenderingAPI(), 3);
+    device.extensions = {"GL_EXT_discard_framebuffer"};
+    EXPECT_TRUE(GLESHasExtension("GL_EXT_discard_framebuffer"));
+    EXPECT_FALSE(GLESHasExtension("GL_APPLE_framebuffer_multisample"));
+    EXPECT_FALSE(GLESHasExtension(nullptr));
+}
+
+TEST_F(RenderSurfaceGlueTest, ContextInitialisationRunsItsStepsInOrder)
+{
+    EXPECT_FALSE(InitializeContextGLES()) << "the shell had no main context";
+    EXPECT_EQ(device.trace, (std::vector<std::string>{"shell GetEAGLContext", "shell InitMainDisplayRendering", "shell GetMainDisplayGLESContext",
+                                "shell GetEngineGLESContext", "OnContextInitialised"}));
+    device.statistics.drawCalls = 7;
+    device.statistics.triangles = 12;
+    g_GluePresents = 0;
+    PresentFrameStatistics();
+    EXPECT_EQ(g_GluePresents, 1);
+    EXPECT_EQ(g_GlueLastStatistics.drawCalls, 7);
+    EXPECT_EQ(g_GlueLastStatistics.triangles, 12);
+}
