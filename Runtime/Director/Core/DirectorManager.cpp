@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Director/Core/PlayableMemoryPool.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/TimeManager.h"
@@ -499,6 +500,7 @@ static void InitializeDirector(void*)
 {
     CreateDirectorManager();
     RegisterDirectorPlayerLoopCallbacks(GetPlayerLoopCallbacks());
+    RegisterDirectorNotificationCallbacks(EngineCallbackLists::Get());
 }
 
 static void CleanupDirector(void*)
@@ -508,6 +510,20 @@ static void CleanupDirector(void*)
 
 static RegisterRuntimeInitializeAndCleanup s_DirectorRegistration(&InitializeDirector, &CleanupDirector);
 } // namespace DirectorManagerState
+
+void DirectorResetScriptCache()
+{
+    if (DirectorManager* director = GetDirectorManagerPtr())
+        director->ResetScriptCache();
+    else
+        ResetScriptCallbackCache();
+}
+
+void RegisterDirectorNotificationCallbacks(EngineCallbackLists& lists)
+{
+    if (!lists.assembliesLoaded.IsRegistered(&DirectorResetScriptCache))
+        lists.assembliesLoaded.Register(&DirectorResetScriptCache);
+}
 
 void DirectorSampleFrameTime()
 {

@@ -81,6 +81,8 @@ struct alignas(16) GraphOp
 // Operation processing runs at most this many cycles of operations queued by operations.
 inline constexpr int kDirectorMaxOperationCycles = 10;
 
+struct EngineCallbackLists;
+
 class DirectorManager
 {
 public:
@@ -171,3 +173,10 @@ void DirectorProcessOperations();
 void DirectorLateUpdatePhase();
 void DirectorPreRenderPhase();
 void RegisterDirectorPlayerLoopCallbacks(PlayerLoopCallbacks& callbacks);
+
+// The script cache reset as an engine notification: the director's ResetScriptCache, or the
+// cache reset alone when there is no director.
+void DirectorResetScriptCache();
+// Registers the cache reset, once, on the list that runs when the script assemblies have been
+// loaded: their classes replace the ones the cache is keyed by.
+void RegisterDirectorNotificationCallbacks(EngineCallbackLists& lists);

@@ -59,10 +59,13 @@ void Playable::Pause()
     m_Delay = 0.0;
 }
 
-static bool SetPlayableConnectionCount(dynamic_array<PlayableConnection>& entries, int count)
+static bool SetPlayableConnectionCount(dynamic_array<PlayableConnection>& entries, int count, const char* negativeMessage)
 {
     if (count < 0)
+    {
+        ErrorString(negativeMessage);
         return false;
+    }
     entries.reserve(static_cast<size_t>(count));
     entries.resize_initialized(static_cast<size_t>(count), PlayableConnection{});
     return true;
@@ -70,12 +73,12 @@ static bool SetPlayableConnectionCount(dynamic_array<PlayableConnection>& entrie
 
 bool Playable::SetInputCount(int count)
 {
-    return SetPlayableConnectionCount(m_Connections->inputs, count);
+    return SetPlayableConnectionCount(m_Connections->inputs, count, kPlayableNegativeInputCountMessage);
 }
 
 bool Playable::SetOutputCount(int count)
 {
-    return SetPlayableConnectionCount(m_Connections->outputs, count);
+    return SetPlayableConnectionCount(m_Connections->outputs, count, kPlayableNegativeOutputCountMessage);
 }
 
 void Playable::SetInputWeight(int index, float weight)

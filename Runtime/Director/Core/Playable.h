@@ -52,8 +52,8 @@ enum PlayableFlags : uint32_t
     kPlayableReachedDuration = 0x200,
 };
 
-// Messages of the argument checks of the managed API (the binding raises them as
-// ArgumentException; the native call only refuses).
+// Messages of the count checks: a managed binding raises them as ArgumentException; the native
+// call logs them as errors and refuses.
 inline constexpr const char* kPlayableNegativeInputCountMessage = "Playable Input Count cannot be a negative number.";
 inline constexpr const char* kPlayableNegativeOutputCountMessage = "Playable Output Count cannot be a negative number.";
 
@@ -74,7 +74,7 @@ public:
     Playable& operator=(const Playable&) = delete;
 
     virtual bool HasNoScript() const { return m_ScriptCallbackIndex == 0; }
-    // Both refuse (return false, nothing changes) for a negative count.
+    // Both refuse a negative count with an error (false, nothing changes).
     virtual bool SetInputCount(int count);
     virtual bool SetOutputCount(int count);
     virtual void SetInputWeight(int index, float weight);

@@ -1,3 +1,4 @@
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -134,4 +135,25 @@ TEST_F(DirectorManagerTest, OperationsQueuedFromManyThreadsAreAllApplied)
         EXPECT_TRUE(ListHolds(Director().GetPlayingGraphs(), g));
         EXPECT_FALSE(g->IsAllNative());
     }
+}
+
+TEST_F(DirectorManagerTest, LoadedAssembliesResetTheScriptCacheAfterTheQueuedOperations)
+{
+    auto lists = std::make_unique<EngineCallbackLists>();
+    RegisterDirectorNotificationCallbacks(*lists);
+    RegisterDirectorNotificationCallbacks(*lists);
+    ASSERT_EQ(lists->assembliesLoaded.GetNumRegistered(), 1u);
+
+    PlayableGraph* graph = CreateGraph();
+    NewOutput(graph, NewPlayable(graph));
+    graph->Play();
+    const uint32_t generation = GetScriptCallbackGeneration();
+    lists->assembliesLoaded.Invoke();
+    EXPECT_TRUE(ListHolds(Director().GetPlayingGraphs(), graph));
+    EXPECT_EQ(GetScriptCallbackGeneration(), (generation + 1) & 3);
+
+    // Without a director only the cache is reset.
+    DestroyDirectorManager();
+    lists->assembliesLoaded.Invoke();
+    EXPECT_EQ(GetScriptCallbackGeneration(), (generation + 2) & 3);
 }

@@ -192,9 +192,12 @@ TEST_F(PlayableTest, ConnectAndDisconnectRefuseBadPortsAndIndexes)
 
 TEST_F(PlayableTest, CountsAndWeightsRefuseOutOfRangeValues)
 {
+    DirectorLogCapture log;
     RecordingPlayable p;
     EXPECT_FALSE(p.SetInputCount(-1));
     EXPECT_FALSE(p.SetOutputCount(-1));
+    EXPECT_EQ(log.Count(kPlayableNegativeInputCountMessage), 1u);
+    EXPECT_EQ(log.Count(kPlayableNegativeOutputCountMessage), 1u);
     EXPECT_EQ(p.GetInputCount(), 0);
     EXPECT_EQ(p.GetOutputCount(), 1);
 
