@@ -4,6 +4,10 @@
 
 #include <xxhash.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/Format.h"
@@ -26,6 +30,45 @@ bool IsValidType(int type)
 }
 
 ShaderPassContext* g_SharedPassContext = nullptr;
+
+// The first position in [begin, end) holding the id, or -1. Runs are short: up to 64 ids are
+// compared without an early exit (a mask bit each), so the only unpredictable branch is the
+// one that tells a hit from a miss.
+int ScanIds(const int32_t* ids, int begin, int end, int32_t id)
+{
+    int i = begin;
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi32(id);
+#endif
+    while (i < end)
+    {
+        const int base = i;
+        const int chunkEnd = end - i > 64 ? i + 64 : end;
+        uint64_t mask = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= chunkEnd; i += 16)
+        {
+            const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i)), key);
+            const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i + 4)), key);
+            const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i + 8)), key);
+            const __m128i d = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i + 12)), key);
+            // Packing keeps each lane's all-ones or zero: one mask bit per id.
+            const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d))));
+            mask |= static_cast<uint64_t>(bits) << (i - base);
+        }
+        for (; i + 4 <= chunkEnd; i += 4)
+        {
+            const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i)), key);
+            mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(a)))) << (i - base);
+        }
+#endif
+        for (; i < chunkEnd; ++i)
+            mask |= static_cast<uint64_t>(ids[i] == id) << (i - base);
+        if (mask != 0)
+            return base + __builtin_ctzll(mask);
+    }
+    return -1;
+}
 } // namespace ShaderPropertySheetDetail
 
 int GetShaderPropertyTypeSize(int type)
@@ -120,22 +163,14 @@ uint32_t ShaderPropertySheet::ComputeHash()
 
 bool ShaderPropertySheet::HasProperty(FastPropertyName name) const
 {
-    const int count = GetPropertyCount();
-    for (int i = 0; i < count; ++i)
-        if (m_Names[i] == name.index)
-            return true;
-    return false;
+    return ShaderPropertySheetDetail::ScanIds(m_Names.data(), 0, GetPropertyCount(), name.index) >= 0;
 }
 
 int ShaderPropertySheet::FindPropertyIndex(FastPropertyName name, int type) const
 {
     if (!ShaderPropertySheetDetail::IsValidType(type))
         return -1;
-    const int end = m_TypeStart[type + 1];
-    for (int i = m_TypeStart[type]; i < end; ++i)
-        if (m_Names[i] == name.index)
-            return i;
-    return -1;
+    return ShaderPropertySheetDetail::ScanIds(m_Names.data(), m_TypeStart[type], m_TypeStart[type + 1], name.index);
 }
 
 int ShaderPropertySheet::FindPropertyOffset(FastPropertyName name, int type) const
