@@ -90,18 +90,54 @@ ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label, const ShaderPropertySheet& source)
     : ThreadSharedObject<ShaderPropertySheet>(label)
-    , m_Names(source.m_Names, label)
-    , m_Descs(source.m_Descs, label)
+    , m_Names(label)
+    , m_Descs(label)
     , m_ValueBuffer(label)
     , m_Hash(source.m_Hash)
     , m_LayoutHash(source.m_LayoutHash)
     , m_Flag(source.m_Flag)
 {
     std::memcpy(m_TypeStart, source.m_TypeStart, sizeof(m_TypeStart));
-    m_ValueBuffer.assign(source.m_ValueBuffer.begin(), source.m_ValueBuffer.end());
+    const size_t count = static_cast<size_t>(source.GetPropertyCount());
+    const size_t valueBytes = source.m_ValueBuffer.size();
+    if (count == 0 && valueBytes == 0)
+        return;
+    // Copies are made to be changed in place (copy on write): one block holds all three arrays,
+    // which borrow it; growing an array later moves that array to memory of its own.
+    const size_t valueRoom = (valueBytes + 15) & ~size_t(15);
+    m_OwnedBlock = AllocateMemory(valueRoom + 8 * count, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+    if (m_OwnedBlock == nullptr)
+        return;
+    uint8_t* values = static_cast<uint8_t*>(m_OwnedBlock);
+    int32_t* names = reinterpret_cast<int32_t*>(values + valueRoom);
+    uint32_t* descs = reinterpret_cast<uint32_t*>(names + count);
+    if (valueBytes != 0)
+        std::memcpy(values, source.m_ValueBuffer.data(), valueBytes);
+    if (count != 0)
+    {
+        std::memcpy(names, source.m_Names.data(), count * sizeof(int32_t));
+        std::memcpy(descs, source.m_Descs.data(), count * sizeof(uint32_t));
+    }
+    m_ValueBuffer.assign_external(values, values + valueBytes);
+    m_Names.assign_external(names, names + count);
+    m_Descs.assign_external(descs, descs + count);
 }
 
-ShaderPropertySheet::~ShaderPropertySheet() = default;
+ShaderPropertySheet::~ShaderPropertySheet()
+{
+    FreeOwnedBlock();
+}
+
+void ShaderPropertySheet::FreeOwnedBlock()
+{
+    if (m_OwnedBlock == nullptr)
+        return;
+    m_Names.clear_and_free();
+    m_Descs.clear_and_free();
+    m_ValueBuffer.clear_and_free();
+    FreeMemory(m_OwnedBlock, m_Names.get_memory_label());
+    m_OwnedBlock = nullptr;
+}
 
 void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
 {
@@ -132,6 +168,7 @@ void ShaderPropertySheet::Clear(bool keepMemory)
         m_Names.clear_and_free();
         m_Descs.clear_and_free();
         m_ValueBuffer.clear_and_free();
+        FreeOwnedBlock();
     }
 }
 

@@ -202,6 +202,7 @@ protected:
     void StoreScaleOffset(const FastTexturePropertyName& name, int textureOffset, Vector4f st);
     ShaderTextureValue* TextureValueAt(int offset);
     uint8_t* ValueAt(uint32_t offset) { return m_ValueBuffer.data() + offset; }
+    void FreeOwnedBlock();
 
     int32_t m_TypeStart[kShaderPropTypeCount + 1];
     dynamic_array<int32_t> m_Names;
@@ -210,6 +211,7 @@ protected:
     uint32_t m_Hash;
     uint32_t m_LayoutHash;
     uint8_t m_Flag;
+    void* m_OwnedBlock = nullptr; // the memory a copy's arrays borrow, freed with the sheet
 };
 
 // A sheet that also collects float, vector and matrix records per draw, whose values already

@@ -358,6 +358,16 @@ TEST(ShaderPropertySheet, ClearCopyAndCopyConstruction)
     EXPECT_EQ(copy.GetHash(), source.GetHash());
     EXPECT_EQ(copy.GetFlag(), 0);
     EXPECT_TRUE(copy.GetNames().get_memory_label() == kMemTempAlloc);
+    // A copy changes and grows on its own.
+    copy.SetFloat(FastPropertyName(1), 5.0f, 0);
+    copy.SetMatrix(FastPropertyName(9), Matrix4x4f(), 0);
+    copy.SetFloat(FastPropertyName(8), 6.0f, 0);
+    EXPECT_EQ(copy.GetFloat(copy.FindPropertyIndex(FastPropertyName(1), kShaderPropFloat)), 5.0f);
+    EXPECT_EQ(copy.GetFloat(copy.FindPropertyIndex(FastPropertyName(8), kShaderPropFloat)), 6.0f);
+    EXPECT_EQ(copy.GetVector(copy.FindVectorPropertyIndex(FastPropertyName(2))), Vector4f(1, 2, 3, 4));
+    EXPECT_EQ(source.GetFloat(0), 1.0f);
+    ShaderPropertySheet emptyCopy(kMemTempAlloc, ShaderPropertySheet(kMemShader));
+    EXPECT_EQ(emptyCopy.GetPropertyCount(), 0);
 
     ShaderPropertySheet destination(kMemTempAlloc);
     destination.AddRef();
