@@ -269,4 +269,7 @@ TEST_F(ShaderValueLookup, TimeValues)
     EXPECT_TRUE(Builtins().IsChanged());
     EXPECT_EQ(Builtins().GetVectorParam(kShaderVecTime).y, 4.0f);
     EXPECT_EQ(Builtins().GetVectorParam(kShaderVecDeltaTime).x, 0.005f);
+    // A negative time asks the time manager; without one the time is 0.
+    SetShaderTimeValues(-3.0f);
+    EXPECT_EQ(Builtins().GetVectorParam(kShaderVecTime).y, 0.0f);
 }
