@@ -58,21 +58,16 @@ void BlobReadScope::ReportNoMemory(const char* field)
         ErrorString(message);
 }
 
-void BlobWrite::WriteBytes(const void* bytes, size_t size, size_t align)
+void BlobWrite::GrowOutput(size_t size)
 {
-    if (m_Writer.GetFrames().empty())
-        return;
-    m_Writer.AlignFrame(align - 1);
-    BlobWriter::Frame& frame = m_Writer.GetFrames().back();
-    const size_t at = frame.base + frame.cursor;
-    ZeroGrowBlob(m_Writer.GetOutput(), at + size);
-    std::memcpy(m_Writer.GetOutput().data() + at, bytes, size);
-    frame.cursor += size;
+    ZeroGrowBlob(m_Writer.GetOutput(), size);
 }
 
 void BlobWrite::WritePointer(bool hasTarget, size_t targetAlign)
 {
-    m_Writer.AlignFrame(7);
+    if (m_Writer.GetFrames().empty())
+        return;
+    AlignCursor(8);
     m_Writer.WriteOffsetPointer(hasTarget, nullptr, targetAlign);
 }
 

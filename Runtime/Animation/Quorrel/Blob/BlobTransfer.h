@@ -122,36 +122,67 @@ public:
     template<class T>
     void Transfer(T& data, const char*, TransferMetaFlags = kNoTransferMetaFlags)
     {
-        if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, float3> || std::is_same_v<T, float4> || std::is_same_v<T, xform>)
+        // A record without offset pointers lies in the blob exactly as in memory: one copy.
+        constexpr bool kCopiedWhole = std::is_trivially_copyable_v<T>;
+        if (m_Writer.IsFrameOpen())
+        {
+            // The target of the pointer just written: its block opens where the pointer said.
+            // A record's blob size is its memory size (the layouts are the same by design).
+            m_Writer.Push(sizeof(T), &data, alignof(T));
+            if constexpr (kCopiedWhole)
+            {
+                WriteBytes(&data, sizeof(T), alignof(T));
+            }
+            else
+            {
+                data.Transfer(*this);
+            }
+            m_Writer.Pop();
+        }
+        else if constexpr (kCopiedWhole)
         {
             WriteBytes(&data, sizeof(T), alignof(T));
         }
-        else if (m_Writer.IsFrameOpen())
-        {
-            // The target of the pointer just written: its block opens where the pointer said.
-            m_Writer.Push(ComputeBlobSize(data), &data, alignof(T));
-            data.Transfer(*this);
-            m_Writer.Pop();
-        }
         else
         {
-            m_Writer.AlignFrame(alignof(T) - 1);
+            AlignCursor(alignof(T));
             data.Transfer(*this);
-            m_Writer.AlignFrame(alignof(T) - 1);
+            AlignCursor(alignof(T));
         }
     }
 
     /// Writes one field's bytes at the top block's next position aligned for it.
-    void WriteBytes(const void* bytes, size_t size, size_t align);
+    void WriteBytes(const void* bytes, size_t size, size_t align)
+    {
+        if (m_Writer.GetFrames().empty())
+            return;
+        AlignCursor(align);
+        BlobWriter::Frame& frame = m_Writer.GetFrames().back();
+        const size_t at = frame.base + frame.cursor;
+        dynamic_array<uint8_t>& output = m_Writer.GetOutput();
+        // Blocks are sized before they are written, so this only guards a field past its block.
+        if (at + size > output.size())
+            GrowOutput(at + size);
+        std::memcpy(output.data() + at, bytes, size);
+        frame.cursor += size;
+    }
     /// Writes an offset pointer to a target that is placed next (0 for none).
     void WritePointer(bool hasTarget, size_t targetAlign);
     /// Opens the block of an array payload and copies elements whose bytes are their content.
     void OpenPayload(const void* elements, size_t size, size_t align, bool copyBytes);
     void ClosePayload() { m_Writer.Pop(); }
+    /// Moves the top block's cursor to the next multiple of align (a power of two).
+    void AlignCursor(size_t align)
+    {
+        BlobWriter::Frame& frame = m_Writer.GetFrames().back();
+        frame.cursor = ((frame.base + frame.cursor + align - 1) & ~(align - 1)) - frame.base;
+    }
     /// Stream alignment has no place in a blob copy.
     void Align() {}
 
 private:
+    void GrowOutput(size_t size);
+
     BlobWriter& m_Writer;
 };
 

@@ -41,7 +41,7 @@ ChainedAllocator::Block* ChainedAllocator::CreateBlock(uint64_t size, uint64_t a
     return block;
 }
 
-void* ChainedAllocator::Allocate(uint64_t size, uint64_t align)
+void* ChainedAllocator::AllocateSlow(uint64_t size, uint64_t align)
 {
     if (!IsChainedAlignmentValid(align))
     {

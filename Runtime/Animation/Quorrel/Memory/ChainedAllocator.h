@@ -10,7 +10,7 @@ namespace quorrel
 {
 namespace memory
 {
-class ChainedAllocator : public Allocator
+class ChainedAllocator final : public Allocator
 {
 public:
     /// The 24-byte header at the start of each block.
@@ -28,7 +28,21 @@ public:
     ChainedAllocator(const ChainedAllocator&) = delete;
     ChainedAllocator& operator=(const ChainedAllocator&) = delete;
 
-    void* Allocate(uint64_t size, uint64_t align) override;
+    void* Allocate(uint64_t size, uint64_t align) override
+    {
+        // The common case: the request fits the current block.
+        if (tail != nullptr && align != 0 && align <= 4096 && (align & (align - 1)) == 0)
+        {
+            const uintptr_t aligned = AlignAddress(cursor, align);
+            const uintptr_t end = tail->dataStart + static_cast<uintptr_t>(tail->capacity);
+            if (aligned >= cursor && aligned <= end && size <= end - aligned)
+            {
+                cursor = aligned + static_cast<uintptr_t>(size);
+                return reinterpret_cast<void*>(aligned);
+            }
+        }
+        return AllocateSlow(size, align);
+    }
     /// Memory comes back only through FreeAll.
     void Deallocate(void*) override {}
     /// Frees every block in chain order and leaves the allocator empty and reusable.
@@ -46,6 +60,7 @@ public:
     MemLabelId GetLabel() const { return label; }
 
 private:
+    void* AllocateSlow(uint64_t size, uint64_t align);
     Block* CreateBlock(uint64_t size, uint64_t align);
 
     Block* head = nullptr;

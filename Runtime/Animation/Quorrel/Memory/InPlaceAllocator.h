@@ -9,7 +9,7 @@ namespace quorrel
 {
 namespace memory
 {
-class InPlaceAllocator : public Allocator
+class InPlaceAllocator final : public Allocator
 {
 public:
     InPlaceAllocator(void* buffer, uint64_t capacity)

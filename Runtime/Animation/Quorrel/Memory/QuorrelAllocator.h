@@ -8,7 +8,7 @@ namespace quorrel
 {
 namespace memory
 {
-class QuorrelAllocator : public Allocator
+class QuorrelAllocator final : public Allocator
 {
 public:
     explicit QuorrelAllocator(MemLabelId label) : label(label) {}
