@@ -16,7 +16,7 @@ namespace
 {
 // The managed exception a native call raised, or null when it returned.
 template <class F>
-System::ArgumentException* PlayableBindingsRaised(F call, std::string& className)
+mr::Object* PlayableBindingsRaised(F call, std::string& className)
 {
     try
     {
@@ -26,7 +26,7 @@ System::ArgumentException* PlayableBindingsRaised(F call, std::string& className
     {
         mr::Object* raised = static_cast<mr::Object*>(e.Object());
         className = raised->GetClass()->m_FullName;
-        return static_cast<System::ArgumentException*>(raised);
+        return raised;
     }
     className.clear();
     return nullptr;
@@ -87,7 +87,7 @@ TEST_F(PlayableBindingsTest, HandleChecksRaiseOneExceptionPerKindOfBadHandle)
     {
         std::string className;
         bool passed = false;
-        System::ArgumentException* raised = PlayableBindingsRaised([&] { passed = CheckPlayableHandleArgument(c.handle, c.allowNull); }, className);
+        mr::Object* raised = PlayableBindingsRaised([&] { passed = CheckPlayableHandleArgument(c.handle, c.allowNull); }, className);
         if (c.exception == nullptr)
         {
             EXPECT_TRUE(passed) << c.name;
@@ -98,11 +98,11 @@ TEST_F(PlayableBindingsTest, HandleChecksRaiseOneExceptionPerKindOfBadHandle)
         EXPECT_EQ(className, c.exception) << c.name;
         if (c.message != nullptr)
         {
-            EXPECT_EQ(raised->message.ToUtf8(), c.message) << c.name;
+            EXPECT_EQ(static_cast<System::Exception*>(raised)->message.ToUtf8(), c.message) << c.name;
         }
         else
         {
-            EXPECT_EQ(raised->paramName.ToUtf8(), kPlayableHandleNullMessage) << c.name;
+            EXPECT_EQ(static_cast<System::ArgumentException*>(raised)->paramName.ToUtf8(), kPlayableHandleNullMessage) << c.name;
         }
 
         // The type query checks the same way (null never allowed); validity only answers.
