@@ -236,6 +236,7 @@ bool mirrak_class_is_interface(const MirrakClass* k) { return k && k->m_IsInterf
 bool mirrak_class_is_abstract(const MirrakClass* k) { return k && k->IsAbstract(); }
 bool mirrak_class_is_generic(const MirrakClass* k) { return k && k->m_IsGenericDefinition; }
 bool mirrak_class_is_inflated(const MirrakClass* k) { return k && k->m_IsGenericInstance; }
+MirrakClass* mirrak_class_get_generic_definition(const MirrakClass* k) { return k && k->m_IsGenericInstance ? k->m_GenericDefinition : nullptr; }
 int32_t mirrak_class_instance_size(const MirrakClass* k) { return k ? static_cast<int32_t>(k->m_InstanceSize) : 0; }
 int32_t mirrak_class_value_size(const MirrakClass* k, uint32_t* alignment)
 {

@@ -68,6 +68,7 @@ bool mirrak_class_is_interface(const MirrakClass* klass);
 bool mirrak_class_is_abstract(const MirrakClass* klass);
 bool mirrak_class_is_generic(const MirrakClass* klass);   // a generic definition
 bool mirrak_class_is_inflated(const MirrakClass* klass);  // a generic instance
+MirrakClass* mirrak_class_get_generic_definition(const MirrakClass* klass);  // null unless a generic instance
 int32_t mirrak_class_instance_size(const MirrakClass* klass);
 int32_t mirrak_class_value_size(const MirrakClass* klass, uint32_t* alignment);
 bool mirrak_class_is_subclass_of(const MirrakClass* klass, const MirrakClass* parent, bool checkInterfaces);

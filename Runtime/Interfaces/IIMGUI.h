@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 class MonoBehaviour;
 
@@ -23,4 +24,6 @@ public:
     virtual void AddToGUIList(BehaviourListNode& node) {}
     // The displays a script class draws its GUI on (1 when the class names none).
     virtual int32_t GetTargetDisplayMask(const void* scriptClass) { return 1; }
+    // The managed style class (OndrelEngine.GUIStyle of the module's assembly), or null.
+    virtual ScriptingClassPtr GetGUIStyleClass() { return nullptr; }
 };

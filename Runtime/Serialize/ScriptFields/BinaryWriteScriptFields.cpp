@@ -1,0 +1,216 @@
+// The script-field table of binary writing: field values in command order, numbers in the
+// machine's byte order, Align at the fixed points, arrays as a count and their elements.
+#include <cstring>
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/ScriptFields/BinaryScriptFieldLayouts.h"
+#include "Runtime/Serialize/ScriptFields/ScriptFieldAccessors.h"
+#include "Runtime/Serialize/ScriptFields/ScriptFieldCommands.h"
+
+namespace BinaryWriteScriptFields
+{
+namespace L = BinaryScriptFieldLayouts;
+
+// The text up to its first zero character.
+core::string ScriptStringForWriting(ScriptingStringPtr string)
+{
+    core::string text = Scripting::StringToCoreString(string);
+    const size_t zero = std::strlen(text.c_str());
+    if (zero < text.size())
+        text.resize(zero);
+    return text;
+}
+
+template <class Layout>
+void WriteOne(BinaryWriteTransfer& transfer, const void* address)
+{
+    BlockCacheWriter& cache = transfer.GetCache();
+    if constexpr (Layout::matrix)
+    {
+        const float* m = static_cast<const float*>(address);
+        for (uint32_t i = 0; i < 16; ++i)
+            cache.Write(m[L::MatrixIndex(i)]);
+    }
+    else
+    {
+        cache.Write(address, Layout::size);
+    }
+}
+
+struct Ops
+{
+    template <class Layout>
+    static void Value(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+    {
+        BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
+        static const uint8_t kZero[Layout::size] = {};
+        const void* address = context.instance.base != nullptr ? context.instance.FieldAddress(descriptor.offset) : kZero;
+        WriteOne<Layout>(transfer, address);
+        if constexpr (Layout::align)
+            transfer.Align();
+    }
+
+    template <class Layout>
+    static void Array(const ScriptFieldDescriptor&, ScriptArrayElementContext& context)
+    {
+        BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
+        const ScriptArraySlot& slot = *context.arraySlot;
+        const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
+        transfer.GetCache().Write(count);
+        if (count > 0)
+        {
+            const char* data = static_cast<const char*>(Scripting::GetArrayElementAddress(slot.array, 0, Layout::size));
+            if constexpr (Layout::matrix)
+            {
+                for (int32_t i = 0; i < count; ++i)
+                    WriteOne<Layout>(transfer, data + static_cast<size_t>(i) * Layout::size);
+            }
+            else
+            {
+                transfer.GetCache().Write(data, static_cast<size_t>(count) * Layout::size);
+            }
+        }
+        transfer.Align();
+    }
+
+    template <class Layout>
+    static void Fixed(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+    {
+        BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
+        const int32_t capacity = Scripting::GetClassValueSize(descriptor.typeClass) / static_cast<int32_t>(Layout::size);
+        const int32_t count = context.instance.base != nullptr && capacity > 0 ? capacity : 0;
+        transfer.GetCache().Write(count);
+        if (count > 0)
+            transfer.GetCache().Write(context.instance.FieldAddress(descriptor.offset), static_cast<size_t>(count) * Layout::size);
+        transfer.Align();
+    }
+
+    static void StringValue(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+    {
+        BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
+        core::string text = ScriptStringForWriting(reinterpret_cast<ScriptingStringPtr>(ReadScriptObjectField(context.instance, descriptor.offset)));
+        transfer.TransferString(text);
+        transfer.Align();
+    }
+
+    static void StringArray(const ScriptFieldDescriptor&, ScriptArrayElementContext& context)
+    {
+        BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
+        const ScriptArraySlot& slot = *context.arraySlot;
+        const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
+        transfer.GetCache().Write(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            core::string text = ScriptStringForWriting(reinterpret_cast<ScriptingStringPtr>(*Scripting::GetArrayElementPtr(slot.array, static_cast<size_t>(i))));
+            transfer.TransferString(text);
+            transfer.Align();
+        }
+        transfer.Align();
+    }
+
+    template <class T>
+    static void WrappedValue(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+    {
+        BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
+        ScriptingObjectPtr object = ReadScriptObjectField(context.instance, descriptor.offset);
+        // A null field is written as a default-constructed object would be; the field stays null.
+        if (object == nullptr)
+            object = NewScriptFieldObject(descriptor.typeClass);
+        T value;
+        if (const T* native = GetScriptWrappedValue<T>(object))
+            value = *native;
+        L::TransferWrappedValue(value, transfer);
+    }
+
+    template <class T>
+    static void WrappedArray(const ScriptFieldDescriptor&, ScriptArrayElementContext& context)
+    {
+        BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
+        const ScriptArraySlot& slot = *context.arraySlot;
+        const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
+        transfer.GetCache().Write(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            T value;
+            if (const T* native = GetScriptWrappedValue<T>(*Scripting::GetArrayElementPtr(slot.array, static_cast<size_t>(i))))
+                value = *native;
+            L::TransferWrappedValue(value, transfer);
+        }
+        transfer.Align();
+    }
+
+    static void ReferenceValue(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+    {
+        int32_t instanceID = GetScriptReferenceInstanceID(ReadScriptObjectField(context.instance, descriptor.offset));
+        context.Transfer<BinaryWriteTransfer>().TransferPPtr(instanceID);
+    }
+
+    static void ReferenceArray(const ScriptFieldDescriptor&, ScriptArrayElementContext& context)
+    {
+        BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
+        const ScriptArraySlot& slot = *context.arraySlot;
+        const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
+        transfer.GetCache().Write(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            int32_t instanceID = GetScriptReferenceInstanceID(*Scripting::GetArrayElementPtr(slot.array, static_cast<size_t>(i)));
+            transfer.TransferPPtr(instanceID);
+        }
+        transfer.Align();
+    }
+
+    static void NestedClass(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+    {
+        const ScriptFieldInstance nested = GetNestedScriptFieldInstance(descriptor, context.instance);
+        ScriptFieldCursor sub = TakeScriptFieldSubCommands(context, descriptor.subCommandCount);
+        RunScriptFieldCursor(sub, nested, context.transfer);
+    }
+
+    static void NestedClassArray(const ScriptFieldDescriptor& descriptor, ScriptArrayElementContext& context)
+    {
+        BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
+        ScriptArraySlot& slot = *context.arraySlot;
+        const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
+        transfer.GetCache().Write(count);
+        ScriptFieldCursor sub = TakeScriptFieldSubCommands(context, descriptor.subCommandCount);
+        ScriptArrayElementIterator elements;
+        elements.Init(slot, descriptor.valueClass, sub);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const ScriptFieldInstance element = elements.SetupElement(i);
+            RunScriptFieldCursor(elements.Cursor(), element, context.transfer);
+        }
+    }
+
+    static void ArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+    {
+        ScriptArrayFieldAccessor accessor;
+        accessor.Init(context.instance, descriptor);
+        ScriptArrayElementContext elementContext;
+        static_cast<ScriptFieldContext&>(elementContext) = context;
+        ScriptArraySlot slot;
+        if (context.instance.base != nullptr)
+            slot = accessor.GetArray();
+        // A missing array is written as an empty one; the field keeps its null.
+        if (slot.count == -1)
+            slot = ScriptArraySlot{Scripting::NewArray(descriptor.valueClass, static_cast<int>(GetScriptArrayElementSize(descriptor.valueClass)), 0), 0};
+        elementContext.arraySlot = &slot;
+        descriptor.elementHandler(descriptor, elementContext);
+    }
+
+    static void InvokeCallback(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+    {
+        if (!descriptor.isBeforeSerialize || (context.Transfer<BinaryWriteTransfer>().GetFlags() & kTransferNoSerializationCallbacks) != 0)
+            return;
+        InvokeScriptFieldMethod(descriptor.callbackMethod, context.instance);
+    }
+};
+} // namespace BinaryWriteScriptFields
+
+void SetupBinaryWriteHandlerTable(ScriptFieldHandlerTable& table)
+{
+    FillBinaryScriptFieldTable<BinaryWriteScriptFields::Ops>(table);
+}

@@ -1,0 +1,311 @@
+#include "Tests/Support/Managed/ScriptFieldFixture/ScriptFieldFixture.h"
+
+#include <deque>
+
+#include "Platform/ManagedRuntime/Corlib/Exceptions.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+
+namespace ScriptFieldFixture
+{
+std::vector<std::string>& CallLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+namespace
+{
+// The native values live as long as the program: a wrapper never owns one.
+template <class T>
+intptr_t NewFixtureNativeValue()
+{
+    static std::deque<T> values;
+    return reinterpret_cast<intptr_t>(&values.emplace_back());
+}
+
+void RecordFixtureCall(mr::Object* self, const char* method)
+{
+    CallLog().push_back(std::string(self->GetClass()->m_Name) + "." + method);
+    if (g_Throw)
+        mr::Throw<System::InvalidOperationException>(u"callback failed"_ms);
+}
+} // namespace
+
+void CurveWrapper::ctor()
+{
+    native.m_Value = NewFixtureNativeValue<AnimationCurve>();
+}
+void GradientWrapper::ctor()
+{
+    native.m_Value = NewFixtureNativeValue<Gradient>();
+}
+void RectOffsetWrapper::ctor()
+{
+    native.m_Value = NewFixtureNativeValue<RectOffset>();
+}
+void StyleWrapper::ctor()
+{
+    native.m_Value = NewFixtureNativeValue<GUIStyle>();
+}
+void StyleWrapper::InternalOnAfterDeserialize()
+{
+    CallLog().push_back("StyleWrapper.InternalOnAfterDeserialize");
+}
+
+void CallbackItem::ctor()
+{
+    value = 3;
+    if (g_Throw)
+        mr::Throw<System::InvalidOperationException>(u"constructor failed"_ms);
+}
+void CallbackItem::OnBeforeSerialize()
+{
+    RecordFixtureCall(this, "OnBeforeSerialize");
+}
+void CallbackItem::OnAfterDeserialize()
+{
+    RecordFixtureCall(this, "OnAfterDeserialize");
+}
+void CallbackBase::OnBeforeSerialize()
+{
+    RecordFixtureCall(this, "OnBeforeSerialize");
+}
+void CallbackBase::OnAfterDeserialize()
+{
+    RecordFixtureCall(this, "OnAfterDeserialize");
+}
+} // namespace ScriptFieldFixture
+
+using namespace ScriptFieldFixture;
+
+MR_DESCRIBE_VALUE(ScriptFieldFixture::Vector3, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Vector3");
+    MR_FIELD(c, x, mr::Public);
+    MR_FIELD(c, y, mr::Public);
+    MR_FIELD(c, z, mr::Public);
+}
+MR_DESCRIBE_VALUE(ScriptFieldFixture::Matrix4x4, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Matrix4x4");
+}
+MR_DESCRIBE_VALUE(ScriptFieldFixture::Color32, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Color32");
+    MR_FIELD(c, r, mr::Public);
+    MR_FIELD(c, g, mr::Public);
+    MR_FIELD(c, b, mr::Public);
+    MR_FIELD(c, a, mr::Public);
+}
+MR_DESCRIBE(CurveWrapper, c)
+{
+    c.Name(kAssembly, "FieldFixture", "AnimationCurve");
+    MR_FIELD(c, native, mr::Private);
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE(GradientWrapper, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Gradient");
+    MR_FIELD(c, native, mr::Private);
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE(RectOffsetWrapper, c)
+{
+    c.Name(kAssembly, "FieldFixture", "RectOffset");
+    MR_FIELD(c, native, mr::Private);
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE(StyleWrapper, c)
+{
+    c.Name(kAssembly, "FieldFixture", "GUIStyle");
+    MR_FIELD(c, native, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, InternalOnAfterDeserialize, mr::Private);
+}
+MR_DESCRIBE(Texture, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Texture");
+}
+MR_DESCRIBE(Mesh, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Mesh");
+}
+MR_DESCRIBE(ScriptFieldFixture::SerializeField, c)
+{
+    c.Name(kAssembly, "FieldFixture", "SerializeField");
+}
+MR_DESCRIBE(ScriptFieldFixture::SerializePrivateVariables, c)
+{
+    c.Name(kAssembly, "FieldFixture", "SerializePrivateVariables");
+}
+MR_DESCRIBE_INTERFACE(ScriptFieldFixture::ISerializationCallbackReceiver, c)
+{
+    c.Name(kAssembly, "FieldFixture", "ISerializationCallbackReceiver");
+    MR_METHOD(c, OnBeforeSerialize, mr::Public).Virtual();
+    MR_METHOD(c, OnAfterDeserialize, mr::Public).Virtual();
+}
+MR_DESCRIBE(AbstractThing, c)
+{
+    c.Name(kAssembly, "FieldFixture", "AbstractThing").Serializable();
+    MR_METHOD(c, Kind, mr::Public).Virtual();
+}
+MR_DESCRIBE_VALUE(Point, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Point").Serializable();
+    MR_FIELD(c, x, mr::Public);
+    MR_FIELD(c, y, mr::Public);
+}
+MR_DESCRIBE_VALUE(Buffers, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Buffers").Serializable();
+    MR_FIELD(c, lead, mr::Public);
+    MR_FIXED_BUFFER(c, values, mr::Public);
+}
+MR_DESCRIBE(Item, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Item").Serializable();
+    MR_FIELD(c, value, mr::Public);
+    MR_FIELD(c, label, mr::Public);
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE(SelfLinked, c)
+{
+    c.Name(kAssembly, "FieldFixture", "SelfLinked").Serializable();
+    MR_FIELD(c, value, mr::Public);
+    MR_FIELD(c, next, mr::Public);
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE(CallbackItem, c)
+{
+    c.Name(kAssembly, "FieldFixture", "CallbackItem").Serializable().ImplementsMetadataOnly<ScriptFieldFixture::ISerializationCallbackReceiver>();
+    MR_FIELD(c, value, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnBeforeSerialize, mr::Public).Virtual();
+    MR_METHOD(c, OnAfterDeserialize, mr::Public).Virtual();
+}
+
+#define SCRIPT_FIELD_FIXTURE_DESCRIBE_DEPTH(N)                     \
+    MR_DESCRIBE(Depth##N, c)                                       \
+    {                                                              \
+        c.Name(kAssembly, "FieldFixture", "Depth" #N).Serializable(); \
+        MR_FIELD(c, next, mr::Public);                             \
+        MR_FIELD(c, point, mr::Public);                            \
+        MR_CTOR(c, ctor);                                          \
+    }
+SCRIPT_FIELD_FIXTURE_DESCRIBE_DEPTH(1)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_DEPTH(2)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_DEPTH(3)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_DEPTH(4)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_DEPTH(5)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_DEPTH(6)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_DEPTH(7)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_DEPTH(8)
+#undef SCRIPT_FIELD_FIXTURE_DESCRIBE_DEPTH
+MR_DESCRIBE(Depth9, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Depth9").Serializable();
+    MR_FIELD(c, end, mr::Public);
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE_ENUM(WideEnum, c)
+{
+    c.Name(kAssembly, "FieldFixture", "WideEnum").Value("One", WideEnum::One);
+}
+MR_DESCRIBE_ENUM(SmallEnum, c)
+{
+    c.Name(kAssembly, "FieldFixture", "SmallEnum").Value("One", SmallEnum::One);
+}
+
+MR_DESCRIBE(Selection, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Selection");
+    MR_FIELD(c, publicField, mr::Public);
+    MR_FIELD(c, serializedPrivate, mr::Private).Attr<ScriptFieldFixture::SerializeField>();
+    MR_FIELD(c, plainPrivate, mr::Private);
+    MR_FIELD(c, readOnly, mr::Public | mr::kFieldInitOnly);
+    MR_FIELD(c, notSerialized, mr::Public).NonSerialized();
+    c.StaticField("staticField", &g_SelectionStatic, mr::Public);
+    MR_FIELD(c, callback, mr::Public);
+    MR_FIELD(c, dictionary, mr::Public);
+    MR_FIELD(c, disposable, mr::Public);
+    MR_FIELD(c, abstractThing, mr::Public);
+    c.Field("with.dot", &Selection::dotted, MR_OFFSETOF(c, dotted), mr::Public);
+    MR_FIELD(c, linked, mr::Public);
+    MR_FIELD(c, sameObject, mr::Public);
+    MR_FIELD(c, jagged, mr::Public);
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE(PrivateVariables, c)
+{
+    c.Name(kAssembly, "FieldFixture", "PrivateVariables").Attr<ScriptFieldFixture::SerializePrivateVariables>();
+    MR_FIELD(c, hidden, mr::Private);
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE(DeepScript, c)
+{
+    c.Name(kAssembly, "FieldFixture", "DeepScript");
+    MR_FIELD(c, first, mr::Public);
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE(EnumScript, c)
+{
+    c.Name(kAssembly, "FieldFixture", "EnumScript");
+    MR_FIELD(c, wide, mr::Public);
+    MR_FIELD(c, small, mr::Public);
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE(CallbackBase, c)
+{
+    c.Name(kAssembly, "FieldFixture", "CallbackBase").ImplementsMetadataOnly<ScriptFieldFixture::ISerializationCallbackReceiver>();
+    MR_FIELD(c, baseValue, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnBeforeSerialize, mr::Public).Virtual();
+    MR_METHOD(c, OnAfterDeserialize, mr::Public).Virtual();
+}
+MR_DESCRIBE(CallbackDerived, c)
+{
+    c.Name(kAssembly, "FieldFixture", "CallbackDerived");
+    MR_FIELD(c, nested, mr::Public);
+    MR_FIELD(c, ownValue, mr::Public);
+    MR_CTOR(c, ctor);
+}
+
+#define SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(T, ...)        \
+    MR_DESCRIBE(T, c)                                    \
+    {                                                    \
+        c.Name(kAssembly, "FieldFixture", #T);           \
+        __VA_ARGS__                                      \
+        MR_CTOR(c, ctor);                                \
+    }
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(IntThenBool, MR_FIELD(c, i, mr::Public); MR_FIELD(c, b, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(BoolThenLong, MR_FIELD(c, b, mr::Public); MR_FIELD(c, l, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(Text, MR_FIELD(c, s, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(IntArray, MR_FIELD(c, a, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(IntList, MR_FIELD(c, l, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(CharArray, MR_FIELD(c, a, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(FixedHolder, MR_FIELD(c, buffers, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(Reference, MR_FIELD(c, t, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(CurveField, MR_FIELD(c, c, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(MatrixField, MR_FIELD(c, m, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(ColorField, MR_FIELD(c, c, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(StyleField, MR_FIELD(c, s, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(CharField, MR_FIELD(c, c, mr::Public); MR_FIELD(c, after, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(ShortArray, MR_FIELD(c, a, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(TextArray, MR_FIELD(c, a, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(ReferenceArray, MR_FIELD(c, a, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(CurveArray, MR_FIELD(c, a, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(PointArray, MR_FIELD(c, a, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(ItemList, MR_FIELD(c, a, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(Everything, MR_FIELD(c, i32, mr::Public); MR_FIELD(c, flag, mr::Public); MR_FIELD(c, f32, mr::Public);
+    MR_FIELD(c, text, mr::Public); MR_FIELD(c, position, mr::Public); MR_FIELD(c, u8, mr::Public); MR_FIELD(c, i16, mr::Public);
+    MR_FIELD(c, i64, mr::Public); MR_FIELD(c, ch, mr::Public); MR_FIELD(c, matrix, mr::Public); MR_FIELD(c, tint, mr::Public);
+    MR_FIELD(c, i8, mr::Public); MR_FIELD(c, u16, mr::Public); MR_FIELD(c, u32, mr::Public); MR_FIELD(c, u64, mr::Public);
+    MR_FIELD(c, f64, mr::Public); MR_FIELD(c, smallEnum, mr::Public); MR_FIELD(c, floats, mr::Public); MR_FIELD(c, positions, mr::Public);
+    MR_FIELD(c, names, mr::Public); MR_FIELD(c, nameList, mr::Public); MR_FIELD(c, texture, mr::Public); MR_FIELD(c, textures, mr::Public);
+    MR_FIELD(c, curve, mr::Public); MR_FIELD(c, gradient, mr::Public); MR_FIELD(c, offset, mr::Public); MR_FIELD(c, curves, mr::Public);
+    MR_FIELD(c, point, mr::Public); MR_FIELD(c, points, mr::Public); MR_FIELD(c, item, mr::Public); MR_FIELD(c, items, mr::Public);
+    MR_FIELD(c, buffers, mr::Public);)
+#undef SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW

@@ -1,0 +1,429 @@
+// Managed classes of the test assembly "ScriptFieldFixture.dll" for the script-field serializer's
+// tests: stand-ins for the engine's value types (in the engine's layouts), value wrappers with a
+// native pointer at 16, the core library's List and Dictionary shapes, the serialization
+// attributes and callback interface, and script classes for each selection and transfer case.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
+#include "Platform/ManagedRuntime/ClassBuilder.h"
+#include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
+#include "Platform/ManagedRuntime/Delegate.h"
+
+namespace ScriptFieldFixture
+{
+inline constexpr const char* kAssembly = "ScriptFieldFixture.dll";
+
+// What the callbacks and the style hook ran, as "Class.Method", in order.
+std::vector<std::string>& CallLog();
+// When set, the serialization callbacks and CallbackItem's constructor throw.
+inline bool g_Throw = false;
+
+struct Vector3
+{
+    float x, y, z;
+};
+struct Matrix4x4
+{
+    float e[16]; // column by column
+};
+struct Color32
+{
+    uint8_t r, g, b, a;
+};
+
+// Wrappers of engine values; the constructor points them at a value of their own.
+class CurveWrapper : public mr::Object
+{
+    MR_CLASS(CurveWrapper, mr::Object)
+public:
+    mr::IntPtr native;
+    void ctor();
+};
+class GradientWrapper : public mr::Object
+{
+    MR_CLASS(GradientWrapper, mr::Object)
+public:
+    mr::IntPtr native;
+    void ctor();
+};
+class RectOffsetWrapper : public mr::Object
+{
+    MR_CLASS(RectOffsetWrapper, mr::Object)
+public:
+    mr::IntPtr native;
+    void ctor();
+};
+class StyleWrapper : public mr::Object
+{
+    MR_CLASS(StyleWrapper, mr::Object)
+public:
+    mr::IntPtr native;
+    void ctor();
+    void InternalOnAfterDeserialize();
+};
+
+// Engine-object classes for references.
+class Texture : public OndrelEngine::Object
+{
+    MR_CLASS(Texture, OndrelEngine::Object)
+};
+class Mesh : public OndrelEngine::Object
+{
+    MR_CLASS(Mesh, OndrelEngine::Object)
+};
+
+template <class T>
+class List : public mr::Object
+{
+    MR_CLASS(List, mr::Object)
+public:
+    mr::Array<T> _items;
+    int32_t _size;
+    void ctor() {}
+};
+template <class K, class V>
+class Dictionary : public mr::Object
+{
+    MR_CLASS(Dictionary, mr::Object)
+public:
+    void ctor() {}
+};
+
+class SerializeField : public System::Attribute
+{
+    MR_CLASS(SerializeField, System::Attribute)
+};
+class SerializePrivateVariables : public System::Attribute
+{
+    MR_CLASS(SerializePrivateVariables, System::Attribute)
+};
+class ISerializationCallbackReceiver : public virtual mr::Interface
+{
+public:
+    virtual void OnBeforeSerialize() = 0;
+    virtual void OnAfterDeserialize() = 0;
+};
+
+class AbstractThing : public mr::Object
+{
+    MR_CLASS(AbstractThing, mr::Object)
+public:
+    virtual int32_t Kind() = 0;
+};
+
+// Serializable nested types.
+struct Point
+{
+    int32_t x;
+    int32_t y;
+};
+struct Buffers
+{
+    int32_t lead;
+    int32_t values[4];
+};
+class Item : public mr::Object
+{
+    MR_CLASS(Item, mr::Object)
+public:
+    int32_t value;
+    mr::String label;
+    void ctor() { value = 5; }
+};
+class SelfLinked : public mr::Object
+{
+    MR_CLASS(SelfLinked, mr::Object)
+public:
+    int32_t value;
+    mr::Ref<SelfLinked> next;
+    void ctor() {}
+};
+class CallbackItem : public mr::Object
+{
+    MR_CLASS(CallbackItem, mr::Object)
+public:
+    int32_t value;
+    void ctor();
+    void OnBeforeSerialize();
+    void OnAfterDeserialize();
+};
+
+// Nine levels of nesting; Depth8's next is one too deep.
+#define SCRIPT_FIELD_FIXTURE_DEPTH(N, NEXT)   \
+    class Depth##NEXT;                          \
+    class Depth##N : public mr::Object          \
+    {                                           \
+        MR_CLASS(Depth##N, mr::Object)          \
+    public:                                     \
+        mr::Ref<Depth##NEXT> next;              \
+        Point point;                            \
+        void ctor() {}                          \
+    };
+class Depth9 : public mr::Object
+{
+    MR_CLASS(Depth9, mr::Object)
+public:
+    int32_t end;
+    void ctor() {}
+};
+SCRIPT_FIELD_FIXTURE_DEPTH(8, 9)
+SCRIPT_FIELD_FIXTURE_DEPTH(7, 8)
+SCRIPT_FIELD_FIXTURE_DEPTH(6, 7)
+SCRIPT_FIELD_FIXTURE_DEPTH(5, 6)
+SCRIPT_FIELD_FIXTURE_DEPTH(4, 5)
+SCRIPT_FIELD_FIXTURE_DEPTH(3, 4)
+SCRIPT_FIELD_FIXTURE_DEPTH(2, 3)
+SCRIPT_FIELD_FIXTURE_DEPTH(1, 2)
+#undef SCRIPT_FIELD_FIXTURE_DEPTH
+
+enum class WideEnum : int64_t
+{
+    One = 1,
+};
+enum class SmallEnum : uint8_t
+{
+    One = 1,
+};
+
+// ---- script classes ----
+using Behaviour = OndrelEngine::MonoBehaviour;
+
+class Selection : public Behaviour
+{
+    MR_CLASS(Selection, Behaviour)
+public:
+    int32_t publicField;
+    int32_t serializedPrivate;
+    int32_t plainPrivate;
+    int32_t readOnly;
+    int32_t notSerialized;
+    mr::Ref<System::AsyncCallback> callback;
+    mr::Ref<Dictionary<int32_t, int32_t>> dictionary;
+    mr::Ref<System::IDisposable> disposable;
+    mr::Ref<AbstractThing> abstractThing;
+    int32_t dotted;
+    mr::Ref<SelfLinked> linked;
+    mr::Ref<Selection> sameObject;
+    mr::Array<mr::Array<int32_t>> jagged;
+    void ctor() { Base::ctor(); }
+};
+inline int32_t g_SelectionStatic = 0;
+
+class PrivateVariables : public Behaviour
+{
+    MR_CLASS(PrivateVariables, Behaviour)
+public:
+    int32_t hidden;
+    void ctor() { Base::ctor(); }
+};
+
+class DeepScript : public Behaviour
+{
+    MR_CLASS(DeepScript, Behaviour)
+public:
+    mr::Ref<Depth1> first;
+    void ctor() { Base::ctor(); }
+};
+
+class EnumScript : public Behaviour
+{
+    MR_CLASS(EnumScript, Behaviour)
+public:
+    WideEnum wide;
+    SmallEnum small;
+    void ctor() { Base::ctor(); }
+};
+
+class CallbackBase : public Behaviour
+{
+    MR_CLASS(CallbackBase, Behaviour)
+public:
+    int32_t baseValue;
+    void ctor() { Base::ctor(); }
+    void OnBeforeSerialize();
+    void OnAfterDeserialize();
+};
+class CallbackDerived : public CallbackBase
+{
+    MR_CLASS(CallbackDerived, CallbackBase)
+public:
+    mr::Ref<CallbackItem> nested;
+    int32_t ownValue;
+    void ctor() { Base::ctor(); }
+};
+
+// One class per byte-image row.
+class IntThenBool : public Behaviour
+{
+    MR_CLASS(IntThenBool, Behaviour)
+public:
+    int32_t i;
+    bool b;
+    void ctor() { Base::ctor(); }
+};
+class BoolThenLong : public Behaviour
+{
+    MR_CLASS(BoolThenLong, Behaviour)
+public:
+    bool b;
+    int64_t l;
+    void ctor() { Base::ctor(); }
+};
+class Text : public Behaviour
+{
+    MR_CLASS(Text, Behaviour)
+public:
+    mr::String s;
+    void ctor() { Base::ctor(); }
+};
+class IntArray : public Behaviour
+{
+    MR_CLASS(IntArray, Behaviour)
+public:
+    mr::Array<int32_t> a;
+    void ctor() { Base::ctor(); }
+};
+class IntList : public Behaviour
+{
+    MR_CLASS(IntList, Behaviour)
+public:
+    mr::Ref<List<int32_t>> l;
+    void ctor() { Base::ctor(); }
+};
+class CharArray : public Behaviour
+{
+    MR_CLASS(CharArray, Behaviour)
+public:
+    mr::Array<char16_t> a;
+    void ctor() { Base::ctor(); }
+};
+class FixedHolder : public Behaviour
+{
+    MR_CLASS(FixedHolder, Behaviour)
+public:
+    Buffers buffers;
+    void ctor() { Base::ctor(); }
+};
+class Reference : public Behaviour
+{
+    MR_CLASS(Reference, Behaviour)
+public:
+    mr::Ref<Texture> t;
+    void ctor() { Base::ctor(); }
+};
+class CurveField : public Behaviour
+{
+    MR_CLASS(CurveField, Behaviour)
+public:
+    mr::Ref<CurveWrapper> c;
+    void ctor() { Base::ctor(); }
+};
+class MatrixField : public Behaviour
+{
+    MR_CLASS(MatrixField, Behaviour)
+public:
+    Matrix4x4 m;
+    void ctor() { Base::ctor(); }
+};
+class ColorField : public Behaviour
+{
+    MR_CLASS(ColorField, Behaviour)
+public:
+    Color32 c;
+    void ctor() { Base::ctor(); }
+};
+class StyleField : public Behaviour
+{
+    MR_CLASS(StyleField, Behaviour)
+public:
+    mr::Ref<StyleWrapper> s;
+    void ctor() { Base::ctor(); }
+};
+class CharField : public Behaviour
+{
+    MR_CLASS(CharField, Behaviour)
+public:
+    char16_t c;
+    int32_t after;
+    void ctor() { Base::ctor(); }
+};
+class ShortArray : public Behaviour
+{
+    MR_CLASS(ShortArray, Behaviour)
+public:
+    mr::Array<int16_t> a;
+    void ctor() { Base::ctor(); }
+};
+
+#define SCRIPT_FIELD_FIXTURE_ONE_FIELD(T, TYPE) \
+    class T : public Behaviour                 \
+    {                                          \
+        MR_CLASS(T, Behaviour)                 \
+    public:                                    \
+        TYPE a;                                \
+        void ctor() { Base::ctor(); }          \
+    };
+SCRIPT_FIELD_FIXTURE_ONE_FIELD(TextArray, mr::Array<mr::String>)
+SCRIPT_FIELD_FIXTURE_ONE_FIELD(ReferenceArray, mr::Array<mr::Ref<Texture>>)
+SCRIPT_FIELD_FIXTURE_ONE_FIELD(CurveArray, mr::Array<mr::Ref<CurveWrapper>>)
+SCRIPT_FIELD_FIXTURE_ONE_FIELD(PointArray, mr::Array<Point>)
+SCRIPT_FIELD_FIXTURE_ONE_FIELD(ItemList, mr::Ref<List<mr::Ref<Item>>>)
+#undef SCRIPT_FIELD_FIXTURE_ONE_FIELD
+
+// Every supported kind of field.
+class Everything : public Behaviour
+{
+    MR_CLASS(Everything, Behaviour)
+public:
+    int32_t i32;
+    bool flag;
+    float f32;
+    mr::String text;
+    Vector3 position;
+    uint8_t u8;
+    int16_t i16;
+    int64_t i64;
+    char16_t ch;
+    Matrix4x4 matrix;
+    Color32 tint;
+    int8_t i8;
+    uint16_t u16;
+    uint32_t u32;
+    uint64_t u64;
+    double f64;
+    SmallEnum smallEnum;
+    mr::Array<float> floats;
+    mr::Array<Vector3> positions;
+    mr::Array<mr::String> names;
+    mr::Ref<List<mr::String>> nameList;
+    mr::Ref<Texture> texture;
+    mr::Array<mr::Ref<Texture>> textures;
+    mr::Ref<CurveWrapper> curve;
+    mr::Ref<GradientWrapper> gradient;
+    mr::Ref<RectOffsetWrapper> offset;
+    mr::Array<mr::Ref<CurveWrapper>> curves;
+    Point point;
+    mr::Array<Point> points;
+    mr::Ref<Item> item;
+    mr::Ref<List<mr::Ref<Item>>> items;
+    Buffers buffers;
+    void ctor() { Base::ctor(); }
+};
+} // namespace ScriptFieldFixture
+
+MR_DESCRIBE_TEMPLATE((class T), ScriptFieldFixture::List<T>, c)
+{
+    c.Name(ScriptFieldFixture::kAssembly, "System.Collections.Generic", "List`1").GenericInstance({mr::StorageClassOf<T>()});
+    MR_FIELD(c, _items, mr::Private);
+    MR_FIELD(c, _size, mr::Private);
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE_TEMPLATE((class... A), ScriptFieldFixture::Dictionary<A...>, c)
+{
+    c.Name(ScriptFieldFixture::kAssembly, "System.Collections.Generic", "Dictionary`2").GenericInstance({mr::StorageClassOf<A>()...});
+    MR_CTOR(c, ctor);
+}
