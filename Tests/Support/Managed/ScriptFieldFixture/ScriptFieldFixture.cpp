@@ -1,6 +1,7 @@
 #include "Tests/Support/Managed/ScriptFieldFixture/ScriptFieldFixture.h"
 
 #include <deque>
+#include <string>
 
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -90,7 +91,12 @@ MR_DESCRIBE_VALUE(ScriptFieldFixture::Vector3, c)
 }
 MR_DESCRIBE_VALUE(ScriptFieldFixture::Matrix4x4, c)
 {
+    // eRC lies at index R + 4C.
+    static const char* const kNames[16] = {"e00", "e10", "e20", "e30", "e01", "e11", "e21", "e31", "e02", "e12", "e22", "e32", "e03", "e13",
+        "e23", "e33"};
     c.Name(kAssembly, "FieldFixture", "Matrix4x4");
+    for (size_t i = 0; i < 16; ++i)
+        c.Field(kNames[i], static_cast<float ScriptFieldFixture::Matrix4x4::*>(nullptr), MR_OFFSETOF(c, e) + 4 * i, mr::Public);
 }
 MR_DESCRIBE_VALUE(ScriptFieldFixture::Color32, c)
 {
@@ -309,3 +315,23 @@ SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(Everything, MR_FIELD(c, i32, mr::Public); MR_F
     MR_FIELD(c, point, mr::Public); MR_FIELD(c, points, mr::Public); MR_FIELD(c, item, mr::Public); MR_FIELD(c, items, mr::Public);
     MR_FIELD(c, buffers, mr::Public);)
 #undef SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW
+
+MR_DESCRIBE(Scalars200, c)
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < 100; ++i)
+        {
+            out.push_back("int" + std::to_string(i));
+            out.push_back("float" + std::to_string(i));
+        }
+        return out;
+    }();
+    c.Name(kAssembly, "FieldFixture", "Scalars200");
+    for (size_t i = 0; i < 100; ++i)
+    {
+        c.Field(names[2 * i].c_str(), static_cast<int32_t Scalars200::*>(nullptr), MR_OFFSETOF(c, pairs) + 8 * i, mr::Public);
+        c.Field(names[2 * i + 1].c_str(), static_cast<float Scalars200::*>(nullptr), MR_OFFSETOF(c, pairs) + 8 * i + 4, mr::Public);
+    }
+    MR_CTOR(c, ctor);
+}

@@ -373,6 +373,20 @@ SCRIPT_FIELD_FIXTURE_ONE_FIELD(PointArray, mr::Array<Point>)
 SCRIPT_FIELD_FIXTURE_ONE_FIELD(ItemList, mr::Ref<List<mr::Ref<Item>>>)
 #undef SCRIPT_FIELD_FIXTURE_ONE_FIELD
 
+// Two hundred scalar fields, Int32 and Single in turn (described one field per element).
+class Scalars200 : public Behaviour
+{
+    MR_CLASS(Scalars200, Behaviour)
+public:
+    struct Pair
+    {
+        int32_t i;
+        float f;
+    };
+    Pair pairs[100];
+    void ctor() { Base::ctor(); }
+};
+
 // Every supported kind of field.
 class Everything : public Behaviour
 {
