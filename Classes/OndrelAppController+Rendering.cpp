@@ -96,11 +96,6 @@ int OndrelAppController::RenderingAPI() const
     return g_Rendering.selectedAPI;
 }
 
-EAGLContext* OndrelAppController::MainDisplaySurfaceContext()
-{
-    return g_Rendering.mainContext.Get();
-}
-
 void OndrelAppController::CreateDisplayLink()
 {
     OndrelAppController* self = this;

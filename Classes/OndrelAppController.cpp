@@ -73,6 +73,7 @@ void ResetShellState()
     isEngineCleanedUp = false;
     gfxInitialized = false;
     repaintWithoutPresent = false;
+    DisplayManager::ResetInstance();
 }
 
 void OndrelAppController::Init()
@@ -279,11 +280,6 @@ void OndrelAppController::SetPaused(bool paused)
     ShellEngine().OndrelPause(paused ? 1 : 0);
 }
 
-NSRef<UIView> OndrelAppController::CreateOndrelView()
-{
-    return MakeNSRef<UIView>(UIScreen::MainScreen()->Bounds());
-}
-
 void OndrelAppController::CreateUI()
 {
     _rootView = _ondrelView;
@@ -358,6 +354,7 @@ void InstallShellInterface()
     shell.GetDisplayRenderingSize = &GetDisplayRenderingSize;
     shell.GetMainDisplayGLESContext = &GetMainDisplayGLESContext;
     shell.GetEngineGLESContext = &GetEngineGLESContext;
+    shell.InitMainDisplayRendering = &InitMainDisplayRendering;
     Sensors::InstallSensorEntries(shell);
     SetShellInterface(shell);
 }

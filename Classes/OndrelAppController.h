@@ -88,7 +88,7 @@ public:
 
     // The views, displays, keyboard and video this controller drives. Those subsystems override
     // these; until then each does the least the start-up needs.
-    /// The engine's root view: a plain view of the screen's size.
+    /// The engine's root view: a rendering view of the screen's size, with a layer of the interface.
     virtual NSRef<UIView> CreateOndrelView();
     /// The view hierarchy under the window: the root view becomes the window's root.
     virtual void CreateUI();
@@ -99,17 +99,19 @@ public:
     virtual void CheckOrientationRequest() {}
     virtual void RecreateRenderingSurfaceIfNeeded() {}
     virtual void InitializeRenderingViewForAPI(int api) {}
-    virtual void InitializeDisplayManager() {}
-    virtual void UpdateDisplayListInOndrel() {}
+    /// The display manager and the main screen's connection with the window and root view.
+    virtual void InitializeDisplayManager();
+    virtual void UpdateDisplayListInOndrel();
     virtual void InitializeKeyboardDelegate() {}
     virtual bool IsFullScreenVideoPlaying() { return false; }
     virtual void TryResumeFullScreenVideo() {}
     /// Graphics are ready: the surface code of the interface first, then (after the render
     /// delegate is attached) the delegate's main-display call, the view's surface and capture.
-    virtual void InitializeRenderingSurfaceCode(int api) {}
-    virtual void MainDisplayRenderingReady() {}
-    virtual void PresentMainDisplay(const void* frameStatistics) {}
-    /// The context the main display's surface renders with: the main context under OpenGL ES.
+    virtual void InitializeRenderingSurfaceCode(int api);
+    virtual void MainDisplayRenderingReady();
+    virtual void PresentMainDisplay(const void* frameStatistics);
+    /// The context the main display's surface renders with: its own once it has a surface, else the
+    /// main context under OpenGL ES.
     virtual EAGLContext* MainDisplaySurfaceContext();
 
     UIView* OndrelView() const { return _ondrelView.Get(); }
@@ -173,6 +175,8 @@ int OndrelSelectedRenderingAPI();
 NSBundle* GetMetalBundle();
 MTLDevice* GetMetalDevice();
 EAGLContext* GetEAGLContext();
+/// Gives the main display its rendering surface (the engine asks at graphics start-up).
+void InitMainDisplayRendering();
 /// Fills the engine's ShellInterface table with the functions above.
 void InstallShellInterface();
 /// The game runs at the screen's full rate on a multi-processor device: the input pump runs.

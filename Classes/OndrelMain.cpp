@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/Foundation/RuntimeMethods.h"
+#include "Platform/QuartzCore/EAGLLayer.h"
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UIKit/DeviceProfile.h"
 #include "Platform/UIKit/EventScript.h"
@@ -114,6 +116,19 @@ void RegisterBuiltInLauncherOptions()
     RegisterLauncherOption({"--benchmark", "", "frames back to back on a virtual clock; prints the frame count and time", flag(&LaunchSettings::benchmark)});
     RegisterLauncherOption({"--events", "FILE", "scripted system events (\"frame N verb args\", \"t SECONDS verb args\")", text(&LaunchSettings::events)});
     RegisterLauncherOption({"--device", "FILE", "the device profile (\"key = value\" lines)", text(&LaunchSettings::device)});
+    RegisterLauncherOption({"--frame-dump", "N DIR", "write every Nth presented frame as a PNG into DIR", [](const std::string& value, std::string& error) {
+                                const size_t split = value.find('\n');
+                                const std::string count = value.substr(0, split);
+                                int64_t every = 0;
+                                auto result = std::from_chars(count.data(), count.data() + count.size(), every);
+                                if (result.ec != std::errc() || result.ptr != count.data() + count.size() || every < 1 || every > 1000000)
+                                {
+                                    error = "--frame-dump needs a whole number of frames from 1, not \"" + count + "\"";
+                                    return false;
+                                }
+                                SetEAGLFrameDump(static_cast<int>(every), value.substr(split + 1));
+                                return true;
+                            }});
     RegisterLauncherOption({"--home", "DIR", "put the documents, library and caches folders under DIR", text(&LaunchSettings::home)});
 }
 
@@ -122,7 +137,7 @@ int PrintUsage(const std::string& problem)
     if (!problem.empty())
         std::fprintf(stderr, "brelloq: %s\n", problem.c_str());
     std::fprintf(stderr, "usage: brelloq [--bundle DIR] [--headless | --window] [--frames N] [--benchmark] [--events FILE] [--device FILE] "
-                         "[--home DIR] [engine options...]\n");
+                         "[--home DIR] [--frame-dump N DIR] [engine options...]\n");
     for (const LauncherOption& option : g_LauncherOptions)
     {
         const std::string name = option.valueName.empty() ? option.name : option.name + " " + option.valueName;
@@ -186,13 +201,14 @@ int OndrelLauncherMain(int argc, char** argv, EngineEntryPoints* engine)
                 option = &candidate;
         if (option == nullptr)
             return PrintUsage("unknown option " + argument);
+        // An option takes one argument per word of its value name ("N DIR" takes two, joined by a
+        // line end).
         std::string value;
-        if (!option->valueName.empty())
-        {
-            if (i + 1 >= argc)
-                return PrintUsage(argument + " needs " + option->valueName);
-            value = argv[++i];
-        }
+        const size_t words = option->valueName.empty() ? 0 : 1 + static_cast<size_t>(std::count(option->valueName.begin(), option->valueName.end(), ' '));
+        if (i + static_cast<int>(words) >= argc)
+            return PrintUsage(argument + " needs " + option->valueName);
+        for (size_t word = 0; word < words; ++word)
+            value += (word > 0 ? "\n" : "") + std::string(argv[++i]);
         std::string error;
         if (!option->apply(value, error))
             return PrintUsage(error);

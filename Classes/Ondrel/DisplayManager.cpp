@@ -355,6 +355,14 @@ DisplayConnection* DisplayManager::operator[](NSObject* key) const
     return nullptr;
 }
 
+DisplayConnection* DisplayManager::DisplayForHandle(const void* display) const
+{
+    for (const auto& entry : _displayConnection)
+        if (entry.first.Get() == display)
+            return entry.second.Get();
+    return nullptr;
+}
+
 bool DisplayManager::DisplayAvailable(UIScreen* screen) const
 {
     return (*this)[screen] != nullptr;
@@ -444,12 +452,13 @@ int GetDisplayCount()
 namespace DisplayManagerDetail
 {
 // The connection of a display handle after EnsureDisplaySurface, or null for a display that is
-// not connected (any more).
+// not connected (any more). The handle is only compared, never used: a screen that went away may
+// be gone from memory too.
 OndrelDisplaySurfaceBase* EnsuredSurface(void* display)
 {
     if (display == nullptr)
         return nullptr;
-    DisplayConnection* connection = DisplayManager::Instance()->Display(static_cast<UIScreen*>(display));
+    DisplayConnection* connection = DisplayManager::Instance()->DisplayForHandle(display);
     if (connection == nullptr)
         return nullptr;
     EnsureDisplaySurface(connection);

@@ -155,6 +155,8 @@ public:
 
     /// The connection of the screen; anything but a screen is reported and answers null.
     DisplayConnection* operator[](NSObject* key) const;
+    /// The connection of an engine display handle (compared by address only), or null.
+    DisplayConnection* DisplayForHandle(const void* display) const;
     bool DisplayAvailable(UIScreen* screen) const;
     DisplayConnection* Display(UIScreen* screen) const;
     uint64_t DisplayCount() const { return _displayConnection.size(); }

@@ -424,7 +424,9 @@ void PreparePresentGLES(OndrelDisplaySurfaceGLES* surface)
         }
         else
         {
-            ContextAutoRestore restore(GetMainDisplayGLESContext());
+            // The copy draws through this record's framebuffers, which live in its own context (for
+            // the main display that is the main display's context).
+            ContextAutoRestore restore(surface->context.Get());
             BlitToSystemSurfaces(surface->resolvedColorBuffer != nullptr ? surface->resolvedColorBuffer : surface->renderColorBuffer,
                 surface->systemColorBuffer, surface->systemDepthBuffer);
         }
@@ -432,8 +434,12 @@ void PreparePresentGLES(OndrelDisplaySurfaceGLES* surface)
     if (g_Caps.discardSupported)
     {
         ContextAutoRestore restore(surface->context.Get());
+        // The copy may have moved the read binding: the multisampled framebuffer is bound again.
         if (surface->msaaFramebuffer != 0)
+        {
+            GLESBindFramebuffer(1, surface->msaaFramebuffer);
             Discard(surface, GL_READ_FRAMEBUFFER, kAllAttachments, 3);
+        }
         if (surface->targetFramebuffer != 0)
         {
             GLESBindFramebuffer(0, surface->targetFramebuffer);

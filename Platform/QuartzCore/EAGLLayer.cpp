@@ -215,6 +215,36 @@ void SetEAGLPresentWindowSurface(void* eglSurface, int width, int height)
     g_EAGLWindowPresent.height = height;
 }
 
+bool AttachEAGLPresentWindow(unsigned long x11Window, int width, int height)
+{
+    EGLDisplay display = GetEGLDisplay();
+    if (display == nullptr)
+        return false;
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+        EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    EGLSurface surface = EGL_NO_SURFACE;
+    if (eglChooseConfig(display, attributes, &config, 1, &count) == EGL_TRUE && count > 0)
+        surface = eglCreateWindowSurface(display, config, static_cast<EGLNativeWindowType>(x11Window), nullptr);
+    if (surface == EGL_NO_SURFACE)
+    {
+        NSLog("The window shows no frames: EGL cannot make a surface for it (error 0x%x)", static_cast<unsigned>(eglGetError()));
+        return false;
+    }
+    DetachEAGLPresentWindow();
+    SetEAGLPresentWindowSurface(surface, width, height);
+    return true;
+}
+
+void DetachEAGLPresentWindow()
+{
+    if (g_EAGLWindowPresent.surface != nullptr)
+        if (EGLDisplay display = GetEGLDisplay())
+            eglDestroySurface(display, static_cast<EGLSurface>(g_EAGLWindowPresent.surface));
+    SetEAGLPresentWindowSurface(nullptr, 0, 0);
+}
+
 void SetEAGLBeforeSwapHook(EAGLBeforeSwapHook hook)
 {
     g_EAGLWindowPresent.beforeSwap = hook;

@@ -71,6 +71,11 @@ void SetEAGLFrameDump(int everyNthFrame, const std::string& folder);
 /// The window whose default framebuffer receives the presented renderbuffer (an EGLSurface on the
 /// process's EGL display and its pixel size); null stops the copy.
 void SetEAGLPresentWindowSurface(void* eglSurface, int width, int height);
+/// Makes an EGL window surface for the X11 window on the process's EGL display and sends presented
+/// frames to it; false, reported, when EGL cannot make one (frames then stay off-screen).
+bool AttachEAGLPresentWindow(unsigned long x11Window, int width, int height);
+/// Destroys the surface made by AttachEAGLPresentWindow.
+void DetachEAGLPresentWindow();
 /// Called with the window's default framebuffer bound, after the copy and before the swap (tests).
 using EAGLBeforeSwapHook = void (*)(int width, int height);
 void SetEAGLBeforeSwapHook(EAGLBeforeSwapHook hook);

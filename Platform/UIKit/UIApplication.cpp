@@ -11,6 +11,7 @@
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/GameController/GCController.h"
 #include "Platform/QuartzCore/DisplayLink.h"
+#include "Platform/QuartzCore/EAGLLayer.h"
 #include "Platform/UIKit/DeviceProfile.h"
 #include "Platform/UIKit/TouchSources.h"
 #include "Platform/UIKit/UIDevice.h"
@@ -161,6 +162,8 @@ void UIApplication::NoteWindowCreated(UIWindow*)
         m_Window.reset();
         return;
     }
+    // Presented frames of the main display are copied into the window.
+    AttachEAGLPresentWindow(m_Window->NativeWindow(), profile.screenWidth, profile.screenHeight);
     m_Window->SetPointerHandler([](X11Window::PointerEvent event, int x, int y) {
         static const TouchSources::PointerEvent kTouchEvents[] = {TouchSources::PointerEvent::kPressed, TouchSources::PointerEvent::kMoved,
             TouchSources::PointerEvent::kReleased, TouchSources::PointerEvent::kGrabLost};
@@ -285,6 +288,7 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
         TouchSources::Reset();
         CMMotionFeed::Reset();
         GCController::ResetAll();
+        DetachEAGLPresentWindow();
         application->m_Window.reset();
         X11Window::CloseSharedDisplay();
         application->m_Delegate.Reset();

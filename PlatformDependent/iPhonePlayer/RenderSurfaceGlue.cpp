@@ -31,6 +31,7 @@ struct PlainGLSurface : RenderSurfaceBase
 {
     uint32_t texture = 0;
     uint32_t renderbuffer = 0;
+    uint32_t readFramebuffer = 0; // reads the surface when it is a blit source, made on first use
 };
 
 // The device until the OpenGL ES device provides these operations: plain GL calls on the current
@@ -57,6 +58,9 @@ public:
     void ReleaseNativeSurface(RenderSurfaceBase* surface) override
     {
         auto* plain = static_cast<PlainGLSurface*>(surface);
+        if (plain->readFramebuffer != 0 && EAGLContext::CurrentContext() != nullptr)
+            glDeleteFramebuffers(1, &plain->readFramebuffer);
+        plain->readFramebuffer = 0;
         plain->texture = 0;
         plain->renderbuffer = 0;
         Forget(surface);
@@ -95,19 +99,18 @@ public:
         auto* plain = static_cast<PlainGLSurface*>(source);
         if (EAGLContext::CurrentContext() == nullptr || m_ActiveColor == nullptr)
             return;
-        GLint draw = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-        GLuint read = 0;
-        glGenFramebuffers(1, &read);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-        if (plain->texture != 0)
-            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, plain->texture, 0);
+        if (plain->readFramebuffer == 0)
+        {
+            glGenFramebuffers(1, &plain->readFramebuffer);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, plain->readFramebuffer);
+            if (plain->texture != 0)
+                glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, plain->texture, 0);
+            else
+                glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, plain->renderbuffer);
+        }
         else
-            glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, plain->renderbuffer);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, plain->readFramebuffer);
         glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, m_ActiveColor->width, m_ActiveColor->height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &read);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
     }
     void DropCameraTargets(RenderSurfaceBase*, RenderSurfaceBase*) override {}
     void NotifyCurrentContext(EAGLContext*) override {}

@@ -6,6 +6,7 @@
 #include "Classes/ContextAutoRestore.h"
 #include "Classes/Ondrel/CVTextureCache.h"
 #include "Platform/CoreVideo/CoreVideo.h"
+#include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSAssertionHandler.h"
 #include "Tests/Classes/DisplayTestSupport.h"
 
@@ -300,4 +301,31 @@ TEST_F(GlesSurfaceTest, PresentSendsTheRenderbufferToTheLayerAndFrameDumpsAreWri
     std::remove(fourth.c_str());
     std::remove((std::string(folder) + "/frame-000001.png").c_str());
     rmdir(folder);
+}
+
+TEST_F(GlesSurfaceTest, ALayerWithoutPixelsGetsNoStorageAndIsNotPresented)
+{
+    DisplayConnection* main = MainES3();
+    ONDREL_REQUIRE_GL(main != nullptr);
+    static int reports = 0;
+    reports = 0;
+    SetNSLogSink([](const char* line) {
+        if (std::string(line).find("has no pixels") != std::string::npos)
+            ++reports;
+    });
+    main->View()->SetFrame(CGRect{{0, 0}, {0, 0}});
+    for (int attempt = 0; attempt < 2; ++attempt)
+        main->RecreateSurface(Params());
+    SetNSLogSink(nullptr);
+    OndrelDisplaySurfaceGLES* surface = main->SurfaceGLES();
+    EXPECT_EQ(reports, 1) << "reported once";
+    EXPECT_EQ(surface->creationFailed, 1);
+    main->Present();
+    EXPECT_EQ(surface->layer->PresentedFrames(), 0u) << "nothing is presented from a failed surface";
+    // The screen gets its size back: the surface is whole again.
+    main->View()->SetFrame(CGRect{{0, 0}, {40, 30}});
+    main->RecreateSurface(Params());
+    EXPECT_EQ(surface->creationFailed, 0);
+    main->Present();
+    EXPECT_EQ(surface->layer->PresentedFrames(), 1u);
 }

@@ -1,0 +1,69 @@
+// The application controller's displays: the root view with a layer of the selected interface,
+// the display manager with the main screen's connection, the engine's display list, the surface
+// code once graphics are ready, the main display's surface and its present. Main thread only.
+#include "Classes/Ondrel/DisplayManager.h"
+#include "Classes/Ondrel/GlesHelper.h"
+#include "Classes/OndrelAppController.h"
+#include "Classes/UI/OndrelRenderingView.h"
+#include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
+
+NSRef<UIView> OndrelAppController::CreateOndrelView()
+{
+    UIScreen* screen = UIScreen::MainScreen();
+    NSRef<UIView> view = MakeNSRef<OndrelRenderingView>(screen->Bounds(), OndrelSelectedRenderingAPI());
+    view->SetContentScaleFactor(ScreenScaleFactor(screen));
+    return view;
+}
+
+void OndrelAppController::InitializeDisplayManager()
+{
+    DisplayManager::Initialize();
+    DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+    if (main != nullptr)
+        main->CreateWithWindowAndView(_window.Get(), _ondrelView.Get());
+    _mainDisplay = NSRef<NSObject>(main);
+}
+
+void OndrelAppController::UpdateDisplayListInOndrel()
+{
+    DisplayManager::Instance()->UpdateDisplayListInOndrel();
+}
+
+void OndrelAppController::InitializeRenderingSurfaceCode(int api)
+{
+    if (api == apiOpenGLES2 || api == apiOpenGLES3)
+        InitRenderingGLES();
+    else if (api == apiMetal)
+        GetGlesSurfaceCaps().multisampleSupported = true; // Metal supports multisampled targets
+}
+
+void OndrelAppController::MainDisplayRenderingReady()
+{
+    DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+    if (main == nullptr)
+        return;
+    EnsureDisplaySurface(main);
+    if (OndrelDisplaySurfaceBase* surface = main->Surface())
+    {
+        surface->captureEnabled = 1;
+        SetBackBufferSurfaces(surface->renderColorBuffer, surface->renderDepthBuffer);
+    }
+}
+
+void OndrelAppController::PresentMainDisplay(const void*)
+{
+    if (DisplayConnection* main = DisplayManager::Instance()->MainDisplay())
+        main->Present();
+}
+
+EAGLContext* OndrelAppController::MainDisplaySurfaceContext()
+{
+    EAGLContext* display = GetMainDisplayGLESContext();
+    return display != nullptr ? display : GetEAGLContext();
+}
+
+void InitMainDisplayRendering()
+{
+    if (DisplayConnection* main = DisplayManager::Instance()->MainDisplay())
+        EnsureDisplaySurface(main);
+}
