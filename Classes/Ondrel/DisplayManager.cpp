@@ -14,7 +14,8 @@
 
 namespace DisplayManagerDetail
 {
-NSRef<DisplayManager> g_Instance;
+// Never destroyed: the manager outlives every static it observes (the notification centre).
+NSRef<DisplayManager>& g_Instance = *new NSRef<DisplayManager>();
 
 void ConnectionAssert(const char* method, const void* object, int line, const char* description)
 {
