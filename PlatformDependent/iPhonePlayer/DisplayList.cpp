@@ -2,6 +2,8 @@
 
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 
@@ -144,6 +146,8 @@ void DeliverDisplayListChange()
         list.hooks.sendDisplayListToScripts(list.entries, list.count);
     if (list.hooks.fireDisplaysUpdated != nullptr)
         list.hooks.fireDisplaysUpdated();
+    else
+        Scripting::InvokeStatic(GetCoreScriptingClasses().fireDisplaysUpdated); // nothing before scripts load
 }
 
 void SetDisplayListScriptHooks(const DisplayListScriptHooks& hooks)

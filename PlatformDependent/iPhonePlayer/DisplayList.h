@@ -32,7 +32,8 @@ int RelativeMouseAt(float x, float y, float* displayX, float* displayY);
 
 /// Sends the list to scripts once after a change; the player loop's deferred-event delivery.
 void DeliverDisplayListChange();
-/// How a change reaches scripts: the native list, then the managed "Display"."FireDisplaysUpdated".
+/// How a change reaches scripts: the native list, then the managed "Display"."FireDisplaysUpdated"
+/// (called directly through the scripting bridge when no hook is set).
 struct DisplayListScriptHooks
 {
     void (*sendDisplayListToScripts)(const DisplayListEntry* entries, uint32_t count) = nullptr;
