@@ -111,8 +111,6 @@ public:
     int GetConnectionsSizeClass() const { return m_Connections->sizeClass; }
     size_t GetInputCapacity() const { return m_Connections->inputs.capacity(); }
 
-    // Writes curves onto the script object's fields; made and destroyed by the animation module.
-    IAnimatedPropertyEvaluator* m_AnimatedFieldsEvaluator = nullptr;
     uint64_t m_LastVisitedFrame = ~uint64_t(0);
     double m_Delay = 0.0;
     double m_Time = 0.0;
@@ -123,8 +121,7 @@ public:
     int32_t m_LastNotifiedState = -1;
     int32_t m_Kind;
     int16_t m_ScriptCallbackIndex = 0;
-    PlayableScriptObject m_ScriptObject = nullptr;      // the behaviour object, kept alive by the handle below
-    ScriptingObjectHandle m_ScriptObjectHandle;        // strong while m_ScriptObject is set
+    PlayableScriptObject m_ScriptObject = nullptr; // the behaviour object, kept alive by m_ScriptObjectHandle
     PlayableGraph* m_Graph = nullptr;
     uint32_t m_Flags = kPlayableConnectionsChanged;
     int32_t m_WrapMode = kTimeWrapNone;
@@ -142,4 +139,10 @@ private:
 
     PlayableConnections* m_Connections;
     HandleNode* m_HandleNode = nullptr;
+
+public:
+    // Read by script playables only, so kept after the fields every evaluation pass reads.
+    // Writes curves onto the script object's fields; made and destroyed by the animation module.
+    IAnimatedPropertyEvaluator* m_AnimatedFieldsEvaluator = nullptr;
+    ScriptingObjectHandle m_ScriptObjectHandle; // strong while m_ScriptObject is set
 };
