@@ -212,9 +212,12 @@ uint32_t ComputePropertyNameHash(const char* name)
 
 int32_t GetPropertyNameId(const char* name)
 {
-    FastPropertyName id;
-    id.Init(name);
-    return id.index;
+    // A local cannot wait in the start-up queue (it is gone before the registry writes its
+    // id), so before start-up the answer is the unset id and nothing is queued.
+    PropertyNameRegistry* registry = GetPropertyNameRegistry();
+    if (registry == nullptr)
+        return -1;
+    return registry->Register(name);
 }
 
 void InitializePropertyNames(void*)

@@ -47,7 +47,7 @@ struct FastPropertyName
     bool operator==(const FastPropertyName& other) const { return index == other.index; }
 };
 
-// The id Init gives the name.
+// The id Init gives the name; -1 before start-up creates the registry (nothing is queued).
 int32_t GetPropertyNameId(const char* name);
 // CRC-32 of the name's bytes (no terminator) masked to 28 bits; what animation bindings store.
 uint32_t ComputePropertyNameHash(const char* name);

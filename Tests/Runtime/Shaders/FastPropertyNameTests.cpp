@@ -235,7 +235,12 @@ TEST(FastPropertyNameDeathTest, QueueLimitAndRestart)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            // The child starts before the registry exists: requests queue up to the limit.
+            // The child starts before the registry exists: requests queue up to the limit. An
+            // id asked for by value cannot wait in the queue, so it answers -1 and takes no slot
+            // (asked as often as the queue holds, it would otherwise leave none for the holders).
+            bool early = true;
+            for (uint32_t i = 0; i < kMaxPendingPropertyNames; ++i)
+                early = early && GetPropertyNameId("_TooEarly") == -1;
             static FastPropertyName holders[kMaxPendingPropertyNames + 1];
             static std::string names[kMaxPendingPropertyNames + 1];
             for (uint32_t i = 0; i <= kMaxPendingPropertyNames; ++i)
@@ -244,7 +249,7 @@ TEST(FastPropertyNameDeathTest, QueueLimitAndRestart)
                 holders[i].Init(names[i].c_str());
             }
             InitializePropertyNames(nullptr);
-            bool ok = holders[0].IsRegistered() && holders[kMaxPendingPropertyNames].index == -1;
+            bool ok = early && holders[0].IsRegistered() && holders[kMaxPendingPropertyNames].index == -1;
             CleanupPropertyNames(nullptr);
             InitializePropertyNames(nullptr);
             ok = ok && GetPropertyNameId("") == 0 && GetPropertyNameId("_AfterRestart") == 1 &&
