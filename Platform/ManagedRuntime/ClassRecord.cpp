@@ -512,7 +512,7 @@ void FinishDescription(ManagedClass* k, const DescriptionFacts& facts)
         if (!t->m_IsValueType || t->m_ValueHasReferences)
             valueHasReferences = true;
     }
-    if (k->m_IsValueType && !k->m_IsEnum && k->m_TypeCode == kTypeValueType) {
+    if (k->m_IsValueType && !k->m_IsEnum && (k->m_TypeCode == kTypeValueType || k->m_IsGenericInstance)) {
         k->m_ValueHasReferences = valueHasReferences;
         k->m_PointerFree = !valueHasReferences;
     }

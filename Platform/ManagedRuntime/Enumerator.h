@@ -248,21 +248,24 @@ template <class T> struct GeneratorElement<Generator<T>> {
     using Type = T;
 };
 
-// A sequence holding the arguments of its generator function.
-template <auto Fn, class... A> class SequenceOf
-    : public Sequence<typename GeneratorElement<typename FnTraits<decltype(Fn)>::Ret>::Type> {
+// A sequence holding the arguments of its generator function. The object is a plain
+// Sequence<T> with the arguments stored right after it in the same block: every sequence of one
+// element type then has one C++ layout, so the interface offsets cached per class record hold
+// for all of them (a derived C++ class would move the virtual interface bases).
+template <auto Fn, class... A> class SequenceOf {
 public:
     using Element = typename GeneratorElement<typename FnTraits<decltype(Fn)>::Ret>::Type;
     using Base = Sequence<Element>;
-    std::tuple<A...> m_Arguments;
+    using Arguments = std::tuple<A...>;
+    static constexpr size_t kArgumentsOffset = (sizeof(Base) + alignof(Arguments) - 1) / alignof(Arguments) * alignof(Arguments);
 
     static Base* Make(A... args)
     {
         static_assert((std::is_trivially_destructible_v<A> && ...), "sequence arguments are managed references and plain values");
-        void* memory = AllocateObjectMemory(sizeof(SequenceOf));
-        auto* s = ::new (memory) SequenceOf();
+        char* memory = static_cast<char*>(AllocateObjectMemory(kArgumentsOffset + sizeof(Arguments)));
+        auto* s = ::new (memory) Base();
+        ::new (memory + kArgumentsOffset) Arguments(args...);
         ObjectAccess::SetClass(s, ClassOf<Base>());
-        s->m_Arguments = std::tuple<A...>(args...);
         s->state = -2;
         s->creatorThread = CurrentManagedThreadId();
         s->start.m_Value = reinterpret_cast<intptr_t>(&StartRun);
@@ -271,14 +274,14 @@ public:
     }
 
 private:
+    static Arguments& ArgumentsOf(Base* self) { return *reinterpret_cast<Arguments*>(reinterpret_cast<char*>(self) + kArgumentsOffset); }
     static CoroutineIterator<Element>* StartRun(Base* self)
     {
-        auto* s = static_cast<SequenceOf*>(self);
-        return std::apply([](auto&... args) { return std::invoke(Fn, args...); }, s->m_Arguments).Get().get();
+        return std::apply([](auto&... args) { return std::invoke(Fn, args...); }, ArgumentsOf(self)).Get().get();
     }
     static Base* CopyOf(Base* self)
     {
-        return std::apply([](auto&... args) { return Make(args...); }, static_cast<SequenceOf*>(self)->m_Arguments);
+        return std::apply([](auto&... args) { return Make(args...); }, ArgumentsOf(self));
     }
 };
 

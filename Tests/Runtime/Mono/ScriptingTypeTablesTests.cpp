@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/ManagedRuntime/Corlib/Collections/Dictionary.h"
+#include "Platform/ManagedRuntime/Corlib/Collections/List.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
@@ -128,6 +130,18 @@ TEST(ScriptingTypeTables, AttributeQueriesAndClassTests)
         EXPECT_FALSE(Scripting::IsGenericDictionary(klass));
         EXPECT_EQ(Scripting::GetListItemsField(klass), nullptr);
     }
+    // The core library's own classes answer, for every argument.
+    ScriptingClassPtr list = mr::ClassOf<System::Collections::Generic::List<mr::Ref<mr::Object>>>();
+    ScriptingClassPtr dictionary = mr::ClassOf<System::Collections::Generic::Dictionary<mr::String, int32_t>>();
+    EXPECT_TRUE(Scripting::IsGenericList(list));
+    EXPECT_TRUE(Scripting::IsGenericList(mr::ClassOf<System::Collections::Generic::List<float>>()));
+    EXPECT_FALSE(Scripting::IsGenericDictionary(list));
+    EXPECT_TRUE(Scripting::IsGenericDictionary(dictionary));
+    EXPECT_FALSE(Scripting::IsGenericList(dictionary));
+    ScriptingFieldPtr items = Scripting::GetListItemsField(list);
+    ASSERT_NE(items, nullptr);
+    EXPECT_STREQ(mirrak_field_get_name(items), "_items");
+    EXPECT_EQ(Scripting::GetListItemsField(dictionary), nullptr);
 
     ScriptingClassPtr withEnum = BridgeClass("WithEnumField");
     EXPECT_EQ(Scripting::FormatUnsupportedEnumMessage(Scripting::GetFieldFromName(withEnum, "kind")),
