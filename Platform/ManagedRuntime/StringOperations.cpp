@@ -3,6 +3,8 @@
 #include "Platform/ManagedRuntime/Corlib/CharInfo.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 
 namespace mr {
@@ -207,13 +209,9 @@ int32_t CompareOrdinalIgnoreCaseText(std::u16string_view a, std::u16string_view 
 
 int32_t OrdinalHash(std::u16string_view text)
 {
-    // FNV-1a over the units' bytes.
-    uint32_t h = 2166136261u;
-    for (char16_t c : text) {
-        h = (h ^ (c & 0xFF)) * 16777619u;
-        h = (h ^ (c >> 8)) * 16777619u;
-    }
-    return static_cast<int32_t>(h);
+    // XXH3 over the units' bytes: the hash of every string-keyed table, so it reads words, not bytes.
+    uint64_t h = XXH3_64bits(text.data(), text.size() * sizeof(char16_t));
+    return static_cast<int32_t>(static_cast<uint32_t>(h) ^ static_cast<uint32_t>(h >> 32));
 }
 
 int32_t OrdinalIgnoreCaseHash(std::u16string_view text)

@@ -137,6 +137,35 @@ public:
     };
 };
 
+// The enumeration members every collection shares: IEnumerable`1 and IEnumerable through the
+// version-checked enumerator, and begin()/end() for C++ range-for. Owner derives from it and
+// provides StepEnumeration and EnumerationVersion.
+template <class Owner, class T> class EnumerableCollection : public System::Collections::Generic::IEnumerable<T> {
+public:
+    using Enumerator = CollectionEnumerator<Owner, T>;
+    using Range = CollectionRange<Owner, T>;
+
+    Ref<System::Collections::Generic::IEnumerator<T>> GetEnumeratorTyped() override { return Enumerator::Make(Self()); }
+    Ref<System::Collections::IEnumerator> GetEnumerator() override
+    {
+        return Ref<System::Collections::IEnumerator>::FromObject(Enumerator::Make(Self()).ObjectStart());
+    }
+    typename Range::Iterator begin() { return typename Range::Iterator(Self()); }
+    typename Range::End end() { return {}; }
+
+private:
+    Owner* Self() { return static_cast<Owner*>(this); }
+};
+
+// Describes what EnumerableCollection gives a collection class C of items T.
+template <class C, class T> void DescribeEnumeration(ClassBuilder<C>& c)
+{
+    using E = EnumerableCollection<C, T>;
+    c.template Implements<System::Collections::Generic::IEnumerable<T>>().template Implements<System::Collections::IEnumerable>();
+    c.template Method<&E::GetEnumeratorTyped>("GetEnumerator", Public).Virtual();
+    c.template Method<&E::GetEnumerator>("GetEnumerator", Public).Virtual();
+}
+
 }  // namespace mr
 
 MR_DESCRIBE_TEMPLATE((class... A), mr::CollectionEnumerator<A...>, c)

@@ -31,13 +31,12 @@ struct DictionaryValues {};
 
 // Keys (Which = DictionaryKeys) or Values (DictionaryValues) of a dictionary: a live view.
 template <class K, class V, class Which> class DictionaryView
-    : public mr::Object, public IEnumerable<std::conditional_t<std::is_same_v<Which, DictionaryKeys>, K, V>> {
+    : public mr::Object,
+      public mr::EnumerableCollection<DictionaryView<K, V, Which>, std::conditional_t<std::is_same_v<Which, DictionaryKeys>, K, V>> {
     MR_CLASS(DictionaryView, mr::Object)
 public:
     static constexpr bool kKeys = std::is_same_v<Which, DictionaryKeys>;
     using Item = std::conditional_t<kKeys, K, V>;
-    using Enumerator = mr::CollectionEnumerator<DictionaryView, Item>;
-    using Range = mr::CollectionRange<DictionaryView, Item>;
 
     mr::Ref<Dictionary<K, V>> dictionary;
 
@@ -48,14 +47,6 @@ public:
         for (Item item : *this)
             array.Data()[index++] = item;
     }
-    mr::Ref<IEnumerator<Item>> GetEnumeratorTyped() override { return Enumerator::Make(this); }
-    mr::Ref<Collections::IEnumerator> GetEnumerator() override
-    {
-        return mr::Ref<Collections::IEnumerator>::FromObject(Enumerator::Make(this).ObjectStart());
-    }
-    typename Range::Iterator begin() { return typename Range::Iterator(this); }
-    typename Range::End end() { return {}; }
-
     int32_t EnumerationVersion() { return dictionary->_version; }
     static bool StepEnumeration(DictionaryView* view, int32_t& cursor, Item& out)
     {
@@ -71,15 +62,13 @@ public:
     }
 };
 
-template <class K, class V> class Dictionary : public mr::Object, public IEnumerable<KeyValuePair<K, V>> {
+template <class K, class V> class Dictionary : public mr::Object, public mr::EnumerableCollection<Dictionary<K, V>, KeyValuePair<K, V>> {
     MR_CLASS(Dictionary, mr::Object)
 public:
     using Pair = KeyValuePair<K, V>;
     using Entry = DictionaryEntry<K, V>;
     using KeyCollection = DictionaryView<K, V, DictionaryKeys>;
     using ValueCollection = DictionaryView<K, V, DictionaryValues>;
-    using Enumerator = mr::CollectionEnumerator<Dictionary, Pair>;
-    using Range = mr::CollectionRange<Dictionary, Pair>;
 
     mr::Array<int32_t> _buckets;  // null until the first entry
     mr::Array<Entry> _entries;
@@ -189,14 +178,6 @@ public:
         return _values;
     }
 
-    mr::Ref<IEnumerator<Pair>> GetEnumeratorTyped() override { return Enumerator::Make(this); }
-    mr::Ref<Collections::IEnumerator> GetEnumerator() override
-    {
-        return mr::Ref<Collections::IEnumerator>::FromObject(Enumerator::Make(this).ObjectStart());
-    }
-    typename Range::Iterator begin() { return typename Range::Iterator(this); }
-    typename Range::End end() { return {}; }
-
     int32_t EnumerationVersion() { return _version; }
     static bool StepEnumeration(Dictionary* d, int32_t& cursor, Pair& out)
     {
@@ -239,15 +220,12 @@ MR_DESCRIBE_TEMPLATE((class... KVW), System::Collections::Generic::DictionaryVie
     c.Name(mr::kCorlibImageName, "System.Collections.Generic", D::kKeys ? "KeyCollection" : "ValueCollection")
         .GenericInstance({mr::StorageClassOf<K>(), mr::StorageClassOf<V>()})
         .Sealed();
-    c.template Implements<System::Collections::Generic::IEnumerable<typename D::Item>>()
-        .template Implements<System::Collections::IEnumerable>()
-        .template ImplementsMetadataOnly<System::Collections::Generic::ICollection<typename D::Item>>()
+    mr::DescribeEnumeration<D, typename D::Item>(c);
+    c.template ImplementsMetadataOnly<System::Collections::Generic::ICollection<typename D::Item>>()
         .template ImplementsMetadataOnly<System::Collections::ICollection>();
     MR_FIELD(c, dictionary, mr::Private);
     MR_PROPERTY_GET(c, Count);
     MR_METHOD(c, CopyTo, mr::Public);
-    c.template Method<&D::GetEnumeratorTyped>("GetEnumerator", mr::Public).Virtual();
-    MR_METHOD(c, GetEnumerator, mr::Public).Virtual();
     mr::SetDeclaringClass(c.Class(), mr::ClassOf<System::Collections::Generic::Dictionary<K, V>>());
 }
 
@@ -259,9 +237,8 @@ MR_DESCRIBE_TEMPLATE((class... KV), System::Collections::Generic::Dictionary<KV.
     c.Name(mr::kCorlibImageName, "System.Collections.Generic", "Dictionary`2")
         .GenericInstance({mr::StorageClassOf<K>(), mr::StorageClassOf<V>()})
         .Serializable();
-    c.template Implements<System::Collections::Generic::IEnumerable<typename D::Pair>>()
-        .template Implements<System::Collections::IEnumerable>()
-        .template ImplementsMetadataOnly<System::Collections::Generic::ICollection<typename D::Pair>>()
+    mr::DescribeEnumeration<D, typename D::Pair>(c);
+    c.template ImplementsMetadataOnly<System::Collections::Generic::ICollection<typename D::Pair>>()
         .template ImplementsMetadataOnly<System::Collections::Generic::IDictionary<K, V>>()
         .template ImplementsMetadataOnly<System::Collections::ICollection>()
         .template ImplementsMetadataOnly<System::Collections::IDictionary>();
@@ -285,6 +262,4 @@ MR_DESCRIBE_TEMPLATE((class... KV), System::Collections::Generic::Dictionary<KV.
     MR_METHOD(c, ContainsKey, mr::Public);
     MR_METHOD(c, Remove, mr::Public);
     MR_METHOD(c, Clear, mr::Public);
-    c.template Method<&D::GetEnumeratorTyped>("GetEnumerator", mr::Public).Virtual();
-    MR_METHOD(c, GetEnumerator, mr::Public).Virtual();
 }

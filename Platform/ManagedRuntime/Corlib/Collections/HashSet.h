@@ -14,12 +14,10 @@ template <class T> struct HashSetSlot {
     T key;
 };
 
-template <class T> class HashSet : public mr::Object, public IEnumerable<T> {
+template <class T> class HashSet : public mr::Object, public mr::EnumerableCollection<HashSet<T>, T> {
     MR_CLASS(HashSet, mr::Object)
 public:
     using Slot = HashSetSlot<T>;
-    using Enumerator = mr::CollectionEnumerator<HashSet, T>;
-    using Range = mr::CollectionRange<HashSet, T>;
 
     mr::Array<int32_t> _buckets;
     mr::Array<Slot> _entries;
@@ -60,14 +58,6 @@ public:
         ++_version;
     }
 
-    mr::Ref<IEnumerator<T>> GetEnumeratorTyped() override { return Enumerator::Make(this); }
-    mr::Ref<Collections::IEnumerator> GetEnumerator() override
-    {
-        return mr::Ref<Collections::IEnumerator>::FromObject(Enumerator::Make(this).ObjectStart());
-    }
-    typename Range::Iterator begin() { return typename Range::Iterator(this); }
-    typename Range::End end() { return {}; }
-
     int32_t EnumerationVersion() { return _version; }
     static bool StepEnumeration(HashSet* set, int32_t& cursor, T& out)
     {
@@ -94,9 +84,8 @@ MR_DESCRIBE_TEMPLATE((class T), System::Collections::Generic::HashSet<T>, c)
 {
     using H = System::Collections::Generic::HashSet<T>;
     c.Name(mr::kCorlibImageName, "System.Collections.Generic", "HashSet`1").GenericInstance({mr::StorageClassOf<T>()}).Serializable();
-    c.template Implements<System::Collections::Generic::IEnumerable<T>>()
-        .template Implements<System::Collections::IEnumerable>()
-        .template ImplementsMetadataOnly<System::Collections::Generic::ICollection<T>>();
+    mr::DescribeEnumeration<H, T>(c);
+    c.template ImplementsMetadataOnly<System::Collections::Generic::ICollection<T>>();
     MR_FIELD(c, _buckets, mr::Private);
     MR_FIELD(c, _entries, mr::Private);
     MR_FIELD(c, _count, mr::Private);
@@ -110,6 +99,4 @@ MR_DESCRIBE_TEMPLATE((class T), System::Collections::Generic::HashSet<T>, c)
     MR_METHOD(c, Remove, mr::Public);
     MR_METHOD(c, Contains, mr::Public);
     MR_METHOD(c, Clear, mr::Public);
-    c.template Method<&H::GetEnumeratorTyped>("GetEnumerator", mr::Public).Virtual();
-    MR_METHOD(c, GetEnumerator, mr::Public).Virtual();
 }

@@ -31,12 +31,13 @@ template <class O, class K> bool KeysEqual(O* o, const K& a, const K& b)
 }
 
 // The bucket of a hash: its top bits after a multiplicative mix, so that hashes that differ
-// only in high bits or share low ones (identity hashes, small integers) spread.
+// only in high bits or share low ones (identity hashes, small integers) spread. bucketCount is
+// a power of two, at least 4.
 inline uint32_t BucketOf(int32_t hash, uint32_t bucketCount)
 {
-    uint32_t bits = static_cast<uint32_t>(std::countr_zero(bucketCount));
+    uint32_t shift = 33 + static_cast<uint32_t>(std::countl_zero(bucketCount));  // 64 - log2(bucketCount)
     uint64_t mixed = static_cast<uint64_t>(static_cast<uint32_t>(hash)) * 0x9E3779B97F4A7C15ull;
-    return bits == 0 ? 0 : static_cast<uint32_t>(mixed >> (64 - bits));
+    return static_cast<uint32_t>(mixed >> shift);
 }
 
 template <class O> auto* Entries(O* o)
@@ -50,18 +51,45 @@ template <class O> int32_t* Buckets(O* o)
     return reinterpret_cast<int32_t*>(o->_buckets.get()->Elements());
 }
 
-// The entry holding key, or -1.
-template <class O, class K> int32_t Find(O* o, const K& key)
+// The chain walk of Find, with the equality and hash of Eq (the default one, or the comparer's).
+template <class O, class K, class Eq> int32_t FindIn(O* o, const K& key, Eq& equality)
 {
-    if (!o->_buckets.get())
+    ArrayObject* buckets = o->_buckets.get();
+    if (!buckets)
         return -1;
-    int32_t hash = HashOf(o, key);
+    int32_t hash = equality.Hash(key) & 0x7FFFFFFF;
     auto* entries = Entries(o);
-    uint32_t bucketCount = static_cast<uint32_t>(o->_buckets.get()->m_Length);
-    for (int32_t i = Buckets(o)[BucketOf(hash, bucketCount)] - 1; i >= 0; i = entries[i].next - 1)
-        if (entries[i].hashCode == hash && KeysEqual(o, entries[i].key, key))
+    const int32_t* links = reinterpret_cast<const int32_t*>(buckets->Elements());
+    for (int32_t i = links[BucketOf(hash, static_cast<uint32_t>(buckets->m_Length))] - 1; i >= 0; i = entries[i].next - 1)
+        if (entries[i].hashCode == hash && equality.Equal(entries[i].key, key))
             return i;
     return -1;
+}
+
+template <class K> struct DefaultEquality {
+    int32_t Hash(const K& key) const { return DefaultHash(key); }
+    bool Equal(const K& a, const K& b) const { return DefaultEquals(a, b); }
+};
+
+template <class K> struct ComparerEquality {
+    System::Collections::Generic::IEqualityComparer<K>* m_Comparer;
+    int32_t Hash(const K& key) const { return m_Comparer->GetHashCode(key); }
+    bool Equal(const K& a, const K& b) const { return m_Comparer->Equals(a, b); }
+};
+
+template <class O, class K> [[gnu::noinline]] int32_t FindWithComparer(O* o, const K& key)
+{
+    ComparerEquality<K> equality{o->_comparer.get()};
+    return FindIn(o, key, equality);
+}
+
+// The entry holding key, or -1.
+template <class O, class K> inline int32_t Find(O* o, const K& key)
+{
+    if (o->_comparer.ObjectStart()) [[unlikely]]
+        return FindWithComparer(o, key);
+    DefaultEquality<K> equality;
+    return FindIn(o, key, equality);
 }
 
 // New entries and buckets for `capacity` entries, the live ones copied over in order.

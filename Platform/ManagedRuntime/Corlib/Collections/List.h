@@ -23,11 +23,9 @@ public:
     int32_t _version;
 };
 
-template <class T> class List : public ListFields<T>, public IEnumerable<T> {
+template <class T> class List : public ListFields<T>, public mr::EnumerableCollection<List<T>, T> {
     MR_CLASS(List, mr::Object)
 public:
-    using Enumerator = mr::CollectionEnumerator<List, T>;
-    using Range = mr::CollectionRange<List, T>;
     using ListFields<T>::_items;
     using ListFields<T>::_size;
     using ListFields<T>::_version;
@@ -68,13 +66,13 @@ public:
 
     T get_Item(int32_t index) const
     {
-        if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(_size)) [[unlikely]]
+        if (index < 0 || index >= _size) [[unlikely]]
             mr::ThrowIndexArgument("index");
         return Items()[index];
     }
     void set_Item(int32_t index, T value)
     {
-        if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(_size)) [[unlikely]]
+        if (index < 0 || index >= _size) [[unlikely]]
             mr::ThrowIndexArgument("index");
         Items()[index] = value;
         ++_version;
@@ -154,15 +152,19 @@ public:
         ++_version;
     }
     // Removes every item the predicate accepts, keeping the others' order; the count removed.
+    // A predicate that changes the list stops it (InvalidOperationException).
     int32_t RemoveAll(mr::Ref<Predicate<T>> match)
     {
         CheckPredicate(match);
-        T* items = Items();
+        const int32_t version = _version;
         int32_t kept = 0;
         for (int32_t i = 0; i < _size; ++i) {
-            T item = items[i];
-            if (!match->Invoke(item))
-                items[kept++] = item;
+            T item = Items()[i];
+            bool remove = match->Invoke(item);
+            if (version != _version)
+                mr::ThrowCollectionModified();
+            if (!remove)
+                Items()[kept++] = item;
         }
         int32_t removed = _size - kept;
         if (removed > 0) {
@@ -252,17 +254,20 @@ public:
 
     void Sort()
     {
-        mr::StableSort(Items(), _size, mr::DefaultOrder<T>{});
+        mr::Array<T> sorted = _items;  // stays alive even if the comparison replaces it
+        mr::StableSort(sorted.Data(), _size, mr::DefaultOrder<T>{});
         ++_version;
     }
     void Sort(mr::Ref<Comparison<T>> comparison)
     {
-        mr::StableSortWith(Items(), _size, comparison);
+        mr::Array<T> sorted = _items;  // stays alive even if the comparison replaces it
+        mr::StableSortWith(sorted.Data(), _size, comparison);
         ++_version;
     }
     void Sort(mr::Ref<IComparer<T>> comparer)
     {
-        mr::StableSortWith(Items(), _size, comparer);
+        mr::Array<T> sorted = _items;  // stays alive even if the comparison replaces it
+        mr::StableSortWith(sorted.Data(), _size, comparer);
         ++_version;
     }
     void Reverse()
@@ -285,14 +290,6 @@ public:
         range->_size = count;
         return range;
     }
-
-    mr::Ref<IEnumerator<T>> GetEnumeratorTyped() override { return Enumerator::Make(this); }
-    mr::Ref<Collections::IEnumerator> GetEnumerator() override
-    {
-        return mr::Ref<Collections::IEnumerator>::FromObject(Enumerator::Make(this).ObjectStart());
-    }
-    typename Range::Iterator begin() { return typename Range::Iterator(this); }
-    typename Range::End end() { return {}; }
 
     int32_t EnumerationVersion() const { return _version; }
     static bool StepEnumeration(List* list, int32_t& cursor, T& out)
@@ -342,9 +339,8 @@ MR_DESCRIBE_TEMPLATE((class T), System::Collections::Generic::List<T>, c)
 {
     using L = System::Collections::Generic::List<T>;
     c.Name(mr::kCorlibImageName, "System.Collections.Generic", "List`1").GenericInstance({mr::StorageClassOf<T>()}).Serializable();
-    c.template Implements<System::Collections::Generic::IEnumerable<T>>()
-        .template Implements<System::Collections::IEnumerable>()
-        .template ImplementsMetadataOnly<System::Collections::Generic::ICollection<T>>()
+    mr::DescribeEnumeration<L, T>(c);
+    c.template ImplementsMetadataOnly<System::Collections::Generic::ICollection<T>>()
         .template ImplementsMetadataOnly<System::Collections::Generic::IList<T>>()
         .template ImplementsMetadataOnly<System::Collections::ICollection>()
         .template ImplementsMetadataOnly<System::Collections::IList>();
@@ -369,6 +365,4 @@ MR_DESCRIBE_TEMPLATE((class T), System::Collections::Generic::List<T>, c)
     c.template Method<static_cast<void (L::*)()>(&L::Sort)>("Sort", mr::Public);
     c.template Method<static_cast<void (L::*)(mr::Ref<System::Comparison<T>>)>(&L::Sort)>("Sort", mr::Public);
     MR_METHOD(c, ToArray, mr::Public);
-    c.template Method<&L::GetEnumeratorTyped>("GetEnumerator", mr::Public).Virtual();
-    MR_METHOD(c, GetEnumerator, mr::Public).Virtual();
 }

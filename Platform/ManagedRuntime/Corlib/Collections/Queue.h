@@ -7,11 +7,9 @@
 
 namespace System::Collections::Generic {
 
-template <class T> class Queue : public mr::Object, public IEnumerable<T> {
+template <class T> class Queue : public mr::Object, public mr::EnumerableCollection<Queue<T>, T> {
     MR_CLASS(Queue, mr::Object)
 public:
-    using Enumerator = mr::CollectionEnumerator<Queue, T>;
-    using Range = mr::CollectionRange<Queue, T>;
 
     mr::Array<T> _array;
     int32_t _head;  // the oldest item
@@ -80,14 +78,6 @@ public:
         return result;
     }
 
-    mr::Ref<IEnumerator<T>> GetEnumeratorTyped() override { return Enumerator::Make(this); }
-    mr::Ref<Collections::IEnumerator> GetEnumerator() override
-    {
-        return mr::Ref<Collections::IEnumerator>::FromObject(Enumerator::Make(this).ObjectStart());
-    }
-    typename Range::Iterator begin() { return typename Range::Iterator(this); }
-    typename Range::End end() { return {}; }
-
     int32_t EnumerationVersion() { return _version; }
     static bool StepEnumeration(Queue* q, int32_t& cursor, T& out)
     {
@@ -127,9 +117,8 @@ MR_DESCRIBE_TEMPLATE((class T), System::Collections::Generic::Queue<T>, c)
 {
     using Q = System::Collections::Generic::Queue<T>;
     c.Name(mr::kCorlibImageName, "System.Collections.Generic", "Queue`1").GenericInstance({mr::StorageClassOf<T>()}).Serializable();
-    c.template Implements<System::Collections::Generic::IEnumerable<T>>()
-        .template Implements<System::Collections::IEnumerable>()
-        .template ImplementsMetadataOnly<System::Collections::ICollection>();
+    mr::DescribeEnumeration<Q, T>(c);
+    c.template ImplementsMetadataOnly<System::Collections::ICollection>();
     MR_FIELD(c, _array, mr::Private);
     MR_FIELD(c, _head, mr::Private);
     MR_FIELD(c, _tail, mr::Private);
@@ -144,6 +133,4 @@ MR_DESCRIBE_TEMPLATE((class T), System::Collections::Generic::Queue<T>, c)
     MR_METHOD(c, Clear, mr::Public);
     MR_METHOD(c, Contains, mr::Public);
     MR_METHOD(c, ToArray, mr::Public);
-    c.template Method<&Q::GetEnumeratorTyped>("GetEnumerator", mr::Public).Virtual();
-    MR_METHOD(c, GetEnumerator, mr::Public).Virtual();
 }

@@ -7,11 +7,9 @@
 
 namespace System::Collections::Generic {
 
-template <class T> class Stack : public mr::Object, public IEnumerable<T> {
+template <class T> class Stack : public mr::Object, public mr::EnumerableCollection<Stack<T>, T> {
     MR_CLASS(Stack, mr::Object)
 public:
-    using Enumerator = mr::CollectionEnumerator<Stack, T>;
-    using Range = mr::CollectionRange<Stack, T>;
 
     mr::Array<T> _array;
     int32_t _size;
@@ -77,14 +75,6 @@ public:
         return result;
     }
 
-    mr::Ref<IEnumerator<T>> GetEnumeratorTyped() override { return Enumerator::Make(this); }
-    mr::Ref<Collections::IEnumerator> GetEnumerator() override
-    {
-        return mr::Ref<Collections::IEnumerator>::FromObject(Enumerator::Make(this).ObjectStart());
-    }
-    typename Range::Iterator begin() { return typename Range::Iterator(this); }
-    typename Range::End end() { return {}; }
-
     int32_t EnumerationVersion() { return _version; }
     static bool StepEnumeration(Stack* s, int32_t& cursor, T& out)
     {
@@ -109,9 +99,8 @@ MR_DESCRIBE_TEMPLATE((class T), System::Collections::Generic::Stack<T>, c)
 {
     using S = System::Collections::Generic::Stack<T>;
     c.Name(mr::kCorlibImageName, "System.Collections.Generic", "Stack`1").GenericInstance({mr::StorageClassOf<T>()}).Serializable();
-    c.template Implements<System::Collections::Generic::IEnumerable<T>>()
-        .template Implements<System::Collections::IEnumerable>()
-        .template ImplementsMetadataOnly<System::Collections::ICollection>();
+    mr::DescribeEnumeration<S, T>(c);
+    c.template ImplementsMetadataOnly<System::Collections::ICollection>();
     MR_FIELD(c, _array, mr::Private);
     MR_FIELD(c, _size, mr::Private);
     MR_FIELD(c, _version, mr::Private);
@@ -124,6 +113,4 @@ MR_DESCRIBE_TEMPLATE((class T), System::Collections::Generic::Stack<T>, c)
     MR_METHOD(c, Clear, mr::Public);
     MR_METHOD(c, Contains, mr::Public);
     MR_METHOD(c, ToArray, mr::Public);
-    c.template Method<&S::GetEnumeratorTyped>("GetEnumerator", mr::Public).Virtual();
-    MR_METHOD(c, GetEnumerator, mr::Public).Virtual();
 }

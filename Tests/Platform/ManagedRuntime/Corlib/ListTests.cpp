@@ -134,6 +134,15 @@ TEST(ManagedList, OperationsTheirErrorsAndVersions)
         {"Capacity above the limit", [](IntList* l) { l->set_Capacity(0x7FFFFFFF); }, mr::ClassOf<System::OutOfMemoryException>(), false},
         {"Capacity raised", [](IntList* l) { l->set_Capacity(100); }, nullptr, false},
         {"GetRange past the end", [](IntList* l) { l->GetRange(2, 3); }, argument, false},
+        {"RemoveAll whose predicate adds", [](IntList* l) { l->RemoveAll(Pred<int32_t>([l](int32_t) { l->Add(1); return false; })); },
+         mr::ClassOf<System::InvalidOperationException>(), true},
+        {"Sort whose comparison grows the list", [](IntList* l) {
+             l->Sort(CollectionTests::Cmp<int32_t>([l](int32_t a, int32_t b) {
+                 for (int i = 0; i < 8; ++i)
+                     l->Add(0);
+                 return a - b;
+             }));
+         }, nullptr, true},
         {"ForEach that adds", [](IntList* l) { l->ForEach(mr::New<System::Action<int32_t>>(mr::FromLambda([l](int32_t) { l->Add(1); }))); },
          mr::ClassOf<System::InvalidOperationException>(), true},
     };
