@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -86,7 +87,7 @@ TEST(ManagedSort, InconsistentAndThrowingComparisonsLeaveAPermutation)
     const mr::Ref<System::Comparison<double>> bad[] = {
         Cmp<double>([](double, double) { return 1; }),
         Cmp<double>([](double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }),
-        Cmp<double>([](double a, double b) { return static_cast<int32_t>(std::fmod(std::fabs(a * 7 + b * 13), 3.0)) - 1; }),
+        Cmp<double>([](double a, double b) { return static_cast<int32_t>((std::bit_cast<uint64_t>(a) * 31 + std::bit_cast<uint64_t>(b)) % 3) - 1; }),
     };
     for (int32_t n : kSortSizes)
         for (const auto& comparison : bad) {
