@@ -25,6 +25,7 @@ struct RecordedCall
     int32_t instanceID;
     int slot;
     std::vector<void*> arguments;
+    int32_t second; // the value behind the second argument, read during the call
 };
 
 class RecordingBehaviourHost : public IStateMachineBehaviourHost, public IStateMachineBehaviourSender
@@ -50,7 +51,8 @@ public:
     ScriptingObjectPtr GetManagedObject(Object*) override { return &animatorObject; }
     bool Invoke(const Behaviour& behaviour, ScriptingMethodPtr method, void** arguments, int count) override
     {
-        calls.push_back({static_cast<int32_t>(reinterpret_cast<intptr_t>(behaviour.object)), lastSlot, std::vector<void*>(arguments, arguments + count)});
+        calls.push_back({static_cast<int32_t>(reinterpret_cast<intptr_t>(behaviour.object)), lastSlot, std::vector<void*>(arguments, arguments + count),
+                         *static_cast<int32_t*>(arguments[1])});
         if (invalidateAfterCalls == calls.size())
             valid = false;
         return !reinterpret_cast<const FakeBehaviourScript*>(method)->throws;
@@ -127,7 +129,7 @@ TEST_F(StateMachineBehaviourPlayerTest, ArgumentsOfThreeAndFourParameters)
     ASSERT_EQ(host.calls.size(), 1u);
     EXPECT_EQ(host.calls[0].slot, 28);
     EXPECT_EQ(host.calls[0].arguments.size(), 3u);
-    EXPECT_EQ(*static_cast<int32_t*>(host.calls[0].arguments[1]), 5);
+    EXPECT_EQ(host.calls[0].second, 5);
 }
 
 TEST_F(StateMachineBehaviourPlayerTest, RangeSearchUsesUnsignedIdsAndSignedLayers)

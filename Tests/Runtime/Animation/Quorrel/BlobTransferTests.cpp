@@ -3,6 +3,7 @@
 // counts with the owner left without a blob.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Tests/Runtime/Animation/Quorrel/QuorrelBlobTestSupport.h"
