@@ -174,6 +174,8 @@ struct CullingParameters;
 class MonoScriptCache;
 class Matrix4x4f;
 class GarbageCollectorThreadState;
+class SceneRecord;
+class GameObject;
 
 /// The engine's named callback lists; the owners of the events add theirs here.
 struct EngineCallbackLists
@@ -198,6 +200,32 @@ struct EngineCallbackLists
     /// Called by the scene loader before the loaded objects of a scene are awakened, with the
     /// scene handle, the loaded objects and the loading mode (main thread).
     CallbackArrayWithArgs<int, LoadIntegrationQueues&, int> beforeAwake;
+    /// Called by the scene loader after the loaded objects of a scene were awakened, with the
+    /// same arguments (main thread).
+    CallbackArrayWithArgs<int, LoadIntegrationQueues&, int> afterAwake;
+    /// Called by the loading thread each time it wakes for work, before it runs an operation.
+    CallbackArrayThreadSafe<> loadingThreadWake;
+    /// Called around the steps of scene integration and after each frame's integration, with 1
+    /// during a scene's integration, 0 after a frame's time slice, and while everything is
+    /// waited for, whether loading is still busy (main thread).
+    CallbackArrayWithArgs<int> loadStep;
+    /// Called when a scene load has replaced the world, before the time manager hears of it.
+    CallbackArray levelLoaded;
+    /// Called with a finished scene load's build index, its four timings in milliseconds
+    /// (loading thread, final integration, sliced integration, total) and the scene name.
+    CallbackArrayWithArgs<int, float, float, float, float, const char*> sceneLoadTimings;
+    /// Called with the previous active scene (or null) and the new one.
+    CallbackArrayWithArgs<SceneRecord*, SceneRecord*> activeSceneChanged;
+    /// Called with the handle of a scene whose objects were unloaded.
+    CallbackArrayWithArgs<int> sceneUnloaded;
+    /// Called with the source and the destination of a merge, after the roots moved.
+    CallbackArrayWithArgs<SceneRecord*, SceneRecord*> sceneMerged;
+    /// Called with the game object of a transform that became a root of a scene.
+    CallbackArrayWithArgs<GameObject*> rootAdded;
+    /// Called after the old scene objects were destroyed by a world replacement.
+    CallbackArray sceneObjectsUnloaded;
+    /// Called first when the engine tidies up after a scene replaced the world.
+    CallbackArray afterSceneLoadCleanup;
     /// Called by graphics start-up before the graphics device is created (main thread).
     CallbackArray beforeGfxDeviceCreated;
     /// Called once the graphics capabilities are final, after device creation (main thread).

@@ -44,3 +44,15 @@ TextureID GetBuiltinDefaultTextureID(int dimension)
 {
     return GetBuiltinDefaultTextureBinding(dimension, false).textureID;
 }
+
+Texture::PendingUpload Texture::GetPendingUpload(const Object* object)
+{
+    if (object == nullptr || !object->IsDerivedFrom(&ClassType::Texture))
+        return PendingUpload{};
+    // Checked with the real class too: tests bind other classes to the texture records.
+    const Texture* texture = dynamic_cast<const Texture*>(object);
+    if (texture == nullptr)
+        return PendingUpload{};
+    const PendingUpload& upload = texture->m_PendingUpload;
+    return upload.fence != 0 ? upload : PendingUpload{};
+}

@@ -2,7 +2,9 @@
 // part every texture shares: its device identifier, the size the device samples (as a texel
 // size), its usage mode and stored colour space, and the size, shape and binding queries each
 // texture class answers. Also the built-in default texture bindings that stand in for a missing
-// texture. Main thread (the default bindings may be read from any thread).
+// texture. Also its mip count and the device upload still in flight, which a loading thread reads
+// for a texture it has just loaded. Main thread (the default bindings and the pending upload may
+// be read from any thread).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,13 @@ enum TextureDimension : int32_t
 class Texture : public NamedObject
 {
 public:
+    /// A device upload in flight: finished once *record no longer equals fence.
+    struct PendingUpload
+    {
+        const volatile int32_t* record = nullptr;
+        int32_t fence = 0;
+    };
+
     explicit Texture(MemLabelId label) : NamedObject(label) {}
     ~Texture() override;
 
@@ -66,13 +75,27 @@ public:
     int GetStoredColorSpace() const { return m_ColorSpace; }
     void SetStoredColorSpace(int colorSpace) { m_ColorSpace = colorSpace; }
 
+    int GetMipCount() const { return m_MipCount; }
+    bool HasMipMap() const { return m_MipCount > 1; }
+
+    /// The upload record and fence of a texture (or derived) whose upload is still in flight;
+    /// {null, 0} for anything else, null included.
+    static PendingUpload GetPendingUpload(const Object* object);
+    static bool IsUploadFinished(const volatile int32_t* record, int32_t fence) { return record == nullptr || *record != fence; }
+    /// Set by the upload path when it queues the texture's pixels; {null, 0} once done.
+    void SetPendingUpload(const volatile int32_t* record, int32_t fence) { m_PendingUpload = PendingUpload{record, fence}; }
+
 protected:
+    void SetMipCount(int mipCount) { m_MipCount = mipCount; }
+
     TextureID m_TexID;
     int32_t m_LightmapFormat = 0;
     int32_t m_ColorSpace = 1;
 
 private:
     Vector2f m_TexelSize = {1.0f, 1.0f};
+    int m_MipCount = 1;
+    PendingUpload m_PendingUpload;
 };
 
 /// The binding that stands in when nothing is bound for a property of the dimension. Until the

@@ -26,8 +26,8 @@ public:
     virtual ~AsyncOperation();                            // 0, 1
     virtual bool IsDone() = 0;                            // 2
     virtual float GetProgress() = 0;                      // 3
-    virtual int32_t GetStoredValue() { return 0; }        // 4: the operation's priority, where it keeps one
-    virtual void SetStoredValue(int32_t) {}               // 5
+    virtual int32_t GetPriority() { return 0; }           // 4: operations that keep a priority answer it
+    virtual void SetPriority(int32_t) {}                  // 5
     virtual bool GetAllowSceneActivation() { return true; } // 6
     virtual void SetAllowSceneActivation(bool) {}         // 7
     // Delivers completion, once, on the main thread: the coroutine callback (only while its

@@ -22,6 +22,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Player/EndOfFrameCallbacks.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -133,6 +134,11 @@ void AsyncUploadPhase()
     if (GfxDevice* device = GetGfxDevice())
         device->AsyncResourceUpload(
             GetQualitySettingsAsyncUploadTimeSlice(), GetQualitySettingsAsyncUploadBufferSize(), kUploadStopTextureNone);
+}
+
+void SceneLoadingPhase()
+{
+    PreloadManager::GetInstance().UpdatePreloading();
 }
 
 void MainThreadJobsPhase()
@@ -302,7 +308,7 @@ struct PlayerLoopRow
     PlayerLoopPhaseFunction function;
 };
 
-// The player's rows, in slot order. Rows owned by the scene loader (20), the engine's entry
+// The player's rows, in slot order. Rows owned by the engine's entry
 // points (31) and the plug-in messages (90) are added here by those subsystems; the renderer scene's, render textures', procedural materials'
 // and shaders' rows (21, 85, 86, 98, 102, 108) stay empty until they exist.
 const PlayerLoopRow kPlayerLoopRows[] = {
@@ -314,6 +320,7 @@ const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopBeforeInputEmptySlot, &EmptyPhase},
     {kPlayerLoopPendingPresentSlot, &PendingPresentPhase},
     {kPlayerLoopEarlyFrameStatisticsSlot, &EarlyFrameStatisticsPhase},
+    {kPlayerLoopSceneLoadingSlot, &SceneLoadingPhase},
     {kPlayerLoopRenderTextureAgeingSlot, &RenderTextureAgeingPhase},
     {kPlayerLoopInputProcessingSlot, &InputProcessingPhase},
     {kPlayerLoopStartupDelayedCallsSlot, &StartupDelayedCallsPhase},

@@ -1,54 +1,71 @@
-// LoadOperation: the defaults the object model gives the loading machinery's operations (scene
-// loads and the unloading of unused assets derive from it). Created on the main thread, then
-// shared with the loading thread through its reference count.
+// LoadOperation: an operation that loads objects on the loading thread and hands the large ones
+// (textures, meshes, audio and animation clips) to the main thread while the load still runs,
+// through two lock-free queues with the loading thread as the only producer. Scene loads derive
+// from it. Created on the main thread, then shared with the loading thread through its reference
+// count.
 #pragma once
 
 #include <cstdint>
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/SceneManager/BlockFifo.h"
+#include "Runtime/SceneManager/PreloadManagerOperation.h"
 
-class LoadOperation : public AsyncOperation
+class Object;
+
+/// The queues through which freshly loaded assets reach the main thread early.
+struct EarlyIntegrationQueues
+{
+    /// A texture whose device upload is still in flight: integrated once the record's value no
+    /// longer equals the fence.
+    struct Upload
+    {
+        const volatile int32_t* record;
+        int32_t fence;
+        int32_t instanceID;
+    };
+    static constexpr uint32_t kUploadQueueFirstBlock = 32768;
+    static constexpr uint32_t kObjectQueueFirstBlock = 4096;
+
+    explicit EarlyIntegrationQueues(MemLabelId blockLabel = kMemSerialization)
+        : uploadQueue(blockLabel, kUploadQueueFirstBlock), objectQueue(blockLabel, kObjectQueueFirstBlock)
+    {
+    }
+
+    BlockFifo uploadQueue; // Upload elements
+    BlockFifo objectQueue; // instance ids
+};
+
+class LoadOperation : public PreloadManagerOperation
 {
 public:
-    // A buffer an operation keeps until it is destroyed, in a singly linked list.
-    struct OwnedBuffer
-    {
-        OwnedBuffer* next;
-        void* data;
-        MemLabelId dataLabel;
-        bool ownsData;
-    };
-
-    LoadOperation(MemLabelId label, int32_t storedValue = 0);
-    // Releases the name, both buffer lists and the instance-id array, in that order.
+    explicit LoadOperation(MemLabelId label);
+    // Releases the name, both queues' blocks and the instance-id array, in that order.
     ~LoadOperation() override;
 
-    int32_t GetStoredValue() override { return m_StoredValue; }
-    void SetStoredValue(int32_t value) override { m_StoredValue = value; }
+    void RunOnLoadingThread() override {}
+    bool IntegrateStep(int budgetMs) override { return IntegrateQueues(budgetMs); }
+    // Frees the early-integration blocks.
+    void IntegrateOnMainThread() override;
 
-    virtual void ReportTimings(float performMs, float integrateMs, float slicedMs, float totalMs) {}
-    // Integrates loaded objects within the budget; true when nothing is left.
-    virtual bool IntegrateStep(int budgetMs) = 0;
-    virtual bool RequiresImmediateCompletion() { return false; }
-    virtual bool LetsLoadingContinue() { return true; }
-    virtual core::string GetDebugName() { return core::string(); }
+    /// Main thread: integrates queued objects until the budget (whole milliseconds) is spent;
+    /// true when both queues are empty. Stops early at an upload still in flight or a pending
+    /// table held by the loading thread.
+    bool IntegrateQueues(int budgetMs);
+    void ReleaseEarlyIntegrationBlocks();
 
-    // The list takes the entry (allocated under the operation's label) and, when ownsData, its data.
-    void AddEarlyIntegrationBuffer(void* data, MemLabelId dataLabel, bool ownsData) { Push(m_EarlyIntegrationBuffers, data, dataLabel, ownsData); }
-    void AddLateIntegrationBuffer(void* data, MemLabelId dataLabel, bool ownsData) { Push(m_LateIntegrationBuffers, data, dataLabel, ownsData); }
-
+    EarlyIntegrationQueues& GetEarlyIntegrationQueues() { return m_Queues; }
     core::string& GetName() { return m_Name; }
     dynamic_array<int32_t>& GetInstanceIDs() { return m_InstanceIDs; }
 
 private:
-    void Push(OwnedBuffer*& head, void* data, MemLabelId dataLabel, bool ownsData);
-    void FreeBuffers(OwnedBuffer*& head);
-
     core::string m_Name;
-    OwnedBuffer* m_EarlyIntegrationBuffers = nullptr;
-    OwnedBuffer* m_LateIntegrationBuffers = nullptr;
+    EarlyIntegrationQueues m_Queues;
     dynamic_array<int32_t> m_InstanceIDs;
-    int32_t m_StoredValue;
 };
+
+/// Loading thread, once per loaded object (user data: the operation's EarlyIntegrationQueues):
+/// a texture with an upload in flight goes to the upload queue, the other large assets to the
+/// object queue; everything else stays pending.
+void OnObjectLoadedThreaded(Object* object, void* queues);

@@ -205,6 +205,11 @@ public:
     void IntegrateAllPending();
     Object* GetOrCreateObjectThreaded(int32_t instanceID);
     Object* FindCompletedObject(int32_t instanceID);
+    /// Main thread, while a loading thread may still be reading: false when the pending table is
+    /// busy (it is only try-locked, so the main thread never waits). Otherwise a completed object
+    /// of that id leaves the table, is registered and gets AfterLoad(3); `integrated` (may be
+    /// null) receives it, or null when none was completed.
+    bool TryIntegrateCompletedObject(int32_t instanceID, Object** integrated);
     Object* FindPendingObject(int32_t instanceID);
     void FilterAlreadyLoaded(int32_t* ids, size_t count);
     void LoadObjectsThreaded(const int32_t* ids, size_t count, LoadProgress* progress, bool sort);

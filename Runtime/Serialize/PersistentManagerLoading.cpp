@@ -239,6 +239,30 @@ Object* PersistentManager::FindCompletedObject(int32_t instanceID)
     return entry != nullptr && entry->completed ? entry->object : nullptr;
 }
 
+bool PersistentManager::TryIntegrateCompletedObject(int32_t instanceID, Object** integrated)
+{
+    if (integrated != nullptr)
+        *integrated = nullptr;
+    if (!m_PendingMutex.TryLock())
+        return false;
+    Object* object = nullptr;
+    PendingEntry* entry = m_Pending.Find(instanceID);
+    if (entry != nullptr && entry->completed && entry->object != nullptr)
+    {
+        object = entry->object;
+        m_Pending.Erase(instanceID);
+        LockObjectCreation();
+        Object::RegisterInstanceIDNoLock(object);
+        UnlockObjectCreation();
+    }
+    m_PendingMutex.Unlock();
+    if (object != nullptr)
+        object->AfterLoad(3);
+    if (integrated != nullptr)
+        *integrated = object;
+    return true;
+}
+
 Object* PersistentManager::FindPendingObject(int32_t instanceID)
 {
     PendingLock lock(*this);

@@ -93,9 +93,9 @@ public:
 TEST_F(AsyncOperationTest, BaseDefaultsAndANakedOperationDoesNothingOnCompletion)
 {
     TestOperation operation(kMemSceneLoad);
-    operation.SetStoredValue(9);
+    operation.SetPriority(9);
     operation.SetAllowSceneActivation(false);
-    EXPECT_EQ(operation.GetStoredValue(), 0);
+    EXPECT_EQ(operation.GetPriority(), 0);
     EXPECT_TRUE(operation.GetAllowSceneActivation());
     EXPECT_FALSE(operation.GetScriptingObject().HasHandle());
 

@@ -20,10 +20,7 @@ public:
 class TestLoad : public LoadOperation
 {
 public:
-    TestLoad(MemLabelId label, int32_t value) : LoadOperation(label, value) {}
-    bool IsDone() override { return false; }
-    float GetProgress() override { return 0.5f; }
-    bool IntegrateStep(int) override { return true; }
+    explicit TestLoad(MemLabelId label) : LoadOperation(label) {}
 };
 
 class HandleRecorder : public IScriptingObjectServices
@@ -38,20 +35,25 @@ public:
 };
 } // namespace
 
-TEST(LoadOperation, DefaultOperationsAndStoredValue)
+TEST(LoadOperation, DefaultOperationsAndPriority)
 {
     PlainOperation plain(kMemSceneLoad);
-    plain.SetStoredValue(7);
-    EXPECT_EQ(plain.GetStoredValue(), 0);
+    plain.SetPriority(7);
+    EXPECT_EQ(plain.GetPriority(), 0);
 
-    TestLoad load(kMemSceneLoad, 3);
+    TestLoad load(kMemSceneLoad);
     AsyncOperation& base = load;
-    EXPECT_EQ(base.GetStoredValue(), 3);
-    base.SetStoredValue(7);
-    EXPECT_EQ(base.GetStoredValue(), 7);
+    EXPECT_EQ(base.GetPriority(), 0);
+    base.SetPriority(7);
+    EXPECT_EQ(base.GetPriority(), 7);
+    EXPECT_TRUE(base.GetAllowSceneActivation());
+    EXPECT_FALSE(load.IsDone());
+    load.SetStatus(PreloadManagerOperation::kIntegrated);
+    EXPECT_TRUE(load.IsDone());
     EXPECT_FALSE(load.RequiresImmediateCompletion());
     EXPECT_TRUE(load.LetsLoadingContinue());
     EXPECT_TRUE(load.GetDebugName().empty());
+    EXPECT_TRUE(load.IntegrateStep(0)) << "nothing queued";
     load.ReportTimings(1, 2, 3, 4);
 }
 
@@ -61,12 +63,17 @@ TEST(LoadOperation, LastReferenceReleasesEverythingItOwns)
     recorder.released.reserve(4); // before counting: the global allocator may serve this label too
     IScriptingObjectServices* previous = SetScriptingObjectServices(&recorder);
     LabelAllocationCounter counter(kMemSceneLoad);
-    TestLoad* load = ONDREL_NEW(TestLoad, kMemSceneLoad)(kMemSceneLoad, 0);
+    LabelAllocationCounter blocks(kMemSerialization);
+    TestLoad* load = ONDREL_NEW(TestLoad, kMemSceneLoad)(kMemSceneLoad);
     load->GetName() = core::string("A rather long scene name that does not fit inline", kMemSceneLoad);
-    load->AddEarlyIntegrationBuffer(ONDREL_MALLOC_ALIGNED(kMemSceneLoad, 64, 16), kMemSceneLoad, true);
-    load->AddEarlyIntegrationBuffer(ONDREL_MALLOC_ALIGNED(kMemSceneLoad, 32, 16), kMemSceneLoad, true);
-    static char borrowed[8];
-    load->AddLateIntegrationBuffer(borrowed, kMemSceneLoad, false);
+    EarlyIntegrationQueues& queues = load->GetEarlyIntegrationQueues();
+    for (int32_t id = 0; id < 5000; ++id)
+    {
+        queues.objectQueue.Push(id);
+        queues.uploadQueue.Push(EarlyIntegrationQueues::Upload{nullptr, 1, id});
+    }
+    EXPECT_GT(queues.objectQueue.GetBlockCount(), 1u);
+    EXPECT_GT(blocks.Live(), 2);
     for (int32_t id = 0; id < 100; ++id)
         load->GetInstanceIDs().push_back(id);
     static int wrapper;
@@ -78,6 +85,7 @@ TEST(LoadOperation, LastReferenceReleasesEverythingItOwns)
     EXPECT_EQ(load->GetReferenceCount(), 1);
     load->Release();
     EXPECT_EQ(counter.Live(), 0);
+    EXPECT_EQ(blocks.Live(), 0);
     EXPECT_EQ(recorder.released, (std::vector<int64_t>{55}));
     SetScriptingObjectServices(previous);
 }

@@ -1,0 +1,92 @@
+// PreloadManager: the loading thread "OndrelPreload" and its two operation queues. Operations are
+// queued from any thread, run one at a time on the loading thread (highest priority first, the
+// earliest on a tie), and are integrated on the main thread in time slices each frame. The
+// process-wide one is made on first use; tests make their own. AddToQueue and IsBusy may be called
+// from any thread; everything else belongs to the main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+
+class PreloadManagerOperation;
+
+/// The time source of the loading machinery; tests install their own so that budgets and waits
+/// run without real time passing.
+class IPreloadClock
+{
+public:
+    virtual ~IPreloadClock() {}
+    virtual uint64_t NowNanoseconds() = 0;
+    virtual void Sleep(double seconds) = 0;
+};
+IPreloadClock& GetPreloadClock();
+/// Null restores the monotonic clock; returns the previous clock (null for the default).
+IPreloadClock* SetPreloadClock(IPreloadClock* clock);
+
+class PreloadManager
+{
+public:
+    static constexpr int kDefaultThreadPriority = 1;
+    static constexpr size_t kThreadStackSize = 0x20000;
+    static constexpr int kThreadProcessor = 1;
+    static constexpr int kWaitForAllBudgetMs = 16;
+    static constexpr int kStopBudgetMs = 2147483647;
+
+    enum IntegrationFlags
+    {
+        kForce = 1,       // also integrates operations whose activation is not allowed; never starts the thread
+        kWaitingForAll = 2,
+    };
+
+    PreloadManager();
+    ~PreloadManager();
+    PreloadManager(const PreloadManager&) = delete;
+    PreloadManager& operator=(const PreloadManager&) = delete;
+
+    static PreloadManager& GetInstance();
+    /// Stops and deletes the process-wide one (player shutdown); nothing when none was made.
+    static void Destroy();
+
+    /// Takes a reference. Any thread.
+    void AddToQueue(PreloadManagerOperation* operation);
+    /// Once per frame: integrates within the thread priority's budget, or everything at once
+    /// when an operation asks for immediate completion.
+    void UpdatePreloading();
+    void WaitForAllOperations();
+    /// Stops the thread; waiting operations are dropped (their completion's companion callback
+    /// runs instead of the completion).
+    void Stop();
+    bool IsBusy();
+
+    /// One main-thread step (flags from IntegrationFlags); true when an operation finished.
+    bool IntegrationStep(int flags, int budgetMs);
+    /// Milliseconds one frame may spend integrating at a thread priority.
+    static int GetBudgetForPriority(int priority);
+
+    Thread& GetThread() { return m_Thread; }
+    void SetThreadPriority(int priority) { m_Thread.SetPriority(priority); }
+    bool IsThreadRunning() const { return m_Thread.IsRunning(); }
+    size_t GetWaitingCount();
+    size_t GetInFlightCount();
+
+private:
+    static void* ThreadMainEntry(void* self);
+    void ThreadMain();
+    void StartThreadIfNeeded(bool noStart);
+    PreloadManagerOperation* TakeNextOperation();
+    void ProcessNextOperation();
+
+    Thread m_Thread;
+    Semaphore m_WorkSemaphore;
+    Semaphore m_IntegrationDone;
+    Mutex m_QueueMutex;
+    Mutex m_LoadingGate;
+    dynamic_array<PreloadManagerOperation*> m_Waiting;
+    dynamic_array<PreloadManagerOperation*> m_InFlight;
+    ScriptingDomainPtr m_Domain = nullptr;
+};
