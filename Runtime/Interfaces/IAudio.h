@@ -27,4 +27,6 @@ public:
     virtual void* GetDSP(void* filter) { return nullptr; }
     virtual void DestroyCustomFilter(void* filter) {}
     virtual void SetDSPBypass(void* dsp, bool bypass) {}
+    // Called before a scene load replaces the world (its sources go with the old objects).
+    virtual void WillReplaceWorld() {}
 };

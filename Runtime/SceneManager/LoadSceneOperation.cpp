@@ -1,0 +1,303 @@
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+
+#include <set>
+#include <vector>
+
+#include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/SceneManager/PreloadData.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/SceneManager/SceneRecord.h"
+#include "Runtime/SceneManager/SceneUnloading.h"
+#include "Runtime/Serialize/LoadIntegrationQueues.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+// Sent to every game object after a single-mode load, with the scene's build index.
+MessageIdentifier kLevelWasLoaded("OnLevelWasLoaded", MessageIdentifier::kSendToScripts, &MessageParameterType::Int);
+
+namespace LoadSceneOperationDetail
+{
+LoadSceneOperation::KeyboardHideFunction g_KeyboardHide = nullptr;
+constexpr uint32_t kKeptAcrossLoadsHideFlag = 4;
+constexpr int kPhysicsManagerIndex = 9;
+
+bool IsTypeDerivedFrom(const TypeRecord* type, const TypeRecord& base)
+{
+    return type != nullptr && IsDerivedFromRuntimeIndex(type->runtimeTypeIndex, base.runtimeTypeIndex, base.descendantCount);
+}
+
+// Objects integrated one by one as they arrive rather than with the scene.
+bool IsLargeAsset(const TypeRecord* type)
+{
+    for (const TypeRecord* base : {&ClassType::Material, &ClassType::Sprite, &ClassType::AnimationClip, &ClassType::Texture, &ClassType::AudioClip,
+             &ClassType::Mesh})
+        if (IsTypeDerivedFrom(type, *base))
+            return true;
+    return false;
+}
+
+void PushIDs(BlockFifo& queue, const std::vector<int32_t>& ids)
+{
+    for (int32_t id : ids)
+        queue.Push(id);
+}
+} // namespace LoadSceneOperationDetail
+
+LoadSceneOperation::LoadSceneOperation(MemLabelId label)
+    : LoadOperation(label), m_LevelFile(kMemString), m_Queues(ONDREL_NEW(LoadIntegrationQueues, label)(label))
+{
+}
+
+LoadSceneOperation::~LoadSceneOperation()
+{
+    if (m_Queues != nullptr)
+        ONDREL_DELETE(m_Queues, GetMemoryLabel());
+    if (m_Scene != nullptr)
+        m_Scene->Release();
+}
+
+LoadSceneOperation::KeyboardHideFunction LoadSceneOperation::SetKeyboardHideFunction(KeyboardHideFunction function)
+{
+    KeyboardHideFunction previous = LoadSceneOperationDetail::g_KeyboardHide;
+    LoadSceneOperationDetail::g_KeyboardHide = function;
+    return previous;
+}
+
+void LoadSceneOperation::SetScene(SceneRecord* scene)
+{
+    if (scene != nullptr)
+        scene->Retain();
+    if (m_Scene != nullptr)
+        m_Scene->Release();
+    m_Scene = scene;
+}
+
+void LoadSceneOperation::ReportTimings(float performMs, float integrateMs, float slicedMs, float totalMs)
+{
+    EngineCallbackLists::Get().sceneLoadTimings.Invoke(
+        m_Scene != nullptr ? m_Scene->GetBuildIndex() : -1, performMs, integrateMs, slicedMs, totalMs, m_Scene != nullptr ? m_Scene->GetName().c_str() : "");
+}
+
+void LoadSceneOperation::RunOnLoadingThread()
+{
+    using namespace LoadSceneOperationDetail;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr || m_Scene == nullptr)
+    {
+        SetProgress(0.9f);
+        return;
+    }
+    EarlyIntegrationQueues& early = GetEarlyIntegrationQueues();
+    const core::string& sharedAssets = m_Scene->GetSharedAssetsName();
+
+    // The preload list of the shared-assets file; anything else at local id 1 gives none.
+    std::vector<int32_t> preload;
+    if (!sharedAssets.empty())
+    {
+        const int32_t id = manager->PathAndPathIDToInstanceID(sharedAssets, 1);
+        Object* object = id != 0 ? Object::IDToPointerThreadSafe(id, true) : nullptr;
+        if (object == nullptr && id != 0)
+            object = manager->ReadObjectThreaded(id);
+        PreloadData* data = dynamic_cast<PreloadData*>(object);
+        if (data != nullptr)
+        {
+            dynamic_array<int32_t> ids(kMemTempAlloc);
+            for (const PPtr<Object>& asset : data->m_Assets)
+                ids.push_back(asset.GetInstanceID());
+            dynamic_array<core::string> dependencies(kMemTempAlloc);
+            for (const core::string& name : data->m_Dependencies)
+                dependencies.push_back(name);
+            if (!ids.empty())
+                GetAssetBundleManager().CollectPreloadDependencies(nullptr, dependencies, ids, false, false);
+            preload.assign(ids.begin(), ids.end());
+        }
+    }
+
+    const core::string loadError = manager->GetLoadError(m_LevelFile);
+    if (!loadError.empty())
+        ErrorString(loadError);
+
+    std::vector<int64_t> keptPathIDs;
+    std::vector<size_t> sceneObjectPositions;
+    {
+        manager->LockManager();
+        std::vector<int64_t> pathIDs;
+        std::vector<const TypeRecord*> classes;
+        manager->ListObjectsAndClassesOfFile(m_LevelFile, pathIDs, classes);
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+        {
+            const TypeRecord* type = i < classes.size() ? classes[i] : nullptr;
+            // Project-wide managers come from their own file, never from a scene.
+            if (IsTypeDerivedFrom(type, ClassType::GlobalGameManager))
+                continue;
+            if (type != nullptr && !IsLargeAsset(type))
+                sceneObjectPositions.push_back(keptPathIDs.size());
+            keptPathIDs.push_back(pathIDs[i]);
+        }
+        manager->UnlockManager();
+    }
+
+    LoadProgress progress;
+    progress.progress = GetProgressTarget();
+    progress.scale = 0.9f;
+    progress.total = static_cast<float>(keptPathIDs.size() + preload.size());
+    progress.callbacks.push_back({&OnObjectLoadedThreaded, &early});
+    manager->LoadObjectsThreaded(preload.data(), preload.size(), &progress, false);
+
+    if (!sharedAssets.empty())
+        manager->LoadFileCompletelyThreaded(sharedAssets, nullptr, nullptr, -1, false, &progress);
+    std::vector<int32_t> pending;
+    manager->ListPendingInQueueOrder(pending);
+    PushIDs(early.objectQueue, pending);
+
+    manager->LockManager();
+    std::vector<int32_t> keptIDs(keptPathIDs.size(), 0);
+    if (!keptPathIDs.empty())
+        manager->LoadFileCompletelyThreaded(m_LevelFile, keptPathIDs.data(), keptIDs.data(), static_cast<int>(keptPathIDs.size()), true, &progress);
+    std::vector<int32_t> sceneObjects;
+    sceneObjects.reserve(sceneObjectPositions.size());
+    for (size_t position : sceneObjectPositions)
+        sceneObjects.push_back(keptIDs[position]);
+    manager->TakePendingIntoQueues(sceneObjects.data(), sceneObjects.size(), *m_Queues);
+    pending.clear();
+    manager->ListPendingInQueueOrder(pending);
+    PushIDs(early.objectQueue, pending);
+    ReleaseFileStreams();
+    manager->UnlockManager();
+    SetProgress(0.9f);
+}
+
+void LoadSceneOperation::ReleaseFileStreams()
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    const core::string* paths[] = {&m_LevelFile, &m_Scene->GetSharedAssetsName()};
+    for (const core::string* path : paths)
+    {
+        if (!path->empty() && !manager->IsPathInKeepOpenSet(*path))
+            manager->UnloadFile(*path, false);
+    }
+}
+
+bool LoadSceneOperation::IntegrateStep(int budgetMs)
+{
+    if (!IntegrateQueues(budgetMs))
+        return false;
+    // The final integration comes at least one step after the loading thread finished.
+    if (GetStatus() == kLoaded && !m_DelayedOneStep)
+    {
+        m_DelayedOneStep = true;
+        return false;
+    }
+    return true;
+}
+
+void LoadSceneOperation::IntegrateOnMainThread()
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    EngineCallbackLists& lists = EngineCallbackLists::Get();
+    scenes.BeginIntegration(m_Scene);
+    ReleaseEarlyIntegrationBlocks();
+    lists.loadStep.Invoke(1);
+    switch (m_Mode)
+    {
+        case kSceneLoadAdditive:
+            IntegrateAdditive();
+            break;
+        case kSceneLoadFirstScene:
+            IntegrateFirstScene();
+            break;
+        default:
+            IntegrateSingle();
+            break;
+    }
+    lists.loadStep.Invoke(1);
+    scenes.FinishIntegration(m_Scene, m_Mode);
+    if (m_Mode == kSceneLoadFirstScene)
+        RuntimeInitializeOnLoadManager::AfterSceneLoadCallback(m_Mode);
+    ONDREL_DELETE(m_Queues, GetMemoryLabel());
+    m_Queues = nullptr;
+    SetProgress(1.0f);
+}
+
+void LoadSceneOperation::IntegrateSingle()
+{
+    using namespace LoadSceneOperationDetail;
+    if (g_KeyboardHide != nullptr)
+        g_KeyboardHide();
+
+    // The hierarchies kept across loads carry hide flag 4 while the old world goes.
+    std::set<int32_t> kept;
+    GetRuntimeSceneManager().CollectDontDestroyOnLoadObjects(kept);
+    std::vector<Object*> marked;
+    for (int32_t id : kept)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object != nullptr && (object->GetHideFlags() & kKeptAcrossLoadsHideFlag) == 0)
+        {
+            object->SetHideFlags(object->GetHideFlags() | kKeptAcrossLoadsHideFlag);
+            marked.push_back(object);
+        }
+    }
+    EngineCallbackLists::Get().loadStep.Invoke(1);
+    if (IAudio* audio = GetIAudio())
+        audio->WillReplaceWorld();
+    UnloadSceneObjects();
+    for (Object* object : marked)
+        object->SetHideFlags(object->GetHideFlags() & ~kKeptAcrossLoadsHideFlag);
+
+    RegisterAndAwake();
+    EngineCallbackLists::Get().loadStep.Invoke(1);
+    if (m_Mode != kSceneLoadFirstScene)
+    {
+        MessageData data;
+        data.type = &MessageParameterType::Int;
+        data.intValue = m_Scene->GetBuildIndex();
+        BroadcastMessageToAllGameObjects(kLevelWasLoaded, data);
+    }
+    EngineCallbackLists::Get().levelLoaded.Invoke();
+    if (TimeManager* time = GetTimeManagerIfExists())
+        time->DidLoadLevel();
+}
+
+void LoadSceneOperation::IntegrateFirstScene()
+{
+    IntegrateSingle();
+    EngineCallbackLists::Get().loadStep.Invoke(1);
+    if (GameManager* physics = GetGameManagerIfExists(LoadSceneOperationDetail::kPhysicsManagerIndex))
+        physics->AfterLoad(0);
+}
+
+void LoadSceneOperation::IntegrateAdditive()
+{
+    m_Queues->RegisterAll();
+    AwakeSceneObjects();
+    EngineCallbackLists::Get().loadStep.Invoke(1);
+}
+
+void LoadSceneOperation::RegisterAndAwake()
+{
+    m_Queues->RegisterAll();
+    AwakeSceneObjects();
+    CleanupAfterSceneLoad();
+}
+
+void LoadSceneOperation::AwakeSceneObjects()
+{
+    m_Scene->FindOrCreateLevelManagers(m_Queues);
+    if (m_Mode != kSceneLoadAdditive)
+        m_Scene->InstallLevelManagers();
+    EngineCallbackLists& lists = EngineCallbackLists::Get();
+    lists.beforeAwake.Invoke(m_Scene->GetHandle(), *m_Queues, m_Mode);
+    m_Queues->IntegrateSortedByID();
+    lists.afterAwake.Invoke(m_Scene->GetHandle(), *m_Queues, m_Mode);
+}

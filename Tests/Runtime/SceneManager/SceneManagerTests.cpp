@@ -1,0 +1,462 @@
+// Scene loads from serialized files written by the tests' builder, through the loading thread and
+// the scene manager: what each mode destroys, keeps and awakens, in which order the callbacks
+// run, the objects a scene never loads, and the scene manager's resolve, unload and activation
+// rules.
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/PreloadData.h"
+#include "Runtime/SceneManager/PreloadManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
+#include "Tests/Runtime/Misc/SettingsTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
+
+namespace
+{
+using ObjectModelTest::g_Events;
+
+class InstantClock final : public IPreloadClock
+{
+public:
+    uint64_t NowNanoseconds() override { return now.fetch_add(1000); }
+    void Sleep(double) override { std::this_thread::yield(); }
+    std::atomic<uint64_t> now{1};
+};
+
+std::string HandleName(SceneRecord* scene)
+{
+    return scene == nullptr ? "none" : (scene->GetName().empty() ? "empty" : scene->GetName().c_str());
+}
+
+void OnBeforeAwake(int, LoadIntegrationQueues&, int mode) { g_Events.push_back("beforeAwake " + std::to_string(mode)); }
+void OnAfterAwake(int, LoadIntegrationQueues&, int mode) { g_Events.push_back("afterAwake " + std::to_string(mode)); }
+void OnLevelLoaded() { g_Events.push_back("levelLoaded"); }
+void OnActiveChanged(SceneRecord* previous, SceneRecord* scene) { g_Events.push_back("active " + HandleName(previous) + " > " + HandleName(scene)); }
+void OnSceneUnloaded(int) { g_Events.push_back("sceneUnloaded"); }
+void OnRootAdded(GameObject* gameObject) { g_Events.push_back(std::string("root ") + gameObject->GetName()); }
+void OnObjectsUnloaded() { g_Events.push_back("objectsUnloaded"); }
+void OnCleanup() { g_Events.push_back("cleanup"); }
+
+class SceneManagerTest : public ObjectModelTest::ObjectModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::ObjectModelFixture::SetUp();
+        CreateFileSystem();
+        std::string pattern = (std::filesystem::temp_directory_path() / "sceneloadXXXXXX").string();
+        m_Folder = mkdtemp(pattern.data());
+        CreatePersistentManager();
+        m_PreviousClock = SetPreloadClock(&m_Clock);
+        m_Preload = std::make_unique<PreloadManager>();
+        GetRuntimeSceneManager().SetPreloadManager(m_Preload.get());
+        GenerateTypeTree(*MakeGameObject("layout", false, false), m_GameObjectTree, 0);
+        GenerateTypeTree(*Make<Transform>(ClassType::Transform), m_TransformTree, 0);
+        GenerateTypeTree(*Make<PreloadData>(ClassType::PreloadData), m_PreloadTree, 0);
+        GenerateTypeTree(*Make<TextAsset>(ClassType::TextAsset), m_TextTree, 0);
+        EngineCallbackLists& lists = EngineCallbackLists::Get();
+        lists.beforeAwake.Register(&OnBeforeAwake);
+        lists.afterAwake.Register(&OnAfterAwake);
+        lists.levelLoaded.Register(&OnLevelLoaded);
+        lists.activeSceneChanged.Register(&OnActiveChanged);
+        lists.sceneUnloaded.Register(&OnSceneUnloaded);
+        lists.rootAdded.Register(&OnRootAdded);
+        lists.sceneObjectsUnloaded.Register(&OnObjectsUnloaded);
+        lists.afterSceneLoadCleanup.Register(&OnCleanup);
+        g_Events.clear();
+    }
+    void TearDown() override
+    {
+        EngineCallbackLists& lists = EngineCallbackLists::Get();
+        lists.beforeAwake.Unregister(&OnBeforeAwake);
+        lists.afterAwake.Unregister(&OnAfterAwake);
+        lists.levelLoaded.Unregister(&OnLevelLoaded);
+        lists.activeSceneChanged.Unregister(&OnActiveChanged);
+        lists.sceneUnloaded.Unregister(&OnSceneUnloaded);
+        lists.rootAdded.Unregister(&OnRootAdded);
+        lists.sceneObjectsUnloaded.Unregister(&OnObjectsUnloaded);
+        lists.afterSceneLoadCleanup.Unregister(&OnCleanup);
+        m_Preload->Stop();
+        // Every object still alive, loaded ones included, goes while the scene roots are known.
+        dynamic_array<int32_t> all(kMemTempAlloc);
+        Object::FindAllObjectsOfType(&ClassType::Object, all);
+        for (int32_t id : all)
+            if (Object* object = GetInstanceIDMap()->Find(id))
+                DeleteObjectInternal(object);
+        DestroyRuntimeSceneManager();
+        m_Preload.reset();
+        SetPreloadClock(m_PreviousClock);
+        DestroyPersistentManager();
+        DestroyFileSystem();
+        ClearGameManagerTable();
+        ObjectModelTest::ObjectModelFixture::TearDown();
+        std::error_code error;
+        std::filesystem::remove_all(m_Folder, error);
+    }
+
+    core::string PathOf(const std::string& name) const { return core::string((m_Folder + "/" + name).c_str()); }
+
+    static void PutString(const SerializedFileBuilder& b, std::vector<uint8_t>& out, const std::string& text)
+    {
+        b.Put<int32_t>(out, static_cast<int32_t>(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+        while (out.size() % 4 != 0)
+            out.push_back(0);
+    }
+    void Write(const std::string& name, const SerializedFileBuilder& b)
+    {
+        const std::vector<uint8_t> bytes = b.Build();
+        std::ofstream out(PathOf(name).c_str(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // A level file of one root game object (path 1) with its Transform (2), and a project-wide
+    // manager (3) that a scene must never load.
+    void WriteLevel(const std::string& name, const std::string& rootName)
+    {
+        SerializedFileBuilder b;
+        for (auto [classID, tree] : {std::pair<int32_t, const TypeTree*>{1, &m_GameObjectTree}, {4, &m_TransformTree}, {141, &m_TransformTree}})
+        {
+            BuilderType type;
+            type.classID = classID;
+            type.tree = tree;
+            b.types.push_back(type);
+        }
+        BuilderObject go, transform, manager;
+        go.pathID = 1;
+        go.type = 0;
+        b.Put<int32_t>(go.bytes, 1);
+        b.Put<int32_t>(go.bytes, 0);
+        b.Put<int64_t>(go.bytes, 2);
+        b.Put<uint32_t>(go.bytes, 0);
+        PutString(b, go.bytes, rootName);
+        b.Put<uint16_t>(go.bytes, 0);
+        go.bytes.push_back(1);
+        transform.pathID = 2;
+        transform.type = 1;
+        b.Put<int32_t>(transform.bytes, 0);
+        b.Put<int64_t>(transform.bytes, 1);
+        for (float value : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
+            b.Put<float>(transform.bytes, value);
+        b.Put<int32_t>(transform.bytes, 0);
+        b.Put<int32_t>(transform.bytes, 0);
+        b.Put<int64_t>(transform.bytes, 0);
+        manager.pathID = 3;
+        manager.type = 2;
+        manager.bytes = transform.bytes;
+        b.objects = {go, transform, manager};
+        Write(name, b);
+    }
+
+    // A shared-assets file: preload data (path 1) listing a text asset (path 2).
+    void WriteShared(const std::string& name, bool withPreloadData = true)
+    {
+        SerializedFileBuilder b;
+        for (auto [classID, tree] : {std::pair<int32_t, const TypeTree*>{150, &m_PreloadTree}, {49, &m_TextTree}})
+        {
+            BuilderType type;
+            type.classID = classID;
+            type.tree = tree;
+            b.types.push_back(type);
+        }
+        BuilderObject preload, text;
+        preload.pathID = 1;
+        preload.type = 0;
+        PutString(b, preload.bytes, "");
+        b.Put<int32_t>(preload.bytes, 1);
+        b.Put<int32_t>(preload.bytes, 0);
+        b.Put<int64_t>(preload.bytes, 2);
+        b.Put<int32_t>(preload.bytes, 0);
+        text.pathID = withPreloadData ? 2 : 1;
+        text.type = 1;
+        PutString(b, text.bytes, "notes");
+        PutString(b, text.bytes, "hello");
+        b.objects = withPreloadData ? std::vector<BuilderObject>{preload, text} : std::vector<BuilderObject>{text};
+        Write(name, b);
+    }
+
+    // Runs frames until the operation is done (bounded in real time).
+    bool RunUntilDone(AsyncOperation* operation)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!operation->IsDone())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            m_Preload->UpdatePreloading();
+            std::this_thread::yield();
+        }
+        m_Preload->WaitForAllOperations();
+        return true;
+    }
+
+    GameObject* MakeRootIn(SceneRecord& scene, const char* name)
+    {
+        GameObject* go = MakeGameObject(name);
+        scene.AddRoot(*go->QueryTransform());
+        return go;
+    }
+
+    LoadSceneOperation* StartLoad(const std::string& scenePath, const std::string& level, const std::string& shared, int mode, SceneRecord** scene)
+    {
+        static const uint8_t kZero[16] = {};
+        return GetRuntimeSceneManager().CreateSceneAndLoad(core::string(scenePath.c_str()), PathOf(level), PathOf(shared), kZero, 0, mode, false, scene);
+    }
+
+    GameObject* FindGameObject(const char* name)
+    {
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        Object::FindAllObjectsOfType(&ClassType::GameObject, ids);
+        for (int32_t id : ids)
+            if (Object* o = GetInstanceIDMap()->Find(id); o != nullptr && std::string(o->GetName()) == name)
+                return static_cast<GameObject*>(o);
+        return nullptr;
+    }
+
+    std::string m_Folder;
+    TypeTree m_GameObjectTree, m_TransformTree, m_PreloadTree, m_TextTree;
+    InstantClock m_Clock;
+    IPreloadClock* m_PreviousClock = nullptr;
+    std::unique_ptr<PreloadManager> m_Preload;
+};
+} // namespace
+
+TEST_F(SceneManagerTest, SingleLoadReplacesTheWorldButKeepsDontDestroyOnLoad)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    ASSERT_TRUE(scenes.CreateEmptySceneAndActivate());
+    SceneRecord* empty = scenes.GetActiveSceneRecord();
+    GameObject* old = MakeRootIn(*empty, "old");
+    GameObject* kept = MakeRootIn(*empty, "kept");
+    GameObject* keptChild = MakeGameObject("keptChild");
+    Parent(*keptChild, *kept);
+    EXPECT_FALSE(scenes.DontDestroyOnLoad(keptChild->QueryTransform())) << "not a root";
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(kept->QueryTransform()));
+    EXPECT_EQ(SceneRecord::GetSceneOfRoot(*kept->QueryTransform()), &scenes.GetDontDestroyOnLoadScene());
+    const int32_t oldID = old->GetInstanceID(), keptID = kept->GetInstanceID(), childID = keptChild->GetInstanceID();
+    WriteLevel("level0", "loaded");
+    WriteShared("sharedassets0.assets");
+    g_Events.clear();
+
+    SceneRecord* scene = nullptr;
+    LoadSceneOperation* operation = StartLoad("Assets/Scenes/First.scene", "level0", "sharedassets0.assets", kSceneLoadSingle, &scene);
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(m_Preload->GetWaitingCount(), 2u) << "the scene load, then the unused-asset collection";
+    EXPECT_EQ(scene->GetLoadState(), SceneRecord::kLoading);
+    EXPECT_EQ(scene->GetName(), "First");
+    ASSERT_TRUE(RunUntilDone(operation));
+
+    EXPECT_EQ(GetInstanceIDMap()->Find(oldID), nullptr);
+    EXPECT_NE(GetInstanceIDMap()->Find(keptID), nullptr);
+    EXPECT_NE(GetInstanceIDMap()->Find(childID), nullptr);
+    EXPECT_EQ(kept->GetHideFlags() & 4u, 0u) << "the protecting flag is cleared again";
+    GameObject* loaded = FindGameObject("loaded");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(SceneRecord::GetSceneOfRoot(*loaded->QueryTransform()), scene);
+    EXPECT_EQ(scenes.GetActiveSceneRecord(), scene);
+    EXPECT_EQ(scene->GetLoadState(), SceneRecord::kLoaded);
+    EXPECT_EQ(scenes.GetLoadingCount(), 0u);
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    ASSERT_EQ(scenes.GetScenes().size(), 1u) << "the empty scene was dropped";
+    dynamic_array<int32_t> managers(kMemTempAlloc);
+    Object::FindAllObjectsOfType(&ClassType::BuildSettings, managers);
+    EXPECT_TRUE(managers.empty()) << "project-wide managers in a level file are never loaded";
+    const int32_t textID = GetPersistentManager().PathAndPathIDToInstanceID(PathOf("sharedassets0.assets"), 2);
+    Object* text = GetInstanceIDMap()->Find(textID);
+    ASSERT_NE(text, nullptr) << "the preloaded asset was integrated early";
+    EXPECT_EQ(static_cast<TextAsset*>(text)->GetScriptText(), "hello");
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"sceneUnloaded", "objectsUnloaded", "beforeAwake 0", "root loaded", "afterAwake 0", "cleanup",
+                            "levelLoaded", "active none > First"}));
+    operation->Release();
+}
+
+TEST_F(SceneManagerTest, AdditiveAndFirstSceneLoads)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    WriteLevel("level0", "first");
+    WriteLevel("level1", "added");
+    WriteShared("sharedassets0.assets", false);
+    WriteShared("sharedassets1.assets");
+    ASSERT_TRUE(scenes.CreateEmptySceneAndActivate());
+    g_Events.clear();
+
+    SceneRecord* first = nullptr;
+    LoadSceneOperation* firstLoad = StartLoad("First", "level0", "sharedassets0.assets", kSceneLoadFirstScene, &first);
+    EXPECT_EQ(m_Preload->GetWaitingCount(), 1u);
+    ASSERT_TRUE(RunUntilDone(firstLoad));
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"sceneUnloaded", "objectsUnloaded", "beforeAwake 2", "root first", "afterAwake 2", "cleanup",
+                            "levelLoaded", "active none > First"}));
+    EXPECT_EQ(scenes.GetActiveSceneRecord(), first);
+
+    g_Events.clear();
+    SceneRecord* added = nullptr;
+    LoadSceneOperation* addLoad = StartLoad("Levels/Added.scene", "level1", "sharedassets1.assets", kSceneLoadAdditive, &added);
+    EXPECT_EQ(m_Preload->GetWaitingCount(), 1u) << "no collection after an additive load";
+    ASSERT_TRUE(RunUntilDone(addLoad));
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"beforeAwake 1", "root added", "afterAwake 1"}));
+    EXPECT_EQ(scenes.GetActiveSceneRecord(), first) << "an added scene does not take over";
+    EXPECT_EQ(added->GetLoadState(), SceneRecord::kLoaded);
+    ASSERT_NE(FindGameObject("first"), nullptr);
+    ASSERT_NE(FindGameObject("added"), nullptr);
+    EXPECT_EQ(SceneRecord::GetSceneOfRoot(*FindGameObject("added")->QueryTransform()), added);
+
+    // Unloading the active scene hands activity to the first other loaded scene before its roots go.
+    g_Events.clear();
+    EXPECT_TRUE(scenes.UnloadScene(first));
+    EXPECT_EQ(scenes.GetActiveSceneRecord(), added);
+    EXPECT_EQ(FindGameObject("first"), nullptr);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"active First > Added", "sceneUnloaded"}));
+    LogCapture log;
+    EXPECT_FALSE(scenes.UnloadScene(added));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message,
+        "Unloading the last loaded scene Levels/Added.scene(build index: 0), is not supported. Please use "
+        "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.");
+    firstLoad->Release();
+    addLoad->Release();
+}
+
+TEST_F(SceneManagerTest, TheFinalIntegrationWaitsOneStepAfterTheLoadingThread)
+{
+    WriteLevel("level0", "root");
+    WriteShared("sharedassets0.assets");
+    SceneRecord* scene = nullptr;
+    LoadSceneOperation* operation = StartLoad("Delayed", "level0", "sharedassets0.assets", kSceneLoadAdditive, &scene);
+    operation->SetAllowSceneActivation(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (operation->GetStatus() != PreloadManagerOperation::kLoaded && std::chrono::steady_clock::now() < deadline)
+        m_Preload->UpdatePreloading();
+    ASSERT_EQ(operation->GetStatus(), PreloadManagerOperation::kLoaded);
+    EXPECT_LE(operation->GetProgress(), 0.9f);
+    // Drain the early queues first: then exactly one more step answers false, whatever the budget.
+    while (!operation->IntegrateQueues(1000))
+    {
+    }
+    EXPECT_FALSE(operation->IntegrateStep(2147483647));
+    EXPECT_TRUE(operation->IntegrateStep(2147483647));
+    operation->SetAllowSceneActivation(true);
+    ASSERT_TRUE(RunUntilDone(operation));
+    EXPECT_EQ(scene->GetLoadState(), SceneRecord::kLoaded);
+    operation->Release();
+}
+
+TEST_F(SceneManagerTest, ResolvingScenesByNameAndIndex)
+{
+    BuildSettings* settings = Make<BuildSettings>(ClassType::BuildSettings);
+    ImageWriter image;
+    image.Int(3).String("Assets/Scenes/Main.scene").String("Assets/Menu.scene").String("Other/Main.scene");
+    for (int list = 0; list < 3; ++list)
+        image.Int(0);
+    for (int b = 0; b < 16; ++b)
+        image.Byte(0);
+    image.Byte(0).Byte(1).Byte(0).Byte(1).Byte(0).Byte(1).Byte(1).Align();
+    image.String("2026.1.0f1").String("").Int(0).Int(0).Int(0);
+    ReadObject(*settings, image.bytes);
+    settings->AfterLoad(0);
+    SetGameManager(10, settings);
+
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    const struct
+    {
+        const char* name;
+        int index;
+        int resolved;
+        const char* path;
+    } found[] = {{"main", -1, 0, "Assets/Scenes/Main.scene"}, {"MENU", -1, 1, "Assets/Menu.scene"}, {"Other/Main.scene", -1, 2, "Other/Main.scene"},
+        {"", 1, 1, "Assets/Menu.scene"}, {"ignored", 2, 2, "Other/Main.scene"}};
+    for (const auto& c : found)
+    {
+        SCOPED_TRACE(c.name);
+        core::string path, level, shared;
+        int resolved = -7;
+        ASSERT_TRUE(scenes.ResolveScene(core::string(c.name), c.index, path, level, shared, resolved));
+        EXPECT_EQ(resolved, c.resolved);
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(level, ("level" + std::to_string(c.resolved)).c_str());
+        EXPECT_EQ(shared, ("sharedassets" + std::to_string(c.resolved) + ".assets").c_str());
+    }
+
+    const struct
+    {
+        const char* name;
+        int index;
+        const char* message;
+    } failures[] = {
+        {"", 3, "Scene with build index: 3 couldn't be loaded because it has not been added to the build settings.\nTo add a scene to the "
+                "build settings use the menu File->Build Settings..."},
+        {"%s%n", -1, "Scene '%s%n' couldn't be loaded because it has not been added to the build settings or the AssetBundle has not been "
+                     "loaded.\nTo add a scene to the build settings use the menu File->Build Settings..."},
+        {"", -2, "Cannot load scene: Invalid scene name (empty string) and invalid build index -2"},
+        {"", -1, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1"},
+    };
+    for (const auto& c : failures)
+    {
+        SCOPED_TRACE(c.index);
+        LogCapture log;
+        EXPECT_EQ(scenes.LoadSceneAsyncByNameOrIndex(core::string(c.name), c.index, false, false), nullptr);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, c.message);
+    }
+    EXPECT_TRUE(scenes.GetScenes().empty()) << "no record for a scene that does not resolve";
+    EXPECT_FALSE(m_Preload->IsBusy());
+    SetGameManager(10, nullptr);
+}
+
+TEST_F(SceneManagerTest, HandlesActivationAndUnloadRules)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    SceneRecord& special = scenes.GetDontDestroyOnLoadScene();
+    EXPECT_EQ(special.GetName(), "DontDestroyOnLoad");
+    EXPECT_EQ(special.GetPath(), "DontDestroyOnLoad");
+    EXPECT_EQ(special.GetBuildIndex(), -1);
+    EXPECT_LT(special.GetHandle(), 0);
+    EXPECT_EQ(scenes.GetSceneByHandle(special.GetHandle()), &special);
+    EXPECT_EQ(scenes.GetSceneByHandle(12345), nullptr);
+    EXPECT_EQ(Scene_GetBuildIndex(12345), -1);
+    EXPECT_EQ(Scene_GetName(12345), nullptr);
+    EXPECT_EQ(SceneManager_GetActiveSceneHandle(), 0);
+
+    ASSERT_TRUE(scenes.CreateEmptySceneAndActivate());
+    SceneRecord* empty = scenes.GetActiveSceneRecord();
+    EXPECT_EQ(SceneManager_GetActiveSceneHandle(), empty->GetHandle());
+    EXPECT_FALSE(scenes.SetActiveScene(empty)) << "already active";
+    dynamic_array<SceneRecord*> loaded(kMemTempAlloc);
+    scenes.GetLoadedScenes(loaded);
+    ASSERT_EQ(loaded.size(), 1u) << "never the DontDestroyOnLoad scene";
+    EXPECT_FALSE(scenes.UnloadScene(&special)) << "not in the scenes array";
+    EXPECT_FALSE(scenes.UnloadScene(nullptr));
+
+    // A scene still loading can neither be activated nor unloaded.
+    WriteLevel("level0", "x");
+    WriteShared("sharedassets0.assets");
+    SceneRecord* loading = nullptr;
+    LoadSceneOperation* operation = StartLoad("Loading", "level0", "sharedassets0.assets", kSceneLoadAdditive, &loading);
+    EXPECT_FALSE(scenes.SetActiveScene(loading));
+    EXPECT_FALSE(scenes.UnloadScene(loading));
+    ASSERT_TRUE(RunUntilDone(operation));
+
+    // Merging moves the roots and unloads the source.
+    GameObject* moved = MakeRootIn(*loading, "moved");
+    EXPECT_TRUE(scenes.MergeScenes(loading, empty));
+    EXPECT_EQ(SceneRecord::GetSceneOfRoot(*moved->QueryTransform()), empty);
+    EXPECT_EQ(SceneRecord::GetSceneOfRoot(*FindGameObject("x")->QueryTransform()), empty);
+    EXPECT_EQ(scenes.GetScenes().size(), 1u);
+
+    EXPECT_FALSE(scenes.DontDestroyOnLoad(nullptr));
+    EXPECT_FALSE(scenes.DontDestroyOnLoad(Make<TextAsset>(ClassType::TextAsset))) << "neither a game object nor a component: no message";
+    operation->Release();
+}
