@@ -302,15 +302,19 @@ void RuntimeSceneManager::UnloadSceneInternal(SceneRecord* scene)
 {
     if (scene == m_Active)
     {
-        m_Active = nullptr;
+        SceneRecord* next = nullptr;
         for (SceneRecord* other : m_Scenes)
         {
             if (other != scene && other->GetLoadState() == SceneRecord::kLoaded)
             {
-                SetActiveScene(other);
+                next = other;
                 break;
             }
         }
+        if (next != nullptr)
+            SetActiveScene(next);
+        else
+            m_Active = nullptr; // never left pointing at a record about to go
     }
     while (!scene->GetRoots().empty())
     {

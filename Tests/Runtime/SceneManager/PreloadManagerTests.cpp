@@ -18,19 +18,19 @@
 
 namespace
 {
-std::mutex g_EventsMutex;
-std::vector<std::string> g_Events;
+std::mutex g_PreloadEventsMutex;
+std::vector<std::string> g_PreloadEvents;
 
 void Record(const std::string& event)
 {
-    std::lock_guard<std::mutex> lock(g_EventsMutex);
-    g_Events.push_back(event);
+    std::lock_guard<std::mutex> lock(g_PreloadEventsMutex);
+    g_PreloadEvents.push_back(event);
 }
 
 std::vector<std::string> Events()
 {
-    std::lock_guard<std::mutex> lock(g_EventsMutex);
-    return g_Events;
+    std::lock_guard<std::mutex> lock(g_PreloadEventsMutex);
+    return g_PreloadEvents;
 }
 
 class FakeClock final : public IPreloadClock
@@ -47,7 +47,7 @@ public:
     std::mutex sleepsMutex;
     std::vector<double> sleeps;
 };
-FakeClock* g_Clock = nullptr;
+FakeClock* g_PreloadTestClock = nullptr;
 
 class FakeOperation : public PreloadManagerOperation
 {
@@ -59,7 +59,7 @@ public:
     bool IntegrateStep(int budgetMs) override
     {
         budgets.push_back(budgetMs);
-        g_Clock->now += stepCostMs * 1000000ull;
+        g_PreloadTestClock->now += stepCostMs * 1000000ull;
         return true;
     }
     void IntegrateOnMainThread() override { Record(m_Name + " integrate"); }
@@ -92,8 +92,8 @@ class PreloadManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Events.clear();
-        g_Clock = &m_Clock;
+        g_PreloadEvents.clear();
+        g_PreloadTestClock = &m_Clock;
         m_PreviousClock = SetPreloadClock(&m_Clock);
         m_Manager = std::make_unique<PreloadManager>();
     }
@@ -103,7 +103,7 @@ protected:
         for (FakeOperation* operation : m_Operations)
             operation->Release();
         SetPreloadClock(m_PreviousClock);
-        g_Clock = nullptr;
+        g_PreloadTestClock = nullptr;
     }
 
     FakeOperation* Queue(const char* name, int priority = 0, std::function<void(FakeOperation&)> setUp = {})

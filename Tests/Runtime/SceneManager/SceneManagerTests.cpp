@@ -275,10 +275,6 @@ TEST_F(SceneManagerTest, SingleLoadReplacesTheWorldButKeepsDontDestroyOnLoad)
     dynamic_array<int32_t> managers(kMemTempAlloc);
     Object::FindAllObjectsOfType(&ClassType::BuildSettings, managers);
     EXPECT_TRUE(managers.empty()) << "project-wide managers in a level file are never loaded";
-    const int32_t textID = GetPersistentManager().PathAndPathIDToInstanceID(PathOf("sharedassets0.assets"), 2);
-    Object* text = GetInstanceIDMap()->Find(textID);
-    ASSERT_NE(text, nullptr) << "the preloaded asset was integrated early";
-    EXPECT_EQ(static_cast<TextAsset*>(text)->GetScriptText(), "hello");
     EXPECT_EQ(g_Events, (std::vector<std::string>{"sceneUnloaded", "objectsUnloaded", "beforeAwake 0", "root loaded", "afterAwake 0", "cleanup",
                             "levelLoaded", "active none > First"}));
     operation->Release();
@@ -313,6 +309,10 @@ TEST_F(SceneManagerTest, AdditiveAndFirstSceneLoads)
     ASSERT_NE(FindGameObject("first"), nullptr);
     ASSERT_NE(FindGameObject("added"), nullptr);
     EXPECT_EQ(SceneRecord::GetSceneOfRoot(*FindGameObject("added")->QueryTransform()), added);
+    const int32_t textID = GetPersistentManager().PathAndPathIDToInstanceID(PathOf("sharedassets1.assets"), 2);
+    Object* text = GetInstanceIDMap()->Find(textID);
+    ASSERT_NE(text, nullptr) << "the preloaded asset was integrated early";
+    EXPECT_EQ(static_cast<TextAsset*>(text)->GetScriptText(), "hello");
 
     // Unloading the active scene hands activity to the first other loaded scene before its roots go.
     g_Events.clear();
@@ -330,27 +330,34 @@ TEST_F(SceneManagerTest, AdditiveAndFirstSceneLoads)
     addLoad->Release();
 }
 
-TEST_F(SceneManagerTest, TheFinalIntegrationWaitsOneStepAfterTheLoadingThread)
+TEST_F(SceneManagerTest, AHeldUploadAndTheOneStepDelayHoldBackTheFinalIntegration)
 {
+    // The load is queued on a manager nobody pumps; the test plays the loading thread itself.
     WriteLevel("level0", "root");
     WriteShared("sharedassets0.assets");
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    PreloadManager idle;
+    scenes.SetPreloadManager(&idle);
     SceneRecord* scene = nullptr;
     LoadSceneOperation* operation = StartLoad("Delayed", "level0", "sharedassets0.assets", kSceneLoadAdditive, &scene);
-    operation->SetAllowSceneActivation(false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (operation->GetStatus() != PreloadManagerOperation::kLoaded && std::chrono::steady_clock::now() < deadline)
-        m_Preload->UpdatePreloading();
-    ASSERT_EQ(operation->GetStatus(), PreloadManagerOperation::kLoaded);
-    EXPECT_LE(operation->GetProgress(), 0.9f);
-    // Drain the early queues first: then exactly one more step answers false, whatever the budget.
-    while (!operation->IntegrateQueues(1000))
-    {
-    }
+    scenes.SetPreloadManager(m_Preload.get());
+    operation->RunOnLoadingThread();
+    operation->SetStatus(PreloadManagerOperation::kLoaded);
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 0.9f);
+
+    volatile int32_t uploadRecord = 5;
+    operation->GetEarlyIntegrationQueues().uploadQueue.Push(EarlyIntegrationQueues::Upload{&uploadRecord, 5, 0});
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(operation->IntegrateStep(2147483647)) << "the upload is still in flight";
+    uploadRecord = 6;
+    EXPECT_TRUE(operation->IntegrateQueues(2147483647));
+    // Exactly one more step answers false once the queues are empty, whatever the budget.
     EXPECT_FALSE(operation->IntegrateStep(2147483647));
     EXPECT_TRUE(operation->IntegrateStep(2147483647));
-    operation->SetAllowSceneActivation(true);
-    ASSERT_TRUE(RunUntilDone(operation));
+    operation->IntegrateOnMainThread();
     EXPECT_EQ(scene->GetLoadState(), SceneRecord::kLoaded);
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    EXPECT_NE(FindGameObject("root"), nullptr);
     operation->Release();
 }
 
