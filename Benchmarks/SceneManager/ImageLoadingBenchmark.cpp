@@ -15,72 +15,21 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/ImageLoading.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Tests/Runtime/Graphics/PictureWriters.h"
 
 namespace
 {
 constexpr int kSize = 2048;
 
-void AppendBenchmarkPng(png_structp png, png_bytep data, png_size_t length)
+PictureWriters::PictureRgba BenchmarkPixel(int x, int y)
 {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-std::vector<uint8_t> MakeBenchmarkPng()
-{
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(png, &out, &AppendBenchmarkPng, nullptr);
-    png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(kSize * 4);
-    for (int y = 0; y < kSize; ++y)
-    {
-        for (int x = 0; x < kSize * 4; ++x)
-            row[static_cast<size_t>(x)] = static_cast<uint8_t>((x * 7 + y * 13) ^ (x >> 5));
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-std::vector<uint8_t> MakeBenchmarkJpeg()
-{
-    jpeg_compress_struct compressor;
-    jpeg_error_mgr errors;
-    compressor.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&compressor);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compressor, &buffer, &size);
-    compressor.image_width = kSize;
-    compressor.image_height = kSize;
-    compressor.input_components = 3;
-    compressor.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compressor);
-    jpeg_set_quality(&compressor, 90, TRUE);
-    jpeg_start_compress(&compressor, TRUE);
-    std::vector<JSAMPLE> row(kSize * 3);
-    while (compressor.next_scanline < compressor.image_height)
-    {
-        for (int x = 0; x < kSize * 3; ++x)
-            row[static_cast<size_t>(x)] = static_cast<JSAMPLE>((x + compressor.next_scanline * 3) & 0xFF);
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&compressor, &pointer, 1);
-    }
-    jpeg_finish_compress(&compressor);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&compressor);
-    free(buffer);
-    return out;
+    return PictureWriters::PictureRgba{static_cast<uint8_t>((x * 7 + y * 13) ^ (x >> 5)), static_cast<uint8_t>(x + y * 3), static_cast<uint8_t>(y), 200};
 }
 
 struct Setup
 {
-    std::vector<uint8_t> png = MakeBenchmarkPng();
-    std::vector<uint8_t> jpeg = MakeBenchmarkJpeg();
+    std::vector<uint8_t> png = PictureWriters::WriteTestPng(kSize, kSize, {PNG_COLOR_TYPE_RGBA, 8, false}, &BenchmarkPixel);
+    std::vector<uint8_t> jpeg = PictureWriters::WriteTestJpeg(kSize, kSize, {JCS_RGB, 3, false}, &BenchmarkPixel, 90);
     Texture2D* texture = nullptr;
     Setup()
     {

@@ -15,16 +15,19 @@ class BlockFifo
 public:
     static constexpr uint32_t kUnlimited = 0xFFFFFFFFu;
 
-    /// One block of the chain; its data comes from the queue's label (16-byte aligned).
+    static constexpr size_t kCacheLine = 64;
+
+    /// One block of the chain; its data comes from the queue's label (16-byte aligned). The two
+    /// offsets sit on their own cache lines: each is written by one side only.
     struct Block
     {
         void* data;
         bool ownsData;
         MemLabelId dataLabel;
-        uint32_t size;                    // a power of two
-        std::atomic<uint32_t> readOffset; // both grow forever; taken modulo size
-        std::atomic<uint32_t> writeOffset;
+        uint32_t size; // a power of two
         std::atomic<Block*> next;
+        alignas(kCacheLine) std::atomic<uint32_t> readOffset; // both grow forever; taken modulo size
+        alignas(kCacheLine) std::atomic<uint32_t> writeOffset;
     };
 
     /// firstBlockSize is rounded up to a power of two. A queue holds elements of one size only.
@@ -57,7 +60,8 @@ public:
     void Release();
 
     uint32_t GetCapacity() const { return m_Capacity.load(std::memory_order_acquire); }
-    uint32_t GetUsedBytes() const { return m_Used.load(std::memory_order_acquire); }
+    /// Bytes pushed and not yet consumed, empty block ends included (consumer side).
+    uint32_t GetUsedBytes() const;
     uint32_t GetBlockCount() const;
     MemLabelId GetLabel() const { return m_Label; }
 
@@ -70,11 +74,18 @@ private:
     bool AppendBlock();
     void FreeAll();
 
+    bool Limited() const { return m_Limit != kUnlimited; }
+
     uint32_t m_Limit;
     MemLabelId m_Label;
     uint32_t m_FirstBlockSize;
     std::atomic<uint32_t> m_Capacity{0};
+    // Kept only under a byte limit: without one neither side touches a shared counter.
     std::atomic<uint32_t> m_Used{0};
-    Block* m_Head = nullptr; // consumer's
-    Block* m_Tail = nullptr; // producer's
+    // The consumer's side, then the producer's, on separate cache lines. Each keeps the other
+    // side's offset as last seen and reads it again only when that is not enough.
+    alignas(kCacheLine) Block* m_Head = nullptr;
+    uint32_t m_SeenWrite = 0;
+    alignas(kCacheLine) Block* m_Tail = nullptr;
+    uint32_t m_SeenRead = 0;
 };

@@ -255,7 +255,7 @@ TEST_F(SceneManagerTest, SingleLoadReplacesTheWorldButKeepsDontDestroyOnLoad)
     SceneRecord* scene = nullptr;
     LoadSceneOperation* operation = StartLoad("Assets/Scenes/First.scene", "level0", "sharedassets0.assets", kSceneLoadSingle, &scene);
     ASSERT_NE(operation, nullptr);
-    EXPECT_EQ(m_Preload->GetWaitingCount(), 2u) << "the scene load, then the unused-asset collection";
+    EXPECT_EQ((m_Preload->GetWaitingCount() + m_Preload->GetInFlightCount()), 2u) << "the scene load, then the unused-asset collection";
     EXPECT_EQ(scene->GetLoadState(), SceneRecord::kLoading);
     EXPECT_EQ(scene->GetName(), "First");
     ASSERT_TRUE(RunUntilDone(operation));
@@ -292,7 +292,7 @@ TEST_F(SceneManagerTest, AdditiveAndFirstSceneLoads)
 
     SceneRecord* first = nullptr;
     LoadSceneOperation* firstLoad = StartLoad("First", "level0", "sharedassets0.assets", kSceneLoadFirstScene, &first);
-    EXPECT_EQ(m_Preload->GetWaitingCount(), 1u);
+    EXPECT_EQ((m_Preload->GetWaitingCount() + m_Preload->GetInFlightCount()), 1u);
     ASSERT_TRUE(RunUntilDone(firstLoad));
     EXPECT_EQ(g_Events, (std::vector<std::string>{"sceneUnloaded", "objectsUnloaded", "beforeAwake 2", "root first", "afterAwake 2", "cleanup",
                             "levelLoaded", "active none > First"}));
@@ -301,7 +301,7 @@ TEST_F(SceneManagerTest, AdditiveAndFirstSceneLoads)
     g_Events.clear();
     SceneRecord* added = nullptr;
     LoadSceneOperation* addLoad = StartLoad("Levels/Added.scene", "level1", "sharedassets1.assets", kSceneLoadAdditive, &added);
-    EXPECT_EQ(m_Preload->GetWaitingCount(), 1u) << "no collection after an additive load";
+    EXPECT_EQ((m_Preload->GetWaitingCount() + m_Preload->GetInFlightCount()), 1u) << "no collection after an additive load";
     ASSERT_TRUE(RunUntilDone(addLoad));
     EXPECT_EQ(g_Events, (std::vector<std::string>{"beforeAwake 1", "root added", "afterAwake 1"}));
     EXPECT_EQ(scenes.GetActiveSceneRecord(), first) << "an added scene does not take over";
