@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/String.h"
+#include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
 #include "Runtime/Graphics/TextureFormat.h"
 
 struct GraphicsCaps
@@ -47,7 +48,8 @@ struct GraphicsCaps
     bool hasBlendAdvanced = false;
     bool hasInstancing = false;
     bool usesReverseZ = false;             // the depth buffer is reversed
-    bool usesOpenGLDepthRange = false;     // clip-space depth keeps -1..1
+    bool usesOpenGLDepthRange = false;
+    bool hasSRGBReadWrite = false;         // sRGB textures and render targets read and write linear     // clip-space depth keeps -1..1
     bool hasMemorylessRenderSurfaces = false;
     bool hasNativeRenderPass = false;
     bool hasZeroStrideVertexStreams = false; // scratch buffers are never grown
@@ -61,6 +63,8 @@ struct GraphicsCaps
 
     // One usage word per graphics format (what the format may be used for).
     uint32_t formatUsage[kGfxFormatCount] = {};
+
+    GraphicsCapsGLES gles; // the OpenGL ES backend's own facts (zero until that backend starts)
 };
 
 // The record (created on first use when runtime initialisation has not run yet).

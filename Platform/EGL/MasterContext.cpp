@@ -1,0 +1,77 @@
+#include "Platform/EGL/MasterContext.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "Platform/EGL/EAGLContext.h"
+
+namespace
+{
+std::mutex g_MasterContextMutex;
+NSRef<EAGLContext> g_MasterContext;
+int g_MasterContextAPI = kEAGLRenderingAPIOpenGLES3;
+
+// With the mutex held.
+EAGLContext* MasterContextForAPILocked(int api)
+{
+    if (!g_MasterContext || g_MasterContext->API() != api)
+    {
+        NSRef<EAGLContext> created = EAGLContext::InitWithAPI(api);
+        if (!created)
+        {
+            std::fprintf(stderr, "Could not create an OpenGL ES %d context.\n", api);
+            return nullptr;
+        }
+        g_MasterContext = std::move(created);
+    }
+    g_MasterContextAPI = api;
+    return g_MasterContext.Get();
+}
+} // namespace
+
+bool CreateMasterGraphicsContext(int api)
+{
+    if (api != kEAGLRenderingAPIOpenGLES2 && api != kEAGLRenderingAPIOpenGLES3)
+    {
+        std::fprintf(stderr, "CreateMasterGraphicsContext: API %d is not OpenGL ES 2 or 3.\n", api);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_MasterContextMutex);
+    EAGLContext* context = MasterContextForAPILocked(api);
+    return context != nullptr && EAGLContext::SetCurrentContext(context);
+}
+
+bool MakeMasterContextCurrent()
+{
+    std::lock_guard<std::mutex> lock(g_MasterContextMutex);
+    EAGLContext* context = MasterContextForAPILocked(g_MasterContextAPI);
+    return context != nullptr && EAGLContext::SetCurrentContext(context);
+}
+
+void ClearCurrentContext()
+{
+    EAGLContext::SetCurrentContext(nullptr);
+}
+
+GLContextHandle GetCurrentGLContext()
+{
+    EAGLContext* context = EAGLContext::CurrentContext();
+    return context != nullptr ? static_cast<GLContextHandle>(reinterpret_cast<uintptr_t>(context)) : kGLContextNone;
+}
+
+bool IsGLContextValid()
+{
+    return true;
+}
+
+bool QueryGLContextLost(bool& lost)
+{
+    lost = false;
+    return true;
+}
+
+void ReleaseGLDisplayState()
+{
+    std::lock_guard<std::mutex> lock(g_MasterContextMutex);
+    g_MasterContext.Reset();
+}

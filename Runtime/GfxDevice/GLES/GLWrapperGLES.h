@@ -1,0 +1,352 @@
+// The OpenGL ES backend's only road to GL: a table of entry points resolved by name at Init (with
+// the extension- and vendor-suffixed stand-ins a driver may offer instead), extension queries,
+// driver strings and the context the wrapper drives. Used only by the thread that drives the
+// device; GetGLProcAddress may be called from any thread.
+#pragma once
+
+#include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "Platform/EGL/MasterContext.h"
+#include "Runtime/Core/String.h"
+
+struct GraphicsCaps;
+class GLTranslationTablesGLES;
+
+/// The level of the GL context the backend drives: 0 none, 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1
+/// with the extension pack, 5 to 12 desktop core 3.2, 3.3, 4.0, 4.1, 4.2, 4.3, 4.4, 4.5.
+enum GLContextLevel : int
+{
+    kGLContextLevelNone = 0,
+    kGLContextLevelES20 = 1,
+    kGLContextLevelES30 = 2,
+    kGLContextLevelES31 = 3,
+    kGLContextLevelES31AEP = 4,
+    kGLContextLevelGL32 = 5,
+    kGLContextLevelGL33 = 6,
+    kGLContextLevelGL40 = 7,
+    kGLContextLevelGL41 = 8,
+    kGLContextLevelGL42 = 9,
+    kGLContextLevelGL43 = 10,
+    kGLContextLevelGL44 = 11,
+    kGLContextLevelGL45 = 12,
+};
+
+inline bool IsGLContextLevelES(int level) { return level >= kGLContextLevelES20 && level <= kGLContextLevelES31AEP; }
+inline bool IsGLContextLevelDesktop(int level) { return level >= kGLContextLevelGL32 && level <= kGLContextLevelGL45; }
+
+/// Looks a name up among the functions the running program exports (null when absent).
+using GLExportedLookupFunc = void* (*)(const char* name);
+/// The context's own lookup, which may answer any name (with a stub for names it does not know).
+using GLContextLookupFunc = void* (*)(const char* name);
+
+/// Replaces the two lookups behind GetGLProcAddress (null restores the program's exports and EGL's
+/// lookup). Set before Init; tests use it to script a driver.
+void SetGLProcLookups(GLExportedLookupFunc exported, GLContextLookupFunc context);
+
+/// Resolves a GL entry point: the program's exports first; the context's lookup only when
+/// `askContext` is true, which the loader passes for a name that the context's version or an
+/// advertised extension defines (that lookup answers unknown names with a stub).
+void* GetGLProcAddress(const char* name, bool askContext = false);
+
+// Entry points GL ES headers do not declare (desktop-only functions).
+using GLTexImage2DMultisampleFunc = void(GL_APIENTRYP)(GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean);
+using GLDrawBufferFunc = void(GL_APIENTRYP)(GLenum);
+using GLClearDepthFunc = void(GL_APIENTRYP)(double);
+using GLGetTextureParameterivFunc = void(GL_APIENTRYP)(GLuint, GLenum, GLint*);
+using GLGetTextureLevelParameterivFunc = void(GL_APIENTRYP)(GLuint, GLint, GLenum, GLint*);
+
+// The slots looked up by their own name, in lookup order.
+#define ONDREL_GL_CORE_ENTRY_POINTS(X) \
+    X(glActiveTexture, decltype(&::glActiveTexture)) \
+    X(glAttachShader, decltype(&::glAttachShader)) \
+    X(glBindAttribLocation, decltype(&::glBindAttribLocation)) \
+    X(glBindBuffer, decltype(&::glBindBuffer)) \
+    X(glBindFramebuffer, decltype(&::glBindFramebuffer)) \
+    X(glBindRenderbuffer, decltype(&::glBindRenderbuffer)) \
+    X(glBindTexture, decltype(&::glBindTexture)) \
+    X(glBlendEquation, decltype(&::glBlendEquation)) \
+    X(glBlendEquationSeparate, decltype(&::glBlendEquationSeparate)) \
+    X(glBlendFuncSeparate, decltype(&::glBlendFuncSeparate)) \
+    X(glBufferData, decltype(&::glBufferData)) \
+    X(glBufferSubData, decltype(&::glBufferSubData)) \
+    X(glCheckFramebufferStatus, decltype(&::glCheckFramebufferStatus)) \
+    X(glClear, decltype(&::glClear)) \
+    X(glClearColor, decltype(&::glClearColor)) \
+    X(glClearDepthf, decltype(&::glClearDepthf)) \
+    X(glClearStencil, decltype(&::glClearStencil)) \
+    X(glColorMask, decltype(&::glColorMask)) \
+    X(glCompileShader, decltype(&::glCompileShader)) \
+    X(glCompressedTexImage2D, decltype(&::glCompressedTexImage2D)) \
+    X(glCompressedTexSubImage2D, decltype(&::glCompressedTexSubImage2D)) \
+    X(glCopyTexImage2D, decltype(&::glCopyTexImage2D)) \
+    X(glCopyTexSubImage2D, decltype(&::glCopyTexSubImage2D)) \
+    X(glCreateProgram, decltype(&::glCreateProgram)) \
+    X(glCreateShader, decltype(&::glCreateShader)) \
+    X(glCullFace, decltype(&::glCullFace)) \
+    X(glDeleteBuffers, decltype(&::glDeleteBuffers)) \
+    X(glDeleteFramebuffers, decltype(&::glDeleteFramebuffers)) \
+    X(glDeleteProgram, decltype(&::glDeleteProgram)) \
+    X(glDeleteRenderbuffers, decltype(&::glDeleteRenderbuffers)) \
+    X(glDeleteShader, decltype(&::glDeleteShader)) \
+    X(glDeleteTextures, decltype(&::glDeleteTextures)) \
+    X(glDepthFunc, decltype(&::glDepthFunc)) \
+    X(glDepthMask, decltype(&::glDepthMask)) \
+    X(glDetachShader, decltype(&::glDetachShader)) \
+    X(glDisable, decltype(&::glDisable)) \
+    X(glDisableVertexAttribArray, decltype(&::glDisableVertexAttribArray)) \
+    X(glDrawArrays, decltype(&::glDrawArrays)) \
+    X(glDrawElements, decltype(&::glDrawElements)) \
+    X(glIsEnabled, decltype(&::glIsEnabled)) \
+    X(glEnable, decltype(&::glEnable)) \
+    X(glEnableVertexAttribArray, decltype(&::glEnableVertexAttribArray)) \
+    X(glFinish, decltype(&::glFinish)) \
+    X(glFlush, decltype(&::glFlush)) \
+    X(glFramebufferRenderbuffer, decltype(&::glFramebufferRenderbuffer)) \
+    X(glGetRenderbufferParameteriv, decltype(&::glGetRenderbufferParameteriv)) \
+    X(glFramebufferTexture2D, decltype(&::glFramebufferTexture2D)) \
+    X(glFramebufferTexture3D, PFNGLFRAMEBUFFERTEXTURE3DOESPROC) \
+    X(glFrontFace, decltype(&::glFrontFace)) \
+    X(glGenBuffers, decltype(&::glGenBuffers)) \
+    X(glGenerateMipmap, decltype(&::glGenerateMipmap)) \
+    X(glGenFramebuffers, decltype(&::glGenFramebuffers)) \
+    X(glGenRenderbuffers, decltype(&::glGenRenderbuffers)) \
+    X(glGenTextures, decltype(&::glGenTextures)) \
+    X(glGetActiveAttrib, decltype(&::glGetActiveAttrib)) \
+    X(glGetActiveUniform, decltype(&::glGetActiveUniform)) \
+    X(glGetAttribLocation, decltype(&::glGetAttribLocation)) \
+    X(glGetError, decltype(&::glGetError)) \
+    X(glGetFramebufferAttachmentParameteriv, decltype(&::glGetFramebufferAttachmentParameteriv)) \
+    X(glGetIntegerv, decltype(&::glGetIntegerv)) \
+    X(glGetProgramiv, decltype(&::glGetProgramiv)) \
+    X(glGetProgramInfoLog, decltype(&::glGetProgramInfoLog)) \
+    X(glValidateProgram, decltype(&::glValidateProgram)) \
+    X(glGetShaderiv, decltype(&::glGetShaderiv)) \
+    X(glGetShaderSource, decltype(&::glGetShaderSource)) \
+    X(glGetShaderInfoLog, decltype(&::glGetShaderInfoLog)) \
+    X(glGetShaderPrecisionFormat, decltype(&::glGetShaderPrecisionFormat)) \
+    X(glGetString, decltype(&::glGetString)) \
+    X(glGetTexParameteriv, decltype(&::glGetTexParameteriv)) \
+    X(glGetUniformiv, decltype(&::glGetUniformiv)) \
+    X(glGetUniformLocation, decltype(&::glGetUniformLocation)) \
+    X(glGetVertexAttribiv, decltype(&::glGetVertexAttribiv)) \
+    X(glLinkProgram, decltype(&::glLinkProgram)) \
+    X(glPixelStorei, decltype(&::glPixelStorei)) \
+    X(glPolygonOffset, decltype(&::glPolygonOffset)) \
+    X(glReadPixels, decltype(&::glReadPixels)) \
+    X(glRenderbufferStorage, decltype(&::glRenderbufferStorage)) \
+    X(glScissor, decltype(&::glScissor)) \
+    X(glShaderSource, decltype(&::glShaderSource)) \
+    X(glStencilFuncSeparate, decltype(&::glStencilFuncSeparate)) \
+    X(glStencilMask, decltype(&::glStencilMask)) \
+    X(glStencilOpSeparate, decltype(&::glStencilOpSeparate)) \
+    X(glTexImage2D, decltype(&::glTexImage2D)) \
+    X(glTexImage2DMultisample, GLTexImage2DMultisampleFunc) \
+    X(glTexParameterf, decltype(&::glTexParameterf)) \
+    X(glTexParameteri, decltype(&::glTexParameteri)) \
+    X(glTexParameteriv, decltype(&::glTexParameteriv)) \
+    X(glTexSubImage2D, decltype(&::glTexSubImage2D)) \
+    X(glUniform1fv, decltype(&::glUniform1fv)) \
+    X(glUniform1i, decltype(&::glUniform1i)) \
+    X(glUniform1iv, decltype(&::glUniform1iv)) \
+    X(glUniform1uiv, decltype(&::glUniform1uiv)) \
+    X(glUniform2fv, decltype(&::glUniform2fv)) \
+    X(glUniform2iv, decltype(&::glUniform2iv)) \
+    X(glUniform2uiv, decltype(&::glUniform2uiv)) \
+    X(glUniform3fv, decltype(&::glUniform3fv)) \
+    X(glUniform3iv, decltype(&::glUniform3iv)) \
+    X(glUniform3uiv, decltype(&::glUniform3uiv)) \
+    X(glUniform4fv, decltype(&::glUniform4fv)) \
+    X(glUniform4iv, decltype(&::glUniform4iv)) \
+    X(glUniform4uiv, decltype(&::glUniform4uiv)) \
+    X(glUniformMatrix3fv, decltype(&::glUniformMatrix3fv)) \
+    X(glUniformMatrix4fv, decltype(&::glUniformMatrix4fv)) \
+    X(glUseProgram, decltype(&::glUseProgram)) \
+    X(glVertexAttrib4f, decltype(&::glVertexAttrib4f)) \
+    X(glVertexAttrib4fv, decltype(&::glVertexAttrib4fv)) \
+    X(glVertexAttribPointer, decltype(&::glVertexAttribPointer)) \
+    X(glViewport, decltype(&::glViewport)) \
+    X(glGenQueries, decltype(&::glGenQueries)) \
+    X(glDeleteQueries, decltype(&::glDeleteQueries)) \
+    X(glBeginQuery, decltype(&::glBeginQuery)) \
+    X(glEndQuery, decltype(&::glEndQuery)) \
+    X(glBindVertexArray, decltype(&::glBindVertexArray)) \
+    X(glIsVertexArray, decltype(&::glIsVertexArray)) \
+    X(glDeleteVertexArrays, decltype(&::glDeleteVertexArrays)) \
+    X(glGenVertexArrays, decltype(&::glGenVertexArrays)) \
+    X(glBeginTransformFeedback, decltype(&::glBeginTransformFeedback)) \
+    X(glEndTransformFeedback, decltype(&::glEndTransformFeedback)) \
+    X(glTransformFeedbackVaryings, decltype(&::glTransformFeedbackVaryings)) \
+    X(glBindTransformFeedback, decltype(&::glBindTransformFeedback)) \
+    X(glDeleteTransformFeedbacks, decltype(&::glDeleteTransformFeedbacks)) \
+    X(glGenTransformFeedbacks, decltype(&::glGenTransformFeedbacks)) \
+    X(glTexImage3D, decltype(&::glTexImage3D)) \
+    X(glTexSubImage3D, decltype(&::glTexSubImage3D)) \
+    X(glCompressedTexSubImage3D, decltype(&::glCompressedTexSubImage3D)) \
+    X(glTexStorage2D, decltype(&::glTexStorage2D)) \
+    X(glTexStorage3D, decltype(&::glTexStorage3D)) \
+    X(glBlitFramebuffer, decltype(&::glBlitFramebuffer)) \
+    X(glRenderbufferStorageMultisample, decltype(&::glRenderbufferStorageMultisample)) \
+    X(glGetStringi, decltype(&::glGetStringi)) \
+    X(glGetIntegeri_v, decltype(&::glGetIntegeri_v)) \
+    X(glMapBufferRange, decltype(&::glMapBufferRange)) \
+    X(glUnmapBuffer, decltype(&::glUnmapBuffer)) \
+    X(glFlushMappedBufferRange, decltype(&::glFlushMappedBufferRange)) \
+    X(glInvalidateFramebuffer, decltype(&::glInvalidateFramebuffer)) \
+    X(glDrawArraysInstanced, decltype(&::glDrawArraysInstanced)) \
+    X(glDrawElementsInstanced, decltype(&::glDrawElementsInstanced)) \
+    X(glCopyBufferSubData, decltype(&::glCopyBufferSubData)) \
+    X(glDrawBuffers, decltype(&::glDrawBuffers)) \
+    X(glReadBuffer, decltype(&::glReadBuffer)) \
+    X(glFramebufferTextureLayer, decltype(&::glFramebufferTextureLayer)) \
+    X(glFramebufferTexture, decltype(&::glFramebufferTexture)) \
+    X(glBindBufferBase, decltype(&::glBindBufferBase)) \
+    X(glGetActiveUniformsiv, decltype(&::glGetActiveUniformsiv)) \
+    X(glGetUniformBlockIndex, decltype(&::glGetUniformBlockIndex)) \
+    X(glGetUniformIndices, decltype(&::glGetUniformIndices)) \
+    X(glGetActiveUniformBlockiv, decltype(&::glGetActiveUniformBlockiv)) \
+    X(glGetActiveUniformBlockName, decltype(&::glGetActiveUniformBlockName)) \
+    X(glUniformBlockBinding, decltype(&::glUniformBlockBinding)) \
+    X(glVertexAttribIPointer, decltype(&::glVertexAttribIPointer)) \
+    X(glGetProgramBinary, decltype(&::glGetProgramBinary)) \
+    X(glProgramBinary, decltype(&::glProgramBinary)) \
+    X(glProgramParameteri, decltype(&::glProgramParameteri)) \
+    X(glGenSamplers, decltype(&::glGenSamplers)) \
+    X(glDeleteSamplers, decltype(&::glDeleteSamplers)) \
+    X(glBindSampler, decltype(&::glBindSampler)) \
+    X(glSamplerParameteri, decltype(&::glSamplerParameteri)) \
+    X(glGetInternalformativ, decltype(&::glGetInternalformativ)) \
+    X(glFenceSync, decltype(&::glFenceSync)) \
+    X(glClientWaitSync, decltype(&::glClientWaitSync)) \
+    X(glDeleteSync, decltype(&::glDeleteSync)) \
+    X(glProgramUniform1fv, decltype(&::glProgramUniform1fv)) \
+    X(glProgramUniform1iv, decltype(&::glProgramUniform1iv)) \
+    X(glProgramUniform2fv, decltype(&::glProgramUniform2fv)) \
+    X(glProgramUniform2iv, decltype(&::glProgramUniform2iv)) \
+    X(glProgramUniform3fv, decltype(&::glProgramUniform3fv)) \
+    X(glProgramUniform3iv, decltype(&::glProgramUniform3iv)) \
+    X(glProgramUniform4fv, decltype(&::glProgramUniform4fv)) \
+    X(glProgramUniform4iv, decltype(&::glProgramUniform4iv)) \
+    X(glProgramUniformMatrix2fv, decltype(&::glProgramUniformMatrix2fv)) \
+    X(glProgramUniformMatrix3fv, decltype(&::glProgramUniformMatrix3fv)) \
+    X(glProgramUniformMatrix4fv, decltype(&::glProgramUniformMatrix4fv)) \
+    X(glProgramUniformMatrix2x3fv, decltype(&::glProgramUniformMatrix2x3fv)) \
+    X(glProgramUniformMatrix3x2fv, decltype(&::glProgramUniformMatrix3x2fv)) \
+    X(glProgramUniformMatrix2x4fv, decltype(&::glProgramUniformMatrix2x4fv)) \
+    X(glProgramUniformMatrix4x2fv, decltype(&::glProgramUniformMatrix4x2fv)) \
+    X(glProgramUniformMatrix3x4fv, decltype(&::glProgramUniformMatrix3x4fv)) \
+    X(glProgramUniformMatrix4x3fv, decltype(&::glProgramUniformMatrix4x3fv)) \
+    X(glProgramUniform1uiv, decltype(&::glProgramUniform1uiv)) \
+    X(glProgramUniform2uiv, decltype(&::glProgramUniform2uiv)) \
+    X(glProgramUniform3uiv, decltype(&::glProgramUniform3uiv)) \
+    X(glProgramUniform4uiv, decltype(&::glProgramUniform4uiv)) \
+    X(glBindImageTexture, decltype(&::glBindImageTexture)) \
+    X(glDispatchCompute, decltype(&::glDispatchCompute)) \
+    X(glDispatchComputeIndirect, decltype(&::glDispatchComputeIndirect)) \
+    X(glGetProgramInterfaceiv, decltype(&::glGetProgramInterfaceiv)) \
+    X(glGetProgramResourceName, decltype(&::glGetProgramResourceName)) \
+    X(glGetProgramResourceiv, decltype(&::glGetProgramResourceiv)) \
+    X(glDrawArraysIndirect, decltype(&::glDrawArraysIndirect)) \
+    X(glDrawElementsIndirect, decltype(&::glDrawElementsIndirect)) \
+    X(glMemoryBarrier, decltype(&::glMemoryBarrier)) \
+    X(glPatchParameteri, decltype(&::glPatchParameteri)) \
+    X(glCopyImageSubData, decltype(&::glCopyImageSubData)) \
+    X(glGetQueryObjectui64v, PFNGLGETQUERYOBJECTUI64VEXTPROC) \
+    X(glDrawBuffer, GLDrawBufferFunc) \
+    X(glPolygonMode, PFNGLPOLYGONMODENVPROC) \
+    X(glClearDepth, GLClearDepthFunc) \
+    X(glDrawElementsBaseVertex, decltype(&::glDrawElementsBaseVertex)) \
+    X(glDrawElementsInstancedBaseVertex, decltype(&::glDrawElementsInstancedBaseVertex)) \
+    X(glBlendFuncSeparatei, decltype(&::glBlendFuncSeparatei)) \
+    X(glBlendEquationi, decltype(&::glBlendEquationi)) \
+    X(glBlendEquationSeparatei, decltype(&::glBlendEquationSeparatei)) \
+    X(glColorMaski, decltype(&::glColorMaski)) \
+    X(glGetTextureParameteriv, GLGetTextureParameterivFunc) \
+    X(glGetTextureLevelParameteriv, GLGetTextureLevelParameterivFunc)
+
+// Slots filled only by the stand-ins of the fallback rules.
+#define ONDREL_GL_EXTRA_ENTRY_POINTS(X) \
+    X(glFramebufferTexture2DMultisample, PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC) \
+    X(glResolveMultisampleFramebuffer, PFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLEPROC) \
+    X(glDebugMessageControl, decltype(&::glDebugMessageControl)) \
+    X(glDebugMessageCallback, decltype(&::glDebugMessageCallback)) \
+    X(glDebugMessageInsert, decltype(&::glDebugMessageInsert)) \
+    X(glObjectLabel, decltype(&::glObjectLabel)) \
+    X(glGetObjectLabel, decltype(&::glGetObjectLabel)) \
+    X(glPushDebugGroup, decltype(&::glPushDebugGroup)) \
+    X(glPopDebugGroup, decltype(&::glPopDebugGroup)) \
+    X(glPushGroupMarkerEXT, PFNGLPUSHGROUPMARKEREXTPROC) \
+    X(glPopGroupMarkerEXT, PFNGLPOPGROUPMARKEREXTPROC) \
+    X(glLabelObjectEXT, PFNGLLABELOBJECTEXTPROC) \
+    X(glGetObjectLabelEXT, PFNGLGETOBJECTLABELEXTPROC) \
+    X(glTexBuffer, decltype(&::glTexBuffer)) \
+    X(glTextureView, PFNGLTEXTUREVIEWOESPROC) \
+    X(glMapBufferOES, PFNGLMAPBUFFEROESPROC) \
+    X(glTexPageCommitment, PFNGLTEXPAGECOMMITMENTEXTPROC) \
+    X(glBlendBarrier, decltype(&::glBlendBarrier)) \
+    X(glFramebufferTextureMultiviewOVR, PFNGLFRAMEBUFFERTEXTUREMULTIVIEWOVRPROC) \
+    X(glFramebufferTextureMultisampleMultiviewOVR, PFNGLFRAMEBUFFERTEXTUREMULTISAMPLEMULTIVIEWOVRPROC) \
+    X(glTexStorage2DMultisample, decltype(&::glTexStorage2DMultisample))
+
+/// One function pointer per entry point; null when the driver offers none. Callers consult the
+/// capabilities before using an entry point that may be missing.
+struct GLEntryPointsGLES
+{
+#define ONDREL_GL_DECLARE_SLOT(name, type) type name = nullptr;
+    ONDREL_GL_CORE_ENTRY_POINTS(ONDREL_GL_DECLARE_SLOT)
+    ONDREL_GL_EXTRA_ENTRY_POINTS(ONDREL_GL_DECLARE_SLOT)
+#undef ONDREL_GL_DECLARE_SLOT
+};
+
+class GLWrapperGLES
+{
+public:
+    GLWrapperGLES();
+    ~GLWrapperGLES();
+    GLWrapperGLES(const GLWrapperGLES&) = delete;
+    GLWrapperGLES& operator=(const GLWrapperGLES&) = delete;
+
+    /// Records the current context, makes this the current wrapper, stores the level in the
+    /// capability record, loads the entry points for the level and fills the translation tables
+    /// from the capability record.
+    void Init(GraphicsCaps& caps, int level);
+
+    /// Resolves every entry point for the level, then runs the fallbacks. Called by Init.
+    void LoadEntryPoints(int level);
+
+    /// Whether the context advertises the extension (false for every name with "no-extensions").
+    bool HasExtension(const char* name) const;
+    /// The extension names: the ES 2.0 text as given, else " name" per extension in driver order.
+    core::string GetExtensionsString() const;
+    /// glGetString of GL_VENDOR, GL_RENDERER, GL_VERSION or GL_EXTENSIONS for index 0 to 3 (null
+    /// for other indices or a missing entry point).
+    const char* GetDriverString(int index) const;
+    /// Mode 0 flushes, mode 1 finishes; other modes do nothing.
+    void Submit(int mode) const;
+
+    /// Refuses kGLContextNone (false, recorded context kept); otherwise records the handle.
+    bool SetCurrentContext(GLContextHandle context);
+    GLContextHandle GetCurrentContext() const { return m_Context; }
+
+    int GetLevel() const { return m_Level; }
+    const GLTranslationTablesGLES& GetTranslationTables() const { return *m_TranslationTables; }
+    std::thread::id GetOwningThread() const { return m_OwningThread; }
+
+    GLEntryPointsGLES gl;
+
+private:
+    void LoadFallbackEntryPoints(int level);
+
+    std::unique_ptr<GLTranslationTablesGLES> m_TranslationTables;
+    int m_Level = kGLContextLevelNone;
+    GLContextHandle m_Context = kGLContextNone;
+    std::thread::id m_OwningThread;
+};
+
+/// The wrapper being driven (set by Init); free-standing helpers reach GL through it.
+GLWrapperGLES* GetCurrentGLWrapper();
+void SetCurrentGLWrapper(GLWrapperGLES* wrapper);

@@ -1,0 +1,93 @@
+// The OpenGL ES part of the capability record: limits, vendor facts and feature flags the GL ES
+// backend branches on. Filled once when the device starts, on the thread that owns the context;
+// read without locks afterwards.
+#pragma once
+
+#include <cstdint>
+
+struct GraphicsCapsGLES
+{
+    int32_t level = 0;
+    bool forceClamped = false;
+    int32_t maxVertexAttribs = 0;
+    int32_t maxSamples = 0;
+    bool hasVertexTextures = false;
+    int32_t maxUniformBufferBindings = 0;
+    int32_t maxTransformFeedbackBuffers = 0;
+    int32_t maxShaderStorageBufferBindings = 0;
+    int32_t maxAtomicCounterBufferBindings = 0;
+    int32_t maxUniformBlockSize = 0;
+    int32_t maxVertexUniformComponents = 0;
+    int64_t minBufferSize = 64; // the smallest GL buffer the buffer pool allocates
+    int32_t versionES = 0;
+    int32_t programTypeCount = 0;
+    int32_t defaultRenderTextureFormat = 0;
+    int32_t bufferCopySupport = 0;
+    bool isVideoCore = false;
+    bool isPowerVR = false;
+    bool isMali = false;
+    bool isAdreno = false;
+    bool isTegra = false;
+    bool isIntel = false;
+    bool isNVIDIA = false;
+    bool isAMD = false;
+    bool isVivante = false;
+    bool isLegacyES2GPU = false;
+    bool isAdrenoCopy = false;
+    bool isPowerVROrMali = false;
+    bool hasSRGBDecode = false;
+    bool hasSRGBWriteControl = false;
+    bool hasTextureView = false;
+    bool hasES3Compatibility = false;
+    bool hasES31Compatibility = false;
+    bool hasUniformBuffers = false;
+    bool hasDebugLabel = false;
+    bool hasFramebufferBlit = false;
+    bool hasFramebufferBlitMultiSample = false;
+    int32_t drawFramebufferTarget = 0;
+    bool hasFramebufferBlitScaled = false;
+    bool hasInvalidateFramebuffer = false;
+    bool hasDrawBuffers = false;
+    bool noES2CompatibilityDesktop = false;
+    bool hasDepth24 = false;
+    bool hasTextureSwizzle = false;
+    bool hasTextureStorage = false;
+    bool hasTextureBuffer = false;
+    bool isESContext = false;
+    bool hasTextureBaseLevel = false;
+    bool hasDirectStateAccess = false;
+    bool hasSeamlessCubemap = false;
+    bool hasTextureStorageES2 = false;
+    bool hasSamplerObjects = false;
+    bool hasMapBuffer = false;
+    bool hasMapBufferRange = false;
+    bool hasCopyBuffer = false;
+    bool dynamicVBOLargeBuffers = false;
+    bool hasVertexArrayObject = false;
+    bool hasIndirectDraw = false;
+    bool hasDrawBaseVertex = false;
+    bool hasPackedDepthStencil = false;
+    bool hasSync = false;
+    bool hasProgramPointSize = false;
+    bool hasMultiview = false;
+    bool hasClipDistance = false;
+    bool hasDepthClamp = false;
+    bool hasMultiSampledTexturesCopy = false;
+    bool isES31OrGL43 = false;
+    bool hasHighpFragmentFloat = false;
+    bool hasShaderTextureLod = false;
+    bool isAdrenoCopy2 = false;
+    bool isModernAdreno = false;
+    bool isVivanteCopy = false;
+    bool hasTextureMaxLevel = false;
+    bool hasBuggyDepthCubemap = false;
+    bool isMaliCopy = false;
+    bool hasWireframe = false;
+    bool hasES2Compatibility = false;
+    bool hasDisjointTimerQuery = false;
+    bool hasClearDepthFloat = false;
+    bool hasInternalFormatQuery2 = false;
+    bool hasDepthNonLinear = false;
+    bool hasCoverageSample = false;
+    bool hasRenderToMipLevels = false;
+};
