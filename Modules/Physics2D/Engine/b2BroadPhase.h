@@ -38,6 +38,8 @@ public:
     void MoveProxy(int32 proxyId, const b2AABB& aabb, const b2Vec2& displacement);
     /// Buffers a move so the next pair update queries this proxy again.
     void TouchProxy(int32 proxyId);
+    /// Forgets every buffered move.
+    void ClearMoveBuffer() { m_moveCount = 0; }
 
     const b2AABB& GetFatAABB(int32 proxyId) const { return m_tree.GetFatAABB(proxyId); }
     void* GetUserData(int32 proxyId) const { return m_tree.GetUserData(proxyId); }

@@ -285,4 +285,148 @@ float PolygonPairs::DistanceAll()
     }
     return sum;
 }
+
+ShapeDesc BoxShape(float hx, float hy)
+{
+    ShapeDesc d;
+    d.type = 2;
+    d.radius = 0.01f;
+    d.count = 4;
+    d.v[0] = {-hx, -hy};
+    d.v[1] = {hx, -hy};
+    d.v[2] = {hx, hy};
+    d.v[3] = {-hx, hy};
+    d.n[0] = {0.0f, -1.0f};
+    d.n[1] = {1.0f, 0.0f};
+    d.n[2] = {0.0f, 1.0f};
+    d.n[3] = {-1.0f, 0.0f};
+    return d;
+}
+
+ShapeDesc CircleShape(float radius)
+{
+    ShapeDesc d;
+    d.type = 0;
+    d.radius = radius;
+    return d;
+}
+
+Scene PyramidScene(int base)
+{
+    Scene scene;
+    BodyDesc ground;
+    ground.type = 0;
+    ground.shape.type = 1;
+    ground.shape.radius = 0.01f;
+    ground.shape.v[0] = {-40.0f, 0.0f};
+    ground.shape.v[1] = {40.0f, 0.0f};
+    ground.density = 0.0f;
+    scene.bodies.push_back(ground);
+
+    Vec x{-7.0f, 0.75f};
+    const Vec deltaX{0.5625f, 1.25f};
+    const Vec deltaY{1.125f, 0.0f};
+    for (int i = 0; i < base; ++i)
+    {
+        Vec y = x;
+        for (int j = i; j < base; ++j)
+        {
+            BodyDesc box;
+            box.pose = {y.x, y.y, 0.0f};
+            box.shape = BoxShape(0.5f, 0.5f);
+            box.density = 5.0f;
+            scene.bodies.push_back(box);
+            y.x += deltaY.x;
+            y.y += deltaY.y;
+        }
+        x.x += deltaX.x;
+        x.y += deltaX.y;
+    }
+    return scene;
+}
+
+Scene CirclesScene(int count)
+{
+    Scene scene;
+    int side = 1;
+    while (side * side < count)
+        ++side;
+    float half = 0.5f * static_cast<float>(side) * 1.1f + 1.0f;
+    const Pose walls[4] = {{0.0f, -half, 0.0f}, {0.0f, half * 3.0f, 0.0f}, {-half, half, 0.0f}, {half, half, 0.0f}};
+    const Vec extents[4] = {{half + 1.0f, 1.0f}, {half + 1.0f, 1.0f}, {1.0f, 2.0f * half + 1.0f}, {1.0f, 2.0f * half + 1.0f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        BodyDesc wall;
+        wall.type = 0;
+        wall.pose = walls[i];
+        wall.shape = BoxShape(extents[i].x, extents[i].y);
+        wall.density = 0.0f;
+        scene.bodies.push_back(wall);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        BodyDesc circle;
+        int row = i / side;
+        int column = i % side;
+        // A small per-row shift keeps the stack from being perfectly regular.
+        float shift = (row % 2 == 0) ? 0.05f : -0.05f;
+        circle.pose = {-half + 1.5f + 1.1f * static_cast<float>(column) + shift,
+            -half + 1.6f + 1.1f * static_cast<float>(row), 0.0f};
+        circle.shape = CircleShape(0.5f);
+        scene.bodies.push_back(circle);
+    }
+    return scene;
+}
+
+struct World::Impl
+{
+    explicit Impl(const Scene& scene) : world(b2Vec2(scene.gravity.x, scene.gravity.y)) {}
+    b2World world;
+    std::vector<b2Body*> bodies;
+};
+
+World::World(const Scene& scene) : m_impl(new Impl(scene))
+{
+    for (const BodyDesc& desc : scene.bodies)
+    {
+        b2BodyDef bd;
+        bd.type = static_cast<b2BodyType>(desc.type);
+        bd.position.Set(desc.pose.x, desc.pose.y);
+        bd.angle = desc.pose.angle;
+        bd.linearVelocity.Set(desc.velocity.x, desc.velocity.y);
+        bd.bullet = desc.bullet;
+        b2Body* body = m_impl->world.CreateBody(&bd);
+        OracleShape shape(desc.shape);
+        b2FixtureDef fd;
+        fd.shape = shape.shape;
+        fd.density = desc.density;
+        fd.friction = desc.friction;
+        fd.restitution = desc.restitution;
+        body->CreateFixture(&fd);
+        m_impl->bodies.push_back(body);
+    }
+}
+
+World::~World() = default;
+
+void World::Step(float dt, int velocityIterations, int positionIterations)
+{
+    m_impl->world.Step(dt, velocityIterations, positionIterations);
+}
+
+BodyState World::State(int index) const
+{
+    const b2Body* body = m_impl->bodies[static_cast<size_t>(index)];
+    BodyState state;
+    state.pose = {body->GetPosition().x, body->GetPosition().y, body->GetAngle()};
+    state.velocity = ToVec(body->GetLinearVelocity());
+    state.angularVelocity = body->GetAngularVelocity();
+    state.awake = body->IsAwake();
+    return state;
+}
+
+int World::BodyCount() const
+{
+    return static_cast<int>(m_impl->bodies.size());
+}
 } // namespace box2d_oracle

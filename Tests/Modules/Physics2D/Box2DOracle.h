@@ -113,4 +113,58 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+/// One body of a world rig: type 0 static, 1 kinematic, 2 dynamic; one fixture.
+struct BodyDesc
+{
+    int type = 2;
+    Pose pose{0.0f, 0.0f, 0.0f};
+    Vec velocity{0.0f, 0.0f};
+    bool bullet = false;
+    ShapeDesc shape;
+    float density = 1.0f;
+    float friction = 0.2f;
+    float restitution = 0.0f;
+};
+
+/// A world rig: gravity and bodies in creation order.
+struct Scene
+{
+    Vec gravity{0.0f, -10.0f};
+    std::vector<BodyDesc> bodies;
+};
+
+/// An axis-aligned box of half extents hx, hy with the polygon skin radius.
+ShapeDesc BoxShape(float hx, float hy);
+ShapeDesc CircleShape(float radius);
+/// A pyramid of 0.5 boxes (density 5) with the given base on a two-sided ground edge.
+Scene PyramidScene(int base);
+/// count circles of radius 0.5 (density 1) on a grid inside a box of four static walls.
+Scene CirclesScene(int count);
+
+struct BodyState
+{
+    Pose pose;
+    Vec velocity;
+    float angularVelocity;
+    bool awake;
+};
+
+/// The library's world built from a rig, bodies kept in creation order.
+class World
+{
+public:
+    explicit World(const Scene& scene);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    void Step(float dt, int velocityIterations, int positionIterations);
+    BodyState State(int index) const;
+    int BodyCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 } // namespace box2d_oracle
