@@ -7,16 +7,10 @@ namespace physics2d
 {
 namespace b2JointDetail
 {
-struct JointRegistration
-{
-    b2Joint::CreateFunction create;
-    b2Joint::DestroyFunction destroy;
-};
-
 // Filled by the joint classes' start-up registration on the main thread, read by the world.
-JointRegistration& Registration(int32 type)
+b2JointRegistration& Registration(int32 type)
 {
-    static JointRegistration table[e_jointTypeCount] = {};
+    static b2JointRegistration table[e_jointTypeCount] = {};
     return table[type];
 }
 
@@ -26,14 +20,16 @@ bool IsKnownType(int32 type)
 }
 } // namespace b2JointDetail
 
-void b2Joint::RegisterType(b2JointType type, CreateFunction create, DestroyFunction destroy)
+b2JointRegistration b2Joint::RegisterType(b2JointType type, CreateFunction create, DestroyFunction destroy)
 {
     if (!b2JointDetail::IsKnownType(type))
     {
         ErrorString("b2Joint::RegisterType: unknown joint type");
-        return;
+        return b2JointRegistration{nullptr, nullptr};
     }
+    b2JointRegistration previous = b2JointDetail::Registration(type);
     b2JointDetail::Registration(type) = {create, destroy};
+    return previous;
 }
 
 b2Joint* b2Joint::CreateByType(const b2JointDef* def, b2BlockAllocator* allocator)

@@ -10,6 +10,7 @@ namespace physics2d
 class b2Body;
 class b2Joint;
 class b2BlockAllocator;
+struct b2JointDef;
 
 enum b2JointType
 {
@@ -59,6 +60,13 @@ struct b2JointEdge
     b2JointEdge* next;
 };
 
+/// The functions that build and free one joint class.
+struct b2JointRegistration
+{
+    b2Joint* (*create)(const b2JointDef* def, b2BlockAllocator* allocator);
+    void (*destroy)(b2Joint* joint, b2BlockAllocator* allocator);
+};
+
 /// The start of every joint definition; each joint class's definition derives from it.
 struct b2JointDef
 {
@@ -77,9 +85,9 @@ public:
     /// Runs the destructor and returns the block.
     using DestroyFunction = void (*)(b2Joint* joint, b2BlockAllocator* allocator);
 
-    /// Registers the class of a type code (1 to 11). Called once per class at start-up; a later
-    /// registration of the same code replaces the earlier one.
-    static void RegisterType(b2JointType type, CreateFunction create, DestroyFunction destroy);
+    /// Registers the class of a type code (1 to 11) on the main thread, normally once per class
+    /// at start-up; returns the registration it replaces (null functions for none).
+    static b2JointRegistration RegisterType(b2JointType type, CreateFunction create, DestroyFunction destroy);
     /// Null with a logged error for a type outside 1 to 11 or one with no registered class.
     static b2Joint* CreateByType(const b2JointDef* def, b2BlockAllocator* allocator);
     /// Frees nothing for a type outside 1 to 11 or one with no registered class.

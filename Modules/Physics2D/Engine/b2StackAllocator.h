@@ -30,6 +30,13 @@ public:
     /// p must be the block allocated last.
     void Free(void* p);
 
+    /// Keeps blocks that spilled to the heap after they are freed and reuses them for later spills
+    /// at the same depth, so that stepping a scene of steady size makes no heap allocation per
+    /// step. Off by default; turning it off returns the kept blocks.
+    void SetKeepSpilledBlocks(bool keep);
+    /// Heap allocations made for spilled blocks since construction.
+    int32 GetHeapAllocationCount() const { return m_heapAllocationCount; }
+
     int32 GetMaxAllocation() const { return m_maxAllocation; }
     int32 GetAllocation() const { return m_allocation; }
     int32 GetEntryCount() const { return m_entryCount; }
@@ -41,5 +48,9 @@ private:
     int32 m_maxAllocation;
     b2StackEntry m_entries[b2_maxStackEntries];
     int32 m_entryCount;
+    // Kept spilled blocks by entry depth (data null for none).
+    b2StackEntry m_keptBlocks[b2_maxStackEntries];
+    bool m_keepSpilledBlocks;
+    int32 m_heapAllocationCount;
 };
 } // namespace physics2d

@@ -93,6 +93,8 @@ b2World::b2World(const b2Vec2& gravity)
       m_subStepping(false), m_stepComplete(true), m_profile(), m_destructionListener(nullptr)
 {
     m_contactManager.m_allocator = &m_blockAllocator;
+    // A steady scene then makes no heap allocation per step.
+    m_stackAllocator.SetKeepSpilledBlocks(true);
 }
 
 b2World::~b2World()
