@@ -163,6 +163,24 @@ inline void ApplyNormalImpulses(const b2ContactVelocityConstraint* vc, const b2V
     vB += vc->invMassB * (P1 + P2);
     wB += vc->invIB * (b2Cross(cp1->rB, P1) + b2Cross(cp2->rB, P2));
 }
+
+// The two-point problem: the first of its four cases that holds, tried in order (both points
+// active, only point 1, only point 2, neither), with b the velocities less the biases and K times
+// the accumulated impulses. False when none holds.
+inline bool SolveTwoPointBlock(const b2ContactVelocityConstraint* vc, const b2Vec2& b, b2Vec2* x)
+{
+    *x = -Mul22(vc->normalMass, b);
+    if (x->x >= 0.0f && x->y >= 0.0f)
+        return true;
+    *x = b2Vec2(-vc->points[0].normalMass * b.x, 0.0f);
+    if (x->x >= 0.0f && vc->K.ex.y * x->x + b.y >= 0.0f)
+        return true;
+    *x = b2Vec2(0.0f, -vc->points[1].normalMass * b.y);
+    if (x->y >= 0.0f && vc->K.ey.x * x->y + b.x >= 0.0f)
+        return true;
+    *x = b2Vec2(0.0f, 0.0f);
+    return b.x >= 0.0f && b.y >= 0.0f;
+}
 } // namespace b2ContactSolverDetail
 
 b2ContactSolver::b2ContactSolver(const b2ContactSolverDef* def)
@@ -409,70 +427,23 @@ void b2ContactSolver::SolveVelocityConstraints()
         }
         else if (vc->pointCount == 2)
         {
-            // Block solver: the accumulated impulses a solve the linear complementarity problem of
-            // both points; the four cases are tried in order and the first that holds is taken.
+            // Block solver on the accumulated impulses a of both points; when no case holds the
+            // impulses stay.
             b2VelocityConstraintPoint* cp1 = vc->points + 0;
             b2VelocityConstraintPoint* cp2 = vc->points + 1;
             b2Vec2 a(cp1->normalImpulse, cp2->normalImpulse);
 
             b2Vec2 dv1 = vB + b2Cross(wB, cp1->rB) - vA - b2Cross(wA, cp1->rA);
             b2Vec2 dv2 = vB + b2Cross(wB, cp2->rB) - vA - b2Cross(wA, cp2->rA);
-            float vn1 = b2Dot(dv1, normal);
-            float vn2 = b2Dot(dv2, normal);
-            b2Vec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
+            b2Vec2 b(b2Dot(dv1, normal) - cp1->velocityBias, b2Dot(dv2, normal) - cp2->velocityBias);
             b -= b2ContactSolverDetail::Mul22(vc->K, a);
 
-            for (;;)
+            b2Vec2 x;
+            if (b2ContactSolverDetail::SolveTwoPointBlock(vc, b, &x))
             {
-                // Both points active.
-                b2Vec2 x = -b2ContactSolverDetail::Mul22(vc->normalMass, b);
-                if (x.x >= 0.0f && x.y >= 0.0f)
-                {
-                    b2ContactSolverDetail::ApplyNormalImpulses(vc, x - a, vA, wA, vB, wB);
-                    cp1->normalImpulse = x.x;
-                    cp2->normalImpulse = x.y;
-                    break;
-                }
-
-                // Only point 1.
-                x.x = -cp1->normalMass * b.x;
-                x.y = 0.0f;
-                vn2 = vc->K.ex.y * x.x + b.y;
-                if (x.x >= 0.0f && vn2 >= 0.0f)
-                {
-                    b2ContactSolverDetail::ApplyNormalImpulses(vc, x - a, vA, wA, vB, wB);
-                    cp1->normalImpulse = x.x;
-                    cp2->normalImpulse = x.y;
-                    break;
-                }
-
-                // Only point 2.
-                x.x = 0.0f;
-                x.y = -cp2->normalMass * b.y;
-                vn1 = vc->K.ey.x * x.y + b.x;
-                if (x.y >= 0.0f && vn1 >= 0.0f)
-                {
-                    b2ContactSolverDetail::ApplyNormalImpulses(vc, x - a, vA, wA, vB, wB);
-                    cp1->normalImpulse = x.x;
-                    cp2->normalImpulse = x.y;
-                    break;
-                }
-
-                // Neither point.
-                x.x = 0.0f;
-                x.y = 0.0f;
-                vn1 = b.x;
-                vn2 = b.y;
-                if (vn1 >= 0.0f && vn2 >= 0.0f)
-                {
-                    b2ContactSolverDetail::ApplyNormalImpulses(vc, x - a, vA, wA, vB, wB);
-                    cp1->normalImpulse = x.x;
-                    cp2->normalImpulse = x.y;
-                    break;
-                }
-
-                // No case holds: the impulses stay.
-                break;
+                b2ContactSolverDetail::ApplyNormalImpulses(vc, x - a, vA, wA, vB, wB);
+                cp1->normalImpulse = x.x;
+                cp2->normalImpulse = x.y;
             }
         }
 

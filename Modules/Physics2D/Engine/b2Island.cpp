@@ -168,17 +168,7 @@ void b2Island::Solve(b2Profile* profile, const b2TimeStep& step, const b2Vec2& g
         }
     }
 
-    for (int32 i = 0; i < m_bodyCount; ++i)
-    {
-        b2Body* body = m_bodies[i];
-        if (body->m_type == b2_staticBody)
-            continue;
-        body->m_sweep.c = m_positions[i].c;
-        body->m_sweep.a = m_positions[i].a;
-        body->m_linearVelocity = m_velocities[i].v;
-        body->m_angularVelocity = m_velocities[i].w;
-        body->SynchronizeTransform();
-    }
+    WriteBack(false);
     profile->solvePosition = timer.GetMilliseconds();
 
     Report(contactSolver);
@@ -256,17 +246,23 @@ void b2Island::SolveTOI(const b2TimeStep& subStep, int32 toiIndexA, int32 toiInd
 
     b2IslandDetail::IntegratePositions(m_positions, m_velocities, m_bodyCount, subStep.dt);
 
+    WriteBack(true);
+    Report(contactSolver);
+}
+
+void b2Island::WriteBack(bool includeStatic)
+{
     for (int32 i = 0; i < m_bodyCount; ++i)
     {
         b2Body* body = m_bodies[i];
+        if (!includeStatic && body->m_type == b2_staticBody)
+            continue;
         body->m_sweep.c = m_positions[i].c;
         body->m_sweep.a = m_positions[i].a;
         body->m_linearVelocity = m_velocities[i].v;
         body->m_angularVelocity = m_velocities[i].w;
         body->SynchronizeTransform();
     }
-
-    Report(contactSolver);
 }
 
 void b2Island::Report(const b2ContactSolver& solver)

@@ -41,6 +41,9 @@ public:
     /// The time-of-impact sub-step: only the two event bodies move in the position pass.
     void SolveTOI(const b2TimeStep& subStep, int32 toiIndexA, int32 toiIndexB);
 
+    /// The solved positions and velocities go back into the bodies (static ones only when asked).
+    void WriteBack(bool includeStatic);
+    /// PostSolve of every contact with its solved impulses.
     void Report(const b2ContactSolver& solver);
 
     b2StackAllocator* m_allocator;

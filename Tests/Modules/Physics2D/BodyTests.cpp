@@ -15,6 +15,7 @@ namespace
 using physics2d_test::AddBody;
 using physics2d_test::AddBox;
 using physics2d_test::AddCircle;
+using physics2d_test::AddGround;
 using physics2d_test::kStepDt;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -282,8 +283,7 @@ TEST(BodyTest, CreateFixtureWithoutResetLeavesTheMass)
 TEST(BodyTest, ChangingTypeSleepsOrWakesAndDropsContacts)
 {
     b2World world(b2Vec2(0.0f, -10.0f));
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     b2Body* box = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.99f));
     AddBox(box, 0.5f, 0.5f);
     box->SetLinearVelocity(b2Vec2(1.0f, 0.0f));
@@ -311,8 +311,7 @@ TEST(BodyTest, ChangingTypeSleepsOrWakesAndDropsContacts)
 TEST(BodyTest, ActivityCreatesAndDestroysProxiesAndContacts)
 {
     b2World world(b2Vec2(0.0f, -10.0f));
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     b2Body* ball = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.99f));
     AddCircle(ball, 0.5f);
     world.Step(8, 3, kStepDt);

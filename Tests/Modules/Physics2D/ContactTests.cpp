@@ -15,6 +15,7 @@ namespace
 using physics2d_test::AddBody;
 using physics2d_test::AddBox;
 using physics2d_test::AddCircle;
+using physics2d_test::AddGround;
 using physics2d_test::kStepDt;
 
 TEST(ContactTest, RegistryCellsByShapeTypes)
@@ -184,8 +185,7 @@ TEST(ContactTest, LifecycleReportsBeginPreSolvePostSolveAndEndInOrder)
     b2World world(b2Vec2(0.0f, -10.0f));
     physics2d_test::RecordingListener listener;
     world.SetContactListener(&listener);
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     // Falls from above: the contact exists (fat boxes overlap) before it touches.
     b2Body* ball = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 1.2f));
     AddCircle(ball, 0.5f);
@@ -258,8 +258,7 @@ TEST(ContactTest, RefilteringATouchingFixtureEndsItsContact)
     b2World world(b2Vec2(0.0f, -10.0f));
     physics2d_test::RecordingListener listener;
     world.SetContactListener(&listener);
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     b2Body* ball = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.99f));
     b2Fixture* fixture = AddCircle(ball, 0.5f);
     world.Step(8, 3, kStepDt);
@@ -299,8 +298,7 @@ TEST(ContactTest, DestroyingATouchingContactWakesBothUnlessASensorIsInvolved)
 TEST(ContactTest, ImpulsesCarryOverByPointId)
 {
     b2World world(b2Vec2(0.0f, -10.0f));
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     b2Body* box = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.99f));
     AddBox(box, 0.5f, 0.5f);
     for (int i = 0; i < 5; ++i)
@@ -347,8 +345,7 @@ TEST(ContactTest, ContactsDisabledInPreSolveOrKeptDisabledAreNotSolved)
     b2World world(b2Vec2(0.0f, -10.0f));
     DisablingListener listener;
     world.SetContactListener(&listener);
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     b2Body* ball = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.9f));
     AddCircle(ball, 0.5f);
     for (int i = 0; i < 30; ++i)

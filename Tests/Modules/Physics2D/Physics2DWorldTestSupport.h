@@ -51,6 +51,14 @@ inline physics2d::b2Fixture* AddBox(physics2d::b2Body* body, float hx, float hy,
     return body->CreateFixture(&def);
 }
 
+/// A static 10 x 1 box whose top is at y = 0.5.
+inline physics2d::b2Body* AddGround(physics2d::b2World* world)
+{
+    physics2d::b2Body* ground = AddBody(world, physics2d::b2_staticBody, physics2d::b2Vec2(0.0f, 0.0f));
+    AddBox(ground, 5.0f, 0.5f);
+    return ground;
+}
+
 /// Records contact events as letters: B begin, E end, P pre-solve, S post-solve; and the last
 /// post-solve impulse.
 class RecordingListener : public physics2d::b2ContactListener

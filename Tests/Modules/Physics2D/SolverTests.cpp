@@ -17,6 +17,7 @@ namespace
 using physics2d_test::AddBody;
 using physics2d_test::AddBox;
 using physics2d_test::AddCircle;
+using physics2d_test::AddGround;
 using physics2d_test::kStepDt;
 
 TEST(SolverTest, FastBodiesAreSlowedToTheMaximumTranslationAndKeepIt)
@@ -62,8 +63,7 @@ TEST(SolverTest, RestingImpulsesCarryTheWeightAndAreReported)
     b2World world(b2Vec2(0.0f, -10.0f));
     physics2d_test::RecordingListener listener;
     world.SetContactListener(&listener);
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     b2Body* box = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 1.0f));
     AddBox(box, 0.5f, 0.5f, 2.0f);
     for (int i = 0; i < 20; ++i)
@@ -82,8 +82,7 @@ TEST(SolverTest, NearlyParallelContactPointsAreSolvedAsOne)
     b2World world(b2Vec2(0.0f, -10.0f));
     physics2d_test::RecordingListener listener;
     world.SetContactListener(&listener);
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     b2Body* needle = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.5f + 0.5f));
     AddBox(needle, 0.0002f, 0.5f);
     needle->SetFixedRotation(true);
@@ -99,8 +98,7 @@ struct RestingBox
 {
     RestingBox()
     {
-        b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-        AddBox(ground, 5.0f, 0.5f);
+        AddGround(&world);
         box = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 1.0f));
         AddBox(box, 0.5f, 0.5f);
     }

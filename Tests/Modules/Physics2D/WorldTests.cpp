@@ -15,6 +15,7 @@ namespace
 using physics2d_test::AddBody;
 using physics2d_test::AddBox;
 using physics2d_test::AddCircle;
+using physics2d_test::AddGround;
 using physics2d_test::kStepDt;
 
 TEST(WorldTest, StartsWithTheDocumentedStateAndProcessWideDefaults)
@@ -134,8 +135,7 @@ TEST(WorldTest, ChangesAndReentrantStepsFromCallbacksAreRefused)
     physics2d_test::TestJointRegistration registration;
     physics2d_test::ErrorLogCounter errors;
     b2World world(b2Vec2(0.0f, -10.0f));
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    b2Body* ground = AddGround(&world);
     b2Body* ball = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.9f));
     AddCircle(ball, 0.5f);
     b2Body* victim = AddBody(&world, b2_dynamicBody, b2Vec2(10.0f, 0.0f));
@@ -173,8 +173,7 @@ TEST(WorldTest, ZeroTimeStepUpdatesContactsAndClearsForcesButMovesNothing)
     b2World world(b2Vec2(0.0f, -10.0f));
     physics2d_test::RecordingListener listener;
     world.SetContactListener(&listener);
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     b2Body* ball = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.9f));
     AddCircle(ball, 0.5f);
     b2Body* bullet = AddBody(&world, b2_dynamicBody, b2Vec2(-20.0f, 0.0f));
@@ -233,8 +232,7 @@ TEST(WorldTest, WarmStartingScalesStoredImpulsesByTheTimeStepRatio)
     // With no velocity iterations the reported impulses are the warm-started ones: the stored
     // impulses times (previous inverse dt) * dt.
     b2World world(b2Vec2(0.0f, -10.0f));
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     b2Body* box = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.99f));
     AddBox(box, 0.5f, 0.5f);
     physics2d_test::RecordingListener listener;
@@ -384,8 +382,7 @@ TEST(WorldTest, DestroyBodyReportsJointsThenContactEndsThenFixtures)
     world.SetDestructionListener(&goodbyes);
     world.SetContactListener(&ends);
 
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    b2Body* ground = AddGround(&world);
     b2Body* box = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.99f));
     b2Fixture* fixture = AddBox(box, 0.5f, 0.5f);
     AddCircle(box, 0.2f);
@@ -439,8 +436,7 @@ TEST(WorldTest, JointsFilterTheirBodiesContactsAndDestroyingOneWakesBoth)
     b2World world(b2Vec2(0.0f, -10.0f));
     physics2d_test::RecordingListener listener;
     world.SetContactListener(&listener);
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    b2Body* ground = AddGround(&world);
     b2Body* box = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.99f));
     AddBox(box, 0.5f, 0.5f);
     for (int i = 0; i < 120 && box->IsAwake(); ++i)
@@ -560,8 +556,7 @@ TEST(WorldTest, DestroyAllContactsEndsTouchingContacts)
     b2World world(b2Vec2(0.0f, -10.0f));
     physics2d_test::RecordingListener listener;
     world.SetContactListener(&listener);
-    b2Body* ground = AddBody(&world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    AddBox(ground, 5.0f, 0.5f);
+    AddGround(&world);
     b2Body* ball = AddBody(&world, b2_dynamicBody, b2Vec2(0.0f, 0.99f));
     AddCircle(ball, 0.5f);
     world.Step(8, 3, kStepDt);

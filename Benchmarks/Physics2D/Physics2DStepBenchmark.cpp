@@ -1,0 +1,161 @@
+// Whole steps of the 2D world beside an independent library of the same family stepping the same
+// scenes with the same settings (1/60 s, 8 velocity and 3 position iterations, skin 0.01): a
+// pyramid of 820 boxes, 900 circles in a walled box, and a 210-box pyramid that falls asleep.
+// Each run is 1,000 steps; the engine runs print a hash of every body's state (two runs must
+// agree) and the heap allocations made after the first 10 steps.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Tests/Modules/Physics2D/Physics2DScene.h"
+
+namespace physics2d
+{
+namespace Physics2DStepBenchmarkDetail
+{
+constexpr int kSteps = 1000;
+constexpr int kWarmSteps = 10;
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+
+using Clock = std::chrono::steady_clock;
+
+const box2d_oracle::Scene& Pyramid40()
+{
+    static const box2d_oracle::Scene scene = box2d_oracle::PyramidScene(40);
+    return scene;
+}
+const box2d_oracle::Scene& Circles900()
+{
+    static const box2d_oracle::Scene scene = box2d_oracle::CirclesScene(900);
+    return scene;
+}
+const box2d_oracle::Scene& Pyramid20()
+{
+    static const box2d_oracle::Scene scene = box2d_oracle::PyramidScene(20);
+    return scene;
+}
+
+int LivePhysics2DAllocations()
+{
+    return GetMemoryManager().GetAllocator(kMemPhysics2D)->GetNumberOfAllocations();
+}
+
+// Runs the scene's 1,000 steps once per iteration, timing each step; reports the mean and median
+// step in milliseconds.
+template <typename MakeWorld, typename StepWorld, typename AfterRun>
+void RunSteps(benchmark::State& state, MakeWorld makeWorld, StepWorld stepWorld, AfterRun afterRun)
+{
+    std::vector<double> stepMs(kSteps);
+    double meanSum = 0.0, medianSum = 0.0;
+    for (auto _ : state)
+    {
+        auto world = makeWorld();
+        double total = 0.0;
+        for (int i = 0; i < kSteps; ++i)
+        {
+            Clock::time_point start = Clock::now();
+            stepWorld(*world, i);
+            double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            stepMs[static_cast<size_t>(i)] = ms;
+            total += ms;
+        }
+        afterRun(*world);
+        state.SetIterationTime(total * 1e-3);
+        std::vector<double> sorted = stepMs;
+        std::nth_element(sorted.begin(), sorted.begin() + kSteps / 2, sorted.end());
+        meanSum += total / kSteps;
+        medianSum += sorted[kSteps / 2];
+    }
+    double runs = static_cast<double>(state.iterations());
+    state.counters["step_mean_ms"] = meanSum / runs;
+    state.counters["step_median_ms"] = medianSum / runs;
+}
+
+struct EngineWorld
+{
+    explicit EngineWorld(const box2d_oracle::Scene& scene) : world(b2Vec2(scene.gravity.x, scene.gravity.y))
+    {
+        bodies = physics2d_test::BuildScene(&world, scene);
+    }
+    b2World world;
+    std::vector<b2Body*> bodies;
+    int stackHeapAfterWarm = 0;
+    int chunksAfterWarm = 0;
+    int liveAfterWarm = 0;
+};
+
+void RunEngine(benchmark::State& state, const box2d_oracle::Scene& scene, const char* name)
+{
+    RunSteps(
+        state, [&] { return std::make_unique<EngineWorld>(scene); },
+        [](EngineWorld& w, int step) {
+            w.world.Step(kVelocityIterations, kPositionIterations, kDt);
+            if (step == kWarmSteps - 1)
+            {
+                w.stackHeapAfterWarm = w.world.m_stackAllocator.GetHeapAllocationCount();
+                w.chunksAfterWarm = w.world.m_blockAllocator.GetChunkCount();
+                w.liveAfterWarm = LivePhysics2DAllocations();
+            }
+        },
+        [&](EngineWorld& w) {
+            int stackHeap = w.world.m_stackAllocator.GetHeapAllocationCount() - w.stackHeapAfterWarm;
+            int chunks = w.world.m_blockAllocator.GetChunkCount() - w.chunksAfterWarm;
+            int live = LivePhysics2DAllocations() - w.liveAfterWarm;
+            std::printf("%s: state hash %08x; after step %d: %d spilled-block, %d chunk allocations, %+d live "
+                        "Physics2D allocations\n",
+                name, physics2d_test::HashBodies(w.bodies), kWarmSteps, stackHeap, chunks, live);
+        });
+}
+
+void RunBaseline(benchmark::State& state, const box2d_oracle::Scene& scene)
+{
+    RunSteps(
+        state, [&] { return std::make_unique<box2d_oracle::World>(scene); },
+        [](box2d_oracle::World& w, int) { w.Step(kDt, kVelocityIterations, kPositionIterations); },
+        [](box2d_oracle::World&) {});
+}
+
+void BM_Pyramid40Step_Engine(benchmark::State& state)
+{
+    RunEngine(state, Pyramid40(), "Pyramid40");
+}
+void BM_Pyramid40Step_Baseline(benchmark::State& state)
+{
+    RunBaseline(state, Pyramid40());
+}
+void BM_Circles900Step_Engine(benchmark::State& state)
+{
+    RunEngine(state, Circles900(), "Circles900");
+}
+void BM_Circles900Step_Baseline(benchmark::State& state)
+{
+    RunBaseline(state, Circles900());
+}
+void BM_Pyramid20SleepStep_Engine(benchmark::State& state)
+{
+    RunEngine(state, Pyramid20(), "Pyramid20");
+}
+void BM_Pyramid20SleepStep_Baseline(benchmark::State& state)
+{
+    RunBaseline(state, Pyramid20());
+}
+
+#define PHYSICS2D_STEP_BENCHMARK(fn) \
+    BENCHMARK(fn)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond)
+PHYSICS2D_STEP_BENCHMARK(BM_Pyramid40Step_Engine);
+PHYSICS2D_STEP_BENCHMARK(BM_Pyramid40Step_Baseline);
+PHYSICS2D_STEP_BENCHMARK(BM_Circles900Step_Engine);
+PHYSICS2D_STEP_BENCHMARK(BM_Circles900Step_Baseline);
+PHYSICS2D_STEP_BENCHMARK(BM_Pyramid20SleepStep_Engine);
+PHYSICS2D_STEP_BENCHMARK(BM_Pyramid20SleepStep_Baseline);
+#undef PHYSICS2D_STEP_BENCHMARK
+} // namespace Physics2DStepBenchmarkDetail
+} // namespace physics2d
