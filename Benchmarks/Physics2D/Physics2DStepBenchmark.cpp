@@ -2,7 +2,8 @@
 // scenes with the same settings (1/60 s, 8 velocity and 3 position iterations, skin 0.01): a
 // pyramid of 820 boxes, 900 circles in a walled box, and a 210-box pyramid that falls asleep.
 // Each run is 1,000 steps; the engine runs print a hash of every body's state (two runs must
-// agree) and the heap allocations made after the first 10 steps.
+// agree) and the heap allocations made after step 10 and after step 100 (the pyramids are still
+// landing and making contacts around step 10).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace physics2d
 namespace Physics2DStepBenchmarkDetail
 {
 constexpr int kSteps = 1000;
-constexpr int kWarmSteps = 10;
+constexpr int kWarmSteps[2] = {10, 100};
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
@@ -87,9 +88,10 @@ struct EngineWorld
     }
     b2World world;
     std::vector<b2Body*> bodies;
-    int stackHeapAfterWarm = 0;
-    int chunksAfterWarm = 0;
-    int liveAfterWarm = 0;
+    // Counters after each of the warm-up step counts.
+    int stackHeapAfterWarm[2] = {0, 0};
+    int chunksAfterWarm[2] = {0, 0};
+    int liveAfterWarm[2] = {0, 0};
 };
 
 void RunEngine(benchmark::State& state, const box2d_oracle::Scene& scene, const char* name)
@@ -98,20 +100,26 @@ void RunEngine(benchmark::State& state, const box2d_oracle::Scene& scene, const 
         state, [&] { return std::make_unique<EngineWorld>(scene); },
         [](EngineWorld& w, int step) {
             w.world.Step(kVelocityIterations, kPositionIterations, kDt);
-            if (step == kWarmSteps - 1)
+            for (int k = 0; k < 2; ++k)
             {
-                w.stackHeapAfterWarm = w.world.m_stackAllocator.GetHeapAllocationCount();
-                w.chunksAfterWarm = w.world.m_blockAllocator.GetChunkCount();
-                w.liveAfterWarm = LivePhysics2DAllocations();
+                if (step != kWarmSteps[k] - 1)
+                    continue;
+                w.stackHeapAfterWarm[k] = w.world.m_stackAllocator.GetHeapAllocationCount();
+                w.chunksAfterWarm[k] = w.world.m_blockAllocator.GetChunkCount();
+                w.liveAfterWarm[k] = LivePhysics2DAllocations();
             }
         },
         [&](EngineWorld& w) {
-            int stackHeap = w.world.m_stackAllocator.GetHeapAllocationCount() - w.stackHeapAfterWarm;
-            int chunks = w.world.m_blockAllocator.GetChunkCount() - w.chunksAfterWarm;
-            int live = LivePhysics2DAllocations() - w.liveAfterWarm;
-            std::printf("%s: state hash %08x; after step %d: %d spilled-block, %d chunk allocations, %+d live "
-                        "Physics2D allocations\n",
-                name, physics2d_test::HashBodies(w.bodies), kWarmSteps, stackHeap, chunks, live);
+            std::printf("%s: state hash %08x", name, physics2d_test::HashBodies(w.bodies));
+            for (int k = 0; k < 2; ++k)
+            {
+                int stackHeap = w.world.m_stackAllocator.GetHeapAllocationCount() - w.stackHeapAfterWarm[k];
+                int chunks = w.world.m_blockAllocator.GetChunkCount() - w.chunksAfterWarm[k];
+                int live = LivePhysics2DAllocations() - w.liveAfterWarm[k];
+                std::printf("; after step %d: %d spilled-block and %d chunk allocations, %+d live", kWarmSteps[k],
+                    stackHeap, chunks, live);
+            }
+            std::printf("\n");
         });
 }
 

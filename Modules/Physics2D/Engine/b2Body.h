@@ -12,7 +12,7 @@ class b2World;
 class b2Contact;
 struct b2ContactEdge;
 
-enum b2BodyType
+enum b2BodyType : int32
 {
     b2_staticBody = 0,
     b2_kinematicBody = 1,

@@ -12,7 +12,7 @@ class b2Joint;
 class b2BlockAllocator;
 struct b2JointDef;
 
-enum b2JointType
+enum b2JointType : int32
 {
     e_unknownJoint = 0,
     e_revoluteJoint = 1,
