@@ -1,5 +1,6 @@
 // Whole steps of the 2D world beside an independent library of the same family stepping the same
-// scenes with the same settings (1/60 s, 8 velocity and 3 position iterations, skin 0.01): a
+// scenes with the same settings (1/60 s, 8 velocity and 3 position iterations, gravity (0, -9.81),
+// skin 0.01): a
 // pyramid of 820 boxes, 900 circles in a walled box, and a 210-box pyramid that falls asleep.
 // Each run is 1,000 steps; the engine runs print a hash of every body's state (two runs must
 // agree) and the heap allocations made after step 10 and after step 100 (the pyramids are still
@@ -28,19 +29,25 @@ constexpr int kPositionIterations = 3;
 
 using Clock = std::chrono::steady_clock;
 
+box2d_oracle::Scene WithBenchmarkGravity(box2d_oracle::Scene scene)
+{
+    scene.gravity = {0.0f, -9.81f};
+    return scene;
+}
+
 const box2d_oracle::Scene& Pyramid40()
 {
-    static const box2d_oracle::Scene scene = box2d_oracle::PyramidScene(40);
+    static const box2d_oracle::Scene scene = WithBenchmarkGravity(box2d_oracle::PyramidScene(40));
     return scene;
 }
 const box2d_oracle::Scene& Circles900()
 {
-    static const box2d_oracle::Scene scene = box2d_oracle::CirclesScene(900);
+    static const box2d_oracle::Scene scene = WithBenchmarkGravity(box2d_oracle::CirclesScene(900));
     return scene;
 }
 const box2d_oracle::Scene& Pyramid20()
 {
-    static const box2d_oracle::Scene scene = box2d_oracle::PyramidScene(20);
+    static const box2d_oracle::Scene scene = WithBenchmarkGravity(box2d_oracle::PyramidScene(20));
     return scene;
 }
 

@@ -405,7 +405,9 @@ TEST(WorldTest, DestroyBodyReportsJointsThenContactEndsThenFixtures)
     EXPECT_EQ(world.GetProxyCount(), 1);
     EXPECT_EQ(ground->GetJointList(), nullptr);
     EXPECT_EQ(ground->GetContactList(), nullptr);
+    // The recorders go before the world does.
     world.SetContactListener(nullptr);
+    world.SetDestructionListener(nullptr);
 }
 
 TEST(WorldTest, WorldDestructionSaysGoodbyeToJointsAndFixtures)
