@@ -1,8 +1,8 @@
 #include "Classes/Ondrel/GlesHelper.h"
 
 #include <EGL/egl.h>
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
+#include <GLES2/gl2ext.h>
 
 #include <cstring>
 #include <set>

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodCall.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Utilities/Format.h"

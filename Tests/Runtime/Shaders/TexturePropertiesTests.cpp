@@ -48,6 +48,7 @@ class TextureProperties : public testing::Test
 protected:
     void SetUp() override
     {
+        RegisterRuntimeInitializeAndCleanup::RunInitializations(); // the name registry, also when run alone
         m_Tex.Init("_TexPropMain");
         m_Texture.SetOwnTextureID(TextureID(42));
         m_Texture.SetTexelSize(Vector2f(1.0f / 128.0f, 1.0f / 64.0f));
