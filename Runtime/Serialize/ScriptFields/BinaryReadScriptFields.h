@@ -113,7 +113,23 @@ struct Ops
         TTransfer& transfer = context.Transfer<TTransfer>();
         uint8_t scratch[Layout::size];
         void* address = context.instance.base != nullptr ? context.instance.FieldAddress(descriptor.offset) : scratch;
-        ReadValues<Layout>(transfer, address, 1);
+        if constexpr (Layout::matrix)
+        {
+            ReadValues<Layout>(transfer, address, 1);
+        }
+        else
+        {
+            using Chunk = typename L::ChunkType<L::ChunkSize<Layout>()>::Type;
+            uint8_t* bytes = static_cast<uint8_t*>(address);
+            for (uint32_t at = 0; at < Layout::size; at += sizeof(Chunk))
+            {
+                Chunk chunk;
+                transfer.GetCache().Read(chunk);
+                std::memcpy(bytes + at, &chunk, sizeof(Chunk));
+            }
+            if constexpr (TTransfer::ConvertEndianess())
+                SwapWords<Layout::word>(address, Layout::size);
+        }
         if constexpr (Layout::align)
             transfer.Align();
     }

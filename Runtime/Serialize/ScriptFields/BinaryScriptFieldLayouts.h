@@ -38,6 +38,41 @@ using Matrix = Plain<64, 4, false, true>;
 using Color32 = Plain<4, 1, false>;
 using PropertyName = Plain<4, 4, true>;
 
+// The widest whole number the value can be moved in: the bytes are the same in memory and in the
+// stream, so a plain value moves as 8-, 4-, 2- or 1-byte chunks through the typed fast paths.
+template <class Layout>
+constexpr uint32_t ChunkSize()
+{
+    if constexpr (Layout::size % 8 == 0 && Layout::word == 8)
+        return 8;
+    else if constexpr (Layout::size % 4 == 0)
+        return 4;
+    else
+        return Layout::size % 2 == 0 ? 2 : 1;
+}
+template <uint32_t kSize>
+struct ChunkType;
+template <>
+struct ChunkType<1>
+{
+    using Type = uint8_t;
+};
+template <>
+struct ChunkType<2>
+{
+    using Type = uint16_t;
+};
+template <>
+struct ChunkType<4>
+{
+    using Type = uint32_t;
+};
+template <>
+struct ChunkType<8>
+{
+    using Type = uint64_t;
+};
+
 // The memory index of the i-th stored matrix element.
 constexpr uint32_t MatrixIndex(uint32_t stored)
 {

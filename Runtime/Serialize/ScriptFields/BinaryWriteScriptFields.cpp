@@ -36,7 +36,14 @@ void WriteOne(BinaryWriteTransfer& transfer, const void* address)
     }
     else
     {
-        cache.Write(address, Layout::size);
+        using Chunk = typename L::ChunkType<L::ChunkSize<Layout>()>::Type;
+        const uint8_t* bytes = static_cast<const uint8_t*>(address);
+        for (uint32_t at = 0; at < Layout::size; at += sizeof(Chunk))
+        {
+            Chunk chunk;
+            std::memcpy(&chunk, bytes + at, sizeof(Chunk));
+            cache.Write(chunk);
+        }
     }
 }
 
