@@ -287,9 +287,7 @@ struct Ops
 
     static void NestedClass(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
-        const ScriptFieldInstance nested = GetNestedScriptFieldInstance(descriptor, context.instance);
-        ScriptFieldCursor sub = TakeScriptFieldSubCommands(context, descriptor.subCommandCount);
-        RunScriptFieldCursor(sub, nested, context.transfer);
+        RunNestedScriptFieldCommands(descriptor, context);
     }
 
     static void NestedClassArray(const ScriptFieldDescriptor& descriptor, ScriptArrayElementContext& context)

@@ -24,6 +24,14 @@ core::string ScriptStringForWriting(ScriptingStringPtr string)
     return text;
 }
 
+// Writes the slot's element count (0 without an array) and returns it.
+int32_t WriteArrayCount(BinaryWriteTransfer& transfer, const ScriptArraySlot& slot)
+{
+    const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
+    transfer.GetCache().Write(count);
+    return count;
+}
+
 template <class Layout>
 void WriteOne(BinaryWriteTransfer& transfer, const void* address)
 {
@@ -65,8 +73,7 @@ struct Ops
     {
         BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
         const ScriptArraySlot& slot = *context.arraySlot;
-        const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
-        transfer.GetCache().Write(count);
+        const int32_t count = WriteArrayCount(transfer, slot);
         if (count > 0)
         {
             const char* data = static_cast<const char*>(Scripting::GetArrayElementAddress(slot.array, 0, Layout::size));
@@ -107,8 +114,7 @@ struct Ops
     {
         BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
         const ScriptArraySlot& slot = *context.arraySlot;
-        const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
-        transfer.GetCache().Write(count);
+        const int32_t count = WriteArrayCount(transfer, slot);
         for (int32_t i = 0; i < count; ++i)
         {
             core::string text = ScriptStringForWriting(reinterpret_cast<ScriptingStringPtr>(*Scripting::GetArrayElementPtr(slot.array, static_cast<size_t>(i))));
@@ -137,8 +143,7 @@ struct Ops
     {
         BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
         const ScriptArraySlot& slot = *context.arraySlot;
-        const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
-        transfer.GetCache().Write(count);
+        const int32_t count = WriteArrayCount(transfer, slot);
         for (int32_t i = 0; i < count; ++i)
         {
             T value;
@@ -159,8 +164,7 @@ struct Ops
     {
         BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
         const ScriptArraySlot& slot = *context.arraySlot;
-        const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
-        transfer.GetCache().Write(count);
+        const int32_t count = WriteArrayCount(transfer, slot);
         for (int32_t i = 0; i < count; ++i)
         {
             int32_t instanceID = GetScriptReferenceInstanceID(*Scripting::GetArrayElementPtr(slot.array, static_cast<size_t>(i)));
@@ -171,17 +175,14 @@ struct Ops
 
     static void NestedClass(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
-        const ScriptFieldInstance nested = GetNestedScriptFieldInstance(descriptor, context.instance);
-        ScriptFieldCursor sub = TakeScriptFieldSubCommands(context, descriptor.subCommandCount);
-        RunScriptFieldCursor(sub, nested, context.transfer);
+        RunNestedScriptFieldCommands(descriptor, context);
     }
 
     static void NestedClassArray(const ScriptFieldDescriptor& descriptor, ScriptArrayElementContext& context)
     {
         BinaryWriteTransfer& transfer = context.Transfer<BinaryWriteTransfer>();
         ScriptArraySlot& slot = *context.arraySlot;
-        const int32_t count = slot.array != nullptr && slot.count > 0 ? slot.count : 0;
-        transfer.GetCache().Write(count);
+        const int32_t count = WriteArrayCount(transfer, slot);
         ScriptFieldCursor sub = TakeScriptFieldSubCommands(context, descriptor.subCommandCount);
         ScriptArrayElementIterator elements;
         elements.Init(slot, descriptor.valueClass, sub);

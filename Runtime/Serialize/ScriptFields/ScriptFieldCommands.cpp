@@ -468,3 +468,10 @@ ScriptFieldCursor TakeScriptFieldSubCommands(ScriptFieldContext& context, uint32
     parent.remaining = static_cast<uint32_t>(parent.end - parent.current);
     return sub;
 }
+
+void RunNestedScriptFieldCommands(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+{
+    const ScriptFieldInstance nested = GetNestedScriptFieldInstance(descriptor, context.instance);
+    ScriptFieldCursor sub = TakeScriptFieldSubCommands(context, descriptor.subCommandCount);
+    RunScriptFieldCursor(sub, nested, context.transfer);
+}

@@ -76,5 +76,8 @@ void ExecuteScriptFieldCommands(const ScriptFieldCommand* begin, const ScriptFie
 // Takes the next `count` commands after the running one as a cursor of their own and moves the
 // running cursor past them.
 ScriptFieldCursor TakeScriptFieldSubCommands(ScriptFieldContext& context, uint32_t count);
+// The binary kinds' nested-class command: the next subCommandCount commands run against the
+// nested instance (a class field's object, created and stored when null; a struct in place).
+void RunNestedScriptFieldCommands(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context);
 // Runs a cursor from its beginning against an instance.
 void RunScriptFieldCursor(ScriptFieldCursor& cursor, const ScriptFieldInstance& instance, void* transfer);
