@@ -234,5 +234,19 @@ struct EngineCallbackLists
     /// that the holders of extra roots mark them (main thread).
     CallbackArrayWithArgs<GarbageCollectorThreadState&> unloadUnusedAssetsMarking;
 
+    /// Run once, with these lists, right after the modules registered their hooks.
+    CallbackArrayWithArgs<EngineCallbackLists&> afterModulesRegistered;
+    /// Set by the first EnsureModulesRegistered; never cleared.
+    bool modulesRegistered = false;
+    /// Engine start-up and shutdown (main thread): after the graphics part of the engine is up;
+    /// the once-added graphics-settings shader walk and renderer-scene notification hooks; at the
+    /// start of the object release, after the non-managers are deleted, and at its end.
+    CallbackArray engineGraphicsInitialized;
+    CallbackArray graphicsSettingsShaderWalk;
+    CallbackArray rendererSceneNotify;
+    CallbackArray beforeReleaseAllObjects;
+    CallbackArray afterNonManagersReleased;
+    CallbackArray afterReleaseAllObjects;
+
     static EngineCallbackLists& Get();
 };

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+std::vector<std::string> g_EngineInitEvents;
+int32_t g_EngineInitSettingsID = 0;
+
+void OnBeforeRelease() { g_EngineInitEvents.push_back("before"); }
+void OnNonManagersReleased()
+{
+    // Managers outlive the non-manager passes.
+    g_EngineInitEvents.push_back(Object::IDToPointer(g_EngineInitSettingsID) != nullptr ? "non-managers" : "settings gone early");
+}
+void OnAfterRelease() { g_EngineInitEvents.push_back("after"); }
+void OnGraphicsUp() { g_EngineInitEvents.push_back("graphics"); }
+
+class EngineInitializationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedLoop = GetPlayerLoopCallbacks();
+        CleanupObjectClass();
+        InitializeObjectClass();
+        ClearGameManagerTable();
+        // The runtime start-up that precedes the engine in a real run.
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        g_EngineInitEvents.clear();
+        EngineCallbackLists& lists = EngineCallbackLists::Get();
+        lists.beforeReleaseAllObjects.Register(&OnBeforeRelease);
+        lists.afterNonManagersReleased.Register(&OnNonManagersReleased);
+        lists.afterReleaseAllObjects.Register(&OnAfterRelease);
+        lists.engineGraphicsInitialized.Register(&OnGraphicsUp);
+    }
+    void TearDown() override
+    {
+        EngineCallbackLists& lists = EngineCallbackLists::Get();
+        lists.beforeReleaseAllObjects.Unregister(&OnBeforeRelease);
+        lists.afterNonManagersReleased.Unregister(&OnNonManagersReleased);
+        lists.afterReleaseAllObjects.Unregister(&OnAfterRelease);
+        lists.engineGraphicsInitialized.Unregister(&OnGraphicsUp);
+        ClearGameManagerTable();
+        CleanupObjectClass();
+        GetPlayerLoopCallbacks() = m_SavedLoop;
+    }
+
+    static Object* Make(TypeRecord& type)
+    {
+        return Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault);
+    }
+
+    PlayerLoopCallbacks m_SavedLoop;
+};
+} // namespace
+
+TEST_F(EngineInitializationTest, StartsAndStopsWithoutGraphicsLeavingNothingBehind)
+{
+    ASSERT_TRUE(InitializeEngine());
+    EXPECT_TRUE(BatchDelete::IsRunning());
+    EXPECT_TRUE(EngineCallbackLists::Get().modulesRegistered);
+    EXPECT_FALSE(IsEngineGraphicsInitialized());
+
+    Object* settings = Make(ClassType::PlayerSettings);
+    Object* build = Make(ClassType::BuildSettings);
+    Object* text = Make(ClassType::TextAsset);
+    ASSERT_TRUE(settings && build && text);
+    g_EngineInitSettingsID = settings->GetInstanceID();
+    const int32_t buildID = build->GetInstanceID(), textID = text->GetInstanceID();
+    SetGameManager(0, static_cast<GameManager*>(settings));
+    SetGameManager(11, static_cast<GameManager*>(build));
+
+    ReleaseEngine();
+    EXPECT_EQ(g_EngineInitEvents, (std::vector<std::string>{"before", "non-managers", "after"}));
+    for (int32_t id : {g_EngineInitSettingsID, buildID, textID})
+        EXPECT_EQ(Object::IDToPointer(id), nullptr) << id;
+    EXPECT_EQ(GetGameManagerIfExists(0), nullptr) << "slot 0 must not name the deleted settings";
+    EXPECT_EQ(GetGameManagerIfExists(11), nullptr);
+    EXPECT_FALSE(BatchDelete::IsRunning());
+    EXPECT_EQ(GetJobSystem(), nullptr);
+}
+
+TEST_F(EngineInitializationTest, GraphicsPartRunsOnceAndAddsItsHooksOnce)
+{
+    ASSERT_TRUE(InitializeEngine());
+    EngineCallbackLists& lists = EngineCallbackLists::Get();
+    const uint32_t hooksBefore = lists.rendererSceneNotify.GetNumRegistered();
+    EXPECT_TRUE(InitializeEngineGraphics());
+    EXPECT_TRUE(InitializeEngineGraphics());
+    EXPECT_TRUE(IsEngineGraphicsInitialized());
+    EXPECT_NE(GetJobSystem(), nullptr);
+    EXPECT_EQ(g_EngineInitEvents, std::vector<std::string>{"graphics"});
+
+    EXPECT_TRUE(CleanupEngineGraphics());
+    EXPECT_TRUE(CleanupEngineGraphics());
+    EXPECT_FALSE(IsEngineGraphicsInitialized());
+    EXPECT_TRUE(InitializeEngineGraphics());
+    EXPECT_LE(lists.rendererSceneNotify.GetNumRegistered(), hooksBefore + 1) << "added once across restarts";
+
+    // Shutdown destroys the job system; a second destruction is harmless.
+    ReleaseEngine();
+    EXPECT_FALSE(IsEngineGraphicsInitialized());
+    EXPECT_EQ(GetJobSystem(), nullptr);
+    DestroyJobSystem();
+    EXPECT_EQ(GetJobSystem(), nullptr);
+}
