@@ -247,6 +247,15 @@ struct EngineCallbackLists
     CallbackArray beforeReleaseAllObjects;
     CallbackArray afterNonManagersReleased;
     CallbackArray afterReleaseAllObjects;
+    /// The player's own moments (main thread): after the global managers loaded, after the
+    /// graphics start-up, before the first scene loads, at quit, on low memory, and when the
+    /// player pauses or resumes (with true when paused).
+    CallbackArray globalManagersLoaded;
+    CallbackArray playerGraphicsInitialized;
+    CallbackArray beforeFirstSceneLoad;
+    CallbackArray playerQuit;
+    CallbackArray lowMemory;
+    CallbackArrayWithArgs<bool> playerPause;
 
     static EngineCallbackLists& Get();
 };

@@ -1,0 +1,259 @@
+#include "Runtime/Player/PlayerStartup.h"
+
+#include <cctype>
+
+#include "Runtime/BaseClasses/BuiltinMessages.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingMethodCall.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/SceneManager/PreloadManager.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
+
+namespace PlayerStartupDetail
+{
+constexpr int kPlayerSettingsSlot = 0;
+constexpr int kBuildSettingsSlot = 10;
+constexpr int kFirstQuitShutdownIndex = 13;
+constexpr int kSecondQuitShutdownIndex = 14;
+constexpr int kPaused = 2;
+constexpr int kIntermediate = 1;
+
+bool g_RuntimeInitialized = false;
+int g_PlayerState = 0;
+bool g_PlayerFocus = false;
+
+core::string JoinPath(const char* folder, const char* name)
+{
+    core::string path(folder != nullptr ? folder : "");
+    if (!path.empty() && path[path.size() - 1] != '/')
+        path += "/";
+    path += name;
+    return path;
+}
+
+bool PlayerStartupFileExists(const core::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}
+} // namespace PlayerStartupDetail
+
+void InitializeRuntime()
+{
+    using namespace PlayerStartupDetail;
+    if (g_RuntimeInitialized)
+        return;
+    SetMainThreadID();
+    g_RuntimeInitialized = true;
+    CreateFileSystem();
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+}
+
+void CleanupRuntime()
+{
+    using namespace PlayerStartupDetail;
+    if (!g_RuntimeInitialized)
+        return;
+    g_RuntimeInitialized = false;
+    RegisterRuntimeInitializeAndCleanup::RunCleanups();
+    if (GetFileSystemPtr() != nullptr)
+        GetFileSystem().SetCurrentDirectory("");
+    DestroyFileSystem();
+}
+
+bool IsPlayerRuntimeInitialized()
+{
+    return PlayerStartupDetail::g_RuntimeInitialized;
+}
+
+void RegisterDefaultResources(const char* bundlePath)
+{
+    PersistentManager& persistent = GetPersistentManager();
+    persistent.SetPathRemap("library/ondrel default resources", PlayerStartupDetail::JoinPath(bundlePath, "Data/ondrel default resources"));
+    core::string extra("Resources/ondrel_builtin_extra");
+    core::string lowered(extra);
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    persistent.SetPathRemap(lowered, extra);
+}
+
+bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundlePath)
+{
+    using namespace PlayerStartupDetail;
+    if (dataFolder == nullptr || bundlePath == nullptr)
+    {
+        PrintfConsole("PlayerInitEngineNoGraphics: no data folder given\n");
+        return false;
+    }
+    GetFileSystem().SetCurrentDirectory(dataFolder);
+    CreatePersistentManager();
+    RegisterDefaultResources(bundlePath);
+    if (!InitializeEngine())
+    {
+        PrintfConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    GetFileSystem().MountDataArchive(dataFolder, JoinPath(dataFolder, "data.ondrel3d").c_str());
+    const core::string managers = JoinPath(dataFolder, "globalgamemanagers");
+    if (!PlayerStartupFileExists(managers))
+    {
+        PrintfConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
+        return false;
+    }
+    const core::string error = LoadGlobalManagersWithoutGraphics(managers.c_str());
+    if (!error.empty())
+    {
+        PrintfConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    EngineCallbackLists::Get().globalManagersLoaded.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        PrintfConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const core::string error = LoadGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", -1);
+    if (!error.empty())
+    {
+        PrintfConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    EngineCallbackLists::Get().playerGraphicsInitialized.Invoke();
+    return true;
+}
+
+void PlayerLoadFirstScene()
+{
+    EngineCallbackLists::Get().beforeFirstSceneLoad.Invoke();
+    if (TimeManager* time = GetTimeManager())
+        time->DidLoadLevel();
+    core::string path;
+    if (BuildSettings* build = GetBuildSettingsIfExists(); build != nullptr && !build->GetScenes().empty())
+        path = build->GetScenes()[0];
+    static const uint8_t kNoIdentifier[16] = {};
+    GetRuntimeSceneManager().LoadSceneSync(path, "level0", "sharedassets0.assets", kNoIdentifier, 0, kSceneLoadFirstScene);
+}
+
+bool NotifyPlayerQuit(bool forced)
+{
+    using namespace PlayerStartupDetail;
+    if (!HasGameManager(kPlayerSettingsSlot))
+        return true;
+    InputManager* input = GetInputManagerIfExists();
+    if (input != nullptr)
+        input->RequestQuit();
+    MessageData data;
+    BroadcastMessageToAllGameObjects(kPlayerQuit, data);
+    const bool stillQuitting = input == nullptr || input->GetQuitRequested() || input->GetStopRequested();
+    if (!forced && !stillQuitting)
+        return false;
+    for (int index : {kFirstQuitShutdownIndex, kSecondQuitShutdownIndex})
+        if (GameManager* manager = GetGameManagerIfExists(index))
+            manager->OnApplicationQuitHook();
+    PreloadManager::GetInstance().WaitForAllOperations();
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManagerIfExists())
+        scenes->DropLoadedScenes();
+    return true;
+}
+
+bool PlayerCleanup(bool forced)
+{
+    using namespace PlayerStartupDetail;
+    g_PlayerState = kPaused;
+    if (!NotifyPlayerQuit(forced))
+    {
+        g_PlayerState = 0;
+        return false;
+    }
+    EngineCallbackLists::Get().playerQuit.Invoke();
+    PreloadManager::Destroy();
+    PlayerPrefs::Sync();
+    ReleaseEngine();
+    CleanupInput();
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
+    if (Scripting::IsRuntimeInitialized())
+        Scripting::CleanupRuntime();
+    DestroyJobSystem();
+    return true;
+}
+
+void SetPlayerState(int state, bool runPauseCallbacks)
+{
+    using namespace PlayerStartupDetail;
+    if (state == g_PlayerState || (state == kIntermediate && g_PlayerState == kPaused))
+        return;
+    if (!HasGameManager(kBuildSettingsSlot))
+        return;
+    if (TimeManager* time = GetTimeManager())
+        time->DidChangePause(state != 0);
+    g_PlayerState = state;
+    if ((state == 0 || state == kPaused) && runPauseCallbacks)
+        EngineCallbackLists::Get().playerPause.Invoke(state == kPaused);
+}
+
+int GetPlayerState()
+{
+    return PlayerStartupDetail::g_PlayerState;
+}
+
+void SetPlayerFocus(bool focused)
+{
+    if (!HasGameManager(PlayerStartupDetail::kBuildSettingsSlot))
+        return;
+    PlayerStartupDetail::g_PlayerFocus = focused;
+    MessageData data;
+    data.type = &MessageParameterType::Bool;
+    data.boolValue = focused;
+    BroadcastMessageToAllGameObjects(kPlayerFocus, data);
+}
+
+bool GetPlayerFocus()
+{
+    return PlayerStartupDetail::g_PlayerFocus;
+}
+
+void PlayerHandleLowMemory()
+{
+    EngineCallbackLists::Get().lowMemory.Invoke();
+    if (GetMonoManagerPtr() == nullptr)
+        return;
+    if (ScriptingMethodPtr method = GetCoreScriptingClasses().callLowMemory)
+    {
+        ScriptingMethodCall call(method);
+        call.Invoke();
+    }
+}
+
+void ResetPlayerStartupState()
+{
+    PlayerStartupDetail::g_PlayerState = 0;
+    PlayerStartupDetail::g_PlayerFocus = false;
+}

@@ -1,0 +1,33 @@
+// The player's start-up and shutdown around the engine core: the runtime, the engine without and
+// with graphics, the first scene, the player state and the quit, pause, focus and low-memory
+// notices. Main thread only.
+#pragma once
+
+// Once per process: main thread, file system and the runtime initialisations not yet run.
+void InitializeRuntime();
+// Reverses InitializeRuntime; nothing when it did not run.
+void CleanupRuntime();
+bool IsPlayerRuntimeInitialized();
+
+// Start-up without graphics from the data folder; false after printing the reason.
+bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundlePath);
+// The built-in resource path mappings of the persistent manager.
+void RegisterDefaultResources(const char* bundlePath);
+bool PlayerInitEngineGraphics();
+// Synchronous first-scene load ("level0" with "sharedassets0.assets").
+void PlayerLoadFirstScene();
+
+// Shuts the player down; false (and the player running again) when a script cancelled the quit
+// of an unforced cleanup.
+bool PlayerCleanup(bool forced);
+bool NotifyPlayerQuit(bool forced);
+
+// 0 running, 1 intermediate (never downgrades a paused player), 2 paused.
+void SetPlayerState(int state, bool runPauseCallbacks = true);
+int GetPlayerState();
+void SetPlayerFocus(bool focused);
+bool GetPlayerFocus();
+void PlayerHandleLowMemory();
+
+// Back to the process start (tests).
+void ResetPlayerStartupState();

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
+namespace
+{
+std::vector<bool> g_PlayerStartupPauses;
+void OnPlayerStartupPause(bool paused) { g_PlayerStartupPauses.push_back(paused); }
+
+class PlayerStartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedLoop = GetPlayerLoopCallbacks();
+        CleanupObjectClass();
+        InitializeObjectClass();
+        ClearGameManagerTable();
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        ResetPlayerStartupState();
+        g_PlayerStartupPauses.clear();
+        EngineCallbackLists::Get().playerPause.Register(&OnPlayerStartupPause);
+    }
+    void TearDown() override
+    {
+        EngineCallbackLists::Get().playerPause.Unregister(&OnPlayerStartupPause);
+        for (Object* object : m_Made)
+            DeleteObjectInternal(object);
+        ClearGameManagerTable();
+        CleanupObjectClass();
+        ResetPlayerStartupState();
+        GetPlayerLoopCallbacks() = m_SavedLoop;
+    }
+    void Install(TypeRecord& type, int slot)
+    {
+        Object* object = Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault);
+        m_Made.push_back(object);
+        SetGameManager(slot, static_cast<GameManager*>(object));
+    }
+
+    PlayerLoopCallbacks m_SavedLoop;
+    std::vector<Object*> m_Made;
+};
+} // namespace
+
+TEST_F(PlayerStartupTest, PlayerStateChangesAndPauseCallbacks)
+{
+    SetPlayerState(2);
+    EXPECT_EQ(GetPlayerState(), 0) << "no build settings yet: nothing changes";
+    Install(ClassType::BuildSettings, 10);
+
+    struct Step
+    {
+        int state;
+        bool runCallbacks;
+        int expectedState;
+        std::vector<bool> expectedPauses;
+    };
+    const Step steps[] = {
+        {2, true, 2, {true}},
+        {2, true, 2, {true}},           // the same state again runs nothing
+        {1, true, 2, {true}},           // the intermediate value never downgrades a pause
+        {0, false, 0, {true}},          // resumed without callbacks
+        {1, true, 1, {true}},           // intermediate: no pause callback
+        {2, true, 2, {true, true}},
+        {0, true, 0, {true, true, false}},
+    };
+    for (const Step& step : steps)
+    {
+        SetPlayerState(step.state, step.runCallbacks);
+        EXPECT_EQ(GetPlayerState(), step.expectedState) << step.state;
+        EXPECT_EQ(g_PlayerStartupPauses, step.expectedPauses) << step.state;
+    }
+}
+
+TEST_F(PlayerStartupTest, QuitWithoutPlayerSettingsSucceedsAtOnce)
+{
+    EXPECT_TRUE(NotifyPlayerQuit(false));
+}
+
+TEST_F(PlayerStartupTest, MissingGlobalManagersStopsStartUpNamingTheDataFolder)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ondrel-startup-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    CreateFileSystem();
+    testing::internal::CaptureStdout();
+    const bool started = PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(started);
+    EXPECT_NE(out.find("No GlobalGameManagers file was found at " + folder.string() + ", quitting player!\n"), std::string::npos) << out;
+    EXPECT_EQ(GetGameManagerIfExists(0), nullptr) << "no manager loads";
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing is written into the data folder";
+
+    ReleaseEngine();
+    DestroyPersistentManager();
+    GetFileSystem().SetCurrentDirectory("");
+    DestroyFileSystem();
+    std::filesystem::remove_all(folder);
+}
