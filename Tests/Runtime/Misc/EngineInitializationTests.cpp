@@ -10,8 +10,7 @@
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/EngineInitialization.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Runtime/Player/EngineStartupTestSupport.h"
 
 namespace
 {
@@ -27,17 +26,12 @@ void OnNonManagersReleased()
 void OnAfterRelease() { g_EngineInitEvents.push_back("after"); }
 void OnGraphicsUp() { g_EngineInitEvents.push_back("graphics"); }
 
-class EngineInitializationTest : public ::testing::Test
+class EngineInitializationTest : public EngineStartupFixture
 {
 protected:
     void SetUp() override
     {
-        m_SavedLoop = GetPlayerLoopCallbacks();
-        CleanupObjectClass();
-        InitializeObjectClass();
-        ClearGameManagerTable();
-        // The runtime start-up that precedes the engine in a real run.
-        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        EngineStartupFixture::SetUp();
         g_EngineInitEvents.clear();
         EngineCallbackLists& lists = EngineCallbackLists::Get();
         lists.beforeReleaseAllObjects.Register(&OnBeforeRelease);
@@ -52,17 +46,8 @@ protected:
         lists.afterNonManagersReleased.Unregister(&OnNonManagersReleased);
         lists.afterReleaseAllObjects.Unregister(&OnAfterRelease);
         lists.engineGraphicsInitialized.Unregister(&OnGraphicsUp);
-        ClearGameManagerTable();
-        CleanupObjectClass();
-        GetPlayerLoopCallbacks() = m_SavedLoop;
+        EngineStartupFixture::TearDown();
     }
-
-    static Object* Make(TypeRecord& type)
-    {
-        return Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault);
-    }
-
-    PlayerLoopCallbacks m_SavedLoop;
 };
 } // namespace
 
@@ -73,9 +58,9 @@ TEST_F(EngineInitializationTest, StartsAndStopsWithoutGraphicsLeavingNothingBehi
     EXPECT_TRUE(EngineCallbackLists::Get().modulesRegistered);
     EXPECT_FALSE(IsEngineGraphicsInitialized());
 
-    Object* settings = Make(ClassType::PlayerSettings);
-    Object* build = Make(ClassType::BuildSettings);
-    Object* text = Make(ClassType::TextAsset);
+    Object* settings = MakeObject(ClassType::PlayerSettings);
+    Object* build = MakeObject(ClassType::BuildSettings);
+    Object* text = MakeObject(ClassType::TextAsset);
     ASSERT_TRUE(settings && build && text);
     g_EngineInitSettingsID = settings->GetInstanceID();
     const int32_t buildID = build->GetInstanceID(), textID = text->GetInstanceID();

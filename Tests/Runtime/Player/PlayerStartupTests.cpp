@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -9,27 +10,22 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Misc/EngineInitialization.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Runtime/Player/EngineStartupTestSupport.h"
 
 namespace
 {
 std::vector<bool> g_PlayerStartupPauses;
 void OnPlayerStartupPause(bool paused) { g_PlayerStartupPauses.push_back(paused); }
 
-class PlayerStartupTest : public ::testing::Test
+class PlayerStartupTest : public EngineStartupFixture
 {
 protected:
     void SetUp() override
     {
-        m_SavedLoop = GetPlayerLoopCallbacks();
-        CleanupObjectClass();
-        InitializeObjectClass();
-        ClearGameManagerTable();
-        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        EngineStartupFixture::SetUp();
         ResetPlayerStartupState();
         g_PlayerStartupPauses.clear();
         EngineCallbackLists::Get().playerPause.Register(&OnPlayerStartupPause);
@@ -39,19 +35,16 @@ protected:
         EngineCallbackLists::Get().playerPause.Unregister(&OnPlayerStartupPause);
         for (Object* object : m_Made)
             DeleteObjectInternal(object);
-        ClearGameManagerTable();
-        CleanupObjectClass();
         ResetPlayerStartupState();
-        GetPlayerLoopCallbacks() = m_SavedLoop;
+        EngineStartupFixture::TearDown();
     }
     void Install(TypeRecord& type, int slot)
     {
-        Object* object = Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault);
+        Object* object = MakeObject(type);
         m_Made.push_back(object);
         SetGameManager(slot, static_cast<GameManager*>(object));
     }
 
-    PlayerLoopCallbacks m_SavedLoop;
     std::vector<Object*> m_Made;
 };
 } // namespace

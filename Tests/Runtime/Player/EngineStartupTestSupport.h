@@ -1,0 +1,37 @@
+// A fresh object model with the runtime initialisations run, as the engine start-up finds it in
+// a real run; the player-loop table and the manager table are put back afterwards. Main thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+class EngineStartupFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedLoop = GetPlayerLoopCallbacks();
+        CleanupObjectClass();
+        InitializeObjectClass();
+        ClearGameManagerTable();
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    }
+    void TearDown() override
+    {
+        ClearGameManagerTable();
+        CleanupObjectClass();
+        GetPlayerLoopCallbacks() = m_SavedLoop;
+    }
+
+    static Object* MakeObject(TypeRecord& type)
+    {
+        return Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault);
+    }
+
+private:
+    PlayerLoopCallbacks m_SavedLoop;
+};
