@@ -5,10 +5,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "PlatformDependent/iPhonePlayer/PlayerClock.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -102,4 +104,53 @@ TEST_F(PlayerStartupTest, MissingGlobalManagersStopsStartUpNamingTheDataFolder)
     GetFileSystem().SetCurrentDirectory("");
     DestroyFileSystem();
     std::filesystem::remove_all(folder);
+}
+
+namespace
+{
+uint64_t g_PlayerClockNow = 0;
+uint64_t ReadPlayerTestClock() { return g_PlayerClockNow; }
+} // namespace
+
+TEST(PlayerClockTest, BootClockReadsTheInjectedClockAndTheKernelsNeverGoesBack)
+{
+    PlayerClockReader previous = SetBootClockReader(&ReadPlayerTestClock);
+    g_PlayerClockNow = 1500000000ull;
+    EXPECT_DOUBLE_EQ(GetTimeSinceBoot(), 1.5);
+    SetBootClockReader(previous);
+    const double first = GetTimeSinceBoot();
+    EXPECT_GT(first, 0.0);
+    EXPECT_GE(GetTimeSinceBoot(), first);
+}
+
+TEST_F(PlayerStartupTest, RenderingPreferencesFollowTheBuildSettings)
+{
+    int out[4] = {};
+    EXPECT_EQ(GetRenderingAPIPreferences(3, out), 1) << "no build settings: OpenGL ES 2 alone";
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(GetRenderingAPIPreferences(0, out), 0);
+
+    Install(ClassType::BuildSettings, 10);
+    // The list is filled by the settings reader; the test writes it in place.
+    auto& apis = const_cast<dynamic_array<int32_t>&>(GetBuildSettingsIfExists()->GetGraphicsAPIs());
+    struct Case
+    {
+        std::vector<int32_t> apis;
+        int maximum;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {{16, 8, 11}, 3, {4, 2, 3}},
+        {{16, 8, 11}, 2, {4, 2}},
+        {{5, 99}, 3, {2}},
+        {{}, 3, {2}},
+    };
+    for (const Case& c : cases)
+    {
+        apis.clear();
+        for (int32_t api : c.apis)
+            apis.push_back(api);
+        const int count = GetRenderingAPIPreferences(c.maximum, out);
+        EXPECT_EQ(std::vector<int>(out, out + count), c.expected) << c.maximum;
+    }
 }
