@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineInitialization.h"
@@ -40,14 +41,22 @@ protected:
         ResetPlayerStartupState();
         EngineStartupFixture::TearDown();
     }
+    // Tests that start no engine still need the class tree for the managers they install.
     void Install(TypeRecord& type, int slot)
     {
+        if (!m_ClassesRegistered)
+        {
+            RegisterAllClasses(*GetTypeManager());
+            ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
+            m_ClassesRegistered = true;
+        }
         Object* object = MakeObject(type);
         m_Made.push_back(object);
         SetGameManager(slot, static_cast<GameManager*>(object));
     }
 
     std::vector<Object*> m_Made;
+    bool m_ClassesRegistered = false;
 };
 } // namespace
 
