@@ -25,7 +25,17 @@ run_preset()
     echo "=== configure, build and test: $preset"
     cmake --preset "$preset" "${extra[@]}" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
+    if ! ctest --preset "$preset" -j "$jobs"; then
+        # The summary above names only the failing programs; end with the failing cases and their
+        # first assertion lines, so the tail of a long log says what broke.
+        local log="build/$preset/Testing/Temporary/LastTest.log"
+        if [ -f "$log" ]; then
+            echo "=== failing cases ($preset)"
+            grep -h -A3 ': Failure$\|ERROR: AddressSanitizer\|runtime error:' "$log" | head -40 || true
+            grep -h '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u | head -20 || true
+        fi
+        return 1
+    fi
 }
 
 run_preset "${ONDREL_PRESET:-release}"
