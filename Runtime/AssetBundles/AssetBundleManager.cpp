@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/IPersistentManager.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/RegisteredStatic.h"
 #include "Runtime/Utilities/StringUtilities.h"
@@ -193,6 +195,32 @@ void AssetBundleManager::CollectObjectsKeptByBundles(dynamic_array<int32_t>& ins
     m_Lock.ReadUnlock();
     for (int32_t id : kept)
         instanceIDs.push_back(id);
+}
+
+bool AssetBundleManager::CollectScenePreloadSlice(int32_t bundleInstanceID, const core::string& scenePath, dynamic_array<int32_t>& instanceIDs) const
+{
+    ReadLockScope lock(m_Lock, false);
+    AssetBundle* const* found = m_LoadedBundles.Find(bundleInstanceID);
+    if (found == nullptr)
+        return false;
+    const AssetBundle& bundle = **found;
+    const size_t tableSize = bundle.preloadTable.size();
+    const AssetBundle::Range range = bundle.container.equal_range(scenePath);
+    for (auto entry = range.first; entry != range.second; ++entry)
+    {
+        const AssetBundleAssetInfo& info = entry->second;
+        // A slice outside the table is damaged bundle data: it contributes nothing.
+        if (info.preloadIndex < 0 || info.preloadSize < 0 || static_cast<size_t>(info.preloadIndex) > tableSize ||
+            static_cast<size_t>(info.preloadSize) > tableSize - static_cast<size_t>(info.preloadIndex))
+        {
+            ErrorString(Format("The asset bundle %s lists a preload range (%d, %d) outside its preload table of %zu entries.", bundle.name.c_str(),
+                info.preloadIndex, info.preloadSize, tableSize));
+            continue;
+        }
+        for (int32_t i = 0; i < info.preloadSize; ++i)
+            instanceIDs.push_back(bundle.preloadTable[static_cast<size_t>(info.preloadIndex + i)]);
+    }
+    return true;
 }
 
 void AssetBundleManager::CollectPreloadDependencies(const AssetBundle* sourceBundle, const dynamic_array<core::string>& dependencyNames,

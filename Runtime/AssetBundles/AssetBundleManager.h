@@ -87,6 +87,10 @@ public:
         dynamic_array<int32_t>& instanceIDs, bool lockHeld);
     // Null when no bundle of that name is loaded.
     AssetBundle* FindBundleByName(const core::string& name) const;
+    // Appends the preload-table slice of every container entry keyed exactly by scenePath, of the
+    // loaded bundle with this instance id (any thread; takes the read lock). False when no loaded
+    // bundle has that id.
+    bool CollectScenePreloadSlice(int32_t bundleInstanceID, const core::string& scenePath, dynamic_array<int32_t>& instanceIDs) const;
     // The scene's file and shared-assets paths inside the bundle that holds it; false when none does.
     bool GetScenePaths(const core::string& scene, core::string& outScenePath, core::string& outSharedAssetsPath);
 

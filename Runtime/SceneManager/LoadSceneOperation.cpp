@@ -22,7 +22,6 @@
 #include "Runtime/Serialize/LoadIntegrationQueues.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
-// Sent to every game object after a single-mode load, with the scene's build index.
 MessageIdentifier kLevelWasLoaded("OnLevelWasLoaded", MessageIdentifier::kSendToScripts, &MessageParameterType::Int);
 
 namespace LoadSceneOperationDetail
@@ -100,13 +99,18 @@ void LoadSceneOperation::RunOnLoadingThread()
     EarlyIntegrationQueues& early = GetEarlyIntegrationQueues();
     const core::string& sharedAssets = m_Scene->GetSharedAssetsName();
 
-    // The preload list of the shared-assets file; anything else at local id 1 gives none.
+    // The preload list of the shared-assets file: its preload data's list, or the slice of a
+    // loaded bundle stored there that belongs to this scene; anything else at local id 1 gives none.
     std::vector<int32_t> preload;
     if (!sharedAssets.empty())
     {
         const int32_t id = manager->PathAndPathIDToInstanceID(sharedAssets, 1);
         Object* object = id != 0 ? Object::IDToPointerThreadSafe(id, true) : nullptr;
-        if (object == nullptr && id != 0)
+        dynamic_array<int32_t> bundleSlice(kMemTempAlloc);
+        const bool fromBundle = object == nullptr && id != 0 && GetAssetBundleManager().CollectScenePreloadSlice(id, m_Scene->GetPath(), bundleSlice);
+        if (fromBundle)
+            preload.assign(bundleSlice.begin(), bundleSlice.end());
+        else if (object == nullptr && id != 0)
             object = manager->ReadObjectThreaded(id);
         PreloadData* data = dynamic_cast<PreloadData*>(object);
         if (data != nullptr)

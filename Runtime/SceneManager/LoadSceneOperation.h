@@ -6,11 +6,15 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/SceneManager/LoadOperation.h"
 
 class LoadIntegrationQueues;
 class SceneRecord;
+
+// Sent to every game object after a single-mode load, with the scene's build index.
+extern MessageIdentifier kLevelWasLoaded;
 
 class LoadSceneOperation : public LoadOperation
 {

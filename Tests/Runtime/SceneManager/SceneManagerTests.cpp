@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -50,6 +52,10 @@ void OnSceneUnloaded(int) { g_Events.push_back("sceneUnloaded"); }
 void OnRootAdded(GameObject* gameObject) { g_Events.push_back(std::string("root ") + gameObject->GetName()); }
 void OnObjectsUnloaded() { g_Events.push_back("objectsUnloaded"); }
 void OnCleanup() { g_Events.push_back("cleanup"); }
+void OnLevelWasLoadedMessage(Object* receiver, int, MessageData& data)
+{
+    g_Events.push_back(static_cast<ObjectModelTest::RecordingComponent*>(receiver)->Tag() + ".OnLevelWasLoaded " + std::to_string(data.intValue));
+}
 
 class SceneManagerTest : public ObjectModelTest::ObjectModelFixture
 {
@@ -57,6 +63,17 @@ protected:
     void SetUp() override
     {
         ObjectModelTest::ObjectModelFixture::SetUp();
+        // The fixture's message table again, with the scene load's message added to it.
+        m_SavedLevelWasLoadedID = kLevelWasLoaded.messageID;
+        m_Registry.Add(&kLevelWasLoaded);
+        MessageHandler& handler = GetMessageHandler();
+        handler.Cleanup();
+        handler.Initialize(&ClassType::Object, &m_Registry);
+        handler.RegisterMessageCallback(&ClassType::MeshFilter, kLayersChanged, &OnMessage, nullptr);
+        handler.RegisterMessageCallback(&ClassType::MeshFilter, kDidRemoveComponent, &OnMessage, &ClassType::Component);
+        handler.RegisterMessageCallback(&ClassType::MeshFilter, m_Ping, &OnMessage, nullptr);
+        handler.RegisterMessageCallback(&ClassType::MeshFilter, kLevelWasLoaded, &OnLevelWasLoadedMessage, &MessageParameterType::Int);
+        handler.ResolveCallbacks();
         CreateFileSystem();
         std::string pattern = (std::filesystem::temp_directory_path() / "sceneloadXXXXXX").string();
         m_Folder = mkdtemp(pattern.data());
@@ -103,6 +120,7 @@ protected:
         DestroyPersistentManager();
         DestroyFileSystem();
         ClearGameManagerTable();
+        kLevelWasLoaded.messageID = m_SavedLevelWasLoadedID;
         ObjectModelTest::ObjectModelFixture::TearDown();
         std::error_code error;
         std::filesystem::remove_all(m_Folder, error);
@@ -181,12 +199,35 @@ protected:
         b.Put<int32_t>(preload.bytes, 0);
         b.Put<int64_t>(preload.bytes, 2);
         b.Put<int32_t>(preload.bytes, 0);
-        text.pathID = withPreloadData ? 2 : 1;
-        text.type = 1;
-        PutString(b, text.bytes, "notes");
-        PutString(b, text.bytes, "hello");
+        text = TextObject(b, withPreloadData ? 2 : 1, 1, "hello");
         b.objects = withPreloadData ? std::vector<BuilderObject>{preload, text} : std::vector<BuilderObject>{text};
         Write(name, b);
+    }
+    static BuilderObject TextObject(const SerializedFileBuilder& b, int64_t pathID, int32_t type, const std::string& text)
+    {
+        BuilderObject object;
+        object.pathID = pathID;
+        object.type = type;
+        PutString(b, object.bytes, "notes");
+        PutString(b, object.bytes, text);
+        return object;
+    }
+    // A file of text assets only, each at its path id.
+    void WriteTexts(const std::string& name, const std::vector<std::pair<int64_t, std::string>>& texts)
+    {
+        SerializedFileBuilder b;
+        BuilderType type;
+        type.classID = 49;
+        type.tree = &m_TextTree;
+        b.types.push_back(type);
+        for (const auto& [pathID, text] : texts)
+            b.objects.push_back(TextObject(b, pathID, 0, text));
+        Write(name, b);
+    }
+    std::string TextOf(const std::string& file, int64_t pathID)
+    {
+        Object* object = GetInstanceIDMap()->Find(GetPersistentManager().PathAndPathIDToInstanceID(PathOf(file), pathID));
+        return object == nullptr ? "not loaded" : static_cast<TextAsset*>(object)->GetScriptText().c_str();
     }
 
     // Runs frames until the operation is done (bounded in real time).
@@ -211,10 +252,12 @@ protected:
         return go;
     }
 
-    LoadSceneOperation* StartLoad(const std::string& scenePath, const std::string& level, const std::string& shared, int mode, SceneRecord** scene)
+    LoadSceneOperation* StartLoad(const std::string& scenePath, const std::string& level, const std::string& shared, int mode, SceneRecord** scene,
+        int buildIndex = 0)
     {
         static const uint8_t kZero[16] = {};
-        return GetRuntimeSceneManager().CreateSceneAndLoad(core::string(scenePath.c_str()), PathOf(level), PathOf(shared), kZero, 0, mode, false, scene);
+        return GetRuntimeSceneManager().CreateSceneAndLoad(core::string(scenePath.c_str()), PathOf(level), PathOf(shared), kZero, buildIndex, mode, false,
+            scene);
     }
 
     GameObject* FindGameObject(const char* name)
@@ -232,6 +275,7 @@ protected:
     InstantClock m_Clock;
     IPreloadClock* m_PreviousClock = nullptr;
     std::unique_ptr<PreloadManager> m_Preload;
+    int32_t m_SavedLevelWasLoadedID = -1;
 };
 } // namespace
 
@@ -244,6 +288,7 @@ TEST_F(SceneManagerTest, SingleLoadReplacesTheWorldButKeepsDontDestroyOnLoad)
     GameObject* kept = MakeRootIn(*empty, "kept");
     GameObject* keptChild = MakeGameObject("keptChild");
     Parent(*keptChild, *kept);
+    AddRecording(*keptChild, "listener");
     EXPECT_FALSE(scenes.DontDestroyOnLoad(keptChild->QueryTransform())) << "not a root";
     ASSERT_TRUE(scenes.DontDestroyOnLoad(kept->QueryTransform()));
     EXPECT_EQ(SceneRecord::GetSceneOfRoot(*kept->QueryTransform()), &scenes.GetDontDestroyOnLoadScene());
@@ -253,7 +298,7 @@ TEST_F(SceneManagerTest, SingleLoadReplacesTheWorldButKeepsDontDestroyOnLoad)
     g_Events.clear();
 
     SceneRecord* scene = nullptr;
-    LoadSceneOperation* operation = StartLoad("Assets/Scenes/First.scene", "level0", "sharedassets0.assets", kSceneLoadSingle, &scene);
+    LoadSceneOperation* operation = StartLoad("Assets/Scenes/First.scene", "level0", "sharedassets0.assets", kSceneLoadSingle, &scene, 3);
     ASSERT_NE(operation, nullptr);
     EXPECT_EQ((m_Preload->GetWaitingCount() + m_Preload->GetInFlightCount()), 2u) << "the scene load, then the unused-asset collection";
     EXPECT_EQ(scene->GetLoadState(), SceneRecord::kLoading);
@@ -276,7 +321,7 @@ TEST_F(SceneManagerTest, SingleLoadReplacesTheWorldButKeepsDontDestroyOnLoad)
     Object::FindAllObjectsOfType(&ClassType::BuildSettings, managers);
     EXPECT_TRUE(managers.empty()) << "project-wide managers in a level file are never loaded";
     EXPECT_EQ(g_Events, (std::vector<std::string>{"sceneUnloaded", "objectsUnloaded", "beforeAwake 0", "root loaded", "afterAwake 0", "cleanup",
-                            "levelLoaded", "active none > First"}));
+                            "listener.OnLevelWasLoaded 3", "levelLoaded", "active none > First"}));
     operation->Release();
 }
 
@@ -288,6 +333,11 @@ TEST_F(SceneManagerTest, AdditiveAndFirstSceneLoads)
     WriteShared("sharedassets0.assets", false);
     WriteShared("sharedassets1.assets");
     ASSERT_TRUE(scenes.CreateEmptySceneAndActivate());
+    // A listener that survives both loads: neither the first scene nor an added one sends it the
+    // level-loaded message.
+    GameObject* keeper = MakeRootIn(*scenes.GetActiveSceneRecord(), "keeper");
+    AddRecording(*keeper, "listener");
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(keeper->QueryTransform()));
     g_Events.clear();
 
     SceneRecord* first = nullptr;
@@ -328,6 +378,44 @@ TEST_F(SceneManagerTest, AdditiveAndFirstSceneLoads)
         "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.");
     firstLoad->Release();
     addLoad->Release();
+}
+
+TEST_F(SceneManagerTest, ABundleSceneLoadsOnlyItsOwnSlicesOfTheBundlePreloadTable)
+{
+    // The loaded bundle stored at local id 1 of the scene's shared-assets file keeps, per scene, ranges
+    // of its preload table: this scene's ranges are loaded with it, another scene's are not, and a
+    // range past the table's end is reported and contributes nothing.
+    WriteLevel("level0", "bundled");
+    WriteTexts("scene.sharedAssets", {{2, "shared"}});
+    WriteTexts("other.assets", {{1, "wanted"}, {2, "unwanted"}, {3, "also wanted"}});
+    PersistentManager& files = GetPersistentManager();
+    auto other = [&](int64_t pathID) { return files.PathAndPathIDToInstanceID(PathOf("other.assets"), pathID); };
+    const core::string scenePath("Assets/Scenes/Bundled.ondrel");
+    AssetBundle bundle;
+    bundle.name = "scenes";
+    bundle.instanceID = files.PathAndPathIDToInstanceID(PathOf("scene.sharedAssets"), 1);
+    for (int64_t pathID : {2, 1, 3})
+        bundle.preloadTable.push_back(other(pathID));
+    bundle.container.insert({scenePath, AssetBundleAssetInfo{1, 1, 0}});
+    bundle.container.insert({scenePath, AssetBundleAssetInfo{2, 1, 0}});
+    bundle.container.insert({scenePath, AssetBundleAssetInfo{2, 5, 0}});
+    bundle.container.insert({core::string("Assets/Scenes/Other.ondrel"), AssetBundleAssetInfo{0, 1, 0}});
+    GetAssetBundleManager().AddAssetBundle(bundle);
+    ASSERT_TRUE(GetRuntimeSceneManager().CreateEmptySceneAndActivate());
+
+    LogCapture log;
+    SceneRecord* scene = nullptr;
+    LoadSceneOperation* load = StartLoad(scenePath.c_str(), "level0", "scene.sharedAssets", kSceneLoadAdditive, &scene);
+    const bool done = RunUntilDone(load);
+    GetAssetBundleManager().RemoveAssetBundle(bundle);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(TextOf("other.assets", 1), "wanted");
+    EXPECT_EQ(TextOf("other.assets", 3), "also wanted");
+    EXPECT_EQ(TextOf("other.assets", 2), "not loaded") << "another scene's slice";
+    EXPECT_EQ(TextOf("scene.sharedAssets", 2), "shared");
+    EXPECT_NE(FindGameObject("bundled"), nullptr);
+    EXPECT_EQ(log.CountContaining("preload range (2, 5) outside its preload table of 3 entries"), 1u);
+    load->Release();
 }
 
 TEST_F(SceneManagerTest, AHeldUploadAndTheOneStepDelayHoldBackTheFinalIntegration)
