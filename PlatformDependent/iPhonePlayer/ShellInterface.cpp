@@ -148,4 +148,9 @@ EAGLContext* GetEngineGLESContext()
 {
     ONDREL_SHELL_CALL(GetEngineGLESContext, "the engine has no display context", return nullptr);
 }
+
+void KeyboardShow()
+{
+    ONDREL_SHELL_CALL(KeyboardShow, "no keyboard is shown", return);
+}
 } // namespace Shell

@@ -50,6 +50,8 @@ struct ShellInterface
     /// The main display's own OpenGL ES context, and the engine's fallback context.
     EAGLContext* (*GetMainDisplayGLESContext)() = nullptr;
     EAGLContext* (*GetEngineGLESContext)() = nullptr;
+    /// Shows the on-screen keyboard the engine asked for during the frame.
+    void (*KeyboardShow)() = nullptr;
 };
 
 /// Replaces the whole table (the shell's main, at start-up; tests).
@@ -80,4 +82,5 @@ void GetDisplayRenderingSize(void* display, int* width, int* height); // default
 void InitMainDisplayRendering();                 // default: nothing
 EAGLContext* GetMainDisplayGLESContext();        // default: null
 EAGLContext* GetEngineGLESContext();             // default: null
+void KeyboardShow();                             // default: nothing
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -21,10 +22,12 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Serialize/PersistentGameManagerLoader.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 
@@ -50,13 +53,11 @@ core::string JoinPath(const char* folder, const char* name)
     return path;
 }
 
+// Through the file system, so a file packed in the mounted data archive counts.
 bool PlayerStartupFileExists(const core::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
+    FileSystemEntry entry(path.c_str());
+    return entry.Exists();
 }
 } // namespace PlayerStartupDetail
 
@@ -67,6 +68,8 @@ void InitializeRuntime()
         return;
     SetMainThreadID();
     g_RuntimeInitialized = true;
+    // After the command line was parsed: the memory manager reads its options from it.
+    InitializeMemory();
     CreateFileSystem();
     RegisterRuntimeInitializeAndCleanup::RunInitializations();
 }
@@ -109,6 +112,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundlePath)
     }
     GetFileSystem().SetCurrentDirectory(dataFolder);
     CreatePersistentManager();
+    InstallPersistentGameManagerLoader();
     RegisterDefaultResources(bundlePath);
     if (!InitializeEngine())
     {
@@ -122,7 +126,8 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundlePath)
         PrintfConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
         return false;
     }
-    const core::string error = LoadGlobalManagersWithoutGraphics(managers.c_str());
+    // By the same name as the graphics start-up's load, so both reach one file entry.
+    const core::string error = LoadGlobalManagersWithoutGraphics("globalgamemanagers");
     if (!error.empty())
     {
         PrintfConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
@@ -198,6 +203,7 @@ bool PlayerCleanup(bool forced)
     ReleaseEngine();
     CleanupInput();
     DestroyPersistentManager();
+    RemovePersistentGameManagerLoader();
     DestroyAsyncReadManager();
     if (Scripting::IsRuntimeInitialized())
         Scripting::CleanupRuntime();

@@ -116,6 +116,18 @@ PersistentManager::PersistentManager(MemLabelId label) : m_Label(label), m_Pendi
 
 PersistentManager::~PersistentManager()
 {
+    // Objects read but never integrated (a shutdown during a load) belong to nobody else.
+    std::vector<Object*> pendingObjects;
+    m_PendingMutex.Lock();
+    m_Pending.ForEach([&](int32_t, PendingEntry& entry) {
+        if (entry.object != nullptr)
+            pendingObjects.push_back(entry.object);
+    });
+    m_Pending.Clear();
+    m_PendingMutex.Unlock();
+    for (Object* object : pendingObjects)
+        DeleteObjectWithoutUnpersist(object);
+
     m_ManagerMutex.Lock();
     for (size_t i = 0; i < m_Slots.size(); ++i)
         ReleaseSlot(i, true);
