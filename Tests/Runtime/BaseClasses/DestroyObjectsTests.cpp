@@ -339,14 +339,16 @@ TEST_F(DestroyObjectsTest, DisplayTextPathsCamerasAndBroadcast)
     GameObject* inactive = MakeGameObject("Inactive", false);
     for (GameObject* go : {a, b, inactive})
         AddFixture(*go, ClassType::AudioSource);
-    s_Partner = {{a->GetInstanceID(), b}, {b->GetInstanceID(), a}};
+    // One of the two is gone after the broadcast: their ids are read before it.
+    const int32_t aID = a->GetInstanceID(), bID = b->GetInstanceID(), inactiveID = inactive->GetInstanceID();
+    s_Partner = {{aID, b}, {bID, a}};
     s_Pinged.clear();
     GetMessageHandler().RegisterMessageCallback(&ClassType::AudioSource, m_Ping, &DestroyPartnerOnPing, nullptr);
     GetMessageHandler().ResolveCallbacks();
     MessageData data;
     BroadcastMessageToAllGameObjects(m_Ping, data);
-    const int32_t aID = a->GetInstanceID(), bID = b->GetInstanceID(), inactiveID = inactive->GetInstanceID();
     EXPECT_EQ(std::count(s_Pinged.begin(), s_Pinged.end(), aID) + std::count(s_Pinged.begin(), s_Pinged.end(), bID), 1);
+    EXPECT_NE(IsAlive(aID), IsAlive(bID)) << "the one pinged first destroyed the other";
     EXPECT_EQ(std::count(s_Pinged.begin(), s_Pinged.end(), inactiveID), 0);
     EXPECT_EQ(std::count(s_Pinged.begin(), s_Pinged.end(), cube->GetInstanceID()), 1);
 }
