@@ -18,7 +18,14 @@ GraphicsCaps::GraphicsCaps()
     , driverVersionString(kMemGfxDevice)
     , fixedVersionString(kMemGfxDevice)
     , driverLibraryString(kMemGfxDevice)
+    , versionString(kMemGfxDevice)
 {
+    // Until a backend says otherwise, random writes and blending are not what limits a format.
+    for (int i = 0; i < 28; ++i)
+    {
+        supportsRandomWriteOnRenderTextureFormat[i] = true;
+        supportsBlendingOnRenderTextureFormat[i] = true;
+    }
 }
 
 GraphicsCaps& GetGraphicsCaps()
@@ -36,4 +43,5 @@ void FreeGraphicsCapsContents(GraphicsCaps& caps)
     caps.driverVersionString.deallocate();
     caps.fixedVersionString.deallocate();
     caps.driverLibraryString.deallocate();
+    caps.versionString.deallocate();
 }

@@ -21,6 +21,7 @@ struct GraphicsCaps
     core::string driverVersionString;
     core::string fixedVersionString;
     core::string driverLibraryString;
+    core::string versionString; // the driver's own version text (GL_VERSION on GL)
 
     int32_t activeTier = 2;          // the shader hardware tier the device runs (0 to 2)
     uint32_t shaderCaps = 1;         // supported shader requirement bits
@@ -46,10 +47,11 @@ struct GraphicsCaps
     bool hasBlendMinMax = false;
     bool hasBlendLogicOps = false;
     bool hasBlendAdvanced = false;
+    bool hasBlendAdvancedCoherent = false;
     bool hasInstancing = false;
     bool usesReverseZ = false;             // the depth buffer is reversed
-    bool usesOpenGLDepthRange = false;
-    bool hasSRGBReadWrite = false;         // sRGB textures and render targets read and write linear     // clip-space depth keeps -1..1
+    bool usesOpenGLDepthRange = false;     // clip-space depth keeps -1..1
+    bool hasSRGBReadWrite = false;         // sRGB textures and render targets read and write linear
     bool hasMemorylessRenderSurfaces = false;
     bool hasNativeRenderPass = false;
     bool hasZeroStrideVertexStreams = false; // scratch buffers are never grown
@@ -57,6 +59,53 @@ struct GraphicsCaps
     bool hasGLESHook = false;              // the two flags that allow InvokeGLESHook
     bool allowsGLESHook = false;
     bool hasWideColor = false;             // extended-range (wide-gamut) colour surfaces
+
+    // Limits and facts the backends fill (defaults are those of a device that reports nothing).
+    int32_t defaultVertexChannels = 0; // channels a vertex declaration may hold that a mesh lacks
+    float videoMemoryMB = 0.0f;
+    int32_t maxAnisoLevel = 1;
+    int32_t maxTextureSize = 0;
+    int32_t maxCubeMapSize = 0;
+    int32_t maxRenderTextureSize = 0;
+    int32_t maxTextureArraySlices = 1;
+    int32_t npotSupport = 2; // 0 none, 1 restricted, 2 full
+    int32_t singlePassStereo = 0;
+    int32_t hasSparseTextures = 0;
+    int32_t copyTextureSupport = 0; // mask of the texture copy kinds
+    int32_t vertexFormatDims[13] = {}; // per vertex format: bit n-1 set when n components work
+    bool isGLProjection = false;
+    bool hasAnisoFilter = false;
+    bool hasMipLevelBias = false;
+    bool hasMipMaxLevel = false;
+    bool hasStereoscopic3D = false;
+    bool hasMultiSample = false;
+    bool hasMultiSampleAutoResolve = false;
+    bool hasMultiSample2DArray = false;
+    bool hasMultiviewMultiSample = false;
+    bool has32BitIndexBuffer = false;
+    bool hasTimerQuery = false;
+    bool hasMultiSampledTextures = false;
+    bool hasHalfFloatLinearFilter = false;
+    bool hasFloatLinearFilter = false;
+    bool hasMirrorOnceWrap = false;
+    bool has3DTextures = false;
+    bool has3DAndArrayTextures = false;
+    bool hasNativeShadowMaps = false;
+    bool hasNativeShadowMapsCopy = false;
+    bool hasNativeDepthTexture = false;
+    bool hasStencilInDepthTexture = false;
+    bool hasShadowSamplers = false;
+    bool hasGPUSkinning = false;
+    bool isES = false;
+    bool isNotES = false;
+    bool isES2 = false;
+    bool isDesktop = false;
+
+    // Per texture format (66) and render-texture format (28): whether the device supports it.
+    bool supportsTextureFormat[66] = {};
+    bool supportsRenderTextureFormat[28] = {};
+    bool supportsRandomWriteOnRenderTextureFormat[28];
+    bool supportsBlendingOnRenderTextureFormat[28];
 
     // Derived once the backend filled the record.
     bool hasAdvancedBlending = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/TranslationTablesGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -92,8 +93,24 @@ void GLWrapperGLES::Init(GraphicsCaps& caps, int level)
     SetCurrentGLWrapper(this);
     m_Level = level;
     caps.gles3ContextLevel = level;
+    caps.gles.level = level;
     LoadEntryPoints(level);
+    InitGraphicsCapsGLES(*this, caps, level);
     m_TranslationTables->Init(caps, level);
+    for (GLenum& target : m_TextureUnitTargets)
+        target = GL_TEXTURE_2D;
+
+    // Per texture and render-texture format support, from the usage of the graphics format each
+    // one is stored as.
+    for (int i = 0; i < kGLTextureFormatCount; ++i)
+        caps.supportsTextureFormat[i] = (caps.formatUsage[kTextureFormatToGraphicsFormatGLES[i][0]] & 2) != 0;
+    for (int i = 0; i < kGLRenderTextureFormatCount; ++i)
+    {
+        const uint32_t usage = caps.formatUsage[kRenderTextureFormatToGraphicsFormatGLES[i][0]];
+        caps.supportsRenderTextureFormat[i] = (usage & 16) != 0;
+        caps.supportsRandomWriteOnRenderTextureFormat[i] = (usage & 4) != 0;
+        caps.supportsBlendingOnRenderTextureFormat[i] = (usage & 8) != 0;
+    }
 }
 
 void GLWrapperGLES::LoadEntryPoints(int level)

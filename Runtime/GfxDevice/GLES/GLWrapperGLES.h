@@ -311,8 +311,8 @@ public:
     GLWrapperGLES& operator=(const GLWrapperGLES&) = delete;
 
     /// Records the current context, makes this the current wrapper, stores the level in the
-    /// capability record, loads the entry points for the level and fills the translation tables
-    /// from the capability record.
+    /// capability record, loads the entry points for the level, detects the capabilities (which
+    /// may lower the level), fills the translation tables and the per-format support flags.
     void Init(GraphicsCaps& caps, int level);
 
     /// Resolves every entry point for the level, then runs the fallbacks. Called by Init.
@@ -333,6 +333,8 @@ public:
     GLContextHandle GetCurrentContext() const { return m_Context; }
 
     int GetLevel() const { return m_Level; }
+    /// The level the capability detection settled on (extension queries depend on it).
+    void SetLevel(int level) { m_Level = level; }
     const GLTranslationTablesGLES& GetTranslationTables() const { return *m_TranslationTables; }
     std::thread::id GetOwningThread() const { return m_OwningThread; }
 
@@ -345,6 +347,7 @@ private:
     int m_Level = kGLContextLevelNone;
     GLContextHandle m_Context = kGLContextNone;
     std::thread::id m_OwningThread;
+    GLenum m_TextureUnitTargets[32] = {};
 };
 
 /// The wrapper being driven (set by Init); free-standing helpers reach GL through it.

@@ -5,8 +5,27 @@
 
 #include <cstdint>
 
+struct GraphicsCaps;
+class GLWrapperGLES;
+
+// Shader-capability bits the GL ES detection adds to or removes from the level's default mask.
+enum ShaderCapsBitsGLES : uint32_t
+{
+    kShaderCapsFourRenderTargetsGLES = 0x10,
+    kShaderCaps2DArrayGLES = 0x400,
+    kShaderCapsInstancingGLES = 0x800,
+    kShaderCapsGeometryGLES = 0x1000,
+    kShaderCapsCubeArrayGLES = 0x2000,
+    kShaderCapsComputeGLES = 0x4000,
+    kShaderCapsRandomWriteGLES = 0x8000,
+    kShaderCapsTessellationGLES = 0x30000,
+    kShaderCapsEightRenderTargetsGLES = 0x200000,
+};
+
 struct GraphicsCapsGLES
 {
+    static constexpr int kMaxProgramTypes = 10;
+
     int32_t level = 0;
     bool forceClamped = false;
     int32_t maxVertexAttribs = 0;
@@ -20,6 +39,7 @@ struct GraphicsCapsGLES
     int32_t maxVertexUniformComponents = 0;
     int64_t minBufferSize = 64; // the smallest GL buffer the buffer pool allocates
     int32_t versionES = 0;
+    int32_t programTypes[kMaxProgramTypes] = {};
     int32_t programTypeCount = 0;
     int32_t defaultRenderTextureFormat = 0;
     int32_t bufferCopySupport = 0;
@@ -91,3 +111,20 @@ struct GraphicsCapsGLES
     bool hasCoverageSample = false;
     bool hasRenderToMipLevels = false;
 };
+
+/// The sub-record of the caps being detected (null before the first detection).
+const GraphicsCapsGLES* GetGraphicsCapsGLES();
+
+/// Settles the context level (written back through `level`), reads the driver's strings and
+/// limits and fills the caps, the GL ES sub-record and the per-format usage. Called once the
+/// wrapper's entry points for the requested level are loaded, on the thread that owns the context.
+void InitGraphicsCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level);
+
+bool DetectMultisampledRenderToTexture(const GLWrapperGLES& wrapper, bool clamped);
+bool DetectTextureStorage(const GLWrapperGLES& wrapper, const GraphicsCaps& caps, int level, bool clamped);
+bool DetectDrawBuffers(const GLWrapperGLES& wrapper, int level);
+bool DetectDisjointTimerQuery(const GLWrapperGLES& wrapper, const GraphicsCaps& caps, bool clamped);
+
+/// Fills `formatUsage` (one usage mask per graphics format) from the other capabilities; the last
+/// step of the detection.
+void InitFormatUsageGLES(const GLWrapperGLES& wrapper, GraphicsCaps& caps);

@@ -8,89 +8,17 @@
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Tests/Support/ScriptedGLDriver.h"
 
 namespace
 {
-// A driver scripted by the test: the names the program exports, the strings and the extensions
-// it reports, and a context lookup that, like EGL's, answers every name with a stub.
-struct ScriptedGLDriver
-{
-    std::map<std::string, void*> exported;
-    std::string extensionText;             // glGetString(GL_EXTENSIONS)
-    std::vector<std::string> extensions;   // glGetStringi
-    std::vector<std::string> contextAsked; // names the context lookup was asked for
-    int flushes = 0;
-    int finishes = 0;
-};
-
-ScriptedGLDriver* g_ScriptedGLDriver = nullptr;
-
-void GL_APIENTRY ScriptedStub() {}
 void GL_APIENTRY ScriptedCoreMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
 void GL_APIENTRY ScriptedEXTMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
-void GL_APIENTRY ScriptedFlush() { ++g_ScriptedGLDriver->flushes; }
-void GL_APIENTRY ScriptedFinish() { ++g_ScriptedGLDriver->finishes; }
-
-const GLubyte* GL_APIENTRY ScriptedGetString(GLenum name)
-{
-    static const char* const kStrings[] = {"Scripted Vendor", "Scripted Renderer", "OpenGL ES 3.0 Scripted"};
-    if (name == GL_EXTENSIONS)
-        return g_ScriptedGLDriver->extensionText.empty() ? nullptr : reinterpret_cast<const GLubyte*>(g_ScriptedGLDriver->extensionText.c_str());
-    if (name >= GL_VENDOR && name <= GL_VERSION)
-        return reinterpret_cast<const GLubyte*>(kStrings[name - GL_VENDOR]);
-    return nullptr;
-}
-
-void GL_APIENTRY ScriptedGetIntegerv(GLenum name, GLint* value)
-{
-    if (name == GL_NUM_EXTENSIONS)
-        *value = static_cast<GLint>(g_ScriptedGLDriver->extensions.size());
-}
-
-const GLubyte* GL_APIENTRY ScriptedGetStringi(GLenum name, GLuint index)
-{
-    if (name != GL_EXTENSIONS || index >= g_ScriptedGLDriver->extensions.size())
-        return nullptr;
-    return reinterpret_cast<const GLubyte*>(g_ScriptedGLDriver->extensions[index].c_str());
-}
-
-void* ScriptedExportedLookup(const char* name)
-{
-    auto found = g_ScriptedGLDriver->exported.find(name);
-    return found != g_ScriptedGLDriver->exported.end() ? found->second : nullptr;
-}
-
-void* ScriptedContextLookup(const char* name)
-{
-    g_ScriptedGLDriver->contextAsked.push_back(name);
-    return reinterpret_cast<void*>(&ScriptedStub);
-}
 
 class GLWrapperGLESScripted : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        g_ScriptedGLDriver = &driver;
-        driver.exported = {{"glGetString", reinterpret_cast<void*>(&ScriptedGetString)},
-            {"glGetIntegerv", reinterpret_cast<void*>(&ScriptedGetIntegerv)}, {"glGetStringi", reinterpret_cast<void*>(&ScriptedGetStringi)},
-            {"glFlush", reinterpret_cast<void*>(&ScriptedFlush)}, {"glFinish", reinterpret_cast<void*>(&ScriptedFinish)}};
-        SetGLProcLookups(&ScriptedExportedLookup, &ScriptedContextLookup);
-    }
-    void TearDown() override
-    {
-        SetGLProcLookups(nullptr, nullptr);
-        ParseCommandLine(0, nullptr);
-        g_ScriptedGLDriver = nullptr;
-    }
-
-    bool Asked(const char* name) const
-    {
-        for (const std::string& asked : driver.contextAsked)
-            if (asked == name)
-                return true;
-        return false;
-    }
+    bool Asked(const char* name) const { return driver.Asked(name); }
 
     ScriptedGLDriver driver;
 };
@@ -110,7 +38,7 @@ TEST_F(GLWrapperGLESScripted, ExtensionEntryPointsComeFromTheContextOnlyWithThei
 
     driver.extensions = {"GL_KHR_debug", "GL_OES_mapbuffer", "GL_EXT_debug_label", "GL_EXT_multisampled_render_to_texture"};
     wrapper.LoadEntryPoints(kGLContextLevelES30);
-    const void* stub = reinterpret_cast<void*>(&ScriptedStub);
+    const void* stub = reinterpret_cast<void*>(&ScriptedGLStub);
     EXPECT_EQ(reinterpret_cast<void*>(wrapper.gl.glDebugMessageCallback), stub);
     EXPECT_EQ(reinterpret_cast<void*>(wrapper.gl.glPopDebugGroup), stub);
     EXPECT_EQ(reinterpret_cast<void*>(wrapper.gl.glMapBufferOES), stub) << "the extension is GL_OES_mapbuffer";
