@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds Brelloq and runs the player on the built-in demo data folder.
-# Until the player exists it builds the engine and reports what is built.
+# Builds Brelloq, writes the demo bundle (Tools/OndrelDataFolderWriter/Demo/) into the build
+# folder and runs it through the engine headless: the engine's entry points in the shell's order,
+# one player-loop step per frame, then the clean-up and a summary line. Arguments go to the
+# driver (for example --frames 60 or --print-scene; engine options such as -batchmode too).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -10,8 +12,11 @@ jobs="${ONDREL_JOBS:-$(nproc)}"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 
-if [ -x build/release/Classes/brelloq ]; then
-    exec build/release/Classes/brelloq "$@"
+bin=build/release/bin
+demo=build/release/Demo
+"$bin/OndrelDataFolderWriter" --description Tools/OndrelDataFolderWriter/Demo/demo.txt --bundle "$demo"
+"$bin/MirrakMetadataWriter" "$demo/Data/Managed"
+if [ "$#" -eq 0 ]; then
+    set -- --frames 600 -batchmode
 fi
-build/release/bin/OndrelBuildReport
-echo "The player (brelloq) is not built yet: the engine foundation above is all this build contains."
+exec "$bin/OndrelHeadlessRun" --bundle "$demo" "$@"
