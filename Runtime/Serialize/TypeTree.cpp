@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Logging/LogAssert.h"
+
 
 const char* FindCommonTypeTreeString(const char* text)
 {
@@ -114,6 +116,12 @@ TypeTree& TypeTree::operator=(const TypeTree& other)
 
 TypeTreeCursor TypeTree::AddChild(const TypeTreeCursor& father)
 {
+    // A child of no node would enter the tree as a stray level-1 node.
+    if (father.IsNull() || father.GetTree() != this || father.GetPosition() >= m_Nodes.size())
+    {
+        ErrorString("Type tree node not added: its father is not a node of this tree.");
+        return TypeTreeCursor();
+    }
     const uint8_t level = static_cast<uint8_t>(father.GetNode().m_Level + 1);
     m_Nodes.push_back(MakeNode(level));
     return TypeTreeCursor(this, m_Nodes.size() - 1);

@@ -89,7 +89,8 @@ public:
     TypeTree& operator=(const TypeTree& other);
 
     TypeTreeCursor Root() const { return TypeTreeCursor(this, 0); }
-    /// Appends a child of father at the end of the node array; callers add in pre-order.
+    /// Appends a child of father at the end of the node array; callers add in pre-order. A father
+    /// that is not a node of this tree adds nothing: logged, and the result is the null cursor.
     TypeTreeCursor AddChild(const TypeTreeCursor& father);
 
     TypeTreeNode& NodeAt(size_t position) { return m_Nodes[position]; }

@@ -162,6 +162,18 @@ public:
     }
     const char* GetCurrentTypeName() const { return m_PositionStack.empty() ? nullptr : m_PositionStack.back().requestedType; }
 
+    /// The count read for the open array, refused (reported through the reader) when it is
+    /// negative or cannot fit the bytes left at minimalElementSize bytes each.
+    bool CheckStoredCount(SInt32 count, size_t minimalElementSize);
+    /// Makes the open element node start at position (elements of a fixed size, read directly).
+    void PrepareFixedElement(size_t position);
+    /// Sets the index of the next element of the open array (element lookups position by it).
+    void SetArrayElementIndex(int index)
+    {
+        if (!m_ArrayStack.empty())
+            m_ArrayStack.back().nextIndex = index;
+    }
+
 private:
     struct PositionEntry
     {
@@ -181,9 +193,6 @@ private:
     };
 
     bool NameMatches(const TypeTreeCursor& child, const char* name, const char* requestedFatherType, bool withAliases) const;
-    /// The element count read for the open array, refused when it cannot fit the bytes left.
-    bool CheckStoredCount(SInt32 count, size_t minimalElementSize);
-    void PrepareFixedElement(size_t position);
 
     template<class TElement, class TContainer, class TResize, class TAt>
     void ReadContainer(TContainer& data, TResize resize, TAt at)

@@ -197,6 +197,17 @@ ScriptFieldInstance ScriptArrayElementIterator::SetupElement(int32_t index)
     return ScriptFieldInstance{true, element, element != nullptr ? Scripting::GetObjectClass(element) : nullptr, -1};
 }
 
+namespace
+{
+// A wrapper of another class would be a typed field holding a foreign object.
+ScriptingObjectPtr ScriptReferenceOfFieldClass(ScriptingObjectPtr wrapper, ScriptingClassPtr klass)
+{
+    if (wrapper != nullptr && klass != nullptr && !Scripting::ClassHasParent(Scripting::GetObjectClass(wrapper), klass))
+        return nullptr;
+    return wrapper;
+}
+} // namespace
+
 ScriptingObjectPtr GetScriptReferenceForInstanceID(int32_t instanceID, ScriptingClassPtr klass, uint32_t transferFlags)
 {
     if (instanceID == 0)
@@ -204,10 +215,18 @@ ScriptingObjectPtr GetScriptReferenceForInstanceID(int32_t instanceID, Scripting
     const ScriptFieldBridge& bridge = GetScriptFieldBridge();
     ScriptingObjectPtr wrapper = (transferFlags & kScriptFieldThreadedLoadFlag) != 0 ? bridge.getWrapperForInstanceIDThreaded(instanceID)
                                                                                      : bridge.getWrapperForInstanceID(instanceID);
-    // A wrapper of another class would be a typed field holding a foreign object.
-    if (wrapper != nullptr && klass != nullptr && !Scripting::ClassHasParent(Scripting::GetObjectClass(wrapper), klass))
+    return ScriptReferenceOfFieldClass(wrapper, klass);
+}
+
+ScriptingObjectPtr GetLiveScriptReferenceForInstanceID(int32_t instanceID, ScriptingClassPtr klass, bool& live)
+{
+    live = true;
+    if (instanceID == 0)
         return nullptr;
-    return wrapper;
+    const ScriptFieldBridge& bridge = GetScriptFieldBridge();
+    ScriptingObjectPtr wrapper = bridge.getLiveWrapperForInstanceID != nullptr ? bridge.getLiveWrapperForInstanceID(instanceID) : nullptr;
+    live = wrapper != nullptr;
+    return ScriptReferenceOfFieldClass(wrapper, klass);
 }
 
 int32_t GetScriptReferenceInstanceID(ScriptingObjectPtr wrapper)

@@ -66,6 +66,9 @@ private:
 // threaded lookup under transfer flag 0x800000), or null for 0, for an unknown id and for an
 // object whose class is neither the field's class nor derived from it.
 ScriptingObjectPtr GetScriptReferenceForInstanceID(int32_t instanceID, ScriptingClassPtr klass, uint32_t transferFlags);
+// The same among live objects only (nothing is loaded): `live` is false when the id is not 0 and
+// no live object has it.
+ScriptingObjectPtr GetLiveScriptReferenceForInstanceID(int32_t instanceID, ScriptingClassPtr klass, bool& live);
 int32_t GetScriptReferenceInstanceID(ScriptingObjectPtr wrapper);
 
 // The native value a wrapper of an engine value type points to, or null.

@@ -21,6 +21,13 @@ ScriptingObjectPtr ScriptFieldBridgeThreadedWrapper(int32_t instanceID)
     return Scripting::GetOrCreateWrapperForObject(object);
 }
 
+ScriptingObjectPtr ScriptFieldBridgeLiveWrapper(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return Scripting::GetOrCreateWrapperForObject(Object::IDToPointerThreadSafe(instanceID, true));
+}
+
 bool ScriptFieldBridgeIsLoadedScriptImage(ScriptingImagePtr image)
 {
     MonoManager* manager = GetMonoManagerPtr();
@@ -42,6 +49,7 @@ ScriptFieldBridge GetDefaultScriptFieldBridge()
     bridge.getInstanceIDFromWrapper = &Scripting::GetInstanceIDFromWrapper;
     bridge.getWrapperForInstanceID = &Scripting::GetWrapperForInstanceID;
     bridge.getWrapperForInstanceIDThreaded = &ScriptFieldBridgeThreadedWrapper;
+    bridge.getLiveWrapperForInstanceID = &ScriptFieldBridgeLiveWrapper;
     bridge.isLoadedScriptImage = &ScriptFieldBridgeIsLoadedScriptImage;
     bridge.getScriptAssetInstanceID = &ScriptFieldBridgeScriptAsset;
     return bridge;

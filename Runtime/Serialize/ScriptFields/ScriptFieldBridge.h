@@ -18,6 +18,8 @@ struct ScriptFieldBridge
     // The same for threaded loading: the object map searched under its lock, then the persistent
     // manager's threaded lookup; never loads on the main thread's behalf.
     ScriptingObjectPtr (*getWrapperForInstanceIDThreaded)(int32_t instanceID);
+    // The wrapper of the object with the id only when that object is live; never loads.
+    ScriptingObjectPtr (*getLiveWrapperForInstanceID)(int32_t instanceID);
     bool (*isLoadedScriptImage)(ScriptingImagePtr image);
     // The instance id of the script asset registered for the class, 0 when none. Main thread.
     int32_t (*getScriptAssetInstanceID)(ScriptingClassPtr klass);

@@ -259,7 +259,8 @@ void AddScriptFieldCommand(const ScriptFieldHandlerTable& table, ScriptFieldCand
         {
             if (elementClass != nullptr && record.typeClass == elementClass)
             {
-                if (record.transferFixedBuffer != nullptr && !(referencesOnly && !record.holdsReferences))
+                // Kept in reference-only lists too: the buffer's command marks its struct as present.
+                if (record.transferFixedBuffer != nullptr)
                     list.commands.push_back(
                         MakeCommand(record.transferFixedBuffer, candidate, candidate.metaFlags | record.metaFlags | kScriptFieldFixedBufferMetaFlag));
                 return;

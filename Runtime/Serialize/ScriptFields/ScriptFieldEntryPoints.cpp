@@ -3,16 +3,20 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/ScriptFieldTransfers.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldCommands.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldHandlerTable.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
 
 namespace ScriptFieldEntryPointsDetail
 {
-template <class TransferFunction, uint8_t kKind>
-void TransferBinaryScriptFields(TransferFunction& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, MonoScriptCache* cache)
+// One entry per transfer kind, with the kind's command key (7 is only ever run for references).
+template <class TransferFunction, uint16_t kKey>
+void TransferScriptFieldsOfKind(TransferFunction& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, MonoScriptCache* cache)
 {
-    TransferScriptFieldsWithKey(&transfer, ScriptFieldCommandKey{kKind, 0}, instance, klass, cache);
+    TransferScriptFieldsWithKey(&transfer, ScriptFieldCommandKey::FromValue(kKey), instance, klass, cache);
 }
 
 const bool s_ScriptFieldEntryPointsInstalled = (InstallScriptFieldEntryPoints(), true);
@@ -21,7 +25,9 @@ const bool s_ScriptFieldEntryPointsInstalled = (InstallScriptFieldEntryPoints(),
 void TransferScriptFieldsWithKey(void* transfer, ScriptFieldCommandKey key, ScriptingObjectPtr instance, ScriptingClassPtr klass,
     MonoScriptCache* cache)
 {
-    if (instance == nullptr || klass == nullptr)
+    // A null class (a script without a cache) has nothing to run. Without an instance the kinds
+    // still walk the class (a type tree is the same with or without one).
+    if (klass == nullptr)
         return;
     const ScriptFieldInstance top{true, instance, klass, -1};
     bool warningIssued = false;
@@ -38,8 +44,12 @@ void TransferScriptFieldsWithKey(void* transfer, ScriptFieldCommandKey key, Scri
 void InstallScriptFieldEntryPoints()
 {
     ScriptFieldTransferTable& table = GetScriptFieldTransferTable();
-    table.write = &ScriptFieldEntryPointsDetail::TransferBinaryScriptFields<BinaryWriteTransfer, kScriptFieldBinaryWrite>;
-    table.read = &ScriptFieldEntryPointsDetail::TransferBinaryScriptFields<BinaryReadTransfer, kScriptFieldBinaryRead>;
+    using namespace ScriptFieldEntryPointsDetail;
+    table.write = &TransferScriptFieldsOfKind<BinaryWriteTransfer, kScriptFieldBinaryWrite>;
+    table.read = &TransferScriptFieldsOfKind<BinaryReadTransfer, kScriptFieldBinaryRead>;
+    table.remap = &TransferScriptFieldsOfKind<ReferenceRemapTransfer, kReferenceRemapCommandKey>;
+    table.typeTree = &TransferScriptFieldsOfKind<TypeTreeBuildTransfer, kScriptFieldTypeTreeBuild>;
+    table.checkedRead = &TransferScriptFieldsOfKind<TypeTreeCheckedReadTransfer, kScriptFieldTypeTreeCheckedRead>;
     table.freeCommandSet = &FreeScriptFieldCommandSetNow;
     SetCreateScriptFieldHandlerTablesHook(&CreateScriptFieldHandlerTablesFromBridge);
 }

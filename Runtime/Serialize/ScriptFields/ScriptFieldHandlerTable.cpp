@@ -14,16 +14,14 @@ struct KindSetup
     int kind;
     TableSetup setup;
 };
-// The native kinds in the order their tables are made. Type-tree building (6), reference
-// remapping (7) and checked reading (5) get their set-ups with their kinds; until then they have
-// no table and transfers of those kinds carry no script fields.
+// The native kinds in the order their tables are made.
 constexpr KindSetup kKindSetups[] = {
     {kScriptFieldBinaryRead, &SetupBinaryReadHandlerTable},
     {kScriptFieldSwappedBinaryRead, &SetupSwappedBinaryReadHandlerTable},
     {kScriptFieldBinaryWrite, &SetupBinaryWriteHandlerTable},
-    {kScriptFieldTypeTreeBuild, nullptr},
-    {kScriptFieldReferenceRemap, nullptr},
-    {kScriptFieldTypeTreeCheckedRead, nullptr},
+    {kScriptFieldTypeTreeBuild, &SetupTypeTreeBuildHandlerTable},
+    {kScriptFieldReferenceRemap, &SetupReferenceRemapHandlerTable},
+    {kScriptFieldTypeTreeCheckedRead, &SetupTypeTreeCheckedReadHandlerTable},
 };
 
 dynamic_array<ScriptFieldHandlerTable*>& Tables()

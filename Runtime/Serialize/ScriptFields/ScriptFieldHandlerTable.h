@@ -8,8 +8,7 @@
 struct ScriptFieldCommandSet;
 
 // Builds and registers the tables of kinds 1, 2, 3, 6, 7, 5, in that order, from the classes of
-// GetScriptFieldClasses(); tables already registered under those ids are freed first. A kind
-// whose set-up is not linked in gets no table.
+// GetScriptFieldClasses(); tables already registered under those ids are freed first.
 void CreateScriptFieldHandlerTables();
 // Fills the classes from the bridge, then CreateScriptFieldHandlerTables: what the script
 // manager runs once its assemblies are loaded.
@@ -55,3 +54,6 @@ const ScriptFieldCommandBuilder* GetScriptFieldCommandBuilders(int* count);
 void SetupBinaryReadHandlerTable(ScriptFieldHandlerTable& table);
 void SetupSwappedBinaryReadHandlerTable(ScriptFieldHandlerTable& table);
 void SetupBinaryWriteHandlerTable(ScriptFieldHandlerTable& table);
+void SetupTypeTreeBuildHandlerTable(ScriptFieldHandlerTable& table);
+void SetupReferenceRemapHandlerTable(ScriptFieldHandlerTable& table);
+void SetupTypeTreeCheckedReadHandlerTable(ScriptFieldHandlerTable& table);

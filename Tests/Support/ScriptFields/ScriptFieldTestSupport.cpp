@@ -1,6 +1,8 @@
 #include "Tests/Support/ScriptFields/ScriptFieldTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -54,6 +56,8 @@ ScriptFieldClasses FixtureClasses()
     c.vector3 = mr::ClassOf<F::Vector3>();
     c.matrix4x4 = mr::ClassOf<F::Matrix4x4>();
     c.color32 = mr::ClassOf<F::Color32>();
+    c.color = mr::ClassOf<F::Color>();
+    c.propertyName = mr::ClassOf<F::PropertyName>();
     c.animationCurve = mr::ClassOf<F::CurveWrapper>();
     c.gradient = mr::ClassOf<F::GradientWrapper>();
     c.rectOffset = mr::ClassOf<F::RectOffsetWrapper>();
@@ -84,6 +88,7 @@ ScriptFieldWorld::ScriptFieldWorld(bool withIMGUI)
     bridge.getInstanceIDFromWrapper = &FixtureInstanceID;
     bridge.getWrapperForInstanceID = &FixtureWrapper;
     bridge.getWrapperForInstanceIDThreaded = &FixtureWrapperThreaded;
+    bridge.getLiveWrapperForInstanceID = &FixtureWrapper;
     m_SavedBridge = SetScriptFieldBridge(bridge);
     m_SavedIMGUI = GetIIMGUI();
     SetIIMGUI(withIMGUI ? &m_IMGUI : nullptr);
@@ -148,6 +153,85 @@ std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, uint32_t flags)
     if (!out.empty())
         reader.DirectRead(out.data(), 0, out.size());
     return out;
+}
+
+TypeTree BuildTree(ScriptingObjectPtr instance, ScriptingClassPtr klass, MonoScriptCache* cache)
+{
+    TypeTree tree;
+    // The native object's region comes first, as for a script component; script offsets carry bit 31.
+    static char s_NativeObject[16];
+    TypeTreeBuildTransfer transfer(tree, 0, s_NativeObject, sizeof(s_NativeObject));
+    if (instance != nullptr)
+        transfer.SetScriptingRegion(instance, static_cast<int>(Scripting::GetClassInstanceSize(klass)));
+    transfer.BeginTransfer("Base", Scripting::GetClassName(klass), nullptr, kNoTransferMetaFlags);
+    TransferScriptFieldsWithKey(&transfer, ScriptFieldCommandKey{kScriptFieldTypeTreeBuild, 0}, instance, klass, cache);
+    transfer.EndTransfer();
+    return tree;
+}
+
+size_t CheckedReadFields(const TypeTree& tree, const std::vector<uint8_t>& bytes, ScriptingObjectPtr instance, uint32_t flags,
+    const AllowNameConversions* aliases, MonoScriptCache* cache)
+{
+    std::vector<uint8_t> copy(bytes);
+    copy.resize(copy.size() + 16);
+    uint8_t* block = copy.data();
+    MemoryCacherReadBlocks cacher(&block, bytes.size(), copy.size());
+    TypeTreeCheckedReadTransfer transfer;
+    transfer.Init(tree.Root(), 0, bytes.size(), flags).InitRead(cacher, 0, bytes.size());
+    transfer.SetAllowNameConversions(aliases);
+    ScriptingClassPtr klass = Scripting::GetObjectClass(instance);
+    transfer.BeginTransfer("Base", Scripting::GetClassName(klass), nullptr, true);
+    TransferScriptFieldsWithKey(&transfer, ScriptFieldCommandKey{kScriptFieldTypeTreeCheckedRead, 0}, instance, klass, cache);
+    transfer.EndTransfer();
+    return transfer.GetCache().End();
+}
+
+namespace
+{
+// Swaps every number of the stored data in place, walking the tree as the reader does.
+void SwapStoredNode(const TypeTreeCursor& node, std::vector<uint8_t>& bytes, size_t& at)
+{
+    const TypeTreeNode& record = node.GetNode();
+    auto swapAt = [&](size_t size) {
+        if (at + size <= bytes.size())
+            std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+    };
+    if (record.m_IsArray != 0)
+    {
+        int32_t count = 0;
+        if (at + 4 <= bytes.size())
+            std::memcpy(&count, bytes.data() + at, 4);
+        swapAt(4);
+        const TypeTreeCursor element = node.Children().Next();
+        for (int32_t i = 0; i < count && !element.IsNull(); ++i)
+            SwapStoredNode(element, bytes, at);
+    }
+    else if (node.Children().IsNull())
+    {
+        const size_t size = static_cast<size_t>(record.m_ByteSize);
+        // Bytes and the four bytes of an 8-bit colour keep their order.
+        if (size == 2 || size == 8 || (size == 4 && std::strcmp(node.Name(), "rgba") != 0))
+            swapAt(size);
+        else
+            at += size;
+    }
+    else
+    {
+        for (TypeTreeCursor child = node.Children(); !child.IsNull(); child = child.Next())
+            SwapStoredNode(child, bytes, at);
+    }
+    if ((record.m_MetaFlag & kMetaAlignAfter) != 0)
+        at = (at + 3) & ~static_cast<size_t>(3);
+}
+} // namespace
+
+std::vector<uint8_t> SwapStoredBytes(const TypeTree& tree, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> swapped(bytes);
+    size_t at = 0;
+    SwapStoredNode(tree.Root(), swapped, at);
+    return swapped;
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes)

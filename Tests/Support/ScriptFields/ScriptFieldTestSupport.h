@@ -15,10 +15,14 @@
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldAccessors.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldBridge.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldClasses.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldCommands.h"
+#include "Runtime/Serialize/ScriptFieldTransfers.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldEntryPoints.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldHandlerTable.h"
 #include "Tests/Support/Managed/ScriptFieldFixture/ScriptFieldFixture.h"
@@ -82,6 +86,16 @@ size_t ReadFields(const std::vector<uint8_t>& bytes, ScriptingObjectPtr instance
     TransferScriptFieldsWithKey(&transfer, ScriptFieldCommandKey{kind, 0}, instance, Scripting::GetObjectClass(instance), nullptr);
     return transfer.GetCache().GetPosition();
 }
+
+// The type tree of the class's script fields under a root "Base" of the class's name (offsets
+// recorded in the instance when there is one).
+TypeTree BuildTree(ScriptingObjectPtr instance, ScriptingClassPtr klass, MonoScriptCache* cache = nullptr);
+// Reads stored bytes with their tree into the instance through the checked reader; the position
+// the reader reached.
+size_t CheckedReadFields(const TypeTree& tree, const std::vector<uint8_t>& bytes, ScriptingObjectPtr instance, uint32_t flags = 0,
+    const AllowNameConversions* aliases = nullptr, MonoScriptCache* cache = nullptr);
+// The same data in the other byte order.
+std::vector<uint8_t> SwapStoredBytes(const TypeTree& tree, const std::vector<uint8_t>& bytes);
 
 // "07 00 00 00" and back.
 std::string Hex(const std::vector<uint8_t>& bytes);

@@ -28,15 +28,17 @@ TEST(ScriptFieldTables, KindsRecordsAndTheStyleRecord)
     ScriptFieldWorld world;
     EXPECT_EQ(GetScriptFieldHandlerTable(ScriptFieldCommandKey{4, 0}), nullptr);
     const ScriptFieldClasses& c = GetScriptFieldClasses();
-    for (uint8_t kind : {kScriptFieldBinaryRead, kScriptFieldSwappedBinaryRead, kScriptFieldBinaryWrite})
+    for (uint8_t kind : {kScriptFieldBinaryRead, kScriptFieldSwappedBinaryRead, kScriptFieldBinaryWrite, kScriptFieldTypeTreeBuild,
+             kScriptFieldReferenceRemap, kScriptFieldTypeTreeCheckedRead})
     {
         SCOPED_TRACE(kind);
         const ScriptFieldCommandKey key{kind, 0};
         const ScriptFieldHandlerTable* table = GetScriptFieldHandlerTable(key);
         ASSERT_NE(table, nullptr);
         // The classes in table order (rows without a class in this world are left out).
-        const ScriptingClassPtr order[] = {c.int32, c.boolean, c.single, c.string, c.vector3, c.byteType, c.int16, c.int64, c.charType,
-            c.matrix4x4, c.color32, c.animationCurve, c.gradient, c.rectOffset, c.sByte, c.uInt16, c.uInt32, c.uInt64, c.doubleType};
+        const ScriptingClassPtr order[] = {c.int32, c.boolean, c.single, c.string, c.vector3, c.color, c.byteType, c.int16, c.int64, c.charType,
+            c.matrix4x4, c.color32, c.propertyName, c.animationCurve, c.gradient, c.rectOffset, c.sByte, c.uInt16, c.uInt32, c.uInt64,
+            c.doubleType};
         ASSERT_EQ(table->typeHandlers.size(), std::size(order));
         for (size_t i = 0; i < std::size(order); ++i)
             EXPECT_EQ(table->typeHandlers[i].typeClass, order[i]) << i;
@@ -157,10 +159,12 @@ TEST(ScriptFieldCommandSets, KeysOrderRoomAndTheCache)
     ScriptingClassPtr klass = mr::ClassOf<F::IntThenBool>();
     bool warning = false;
     ScriptFieldCommandSet* set = BuildScriptFieldCommandSet(klass, warning);
-    // Kinds without a table in this build get no list.
-    ASSERT_EQ(set->count, 2);
+    ASSERT_EQ(set->count, 5);
     EXPECT_TRUE((set->entries[0].key == ScriptFieldCommandKey{1, 0}));
     EXPECT_TRUE((set->entries[1].key == ScriptFieldCommandKey{3, 0}));
+    EXPECT_TRUE((set->entries[2].key == ScriptFieldCommandKey{6, 0}));
+    EXPECT_TRUE((set->entries[3].key == ScriptFieldCommandKey{7, 1}));
+    EXPECT_TRUE((set->entries[4].key == ScriptFieldCommandKey{5, 0}));
     FreeScriptFieldCommandSetNow(set);
 
     // A builder that would pass nine entries is refused past the ninth.
@@ -168,7 +172,7 @@ TEST(ScriptFieldCommandSets, KeysOrderRoomAndTheCache)
     EXPECT_FALSE(RegisterScriptFieldCommandBuilder(&AddNineMoreLists));
     set = BuildScriptFieldCommandSet(klass, warning);
     EXPECT_EQ(set->count, ScriptFieldCommandSet::kMaxEntries);
-    EXPECT_EQ(world.Log().Count("is full (9 lists)"), 2u);
+    EXPECT_EQ(world.Log().Count("is full (9 lists)"), 5u);
     FreeScriptFieldCommandSetNow(set);
     EXPECT_TRUE(UnregisterScriptFieldCommandBuilder(&AddNineMoreLists));
 

@@ -106,6 +106,19 @@ MR_DESCRIBE_VALUE(ScriptFieldFixture::Color32, c)
     MR_FIELD(c, b, mr::Public);
     MR_FIELD(c, a, mr::Public);
 }
+MR_DESCRIBE_VALUE(ScriptFieldFixture::Color, c)
+{
+    c.Name(kAssembly, "FieldFixture", "Color");
+    MR_FIELD(c, r, mr::Public);
+    MR_FIELD(c, g, mr::Public);
+    MR_FIELD(c, b, mr::Public);
+    MR_FIELD(c, a, mr::Public);
+}
+MR_DESCRIBE_VALUE(ScriptFieldFixture::PropertyName, c)
+{
+    c.Name(kAssembly, "FieldFixture", "PropertyName");
+    MR_FIELD(c, id, mr::Private);
+}
 MR_DESCRIBE(CurveWrapper, c)
 {
     c.Name(kAssembly, "FieldFixture", "AnimationCurve");
@@ -139,6 +152,15 @@ MR_DESCRIBE(Mesh, c)
 {
     c.Name(kAssembly, "FieldFixture", "Mesh");
 }
+std::string ScriptFieldFixture::LongClassName()
+{
+    return "Long" + std::string(196, 'N');
+}
+MR_DESCRIBE(LongNamedObject, c)
+{
+    static const std::string name = LongClassName();
+    c.Name(kAssembly, "FieldFixture", name.c_str());
+}
 MR_DESCRIBE(ScriptFieldFixture::SerializeField, c)
 {
     c.Name(kAssembly, "FieldFixture", "SerializeField");
@@ -169,6 +191,18 @@ MR_DESCRIBE_VALUE(Buffers, c)
     c.Name(kAssembly, "FieldFixture", "Buffers").Serializable();
     MR_FIELD(c, lead, mr::Public);
     MR_FIXED_BUFFER(c, values, mr::Public);
+}
+MR_DESCRIBE_VALUE(FixedHolderStruct, c)
+{
+    c.Name(kAssembly, "FieldFixture", "FixedHolderStruct").Serializable();
+    MR_FIELD(c, buffers, mr::Public);
+}
+MR_DESCRIBE(RefHolder, c)
+{
+    c.Name(kAssembly, "FieldFixture", "RefHolder").Serializable();
+    MR_FIELD(c, count, mr::Public);
+    MR_FIELD(c, texture, mr::Public);
+    MR_CTOR(c, ctor);
 }
 MR_DESCRIBE(Item, c)
 {
@@ -305,6 +339,7 @@ SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(ReferenceArray, MR_FIELD(c, a, mr::Public);)
 SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(CurveArray, MR_FIELD(c, a, mr::Public);)
 SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(PointArray, MR_FIELD(c, a, mr::Public);)
 SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(ItemList, MR_FIELD(c, a, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(LongReference, MR_FIELD(c, a, mr::Public);)
 SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(Everything, MR_FIELD(c, i32, mr::Public); MR_FIELD(c, flag, mr::Public); MR_FIELD(c, f32, mr::Public);
     MR_FIELD(c, text, mr::Public); MR_FIELD(c, position, mr::Public); MR_FIELD(c, u8, mr::Public); MR_FIELD(c, i16, mr::Public);
     MR_FIELD(c, i64, mr::Public); MR_FIELD(c, ch, mr::Public); MR_FIELD(c, matrix, mr::Public); MR_FIELD(c, tint, mr::Public);
@@ -314,6 +349,23 @@ SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(Everything, MR_FIELD(c, i32, mr::Public); MR_F
     MR_FIELD(c, curve, mr::Public); MR_FIELD(c, gradient, mr::Public); MR_FIELD(c, offset, mr::Public); MR_FIELD(c, curves, mr::Public);
     MR_FIELD(c, point, mr::Public); MR_FIELD(c, points, mr::Public); MR_FIELD(c, item, mr::Public); MR_FIELD(c, items, mr::Public);
     MR_FIELD(c, buffers, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(TreeShapes, MR_FIELD(c, flag, mr::Public); MR_FIELD(c, u8, mr::Public); MR_FIELD(c, ch, mr::Public);
+    MR_FIELD(c, u16, mr::Public); MR_FIELD(c, i32, mr::Public); MR_FIELD(c, f64, mr::Public); MR_FIELD(c, ints, mr::Public);
+    MR_FIELD(c, intList, mr::Public); MR_FIELD(c, bytes, mr::Public); MR_FIELD(c, text, mr::Public); MR_FIELD(c, texts, mr::Public);
+    MR_FIELD(c, color, mr::Public); MR_FIELD(c, tint, mr::Public); MR_FIELD(c, property, mr::Public); MR_FIELD(c, matrix, mr::Public);
+    MR_FIELD(c, texture, mr::Public); MR_FIELD(c, textureList, mr::Public); MR_FIELD(c, point, mr::Public); MR_FIELD(c, points, mr::Public);
+    MR_FIELD(c, item, mr::Public); MR_FIELD(c, buffers, mr::Public); MR_FIELD(c, curve, mr::Public); MR_FIELD(c, style, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(RemapScript, MR_FIELD(c, first, mr::Public); MR_FIELD(c, plain, mr::Public); MR_FIELD(c, array, mr::Public);
+    MR_FIELD(c, list, mr::Public); MR_FIELD(c, holder, mr::Public); MR_FIELD(c, holders, mr::Public); MR_FIELD(c, style, mr::Public);
+    MR_FIELD(c, fixed, mr::Public); MR_FIELD(c, last, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(LayoutOld, MR_FIELD(c, health, mr::Public); MR_FIELD(c, speed, mr::Public); MR_FIELD(c, small, mr::Public);
+    MR_FIELD(c, title, mr::Public); MR_FIELD(c, code, mr::Public); MR_FIELD(c, position, mr::Public); MR_FIELD(c, values, mr::Public);
+    MR_FIELD(c, sameLength, mr::Public); MR_FIELD(c, point, mr::Public); MR_FIELD(c, removed, mr::Public); MR_FIELD(c, texture, mr::Public);
+    MR_FIELD(c, points, mr::Public); MR_FIELD(c, names, mr::Public); MR_FIELD(c, buffers, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(LayoutNew, MR_FIELD(c, position, mr::Public); MR_FIELD(c, small, mr::Public); MR_FIELD(c, speed, mr::Public);
+    MR_FIELD(c, hp, mr::Public); MR_FIELD(c, title, mr::Public); MR_FIELD(c, code, mr::Public); MR_FIELD(c, texture, mr::Public);
+    MR_FIELD(c, values, mr::Public); MR_FIELD(c, sameLength, mr::Public); MR_FIELD(c, point, mr::Public); MR_FIELD(c, added, mr::Public);
+    MR_FIELD(c, points, mr::Public); MR_FIELD(c, names, mr::Public); MR_FIELD(c, buffers, mr::Public); MR_FIELD(c, item, mr::Public);)
 #undef SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW
 
 MR_DESCRIBE(Scalars200, c)

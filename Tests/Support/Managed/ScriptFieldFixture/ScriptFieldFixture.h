@@ -33,6 +33,14 @@ struct Color32
 {
     uint8_t r, g, b, a;
 };
+struct Color
+{
+    float r, g, b, a;
+};
+struct PropertyName
+{
+    int32_t id;
+};
 
 // Wrappers of engine values; the constructor points them at a value of their own.
 class CurveWrapper : public mr::Object
@@ -74,6 +82,12 @@ class Mesh : public OndrelEngine::Object
 {
     MR_CLASS(Mesh, OndrelEngine::Object)
 };
+// Its managed name is 200 characters long.
+class LongNamedObject : public OndrelEngine::Object
+{
+    MR_CLASS(LongNamedObject, OndrelEngine::Object)
+};
+std::string LongClassName();
 
 template <class T>
 class List : public mr::Object
@@ -124,6 +138,11 @@ struct Buffers
 {
     int32_t lead;
     int32_t values[4];
+};
+// A struct whose only serialized member is a fixed buffer.
+struct FixedHolderStruct
+{
+    Buffers buffers;
 };
 class Item : public mr::Object
 {
@@ -371,7 +390,111 @@ SCRIPT_FIELD_FIXTURE_ONE_FIELD(ReferenceArray, mr::Array<mr::Ref<Texture>>)
 SCRIPT_FIELD_FIXTURE_ONE_FIELD(CurveArray, mr::Array<mr::Ref<CurveWrapper>>)
 SCRIPT_FIELD_FIXTURE_ONE_FIELD(PointArray, mr::Array<Point>)
 SCRIPT_FIELD_FIXTURE_ONE_FIELD(ItemList, mr::Ref<List<mr::Ref<Item>>>)
+SCRIPT_FIELD_FIXTURE_ONE_FIELD(LongReference, mr::Ref<LongNamedObject>)
 #undef SCRIPT_FIELD_FIXTURE_ONE_FIELD
+
+// One field of each stored shape, for the type-tree table.
+class TreeShapes : public Behaviour
+{
+    MR_CLASS(TreeShapes, Behaviour)
+public:
+    bool flag;
+    uint8_t u8;
+    char16_t ch;
+    uint16_t u16;
+    int32_t i32;
+    double f64;
+    mr::Array<int32_t> ints;
+    mr::Ref<List<int32_t>> intList;
+    mr::Array<uint8_t> bytes;
+    mr::String text;
+    mr::Array<mr::String> texts;
+    Color color;
+    Color32 tint;
+    PropertyName property;
+    Matrix4x4 matrix;
+    mr::Ref<Texture> texture;
+    mr::Ref<List<mr::Ref<Texture>>> textureList;
+    Point point;
+    mr::Array<Point> points;
+    mr::Ref<Item> item;
+    Buffers buffers;
+    mr::Ref<CurveWrapper> curve;
+    mr::Ref<StyleWrapper> style;
+    void ctor() { Base::ctor(); }
+};
+
+// References in every place remapping looks for them.
+class RefHolder : public mr::Object
+{
+    MR_CLASS(RefHolder, mr::Object)
+public:
+    int32_t count;
+    mr::Ref<Texture> texture;
+    void ctor() {}
+};
+class RemapScript : public Behaviour
+{
+    MR_CLASS(RemapScript, Behaviour)
+public:
+    mr::Ref<Texture> first;
+    int32_t plain;
+    mr::Array<mr::Ref<Texture>> array;
+    mr::Ref<List<mr::Ref<Texture>>> list;
+    mr::Ref<RefHolder> holder;
+    mr::Array<mr::Ref<RefHolder>> holders;
+    mr::Ref<StyleWrapper> style;
+    FixedHolderStruct fixed;
+    mr::Ref<Texture> last;
+    void ctor() { Base::ctor(); }
+};
+
+// One script class before and after its fields changed.
+class LayoutOld : public Behaviour
+{
+    MR_CLASS(LayoutOld, Behaviour)
+public:
+    int32_t health;
+    float speed;
+    int16_t small;
+    mr::String title;
+    int32_t code;
+    Vector3 position;
+    mr::Array<int32_t> values;
+    mr::Array<int32_t> sameLength;
+    Point point;
+    int32_t removed;
+    mr::Ref<Texture> texture;
+    mr::Array<Point> points;
+    mr::Array<mr::String> names;
+    Buffers buffers;
+    void ctor() { Base::ctor(); }
+};
+class LayoutNew : public Behaviour
+{
+    MR_CLASS(LayoutNew, Behaviour)
+public:
+    Vector3 position;
+    int32_t small;
+    int32_t speed;
+    int32_t hp;
+    mr::String title;
+    mr::String code;
+    mr::Ref<Texture> texture;
+    mr::Array<int32_t> values;
+    mr::Array<int32_t> sameLength;
+    Point point;
+    int32_t added;
+    mr::Array<Point> points;
+    mr::Array<mr::String> names;
+    Buffers buffers;
+    mr::Ref<Item> item;
+    void ctor()
+    {
+        Base::ctor();
+        added = 42;
+    }
+};
 
 // Two hundred scalar fields, Int32 and Single in turn (described one field per element).
 class Scalars200 : public Behaviour
