@@ -15,6 +15,10 @@ target_compile_options(OndrelBuildSettings INTERFACE
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # 128-bit compare-and-swap for the tagged lock-free structures.
   target_compile_options(OndrelBuildSettings INTERFACE -mcx16)
+else()
+  # Targets that fuse multiply-adds on their own would give the animation kernels' scalar path
+  # other bits than the SIMD path and than other machines (x86-64 without FMA never fuses).
+  target_compile_options(OndrelBuildSettings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-ffp-contract=off>)
 endif()
 
 if(ONDREL_SANITIZE)
