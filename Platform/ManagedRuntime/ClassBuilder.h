@@ -20,6 +20,11 @@ struct DescriptionFacts {
 
 void NameClass(ManagedClass* klass, const char* assembly, const char* nameSpace, const char* name);
 void MakeGenericInstance(ManagedClass* klass, std::initializer_list<ManagedClass*> arguments);
+// A generic instance whose code serves every list of reference-type arguments: reflection makes
+// instances over other reference types from it (Type.MakeGenericType). Its signatures are
+// rewritten by replacing its generic argument classes, so those classes should appear in them
+// only where a generic parameter stands.
+void RegisterSharedGenericInstance(ManagedClass* sharedInstance);
 void SetDeclaringClass(ManagedClass* nested, ManagedClass* outer);
 void FinishDescription(ManagedClass* klass, const DescriptionFacts& facts);
 ManagedClass* MakeFixedBufferClass(ManagedClass* owner, const std::string& fieldName, ManagedClass* element,
@@ -139,6 +144,12 @@ public:
         MakeGenericInstance(m_Class, arguments);
         return *this;
     }
+    // After GenericInstance: this instance's code serves all reference-type arguments.
+    ClassBuilder& SharedForReferenceTypes()
+    {
+        RegisterSharedGenericInstance(m_Class);
+        return *this;
+    }
 
     template <class M, class C> FieldBuilder Field(const char* name, M C::*, size_t offset, uint32_t flags)
     {
@@ -193,6 +204,10 @@ public:
         m.m_Flags = flags | (F::kStatic ? kMethodStatic : 0);
         m.m_Invoker = &Invoke<Fn>;
         m.m_NativeKey = &kMethodKey<Fn>;
+        if constexpr (std::is_base_of_v<Object, T> || kIsInterface<T> || F::kStatic) {
+            m.m_DirectCall = DirectCallOf<Fn>();
+            m.m_CallSignature = CallSignatureKeyOf<Fn>();
+        }
         [&]<size_t... I>(std::index_sequence<I...>) {
             (m.m_Parameters.push_back(ParameterType<std::tuple_element_t<I, typename F::Args>>()), ...);
         }(std::make_index_sequence<F::kArity>{});
@@ -234,6 +249,12 @@ public:
         p.m_Parent = m_Class;
         p.m_Get = getter;
         p.m_Set = setter;
+        return *this;
+    }
+    // An attribute on the property described last.
+    template <class A, class... Args> ClassBuilder& PropertyAttr(Args... args)
+    {
+        m_Class->m_Properties.back().m_Attributes.push_back(MakeAttributeRecord<A>(args...));
         return *this;
     }
     // Enumerations: one named value.

@@ -105,6 +105,10 @@ struct MethodInfo {
     uint32_t m_Flags = 0;
     InvokerFunction m_Invoker = nullptr;  // null: declared without code
     const void* m_NativeKey = nullptr;    // identifies the C++ function behind it (MethodKey<Fn>)
+    // A delegate thunk R (*)(System::Delegate*, A...) that calls the function directly, and the
+    // key of its exact C++ signature R(A...); null for value-type methods.
+    const void* m_DirectCall = nullptr;
+    const void* m_CallSignature = nullptr;
     bool m_GenericDefinition = false;
     uint32_t m_GenericArity = 0;
     std::vector<AttributeRecord> m_Attributes;
@@ -119,6 +123,7 @@ struct PropertyInfo {
     ManagedClass* m_Parent = nullptr;
     MethodInfo* m_Get = nullptr;
     MethodInfo* m_Set = nullptr;
+    std::vector<AttributeRecord> m_Attributes;
 };
 
 struct EnumValue {

@@ -1,5 +1,6 @@
 #include "Platform/ManagedRuntime/Delegate.h"
 
+#include "Platform/ManagedRuntime/Corlib/Reflection/MemberInfo.h"
 #include "Platform/ManagedRuntime/Corlib/WaitHandle.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -7,6 +8,12 @@
 #include <unordered_map>
 
 using mr::kCorlibImageName;
+
+// Direct delegate calls read the target at this offset (mr::DelegateTargetWord).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(System::Delegate, target) == mr::kObjectHeaderSize, "a delegate's target is its first field");
+#pragma GCC diagnostic pop
 
 MR_DESCRIBE(System::Delegate, c)
 {
@@ -16,11 +23,16 @@ MR_DESCRIBE(System::Delegate, c)
     MR_FIELD(c, thunk, mr::Private);
     MR_FIELD(c, methodRecord, mr::Private);
     MR_PROPERTY_GET(c, Target);
+    MR_PROPERTY_GET(c, Method);
     MR_METHOD(c, GetInvocationList, mr::Public).Virtual();
     MR_METHOD(c, Equals, mr::Public).Virtual();
     MR_METHOD(c, GetHashCode, mr::Public).Virtual();
     MR_STATIC_METHOD(c, Combine, mr::Public);
     MR_STATIC_METHOD(c, Remove, mr::Public);
+    c.Method<static_cast<mr::Ref<System::Delegate> (*)(mr::Ref<System::Type>, mr::Ref<mr::Object>, mr::Ref<System::Reflection::MethodInfo>)>(
+        &System::Delegate::CreateDelegate)>("CreateDelegate", mr::Public);
+    c.Method<static_cast<mr::Ref<System::Delegate> (*)(mr::Ref<System::Type>, mr::Ref<System::Reflection::MethodInfo>)>(
+        &System::Delegate::CreateDelegate)>("CreateDelegate", mr::Public);
 }
 
 MR_DESCRIBE(System::MulticastDelegate, c)

@@ -23,6 +23,9 @@ public:
 
 class AsyncCallback;
 class MulticastDelegate;
+namespace Reflection {
+class MethodInfo;
+}
 
 class Delegate : public mr::Object {
     MR_CLASS(Delegate, mr::Object)
@@ -34,6 +37,8 @@ public:
     // Of the last delegate of the invocation list.
     mr::Ref<mr::Object> get_Target() { return target; }
     const mr::MethodInfo* Method() const { return reinterpret_cast<const mr::MethodInfo*>(methodRecord.m_Value); }
+    // The reflection object of the bound method's record; null for a lambda (Reflection/DelegateReflection.cpp).
+    mr::Ref<Reflection::MethodInfo> get_Method();
     // A new array of the single delegates in call order (this one alone when it is single).
     mr::Array<mr::Ref<Delegate>> GetInvocationList();
 
@@ -46,6 +51,13 @@ public:
     // Removes the last occurrence of value's list from source's, as one contiguous run; source
     // itself when the run is absent, null when nothing is left.
     static mr::Ref<Delegate> Remove(mr::Ref<Delegate> source, mr::Ref<Delegate> value);
+    // A delegate of delegateType bound to method (and target, null for a static method): the
+    // parameter and result types must fit (reference types assignable), else ArgumentException.
+    static mr::Ref<Delegate> CreateDelegate(mr::Ref<Type> delegateType, mr::Ref<mr::Object> target, mr::Ref<Reflection::MethodInfo> method);
+    static mr::Ref<Delegate> CreateDelegate(mr::Ref<Type> delegateType, mr::Ref<Reflection::MethodInfo> method)
+    {
+        return CreateDelegate(delegateType, nullptr, method);
+    }
 };
 
 class MulticastDelegate : public Delegate {

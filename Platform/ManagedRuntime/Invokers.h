@@ -5,6 +5,11 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 
 #include <tuple>
+#include <utility>
+
+namespace System {
+class Delegate;
+}
 
 namespace mr {
 
@@ -143,6 +148,60 @@ template <auto Fn> Object* InvokeOnValue(void* target, void** args)
             return ResultToObject(call());
         }
     }(std::make_index_sequence<F::kArity - 1>{});
+}
+
+// One address per exact C++ signature R(A...): a delegate class and a method with the same key
+// can share a direct call.
+template <class Sig> inline constexpr char kCallSignature = 0;
+
+template <class Sig> struct CallSignatureOf;
+template <class R, class C, class... A> struct CallSignatureOf<R (C::*)(A...)> {
+    using Type = R(A...);
+};
+template <class R, class C, class... A> struct CallSignatureOf<R (C::*)(A...) const> : CallSignatureOf<R (C::*)(A...)> {};
+template <class R, class C, class... A> struct CallSignatureOf<R (C::*)(A...) noexcept> : CallSignatureOf<R (C::*)(A...)> {};
+template <class R, class C, class... A> struct CallSignatureOf<R (C::*)(A...) const noexcept> : CallSignatureOf<R (C::*)(A...)> {};
+template <class R, class... A> struct CallSignatureOf<R (*)(A...)> {
+    using Type = R(A...);
+};
+template <class R, class... A> struct CallSignatureOf<R (*)(A...) noexcept> : CallSignatureOf<R (*)(A...)> {};
+
+// The delegate's target: its first field, right after the object header (checked in Delegate.h).
+inline Object* DelegateTargetWord(System::Delegate* self)
+{
+    return *reinterpret_cast<Object**>(reinterpret_cast<char*>(self) + kObjectHeaderSize);
+}
+
+template <auto Fn, class Sig> struct DirectDelegateCall;
+template <auto Fn, class R, class... A> struct DirectDelegateCall<Fn, R(A...)> {
+    static R Call(System::Delegate* self, A... args)
+    {
+        using F = FnTraits<decltype(Fn)>;
+        if constexpr (F::kStatic) {
+            (void)self;
+            return Fn(std::forward<A>(args)...);
+        } else {
+            using C = typename F::Class;
+            Object* target = DelegateTargetWord(self);
+            C* object;
+            if constexpr (kIsInterface<C>)
+                object = InterfaceCastCache<C>::Cast(target);
+            else
+                object = static_cast<C*>(target);
+            return (object->*Fn)(std::forward<A>(args)...);
+        }
+    }
+};
+
+// The direct delegate call of a registered function (a member of a class or a static function).
+template <auto Fn> const void* DirectCallOf()
+{
+    using Sig = typename CallSignatureOf<decltype(Fn)>::Type;
+    return reinterpret_cast<const void*>(&DirectDelegateCall<Fn, Sig>::Call);
+}
+template <auto Fn> const void* CallSignatureKeyOf()
+{
+    return &kCallSignature<typename CallSignatureOf<decltype(Fn)>::Type>;
 }
 
 }  // namespace mr

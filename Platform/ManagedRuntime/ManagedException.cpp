@@ -1,5 +1,6 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 
+#include "Platform/ManagedRuntime/Corlib/Diagnostics/StackTrace.h"
 #include "Platform/ManagedRuntime/GcHandles.h"
 #include "Platform/ManagedRuntime/GcHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -133,11 +134,7 @@ std::string StackFramesToText(const System::Exception* e)
     for (int32_t i = 0; frames && i < e->stackFrameCount; ++i) {
         if (i)
             text += "\n";
-        text += "  at " + (frames[i].m_Method    ? frames[i].m_Method->FullName()
-                           : frames[i].m_Binding ? std::string(frames[i].m_Binding)
-                                                 : std::string("<unknown>"));
-        if (frames[i].m_File)
-            text += " (at " + std::string(frames[i].m_File) + ":" + std::to_string(frames[i].m_Line) + ")";
+        text += StackFrameLine(frames[i]);
     }
     return text;
 }

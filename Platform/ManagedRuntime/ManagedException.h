@@ -102,7 +102,8 @@ Ref<System::Exception> CreateException(ManagedImage* image, const char* nameSpac
 Ref<System::Exception> CreateArgumentNullException(const char* parameterName);
 // Reports an exception nothing caught (through the runtime's error sink).
 void ReportUnhandledException(Object* exception);
-// The recorded frames of an exception, one "  at Method" line each (empty when none).
+// The recorded frames of an exception, one line each in the form of Corlib/Diagnostics/StackTrace.h
+// (empty when none).
 std::string StackFramesToText(const System::Exception* exception);
 // Text of an exception: "Class: message", inner exceptions and the recorded frames.
 std::string ExceptionToText(Object* exception);

@@ -8,6 +8,10 @@
 #include <type_traits>
 #include <utility>
 
+namespace System {
+class Type;
+}
+
 namespace mr {
 
 struct ManagedClass;
@@ -109,6 +113,7 @@ public:
     virtual int32_t GetHashCode();  // identity hash: the heap does not move objects
     virtual void Finalize() {}      // run on the finalizer thread for classes that register one
     ManagedClass* GetClass() const { return m_Class; }
+    Ref<System::Type> GetType();  // the System.Type of the object's class (Corlib/Reflection/RuntimeType.cpp)
     void ctor() {}  // System.Object::.ctor
 
     using Base = void;

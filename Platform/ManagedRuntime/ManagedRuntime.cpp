@@ -37,6 +37,12 @@ ErrorSink GetErrorSink()
     return g_Sink.load();
 }
 
+void ThrowNoAotCode(const MethodInfo* m)
+{
+    std::string text = "Attempting to call method '" + m->FullName() + "' for which no ahead of time (AOT) code was generated.";
+    Throw<System::ExecutionEngineException>(String::FromUtf8(text.c_str()));
+}
+
 void ReportError(const char* format, ...)
 {
     char buffer[2048];
@@ -72,12 +78,6 @@ RuntimeState& State()
 {
     static RuntimeState* state = new RuntimeState;
     return *state;
-}
-
-[[noreturn]] void ThrowNoAotCode(const MethodInfo* m)
-{
-    std::string text = "Attempting to call method '" + m->FullName() + "' for which no ahead of time (AOT) code was generated.";
-    Throw<System::ExecutionEngineException>(String::FromUtf8(text.c_str()));
 }
 
 template <class T> T* Iterate(std::deque<T>& items, void** iter)

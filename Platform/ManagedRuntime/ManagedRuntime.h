@@ -17,6 +17,9 @@ using ErrorSink = void (*)(const char* message);
 void SetErrorSink(ErrorSink sink);
 ErrorSink GetErrorSink();
 void ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// ExecutionEngineException for a method declared without code: "Attempting to call method
+// '<full name>' for which no ahead of time (AOT) code was generated."
+[[noreturn]] void ThrowNoAotCode(const MethodInfo* method);
 }  // namespace mr
 
 using MirrakClass = mr::ManagedClass;

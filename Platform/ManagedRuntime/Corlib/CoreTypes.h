@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Platform/ManagedRuntime/Delegate.h"
+#include "Platform/ManagedRuntime/Corlib/Reflection/BindingFlags.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 
 namespace System {
@@ -33,14 +34,105 @@ public:
     static mr::Ref<Type> GetUnderlyingType(mr::Ref<Type> enumType);
 };
 
-// System.Type for a class record; one object per record, so identity holds.
-class Type : public mr::Object {
-    MR_CLASS(Type, mr::Object)
+namespace Reflection {
+class Assembly;
+class MethodInfo;
+class ConstructorInfo;
+class FieldInfo;
+class PropertyInfo;
+
+// The common base of types and members: custom attributes (Reflection/CustomAttributes.cpp).
+class MemberInfo : public mr::Object {
+    MR_CLASS(MemberInfo, mr::Object)
+public:
+    virtual mr::String get_Name() = 0;
+    virtual mr::Ref<Type> get_DeclaringType() = 0;
+    // A new array of the member's attribute objects in declaration order; with inherit, those of
+    // the inherited member too when their usage says Inherited.
+    mr::Array<mr::Ref<mr::Object>> GetCustomAttributes(bool inherit);
+    // Only attributes of attributeType or a class derived from it (null: ArgumentNullException).
+    mr::Array<mr::Ref<mr::Object>> GetCustomAttributes(mr::Ref<Type> attributeType, bool inherit);
+    bool IsDefined(mr::Ref<Type> attributeType, bool inherit);
+
+    // The attribute records of this member, and the member whose attributes it inherits.
+    virtual const std::vector<mr::AttributeRecord>* AttributeRecords() { return nullptr; }
+    virtual mr::Ref<MemberInfo> InheritedAttributeSource() { return nullptr; }
+};
+}  // namespace Reflection
+
+// System.Type for a class record; one object per record, so identity holds. A by-reference
+// type (MakeByRefType) is an object of its own whose _impl has the low bit set.
+// Reflection names nest with "+" ("Ns.Outer+Inner"). Members: Reflection/RuntimeType.cpp.
+class Type : public Reflection::MemberInfo {
+    MR_CLASS(Type, Reflection::MemberInfo)
 public:
     mr::IntPtr _impl;  // the ManagedClass
-    mr::ManagedClass* GetClassRecord() const { return reinterpret_cast<mr::ManagedClass*>(_impl.m_Value); }
+    mr::ManagedClass* GetClassRecord() const { return reinterpret_cast<mr::ManagedClass*>(_impl.m_Value & ~intptr_t(1)); }
+    bool get_IsByRef() const { return (_impl.m_Value & 1) != 0; }
+
+    mr::String get_Name() override;
     mr::String get_FullName();
-    mr::String get_Name();
+    mr::String get_Namespace();
+    // "Ns.Name, Assembly, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"
+    mr::String get_AssemblyQualifiedName();
+    mr::Ref<Reflection::Assembly> get_Assembly();
+    mr::Ref<Type> get_DeclaringType() override;
+    mr::Ref<Type> get_BaseType();
+    bool get_IsClass();
+    bool get_IsValueType();
+    bool get_IsEnum();
+    bool get_IsInterface();
+    bool get_IsAbstract();
+    bool get_IsSealed();
+    bool get_IsPrimitive();
+    bool get_IsArray();
+    bool get_IsGenericType();
+    bool get_IsGenericTypeDefinition();
+    bool get_IsNested();
+    mr::Ref<Type> GetElementType();
+    mr::Array<mr::Ref<Type>> GetGenericArguments();
+    mr::Ref<Type> GetGenericTypeDefinition();
+    mr::Ref<Type> MakeGenericType(mr::Array<mr::Ref<Type>> typeArguments);
+    mr::Ref<Type> MakeByRefType();
+    bool IsSubclassOf(mr::Ref<Type> other);
+    bool IsAssignableFrom(mr::Ref<Type> other);
+    bool IsInstanceOfType(mr::Ref<mr::Object> object);
+
+    // Names as "Ns.Name", "Ns.Outer+Inner" or with an assembly part; see Reflection/TypeNameParser.h.
+    static mr::Ref<Type> GetType(mr::String typeName) { return GetType(typeName, false, false); }
+    static mr::Ref<Type> GetType(mr::String typeName, bool throwOnError) { return GetType(typeName, throwOnError, false); }
+    static mr::Ref<Type> GetType(mr::String typeName, bool throwOnError, bool ignoreCase);
+
+    mr::Ref<Reflection::MethodInfo> GetMethod(mr::String name);
+    mr::Ref<Reflection::MethodInfo> GetMethod(mr::String name, Reflection::BindingFlags flags);
+    mr::Ref<Reflection::MethodInfo> GetMethod(mr::String name, mr::Array<mr::Ref<Type>> types);
+    // binder and modifiers are accepted and ignored (null in every caller).
+    mr::Ref<Reflection::MethodInfo> GetMethod(mr::String name, Reflection::BindingFlags flags, mr::Ref<mr::Object> binder,
+                                              mr::Array<mr::Ref<Type>> types, mr::Ref<mr::Object> modifiers);
+    mr::Array<mr::Ref<Reflection::MethodInfo>> GetMethods() { return GetMethods(Reflection::kDefaultLookup); }
+    mr::Array<mr::Ref<Reflection::MethodInfo>> GetMethods(Reflection::BindingFlags flags);
+    mr::Ref<Reflection::PropertyInfo> GetProperty(mr::String name) { return GetProperty(name, Reflection::kDefaultLookup); }
+    mr::Ref<Reflection::PropertyInfo> GetProperty(mr::String name, Reflection::BindingFlags flags);
+    mr::Array<mr::Ref<Reflection::PropertyInfo>> GetProperties() { return GetProperties(Reflection::kDefaultLookup); }
+    mr::Array<mr::Ref<Reflection::PropertyInfo>> GetProperties(Reflection::BindingFlags flags);
+    mr::Ref<Reflection::FieldInfo> GetField(mr::String name) { return GetField(name, Reflection::kDefaultLookup); }
+    mr::Ref<Reflection::FieldInfo> GetField(mr::String name, Reflection::BindingFlags flags);
+    mr::Array<mr::Ref<Reflection::FieldInfo>> GetFields() { return GetFields(Reflection::kDefaultLookup); }
+    mr::Array<mr::Ref<Reflection::FieldInfo>> GetFields(Reflection::BindingFlags flags);
+    // Public instance constructors of exactly these parameter types.
+    mr::Ref<Reflection::ConstructorInfo> GetConstructor(mr::Array<mr::Ref<Type>> types);
+    mr::Array<mr::Ref<Reflection::ConstructorInfo>> GetConstructors() { return GetConstructors(Reflection::BindingFlags::Public | Reflection::BindingFlags::Instance); }
+    mr::Array<mr::Ref<Reflection::ConstructorInfo>> GetConstructors(Reflection::BindingFlags flags);
+    // With InvokeMethod: the first method of that name (declaration order, most derived class
+    // first) whose parameters take the arguments; none gives MissingMethodException.
+    mr::Ref<mr::Object> InvokeMember(mr::String name, Reflection::BindingFlags flags, mr::Ref<mr::Object> binder, mr::Ref<mr::Object> target,
+                                     mr::Array<mr::Ref<mr::Object>> args);
+    mr::Ref<mr::Object> InvokeMember(mr::String name, Reflection::BindingFlags flags, mr::Ref<mr::Object> binder, mr::Ref<mr::Object> target,
+                                     mr::Array<mr::Ref<mr::Object>> args, mr::Ref<mr::Object> modifiers, mr::Ref<mr::Object> culture,
+                                     mr::Array<mr::String> namedParameters);
+
+    const std::vector<mr::AttributeRecord>* AttributeRecords() override;
+    mr::Ref<MemberInfo> InheritedAttributeSource() override;
     mr::String ToString() override { return get_FullName(); }
 };
 
@@ -125,5 +217,7 @@ private:
 
 // The System.Type object of a class record (made once, kept for the process).
 Ref<System::Type> TypeObjectOf(ManagedClass* klass);
+// The System.Type of a use of a class: by value, or its by-reference type.
+Ref<System::Type> TypeObjectOf(const ManagedType* type);
 template <class T> Ref<System::Type> TypeOf() { return TypeObjectOf(HandleClassOf<T>()); }
 }  // namespace mr

@@ -11,6 +11,7 @@ MR_DESCRIBE(mr::Object, c)
 {
     c.Name(kCorlibImageName, "System", "Object").Serializable();
     MR_CTOR(c, ctor);
+    MR_METHOD(c, GetType, mr::Public);
     MR_METHOD(c, ToString, mr::Public).Virtual();
     MR_METHOD(c, Equals, mr::Public).Virtual();
     MR_METHOD(c, GetHashCode, mr::Public).Virtual();
@@ -41,14 +42,6 @@ MR_DESCRIBE(mr::ArrayObject, c)
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
     MR_FIELD(c, m_Bounds, mr::Private);
     MR_FIELD(c, m_Length, mr::Private);
-}
-
-MR_DESCRIBE(System::Type, c)
-{
-    c.Name(kCorlibImageName, "System", "Type");
-    MR_FIELD(c, _impl, mr::Private);
-    MR_PROPERTY_GET(c, FullName);
-    MR_PROPERTY_GET(c, Name);
 }
 
 MR_DESCRIBE(System::Attribute, c)
@@ -88,22 +81,6 @@ MR_DESCRIBE(System::Threading::Thread, c)
     MR_FIELD(c, name, mr::Private);
     MR_PROPERTY_GET(c, ManagedThreadId);
 }
-
-namespace System {
-
-mr::String Type::get_FullName()
-{
-    mr::ManagedClass* k = GetClassRecord();
-    return mr::String::FromUtf8(k ? k->m_FullName.c_str() : "");
-}
-
-mr::String Type::get_Name()
-{
-    mr::ManagedClass* k = GetClassRecord();
-    return mr::String::FromUtf8(k ? k->m_Name.c_str() : "");
-}
-
-}  // namespace System
 
 namespace mr {
 

@@ -47,7 +47,8 @@ public:
     mr::Ref<Exception> get_InnerException() { return innerException; }
     int32_t get_HResult() { return hresult; }
     void set_HResult(int32_t value) { hresult = value; }
-    // The recorded frames as text, one "  at ..." line each; null when nothing was recorded.
+    // The recorded frames as text, one "  at Ns.Type.Method(Param,Types)[ in file:line]" line each,
+    // innermost first; null when nothing was recorded (never thrown).
     virtual mr::String get_StackTrace();
     mr::String ToString() override;
 };

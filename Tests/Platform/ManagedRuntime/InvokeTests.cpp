@@ -296,6 +296,6 @@ TEST(ManagedExceptions, ShadowStackRecordsFramesAndThrowRecordsThem)
     auto* e = static_cast<System::Exception*>(exception);
     ASSERT_EQ(e->stackFrameCount, 1);
     EXPECT_EQ(reinterpret_cast<const mr::ShadowFrameRecord*>(e->stackFrames.m_Value)[0].m_Method, fail);
-    EXPECT_NE(mr::ExceptionToText(exception).find("at FixtureNs.Calculator::Fail()"), std::string::npos);
+    EXPECT_NE(mr::ExceptionToText(exception).find("  at FixtureNs.Calculator.Fail()"), std::string::npos);
     EXPECT_EQ(mr::CurrentShadowStack()->Depth(), 0u);
 }
