@@ -1,10 +1,6 @@
 #include "Platform/ManagedRuntime/Corlib/Reflection/CustomAttributes.h"
 
 #include "Platform/ManagedRuntime/ClassBuilder.h"
-#include "Platform/ManagedRuntime/GcHeap.h"
-
-#include <mutex>
-#include <unordered_map>
 
 using mr::kCorlibImageName;
 
@@ -47,14 +43,9 @@ namespace mr {
 
 namespace {
 
-struct AttributeObjectTable {
-    std::mutex m_Mutex;
-    std::unordered_map<const AttributeRecord*, Object*> m_Objects;
-};
-
-AttributeObjectTable& AttributeObjects()
+KeptObjectTable& AttributeObjects()
 {
-    static AttributeObjectTable* table = new AttributeObjectTable;
+    static KeptObjectTable* table = new KeptObjectTable;
     return *table;
 }
 
@@ -67,24 +58,11 @@ bool AttributeMatches(const AttributeRecord& record, const ManagedClass* attribu
 
 Object* AttributeObjectOf(const AttributeRecord& record)
 {
-    AttributeObjectTable& table = AttributeObjects();
-    {
-        std::lock_guard lock(table.m_Mutex);
-        auto it = table.m_Objects.find(&record);
-        if (it != table.m_Objects.end())
-            return it->second;
-    }
-    // The factory runs the attribute's constructor: outside the lock, as it is managed code.
+    if (Object* existing = AttributeObjects().Find(&record))
+        return existing;
+    // The factory runs the attribute's constructor (managed code), outside the table's lock.
     Object* made = record.m_Factory ? record.m_Factory() : nullptr;
-    if (!made)
-        return nullptr;
-    void** cell = static_cast<void**>(GcHeap::AllocateUncollectable(sizeof(void*)));
-    if (!cell)
-        ThrowOutOfMemory();
-    std::lock_guard lock(table.m_Mutex);
-    auto [it, added] = table.m_Objects.emplace(&record, made);
-    *cell = it->second;
-    return it->second;
+    return made ? AttributeObjects().Keep(&record, made) : nullptr;
 }
 
 bool AttributeIsInherited(const ManagedClass* attributeClass)

@@ -5,9 +5,6 @@
 #include "Platform/ManagedRuntime/GcHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
-#include <mutex>
-#include <unordered_map>
-
 using mr::kCorlibImageName;
 
 MR_DESCRIBE(System::Reflection::Assembly, c)
@@ -97,15 +94,9 @@ namespace mr {
 
 namespace {
 
-// Reflection objects by record address; each is kept alive by an uncollectable cell.
-struct ReflectionObjectTable {
-    std::mutex m_Mutex;
-    std::unordered_map<const void*, Object*> m_Objects;
-};
-
-ReflectionObjectTable& ReflectionObjects()
+KeptObjectTable& ReflectionObjects()
 {
-    static ReflectionObjectTable* table = new ReflectionObjectTable;
+    static KeptObjectTable* table = new KeptObjectTable;
     return *table;
 }
 
@@ -113,22 +104,11 @@ template <class R> Ref<R> ReflectionObjectFor(const void* record)
 {
     if (!record)
         return nullptr;
-    ReflectionObjectTable& table = ReflectionObjects();
-    {
-        std::lock_guard lock(table.m_Mutex);
-        auto it = table.m_Objects.find(record);
-        if (it != table.m_Objects.end())
-            return Ref<R>::FromObject(it->second);
-    }
+    if (Object* existing = ReflectionObjects().Find(record))
+        return Ref<R>::FromObject(existing);
     Ref<R> made = New<R>();
     made->_impl.m_Value = reinterpret_cast<intptr_t>(record);
-    void** cell = static_cast<void**>(GcHeap::AllocateUncollectable(sizeof(void*)));
-    if (!cell)
-        ThrowOutOfMemory();
-    std::lock_guard lock(table.m_Mutex);
-    auto [it, added] = table.m_Objects.emplace(record, made.ObjectStart());
-    *cell = it->second;  // a racing maker's object loses; the cell keeps the one handed out
-    return Ref<R>::FromObject(it->second);
+    return Ref<R>::FromObject(ReflectionObjects().Keep(record, made.ObjectStart()));
 }
 
 bool IsConstructorRecord(const MethodInfo* m)
@@ -243,6 +223,24 @@ uint32_t ArgumentSlotSize(const ManagedType* p)
 }
 
 }  // namespace
+
+Object* KeptObjectTable::Find(const void* key)
+{
+    std::lock_guard lock(m_Mutex);
+    auto it = m_Objects.find(key);
+    return it == m_Objects.end() ? nullptr : it->second;
+}
+
+Object* KeptObjectTable::Keep(const void* key, Object* made)
+{
+    void** cell = static_cast<void**>(GcHeap::AllocateUncollectable(sizeof(void*)));
+    if (!cell)
+        ThrowOutOfMemory();
+    std::lock_guard lock(m_Mutex);
+    auto [it, added] = m_Objects.emplace(key, made);
+    *cell = it->second;
+    return it->second;
+}
 
 void ThrowUnfitValue(Object* value, const ManagedClass* to)
 {

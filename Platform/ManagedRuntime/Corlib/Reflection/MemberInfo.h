@@ -5,6 +5,9 @@
 
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace System::Reflection {
 
 class ParameterInfo;
@@ -117,6 +120,19 @@ public:
 }  // namespace System::Reflection
 
 namespace mr {
+
+// Objects made once per key (a record's address) and kept for the life of the process by
+// uncollectable cells. Any attached thread.
+class KeptObjectTable {
+public:
+    Object* Find(const void* key);
+    // Keeps `made` for key unless a racing maker got there first; returns the object kept.
+    Object* Keep(const void* key, Object* made);
+
+private:
+    std::mutex m_Mutex;
+    std::unordered_map<const void*, Object*> m_Objects;
+};
 
 // The reflection object of a record (one per record, never collected); null for null.
 Ref<System::Reflection::MethodBase> MethodObjectOf(const MethodInfo* method);  // a ConstructorInfo for ".ctor"

@@ -109,24 +109,6 @@ std::mutex& RuntimeTypeMutex()
 
 // ---- member searches ----------------------------------------------------------------------
 
-bool RuntimeTypeSameName(const std::string& a, const std::string& b, bool ignoreCase)
-{
-    if (a.size() != b.size())
-        return false;
-    if (!ignoreCase)
-        return a == b;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // Whether a member of access `access` and staticness `isStatic`, found `level` classes above
 // the searched one, passes the flags.
 bool MemberPasses(BindingFlags flags, uint32_t access, bool isStatic, uint32_t level)
@@ -376,7 +358,7 @@ std::vector<const MethodInfo*> FindMethods(ManagedClass* k, BindingFlags flags, 
         for (const MethodInfo& m : c->m_Methods) {
             if (m.m_GenericDefinition || IsConstructorName(m.m_Name))
                 continue;
-            if (name && !RuntimeTypeSameName(m.m_Name, *name, ignoreCase))
+            if (name && !SameReflectionName(m.m_Name, *name, ignoreCase))
                 continue;
             if (!MemberPasses(flags, m.m_Flags & kAccessMask, m.IsStatic(), level))
                 continue;
@@ -396,7 +378,7 @@ std::vector<const FieldInfo*> FindFields(ManagedClass* k, BindingFlags flags, co
     WalkHierarchy<FieldInfo>(k, flags, [&](ManagedClass* c, uint32_t level) {
         size_t fromDerived = found.size();
         for (const FieldInfo& f : c->m_Fields) {
-            if (name && !RuntimeTypeSameName(f.m_Name, *name, ignoreCase))
+            if (name && !SameReflectionName(f.m_Name, *name, ignoreCase))
                 continue;
             if (!MemberPasses(flags, f.m_Flags & kAccessMask, f.IsStatic(), level))
                 continue;
@@ -417,7 +399,7 @@ std::vector<const PropertyInfo*> FindProperties(ManagedClass* k, BindingFlags fl
         size_t fromDerived = found.size();
         for (const PropertyInfo& p : c->m_Properties) {
             const MethodInfo* accessor = PropertyAccessor(p);
-            if (!accessor || (name && !RuntimeTypeSameName(p.m_Name, *name, ignoreCase)))
+            if (!accessor || (name && !SameReflectionName(p.m_Name, *name, ignoreCase)))
                 continue;
             if (!MemberPasses(flags, accessor->m_Flags & kAccessMask, accessor->IsStatic(), level))
                 continue;
@@ -471,23 +453,12 @@ Ref<System::Type> TypeObjectOf(const ManagedType* type)
         return nullptr;
     if (!type->m_ByRef)
         return TypeObjectOf(type->m_Class);
-    static std::unordered_map<const ManagedClass*, Object*>* byRef = new std::unordered_map<const ManagedClass*, Object*>;
-    {
-        std::lock_guard lock(RuntimeTypeMutex());
-        auto it = byRef->find(type->m_Class);
-        if (it != byRef->end())
-            return Ref<System::Type>::FromObject(it->second);
-    }
+    static KeptObjectTable* byRef = new KeptObjectTable;
+    if (Object* existing = byRef->Find(type->m_Class))
+        return Ref<System::Type>::FromObject(existing);
     Object* o = Allocate(ClassOf<System::Type>());
-    Ref<System::Type> made = Ref<System::Type>::FromObject(o);
-    made->_impl.m_Value = reinterpret_cast<intptr_t>(type->m_Class) | 1;
-    void** cell = static_cast<void**>(GcHeap::AllocateUncollectable(sizeof(void*)));
-    if (!cell)
-        ThrowOutOfMemory();
-    std::lock_guard lock(RuntimeTypeMutex());
-    auto [it, added] = byRef->emplace(type->m_Class, o);
-    *cell = it->second;
-    return Ref<System::Type>::FromObject(it->second);
+    static_cast<System::Type*>(o)->_impl.m_Value = reinterpret_cast<intptr_t>(type->m_Class) | 1;
+    return Ref<System::Type>::FromObject(byRef->Keep(type->m_Class, o));
 }
 
 Ref<System::Type> Object::GetType()

@@ -185,12 +185,38 @@ private:
     uint32_t m_Parts = 0;
 };
 
-bool SameName(const std::string& a, const std::string& b, bool ignoreCase)
+ManagedClass* FindInImage(ManagedImage* image, const ParsedTypeName& name, bool ignoreCase)
 {
-    if (!ignoreCase)
-        return a == b;
+    ManagedClass* k = nullptr;
+    if (!ignoreCase) {
+        k = image->FindClass(name.m_Namespace.c_str(), name.m_Names[0].c_str());
+    } else {
+        for (ManagedClass* candidate : image->m_Classes)
+            if (SameReflectionName(candidate->m_Name, name.m_Names[0], true) && SameReflectionName(candidate->m_Namespace, name.m_Namespace, true)) {
+                k = candidate;
+                break;
+            }
+    }
+    for (size_t i = 1; k && i < name.m_Names.size(); ++i) {
+        ManagedClass* found = nullptr;
+        for (ManagedClass* nested : k->m_Nested)
+            if (SameReflectionName(nested->m_Name, name.m_Names[i], ignoreCase)) {
+                found = nested;
+                break;
+            }
+        k = found;
+    }
+    return k;
+}
+
+}  // namespace
+
+bool SameReflectionName(const std::string& a, const std::string& b, bool ignoreCase)
+{
     if (a.size() != b.size())
         return false;
+    if (!ignoreCase)
+        return a == b;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
         if (x >= 'A' && x <= 'Z')
@@ -202,32 +228,6 @@ bool SameName(const std::string& a, const std::string& b, bool ignoreCase)
     }
     return true;
 }
-
-ManagedClass* FindInImage(ManagedImage* image, const ParsedTypeName& name, bool ignoreCase)
-{
-    ManagedClass* k = nullptr;
-    if (!ignoreCase) {
-        k = image->FindClass(name.m_Namespace.c_str(), name.m_Names[0].c_str());
-    } else {
-        for (ManagedClass* candidate : image->m_Classes)
-            if (SameName(candidate->m_Name, name.m_Names[0], true) && SameName(candidate->m_Namespace, name.m_Namespace, true)) {
-                k = candidate;
-                break;
-            }
-    }
-    for (size_t i = 1; k && i < name.m_Names.size(); ++i) {
-        ManagedClass* found = nullptr;
-        for (ManagedClass* nested : k->m_Nested)
-            if (SameName(nested->m_Name, name.m_Names[i], ignoreCase)) {
-                found = nested;
-                break;
-            }
-        k = found;
-    }
-    return k;
-}
-
-}  // namespace
 
 bool ParseTypeName(std::string_view text, ParsedTypeName& out, std::string* error)
 {
@@ -252,7 +252,7 @@ ManagedClass* ResolveTypeName(const ParsedTypeName& name, bool ignoreCase)
         ManagedImage* image = registry.FindImage(name.m_Assembly.c_str());
         if (!image && ignoreCase)
             for (ManagedImage* candidate : registry.Images())
-                if (SameName(candidate->m_Assembly.m_Name, name.m_Assembly, true) || SameName(candidate->m_Name, name.m_Assembly, true))
+                if (SameReflectionName(candidate->m_Assembly.m_Name, name.m_Assembly, true) || SameReflectionName(candidate->m_Name, name.m_Assembly, true))
                     image = candidate;
         if (image)
             k = FindInImage(image, name, ignoreCase);

@@ -27,6 +27,9 @@ struct ParsedTypeName {
     std::string m_Assembly;     // "" when the name has no assembly part
 };
 
+// Names compared as reflection does: exactly, or ignoring ASCII case.
+bool SameReflectionName(const std::string& a, const std::string& b, bool ignoreCase);
+
 // False for a malformed or oversized text, with the reason in *error.
 bool ParseTypeName(std::string_view text, ParsedTypeName& out, std::string* error = nullptr);
 
