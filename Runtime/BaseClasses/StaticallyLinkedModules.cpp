@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 
+#include <cstring>
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -79,6 +81,19 @@ const ModuleRow kModules[kStaticallyLinkedModuleCount] = {
 #undef ONDREL_CLASSES
 #undef ONDREL_UNREGISTERED
 
+// Hooks installed by modules' own files, by row; null keeps the row's.
+struct ModuleHookOverride
+{
+    StaticallyLinkedModuleHook initialize = nullptr;
+    StaticallyLinkedModuleHook secondHook = nullptr;
+    StaticallyLinkedModuleHook cleanup = nullptr;
+};
+ModuleHookOverride& HookOverride(size_t index)
+{
+    static ModuleHookOverride s_Overrides[kStaticallyLinkedModuleCount];
+    return s_Overrides[index];
+}
+
 // Module 14 hands its registration result to a second step, which has nothing to do here.
 void RegisterSecondStep(bool)
 {
@@ -97,9 +112,10 @@ void RegisterStaticallyLinkedModules(EngineCallbackLists& lists)
             for (size_t i = 0; i < row.unregisteredCount; ++i)
                 row.unregistered[i].module = row.name;
         }
-        bool registered = lists.coreModuleLists[0].Register(row.initialize);
-        registered = lists.coreModuleLists[1].Register(row.secondHook) && registered;
-        registered = lists.coreModuleLists[2].Register(row.cleanup) && registered;
+        const ModuleHookOverride& hooks = HookOverride(m);
+        bool registered = lists.coreModuleLists[0].Register(hooks.initialize != nullptr ? hooks.initialize : row.initialize);
+        registered = lists.coreModuleLists[1].Register(hooks.secondHook != nullptr ? hooks.secondHook : row.secondHook) && registered;
+        registered = lists.coreModuleLists[2].Register(hooks.cleanup != nullptr ? hooks.cleanup : row.cleanup) && registered;
         if (m == 13)
             RegisterSecondStep(registered);
     }
@@ -108,6 +124,20 @@ void RegisterStaticallyLinkedModules(EngineCallbackLists& lists)
 void RegisterStaticallyLinkedModules()
 {
     RegisterStaticallyLinkedModules(EngineCallbackLists::Get());
+}
+
+bool SetStaticallyLinkedModuleHooks(const char* name, StaticallyLinkedModuleHook initialize, StaticallyLinkedModuleHook secondHook,
+    StaticallyLinkedModuleHook cleanup)
+{
+    for (size_t m = 0; m < kStaticallyLinkedModuleCount; ++m)
+    {
+        if (kModules[m].name != nullptr && name != nullptr && std::strcmp(kModules[m].name, name) == 0)
+        {
+            HookOverride(m) = ModuleHookOverride{initialize, secondHook, cleanup};
+            return true;
+        }
+    }
+    return false;
 }
 
 const char* GetStaticallyLinkedModuleName(size_t index)

@@ -13,5 +13,12 @@ constexpr size_t kStaticallyLinkedModuleCount = 16;
 void RegisterStaticallyLinkedModules(EngineCallbackLists& lists);
 void RegisterStaticallyLinkedModules();
 
+// A module's own start-up, second hook and clean-up, installed from its source file's static
+// initialisation before registration runs; they replace the row's empty hooks. False for a
+// name that is not in the list.
+using StaticallyLinkedModuleHook = void (*)();
+bool SetStaticallyLinkedModuleHooks(const char* name, StaticallyLinkedModuleHook initialize, StaticallyLinkedModuleHook secondHook,
+    StaticallyLinkedModuleHook cleanup);
+
 // The name stamped by module `index` (0-based), or null when it keeps "Core".
 const char* GetStaticallyLinkedModuleName(size_t index);

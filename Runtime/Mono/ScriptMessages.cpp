@@ -148,7 +148,7 @@ ScriptingObjectPtr ManagedArgumentForMessage(MonoBehaviour& behaviour, Scripting
     if (type == &MessageParameterType::Collision2D)
     {
         IPhysics2D* physics = GetIPhysics2D();
-        return physics != nullptr ? physics->ConvertContactToMono(data.pointerValue) : nullptr;
+        return physics != nullptr ? physics->ConvertContactToCollision2D(data.pointerValue) : nullptr;
     }
     if (type == &MessageParameterType::MonoObject)
     {

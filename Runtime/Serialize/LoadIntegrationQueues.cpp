@@ -9,6 +9,9 @@
 
 namespace
 {
+// The composite collider class (its module names it); its objects load before other colliders.
+const TypeRecord* g_CompositeCollider2DType = nullptr;
+
 bool IsIndexed(const TypeRecord& type)
 {
     return type.runtimeTypeIndex != kRuntimeTypeIndexUnassigned;
@@ -44,6 +47,13 @@ void ForEachLive(const dynamic_array<LoadIntegrationQueues::Item>& queue, F&& f)
 }
 }
 
+const TypeRecord* SetCompositeCollider2DIntegrationType(const TypeRecord* type)
+{
+    const TypeRecord* previous = g_CompositeCollider2DType;
+    g_CompositeCollider2DType = type;
+    return previous;
+}
+
 int GetIntegrationQueueIndex(const Object& object)
 {
     const TypeRecord* type = object.GetType();
@@ -61,6 +71,8 @@ int GetIntegrationQueueIndex(const Object& object)
         return 15;
     if (type == &ClassType::Rigidbody || type == &ClassType::Rigidbody2D)
         return 11;
+    if (g_CompositeCollider2DType != nullptr && IsKindOf(type, *g_CompositeCollider2DType))
+        return 12;
     if (IsKindOf(type, ClassType::Collider2D))
         return 13;
     if (type == &ClassType::Canvas)

@@ -48,3 +48,6 @@ private:
 
 /// The queue of an object's kind (the table's first matching rule).
 int GetIntegrationQueueIndex(const Object& object);
+// Names the composite collider class, whose objects go to queue 12 ahead of the other colliders;
+// returns the previous one (null: none).
+const TypeRecord* SetCompositeCollider2DIntegrationType(const TypeRecord* type);

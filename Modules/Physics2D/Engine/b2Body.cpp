@@ -154,6 +154,41 @@ b2Fixture* b2Body::CreateFixture(const b2FixtureDef* def, bool resetMass)
     return fixture;
 }
 
+void b2Body::DestroyFixture(b2Fixture* fixture, bool resetMass)
+{
+    if (fixture == nullptr || fixture->m_body != this || m_world->IsLocked())
+        return;
+
+    b2Fixture** node = &m_fixtureList;
+    while (*node != nullptr && *node != fixture)
+        node = &(*node)->m_next;
+    if (*node == nullptr)
+        return;
+    *node = fixture->m_next;
+
+    b2ContactEdge* edge = m_contactList;
+    while (edge != nullptr)
+    {
+        b2Contact* contact = edge->contact;
+        edge = edge->next;
+        if (contact->GetFixtureA() == fixture || contact->GetFixtureB() == fixture)
+            m_world->m_contactManager.Destroy(contact);
+    }
+
+    b2BlockAllocator* allocator = &m_world->m_blockAllocator;
+    if (IsActive())
+        fixture->DestroyProxies(&m_world->m_contactManager.m_broadPhase);
+    fixture->m_body = nullptr;
+    fixture->m_next = nullptr;
+    fixture->Destroy(allocator);
+    fixture->~b2Fixture();
+    allocator->Free(fixture, static_cast<int32>(sizeof(b2Fixture)));
+    --m_fixtureCount;
+
+    if (resetMass)
+        ResetMassData();
+}
+
 void b2Body::ResetMassData()
 {
     m_mass = 0.0f;

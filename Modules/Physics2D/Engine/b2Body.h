@@ -76,6 +76,10 @@ public:
     /// Null while the world is locked or for an invalid definition (logged).
     b2Fixture* CreateFixture(const b2FixtureDef* def, bool resetMass = true);
     /// Recomputes mass, centre and inertia from the fixtures and the owner's settings.
+    /// Destroys one fixture of this body: its contacts end (reported to the listener), its
+    /// proxies leave the broad phase. Refused while the world is locked; resetMass recomputes the
+    /// mass data.
+    void DestroyFixture(b2Fixture* fixture, bool resetMass = true);
     void ResetMassData();
 
     /// Refused while the world is locked or for non-finite values (logged).
@@ -99,6 +103,24 @@ public:
     bool IsSleepingAllowed() const { return (m_flags & e_autoSleepFlag) != 0; }
     /// Waking a static body puts it to sleep; putting to sleep zeroes velocities and forces.
     void SetAwake(bool flag);
+    void SetBullet(bool flag)
+    {
+        if (flag)
+            m_flags |= e_bulletFlag;
+        else
+            m_flags &= ~e_bulletFlag;
+    }
+    /// Forbidding sleep wakes the body.
+    void SetSleepingAllowed(bool flag)
+    {
+        if (flag)
+            m_flags |= e_autoSleepFlag;
+        else
+        {
+            m_flags &= ~e_autoSleepFlag;
+            SetAwake(true);
+        }
+    }
     bool IsAwake() const { return (m_flags & e_awakeFlag) != 0; }
     void SetActive(bool flag);
     bool IsActive() const { return (m_flags & e_activeFlag) != 0; }
