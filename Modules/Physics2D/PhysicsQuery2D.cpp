@@ -132,8 +132,9 @@ float Raycast2DQuery::ReportFixture(physics2d::b2Fixture* fixture, const physics
     const float dx = point.x - m_Origin.x, dy = point.y - m_Origin.y;
     hit.distance = fraction > 0.0f ? std::sqrt(dx * dx + dy * dy) : 0.0f;
     hit.collider = collider;
-    for (RaycastHit2DRecord& existing : m_Results)
+    for (size_t i = m_First; i < m_Results.size(); ++i)
     {
+        RaycastHit2DRecord& existing = m_Results[i];
         if (existing.collider == collider)
         {
             if (fraction < existing.fraction)
@@ -198,6 +199,7 @@ int PhysicsQuery2D::Raycast(const Vector2f& origin, const Vector2f& end, const C
     using namespace PhysicsQuery2DDetail;
     if (!WorldReady() || !Finite(origin) || !Finite(end))
         return 0;
+    AutoSync();
     ContactFilter2D normalized = filter;
     normalized.Normalize();
     const size_t first = results.size();
@@ -206,7 +208,8 @@ int PhysicsQuery2D::Raycast(const Vector2f& origin, const Vector2f& end, const C
     if (startInside || GetPhysics2DSettingsValues().queriesStartInColliders)
     {
         dynamic_array<Collider2D*> inside(kMemTempAlloc);
-        OverlapPoint(origin, normalized, ignore, inside);
+        OverlapPointQuery2D overlap(origin, normalized, ignore, nullptr, inside);
+        GetPhysicsManager2D()->GetWorld()->QueryAABB(&overlap, overlap.GetQueryBox());
         Vector2f normal(0.0f, 0.0f);
         if (lengthSquared > kMinSegmentSquared)
         {
@@ -224,15 +227,10 @@ int PhysicsQuery2D::Raycast(const Vector2f& origin, const Vector2f& end, const C
     }
     if (lengthSquared > kMinSegmentSquared)
     {
-        dynamic_array<RaycastHit2DRecord> cast(kMemTempAlloc);
-        // Colliders already hit at fraction 0 keep that hit.
-        for (size_t i = first; i < results.size(); ++i)
-            cast.push_back(results[i]);
-        Raycast2DQuery query(normalized, ignore, origin, end, cast);
+        // The fraction-0 hits above are never replaced: a later hit of the same collider has a
+        // larger fraction.
+        Raycast2DQuery query(normalized, ignore, origin, end, results, first);
         GetPhysicsManager2D()->GetWorld()->RayCast(&query, physics2d::b2Vec2(origin.x, origin.y), physics2d::b2Vec2(end.x, end.y));
-        results.resize_initialized(first);
-        for (const RaycastHit2DRecord& hit : cast)
-            results.push_back(hit);
     }
     // Stable, so that equal fractions keep their discovery order in every run.
     std::stable_sort(results.begin() + first, results.end(),

@@ -59,9 +59,10 @@ public:
 class Raycast2DQuery : public physics2d::b2RayCastCallback
 {
 public:
+    // Hits go after results[first]; earlier entries belong to the caller.
     Raycast2DQuery(const ContactFilter2D& filter, const Collider2D* ignore, const Vector2f& origin, const Vector2f& end,
-        dynamic_array<RaycastHit2DRecord>& results)
-        : m_Filter(filter), m_Ignore(ignore), m_Origin(origin), m_End(end), m_Results(results)
+        dynamic_array<RaycastHit2DRecord>& results, size_t first = 0)
+        : m_Filter(filter), m_Ignore(ignore), m_Origin(origin), m_End(end), m_Results(results), m_First(first)
     {
     }
     float ReportFixture(physics2d::b2Fixture* fixture, const physics2d::b2Vec2& point, const physics2d::b2Vec2& normal,
@@ -73,6 +74,7 @@ private:
     Vector2f m_Origin;
     Vector2f m_End;
     dynamic_array<RaycastHit2DRecord>& m_Results;
+    size_t m_First;
 };
 
 class Overlap2DQueryBase : public physics2d::b2QueryCallback

@@ -1,6 +1,8 @@
 // Includes only the reference library (never the engine): see Box2DOracle.h.
 #include "Tests/Modules/Physics2D/Box2DOracle.h"
 
+#include <algorithm>
+
 #include <box2d/b2_distance.h>
 #include <box2d/b2_time_of_impact.h>
 #include <box2d/box2d.h>
@@ -428,5 +430,31 @@ BodyState World::State(int index) const
 int World::BodyCount() const
 {
     return static_cast<int>(m_impl->bodies.size());
+}
+
+namespace
+{
+class CollectingRayCallback : public b2RayCastCallback
+{
+public:
+    explicit CollectingRayCallback(std::vector<RayHit>* hits) : m_hits(hits) {}
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
+    {
+        m_hits->push_back(RayHit{fixture, fraction, Vec{point.x, point.y}, Vec{normal.x, normal.y}});
+        return 1.0f;
+    }
+
+private:
+    std::vector<RayHit>* m_hits;
+};
+} // namespace
+
+int World::RayCastAll(Vec p1, Vec p2, std::vector<RayHit>* hits) const
+{
+    hits->clear();
+    CollectingRayCallback callback(hits);
+    m_impl->world.RayCast(&callback, b2Vec2(p1.x, p1.y), b2Vec2(p2.x, p2.y));
+    std::stable_sort(hits->begin(), hits->end(), [](const RayHit& a, const RayHit& b) { return a.fraction < b.fraction; });
+    return static_cast<int>(hits->size());
 }
 } // namespace box2d_oracle

@@ -150,6 +150,14 @@ struct BodyState
     bool awake;
 };
 
+struct RayHit
+{
+    const void* fixture;
+    float fraction;
+    Vec point;
+    Vec normal;
+};
+
 /// The library's world built from a rig, bodies kept in creation order.
 class World
 {
@@ -162,6 +170,9 @@ public:
     void Step(float dt, int velocityIterations, int positionIterations);
     BodyState State(int index) const;
     int BodyCount() const;
+    /// Every fixture the world's ray cast reports (a collecting callback that never clips),
+    /// sorted by fraction with std::stable_sort; returns the hit count. hits is reused.
+    int RayCastAll(Vec p1, Vec p2, std::vector<RayHit>* hits) const;
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Modules/Physics2D/Physics2DComponentTestSupport.h"
 
 using namespace Physics2DComponentTest;
@@ -295,5 +296,36 @@ TEST_F(ContactPairs2DTest, ColliderDestroyedBetweenStepsIsNotToldAndIsNeverRead)
     ASSERT_EQ(Log(), (std::vector<std::string>{"a.OnCollisionExit2D"}));
     EXPECT_EQ(g_Received[0].collision.otherCollider, destroyed) << "named by id; the pointer is never kept";
     EXPECT_EQ(m_Manager->GetContactPairCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST(ContactMessages2D, RegisteredInOrderWithTheirOptions)
+{
+    MessageIdentifier* const kOrder[] = {&kCollisionEnter2D, &kCollisionExit2D, &kCollisionStay2D, &kTriggerEnter2D,
+        &kTriggerExit2D, &kTriggerStay2D, &kJointBreak2D};
+    const char* const kNames[] = {"OnCollisionEnter2D", "OnCollisionExit2D", "OnCollisionStay2D", "OnTriggerEnter2D",
+        "OnTriggerExit2D", "OnTriggerStay2D", "OnJointBreak2D"};
+    // Their start-up registrations, in the order the start-up pass appends them.
+    const RuntimeInitializeAndCleanupRegistry& registry = GetRuntimeInitializeAndCleanupRegistry();
+    uint32_t previous = 0;
+    for (int i = 0; i < 7; ++i)
+    {
+        SCOPED_TRACE(kNames[i]);
+        EXPECT_STREQ(kOrder[i]->name, kNames[i]);
+        EXPECT_EQ(kOrder[i]->options, i < 3 ? 9 : 1);
+        EXPECT_EQ(kOrder[i]->parameterType, i < 3 ? &MessageParameterType::Collision2D
+                : i < 6                         ? &ClassType::Collider2D
+                                                : &ClassType::Component);
+        uint32_t position = registry.GetCount();
+        for (uint32_t k = 0; k < registry.GetCount(); ++k)
+            if (registry.GetRecord(k).userData == kOrder[i])
+                position = k;
+        ASSERT_LT(position, registry.GetCount()) << "queued for start-up";
+        if (i > 0)
+            EXPECT_GT(position, previous);
+        previous = position;
+    }
 }
 } // namespace

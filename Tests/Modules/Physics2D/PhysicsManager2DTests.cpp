@@ -370,3 +370,57 @@ TEST_F(PhysicsManager2DTest, ModuleStartupPublishesTheManagerAndTheSettingsSetUp
     SetIPhysics2D(m_Manager);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsManager2DTest, SyncSkipsTinyEditsOfInterpolatedBodiesAndUnchangedColliders)
+{
+    Rigidbody2D* rb = nullptr;
+    GameObject* go = MakeDynamicBox("box", 0.0f, 0.0f, &rb);
+    rb->SetInterpolation(Rigidbody2D::kInterpolate);
+    m_Manager->Simulate(0.02f);
+    m_Manager->Simulate(0.02f);
+    ASSERT_TRUE(rb->GetInterpolationRecord().valid);
+    const float x = rb->GetBody()->GetPosition().x;
+    go->QueryTransform()->SetPosition(Vector3f(x + 0.00005f, 0.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    EXPECT_EQ(rb->GetBody()->GetPosition().x, x) << "within 0.0001 of the last seen pose: not a move";
+    go->QueryTransform()->SetPosition(Vector3f(x + 0.5f, 0.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    EXPECT_NEAR(rb->GetBody()->GetPosition().x, x + 0.5f, 1e-6f);
+
+    // A child collider re-creates its shapes only when its frame in the body moved.
+    GameObject* child = MakeObject("child");
+    Attach(*child, *go);
+    child->Activate();
+    TestBoxCollider2D* box = AddBox(*child);
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    const physics2d::b2Fixture* before = box->GetFixtures()[0];
+    box->SyncTransform();
+    EXPECT_EQ(box->GetFixtures()[0], before) << "same frame: kept";
+    child->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    EXPECT_NEAR(box->GetBodyRelativeMatrix().Get(1, 3), 2.0f, 1e-5f) << "re-created in the new place";
+}
+
+TEST_F(PhysicsManager2DTest, RootMotionMovesAKinematicBodyOnce)
+{
+    GameObject* go = MakeObject("kinematic", 1.0f, 0.0f);
+    Rigidbody2D* rb = AddRigidbody(*go, Rigidbody2D::kKinematic);
+    go->Activate();
+    Rigidbody2DRootMotion motion;
+    motion.deltaPosition = Vector3f(2.0f, 1.0f, 0.0f);
+    motion.targetRotation = AboutZ(0.5f);
+    MessageData data;
+    data.type = &MessageParameterType::RootMotionData;
+    data.pointerValue = &motion;
+    go->SendMessageAny(kAnimatorMoveBuiltin, data);
+    EXPECT_TRUE(motion.didApply);
+    EXPECT_NEAR(rb->GetBody()->GetPosition().x, 3.0f, 1e-6f);
+    EXPECT_NEAR(rb->GetBody()->GetPosition().y, 1.0f, 1e-6f);
+    EXPECT_NEAR(rb->GetBody()->GetAngle(), 0.5f, 1e-5f);
+    go->SendMessageAny(kAnimatorMoveBuiltin, data);
+    EXPECT_NEAR(rb->GetBody()->GetPosition().x, 3.0f, 1e-6f) << "already applied";
+}
+} // namespace
