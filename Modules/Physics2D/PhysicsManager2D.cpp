@@ -77,6 +77,21 @@ bool Finite(const physics2d::b2Vec2& v)
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
+// Removes the first entry equal to value; true when there was one (order of the rest kept).
+template <class T>
+bool EraseFirst(dynamic_array<T*>& list, const T* value)
+{
+    for (T*& entry : list)
+    {
+        if (entry == value)
+        {
+            list.erase(&entry);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Rotation about the world Z axis by angle radians.
 Quaternionf RotationZ(float angle)
 {
@@ -356,14 +371,8 @@ void PhysicsManager2D::AddToDepthList(Rigidbody2D& body)
 {
     for (dynamic_array<Rigidbody2D*>& bucket : m_DepthLists)
     {
-        for (Rigidbody2D*& entry : bucket)
-        {
-            if (entry == &body)
-            {
-                bucket.erase(&entry);
-                break;
-            }
-        }
+        if (PhysicsManager2DDetail::EraseFirst(bucket, &body))
+            break;
     }
     Transform* transform = body.GetTransformPtr();
     const int depth = transform != nullptr ? transform->GetDepth() : 0;
@@ -375,23 +384,10 @@ void PhysicsManager2D::RemoveFromLists(Rigidbody2D& body)
 {
     for (dynamic_array<Rigidbody2D*>& bucket : m_DepthLists)
     {
-        for (Rigidbody2D*& entry : bucket)
-        {
-            if (entry == &body)
-            {
-                bucket.erase(&entry);
-                break;
-            }
-        }
-    }
-    for (Rigidbody2D*& entry : m_InterpolationList)
-    {
-        if (entry == &body)
-        {
-            m_InterpolationList.erase(&entry);
+        if (PhysicsManager2DDetail::EraseFirst(bucket, &body))
             break;
-        }
     }
+    PhysicsManager2DDetail::EraseFirst(m_InterpolationList, &body);
     body.GetInterpolationRecord().linked = false;
     m_BodyListChanged = true;
 }
@@ -469,17 +465,8 @@ void PhysicsManager2D::AddJointForBreaks(IJoint2DComponent& joint)
 
 void PhysicsManager2D::RemoveJoint(IJoint2DComponent& joint)
 {
-    for (dynamic_array<IJoint2DComponent*>* list : {&m_JointUpdateList, &m_JointBreakList})
-    {
-        for (IJoint2DComponent*& entry : *list)
-        {
-            if (entry == &joint)
-            {
-                list->erase(&entry);
-                break;
-            }
-        }
-    }
+    PhysicsManager2DDetail::EraseFirst(m_JointUpdateList, &joint);
+    PhysicsManager2DDetail::EraseFirst(m_JointBreakList, &joint);
 }
 
 void PhysicsManager2D::RefreshContactsOutsideSimulation()
