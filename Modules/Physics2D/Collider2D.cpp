@@ -169,6 +169,21 @@ void Collider2D::CleanupClass()
 {
 }
 
+CompositeCollider2D* Collider2D::GetCompositeLink() const
+{
+    if (m_CompositeID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(m_CompositeID);
+    if (object == nullptr || !object->IsDerivedFrom(&ClassType::Collider2D) || !static_cast<Collider2D*>(object)->IsCompositeCollider())
+        return nullptr;
+    return static_cast<CompositeCollider2D*>(object);
+}
+
+void Collider2D::SetCompositeLink(CompositeCollider2D* composite)
+{
+    m_CompositeID = composite != nullptr ? composite->GetInstanceID() : 0;
+}
+
 Collider2D::EffectorQuery Collider2D::SetEffectorQuery(EffectorQuery query)
 {
     EffectorQuery previous = Collider2DDetail::g_EffectorQuery;
@@ -323,8 +338,9 @@ bool Collider2D::Create(Rigidbody2D* excluded)
         manager->SetColliderTransformInterest(*transform, true);
 
     if (excluded != nullptr)
-        m_Composite = GetCompositeCollider(owner);
-    const bool toComposite = m_Composite != nullptr && m_UsedByComposite && GetCompositeMode() != kCompositeNone;
+        SetCompositeLink(GetCompositeCollider(owner));
+    CompositeCollider2D* composite = GetCompositeLink();
+    const bool toComposite = composite != nullptr && m_UsedByComposite && GetCompositeMode() != kCompositeNone;
 
     dynamic_array<physics2d::b2Shape*> shapes(kMemTempAlloc);
     if (!toComposite || GetCompositeMode() != kCompositePaths)
@@ -337,14 +353,14 @@ bool Collider2D::Create(Rigidbody2D* excluded)
                 GetInstanceID());
             FreeTemporaryShapes(shapes);
             if (toComposite)
-                m_Composite->AddPolygons(*this, shapes);
+                composite->AddPolygons(*this, shapes);
             return false;
         }
         if (!extracted)
         {
             FreeTemporaryShapes(shapes);
             if (toComposite)
-                m_Composite->AddPolygons(*this, shapes);
+                composite->AddPolygons(*this, shapes);
             return false;
         }
     }
@@ -352,14 +368,14 @@ bool Collider2D::Create(Rigidbody2D* excluded)
     {
         if (GetCompositeMode() == kCompositePolygons)
         {
-            m_Composite->AddPolygons(*this, shapes);
+            composite->AddPolygons(*this, shapes);
             FreeTemporaryShapes(shapes);
         }
         else
         {
             CompositePaths paths(kMemTempAlloc);
             const bool extracted = ExtractPaths(relative, paths);
-            m_Composite->AddPaths(*this, paths);
+            composite->AddPaths(*this, paths);
             if (!extracted)
                 return false;
         }
@@ -400,11 +416,12 @@ bool Collider2D::Create(Rigidbody2D* excluded)
 
 void Collider2D::DestroyFixtures(bool keepComposite, bool bodyStays)
 {
-    if (m_Composite != nullptr && m_UsedByComposite)
+    if (m_UsedByComposite)
     {
-        m_Composite->RemoveContribution(*this);
+        if (CompositeCollider2D* composite = GetCompositeLink())
+            composite->RemoveContribution(*this);
         if (!keepComposite)
-            m_Composite = nullptr;
+            m_CompositeID = 0;
     }
     if (m_Fixtures.empty())
         return;
@@ -497,16 +514,17 @@ bool Collider2D::OverlapPoint(const Vector2f& point) const
 
 void Collider2D::Reattach()
 {
+    CompositeCollider2D* composite = GetCompositeLink();
     Rigidbody2D* oldOwner = nullptr;
-    if (m_Composite != nullptr && m_UsedByComposite)
-        oldOwner = m_Composite->GetAttachedRigidbody(false);
+    if (composite != nullptr && m_UsedByComposite)
+        oldOwner = composite->GetAttachedRigidbody(false);
     else
         oldOwner = GetAttachedRigidbody(false);
     Rigidbody2D* newOwner = FindOwningRigidbody(m_GameObject, nullptr);
-    if (m_Composite == nullptr && oldOwner == newOwner)
+    if (composite == nullptr && oldOwner == newOwner)
         return;
     DestroyFixtures(false, true);
-    m_Composite = GetCompositeCollider(newOwner);
+    SetCompositeLink(GetCompositeCollider(newOwner));
     if (!Create(oldOwner == newOwner ? nullptr : oldOwner))
         return;
 }
@@ -514,7 +532,7 @@ void Collider2D::Reattach()
 void Collider2D::ReattachTo(Rigidbody2D* rigidbody)
 {
     DestroyFixtures(false, true);
-    m_Composite = rigidbody != nullptr ? GetCompositeCollider(rigidbody) : nullptr;
+    SetCompositeLink(rigidbody != nullptr ? GetCompositeCollider(rigidbody) : nullptr);
     if (GetEnabled())
         Create(nullptr);
 }

@@ -119,8 +119,10 @@ public:
     bool GetUsedByComposite() const { return m_UsedByComposite; }
     IEffector2D* GetEffector() const { return m_Effector; }
     void SetEffector(IEffector2D* effector) { m_Effector = effector; }
-    CompositeCollider2D* GetCompositeLink() const { return m_Composite; }
-    void SetCompositeLink(CompositeCollider2D* composite) { m_Composite = composite; }
+    // The composite the collider contributes to, looked up by instance id: null once the
+    // composite is destroyed, so a collider never reaches a freed composite.
+    CompositeCollider2D* GetCompositeLink() const;
+    void SetCompositeLink(CompositeCollider2D* composite);
     const Matrix4x4f& GetBodyRelativeMatrix() const { return m_BodyRelativeMatrix; }
     const Vector3f& GetBodyScale() const { return m_BodyScale; }
 
@@ -145,7 +147,7 @@ protected:
     Matrix4x4f m_BodyRelativeMatrix;
     Vector3f m_BodyScale = Vector3f(1.0f, 1.0f, 1.0f);
     IEffector2D* m_Effector = nullptr;
-    CompositeCollider2D* m_Composite = nullptr;
+    int32_t m_CompositeID = 0;
 };
 
 template <class ShapeType>

@@ -351,3 +351,38 @@ TEST_F(Collider2DTest, CollidersOnACompositeContributeInsteadOfOwningFixtures)
     EXPECT_EQ(GetIntegrationQueueIndex(*rb), 11);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Collider2DTest, CompositeMessagesMoveAColliderBetweenFixturesAndContribution)
+{
+    GameObject* go = MakeObject("body");
+    Rigidbody2D* rb = AddRigidbody(*go);
+    TestBoxCollider2D* box = AddCollider<TestBoxCollider2D>(*go, TestBoxType);
+    box->compositeMode = Collider2D::kCompositePolygons;
+    box->SetUsedByComposite(true);
+    go->Activate();
+    ASSERT_EQ(box->GetFixtures().size(), 1u) << "no composite yet: own fixtures";
+    TestCompositeCollider2D* composite = AddCollider<TestCompositeCollider2D>(*go, TestCompositeType);
+
+    MessageData data;
+    data.pointerValue = composite;
+    go->SendMessageAny(kCompositeColliderAdded, data);
+    EXPECT_EQ(box->GetCompositeLink(), composite);
+    EXPECT_TRUE(box->GetFixtures().empty());
+    EXPECT_NE(composite->FindContribution(box->GetInstanceID()), nullptr);
+    EXPECT_EQ(composite->GetCompositeLink(), nullptr) << "a composite ignores the message";
+
+    go->SendMessageAny(kCompositeColliderRemoved, data);
+    EXPECT_EQ(box->GetCompositeLink(), nullptr);
+    EXPECT_EQ(composite->FindContribution(box->GetInstanceID()), nullptr);
+    ASSERT_EQ(box->GetFixtures().size(), 1u) << "own fixtures again";
+    EXPECT_EQ(box->GetFixtures()[0]->GetBody(), rb->GetBody());
+
+    // A collider not used by the composite only follows the link.
+    box->SetUsedByComposite(false);
+    go->SendMessageAny(kCompositeColliderAdded, data);
+    EXPECT_EQ(box->GetCompositeLink(), composite);
+    EXPECT_EQ(box->GetFixtures().size(), 1u);
+}
+} // namespace
