@@ -102,7 +102,9 @@ TEST_F(Collider2DTest, CreateFollowsTheFixtureRules)
         EXPECT_EQ(f.GetFilterData().groupIndex, 0);
         EXPECT_EQ(f.GetUserData(), box);
         if (c.autoMass && c.bodyType == Rigidbody2D::kDynamic)
+        {
             EXPECT_NEAR(rb->GetMass(), 3.0f, 1e-4f) << "auto mass writes the computed mass back";
+        }
     }
 
     // Disabled, inactive or empty: no fixtures, false.

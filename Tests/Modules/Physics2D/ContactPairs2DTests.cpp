@@ -324,7 +324,9 @@ TEST(ContactMessages2D, RegisteredInOrderWithTheirOptions)
                 position = k;
         ASSERT_LT(position, registry.GetCount()) << "queued for start-up";
         if (i > 0)
+        {
             EXPECT_GT(position, previous);
+        }
         previous = position;
     }
 }

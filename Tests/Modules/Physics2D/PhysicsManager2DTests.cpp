@@ -178,7 +178,9 @@ TEST_F(PhysicsManager2DTest, WriteBackKeepsTiltTurnsAboutZAndResetsNonFinitePose
     for (size_t i = 0; i < log.messages.size(); ++i)
     {
         if (log.messages[i].find("reset to the origin") != std::string::npos)
+        {
             EXPECT_EQ(log.instanceIDs[i], rb->GetInstanceID()) << "the component is the context";
+        }
     }
     EXPECT_TRUE(std::isfinite(go->QueryTransform()->GetPosition().x));
     EXPECT_NEAR(rb->GetBody()->GetPosition().x, 0.0f, 1e-3f);
