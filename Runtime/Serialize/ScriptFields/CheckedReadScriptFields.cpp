@@ -104,13 +104,17 @@ void SwapStoredNumbers(TC& transfer, T* values, size_t count)
     }
 }
 
-// A stored array of numbers into `values` (conversions per element when stored under another type).
-template <class T>
-bool ReadStoredNumbers(TC& transfer, const char* name, dynamic_array<T>& values)
+// A stored array of numbers into the memory `destination(count)` gives for the stored count
+// (conversions per element when stored under another type; elements a lookup misses keep what
+// the memory holds). False when the field is absent.
+template <class T, class Destination>
+bool ReadStoredNumbers(TC& transfer, const char* name, Destination destination)
 {
     const char* typeName = SerializeTraits<T>::GetTypeString();
     return ReadStoredVector(transfer, name, sizeof(T), [&](int32_t count) {
-        values.resize_initialized(static_cast<size_t>(count), T{});
+        T* values = destination(count);
+        if (values == nullptr)
+            return;
         ReadStoredElements(
             transfer, count, typeName, true,
             [&](size_t first, size_t size) {
@@ -125,15 +129,15 @@ bool ReadStoredNumbers(TC& transfer, const char* name, dynamic_array<T>& values)
                 else
                 {
                     for (int32_t k = 0; k < count; ++k)
-                        cache.ReadAt(values[static_cast<size_t>(k)], first + static_cast<size_t>(k) * size);
+                        cache.ReadAt(values[k], first + static_cast<size_t>(k) * size);
                 }
-                SwapStoredNumbers(transfer, values.data(), values.size());
+                SwapStoredNumbers(transfer, values, static_cast<size_t>(count));
             },
             [&](int32_t k, int result, ConversionFunction* conversion) {
                 if (result > 0)
-                    transfer.ReadValueAt(values[static_cast<size_t>(k)], transfer.CurrentBytePosition());
+                    transfer.ReadValueAt(values[k], transfer.CurrentBytePosition());
                 else if (conversion != nullptr)
-                    conversion(&values[static_cast<size_t>(k)], transfer);
+                    conversion(&values[k], transfer);
             });
     });
 }
@@ -227,13 +231,29 @@ struct Ops
     {
         TC& transfer = context.Transfer<TC>();
         dynamic_array<T> values(kMemTempAlloc);
-        bool found;
         if constexpr (std::is_arithmetic_v<T>)
-            found = ReadStoredNumbers(transfer, descriptor.name, values);
+        {
+            // Numbers go straight into the managed array, sized to the stored count first (a
+            // new zeroed array only when the count differs).
+            ScriptArraySlot& slot = *context.arraySlot;
+            const bool direct = context.instance.base != nullptr && GetScriptArrayElementSize(descriptor.valueClass) == sizeof(T);
+            ReadStoredNumbers<T>(transfer, descriptor.name, [&](int32_t count) -> T* {
+                if (direct)
+                {
+                    if (!ResizeScriptArraySlot(slot, descriptor.valueClass, count))
+                        return nullptr;
+                    return count > 0 ? static_cast<T*>(Scripting::GetArrayElementAddress(slot.array, 0, sizeof(T))) : nullptr;
+                }
+                values.resize_initialized(static_cast<size_t>(count), T{});
+                return values.data();
+            });
+        }
         else
-            found = ReadStoredComposites(transfer, descriptor.name, sizeof(T), F::StoredTypeName<T>(), values);
-        if (found && transfer.DidReadLastProperty() && context.instance.base != nullptr)
-            StoreValuesInSlot(*context.arraySlot, descriptor.valueClass, values);
+        {
+            if (ReadStoredComposites(transfer, descriptor.name, sizeof(T), F::StoredTypeName<T>(), values) && transfer.DidReadLastProperty() &&
+                context.instance.base != nullptr)
+                StoreValuesInSlot(*context.arraySlot, descriptor.valueClass, values);
+        }
     }
 
     // As many stored elements as the buffer holds; the rest of either side is left.
@@ -242,7 +262,11 @@ struct Ops
     {
         TC& transfer = context.Transfer<TC>();
         dynamic_array<T> values(kMemTempAlloc);
-        if (!ReadStoredNumbers(transfer, descriptor.name, values) || context.instance.base == nullptr)
+        const bool found = ReadStoredNumbers<T>(transfer, descriptor.name, [&](int32_t count) -> T* {
+            values.resize_initialized(static_cast<size_t>(count), T{});
+            return values.data();
+        });
+        if (!found || context.instance.base == nullptr)
             return;
         const int32_t valueSize = Scripting::GetClassValueSize(descriptor.typeClass);
         const size_t capacity = valueSize > 0 ? static_cast<size_t>(valueSize) / sizeof(T) : 0;

@@ -387,3 +387,38 @@ MR_DESCRIBE(Scalars200, c)
     }
     MR_CTOR(c, ctor);
 }
+
+namespace
+{
+// "prefix0" .. "prefix<count - 1>", kept for the program's life.
+const std::vector<std::string>& FixtureFieldNames(const char* prefix, int count)
+{
+    static std::deque<std::vector<std::string>> all;
+    std::vector<std::string>& names = all.emplace_back();
+    for (int i = 0; i < count; ++i)
+        names.push_back(prefix + std::to_string(i));
+    return names;
+}
+} // namespace
+
+MR_DESCRIBE(Ints500, c)
+{
+    static const std::vector<std::string>& names = FixtureFieldNames("v", 500);
+    c.Name(kAssembly, "FieldFixture", "Ints500");
+    for (size_t i = 0; i < 500; ++i)
+        c.Field(names[i].c_str(), static_cast<int32_t Ints500::*>(nullptr), MR_OFFSETOF(c, values) + 4 * i, mr::Public);
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(Plain1000Refs10, c)
+{
+    static const std::vector<std::string>& values = FixtureFieldNames("v", 1000);
+    static const std::vector<std::string>& references = FixtureFieldNames("r", 10);
+    c.Name(kAssembly, "FieldFixture", "Plain1000Refs10");
+    for (size_t i = 0; i < 1000; ++i)
+        c.Field(values[i].c_str(), static_cast<int32_t Plain1000Refs10::*>(nullptr), MR_OFFSETOF(c, values) + 4 * i, mr::Public);
+    for (size_t i = 0; i < 10; ++i)
+        c.Field(references[i].c_str(), static_cast<mr::Ref<Texture> Plain1000Refs10::*>(nullptr),
+            MR_OFFSETOF(c, references) + sizeof(mr::Ref<Texture>) * i, mr::Public);
+    MR_CTOR(c, ctor);
+}

@@ -510,6 +510,24 @@ public:
     void ctor() { Base::ctor(); }
 };
 
+// Five hundred Int32 fields "v0".."v499" (one field per element).
+class Ints500 : public Behaviour
+{
+    MR_CLASS(Ints500, Behaviour)
+public:
+    int32_t values[500];
+    void ctor() { Base::ctor(); }
+};
+// A thousand Int32 fields "v0".."v999", then ten texture references "r0".."r9".
+class Plain1000Refs10 : public Behaviour
+{
+    MR_CLASS(Plain1000Refs10, Behaviour)
+public:
+    int32_t values[1000];
+    mr::Ref<Texture> references[10];
+    void ctor() { Base::ctor(); }
+};
+
 // Every supported kind of field.
 class Everything : public Behaviour
 {
