@@ -96,14 +96,6 @@ bool ReadStoredString(TTransfer& transfer, core::string& out)
     return true;
 }
 
-inline void AfterStyleRead(ScriptingClassPtr styleClass, ScriptingObjectPtr style)
-{
-    if (style == nullptr)
-        return;
-    ScriptingMethodPtr method = Scripting::FindMethodInClassOrParents(styleClass, "InternalOnAfterDeserialize", Scripting::kMethodFilterInstanceOnly);
-    InvokeScriptFieldMethod(method, ScriptFieldInstance{true, style, styleClass, -1});
-}
-
 template <class TTransfer>
 struct Ops
 {
@@ -220,7 +212,7 @@ struct Ops
         if (T* native = GetScriptWrappedValue<T>(object))
             *native = value;
         if constexpr (std::is_same_v<T, GUIStyle>)
-            AfterStyleRead(descriptor.typeClass, object);
+            RunGUIStyleAfterDeserialize(descriptor.typeClass, object);
     }
 
     template <class T>
@@ -252,7 +244,7 @@ struct Ops
         if constexpr (std::is_same_v<T, GUIStyle>)
         {
             for (int32_t i = 0; i < count; ++i)
-                AfterStyleRead(descriptor.valueClass, *Scripting::GetArrayElementPtr(slot.array, static_cast<size_t>(i)));
+                RunGUIStyleAfterDeserialize(descriptor.valueClass, *Scripting::GetArrayElementPtr(slot.array, static_cast<size_t>(i)));
         }
     }
 
@@ -312,14 +304,7 @@ struct Ops
     static void ArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
         ScriptArrayFieldAccessor accessor;
-        accessor.Init(context.instance, descriptor);
-        ScriptArrayElementContext elementContext;
-        static_cast<ScriptFieldContext&>(elementContext) = context;
-        ScriptArraySlot slot;
-        if (context.instance.base != nullptr)
-            slot = accessor.GetArray();
-        elementContext.arraySlot = &slot;
-        descriptor.elementHandler(descriptor, elementContext);
+        const ScriptArraySlot slot = RunScriptArrayFieldElements(descriptor, context, accessor, false);
         // A new list is stored only now, after its elements were read.
         if (slot.count != -1)
             accessor.SetArray(slot);

@@ -195,18 +195,9 @@ struct Ops
 
     static void ArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
-        ScriptArrayFieldAccessor accessor;
-        accessor.Init(context.instance, descriptor);
-        ScriptArrayElementContext elementContext;
-        static_cast<ScriptFieldContext&>(elementContext) = context;
-        ScriptArraySlot slot;
-        if (context.instance.base != nullptr)
-            slot = accessor.GetArray();
         // A missing array is written as an empty one; the field keeps its null.
-        if (slot.count == -1)
-            slot = ScriptArraySlot{Scripting::NewArray(descriptor.valueClass, static_cast<int>(GetScriptArrayElementSize(descriptor.valueClass)), 0), 0};
-        elementContext.arraySlot = &slot;
-        descriptor.elementHandler(descriptor, elementContext);
+        ScriptArrayFieldAccessor accessor;
+        RunScriptArrayFieldElements(descriptor, context, accessor, true);
     }
 
     static void InvokeCallback(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)

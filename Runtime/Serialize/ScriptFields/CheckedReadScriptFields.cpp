@@ -173,14 +173,6 @@ ScriptingObjectPtr NewScriptStringFromStored(const core::string& text)
     return reinterpret_cast<ScriptingObjectPtr>(Scripting::NewStringWithLength(text.c_str(), std::strlen(text.c_str())));
 }
 
-void RunStyleAfterRead(ScriptingClassPtr styleClass, ScriptingObjectPtr style)
-{
-    if (style == nullptr)
-        return;
-    ScriptingMethodPtr method = Scripting::FindMethodInClassOrParents(styleClass, "InternalOnAfterDeserialize", Scripting::kMethodFilterInstanceOnly);
-    InvokeScriptFieldMethod(method, ScriptFieldInstance{true, style, styleClass, -1});
-}
-
 // The stored reference of the name: (file id, path id) mapped under persistent references, else
 // the file id itself. False when absent.
 bool CheckedReadScriptPPtr(TC& transfer, int32_t& instanceID, const char* name)
@@ -340,7 +332,7 @@ struct Ops
         if (T* native = GetScriptWrappedValue<T>(object))
             *native = value;
         if constexpr (std::is_same_v<T, GUIStyle>)
-            RunStyleAfterRead(descriptor.typeClass, object);
+            RunGUIStyleAfterDeserialize(descriptor.typeClass, object);
     }
 
     template <class T>
@@ -367,7 +359,7 @@ struct Ops
             if (T* native = GetScriptWrappedValue<T>(element))
                 *native = values[static_cast<size_t>(i)];
             if constexpr (std::is_same_v<T, GUIStyle>)
-                RunStyleAfterRead(descriptor.valueClass, element);
+                RunGUIStyleAfterDeserialize(descriptor.valueClass, element);
         }
     }
 
@@ -457,14 +449,7 @@ struct Ops
     static void ArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
         ScriptArrayFieldAccessor accessor;
-        accessor.Init(context.instance, descriptor);
-        ScriptArrayElementContext elementContext;
-        static_cast<ScriptFieldContext&>(elementContext) = context;
-        ScriptArraySlot slot;
-        if (context.instance.base != nullptr)
-            slot = accessor.GetArray();
-        elementContext.arraySlot = &slot;
-        descriptor.elementHandler(descriptor, elementContext);
+        const ScriptArraySlot slot = RunScriptArrayFieldElements(descriptor, context, accessor, false);
         if (slot.count != -1)
             accessor.SetArray(slot);
     }

@@ -218,20 +218,7 @@ struct Ops
     {
         RT& transfer = context.Transfer<RT>();
         ScriptArrayFieldAccessor accessor;
-        accessor.Init(context.instance, descriptor);
-        ScriptArraySlot slot;
-        if (context.instance.base != nullptr)
-            slot = accessor.GetArray();
-        if (context.instance.base == nullptr || slot.count == -1)
-        {
-            ScriptingClassPtr elementClass = accessor.GetElementClass();
-            slot.array = Scripting::NewArray(elementClass, static_cast<int>(GetScriptArrayElementSize(elementClass)), 0);
-            slot.count = slot.array != nullptr ? 0 : -1;
-        }
-        ScriptArrayElementContext elementContext;
-        static_cast<ScriptFieldContext&>(elementContext) = context;
-        elementContext.arraySlot = &slot;
-        descriptor.elementHandler(descriptor, elementContext);
+        const ScriptArraySlot slot = RunScriptArrayFieldElements(descriptor, context, accessor, true);
         if (transfer.IsWriteBack() && slot.count != -1)
             accessor.SetArray(slot);
     }

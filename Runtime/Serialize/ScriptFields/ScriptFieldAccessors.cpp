@@ -151,6 +151,34 @@ void ScriptArrayFieldAccessor::SetArray(const ScriptArraySlot& slot)
     WriteScriptObjectField(m_Owner, m_FieldOffset, m_List);
 }
 
+ScriptArraySlot RunScriptArrayFieldElements(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context,
+    ScriptArrayFieldAccessor& accessor, bool emptyWhenMissing)
+{
+    accessor.Init(context.instance, descriptor);
+    ScriptArraySlot slot;
+    if (context.instance.base != nullptr)
+        slot = accessor.GetArray();
+    if (emptyWhenMissing && slot.count == -1)
+    {
+        ScriptingClassPtr elementClass = accessor.GetElementClass();
+        slot.array = Scripting::NewArray(elementClass, static_cast<int>(GetScriptArrayElementSize(elementClass)), 0);
+        slot.count = slot.array != nullptr ? 0 : -1;
+    }
+    ScriptArrayElementContext elementContext;
+    static_cast<ScriptFieldContext&>(elementContext) = context;
+    elementContext.arraySlot = &slot;
+    descriptor.elementHandler(descriptor, elementContext);
+    return slot;
+}
+
+void RunGUIStyleAfterDeserialize(ScriptingClassPtr styleClass, ScriptingObjectPtr style)
+{
+    if (style == nullptr)
+        return;
+    ScriptingMethodPtr method = Scripting::FindMethodInClassOrParents(styleClass, "InternalOnAfterDeserialize", Scripting::kMethodFilterInstanceOnly);
+    InvokeScriptFieldMethod(method, ScriptFieldInstance{true, style, styleClass, -1});
+}
+
 uint32_t GetScriptArrayElementSize(ScriptingClassPtr elementClass)
 {
     if (elementClass == nullptr)

@@ -40,6 +40,17 @@ private:
     ScriptingObjectPtr m_List = nullptr;
 };
 
+// Runs the descriptor's element handler over the array or list field of the context's instance
+// through the accessor (initialised here): the slot holds the field's array and count, or
+// (null, -1) without a base or an array, or, with `emptyWhenMissing`, a new empty array then.
+// Returns the slot as the handler left it.
+ScriptArraySlot RunScriptArrayFieldElements(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context,
+    ScriptArrayFieldAccessor& accessor, bool emptyWhenMissing);
+
+// The style's "InternalOnAfterDeserialize" (looked up through its class and parents), when the
+// style and the method exist.
+void RunGUIStyleAfterDeserialize(ScriptingClassPtr styleClass, ScriptingObjectPtr style);
+
 // The slot keeps its array when it already has `count` elements (and room for them), else gets
 // a new zeroed array of the element class. False when no array could be made.
 bool ResizeScriptArraySlot(ScriptArraySlot& slot, ScriptingClassPtr elementClass, int32_t count);

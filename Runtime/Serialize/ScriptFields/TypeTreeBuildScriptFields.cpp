@@ -160,14 +160,7 @@ struct Ops
     static void ArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
         ScriptArrayFieldAccessor accessor;
-        accessor.Init(context.instance, descriptor);
-        ScriptArrayElementContext elementContext;
-        static_cast<ScriptFieldContext&>(elementContext) = context;
-        ScriptArraySlot slot;
-        if (context.instance.base != nullptr)
-            slot = accessor.GetArray();
-        elementContext.arraySlot = &slot;
-        descriptor.elementHandler(descriptor, elementContext);
+        RunScriptArrayFieldElements(descriptor, context, accessor, false);
     }
 
     // Describing the fields never runs the serialization callbacks.
