@@ -58,6 +58,9 @@ const char* AssetCatalogFileSystemHandler::AssetNameOf(const char* path) const
 
 bool AssetCatalogFileSystemHandler::Open(FileSystemEntry& entry, FileOpenMode mode, uint32_t)
 {
+    // A second open of the same entry would otherwise leak the first record and its asset.
+    if (RecordOf(entry))
+        Close(entry);
     if (mode != kFileOpenRead)
         return false;
     DataAsset* asset = LoadAsset(AssetNameOf(entry.Path()));
@@ -67,6 +70,7 @@ bool AssetCatalogFileSystemHandler::Open(FileSystemEntry& entry, FileOpenMode mo
     record->asset = asset;
     record->length = asset->Length();
     record->position = 0;
+    m_OpenRecords.fetch_add(1, std::memory_order_relaxed);
     entry.SetHandlers(this, this);
     entry.SetHandlerData(record);
     return true;
@@ -104,6 +108,7 @@ bool AssetCatalogFileSystemHandler::Close(FileSystemEntry& entry)
     if (record->asset)
         record->asset->Release();
     ONDREL_DELETE(record, kMemFile);
+    m_OpenRecords.fetch_sub(1, std::memory_order_relaxed);
     entry.SetError(kFileSystemErrorNone);
     entry.SetHandlerData(nullptr);
     return true;

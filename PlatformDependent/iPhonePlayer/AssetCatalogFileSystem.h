@@ -1,7 +1,9 @@
 // A read-only handler that serves the data assets of the application's asset catalog under a
-// root ("res:"). It holds no lock: the root is fixed at construction and each open asset lives
-// in its entry, which one caller uses at a time.
+// root ("res:"). It holds no lock: the root is fixed at construction, each open asset lives in
+// its entry, which one caller uses at a time, and the count of open records is atomic.
 #pragma once
+
+#include <atomic>
 
 #include "Runtime/Core/String.h"
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
@@ -63,6 +65,8 @@ public:
     const core::string& GetRoot() const { return m_Root; }
     // The asset a path names: the root walked off, then every leading '/' skipped.
     const char* AssetNameOf(const char* path) const;
+    // Records of the entries open on this handler now.
+    int GetOpenRecordCount() const { return m_OpenRecords.load(std::memory_order_relaxed); }
 
 private:
     static bool NotSupported(FileSystemEntry& entry)
@@ -72,6 +76,7 @@ private:
     }
 
     core::string m_Root;
+    std::atomic<int> m_OpenRecords{0};
 };
 
 // The process-wide handler under "res:", between mounting and unmounting; null otherwise.

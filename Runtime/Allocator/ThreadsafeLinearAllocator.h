@@ -84,7 +84,13 @@ public:
             return false;
         Front* front = &m_Fronts[slot];
         char* chunk = reinterpret_cast<char*>(front->chunk.load(std::memory_order_relaxed));
-        if (!(ptr > chunk && ptr < chunk + kChunkSize))
+        // A thread with no chunk owns nothing; the range is compared as integers so that no
+        // pointer is formed outside the chunk.
+        if (!chunk)
+            return false;
+        uintptr_t at = reinterpret_cast<uintptr_t>(ptr);
+        uintptr_t base = reinterpret_cast<uintptr_t>(chunk);
+        if (!(at > base && at < base + kChunkSize))
             return false;
         uint64_t word;
         memcpy(&word, static_cast<char*>(ptr) - 8, 8);

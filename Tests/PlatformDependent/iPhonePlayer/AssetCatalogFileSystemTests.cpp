@@ -114,4 +114,25 @@ TEST_F(AssetCatalogTest, SecondCloseAnswersFalseAndKeepsTheError)
     EXPECT_FALSE(handler->Seek(entry, 0, kFileSeekBegin));
     EXPECT_EQ(handler->Position(entry), 0u);
 }
+
+TEST_F(AssetCatalogTest, ReopeningAnEntryReleasesTheOldRecord)
+{
+    FileSystemEntry entry("res:/ui/logo");
+    AssetCatalogFileSystemHandler* handler = GetAssetCatalogHandler();
+    for (int i = 0; i < 100; ++i)
+    {
+        ASSERT_TRUE(handler->Open(entry, kFileOpenRead, 0)) << i;
+        ASSERT_EQ(handler->GetOpenRecordCount(), 1) << i;
+        ASSERT_TRUE(handler->Seek(entry, 4, kFileSeekBegin));
+    }
+    ASSERT_TRUE(handler->Open(entry, kFileOpenRead, 0));
+    EXPECT_EQ(handler->Position(entry), 0u) << "a reopened entry starts at the beginning";
+    // A reopen that fails still closes what the entry had open.
+    EXPECT_FALSE(handler->Open(entry, kFileOpenWrite, 0));
+    EXPECT_EQ(handler->GetOpenRecordCount(), 0);
+    EXPECT_EQ(entry.HandlerData(), nullptr);
+    ASSERT_TRUE(handler->Open(entry, kFileOpenRead, 0));
+    EXPECT_TRUE(handler->Close(entry));
+    EXPECT_EQ(handler->GetOpenRecordCount(), 0);
+}
 }
