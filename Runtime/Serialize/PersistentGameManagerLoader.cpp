@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/PersistentGameManagerLoader.h"
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/SceneManager/PreloadData.h"
 #include "Runtime/Serialize/PersistentManager.h"

@@ -1,12 +1,21 @@
-// Writes the seed corpus of the decompression fuzz target: LZ4 blocks from the engine's own
+// Writes seed corpora of the fuzz targets. Decompression: LZ4 blocks from the engine's own
 // compressor (plain and high-compression), LZMA buffers with and without an end marker, each
-// read whole and streamed, and a truncated stream.
+// read whole and streamed, and a truncated stream. Engine classes: a new object of every class
+// written by its own transfer, for the plain and the checked reader.
 // Usage: FuzzCorpusWriter Fuzz/Corpus
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Fuzz/Support/ClassTransferFuzzLayout.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Utilities/Compression.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 
@@ -23,7 +32,8 @@ bool WriteSeed(const std::string& folder, const std::string& name, const Bytes& 
         std::fprintf(stderr, "FuzzCorpusWriter: cannot write %s\n", path.c_str());
         return false;
     }
-    std::fwrite(header.data(), 1, header.size(), file);
+    if (!header.empty())
+        std::fwrite(header.data(), 1, header.size(), file);
     if (!body.empty())
         std::fwrite(body.data(), 1, body.size(), file);
     std::fclose(file);
@@ -63,6 +73,40 @@ bool WriteDecompressionSeeds(const std::string& corpus)
     ok &= WriteSeed(folder, "lzma-truncated", DecompressionHeader(true, true, false, data.size(), 255), Bytes(lzmaEnd.begin(), lzmaEnd.begin() + lzmaEnd.size() / 2));
     return ok;
 }
+
+Bytes WrittenByOwnTransfer(Object& object)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer;
+    transfer.SetupWrite(memory, 0);
+    object.TransferWrite(transfer);
+    transfer.CompleteWriting();
+    Bytes out(memory.GetFileLength());
+    MemoryCacherReadBlocks reader(memory.GetCacheBlocks(), memory.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
+    if (!out.empty())
+        reader.DirectRead(out.data(), 0, out.size());
+    return out;
+}
+
+bool WriteClassTransferSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/ClassTransferFuzzer";
+    dynamic_array<const TypeRecord*> classes(kMemTempAlloc);
+    GetTypeManager()->FindAllDerivedClasses(&ClassType::Object, classes, true);
+    bool ok = true;
+    for (const TypeRecord* type : classes)
+    {
+        Object* object = type->factory != nullptr ? Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault) : nullptr;
+        if (object == nullptr)
+            continue;
+        const Bytes bytes = WrittenByOwnTransfer(*object);
+        DeleteObjectInternal(object);
+        const std::string name = type->className;
+        ok &= WriteSeed(folder, name, {}, classtransferfuzz::Seed(type->persistentTypeID, 0, bytes));
+        ok &= WriteSeed(folder, name + "-checked", {}, classtransferfuzz::Seed(type->persistentTypeID, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, bytes));
+    }
+    return ok;
+}
 }
 
 int main(int argc, char** argv)
@@ -72,6 +116,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: FuzzCorpusWriter <corpus folder>\n");
         return 2;
     }
-    InitializeMemory();
-    return WriteDecompressionSeeds(argv[1]) ? 0 : 1;
+    InitializeRuntime();
+    InitializeEngine();
+    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]);
+    CleanupRuntime();
+    return ok ? 0 : 1;
 }
