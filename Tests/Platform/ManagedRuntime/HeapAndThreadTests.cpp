@@ -1,6 +1,8 @@
 #include "Tests/Platform/ManagedRuntime/Fixture.h"
 #include "Tests/Platform/ManagedRuntime/RuntimeTestSupport.h"
+#include "Platform/Threads/AtomicTaggedPointer.h"
 
+#include <gc/gc.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -70,7 +72,9 @@ TEST(ManagedHeap, StrongHandlesKeepWeakHandlesDieFinalizersRun)
     EXPECT_EQ(mirrak_gchandle_get_target(0xffffffff), nullptr);
 }
 
-TEST(ManagedHeap, HandlesFromSeveralThreads)
+// Several attached threads create, retarget, read and free handles of both tables at once;
+// with collectDuringRun, some of them also collect while the others work.
+static void RunHandlesFromSeveralThreads(bool collectDuringRun)
 {
     constexpr int kThreads = 4, kHandles = 500;
     std::atomic<int> wrong{0};
@@ -83,7 +87,7 @@ TEST(ManagedHeap, HandlesFromSeveralThreads)
                 mr::Ref<FixtureTarget> o = mr::New<FixtureTarget>();
                 o->value = t * kHandles + i;
                 handles.push_back(i % 2 ? mirrak_gchandle_new(o.get(), false) : mirrak_gchandle_new_weakref(o.get(), i % 4 == 0));
-                if (i % 7 == 0)
+                if (collectDuringRun && i % 7 == 0)
                     mirrak_gc_collect(0);
             }
             for (int i = 0; i < kHandles; i += 2)
@@ -98,6 +102,26 @@ TEST(ManagedHeap, HandlesFromSeveralThreads)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(ManagedHeap, HandlesFromSeveralThreads)
+{
+#if defined(ONDREL_THREAD_SANITIZER)
+    // The collector stops the other threads with signals, which the thread sanitizer holds back
+    // until the collector gives up; the handle table's threading is covered without collection.
+    GTEST_SKIP() << "collections across threads need signals the thread sanitizer delays";
+#else
+    RunHandlesFromSeveralThreads(true);
+#endif
+}
+
+// The same traffic with the collector held off, so that the thread sanitizer sees the handle
+// table's own synchronisation, which no stop-the-world pause orders.
+TEST(ManagedHeap, HandlesFromSeveralThreadsWithoutCollection)
+{
+    GC_disable();
+    RunHandlesFromSeveralThreads(false);
+    GC_enable();
 }
 
 TEST(ManagedHeap, LivenessWalkReportsReachableObjectsOfTheFilterClassOnce)
