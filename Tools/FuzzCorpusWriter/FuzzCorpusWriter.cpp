@@ -14,9 +14,8 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Utilities/Compression.h"
+#include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 
 namespace
@@ -74,20 +73,6 @@ bool WriteDecompressionSeeds(const std::string& corpus)
     return ok;
 }
 
-Bytes WrittenByOwnTransfer(Object& object)
-{
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer transfer;
-    transfer.SetupWrite(memory, 0);
-    object.TransferWrite(transfer);
-    transfer.CompleteWriting();
-    Bytes out(memory.GetFileLength());
-    MemoryCacherReadBlocks reader(memory.GetCacheBlocks(), memory.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
-    if (!out.empty())
-        reader.DirectRead(out.data(), 0, out.size());
-    return out;
-}
-
 bool WriteClassTransferSeeds(const std::string& corpus)
 {
     const std::string folder = corpus + "/ClassTransferFuzzer";
@@ -99,7 +84,7 @@ bool WriteClassTransferSeeds(const std::string& corpus)
         Object* object = type->factory != nullptr ? Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault) : nullptr;
         if (object == nullptr)
             continue;
-        const Bytes bytes = WrittenByOwnTransfer(*object);
+        const Bytes bytes = WriteObjectBytes(*object, 0);
         DeleteObjectInternal(object);
         const std::string name = type->className;
         ok &= WriteSeed(folder, name, {}, classtransferfuzz::Seed(type->persistentTypeID, 0, bytes));

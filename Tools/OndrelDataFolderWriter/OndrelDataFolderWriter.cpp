@@ -37,6 +37,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineVersion.h"
+#include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 #include "Tools/OndrelDataFolderWriter/DataFolderDescription.h"
@@ -100,19 +101,7 @@ public:
         return builder.Build();
     }
 
-    static Bytes WriteObjectBytes(Object& object)
-    {
-        BlockMemoryCacheWriter memory(kMemTempAlloc);
-        BinaryWriteTransfer transfer;
-        transfer.SetupWrite(memory, kTransferPersistentReferences);
-        object.TransferWrite(transfer);
-        transfer.CompleteWriting();
-        Bytes out(memory.GetFileLength());
-        MemoryCacherReadBlocks reader(memory.GetCacheBlocks(), memory.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
-        if (!out.empty())
-            reader.DirectRead(out.data(), 0, out.size());
-        return out;
-    }
+    static Bytes WriteObjectBytes(Object& object) { return ::WriteObjectBytes(object, kTransferPersistentReferences); }
 
 private:
     std::vector<std::pair<Object*, int64_t>> m_Objects;
