@@ -121,11 +121,14 @@ void BM_MixerPass64Bones_Engine(benchmark::State& state)
             ValueArrayBlend(*m.inputs[2 * p + 1], *m.all, *m.output, *m.written, *m.weights, w);
             ValueArrayAddDefault(nullptr, *m.all, *m.weights, *m.output);
             xform* local = m.local->m_X.Get();
+            const float3* t = m.output->m_PositionValues.Get();
+            const float4* q = m.output->m_QuaternionValues.Get();
+            const float3* s = m.output->m_ScaleValues.Get();
             for (UInt32 b = 0; b < kBones; ++b)
             {
-                local[b].t = m.output->m_PositionValues[b];
-                local[b].q = m.output->m_QuaternionValues[b];
-                local[b].s = m.output->m_ScaleValues[b];
+                local[b].t = t[b];
+                local[b].q = q[b];
+                local[b].s = s[b];
             }
             ComputeGlobalPose(*m.skeleton, *m.local, *m.global);
             benchmark::DoNotOptimize(m.global->m_X[kBones - 1]);
