@@ -188,10 +188,12 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
     allocator.Deallocate(constant);
 }
 
-ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocator& allocator)
+namespace ValueArrayFile
 {
-    using namespace ValueArrayFile;
-    const ValueArrayCounts c = constant == nullptr ? ValueArrayCounts() : CountValues(*constant);
+// One 64-aligned block: the record, then positions, rotations, scales (16-aligned), floats,
+// integers (4-aligned) and bools, every element at its default.
+ValueArray* CreateValueArrayBlock(const ValueArrayCounts& c, memory::Allocator& allocator)
+{
     const uint64_t size = sizeof(ValueArray) + 16 * (uint64_t(c.positions) + c.rotations + c.scales) + 4 * (uint64_t(c.floats) + c.integers) + c.bools;
     void* block = allocator.Allocate(size, 64);
     if (block == nullptr)
@@ -224,22 +226,18 @@ ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocat
     values->m_BoolValues.Set(bools);
     return values;
 }
+}
+
+ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocator& allocator)
+{
+    return ValueArrayFile::CreateValueArrayBlock(constant == nullptr ? ValueArrayCounts() : CountValues(*constant), allocator);
+}
 
 ValueArray* CreateFloatValueArray(const ValueArrayConstant* constant, memory::Allocator& allocator)
 {
-    using namespace ValueArrayFile;
-    const UInt32 floats = constant == nullptr ? 0 : CountValues(*constant).floats;
-    const uint64_t size = sizeof(ValueArray) + 4 * uint64_t(floats);
-    void* block = allocator.Allocate(size, 64);
-    if (block == nullptr)
-        return nullptr;
-    memory::InPlaceAllocator carver(block, size);
-    ValueArray* values = new (carver.Allocate(sizeof(ValueArray), 16)) ValueArray();
-    float* elements = CarveElements<float>(carver, floats, 4);
-    FillElements(elements, floats, 0.0f);
-    values->m_FloatCount = floats;
-    values->m_FloatValues.Set(elements);
-    return values;
+    ValueArrayCounts floatsOnly;
+    floatsOnly.floats = constant == nullptr ? 0 : CountValues(*constant).floats;
+    return ValueArrayFile::CreateValueArrayBlock(floatsOnly, allocator);
 }
 
 void DestroyValueArray(ValueArray* values, memory::Allocator& allocator)
