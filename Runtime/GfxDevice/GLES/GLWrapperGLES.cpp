@@ -90,6 +90,7 @@ GLWrapperGLES::~GLWrapperGLES()
 void GLWrapperGLES::Init(GraphicsCaps& caps, int level)
 {
     m_Context = GetCurrentGLContext();
+    m_Caps = &caps;
     SetCurrentGLWrapper(this);
     m_Level = level;
     caps.gles3ContextLevel = level;
@@ -97,8 +98,8 @@ void GLWrapperGLES::Init(GraphicsCaps& caps, int level)
     LoadEntryPoints(level);
     InitGraphicsCapsGLES(*this, caps, level);
     m_TranslationTables->Init(caps, level);
-    for (GLenum& target : m_TextureUnitTargets)
-        target = GL_TEXTURE_2D;
+    for (TextureUnitGLES& unit : m_TextureUnits)
+        unit.target = GL_TEXTURE_2D;
 
     // Per texture and render-texture format support, from the usage of the graphics format each
     // one is stored as.

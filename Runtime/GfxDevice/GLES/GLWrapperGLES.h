@@ -12,9 +12,11 @@
 #include <thread>
 
 #include "Platform/EGL/MasterContext.h"
+#include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
 #include "Runtime/Core/String.h"
 
 struct GraphicsCaps;
+struct GfxStencilState;
 class GLTranslationTablesGLES;
 
 /// The level of the GL context the backend drives: 0 none, 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1
@@ -302,6 +304,62 @@ struct GLEntryPointsGLES
 #undef ONDREL_GL_DECLARE_SLOT
 };
 
+/// A framebuffer or vertex array: GL name and the context that made it (those objects are not
+/// shared between contexts).
+struct GLContextObjectGLES
+{
+    GLuint name = 0;
+    GLContextHandle context = kGLContextNone;
+    bool operator==(const GLContextObjectGLES&) const = default;
+};
+
+/// The capabilities the wrapper's enable bits shadow, by index.
+enum GLCapabilityGLES : int
+{
+    kGLCapBlend = 0,
+    kGLCapCullFace,
+    kGLCapDebugOutput,
+    kGLCapDebugOutputSynchronous,
+    kGLCapDepthTest,
+    kGLCapDither,
+    kGLCapFramebufferSRGB,
+    kGLCapLineSmooth,
+    kGLCapMultisample,
+    kGLCapPolygonOffsetFill,
+    kGLCapPolygonOffsetLine,
+    kGLCapRasterizerDiscard,
+    kGLCapSampleAlphaToCoverage,
+    kGLCapScissorTest,
+    kGLCapStencilTest,
+    kGLCapTextureCubeMapSeamless,
+    kGLCapProgramPointSize,
+    kGLCapDepthClamp,
+    kGLCapCount
+};
+
+/// Buffer targets by index; 6 to 9 have indexed slots.
+enum GLBufferTargetGLES : int
+{
+    kGLBufferElementArray = 0,
+    kGLBufferArray,
+    kGLBufferCopyWrite,
+    kGLBufferCopyRead,
+    kGLBufferDispatchIndirect,
+    kGLBufferDrawIndirect,
+    kGLBufferUniform,
+    kGLBufferTransformFeedback,
+    kGLBufferShaderStorage,
+    kGLBufferAtomicCounter,
+    kGLBufferTargetCount
+};
+
+/// The bit depths and sample counts of the bound framebuffer (0 where not queried).
+struct GLFramebufferFormatGLES
+{
+    GLint redBits = 0, greenBits = 0, blueBits = 0, alphaBits = 0, depthBits = 0, stencilBits = 0;
+    GLint samples = 0, sampleBuffers = 0, coverageSamples = 0, coverageBuffers = 0;
+};
+
 class GLWrapperGLES
 {
 public:
@@ -332,6 +390,76 @@ public:
     bool SetCurrentContext(GLContextHandle context);
     GLContextHandle GetCurrentContext() const { return m_Context; }
 
+    /// Puts the current context into the default state, skipping nothing, then turns caching on.
+    /// `contextFramebuffer` and `contextVertexArray` are what the device records for the current
+    /// context: the framebuffer to draw into and its vertex array (0 for none).
+    void InitState(GLuint contextFramebuffer, GLuint contextVertexArray);
+    /// Whether repeated state calls are filtered (on once InitState has run).
+    bool IsCaching() const { return m_Caching; }
+
+    // State helpers. Each keeps a shadow of the GL state it sets and, while caching is on, skips
+    // the GL call when the shadow already holds the value.
+    void Enable(int capability);
+    void Disable(int capability);
+    GLint GetInteger(GLenum name) const;
+    void UseProgram(GLuint program, bool usesTessellation);
+    void ActiveTexture(int unit);
+    void BindTexture(int unit, GLuint name, GLenum target);
+    void BindTextureOnActiveUnit(GLuint name, GLenum target);
+    void BindSampler(int unit, GLuint sampler);
+    /// Binds to the target (the copy-write or array target on all but Mali GPUs); the GL target used.
+    GLenum BindBuffer(GLuint name, int targetIndex);
+    void BindElementArrayBuffer(GLuint name);
+    /// Raised when the element-array binding changed; the device clears it when it re-binds vertex input.
+    bool IsVertexInputDirty() const { return m_VertexInputDirty; }
+    void ClearVertexInputDirty() { m_VertexInputDirty = false; }
+    void BindUniformBuffer(int slot, GLuint name);
+    void BindTransformFeedbackBuffer(int slot, GLuint name);
+    void BindShaderStorageBuffer(int slot, GLuint name);
+    void BindAtomicCounterBuffer(int slot, GLuint name);
+
+    GLContextObjectGLES GenFramebuffer();
+    /// Slot 0 draw, 1 read. Another context's framebuffer binds as name -1, never as its own name.
+    void BindFramebuffer(int slot, GLContextObjectGLES framebuffer);
+    GLContextObjectGLES GetFramebufferBinding(int slot) const;
+    /// Re-binds the slots that hold it to `fallback` (0 when the fallback is the framebuffer itself),
+    /// deletes it and sets it to (-1, no context).
+    void DeleteFramebuffer(GLContextObjectGLES& framebuffer, GLContextObjectGLES fallback);
+    GLuint CreateRenderbuffer(int samples, int graphicsFormat, int width, int height);
+    /// Deletes the renderbuffer and sets the name to -1 (nothing for 0 and -1).
+    void DeleteRenderbuffer(GLuint& name);
+    GLContextObjectGLES GenVertexArray();
+    void BindVertexArray(GLContextObjectGLES vertexArray);
+    bool IsVertexArray(GLContextObjectGLES vertexArray) const;
+    /// A stride of 0 makes the attribute a constant chosen from the format and offset.
+    void SetVertexAttribute(int index, GLuint buffer, int vertexFormat, int dimension, int stride, uint64_t offset);
+    void DisableVertexAttribute(int index);
+    void SetPatchVertices(int count);
+    void SetStencilState(const GfxStencilState* state, int reference);
+    /// 0 off, 1 front, 2 back; other values are only stored.
+    void SetCullMode(int mode);
+    void SetPolygonMode(bool wireframe);
+    void SetClipDistances(uint32_t mask);
+
+    // Draws, clears and blits. Topology: 0 triangles, 1 strip, 2 quads (no GL mode), 3 lines,
+    // 4 line strip, 5 points. Index format: bytes per index.
+    void DrawArrays(int topology, int first, int count, int instances);
+    void DrawElements(int topology, uintptr_t byteOffset, int indexCount, int baseVertex, int instances, int indexFormat);
+    void DrawArraysIndirect(int topology, GLuint buffer, uintptr_t offset);
+    void DrawElementsIndirect(int topology, GLuint buffer, uintptr_t offset, int indexFormat);
+    void DrawTransformFeedback(int topology, int vertexCount);
+    void DispatchCompute(GLuint x, GLuint y, GLuint z);
+    void DispatchComputeIndirect(GLuint buffer, uintptr_t offset);
+    /// With `alphaOnly` only alpha is cleared; the colour mask is all true afterwards.
+    void Clear(GLbitfield bits, const float color[4], bool alphaOnly, int stencil, float depth);
+    /// Read-buffer selector: 0 none, 1 unchanged, 2 back buffer, 3 to 10 colour attachments 0 to 7.
+    /// Rectangles are x, y, width, height. Kind: 0 colour, 1 depth, 2 stencil, 3 colour and depth.
+    void BlitFramebuffer(GLContextObjectGLES source, int readBuffer, GLContextObjectGLES destination, GLContextObjectGLES resolve,
+        const int sourceRect[4], const int destinationRect[4], int kind);
+    void BlitFramebufferSameSize(GLContextObjectGLES source, int readBuffer, GLContextObjectGLES destination, int width, int height, int kind);
+    void DrawBuffers(int count, const GLenum* attachments);
+    GLFramebufferFormatGLES QueryFramebufferFormat() const;
+
     int GetLevel() const { return m_Level; }
     /// The level the capability detection settled on (extension queries depend on it).
     void SetLevel(int level) { m_Level = level; }
@@ -341,13 +469,62 @@ public:
     GLEntryPointsGLES gl;
 
 private:
+    struct VertexAttributeGLES
+    {
+        GLuint buffer = 0;
+        uint16_t format = 0;
+        uint8_t dimension = 0;
+        uint32_t stride = 0;
+        uint64_t offset = 0;
+        bool operator==(const VertexAttributeGLES&) const = default;
+    };
+    struct TextureUnitGLES
+    {
+        GLuint name = 0;
+        GLenum target = 0;
+    };
+
     void LoadFallbackEntryPoints(int level);
+    void SetEnabled(int capability, bool enabled);
+    GLenum GetTopologyMode(int topology) const;
+    void BindBufferAt(int targetIndex, GLuint name);
+    void BindIndexedBuffer(int targetIndex, int slot, GLuint name);
+    // The name to hand GL for an object of a context: -1 for another context's object.
+    GLuint NameInCurrentContext(GLContextObjectGLES object) const;
+    // The capabilities Init detected (the global record before Init).
+    const GraphicsCaps& Caps() const;
 
     std::unique_ptr<GLTranslationTablesGLES> m_TranslationTables;
     int m_Level = kGLContextLevelNone;
     GLContextHandle m_Context = kGLContextNone;
     std::thread::id m_OwningThread;
-    GLenum m_TextureUnitTargets[32] = {};
+    const GraphicsCaps* m_Caps = nullptr;
+
+    // Shadowed state.
+    bool m_Caching = false;
+    GLuint m_Program = 0;
+    bool m_ProgramUsesTessellation = false;
+    GLContextObjectGLES m_Framebuffers[2];
+    GLuint m_Buffers[6] = {};
+    GLuint m_UniformBuffers[64] = {};
+    GLuint m_TransformFeedbackBuffers[4] = {};
+    GLuint m_ShaderStorageBuffers[24] = {};
+    GLuint m_AtomicCounterBuffers[8] = {};
+    GLContextObjectGLES m_VertexArray;
+    GLContextObjectGLES m_DefaultVertexArray;
+    VertexAttributeGLES m_VertexAttributes[15];
+    uint32_t m_EnabledVertexAttributes = 0;
+    int m_CullMode = 0;
+    int m_PatchVertices = 0;
+    const GfxStencilState* m_StencilState = nullptr;
+    int m_StencilReference = 0;
+    uint32_t m_EnableBits = 0;
+    bool m_Wireframe = false;
+    uint32_t m_ClipDistances = 0;
+    int m_ActiveTextureUnit = -1;
+    TextureUnitGLES m_TextureUnits[32];
+    GLuint m_Samplers[32] = {};
+    bool m_VertexInputDirty = false;
 };
 
 /// The wrapper being driven (set by Init); free-standing helpers reach GL through it.
