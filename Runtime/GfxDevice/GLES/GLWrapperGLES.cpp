@@ -3,7 +3,9 @@
 #include <EGL/egl.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string_view>
 #include <cstring>
 #include <mutex>
 
@@ -117,6 +119,7 @@ void GLWrapperGLES::Init(GraphicsCaps& caps, int level)
 void GLWrapperGLES::LoadEntryPoints(int level)
 {
     m_Level = level;
+    m_ExtensionsRead = false;
     gl = GLEntryPointsGLES();
     // The program's exports hold the whole core of the library it links; the context's lookup
     // would answer a desktop-only name at an ES level with a stub, so it is not asked here.
@@ -289,39 +292,44 @@ void GLWrapperGLES::LoadFallbackEntryPoints(int level)
         LookupSlotIfEmpty(gl.glGetTextureParameteriv, "glGetTextureParameteriv", true);
 }
 
-bool GLWrapperGLES::HasExtension(const char* name) const
+void GLWrapperGLES::ReadExtensions() const
 {
-    if (name == nullptr || name[0] == '\0' || HasCommandLineArgument("no-extensions"))
-        return false;
-    const size_t length = std::strlen(name);
+    m_ExtensionsRead = true;
+    m_Extensions.clear();
+    m_NoExtensions = HasCommandLineArgument("no-extensions");
     if (m_Level == kGLContextLevelES20)
     {
-        if (gl.glGetString == nullptr)
-            return false;
-        const char* text = reinterpret_cast<const char*>(gl.glGetString(GL_EXTENSIONS));
-        if (text == nullptr)
-            return false;
-        // A whole name only: the start of a longer name, or the end of one, does not count.
-        for (const char* at = std::strstr(text, name); at != nullptr; at = std::strstr(at + 1, name))
+        // One text of names separated by spaces: only whole names count, never the start or the
+        // end of a longer one.
+        const char* text = gl.glGetString != nullptr ? reinterpret_cast<const char*>(gl.glGetString(GL_EXTENSIONS)) : nullptr;
+        for (const char* at = text; at != nullptr && *at != '\0';)
         {
-            const bool startsName = at == text || at[-1] == ' ';
-            const char after = at[length];
-            if (startsName && (after == '\0' || after == ' '))
-                return true;
+            const char* end = std::strchr(at, ' ');
+            const size_t length = end != nullptr ? static_cast<size_t>(end - at) : std::strlen(at);
+            if (length > 0)
+                m_Extensions.emplace_back(at, length);
+            at = end != nullptr ? end + 1 : nullptr;
         }
-        return false;
     }
-    if (gl.glGetIntegerv == nullptr || gl.glGetStringi == nullptr)
-        return false;
-    GLint count = 0;
-    gl.glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i)
+    else if (gl.glGetIntegerv != nullptr && gl.glGetStringi != nullptr)
     {
-        const char* extension = reinterpret_cast<const char*>(gl.glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (extension != nullptr && std::strcmp(extension, name) == 0)
-            return true;
+        GLint count = 0;
+        gl.glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i)
+            if (const char* extension = reinterpret_cast<const char*>(gl.glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))))
+                m_Extensions.emplace_back(extension);
     }
-    return false;
+    std::sort(m_Extensions.begin(), m_Extensions.end());
+}
+
+bool GLWrapperGLES::HasExtension(const char* name) const
+{
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    if (!m_ExtensionsRead)
+        ReadExtensions();
+    return !m_NoExtensions && std::binary_search(m_Extensions.begin(), m_Extensions.end(), std::string_view(name),
+        [](std::string_view a, std::string_view b) { return a < b; });
 }
 
 core::string GLWrapperGLES::GetExtensionsString() const

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "Platform/EGL/MasterContext.h"
@@ -377,6 +379,7 @@ public:
     void LoadEntryPoints(int level);
 
     /// Whether the context advertises the extension (false for every name with "no-extensions").
+    /// The names are read on the first query after the entry points are loaded.
     bool HasExtension(const char* name) const;
     /// The extension names: the ES 2.0 text as given, else " name" per extension in driver order.
     core::string GetExtensionsString() const;
@@ -462,7 +465,11 @@ public:
 
     int GetLevel() const { return m_Level; }
     /// The level the capability detection settled on (extension queries depend on it).
-    void SetLevel(int level) { m_Level = level; }
+    void SetLevel(int level)
+    {
+        m_Level = level;
+        m_ExtensionsRead = false;
+    }
     const GLTranslationTablesGLES& GetTranslationTables() const { return *m_TranslationTables; }
     std::thread::id GetOwningThread() const { return m_OwningThread; }
 
@@ -485,6 +492,8 @@ private:
     };
 
     void LoadFallbackEntryPoints(int level);
+    // Reads the context's extension names once (they do not change while it lives).
+    void ReadExtensions() const;
     void SetEnabled(int capability, bool enabled);
     GLenum GetTopologyMode(int topology) const;
     void BindBufferAt(int targetIndex, GLuint name);
@@ -499,6 +508,9 @@ private:
     GLContextHandle m_Context = kGLContextNone;
     std::thread::id m_OwningThread;
     const GraphicsCaps* m_Caps = nullptr;
+    mutable std::vector<std::string> m_Extensions; // sorted
+    mutable bool m_ExtensionsRead = false;
+    mutable bool m_NoExtensions = false;
 
     // Shadowed state.
     bool m_Caching = false;

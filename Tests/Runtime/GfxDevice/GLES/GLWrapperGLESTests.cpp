@@ -101,10 +101,10 @@ TEST_F(GLWrapperGLESScripted, ES2ExtensionTextMatchesWholeNamesOnly)
         {"", "GL_OES_depth24", false}, // a null extension string
     };
     GLWrapperGLES wrapper;
-    wrapper.LoadEntryPoints(kGLContextLevelES20);
     for (const Row& row : rows)
     {
         driver.extensionText = row.text;
+        wrapper.LoadEntryPoints(kGLContextLevelES20); // the names are read once per context
         EXPECT_EQ(wrapper.HasExtension(row.name), row.expected) << "'" << row.name << "' in '" << row.text << "'";
     }
     EXPECT_FALSE(wrapper.HasExtension(nullptr));
