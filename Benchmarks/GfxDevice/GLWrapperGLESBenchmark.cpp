@@ -116,17 +116,16 @@ BENCHMARK(BM_WrapperInit_Baseline)->Unit(benchmark::kMicrosecond);
 
 constexpr int kRedundantCalls = 10000;
 
-// The same texture, buffer, program, framebuffer and enable state asked for again and again.
+// The same texture, sampler, buffer, program and enable state asked for again and again.
 void RedundantStateCalls(GLWrapperGLES& wrapper, GLuint texture, GLuint buffer)
 {
-    const GLContextObjectGLES framebuffer{0, wrapper.GetCurrentContext()};
     for (int i = 0; i < kRedundantCalls / 5; ++i)
     {
         wrapper.BindTexture(0, texture, GL_TEXTURE_2D);
+        wrapper.BindSampler(0, 0);
         wrapper.BindBuffer(buffer, kGLBufferArray);
         wrapper.UseProgram(0, false);
         wrapper.Enable(kGLCapBlend);
-        wrapper.BindFramebuffer(0, framebuffer);
     }
 }
 

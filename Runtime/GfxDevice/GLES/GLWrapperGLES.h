@@ -15,6 +15,7 @@
 
 #include "Platform/EGL/MasterContext.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Core/String.h"
 
 struct GraphicsCaps;
@@ -362,6 +363,10 @@ struct GLFramebufferFormatGLES
     GLint samples = 0, sampleBuffers = 0, coverageSamples = 0, coverageBuffers = 0;
 };
 
+/// GL enums of the capabilities and of the buffer targets, by index.
+extern const GLenum kGLCapabilityEnumsGLES[kGLCapCount];
+extern const GLenum kGLBufferTargetEnumsGLES[kGLBufferTargetCount];
+
 class GLWrapperGLES
 {
 public:
@@ -462,6 +467,8 @@ public:
     void BlitFramebufferSameSize(GLContextObjectGLES source, int readBuffer, GLContextObjectGLES destination, int width, int height, int kind);
     void DrawBuffers(int count, const GLenum* attachments);
     GLFramebufferFormatGLES QueryFramebufferFormat() const;
+    /// Logs a helper's index argument outside 0 to count-1 (the helper then skips its call).
+    static void ReportOutOfRange(const char* what, int value, int count);
 
     int GetLevel() const { return m_Level; }
     /// The level the capability detection settled on (extension queries depend on it).
@@ -503,6 +510,7 @@ private:
     // The capabilities Init detected (the global record before Init).
     const GraphicsCaps& Caps() const;
 
+
     std::unique_ptr<GLTranslationTablesGLES> m_TranslationTables;
     int m_Level = kGLContextLevelNone;
     GLContextHandle m_Context = kGLContextNone;
@@ -538,6 +546,125 @@ private:
     GLuint m_Samplers[32] = {};
     bool m_VertexInputDirty = false;
 };
+
+// The helpers the device calls on every draw: inline, so that a skipped call costs a few compares.
+inline const GraphicsCaps& GLWrapperGLES::Caps() const
+{
+    return m_Caps != nullptr ? *m_Caps : GetGraphicsCaps();
+}
+
+inline void GLWrapperGLES::SetEnabled(int capability, bool enabled)
+{
+    if (static_cast<unsigned>(capability) >= static_cast<unsigned>(kGLCapCount))
+    {
+        ReportOutOfRange("capability", capability, kGLCapCount);
+        return;
+    }
+    const uint32_t bit = 1u << capability;
+    if (m_Caching && ((m_EnableBits & bit) != 0) == enabled)
+        return;
+    m_EnableBits = enabled ? (m_EnableBits | bit) : (m_EnableBits & ~bit);
+    if (enabled)
+        gl.glEnable(kGLCapabilityEnumsGLES[capability]);
+    else
+        gl.glDisable(kGLCapabilityEnumsGLES[capability]);
+}
+
+inline void GLWrapperGLES::Enable(int capability)
+{
+    SetEnabled(capability, true);
+}
+
+inline void GLWrapperGLES::Disable(int capability)
+{
+    SetEnabled(capability, false);
+}
+
+inline void GLWrapperGLES::UseProgram(GLuint program, bool usesTessellation)
+{
+    if (m_Caching && program == m_Program)
+        return;
+    m_Program = program;
+    m_ProgramUsesTessellation = usesTessellation;
+    gl.glUseProgram(program);
+}
+
+inline void GLWrapperGLES::ActiveTexture(int unit)
+{
+    if (static_cast<unsigned>(unit) >= 32u)
+    {
+        ReportOutOfRange("texture unit", unit, 32);
+        return;
+    }
+    if (m_Caching && unit == m_ActiveTextureUnit)
+        return;
+    gl.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    m_ActiveTextureUnit = unit;
+}
+
+inline void GLWrapperGLES::BindTextureOnActiveUnit(GLuint name, GLenum target)
+{
+    const int unit = m_ActiveTextureUnit;
+    if (unit < 0)
+    {
+        gl.glBindTexture(target, name); // the active unit is unknown: nothing to shadow
+        return;
+    }
+    // The name alone decides: a unit holds one texture whatever target it was bound under.
+    if (m_Caching && m_TextureUnits[unit].name == name)
+        return;
+    gl.glBindTexture(target, name);
+    m_TextureUnits[unit].name = name;
+    m_TextureUnits[unit].target = target;
+}
+
+inline void GLWrapperGLES::BindTexture(int unit, GLuint name, GLenum target)
+{
+    if (static_cast<unsigned>(unit) >= 32u)
+    {
+        ReportOutOfRange("texture unit", unit, 32);
+        return;
+    }
+    ActiveTexture(unit);
+    BindTextureOnActiveUnit(name, target);
+}
+
+inline void GLWrapperGLES::BindSampler(int unit, GLuint sampler)
+{
+    if (static_cast<unsigned>(unit) >= 32u)
+    {
+        ReportOutOfRange("sampler unit", unit, 32);
+        return;
+    }
+    if (m_Caching && m_Samplers[unit] == sampler)
+        return;
+    m_Samplers[unit] = sampler;
+    gl.glBindSampler(static_cast<GLuint>(unit), sampler);
+}
+
+inline void GLWrapperGLES::BindBufferAt(int targetIndex, GLuint name)
+{
+    if (m_Caching && m_Buffers[targetIndex] == name)
+        return;
+    m_Buffers[targetIndex] = name;
+    gl.glBindBuffer(kGLBufferTargetEnumsGLES[targetIndex], name);
+}
+
+inline GLenum GLWrapperGLES::BindBuffer(GLuint name, int targetIndex)
+{
+    // Buffer data goes through the copy-write target where buffer copies exist (Mali drivers keep
+    // the caller's target).
+    const GraphicsCapsGLES& gles = Caps().gles;
+    if (!gles.isMaliCopy)
+        targetIndex = gles.bufferCopySupport;
+    if (static_cast<unsigned>(targetIndex) >= 6u)
+    {
+        ReportOutOfRange("buffer target", targetIndex, 6);
+        return 0;
+    }
+    BindBufferAt(targetIndex, name);
+    return kGLBufferTargetEnumsGLES[targetIndex];
+}
 
 /// The wrapper being driven (set by Init); free-standing helpers reach GL through it.
 GLWrapperGLES* GetCurrentGLWrapper();

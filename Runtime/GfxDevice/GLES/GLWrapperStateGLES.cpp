@@ -9,17 +9,17 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
 
-namespace GLWrapperStateGLESLocal
-{
-constexpr GLuint kNoName = 0xFFFFFFFFu;
-
-constexpr GLenum kCapabilityEnums[kGLCapCount] = {GL_BLEND, GL_CULL_FACE, GL_DEBUG_OUTPUT, GL_DEBUG_OUTPUT_SYNCHRONOUS, GL_DEPTH_TEST,
+const GLenum kGLCapabilityEnumsGLES[kGLCapCount] = {GL_BLEND, GL_CULL_FACE, GL_DEBUG_OUTPUT, GL_DEBUG_OUTPUT_SYNCHRONOUS, GL_DEPTH_TEST,
     GL_DITHER, GL_FRAMEBUFFER_SRGB, GL_LINE_SMOOTH, GL_MULTISAMPLE, GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_RASTERIZER_DISCARD,
     GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_TEXTURE_CUBE_MAP_SEAMLESS, GL_PROGRAM_POINT_SIZE, GL_DEPTH_CLAMP};
 
-constexpr GLenum kBufferTargets[kGLBufferTargetCount] = {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
+const GLenum kGLBufferTargetEnumsGLES[kGLBufferTargetCount] = {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
     GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER, GL_UNIFORM_BUFFER, GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER,
     GL_ATOMIC_COUNTER_BUFFER};
+
+namespace GLWrapperStateGLESLocal
+{
+constexpr GLuint kNoName = 0xFFFFFFFFu;
 
 // The engine's quads have no GL mode: they draw as points.
 constexpr GLenum kTopologyModes[6] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_POINTS};
@@ -73,14 +73,14 @@ bool SlotInRange(int slot, int count, const char* what)
 {
     if (slot >= 0 && slot < count)
         return true;
-    ErrorString(Format("OpenGL: %s %d is out of range (0 to %d); the call is skipped", what, slot, count - 1));
+    GLWrapperGLES::ReportOutOfRange(what, slot, count);
     return false;
 }
 } // namespace GLWrapperStateGLESLocal
 
-const GraphicsCaps& GLWrapperGLES::Caps() const
+void GLWrapperGLES::ReportOutOfRange(const char* what, int value, int count)
 {
-    return m_Caps != nullptr ? *m_Caps : GetGraphicsCaps();
+    ErrorString(Format("OpenGL: %s %d is out of range (0 to %d); the call is skipped", what, value, count - 1));
 }
 
 GLuint GLWrapperGLES::NameInCurrentContext(GLContextObjectGLES object) const
@@ -89,29 +89,8 @@ GLuint GLWrapperGLES::NameInCurrentContext(GLContextObjectGLES object) const
     return object.name != 0 && object.context != m_Context ? GLWrapperStateGLESLocal::kNoName : object.name;
 }
 
-void GLWrapperGLES::SetEnabled(int capability, bool enabled)
-{
-    if (!GLWrapperStateGLESLocal::SlotInRange(capability, kGLCapCount, "capability"))
-        return;
-    const uint32_t bit = 1u << capability;
-    if (m_Caching && ((m_EnableBits & bit) != 0) == enabled)
-        return;
-    m_EnableBits = enabled ? (m_EnableBits | bit) : (m_EnableBits & ~bit);
-    if (enabled)
-        gl.glEnable(GLWrapperStateGLESLocal::kCapabilityEnums[capability]);
-    else
-        gl.glDisable(GLWrapperStateGLESLocal::kCapabilityEnums[capability]);
-}
 
-void GLWrapperGLES::Enable(int capability)
-{
-    SetEnabled(capability, true);
-}
 
-void GLWrapperGLES::Disable(int capability)
-{
-    SetEnabled(capability, false);
-}
 
 GLint GLWrapperGLES::GetInteger(GLenum name) const
 {
@@ -120,78 +99,12 @@ GLint GLWrapperGLES::GetInteger(GLenum name) const
     return value;
 }
 
-void GLWrapperGLES::UseProgram(GLuint program, bool usesTessellation)
-{
-    if (m_Caching && program == m_Program)
-        return;
-    m_Program = program;
-    m_ProgramUsesTessellation = usesTessellation;
-    gl.glUseProgram(program);
-}
 
-void GLWrapperGLES::ActiveTexture(int unit)
-{
-    if (!GLWrapperStateGLESLocal::SlotInRange(unit, 32, "texture unit"))
-        return;
-    if (m_Caching && unit == m_ActiveTextureUnit)
-        return;
-    gl.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    m_ActiveTextureUnit = unit;
-}
 
-void GLWrapperGLES::BindTexture(int unit, GLuint name, GLenum target)
-{
-    if (!GLWrapperStateGLESLocal::SlotInRange(unit, 32, "texture unit"))
-        return;
-    ActiveTexture(unit);
-    BindTextureOnActiveUnit(name, target);
-}
 
-void GLWrapperGLES::BindTextureOnActiveUnit(GLuint name, GLenum target)
-{
-    const int unit = m_ActiveTextureUnit;
-    if (unit < 0)
-    {
-        gl.glBindTexture(target, name); // the active unit is unknown: nothing to shadow
-        return;
-    }
-    // The name alone decides: a unit holds one texture whatever target it was bound under.
-    if (m_Caching && m_TextureUnits[unit].name == name)
-        return;
-    gl.glBindTexture(target, name);
-    m_TextureUnits[unit].name = name;
-    m_TextureUnits[unit].target = target;
-}
 
-void GLWrapperGLES::BindSampler(int unit, GLuint sampler)
-{
-    if (!GLWrapperStateGLESLocal::SlotInRange(unit, 32, "sampler unit"))
-        return;
-    if (m_Caching && m_Samplers[unit] == sampler)
-        return;
-    m_Samplers[unit] = sampler;
-    gl.glBindSampler(static_cast<GLuint>(unit), sampler);
-}
 
-void GLWrapperGLES::BindBufferAt(int targetIndex, GLuint name)
-{
-    if (m_Caching && m_Buffers[targetIndex] == name)
-        return;
-    m_Buffers[targetIndex] = name;
-    gl.glBindBuffer(GLWrapperStateGLESLocal::kBufferTargets[targetIndex], name);
-}
 
-GLenum GLWrapperGLES::BindBuffer(GLuint name, int targetIndex)
-{
-    // Buffer data goes through the copy-write target where buffer copies exist (Mali drivers keep
-    // the caller's target).
-    if (!Caps().gles.isMaliCopy)
-        targetIndex = Caps().gles.bufferCopySupport;
-    if (!GLWrapperStateGLESLocal::SlotInRange(targetIndex, 6, "buffer target"))
-        return 0;
-    BindBufferAt(targetIndex, name);
-    return GLWrapperStateGLESLocal::kBufferTargets[targetIndex];
-}
 
 void GLWrapperGLES::BindElementArrayBuffer(GLuint name)
 {
@@ -213,7 +126,7 @@ void GLWrapperGLES::BindIndexedBuffer(int targetIndex, int slot, GLuint name)
     if (m_Caching && shadow == name)
         return;
     shadow = name;
-    gl.glBindBufferBase(GLWrapperStateGLESLocal::kBufferTargets[targetIndex], static_cast<GLuint>(slot), name);
+    gl.glBindBufferBase(kGLBufferTargetEnumsGLES[targetIndex], static_cast<GLuint>(slot), name);
 }
 
 void GLWrapperGLES::BindUniformBuffer(int slot, GLuint name)
