@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Platform/Console/Console.h"
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -162,9 +163,34 @@ void GL_APIENTRY RenderbufferStorageMultisample(GLenum target, GLsizei samples, 
     Record("glRenderbufferStorageMultisample", {target, samples, format, w, h});
 }
 void GL_APIENTRY DeleteRenderbuffers(GLsizei count, const GLuint* names) { Record("glDeleteRenderbuffers", {count, names[0]}); }
+
+int CaptureConsole(int, const char* format, va_list args)
+{
+    char buffer[16384];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    GLConsoleCapture::Text() += buffer;
+    return 0;
+}
 } // namespace ScriptedGLDriverLocal
 
 void GL_APIENTRY ScriptedGLStub() {}
+
+GLConsoleCapture::GLConsoleCapture() : m_Previous(GetConsolePrintHook())
+{
+    Text().clear();
+    SetConsolePrintHook(&ScriptedGLDriverLocal::CaptureConsole);
+}
+
+GLConsoleCapture::~GLConsoleCapture()
+{
+    SetConsolePrintHook(m_Previous);
+}
+
+std::string& GLConsoleCapture::Text()
+{
+    static std::string text;
+    return text;
+}
 
 std::string GLCallText(const char* name, std::initializer_list<long long> arguments)
 {

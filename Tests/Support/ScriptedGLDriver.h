@@ -6,6 +6,7 @@
 
 #include <GLES3/gl32.h>
 
+#include <cstdarg>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,21 @@ struct ScriptedGLDriver
 
 /// The text a recorder logs for a call: "name(a,b,...)" with the arguments in decimal.
 std::string GLCallText(const char* name, std::initializer_list<long long> arguments);
+
+/// Collects what is printed on the console while it lives (nothing reaches the console), for the
+/// GL ES start-up lines.
+class GLConsoleCapture
+{
+public:
+    GLConsoleCapture();
+    ~GLConsoleCapture();
+    GLConsoleCapture(const GLConsoleCapture&) = delete;
+    GLConsoleCapture& operator=(const GLConsoleCapture&) = delete;
+    static std::string& Text();
+
+private:
+    int (*m_Previous)(int, const char*, va_list);
+};
 
 /// The stub the context lookup answers with.
 void GL_APIENTRY ScriptedGLStub();

@@ -14,36 +14,10 @@
 #include "Runtime/GfxDevice/GLES/TranslationTablesGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Support/MesaGLTestEnvironment.h"
+#include "Tests/Support/ScriptedGLDriver.h"
 
 namespace
 {
-// Collects what the detection prints on the console while it lives.
-class GLESCapsConsoleCapture
-{
-public:
-    GLESCapsConsoleCapture() : m_Previous(GetConsolePrintHook())
-    {
-        Text().clear();
-        SetConsolePrintHook(&Hook);
-    }
-    ~GLESCapsConsoleCapture() { SetConsolePrintHook(m_Previous); }
-    static std::string& Text()
-    {
-        static std::string text;
-        return text;
-    }
-
-private:
-    static int Hook(int, const char* format, va_list args)
-    {
-        char buffer[16384];
-        std::vsnprintf(buffer, sizeof(buffer), format, args);
-        Text() += buffer;
-        return 0;
-    }
-    ConsolePrintHook m_Previous;
-};
-
 class GraphicsCapsGLESMesa : public ::testing::Test
 {
 protected:
@@ -68,7 +42,7 @@ TEST_F(GraphicsCapsGLESMesa, LevelsSettleWithTheirProgramTypesAndConsoleLines)
     for (int requested = 1; requested <= 4; ++requested)
     {
         SCOPED_TRACE(requested);
-        GLESCapsConsoleCapture console;
+        GLConsoleCapture console;
         GLWrapperGLES wrapper;
         GraphicsCaps caps;
         wrapper.Init(caps, requested);
@@ -81,7 +55,7 @@ TEST_F(GraphicsCapsGLESMesa, LevelsSettleWithTheirProgramTypesAndConsoleLines)
         EXPECT_EQ(caps.majorVersion, requested == 1 ? 2 : 3);
         EXPECT_EQ(caps.minorVersion, requested == 1 ? 0 : 2);
 
-        const std::string& text = GLESCapsConsoleCapture::Text();
+        const std::string& text = GLConsoleCapture::Text();
         EXPECT_EQ(text.rfind("Renderer: llvmpipe (", 0), 0u) << text.substr(0, 200);
         EXPECT_NE(text.find("\nVendor:   Mesa/X.org\n"), std::string::npos);
         EXPECT_NE(text.find("\nVersion:  OpenGL ES 3.2 Mesa "), std::string::npos);
@@ -95,7 +69,7 @@ TEST_F(GraphicsCapsGLESMesa, LevelsSettleWithTheirProgramTypesAndConsoleLines)
 TEST_F(GraphicsCapsGLESMesa, LimitsFlagsAndFormatUsageAtES3)
 {
     ONDREL_EXPECT_GL_CONTEXT(m_HasContext);
-    GLESCapsConsoleCapture console;
+    GLConsoleCapture console;
     GLWrapperGLES wrapper;
     GraphicsCaps caps;
     wrapper.Init(caps, kGLContextLevelES30);
@@ -169,7 +143,7 @@ TEST_F(GraphicsCapsGLESMesa, LimitsFlagsAndFormatUsageAtES3)
 TEST_F(GraphicsCapsGLESMesa, ComputeAtES31ClampsBindingsAndAddsRandomWriteToTheC4Formats)
 {
     ONDREL_EXPECT_GL_CONTEXT(m_HasContext);
-    GLESCapsConsoleCapture console;
+    GLConsoleCapture console;
     GraphicsCaps es30;
     {
         GLWrapperGLES wrapper;

@@ -16,33 +16,6 @@
 
 namespace
 {
-// Keeps the detection's console lines out of the test output, and collects them.
-class GLESCapsScriptedConsole
-{
-public:
-    GLESCapsScriptedConsole() : m_Previous(GetConsolePrintHook())
-    {
-        Text().clear();
-        SetConsolePrintHook(&Hook);
-    }
-    ~GLESCapsScriptedConsole() { SetConsolePrintHook(m_Previous); }
-    static std::string& Text()
-    {
-        static std::string text;
-        return text;
-    }
-
-private:
-    static int Hook(int, const char* format, va_list args)
-    {
-        char buffer[4096];
-        std::vsnprintf(buffer, sizeof(buffer), format, args);
-        Text() += buffer;
-        return 0;
-    }
-    ConsolePrintHook m_Previous;
-};
-
 class GraphicsCapsGLESScripted : public ::testing::Test
 {
 protected:
@@ -71,7 +44,7 @@ protected:
     }
 
     ScriptedGLDriver driver;
-    GLESCapsScriptedConsole console;
+    GLConsoleCapture console;
     std::unique_ptr<GraphicsCaps> caps;
     std::unique_ptr<GLWrapperGLES> wrapper;
 };
@@ -250,8 +223,8 @@ TEST_F(GraphicsCapsGLESScripted, EmptyExtensionListIsReportedAndLeavesExtensionF
     driver.highFloatRange[0] = driver.highFloatRange[1] = 0;
     driver.highFloatPrecision = 0;
     const GraphicsCaps& c = Detect(kGLContextLevelES20);
-    EXPECT_NE(GLESCapsScriptedConsole::Text().find("GLES:     3\nglGetString(GL_EXTENSIONS) - failure\n"), std::string::npos)
-        << GLESCapsScriptedConsole::Text();
+    EXPECT_NE(GLConsoleCapture::Text().find("GLES:     3\nglGetString(GL_EXTENSIONS) - failure\n"), std::string::npos)
+        << GLConsoleCapture::Text();
     for (bool flag : {c.hasMultiSample, c.hasNativeShadowMaps, c.has3DTextures, c.hasNativeDepthTexture, c.has32BitIndexBuffer,
              c.gles.hasDepth24, c.gles.hasPackedDepthStencil, c.gles.hasUniformBuffers, c.gles.hasFramebufferBlit, c.gles.hasDrawBuffers,
              c.gles.hasTextureStorage, c.gles.hasMapBuffer, c.gles.hasDebugLabel, c.gles.hasHighpFragmentFloat, c.hasSRGBReadWrite})
