@@ -81,25 +81,15 @@ void BroadcastPause(bool paused)
     BroadcastMessageToAllGameObjects(kPlayerPause, data);
 }
 
-// The frame's deferred-message phase: the display list's change, then a queued pause message.
-void DeliverPlayerMessages()
-{
-    DeliverDisplayListChange();
-    const int queued = g_QueuedPauseMessage;
-    g_QueuedPauseMessage = kNoQueuedMessage;
-    if (queued != kNoQueuedMessage)
-        BroadcastPause(queued == 1);
-}
-
 void InstallPlayerMessageDelivery(void*)
 {
-    GetPlayerLoopCallbacks().phases[kPlayerLoopPlayerMessagesSlot] = &DeliverPlayerMessages;
+    GetPlayerLoopCallbacks().phases[kPlayerLoopPlayerMessagesSlot] = &DeliverQueuedPlayerMessages;
 }
 
 void RemovePlayerMessageDelivery(void*)
 {
     PlayerLoopPhaseFunction& slot = GetPlayerLoopCallbacks().phases[kPlayerLoopPlayerMessagesSlot];
-    if (slot == &DeliverPlayerMessages)
+    if (slot == &DeliverQueuedPlayerMessages)
         slot = &DeliverDisplayListChange; // the display list's own clean-up, which runs next, clears it
 }
 
@@ -147,6 +137,16 @@ void SetUpScreenFromPlayerSettings()
         screen->RequestDefaultOrientation(orientation);
 }
 } // namespace PlayerEngineEntryPointsDetail
+
+void DeliverQueuedPlayerMessages()
+{
+    using namespace PlayerEngineEntryPointsDetail;
+    DeliverDisplayListChange();
+    const int queued = g_QueuedPauseMessage;
+    g_QueuedPauseMessage = kNoQueuedMessage;
+    if (queued != kNoQueuedMessage)
+        BroadcastPause(queued == 1);
+}
 
 void PlayerFatalExit(const char* message)
 {

@@ -40,6 +40,10 @@ PlayerEngineEntryPoints& GetPlayerEngineEntryPoints();
 /// shows it once.
 void RequestKeyboardShow();
 
+/// The frame's deferred-message phase: the display list's change, then the pause or resume
+/// message that WillPause or WillResume queued.
+void DeliverQueuedPlayerMessages();
+
 /// Calls the managed "RecreateDisplayList" of "Display" with the engine's display handles.
 void SendDisplayListToScripts();
 
