@@ -214,6 +214,32 @@ TEST_F(PersistentManagerTest, CompletedObjectsOnlyIntegrate)
     EXPECT_EQ(0u, m_Manager->GetPendingCount());
 }
 
+// Objects read on a loading thread but never integrated go with the manager (a shutdown in the
+// middle of a load leaks nothing).
+int s_CountedThingsDestroyed = 0;
+struct CountedThing : MaterialThing
+{
+    explicit CountedThing(MemLabelId label) : MaterialThing(label) {}
+    ~CountedThing() override { ++s_CountedThingsDestroyed; }
+    static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(CountedThing, label)(label); }
+};
+
+TEST_F(PersistentManagerTest, PendingObjectsAreDestroyedWithTheManager)
+{
+    // The registered class makes counted objects for this test only.
+    const ObjectFactory saved = ClassType::Material.factory;
+    ClassType::Material.factory = &CountedThing::Produce;
+    s_CountedThingsDestroyed = 0;
+    Write("a.assets", Materials({1, 2}).Build());
+    const int32_t ids[] = {IDOf("a.assets", 1), IDOf("a.assets", 2)};
+    m_Manager->LoadObjectsThreaded(ids, 2, nullptr, true);
+    ASSERT_EQ(2u, m_Manager->GetPendingCount());
+    EXPECT_EQ(nullptr, GetInstanceIDMap()->Find(ids[0]));
+    m_Manager.reset();
+    ClassType::Material.factory = saved;
+    EXPECT_EQ(2, s_CountedThingsDestroyed);
+}
+
 TEST_F(PersistentManagerTest, DereferencingWhileReadingIsRefused)
 {
     Write("a.assets", Materials({1, 2}).Build());
