@@ -72,6 +72,19 @@ bool IndexInside(SInt32 index, UInt32 count)
     return index >= 0 && static_cast<UInt32>(index) < count;
 }
 
+// The position, rotation and scale entries at their indices, each where both sides have it; the
+// same for masks and for value arrays.
+template<class Record>
+void CopyTransformEntries(SInt32 positionIndex, SInt32 rotationIndex, SInt32 scaleIndex, const Record& source, Record& destination)
+{
+    if (IndexInside(positionIndex, source.m_PositionCount) && IndexInside(positionIndex, destination.m_PositionCount))
+        destination.m_PositionValues[positionIndex] = source.m_PositionValues[positionIndex];
+    if (IndexInside(rotationIndex, source.m_QuaternionCount) && IndexInside(rotationIndex, destination.m_QuaternionCount))
+        destination.m_QuaternionValues[rotationIndex] = source.m_QuaternionValues[rotationIndex];
+    if (IndexInside(scaleIndex, source.m_ScaleCount) && IndexInside(scaleIndex, destination.m_ScaleCount))
+        destination.m_ScaleValues[scaleIndex] = source.m_ScaleValues[scaleIndex];
+}
+
 // Copies one value of the type both entries share; false for types without storage.
 bool CopyOneValue(UInt32 type, const ValueArray& source, UInt32 sourceIndex, ValueArray& destination, UInt32 destinationIndex)
 {
@@ -453,13 +466,7 @@ void ClearTransformMask(SInt32 positionIndex, SInt32 rotationIndex, SInt32 scale
 
 void CopyTransformMask(SInt32 positionIndex, SInt32 rotationIndex, SInt32 scaleIndex, const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    using ValueArrayFile::IndexInside;
-    if (IndexInside(positionIndex, source.m_PositionCount) && IndexInside(positionIndex, destination.m_PositionCount))
-        destination.m_PositionValues[positionIndex] = source.m_PositionValues[positionIndex];
-    if (IndexInside(rotationIndex, source.m_QuaternionCount) && IndexInside(rotationIndex, destination.m_QuaternionCount))
-        destination.m_QuaternionValues[rotationIndex] = source.m_QuaternionValues[rotationIndex];
-    if (IndexInside(scaleIndex, source.m_ScaleCount) && IndexInside(scaleIndex, destination.m_ScaleCount))
-        destination.m_ScaleValues[scaleIndex] = source.m_ScaleValues[scaleIndex];
+    ValueArrayFile::CopyTransformEntries(positionIndex, rotationIndex, scaleIndex, source, destination);
 }
 
 void CopyValueArray(const ValueArray& source, ValueArray& destination)
@@ -501,13 +508,7 @@ void CopyFloatValuesMasked(const ValueArray& source, ValueArray& destination, co
 
 void CopyTransformValues(SInt32 positionIndex, SInt32 rotationIndex, SInt32 scaleIndex, const ValueArray& source, ValueArray& destination)
 {
-    using ValueArrayFile::IndexInside;
-    if (IndexInside(positionIndex, source.m_PositionCount) && IndexInside(positionIndex, destination.m_PositionCount))
-        destination.m_PositionValues[positionIndex] = source.m_PositionValues[positionIndex];
-    if (IndexInside(rotationIndex, source.m_QuaternionCount) && IndexInside(rotationIndex, destination.m_QuaternionCount))
-        destination.m_QuaternionValues[rotationIndex] = source.m_QuaternionValues[rotationIndex];
-    if (IndexInside(scaleIndex, source.m_ScaleCount) && IndexInside(scaleIndex, destination.m_ScaleCount))
-        destination.m_ScaleValues[scaleIndex] = source.m_ScaleValues[scaleIndex];
+    ValueArrayFile::CopyTransformEntries(positionIndex, rotationIndex, scaleIndex, source, destination);
 }
 
 void CopyValuesByMap(const ValueArrayConstant& sourceConstant, const ValueArray& source, const ValueArrayConstant& destinationConstant,

@@ -203,16 +203,7 @@ struct Ops
         L::TransferWrappedValue(value, transfer);
         if (context.instance.base == nullptr)
             return;
-        ScriptingObjectPtr object = ReadScriptObjectField(context.instance, descriptor.offset);
-        if (object == nullptr)
-        {
-            object = NewScriptFieldObject(descriptor.typeClass);
-            WriteScriptObjectField(context.instance, descriptor.offset, object);
-        }
-        if (T* native = GetScriptWrappedValue<T>(object))
-            *native = value;
-        if constexpr (std::is_same_v<T, GUIStyle>)
-            RunGUIStyleAfterDeserialize(descriptor.typeClass, object);
+        StoreScriptWrappedFieldValue(context.instance, descriptor.offset, descriptor.typeClass, value);
     }
 
     template <class T>

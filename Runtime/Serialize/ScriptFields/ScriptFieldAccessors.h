@@ -4,7 +4,11 @@
 // thread of the transfer; managed references stay on the stack or in managed memory.
 #pragma once
 
+#include <type_traits>
+
 #include "Runtime/Serialize/ScriptFields/ScriptFieldTypes.h"
+
+struct GUIStyle;
 
 // A new object of the class with its default constructor run (an exception is logged and the
 // object used); null when the class cannot be instantiated.
@@ -89,6 +93,23 @@ T* GetScriptWrappedValue(ScriptingObjectPtr wrapper)
     if (wrapper == nullptr)
         return nullptr;
     return *reinterpret_cast<T**>(reinterpret_cast<char*>(wrapper) + kScriptNativePointerOffset);
+}
+
+// Stores a value read for a field of an engine value type into the field's wrapper object, made
+// (and stored) first when the field is null; a style then runs its after-read hook.
+template <class T>
+void StoreScriptWrappedFieldValue(const ScriptFieldInstance& instance, uint32_t fieldOffset, ScriptingClassPtr fieldClass, const T& value)
+{
+    ScriptingObjectPtr object = ReadScriptObjectField(instance, fieldOffset);
+    if (object == nullptr)
+    {
+        object = NewScriptFieldObject(fieldClass);
+        WriteScriptObjectField(instance, fieldOffset, object);
+    }
+    if (T* native = GetScriptWrappedValue<T>(object))
+        *native = value;
+    if constexpr (std::is_same_v<T, GUIStyle>)
+        RunGUIStyleAfterDeserialize(fieldClass, object);
 }
 
 // Calls a parameterless instance method on an instance (an embedded value in place); a managed
