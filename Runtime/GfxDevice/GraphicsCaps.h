@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/String.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/Metal/GraphicsCapsMetal.h"
 #include "Runtime/Graphics/TextureFormat.h"
 
 struct GraphicsCaps
@@ -106,6 +107,14 @@ struct GraphicsCaps
     bool supportsRenderTextureFormat[28] = {};
     bool supportsRandomWriteOnRenderTextureFormat[28];
     bool supportsBlendingOnRenderTextureFormat[28];
+    // Metal's further facts: memoryless and wide-colour surfaces, and the sample-count masks
+    // (bit n: n samples) of render textures (two arrays by format) and of depth.
+    static constexpr int kRenderTextureFormatCount = 28;
+    bool supportsMemoryless = false;
+    bool supportsMemorylessMSAA = false;
+    bool supportsWideColor = false;
+    uint64_t renderTextureSampleCounts[2][kRenderTextureFormatCount] = {};
+    uint64_t depthSampleCounts[3] = {};
 
     // Derived once the backend filled the record.
     bool hasAdvancedBlending = false;
@@ -114,6 +123,7 @@ struct GraphicsCaps
     uint32_t formatUsage[kGfxFormatCount] = {};
 
     GraphicsCapsGLES gles; // the OpenGL ES backend's own facts (zero until that backend starts)
+    GraphicsCapsMetal metal; // the Metal backend's own facts (zero until that backend starts)
 };
 
 // The record (created on first use when runtime initialisation has not run yet).

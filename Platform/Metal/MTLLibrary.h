@@ -1,0 +1,64 @@
+// Shader libraries of the Metal-shaped stand-in. A source is not compiled: it is stripped of
+// comments, its prepended "#define XLT_REMAP_I" / "#define XLT_REMAP_O" lines are kept, and the
+// functions declared `vertex`, `fragment` or `kernel` at file scope become the library's entry
+// points. Unbalanced braces or a source without an entry point give an error object instead.
+// Any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Platform/Metal/MTLObjects.h"
+
+enum MTLFunctionType : uint32_t
+{
+    MTLFunctionTypeVertex = 1,
+    MTLFunctionTypeFragment = 2,
+    MTLFunctionTypeKernel = 3,
+};
+
+class MTLCompileError : public MTLObject
+{
+public:
+    explicit MTLCompileError(std::string description) : MTLObject("MTLCompileError"), m_Description(std::move(description)) {}
+    const std::string& LocalizedDescription() const { return m_Description; }
+
+private:
+    std::string m_Description;
+};
+
+class MTLFunction : public MTLObject
+{
+public:
+    MTLFunction(std::string name, uint32_t type) : MTLObject("MTLFunction"), m_Name(std::move(name)), m_Type(type) {}
+    const std::string& Name() const { return m_Name; }
+    uint32_t FunctionType() const { return m_Type; }
+
+private:
+    std::string m_Name;
+    uint32_t m_Type;
+};
+
+class MTLLibrary : public MTLObject
+{
+public:
+    struct Entry
+    {
+        std::string name;
+        uint32_t type;
+    };
+
+    /// The library of a source, or null with `error` set (when given).
+    static NSRef<MTLLibrary> Compile(const std::string& source, NSRef<MTLCompileError>* error);
+
+    /// Null for a name the library does not have.
+    NSRef<MTLFunction> NewFunctionWithName(const std::string& name) const;
+    const std::vector<Entry>& Functions() const { return m_Functions; }
+    /// The "#define XLT_REMAP_..." lines, as written.
+    const std::vector<std::string>& RemapDefines() const { return m_RemapDefines; }
+
+private:
+    MTLLibrary() : MTLObject("MTLLibrary") {}
+    std::vector<Entry> m_Functions;
+    std::vector<std::string> m_RemapDefines;
+};
