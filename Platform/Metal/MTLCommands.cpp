@@ -552,6 +552,26 @@ void MTLCommandEncoder::Record(const char* name, std::vector<int64_t> args, std:
     m_CommandBuffer->m_Log.push_back(MTLCommandRecord{name, std::move(args), std::move(objects), std::move(state)});
 }
 
+void MTLCommandEncoder::BindTexture(int stage, MTLTexture* texture, uint32_t index, const char* command)
+{
+    if (!CheckOpen(command))
+        return;
+    if (index >= kMTLMaxTextureBindings)
+        return MTLReportValidationError("%s: texture index %u is not below %u", command, index, kMTLMaxTextureBindings);
+    m_State.textures[stage][index] = texture;
+    Record(command, {index}, {texture});
+}
+
+void MTLCommandEncoder::BindSampler(int stage, NSObject* sampler, uint32_t index, const char* command)
+{
+    if (!CheckOpen(command))
+        return;
+    if (index >= kMTLMaxSamplerBindings)
+        return MTLReportValidationError("%s: sampler index %u is not below %u", command, index, kMTLMaxSamplerBindings);
+    m_State.samplers[stage][index] = sampler;
+    Record(command, {index}, {sampler});
+}
+
 void MTLCommandEncoder::EndEncoding()
 {
     if (!CheckOpen("endEncoding"))
@@ -717,42 +737,22 @@ void MTLRenderCommandEncoder::SetVertexBufferOffset(uint64_t offset, uint32_t in
 
 void MTLRenderCommandEncoder::SetVertexTexture(MTLTexture* texture, uint32_t index)
 {
-    if (!CheckOpen("setVertexTexture"))
-        return;
-    if (index >= kMTLMaxTextureBindings)
-        return MTLReportValidationError("setVertexTexture: texture index %u is not below %u", index, kMTLMaxTextureBindings);
-    m_State.textures[0][index] = texture;
-    Record("setVertexTexture", {index}, {texture});
+    BindTexture(0, texture, index, "setVertexTexture");
 }
 
 void MTLRenderCommandEncoder::SetFragmentTexture(MTLTexture* texture, uint32_t index)
 {
-    if (!CheckOpen("setFragmentTexture"))
-        return;
-    if (index >= kMTLMaxTextureBindings)
-        return MTLReportValidationError("setFragmentTexture: texture index %u is not below %u", index, kMTLMaxTextureBindings);
-    m_State.textures[1][index] = texture;
-    Record("setFragmentTexture", {index}, {texture});
+    BindTexture(1, texture, index, "setFragmentTexture");
 }
 
 void MTLRenderCommandEncoder::SetVertexSamplerState(NSObject* sampler, uint32_t index)
 {
-    if (!CheckOpen("setVertexSamplerState"))
-        return;
-    if (index >= kMTLMaxSamplerBindings)
-        return MTLReportValidationError("setVertexSamplerState: sampler index %u is not below %u", index, kMTLMaxSamplerBindings);
-    m_State.samplers[0][index] = sampler;
-    Record("setVertexSamplerState", {index}, {sampler});
+    BindSampler(0, sampler, index, "setVertexSamplerState");
 }
 
 void MTLRenderCommandEncoder::SetFragmentSamplerState(NSObject* sampler, uint32_t index)
 {
-    if (!CheckOpen("setFragmentSamplerState"))
-        return;
-    if (index >= kMTLMaxSamplerBindings)
-        return MTLReportValidationError("setFragmentSamplerState: sampler index %u is not below %u", index, kMTLMaxSamplerBindings);
-    m_State.samplers[1][index] = sampler;
-    Record("setFragmentSamplerState", {index}, {sampler});
+    BindSampler(1, sampler, index, "setFragmentSamplerState");
 }
 
 void MTLRenderCommandEncoder::SetViewport(double x, double y, double width, double height, double znear, double zfar)
@@ -1051,22 +1051,12 @@ void MTLComputeCommandEncoder::SetBuffer(MTLBuffer* buffer, uint64_t offset, uin
 
 void MTLComputeCommandEncoder::SetTexture(MTLTexture* texture, uint32_t index)
 {
-    if (!CheckOpen("setTexture"))
-        return;
-    if (index >= kMTLMaxTextureBindings)
-        return MTLReportValidationError("setTexture: texture index %u is not below %u", index, kMTLMaxTextureBindings);
-    m_State.textures[2][index] = texture;
-    Record("setTexture", {index}, {texture});
+    BindTexture(2, texture, index, "setTexture");
 }
 
 void MTLComputeCommandEncoder::SetSamplerState(NSObject* sampler, uint32_t index)
 {
-    if (!CheckOpen("setSamplerState"))
-        return;
-    if (index >= kMTLMaxSamplerBindings)
-        return MTLReportValidationError("setSamplerState: sampler index %u is not below %u", index, kMTLMaxSamplerBindings);
-    m_State.samplers[2][index] = sampler;
-    Record("setSamplerState", {index}, {sampler});
+    BindSampler(2, sampler, index, "setSamplerState");
 }
 
 void MTLComputeCommandEncoder::DispatchThreadgroups(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ, uint32_t threadsX,

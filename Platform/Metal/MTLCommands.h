@@ -151,6 +151,9 @@ protected:
     void Record(const char* name, std::vector<int64_t> args = {}, std::vector<const void*> objects = {},
         std::shared_ptr<const MTLBoundState> state = nullptr);
     virtual void OnEnd() {}
+    /// Binds a texture or sampler of a stage (0 vertex, 1 fragment, 2 compute), checking the index.
+    void BindTexture(int stage, MTLTexture* texture, uint32_t index, const char* command);
+    void BindSampler(int stage, NSObject* sampler, uint32_t index, const char* command);
     MTLCommandBuffer* m_CommandBuffer; // weak: the command buffer outlives its encoding
     MTLBoundState m_State;
 

@@ -177,18 +177,18 @@ void MTLTexture::WarnIfDrawn() const
             Label().c_str());
 }
 
-void MTLTexture::ReplaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow,
-    size_t bytesPerImage)
+bool MTLTexture::CopyRegion(const MTLRegion& region, uint32_t level, uint32_t slice, uint8_t* external, size_t bytesPerRow,
+    size_t bytesPerImage, bool upload, const char* command) const
 {
     uint8_t* image = SliceBytes(level, slice);
     const MTLPixelFormatInfo info = MTLGetPixelFormatInfo(m_Format);
-    if (image == nullptr || bytes == nullptr || m_SampleCount != 1 || uint64_t(region.x) + region.width > LevelWidth(level) ||
+    if (image == nullptr || external == nullptr || m_SampleCount != 1 || uint64_t(region.x) + region.width > LevelWidth(level) ||
         uint64_t(region.y) + region.height > LevelHeight(level) || uint64_t(region.z) + region.depth > LevelDepth(level) ||
         region.x % info.blockWidth != 0 || region.y % info.blockHeight != 0)
     {
-        MTLReportValidationError("replaceRegion: region (%u, %u, %u) %ux%ux%u outside level %u slice %u of texture \"%s\"", region.x,
+        MTLReportValidationError("%s: region (%u, %u, %u) %ux%ux%u outside level %u slice %u of texture \"%s\"", command, region.x,
             region.y, region.z, region.width, region.height, region.depth, level, slice, Label().c_str());
-        return;
+        return false;
     }
     const size_t rowBytes = LevelRowBytes(level);
     const size_t planeBytes = rowBytes * MTLResourcesDetail::Blocks(LevelHeight(level), info.blockHeight);
@@ -196,36 +196,30 @@ void MTLTexture::ReplaceRegion(const MTLRegion& region, uint32_t level, uint32_t
     const uint32_t rows = MTLResourcesDetail::Blocks(region.height, info.blockHeight);
     for (uint32_t z = 0; z < region.depth; ++z)
         for (uint32_t r = 0; r < rows; ++r)
-            std::memcpy(image + (region.z + z) * planeBytes + (region.y / info.blockHeight + r) * rowBytes +
-                    (region.x / info.blockWidth) * info.bytesPerBlock,
-                static_cast<const uint8_t*>(bytes) + z * bytesPerImage + r * bytesPerRow, copyBytes);
-    SetDrawn(false);
+        {
+            uint8_t* inside = image + (region.z + z) * planeBytes + (region.y / info.blockHeight + r) * rowBytes +
+                (region.x / info.blockWidth) * info.bytesPerBlock;
+            uint8_t* outside = external + z * bytesPerImage + r * bytesPerRow;
+            if (upload)
+                std::memcpy(inside, outside, copyBytes);
+            else
+                std::memcpy(outside, inside, copyBytes);
+        }
+    return true;
+}
+
+void MTLTexture::ReplaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow,
+    size_t bytesPerImage)
+{
+    if (CopyRegion(region, level, slice, static_cast<uint8_t*>(const_cast<void*>(bytes)), bytesPerRow, bytesPerImage, true, "replaceRegion"))
+        SetDrawn(false);
 }
 
 void MTLTexture::GetBytes(void* out, size_t bytesPerRow, size_t bytesPerImage, const MTLRegion& region, uint32_t level,
     uint32_t slice) const
 {
-    const uint8_t* image = SliceBytes(level, slice);
-    const MTLPixelFormatInfo info = MTLGetPixelFormatInfo(m_Format);
-    if (image == nullptr || out == nullptr || m_SampleCount != 1 || uint64_t(region.x) + region.width > LevelWidth(level) ||
-        uint64_t(region.y) + region.height > LevelHeight(level) || uint64_t(region.z) + region.depth > LevelDepth(level) ||
-        region.x % info.blockWidth != 0 || region.y % info.blockHeight != 0)
-    {
-        MTLReportValidationError("getBytes: region (%u, %u, %u) %ux%ux%u outside level %u slice %u of texture \"%s\"", region.x,
-            region.y, region.z, region.width, region.height, region.depth, level, slice, Label().c_str());
-        return;
-    }
-    WarnIfDrawn();
-    const size_t rowBytes = LevelRowBytes(level);
-    const size_t planeBytes = rowBytes * MTLResourcesDetail::Blocks(LevelHeight(level), info.blockHeight);
-    const size_t copyBytes = size_t(MTLResourcesDetail::Blocks(region.width, info.blockWidth)) * info.bytesPerBlock;
-    const uint32_t rows = MTLResourcesDetail::Blocks(region.height, info.blockHeight);
-    for (uint32_t z = 0; z < region.depth; ++z)
-        for (uint32_t r = 0; r < rows; ++r)
-            std::memcpy(static_cast<uint8_t*>(out) + z * bytesPerImage + r * bytesPerRow,
-                image + (region.z + z) * planeBytes + (region.y / info.blockHeight + r) * rowBytes +
-                    (region.x / info.blockWidth) * info.bytesPerBlock,
-                copyBytes);
+    if (CopyRegion(region, level, slice, static_cast<uint8_t*>(out), bytesPerRow, bytesPerImage, false, "getBytes"))
+        WarnIfDrawn();
 }
 
 NSRef<MTLTexture> MTLTexture::NewTextureView(uint32_t pixelFormat, uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,

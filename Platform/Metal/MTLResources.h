@@ -189,6 +189,9 @@ private:
         uint32_t firstSlice, uint32_t sliceCount);
     static uint32_t Mip(uint32_t size, uint32_t level) { uint32_t v = size >> level; return v == 0 ? 1 : v; }
     void WarnIfDrawn() const;
+    /// Copies a region between the texture and outside memory (reported and false when it does not fit).
+    bool CopyRegion(const MTLRegion& region, uint32_t level, uint32_t slice, uint8_t* external, size_t bytesPerRow, size_t bytesPerImage,
+        bool upload, const char* command) const;
 
     uint32_t m_Type, m_Format, m_Width, m_Height, m_Depth, m_LevelCount, m_SampleCount, m_ArrayLength, m_Usage, m_StorageMode;
     uint32_t m_FirstLevel = 0;

@@ -462,23 +462,13 @@ DynamicChunkRecord* MetalDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle&
     return &m_Records[index];
 }
 
-void* MetalDynamicVBO::AllocateVertices(uint32_t bytes, const DynamicVBOChunkHandle& chunk)
+void* MetalDynamicVBO::AllocateRange(uint32_t bytes, const DynamicVBOChunkHandle& chunk, bool indices)
 {
     DynamicChunkRecord* record = GetChunkRecord(chunk, false);
     if (record == nullptr)
         return nullptr;
-    void* memory = m_Device.GetScratchBuffer().Allocate(bytes, &record->vertices, record->vertexStride);
-    if (memory != nullptr)
-        m_Device.AddDynamicGeometryUpload(bytes);
-    return memory;
-}
-
-void* MetalDynamicVBO::AllocateIndices(uint32_t bytes, const DynamicVBOChunkHandle& chunk)
-{
-    DynamicChunkRecord* record = GetChunkRecord(chunk, false);
-    if (record == nullptr)
-        return nullptr;
-    void* memory = m_Device.GetScratchBuffer().Allocate(bytes, &record->indices, record->indexStride);
+    void* memory = m_Device.GetScratchBuffer().Allocate(bytes, indices ? &record->indices : &record->vertices,
+        indices ? record->indexStride : record->vertexStride);
     if (memory != nullptr)
         m_Device.AddDynamicGeometryUpload(bytes);
     return memory;

@@ -185,8 +185,9 @@ public:
     /// The handle's record (grown into existence with `create`); null for another frame's handle
     /// or an index the array does not reach.
     DynamicChunkRecord* GetChunkRecord(const DynamicVBOChunkHandle& chunk, bool create);
-    void* AllocateVertices(uint32_t bytes, const DynamicVBOChunkHandle& chunk);
-    void* AllocateIndices(uint32_t bytes, const DynamicVBOChunkHandle& chunk);
+    /// Scratch memory for the chunk's vertices or indices, aligned to their stride (counted as an upload).
+    void* AllocateVertices(uint32_t bytes, const DynamicVBOChunkHandle& chunk) { return AllocateRange(bytes, chunk, false); }
+    void* AllocateIndices(uint32_t bytes, const DynamicVBOChunkHandle& chunk) { return AllocateRange(bytes, chunk, true); }
     /// Draws the record's ranges through the device, with each range's vertices made relative
     /// to the range's buffer offset.
     void DrawChunkBuffers(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, void* vertexDeclaration,
@@ -195,6 +196,8 @@ public:
     size_t GetRecordCount() const { return m_Records.size(); }
 
 private:
+    void* AllocateRange(uint32_t bytes, const DynamicVBOChunkHandle& chunk, bool indices);
+
     GfxDeviceMetal& m_Device;
     std::vector<DynamicChunkRecord> m_Records;
     int32_t m_NextChunk = 0;

@@ -9,6 +9,8 @@
 #include "Platform/Metal/MTLResources.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class MTLDevice;
+
 // Bits of a Metal surface's flags word.
 enum : uint32_t
 {

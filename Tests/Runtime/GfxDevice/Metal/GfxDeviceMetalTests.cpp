@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Platform/Console/Console.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginTextureUpdate.h"
 #include "Runtime/GfxDevice/PluginDeviceEvents.h"
 #include "Tests/Runtime/GfxDevice/Metal/MetalDeviceTestFixture.h"
@@ -13,15 +14,6 @@
 
 namespace GfxDeviceMetalTestsDetail
 {
-std::string g_Console;
-int CaptureConsole(int, const char* format, va_list args)
-{
-    char line[512];
-    std::vsnprintf(line, sizeof(line), format, args);
-    g_Console += line;
-    return 0;
-}
-
 struct PluginEvent
 {
     void* device;
@@ -54,15 +46,17 @@ TEST_F(MetalDeviceTest, CreationWithoutMetalDeviceCreatesNothing)
 
 TEST_F(MetalDeviceTest, CreationAnnouncesTheDeviceAndSetsItsFrameState)
 {
-    GfxDeviceMetalTestsDetail::g_Console.clear();
     GfxDeviceMetalTestsDetail::g_PluginEvents.clear();
-    ConsolePrintHook previous = GetConsolePrintHook();
-    SetConsolePrintHook(&GfxDeviceMetalTestsDetail::CaptureConsole);
     ASSERT_TRUE(RegisterGfxDeviceEventListener(&GfxDeviceMetalTestsDetail::RecordPluginEvent));
-    GfxDeviceMetal* device = CreateDevice();
-    SetConsolePrintHook(previous);
+    GfxDeviceMetal* device = nullptr;
+    std::string console;
+    {
+        ScopedConsoleCapture capture;
+        device = CreateDevice();
+        console = capture.text;
+    }
     ASSERT_NE(device, nullptr);
-    EXPECT_NE(GfxDeviceMetalTestsDetail::g_Console.find("Initializing Metal device caps: Stand-in GPU\n"), std::string::npos);
+    EXPECT_NE(console.find("Initializing Metal device caps: Stand-in GPU\n"), std::string::npos);
     EXPECT_EQ(device->GetRenderer(), 16);
     EXPECT_EQ(device->GetMaxBufferedFrames(), 4);
     EXPECT_EQ(gMetalFrameSemaphore.count.load(), 4);

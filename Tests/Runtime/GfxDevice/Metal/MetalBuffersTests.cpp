@@ -10,15 +10,6 @@
 
 namespace MetalBuffersTestsDetail
 {
-std::string g_Console;
-int CaptureConsoleText(int, const char* format, va_list args)
-{
-    char line[512];
-    std::vsnprintf(line, sizeof(line), format, args);
-    g_Console += line;
-    return 0;
-}
-
 // Moves the frame counters as frame starts and completions would.
 void StartFrame(int32_t frame, int32_t completed)
 {
@@ -158,12 +149,12 @@ TEST_F(MetalDeviceTest, RetiredPagesAreWalkedOnEveryTenthFrame)
 TEST_F(MetalDeviceTest, BufferSizesLabelsAndComputeLayout)
 {
     GfxDeviceMetal& device = *CreateDevice();
-    MetalBuffersTestsDetail::g_Console.clear();
-    ConsolePrintHook previous = GetConsolePrintHook();
-    SetConsolePrintHook(&MetalBuffersTestsDetail::CaptureConsoleText);
-    GfxBuffer* empty = device.CreateBuffer(MetalBuffersTestsDetail::Desc(0, kGfxBufferTargetVertex, 0), nullptr, 0);
-    SetConsolePrintHook(previous);
-    EXPECT_EQ(MetalBuffersTestsDetail::g_Console, "Metal: buffer with 0 size was requested\n");
+    GfxBuffer* empty = nullptr;
+    {
+        ScopedConsoleCapture capture;
+        empty = device.CreateBuffer(MetalBuffersTestsDetail::Desc(0, kGfxBufferTargetVertex, 0), nullptr, 0);
+        EXPECT_EQ(capture.text, "Metal: buffer with 0 size was requested\n");
+    }
     EXPECT_EQ(static_cast<BufferMetal*>(empty)->GetRange().size, 1u);
 
     GfxBuffer* compute = device.CreateBuffer(MetalBuffersTestsDetail::Desc(16, kGfxBufferTargetStructured | kGfxBufferTargetRaw, 0, 7), nullptr, 0);

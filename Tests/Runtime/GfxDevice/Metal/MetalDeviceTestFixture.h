@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Console/Console.h"
 #include "Platform/Metal/MTLObjects.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -37,6 +38,39 @@ inline void StrictValidation(const char* message)
         ADD_FAILURE() << "Metal validation: " << message;
 }
 } // namespace MetalDeviceTestFixtureDetail
+
+/// Console text written while alive (one at a time).
+class ScopedConsoleCapture
+{
+public:
+    ScopedConsoleCapture() : m_Previous(GetConsolePrintHook())
+    {
+        Current() = this;
+        SetConsolePrintHook(&Hook);
+    }
+    ~ScopedConsoleCapture()
+    {
+        SetConsolePrintHook(m_Previous);
+        Current() = nullptr;
+    }
+    std::string text;
+
+private:
+    static ScopedConsoleCapture*& Current()
+    {
+        static ScopedConsoleCapture* current = nullptr;
+        return current;
+    }
+    static int Hook(int, const char* format, va_list args)
+    {
+        char line[512];
+        std::vsnprintf(line, sizeof(line), format, args);
+        if (Current() != nullptr)
+            Current()->text += line;
+        return 0;
+    }
+    ConsolePrintHook m_Previous;
+};
 
 /// Every byte of one level of one slice of a single-sample texture.
 inline std::vector<uint8_t> ReadMetalTexture(MTLTexture* texture, uint32_t level = 0, uint32_t slice = 0)

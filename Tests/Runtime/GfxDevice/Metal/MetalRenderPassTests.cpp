@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxPluginTextureUpdate.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Tests/Runtime/GfxDevice/Metal/MetalDeviceTestFixture.h"
 
 namespace MetalRenderPassTestsDetail
