@@ -98,7 +98,7 @@ MTLCommandBuffer* GetCurrentMetalCommandBuffer()
     return GfxDeviceMetalDetail::g_Device != nullptr ? GfxDeviceMetalDetail::g_Device->GetCommandContext().GetCommandBuffer() : nullptr;
 }
 
-MTLDevice* GetMetalDevice()
+MTLDevice* GetMetalBackendDevice()
 {
     return GfxDeviceMetalDetail::g_MetalDevice.Get();
 }

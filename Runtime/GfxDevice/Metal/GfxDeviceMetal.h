@@ -24,7 +24,7 @@ GfxDevice* CreateGfxDeviceMetal();
 /// The device's open command buffer, for the display layer and plug-ins (null without a device).
 MTLCommandBuffer* GetCurrentMetalCommandBuffer();
 /// The device object the backend runs on (null without a device).
-MTLDevice* GetMetalDevice();
+MTLDevice* GetMetalBackendDevice();
 
 class GfxDeviceMetal : public GfxThreadableDevice, public ISinglePassStereoImpl
 {

@@ -38,7 +38,7 @@ TEST_F(MetalDeviceTest, CreationWithoutMetalDeviceCreatesNothing)
     m_Display = std::make_unique<MetalDisplayDouble>(16, 8, false);
     const int live = MTLLiveObjectTotal();
     EXPECT_EQ(CreateGfxDeviceMetal(), nullptr);
-    EXPECT_EQ(GetMetalDevice(), nullptr);
+    EXPECT_EQ(GetMetalBackendDevice(), nullptr);
     EXPECT_EQ(MTLLiveObjectTotal(), live);
     // The platform's entry point offers no device unless the device profile turns the stand-in on.
     EXPECT_FALSE(MTLCreateSystemDefaultDevice());
