@@ -1,0 +1,1 @@
+vertex float4 broken() { return float4(0);
