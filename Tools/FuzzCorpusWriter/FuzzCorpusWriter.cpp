@@ -1,13 +1,17 @@
 // Writes seed corpora of the fuzz targets. Decompression: LZ4 blocks from the engine's own
 // compressor (plain and high-compression), LZMA buffers with and without an end marker, each
 // read whole and streamed, and a truncated stream. Engine classes: a new object of every class
-// written by its own transfer, for the plain and the checked reader.
+// written by its own transfer, for the plain and the checked reader. Persistent loading: a main
+// file with references into its external file and a resource companion, loose and as archive
+// nodes, a file at an offset inside a plainly stored archive, and stream-reader operations.
 // Usage: FuzzCorpusWriter Fuzz/Corpus
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Fuzz/Support/ClassTransferFuzzLayout.h"
+#include "Fuzz/Support/PersistentLoadingFuzzLayout.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -16,6 +20,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Utilities/Compression.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
+#include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 
 namespace
@@ -92,6 +97,86 @@ bool WriteClassTransferSeeds(const std::string& corpus)
     }
     return ok;
 }
+
+// A file of LoadFuzzThings at the given path ids, object p holding a = p, b = -p and the
+// references given for it as {strong file, strong path, weak file, weak path}.
+struct LoadSeedObject
+{
+    int64_t pathID;
+    int32_t strongFile = 0;
+    int64_t strongPath = 0;
+    int32_t weakFile = 0;
+    int64_t weakPath = 0;
+};
+
+Bytes LoadSeedFile(const TypeTree& tree, const std::vector<LoadSeedObject>& objects, const std::vector<std::string>& externals, uint32_t version = 17)
+{
+    SerializedFileBuilder builder;
+    builder.version = version;
+    BuilderType type;
+    type.classID = 21;
+    type.tree = &tree;
+    builder.types.push_back(type);
+    for (const LoadSeedObject& object : objects)
+    {
+        BuilderObject entry;
+        entry.pathID = object.pathID;
+        entry.type = version >= 16 ? 0 : 21;
+        entry.classID = 21;
+        entry.bytes = persistentloadingfuzz::ThingBytes(int32_t(object.pathID), int32_t(-object.pathID), object.strongFile, object.strongPath, object.weakFile, object.weakPath);
+        builder.objects.push_back(entry);
+    }
+    for (const std::string& external : externals)
+    {
+        BuilderExternal entry;
+        entry.pathName = external;
+        builder.externals.push_back(entry);
+    }
+    return builder.Build();
+}
+
+bool WritePersistentLoadingSeeds(const std::string& corpus)
+{
+    namespace fuzz = persistentloadingfuzz;
+    const std::string folder = corpus + "/PersistentLoadingFuzzer";
+    const TypeTree tree = fuzz::ThingTree();
+    const std::vector<LoadSeedObject> mainObjects = {{1, 1, 5, 0, 2}, {2, 0, 3, 1, 6}, {3, 0, 0, 1, 99}};
+    const std::vector<LoadSeedObject> externalObjects = {{5, 0, 6}, {6}};
+    const Bytes resource = archivetest::MixedData(300);
+    const std::string looseExternal = std::string(fuzz::kLooseFolder) + "/" + fuzz::kExternalName;
+    const std::string archiveExternal = std::string(fuzz::kArchiveFolder) + "/" + fuzz::kExternalName;
+    const Bytes looseMain = LoadSeedFile(tree, mainObjects, {looseExternal});
+    const Bytes external = LoadSeedFile(tree, externalObjects, {});
+    bool ok = WriteSeed(folder, "loose", {}, fuzz::Seed(fuzz::kModeLoose, 0, 0, {looseMain, external, resource}));
+    ok &= WriteSeed(folder, "loose-one-by-one", {}, fuzz::Seed(fuzz::kModeLoose | fuzz::kLoadOneByOne, 0, 0, {looseMain, external, resource}));
+    ok &= WriteSeed(folder, "loose-version-14-missing-external", {}, fuzz::Seed(fuzz::kModeLoose, 0, 0, {LoadSeedFile(tree, mainObjects, {looseExternal}, 14)}));
+
+    const Bytes archiveMain = LoadSeedFile(tree, mainObjects, {archiveExternal});
+    const std::vector<archivetest::Node> nodes = {{fuzz::kMainName, archiveMain}, {fuzz::kExternalName, external}, {fuzz::kResourceName, resource}};
+    archivetest::Options plain = archivetest::Blocks(0, 512);
+    ok &= WriteSeed(folder, "archive-plain-blocks", {}, fuzz::Seed(fuzz::kModeArchive, 0, 0, {archivetest::WriteArchive(nodes, plain)}));
+    ok &= WriteSeed(folder, "archive-lz4-one-by-one", {}, fuzz::Seed(fuzz::kModeArchive | fuzz::kLoadOneByOne, 0, 0, {archivetest::WriteArchive(nodes, archivetest::Blocks(2, 1000))}));
+
+    // A serialized file found at its offset inside an archive whose blocks are stored plain.
+    const Bytes container = archivetest::WriteArchive(nodes, plain);
+    const auto at = std::search(container.begin(), container.end(), archiveMain.begin(), archiveMain.end());
+    if (at == container.end())
+    {
+        std::fprintf(stderr, "FuzzCorpusWriter: the main file is not stored whole in the plain archive\n");
+        return false;
+    }
+    const uint32_t offset = uint32_t(at - container.begin());
+    ok &= WriteSeed(folder, "offset-in-archive", {}, fuzz::Seed(fuzz::kModeOffset | (4 << 4), offset, offset + uint32_t(archiveMain.size()), {container}));
+    ok &= WriteSeed(folder, "offset-to-end-read-ahead", {}, fuzz::Seed(fuzz::kModeOffset | fuzz::kReadAhead, offset, 0xFFFFFFFFu, {container}));
+
+    // Stream reader: locks of the first blocks, one past the end and one before the start, direct
+    // reads inside, across blocks and past the end, unlocks.
+    const Bytes streamed = archivetest::MixedData(3000);
+    const Bytes operations = {0, 8, 0, 0, 0, 9, 0, 0, 2, 0, 0, 0, 0, 10, 0, 0, 0, 7, 0, 0, 1, 100, 0, 0, 1, 200, 11, 0, 1, 0, 12, 0, 2, 0, 0, 0, 0, 255, 1, 0};
+    ok &= WriteSeed(folder, "stream-read-ahead", {}, fuzz::Seed(fuzz::kModeStreamReader | fuzz::kReadAhead | (4 << 4), 0, 0, {streamed, operations}));
+    ok &= WriteSeed(folder, "stream-small-blocks", {}, fuzz::Seed(fuzz::kModeStreamReader, 0, 0, {streamed, operations}));
+    return ok;
+}
 }
 
 int main(int argc, char** argv)
@@ -103,7 +188,7 @@ int main(int argc, char** argv)
     }
     InitializeRuntime();
     InitializeEngine();
-    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]);
+    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
 }
