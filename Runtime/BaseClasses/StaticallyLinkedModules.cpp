@@ -100,7 +100,7 @@ void RegisterSecondStep(bool)
 }
 } // namespace
 
-void RegisterStaticallyLinkedModules(EngineCallbackLists& lists)
+void RegisterStaticallyLinkedModules(CoreCallbackLists& lists)
 {
     for (size_t m = 0; m < kStaticallyLinkedModuleCount; ++m)
     {
@@ -113,9 +113,9 @@ void RegisterStaticallyLinkedModules(EngineCallbackLists& lists)
                 row.unregistered[i].module = row.name;
         }
         const ModuleHookOverride& hooks = HookOverride(m);
-        bool registered = lists.coreModuleLists[0].Register(hooks.initialize != nullptr ? hooks.initialize : row.initialize);
-        registered = lists.coreModuleLists[1].Register(hooks.secondHook != nullptr ? hooks.secondHook : row.secondHook) && registered;
-        registered = lists.coreModuleLists[2].Register(hooks.cleanup != nullptr ? hooks.cleanup : row.cleanup) && registered;
+        bool registered = lists.moduleLists[0].Register(hooks.initialize != nullptr ? hooks.initialize : row.initialize);
+        registered = lists.moduleLists[1].Register(hooks.secondHook != nullptr ? hooks.secondHook : row.secondHook) && registered;
+        registered = lists.moduleLists[2].Register(hooks.cleanup != nullptr ? hooks.cleanup : row.cleanup) && registered;
         if (m == 13)
             RegisterSecondStep(registered);
     }
@@ -123,7 +123,7 @@ void RegisterStaticallyLinkedModules(EngineCallbackLists& lists)
 
 void RegisterStaticallyLinkedModules()
 {
-    RegisterStaticallyLinkedModules(EngineCallbackLists::Get());
+    RegisterStaticallyLinkedModules(EngineCallbackLists::GetCore());
 }
 
 bool SetStaticallyLinkedModuleHooks(const char* name, StaticallyLinkedModuleHook initialize, StaticallyLinkedModuleHook secondHook,

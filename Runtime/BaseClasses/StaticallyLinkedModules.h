@@ -5,12 +5,12 @@
 
 #include <cstddef>
 
-struct EngineCallbackLists;
+struct CoreCallbackLists;
 
 constexpr size_t kStaticallyLinkedModuleCount = 16;
 
 // Stamps module names and appends each module's three hooks, in list order.
-void RegisterStaticallyLinkedModules(EngineCallbackLists& lists);
+void RegisterStaticallyLinkedModules(CoreCallbackLists& lists);
 void RegisterStaticallyLinkedModules();
 
 // A module's own start-up, second hook and clean-up, installed from its source file's static

@@ -1,6 +1,17 @@
 #include "Runtime/Core/CallbackArray.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/RegisteredStatic.h"
+
+namespace CallbackArrayDetail
+{
+RegisteredStatic<CoreCallbackLists> g_CoreLists(kMemManager);
+
+struct CoreListsRegistration
+{
+    CoreListsRegistration() { g_CoreLists.Init("", "", kRegisteredStaticCreateOnFirstAccess, 0); }
+} g_CoreListsRegistration;
+} // namespace CallbackArrayDetail
 
 void ReportCallbackArrayFull()
 {
@@ -11,4 +22,9 @@ EngineCallbackLists& EngineCallbackLists::Get()
 {
     static EngineCallbackLists lists;
     return lists;
+}
+
+CoreCallbackLists& EngineCallbackLists::GetCore()
+{
+    return CallbackArrayDetail::g_CoreLists.GetOrCreate();
 }

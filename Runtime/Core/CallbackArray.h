@@ -177,6 +177,21 @@ class GarbageCollectorThreadState;
 class SceneRecord;
 class GameObject;
 
+/// The lists the statically linked modules hook into, with the flag that they registered.
+/// Created on the first EngineCallbackLists::GetCore and freed, without running any list, when
+/// the runtime cleans up. Main thread.
+struct CoreCallbackLists
+{
+    /// 0 initialisation (run by engine start-up), 1 a second hook (never run), 2 clean-up at
+    /// shutdown.
+    static constexpr int kModuleListCount = 3;
+    CallbackArray moduleLists[kModuleListCount];
+    /// Run once, with this record, right after the modules registered their hooks.
+    CallbackArrayWithArgs<CoreCallbackLists&> afterModulesRegistered;
+    /// Set by the first EnsureModulesRegistered on this record; never cleared.
+    bool modulesRegistered = false;
+};
+
 /// The engine's named callback lists; the owners of the events add theirs here.
 struct EngineCallbackLists
 {
@@ -188,10 +203,6 @@ struct EngineCallbackLists
     /// Called with every script cache built, before its first user sees it (the thread that
     /// builds it: main or loading thread).
     CallbackArrayWithArgs<MonoScriptCache*> scriptCacheCreated;
-    /// The core lists the statically linked modules hook into: 0 initialisation (after the
-    /// module list ran), 1 a second hook, 2 clean-up at shutdown.
-    static constexpr int kCoreModuleListCount = 3;
-    CallbackArray coreModuleLists[kCoreModuleListCount];
     /// One list per renderer type, called with the visible renderers of that type, their count,
     /// the camera's culling parameters and its world-to-view matrix (main thread).
     static constexpr int kRendererTypeListCount = 12;
@@ -234,10 +245,6 @@ struct EngineCallbackLists
     /// that the holders of extra roots mark them (main thread).
     CallbackArrayWithArgs<GarbageCollectorThreadState&> unloadUnusedAssetsMarking;
 
-    /// Run once, with these lists, right after the modules registered their hooks.
-    CallbackArrayWithArgs<EngineCallbackLists&> afterModulesRegistered;
-    /// Set by the first EnsureModulesRegistered; never cleared.
-    bool modulesRegistered = false;
     /// Engine start-up and shutdown (main thread): after the graphics part of the engine is up;
     /// the once-added graphics-settings shader walk and renderer-scene notification hooks; at the
     /// start of the object release, after the non-managers are deleted, and at its end.
@@ -258,4 +265,6 @@ struct EngineCallbackLists
     CallbackArrayWithArgs<bool> playerPause;
 
     static EngineCallbackLists& Get();
+    /// The modules' core lists, created on the first call.
+    static CoreCallbackLists& GetCore();
 };

@@ -84,14 +84,14 @@ void DeleteAllObjectsWhere(Filter accept)
 }
 } // namespace EngineInitializationDetail
 
-void EnsureModulesRegistered(EngineCallbackLists& lists)
+void EnsureModulesRegistered(CoreCallbackLists& core)
 {
-    if (lists.modulesRegistered)
+    if (core.modulesRegistered)
         return;
-    RegisterStaticallyLinkedModules(lists);
+    RegisterStaticallyLinkedModules(core);
     RegisterRuntimeInitializeAndCleanup::RunInitializations();
-    lists.afterModulesRegistered.Invoke(lists);
-    lists.modulesRegistered = true;
+    core.afterModulesRegistered.Invoke(core);
+    core.modulesRegistered = true;
 }
 
 bool InitializeEngine()
@@ -106,9 +106,9 @@ bool InitializeEngine()
     CreateAsyncReadManager();
     GetMessageHandler().Initialize(&ClassType::Object);
     BuildManagerTypeTable();
-    EngineCallbackLists& lists = EngineCallbackLists::Get();
-    EnsureModulesRegistered(lists);
-    lists.coreModuleLists[0].Invoke();
+    CoreCallbackLists& core = EngineCallbackLists::GetCore();
+    EnsureModulesRegistered(core);
+    core.moduleLists[0].Invoke();
     InitScreenManager();
     types.CallInitializeClassCallbacks();
     RegisterPlayerLoopCallbacks();
@@ -207,9 +207,9 @@ void ReleaseEngine()
     CleanupScriptOrderTable();
     GetMessageHandler().Cleanup();
     GetTypeManager()->CallCleanupClassCallbacks();
-    EngineCallbackLists& lists = EngineCallbackLists::Get();
-    EnsureModulesRegistered(lists);
-    lists.coreModuleLists[2].Invoke();
+    CoreCallbackLists& core = EngineCallbackLists::GetCore();
+    EnsureModulesRegistered(core);
+    core.moduleLists[2].Invoke();
     CleanupEngineGraphics();
     BatchDelete::Cleanup();
     ReleaseScreenManager();

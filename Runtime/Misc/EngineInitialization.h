@@ -18,7 +18,8 @@ void ReleaseAllObjects();
 // Whether InitializeEngineGraphics ran and CleanupEngineGraphics did not yet.
 bool IsEngineGraphicsInitialized();
 
-// The modules register their hooks once per process: the runtime initialisations not yet run
-// follow, then the after-registration list with the lists themselves.
-struct EngineCallbackLists;
-void EnsureModulesRegistered(EngineCallbackLists& lists);
+// The modules register their hooks once into the core lists (which live until the runtime
+// cleans up): the runtime initialisations not yet run follow, then the after-registration list
+// with the lists themselves.
+struct CoreCallbackLists;
+void EnsureModulesRegistered(CoreCallbackLists& core);

@@ -1,5 +1,6 @@
 // A static-storage holder of one heap object that the initialise-and-cleanup registry creates
-// at start-up (or at once) and destroys at shutdown. Set up from static initialisers.
+// at start-up (or at once, or on first access) and destroys at shutdown. Set up from static
+// initialisers; the object is used from the main thread.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ enum RegisteredStaticCreation
     kRegisteredStaticCreateNow = 0,           // created inside the static initialiser
     kRegisteredStaticCreateAtInitialize = 1,  // created by the initialisation pass
     kRegisteredStaticCreateManually = 2,      // only destroyed by the registry
+    kRegisteredStaticCreateOnFirstAccess = 3, // created by the first GetOrCreate
 };
 
 template<typename T>
@@ -42,6 +44,12 @@ public:
     }
 
     T* Get() const { return m_Object; }
+    /// The object, created first when it does not exist (also after the registry freed it).
+    T& GetOrCreate()
+    {
+        Create(this);
+        return *m_Object;
+    }
     T* operator->() const { return m_Object; }
     T& operator*() const { return *m_Object; }
     const char* GetName() const { return m_Name; }

@@ -17,7 +17,7 @@ TEST(StaticallyLinkedModules, StampsModuleNamesAndHooksThreeListsInOrder)
     InitializeObjectClass();
     RegisterAllClasses(*GetTypeManager());
     ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
-    auto lists = std::make_unique<EngineCallbackLists>();
+    auto lists = std::make_unique<CoreCallbackLists>();
     RegisterStaticallyLinkedModules(*lists);
 
     const std::map<std::string, std::string> expected = {
@@ -39,19 +39,19 @@ TEST(StaticallyLinkedModules, StampsModuleNamesAndHooksThreeListsInOrder)
     for (size_t i = 0; i < kStaticallyLinkedModuleCount; ++i)
         EXPECT_STREQ(GetStaticallyLinkedModuleName(i) ? GetStaticallyLinkedModuleName(i) : "(core)", kNames[i] ? kNames[i] : "(core)");
 
-    for (int list = 0; list < EngineCallbackLists::kCoreModuleListCount; ++list)
-        EXPECT_EQ(lists->coreModuleLists[list].GetNumRegistered(), kStaticallyLinkedModuleCount);
+    for (int list = 0; list < CoreCallbackLists::kModuleListCount; ++list)
+        EXPECT_EQ(lists->moduleLists[list].GetNumRegistered(), kStaticallyLinkedModuleCount);
 
     // The Game Center module's initialisation hook fills its player-loop slot, nothing else.
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     const PlayerLoopCallbacks saved = loop;
     loop = PlayerLoopCallbacks();
-    lists->coreModuleLists[0].Invoke();
+    lists->moduleLists[0].Invoke();
     for (int slot = 0; slot < kPlayerLoopPhaseSlotCount; ++slot)
         EXPECT_EQ(loop.phases[slot] != nullptr, slot == kPlayerLoopGameCenterSlot) << slot;
     loop.phases[kPlayerLoopGameCenterSlot]();
-    lists->coreModuleLists[1].Invoke();
-    lists->coreModuleLists[2].Invoke();
+    lists->moduleLists[1].Invoke();
+    lists->moduleLists[2].Invoke();
     loop = saved;
 
     // Re-registering the classes gives back the "Core" name the class list starts with.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/EngineInitialization.h"
@@ -51,11 +53,39 @@ protected:
 };
 } // namespace
 
+namespace
+{
+uint32_t g_AfterRegistrationCount = 0;
+uint32_t g_InitializeListSizeAtAfterRegistration = 0;
+void OnModulesRegistered(CoreCallbackLists& core)
+{
+    ++g_AfterRegistrationCount;
+    g_InitializeListSizeAtAfterRegistration = core.moduleLists[0].GetNumRegistered();
+}
+} // namespace
+
+TEST_F(EngineInitializationTest, CoreListsRegisterTheModulesOnceThenRunTheAfterList)
+{
+    CoreCallbackLists& core = EngineCallbackLists::GetCore();
+    EXPECT_EQ(&EngineCallbackLists::GetCore(), &core);
+
+    auto fresh = std::make_unique<CoreCallbackLists>();
+    fresh->afterModulesRegistered.Register(&OnModulesRegistered);
+    g_AfterRegistrationCount = 0;
+    EnsureModulesRegistered(*fresh);
+    EnsureModulesRegistered(*fresh);
+    EXPECT_TRUE(fresh->modulesRegistered);
+    EXPECT_EQ(g_AfterRegistrationCount, 1u);
+    EXPECT_EQ(g_InitializeListSizeAtAfterRegistration, kStaticallyLinkedModuleCount);
+    for (const CallbackArray& list : fresh->moduleLists)
+        EXPECT_EQ(list.GetNumRegistered(), kStaticallyLinkedModuleCount);
+}
+
 TEST_F(EngineInitializationTest, StartsAndStopsWithoutGraphicsLeavingNothingBehind)
 {
     ASSERT_TRUE(InitializeEngine());
     EXPECT_TRUE(BatchDelete::IsRunning());
-    EXPECT_TRUE(EngineCallbackLists::Get().modulesRegistered);
+    EXPECT_TRUE(EngineCallbackLists::GetCore().modulesRegistered);
     EXPECT_FALSE(IsEngineGraphicsInitialized());
 
     Object* settings = MakeObject(ClassType::PlayerSettings);

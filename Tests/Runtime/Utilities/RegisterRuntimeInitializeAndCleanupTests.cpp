@@ -85,10 +85,11 @@ TEST(RuntimeInitializeAndCleanupDeathTest, SevenHundredAndFirstRegistrationExits
 TEST(RegisteredStatic, CreationModes)
 {
     auto registry = std::make_unique<RuntimeInitializeAndCleanupRegistry>();
-    static RegisteredStatic<Held> now(kMemTest), atInit(kMemTest), manual(kMemTest);
+    static RegisteredStatic<Held> now(kMemTest), atInit(kMemTest), manual(kMemTest), onAccess(kMemTest);
     now.Init("Now", "a name longer than thirty-one characters", kRegisteredStaticCreateNow, 0, *registry);
     atInit.Init("AtInit", "", kRegisteredStaticCreateAtInitialize, 0, *registry);
     manual.Init("Manual", "", kRegisteredStaticCreateManually, 0, *registry);
+    onAccess.Init("OnAccess", "", kRegisteredStaticCreateOnFirstAccess, 0, *registry);
     EXPECT_EQ(std::string(now.GetAreaName()), "a name longer than thirty-one c");
     ASSERT_NE(now.Get(), nullptr);
     EXPECT_EQ(now->value, 42);
@@ -97,10 +98,20 @@ TEST(RegisteredStatic, CreationModes)
     ASSERT_NE(atInit.Get(), nullptr);
     EXPECT_EQ(manual.Get(), nullptr);
     RegisteredStatic<Held>::Create(&manual);
+    // On first access: nothing until asked, then one object for every access.
+    EXPECT_EQ(onAccess.Get(), nullptr);
+    Held* first = &onAccess.GetOrCreate();
+    EXPECT_EQ(first->value, 42);
+    EXPECT_EQ(&onAccess.GetOrCreate(), first);
     registry->RunCleanups();
     EXPECT_EQ(now.Get(), nullptr);
     EXPECT_EQ(atInit.Get(), nullptr);
     EXPECT_EQ(manual.Get(), nullptr);
+    EXPECT_EQ(onAccess.Get(), nullptr);
+    // A later access after the cleanup makes a fresh object, which the next cleanup frees.
+    EXPECT_EQ(onAccess.GetOrCreate().value, 42);
+    registry->RunCleanups();
+    EXPECT_EQ(onAccess.Get(), nullptr);
 }
 
 TEST(LogMessageOnce, ReportsOncePerKeyUntilCleared)
