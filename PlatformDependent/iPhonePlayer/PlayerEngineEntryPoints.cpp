@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -249,6 +250,8 @@ void PlayerEngineEntryPoints::LoadFirstScene()
 {
     SendDisplayListToScripts();
     PlayerLoadFirstScene();
+    if (GfxDevice* device = GetGfxDevice())
+        device->BeginFrameStats();
 }
 
 void PlayerEngineEntryPoints::PlayerLoopStep(bool batchMode)

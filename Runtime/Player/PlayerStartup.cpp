@@ -24,7 +24,9 @@
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/PersistentGameManagerLoader.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/GraphicsCapsChecks.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/BootConfig.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
@@ -43,6 +45,7 @@ constexpr int kIntermediate = 1;
 bool g_RuntimeInitialized = false;
 int g_PlayerState = 0;
 bool g_PlayerFocus = false;
+bool g_NativeDebuggerPromptShown = false;
 
 core::string JoinPath(const char* folder, const char* name)
 {
@@ -102,9 +105,19 @@ void RegisterDefaultResources(const char* bundlePath)
     persistent.SetPathRemap(lowered, extra);
 }
 
+void WaitForNativeDebugger()
+{
+    using namespace PlayerStartupDetail;
+    if (g_NativeDebuggerPromptShown || !kWaitForNativeDebugger.Get())
+        return;
+    g_NativeDebuggerPromptShown = true;
+    PrintfConsole("DisplayAttachDialog:'%s' not implemented.\n", "You can attach a native debugger now if you want");
+}
+
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundlePath)
 {
     using namespace PlayerStartupDetail;
+    WaitForNativeDebugger();
     if (dataFolder == nullptr || bundlePath == nullptr)
     {
         PrintfConsole("PlayerInitEngineNoGraphics: no data folder given\n");
@@ -142,6 +155,12 @@ bool PlayerInitEngineGraphics()
     if (!InitializeEngineGraphics())
     {
         PrintfConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const core::string unsupported = CheckMinimumGraphicsRequirements();
+    if (!unsupported.empty())
+    {
+        PrintfConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
     const core::string error = LoadGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", -1);
@@ -262,4 +281,5 @@ void ResetPlayerStartupState()
 {
     PlayerStartupDetail::g_PlayerState = 0;
     PlayerStartupDetail::g_PlayerFocus = false;
+    PlayerStartupDetail::g_NativeDebuggerPromptShown = false;
 }

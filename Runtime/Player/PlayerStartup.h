@@ -9,10 +9,15 @@ void InitializeRuntime();
 void CleanupRuntime();
 bool IsPlayerRuntimeInitialized();
 
+// With "wait-for-native-debugger" set, prints the attach prompt (there is no dialog on this
+// platform) and goes on; once per process.
+void WaitForNativeDebugger();
 // Start-up without graphics from the data folder; false after printing the reason.
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundlePath);
 // The built-in resource path mappings of the persistent manager.
 void RegisterDefaultResources(const char* bundlePath);
+// Graphics start-up: the engine's graphics part, the device's minimum requirements, the
+// graphics-dependent managers; false after printing the reason.
 bool PlayerInitEngineGraphics();
 // Synchronous first-scene load ("level0" with "sharedassets0.assets").
 void PlayerLoadFirstScene();

@@ -13,8 +13,12 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
 
 namespace
@@ -171,4 +175,47 @@ TEST(PlayerEntryPointsDeathTest, FatalStartUpFailuresPrintTheirLineAndExitWithOn
             GetPlayerEngineEntryPoints().InitEngineGraphics();
         },
         testing::ExitedWithCode(1), "   gfx device intialization failed\n");
+}
+
+namespace
+{
+// The device reports OpenGL ES 3 without a version: too old for the engine.
+void SpoilGraphicsCapsVersion()
+{
+    RecordingGfxDevice::ApplyCapsProfile(GetGraphicsCaps(), kGfxRendererOpenGLES3x);
+    GetGraphicsCaps().majorVersion = 0;
+    GetGraphicsCaps().minorVersion = 0;
+}
+} // namespace
+
+TEST(PlayerEntryPointsDeathTest, GraphicsStartUpFailuresAfterTheDeviceExitWithTheirReason)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        bool oldDevice;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, "PlayerInitEngineGraphics: GPU not supported; Your GPU \\(Recording OpenGL ES 3\\) or driver doesn't support OpenGL ES 3\n"
+               "   gfx intialization failed\n"},
+        // The device is fine, but there are no global managers to load.
+        {false, "PlayerInitEngineGraphics: [^\n]+\n   gfx intialization failed\n"},
+    };
+    for (const Case& row : cases)
+    {
+        EXPECT_EXIT(
+            {
+                dup2(2, 1);
+                RegisterRuntimeInitializeAndCleanup::RunInitializations();
+                ShellInterface shell;
+                shell.OndrelSelectedRenderingAPI = [] { return 3; };
+                SetShellInterface(shell);
+                ScopedRealGfxDeviceFactory factory(&RecordingGfxDevice::Create);
+                if (row.oldDevice)
+                    EngineCallbackLists::Get().graphicsCapsFinal.Register(&SpoilGraphicsCapsVersion);
+                GetPlayerEngineEntryPoints().InitEngineGraphics();
+            },
+            testing::ExitedWithCode(1), row.expected);
+    }
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/BootConfig.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/Player/EngineStartupTestSupport.h"
 
@@ -100,16 +101,29 @@ TEST_F(PlayerStartupTest, MissingGlobalManagersStopsStartUpNamingTheDataFolder)
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ondrel-startup-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     CreateFileSystem();
-    testing::internal::CaptureStdout();
-    const bool started = PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str());
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(started);
-    EXPECT_NE(out.find("No GlobalGameManagers file was found at " + folder.string() + ", quitting player!\n"), std::string::npos) << out;
-    EXPECT_EQ(GetGameManagerIfExists(0), nullptr) << "no manager loads";
+    // The attach prompt comes once per process, however often start-up is attempted.
+    GetBootConfig().Set(kWaitForNativeDebugger.GetKey(), nullptr);
+    std::string out;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        testing::internal::CaptureStdout();
+        const bool started = PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str());
+        out += testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(started);
+        EXPECT_EQ(GetGameManagerIfExists(0), nullptr) << "no manager loads";
+        ReleaseEngine();
+        DestroyPersistentManager();
+    }
+    GetBootConfig().Set(kWaitForNativeDebugger.GetKey(), "false");
+    const std::string prompt = "DisplayAttachDialog:'You can attach a native debugger now if you want' not implemented.\n";
+    const std::string missing = "No GlobalGameManagers file was found at " + folder.string() + ", quitting player!\n";
+    EXPECT_EQ(out.find(prompt), 0u) << out;
+    EXPECT_EQ(out.find(prompt, 1), std::string::npos) << out;
+    const size_t first = out.find(missing);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find(missing, first + 1), std::string::npos) << "each attempt names the folder: " << out;
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing is written into the data folder";
 
-    ReleaseEngine();
-    DestroyPersistentManager();
     GetFileSystem().SetCurrentDirectory("");
     DestroyFileSystem();
     std::filesystem::remove_all(folder);
