@@ -366,6 +366,10 @@ SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(LayoutNew, MR_FIELD(c, position, mr::Public); 
     MR_FIELD(c, hp, mr::Public); MR_FIELD(c, title, mr::Public); MR_FIELD(c, code, mr::Public); MR_FIELD(c, texture, mr::Public);
     MR_FIELD(c, values, mr::Public); MR_FIELD(c, sameLength, mr::Public); MR_FIELD(c, point, mr::Public); MR_FIELD(c, added, mr::Public);
     MR_FIELD(c, points, mr::Public); MR_FIELD(c, names, mr::Public); MR_FIELD(c, buffers, mr::Public); MR_FIELD(c, item, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(StoredBefore, MR_FIELD(c, small, mr::Public); MR_FIELD(c, title, mr::Public); MR_FIELD(c, count, mr::Public);
+    MR_FIELD(c, values, mr::Public); MR_FIELD(c, peer, mr::Public); MR_FIELD(c, removed, mr::Public);)
+SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW(StoredNow, MR_FIELD(c, count, mr::Public); MR_FIELD(c, speed, mr::Public); MR_FIELD(c, title, mr::Public);
+    MR_FIELD(c, values, mr::Public); MR_FIELD(c, peer, mr::Public); MR_FIELD(c, small, mr::Public); MR_FIELD(c, added, mr::Public);)
 #undef SCRIPT_FIELD_FIXTURE_DESCRIBE_ROW
 
 MR_DESCRIBE(Scalars200, c)

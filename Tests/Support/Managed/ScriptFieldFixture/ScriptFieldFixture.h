@@ -496,6 +496,40 @@ public:
     }
 };
 
+// A script as an earlier build saved it and as it is now, for loading script components from
+// files: "small" widened from Int16, "speed" and "added" new, "removed" gone, the order changed.
+// "peer" names another script component of the file. Spelled out: inside a class derived from
+// MonoBehaviour, a plain "Behaviour" names the engine's Behaviour base, not the alias above.
+class StoredBefore : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(StoredBefore, OndrelEngine::MonoBehaviour)
+public:
+    int16_t small;
+    mr::String title;
+    int32_t count;
+    mr::Array<int32_t> values;
+    mr::Ref<OndrelEngine::MonoBehaviour> peer;
+    int32_t removed;
+    void ctor() { Base::ctor(); }
+};
+class StoredNow : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(StoredNow, OndrelEngine::MonoBehaviour)
+public:
+    int32_t count;
+    float speed;
+    mr::String title;
+    mr::Array<int32_t> values;
+    mr::Ref<OndrelEngine::MonoBehaviour> peer;
+    int32_t small;
+    int32_t added;
+    void ctor()
+    {
+        Base::ctor();
+        added = 42;
+    }
+};
+
 // Two hundred scalar fields, Int32 and Single in turn (described one field per element).
 class Scalars200 : public Behaviour
 {
