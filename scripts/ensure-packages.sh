@@ -9,7 +9,7 @@ ONDREL_PACKAGES=(
   libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri
   libx11-dev xvfb xauth xdotool python3
   libastcenc-dev astcenc libstb-dev libsparsehash-dev
-  libbox2d-dev libpolyclipping-dev
+  libbox2d-dev libpolyclipping-dev rapidjson-dev
   unicode-data
 )
 

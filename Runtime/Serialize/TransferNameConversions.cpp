@@ -20,6 +20,14 @@ bool AllowNameConversions::Allows(const char* typeName, const char* requestedNam
     return found != m_Names.end() && found->second.count(storedName) != 0;
 }
 
+const std::set<std::string>* AllowNameConversions::GetStoredNames(const char* typeName, const char* requestedName) const
+{
+    if (typeName == nullptr || requestedName == nullptr || m_Names.empty())
+        return nullptr;
+    const auto found = m_Names.find({typeName, requestedName});
+    return found != m_Names.end() ? &found->second : nullptr;
+}
+
 void ConversionRegistry::Register(const char* storedType, const char* requestedType, ConversionFunction* function)
 {
     m_Functions[{storedType, requestedType}] = function;

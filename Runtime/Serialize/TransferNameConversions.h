@@ -17,6 +17,8 @@ public:
     void Add(const char* typeName, const char* storedName, const char* requestedName);
     /// Whether storedName is accepted for the requested field of the type.
     bool Allows(const char* typeName, const char* requestedName, const char* storedName) const;
+    /// The stored names accepted for the requested field of the type, in name order; null for none.
+    const std::set<std::string>* GetStoredNames(const char* typeName, const char* requestedName) const;
     void Clear() { m_Names.clear(); }
 
 private:
