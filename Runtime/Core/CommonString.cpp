@@ -42,7 +42,13 @@ const char* CommonStringTable::Find(const char* text) const
 {
     if (!text || IsCommonString(text))
         return text;
-    const uint32_t hash = FNV1aHash(text);
+    return Find(text, FNV1aHash(text));
+}
+
+const char* CommonStringTable::Find(const char* text, uint32_t hash) const
+{
+    if (!text || IsCommonString(text))
+        return text;
     for (const Entry& entry : m_Buckets[hash % kBucketCount])
     {
         if (entry.hash == hash && std::strcmp(entry.text, text) == 0)

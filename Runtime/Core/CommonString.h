@@ -256,6 +256,8 @@ public:
 
     // text itself when it is null or lies in the buffer; else the buffer's equal string, or null.
     const char* Find(const char* text) const;
+    /// The same for a text whose 32-bit FNV-1a hash the caller has taken already.
+    const char* Find(const char* text, uint32_t hash) const;
 
     const dynamic_array<Entry>& GetBucket(int index) const { return m_Buckets[index]; }
 

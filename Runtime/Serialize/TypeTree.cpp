@@ -148,8 +148,12 @@ uint32_t TypeTree::GetOrAddString(const char* text)
 
 uint32_t TypeTree::AppendString(const char* text)
 {
+    return AppendString(text, std::strlen(text));
+}
+
+uint32_t TypeTree::AppendString(const char* text, size_t length)
+{
     const size_t size = m_StringBuffer.size();
-    const size_t length = std::strlen(text);
     m_StringBuffer.resize_uninitialized(size + length + 1);
     std::memcpy(m_StringBuffer.data() + size, text, length + 1);
     return static_cast<uint32_t>(size);

@@ -103,6 +103,8 @@ public:
     uint32_t GetOrAddString(const char* text);
     /// Appends text to the tree's own buffer without looking for an equal string first.
     uint32_t AppendString(const char* text);
+    /// The same for a text of known length (its terminator follows at text[length]).
+    uint32_t AppendString(const char* text, size_t length);
     /// The text at a string offset, "" when the offset lies outside its buffer.
     const char* GetString(uint32_t offset) const
     {

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-namespace
+namespace TypeTreeBuildTransferDetail
 {
-// 32-bit FNV-1a.
+// 32-bit FNV-1a, the hash the common string table keys its entries on.
 uint32_t HashText(const char* text, size_t length)
 {
     uint32_t hash = 0x811c9dc5u;
@@ -13,7 +13,28 @@ uint32_t HashText(const char* text, size_t length)
         hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
     return hash;
 }
+
+// The same of a terminated text, with its length, in one pass.
+uint32_t HashTerminatedText(const char* text, size_t& length)
+{
+    uint32_t hash = 0x811c9dc5u;
+    const char* at = text;
+    for (; *at != '\0'; ++at)
+        hash = (hash ^ static_cast<uint8_t>(*at)) * 16777619u;
+    length = static_cast<size_t>(at - text);
+    return hash;
 }
+
+// The first slot of a hash in the own-string index. FNV-1a's low bits vary little between short
+// names that differ in their last characters ("v1", "v2", ...), so the bits are mixed first.
+size_t FirstSlot(uint32_t hash, size_t mask)
+{
+    uint32_t mixed = hash ^ (hash >> 16);
+    mixed *= 0x85ebca6bu;
+    mixed ^= mixed >> 13;
+    return mixed & mask;
+}
+} // namespace TypeTreeBuildTransferDetail
 
 TypeTreeBuildTransfer::TypeTreeBuildTransfer(TypeTree& tree, TransferInstructionFlags flags, const void* objectBase, int objectSize)
     : TransferBase(flags), m_Tree(tree), m_ObjectBase(static_cast<const char*>(objectBase)), m_ObjectSize(objectSize)
@@ -23,7 +44,7 @@ TypeTreeBuildTransfer::TypeTreeBuildTransfer(TypeTree& tree, TransferInstruction
     for (size_t at = 0; at < buffer.size();)
     {
         const size_t length = strnlen(buffer.data() + at, buffer.size() - at);
-        IndexOwnString(HashText(buffer.data() + at, length), static_cast<uint32_t>(at));
+        IndexOwnString(TypeTreeBuildTransferDetail::HashText(buffer.data() + at, length), static_cast<uint32_t>(at));
         at += length + 1;
     }
 }
@@ -32,15 +53,22 @@ uint32_t TypeTreeBuildTransfer::StringOffset(const char* text)
 {
     if (text == nullptr)
         text = "";
-    if (const char* common = FindCommonTypeTreeString(text))
-        return static_cast<uint32_t>(common - GetCommonTypeTreeStringBuffer()) | kCommonStringOffsetBit;
-    const size_t length = std::strlen(text);
-    const uint32_t hash = HashText(text, length);
+    // Most type and member names are the common buffer's own texts: known by their address.
+    if (IsCommonString(text))
+        return static_cast<uint32_t>(text - GetCommonTypeTreeStringBuffer()) | kCommonStringOffsetBit;
+    // One hash serves both indexes: the common strings first, then the tree's own.
+    size_t length = 0;
+    const uint32_t hash = TypeTreeBuildTransferDetail::HashTerminatedText(text, length);
+    if (const CommonStringTable* table = GetCommonStringTable())
+    {
+        if (const char* common = table->Find(text, hash))
+            return static_cast<uint32_t>(common - GetCommonTypeTreeStringBuffer()) | kCommonStringOffsetBit;
+    }
     if (!m_OwnStrings.empty())
     {
         const size_t mask = m_OwnStrings.size() - 1;
         const char* buffer = m_Tree.StringBuffer().data();
-        for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+        for (size_t slot = TypeTreeBuildTransferDetail::FirstSlot(hash, mask);; slot = (slot + 1) & mask)
         {
             const OwnString& entry = m_OwnStrings[slot];
             if (entry.offsetPlusOne == 0)
@@ -49,7 +77,7 @@ uint32_t TypeTreeBuildTransfer::StringOffset(const char* text)
                 return entry.offsetPlusOne - 1;
         }
     }
-    const uint32_t offset = m_Tree.AppendString(text);
+    const uint32_t offset = m_Tree.AppendString(text, length);
     IndexOwnString(hash, offset);
     return offset;
 }
@@ -69,7 +97,7 @@ void TypeTreeBuildTransfer::IndexOwnString(uint32_t hash, uint32_t offset)
         }
     }
     const size_t mask = m_OwnStrings.size() - 1;
-    size_t slot = hash & mask;
+    size_t slot = TypeTreeBuildTransferDetail::FirstSlot(hash, mask);
     while (m_OwnStrings[slot].offsetPlusOne != 0)
         slot = (slot + 1) & mask;
     m_OwnStrings[slot] = {hash, offset + 1};
@@ -125,7 +153,11 @@ void TypeTreeBuildTransfer::EndTransfer()
 {
     if (m_OpenNodes.empty())
         return;
-    const TypeTreeNode closed = m_ActiveNode.GetNode();
+    // Two fields, not the whole record: the record was just written field by field, and a wide
+    // read of it would wait for those stores.
+    const TypeTreeNode& closed = m_ActiveNode.GetNode();
+    const int32_t closedSize = closed.m_ByteSize;
+    const uint32_t closedFlags = closed.m_MetaFlag;
     // The open-node stack gives the father without scanning back over its earlier children.
     m_OpenNodes.pop_back();
     if (m_OpenNodes.empty())
@@ -135,11 +167,11 @@ void TypeTreeBuildTransfer::EndTransfer()
     }
     m_ActiveNode = TypeTreeCursor(&m_Tree, m_OpenNodes.back().position);
     TypeTreeNode& father = m_Tree.NodeAt(m_ActiveNode.GetPosition());
-    if (father.m_ByteSize == -1 || closed.m_ByteSize == -1)
+    if (father.m_ByteSize == -1 || closedSize == -1)
         father.m_ByteSize = -1;
     else
-        father.m_ByteSize += closed.m_ByteSize;
-    if ((closed.m_MetaFlag & kMetaChildAligns) != 0)
+        father.m_ByteSize += closedSize;
+    if ((closedFlags & kMetaChildAligns) != 0)
         father.m_MetaFlag |= kMetaChildAligns;
 }
 

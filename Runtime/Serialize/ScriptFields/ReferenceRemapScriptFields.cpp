@@ -38,13 +38,14 @@ private:
     bool m_Pushed;
 };
 
-// One id through the functor with the flags in force; replaced in write-back mode.
-void RemapOneInstanceID(RT& transfer, int32_t& instanceID)
+// One id through the functor with the flags in force and the field's own (the union a push of
+// them would make); replaced in write-back mode.
+void RemapOneInstanceID(RT& transfer, int32_t& instanceID, uint32_t fieldMetaFlags = 0)
 {
     GenerateIDFunctor* functor = transfer.GetGenerateIDFunctor();
     if (functor == nullptr)
         return;
-    const SInt32 remapped = functor->GenerateInstanceID(instanceID, transfer.GetMetaFlags());
+    const SInt32 remapped = functor->GenerateInstanceID(instanceID, static_cast<TransferMetaFlags>(transfer.GetMetaFlags() | fieldMetaFlags));
     if (transfer.IsWriteBack())
         instanceID = remapped;
 }
@@ -155,10 +156,7 @@ struct Ops
         RT& transfer = context.Transfer<RT>();
         ScriptingObjectPtr* slot = FieldSlot(context.instance, descriptor.offset);
         int32_t instanceID = GetScriptReferenceInstanceID(*slot);
-        {
-            ScopedRemapMetaFlags scoped(transfer, descriptor.metaFlags);
-            RemapOneInstanceID(transfer, instanceID);
-        }
+        RemapOneInstanceID(transfer, instanceID, descriptor.metaFlags);
         StoreRemappedReference(transfer, slot, instanceID, descriptor.valueClass);
     }
 
