@@ -58,7 +58,10 @@ BENCHMARK(BM_Frame_Engine)->UseRealTime();
 void BM_Frame_Baseline(benchmark::State& state)
 {
     MetalDisplayDouble& display = *Env().display;
-    MTLCommandQueue* queue = display.queue.Get();
+    // A queue of its own: the device keeps its next frame's command buffer open on the display's
+    // queue, and a queue completes in its enqueue order.
+    NSRef<MTLCommandQueue> ownQueue = display.device->NewCommandQueue();
+    MTLCommandQueue* queue = ownQueue.Get();
     std::deque<NSRef<MTLCommandBuffer>> inFlight;
     for (auto _ : state)
     {

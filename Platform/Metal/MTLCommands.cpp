@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#include <vector>
 
 #include "Platform/Foundation/NSLog.h"
 
@@ -279,10 +280,25 @@ struct MTLStandInGPU
             thread.join();
     }
 
-    bool FrontReady() const
+    // The first committed buffer whose queue has no earlier buffer still waiting for its commit:
+    // each queue completes in its own enqueue order, and one queue's open buffer never holds up
+    // another queue. Ignores the completion hold.
+    std::deque<MTLCommandBuffer*>::iterator NextCommitted()
     {
-        return !enqueued.empty() && enqueued.front()->Status() == MTLCommandBufferStatusCommitted && (!held || credits > 0);
+        std::vector<MTLCommandQueue*> waitingQueues;
+        for (auto it = enqueued.begin(); it != enqueued.end(); ++it)
+        {
+            MTLCommandQueue* queue = (*it)->Queue();
+            if (std::find(waitingQueues.begin(), waitingQueues.end(), queue) != waitingQueues.end())
+                continue;
+            if ((*it)->Status() == MTLCommandBufferStatusCommitted)
+                return it;
+            waitingQueues.push_back(queue);
+        }
+        return enqueued.end();
     }
+
+    bool NextReady() { return (!held || credits > 0) && NextCommitted() != enqueued.end(); }
 
     // Caller holds the mutex.
     void StartLocked()
@@ -296,13 +312,14 @@ struct MTLStandInGPU
         std::unique_lock<std::mutex> lock(mutex);
         for (;;)
         {
-            changed.wait(lock, [this] { return stopping || FrontReady(); });
+            changed.wait(lock, [this] { return stopping || NextReady(); });
             if (stopping)
                 return;
             if (held)
                 --credits;
-            MTLCommandBuffer* buffer = enqueued.front();
-            enqueued.pop_front();
+            auto next = NextCommitted();
+            MTLCommandBuffer* buffer = *next;
+            enqueued.erase(next);
             processing = true;
             lock.unlock();
             buffer->Complete();
@@ -345,9 +362,9 @@ void MTLStandInWaitIdle()
             return true;
         if (gpu.processing)
             return false;
-        // Blocked for good: held without credits, or an earlier buffer was never committed.
-        return gpu.enqueued.empty() || gpu.enqueued.front()->Status() != MTLCommandBufferStatusCommitted ||
-            (gpu.held && gpu.credits == 0);
+        // Blocked for good: held without credits, or every committed buffer waits behind an
+        // earlier buffer of its queue that was never committed.
+        return !gpu.NextReady();
     });
 }
 

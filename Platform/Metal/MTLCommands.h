@@ -4,7 +4,7 @@
 // with a snapshot of the bound state), and nothing is shaded. Memory operations are executed when
 // they are encoded: load actions when a render encoder is made, store actions and resolves at its
 // endEncoding, blit copies and mip generation at once. Committed command buffers complete in
-// enqueue order on one stand-in GPU thread, which runs their completion handlers and marks their
+// their queue's enqueue order on one stand-in GPU thread, which runs their completion handlers and marks their
 // drawables presented. Encoding: one thread per command buffer; status and waits: any thread.
 #pragma once
 

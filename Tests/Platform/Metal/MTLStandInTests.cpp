@@ -297,6 +297,17 @@ TEST_F(MTLStandInTest, CommandBuffersCompleteInEnqueueOrder)
     second->WaitUntilCompleted();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(second->Status(), int(MTLCommandBufferStatusCompleted));
+
+    // The order holds within a queue only: an open buffer of one queue holds up no other queue.
+    MTLStandInHoldCompletion(false);
+    auto open = m_Queue->CommandBuffer();
+    open->Enqueue();
+    auto otherQueue = m_Device->NewCommandQueue();
+    auto other = otherQueue->CommandBuffer();
+    other->Commit();
+    other->WaitUntilCompleted();
+    EXPECT_EQ(other->Status(), int(MTLCommandBufferStatusCompleted));
+    EXPECT_EQ(open->Status(), int(MTLCommandBufferStatusEnqueued));
 }
 
 TEST_F(MTLStandInTest, LayerHandsOutThreeDrawablesUntilPresented)
