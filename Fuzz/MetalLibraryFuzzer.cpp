@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (entry.type < MTLFunctionTypeVertex || entry.type > MTLFunctionTypeKernel)
             __builtin_trap();
-        // Two entry points may share a name (the first one is found), so only the name is checked.
+        // Entry-point names are unique within a library, so the found function is this one.
         NSRef<MTLFunction> function = library->NewFunctionWithName(entry.name);
-        if (!function || function->Name() != entry.name)
+        if (!function || function->Name() != entry.name || function->FunctionType() != entry.type)
             __builtin_trap();
     }
     return 0;

@@ -132,8 +132,14 @@ NSRef<MTLLibrary> MTLLibrary::Compile(const std::string& source, NSRef<MTLCompil
                 ++j;
         }
         if (j < text.size() && text[j] == '(' && !name.empty())
+        {
+            // One name can declare one entry point only, as a compiler refuses a redefinition.
+            for (const Entry& existing : library->m_Functions)
+                if (existing.name == name)
+                    return fail("program_source: redefinition of entry point '" + name + "'");
             library->m_Functions.push_back(
                 Entry{name, word == "vertex" ? uint32_t(MTLFunctionTypeVertex) : word == "fragment" ? uint32_t(MTLFunctionTypeFragment) : uint32_t(MTLFunctionTypeKernel)});
+        }
         i = j;
     }
     if (depth != 0)

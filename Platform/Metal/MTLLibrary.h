@@ -1,7 +1,8 @@
 // Shader libraries of the Metal-shaped stand-in. A source is not compiled: it is stripped of
 // comments, its prepended "#define XLT_REMAP_I" / "#define XLT_REMAP_O" lines are kept, and the
 // functions declared `vertex`, `fragment` or `kernel` at file scope become the library's entry
-// points. Unbalanced braces or a source without an entry point give an error object instead.
+// points. Unbalanced braces, a source without an entry point or two entry points of one name give
+// an error object instead.
 // Any thread.
 #pragma once
 

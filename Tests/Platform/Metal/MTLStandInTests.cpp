@@ -94,7 +94,8 @@ TEST_F(MTLStandInTest, LibrariesFindEntryPointsAndRefuseBrokenSources)
     EXPECT_FALSE(library->NewFunctionWithName("commented"));
     EXPECT_FALSE(library->NewFunctionWithName("missing"));
 
-    const char* broken[] = {"vertex float4 v() { \n", "vertex float4 v() { } }\n", "float helper() { return 1; }\n", ""};
+    const char* broken[] = {"vertex float4 v() { \n", "vertex float4 v() { } }\n", "float helper() { return 1; }\n", "",
+                            "vertex float4 v() { }\nfragment half4 v() { }\n"};
     for (const char* text : broken)
     {
         error.Reset();
