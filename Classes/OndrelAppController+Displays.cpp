@@ -3,6 +3,7 @@
 // code once graphics are ready, the main display's surface and its present. Main thread only.
 #include "Classes/Ondrel/DisplayManager.h"
 #include "Classes/Ondrel/GlesHelper.h"
+#include "Classes/Ondrel/MetalHelper.h"
 #include "Classes/OndrelAppController.h"
 #include "Classes/UI/OndrelRenderingView.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
@@ -34,7 +35,7 @@ void OndrelAppController::InitializeRenderingSurfaceCode(int api)
     if (api == apiOpenGLES2 || api == apiOpenGLES3)
         InitRenderingGLES();
     else if (api == apiMetal)
-        GetGlesSurfaceCaps().multisampleSupported = true; // Metal supports multisampled targets
+        InitRenderingMTL();
 }
 
 void OndrelAppController::MainDisplayRenderingReady()

@@ -9,6 +9,7 @@
 #include "Classes/Ondrel/DisplayManager.h"
 #include "Classes/OndrelAppController.h"
 #include "Platform/CoreVideo/CoreVideo.h"
+#include "Platform/Metal/MTLResources.h"
 
 namespace CVTextureCacheDetail
 {
@@ -24,11 +25,20 @@ int32_t g_LastStatus = kCVReturnSuccess;
 
 NSObject* CreateCVTextureCache()
 {
-    // The Metal cache needs the Metal device, which this system does not provide yet.
-    CVReturn status = kCVReturnUnsupported;
-    CVOpenGLESTextureCache* cache = nullptr;
-    if (OndrelSelectedRenderingAPI() != apiMetal)
-        status = CVOpenGLESTextureCacheCreate(nullptr, nullptr, GetMainDisplayGLESContext(), nullptr, &cache);
+    CVReturn status = kCVReturnSuccess;
+    NSObject* cache = nullptr;
+    if (OndrelSelectedRenderingAPI() == apiMetal)
+    {
+        CVMetalTextureCache* metal = nullptr;
+        status = CVMetalTextureCacheCreate(nullptr, nullptr, GetMetalDevice(), nullptr, &metal);
+        cache = metal;
+    }
+    else
+    {
+        CVOpenGLESTextureCache* gl = nullptr;
+        status = CVOpenGLESTextureCacheCreate(nullptr, nullptr, GetMainDisplayGLESContext(), nullptr, &gl);
+        cache = gl;
+    }
     if (status != kCVReturnSuccess)
     {
         std::printf("Error at CVOpenGLESTextureCacheCreate: %d\n", status);
@@ -41,15 +51,29 @@ void FlushCVTextureCache(NSObject* cache)
 {
     if (auto* gl = dynamic_cast<CVOpenGLESTextureCache*>(cache))
         CVOpenGLESTextureCacheFlush(gl, 0);
+    else if (auto* metal = dynamic_cast<CVMetalTextureCache*>(cache))
+        CVMetalTextureCacheFlush(metal, 0);
 }
 
 NSObject* CreateCVTextureFromImage(NSObject* cache, NSObject* image, int width, int height)
 {
-    CVReturn status = kCVReturnUnsupported;
-    CVOpenGLESTexture* texture = nullptr;
-    if (OndrelSelectedRenderingAPI() != apiMetal)
-        status = CVOpenGLESTextureCacheCreateTextureFromImage(nullptr, dynamic_cast<CVOpenGLESTextureCache*>(cache),
-            dynamic_cast<CVPixelBuffer*>(image), nullptr, GL_TEXTURE_2D, GL_RGBA, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &texture);
+    CVReturn status = kCVReturnSuccess;
+    NSObject* texture = nullptr;
+    auto* pixels = dynamic_cast<CVPixelBuffer*>(image);
+    if (OndrelSelectedRenderingAPI() == apiMetal)
+    {
+        CVMetalTexture* metal = nullptr;
+        status = CVMetalTextureCacheCreateTextureFromImage(nullptr, dynamic_cast<CVMetalTextureCache*>(cache), pixels, nullptr,
+            MTLPixelFormatBGRA8Unorm, width > 0 ? static_cast<size_t>(width) : 0, height > 0 ? static_cast<size_t>(height) : 0, 0, &metal);
+        texture = metal;
+    }
+    else
+    {
+        CVOpenGLESTexture* gl = nullptr;
+        status = CVOpenGLESTextureCacheCreateTextureFromImage(nullptr, dynamic_cast<CVOpenGLESTextureCache*>(cache), pixels, nullptr,
+            GL_TEXTURE_2D, GL_RGBA, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &gl);
+        texture = gl;
+    }
     CVTextureCacheDetail::g_LastStatus = status;
     if (status != kCVReturnSuccess)
     {
@@ -71,11 +95,11 @@ unsigned GetGLTextureFromCVTextureCache(NSObject* texture)
     return CVOpenGLESTextureGetName(dynamic_cast<CVOpenGLESTexture*>(texture));
 }
 
-NSObject* GetMetalTextureFromCVTextureCache(NSObject*)
+MTLTexture* GetMetalTextureFromCVTextureCache(NSObject* texture)
 {
     if (OndrelSelectedRenderingAPI() != apiMetal)
         CVTextureCacheDetail::FailAssertion("OndrelSelectedRenderingAPI() == apiMetal", __LINE__);
-    return nullptr; // no Metal texture cache exists yet
+    return CVMetalTextureGetTexture(dynamic_cast<CVMetalTexture*>(texture));
 }
 
 uintptr_t GetTextureFromCVTexture(NSObject* texture)

@@ -1,12 +1,14 @@
 // CoreVideo texture caches of the selected rendering interface: a cache over the main display's
-// context, textures made from pixel buffers or decoded frames, and their GL names. Failures print
-// the CoreVideo status and answer null. Asking for a GL name under Metal, or a Metal texture under
-// OpenGL ES, is a programming error and aborts. Main thread only.
+// context or the Metal device, textures made from pixel buffers or decoded frames, and their GL
+// names or Metal textures. Failures print the CoreVideo status and answer null. Asking for a GL
+// name under Metal, or a Metal texture under OpenGL ES, is a programming error and aborts. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
 
 class NSObject;
+class MTLTexture;
 
 /// Null (with the status printed) when the cache cannot be made.
 NSObject* CreateCVTextureCache();
@@ -16,7 +18,7 @@ NSObject* CreateCVTextureFromImage(NSObject* cache, NSObject* image, int width, 
 /// The last status CreateCVTextureFromImage met (kCVReturnSuccess after a success).
 int32_t GetLastCVTextureStatus();
 unsigned GetGLTextureFromCVTextureCache(NSObject* texture);
-NSObject* GetMetalTextureFromCVTextureCache(NSObject* texture);
+MTLTexture* GetMetalTextureFromCVTextureCache(NSObject* texture);
 uintptr_t GetTextureFromCVTexture(NSObject* texture);
 /// A BGRA pixel buffer compatible with the selected interface; null when it cannot be made.
 NSObject* CreateCVPixelBuffer(int width, int height);

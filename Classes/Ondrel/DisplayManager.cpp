@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "Classes/Ondrel/GlesHelper.h"
+#include "Classes/Ondrel/MetalHelper.h"
 #include "Classes/OndrelAppController.h"
 #include "Classes/UI/OndrelRenderingView.h"
+#include "Platform/CoreVideo/CoreVideo.h"
 #include "Platform/Foundation/NSAssertionHandler.h"
 #include "Platform/Foundation/NSLog.h"
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
@@ -99,8 +101,13 @@ void DisplayConnection::InitRendering()
     if (api == apiMetal)
     {
         auto* surface = new OndrelDisplaySurfaceMTL();
-        surface->layer = NSRef<CALayer>(_view ? _view->Layer() : nullptr);
+        surface->layer = NSRef<CAMetalLayer>(_view ? dynamic_cast<CAMetalLayer*>(_view->Layer()) : nullptr);
         surface->device = NSRef<MTLDevice>(GetMetalDevice());
+        if (surface->device)
+        {
+            surface->commandQueue = surface->device->NewCommandQueue();
+            surface->drawableCommandQueue = surface->device->NewCommandQueue();
+        }
         _surface = surface;
     }
     else
@@ -150,14 +157,20 @@ SurfaceRecreation DisplayConnection::RecreateSurface(const RenderingSurfaceParam
 
     if (IsMetal(surface))
     {
-        // The Metal surfaces are built by the Metal device, which this system does not have yet:
-        // the record keeps its sizes and settings only.
         auto* metal = static_cast<OndrelDisplaySurfaceMTL*>(surface);
         metal->framebufferOnly = params.metalFramebufferOnly;
         done.system = systemChanged || !metal->drawableTexture;
         done.target = systemChanged || targetChanged || samplesChanged || cacheChanged;
         done.depth = systemChanged || targetChanged || samplesChanged || depthChanged;
         done.handles = done.system || done.target;
+        if (done.system)
+            CreateSystemSurfaceMTL(metal);
+        if (done.target)
+            CreateTargetSurfaceMTL(metal);
+        if (done.depth)
+            CreateDepthSurfaceMTL(metal);
+        if (done.handles)
+            CreateRenderSurfacesMTL(metal);
         MarkDisplaySurfaceChanged(_screen.Get());
         return done;
     }
@@ -197,7 +210,12 @@ void DisplayConnection::Present()
     using namespace DisplayManagerDetail;
     if (_surface == nullptr)
         return;
-    if (!IsMetal(_surface))
+    if (IsMetal(_surface))
+    {
+        PreparePresentMTL(static_cast<OndrelDisplaySurfaceMTL*>(_surface));
+        PresentMTL(static_cast<OndrelDisplaySurfaceMTL*>(_surface));
+    }
+    else
     {
         PreparePresentGLES(AsGLES(_surface));
         PresentGLES(AsGLES(_surface));
@@ -247,12 +265,16 @@ DisplayConnection::~DisplayConnection()
         if (IsMetal(_surface))
         {
             auto* metal = static_cast<OndrelDisplaySurfaceMTL*>(_surface);
-            for (RenderSurfaceBase** handle :
-                {&metal->renderColorBuffer, &metal->systemColorBuffer, &metal->renderDepthBuffer, &metal->systemDepthBuffer})
-            {
-                DestroyRenderSurface(*handle);
-                *handle = nullptr;
-            }
+            DestroySystemSurfaceMTL(metal);
+            DestroyTargetSurfaceMTL(metal);
+            DestroyDepthSurfaceMTL(metal);
+            DestroyRenderSurfacesMTL(metal);
+            for (NSRef<MTLTexture>& proxy : metal->proxyTextures)
+                proxy.Reset();
+            metal->drawableTexture.Reset();
+            metal->drawable.Reset();
+            metal->commandQueue.Reset();
+            metal->drawableCommandQueue.Reset();
             metal->device.Reset();
             metal->layer.Reset();
             delete metal;
@@ -275,6 +297,31 @@ DisplayConnection::~DisplayConnection()
     }
     _view.Reset();
     _window.Reset();
+}
+
+ShellSurfaceDesc TargetSurfaceDesc(const OndrelDisplaySurfaceBase& surface)
+{
+    ShellSurfaceDesc desc;
+    desc.width = static_cast<int32_t>(surface.targetWidth);
+    desc.height = static_cast<int32_t>(surface.targetHeight);
+    desc.samples = surface.sampleCount;
+    return desc;
+}
+
+ShellSurfaceDesc SystemSurfaceDesc(const OndrelDisplaySurfaceBase& surface)
+{
+    ShellSurfaceDesc desc;
+    desc.width = static_cast<int32_t>(surface.systemWidth);
+    desc.height = static_cast<int32_t>(surface.systemHeight);
+    desc.samples = 1;
+    return desc;
+}
+
+void ReleaseSurfaceCoreVideoObject(NSObject*& object)
+{
+    if (object != nullptr)
+        CFRelease(object);
+    object = nullptr;
 }
 
 float ScreenScaleFactor(UIScreen* screen)
@@ -400,7 +447,9 @@ void DisplayManager::EnumerateDisplaysWithBlock(const std::function<void(Display
 void DisplayManager::StartFrameRendering()
 {
     EnumerateDisplaysWithBlock([](DisplayConnection* connection) {
-        if (connection->Surface()->api != apiMetal)
+        if (connection->Surface()->api == apiMetal)
+            StartFrameRenderingMTL(static_cast<OndrelDisplaySurfaceMTL*>(connection->Surface()));
+        else
             StartFrameRenderingGLES(DisplayManagerDetail::AsGLES(connection->Surface()));
     });
 }
@@ -408,7 +457,9 @@ void DisplayManager::StartFrameRendering()
 void DisplayManager::EndFrameRendering()
 {
     EnumerateDisplaysWithBlock([](DisplayConnection* connection) {
-        if (connection->Surface()->api != apiMetal)
+        if (connection->Surface()->api == apiMetal)
+            EndFrameRenderingMTL(static_cast<OndrelDisplaySurfaceMTL*>(connection->Surface()));
+        else
             EndFrameRenderingGLES(DisplayManagerDetail::AsGLES(connection->Surface()));
     });
 }
@@ -497,7 +548,7 @@ void EnsureDisplaySurface(DisplayConnection* connection)
         connection->CreateView(true);
     const int api = OndrelSelectedRenderingAPI();
     OndrelDisplaySurfaceBase* surface = connection->Surface();
-    const bool never = surface == nullptr || (surface->api == apiMetal ? !static_cast<OndrelDisplaySurfaceMTL*>(surface)->layer
+    const bool never = surface == nullptr || (surface->api == apiMetal ? !static_cast<OndrelDisplaySurfaceMTL*>(surface)->proxyTextures[0]
                                                                        : static_cast<OndrelDisplaySurfaceGLES*>(surface)->systemFramebuffer == 0);
     if (!never)
         return;
@@ -539,14 +590,7 @@ void StartEngineDisplaysCleanup()
     DisplayManager::Instance()->EnumerateDisplaysWithBlock([](DisplayConnection* connection) {
         OndrelDisplaySurfaceBase* surface = connection->Surface();
         if (surface->api == apiMetal)
-        {
-            for (RenderSurfaceBase** handle : {&surface->renderColorBuffer, &surface->systemColorBuffer, &surface->renderDepthBuffer,
-                     &surface->systemDepthBuffer})
-            {
-                DestroyRenderSurface(*handle);
-                *handle = nullptr;
-            }
-        }
+            DestroyRenderSurfacesMTL(static_cast<OndrelDisplaySurfaceMTL*>(surface));
         else
             DestroyRenderSurfacesGLES(DisplayManagerDetail::AsGLES(surface));
     });

@@ -5,6 +5,7 @@
 // the plain functions the engine asks for display sizes and contexts. Main thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -12,12 +13,14 @@
 #include "Platform/EGL/EAGLContext.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSObject.h"
+#include "Platform/Metal/CAMetalLayer.h"
 #include "Platform/Metal/MTLDevice.h"
 #include "Platform/QuartzCore/EAGLLayer.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
 
 struct RenderSurfaceBase;
+struct ShellSurfaceDesc;
 
 /// The head both surface records share.
 struct OndrelDisplaySurfaceBase
@@ -59,15 +62,37 @@ struct OndrelDisplaySurfaceGLES : OndrelDisplaySurfaceBase
     int32_t creationFailed = 0; // a GL error in the last creation: nothing is drawn or presented
 };
 
-/// The Metal record: its fields are kept for the Metal device; no Metal surface is built here yet.
+/// The Metal record, filled and driven by the Metal surface code (MetalHelper.h).
 struct OndrelDisplaySurfaceMTL : OndrelDisplaySurfaceBase
 {
-    NSRef<CALayer> layer;
+    static constexpr int kProxyCount = 3;
+
+    NSRef<CAMetalLayer> layer;
     NSRef<MTLDevice> device;
-    NSRef<NSObject> drawableTexture;
+    NSRef<MTLCommandQueue> commandQueue;
+    NSRef<MTLCommandQueue> drawableCommandQueue;
+    NSRef<MTLDrawable> drawable; // the frame's drawable, once acquired
+    NSRef<MTLTexture> proxyTextures[kProxyCount]; // screen-sized stand-ins until a drawable is acquired
+    int32_t proxyReserved = 0;
+    int32_t proxyIndex = 0; // the current proxy is proxyTextures[proxyIndex % 3]
+    std::atomic<int32_t> proxyCounter{0};
+    std::atomic<int32_t> proxySlots[kProxyCount] = {};
+    NSRef<MTLTexture> drawableTexture; // the drawable's texture or the current proxy, during a frame
+    NSRef<MTLTexture> targetColorTexture;
+    NSRef<MTLTexture> targetMSAATexture;
+    NSRef<MTLTexture> depthTexture;
+    NSRef<MTLTexture> stencilTexture;
     uint32_t colorFormat = 0;
+    uint32_t reserved = 0;
     int32_t framebufferOnly = 0;
 };
+
+/// The engine's descriptions of a record's rendering target (with its sample count) and of its
+/// screen (one sample).
+ShellSurfaceDesc TargetSurfaceDesc(const OndrelDisplaySurfaceBase& surface);
+ShellSurfaceDesc SystemSurfaceDesc(const OndrelDisplaySurfaceBase& surface);
+/// Releases a CoreVideo object a record owns and clears the field.
+void ReleaseSurfaceCoreVideoObject(NSObject*& object);
 
 /// What a surface is asked to be; sizes of 0 or less mean the screen's size.
 struct RenderingSurfaceParams

@@ -95,30 +95,6 @@ void DeleteRenderbuffer(uint32_t& name)
     name = 0;
 }
 
-ShellSurfaceDesc TargetDesc(const OndrelDisplaySurfaceGLES* surface)
-{
-    ShellSurfaceDesc desc;
-    desc.width = static_cast<int32_t>(surface->targetWidth);
-    desc.height = static_cast<int32_t>(surface->targetHeight);
-    desc.samples = surface->sampleCount;
-    return desc;
-}
-
-ShellSurfaceDesc SystemDesc(const OndrelDisplaySurfaceGLES* surface)
-{
-    ShellSurfaceDesc desc;
-    desc.width = static_cast<int32_t>(surface->systemWidth);
-    desc.height = static_cast<int32_t>(surface->systemHeight);
-    desc.samples = 1;
-    return desc;
-}
-
-void ReleaseCoreVideo(NSObject*& object)
-{
-    if (object != nullptr)
-        CFRelease(object);
-    object = nullptr;
-}
 } // namespace GlesHelperDetail
 
 // ---- the context bracket --------------------------------------------------------------------------
@@ -297,9 +273,9 @@ void DestroyTargetSurfaceGLES(OndrelDisplaySurfaceGLES* surface)
     surface->targetColorTexture = 0;
     GLESBindFramebuffer(0, 0);
     GLESBindFramebuffer(1, 0);
-    ReleaseCoreVideo(surface->videoTexture);
-    ReleaseCoreVideo(surface->pixelBuffer);
-    ReleaseCoreVideo(surface->videoTextureCache);
+    ReleaseSurfaceCoreVideoObject(surface->videoTexture);
+    ReleaseSurfaceCoreVideoObject(surface->pixelBuffer);
+    ReleaseSurfaceCoreVideoObject(surface->videoTextureCache);
     DeleteFramebuffer(surface->targetFramebuffer);
     DeleteRenderbuffer(surface->msaaColorRenderbuffer);
     DeleteFramebuffer(surface->msaaFramebuffer);
@@ -339,7 +315,7 @@ void DestroyDepthSurfaceGLES(OndrelDisplaySurfaceGLES* surface)
 void CreateRenderSurfacesGLES(OndrelDisplaySurfaceGLES* surface)
 {
     using namespace GlesHelperDetail;
-    const ShellSurfaceDesc target = TargetDesc(surface);
+    const ShellSurfaceDesc target = TargetSurfaceDesc(*surface);
     uint32_t framebuffer = surface->systemFramebuffer;
     uint32_t texture = 0;
     uint32_t renderbuffer = surface->systemColorRenderbuffer;
@@ -368,7 +344,7 @@ void CreateRenderSurfacesGLES(OndrelDisplaySurfaceGLES* surface)
     surface->resolvedColorBuffer = nullptr;
     if (surface->msaaFramebuffer != 0 || surface->targetFramebuffer != 0)
     {
-        const ShellSurfaceDesc system = SystemDesc(surface);
+        const ShellSurfaceDesc system = SystemSurfaceDesc(*surface);
         surface->systemColorBuffer = CreateRenderSurfaceGLES(nullptr, true, 0, surface->systemColorRenderbuffer, surface->colorFormat, system);
         surface->systemDepthBuffer = CreateDummyRenderSurface(nullptr, false, system);
         SetFramebufferSurfaces(surface->systemColorBuffer, surface->systemDepthBuffer, surface->systemFramebuffer);

@@ -1,7 +1,9 @@
-// The view a display renders into: its layer is the EAGL layer under OpenGL ES (interfaces 2 and 3)
-// and a plain layer otherwise, chosen when the view is made. Main thread only.
+// The view a display renders into: its layer is the EAGL layer under OpenGL ES (interfaces 2 and 3),
+// the Metal layer under Metal (4) and a plain layer otherwise, chosen when the view is made. Main
+// thread only.
 #pragma once
 
+#include "Platform/Metal/CAMetalLayer.h"
 #include "Platform/UIKit/UIView.h"
 
 class OndrelRenderingView : public UIView
@@ -12,6 +14,8 @@ public:
     {
         if (api == 2 || api == 3)
             SetLayer(MakeNSRef<CAEAGLLayer>());
+        else if (api == 4)
+            SetLayer(MakeNSRef<CAMetalLayer>());
     }
     const char* ClassName() const override { return "OndrelRenderingView"; }
 };

@@ -7,12 +7,15 @@
 #include <cstring>
 
 #include "Platform/EGL/EAGLContext.h"
+#include "Platform/Metal/MTLDevice.h"
 
 namespace
 {
 std::atomic<int> g_CVLivePixelBuffers{0};
 std::atomic<int> g_CVLiveGLTextures{0};
 std::atomic<int> g_CVLiveGLCaches{0};
+std::atomic<int> g_CVLiveMetalTextures{0};
+std::atomic<int> g_CVLiveMetalCaches{0};
 
 constexpr size_t kCVMaximumPixelBufferSide = 16384;
 
@@ -177,6 +180,93 @@ unsigned CVOpenGLESTextureGetTarget(CVOpenGLESTexture* texture)
 unsigned CVOpenGLESTextureGetName(CVOpenGLESTexture* texture)
 {
     return texture != nullptr ? texture->Name() : 0;
+}
+
+CVMetalTexture::CVMetalTexture(NSRef<MTLTexture> texture, NSRef<CVPixelBuffer> image) : m_Texture(std::move(texture)), m_Image(std::move(image))
+{
+    g_CVLiveMetalTextures.fetch_add(1);
+}
+
+CVMetalTexture::~CVMetalTexture()
+{
+    g_CVLiveMetalTextures.fetch_sub(1);
+}
+
+int CVMetalTexture::LiveCount()
+{
+    return g_CVLiveMetalTextures.load();
+}
+
+CVMetalTextureCache::CVMetalTextureCache(NSRef<MTLDevice> device) : m_Device(std::move(device))
+{
+    g_CVLiveMetalCaches.fetch_add(1);
+}
+
+CVMetalTextureCache::~CVMetalTextureCache()
+{
+    g_CVLiveMetalCaches.fetch_sub(1);
+}
+
+int CVMetalTextureCache::LiveCount()
+{
+    return g_CVLiveMetalCaches.load();
+}
+
+CVReturn CVMetalTextureCache::CreateTexture(CVPixelBuffer* image, uint32_t pixelFormat, size_t width, size_t height, size_t plane,
+    CVMetalTexture** out)
+{
+    *out = nullptr;
+    if (image == nullptr)
+        return kCVReturnInvalidArgument;
+    if (pixelFormat != MTLPixelFormatBGRA8Unorm || image->PixelFormat() != kCVPixelFormatType_32BGRA || plane != 0)
+        return kCVReturnUnsupported;
+    if (width != static_cast<size_t>(image->Width()) || height != static_cast<size_t>(image->Height()))
+        return kCVReturnInvalidSize;
+    auto descriptor = MakeNSRef<MTLTextureDescriptor>();
+    descriptor->textureType = MTLTextureType2D;
+    descriptor->pixelFormat = MTLPixelFormatBGRA8Unorm;
+    descriptor->width = static_cast<uint32_t>(width);
+    descriptor->height = static_cast<uint32_t>(height);
+    descriptor->usage = MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget;
+    NSRef<MTLTexture> texture = m_Device->NewTextureWithDescriptor(descriptor.Get());
+    if (!texture)
+        return kCVReturnAllocationFailed;
+    // No memory is shared with the GPU here: the pixels are copied once.
+    texture->ReplaceRegion(MTLRegionMake2D(0, 0, descriptor->width, descriptor->height), 0, image->BaseAddress(), image->BytesPerRow());
+    *out = new CVMetalTexture(std::move(texture), NSRef<CVPixelBuffer>(image));
+    return kCVReturnSuccess;
+}
+
+CVReturn CVMetalTextureCacheCreate(void*, const void*, MTLDevice* device, const void*, CVMetalTextureCache** out)
+{
+    if (out == nullptr)
+        return kCVReturnInvalidArgument;
+    *out = nullptr;
+    if (device == nullptr)
+        return kCVReturnInvalidArgument;
+    *out = new CVMetalTextureCache(NSRef<MTLDevice>(device));
+    return kCVReturnSuccess;
+}
+
+CVReturn CVMetalTextureCacheCreateTextureFromImage(void*, CVMetalTextureCache* cache, CVPixelBuffer* image, const void*, uint32_t pixelFormat,
+    size_t width, size_t height, size_t plane, CVMetalTexture** out)
+{
+    if (out == nullptr)
+        return kCVReturnInvalidArgument;
+    *out = nullptr;
+    if (cache == nullptr)
+        return kCVReturnInvalidArgument;
+    return cache->CreateTexture(image, pixelFormat, width, height, plane, out);
+}
+
+void CVMetalTextureCacheFlush(CVMetalTextureCache*, uint64_t)
+{
+    // Textures here hold their own storage: nothing is pending.
+}
+
+MTLTexture* CVMetalTextureGetTexture(CVMetalTexture* texture)
+{
+    return texture != nullptr ? texture->Texture() : nullptr;
 }
 
 void CFRelease(NSObject* object)

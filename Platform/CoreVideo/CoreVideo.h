@@ -2,7 +2,7 @@
 // caches turn one into a texture of the rendering interface. There is no memory shared with the
 // GPU here: the OpenGL ES cache makes one GL texture per image and uploads the pixels (as BGRA when
 // the context offers "GL_EXT_texture_format_BGRA8888", else swizzled to RGBA); the Metal cache
-// answers kCVReturnUnsupported until a Metal device exists. Objects are released with CFRelease;
+// copies the pixels into a BGRA8Unorm texture of the Metal stand-in. Objects are released with CFRelease;
 // live-object counters let tests see that nothing leaks or is released twice. Main thread.
 #pragma once
 
@@ -13,6 +13,8 @@
 #include "Platform/Foundation/NSObject.h"
 
 class EAGLContext;
+class MTLDevice;
+class MTLTexture;
 
 using CVReturn = int32_t;
 inline constexpr CVReturn kCVReturnSuccess = 0;
@@ -121,6 +123,53 @@ CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(void* allocator, CVOpenGLE
 void CVOpenGLESTextureCacheFlush(CVOpenGLESTextureCache* cache, uint64_t options);
 unsigned CVOpenGLESTextureGetTarget(CVOpenGLESTexture* texture);
 unsigned CVOpenGLESTextureGetName(CVOpenGLESTexture* texture);
+
+class CVMetalTexture : public NSObject
+{
+public:
+    const char* ClassName() const override { return "CVMetalTexture"; }
+    MTLTexture* Texture() const { return m_Texture.Get(); }
+    static int LiveCount();
+
+protected:
+    ~CVMetalTexture() override;
+
+private:
+    friend class CVMetalTextureCache;
+    CVMetalTexture(NSRef<MTLTexture> texture, NSRef<CVPixelBuffer> image);
+    NSRef<MTLTexture> m_Texture;
+    NSRef<CVPixelBuffer> m_Image;
+};
+using CVMetalTextureRef = CVMetalTexture*;
+
+class CVMetalTextureCache : public NSObject
+{
+public:
+    const char* ClassName() const override { return "CVMetalTextureCache"; }
+    MTLDevice* Device() const { return m_Device.Get(); }
+    static int LiveCount();
+
+    CVReturn CreateTexture(CVPixelBuffer* image, uint32_t pixelFormat, size_t width, size_t height, size_t plane, CVMetalTexture** out);
+
+protected:
+    ~CVMetalTextureCache() override;
+
+private:
+    friend CVReturn CVMetalTextureCacheCreate(void*, const void*, MTLDevice*, const void*, CVMetalTextureCache**);
+    explicit CVMetalTextureCache(NSRef<MTLDevice> device);
+    NSRef<MTLDevice> m_Device;
+};
+using CVMetalTextureCacheRef = CVMetalTextureCache*;
+
+/// A cache over the Metal device (kCVReturnInvalidArgument without one).
+CVReturn CVMetalTextureCacheCreate(void* allocator, const void* cacheAttributes, MTLDevice* device, const void* textureAttributes,
+    CVMetalTextureCache** out);
+/// A texture of the image: pixel format 80 (BGRA8Unorm) of a BGRA image, plane 0, the image's
+/// size; anything else, or a null image, gives an error status and no texture.
+CVReturn CVMetalTextureCacheCreateTextureFromImage(void* allocator, CVMetalTextureCache* cache, CVPixelBuffer* image,
+    const void* textureAttributes, uint32_t pixelFormat, size_t width, size_t height, size_t plane, CVMetalTexture** out);
+void CVMetalTextureCacheFlush(CVMetalTextureCache* cache, uint64_t options);
+MTLTexture* CVMetalTextureGetTexture(CVMetalTexture* texture);
 
 /// Releases one reference of any CoreVideo object (null: nothing).
 void CFRelease(NSObject* object);

@@ -83,3 +83,10 @@ NSRef<MTLTexture> CAMetalLayer::LastPresentedTexture() const
     std::lock_guard<std::mutex> lock(m_Pool->mutex);
     return m_Pool->lastPresented;
 }
+
+void CAMetalLayer::SetBackgroundColor(const double rgba[4], const char* colorSpace)
+{
+    for (int i = 0; i < 4; ++i)
+        m_Background[i] = rgba[i];
+    m_BackgroundSpace = colorSpace != nullptr ? colorSpace : "";
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "Platform/Metal/MTLDevice.h"
 #include "Platform/QuartzCore/EAGLLayer.h"
@@ -26,6 +27,18 @@ public:
     uint32_t DrawableWidth() const { return m_Width; }
     uint32_t DrawableHeight() const { return m_Height; }
     void SetFramebufferOnly(bool only) { m_FramebufferOnly = only; }
+    bool FramebufferOnly() const { return m_FramebufferOnly; }
+    void SetPresentsWithTransaction(bool value) { m_PresentsWithTransaction = value; }
+    bool PresentsWithTransaction() const { return m_PresentsWithTransaction; }
+    void SetDrawsAsynchronously(bool value) { m_DrawsAsynchronously = value; }
+    bool DrawsAsynchronously() const { return m_DrawsAsynchronously; }
+    /// The background colour: RGBA components in a named colour space ("sRGB", "extendedSRGB",
+    /// "extendedLinearSRGB").
+    void SetBackgroundColor(const double rgba[4], const char* colorSpace);
+    const double* BackgroundColor() const { return m_Background; }
+    const char* BackgroundColorSpace() const { return m_BackgroundSpace; }
+    /// What synchronises writers of bookkeeping kept beside the layer.
+    std::mutex& Lock() { return m_Lock; }
 
     /// A free drawable (its texture remade when the size or format changed), or null.
     NSRef<MTLDrawable> NextDrawable();
@@ -46,4 +59,9 @@ private:
     uint32_t m_Width = 0, m_Height = 0;
     bool m_FramebufferOnly = true;
     bool m_ForceNone = false;
+    bool m_PresentsWithTransaction = false;
+    bool m_DrawsAsynchronously = false;
+    double m_Background[4] = {};
+    const char* m_BackgroundSpace = "";
+    std::mutex m_Lock;
 };

@@ -226,7 +226,8 @@ bool CheckAttachment(const MTLRenderPassAttachmentDescriptor& a, const char* whi
 {
     MTLTexture* t = a.texture.Get();
     bool ok = true;
-    if ((t->Usage() & MTLTextureUsageRenderTarget) == 0)
+    // Unknown usage (a system without the usage property) permits every use.
+    if (t->Usage() != MTLTextureUsageUnknown && (t->Usage() & MTLTextureUsageRenderTarget) == 0)
     {
         MTLReportValidationError("%s attachment %u (\"%s\") lacks render-target usage", which, index, t->Label().c_str());
         ok = false;

@@ -9,6 +9,19 @@
 namespace MTLDeviceDetail
 {
 std::atomic<MTLDeviceFactory> g_MTLDeviceFactory{nullptr};
+std::atomic<bool (*)(int)> g_AddedSampleCountMethod{nullptr};
+} // namespace MTLDeviceDetail
+
+void MTLDevice::AddSupportsTextureSampleCountMethod(bool (*answer)(int count))
+{
+    MTLDeviceDetail::g_AddedSampleCountMethod.store(answer, std::memory_order_release);
+}
+
+bool MTLDevice::RespondsToSelector(const char* name) const
+{
+    if (name != nullptr && std::strcmp(name, "supportsTextureSampleCount:") == 0)
+        return GetMTLStandInProfile().answersSampleCounts || MTLDeviceDetail::g_AddedSampleCountMethod.load(std::memory_order_acquire) != nullptr;
+    return false;
 }
 
 void SetMTLDeviceFactory(MTLDeviceFactory factory)
@@ -37,6 +50,11 @@ bool MTLDevice::SupportsFeatureSet(int featureSet) const
 
 bool MTLDevice::SupportsTextureSampleCount(int count) const
 {
+    if (!GetMTLStandInProfile().answersSampleCounts)
+    {
+        bool (*added)(int) = MTLDeviceDetail::g_AddedSampleCountMethod.load(std::memory_order_acquire);
+        return added != nullptr && added(count);
+    }
     const auto& counts = GetMTLStandInProfile().sampleCounts;
     return std::find(counts.begin(), counts.end(), count) != counts.end();
 }

@@ -32,7 +32,12 @@ public:
     std::string Name() const;
     /// Feature-set values of the profile (1: GPU family 2 v1, 4: family 3 v1, 7: family 3 v2).
     bool SupportsFeatureSet(int featureSet) const;
+    /// Without the profile's own answer, the added method's (none: no count is supported).
     bool SupportsTextureSampleCount(int count) const;
+    bool RespondsToSelector(const char* name) const override;
+    /// Adds supportsTextureSampleCount: to the class, for devices that lack it (process-wide;
+    /// null removes it).
+    static void AddSupportsTextureSampleCountMethod(bool (*answer)(int count));
     uint32_t MaxThreadsPerThreadgroup() const;
 
     NSRef<MTLCommandQueue> NewCommandQueue();

@@ -53,6 +53,8 @@ struct MTLStandInProfile
     bool hasSetVertexBufferOffset = true;  // MTLRenderCommandEncoder setVertexBufferOffset:atIndex:
     bool hasTextureViewSliceLevel = true;  // MTLTexture newTextureViewWithPixelFormat:textureType:levels:slices:
     bool supportsMemoryless = true;
+    bool answersSampleCounts = true;         // MTLDevice supportsTextureSampleCount: (older systems lack it)
+    bool textureDescriptorHasUsage = true;   // MTLTextureDescriptor's "usage" property (older systems lack it)
     int maxThreadsPerThreadgroup = 1024;
     std::vector<std::string> missingClasses; // descriptor classes `MTLClassNamed` does not find
     bool refuseCommandBuffers = false;       // `commandBuffer` answers null

@@ -49,7 +49,25 @@ uint32_t Blocks(uint32_t pixels, uint32_t block)
 {
     return (pixels + block - 1) / block;
 }
+std::atomic<bool> g_UsageAccessorsAdded{false};
 } // namespace MTLResourcesDetail
+
+bool MTLTextureDescriptor::RespondsToSelector(const char* name) const
+{
+    if (name != nullptr && (std::strcmp(name, "usage") == 0 || std::strcmp(name, "setUsage:") == 0))
+        return GetMTLStandInProfile().textureDescriptorHasUsage || MTLResourcesDetail::g_UsageAccessorsAdded.load(std::memory_order_acquire);
+    return false;
+}
+
+void MTLTextureDescriptor::AddUsageAccessors(bool add)
+{
+    MTLResourcesDetail::g_UsageAccessorsAdded.store(add, std::memory_order_release);
+}
+
+uint32_t MTLTextureDescriptor::EffectiveUsage() const
+{
+    return GetMTLStandInProfile().textureDescriptorHasUsage ? usage : uint32_t(MTLTextureUsageUnknown);
+}
 
 MTLPixelFormatInfo MTLGetPixelFormatInfo(uint32_t format)
 {
@@ -83,7 +101,7 @@ struct MTLTexture::Storage
 MTLTexture::MTLTexture(const MTLTextureDescriptor& d)
     : MTLObject("MTLTexture"), m_Type(d.textureType), m_Format(d.pixelFormat), m_Width(d.width), m_Height(d.height),
       m_Depth(d.depth), m_LevelCount(d.mipmapLevelCount), m_SampleCount(d.sampleCount), m_ArrayLength(d.arrayLength),
-      m_Usage(d.usage), m_StorageMode(d.storageMode)
+      m_Usage(d.EffectiveUsage()), m_StorageMode(d.storageMode)
 {
     const MTLPixelFormatInfo info = MTLGetPixelFormatInfo(m_Format);
     uint32_t maxSide = std::max({m_Width, m_Height, m_Type == MTLTextureType3D ? m_Depth : 1u});

@@ -123,6 +123,12 @@ class MTLTextureDescriptor : public MTLObject
 {
 public:
     MTLTextureDescriptor() : MTLObject("MTLTextureDescriptor") {}
+    bool RespondsToSelector(const char* name) const override;
+    /// Adds setUsage: (ignored) and usage (0) to a class that lacks the property (process-wide;
+    /// false removes them).
+    static void AddUsageAccessors(bool add);
+    /// The usage a texture is made with: 0 (unknown) when the class only has the added accessors.
+    uint32_t EffectiveUsage() const;
     uint32_t textureType = MTLTextureType2D;
     uint32_t pixelFormat = MTLPixelFormatRGBA8Unorm;
     uint32_t width = 1, height = 1, depth = 1;

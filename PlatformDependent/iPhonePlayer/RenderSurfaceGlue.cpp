@@ -13,6 +13,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Metal/MetalDisplay.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -142,6 +143,12 @@ public:
     }
     void OnContextInitialised() override {}
     void GetFrameStatistics(ShellFrameStatistics& statistics) override { statistics = ShellFrameStatistics(); }
+    // Its surfaces are GL ones: the Metal operations have nothing to work on.
+    void WrapMetal(RenderSurfaceBase*, bool, const MetalSurfaceTextures&) override {}
+    MetalSurfaceTextures GetMetalSurface(RenderSurfaceBase*) override { return MetalSurfaceTextures(); }
+    void ClearMetalDisplaySurface(RenderSurfaceBase*) override {}
+    void SetMetalBlitTexture(TextureID, MTLTexture*) override {}
+    void BlitMetal(TextureID, MTLTexture*, MTLTexture*, float, float, bool) override {}
 
 private:
     void Forget(RenderSurfaceBase* surface)
@@ -214,6 +221,36 @@ RenderSurfaceBase* CreateRenderSurfaceGLES(RenderSurfaceBase* old, bool isColor,
     return surface;
 }
 
+namespace
+{
+RenderSurfaceBase* GlueCreateRenderSurfaceMTL(RenderSurfaceBase* old, bool isColor, const MetalSurfaceTextures& textures, const ShellSurfaceDesc& desc)
+{
+    RenderSurfaceBase* surface = CreateDummyRenderSurface(old, isColor, desc);
+    if (surface != nullptr)
+        GetDisplaySurfaceDevice().WrapMetal(surface, isColor, textures);
+    return surface;
+}
+} // namespace
+
+RenderSurfaceBase* CreateColorRenderSurfaceMTL(RenderSurfaceBase* old, MTLTexture* texture, MTLTexture* resolveTexture,
+    const ShellSurfaceDesc& desc, void* displaySurface)
+{
+    MetalSurfaceTextures textures;
+    textures.texture = texture;
+    textures.resolveTexture = resolveTexture;
+    textures.displaySurface = displaySurface;
+    return GlueCreateRenderSurfaceMTL(old, true, textures, desc);
+}
+
+RenderSurfaceBase* CreateDepthRenderSurfaceMTL(RenderSurfaceBase* old, MTLTexture* depthTexture, MTLTexture* stencilTexture,
+    const ShellSurfaceDesc& desc)
+{
+    MetalSurfaceTextures textures;
+    textures.texture = depthTexture;
+    textures.stencilTexture = stencilTexture;
+    return GlueCreateRenderSurfaceMTL(old, false, textures, desc);
+}
+
 RenderSurfaceBase* CreateDummyRenderSurface(RenderSurfaceBase* old, bool isColor, const ShellSurfaceDesc& desc)
 {
     DisplaySurfaceDevice& device = GetDisplaySurfaceDevice();
@@ -278,13 +315,39 @@ void BlitToSystemSurfaces(RenderSurfaceBase* source, RenderSurfaceBase* color, R
     DisplaySurfaceDevice& device = GetDisplaySurfaceDevice();
     const int width = std::max(source->width, 1);
     const int height = std::max(source->height, 1);
-    const bool flipped = GetRenderingAPI() == kGlueApiMetal; // Metal samples the image upside down
-    const float texelHeight = (flipped ? -1.0f : 1.0f) / static_cast<float>(height);
-    if (ScreenManager* screen = GetScreenManager())
-        if (auto* blit = dynamic_cast<LowerResBlitTexture*>(screen->GetLowerResBlitTexture()))
-            blit->SetSize(width, height, flipped);
+    const bool metal = GetRenderingAPI() == kGlueApiMetal; // Metal samples the image upside down
+    const float texelHeight = (metal ? -1.0f : 1.0f) / static_cast<float>(height);
+    ScreenManager* screenManager = GetScreenManager();
+    LowerResBlitTexture* blit = screenManager != nullptr ? dynamic_cast<LowerResBlitTexture*>(screenManager->GetLowerResBlitTexture()) : nullptr;
+    const TextureID blitId = blit != nullptr ? blit->GetTextureID() : TextureID();
+    MTLTexture* shown = nullptr;
+    if (metal)
+    {
+        const MetalSurfaceTextures from = device.GetMetalSurface(source);
+        shown = from.resolveTexture != nullptr ? from.resolveTexture : from.texture;
+        device.SetMetalBlitTexture(blitId, shown);
+    }
+    if (blit != nullptr)
+        blit->SetSize(width, height, metal);
     device.SetActiveRenderTarget(color, depth);
-    device.BlitGLES(source, 1.0f / static_cast<float>(width), texelHeight);
+    if (!metal)
+    {
+        device.BlitGLES(source, 1.0f / static_cast<float>(width), texelHeight);
+        return;
+    }
+    // The screen's texture: the drawable, acquired now through the back reference, or the
+    // destination's own texture.
+    const MetalSurfaceTextures to = device.GetMetalSurface(color);
+    MTLTexture* screenTexture = to.texture;
+    if (to.displaySurface != nullptr)
+    {
+        MetalDisplayInterface* display = GetMetalDisplayInterface();
+        screenTexture = display != nullptr ? display->AcquireNextDrawable(to.displaySurface) : nullptr;
+        device.ClearMetalDisplaySurface(color);
+    }
+    if (screenTexture != nullptr)
+        device.BlitMetal(blitId, shown, screenTexture, 1.0f / static_cast<float>(width), texelHeight,
+            screenManager != nullptr && screenManager->GetFullscreen() != 0);
 }
 
 void DropCameraTargetsOnSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)

@@ -12,6 +12,16 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class EAGLContext;
+class MTLTexture;
+
+/// What a Metal surface handle stands for.
+struct MetalSurfaceTextures
+{
+    MTLTexture* texture = nullptr;
+    MTLTexture* resolveTexture = nullptr; // colour only
+    MTLTexture* stencilTexture = nullptr; // depth only
+    void* displaySurface = nullptr;       // colour only: the display record whose drawable is still to be acquired
+};
 
 /// What the shell tells the engine of a surface: size, depth 1, sample count, flags 1.
 struct ShellSurfaceDesc
@@ -69,6 +79,19 @@ public:
     /// Cameras that follow the screen reset their aspect; the blit program record is cleared.
     virtual void OnContextInitialised() = 0;
     virtual void GetFrameStatistics(ShellFrameStatistics& statistics) = 0;
+
+    // ---- Metal ----
+    /// Makes the handle stand for Metal textures (the pixel format is the texture's): a colour
+    /// surface's texture, resolve texture and back reference; a depth surface's depth and stencil
+    /// textures (in `texture` and `stencilTexture`).
+    virtual void WrapMetal(RenderSurfaceBase* surface, bool isColor, const MetalSurfaceTextures& textures) = 0;
+    virtual MetalSurfaceTextures GetMetalSurface(RenderSurfaceBase* surface) = 0;
+    virtual void ClearMetalDisplaySurface(RenderSurfaceBase* surface) = 0;
+    /// The engine texture id (the blit texture's) shows the Metal texture.
+    virtual void SetMetalBlitTexture(TextureID id, MTLTexture* texture) = 0;
+    /// The Metal blit helper: draws the blit texture, which shows `source`, onto `screen` (the
+    /// texel size as for BlitGLES; its height is negative: Metal samples the image upside down).
+    virtual void BlitMetal(TextureID blitTexture, MTLTexture* source, MTLTexture* screen, float texelWidth, float texelHeight, bool fullscreen) = 0;
 };
 
 /// The device in use: the installed one, else the plain GL one.
@@ -78,6 +101,12 @@ void SetDisplaySurfaceDevice(DisplaySurfaceDevice* device);
 
 // ---- surfaces ------------------------------------------------------------------------------------
 RenderSurfaceBase* CreateRenderSurfaceGLES(RenderSurfaceBase* old, bool isColor, uint32_t texture, uint32_t renderbuffer, uint32_t format,
+    const ShellSurfaceDesc& desc);
+/// A colour surface over the Metal texture, resolving into `resolveTexture` (or none), with the
+/// display record the device asks for the drawable (or none).
+RenderSurfaceBase* CreateColorRenderSurfaceMTL(RenderSurfaceBase* old, MTLTexture* texture, MTLTexture* resolveTexture,
+    const ShellSurfaceDesc& desc, void* displaySurface);
+RenderSurfaceBase* CreateDepthRenderSurfaceMTL(RenderSurfaceBase* old, MTLTexture* depthTexture, MTLTexture* stencilTexture,
     const ShellSurfaceDesc& desc);
 /// Without `old`: a new storage-less surface (interfaces 2, 3, 4; null for others). With it: its
 /// native part is released and the same handle reset in place.

@@ -43,6 +43,7 @@ RenderSurfaceBase* RecordingDisplaySurfaceDevice::NewSurface(int api, bool isCol
 void RecordingDisplaySurfaceDevice::DestroySurface(RenderSurfaceBase* surface)
 {
     Record("DestroySurface", surface);
+    metalSurfaces.erase(surface);
     live.erase(std::remove(live.begin(), live.end(), surface), live.end());
     delete surface;
 }
@@ -105,4 +106,41 @@ void RecordingDisplaySurfaceDevice::BindFramebuffer(int which, uint32_t framebuf
 {
     if (EAGLContext::CurrentContext() != nullptr)
         glBindFramebuffer(which == 1 ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer);
+}
+
+void RecordingDisplaySurfaceDevice::WrapMetal(RenderSurfaceBase* surface, bool isColor, const MetalSurfaceTextures& textures)
+{
+    metalSurfaces[surface] = textures;
+    Record(std::string("WrapMetal ") + (isColor ? "color" : "depth") + (textures.resolveTexture != nullptr ? " resolve" : "") +
+            (textures.stencilTexture != nullptr ? " stencil" : "") + (textures.displaySurface != nullptr ? " display" : ""),
+        surface);
+}
+
+MetalSurfaceTextures RecordingDisplaySurfaceDevice::GetMetalSurface(RenderSurfaceBase* surface)
+{
+    auto it = metalSurfaces.find(surface);
+    return it != metalSurfaces.end() ? it->second : MetalSurfaceTextures();
+}
+
+void RecordingDisplaySurfaceDevice::ClearMetalDisplaySurface(RenderSurfaceBase* surface)
+{
+    Record("ClearMetalDisplaySurface", surface);
+    auto it = metalSurfaces.find(surface);
+    if (it != metalSurfaces.end())
+        it->second.displaySurface = nullptr;
+}
+
+void RecordingDisplaySurfaceDevice::SetMetalBlitTexture(TextureID, MTLTexture* texture)
+{
+    Record("SetMetalBlitTexture");
+    blitShown = texture;
+}
+
+void RecordingDisplaySurfaceDevice::BlitMetal(TextureID, MTLTexture* source, MTLTexture* screen, float texelWidth, float texelHeight, bool)
+{
+    Record("BlitMetal");
+    lastTexelWidth = texelWidth;
+    lastTexelHeight = texelHeight;
+    lastBlitSource = source;
+    lastBlitScreen = screen;
 }

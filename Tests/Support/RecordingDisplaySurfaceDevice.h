@@ -3,6 +3,7 @@
 // and in which order. Surfaces are plain records in host memory. Main thread only.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     bool HasExtension(const char* name) override;
     void OnContextInitialised() override { Record("OnContextInitialised"); }
     void GetFrameStatistics(ShellFrameStatistics& statistics) override;
+    void WrapMetal(RenderSurfaceBase* surface, bool isColor, const MetalSurfaceTextures& textures) override;
+    MetalSurfaceTextures GetMetalSurface(RenderSurfaceBase* surface) override;
+    void ClearMetalDisplaySurface(RenderSurfaceBase* surface) override;
+    void SetMetalBlitTexture(TextureID id, MTLTexture* texture) override;
+    void BlitMetal(TextureID blitTexture, MTLTexture* source, MTLTexture* screen, float texelWidth, float texelHeight, bool fullscreen) override;
 
     /// Appends the name, then the surfaces' trace labels ("s<n>", "null").
     void Record(const std::string& call, const RenderSurfaceBase* a = nullptr, const RenderSurfaceBase* b = nullptr);
@@ -47,4 +53,9 @@ public:
     float lastTexelWidth = 0.0f;
     float lastTexelHeight = 0.0f;
     ShellFrameStatistics statistics;
+    // Metal: what each surface stands for (pointers only), and the last blit.
+    std::map<const RenderSurfaceBase*, MetalSurfaceTextures> metalSurfaces;
+    MTLTexture* blitShown = nullptr;
+    MTLTexture* lastBlitSource = nullptr;
+    MTLTexture* lastBlitScreen = nullptr;
 };

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Metal/MTLResources.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
+#include "Runtime/GfxDevice/Metal/MetalDisplay.h"
 #include "Tests/Support/RecordingDisplaySurfaceDevice.h"
 
 namespace
@@ -121,28 +123,100 @@ TEST_F(RenderSurfaceGlueTest, BackBufferTakesThreadOwnershipOnlyWhenNotHeld)
     DestroyRenderSurface(depth);
 }
 
-TEST_F(RenderSurfaceGlueTest, BlitBindsTheDestinationAndFlipsOnlyOnMetal)
+TEST_F(RenderSurfaceGlueTest, BlitBindsTheDestinationAndDrawsThroughTheBlitProgram)
 {
-    for (int api : {3, 4})
+    RenderSurfaceBase* source = CreateDummyRenderSurface(nullptr, true, GlueDesc(200, 100));
+    RenderSurfaceBase* color = CreateDummyRenderSurface(nullptr, true, GlueDesc(400, 200));
+    RenderSurfaceBase* depth = CreateDummyRenderSurface(nullptr, false, GlueDesc(400, 200));
+    device.trace.clear();
+    BlitToSystemSurfaces(source, color, depth);
+    EXPECT_EQ(device.trace.size(), 2u);
+    EXPECT_EQ(device.trace[0].rfind("SetActiveRenderTarget", 0), 0u);
+    EXPECT_EQ(device.trace[1].rfind("BlitGLES", 0), 0u);
+    EXPECT_FLOAT_EQ(device.lastTexelWidth, 1.0f / 200.0f);
+    EXPECT_FLOAT_EQ(device.lastTexelHeight, 1.0f / 100.0f);
+    // A missing destination is reported and nothing is drawn.
+    device.trace.clear();
+    BlitToSystemSurfaces(source, nullptr, depth);
+    EXPECT_TRUE(device.trace.empty());
+    for (RenderSurfaceBase* surface : {source, color, depth})
+        DestroyRenderSurface(surface);
+}
+
+namespace
+{
+// The display side's drawable for the Metal blit test.
+class GlueTestMetalDisplay final : public MetalDisplayInterface
+{
+public:
+    MTLDevice* GetDisplayMetalDevice() override { return nullptr; }
+    MTLCommandQueue* GetMainDisplayCommandQueue() override { return nullptr; }
+    MTLTexture* AcquireNextDrawable(void* displaySurface) override
     {
-        g_GlueTestApi = api;
-        RenderSurfaceBase* source = CreateDummyRenderSurface(nullptr, true, GlueDesc(200, 100));
-        RenderSurfaceBase* color = CreateDummyRenderSurface(nullptr, true, GlueDesc(400, 200));
-        RenderSurfaceBase* depth = CreateDummyRenderSurface(nullptr, false, GlueDesc(400, 200));
-        device.trace.clear();
-        BlitToSystemSurfaces(source, color, depth);
-        EXPECT_EQ(device.trace.size(), 2u);
-        EXPECT_EQ(device.trace[0].rfind("SetActiveRenderTarget", 0), 0u);
-        EXPECT_EQ(device.trace[1].rfind("BlitGLES", 0), 0u);
-        EXPECT_FLOAT_EQ(device.lastTexelWidth, 1.0f / 200.0f);
-        EXPECT_FLOAT_EQ(device.lastTexelHeight, (api == 4 ? -1.0f : 1.0f) / 100.0f);
-        // A missing destination is reported and nothing is drawn.
-        device.trace.clear();
-        BlitToSystemSurfaces(source, nullptr, depth);
-        EXPECT_TRUE(device.trace.empty());
-        for (RenderSurfaceBase* surface : {source, color, depth})
-            DestroyRenderSurface(surface);
+        asked.push_back(displaySurface);
+        return drawable;
     }
+    void EndFrameRendering() override {}
+    void StartFrameRendering() override {}
+    RenderSurfaceBase* GetMainDisplayColorSurface() override { return nullptr; }
+    RenderSurfaceBase* GetMainDisplayDepthSurface() override { return nullptr; }
+    void ReportFramePresent(const MetalFrameStatistics&) override {}
+
+    MTLTexture* drawable = nullptr;
+    std::vector<void*> asked;
+};
+} // namespace
+
+TEST_F(RenderSurfaceGlueTest, MetalBlitShowsTheResolvedSourceOnTheDrawableOrTheDestinationsOwnTexture)
+{
+    g_GlueTestApi = 4;
+    auto descriptor = MakeNSRef<MTLTextureDescriptor>();
+    descriptor->usage = MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget;
+    auto msaa = NSRef<MTLTexture>::Adopt(new MTLTexture(*descriptor));
+    auto resolved = NSRef<MTLTexture>::Adopt(new MTLTexture(*descriptor));
+    auto own = NSRef<MTLTexture>::Adopt(new MTLTexture(*descriptor));
+    auto drawable = NSRef<MTLTexture>::Adopt(new MTLTexture(*descriptor));
+    GlueTestMetalDisplay display;
+    display.drawable = drawable.Get();
+    MetalDisplayInterface* previous = SetMetalDisplayInterface(&display);
+
+    RenderSurfaceBase* source = CreateColorRenderSurfaceMTL(nullptr, msaa.Get(), resolved.Get(), GlueDesc(200, 100, 4), nullptr);
+    RenderSurfaceBase* depth = CreateDepthRenderSurfaceMTL(nullptr, own.Get(), nullptr, GlueDesc(400, 200));
+    int record = 0;
+    struct Case
+    {
+        void* backReference;
+        MTLTexture* screen;
+    };
+    for (const Case& c : {Case{nullptr, own.Get()}, Case{&record, drawable.Get()}})
+    {
+        RenderSurfaceBase* color = CreateColorRenderSurfaceMTL(nullptr, own.Get(), nullptr, GlueDesc(400, 200), c.backReference);
+        device.trace.clear();
+        display.asked.clear();
+        BlitToSystemSurfaces(source, color, depth);
+        EXPECT_EQ(device.blitShown, resolved.Get()) << "the resolve texture is shown";
+        EXPECT_EQ(device.lastBlitSource, resolved.Get());
+        EXPECT_EQ(device.lastBlitScreen, c.screen);
+        EXPECT_FLOAT_EQ(device.lastTexelHeight, -1.0f / 100.0f) << "flipped on Metal";
+        if (c.backReference != nullptr)
+        {
+            EXPECT_EQ(display.asked, (std::vector<void*>{&record}));
+            EXPECT_EQ(device.GetMetalSurface(color).displaySurface, nullptr) << "the back reference is cleared";
+        }
+        else
+            EXPECT_TRUE(display.asked.empty());
+        EXPECT_EQ(device.trace.back(), "BlitMetal");
+        DestroyRenderSurface(color);
+    }
+    // No drawable to be had: nothing is drawn.
+    display.drawable = nullptr;
+    RenderSurfaceBase* color = CreateColorRenderSurfaceMTL(nullptr, own.Get(), nullptr, GlueDesc(400, 200), &record);
+    device.trace.clear();
+    BlitToSystemSurfaces(source, color, depth);
+    EXPECT_NE(device.trace.back(), "BlitMetal");
+    for (RenderSurfaceBase* surface : {source, color, depth})
+        DestroyRenderSurface(surface);
+    SetMetalDisplayInterface(previous);
 }
 
 TEST_F(RenderSurfaceGlueTest, DroppingCameraTargetsFinishesGLWorkFirstOnOpenGLES)
