@@ -186,8 +186,8 @@ struct EngineCallbackLists
     /// (also the list that runs "after assemblies loaded" for the loading code). Main thread.
     CallbackArray assembliesLoaded;
     /// Called with every script cache built, before its first user sees it (the thread that
-    /// builds it: main or loading thread).
-    CallbackArrayWithArgs<MonoScriptCache*> scriptCacheCreated;
+    /// builds it: main or loading thread, so two threads may invoke it at once).
+    CallbackArrayThreadSafe<MonoScriptCache*> scriptCacheCreated;
     /// The core lists the statically linked modules hook into: 0 initialisation (after the
     /// module list ran), 1 a second hook, 2 clean-up at shutdown.
     static constexpr int kCoreModuleListCount = 3;
