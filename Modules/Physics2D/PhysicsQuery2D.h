@@ -14,6 +14,10 @@
 
 class Collider2D;
 class Rigidbody2D;
+namespace physics2d
+{
+class b2Body;
+}
 
 // The scripts' contact filter (28 bytes); angles in degrees.
 struct ContactFilter2D

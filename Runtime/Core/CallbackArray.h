@@ -201,8 +201,8 @@ struct EngineCallbackLists
     /// (also the list that runs "after assemblies loaded" for the loading code). Main thread.
     CallbackArray assembliesLoaded;
     /// Called with every script cache built, before its first user sees it (the thread that
-    /// builds it: main or loading thread).
-    CallbackArrayWithArgs<MonoScriptCache*> scriptCacheCreated;
+    /// builds it: main or loading thread, so two threads may invoke it at once).
+    CallbackArrayThreadSafe<MonoScriptCache*> scriptCacheCreated;
     /// One list per renderer type, called with the visible renderers of that type, their count,
     /// the camera's culling parameters and its world-to-view matrix (main thread).
     static constexpr int kRendererTypeListCount = 12;

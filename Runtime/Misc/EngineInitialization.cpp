@@ -21,6 +21,7 @@
 #include "Runtime/Mono/ScriptingTypeTables.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/SceneManager/SceneUnloading.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineVersion.h"
@@ -174,6 +175,11 @@ void ReleaseAllObjects()
         std::stable_sort(scripts.begin(), scripts.end(),
             [order](int32_t a, int32_t b) { return order->GetExecutionOrder(a) < order->GetExecutionOrder(b); });
 
+    // Deleting a stored object takes the persistent manager's lock, which comes before the
+    // object-creation lock: take it first, so loading threads cannot invert the order.
+    PersistentManager* storage = dynamic_cast<PersistentManager*>(GetObjectPersistentManager());
+    if (storage != nullptr)
+        storage->LockManager();
     LockObjectCreation();
     DeleteAllObjectsWhere([](Object& object) {
         return !object.IsDerivedFrom(&ClassType::GameManager) && (object.GetHideFlags() & kKeptAcrossLoadsHideFlag) == 0;
@@ -195,6 +201,8 @@ void ReleaseAllObjects()
     // The player settings went with the last pass: the table must not name them.
     SetGameManager(0, nullptr);
     UnlockObjectCreation();
+    if (storage != nullptr)
+        storage->UnlockManager();
     lists.afterReleaseAllObjects.Invoke();
 }
 
