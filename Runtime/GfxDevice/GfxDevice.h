@@ -585,6 +585,16 @@ protected:
     void SetStateChanged() { m_State.stateChanged = 1; }
     // Backends call it at the end of their construction with themselves.
     void InitStereoSupport(ISinglePassStereoImpl* implementation) { m_Stereo.Init(implementation, this); }
+    // The device client mirrors the real device's renderer and keeps back-buffer records of its
+    // own (freed with the device, like any back-buffer record).
+    void SetRenderer(int renderer) { m_Renderer = renderer; }
+    void SetBackBufferSurfaceRecords(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        m_BackBufferColor = color;
+        m_BackBufferDepth = depth;
+    }
+    void SetScratchBuffer(int kind, GfxBuffer* buffer) { m_ScratchBuffers[kind == 1 ? 1 : 0] = buffer; }
+    GfxBuffer* GetScratchBuffer(int kind) const { return m_ScratchBuffers[kind == 1 ? 1 : 0]; }
 
 private:
     struct GeometryJobSlot

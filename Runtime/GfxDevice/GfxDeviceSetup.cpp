@@ -6,7 +6,11 @@
 #include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/DeferredReleaseQueue.h"
+#include "Platform/Console/Console.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -27,7 +31,6 @@ int g_RequestedThreadingMode = kGfxThreadingModeAutomatic;
 int g_ActiveThreadingMode = kGfxThreadingModeDirect;
 RealGfxDeviceFactory g_Factories[kMaxGfxRendererKinds] = {};
 DeferredFrameEndFunc g_DeferredFrameEnd = nullptr;
-std::atomic<bool> g_ClientNoticeGiven{false};
 } // namespace GfxDeviceSetupDetail
 
 GfxDevice* GetGfxDevice()
@@ -197,15 +200,31 @@ GfxDevice* CreateRealGfxDevice(int renderer)
 GfxDevice* CreateGfxDevice(int renderer, int)
 {
     const int mode = GetActiveGfxThreadingMode();
-    if (mode != kGfxThreadingModeDirect && mode != kGfxThreadingModeDirectAlt &&
-        !GfxDeviceSetupDetail::g_ClientNoticeGiven.exchange(true, std::memory_order_relaxed))
-        LogString("Graphics device client not available; running the device directly");
-    GfxDevice* device = CreateRealGfxDevice(renderer);
-    if (device == nullptr)
+    if ((mode & ~4) == kGfxThreadingModeDirect)
+    {
+        GfxDevice* device = CreateRealGfxDevice(renderer);
+        SetRealGfxDevice(device);
+        SetRealGfxDeviceThreadOwnership(GetCurrentThreadID());
+        return device;
+    }
+    const bool threaded = (mode | 1) == kGfxThreadingModeThreadedClientAlt;
+    ConsoleWrite(0, "GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
+    GfxDeviceClient* client = ONDREL_NEW_ALIGNED(GfxDeviceClient, kMemGfxDevice, 32)(threaded, kMemGfxDevice, GfxDeviceClient::kCommandBufferSize);
+    GfxDevice* real = CreateRealGfxDevice(renderer);
+    if (real == nullptr)
+    {
+        ONDREL_DELETE(client, kMemGfxDevice);
         return nullptr;
-    SetRealGfxDevice(device);
-    SetRealGfxDeviceThreadOwnership(GetCurrentThreadID());
-    return device;
+    }
+    client->GetWorker()->SetRealDevice(real);
+    client->AttachRealDevice(real);
+    SetRealGfxDevice(real);
+    if (threaded)
+        client->GetWorker()->StartThread();
+    client->AcquireThreadOwnership();
+    static_cast<GfxThreadableDevice*>(real)->OnDeviceCreated(false);
+    client->ReleaseThreadOwnership();
+    return client;
 }
 
 GfxDevice* CreateGfxDeviceWithRenderer(int renderer, int flags)

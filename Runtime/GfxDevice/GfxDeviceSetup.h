@@ -73,8 +73,9 @@ private:
 
 // Records the calling thread as owner, then asks the renderer's factory; null without one.
 GfxDevice* CreateRealGfxDevice(int renderer);
-// The device for the active threading mode: the real device in modes 0 and 4 (and, until the
-// device client exists, in the client modes too).
+// The device for the active threading mode: the real device in modes 0 and 4, else a device
+// client in front of it (with the render thread in modes 2 and 3); null when the real device
+// cannot be made (nothing is left behind then).
 GfxDevice* CreateGfxDevice(int renderer, int flags);
 // Adjusts the active mode for the renderer and creates; a failure restores the previous mode.
 GfxDevice* CreateGfxDeviceWithRenderer(int renderer, int flags);

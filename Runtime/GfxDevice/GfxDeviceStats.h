@@ -55,6 +55,8 @@ public:
         m_TimingActive = 0;
         m_FrameTime += static_cast<float>(now - m_StartTime);
     }
+    // Takes time the frame spent waiting on another thread out of its measured time.
+    void SubtractFrameTime(float seconds) { m_FrameTime -= seconds; }
     // Copies the counters and both accumulated times aside / back.
     void SaveTo(GfxDeviceStats& saved) const;
     void RestoreFrom(const GfxDeviceStats& saved);

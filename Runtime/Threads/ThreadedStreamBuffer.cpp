@@ -73,6 +73,7 @@ void ThreadedStreamBuffer::Clear()
     m_ReaderSemaphore = nullptr;
     m_ConsumedTotal.store(0, std::memory_order_relaxed);
     m_ProducedTotal.store(0, std::memory_order_relaxed);
+    m_ReadSafeTotal = 0;
     for (Side* side : {&m_Reader, &m_Writer})
     {
         side->buffer = nullptr;
@@ -247,6 +248,9 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& position, uint32_t& end
     if (m_Mode == kModeGrowable)
         return Grow(end);
 
+    // What was written since the last submission must be visible before this side waits: the
+    // reader may need exactly that data before it can free the space asked for.
+    const uint32_t writtenTotal = m_Writer.wrapBase + m_Writer.position;
     if (end > m_Writer.size)
     {
         // The record does not fit before the end: it starts the next lap at offset 0.
@@ -258,7 +262,14 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& position, uint32_t& end
     uint32_t consumedSeen = m_ConsumedTotal.load(std::memory_order_acquire);
     m_Writer.end = WritableEnd();
     if (m_Writer.end < end)
+    {
         ++m_WriterWaits;
+        if (m_ProducedTotal.load(std::memory_order_relaxed) != writtenTotal)
+        {
+            m_ProducedTotal.store(writtenTotal, std::memory_order_seq_cst);
+            WakeReader();
+        }
+    }
     for (int spin = 0; spin < kSpinsBeforeSleep && m_Writer.end < end; ++spin)
     {
         Thread::YieldProcessor();
@@ -385,6 +396,9 @@ bool ThreadedStreamBuffer::HandleReadOverflow(uint32_t& position, uint32_t& end)
                 if (m_Writer.othersWaiting.exchange(0) != 0)
                     m_ReaderSemaphore->Signal();
             }
+            // Only the reader writes the consumed total, so a relaxed read of it is exact.
+            if (static_cast<int32_t>(m_ReadSafeTotal - m_ConsumedTotal.load(std::memory_order_relaxed)) > 0)
+                m_ConsumedTotal.store(m_ReadSafeTotal, std::memory_order_seq_cst);
             WakeWriter();
             if (m_ReaderSleepNotification != nullptr)
                 m_ReaderSleepNotification(1);

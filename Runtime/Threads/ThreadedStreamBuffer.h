@@ -64,6 +64,10 @@ public:
     const void* ReserveRead(uint32_t size, uint32_t alignment = 4);
     // Publishes everything read so far and wakes a sleeping writer.
     void ReleaseRead();
+    // Reader side: nothing before the current read position is in use any more. A reader that
+    // has to sleep for data publishes at least this far first, so that a writer waiting for
+    // space is never left waiting on a position the reader holds back.
+    void MarkReadSafePoint() { m_ReadSafeTotal = m_Reader.wrapBase + m_Reader.position; }
     template <typename T>
     T ReadValueType()
     {
@@ -138,4 +142,5 @@ private:
     IdleHook m_ReaderIdleHook;
     std::atomic<ReaderHook> m_ReaderHook;
     uint64_t m_WriterWaits = 0; // written and read by the writer thread only
+    uint32_t m_ReadSafeTotal = 0; // written and read by the reader thread only
 };

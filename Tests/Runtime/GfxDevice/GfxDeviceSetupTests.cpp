@@ -99,7 +99,7 @@ public:
         ShellInterface shell;
         shell.OndrelSelectedRenderingAPI = [] { return g_ShellApi; };
         shell.NotifyGfxInited = [] {
-            RecordingGfxDevice* device = static_cast<RecordingGfxDevice*>(GetGfxDevice());
+            GfxDevice* device = GetGfxDevice();
             g_Events.push_back(std::string("notified") +
                 (device != nullptr && device->IsActiveRenderTargetBackBuffer() ? " on the back buffer" : ""));
         };
@@ -153,16 +153,16 @@ TEST_F(GfxDeviceCreationTest, InitializeRunsItsStepsInOrderAndTeardownFreesEvery
                                     "caps final, device set", "notified on the back buffer"}));
             EXPECT_EQ(device->GetRenderer(), renderer);
             EXPECT_EQ(GetGfxDevice(), device);
-            EXPECT_EQ(GetBackendGfxDevice(), device);
+            // Metal runs behind the device client, with the real device on the render thread.
+            EXPECT_EQ(GetBackendGfxDevice() == device, api == 3);
             EXPECT_TRUE(IsGfxDeviceCreated());
-            EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
+            EXPECT_EQ(IsRealGfxDeviceThreadOwner(), api == 3);
             EXPECT_EQ(GetActiveGfxThreadingMode(), api == 3 ? 0 : 2) << "OpenGL ES always runs direct";
-            EXPECT_LE(log.Count("Graphics device client not available; running the device directly"), 1u);
             EXPECT_NE(GetTextureIdMap(), nullptr);
             EXPECT_TRUE(RenderTextureListExists());
             EXPECT_EQ(GetDeferredReleaseQueue() != nullptr, api == 4) << "only when the caps ask for it";
             EXPECT_EQ(GetDeferredFrameEndCallback(), &DeferredFrameEnd);
-            EXPECT_EQ(static_cast<RecordingGfxDevice*>(device)->GetActiveRenderColorSurface(0), device->GetBackBufferColorSurface());
+            EXPECT_EQ(device->GetActiveRenderColorSurface(0), device->GetBackBufferColorSurface());
             EXPECT_EQ(device->GetStateBlock().cubemapFace, -1);
 
             DestroyGfxDevice();
