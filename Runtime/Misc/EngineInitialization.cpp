@@ -17,6 +17,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Mono/ObjectLifecycleScriptingBridge.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Mono/ScriptingTypeTables.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -102,6 +103,7 @@ bool InitializeEngine()
     RegisterAllClasses(types);
     types.InitializeAllTypes();
     InitializeScriptOrderTable();
+    InstallObjectLifecycleScripting();
     ManagedAttributeManager::Create();
     CreateAsyncReadManager();
     GetMessageHandler().Initialize(&ClassType::Object);
@@ -205,6 +207,7 @@ void ReleaseEngine()
     ReleaseAllObjects();
     ManagedAttributeManager::Destroy(GetManagedAttributeManager());
     CleanupScriptOrderTable();
+    UninstallObjectLifecycleScripting();
     GetMessageHandler().Cleanup();
     GetTypeManager()->CallCleanupClassCallbacks();
     EngineCallbackLists& lists = EngineCallbackLists::Get();
