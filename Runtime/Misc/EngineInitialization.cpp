@@ -17,6 +17,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Mono/ObjectLifecycleScriptingBridge.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Mono/ScriptingTypeTables.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -103,6 +104,7 @@ bool InitializeEngine()
     RegisterAllClasses(types);
     types.InitializeAllTypes();
     InitializeScriptOrderTable();
+    InstallObjectLifecycleScripting();
     ManagedAttributeManager::Create();
     CreateAsyncReadManager();
     GetMessageHandler().Initialize(&ClassType::Object);
@@ -213,6 +215,7 @@ void ReleaseEngine()
     ReleaseAllObjects();
     ManagedAttributeManager::Destroy(GetManagedAttributeManager());
     CleanupScriptOrderTable();
+    UninstallObjectLifecycleScripting();
     GetMessageHandler().Cleanup();
     GetTypeManager()->CallCleanupClassCallbacks();
     CoreCallbackLists& core = EngineCallbackLists::GetCore();

@@ -1,19 +1,31 @@
 #include "Managed/OndrelEngine/CoreModule/Coroutines.h"
 
-#include <cstring>
-#include <string>
-
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
+#include "Platform/ManagedRuntime/Corlib/Reflection/BindingFlags.h"
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
-#include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace OndrelEngine
 {
 void Coroutine::Finalize()
 {
-    if (m_Ptr.m_Value != 0)
-        MR_ICALL("OndrelEngine.Coroutine::ReleaseCoroutine", void (*)(mr::IntPtr))(m_Ptr);
+    // The base finaliser runs also when the release throws; the release's exception goes on.
+    try
+    {
+        if (m_Ptr.m_Value != 0)
+            MR_ICALL("OndrelEngine.Coroutine::ReleaseCoroutine", void (*)(mr::IntPtr))(m_Ptr);
+    }
+    catch (const mr::MirrakExceptionWrapper&)
+    {
+        Base::Finalize();
+        throw;
+    }
+    Base::Finalize();
+}
+
+float WaitForSecondsRealtime::RealtimeSinceStartup()
+{
+    return MR_ICALL("OndrelEngine.Time::get_realtimeSinceStartup()", float (*)())();
 }
 
 void SetupCoroutine::InvokeMoveNext(mr::Ref<System::Collections::IEnumerator> enumerator, mr::IntPtr returnValueAddress)
@@ -26,27 +38,15 @@ void SetupCoroutine::InvokeMoveNext(mr::Ref<System::Collections::IEnumerator> en
 
 mr::Ref<mr::Object> SetupCoroutine::InvokeMember(mr::Ref<mr::Object> behaviour, mr::String name, mr::Ref<mr::Object> variable)
 {
-    if (!behaviour.ObjectStart() || !name)
-        mr::Throw<System::ArgumentNullException>(u"behaviour"_ms);
-    const std::string methodName = name.ToUtf8();
-    MirrakClass* klass = mirrak_object_get_class(behaviour.ObjectStart());
-    const MirrakMethod* method = nullptr;
-    for (MirrakClass* c = klass; c != nullptr && method == nullptr; c = mirrak_class_get_parent(c))
-        method = mirrak_class_get_method_from_name(c, methodName.c_str(), 1);
-    if (method == nullptr)
-        mr::Throw<System::MissingMethodException>(mr::String::FromUtf8(("Method '" + methodName + "' not found.").c_str()));
-    MirrakClass* parameter = mirrak_class_from_mirrak_type(mirrak_method_get_param(method, 0));
-    MirrakObject* argument = variable.ObjectStart();
-    MirrakClass* given = argument != nullptr ? mirrak_object_get_class(argument) : nullptr;
-    if (argument != nullptr && parameter != nullptr && !mirrak_class_is_assignable_from(parameter, given))
-        mr::Throw<System::ArgumentException>(mr::String::FromUtf8(
-            (std::string("Object of type '") + mirrak_class_get_name(given) + "' cannot be converted to type '" + mirrak_class_get_name(parameter) + "'.")
-                .c_str()));
-    void* arguments[1] = {argument};
-    if (argument != nullptr && mirrak_class_is_valuetype(parameter))
-        arguments[0] = mirrak_object_unbox(argument);
-    MirrakObject* result = mirrak_runtime_invoke(method, behaviour.ObjectStart(), arguments, nullptr);
-    return mr::Ref<mr::Object>::FromObject(result);
+    mr::Array<mr::Ref<mr::Object>> arguments = nullptr;
+    if (variable.ObjectStart() != nullptr)
+    {
+        arguments = mr::Array<mr::Ref<mr::Object>>::New(1);
+        arguments[0] = variable;
+    }
+    // Instance methods, public and non-public, invoked by name.
+    constexpr auto kFlags = static_cast<System::Reflection::BindingFlags>(308);
+    return behaviour->GetType()->InvokeMember(name, kFlags, nullptr, behaviour, arguments, nullptr, nullptr, nullptr);
 }
 } // namespace OndrelEngine
 
@@ -75,6 +75,21 @@ MR_DESCRIBE(OndrelEngine::WaitForEndOfFrame, c)
 {
     c.Name(kCoreModuleAssembly, "OndrelEngine", "WaitForEndOfFrame").Sealed();
     MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(OndrelEngine::CustomYieldInstruction, c)
+{
+    c.Name(kCoreModuleAssembly, "OndrelEngine", "CustomYieldInstruction");
+    MR_CTOR(c, ctor);
+    MR_PROPERTY_GET(c, keepWaiting);
+}
+
+MR_DESCRIBE(OndrelEngine::WaitForSecondsRealtime, c)
+{
+    c.Name(kCoreModuleAssembly, "OndrelEngine", "WaitForSecondsRealtime");
+    MR_FIELD(c, waitTime, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_PROPERTY_GET(c, keepWaiting);
 }
 
 MR_DESCRIBE(OndrelEngine::Coroutine, c)

@@ -1,5 +1,6 @@
 // The managed classes the coroutine scheduler reads: YieldInstruction and its kinds (seconds,
-// fixed update, end of frame), Coroutine, the handle of a running coroutine whose first field is
+// fixed update, end of frame), the custom instructions that report through keepWaiting (real-time
+// seconds), Coroutine, the handle of a running coroutine whose first field is
 // the native record, and SetupCoroutine, through which the engine steps enumerators and calls a
 // script method by reflection. Main thread, except Coroutine's finaliser.
 #pragma once
@@ -41,6 +42,32 @@ class WaitForEndOfFrame : public YieldInstruction
     MR_CLASS(WaitForEndOfFrame, YieldInstruction)
 public:
     void ctor() { Base::ctor(); }
+};
+
+// Yield values that report through keepWaiting: waiting goes on while it is true.
+class CustomYieldInstruction : public mr::Object
+{
+    MR_CLASS(CustomYieldInstruction, mr::Object)
+public:
+    void ctor() { Base::ctor(); }
+    virtual bool get_keepWaiting() { return false; }
+};
+
+// Waits until the real time since start-up reaches waitTime.
+class WaitForSecondsRealtime : public CustomYieldInstruction
+{
+    MR_CLASS(WaitForSecondsRealtime, CustomYieldInstruction)
+public:
+    float waitTime;
+    void ctor(float time)
+    {
+        Base::ctor();
+        waitTime = RealtimeSinceStartup() + time;
+    }
+    bool get_keepWaiting() override { return RealtimeSinceStartup() < waitTime; }
+
+private:
+    static float RealtimeSinceStartup();
 };
 
 // Made by the engine without a constructor.

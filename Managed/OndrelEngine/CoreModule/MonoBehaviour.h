@@ -1,8 +1,10 @@
-// OndrelEngine.MonoBehaviour: the base of script components, and OndrelEngine.ScriptableObject,
-// the base of script objects without a game object. Base chain and constructor. Attached threads.
+// OndrelEngine.MonoBehaviour: the base of script components, with starting and stopping
+// coroutines; and OndrelEngine.ScriptableObject, the base of script objects without a game
+// object. Attached threads (the members that reach the engine: the main thread).
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/Component.h"
+#include "Managed/OndrelEngine/CoreModule/Coroutines.h"
 
 namespace OndrelEngine
 {
@@ -10,7 +12,21 @@ class MonoBehaviour : public Behaviour
 {
     MR_CLASS(MonoBehaviour, Behaviour)
 public:
+    using EnumeratorRef = mr::Ref<System::Collections::IEnumerator>;
+
     void ctor() { Base::ctor(); }
+
+    mr::Ref<Coroutine> StartCoroutine(EnumeratorRef routine) { return StartCoroutine_Auto_Internal(routine); }
+    mr::Ref<Coroutine> StartCoroutine_Auto_Internal(EnumeratorRef routine);
+    mr::Ref<Coroutine> StartCoroutine(mr::String methodName) { return StartCoroutine(methodName, nullptr); }
+    mr::Ref<Coroutine> StartCoroutine(mr::String methodName, mr::Ref<mr::Object> value);
+
+    void StopCoroutine(mr::String methodName);
+    void StopCoroutine(EnumeratorRef routine) { StopCoroutineViaEnumerator_Auto(routine); }
+    void StopCoroutine(mr::Ref<Coroutine> routine) { StopCoroutine_Auto(routine); }
+    void StopCoroutineViaEnumerator_Auto(EnumeratorRef routine);
+    void StopCoroutine_Auto(mr::Ref<Coroutine> routine);
+    void StopAllCoroutines();
 };
 
 class ScriptableObject : public Object

@@ -97,7 +97,8 @@ TEST(ScriptMessages, CallsByNameConvertTheirArgument)
         {"TakeFloat", BoxOf<int32_t>(common.int32, 3), "Messages.TakeFloat(30)", nullptr},
         {"TakeDouble", BoxOf(common.single, 1.5f), "Messages.TakeDouble(15)", nullptr},
         {"TakeString", Scripting::NewString("text"), "Messages.TakeString(text)", nullptr},
-        {"TakeString", BoxOf<int32_t>(common.int32, 4), nullptr, "cannot be converted to type 'String'"},
+        // Reflection finds no TakeString that takes an integer.
+        {"TakeString", BoxOf<int32_t>(common.int32, 4), nullptr, "System.MissingMethodException: Method 'ScriptFixture.Messages.TakeString' not found."},
         {"TakeInt", nullptr, nullptr,
             "Failed to call function TakeInt of class Messages\nCalling function TakeInt with no parameters but the function requires 1."},
         {"TakeTwo", BoxOf<int32_t>(common.int32, 1), nullptr,

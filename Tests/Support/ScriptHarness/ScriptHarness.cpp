@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ObjectLifecycleScriptingBridge.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Runtime/Transform/Transform.h"
@@ -61,6 +62,7 @@ Harness::Harness(std::vector<std::string> extraAssemblies)
     m_PreviousClock = SetDelayedCallClock(&m_Clock);
     InitializeScriptOrderTable();
     InstallScriptingPersistence();
+    InstallObjectLifecycleScripting();
 }
 
 Harness::~Harness()
@@ -80,6 +82,7 @@ Harness::~Harness()
         DeleteObjectInternal(m_DelayedCalls);
     SetGameManager(kHarnessDelayedCallManagerIndex, nullptr);
     SetDelayedCallClock(m_PreviousClock);
+    UninstallObjectLifecycleScripting();
     UninstallScriptingPersistence();
     CleanupScriptOrderTable();
     ClearScriptMethodNameCache();

@@ -1,0 +1,42 @@
+// What the script API's natives share: the engine object behind a managed argument (raising the
+// bridge's NullReferenceException when it must be alive), managed strings as engine text, and
+// wrappers of engine objects. Main thread (the script API's thread).
+#pragma once
+
+#include "Runtime/Core/String.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+namespace Scripting
+{
+// The engine object of a wrapper that must be alive: NullReferenceException (empty message) for
+// a null or destroyed one.
+template <class T>
+T& NativeOrRaise(ScriptingObjectPtr wrapper)
+{
+    void* native = GetNativePtrFromWrapper(wrapper);
+    if (native == nullptr)
+        RaiseNullExceptionObject(wrapper);
+    return *static_cast<T*>(native);
+}
+
+// The engine object of a wrapper that may be null or destroyed.
+template <class T>
+T* NativeOrNull(ScriptingObjectPtr wrapper)
+{
+    return static_cast<T*>(GetNativePtrFromWrapper(wrapper));
+}
+
+// A null string gives empty text.
+inline core::string StringArgument(ScriptingObjectPtr text)
+{
+    return text != nullptr ? StringToCoreString(static_cast<ScriptingStringPtr>(text)) : core::string();
+}
+
+inline ScriptingObjectPtr WrapperOrNull(Object* object)
+{
+    return GetOrCreateWrapperForObject(object);
+}
+} // namespace Scripting

@@ -1,0 +1,133 @@
+// What the object-model script API tests share: a script harness with the object-model fixture
+// assembly, wrappers of engine objects, the class and message of a thrown managed exception, log
+// searches, and a tear-down that deletes whatever the scripts created beyond the harness's own.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Managed/OndrelEngine/CoreModule/GameObject.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Support/Managed/ObjectModelFixture/ObjectModelFixture.h"
+#include "Tests/Support/ScriptHarness/ScriptHarness.h"
+
+namespace ObjectModelTestSupport
+{
+// The managed wrapper of an engine object, as type T.
+template <class T>
+mr::Ref<T> Wrap(Object& object)
+{
+    return mr::Ref<T>::FromObject(static_cast<mr::Object*>(Scripting::GetOrCreateWrapperForObject(&object)));
+}
+
+template <class R>
+Object* NativeOf(R wrapper)
+{
+    return static_cast<Object*>(Scripting::GetNativePtrFromWrapper(wrapper.ObjectStart()));
+}
+
+// "Class: message" of the managed exception `run` throws, or "none".
+template <class F>
+std::string ThrownMessage(F run)
+{
+    try
+    {
+        run();
+    }
+    catch (const mr::MirrakExceptionWrapper& e)
+    {
+        return std::string(e.Object()->GetClass()->m_Name) + ": " + e.Get()->get_Message().ToUtf8();
+    }
+    return "none";
+}
+
+template <class F>
+std::string ThrownClass(F run)
+{
+    const std::string text = ThrownMessage(run);
+    return text.substr(0, text.find(':'));
+}
+
+// "<game object>.<class>" of a component wrapper (the script class for scripts), or "null".
+inline std::string Owner(mr::Ref<OndrelEngine::Component> found)
+{
+    if (found.ObjectStart() == nullptr)
+        return "null";
+    Component* native = static_cast<Component*>(NativeOf(found));
+    return std::string(native->GetGameObject()->GetName()) + "." + found->GetClass()->m_Name;
+}
+
+template <class T>
+std::string Owners(mr::Array<mr::Ref<T>> found)
+{
+    std::string text;
+    for (int32_t i = 0; i < found.get_Length(); ++i)
+    {
+        mr::Ref<OndrelEngine::Component> element = mr::Ref<OndrelEngine::Component>::FromObject(found[i].Get().ObjectStart());
+        text += (i == 0 ? "" : ",") + (element.ObjectStart() != nullptr ? Owner(element) : std::string());
+    }
+    return text;
+}
+
+class ObjectModelTest : public ::testing::Test
+{
+protected:
+    ScriptHarness::Harness harness{{ObjectModelFixture::kAssembly}};
+
+    template <class T>
+    MonoBehaviour* AddScript(GameObject& gameObject, bool enabled = true)
+    {
+        return harness.AddScript<T>(gameObject, enabled);
+    }
+
+    bool LogContains(const std::string& text) { return CountLog(text) > 0; }
+    int CountLog(const std::string& text)
+    {
+        int count = 0;
+        for (const auto& entry : harness.Log().Entries())
+            count += entry.message.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    // Game objects made by scripts (constructors, clones, added components' scripts) are not the
+    // harness's: they go here, children first, then the scene manager a test made.
+    void TearDown() override
+    {
+        dynamic_array<Object*> gameObjects(kMemTempAlloc);
+        Object::FindObjectsOfType(&ClassType::GameObject, gameObjects, true);
+        std::vector<GameObject*> ordered;
+        for (Object* object : gameObjects)
+            ordered.push_back(static_cast<GameObject*>(object));
+        auto depth = [](GameObject* g) { return g->QueryTransform() != nullptr ? g->QueryTransform()->GetDepth() : 0; };
+        std::stable_sort(ordered.begin(), ordered.end(), [&](GameObject* a, GameObject* b) { return depth(a) > depth(b); });
+        std::vector<int32_t> ids;
+        for (GameObject* g : ordered)
+            ids.push_back(g->GetInstanceID());
+        for (int32_t id : ids)
+        {
+            if (Object* object = Object::IDToPointer(id))
+            {
+                GameObject& g = *static_cast<GameObject*>(object);
+                if (Transform* t = g.QueryTransform())
+                    t->RemoveFromParentForDestroy();
+                harness.Destroy(g);
+            }
+        }
+        dynamic_array<Object*> scripts(kMemTempAlloc);
+        Object::FindObjectsOfType(&ClassType::MonoScript, scripts, true);
+        for (Object* script : scripts)
+            DeleteObjectInternal(script);
+        DestroyRuntimeSceneManager();
+    }
+};
+} // namespace ObjectModelTestSupport
