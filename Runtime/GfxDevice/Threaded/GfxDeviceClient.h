@@ -217,7 +217,7 @@ public:
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const VertexSkinningInfo& skin) override;
     void SkinOnGPU(const VertexSkinningInfo& skin) override;
     void SkinOnGPUCompute(GfxBuffer* sourceVertices, GfxBuffer* skinBuffer, GfxBuffer* poseBuffer, GfxBuffer* output, uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelMask) override;
-    void UpdateSkinBonePoses(GfxBuffer* poseBuffer, const VertexSkinningInfo& skin) override;
+    void UpdateSkinBonePoses(GfxBuffer* poseBuffer, SkinningData* skin) override;
     void ResolveDepthIntoTexture(RenderSurfaceBase* depth, RenderSurfaceBase* texture) override;
     void HintRenderTargetSwitch() override;
     void HintRenderSurfaceSwitch(RenderSurfaceBase* surface) override;

@@ -275,7 +275,7 @@ void GfxDeviceClient::SkinOnGPUCompute(GfxBuffer* sourceVertices, GfxBuffer* ski
         m_RealDevice->SkinOnGPUCompute(GfxDeviceClientForwarding::ClientRealArg(sourceVertices), GfxDeviceClientForwarding::ClientRealArg(skinBuffer), GfxDeviceClientForwarding::ClientRealArg(poseBuffer), GfxDeviceClientForwarding::ClientRealArg(output), GfxDeviceClientForwarding::ClientRealArg(vertexCount), GfxDeviceClientForwarding::ClientRealArg(bonesPerVertex), GfxDeviceClientForwarding::ClientRealArg(channelMask));
 }
 
-void GfxDeviceClient::UpdateSkinBonePoses(GfxBuffer* poseBuffer, const VertexSkinningInfo& skin)
+void GfxDeviceClient::UpdateSkinBonePoses(GfxBuffer* poseBuffer, SkinningData* skin)
 {
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
