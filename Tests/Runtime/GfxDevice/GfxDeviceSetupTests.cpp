@@ -135,6 +135,15 @@ public:
 
 TEST_F(GfxDeviceCreationTest, InitializeRunsItsStepsInOrderAndTeardownFreesEverything)
 {
+    // The first creation in a process interns the built-in property names for good (an earlier
+    // test may have reset the registry); one warm-up creation makes the counts below measure
+    // only what a creation leaves behind.
+    g_ShellApi = 3;
+    {
+        LogCapture warmUpLog;
+        if (InitializeGfxDevice() != nullptr)
+            DestroyGfxDevice();
+    }
     for (int api : {3, 4})
     {
         g_Events.clear();
