@@ -26,6 +26,7 @@
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/LoadIntegrationQueues.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Quorrel/QuorrelMath.h"
 #include "Runtime/Animation/Quorrel/SkeletonPose.h"
 #include "Tests/Runtime/Animation/Quorrel/KernelTestSupport.h"
 
