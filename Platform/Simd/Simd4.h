@@ -91,6 +91,9 @@ inline float4 MulAdd(float4 a, float4 b, float4 c)
     return {_mm_add_ps(_mm_mul_ps(a.v, b.v), c.v)};
 #endif
 }
+inline float4 Abs(float4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+// True when a < b in any lane (NaN lanes compare false).
+inline bool AnyLess(float4 a, float4 b) { return _mm_movemask_ps(_mm_cmplt_ps(a.v, b.v)) != 0; }
 // Replaces lane 3 of a with w.
 inline float4 SetLane3(float4 a, float w)
 {
@@ -158,7 +161,12 @@ inline float4 Sub(float4 a, float4 b) { ONDREL_SIMD_LANEWISE(a.v[i] - b.v[i]); }
 inline float4 Mul(float4 a, float4 b) { ONDREL_SIMD_LANEWISE(a.v[i] * b.v[i]); }
 inline float4 Neg(float4 a) { ONDREL_SIMD_LANEWISE(-a.v[i]); }
 inline float4 MulAdd(float4 a, float4 b, float4 c) { ONDREL_SIMD_LANEWISE(a.v[i] * b.v[i] + c.v[i]); }
+inline float4 Abs(float4 a) { ONDREL_SIMD_LANEWISE(a.v[i] < 0.0f ? -a.v[i] : a.v[i]); }
 #undef ONDREL_SIMD_LANEWISE
+inline bool AnyLess(float4 a, float4 b)
+{
+    return a.v[0] < b.v[0] || a.v[1] < b.v[1] || a.v[2] < b.v[2] || a.v[3] < b.v[3];
+}
 inline float4 SetLane3(float4 a, float w)
 {
     a.v[3] = w;

@@ -48,6 +48,7 @@ GfxDevice::GfxDevice(int renderer)
     , m_JobFences(kMemGfxDevice)
     , m_SubPasses(kMemGfxDevice)
     , m_Attachments(kMemGfxDevice)
+    , m_SubPassActions(kMemGfxDevice)
 {
     m_WorldMatrix.SetIdentity();
     m_ProjectionMatrix.SetIdentity();
@@ -340,75 +341,6 @@ void GfxDevice::SkinOnGPU(const VertexSkinningInfo&)
 {
 }
 
-void GfxDevice::SkinOnGPUCompute(GfxBuffer*, GfxBuffer*, GfxBuffer*, GfxBuffer*, uint32_t, uint32_t, uint32_t)
-{
-}
-
-void GfxDevice::UpdateSkinBonePoses(GfxBuffer*, const VertexSkinningInfo&)
-{
-}
-
-namespace GfxDeviceDetail
-{
-void FillNewSurface(RenderSurfaceBase& s, TextureID texture, int width, int height, int samples, int volumeDepth, int format, uint32_t flags)
-{
-    s.textureID = texture;
-    s.width = width;
-    s.height = height;
-    s.volumeDepth = volumeDepth;
-    s.samples = samples;
-    s.flags = flags;
-    s.format = format;
-    s.backBuffer = 0;
-    if ((flags & kSurfaceCreateMemoryless) != 0 && GetGraphicsCaps().hasMemorylessRenderSurfaces)
-    {
-        s.loadAction = kGfxLoadActionDontCare;
-        s.storeAction = kGfxStoreActionDontCare;
-    }
-}
-} // namespace GfxDeviceDetail
-
-namespace GfxDeviceDetail
-{
-// Allocates and fills the record; the caller asks its backend for the native surface.
-RenderSurfaceBase* NewSurface(GfxDevice& device, bool isColor, TextureID texture, int width, int height, int samples, int volumeDepth,
-    int format, uint32_t flags)
-{
-    RenderSurfaceBase* surface = device.AllocRenderSurface(isColor);
-    if (surface != nullptr)
-        FillNewSurface(*surface, texture, width, height, samples, volumeDepth, format, flags);
-    return surface;
-}
-} // namespace GfxDeviceDetail
-
-RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int volumeDepth,
-    int format, int backendArgument, uint32_t flags)
-{
-    RenderSurfaceBase* surface = GfxDeviceDetail::NewSurface(*this, true, texture, width, height, samples, volumeDepth, format, flags);
-    if (surface != nullptr && !CreateColorRenderSurfacePlatform(surface, backendArgument))
-        surface->flags |= kSurfaceCreateFailed;
-    return surface;
-}
-
-RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int volumeDepth,
-    int format, int backendArgument, uint32_t flags)
-{
-    RenderSurfaceBase* surface = GfxDeviceDetail::NewSurface(*this, false, texture, width, height, samples, volumeDepth, format, flags);
-    if (surface != nullptr && !CreateDepthRenderSurfacePlatform(surface, backendArgument))
-        surface->flags |= kSurfaceCreateFailed;
-    return surface;
-}
-
-void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
-{
-    if (surface == nullptr || surface->backBuffer != 0)
-        return;
-    SyncGfxDevicePendingJobFences();
-    DestroyRenderSurfacePlatform(surface);
-    DeallocRenderSurface(surface);
-    surface = nullptr;
-}
-
 void GfxDevice::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*)
 {
 }
@@ -459,50 +391,8 @@ RenderSurfaceBase* GfxDevice::GetBackBufferDepthSurface()
     return m_BackBufferDepth;
 }
 
-void GfxDevice::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    if (color != nullptr)
-    {
-        if (m_BackBufferColor == nullptr)
-            m_BackBufferColor = AllocRenderSurface(true);
-        if (m_BackBufferColor != color)
-            CopyRenderSurfaceDesc(m_BackBufferColor, color);
-        m_BackBufferColor->backBuffer = 1;
-    }
-    if (depth != nullptr)
-    {
-        if (m_BackBufferDepth == nullptr)
-            m_BackBufferDepth = AllocRenderSurface(false);
-        if (m_BackBufferDepth != depth)
-            CopyRenderSurfaceDesc(m_BackBufferDepth, depth);
-        m_BackBufferDepth->backBuffer = 1;
-    }
-}
-
 void GfxDevice::SetDynamicResolutionScale(const DynamicResolutionScale&)
 {
-}
-
-RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool isColor)
-{
-    const size_t size = GetRenderSurfaceStructSize(isColor);
-    if (size < sizeof(RenderSurfaceBase))
-    {
-        ErrorString("The device's render surface record is smaller than the common surface head");
-        return nullptr;
-    }
-    void* memory = ONDREL_MALLOC_ALIGNED(kMemGfxDevice, size, 16);
-    std::memset(memory, 0, size);
-    RenderSurfaceBase* surface = new (memory) RenderSurfaceBase();
-    surface->samples = 1;
-    surface->colorSurface = isColor ? 1 : 0;
-    return surface;
-}
-
-void GfxDevice::DeallocRenderSurface(RenderSurfaceBase* surface)
-{
-    if (surface != nullptr)
-        ONDREL_FREE(kMemGfxDevice, surface);
 }
 
 void GfxDevice::OnReleaseTemporarySurface(RenderSurfaceBase*, uint32_t)
@@ -523,13 +413,6 @@ void GfxDevice::OnAcquireTemporaryResolveSurface(RenderSurfaceBase*, int, int, i
 
 void GfxDevice::ScaleRenderSurface(RenderSurfaceBase*, float, float)
 {
-}
-
-void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
-{
-    if (destination == nullptr || source == nullptr || destination == source)
-        return;
-    std::memcpy(static_cast<void*>(destination), source, GetRenderSurfaceStructSize(source->colorSurface != 0));
 }
 
 void GfxDevice::RetargetRenderSurface(RenderSurfaceBase*, TextureID)
@@ -1083,19 +966,6 @@ void GfxDevice::ReleaseGPUFence(GPUFence)
 {
 }
 
-void GfxDevice::BeginRenderPassImpl(const RenderPassSetup&)
-{
-    NextSubPassImpl();
-}
-
-void GfxDevice::NextSubPassImpl()
-{
-}
-
-void GfxDevice::EndRenderPassImpl()
-{
-}
-
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
     DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire);
@@ -1116,73 +986,6 @@ void GfxDevice::ReleaseDynamicVBO()
     DynamicVBO* vbo = m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
     if (vbo != nullptr)
         ONDREL_DELETE(vbo, kMemGfxDevice);
-}
-
-void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
-{
-    const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > RenderTargetSetup::kMaxColorSurfaces ? RenderTargetSetup::kMaxColorSurfaces : setup.colorCount);
-    for (int i = 0; i < count; ++i)
-        if (setup.color[i] != nullptr && setup.color[i]->colorSurface == 0)
-        {
-            ErrorString("SetRenderTargets: Cannot set a depth surface as a color render target");
-            return;
-        }
-    if (setup.depth != nullptr && setup.depth->colorSurface != 0)
-    {
-        ErrorString("SetRenderTargets: Cannot set a color surface as a depth render target");
-        return;
-    }
-    m_State.mipLevel = setup.mipLevel;
-    m_State.cubemapFace = setup.cubemapFace;
-    m_State.depthSlice = setup.depthSlice;
-    m_State.stateChanged = 1;
-    SetRenderTargetsImpl(setup);
-}
-
-void GfxDevice::BeginRenderPass(const RenderPassSetup& setup)
-{
-    if (setup.attachments.empty())
-    {
-        ErrorString("BeginRenderPass: No attachments specified");
-        return;
-    }
-    if (setup.subPasses.empty())
-    {
-        ErrorString("BeginRenderPass: No subpasses specified");
-        return;
-    }
-    m_SubPasses = setup.subPasses;
-    m_Attachments = setup.attachments;
-    m_DepthAttachmentIndex = setup.depthAttachmentIndex;
-    m_CurrentSubPass = 0;
-    BeginRenderPassImpl(setup);
-}
-
-void GfxDevice::NextSubPass()
-{
-    if (m_CurrentSubPass < 0)
-    {
-        ErrorString("NextSubPass: Not inside a renderpass");
-        return;
-    }
-    if (static_cast<size_t>(m_CurrentSubPass) + 1 >= m_SubPasses.size())
-    {
-        ErrorString("NextSubPass: Already at the last subpass");
-        return;
-    }
-    ++m_CurrentSubPass;
-    NextSubPassImpl();
-}
-
-void GfxDevice::EndRenderPass()
-{
-    if (m_CurrentSubPass < 0)
-    {
-        ErrorString("EndRenderPass: Not inside a renderpass");
-        return;
-    }
-    EndRenderPassImpl();
-    m_CurrentSubPass = -1;
 }
 
 void GfxDevice::LinkBuffer(GfxBuffer* buffer)
@@ -1215,6 +1018,14 @@ size_t GfxDevice::GetLinkedBufferCount() const
         for (const GfxBuffer* b = m_BufferListHead->m_Next; b != m_BufferListHead; b = b->m_Next)
             ++count;
     return count;
+}
+
+int32_t GfxDevice::ResolveFramebufferInputId(int index)
+{
+    if (m_FramebufferInputIds[index] < 0)
+        if (PropertyNameRegistry* names = GetPropertyNameRegistry())
+            m_FramebufferInputIds[index] = names->Register(GfxDeviceDetail::kFramebufferInputNames[index]);
+    return m_FramebufferInputIds[index];
 }
 
 bool GfxDevice::ShouldRenderEye(int eye, int eyeMask, bool useOtherEye) const

@@ -33,6 +33,8 @@ struct GpuProgramCreateInfo;
 struct VertexChannelsLayout;
 struct GPUSkinPoseBuffer;
 struct VertexSkinningInfo;
+struct SkinningData;
+class ComputeShader;
 struct GfxPluginTextureUpdate;
 struct AsyncUploadCommand;
 struct ComputeShaderKernel;
@@ -321,7 +323,7 @@ public:
     virtual void SkinOnGPU(const VertexSkinningInfo& skin);
     virtual void SkinOnGPUCompute(GfxBuffer* sourceVertices, GfxBuffer* skinBuffer, GfxBuffer* poseBuffer, GfxBuffer* output,
         uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelMask);
-    virtual void UpdateSkinBonePoses(GfxBuffer* poseBuffer, const VertexSkinningInfo& skin);
+    virtual void UpdateSkinBonePoses(GfxBuffer* poseBuffer, SkinningData* skin);
     virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int volumeDepth,
         int format, int backendArgument, uint32_t flags);
     virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int volumeDepth,
@@ -516,15 +518,33 @@ public:
     // Both scratch buffers with room for one element.
     void CreateScratchBuffers();
 
+    // A new surface copied from the source with the new texture id; the backend is told through
+    // RetargetRenderSurface. Null for a null source.
+    RenderSurfaceBase* CloneRenderSurface(TextureID texture, const RenderSurfaceBase* source);
+
     // Validates the setup, remembers mip, face and slice, and binds through SetRenderTargetsImpl.
     void SetRenderTargets(const RenderTargetSetup& setup);
+    // Validate the pass and drive the Impl slots (emulated on plain render targets by default).
     void BeginRenderPass(const RenderPassSetup& setup);
     void NextSubPass();
     void EndRenderPass();
     int GetCurrentSubPass() const { return m_CurrentSubPass; }
+    // The actions the emulation computed for one subpass of the open pass.
+    struct RenderSubPassActions
+    {
+        uint8_t colorLoad[RenderTargetSetup::kMaxColorSurfaces] = {};
+        uint8_t colorStore[RenderTargetSetup::kMaxColorSurfaces] = {};
+        uint8_t depthLoad = kGfxLoadActionLoad;
+        uint8_t depthStore = kGfxStoreActionStore;
+    };
+    const dynamic_array<RenderSubPassActions>& GetSubPassActions() const { return m_SubPassActions; }
 
     // A geometry-job handle for a job scheduled through ScheduleGeometryJobs (0 when none is free).
     GeometryJobHandle AllocateGeometryJobHandle() { return m_GeometryJobHandles.Allocate(); }
+    // Slots of the geometry-job table (grown by ScheduleGeometryJobs for valid handles only).
+    size_t GetGeometryJobSlotCount() const { return m_GeometryJobSlots.size(); }
+    // A fence of frame work that reads device data; SyncPendingJobFences waits for it.
+    void AddPendingJobFence(const JobFence& fence) { m_JobFences.push_back(fence); }
 
     // DrawBuffers with the index size of the buffer's description (2 without a buffer).
     void DrawBuffersFromIndexBuffer(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -586,6 +606,8 @@ private:
     };
 
     void FinishGeometryJobSlot(GeometryJobSlot& slot);
+    // The framebuffer-input property id, registered on first use when the registry came late.
+    int32_t ResolveFramebufferInputId(int index);
     void FinishDynamicVBOJob();
     static void ReleaseThreadShared(void (*release)(void*), void* data);
 
@@ -615,9 +637,13 @@ private:
     dynamic_array<RenderSubPass> m_SubPasses;
     dynamic_array<RenderPassAttachment> m_Attachments;
     int32_t m_DepthAttachmentIndex = -1;
+    dynamic_array<RenderSubPassActions> m_SubPassActions;
     std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     GfxBuffer* m_BufferListHead = nullptr; // sentinel
     int32_t m_FramebufferInputIds[8] = {};
+    // The skinning compute shader, once found, and its five property ids, once resolved.
+    ComputeShader* m_SkinningShader = nullptr;
+    int32_t m_SkinningNameIds[5] = {-1, -1, -1, -1, -1};
     uint32_t m_DynamicBatchChannelMask = 0;
     uint32_t m_DynamicBatchVertexCount = 0;
     bool m_DynamicBatching = false;

@@ -3,11 +3,15 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Runtime/GfxDevice/DeferredReleaseQueue.h"
+#include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace GfxDeviceGeometryJobsDetail
 {
+constexpr int kGeometryJobsPerKick = 64;
+constexpr size_t kMinGeometryJobSlots = 128;
+
 uint64_t AlignUpToStride(uint64_t value, uint32_t stride)
 {
     return stride > 1 ? (value + stride - 1) / stride * stride : value;
@@ -22,7 +26,8 @@ struct MappedJob
 void RunMappedJob(void* userData)
 {
     MappedJob* job = static_cast<MappedJob*>(userData);
-    job->function(job->output);
+    if (job->output != nullptr)
+        job->function(job->output);
     ONDREL_FREE(kMemTempJobAlloc, job);
 }
 } // namespace GfxDeviceGeometryJobsDetail
@@ -33,14 +38,24 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecor
     if (job == nullptr || records == nullptr || count <= 0)
         return;
     Mutex::AutoLock lock(m_GeometryJobMutex);
-    if (m_GeometryJobSlots.capacity() < 128)
-        m_GeometryJobSlots.reserve(128);
+    // The jobs start as soon as 64 are pending; the rest when the batch goes.
+    JobBatchDispatcher batch(0, kGeometryJobsPerKick);
+    if (m_GeometryJobSlots.size() < kMinGeometryJobSlots)
+        m_GeometryJobSlots.resize_initialized(kMinGeometryJobSlots, GeometryJobSlot());
     for (int i = 0; i < count; ++i)
     {
         const GeometryJobRecord& record = records[i];
+        // A handle that is not allocated names no slot: it must not grow the slot array.
+        if (!m_GeometryJobHandles.IsValid(record.handle))
+        {
+            ErrorString("ScheduleGeometryJobs: invalid geometry job handle");
+            if (record.output != nullptr)
+                *record.output = GeometryJobOutput();
+            continue;
+        }
         const uint32_t index = record.handle & IndexFreeList::kIndexMask;
         if (index >= m_GeometryJobSlots.size())
-            m_GeometryJobSlots.resize(index + 1);
+            m_GeometryJobSlots.resize_initialized(index + 1, GeometryJobSlot());
         GeometryJobSlot& slot = m_GeometryJobSlots[index];
         GeometryJobOutput out;
         if (record.vertexBuffer != nullptr)
@@ -68,7 +83,7 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecor
         MappedJob* data = static_cast<MappedJob*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(MappedJob)));
         data->function = job;
         data->output = record.output;
-        ScheduleJob(slot.fence, &RunMappedJob, data);
+        batch.ScheduleJobDepends(slot.fence, &RunMappedJob, data, JobFence());
     }
 }
 

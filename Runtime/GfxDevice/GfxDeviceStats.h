@@ -59,6 +59,29 @@ public:
     void SaveTo(GfxDeviceStats& saved) const;
     void RestoreFrom(const GfxDeviceStats& saved);
 
+    // The operations of a standalone record that a render thread fills and the client reads.
+    // Clears every counter and both accumulated times (not the screen figures).
+    void ClearAll();
+    void SetScreenDefaults() { m_Screen = GfxDeviceScreenStats(); }
+    // Timing on the render thread: accumulates into the render-thread time.
+    void BeginRenderThreadTiming(double now)
+    {
+        m_TimingActive = 1;
+        m_StartTime = now;
+    }
+    void EndRenderThreadTiming(double now)
+    {
+        m_TimingActive = 0;
+        m_RenderThreadTime += static_cast<float>(now - m_StartTime);
+    }
+    // The draw part (per-frame counters, draw figures, counter blocks, render-thread time).
+    void CopyDrawStatsFrom(const GfxDeviceStats& source);
+    // The frame part (frame figures and frame time).
+    void CopyFrameStatsFrom(const GfxDeviceStats& source);
+    void ClearFrameStats() { m_Frame = GfxDeviceFrameStats(); }
+    GfxDeviceFrameStats& GetFrameFigures() { return m_Frame; }
+    const GfxDeviceFrameStats& GetFrameFigures() const { return m_Frame; }
+
     GfxDeviceDrawStats& GetDrawStats() { return m_Draw; }
     const GfxDeviceDrawStats& GetDrawStats() const { return m_Draw; }
     const GfxDeviceScreenStats& GetScreenStats() const { return m_Screen; }
@@ -84,6 +107,29 @@ inline void GfxDeviceStats::ResetFrame()
     m_Draw = GfxDeviceDrawStats();
     m_Frame = GfxDeviceFrameStats();
     std::memset(m_CounterBlocks, 0, sizeof(m_CounterBlocks));
+}
+
+inline void GfxDeviceStats::ClearAll()
+{
+    ResetFrame();
+    m_StartTime = 0.0;
+    m_FrameTime = 0.0f;
+    m_RenderThreadTime = 0.0f;
+    m_TimingActive = 0;
+}
+
+inline void GfxDeviceStats::CopyDrawStatsFrom(const GfxDeviceStats& source)
+{
+    std::memcpy(m_Counters, source.m_Counters, sizeof(m_Counters));
+    m_Draw = source.m_Draw;
+    std::memcpy(m_CounterBlocks, source.m_CounterBlocks, sizeof(m_CounterBlocks));
+    m_RenderThreadTime = source.m_RenderThreadTime;
+}
+
+inline void GfxDeviceStats::CopyFrameStatsFrom(const GfxDeviceStats& source)
+{
+    m_Frame = source.m_Frame;
+    m_FrameTime = source.m_FrameTime;
 }
 
 inline void GfxDeviceStats::SaveTo(GfxDeviceStats& saved) const

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct RectInt;
+
 class IVRDevice
 {
 public:
@@ -14,4 +16,7 @@ public:
     virtual bool PresentsFrame() = 0;
     // Two values the graphics device passes on for the stereo device (nothing by default).
     virtual void OnGfxDeviceEvent(int first, intptr_t second) {}
+    // A device that decides whether a viewport covers the whole target returns true and sets
+    // `covers`; the default leaves the decision to the graphics device.
+    virtual bool DecideViewportCoversTarget(const RectInt& viewport, bool& covers) { return false; }
 };
