@@ -11,6 +11,11 @@ constexpr float kParallelEpsilon = 1e-6f;
 constexpr float kSkewEpsilon = 1e-4f;
 constexpr float kDegenerateRowLength = 1e-5f;
 
+bool HasNaN(const Vector3f& v)
+{
+    return v.x != v.x || v.y != v.y || v.z != v.z;
+}
+
 Vector3f AbsVector(const Vector3f& v)
 {
     return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
@@ -20,6 +25,18 @@ Vector3f AbsVector(const Vector3f& v)
 float BoxPlaneDistance(const AABB& box, const Plane& plane)
 {
     return plane.GetDistanceToPoint(box.m_Center) + Dot(AbsVector(plane.m_Normal), box.m_Extent);
+}
+
+// max(x, 0), but NaN stays NaN (std::fmax would hide it).
+float PositivePartKeepingNaN(float x)
+{
+    return x <= 0.0f ? 0.0f : x;
+}
+
+// The larger of the two; NaN wins.
+float MaxKeepingNaN(float a, float b)
+{
+    return (a != a || a > b) ? a : b;
 }
 
 Vector3f MatrixColumn(const Matrix4x4f& m, int column)
@@ -161,16 +178,16 @@ bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& localToWo
     }
     Vector3f distances;
     for (int j = 0; j < 3; ++j)
-        distances[j] = std::fmax(std::fabs(Dot(v, axes[j])) - std::fabs(extents[j]), 0.0f);
+        distances[j] = PositivePartKeepingNaN(std::fabs(Dot(v, axes[j])) - std::fabs(extents[j]));
     if (!skewed)
         return SqrMagnitude(distances) < radiusSquared;
-    return std::fmax(distances.x, std::fmax(distances.y, distances.z)) < sphere.m_Radius;
+    return MaxKeepingNaN(distances.x, MaxKeepingNaN(distances.y, distances.z)) < sphere.m_Radius;
 }
 
 bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, uint32_t mask)
 {
     for (int i = 0; mask != 0 && i < 32; ++i, mask >>= 1)
-        if ((mask & 1) != 0 && IntersectionDetail::BoxPlaneDistance(box, planes[i]) < 0.0f)
+        if ((mask & 1) != 0 && !(IntersectionDetail::BoxPlaneDistance(box, planes[i]) >= 0.0f))
             return false;
     return true;
 }
@@ -178,7 +195,7 @@ bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, uint32_t mask)
 bool IntersectAABBPlanes(const AABB& box, const Plane* planes, int count)
 {
     for (int i = 0; i < count; ++i)
-        if (IntersectionDetail::BoxPlaneDistance(box, planes[i]) < 0.0f)
+        if (!(IntersectionDetail::BoxPlaneDistance(box, planes[i]) >= 0.0f))
             return false;
     return true;
 }
@@ -202,6 +219,8 @@ int PackPlanes(const Plane* planes, int count, PackedPlanes4* out)
 
 bool IntersectAABBPackedPlanes(const AABB& box, const PackedPlanes4* planes, int paddedCount)
 {
+    if (IntersectionDetail::HasNaN(box.m_Center) || IntersectionDetail::HasNaN(box.m_Extent))
+        return false;
     const simd::float4 cx = simd::Splat(box.m_Center.x), cy = simd::Splat(box.m_Center.y), cz = simd::Splat(box.m_Center.z);
     const simd::float4 ex = simd::Splat(box.m_Extent.x), ey = simd::Splat(box.m_Extent.y), ez = simd::Splat(box.m_Extent.z);
     const simd::float4 zero = simd::Zero();
@@ -219,6 +238,8 @@ bool IntersectAABBPackedPlanes(const AABB& box, const PackedPlanes4* planes, int
 
 bool IntersectSpherePackedPlanes(const Sphere& sphere, const PackedPlanes4* planes, int paddedCount)
 {
+    if (IntersectionDetail::HasNaN(sphere.m_Center) || sphere.m_Radius != sphere.m_Radius)
+        return false;
     const simd::float4 cx = simd::Splat(sphere.m_Center.x), cy = simd::Splat(sphere.m_Center.y), cz = simd::Splat(sphere.m_Center.z);
     const simd::float4 negativeRadius = simd::Splat(-sphere.m_Radius);
     for (int g = 0; g < paddedCount / 4; ++g)

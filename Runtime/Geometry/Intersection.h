@@ -1,7 +1,7 @@
 // The geometric questions of culling and picking: boxes, spheres and points against planes (one
 // at a time and four at a time), box against box, sphere against box, rays against triangles
 // and planes, segments against planes. Results are booleans or distances; nothing allocates or
-// logs, and NaN input answers "no intersection". Any thread.
+// logs, and NaN input answers "no intersection" (a NaN box is culled). Any thread.
 #pragma once
 
 #include <cstdint>

@@ -190,6 +190,8 @@ void GfxDevice::SetConstantBuffers(const ConstantBufferKey*, const ConstantBuffe
 
 void GfxDevice::AllocateConstantBufferData(void** outData, const ConstantBufferKey*, const uint64_t* sizes, int count)
 {
+    if (outData == nullptr || sizes == nullptr)
+        return;
     for (int i = 0; i < count; ++i)
         outData[i] = sizes[i] > 0 ? ONDREL_MALLOC_ALIGNED(kMemTempJobAlloc, static_cast<size_t>(sizes[i]), 16) : nullptr;
 }
@@ -197,6 +199,8 @@ void GfxDevice::AllocateConstantBufferData(void** outData, const ConstantBufferK
 void GfxDevice::UpdateConstantBuffers(JobFence& fence, void* const* data, const ConstantBufferKey* keys, const uint64_t* sizes, int count)
 {
     SyncFence(fence);
+    if (data == nullptr || keys == nullptr || sizes == nullptr)
+        return;
     for (int i = 0; i < count; ++i)
     {
         UpdateConstantBuffer(keys[i], data[i], static_cast<size_t>(sizes[i]));

@@ -122,6 +122,9 @@ TEST(Intersection, SpheresAgainstBoxesIncludingTransformedBoxes)
         {"general skewed, short", &unit, &skewed, 2, Sphere(Vector3f(0, 1.5f, 0), 0.4f), false},
         {"general skewed, beyond the slanted face", &unit, &skewed, 2, Sphere(Vector3f(2.5f, 0, 0), 0.5f), false},
         {"general skewed, across the slanted face", &unit, &skewed, 2, Sphere(Vector3f(2.5f, 0, 0), 1.2f), true},
+        {"uniform, NaN centre", &local, &turned, 0, Sphere(Vector3f(kNaN, 0, 0), 100.0f), false},
+        {"general, NaN centre", &unit, &stretched, 2, Sphere(Vector3f(kNaN, 0, 0), 100.0f), false},
+        {"general skewed, NaN radius", &unit, &skewed, 2, Sphere(Vector3f(0, 1.5f, 0), kNaN), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IntersectTransformedAABBSphere(*c.box, *c.m, c.flags, c.sphere), c.hit) << c.name;
@@ -166,6 +169,11 @@ TEST(Intersection, PlaneTestsTable)
         EXPECT_EQ(IntersectAABBPlaneMask(c.box, planes.data(), 0x3F), c.inside);
         EXPECT_TRUE(IntersectAABBPlanes(c.box, planes.data(), 0)) << "no planes reject nothing";
     }
+    const AABB nanBox(Vector3f(0, kNaN, 10), Vector3f(1, 1, 1));
+    EXPECT_FALSE(IntersectAABBPlanes(nanBox, planes.data(), 6));
+    EXPECT_FALSE(IntersectAABBPackedPlanes(nanBox, packed, 8));
+    EXPECT_FALSE(IntersectAABBPlaneMask(nanBox, planes.data(), 0x3F));
+    EXPECT_FALSE(IntersectSpherePackedPlanes(Sphere(Vector3f(kNaN, 0, 10), 1.0f), packed, 8));
     const AABB right(Vector3f(6.5f, 0, 10), Vector3f(1, 1, 1));
     EXPECT_TRUE(IntersectAABBPlaneMask(right, planes.data(), 0));
     EXPECT_TRUE(IntersectAABBPlaneMask(right, planes.data(), 0x3D)) << "without the plane that rejects it";
