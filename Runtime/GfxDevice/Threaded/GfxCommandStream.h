@@ -241,6 +241,13 @@ inline void WriteValues(ThreadedStreamBuffer& stream, const T&... values)
     (WriteValue(stream, values), ...);
 }
 
+// A value as the stream type of its field (WriteValues(stream, ValueAs<uint32_t>(flag), ...)).
+template <typename T>
+inline T ValueAs(const T& value)
+{
+    return value;
+}
+
 // One reservation for the whole array, aligned like its element.
 template <typename T>
 inline void WriteArray(ThreadedStreamBuffer& stream, const T* values, uint32_t count)
@@ -274,10 +281,13 @@ inline T ReadValue(ThreadedStreamBuffer& stream)
         std::memcpy(static_cast<void*>(&value), p, sizeof(T));
     else
         std::memset(static_cast<void*>(&value), 0, sizeof(T));
+    // The value is a copy: its bytes in the stream may be reused.
+    stream.MarkReadSafePoint();
     return value;
 }
 
-// The array in place (valid until the read position is published); null for a count of 0.
+// The array in place: valid until the read position is published, which a reader that waits for
+// a later value may do. Read it last, or copy it before the next read. Null for a count of 0.
 template <typename T>
 inline const T* ReadArray(ThreadedStreamBuffer& stream, uint32_t count)
 {
