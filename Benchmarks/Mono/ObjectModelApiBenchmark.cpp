@@ -6,11 +6,10 @@
 
 #include <gc/gc.h>
 
+#include "Benchmarks/Support/AllocationCounters.h"
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
-#include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
@@ -21,15 +20,6 @@ namespace
 {
 constexpr int kComponentCount = 8;
 constexpr int kListMatches = 3;
-
-int64_t EngineAllocationCount()
-{
-    MemoryManager& memory = GetMemoryManager();
-    int64_t total = 0;
-    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-        total += memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-    return total;
-}
 
 // A game object with a Transform, six scripts of an unrelated class and, last, the searched one:
 // the engine type MonoBehaviour is found at the end of the engine-type pass only after the
@@ -55,9 +45,11 @@ struct QueryWorld
     }
 };
 
-void ReportAllocations(benchmark::State& state, int64_t engineBefore, size_t collectorBefore)
+void ReportAllocations(benchmark::State& state, const AllocationCounters& engineBefore, size_t collectorBefore)
 {
-    state.counters["engineAllocations"] = static_cast<double>(EngineAllocationCount() - engineBefore);
+    const AllocationCounters engineAfter = ReadAllocationCounters();
+    state.counters["engineAllocations"] = static_cast<double>(engineAfter.live - engineBefore.live);
+    state.counters["enginePeakBytes"] = static_cast<double>(engineAfter.peakBytes - engineBefore.peakBytes);
     state.counters["collectorBytes"] = static_cast<double>(GC_get_total_bytes() - collectorBefore);
 }
 } // namespace
@@ -66,7 +58,7 @@ static void BM_GetComponentT_Engine(benchmark::State& state)
 {
     QueryWorld world;
     world.wrapper->GetComponent<ObjectModelFixture::Receiver>(); // wrappers exist before the loop
-    const int64_t engineBefore = EngineAllocationCount();
+    const AllocationCounters engineBefore = ReadAllocationCounters();
     const size_t collectorBefore = GC_get_total_bytes();
     for (auto _ : state)
         benchmark::DoNotOptimize(world.wrapper->GetComponent<OndrelEngine::MonoBehaviour>().ObjectStart());
@@ -88,7 +80,7 @@ static void BM_GetComponentsIntoList_Engine(benchmark::State& state)
     using ReceiverList = System::Collections::Generic::List<mr::Ref<ObjectModelFixture::Receiver>>;
     mr::Ref<ReceiverList> list = mr::New<ReceiverList>(kComponentCount);
     world.wrapper->GetComponents<ObjectModelFixture::Receiver>(list);
-    const int64_t engineBefore = EngineAllocationCount();
+    const AllocationCounters engineBefore = ReadAllocationCounters();
     const size_t collectorBefore = GC_get_total_bytes();
     for (auto _ : state)
         world.wrapper->GetComponents<ObjectModelFixture::Receiver>(list);

@@ -10,6 +10,7 @@
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Platform/ManagedRuntime/Boxing.h"
+#include "Platform/ManagedRuntime/InternalCallRegistry.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/ResourceScriptingHooks.h"
@@ -507,14 +508,21 @@ TEST_F(ObjectModelApi, CoroutinesByNameAndTheirChecks)
     EXPECT_EQ(ThrownMessage([&] { runner->StopCoroutine(OndrelEngine::MonoBehaviour::EnumeratorRef()); }), "NullReferenceException: (null)");
     EXPECT_EQ(ThrownMessage([&] { runner->StopCoroutine(mr::Ref<OndrelEngine::Coroutine>()); }), "NullReferenceException: (null)");
 
-    // Self that is not a script component.
-    mr::Ref<OndrelEngine::MonoBehaviour> notScript =
-        mr::Ref<OndrelEngine::MonoBehaviour>::FromObject(Wrap<Component>(*native.QueryTransform()).ObjectStart());
+    // Self that is not a script component (a Transform's wrapper reaching the same natives).
+    mr::Ref<Component> notScript = Wrap<Component>(*native.QueryTransform());
     mr::Ref<OndrelEngine::MonoBehaviour> self = runner;
-    EXPECT_EQ(ThrownMessage([&] { notScript->StartCoroutine(u"Counter"_ms); }),
+    using Self = mr::Ref<Component>;
+    EXPECT_EQ(ThrownMessage([&] {
+        MR_ICALL("OndrelEngine.MonoBehaviour::StartCoroutine(System.String,System.Object)",
+            mr::Ref<OndrelEngine::Coroutine> (*)(Self, mr::String, mr::Ref<mr::Object>))(notScript, u"Counter"_ms, nullptr);
+    }),
         "ArgumentException: Coroutines can only be started from a MonoBehaviour");
-    EXPECT_EQ(ThrownMessage([&] { notScript->StopCoroutine(counter); }), "ArgumentException: Coroutines can only be stopped on a MonoBehaviour");
-    notScript->StopCoroutine(u"Counter"_ms);
+    EXPECT_EQ(ThrownMessage([&] {
+        MR_ICALL("OndrelEngine.MonoBehaviour::StopCoroutine_Auto(OndrelEngine.Coroutine)", void (*)(Self, mr::Ref<OndrelEngine::Coroutine>))(
+            notScript, counter);
+    }),
+        "ArgumentException: Coroutines can only be stopped on a MonoBehaviour");
+    MR_ICALL("OndrelEngine.MonoBehaviour::StopCoroutine(System.String)", void (*)(Self, mr::String))(notScript, u"Counter"_ms);
     runner->StopAllCoroutines();
 
     // A destroyed self is a null reference first.
