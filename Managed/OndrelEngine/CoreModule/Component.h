@@ -21,6 +21,16 @@ enum class SendMessageOptions : int32_t
 template <class T>
 using ListRef = mr::Ref<System::Collections::Generic::List<T>>;
 
+// The generic GetComponent of components and game objects: the fast path writes its result into
+// this frame's slot, and the result is returned as T without a further test.
+template <class T, class Owner>
+mr::Ref<T> GetComponentThroughFastPath(Owner& owner)
+{
+    mr::Ref<mr::Object> result;
+    owner.GetComponentFastPath(mr::TypeOf<T>(), mr::IntPtr{reinterpret_cast<intptr_t>(&result)});
+    return mr::Ref<T>::FromObject(result.ObjectStart());
+}
+
 class Component : public Object
 {
     MR_CLASS(Component, Object)
@@ -45,9 +55,7 @@ public:
     template <class T>
     mr::Ref<T> GetComponent()
     {
-        mr::Ref<mr::Object> result;
-        GetComponentFastPath(mr::TypeOf<T>(), mr::IntPtr{reinterpret_cast<intptr_t>(&result)});
-        return mr::Ref<T>::FromObject(result.ObjectStart());
+        return GetComponentThroughFastPath<T>(*this);
     }
     template <class T>
     void GetComponents(ListRef<mr::Ref<T>> results)

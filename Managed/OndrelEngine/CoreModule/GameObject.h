@@ -48,9 +48,7 @@ public:
     template <class T>
     mr::Ref<T> GetComponent()
     {
-        mr::Ref<mr::Object> result;
-        GetComponentFastPath(mr::TypeOf<T>(), mr::IntPtr{reinterpret_cast<intptr_t>(&result)});
-        return mr::Ref<T>::FromObject(result.ObjectStart());
+        return GetComponentThroughFastPath<T>(*this);
     }
     template <class T>
     mr::Ref<T> GetComponentInChildren(bool includeInactive)

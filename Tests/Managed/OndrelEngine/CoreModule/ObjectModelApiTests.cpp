@@ -10,13 +10,17 @@
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Platform/ManagedRuntime/Boxing.h"
+#include "Platform/ManagedRuntime/InternalCallRegistry.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/ResourceScriptingHooks.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingObjectRoutines.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 #include "Tests/Support/Managed/ObjectModelFixture/ObjectModelFixture.h"
+#include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 
 namespace
 {
@@ -133,6 +137,15 @@ TEST_F(ObjectModelApi, FindObjectsOfTypeSkipsInactiveAndRefusesNonEngineTypes)
     ASSERT_EQ(found.get_Length(), 1);
     EXPECT_EQ(Scripting::GetInstanceIDFromWrapper(found[0].Get().ObjectStart()), active.GetComponentPtrAtIndex(1)->GetInstanceID());
     EXPECT_EQ(ManagedObject::FindObjectsOfType<Receiver>().get_Length(), 1);
+    // Hide flag 4 and persistent objects are skipped too; game objects come in instance-ID order.
+    GameObject& hidden = harness.NewGameObject("Hidden");
+    hidden.SetHideFlags(4);
+    GameObject& stored = harness.NewGameObject("Stored");
+    stored.SetIsPersistent(true);
+    mr::Array<mr::Ref<ManagedGameObject>> gameObjects = ManagedObject::FindObjectsOfType<ManagedGameObject>();
+    ASSERT_EQ(gameObjects.get_Length(), 1);
+    EXPECT_EQ(NativeOf(gameObjects[0].Get()), &active);
+    stored.SetIsPersistent(false);
 
     EXPECT_EQ(ThrownClass([] { ManagedObject::FindObjectOfType(mr::TypeOf<mr::StringObject>()); }), "NullReferenceException");
     EXPECT_TRUE(LogContains("FindAllObjectsOfType: The type has to be derived from OndrelEngine.Object. Type is String."));
@@ -323,6 +336,13 @@ TEST_F(ObjectModelApi, SendMessageReachesScriptsUntilTheGameObjectIsGone)
     target->SendMessage(u"Ping"_ms, OndrelEngine::SendMessageOptions::DontRequireReceiver);
     EXPECT_TRUE(harness.TakeEvents().empty());
     target->SetActive(true);
+    {
+        // While messages are forbidden the send warns and still goes out.
+        ScriptCallRestrictionsScope forbidden(kDisallowSendMessage);
+        target->SendMessage(u"Ping"_ms, mr::Ref<mr::Object>(target), OndrelEngine::SendMessageOptions::RequireReceiver);
+    }
+    EXPECT_EQ(harness.TakeEvents().size(), 2u);
+    EXPECT_TRUE(LogContains("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."));
     target->SendMessage(u"DestroyOwner"_ms, OndrelEngine::SendMessageOptions::RequireReceiver);
     EXPECT_EQ(harness.TakeEvents(), std::vector<std::string>{"Receiver.DestroyOwner"});
     EXPECT_FALSE(ManagedObject::op_Implicit(target));
@@ -352,6 +372,42 @@ TEST_F(ObjectModelApi, ComponentWithoutGameObject)
     EXPECT_EQ(component->get_gameObject().ObjectStart(), nullptr);
     EXPECT_EQ(ThrownClass([&] { component->GetComponent<Unrelated>(); }), "NullReferenceException");
     EXPECT_EQ(ThrownClass([&] { component->GetComponent(mr::TypeOf<Unrelated>()); }), "NullReferenceException");
+}
+
+TEST_F(ObjectModelApi, ScriptObjectsWithoutGameObjectAndTheResourceComponentSearch)
+{
+    mr::Object* created = static_cast<mr::Object*>(Scripting::CreateScriptableObjectInstance(mr::TypeOf<ScriptFixture::Settings>().ObjectStart()));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->GetClass(), mr::ClassOf<ScriptFixture::Settings>());
+    Object* native = static_cast<Object*>(Scripting::GetNativePtrFromWrapper(created));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(harness.TakeEvents(), (std::vector<std::string>{"Settings.Awake", "Settings.OnEnable"}));
+    EXPECT_EQ(Scripting::CreateScriptableObjectInstance(nullptr), nullptr);
+
+    mr::Ref<ScriptFixture::Settings> made = mr::New<ScriptFixture::Settings>();
+    Scripting::CreateScriptableObjectFromManaged(made.ObjectStart());
+    EXPECT_TRUE(LogContains("ScriptFixture.Settings must be instantiated using the ScriptableObject.CreateInstance method instead of new Settings."));
+    Object* madeNative = NativeOf(made);
+    ASSERT_NE(madeNative, nullptr);
+    Scripting::CreateScriptableObjectFromManaged(made.ObjectStart());
+    EXPECT_EQ(NativeOf(made), madeNative);
+    harness.DestroyObject(*static_cast<MonoBehaviour*>(native));
+    harness.DestroyObject(*static_cast<MonoBehaviour*>(madeNative));
+
+    // A resource that is a game object answers a component type with its own component.
+    GameObject& prefab = harness.NewGameObject("Prefab", false);
+    AddScript<Receiver>(prefab);
+    const auto find = GetResourceScriptingHooks().findComponentOfType;
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(NativeOf(mr::Ref<mr::Object>::FromObject(static_cast<mr::Object*>(find(&prefab, mr::ClassOf<Receiver>())))),
+        prefab.GetComponentPtrAtIndex(1));
+    EXPECT_EQ(find(&prefab, mr::ClassOf<Unrelated>()), nullptr);
+}
+
+TEST_F(ObjectModelApi, AnUnregisteredInternalCallThrowsItsName)
+{
+    EXPECT_EQ(ThrownClass([] { MR_ICALL("ObjectModel.Missing::Call()", void (*)())(); }), "MissingMethodException");
+    EXPECT_NE(ThrownMessage([] { MR_ICALL("ObjectModel.Missing::Call()", void (*)())(); }).find("ObjectModel.Missing::Call()"), std::string::npos);
 }
 
 // ---- destruction ----
@@ -419,6 +475,15 @@ TEST_F(ObjectModelApi, EnabledAndActiveAndEnabled)
     EXPECT_FALSE(behaviour->get_enabled());
     behaviour->set_enabled(true);
     EXPECT_TRUE(behaviour->get_isActiveAndEnabled());
+
+    // The same value again runs neither step.
+    mr::Ref<OndrelEngine::Behaviour> lifecycle = Wrap<OndrelEngine::Behaviour>(*AddScript<ScriptFixture::Lifecycle>(native));
+    harness.TakeEvents();
+    lifecycle->set_enabled(false);
+    lifecycle->set_enabled(false);
+    lifecycle->set_enabled(true);
+    lifecycle->set_enabled(true);
+    EXPECT_EQ(harness.TakeEvents(), (std::vector<std::string>{"Lifecycle.OnDisable", "Lifecycle.OnEnable"}));
 }
 
 TEST_F(ObjectModelApi, CoroutinesByNameAndTheirChecks)
@@ -443,14 +508,21 @@ TEST_F(ObjectModelApi, CoroutinesByNameAndTheirChecks)
     EXPECT_EQ(ThrownMessage([&] { runner->StopCoroutine(OndrelEngine::MonoBehaviour::EnumeratorRef()); }), "NullReferenceException: (null)");
     EXPECT_EQ(ThrownMessage([&] { runner->StopCoroutine(mr::Ref<OndrelEngine::Coroutine>()); }), "NullReferenceException: (null)");
 
-    // Self that is not a script component.
-    mr::Ref<OndrelEngine::MonoBehaviour> notScript =
-        mr::Ref<OndrelEngine::MonoBehaviour>::FromObject(Wrap<Component>(*native.QueryTransform()).ObjectStart());
+    // Self that is not a script component (a Transform's wrapper reaching the same natives).
+    mr::Ref<Component> notScript = Wrap<Component>(*native.QueryTransform());
     mr::Ref<OndrelEngine::MonoBehaviour> self = runner;
-    EXPECT_EQ(ThrownMessage([&] { notScript->StartCoroutine(u"Counter"_ms); }),
+    using Self = mr::Ref<Component>;
+    EXPECT_EQ(ThrownMessage([&] {
+        MR_ICALL("OndrelEngine.MonoBehaviour::StartCoroutine(System.String,System.Object)",
+            mr::Ref<OndrelEngine::Coroutine> (*)(Self, mr::String, mr::Ref<mr::Object>))(notScript, u"Counter"_ms, nullptr);
+    }),
         "ArgumentException: Coroutines can only be started from a MonoBehaviour");
-    EXPECT_EQ(ThrownMessage([&] { notScript->StopCoroutine(counter); }), "ArgumentException: Coroutines can only be stopped on a MonoBehaviour");
-    notScript->StopCoroutine(u"Counter"_ms);
+    EXPECT_EQ(ThrownMessage([&] {
+        MR_ICALL("OndrelEngine.MonoBehaviour::StopCoroutine_Auto(OndrelEngine.Coroutine)", void (*)(Self, mr::Ref<OndrelEngine::Coroutine>))(
+            notScript, counter);
+    }),
+        "ArgumentException: Coroutines can only be stopped on a MonoBehaviour");
+    MR_ICALL("OndrelEngine.MonoBehaviour::StopCoroutine(System.String)", void (*)(Self, mr::String))(notScript, u"Counter"_ms);
     runner->StopAllCoroutines();
 
     // A destroyed self is a null reference first.
