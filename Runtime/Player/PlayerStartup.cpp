@@ -132,7 +132,14 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundlePath)
         PrintfConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
-    GetFileSystem().MountDataArchive(dataFolder, JoinPath(dataFolder, "data.ondrel3d").c_str());
+    const core::string archive = JoinPath(dataFolder, "data.ondrel3d");
+    const bool archivePresent = PlayerStartupFileExists(archive);
+    GetFileSystem().MountDataArchive(dataFolder, archive.c_str());
+    // The mount's console messages (loading, or the archive's failure) end without a line end:
+    // finish the line so the next message stands on its own. Loose files still serve the data
+    // when the archive does not mount.
+    if (archivePresent)
+        PrintfConsole("\n");
     const core::string managers = JoinPath(dataFolder, "globalgamemanagers");
     if (!PlayerStartupFileExists(managers))
     {
