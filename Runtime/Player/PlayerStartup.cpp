@@ -20,6 +20,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingMethodCall.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/PersistentGameManagerLoader.h"
@@ -70,6 +71,7 @@ void InitializeRuntime()
     if (g_RuntimeInitialized)
         return;
     SetMainThreadID();
+    Scripting::SetMainThreadForScripting();
     g_RuntimeInitialized = true;
     // After the command line was parsed: the memory manager reads its options from it.
     InitializeMemory();

@@ -77,7 +77,7 @@ for layout in packed loose; do
         "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 4, start-up: "
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
-            "trace: InitRuntime" "trace: runtime initialised" \
+            "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
             "trace: InitEngineNoGraphics" "trace: modules registered" "trace: global managers loaded" \
             "trace: InitEngineGraphics" "trace: before device creation" "trace: device created" \
             "Initialize engine version: " "trace: engine graphics initialised" "trace: player graphics initialised" \

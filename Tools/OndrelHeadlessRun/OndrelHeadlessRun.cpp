@@ -32,6 +32,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/SceneManager/SceneRecord.h"
 #include "Runtime/Terrain/Wind.h"
@@ -345,6 +346,8 @@ int main(int argc, char** argv)
     engine.InitStartupTime();
     Trace("InitRuntime");
     engine.InitRuntime(engineArgc, engineArguments.data());
+    if (g_Trace)
+        Trace(Scripting::IsMainThreadForScripting() ? "main thread recorded for scripting" : "no main thread for scripting");
     Trace("InitEngineNoGraphics");
     engine.InitEngineNoGraphics(bundle.c_str());
     Trace("InitEngineGraphics");
