@@ -20,6 +20,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingMethodCall.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/PersistentGameManagerLoader.h"
@@ -70,6 +71,7 @@ void InitializeRuntime()
     if (g_RuntimeInitialized)
         return;
     SetMainThreadID();
+    Scripting::SetMainThreadForScripting();
     g_RuntimeInitialized = true;
     // After the command line was parsed: the memory manager reads its options from it.
     InitializeMemory();
@@ -132,7 +134,14 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundlePath)
         PrintfConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
-    GetFileSystem().MountDataArchive(dataFolder, JoinPath(dataFolder, "data.ondrel3d").c_str());
+    const core::string archive = JoinPath(dataFolder, "data.ondrel3d");
+    const bool archivePresent = PlayerStartupFileExists(archive);
+    GetFileSystem().MountDataArchive(dataFolder, archive.c_str());
+    // The mount's console messages (loading, or the archive's failure) end without a line end:
+    // finish the line so the next message stands on its own. Loose files still serve the data
+    // when the archive does not mount.
+    if (archivePresent)
+        PrintfConsole("\n");
     const core::string managers = JoinPath(dataFolder, "globalgamemanagers");
     if (!PlayerStartupFileExists(managers))
     {

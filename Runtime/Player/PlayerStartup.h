@@ -3,7 +3,8 @@
 // notices. Main thread only.
 #pragma once
 
-// Once per process: main thread, file system and the runtime initialisations not yet run.
+// Once per process: main thread (also for scripting), memory, file system and the runtime
+// initialisations not yet run.
 void InitializeRuntime();
 // Reverses InitializeRuntime; nothing when it did not run.
 void CleanupRuntime();

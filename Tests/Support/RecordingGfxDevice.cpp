@@ -748,6 +748,12 @@ void RecordingGfxDevice::ResetFrameStats()
     GfxThreadableDevice::ResetFrameStats();
 }
 
+void RecordingGfxDevice::BeginFrameStats()
+{
+    Record(kGfxSlotBeginFrameStats);
+    GfxThreadableDevice::BeginFrameStats();
+}
+
 void RecordingGfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, int setting)
 {
     if (RecordedGfxCall* call = Record(kGfxSlotAsyncResourceUpload))

@@ -202,6 +202,7 @@ public:
     bool HandleInvalidState() override;
     CPUFence InsertCPUFence() override;
     void ResetFrameStats() override;
+    void BeginFrameStats() override;
     void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, int setting) override;
     int SetActiveDisplay(int displayIndex) override;
     void SetStereoTarget(int eye) override;

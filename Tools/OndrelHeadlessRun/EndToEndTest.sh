@@ -59,8 +59,9 @@ for layout in packed loose; do
     if [ "$layout" = loose ]; then write_bundle "$bundle" --loose; else write_bundle "$bundle"; fi
     out="$work/$layout.out"
     # The packed bundle is named relative to the working folder, as ./run.sh names its bundle.
+    # It also traces the start-up and shutdown steps and the per-frame probes.
     if [ "$layout" = packed ]; then
-        (cd "$work" && run_driver "$out" --bundle "$layout" --frames "$frames" --print-scene -batchmode)
+        (cd "$work" && run_driver "$out" --bundle "$layout" --frames "$frames" --print-scene --trace -batchmode)
     else
         run_driver "$out" --bundle "$bundle" --frames "$frames" --print-scene -batchmode
     fi
@@ -74,6 +75,19 @@ for layout in packed loose; do
         "object: Camera parent: - position: 0 2 -10" \
         "time: " \
         "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 4, start-up: "
+    if [ "$layout" = packed ]; then
+        expect_in_order "$out" \
+            "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
+            "trace: InitEngineNoGraphics" "trace: modules registered" "trace: global managers loaded" \
+            "trace: InitEngineGraphics" "trace: before device creation" "trace: device created" \
+            "Initialize engine version: " "trace: engine graphics initialised" "trace: player graphics initialised" \
+            "trace: motion sensors started" \
+            "trace: LoadFirstScene" "trace: before first scene" "trace: scene loaded" "trace: frame statistics started" \
+            "trace: delayed calls on the game clock" "trace: main-thread job ran in frame 1" \
+            "when due on the game clock" "trace: tree wind at the game time" \
+            "trace: CleanupEngine" "trace: player quit" "trace: object release" "trace: objects released" \
+            "trace: runtime cleaned up" "trace: game clocks released"
+    fi
     # While no shader class exists the error-shader look-up fails, and that is the only error.
     errors=$(engine_lines "$out" | grep -c -i -e 'error' -e 'failed' -e 'could not')
     [ "$errors" -eq 1 ] || { fail "$layout: $errors error lines, expected 1"; engine_lines "$out"; }
@@ -116,10 +130,21 @@ cp -r "$work/loose" "$work/no-managers"
 rm "$work/no-managers/Data/globalgamemanagers"
 expect_failure no-managers "$work/no-managers" "No GlobalGameManagers file was found at $work/no-managers/Data, quitting player!"
 
-# A corrupt archive with no loose files: the managers cannot be found.
+# A corrupt archive: the archive's failure ends its line; with no loose files the
+# managers cannot be found, beside the loose files the player runs from them.
 cp -r "$work/packed" "$work/corrupt"
 printf 'garbage!' | dd of="$work/corrupt/Data/data.ondrel3d" bs=1 seek=64 conv=notrunc 2>/dev/null
 expect_failure corrupt-archive "$work/corrupt" "   engine intialization failed"
+grep -q -- "Failed to install Player data archive: $work/corrupt/Data/data.ondrel3d!\$" "$work/corrupt-archive.out" ||
+    fail "corrupt-archive: the archive's failure does not end its line"
+grep -q -- "^No GlobalGameManagers file was found at " "$work/corrupt-archive.out" ||
+    fail "corrupt-archive: the missing managers do not start a line"
+expect_in_order "$work/corrupt-archive.out" "Failed to install Player data archive: " "No GlobalGameManagers file was found at "
+cp -r "$work/loose" "$work/corrupt-beside-loose"
+cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
+run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
+[ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 4"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"

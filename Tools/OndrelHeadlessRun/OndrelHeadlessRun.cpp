@@ -3,11 +3,14 @@
 // engine up and prints one summary line:
 //   "frames: %d, scene: %s, objects: %d, start-up: %.1f ms, mean frame: %.3f ms"
 //
-//   OndrelHeadlessRun --bundle DIR [--frames N] [--print-scene] [engine options...]
+//   OndrelHeadlessRun --bundle DIR [--frames N] [--print-scene] [--trace] [engine options...]
 //
 // Engine options (for example -batchmode) go to the engine's command line. --print-scene also
 // prints the first scene's objects after the first frame ("object: <name> parent: <name or ->
-// position: x y z") and the game time after the last frame ("time: <seconds>").
+// position: x y z") and the game time after the last frame ("time: <seconds>"). --trace prints
+// "trace: <step>" as the engine reaches each step of its start-up and shutdown that a listener
+// can see (its callback lists, the shell's entries, the runtime's initialise and clean-up
+// passes), and what per-frame probes saw: a main-thread job, a delayed call and a tree wind.
 #include <sys/stat.h>
 #include <time.h>
 
@@ -20,20 +23,179 @@
 #include "PlatformDependent/iPhonePlayer/PlayerEngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/SceneManager/SceneRecord.h"
+#include "Runtime/Terrain/Wind.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
 bool g_QuitRequested = false;
 bool g_StopRequested = false;
+bool g_Trace = false;
+long g_Frame = 0; // the frame the driver is in (1 for the first)
+
+void Trace(const char* step)
+{
+    if (g_Trace)
+        std::printf("trace: %s\n", step);
+}
+
+// The runtime's own passes, seen from a registration of the driver's.
+void TraceRuntimeInitialized(void*)
+{
+    Trace("runtime initialised");
+}
+void TraceRuntimeCleanedUp(void*)
+{
+    Trace("runtime cleaned up");
+}
+RegisterRuntimeInitializeAndCleanup s_TraceRuntimeRegistration(&TraceRuntimeInitialized, &TraceRuntimeCleanedUp);
+
+void TraceModulesRegistered(CoreCallbackLists&)
+{
+    Trace("modules registered");
+}
+void TraceManagersLoaded()
+{
+    Trace("global managers loaded");
+}
+void TraceBeforeDevice()
+{
+    Trace("before device creation");
+}
+void TraceEngineGraphics()
+{
+    Trace("engine graphics initialised");
+}
+void TracePlayerGraphics()
+{
+    Trace("player graphics initialised");
+}
+void TraceBeforeFirstScene()
+{
+    Trace("before first scene");
+}
+void TraceLevelLoaded()
+{
+    Trace("scene loaded");
+}
+void TracePlayerQuit()
+{
+    Trace("player quit");
+}
+void TraceBeforeRelease()
+{
+    Trace("object release");
+}
+void TraceAfterRelease()
+{
+    Trace("objects released");
+}
+void TraceGfxInited()
+{
+    Trace("device created");
+}
+void TraceMotionSensors()
+{
+    Trace("motion sensors started");
+}
+
+void RegisterTraceListeners()
+{
+    EngineCallbackLists::GetCore().afterModulesRegistered.Register(&TraceModulesRegistered);
+    EngineCallbackLists& lists = EngineCallbackLists::Get();
+    lists.globalManagersLoaded.Register(&TraceManagersLoaded);
+    lists.beforeGfxDeviceCreated.Register(&TraceBeforeDevice);
+    lists.engineGraphicsInitialized.Register(&TraceEngineGraphics);
+    lists.playerGraphicsInitialized.Register(&TracePlayerGraphics);
+    lists.beforeFirstSceneLoad.Register(&TraceBeforeFirstScene);
+    lists.levelLoaded.Register(&TraceLevelLoaded);
+    lists.playerQuit.Register(&TracePlayerQuit);
+    lists.beforeReleaseAllObjects.Register(&TraceBeforeRelease);
+    lists.afterReleaseAllObjects.Register(&TraceAfterRelease);
+}
+
+// A tree wind that remembers the time its manager last gave it.
+class TraceTreeWind : public ITreeWind
+{
+public:
+    Vector3f GetTargetDirection() const override { return Vector3f(0.0f, 0.0f, 1.0f); }
+    void SetDirectionAndStrength(const Vector3f&, float) override {}
+    void Advance(float time, bool) override { lastTime = time; }
+    void SetTime(float time) override { lastTime = time; }
+    float lastTime = -1.0f;
+};
+TraceTreeWind g_TraceWind;
+
+void TraceMainThreadJob(void*)
+{
+    if (g_Trace)
+        std::printf("trace: main-thread job ran in frame %ld\n", g_Frame);
+}
+
+double g_DelayedCallDue = 0.0;
+int32_t TraceDelayedCall(Object*, void*)
+{
+    TimeManager* time = GetTimeManager();
+    const double now = time != nullptr ? time->GetCurTime() : -1.0;
+    if (g_Trace)
+        std::printf("trace: delayed call ran in frame %ld %s\n", g_Frame, now >= g_DelayedCallDue ? "when due on the game clock" : "before it was due");
+    return 0;
+}
+
+// After the first scene: a job for the main thread, a delayed call on a scene object and a tree
+// wind, each of which the frames must reach.
+void StartTraceProbes()
+{
+    if (!g_Trace)
+        return;
+    TimeManager* time = GetTimeManager();
+    Trace(time != nullptr && GetDelayedCallClock() == static_cast<IDelayedCallClock*>(time) ? "delayed calls on the game clock"
+                                                                                               : "delayed calls not on the game clock");
+    if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+        queue->ScheduleMainThreadJob(&TraceMainThreadJob, nullptr);
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::GameObject, objects, true);
+    if (!objects.empty() && time != nullptr)
+    {
+        const float delay = 0.01f;
+        g_DelayedCallDue = time->GetCurTime() + delay;
+        CallDelayed(&TraceDelayedCall, objects[0]->GetInstanceID(), nullptr, nullptr, DelayedCallManager::kRunDynamicFrameRate, delay, 0.0f);
+    }
+    if (TreeWindManager* winds = GetTreeWindManager())
+        winds->GetTreeWinds().push_back(TreeWindManager::Entry{&g_TraceWind, true});
+}
+
+// Before the clean-up: the tree wind's time against the game clock; the probe leaves.
+void StopTraceProbes()
+{
+    if (!g_Trace)
+        return;
+    TimeManager* time = GetTimeManager();
+    if (time != nullptr)
+        std::printf("trace: tree wind %s\n", g_TraceWind.lastTime == static_cast<float>(time->GetCurTime()) ? "at the game time" : "off the game time");
+    if (TreeWindManager* winds = GetTreeWindManager())
+    {
+        dynamic_array<TreeWindManager::Entry>& entries = winds->GetTreeWinds();
+        for (size_t i = entries.size(); i-- > 0;)
+            if (entries[i].wind == &g_TraceWind)
+                entries.erase(entries.begin() + i);
+    }
+}
 
 double HeadlessMilliseconds()
 {
@@ -60,6 +222,16 @@ void HeadlessStop()
 // No window, sensors or controllers: the shell's entries that would report them do nothing.
 void HeadlessNothing()
 {
+}
+
+void HeadlessGfxInited()
+{
+    TraceGfxInited();
+}
+
+void HeadlessStartMotionSensors()
+{
+    TraceMotionSensors();
 }
 
 struct SceneSummary
@@ -101,7 +273,7 @@ bool IsFolder(const std::string& path)
 
 int HeadlessUsage(const char* problem)
 {
-    std::fprintf(stderr, "OndrelHeadlessRun: %s\nusage: OndrelHeadlessRun --bundle DIR [--frames N] [--print-scene] [engine options...]\n", problem);
+    std::fprintf(stderr, "OndrelHeadlessRun: %s\nusage: OndrelHeadlessRun --bundle DIR [--frames N] [--print-scene] [--trace] [engine options...]\n", problem);
     return 2;
 }
 } // namespace
@@ -126,6 +298,8 @@ int main(int argc, char** argv)
         }
         else if (argument == "--print-scene")
             printScene = true;
+        else if (argument == "--trace")
+            g_Trace = true;
         else if (argument.rfind("--", 0) == 0)
             return HeadlessUsage(("unknown option " + argument).c_str());
         else
@@ -155,24 +329,38 @@ int main(int argc, char** argv)
     shell.OndrelSelectedRenderingAPI = &HeadlessRenderingAPI;
     shell.QuitApplication = &HeadlessQuit;
     shell.DestroyAppDisplayLink = &HeadlessStop;
-    shell.NotifyGfxInited = &HeadlessNothing;
+    shell.NotifyGfxInited = &HeadlessGfxInited;
     shell.RefreshAutorotationOrientations = &HeadlessNothing;
-    shell.StartMotionSensors = &HeadlessNothing;
+    shell.StartMotionSensors = &HeadlessStartMotionSensors;
     shell.UpdateMotionSensors = &HeadlessNothing;
     shell.UpdateGameControllers = &HeadlessNothing;
     SetShellInterface(shell);
     ScopedRealGfxDeviceFactory device(&RecordingGfxDevice::Create);
 
+    if (g_Trace)
+        RegisterTraceListeners();
     const double start = HeadlessMilliseconds();
     PlayerEngineEntryPoints& engine = GetPlayerEngineEntryPoints();
     const int engineArgc = static_cast<int>(engineArguments.size());
     engineArguments.push_back(nullptr);
     engine.InitStartupTime();
+    Trace("InitRuntime");
     engine.InitRuntime(engineArgc, engineArguments.data());
+    if (g_Trace)
+        Trace(Scripting::IsMainThreadForScripting() ? "main thread recorded for scripting" : "no main thread for scripting");
+    Trace("InitEngineNoGraphics");
     engine.InitEngineNoGraphics(bundle.c_str());
+    Trace("InitEngineGraphics");
     engine.InitEngineGraphics();
+    Trace("LoadFirstScene");
     engine.LoadFirstScene();
+    if (g_Trace)
+    {
+        const RecordingGfxDevice* recording = dynamic_cast<RecordingGfxDevice*>(GetGfxDevice());
+        Trace(recording != nullptr && recording->Count(kGfxSlotBeginFrameStats) == 1 ? "frame statistics started" : "no frame statistics");
+    }
     engine.SetPlayerFocus(true);
+    StartTraceProbes();
     const double startup = HeadlessMilliseconds() - start;
 
     const bool batchMode = IsBatchMode();
@@ -181,6 +369,7 @@ int main(int argc, char** argv)
     const double loopStart = HeadlessMilliseconds();
     for (long frame = 0; frame < frames && !g_QuitRequested && !g_StopRequested; ++frame)
     {
+        g_Frame = frame + 1;
         engine.UpdateInputForFrame();
         engine.PlayerLoopStep(batchMode);
         engine.DeliverDeferredUIRequests();
@@ -192,7 +381,12 @@ int main(int argc, char** argv)
     if (printScene && !IsEngineCleanedUp())
         if (TimeManager* time = GetTimeManager())
             std::printf("time: %.3f\n", time->GetCurTime());
+    if (!IsEngineCleanedUp())
+        StopTraceProbes();
+    Trace("CleanupEngine");
     engine.CleanupEngine();
+    if (g_Trace)
+        Trace(GetDelayedCallClock() == nullptr ? "game clocks released" : "game clocks still set");
     // The termination after a quit from inside a frame asks again; a frame after it runs nothing.
     engine.CleanupEngine();
     engine.PlayerLoopStep(batchMode);
