@@ -365,6 +365,9 @@ bool ThreadedStreamBuffer::HandleReadOverflow(uint32_t& position, uint32_t& end)
         return false;
     }
 
+    // When every earlier read is done with, the reader may give up everything before this one,
+    // including the bytes the writer skipped to wrap this value to the start.
+    const bool earlierReadsDone = m_ReadSafeTotal == m_Reader.wrapBase + m_Reader.position;
     if (end > m_Reader.size)
     {
         end -= position;
@@ -397,8 +400,9 @@ bool ThreadedStreamBuffer::HandleReadOverflow(uint32_t& position, uint32_t& end)
                     m_ReaderSemaphore->Signal();
             }
             // Only the reader writes the consumed total, so a relaxed read of it is exact.
-            if (static_cast<int32_t>(m_ReadSafeTotal - m_ConsumedTotal.load(std::memory_order_relaxed)) > 0)
-                m_ConsumedTotal.store(m_ReadSafeTotal, std::memory_order_seq_cst);
+            const uint32_t safe = earlierReadsDone ? m_Reader.wrapBase + position : m_ReadSafeTotal;
+            if (static_cast<int32_t>(safe - m_ConsumedTotal.load(std::memory_order_relaxed)) > 0)
+                m_ConsumedTotal.store(safe, std::memory_order_seq_cst);
             WakeWriter();
             if (m_ReaderSleepNotification != nullptr)
                 m_ReaderSleepNotification(1);

@@ -65,8 +65,9 @@ public:
     // Publishes everything read so far and wakes a sleeping writer.
     void ReleaseRead();
     // Reader side: nothing before the current read position is in use any more. A reader that
-    // has to sleep for data publishes at least this far first, so that a writer waiting for
-    // space is never left waiting on a position the reader holds back.
+    // has to sleep for data publishes at least this far first (past the bytes skipped to wrap
+    // the awaited value when nothing was read since), so that a writer waiting for space is
+    // never left waiting on a position the reader holds back.
     void MarkReadSafePoint() { m_ReadSafeTotal = m_Reader.wrapBase + m_Reader.position; }
     template <typename T>
     T ReadValueType()

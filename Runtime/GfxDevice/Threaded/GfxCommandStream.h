@@ -274,10 +274,13 @@ inline T ReadValue(ThreadedStreamBuffer& stream)
         std::memcpy(static_cast<void*>(&value), p, sizeof(T));
     else
         std::memset(static_cast<void*>(&value), 0, sizeof(T));
+    // The value is a copy: its bytes in the stream may be reused.
+    stream.MarkReadSafePoint();
     return value;
 }
 
-// The array in place (valid until the read position is published); null for a count of 0.
+// The array in place: valid until the read position is published, which a reader that waits for
+// a later value may do. Read it last, or copy it before the next read. Null for a count of 0.
 template <typename T>
 inline const T* ReadArray(ThreadedStreamBuffer& stream, uint32_t count)
 {

@@ -252,11 +252,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             const uint32_t streamCount = r.streamCount > 0 ? static_cast<uint32_t>(r.streamCount) : 0u;
             const uint32_t rangeCount = r.rangeCount > 0 ? static_cast<uint32_t>(r.rangeCount) : 0u;
             const VertexStreamSource* streams = GfxCommandStream::ReadArray<VertexStreamSource>(stream, streamCount);
-            const DrawBuffersRange* ranges = GfxCommandStream::ReadArray<DrawBuffersRange>(stream, rangeCount);
             VertexStreamSource real[kMaxDrawStreams];
             const uint32_t count = streamCount < uint32_t(kMaxDrawStreams) ? streamCount : uint32_t(kMaxDrawStreams);
             for (uint32_t i = 0; i < count && streams != nullptr; ++i)
                 real[i] = VertexStreamSource{GetRealBuffer(streams[i].buffer), streams[i].stride};
+            stream.MarkReadSafePoint(); // the streams are copied
+            const DrawBuffersRange* ranges = GfxCommandStream::ReadArray<DrawBuffersRange>(stream, rangeCount);
             device.DrawBuffers(GetRealBuffer(static_cast<GfxBuffer*>(r.indexBuffer)), r.indexFormat, real, static_cast<int>(count), ranges,
                 static_cast<int>(rangeCount), RealVertexDeclaration(r.vertexDeclaration), static_cast<uint32_t>(r.lastParameter));
             break;
