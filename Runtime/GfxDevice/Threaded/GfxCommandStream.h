@@ -241,6 +241,13 @@ inline void WriteValues(ThreadedStreamBuffer& stream, const T&... values)
     (WriteValue(stream, values), ...);
 }
 
+// A value as the stream type of its field (WriteValues(stream, ValueAs<uint32_t>(flag), ...)).
+template <typename T>
+inline T ValueAs(const T& value)
+{
+    return value;
+}
+
 // One reservation for the whole array, aligned like its element.
 template <typename T>
 inline void WriteArray(ThreadedStreamBuffer& stream, const T* values, uint32_t count)

@@ -291,10 +291,7 @@ void GfxDeviceClient::InvalidateState()
     GfxDevice::SetWorldMatrix(identity);
     GfxDevice::SetViewMatrix(identity);
     GfxDevice::SetProjectionMatrix(identity);
-    if (m_Serialize)
-        WriteCommand(Queue(), kGfxCmd_InvalidateState);
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->InvalidateState();
+    RecordOrForward(kGfxCmd_InvalidateState, [&](GfxDevice& real) { real.InvalidateState(); });
 }
 
 int GfxDeviceClient::GetNativeDeviceInfo()
@@ -305,13 +302,8 @@ int GfxDeviceClient::GetNativeDeviceInfo()
 void GfxDeviceClient::SetMaxBufferedFrames(int count)
 {
     GfxDevice::SetMaxBufferedFrames(count);
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetMaxBufferedFrames);
-        GfxCommandStream::WriteValue<int32_t>(Queue(), count);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetMaxBufferedFrames(count);
+    RecordOrForward(
+        kGfxCmd_SetMaxBufferedFrames, [&](GfxDevice& real) { real.SetMaxBufferedFrames(count); }, GfxCommandStream::ValueAs<int32_t>(count));
 }
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
@@ -333,13 +325,8 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
     if (invert == GetInvertProjectionMatrix())
         return;
     GfxDevice::SetInvertProjectionMatrix(invert);
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetInvertProjectionMatrix);
-        GfxCommandStream::WriteValue<uint32_t>(Queue(), invert ? 1u : 0u);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetInvertProjectionMatrix(invert);
+    RecordOrForward(
+        kGfxCmd_SetInvertProjectionMatrix, [&](GfxDevice& real) { real.SetInvertProjectionMatrix(invert); }, GfxCommandStream::ValueAs<uint32_t>(invert ? 1u : 0u));
 }
 
 template <typename State, typename Create>
@@ -399,46 +386,26 @@ Real* RealStateOf(const Real* state)
 
 void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
 {
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetBlendState);
-        GfxCommandStream::WriteValue<const void*>(Queue(), state);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetBlendState(GfxDeviceClientDetail::RealStateOf<ClientBlendState>(state));
+    RecordOrForward(
+        kGfxCmd_SetBlendState, [&](GfxDevice& real) { real.SetBlendState(GfxDeviceClientDetail::RealStateOf<ClientBlendState>(state)); }, GfxCommandStream::ValueAs<const void*>(state));
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
 {
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetRasterState);
-        GfxCommandStream::WriteValue<const void*>(Queue(), state);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetRasterState(GfxDeviceClientDetail::RealStateOf<ClientRasterState>(state));
+    RecordOrForward(
+        kGfxCmd_SetRasterState, [&](GfxDevice& real) { real.SetRasterState(GfxDeviceClientDetail::RealStateOf<ClientRasterState>(state)); }, GfxCommandStream::ValueAs<const void*>(state));
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetDepthState);
-        GfxCommandStream::WriteValue<const void*>(Queue(), state);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetDepthState(GfxDeviceClientDetail::RealStateOf<ClientDepthState>(state));
+    RecordOrForward(
+        kGfxCmd_SetDepthState, [&](GfxDevice& real) { real.SetDepthState(GfxDeviceClientDetail::RealStateOf<ClientDepthState>(state)); }, GfxCommandStream::ValueAs<const void*>(state));
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetStencilState);
-        GfxCommandStream::WriteValues<const void*, int32_t>(Queue(), state, stencilRef);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetStencilState(GfxDeviceClientDetail::RealStateOf<ClientStencilState>(state), stencilRef);
+    RecordOrForward(
+        kGfxCmd_SetStencilState, [&](GfxDevice& real) { real.SetStencilState(GfxDeviceClientDetail::RealStateOf<ClientStencilState>(state), stencilRef); }, GfxCommandStream::ValueAs<const void*>(state), GfxCommandStream::ValueAs<int32_t>(stencilRef));
 }
 
 // Operations with one 32-bit argument that the client mirrors or passes on as they are.
@@ -474,81 +441,48 @@ bool GfxDeviceClient::GetWireframe() const
 void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
 {
     GfxDevice::SetGlobalDepthBias(bias, slopeBias);
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetGlobalDepthBias);
-        GfxCommandStream::WriteValues<float, float>(Queue(), bias, slopeBias);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
+    RecordOrForward(
+        kGfxCmd_SetGlobalDepthBias, [&](GfxDevice& real) { real.SetGlobalDepthBias(bias, slopeBias); }, GfxCommandStream::ValueAs<float>(bias), GfxCommandStream::ValueAs<float>(slopeBias));
 }
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetWorldMatrix(matrix);
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetWorldMatrix);
-        GfxCommandStream::WriteValue(Queue(), matrix);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetWorldMatrix(matrix);
+    RecordOrForward(
+        kGfxCmd_SetWorldMatrix, [&](GfxDevice& real) { real.SetWorldMatrix(matrix); }, matrix);
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetViewMatrix(matrix);
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetViewMatrix);
-        GfxCommandStream::WriteValue(Queue(), matrix);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetViewMatrix(matrix);
+    RecordOrForward(
+        kGfxCmd_SetViewMatrix, [&](GfxDevice& real) { real.SetViewMatrix(matrix); }, matrix);
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetProjectionMatrix(matrix);
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetProjectionMatrix);
-        GfxCommandStream::WriteValue(Queue(), matrix);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetProjectionMatrix(matrix);
+    RecordOrForward(
+        kGfxCmd_SetProjectionMatrix, [&](GfxDevice& real) { real.SetProjectionMatrix(matrix); }, matrix);
 }
 
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
-    if (m_Serialize)
-        WriteCommand(Queue(), kGfxCmd_UpdateViewProjectionMatrix);
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->UpdateViewProjectionMatrix();
+    RecordOrForward(kGfxCmd_UpdateViewProjectionMatrix, [&](GfxDevice& real) { real.UpdateViewProjectionMatrix(); });
 }
 
 void GfxDeviceClient::SetOddNegativeScale(bool odd)
 {
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetOddNegativeScale);
-        GfxCommandStream::WriteValue<bool>(Queue(), odd);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetOddNegativeScale(odd);
+    RecordOrForward(
+        kGfxCmd_SetOddNegativeScale, [&](GfxDevice& real) { real.SetOddNegativeScale(odd); }, GfxCommandStream::ValueAs<bool>(odd));
 }
 
 void GfxDeviceClient::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetViewport);
-        GfxCommandStream::WriteValue(Queue(), GfxCmdQuad{rect.x, rect.y, rect.width, rect.height});
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetViewport(rect);
+    RecordOrForward(
+        kGfxCmd_SetViewport, [&](GfxDevice& real) { real.SetViewport(rect); }, GfxCmdQuad{rect.x, rect.y, rect.width, rect.height});
 }
 
 RectInt GfxDeviceClient::GetViewport() const
@@ -560,22 +494,14 @@ void GfxDeviceClient::SetScissorRect(const RectInt& rect)
 {
     m_ScissorRect = rect;
     m_ScissorEnabled = 1;
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetScissorRect);
-        GfxCommandStream::WriteValue(Queue(), GfxCmdQuad{rect.x, rect.y, rect.width, rect.height});
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetScissorRect(rect);
+    RecordOrForward(
+        kGfxCmd_SetScissorRect, [&](GfxDevice& real) { real.SetScissorRect(rect); }, GfxCmdQuad{rect.x, rect.y, rect.width, rect.height});
 }
 
 void GfxDeviceClient::DisableScissor()
 {
     m_ScissorEnabled = 0;
-    if (m_Serialize)
-        WriteCommand(Queue(), kGfxCmd_DisableScissor);
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->DisableScissor();
+    RecordOrForward(kGfxCmd_DisableScissor, [&](GfxDevice& real) { real.DisableScissor(); });
 }
 
 bool GfxDeviceClient::IsScissorEnabled() const
@@ -681,13 +607,8 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kGfxShader
 
 void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_DestroyGpuProgramParameters);
-        GfxCommandStream::WriteValue<const void*>(Queue(), parameters);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->DestroyGpuProgramParameters(parameters);
+    RecordOrForward(
+        kGfxCmd_DestroyGpuProgramParameters, [&](GfxDevice& real) { real.DestroyGpuProgramParameters(parameters); }, GfxCommandStream::ValueAs<const void*>(parameters));
 }
 
 void GfxDeviceClient::DestroyGpuProgram(const GpuProgram* program)
@@ -903,13 +824,8 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const V
 
 void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
 {
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_DrawNullGeometry);
-        GfxCommandStream::WriteValues<int32_t, int32_t, int32_t>(Queue(), topology, vertexCount, instanceCount);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
+    RecordOrForward(
+        kGfxCmd_DrawNullGeometry, [&](GfxDevice& real) { real.DrawNullGeometry(topology, vertexCount, instanceCount); }, GfxCommandStream::ValueAs<int32_t>(topology), GfxCommandStream::ValueAs<int32_t>(vertexCount), GfxCommandStream::ValueAs<int32_t>(instanceCount));
 }
 
 void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
@@ -944,34 +860,21 @@ void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination,
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
     m_HasRandomWriteTarget = true;
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetRandomWriteTargetTexture);
-        GfxCommandStream::WriteValues<int32_t, uint32_t>(Queue(), index, texture.m_ID);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+    RecordOrForward(
+        kGfxCmd_SetRandomWriteTargetTexture, [&](GfxDevice& real) { real.SetRandomWriteTargetTexture(index, texture); }, GfxCommandStream::ValueAs<int32_t>(index), GfxCommandStream::ValueAs<uint32_t>(texture.m_ID));
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer)
 {
     m_HasRandomWriteTarget = true;
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_SetRandomWriteTargetBuffer);
-        GfxCommandStream::WriteValues<int32_t, const void*>(Queue(), index, buffer);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetRandomWriteTargetBuffer(index, GetRealBuffer(buffer));
+    RecordOrForward(
+        kGfxCmd_SetRandomWriteTargetBuffer, [&](GfxDevice& real) { real.SetRandomWriteTargetBuffer(index, GetRealBuffer(buffer)); }, GfxCommandStream::ValueAs<int32_t>(index), GfxCommandStream::ValueAs<const void*>(buffer));
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
     m_HasRandomWriteTarget = false;
-    if (m_Serialize)
-        WriteCommand(Queue(), kGfxCmd_ClearRandomWriteTargets);
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->ClearRandomWriteTargets();
+    RecordOrForward(kGfxCmd_ClearRandomWriteTargets, [&](GfxDevice& real) { real.ClearRandomWriteTargets(); });
 }
 
 bool GfxDeviceClient::HasActiveRandomWriteTarget() const
@@ -993,13 +896,8 @@ void GfxDeviceClient::AddGPUResourceUse(void* object, uint32_t value)
 
 void GfxDeviceClient::RemoveGPUResourceUse(void* object, uint32_t value)
 {
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_RemoveGPUResourceUse);
-        GfxCommandStream::WriteValues<const void*, uint32_t>(Queue(), object, value);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->RemoveGPUResourceUse(object, value);
+    RecordOrForward(
+        kGfxCmd_RemoveGPUResourceUse, [&](GfxDevice& real) { real.RemoveGPUResourceUse(object, value); }, GfxCommandStream::ValueAs<const void*>(object), GfxCommandStream::ValueAs<uint32_t>(value));
 }
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
@@ -1126,13 +1024,8 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceBase* surface)
 
 void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_ResolveColorSurface);
-        GfxCommandStream::WriteValues<const void*, const void*>(Queue(), source, destination);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->ResolveColorSurface(GetRealSurface(source), GetRealSurface(destination));
+    RecordOrForward(
+        kGfxCmd_ResolveColorSurface, [&](GfxDevice& real) { real.ResolveColorSurface(GetRealSurface(source), GetRealSurface(destination)); }, GfxCommandStream::ValueAs<const void*>(source), GfxCommandStream::ValueAs<const void*>(destination));
 }
 
 void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
@@ -1299,13 +1192,8 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_DeleteTexture);
-        GfxCommandStream::WriteValue<uint32_t>(Queue(), texture.m_ID);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->DeleteTexture(texture);
+    RecordOrForward(
+        kGfxCmd_DeleteTexture, [&](GfxDevice& real) { real.DeleteTexture(texture); }, GfxCommandStream::ValueAs<uint32_t>(texture.m_ID));
 }
 
 SparseTextureInfo GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount)
@@ -1386,10 +1274,7 @@ void GfxDeviceClient::BeginFrame()
 void GfxDeviceClient::EndFrame()
 {
     SetInsideFrame(false);
-    if (m_Serialize)
-        WriteCommand(Queue(), kGfxCmd_EndFrame);
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->EndFrame();
+    RecordOrForward(kGfxCmd_EndFrame, [&](GfxDevice& real) { real.EndFrame(); });
 }
 
 void GfxDeviceClient::PresentFrame()

@@ -304,6 +304,19 @@ public:
 private:
     friend class GfxDeviceClientForwardScope;
     ThreadedStreamBuffer& Queue() { return *m_CurrentCommandQueue; }
+    // The common shape of a recorded operation: its command and values when serialising, else
+    // the call on the real device.
+    template <typename Forward, typename... Values>
+    void RecordOrForward(GfxCommand id, Forward forward, const Values&... values)
+    {
+        if (m_Serialize)
+        {
+            GfxCommandStream::WriteCommand(*m_CurrentCommandQueue, id);
+            GfxCommandStream::WriteValues(*m_CurrentCommandQueue, values...);
+        }
+        else if (m_RealDevice != nullptr)
+            forward(*m_RealDevice);
+    }
     void Submit();
     void WaitForCallDone();
     // Fault 4: the class-T operations forward while the main thread holds the real device.
