@@ -69,3 +69,10 @@ MR_DESCRIBE(ScriptFieldFixture::JsonObjects, c)
     MR_FIELD(c, curves, mr::Public);
     MR_CTOR(c, ctor);
 }
+MR_DESCRIBE(ScriptFieldFixture::JsonArrays, c)
+{
+    c.Name(ScriptFieldFixture::kAssembly, "FieldFixture", "JsonArrays");
+    MR_FIELD(c, floats, mr::Public);
+    MR_FIELD(c, texts, mr::Public);
+    MR_CTOR(c, ctor);
+}

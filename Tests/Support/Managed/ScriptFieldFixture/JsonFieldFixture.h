@@ -76,4 +76,13 @@ public:
     mr::Array<mr::Ref<CurveWrapper>> curves;
     void ctor() {}
 };
+// Ten thousand floats and ten thousand strings, for the JSON benchmarks.
+class JsonArrays : public mr::Object
+{
+    MR_CLASS(JsonArrays, mr::Object)
+public:
+    mr::Array<float> floats;
+    mr::Array<mr::String> texts;
+    void ctor() {}
+};
 } // namespace ScriptFieldFixture
