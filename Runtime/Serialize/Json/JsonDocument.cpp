@@ -82,6 +82,12 @@ public:
         *m_Cursor++ = c;
     }
     void PutUnsafe(char c) { *m_Cursor++ = c; }
+    void PutRun(char c, size_t count)
+    {
+        Reserve(count);
+        std::memset(m_Cursor, c, count);
+        m_Cursor += count;
+    }
     // Room for `count` more characters in the current block.
     void Reserve(size_t count)
     {
@@ -144,9 +150,7 @@ inline void PutUnsafe(JsonPrintStream& stream, char c)
 }
 inline void PutN(JsonPrintStream& stream, char c, size_t n)
 {
-    stream.Reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        stream.PutUnsafe(c);
+    stream.PutRun(c, n);
 }
 
 using CompactJsonWriter = rapidjson::Writer<JsonPrintStream, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonEngineAllocator>;
