@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Serialize/Json/JsonSerialization.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ const ModuleRow kModules[kStaticallyLinkedModuleCount] = {
     {"UI", ONDREL_CLASSES(kUIClasses), nullptr, 0, &NoHook, &NoHook, &NoHook},
     {"OndrelConnect", ONDREL_CLASSES(kOndrelConnectClasses), nullptr, 0, &NoHook, &NoHook, &NoHook},
     {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook}, // immediate-mode GUI
-    {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook}, // JSON serialization
+    {nullptr, nullptr, 0, nullptr, 0, &RegisterJsonSerializationModule, &NoHook, &CleanupJsonSerializationModule}, // JSON serialization
     {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook}, // web requests
     {nullptr, nullptr, 0, nullptr, 0, &GameCenterInitialize, &NoHook, &NoHook}, // Game Center social platform
     {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook},

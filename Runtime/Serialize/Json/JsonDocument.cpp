@@ -1,9 +1,11 @@
 #include "Runtime/Serialize/Json/JsonDocument.h"
 
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstring>
+
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 void* JsonEngineAllocator::Malloc(size_t size)
@@ -56,26 +58,119 @@ const char* GetJsonParseErrorText(int code)
 
 namespace JsonDocumentDetail
 {
-using JsonPrintBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonEngineAllocator>;
-using CompactJsonWriter = rapidjson::Writer<JsonPrintBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonEngineAllocator>;
-using PrettyJsonWriter = rapidjson::PrettyWriter<JsonPrintBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonEngineAllocator>;
+// The printers' output: a list of temporary blocks that grows without moving what is written
+// (no reallocation of a large buffer), copied once into the output string at the end.
+class JsonPrintStream
+{
+public:
+    typedef char Ch;
+    static constexpr size_t kBlockSize = 64 * 1024;
+
+    JsonPrintStream() : m_Blocks(kMemTempAlloc) {}
+    ~JsonPrintStream()
+    {
+        for (const Block& block : m_Blocks)
+            JsonEngineAllocator::Free(block.data);
+    }
+    JsonPrintStream(const JsonPrintStream&) = delete;
+    JsonPrintStream& operator=(const JsonPrintStream&) = delete;
+
+    void Put(char c)
+    {
+        if (m_Cursor == m_End)
+            AddBlock(1);
+        *m_Cursor++ = c;
+    }
+    void PutUnsafe(char c) { *m_Cursor++ = c; }
+    void PutRun(char c, size_t count)
+    {
+        Reserve(count);
+        std::memset(m_Cursor, c, count);
+        m_Cursor += count;
+    }
+    // Room for `count` more characters in the current block.
+    void Reserve(size_t count)
+    {
+        if (static_cast<size_t>(m_End - m_Cursor) < count)
+            AddBlock(count);
+    }
+    void Flush() {}
+
+    void CopyTo(core::string& out)
+    {
+        CloseBlock();
+        size_t total = 0;
+        for (const Block& block : m_Blocks)
+            total += block.used;
+        out.resize(total);
+        char* at = out.data();
+        for (const Block& block : m_Blocks)
+        {
+            std::memcpy(at, block.data, block.used);
+            at += block.used;
+        }
+    }
+
+private:
+    struct Block
+    {
+        char* data;
+        size_t used;
+    };
+
+    void CloseBlock()
+    {
+        if (!m_Blocks.empty())
+            m_Blocks.back().used = static_cast<size_t>(m_Cursor - m_Blocks.back().data);
+    }
+    void AddBlock(size_t least)
+    {
+        CloseBlock();
+        const size_t size = least > kBlockSize ? least : kBlockSize;
+        JsonEngineAllocator allocator;
+        char* data = static_cast<char*>(allocator.Malloc(size));
+        m_Blocks.push_back(Block{data, 0});
+        m_Cursor = data;
+        m_End = data + size;
+    }
+
+    dynamic_array<Block> m_Blocks;
+    char* m_Cursor = nullptr;
+    char* m_End = nullptr;
+};
+
+// The writers reserve before runs of characters and then write without checks.
+inline void PutReserve(JsonPrintStream& stream, size_t count)
+{
+    stream.Reserve(count);
+}
+inline void PutUnsafe(JsonPrintStream& stream, char c)
+{
+    stream.PutUnsafe(c);
+}
+inline void PutN(JsonPrintStream& stream, char c, size_t n)
+{
+    stream.PutRun(c, n);
+}
+
+using CompactJsonWriter = rapidjson::Writer<JsonPrintStream, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonEngineAllocator>;
+using PrettyJsonWriter = rapidjson::PrettyWriter<JsonPrintStream, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonEngineAllocator>;
 } // namespace JsonDocumentDetail
 
 void PrintJsonValue(const JsonValue& value, core::string& out, bool pretty)
 {
     using namespace JsonDocumentDetail;
-    JsonEngineAllocator allocator;
-    JsonPrintBuffer buffer(&allocator);
+    JsonPrintStream stream;
     if (pretty)
     {
-        PrettyJsonWriter writer(buffer);
+        PrettyJsonWriter writer(stream);
         writer.SetIndent(' ', 4);
         value.Accept(writer);
     }
     else
     {
-        CompactJsonWriter writer(buffer);
+        CompactJsonWriter writer(stream);
         value.Accept(writer);
     }
-    out.assign(buffer.GetString(), buffer.GetSize());
+    stream.CopyTo(out);
 }

@@ -295,12 +295,7 @@ void JsonReadTransfer::ReadIntVector(dynamic_array<int32_t>& values, const char*
 
 void JsonReadTransfer::ReadColorRGBA32(ColorRGBA32& value, const char* name, TransferMetaFlags metaFlags)
 {
-    ReadMember(name, CommonString::k_ColorRGBA, metaFlags, [&](const JsonValue&) {
-        ReadUInt8(value.r, "r");
-        ReadUInt8(value.g, "g");
-        ReadUInt8(value.b, "b");
-        ReadUInt8(value.a, "a");
-    });
+    TransferWithTypeString(value, name, nullptr, metaFlags);
 }
 
 void JsonReadTransfer::ReadColorRGBAf(ColorRGBAf& value, const char* name, TransferMetaFlags metaFlags)
@@ -313,12 +308,12 @@ void JsonReadTransfer::ReadKeyframeArray(dynamic_array<Keyframe>& keys, const ch
     ReadVector(keys, name, metaFlags);
 }
 
-void JsonReadTransfer::ReadGradient(Gradient& gradient, const char* name, TransferMetaFlags metaFlags)
+void JsonReadTransfer::ReadGradientMembers(Gradient& gradient)
 {
     static const char* const kKeyNames[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
     static const char* const kColorTimeNames[8] = {"ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7"};
     static const char* const kAlphaTimeNames[8] = {"atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7"};
-    ReadMember(name, CommonString::k_Gradient, metaFlags, [&](const JsonValue&) {
+    {
         const bool floatKeys = GetSerializedVersion() > 1;
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
         {
@@ -346,7 +341,7 @@ void JsonReadTransfer::ReadGradient(Gradient& gradient, const char* name, Transf
         ReadUInt8(gradient.m_NumAlphaKeys, "m_NumAlphaKeys", kMetaInternalField);
         gradient.ValidateColorKeys();
         gradient.ValidateAlphaKeys();
-    });
+    }
 }
 
 JsonReadTransfer* ParseJsonForReading(char* text, core::string& error, TransferInstructionFlags flags)

@@ -142,6 +142,9 @@ public:
     }
     template <class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags metaFlags = 0);
+    // Reads the members of one value from the current node (no frame of its own).
+    template <class T>
+    void ReadValueMembers(T& data);
     void Align() {}
     void SetVersion(int version) { m_Version = version; }
     bool IsOldVersion(int version) { return GetSerializedVersion() == version; }
@@ -157,7 +160,7 @@ private:
     }
     template <class T>
     void ReadVector(dynamic_array<T>& values, const char* name, TransferMetaFlags metaFlags);
-    void ReadGradient(Gradient& gradient, const char* name, TransferMetaFlags metaFlags);
+    void ReadGradientMembers(Gradient& gradient);
 
     JsonDocument m_Document;
     const JsonValue* m_CurrentNode = nullptr;
@@ -246,7 +249,7 @@ void JsonReadTransfer::ReadVector(dynamic_array<T>& values, const char* name, Tr
             if constexpr (std::is_arithmetic_v<T>)
                 values[k] = JsonConversions::ToNumber<T>(element, GetEffectiveMetaFlags());
             else
-                SerializeTraits<T>::Transfer(values[k], *this);
+                ReadValueMembers(values[k]);
         });
     });
 }
@@ -258,13 +261,24 @@ void JsonReadTransfer::TransferWithTypeString(T& data, const char* name, const c
         ReadNumber(data, name, typeName != nullptr ? typeName : SerializeTraits<T>::GetTypeString(), metaFlags);
     else if constexpr (std::is_same_v<T, core::string>)
         ReadString(data, name, metaFlags);
-    else if constexpr (std::is_same_v<T, ColorRGBA32>)
-        ReadColorRGBA32(data, name, metaFlags);
-    else if constexpr (std::is_same_v<T, Gradient>)
-        ReadGradient(data, name, metaFlags);
     else if constexpr (SerializeTraits<T>::kIsContainer && requires { data.resize_initialized(0); })
         ReadVector(data, name, metaFlags);
     else
-        ReadMember(name, typeName != nullptr ? typeName : SerializeTraits<T>::GetTypeString(), metaFlags,
-            [&](const JsonValue&) { SerializeTraits<T>::Transfer(data, *this); });
+        ReadMember(name, typeName != nullptr ? typeName : SerializeTraits<T>::GetTypeString(), metaFlags, [&](const JsonValue&) { ReadValueMembers(data); });
+}
+
+template <class T>
+void JsonReadTransfer::ReadValueMembers(T& data)
+{
+    if constexpr (std::is_same_v<T, ColorRGBA32>)
+    {
+        ReadUInt8(data.r, "r");
+        ReadUInt8(data.g, "g");
+        ReadUInt8(data.b, "b");
+        ReadUInt8(data.a, "a");
+    }
+    else if constexpr (std::is_same_v<T, Gradient>)
+        ReadGradientMembers(data);
+    else
+        SerializeTraits<T>::Transfer(data, *this);
 }

@@ -335,23 +335,7 @@ struct Ops
         if (!ReadStoredComposites(transfer, descriptor.name, minimal > 0 ? minimal : 1, F::StoredTypeName<T>(), values) ||
             !transfer.DidReadLastProperty() || context.instance.base == nullptr)
             return;
-        ScriptArraySlot& slot = *context.arraySlot;
-        const int32_t count = static_cast<int32_t>(values.size());
-        if (!ResizeScriptArraySlot(slot, descriptor.valueClass, count))
-            return;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            ScriptingObjectPtr element = *Scripting::GetArrayElementPtr(slot.array, static_cast<size_t>(i));
-            if (element == nullptr)
-            {
-                element = NewScriptFieldObject(descriptor.valueClass);
-                Scripting::SetArrayElement(slot.array, static_cast<size_t>(i), element);
-            }
-            if (T* native = GetScriptWrappedValue<T>(element))
-                *native = values[static_cast<size_t>(i)];
-            if constexpr (std::is_same_v<T, GUIStyle>)
-                RunGUIStyleAfterDeserialize(descriptor.valueClass, element);
-        }
+        StoreScriptWrappedArrayValues(*context.arraySlot, descriptor.valueClass, values);
     }
 
     static void ReferenceValue(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)

@@ -6,6 +6,8 @@
 
 #include <type_traits>
 
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldTypes.h"
 
 struct GUIStyle;
@@ -110,6 +112,30 @@ void StoreScriptWrappedFieldValue(const ScriptFieldInstance& instance, uint32_t 
         *native = value;
     if constexpr (std::is_same_v<T, GUIStyle>)
         RunGUIStyleAfterDeserialize(fieldClass, object);
+}
+
+// Stores native values read for an array or list of an engine value type into the slot's
+// wrappers: the array kept when its count matches (else a new one), null elements made, a style
+// then running its after-read hook.
+template <class T>
+void StoreScriptWrappedArrayValues(ScriptArraySlot& slot, ScriptingClassPtr elementClass, const dynamic_array<T>& values)
+{
+    const int32_t count = static_cast<int32_t>(values.size());
+    if (!ResizeScriptArraySlot(slot, elementClass, count))
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr element = *Scripting::GetArrayElementPtr(slot.array, static_cast<size_t>(i));
+        if (element == nullptr)
+        {
+            element = NewScriptFieldObject(elementClass);
+            Scripting::SetArrayElement(slot.array, static_cast<size_t>(i), element);
+        }
+        if (T* native = GetScriptWrappedValue<T>(element))
+            *native = values[static_cast<size_t>(i)];
+        if constexpr (std::is_same_v<T, GUIStyle>)
+            RunGUIStyleAfterDeserialize(elementClass, element);
+    }
 }
 
 // Calls a parameterless instance method on an instance (an embedded value in place); a managed

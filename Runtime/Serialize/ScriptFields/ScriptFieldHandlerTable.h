@@ -57,3 +57,6 @@ void SetupBinaryWriteHandlerTable(ScriptFieldHandlerTable& table);
 void SetupTypeTreeBuildHandlerTable(ScriptFieldHandlerTable& table);
 void SetupReferenceRemapHandlerTable(ScriptFieldHandlerTable& table);
 void SetupTypeTreeCheckedReadHandlerTable(ScriptFieldHandlerTable& table);
+// The JSON kinds 9 and 8, made by the JSON module once the assemblies are loaded.
+void SetupJsonReadHandlerTable(ScriptFieldHandlerTable& table);
+void SetupJsonWriteHandlerTable(ScriptFieldHandlerTable& table);

@@ -178,21 +178,26 @@ struct RectOffsetForm
     }
 };
 
-struct GUIStyleStateForm
+// A style state; `Reference` is the form its background reference takes.
+template <class Reference>
+struct GUIStyleStateFormOf
 {
     GUIStyleState* value;
     static const char* GetTypeString() { return "GUIStyleState"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        ReferenceForm background{value->background};
+        Reference background{value->background};
         transfer.TransferWithTypeString(background, "m_Background", "PPtr<Texture2D>");
         value->background = background.instanceID;
         transfer.Transfer(value->textColor, "m_TextColor");
     }
 };
+using GUIStyleStateForm = GUIStyleStateFormOf<ReferenceForm>;
 
-struct GUIStyleForm
+// The style's members; `Reference` is the form its texture and font references take.
+template <class Reference>
+struct GUIStyleFormOf
 {
     GUIStyle* value;
     static const char* GetTypeString() { return "GUIStyle"; }
@@ -206,7 +211,7 @@ struct GUIStyleForm
         transfer.Align();
         for (int i = 0; i < GUIStyle::kStateCount; ++i)
         {
-            GUIStyleStateForm state{&s.states[i]};
+            GUIStyleStateFormOf<Reference> state{&s.states[i]};
             transfer.Transfer(state, kStateNames[i]);
         }
         RectOffsetForm border{&s.border}, margin{&s.margin}, padding{&s.padding}, overflow{&s.overflow};
@@ -214,7 +219,7 @@ struct GUIStyleForm
         transfer.Transfer(margin, "m_Margin");
         transfer.Transfer(padding, "m_Padding");
         transfer.Transfer(overflow, "m_Overflow");
-        ReferenceForm font{s.font};
+        Reference font{s.font};
         transfer.TransferWithTypeString(font, "m_Font", "PPtr<Font>");
         s.font = font.instanceID;
         transfer.Transfer(s.fontSize, "m_FontSize");
@@ -236,6 +241,7 @@ struct GUIStyleForm
         transfer.Align();
     }
 };
+using GUIStyleForm = GUIStyleFormOf<ReferenceForm>;
 
 // The form a native value is transferred through: itself, or a form pointing at it.
 template <class T>

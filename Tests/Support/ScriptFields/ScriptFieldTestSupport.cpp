@@ -10,6 +10,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Serialize/Json/JsonSerialization.h"
 
 namespace ScriptFieldTestSupport
 {
@@ -93,6 +94,8 @@ ScriptFieldWorld::ScriptFieldWorld(bool withIMGUI)
     m_SavedIMGUI = GetIIMGUI();
     SetIIMGUI(withIMGUI ? &m_IMGUI : nullptr);
     CreateScriptFieldHandlerTables();
+    // The worlds build the native kinds' sets; a JSON world adds its builder and tables itself.
+    m_JsonBuilderWasRegistered = UnregisterScriptFieldCommandBuilder(&AddJsonScriptFieldCommandLists);
     ScriptFieldFixture::CallLog().clear();
     ScriptFieldFixture::g_Throw = false;
 }
@@ -104,6 +107,8 @@ ScriptFieldWorld::~ScriptFieldWorld()
         mirrak_gchandle_free(object.handle);
     FixtureObjects().clear();
     DestroyScriptFieldHandlerTables();
+    if (m_JsonBuilderWasRegistered)
+        RegisterScriptFieldCommandBuilder(&AddJsonScriptFieldCommandLists);
     SetIIMGUI(m_SavedIMGUI);
     SetScriptFieldBridge(m_SavedBridge);
     SetScriptFieldClasses(m_SavedClasses);

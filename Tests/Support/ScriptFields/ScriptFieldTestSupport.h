@@ -58,6 +58,7 @@ private:
     ScriptFieldBridge m_SavedBridge;
     FixtureIMGUI m_IMGUI;
     IIMGUI* m_SavedIMGUI = nullptr;
+    bool m_JsonBuilderWasRegistered = false;
 };
 
 template <class T>
