@@ -195,16 +195,12 @@ struct Ops
 
     static void ArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
-        // A missing array is written as an empty one; the field keeps its null.
-        ScriptArrayFieldAccessor accessor;
-        RunScriptArrayFieldElements(descriptor, context, accessor, true);
+        WriteScriptArrayField(descriptor, context);
     }
 
     static void InvokeCallback(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
-        if (!descriptor.isBeforeSerialize || (context.Transfer<BinaryWriteTransfer>().GetFlags() & kTransferNoSerializationCallbacks) != 0)
-            return;
-        InvokeScriptFieldMethod(descriptor.callbackMethod, context.instance);
+        InvokeScriptFieldCallbackOfPass(descriptor, context, context.Transfer<BinaryWriteTransfer>().GetFlags(), true);
     }
 };
 } // namespace BinaryWriteScriptFields

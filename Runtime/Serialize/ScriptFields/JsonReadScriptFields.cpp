@@ -241,18 +241,13 @@ struct Ops
 
     static void ArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
-        ScriptArrayFieldAccessor accessor;
-        const ScriptArraySlot slot = RunScriptArrayFieldElements(descriptor, context, accessor, false);
-        if (slot.count != -1)
-            accessor.SetArray(slot);
+        ReadScriptArrayField(descriptor, context);
     }
 
     // Only after-deserialize runs, after the fields, and not when callbacks are off.
     static void InvokeCallback(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
-        if (descriptor.isBeforeSerialize || (context.Transfer<JR>().GetFlags() & kTransferNoSerializationCallbacks) != 0)
-            return;
-        InvokeScriptFieldMethod(descriptor.callbackMethod, context.instance);
+        InvokeScriptFieldCallbackOfPass(descriptor, context, context.Transfer<JR>().GetFlags(), false);
     }
 };
 } // namespace JsonReadScriptFields

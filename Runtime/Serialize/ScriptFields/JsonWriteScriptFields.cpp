@@ -182,17 +182,13 @@ struct Ops
 
     static void ArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
-        // A missing array is written as an empty one; the field keeps its null.
-        ScriptArrayFieldAccessor accessor;
-        RunScriptArrayFieldElements(descriptor, context, accessor, true);
+        WriteScriptArrayField(descriptor, context);
     }
 
     // Only before-serialize runs, before the fields, and not when callbacks are off.
     static void InvokeCallback(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
     {
-        if (!descriptor.isBeforeSerialize || (context.Transfer<JW>().GetFlags() & kTransferNoSerializationCallbacks) != 0)
-            return;
-        InvokeScriptFieldMethod(descriptor.callbackMethod, context.instance);
+        InvokeScriptFieldCallbackOfPass(descriptor, context, context.Transfer<JW>().GetFlags(), true);
     }
 };
 } // namespace JsonWriteScriptFields

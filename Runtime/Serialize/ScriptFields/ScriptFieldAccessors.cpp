@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldBridge.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldClasses.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 namespace
 {
@@ -169,6 +170,28 @@ ScriptArraySlot RunScriptArrayFieldElements(const ScriptFieldDescriptor& descrip
     elementContext.arraySlot = &slot;
     descriptor.elementHandler(descriptor, elementContext);
     return slot;
+}
+
+void ReadScriptArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+{
+    ScriptArrayFieldAccessor accessor;
+    const ScriptArraySlot slot = RunScriptArrayFieldElements(descriptor, context, accessor, false);
+    if (slot.count != -1)
+        accessor.SetArray(slot);
+}
+
+void WriteScriptArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context)
+{
+    ScriptArrayFieldAccessor accessor;
+    RunScriptArrayFieldElements(descriptor, context, accessor, true);
+}
+
+void InvokeScriptFieldCallbackOfPass(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context,
+    uint32_t transferFlags, bool writingPass)
+{
+    if (descriptor.isBeforeSerialize != writingPass || (transferFlags & kTransferNoSerializationCallbacks) != 0)
+        return;
+    InvokeScriptFieldMethod(descriptor.callbackMethod, context.instance);
 }
 
 void RunGUIStyleAfterDeserialize(ScriptingClassPtr styleClass, ScriptingObjectPtr style)

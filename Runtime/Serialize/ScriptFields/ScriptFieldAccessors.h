@@ -53,6 +53,20 @@ private:
 ScriptArraySlot RunScriptArrayFieldElements(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context,
     ScriptArrayFieldAccessor& accessor, bool emptyWhenMissing);
 
+// The array field of a reading pass: its elements are read into the field's array, which is
+// stored back into the field when the pass has one.
+void ReadScriptArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context);
+
+// The array field of a writing pass: a missing array is written as an empty one; the field
+// keeps its null.
+void WriteScriptArrayField(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context);
+
+// The serialization callback of a pass: a writing pass runs only before-serialize callbacks
+// (before the fields), a reading pass only the others (after them); none runs when the
+// transfer's flags turn callbacks off.
+void InvokeScriptFieldCallbackOfPass(const ScriptFieldDescriptor& descriptor, ScriptFieldContext& context,
+    uint32_t transferFlags, bool writingPass);
+
 // The style's "InternalOnAfterDeserialize" (looked up through its class and parents), when the
 // style and the method exist.
 void RunGUIStyleAfterDeserialize(ScriptingClassPtr styleClass, ScriptingObjectPtr style);
