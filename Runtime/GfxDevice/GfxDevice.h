@@ -80,6 +80,9 @@ struct GfxRasterState
     int32_t depthBias = 0;
     float slopeScaledDepthBias = 0.0f;
     uint8_t depthClip = 1;
+    // The tail is explicit and zeroed: the record is copied byte for byte through the threaded
+    // command stream and compared by its bytes, so no byte of it may be left undefined.
+    uint8_t reservedTail[3] = {};
 };
 
 // One texture of a stage: which texture, at which unit, with which sampler.
@@ -103,6 +106,8 @@ struct GfxTextureSamplingParams
     int32_t anisotropy = 1;
     float mipBias = 0.0f;
     uint8_t compareMode = 0;
+    // Explicit and zeroed, as in GfxRasterState.
+    uint8_t reservedTail[3] = {};
 };
 
 // One geometry job of GfxDevice::ScheduleGeometryJobs: it writes into mapped buffer ranges.
