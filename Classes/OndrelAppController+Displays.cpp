@@ -4,7 +4,8 @@
 #include "Classes/Ondrel/GlesHelper.h"
 #include "Classes/Ondrel/MetalHelper.h"
 #include "Classes/OndrelAppController.h"
-#include "Classes/UI/OndrelRenderingView.h"
+#include "Classes/PluginBase/RenderPluginDelegate.h"
+#include "Classes/UI/OndrelView.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
 
 void OndrelAppController::InitializeDisplayManager()
@@ -35,6 +36,10 @@ void OndrelAppController::MainDisplayRenderingReady()
     if (main == nullptr)
         return;
     EnsureDisplaySurface(main);
+    if (IRenderPluginDelegate* delegate = RespondingRenderDelegate("mainDisplayInited:"))
+        delegate->MainDisplayInited(main->Surface());
+    if (::OndrelView* view = OndrelRootView())
+        view->RecreateRenderingSurface();
     if (OndrelDisplaySurfaceBase* surface = main->Surface())
     {
         surface->captureEnabled = 1;

@@ -8,12 +8,14 @@
 
 #include "Classes/AbsentEngine.h"
 #include "Classes/Ondrel/DisplayManager.h"
+#include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OndrelRenderingView.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/QuartzCore/Transaction.h"
 #include "Platform/UIKit/InterfaceRotation.h"
+#include "Platform/UIKit/SystemKeyboard.h"
 #include "Classes/UI/OndrelViewControllerBase+iOS.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Foundation/NSAssertionHandler.h"
@@ -88,6 +90,7 @@ void ResetShellState()
     OndrelRenderingView::ResetLayerClass();
     ResetInterfaceRotation();
     CATransaction::Reset();
+    ResetSystemKeyboard();
     UIView::SetAnimationsEnabled(true);
     if (UIView* responder = UIView::CurrentFirstResponder())
         responder->ResignFirstResponder();
@@ -295,6 +298,18 @@ bool OndrelAppController::Paused() const
 void OndrelAppController::SetPaused(bool paused)
 {
     ShellEngine().OndrelPause(paused ? 1 : 0);
+}
+
+IRenderPluginDelegate* RespondingRenderDelegate(const char* selector)
+{
+    NSObject* delegate = AppController != nullptr ? AppController->RenderDelegate() : nullptr;
+    return RenderDelegateResponds(delegate, selector) ? AsRenderPluginDelegate(delegate) : nullptr;
+}
+
+void NotifyRenderDelegateFrameResolved()
+{
+    if (IRenderPluginDelegate* delegate = RespondingRenderDelegate("onFrameResolved"))
+        delegate->OnFrameResolved();
 }
 
 void PostAppControllerNotification(const std::string& name, const PropertyListValue& userInfo)

@@ -221,6 +221,12 @@ bool IsFullRateFrameDriving();
 /// Forgets the selected interface, its objects and the pump's mode (tests).
 void ResetShellRenderingState();
 
+class IRenderPluginDelegate;
+/// The controller's render delegate when it has the protocol and responds to `selector`, else null.
+IRenderPluginDelegate* RespondingRenderDelegate(const char* selector);
+/// The present preparation's call: the delegate hears that the frame was resolved.
+void NotifyRenderDelegateFrameResolved();
+
 /// Notifications posted with the controller as sender.
 inline constexpr const char* kOndrelDidReceiveLocalNotification = "kOndrelDidReceiveLocalNotification";
 inline constexpr const char* kOndrelOnOpenURL = "kOndrelOnOpenURL";

@@ -387,6 +387,7 @@ void PreparePresentGLES(OndrelDisplaySurfaceGLES* surface)
         }
         // No screen-capture interface is registered in this system: nothing to capture.
     }
+    NotifyRenderDelegateFrameResolved();
     if (surface->targetColorTexture != 0)
     {
         // A missing screen surface would make the copy draw through null: reported once, skipped.

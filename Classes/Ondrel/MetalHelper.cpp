@@ -275,6 +275,7 @@ void PreparePresentMTL(OndrelDisplaySurfaceMTL* surface)
 {
     if (surface->targetColorTexture)
         BlitToSystemSurfaces(surface->renderColorBuffer, surface->systemColorBuffer, surface->systemDepthBuffer);
+    NotifyRenderDelegateFrameResolved();
 }
 
 void PresentMTL(OndrelDisplaySurfaceMTL* surface)

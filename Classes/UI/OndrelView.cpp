@@ -41,12 +41,6 @@ WantedSurface ReadWantedSurface()
     return wanted;
 }
 
-IRenderPluginDelegate* RespondingRenderDelegate(const char* selector)
-{
-    NSObject* delegate = AppController != nullptr ? AppController->RenderDelegate() : nullptr;
-    return RenderDelegateResponds(delegate, selector) ? AsRenderPluginDelegate(delegate) : nullptr;
-}
-
 // One frame that fills the new surface without presenting it.
 void RepaintWithoutPresent()
 {
@@ -134,7 +128,7 @@ void OndrelView::RecreateRenderingSurface()
         params.metalFramebufferOnly = wanted.framebufferOnly;
         params.disableDepthAndStencil = wanted.noDepth;
         params.useTextureCache = 0;
-        if (IRenderPluginDelegate* delegate = OndrelViewDetail::RespondingRenderDelegate("onBeforeMainDisplaySurfaceRecreate:"))
+        if (IRenderPluginDelegate* delegate = RespondingRenderDelegate("onBeforeMainDisplaySurfaceRecreate:"))
             delegate->OnBeforeMainDisplaySurfaceRecreate(&params);
         if (DisplayConnection* main = DisplayManager::Instance()->MainDisplay())
         {
@@ -142,7 +136,7 @@ void OndrelView::RecreateRenderingSurface()
             if (OndrelDisplaySurfaceBase* surface = main->Surface())
                 SetBackBufferSurfaces(surface->renderColorBuffer, surface->renderDepthBuffer);
         }
-        if (IRenderPluginDelegate* delegate = OndrelViewDetail::RespondingRenderDelegate("onAfterMainDisplaySurfaceRecreate"))
+        if (IRenderPluginDelegate* delegate = RespondingRenderDelegate("onAfterMainDisplaySurfaceRecreate"))
             delegate->OnAfterMainDisplaySurfaceRecreate();
         if (isEngineStarted)
             OndrelViewDetail::RepaintWithoutPresent();

@@ -186,6 +186,15 @@ void ParseDeviceProfile(const std::string& text, const char* fileName, DevicePro
             }
             profile.idiom = static_cast<int>(found - std::begin(kIdioms));
         }
+        else if (key == "keyboard-height")
+        {
+            if (!ParseProfileInt(value, 0, 10000, n))
+            {
+                report("\"keyboard-height\" needs a height in points from 0 to 10000");
+                continue;
+            }
+            profile.keyboardHeight = static_cast<double>(n);
+        }
         else if (key == "safe-area")
         {
             std::istringstream items(value);

@@ -22,6 +22,7 @@
 //   game-controller = 0                 1: the game-controller framework is present
 //   idiom = phone                       the interface idiom: phone, pad, tv or carplay
 //   safe-area = 0 0 0 0                 safe-area insets in points in portrait: top left bottom right
+//   keyboard-height = 216               the system keyboard's height in points
 #pragma once
 
 #include <string>
@@ -54,6 +55,7 @@ struct DeviceProfile
     double safeAreaLeft = 0.0;
     double safeAreaBottom = 0.0;
     double safeAreaRight = 0.0;
+    double keyboardHeight = 216.0;
 
     /// The defaults, with the model and name taken from the running system.
     static DeviceProfile Defaults();

@@ -17,6 +17,7 @@
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/InterfaceRotation.h"
+#include "Platform/UIKit/SystemKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/X11Window.h"
@@ -79,6 +80,7 @@ void UIApplication::RegisterScriptVerbs()
 {
     UIScreen::RegisterScriptVerbs();
     RegisterRotationScriptVerb();
+    RegisterSystemKeyboardScriptVerbs();
     RegisterEventScriptVerb("resign", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendWillResignActive); });
     RegisterEventScriptVerb("active", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendDidBecomeActive); });
     RegisterEventScriptVerb("background", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendDidEnterBackground); });
@@ -176,6 +178,12 @@ void UIApplication::NoteWindowCreated(UIWindow*)
         static const TouchSources::PointerEvent kTouchEvents[] = {TouchSources::PointerEvent::kPressed, TouchSources::PointerEvent::kMoved,
             TouchSources::PointerEvent::kReleased, TouchSources::PointerEvent::kGrabLost};
         TouchSources::DeliverWindowPointer(kTouchEvents[static_cast<int>(event)], x, y);
+    });
+    m_Window->SetKeyHandler([](const std::string& text, const char* key) {
+        if (key != nullptr)
+            SystemKeyboardKey(key);
+        else
+            SystemKeyboardType(text, false);
     });
     NSRunLoop::Main().AddInputSource(X11Window::ConnectionFd(), [this] {
         if (m_Window && m_Window->ProcessEvents())

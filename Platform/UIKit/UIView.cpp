@@ -172,9 +172,12 @@ bool UIView::BecomeFirstResponder()
         return false;
     if (g_FirstResponder == this)
         return true;
+    if (!WillBecomeFirstResponder())
+        return false;
     if (g_FirstResponder != nullptr && !g_FirstResponder->ResignFirstResponder())
         return false;
     g_FirstResponder = this;
+    DidBecomeFirstResponder();
     return true;
 }
 

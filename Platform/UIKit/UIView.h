@@ -146,7 +146,10 @@ public:
 protected:
     ~UIView() override;
     virtual UIWindow* AsWindow() { return nullptr; }
-    /// The first responder leaves (it resigned or left the tree).
+    /// Asked before the view takes first-responder state; false refuses.
+    virtual bool WillBecomeFirstResponder() { return true; }
+    virtual void DidBecomeFirstResponder() {}
+    /// The first responder leaves.
     virtual void DidResignFirstResponder() {}
     /// For a subclass with its own kind of layer (its constructor); the layer takes the bounds.
     void SetLayer(NSRef<CALayer> layer);

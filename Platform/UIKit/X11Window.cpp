@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 
@@ -77,7 +78,7 @@ bool X11Window::Open(int width, int height, const char* title, std::string& erro
     Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     m_DeleteAtom = deleteAtom;
     XSetWMProtocols(display, m_Window, &deleteAtom, 1);
-    XSelectInput(display, m_Window, StructureNotifyMask | ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | LeaveWindowMask);
+    XSelectInput(display, m_Window, StructureNotifyMask | ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | LeaveWindowMask | KeyPressMask);
     XMapWindow(display, m_Window);
     XFlush(display);
     m_CloseRequested = false;
@@ -94,6 +95,39 @@ void X11Window::Close()
     m_Window = 0;
 }
 
+namespace X11WindowKeys
+{
+void DeliverKeyPress(XKeyEvent* key, const X11Window::KeyHandler& handler)
+{
+    char latin1[32];
+    KeySym symbol = 0;
+    const int count = XLookupString(key, latin1, sizeof latin1, &symbol, nullptr);
+    if (symbol == XK_Return || symbol == XK_KP_Enter)
+        return handler(std::string(), "return");
+    if (symbol == XK_BackSpace)
+        return handler(std::string(), "backspace");
+    if (symbol == XK_Escape)
+        return handler(std::string(), "cancel");
+    // The lookup gives Latin-1: each byte is its own code point.
+    std::string text;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto c = static_cast<unsigned char>(latin1[i]);
+        if (c < 0x20 || c == 0x7F)
+            continue;
+        if (c < 0x80)
+            text.push_back(static_cast<char>(c));
+        else
+        {
+            text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    if (!text.empty())
+        handler(text, nullptr);
+}
+} // namespace X11WindowKeys
+
 bool X11Window::ProcessEvents()
 {
     if (g_X11Display == nullptr)
@@ -108,6 +142,11 @@ bool X11Window::ProcessEvents()
         {
             m_CloseRequested = true;
             m_Window = 0;
+        }
+        else if (event.type == KeyPress)
+        {
+            if (m_KeyHandler)
+                X11WindowKeys::DeliverKeyPress(&event.xkey, m_KeyHandler);
         }
         else if (m_PointerHandler)
         {

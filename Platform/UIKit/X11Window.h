@@ -31,6 +31,10 @@ public:
     /// Called from ProcessEvents with the place in window pixels.
     using PointerHandler = std::function<void(PointerEvent event, int x, int y)>;
     void SetPointerHandler(PointerHandler handler) { m_PointerHandler = std::move(handler); }
+    /// Called from ProcessEvents for a key press: typed text (UTF-8) with a null key, or a key
+    /// name ("return", "backspace", "cancel" for Escape) with empty text.
+    using KeyHandler = std::function<void(const std::string& text, const char* key)>;
+    void SetKeyHandler(KeyHandler handler) { m_KeyHandler = std::move(handler); }
     /// Handles every queued event; true once the window was asked to close or was destroyed.
     bool ProcessEvents();
     unsigned long NativeWindow() const { return m_Window; }
@@ -44,4 +48,5 @@ private:
     int m_Height = 0;
     bool m_CloseRequested = false;
     PointerHandler m_PointerHandler;
+    KeyHandler m_KeyHandler;
 };

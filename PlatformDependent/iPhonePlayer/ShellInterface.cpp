@@ -163,4 +163,62 @@ void NotifyDeferSystemGesturesChange()
 {
     ONDREL_SHELL_CALL(NotifyDeferSystemGesturesChange, "the deferred system gestures are not refreshed", return);
 }
+
+void KeyboardSetParams(int keyboardType, int autocorrection, int multiline, int secure, int alert, const char* text, const char* placeholder)
+{
+    ONDREL_SHELL_CALL(KeyboardSetParams, "no keyboard is opened", return, keyboardType, autocorrection, multiline, secure, alert, text,
+        placeholder);
+}
+
+void KeyboardHide()
+{
+    ONDREL_SHELL_CALL(KeyboardHide, "no keyboard is hidden", return);
+}
+
+void KeyboardSetText(const char* text)
+{
+    ONDREL_SHELL_CALL(KeyboardSetText, "the keyboard's text is not set", return, text);
+}
+
+const char* KeyboardGetText()
+{
+    ONDREL_SHELL_CALL(KeyboardGetText, "the keyboard's text is empty", return "");
+}
+
+bool KeyboardIsActive()
+{
+    ONDREL_SHELL_CALL(KeyboardIsActive, "no keyboard is active", return false);
+}
+
+bool KeyboardGetStatus()
+{
+    ONDREL_SHELL_CALL(KeyboardGetStatus, "no keyboard is done", return false);
+}
+
+bool KeyboardWasCanceled()
+{
+    ONDREL_SHELL_CALL(KeyboardWasCanceled, "no keyboard was canceled", return false);
+}
+
+void KeyboardSetInputHidden(bool hidden)
+{
+    ONDREL_SHELL_CALL(KeyboardSetInputHidden, "the keyboard's input is not hidden", return, hidden);
+}
+
+bool KeyboardCanGetSelection()
+{
+    ONDREL_SHELL_CALL(KeyboardCanGetSelection, "there is no selection", return false);
+}
+
+void KeyboardGetSelection(int* location, int* length)
+{
+    if (GetShellInterface().KeyboardGetSelection == nullptr)
+    {
+        if (location != nullptr)
+            *location = 0;
+        if (length != nullptr)
+            *length = 0;
+    }
+    ONDREL_SHELL_CALL(KeyboardGetSelection, "the selection is empty", return, location, length);
+}
 } // namespace Shell

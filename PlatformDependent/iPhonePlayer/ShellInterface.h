@@ -55,6 +55,21 @@ struct ShellInterface
     /// The engine's home-indicator and deferred-gesture settings changed: the controllers ask again.
     void (*NotifyHideHomeButtonChange)() = nullptr;
     void (*NotifyDeferSystemGesturesChange)() = nullptr;
+    /// The on-screen keyboard: a request (the engine's keyboard type 0 to 10, flags 0 or 1, UTF-8
+    /// texts), hiding it (lost focus), its text (UTF-8; the answer stays valid until the next call),
+    /// whether it is in use, whether it ended (done, canceled or lost focus), whether it was
+    /// canceled, hiding the input above it, and the selection in UTF-16 offsets.
+    void (*KeyboardSetParams)(int keyboardType, int autocorrection, int multiline, int secure, int alert, const char* text,
+        const char* placeholder) = nullptr;
+    void (*KeyboardHide)() = nullptr;
+    void (*KeyboardSetText)(const char* text) = nullptr;
+    const char* (*KeyboardGetText)() = nullptr;
+    bool (*KeyboardIsActive)() = nullptr;
+    bool (*KeyboardGetStatus)() = nullptr;
+    bool (*KeyboardWasCanceled)() = nullptr;
+    void (*KeyboardSetInputHidden)(bool hidden) = nullptr;
+    bool (*KeyboardCanGetSelection)() = nullptr;
+    void (*KeyboardGetSelection)(int* location, int* length) = nullptr;
 };
 
 /// Replaces the whole table (the shell's main, at start-up; tests).
@@ -88,4 +103,15 @@ EAGLContext* GetEngineGLESContext();             // default: null
 void KeyboardShow();                             // default: nothing
 void NotifyHideHomeButtonChange();               // default: nothing
 void NotifyDeferSystemGesturesChange();          // default: nothing
+void KeyboardSetParams(int keyboardType, int autocorrection, int multiline, int secure, int alert, const char* text,
+    const char* placeholder);                    // default: nothing
+void KeyboardHide();                             // default: nothing
+void KeyboardSetText(const char* text);          // default: nothing
+const char* KeyboardGetText();                   // default: ""
+bool KeyboardIsActive();                         // default: false
+bool KeyboardGetStatus();                        // default: false
+bool KeyboardWasCanceled();                      // default: false
+void KeyboardSetInputHidden(bool hidden);        // default: nothing
+bool KeyboardCanGetSelection();                  // default: false
+void KeyboardGetSelection(int* location, int* length); // default: (0, 0)
 }
