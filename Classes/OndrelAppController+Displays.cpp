@@ -1,20 +1,11 @@
-// The application controller's displays: the root view with a layer of the selected interface,
-// the display manager with the main screen's connection, the engine's display list, the surface
-// code once graphics are ready, the main display's surface and its present. Main thread only.
+// The application controller's displays: the display manager with the main screen's connection,
+// the engine's display list, the surface code once graphics are ready, the main display's surface and its present. Main thread only.
 #include "Classes/Ondrel/DisplayManager.h"
 #include "Classes/Ondrel/GlesHelper.h"
 #include "Classes/Ondrel/MetalHelper.h"
 #include "Classes/OndrelAppController.h"
 #include "Classes/UI/OndrelRenderingView.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
-
-NSRef<UIView> OndrelAppController::CreateOndrelView()
-{
-    UIScreen* screen = UIScreen::MainScreen();
-    NSRef<UIView> view = MakeNSRef<OndrelRenderingView>(screen->Bounds(), OndrelSelectedRenderingAPI());
-    view->SetContentScaleFactor(ScreenScaleFactor(screen));
-    return view;
-}
 
 void OndrelAppController::InitializeDisplayManager()
 {

@@ -8,6 +8,13 @@
 
 #include "Classes/AbsentEngine.h"
 #include "Classes/Ondrel/DisplayManager.h"
+#include "Classes/UI/ActivityIndicator.h"
+#include "Classes/UI/Keyboard.h"
+#include "Classes/UI/OndrelRenderingView.h"
+#include "Classes/UI/SplashScreen.h"
+#include "Platform/QuartzCore/Transaction.h"
+#include "Platform/UIKit/InterfaceRotation.h"
+#include "Classes/UI/OndrelViewControllerBase+iOS.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Foundation/NSAssertionHandler.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -74,6 +81,16 @@ void ResetShellState()
     gfxInitialized = false;
     repaintWithoutPresent = false;
     DisplayManager::ResetInstance();
+    HideActivityIndicator();
+    ResetSplashScreen();
+    ResetKeyboardDelegate();
+    ResetViewControllerState();
+    OndrelRenderingView::ResetLayerClass();
+    ResetInterfaceRotation();
+    CATransaction::Reset();
+    UIView::SetAnimationsEnabled(true);
+    if (UIView* responder = UIView::CurrentFirstResponder())
+        responder->ResignFirstResponder();
 }
 
 void OndrelAppController::Init()
@@ -280,22 +297,6 @@ void OndrelAppController::SetPaused(bool paused)
     ShellEngine().OndrelPause(paused ? 1 : 0);
 }
 
-void OndrelAppController::CreateUI()
-{
-    _rootView = _ondrelView;
-    _rootController = MakeNSRef<UIViewController>();
-    _rootController->SetView(_rootView.Get());
-    _window->SetRootViewController(_rootController.Get());
-    _window->AddSubview(_rootView.Get());
-    _window->MakeKeyAndVisible();
-}
-
-void OndrelAppController::ShowGameUI()
-{
-    isEngineStarted = true;
-    RepaintFrame();
-}
-
 void PostAppControllerNotification(const std::string& name, const PropertyListValue& userInfo)
 {
     NSNotificationCenter::DefaultCenter().PostNotification(name, AppController, userInfo);
@@ -350,6 +351,11 @@ void InstallShellInterface()
     shell.QuitApplication = &QuitApplication;
     shell.DestroyAppDisplayLink = &DestroyAppDisplayLink;
     shell.GetOndrelView = &GetOndrelView;
+    shell.GetContentOrientation = &GetContentOrientation;
+    shell.RefreshAutorotationOrientations = &RefreshAutorotationOrientations;
+    shell.NotifyHideHomeButtonChange = &NotifyHideHomeButtonChange;
+    shell.NotifyDeferSystemGesturesChange = &NotifyDeferSystemGesturesChange;
+    InstallKeyboardShellEntries(shell);
     shell.GetDisplaySystemSize = &GetDisplaySystemSize;
     shell.GetDisplayRenderingSize = &GetDisplayRenderingSize;
     shell.GetMainDisplayGLESContext = &GetMainDisplayGLESContext;

@@ -86,23 +86,52 @@ public:
     void CallbackPresent(const void* frameStatistics);
     void CallbackFramerateChange(int framesPerSecond);
 
-    // The views, displays, keyboard and video this controller drives. Those subsystems override
-    // these; until then each does the least the start-up needs.
-    /// The engine's root view: a rendering view of the screen's size, with a layer of the interface.
+    // The views, displays, keyboard and video this controller drives (view handling in
+    // Classes/UI/OndrelAppController+ViewHandling.cpp).
+    /// The engine's root view, an OndrelView of the main screen.
     virtual NSRef<UIView> CreateOndrelView();
-    /// The view hierarchy under the window: the root view becomes the window's root.
+    virtual NSRef<UIViewController> CreateOndrelViewControllerDefault();
+    /// The fixed controller of orientation 1 to 4; anything else an assertion failure and null.
+    virtual NSRef<UIViewController> CreateOndrelViewControllerForOrientation(int64_t orientation);
+    /// The slot's controller, made on first use; 0 an assertion failure.
+    UIViewController* CreateRootViewControllerForOrientation(int64_t orientation);
+    /// The autorotating controller when autorotation is requested, else the requested orientation's.
+    UIViewController* CreateRootViewController();
+    /// Swaps the spare autorotating controller into slot 0 and answers it.
+    UIViewController* CreateSecondaryAutorotatingViewController();
+    /// The innermost controller presented over the window's root.
+    UIViewController* TopMostController();
+    /// The root view goes into the root controller.
+    virtual void WillStartWithViewController(UIViewController* controller);
+    /// A hook for subclasses before the root controller changes.
+    virtual void WillTransitionToViewController(UIViewController* toController, UIViewController* fromController) {}
+    /// The window's content at launch: the root controller, the splash screen and the indicator.
     virtual void CreateUI();
-    /// Marks the engine started and draws the first frame.
+    /// Once, when the engine runs: the splash goes, the game view shows and draws its first frames.
     virtual void ShowGameUI();
-    /// The view laid over the root view while inactive: none.
-    virtual NSRef<UIView> CreateSnapshotView() { return nullptr; }
-    virtual void CheckOrientationRequest() {}
-    virtual void RecreateRenderingSurfaceIfNeeded() {}
-    virtual void InitializeRenderingViewForAPI(int api) {}
+    /// A snapshot of the root view laid over it while inactive (8.0 and newer), else none.
+    virtual NSRef<UIView> CreateSnapshotView();
+    void TransitionToViewController(UIViewController* controller);
+    void UpdateAppOrientation(int64_t orientation);
+    void InterfaceWillChangeOrientationTo(int64_t orientation);
+    void InterfaceDidChangeOrientationFrom(int64_t orientation);
+    /// Every controller of the orientation slots (0 to 4), then the spare autorotating one.
+    void ExecuteForEveryViewController(const std::function<void(UIViewController*)>& block);
+    void NotifyHideHomeButtonChange();
+    void NotifyDeferSystemGesturesChange();
+    void ForceAutorotatingControllerToRefreshEnabledOrientationsIfNeeded();
+    /// Carries out the engine's pending orientation request (every tick).
+    virtual void CheckOrientationRequest();
+    void OrientInterface(int64_t orientation);
+    /// The engine's orientation request; values outside 1 to 4 are refused with a logged error.
+    void OrientOndrel(int64_t orientation);
+    virtual void RecreateRenderingSurfaceIfNeeded();
+    /// The rendering views' layer class for the selected interface.
+    virtual void InitializeRenderingViewForAPI(int api);
     /// The display manager and the main screen's connection with the window and root view.
     virtual void InitializeDisplayManager();
     virtual void UpdateDisplayListInOndrel();
-    virtual void InitializeKeyboardDelegate() {}
+    virtual void InitializeKeyboardDelegate();
     virtual bool IsFullScreenVideoPlaying() { return false; }
     virtual void TryResumeFullScreenVideo() {}
     /// Graphics are ready: the surface code of the interface first, then (after the render
@@ -115,6 +144,10 @@ public:
     virtual EAGLContext* MainDisplaySurfaceContext();
 
     UIView* OndrelView() const { return _ondrelView.Get(); }
+    /// The root view as the engine's view class (null when a subclass made another kind).
+    class OndrelView* OndrelRootView() const;
+    UIViewController* ViewControllerForOrientation(int slot) const { return slot >= 0 && slot < 5 ? _viewControllerForOrientation[slot].Get() : nullptr; }
+    UIViewController* SecondaryAutorotatingViewController() const { return _secondaryAutorotatingViewController.Get(); }
     UIWindow* Window() const { return _window.Get(); }
     void SetWindow(UIWindow*) {} // the controller makes its own window during launch
     UIView* RootView() const { return _rootView.Get(); }
@@ -136,7 +169,7 @@ protected:
     NSRef<UIView> _snapshotView;
     NSRef<NSObject> _mainDisplay;
     NSRef<UIViewController> _viewControllerForOrientation[5];
-    int64_t _curOrientation = 1;
+    int64_t _curOrientation = 0;
     NSRef<UIViewController> _secondaryAutorotatingViewController;
     NSRef<NSObject> _renderDelegate;
     std::function<void()> _quitHandler;
@@ -165,6 +198,10 @@ void PostAppControllerNotification(const std::string& name, const PropertyListVa
 void PostRootViewControllerNotification(const std::string& name);
 UIViewController* GetRootViewController();
 UIView* GetOndrelView();
+/// The orientation the root view lays its content out in (1 without a root view).
+int GetContentOrientation();
+void NotifyHideHomeButtonChange();
+void NotifyDeferSystemGesturesChange();
 void QuitApplication();
 void DestroyAppDisplayLink();
 void RepaintFrame();

@@ -21,6 +21,17 @@ AutoreleaseStack& ThreadAutoreleaseStack()
 }
 } // namespace
 
+NSObject::~NSObject()
+{
+    if (m_Observing.load(std::memory_order_relaxed))
+        NSObjectObserverDestroyed(this);
+}
+
+void NSObjectMarkObserving(NSObject* object)
+{
+    object->m_Observing.store(true, std::memory_order_relaxed);
+}
+
 NSObject* NSObject::Retain()
 {
     m_References.fetch_add(1, std::memory_order_relaxed);

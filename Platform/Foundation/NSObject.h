@@ -28,11 +28,19 @@ public:
     virtual const char* ClassName() const { return "NSObject"; }
 
 protected:
-    virtual ~NSObject() = default;
+    /// An object that observed notifications leaves the notification centre.
+    virtual ~NSObject();
 
 private:
+    friend void NSObjectMarkObserving(NSObject* object);
     std::atomic<int> m_References{1};
+    std::atomic<bool> m_Observing{false};
 };
+
+/// The notification centre marks an object that observes (so its destruction unregisters it).
+void NSObjectMarkObserving(NSObject* object);
+/// Drops every observation of a destroyed object (the notification centre's side).
+void NSObjectObserverDestroyed(const NSObject* object);
 
 /// A strong reference that releases on destruction. Adopt() takes over a reference the caller
 /// already owns (a fresh object); the constructor from a raw pointer retains.

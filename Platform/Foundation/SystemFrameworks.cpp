@@ -2,7 +2,9 @@
 // finds them. Frameworks without a stand-in (AdSupport, AVKit, ...) are absent.
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/GameController/GCController.h"
+#include "Platform/Metal/CAMetalLayer.h"
 #include "Platform/Metal/MTLDevice.h"
+#include "Platform/QuartzCore/LayerClass.h"
 
 namespace
 {
@@ -20,6 +22,22 @@ const SystemFrameworkSymbol g_GameControllerSymbols[] = {
     {nullptr, nullptr},
 };
 
+NSRef<CALayer> MakeSystemMetalLayer()
+{
+    return MakeNSRef<CAMetalLayer>();
+}
+NSRef<CALayer> MakeSystemEAGLLayer()
+{
+    return MakeNSRef<CAEAGLLayer>();
+}
+CALayerClass g_CAMetalLayerClass = {"CAMetalLayer", &MakeSystemMetalLayer};
+const CALayerClass g_CAEAGLLayerClass = {"CAEAGLLayer", &MakeSystemEAGLLayer};
+
+const SystemFrameworkSymbol g_QuartzCoreSymbols[] = {
+    {"CAMetalLayer", &g_CAMetalLayerClass},
+    {nullptr, nullptr},
+};
+
 struct SystemFramework
 {
     const char* path;
@@ -29,9 +47,15 @@ struct SystemFramework
 
 const SystemFramework g_SystemFrameworks[] = {
     {kMetalFrameworkPath, g_MetalSymbols, nullptr},
+    {kQuartzCoreFrameworkPath, g_QuartzCoreSymbols, nullptr},
     {kGameControllerFrameworkPath, g_GameControllerSymbols, &IsGameControllerFrameworkPresent},
 };
 } // namespace
+
+const CALayerClass* CAEAGLLayerClass()
+{
+    return &g_CAEAGLLayerClass;
+}
 
 const SystemFrameworkSymbol* FindSystemFramework(const std::string& path)
 {

@@ -4,7 +4,10 @@
 #include <sys/utsname.h>
 
 #include <atomic>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
@@ -171,6 +174,35 @@ void ParseDeviceProfile(const std::string& text, const char* fileName, DevicePro
                          : key == "device-motion" ? profile.deviceMotion
                                                   : profile.gameController;
             flag = value == "1";
+        }
+        else if (key == "idiom")
+        {
+            static const char* const kIdioms[] = {"phone", "pad", "tv", "carplay"};
+            const auto found = std::find(std::begin(kIdioms), std::end(kIdioms), value);
+            if (found == std::end(kIdioms))
+            {
+                report("\"idiom\" is phone, pad, tv or carplay");
+                continue;
+            }
+            profile.idiom = static_cast<int>(found - std::begin(kIdioms));
+        }
+        else if (key == "safe-area")
+        {
+            std::istringstream items(value);
+            double insets[4];
+            std::string rest;
+            bool ok = true;
+            for (double& inset : insets)
+                ok = ok && (items >> inset) && std::isfinite(inset) && inset >= 0.0;
+            if (!ok || (items >> rest))
+            {
+                report("\"safe-area\" needs four insets in points: top left bottom right");
+                continue;
+            }
+            profile.safeAreaTop = insets[0];
+            profile.safeAreaLeft = insets[1];
+            profile.safeAreaBottom = insets[2];
+            profile.safeAreaRight = insets[3];
         }
         else
             report("unknown key \"" + key + "\"");

@@ -20,6 +20,8 @@
 //   force-touch = 0                     1: the screen senses the force of a touch
 //   accelerometer = 1, gyroscope = 1, device-motion = 1   the motion sensors there are (0: none)
 //   game-controller = 0                 1: the game-controller framework is present
+//   idiom = phone                       the interface idiom: phone, pad, tv or carplay
+//   safe-area = 0 0 0 0                 safe-area insets in points in portrait: top left bottom right
 #pragma once
 
 #include <string>
@@ -47,6 +49,11 @@ struct DeviceProfile
     bool gyroscope = true;
     bool deviceMotion = true;
     bool gameController = false;
+    int idiom = 0; // 0 phone, 1 pad, 2 tv, 3 carplay
+    double safeAreaTop = 0.0;
+    double safeAreaLeft = 0.0;
+    double safeAreaBottom = 0.0;
+    double safeAreaRight = 0.0;
 
     /// The defaults, with the model and name taken from the running system.
     static DeviceProfile Defaults();

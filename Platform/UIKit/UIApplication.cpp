@@ -15,6 +15,8 @@
 #include "Platform/UIKit/DeviceProfile.h"
 #include "Platform/UIKit/TouchSources.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/UIKit/InterfaceRotation.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/X11Window.h"
@@ -76,6 +78,7 @@ UIApplication* UIApplication::SharedApplication()
 void UIApplication::RegisterScriptVerbs()
 {
     UIScreen::RegisterScriptVerbs();
+    RegisterRotationScriptVerb();
     RegisterEventScriptVerb("resign", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendWillResignActive); });
     RegisterEventScriptVerb("active", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendDidBecomeActive); });
     RegisterEventScriptVerb("background", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendDidEnterBackground); });
@@ -99,24 +102,28 @@ void UIApplication::SendWillResignActive()
 {
     m_State = UIApplicationStateInactive;
     m_Delegate->ApplicationWillResignActive(this);
+    NSNotificationCenter::DefaultCenter().PostNotification(UIApplicationWillResignActiveNotification, this);
 }
 
 void UIApplication::SendDidBecomeActive()
 {
     m_State = UIApplicationStateActive;
     m_Delegate->ApplicationDidBecomeActive(this);
+    NSNotificationCenter::DefaultCenter().PostNotification(UIApplicationDidBecomeActiveNotification, this);
 }
 
 void UIApplication::SendDidEnterBackground()
 {
     m_State = UIApplicationStateBackground;
     m_Delegate->ApplicationDidEnterBackground(this);
+    NSNotificationCenter::DefaultCenter().PostNotification(UIApplicationDidEnterBackgroundNotification, this);
 }
 
 void UIApplication::SendWillEnterForeground()
 {
     m_State = UIApplicationStateInactive;
     m_Delegate->ApplicationWillEnterForeground(this);
+    NSNotificationCenter::DefaultCenter().PostNotification(UIApplicationWillEnterForegroundNotification, this);
 }
 
 void UIApplication::SendMemoryWarning()
@@ -146,6 +153,7 @@ void UIApplication::Terminate()
     if (m_State != UIApplicationStateBackground)
         SendDidEnterBackground();
     m_Delegate->ApplicationWillTerminate(this);
+    NSNotificationCenter::DefaultCenter().PostNotification(UIApplicationWillTerminateNotification, this);
     NSRunLoop::Main().Stop();
 }
 
@@ -263,6 +271,7 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
 
         delegate->ApplicationWillFinishLaunching(app, configuration.launchOptions);
         delegate->ApplicationDidFinishLaunching(app, configuration.launchOptions);
+        NSNotificationCenter::DefaultCenter().PostNotification(UIApplicationDidFinishLaunchingNotification, app);
         app->SendDidBecomeActive();
         app->DeliverFrameEvents();
     }

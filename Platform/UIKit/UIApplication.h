@@ -30,6 +30,14 @@ enum UIApplicationState : int
 /// Key of the launch options under which a local notification that launched the application is passed.
 extern const char* const UIApplicationLaunchOptionsLocalNotificationKey;
 
+/// Posted by the application after the delegate's matching call, with the application as object.
+inline constexpr const char* UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
 class UIApplicationDelegate : public NSObject
 {
 public:

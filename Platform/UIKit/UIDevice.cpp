@@ -103,3 +103,8 @@ void UIDevice::Reset()
 {
     m_GeneratingOrientation = false;
 }
+
+int64_t UIDevice::UserInterfaceIdiom() const
+{
+    return GetDeviceProfile().idiom;
+}

@@ -3,6 +3,7 @@
 // orientation notifications. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Platform/Foundation/NSObject.h"
@@ -23,6 +24,8 @@ public:
     /// The same UUID text for every call and every run with the same library folder; a new one
     /// is made (and kept) when the folder holds none.
     std::string IdentifierForVendor() const;
+    /// The profile's idiom: 0 phone, 1 pad, 2 tv, 3 carplay.
+    int64_t UserInterfaceIdiom() const;
 
     bool IsGeneratingDeviceOrientationNotifications() const { return m_GeneratingOrientation; }
     void BeginGeneratingDeviceOrientationNotifications() { m_GeneratingOrientation = true; }

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/DeviceProfile.h"
 #include "Platform/UIKit/EventScript.h"
+#include "Platform/UIKit/InterfaceRotation.h"
 
 namespace
 {
@@ -212,6 +213,8 @@ CGRect UIScreen::NativeBounds() const
 
 CGRect UIScreen::Bounds() const
 {
+    if (!m_External)
+        return InterfaceBoundsForOrientation(CurrentInterfaceOrientation());
     CGRect bounds = NativeBounds();
     const double scale = Scale();
     bounds.size.width /= scale;

@@ -79,7 +79,7 @@ public:
     int OverscanCompensation() const { return m_OverscanCompensation; }
     void SetOverscanCompensation(int compensation) { m_OverscanCompensation = compensation; }
 
-    /// The screen in points: pixels / scale.
+    /// The screen in points: pixels / scale; the main screen's turn with the interface (8.0).
     CGRect Bounds() const;
     /// The screen in pixels.
     CGRect NativeBounds() const;

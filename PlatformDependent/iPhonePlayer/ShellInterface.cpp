@@ -153,4 +153,14 @@ void KeyboardShow()
 {
     ONDREL_SHELL_CALL(KeyboardShow, "no keyboard is shown", return);
 }
+
+void NotifyHideHomeButtonChange()
+{
+    ONDREL_SHELL_CALL(NotifyHideHomeButtonChange, "the home indicator is not refreshed", return);
+}
+
+void NotifyDeferSystemGesturesChange()
+{
+    ONDREL_SHELL_CALL(NotifyDeferSystemGesturesChange, "the deferred system gestures are not refreshed", return);
+}
 } // namespace Shell

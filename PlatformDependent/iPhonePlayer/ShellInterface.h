@@ -52,6 +52,9 @@ struct ShellInterface
     EAGLContext* (*GetEngineGLESContext)() = nullptr;
     /// Shows the on-screen keyboard the engine asked for during the frame.
     void (*KeyboardShow)() = nullptr;
+    /// The engine's home-indicator and deferred-gesture settings changed: the controllers ask again.
+    void (*NotifyHideHomeButtonChange)() = nullptr;
+    void (*NotifyDeferSystemGesturesChange)() = nullptr;
 };
 
 /// Replaces the whole table (the shell's main, at start-up; tests).
@@ -83,4 +86,6 @@ void InitMainDisplayRendering();                 // default: nothing
 EAGLContext* GetMainDisplayGLESContext();        // default: null
 EAGLContext* GetEngineGLESContext();             // default: null
 void KeyboardShow();                             // default: nothing
+void NotifyHideHomeButtonChange();               // default: nothing
+void NotifyDeferSystemGesturesChange();          // default: nothing
 }

@@ -11,6 +11,7 @@
 #include "Platform/Metal/MTLDevice.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Classes/UI/SplashScreen.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include "Tests/Classes/ShellFixture.h"
 #include "Tests/Platform/Foundation/NSLogCapture.h"
@@ -347,8 +348,9 @@ TEST_F(OndrelAppControllerTest, LaunchTakesTheOptionsAndPreparesTheWindow)
     EXPECT_TRUE(UIDevice::CurrentDevice()->IsGeneratingDeviceOrientationNotifications());
     ASSERT_NE(app.Window(), nullptr);
     EXPECT_EQ(app.Window()->Frame().size.width, UIScreen::MainScreen()->Bounds().size.width);
-    EXPECT_EQ(app.Window()->RootViewController(), app.RootViewController());
-    EXPECT_EQ(app.OndrelView()->Window(), app.Window());
+    EXPECT_EQ(app.Window()->RootViewController(), SplashScreenController::Instance()) << "the splash shows until the game view";
+    EXPECT_EQ(app.RootViewController()->View(), app.OndrelView());
+    EXPECT_EQ(app.OndrelView()->Superview(), nullptr);
     EXPECT_FALSE(app.recognizer->delaysTouchesBegan);
     EXPECT_EQ(engine.trace, (std::vector<std::string>{"InitEngineNoGraphics"}));
 }
@@ -361,7 +363,8 @@ TEST_F(OndrelAppControllerTest, ASecondStartIsReportedAndStartsNothing)
     EXPECT_TRUE(isEngineStarted);
     ASSERT_NE(app.OndrelDisplayLink(), nullptr);
     CADisplayLink* link = app.OndrelDisplayLink();
-    const std::vector<std::string> first = {"InitEngineGraphics", "LoadFirstScene", "UpdateInputForFrame", "PlayerLoopStep 0", "SetPlayerFocus 1"};
+    const std::vector<std::string> first = {"InitEngineGraphics", "LoadFirstScene", "UpdateInputForFrame", "PlayerLoopStep 0",
+        "UpdateInputForFrame", "PlayerLoopStep 0", "SetPlayerFocus 1"};
     EXPECT_EQ(engine.trace, first);
 
     NSLogCapture log;

@@ -48,6 +48,11 @@ protected:
         profile.systemVersion = systemVersion;
         profile.processorCount = processors;
         profile.metal = metal;
+        UseDeviceProfile(profile);
+    }
+    /// The whole profile; the shell's flags follow it.
+    void UseDeviceProfile(const DeviceProfile& profile)
+    {
         SetDeviceProfile(profile);
         RuntimeMethodSlotBase::ResetAll();
         ResetDeviceInfoCaches();

@@ -84,6 +84,9 @@ TEST(ShellLifecycle, MainLaunchAndFirstActivationInOrder)
         "shell: UpdateDisplayListInOndrel",
         "engine: LoadFirstScene",
         "shell: ShowGameUI",
+        // the frame that fills the new surface unpresented, then the first presented one
+        "engine: UpdateInputForFrame",
+        "engine: PlayerLoopStep 0",
         "engine: UpdateInputForFrame",
         "engine: PlayerLoopStep 0",
         "engine: SetPlayerFocus 1",

@@ -68,7 +68,8 @@ TEST(ShellWindow, OpensTicksAndClosesUnderAVirtualXServer)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 960);
-    EXPECT_EQ(run.Count("engine: PlayerLoopStep 0"), 1 + 10 + 1) << "the first frame, ten ticks, the frame before the pause";
+    EXPECT_EQ(run.Count("engine: PlayerLoopStep 0"), 2 + 10 + 1)
+        << "the unpresented and the first presented frame, ten ticks, the frame before the pause";
     EXPECT_EQ(run.Count("-> applicationWillTerminate()"), 1);
     EXPECT_EQ(FindShellWindow(display), 0u) << "the window is gone";
 
