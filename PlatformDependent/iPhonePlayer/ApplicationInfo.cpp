@@ -25,6 +25,7 @@ struct ApplicationInfoCache
     int32_t osVersion = 0;
     int32_t memoryMB = 0;
     int isIPhone = -1;
+    std::once_flag systemLanguageOnce;
     int32_t systemLanguage = -1;
     bool storyboardLookedUp = false;
     char* storyboard = nullptr;
@@ -216,7 +217,13 @@ int32_t GetInternetReachability()
     zero.sin_family = AF_INET;
     NSRef<SCNetworkReachability> reachability = SCNetworkReachability::CreateWithAddress(reinterpret_cast<const sockaddr*>(&zero));
     uint32_t flags = 0;
-    if (!reachability || !reachability->GetFlags(flags))
+    const bool readable = reachability && reachability->GetFlags(flags);
+    return InternetReachabilityFromFlags(readable, flags);
+}
+
+int32_t InternetReachabilityFromFlags(bool readable, uint32_t flags)
+{
+    if (!readable)
         return 0;
     if ((flags & kSCNetworkReachabilityFlagsReachable) == 0)
         return 0;
@@ -225,12 +232,11 @@ int32_t GetInternetReachability()
     return (flags & kSCNetworkReachabilityFlagsIsWWAN) != 0 ? 1 : 2;
 }
 
-int32_t GetSystemLanguage()
+// The language value of the first preferred language.
+static int32_t ComputeSystemLanguage()
 {
-    if (g_ApplicationInfo->systemLanguage >= 0)
-        return g_ApplicationInfo->systemLanguage;
     const char* code = GetPreferredLanguage();
-    int32_t value = kSystemLanguageUnknown;
+    int32_t value = 42; // unknown
     if (code != nullptr)
     {
         static const LanguageCode kChinese[] = {{"zh-Hans", 40}, {"zh-Hant", 41}, {"zh-HK", 41}, {"zh-TW", 41}};
@@ -258,8 +264,14 @@ int32_t GetSystemLanguage()
             }
         }
     }
-    g_ApplicationInfo->systemLanguage = value;
     return value;
+}
+
+int32_t GetSystemLanguage()
+{
+    ApplicationInfoCache& cache = *g_ApplicationInfo;
+    std::call_once(cache.systemLanguageOnce, [&cache] { cache.systemLanguage = ComputeSystemLanguage(); });
+    return cache.systemLanguage;
 }
 
 const char* GetLaunchStoryboardName()

@@ -63,14 +63,11 @@ std::vector<core::string> GetLoadedImageNames();
 core::string GetExecutablePathString();
 /// 0 not reachable, 1 through the carrier network, 2 through the local network.
 int32_t GetInternetReachability();
+/// The reachability value of a reachability object's flags (`readable` false: they could not be read).
+int32_t InternetReachabilityFromFlags(bool readable, uint32_t flags);
 
-/// The system-language enumeration: 0 to 41 one language each, 42 unknown.
-enum SystemLanguageValue : int32_t
-{
-    kSystemLanguageChineseSimplified = 40,
-    kSystemLanguageChineseTraditional = 41,
-    kSystemLanguageUnknown = 42,
-};
+/// The system-language value (Runtime/Misc/PlatformInfo.h): 0 to 41 one language each, 42
+/// unknown. Computed once per process (the first caller computes it; racing callers wait).
 int32_t GetSystemLanguage();
 /// "UILaunchStoryboardName" of the main bundle, or null.
 const char* GetLaunchStoryboardName();

@@ -131,6 +131,18 @@ public:
     {
         return Register(nullptr, callback, userData);
     }
+    /// Registers {callback} (no user data) unless an entry with it and null user data exists;
+    /// true when it is registered afterwards. The test and the registration are one step.
+    bool RegisterIfAbsent(typename List::Callback callback)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        return m_List.IsRegistered(callback, nullptr) || m_List.Register(callback);
+    }
+    bool IsRegistered(typename List::Callback callback, const void* userData = nullptr)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        return m_List.IsRegistered(callback, userData);
+    }
     void Unregister(typename List::Callback callback, const void* userData = nullptr)
     {
         Mutex::AutoLock lock(m_Mutex);

@@ -2,38 +2,37 @@
 
 void* VertexDeclarationCache::GetVertexDeclaration(const VertexChannelsLayout& layout)
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    auto published = m_Published.find(layout);
-    if (published != m_Published.end())
-        return published->second;
+    // The main map only changes in a merge or a teardown, which never overlap a lookup.
+    auto found = m_Main.find(layout);
+    if (found != m_Main.end())
+        return found->second;
+    Mutex::AutoLock lock(m_Mutex);
     auto pending = m_Pending.find(layout);
     if (pending != m_Pending.end())
         return pending->second;
-    void* declaration = CreateDeclaration(layout);
-    if (declaration != nullptr)
-        m_Pending.emplace(layout, declaration);
+    void* declaration = CreateVertexDeclaration(layout);
+    m_Pending.emplace(layout, declaration);
     return declaration;
 }
 
-void VertexDeclarationCache::Publish()
+void VertexDeclarationCache::MergePendingDeclarations()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Published.merge(m_Pending);
-}
-
-void VertexDeclarationCache::Clear()
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    for (auto& [layout, declaration] : m_Published)
-        DestroyDeclaration(declaration);
-    for (auto& [layout, declaration] : m_Pending)
-        DestroyDeclaration(declaration);
-    m_Published.clear();
+    Mutex::AutoLock lock(m_Mutex);
+    // Keys the main map already holds keep their entry.
+    m_Main.merge(m_Pending);
     m_Pending.clear();
 }
 
-size_t VertexDeclarationCache::Count()
+void VertexDeclarationCache::DestroyAllDeclarations()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Published.size() + m_Pending.size();
+    MergePendingDeclarations();
+    for (auto& entry : m_Main)
+        DestroyVertexDeclaration(entry.second);
+    m_Main.clear();
+}
+
+size_t VertexDeclarationCache::GetPendingCount()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Pending.size();
 }

@@ -143,7 +143,8 @@ public:
     // Moves this transform under newParent (null: a root), last among its children. False when
     // the move is refused (a game object being destroyed or (de)activating, or a cycle).
     bool SetParent(Transform* newParent, int flags = kWorldPositionStays);
-    // Clamps the index to the siblings; negative indices mean the last place.
+    // Clamps the index to the siblings; negative indices mean the last place. Nothing happens only
+    // when the index (unclamped) is this transform's own place.
     void SetSiblingIndex(int index, bool notify = true);
     int GetSiblingIndex() const;
     void SetAsFirstSibling() { SetSiblingIndex(0, true); }

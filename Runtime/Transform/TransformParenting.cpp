@@ -416,7 +416,9 @@ void Transform::SetSiblingIndex(int index, bool notify)
     dynamic_array<Transform*>& siblings = m_Father->m_Children;
     const int count = static_cast<int>(siblings.size());
     const int target = (index < 0 || index > count - 1) ? count - 1 : index;
-    if (target < 0 || siblings[target] == this)
+    // Only an index that names this transform's own place changes nothing: one past the end
+    // still moves (and notifies), even when the clamped place is where it already is.
+    if (target < 0 || (index >= 0 && index < count && siblings[index] == this))
         return;
     EraseChild(*m_Father, *this);
     siblings.insert(siblings.begin() + target, this);

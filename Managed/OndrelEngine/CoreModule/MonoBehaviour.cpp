@@ -1,6 +1,7 @@
 // OndrelEngine.MonoBehaviour's members and description.
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 
 namespace OndrelEngine
@@ -40,6 +41,11 @@ void MonoBehaviour::StopAllCoroutines()
 {
     MR_ICALL("OndrelEngine.MonoBehaviour::StopAllCoroutines()", void (*)(SelfRef))(SelfRef(this));
 }
+
+void MonoBehaviour::print(mr::Ref<mr::Object> message)
+{
+    Debug::Log(message);
+}
 } // namespace OndrelEngine
 
 MR_DESCRIBE(OndrelEngine::MonoBehaviour, c)
@@ -59,4 +65,5 @@ MR_DESCRIBE(OndrelEngine::MonoBehaviour, c)
     MR_METHOD(c, StopCoroutineViaEnumerator_Auto, mr::Private);
     MR_METHOD(c, StopCoroutine_Auto, mr::Private);
     MR_METHOD(c, StopAllCoroutines, mr::Public);
+    MR_STATIC_METHOD(c, print, mr::Public);
 }

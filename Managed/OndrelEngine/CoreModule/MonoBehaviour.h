@@ -27,6 +27,9 @@ public:
     void StopCoroutineViaEnumerator_Auto(EnumeratorRef routine);
     void StopCoroutine_Auto(mr::Ref<Coroutine> routine);
     void StopAllCoroutines();
+
+    // Debug.Log of the message.
+    static void print(mr::Ref<mr::Object> message);
 };
 
 class ScriptableObject : public Object

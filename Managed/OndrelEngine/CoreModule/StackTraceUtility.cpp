@@ -35,8 +35,8 @@ constexpr LoggingEntryPoint kLoggingEntryPoints[] = {
     {"OndrelEngine", "Debug", nullptr},
     {"OndrelEngine", "Logger", nullptr},
     {"OndrelEngine", "DebugLogHandler", nullptr},
-    {"OndrelEngine.Assertions", "Assert", nullptr},
-    {"OndrelEngine", "Application", "CallLogCallback"},
+    {"OndrelEngine", "OndrelLogWriter", nullptr},
+    {"OndrelEngine", "MonoBehaviour", "print"},
 };
 
 bool StartsWith(const std::string& text, const char* prefix)

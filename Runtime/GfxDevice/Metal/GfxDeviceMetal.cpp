@@ -272,7 +272,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     EndCurrentRenderPass(true);
     ReleaseDynamicVBO();
     ReleaseBaseResources();
-    m_VertexDeclarations.Clear();
+    m_VertexDeclarations.DestroyAllDeclarations();
     ONDREL_DELETE(m_ScratchBuffer, kMemGfxDevice);
     m_ScratchBuffer = nullptr;
     FreeRetiredPages(true);
@@ -380,7 +380,7 @@ void GfxDeviceMetal::OnFrameStart()
     m_ScratchBuffer->FrameUpdate();
     if (gMetalFrameIndex.load(std::memory_order_acquire) % 10 == 0)
         FreeRetiredPages(false);
-    m_VertexDeclarations.Publish();
+    m_VertexDeclarations.MergePendingDeclarations();
 }
 
 void GfxDeviceMetal::OnCommandBufferSubmit()

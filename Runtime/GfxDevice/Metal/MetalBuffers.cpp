@@ -580,12 +580,12 @@ void MetalDynamicVBO::DrawChunkBuffers(const DynamicVBOChunkHandle& chunk, uint3
 }
 
 // ---- vertex declarations -------------------------------------------------------------------------
-void* VertexDeclarationCacheMetal::CreateDeclaration(const VertexChannelsLayout& layout)
+void* VertexDeclarationCacheMetal::CreateVertexDeclaration(const VertexChannelsLayout& layout)
 {
     return ONDREL_NEW(VertexDeclarationMetal, kMemGfxDevice)(layout);
 }
 
-void VertexDeclarationCacheMetal::DestroyDeclaration(void* declaration)
+void VertexDeclarationCacheMetal::DestroyVertexDeclaration(void* declaration)
 {
     ONDREL_DELETE(static_cast<VertexDeclarationMetal*>(declaration), kMemGfxDevice);
 }

@@ -217,9 +217,9 @@ private:
 class VertexDeclarationCacheMetal : public VertexDeclarationCache
 {
 public:
-    ~VertexDeclarationCacheMetal() override { Clear(); }
+    ~VertexDeclarationCacheMetal() override { DestroyAllDeclarations(); }
 
 protected:
-    void* CreateDeclaration(const VertexChannelsLayout& layout) override;
-    void DestroyDeclaration(void* declaration) override;
+    void* CreateVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DestroyVertexDeclaration(void* declaration) override;
 };

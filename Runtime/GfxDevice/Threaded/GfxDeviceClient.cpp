@@ -104,7 +104,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, MemLabelId label, uint32_t comma
 GfxDeviceClient::~GfxDeviceClient()
 {
     if (ThreadedVertexDeclarationCache* cache = GetThreadedVertexDeclarationCache())
-        cache->Clear();
+        cache->DestroyAllDeclarations();
     ReleaseThreadedVertexDeclarationCache();
     for (int kind = 0; kind < 2; ++kind)
     {
@@ -241,14 +241,14 @@ namespace GfxDeviceClientDetail
 ThreadedVertexDeclarationCache* g_VertexDeclarations = nullptr;
 }
 
-void* ThreadedVertexDeclarationCache::CreateDeclaration(const VertexChannelsLayout& layout)
+void* ThreadedVertexDeclarationCache::CreateVertexDeclaration(const VertexChannelsLayout& layout)
 {
     ThreadedVertexDeclaration* declaration = ONDREL_NEW(ThreadedVertexDeclaration, kMemGfxThread)();
     declaration->layout = layout;
     return declaration;
 }
 
-void ThreadedVertexDeclarationCache::DestroyDeclaration(void* declaration)
+void ThreadedVertexDeclarationCache::DestroyVertexDeclaration(void* declaration)
 {
     ONDREL_DELETE(static_cast<ThreadedVertexDeclaration*>(declaration), kMemGfxThread);
 }

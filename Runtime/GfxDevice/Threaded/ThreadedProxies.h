@@ -75,12 +75,12 @@ struct ThreadedVertexDeclaration
 class ThreadedVertexDeclarationCache final : public VertexDeclarationCache
 {
 public:
-    ~ThreadedVertexDeclarationCache() override { Clear(); }
+    ~ThreadedVertexDeclarationCache() override { DestroyAllDeclarations(); }
     int32_t m_RefCount = 1;
 
 protected:
-    void* CreateDeclaration(const VertexChannelsLayout& layout) override;
-    void DestroyDeclaration(void* declaration) override;
+    void* CreateVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DestroyVertexDeclaration(void* declaration) override;
 };
 // The shared cache, null while no client lives.
 ThreadedVertexDeclarationCache* GetThreadedVertexDeclarationCache();

@@ -427,17 +427,21 @@ TEST_F(TransformParentingTest, SiblingIndexClampsAndRelinks)
 {
     struct Row
     {
+        char mover;
         int index;
         const char* order;
         bool notified;
     };
     const Row rows[] = {
-        {-5, "x,z,y", true},
-        {1000, "x,z,y", true},
-        {0, "y,x,z", true},
-        {1, "x,y,z", false},
-        {0x7FFFFFFF, "x,z,y", true},
-        {-0x7FFFFFFF - 1, "x,z,y", true},
+        {'y', -5, "x,z,y", true},
+        {'y', 1000, "x,z,y", true},
+        {'y', 0, "y,x,z", true},
+        {'y', 1, "x,y,z", false},
+        {'y', 0x7FFFFFFF, "x,z,y", true},
+        {'y', -0x7FFFFFFF - 1, "x,z,y", true},
+        // The last child: an index past the end is not its own index, so it still notifies.
+        {'z', 0x7FFFFFFF, "x,y,z", true},
+        {'z', 2, "x,y,z", false},
     };
     for (const Row& row : rows)
     {
@@ -446,13 +450,14 @@ TEST_F(TransformParentingTest, SiblingIndexClampsAndRelinks)
         Node("x", p);
         Transform* y = Node("y", p);
         Node("w", y);
-        Node("z", p);
+        Transform* z = Node("z", p);
+        Transform* mover = row.mover == 'y' ? y : z;
         g_Events.clear();
-        y->SetSiblingIndex(row.index, true);
+        mover->SetSiblingIndex(row.index, true);
         EXPECT_EQ(Names(*p), row.order);
         EXPECT_EQ(CheckHierarchy(*p->GetTransformAccess().hierarchy), "");
         EXPECT_EQ(Events(), row.notified ? "p.OnTransformChildrenChanged" : "");
-        EXPECT_EQ(y->GetSiblingIndex(), std::string(row.order).find('y') / 2);
+        EXPECT_EQ(mover->GetSiblingIndex(), std::string(row.order).find(row.mover) / 2);
         m_Roots.RemoveRootTransform(*p);
     }
 }

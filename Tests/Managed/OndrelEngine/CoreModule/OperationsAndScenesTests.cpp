@@ -51,7 +51,8 @@ float FakeRealtimeSinceStartup() { return g_FakeRealtime; }
 
 TEST_F(OperationsAndScenes, RealtimeWaitsAndEnumeratorSteps)
 {
-    Scripting::RegisterInternalCall("OndrelEngine.Time::get_realtimeSinceStartup", &FakeRealtimeSinceStartup);
+    // Replaces the real native for this case only.
+    ScriptingTestHarness::FakeInternalCall fakeClock("OndrelEngine.Time::get_realtimeSinceStartup", &FakeRealtimeSinceStartup);
     g_FakeRealtime = 10.0f;
     EXPECT_FALSE(mr::New<OndrelEngine::WaitForSecondsRealtime>(0.0f)->get_keepWaiting());
     mr::Ref<OndrelEngine::WaitForSecondsRealtime> second = mr::New<OndrelEngine::WaitForSecondsRealtime>(1.0f);

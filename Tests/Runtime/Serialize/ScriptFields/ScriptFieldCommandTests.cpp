@@ -1,8 +1,9 @@
 // Script-field selection, command lists, handler tables and command sets.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldAccessors.h"
@@ -35,12 +36,21 @@ TEST(ScriptFieldTables, KindsRecordsAndTheStyleRecord)
         const ScriptFieldCommandKey key{kind, 0};
         const ScriptFieldHandlerTable* table = GetScriptFieldHandlerTable(key);
         ASSERT_NE(table, nullptr);
-        // The classes in table order (rows without a class in this world are left out).
-        const ScriptingClassPtr order[] = {c.int32, c.boolean, c.single, c.string, c.vector3, c.color, c.byteType, c.int16, c.int64, c.charType,
-            c.matrix4x4, c.color32, c.propertyName, c.animationCurve, c.gradient, c.rectOffset, c.sByte, c.uInt16, c.uInt32, c.uInt64,
-            c.doubleType};
-        ASSERT_EQ(table->typeHandlers.size(), std::size(order));
-        for (size_t i = 0; i < std::size(order); ++i)
+        // The classes in table order; rows without a class in this world are left out (the
+        // engine's value types arrive with the script API that defines them).
+        std::vector<ScriptingClassPtr> order;
+        for (ScriptingClassPtr klass : {c.int32, c.boolean, c.single, c.string, c.vector3, c.vector3Int, c.vector2, c.vector2Int, c.quaternion,
+                 c.color, c.bounds, c.boundsInt, c.byteType, c.int16, c.int64, c.charType, c.vector4, c.rect, c.rectInt, c.matrix4x4,
+                 c.color32, c.layerMask, c.propertyName, c.animationCurve, c.gradient, c.rectOffset, c.sByte, c.uInt16, c.uInt32,
+                 c.uInt64, c.doubleType})
+        {
+            if (klass != nullptr)
+                order.push_back(klass);
+        }
+        for (ScriptingClassPtr always : {c.int32, c.string, c.vector3, c.color, c.matrix4x4, c.doubleType})
+            EXPECT_NE(always, nullptr);
+        ASSERT_EQ(table->typeHandlers.size(), order.size());
+        for (size_t i = 0; i < order.size(); ++i)
             EXPECT_EQ(table->typeHandlers[i].typeClass, order[i]) << i;
         const ScriptFieldTypeHandler* boolean = RecordFor(key, c.boolean);
         const ScriptFieldTypeHandler* byte = RecordFor(key, c.byteType);

@@ -55,6 +55,13 @@ MR_DESCRIBE_INTERFACE(ObjectModelFixture::IProbe, c)
     MR_METHOD(c, Probe, mr::Public).Virtual();
 }
 
+MR_DESCRIBE(ObjectModelFixture::CountingText, c)
+{
+    c.Name(kAssembly, "ObjectModel", "CountingText");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, ToString, mr::Public).Virtual();
+}
+
 MR_DESCRIBE(ObjectModelFixture::ProbeBase, c)
 {
     c.Name(kAssembly, "ObjectModel", "ProbeBase").Implements<ObjectModelFixture::IProbe>();

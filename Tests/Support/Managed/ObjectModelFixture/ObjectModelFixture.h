@@ -36,6 +36,20 @@ public:
     void ctor() { Base::ctor(); }
 };
 
+// A message object that counts how often it was turned into text.
+class CountingText : public mr::Object
+{
+    MR_CLASS(CountingText, mr::Object)
+public:
+    static inline int s_ToStringCalls = 0;
+    void ctor() { Base::ctor(); }
+    mr::String ToString() override
+    {
+        ++s_ToStringCalls;
+        return mr::String::FromUtf8("counted text");
+    }
+};
+
 class Unrelated : public OndrelEngine::MonoBehaviour
 {
     MR_CLASS(Unrelated, OndrelEngine::MonoBehaviour)

@@ -1,0 +1,96 @@
+// OndrelEngine.Debug and its log chain: Debug hands messages to a Logger, which filters them by
+// LogType and passes them to an ILogHandler; DebugLogHandler turns them into engine log entries
+// through its internal calls. Any attached thread (the context object is only looked up on the
+// main thread).
+#pragma once
+
+#include "Managed/OndrelEngine/CoreModule/Object.h"
+#include "Platform/ManagedRuntime/Corlib/Exceptions.h"
+
+namespace OndrelEngine
+{
+// Shared with Application's log handlers.
+enum class LogType : int32_t
+{
+    Error = 0,
+    Assert = 1,
+    Warning = 2,
+    Log = 3,
+    Exception = 4,
+};
+
+// The object a message is about (the managed wrapper of an engine object), or null.
+using LogContextRef = mr::Ref<OndrelEngine::Object>;
+
+class ILogHandler : public virtual mr::Interface
+{
+public:
+    virtual void LogFormat(LogType logType, LogContextRef context, mr::String format, mr::Array<mr::Ref<mr::Object>> args) = 0;
+    virtual void LogException(mr::Ref<System::Exception> exception, LogContextRef context) = 0;
+};
+
+class Logger : public mr::Object
+{
+    MR_CLASS(Logger, mr::Object)
+public:
+    mr::Ref<ILogHandler> logHandler;
+    bool logEnabled;
+    LogType filterLogType;
+
+    void ctor(mr::Ref<ILogHandler> handler);
+
+    mr::Ref<ILogHandler> get_logHandler() { return logHandler; }
+    void set_logHandler(mr::Ref<ILogHandler> value) { logHandler = value; }
+    bool get_logEnabled() { return logEnabled; }
+    void set_logEnabled(bool value) { logEnabled = value; }
+    LogType get_filterLogType() { return filterLogType; }
+    void set_filterLogType(LogType value) { filterLogType = value; }
+
+    bool IsLogTypeAllowed(LogType logType);
+    void Log(LogType logType, mr::Ref<mr::Object> message);
+    void Log(LogType logType, mr::Ref<mr::Object> message, LogContextRef context);
+    void LogFormat(LogType logType, LogContextRef context, mr::String format, mr::Array<mr::Ref<mr::Object>> args);
+    // Only the enabled flag applies: exceptions pass every filter.
+    void LogException(mr::Ref<System::Exception> exception, LogContextRef context);
+
+    // The text a message is logged with: a fixed text for null, else its ToString().
+    static mr::String GetString(mr::Ref<mr::Object> message);
+};
+
+class DebugLogHandler : public mr::Object, public ILogHandler
+{
+    MR_CLASS(DebugLogHandler, mr::Object)
+public:
+    void ctor() { Base::ctor(); }
+    void LogFormat(LogType logType, LogContextRef context, mr::String format, mr::Array<mr::Ref<mr::Object>> args) override;
+    void LogException(mr::Ref<System::Exception> exception, LogContextRef context) override;
+
+    static void Internal_Log(LogType level, mr::String msg, LogContextRef context);
+    static void Internal_LogException(mr::Ref<System::Exception> exception, LogContextRef context);
+};
+
+class Debug : public mr::Object
+{
+    MR_CLASS(Debug, mr::Object)
+    struct Statics
+    {
+        mr::Ref<Logger> s_Logger;
+    };
+    MR_STATICS(Statics)
+public:
+    static void cctor();
+    void ctor() { Base::ctor(); }
+
+    static mr::Ref<Logger> get_logger() { return S().s_Logger; }
+    static void Log(mr::Ref<mr::Object> message);
+    static void Log(mr::Ref<mr::Object> message, LogContextRef context);
+    static void LogError(mr::Ref<mr::Object> message);
+    static void LogError(mr::Ref<mr::Object> message, LogContextRef context);
+    static void LogWarning(mr::Ref<mr::Object> message);
+    static void LogWarning(mr::Ref<mr::Object> message, LogContextRef context);
+    static void LogErrorFormat(LogContextRef context, mr::String format, mr::Array<mr::Ref<mr::Object>> args);
+    static void LogWarningFormat(LogContextRef context, mr::String format, mr::Array<mr::Ref<mr::Object>> args);
+    static void LogException(mr::Ref<System::Exception> exception);
+    static void LogException(mr::Ref<System::Exception> exception, LogContextRef context);
+};
+} // namespace OndrelEngine
