@@ -49,11 +49,15 @@ struct FillEnvironment
             nodes[i].worldMatrix.Get(1, 1) = 2.0f;
             entries[i].nodeIndex = static_cast<uint32_t>(i);
         }
+        // As the layout has it: the two matrices, declared one after the other, combined.
         properties = {
+            BenchEntry(FastPropertyName(), kInstancingBuiltinBothMatrices, kInstancedScalar, 32, 0),
             BenchEntry(GetInstancingBuiltinName(kInstancingBuiltinObjectToWorld), kInstancingBuiltinObjectToWorld, kInstancedMatrix, 16, 0),
             BenchEntry(GetInstancingBuiltinName(kInstancingBuiltinWorldToObject), kInstancingBuiltinWorldToObject, kInstancedMatrix, 16, 64),
             BenchEntry(tint, kInstancingBuiltinNone, kInstancedVector, 4, 128),
         };
+        properties[1].merged = 1;
+        properties[2].merged = 1;
         buffer.resize(size_t(kInstances) * kStride);
         data = buffer.data();
     }
@@ -77,7 +81,7 @@ void BM_FillInstanceData511_Engine(benchmark::State& state)
     FillEnvironment& env = Environment();
     for (auto _ : state)
     {
-        FillInstanceDataFromRenderNodes(env.properties.data(), 3, &env.data, 0, kInstances, &env.material, env.entries.data(), env.nodes.data());
+        FillInstanceDataFromRenderNodes(env.properties.data(), static_cast<int>(env.properties.size()), &env.data, 0, kInstances, &env.material, env.entries.data(), env.nodes.data());
         benchmark::ClobberMemory();
     }
 }

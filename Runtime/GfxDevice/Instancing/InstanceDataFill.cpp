@@ -198,6 +198,28 @@ int BuiltinNodeValue(int builtin, const RenderNode& node, float* out)
     }
 }
 
+// Object-to-world, world-to-object or both, straight from the nodes' matrices.
+void FillNodeMatrices(int builtin, uint8_t* base, uint32_t stride, int first, int count, const InstanceNodeEntry* nodeEntries,
+    const RenderNode* nodes)
+{
+    const bool objectToWorld = builtin != kInstancingBuiltinWorldToObject;
+    const bool worldToObject = builtin != kInstancingBuiltinObjectToWorld;
+    const size_t inverseAt = objectToWorld ? 64 : 0;
+    for (int k = 0; k < count; ++k)
+    {
+        uint8_t* destination = base + static_cast<size_t>(k) * stride;
+        const Matrix4x4f& world = nodes[nodeEntries[first + k].nodeIndex].worldMatrix;
+        if (objectToWorld)
+            std::memcpy(destination, world.m_Data, 64);
+        if (worldToObject)
+        {
+            Matrix4x4f inverse;
+            InvertMatrix4x4Affine(world, inverse); // zeros when singular
+            std::memcpy(destination + inverseAt, inverse.m_Data, 64);
+        }
+    }
+}
+
 bool IsSpriteBuiltin(int builtin)
 {
     return builtin == kInstancingBuiltinSpriteFlip || builtin == kInstancingBuiltinSpriteColor || builtin == kInstancingBuiltinColorAndFlip;
@@ -358,6 +380,11 @@ void FillInstanceDataFromRenderNodes(const InstancedProperty* entries, int entry
         const int builtin = static_cast<int>(entry.builtin);
         if (IsSpriteBuiltin(builtin) && !CheckSpriteRendererForInstancing(nodeEntries[first], nodes))
             continue;
+        if (entry.valueType == kInstancedFloat && builtin >= kInstancingBuiltinObjectToWorld)
+        {
+            FillNodeMatrices(builtin, base, entry.stride, first, count, nodeEntries, nodes);
+            continue;
+        }
         float value[32];
         for (int k = 0; k < count; ++k)
         {
