@@ -2,18 +2,21 @@
 
 #include <cstring>
 
+#include "Runtime/Jobs/JobSystem.h"
+
 namespace
 {
 RenderNodeCallbacks g_RenderNodeCallbacks[kRenderNodeCallbackCount];
 } // namespace
 
 RenderNodeQueue::RenderNodeQueue(MemLabelId label)
-    : m_Label(label), m_Nodes(label), m_PageAllocator("RenderNodeQueue", label), m_LinearBuffer(m_PageAllocator)
+    : m_Label(label), m_Nodes(label), m_Fences(label), m_PageAllocator("RenderNodeQueue", label), m_LinearBuffer(m_PageAllocator)
 {
 }
 
 RenderNodeQueue::~RenderNodeQueue()
 {
+    SyncFences();
     for (uint32_t i = 0; i < m_Nodes.size(); ++i)
     {
         if (m_Nodes[i].cleanupCallback != nullptr)
@@ -68,4 +71,17 @@ RenderNodeCallbacks GetRenderNodeCallbacks(int rendererType)
     if (rendererType < 0 || rendererType >= kRenderNodeCallbackCount)
         return RenderNodeCallbacks();
     return g_RenderNodeCallbacks[rendererType];
+}
+
+void RenderNodeQueue::AddFence(const JobFence& fence)
+{
+    if (!fence.IsEmpty())
+        m_Fences.push_back(fence);
+}
+
+void RenderNodeQueue::SyncFences()
+{
+    for (JobFence& fence : m_Fences)
+        SyncFence(fence);
+    m_Fences.clear();
 }

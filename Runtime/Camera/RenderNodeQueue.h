@@ -9,6 +9,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/PageAllocator.h"
+#include "Runtime/Jobs/JobTypes.h"
 
 class RenderNodeQueue;
 struct SharedMaterialData;
@@ -72,6 +73,7 @@ struct RenderNode
     uint32_t batchingKey2;
     int32_t rendererInstanceID; // 0 for intermediate renderers
     BaseRenderer* renderer;
+    uint32_t meshKey; // equal for nodes that draw the same mesh (groups instanced draws)
 };
 
 // What BaseRenderer::AddAsRenderNode is given.
@@ -103,7 +105,8 @@ class RenderNodeQueue
 {
 public:
     explicit RenderNodeQueue(MemLabelId label);
-    // Runs each node's cleanup callback, then frees the nodes and every page.
+    // Waits for the jobs that still read the nodes, runs each node's cleanup callback, then
+    // frees the nodes and every page.
     ~RenderNodeQueue();
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
@@ -119,6 +122,12 @@ public:
     const RenderNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
     RenderNode* GetNodes() { return m_Nodes.data(); }
 
+    // A job that reads the nodes; the queue waits for it before the nodes are released. Main thread.
+    void AddFence(const JobFence& fence);
+    // Waits for every added fence and forgets them.
+    void SyncFences();
+    size_t GetFenceCount() const { return m_Fences.size(); }
+
     // Main-thread page buffer for node data (materials, custom data).
     LinearBlockBuffer& GetLinearBuffer() { return m_LinearBuffer; }
     PageAllocator& GetPageAllocator() { return m_PageAllocator; }
@@ -130,6 +139,7 @@ public:
 private:
     MemLabelId m_Label;
     dynamic_array<RenderNode> m_Nodes;
+    dynamic_array<JobFence> m_Fences;
     PageAllocator m_PageAllocator;
     LinearBlockBuffer m_LinearBuffer;
 };

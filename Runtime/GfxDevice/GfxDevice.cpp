@@ -285,22 +285,6 @@ void GfxDevice::DrawBuffersFromIndexBuffer(GfxBuffer* indexBuffer, const VertexS
     DrawBuffers(indexBuffer, indexSize, streams, streamCount, ranges, rangeCount, vertexDeclaration, channelMask);
 }
 
-void GfxDevice::BeginDynamicBatching(uint32_t channelMask, uint32_t, uint32_t, void*, uint32_t vertexCount, uint32_t, int)
-{
-    m_DynamicBatching = true;
-    m_DynamicBatchChannelMask = channelMask;
-    m_DynamicBatchVertexCount = vertexCount;
-}
-
-void GfxDevice::DynamicBatchMesh(const void*, const void*, uint32_t, uint32_t, const void*, uint32_t, uint32_t, const Matrix4x4f&)
-{
-}
-
-void GfxDevice::EndDynamicBatching(uint32_t)
-{
-    m_DynamicBatching = false;
-}
-
 void GfxDevice::RecordSetPassCall()
 {
     ++m_Stats.GetDrawStats().setPassCalls;
@@ -537,64 +521,7 @@ void GfxDevice::ReleaseThreadOwnership()
 {
 }
 
-void GfxDevice::ImmediateVertex(float x, float y, float z)
-{
-    if (m_Immediate == nullptr || !m_Immediate->open)
-        return;
-    m_Immediate->current.position[0] = x;
-    m_Immediate->current.position[1] = y;
-    m_Immediate->current.position[2] = z;
-    ++m_Immediate->vertexCount;
-}
-
-void GfxDevice::ImmediateNormal(float x, float y, float z)
-{
-    if (m_Immediate == nullptr)
-        return;
-    m_Immediate->current.normal[0] = x;
-    m_Immediate->current.normal[1] = y;
-    m_Immediate->current.normal[2] = z;
-}
-
-void GfxDevice::ImmediateColor(float r, float g, float b, float a)
-{
-    if (m_Immediate == nullptr)
-        return;
-    float* c = m_Immediate->current.color;
-    c[0] = r, c[1] = g, c[2] = b, c[3] = a;
-}
-
-void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
-{
-    for (int unit = 0; unit < 4; ++unit)
-        ImmediateTexCoord(unit, x, y, z);
-}
-
-void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
-{
-    if (m_Immediate == nullptr || unit < 0 || unit > 3)
-        return;
-    float* t = m_Immediate->current.texCoords[unit];
-    t[0] = x, t[1] = y, t[2] = z;
-}
-
-void GfxDevice::ImmediateBegin(int topology, uint32_t channelMask)
-{
-    if (m_Immediate == nullptr)
-        return;
-    m_Immediate->topology = topology;
-    m_Immediate->channelMask = channelMask;
-    m_Immediate->vertexCount = 0;
-    m_Immediate->open = true;
-}
-
-void GfxDevice::ImmediateEnd()
-{
-    if (m_Immediate == nullptr)
-        return;
-    m_Immediate->open = false;
-    m_Immediate->vertexCount = 0;
-}
+// The immediate-mode slots are in ImmediateMode.cpp, the dynamic-batching slots in DynamicBatching.cpp.
 
 void GfxDevice::AfterDrawStereo()
 {

@@ -13,6 +13,7 @@
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -659,9 +660,7 @@ private:
     // The skinning compute shader, once found, and its five property ids, once resolved.
     ComputeShader* m_SkinningShader = nullptr;
     int32_t m_SkinningNameIds[5] = {-1, -1, -1, -1, -1};
-    uint32_t m_DynamicBatchChannelMask = 0;
-    uint32_t m_DynamicBatchVertexCount = 0;
-    bool m_DynamicBatching = false;
+    DynamicBatchingState m_Batching;
 };
 
 // Recreates device resources after a lost context: bit 0 the back buffer and render textures,

@@ -237,6 +237,7 @@ struct DrawBuffersRange
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
     uint32_t instanceCount = 0;
+    uint32_t baseInstance = 0;
 };
 
 // Data the main thread shares with the render thread is reference counted and released through
