@@ -177,7 +177,12 @@ class Thread : public mr::Object {
 public:
     int32_t managedThreadId;
     mr::String name;
+    mr::Ref<mr::Object> synchronizationContext;  // this thread's current context (Threading/SynchronizationContext.h)
     int32_t get_ManagedThreadId() { return managedThreadId; }
+    // The calling thread's object; null on a thread that is not attached (Threading/Thread.cpp).
+    static mr::Ref<Thread> get_CurrentThread();
+    mr::String get_Name() { return name; }
+    void set_Name(mr::String value);  // once; a second time: InvalidOperationException
 };
 }  // namespace Threading
 

@@ -79,7 +79,10 @@ MR_DESCRIBE(System::Threading::Thread, c)
     c.Name(kCorlibImageName, "System.Threading", "Thread").Sealed();
     MR_FIELD(c, managedThreadId, mr::Private);
     MR_FIELD(c, name, mr::Private);
+    MR_FIELD(c, synchronizationContext, mr::Private);
     MR_PROPERTY_GET(c, ManagedThreadId);
+    MR_PROPERTY_GET(c, CurrentThread);
+    MR_PROPERTY(c, Name);
 }
 
 namespace mr {
