@@ -109,6 +109,7 @@ uint32_t GcHandleTable::NewStrong(Object* target, bool pinned)
 {
     if (!GcHeap::IsInitialized())
         GcHeap::Initialize();
+    CollectorEntry entry;  // taken before the table's lock, which is held across collector calls
     std::lock_guard lock(m_Mutex);
     return NewSlot(m_Strong, true, static_cast<uint32_t>(pinned ? GcHandleKind::kPinned : GcHandleKind::kNormal), target);
 }
@@ -117,6 +118,7 @@ uint32_t GcHandleTable::NewWeak(Object* target, bool trackResurrection)
 {
     if (!GcHeap::IsInitialized())
         GcHeap::Initialize();
+    CollectorEntry entry;  // taken before the table's lock, which is held across collector calls
     std::lock_guard lock(m_Mutex);
     return NewSlot(m_Weak, false,
                    static_cast<uint32_t>(trackResurrection ? GcHandleKind::kWeakTrackResurrection : GcHandleKind::kWeak), target);
@@ -138,6 +140,7 @@ bool GcHandleTable::Locate(uint32_t handle, Table*& table, void**& slot, uint32_
 
 Object* GcHandleTable::GetTarget(uint32_t handle)
 {
+    CollectorEntry entry;  // taken before the table's lock, which is held across collector calls
     std::lock_guard lock(m_Mutex);
     Table* t;
     void** slot;
@@ -151,6 +154,7 @@ Object* GcHandleTable::GetTarget(uint32_t handle)
 
 void GcHandleTable::SetTarget(uint32_t handle, Object* target)
 {
+    CollectorEntry entry;  // taken before the table's lock, which is held across collector calls
     std::lock_guard lock(m_Mutex);
     Table* t;
     void** slot;
@@ -166,6 +170,7 @@ void GcHandleTable::SetTarget(uint32_t handle, Object* target)
 
 void GcHandleTable::Free(uint32_t handle)
 {
+    CollectorEntry entry;  // taken before the table's lock, which is held across collector calls
     std::lock_guard lock(m_Mutex);
     Table* t;
     void** slot;

@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/ManagedThreads.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +30,50 @@
 #if defined(MR_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MR_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define MR_THREAD_SANITIZER 1
+#endif
+#if defined(MR_THREAD_SANITIZER)
+#include <semaphore.h>
+#endif
 
 namespace mr {
 
 namespace {
+
+// Built for the thread sanitizer, which holds the collector's stop signals back while a thread
+// waits for a mutex (see CollectorEntry), finalizers run on the thread that waits for them: a
+// finalizer thread of the heap's own would contend for locks with every collecting thread.
+#if defined(MR_THREAD_SANITIZER)
+constexpr bool kFinalizerThread = false;
+#else
+constexpr bool kFinalizerThread = true;
+#endif
+
+#if defined(MR_THREAD_SANITIZER)
+thread_local int t_CollectorGateDepth = 0;
+
+sem_t& CollectorGate()
+{
+    static sem_t* gate = [] {
+        sem_t* g = new sem_t;  // never destroyed: threads may enter it during exit
+        sem_init(g, 0, 1);
+        return g;
+    }();
+    return *gate;
+}
+
+void EnterCollectorGate()
+{
+    while (sem_wait(&CollectorGate()) != 0 && errno == EINTR) {
+    }
+}
+#endif
 
 std::atomic<bool> g_Initialized{false};
 std::atomic<uint64_t> g_FinalizersRun{0};
@@ -80,8 +121,11 @@ void FinalizerThreadMain()
             q.m_Wake.wait(lock, [&] { return q.m_Requests > q.m_Completed; });
             target = q.m_Requests;
         }
-        while (GC_should_invoke_finalizers())
-            GC_invoke_finalizers();
+        {
+            CollectorEntry entry;
+            while (GC_should_invoke_finalizers())
+                GC_invoke_finalizers();
+        }
         {
             std::lock_guard lock(q.m_Mutex);
             q.m_Completed = target;
@@ -93,6 +137,7 @@ void FinalizerThreadMain()
 void RunFinalizer(void* object, void*)
 {
     Object* o = static_cast<Object*>(object);
+    CollectorExit runsManagedCode;
     try {
         o->Finalize();
     } catch (const MirrakExceptionWrapper& e) {
@@ -131,23 +176,61 @@ void ExitHook()
 
 }  // namespace
 
+#if defined(MR_THREAD_SANITIZER)
+CollectorEntry::CollectorEntry()
+{
+    if (t_CollectorGateDepth++ == 0)
+        EnterCollectorGate();
+}
+
+CollectorEntry::~CollectorEntry()
+{
+    if (--t_CollectorGateDepth == 0)
+        sem_post(&CollectorGate());
+}
+
+CollectorExit::CollectorExit() : m_Depth(t_CollectorGateDepth)
+{
+    if (m_Depth > 0) {
+        t_CollectorGateDepth = 0;
+        sem_post(&CollectorGate());
+    }
+}
+
+CollectorExit::~CollectorExit()
+{
+    if (m_Depth > 0) {
+        EnterCollectorGate();
+        t_CollectorGateDepth = m_Depth;
+    }
+}
+#else
+CollectorEntry::CollectorEntry() = default;
+CollectorEntry::~CollectorEntry() = default;
+CollectorExit::CollectorExit() = default;
+CollectorExit::~CollectorExit() = default;
+#endif
+
 void GcHeap::Initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         GC_set_finalize_on_demand(1);
-        GC_set_finalizer_notifier(&NotifyFinalizers);
+        if (kFinalizerThread)
+            GC_set_finalizer_notifier(&NotifyFinalizers);
         GC_INIT();
         if (GC_get_heap_size() < kInitialManagedHeapBytes && !GC_expand_hp(kInitialManagedHeapBytes - GC_get_heap_size()))
             ReportError("The managed heap could not reserve its first %zu bytes", kInitialManagedHeapBytes);
         GC_allow_register_threads();
         g_Initialized.store(true, std::memory_order_release);
-        g_FinalizerThread = new std::thread(&FinalizerThreadMain);
-        g_FinalizerThread->detach();
-        // Started attached, so that the set of attached threads is settled when we return.
-        FinalizerQueue& q = Finalizers();
-        std::unique_lock lock(q.m_Mutex);
-        q.m_Done.wait(lock, [&] { return q.m_Attached; });
+        if (kFinalizerThread) {
+            g_FinalizerThread = new std::thread(&FinalizerThreadMain);
+            g_FinalizerThread->detach();
+            // Started attached, so that the set of attached threads is settled when we return.
+            FinalizerQueue& q = Finalizers();
+            std::unique_lock lock(q.m_Mutex);
+            q.m_Done.wait(lock, [&] { return q.m_Attached; });
+        }
 #if defined(MR_ADDRESS_SANITIZER)
         std::atexit(&ExitHook);
 #endif
@@ -163,6 +246,7 @@ void* GcHeap::AllocateScanned(size_t size)
 {
     if (!IsInitialized())
         Initialize();
+    CollectorEntry entry;
     return GC_MALLOC(size);  // cleared by the collector
 }
 
@@ -170,6 +254,7 @@ void* GcHeap::AllocatePointerFree(size_t size)
 {
     if (!IsInitialized())
         Initialize();
+    CollectorEntry entry;
     void* p = GC_MALLOC_ATOMIC(size);
     if (p)
         std::memset(p, 0, size);
@@ -180,24 +265,29 @@ void* GcHeap::AllocateUncollectable(size_t size)
 {
     if (!IsInitialized())
         Initialize();
+    CollectorEntry entry;
     return GC_MALLOC_UNCOLLECTABLE(size);
 }
 
 void GcHeap::FreeUncollectable(void* memory)
 {
-    if (memory)
-        GC_FREE(memory);
+    if (!memory)
+        return;
+    CollectorEntry entry;
+    GC_FREE(memory);
 }
 
 void GcHeap::Collect()
 {
     if (!IsInitialized())
         return;
+    CollectorEntry entry;
     GC_gcollect();
 }
 
 void GcHeap::RegisterFinalizer(Object* o)
 {
+    CollectorEntry entry;
     GC_REGISTER_FINALIZER_NO_ORDER(o, &RunFinalizer, nullptr, nullptr, nullptr);
 }
 
@@ -205,6 +295,18 @@ void GcHeap::WaitForPendingFinalizers()
 {
     if (!IsInitialized() || !GC_should_invoke_finalizers())
         return;
+    if (!kFinalizerThread) {
+        // Finalizers run managed code, so the thread running them must be attached.
+        bool attachedHere = CurrentManagedThread() == nullptr && AttachCurrentThread() != nullptr;
+        {
+            CollectorEntry entry;
+            while (GC_should_invoke_finalizers())
+                GC_invoke_finalizers();
+        }
+        if (attachedHere)
+            DetachCurrentThread();
+        return;
+    }
     FinalizerQueue& q = Finalizers();
     std::unique_lock lock(q.m_Mutex);
     uint64_t ticket = ++q.m_Requests;
@@ -295,6 +397,7 @@ LivenessState* LivenessBegin(ManagedClass* filter, int maxCount, LivenessCallbac
     s->m_MaxCount = maxCount < 0 ? 0 : maxCount;
     s->m_Callback = callback;
     s->m_UserData = userData;
+    CollectorEntry entry;
     GC_disable();  // nothing moves or dies while the walk reads raw words
     return s;
 }
@@ -325,7 +428,10 @@ void LivenessEnd(LivenessState* s)
         return;
     if (s->m_Callback && !s->m_Found.empty())
         s->m_Callback(s->m_Found.data(), static_cast<int>(s->m_Found.size()), s->m_UserData);
-    GC_enable();
+    {
+        CollectorEntry entry;
+        GC_enable();
+    }
     delete s;
 }
 

@@ -30,9 +30,11 @@ public:
     static void FreeUncollectable(void* memory);
 
     static void Collect();
-    // Runs Finalize() on o's class when o becomes unreachable, on the finalizer thread.
+    // Runs Finalize() on o's class when o becomes unreachable, on the finalizer thread (built for
+    // the thread sanitizer, on the next thread that waits for pending finalizers).
     static void RegisterFinalizer(Object* o);
-    // Waits until the finalizer thread has run every finalizer that is ready now.
+    // Waits until the finalizer thread has run every finalizer that is ready now (built for the
+    // thread sanitizer, runs them on the calling thread).
     static void WaitForPendingFinalizers();
     static uint64_t FinalizersRun();
 
@@ -40,6 +42,34 @@ public:
     static void* BlockBase(const void* p);
     static size_t BlockSize(const void* base);
     static bool IsPointerFreeBlock(const void* base);
+};
+
+// Held around every call that may take the collector's allocation lock: allocation, collection,
+// finalizer and weak-link registration, thread registration. The collector stops the other
+// attached threads with signals, and the thread sanitizer holds a signal back until its thread
+// enters a call it treats as blocking; waiting for a mutex is not one, so a thread waiting for the
+// allocation lock while another thread collects would never answer, and the collector aborts.
+// Built for the thread sanitizer, such calls are therefore serialised by a gate that waits on a
+// semaphore (a blocking call); a thread may enter again while it holds it. Elsewhere it is empty.
+class CollectorEntry {
+public:
+    CollectorEntry();
+    ~CollectorEntry();
+    CollectorEntry(const CollectorEntry&) = delete;
+    CollectorEntry& operator=(const CollectorEntry&) = delete;
+};
+
+// Leaves the gate for a while (a finalizer body, which runs managed code, between the collector's
+// own steps) and enters it again when it ends.
+class CollectorExit {
+public:
+    CollectorExit();
+    ~CollectorExit();
+    CollectorExit(const CollectorExit&) = delete;
+    CollectorExit& operator=(const CollectorExit&) = delete;
+
+private:
+    [[maybe_unused]] int m_Depth = 0;  // the gate depth left, restored at the end
 };
 
 // Liveness walk: reports each reachable managed object whose class derives from the filter

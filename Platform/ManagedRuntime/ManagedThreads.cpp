@@ -40,15 +40,18 @@ ManagedThread* AttachCurrentThread()
     static thread_local ThreadExitHook exitHook;
     (void)exitHook;
     ManagedThread* thread = new ManagedThread;
-    if (!GC_thread_is_registered()) {
-        GC_stack_base base;
-        if (GC_get_stack_base(&base) != GC_SUCCESS) {
-            ReportError("Cannot attach a thread to the managed runtime: its stack base is unknown");
-            delete thread;
-            return nullptr;
+    {
+        CollectorEntry registration;
+        if (!GC_thread_is_registered()) {
+            GC_stack_base base;
+            if (GC_get_stack_base(&base) != GC_SUCCESS) {
+                ReportError("Cannot attach a thread to the managed runtime: its stack base is unknown");
+                delete thread;
+                return nullptr;
+            }
+            GC_register_my_thread(&base);
+            thread->m_RegisteredWithCollector = true;
         }
-        GC_register_my_thread(&base);
-        thread->m_RegisteredWithCollector = true;
     }
     t_Current = thread;
     detail::t_ShadowStack = &thread->m_ShadowStack;
@@ -73,8 +76,10 @@ void DetachCurrentThread()
     t_Current = nullptr;
     detail::t_ShadowStack = nullptr;
     g_AttachedCount.fetch_sub(1);
-    if (thread->m_RegisteredWithCollector)
+    if (thread->m_RegisteredWithCollector) {
+        CollectorEntry entry;
         GC_unregister_my_thread();
+    }
     delete thread;
 }
 
