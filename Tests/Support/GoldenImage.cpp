@@ -85,7 +85,7 @@ std::string GoldenImage::OutputDirectory()
     return (std::filesystem::current_path(error) / "golden-output").string();
 }
 
-::testing::AssertionResult GoldenImage::Matches(const std::string& goldenDirectory, const std::string& name, int width, int height,
+GoldenImage::Comparison GoldenImage::Compare(const std::string& goldenDirectory, const std::string& name, int width, int height,
     const uint8_t* rgba)
 {
     using namespace GoldenImageLocal;
@@ -93,16 +93,16 @@ std::string GoldenImage::OutputDirectory()
     if (UpdateRequested())
     {
         if (!WritePNG(golden, width, height, rgba))
-            return ::testing::AssertionFailure() << "cannot write the golden " << golden;
-        return ::testing::AssertionSuccess();
+            return {false, "cannot write the golden " + golden};
+        return {true, {}};
     }
     int goldenWidth = 0, goldenHeight = 0;
     std::vector<uint8_t> expected;
     if (!ReadPNG(golden, goldenWidth, goldenHeight, expected))
-        return ::testing::AssertionFailure() << "no readable golden " << golden << " (ONDREL_UPDATE_GOLDENS=1 writes it)";
+        return {false, "no readable golden " + golden + " (ONDREL_UPDATE_GOLDENS=1 writes it)"};
     if (goldenWidth != width || goldenHeight != height)
-        return ::testing::AssertionFailure() << "golden " << golden << " is " << goldenWidth << "x" << goldenHeight << ", the frame " << width
-                                             << "x" << height;
+        return {false, "golden " + golden + " is " + std::to_string(goldenWidth) + "x" + std::to_string(goldenHeight) + ", the frame " +
+                std::to_string(width) + "x" + std::to_string(height)};
     const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<uint8_t> difference(pixelCount * 4u, 0);
     size_t beyond = 0;
@@ -120,10 +120,10 @@ std::string GoldenImage::OutputDirectory()
     }
     // Pixels beyond the channel tolerance are allowed up to the fraction (Mesa updates move edges).
     if (static_cast<double>(beyond) <= kPixelFraction * static_cast<double>(pixelCount))
-        return ::testing::AssertionSuccess();
+        return {true, {}};
     const std::string output = OutputDirectory();
     WritePNG(output + "/" + name + ".actual.png", width, height, rgba);
     WritePNG(output + "/" + name + ".difference.png", width, height, difference.data());
-    return ::testing::AssertionFailure() << name << ": " << beyond << " of " << pixelCount << " pixels differ by more than " << kChannelTolerance
-                                         << " (worst " << worst << "); actual and difference images in " << output;
+    return {false, name + ": " + std::to_string(beyond) + " of " + std::to_string(pixelCount) + " pixels differ by more than " +
+            std::to_string(kChannelTolerance) + " (worst " + std::to_string(worst) + "); actual and difference images in " + output};
 }

@@ -364,6 +364,8 @@ TEST_F(GfxDeviceGLESMesa, GoldenCheckerOfScissoredClears)
     device->DisableScissor();
     device->EndFrame();
     device->PresentFrame();
-    EXPECT_TRUE(GoldenImage::Matches(ONDREL_SOURCE_DIR "/Tests/Golden/GLES", "ScissoredChecker", 64, 64, backBuffer->LastPresented().data()));
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(ONDREL_SOURCE_DIR "/Tests/Golden/GLES", "ScissoredChecker", 64, 64, backBuffer->LastPresented().data());
+    EXPECT_TRUE(golden.matches) << golden.message;
 }
 } // namespace
