@@ -1,6 +1,6 @@
 // Shared pieces of the OpenGL ES device tests on Mesa: a fixture that starts the device on the
-// master context with a GLBackBuffer, restores every global it touched, and counting forwarders
-// that wrap entries of the device's GL table (each call is logged by name, then forwarded).
+// master context with a GLBackBuffer and restores every global it touched, and the counting
+// forwarders over the device's GL table.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,74 +18,25 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Tests/Support/GLBackBuffer.h"
+#include "Tests/Support/GLCallCounter.h"
 #include "Tests/Support/MesaGLTestEnvironment.h"
 
 namespace GfxDeviceGLESTesting
 {
-inline std::vector<std::string>& CountedCalls()
+inline std::vector<const char*>& CountedCalls()
 {
-    static std::vector<std::string> calls;
-    return calls;
+    return GLCallCounter::Calls();
 }
-
-template <int Id, typename R, typename... A>
-struct CountingForwarder
-{
-    static inline R (*real)(A...) = nullptr;
-    static inline const char* name = nullptr;
-    static R Call(A... arguments)
-    {
-        CountedCalls().push_back(name);
-        return real(arguments...);
-    }
-};
-
-template <int Id, typename R, typename... A>
-void InstallCounter(R (*&slot)(A...), const char* name)
-{
-    using Forwarder = CountingForwarder<Id, R, A...>;
-    if (slot == nullptr || slot == &Forwarder::Call)
-        return;
-    Forwarder::real = slot;
-    Forwarder::name = name;
-    slot = &Forwarder::Call;
-}
-
-#define ONDREL_COUNT_GL(gl, slot) ::GfxDeviceGLESTesting::InstallCounter<__COUNTER__>((gl).slot, #slot)
 
 /// Wraps the state, framebuffer and clear entries of the table.
 inline void CountStateCalls(GLEntryPointsGLES& gl)
 {
-    ONDREL_COUNT_GL(gl, glEnable);
-    ONDREL_COUNT_GL(gl, glDisable);
-    ONDREL_COUNT_GL(gl, glColorMask);
-    ONDREL_COUNT_GL(gl, glBlendFuncSeparate);
-    ONDREL_COUNT_GL(gl, glBlendEquationSeparate);
-    ONDREL_COUNT_GL(gl, glDepthFunc);
-    ONDREL_COUNT_GL(gl, glDepthMask);
-    ONDREL_COUNT_GL(gl, glStencilFuncSeparate);
-    ONDREL_COUNT_GL(gl, glStencilOpSeparate);
-    ONDREL_COUNT_GL(gl, glStencilMask);
-    ONDREL_COUNT_GL(gl, glCullFace);
-    ONDREL_COUNT_GL(gl, glFrontFace);
-    ONDREL_COUNT_GL(gl, glPolygonOffset);
-    ONDREL_COUNT_GL(gl, glBindFramebuffer);
-    ONDREL_COUNT_GL(gl, glViewport);
-    ONDREL_COUNT_GL(gl, glScissor);
-    ONDREL_COUNT_GL(gl, glClear);
-    ONDREL_COUNT_GL(gl, glGenFramebuffers);
-    ONDREL_COUNT_GL(gl, glDeleteFramebuffers);
-    ONDREL_COUNT_GL(gl, glDrawBuffers);
-    ONDREL_COUNT_GL(gl, glBindSampler);
-    ONDREL_COUNT_GL(gl, glInvalidateFramebuffer);
+    GLCallCounter::InstallAllCounters(gl);
 }
 
-inline size_t CountOf(const std::string& name)
+inline size_t CountOf(const char* name)
 {
-    size_t count = 0;
-    for (const std::string& call : CountedCalls())
-        count += call == name ? 1 : 0;
-    return count;
+    return GLCallCounter::CountOf(name);
 }
 
 /// The device on Mesa with a back buffer of the given size; globals restored at the end.
