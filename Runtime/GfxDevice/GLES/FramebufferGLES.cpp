@@ -575,6 +575,8 @@ void FramebufferGLES::OnContextActivated()
     ForgetAppliedRectangles();
     Fallback();
     RunQueuedDeletions();
+    // The context starts on its own back buffer.
+    SetCurrentSetup(m_BackBufferSetup);
 }
 
 GfxContextMapGLES::~GfxContextMapGLES() = default;

@@ -107,8 +107,8 @@ public:
     void RegisterFramebuffer(const RenderTargetSetup& setup, GLuint name, GLContextHandle context);
     /// Copies the surfaces into the built-in back-buffer records; `handle` becomes the back buffer.
     void SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth, GLContextObjectGLES handle);
-    /// At a context switch: the back-buffer records to their defaults, the back buffer current,
-    /// pending application, the bound framebuffer re-read, the fallback, queued deletions.
+    /// At a context switch: the back-buffer load and store actions reset, pending application,
+    /// the bound framebuffer re-read, the fallback, queued deletions; the back buffer current.
     void OnContextActivated();
 
     /// Destroying a surface, in the current context: its framebuffers are deleted, the targets
