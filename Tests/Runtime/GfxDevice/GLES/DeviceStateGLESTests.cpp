@@ -12,12 +12,6 @@ using GfxDeviceGLESTesting::CountOf;
 class DeviceStateGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa
 {
 protected:
-    GLint Integer(GLenum name)
-    {
-        GLint value = -1;
-        gl().glGetIntegerv(name, &value);
-        return value;
-    }
     std::vector<GLboolean> ColorMask()
     {
         GLboolean mask[4] = {};

@@ -27,12 +27,6 @@ protected:
         return device->CreateRenderColorSurface(texture ? device->CreateTextureID() : TextureID(), size, size, 1, 1, 0, 0, flags);
     }
     RenderSurfaceBase* Depth(int size = 16) { return device->CreateRenderDepthSurface(TextureID(), size, size, 1, 1, 2, 0, 0); }
-    GLint Integer(GLenum name)
-    {
-        GLint value = -1;
-        gl().glGetIntegerv(name, &value);
-        return value;
-    }
     void BackToBackBuffer()
     {
         device->SetRenderTargets(InitRenderTargetSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));

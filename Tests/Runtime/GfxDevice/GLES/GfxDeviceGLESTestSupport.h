@@ -87,6 +87,13 @@ protected:
     }
 
     GLEntryPointsGLES& gl() { return device->GetWrapper().gl; }
+    /// A GL integer state value as GL reports it now.
+    GLint Integer(GLenum name)
+    {
+        GLint value = -1;
+        gl().glGetIntegerv(name, &value);
+        return value;
+    }
 
     std::vector<uint8_t> Screenshot(int x, int y, int width, int height)
     {
