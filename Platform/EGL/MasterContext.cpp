@@ -1,5 +1,7 @@
 #include "Platform/EGL/MasterContext.h"
 
+#include <atomic>
+
 #include <cstdio>
 #include <mutex>
 
@@ -59,14 +61,24 @@ GLContextHandle GetCurrentGLContext()
     return context != nullptr ? static_cast<GLContextHandle>(reinterpret_cast<uintptr_t>(context)) : kGLContextNone;
 }
 
+namespace MasterContextLostSwitch
+{
+std::atomic<bool> g_ReportLost{false};
+}
+
+void SetGLContextLostForTesting(bool lost)
+{
+    MasterContextLostSwitch::g_ReportLost.store(lost);
+}
+
 bool IsGLContextValid()
 {
-    return true;
+    return !MasterContextLostSwitch::g_ReportLost.load();
 }
 
 bool QueryGLContextLost(bool& lost)
 {
-    lost = false;
+    lost = MasterContextLostSwitch::g_ReportLost.load();
     return true;
 }
 

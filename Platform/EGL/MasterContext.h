@@ -19,9 +19,11 @@ bool MakeMasterContextCurrent();
 void ClearCurrentContext();
 /// The context current on the calling thread, kGLContextNone when none.
 GLContextHandle GetCurrentGLContext();
-/// Always true here: a context is never lost on this platform.
+/// True here unless a test reports the context lost: a context is never lost on this platform.
 bool IsGLContextValid();
-/// Writes false to `lost` and answers true: a lost context is never reported here.
+/// Writes whether the context was lost (never, unless a test says so) and answers true.
 bool QueryGLContextLost(bool& lost);
+/// Tests only: makes the two queries above report a lost context.
+void SetGLContextLostForTesting(bool lost);
 /// Drops the master context (it lives on while still current on some thread).
 void ReleaseGLDisplayState();

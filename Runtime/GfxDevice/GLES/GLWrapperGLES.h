@@ -470,6 +470,13 @@ public:
     /// Logs a helper's index argument outside 0 to count-1 (the helper then skips its call).
     static void ReportOutOfRange(const char* what, int value, int count);
 
+    /// Drains the GL error queue, reporting each error (at most eleven, then a console line);
+    /// true when none was pending. `message` may be null.
+    bool CheckErrors(const char* message, const char* file, int line);
+    /// Labels a GL object of a kind (0 buffer ... 9 framebuffer) when debug labels exist.
+    void SetObjectLabel(int kind, GLuint name, const char* label);
+    void GetObjectLabel(int kind, GLuint name, GLsizei bufferSize, GLsizei* length, char* buffer);
+
     int GetLevel() const { return m_Level; }
     /// The level the capability detection settled on (extension queries depend on it).
     void SetLevel(int level)
@@ -665,6 +672,11 @@ inline GLenum GLWrapperGLES::BindBuffer(GLuint name, int targetIndex)
     BindBufferAt(targetIndex, name);
     return kGLBufferTargetEnumsGLES[targetIndex];
 }
+
+/// Logs "message: error text" (the text alone for a null message) as an assertion-level entry.
+void ReportGLError(const char* message, const char* errorText, const char* file, int line);
+/// The readable text of a GL error code ("Unknown error" for codes outside the table).
+const char* GetGLErrorText(GLenum error);
 
 /// The wrapper being driven (set by Init); free-standing helpers reach GL through it.
 GLWrapperGLES* GetCurrentGLWrapper();

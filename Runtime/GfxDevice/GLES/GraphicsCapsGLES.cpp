@@ -325,6 +325,9 @@ void InitGraphicsCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level
     gles.hasFramebufferBlitScaled = !clamped && ext("GL_EXT_framebuffer_multisample_blit_scaled");
     gles.noES2CompatibilityDesktop = desktop && (!ext("GL_ARB_ES2_compatibility") || gles.isIntel || gles.isAMD);
     gles.hasDrawBuffers = DetectDrawBuffers(wrapper, lv);
+    gles.hasDrawBuffersNone = gles.hasDrawBuffers;
+    gles.hasDiscardFramebuffer = gles.hasInvalidateFramebuffer;
+    gles.hasDebugOutput = wrapper.gl.glDebugMessageInsert != nullptr && (ext("GL_KHR_debug") || lv >= kGLContextLevelGL43);
     gles.hasDepth24 = !es2 || ext("GL_OES_depth24");
     caps.maxMRTs = gles.hasDrawBuffers ? std::clamp(ReadLimit(wrapper, GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
     SetBit(caps.shaderCaps, kShaderCapsFourRenderTargetsGLES, caps.maxMRTs >= 4);

@@ -110,6 +110,15 @@ struct GraphicsCapsGLES
     bool hasDepthNonLinear = false;
     bool hasCoverageSample = false;
     bool hasRenderToMipLevels = false;
+    // Workarounds and device facts the OpenGL ES device reads (no detection sets them here: a
+    // vendor rule or a test does).
+    bool hasDebugOutput = false;              // KHR debug messages can be inserted
+    bool hasUnreliableZeroColorMask = false;  // a colour mask of 0 may still write: blend Zero/One
+    bool requiresOpaqueBackBuffer = false;    // the presented back buffer must have alpha 1
+    bool invalidateDontCareAttachments = false; // don't-care loads become glInvalidateFramebuffer
+    bool clearDontCareAttachments = false;    // don't-care loads become a clear
+    bool hasDrawBuffersNone = false;          // a framebuffer without colour may set GL_NONE
+    bool hasDiscardFramebuffer = false;       // store action don't-care is honoured
 };
 
 /// The sub-record of the caps being detected (null before the first detection).

@@ -1,0 +1,168 @@
+// The OpenGL ES device: the engine's device interface on OpenGL ES 2.0 / 3.x (and desktop core
+// GL) through one GLWrapperGLES. It follows the current native context through its context map,
+// keeps the render state in DeviceStateGLES and the framebuffers per context in FramebufferGLES,
+// starts, ends and presents frames and reads pixels back. Created by CreateGfxDeviceGLES for
+// renderers 8, 11 and 17; one thread at a time drives it (the one that holds the context). The
+// process-wide current wrapper, device state and context level assume one such device.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/GLES/FramebufferGLES.h"
+#include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+
+/// The context level a renderer asks for (renderer 11 reads the display's rendering API).
+int GetGLContextLevelForRenderer(int renderer);
+/// The device for a renderer code (8, 11, 17), or null when it cannot start.
+GfxDevice* CreateGfxDeviceGLES(int renderer);
+/// The start-up log's text for a context level (" (no extensions)" with "force-clamped").
+const char* GetGLContextLevelString(int level);
+/// The level of the device that runs (0 without one).
+int GetCurrentGLContextLevel();
+
+class GfxDeviceGLES : public GfxThreadableDevice, public ISinglePassStereoImpl
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    /// Starts the device on the master context for the level; false when no context exists.
+    virtual bool Init(int level);
+
+    // ---- life, plug-ins, info ----
+    void InvalidateState() override;
+    void BeginPluginRendering() override;
+    void EndPluginRendering() override;
+    int GetNativeDeviceInfo() override;
+    void SetInvertProjectionMatrix(bool) override {}
+    void BlendBarrier();
+
+    // ---- render state ----
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool on) override;
+    bool GetSRGBWrite() override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool) override {}
+    bool GetWireframe() const override { return false; }
+    void SetOddNegativeScale(bool odd) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override;
+    RectInt GetScissorRect() const override;
+    void SetTextures(int stage, int count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
+    /// Dimensions 2 to 6 only: makes the texture's record (and GL name) when missing, then writes
+    /// the sampling parameters into the texture object.
+    void SetTextureParamsForDimension(TextureID texture, int dimension, const GfxTextureSamplingParams& params);
+
+    // ---- programs and draws (completed by the program and draw work) ----
+    void ApplyShaderProperties(const ShaderPropertySheet&) override {}
+    bool IsShaderActive(int) const override { return false; }
+    void DestroyGpuProgramParameters(GpuProgramParameters*) override {}
+    void BeforeDrawCall() override;
+
+    // ---- buffers and textures (completed by the buffer and texture work) ----
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer*, const void*, uint32_t) override {}
+    void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
+    void EndBufferWrite(GfxBuffer*, size_t) override {}
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void UploadTexture2D(TextureID, int, const uint8_t*, size_t, int, int, int, int, uint32_t) override {}
+    void UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int, const RectInt&, int) override {}
+    void UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int, int, int, uint32_t) override {}
+    void UploadTexture3D(TextureID, const uint8_t*, size_t, int, int, int, int, int, uint32_t) override {}
+    void DeleteTexture(TextureID texture) override;
+
+    // ---- render targets and surfaces ----
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    size_t GetRenderSurfaceStructSize(bool isColor) const override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int backendArgument) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int backendArgument) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    void DiscardBackBufferContents(uint32_t parameter) override;
+    void SetStereoTarget(int eye) override;
+    bool CaptureScreenshot(uint8_t* rgba32, const RectInt& area) override;
+    bool ReadbackImage(ImageRef& image, const RectInt& area, int destinationX, int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, const RectInt& area) override;
+
+    // ---- frames, contexts, threads ----
+    bool IsReadyToRender() const override { return true; }
+    bool QueryFrameReady() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void Flush() override;
+    void Finish() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    /// Switches to a native context (the marker 1: the one current on this thread).
+    void SetActiveContext(GLContextHandle context);
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
+
+    // ---- single-pass stereo hooks (the stereo draws come with the draw work) ----
+    using GfxThreadableDevice::UpdateConstantBuffer;
+    void OnScissorRectsChanged() override {}
+    void SetCurrentEye(int, bool) override {}
+    void CreateConstantBuffer(int, int32_t, uint32_t, const void*) override {}
+    void UpdateConstantBuffer(int, const void*) override {}
+    void UpdateMatrix(int, uint32_t, const Matrix4x4f&) override {}
+    void UpdateVector(int, uint32_t, const float*) override {}
+    void Draw(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int, void*, uint32_t, uint8_t) override {}
+
+    // ---- for the backend's own parts and the display layer ----
+    GLWrapperGLES& GetWrapper() { return m_Wrapper; }
+    DeviceStateGLES& GetState() { return m_State; }
+    GfxContextMapGLES& GetContextMap() { return *m_Contexts; }
+    FramebufferGLES& GetCurrentFramebuffer() { return m_Contexts->CurrentFramebuffer(); }
+    int GetRenderTargetChangeCount() const { return m_RenderTargetChanges; }
+    void CountRenderTargetChange() { ++m_RenderTargetChanges; }
+    /// Replaces the current blend, depth and stencil objects by write-enabled copies for the
+    /// buffers cleared (the copies stay current) and clears.
+    static void ClearBuffers(GLWrapperGLES& wrapper, bool color, bool depth, bool stencil, const ColorRGBAf& colorValue, int stencilValue,
+        float depthValue);
+    // The list of surfaces whose mips are regenerated after rendering.
+    void AddToMipRegenerationList(RenderSurfaceGLES* surface);
+    void RemoveFromMipRegenerationList(RenderSurfaceGLES* surface);
+    void RegenerateListedMips();
+    size_t GetMipRegenerationCount() const { return m_MipRegeneration.size(); }
+    /// Recomputes whether the current target needs no sRGB conversion, then the sRGB write.
+    void UpdateSRGBWrite();
+
+private:
+    void ApplyFrontFace();
+    void ReleaseGLResources();
+
+    GLWrapperGLES m_Wrapper;
+    DeviceStateGLES m_State;
+    std::unique_ptr<GfxContextMapGLES> m_Contexts;
+    std::vector<RenderSurfaceGLES*> m_MipRegeneration;
+    bool m_UserBackface = false;
+    int m_ForcedCullMode = -1;
+    const DeviceRasterState* m_RequestedRaster = nullptr;
+    int m_RenderTargetChanges = 0;
+    bool m_Initialized = false;
+};

@@ -1,0 +1,129 @@
+#include "Tests/Support/GoldenImage.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace GoldenImageLocal
+{
+constexpr int kChannelTolerance = 2;
+constexpr double kPixelFraction = 0.005;
+
+struct FileCloser
+{
+    void operator()(FILE* file) const
+    {
+        if (file != nullptr)
+            std::fclose(file);
+    }
+};
+
+bool UpdateRequested()
+{
+    const char* update = std::getenv("ONDREL_UPDATE_GOLDENS");
+    return update != nullptr && std::strcmp(update, "1") == 0;
+}
+} // namespace GoldenImageLocal
+
+bool GoldenImage::WritePNG(const std::string& path, int width, int height, const uint8_t* rgba)
+{
+    if (width <= 0 || height <= 0 || rgba == nullptr)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    std::unique_ptr<FILE, GoldenImageLocal::FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int row = height - 1; row >= 0; --row)
+        png_write_row(png, const_cast<png_bytep>(rgba + static_cast<size_t>(row) * static_cast<size_t>(width) * 4u));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool GoldenImage::ReadPNG(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    // A negative row stride stores the top row last: rows bottom-up.
+    const int stride = -static_cast<int>(PNG_IMAGE_ROW_STRIDE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), stride, nullptr))
+    {
+        png_image_free(&image);
+        return false;
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    rgba = std::move(pixels);
+    return true;
+}
+
+std::string GoldenImage::OutputDirectory()
+{
+    std::error_code error;
+    return (std::filesystem::current_path(error) / "golden-output").string();
+}
+
+GoldenImage::Comparison GoldenImage::Compare(const std::string& goldenDirectory, const std::string& name, int width, int height,
+    const uint8_t* rgba)
+{
+    using namespace GoldenImageLocal;
+    const std::string golden = goldenDirectory + "/" + name + ".png";
+    if (UpdateRequested())
+    {
+        if (!WritePNG(golden, width, height, rgba))
+            return {false, "cannot write the golden " + golden};
+        return {true, {}};
+    }
+    int goldenWidth = 0, goldenHeight = 0;
+    std::vector<uint8_t> expected;
+    if (!ReadPNG(golden, goldenWidth, goldenHeight, expected))
+        return {false, "no readable golden " + golden + " (ONDREL_UPDATE_GOLDENS=1 writes it)"};
+    if (goldenWidth != width || goldenHeight != height)
+        return {false, "golden " + golden + " is " + std::to_string(goldenWidth) + "x" + std::to_string(goldenHeight) + ", the frame " +
+                std::to_string(width) + "x" + std::to_string(height)};
+    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> difference(pixelCount * 4u, 0);
+    size_t beyond = 0;
+    int worst = 0;
+    for (size_t p = 0; p < pixelCount; ++p)
+    {
+        int largest = 0;
+        for (int c = 0; c < 4; ++c)
+            largest = std::max(largest, std::abs(int(rgba[p * 4 + c]) - int(expected[p * 4 + c])));
+        worst = std::max(worst, largest);
+        if (largest > kChannelTolerance)
+            ++beyond;
+        difference[p * 4 + 0] = difference[p * 4 + 1] = difference[p * 4 + 2] = static_cast<uint8_t>(std::min(255, largest * 16));
+        difference[p * 4 + 3] = 255;
+    }
+    // Pixels beyond the channel tolerance are allowed up to the fraction (Mesa updates move edges).
+    if (static_cast<double>(beyond) <= kPixelFraction * static_cast<double>(pixelCount))
+        return {true, {}};
+    const std::string output = OutputDirectory();
+    WritePNG(output + "/" + name + ".actual.png", width, height, rgba);
+    WritePNG(output + "/" + name + ".difference.png", width, height, difference.data());
+    return {false, name + ": " + std::to_string(beyond) + " of " + std::to_string(pixelCount) + " pixels differ by more than " +
+            std::to_string(kChannelTolerance) + " (worst " + std::to_string(worst) + "); actual and difference images in " + output};
+}
