@@ -4,13 +4,7 @@
 
 namespace LifeCycleListenerDetail
 {
-struct Row
-{
-    const char* selector;
-    const char* notification;
-    void (LifeCycleListener::*handler)(const NSNotification&);
-};
-const Row kRows[] = {
+const SelectorObserverRow<LifeCycleListener> kRows[] = {
     {"didFinishLaunching:", UIApplicationDidFinishLaunchingNotification, &LifeCycleListener::DidFinishLaunching},
     {"didBecomeActive:", UIApplicationDidBecomeActiveNotification, &LifeCycleListener::DidBecomeActive},
     {"willResignActive:", UIApplicationWillResignActiveNotification, &LifeCycleListener::WillResignActive},
@@ -22,17 +16,10 @@ const Row kRows[] = {
 
 void RegisterLifeCycleListener(NSObject* object)
 {
-    auto* listener = dynamic_cast<LifeCycleListener*>(object);
-    if (listener == nullptr)
-        return;
-    for (const LifeCycleListenerDetail::Row& row : LifeCycleListenerDetail::kRows)
-        if (object->RespondsToSelector(row.selector))
-            NSNotificationCenter::DefaultCenter().AddObserver(object, row.notification, nullptr,
-                [listener, handler = row.handler](const NSNotification& n) { (listener->*handler)(n); });
+    ObserveRespondedSelectors(object, LifeCycleListenerDetail::kRows);
 }
 
 void UnregisterLifeCycleListener(NSObject* object)
 {
-    for (const LifeCycleListenerDetail::Row& row : LifeCycleListenerDetail::kRows)
-        NSNotificationCenter::DefaultCenter().RemoveObserver(object, row.notification);
+    StopObservingSelectors(object, LifeCycleListenerDetail::kRows);
 }

@@ -283,39 +283,26 @@ void ResetViewControllerState()
 
 namespace OndrelViewControllerDetail
 {
-struct ListenerRow
-{
-    const char* notification;
-    const char* selector;
-    void (ViewControllerListener::*handler)(const NSNotification&);
-};
-const ListenerRow kListenerRows[] = {
-    {kOndrelViewWillLayoutSubviews, "viewWillLayoutSubviews:", &ViewControllerListener::ViewWillLayoutSubviews},
-    {kOndrelViewDidLayoutSubviews, "viewDidLayoutSubviews:", &ViewControllerListener::ViewDidLayoutSubviews},
-    {kOndrelViewWillDisappear, "viewWillDisappear:", &ViewControllerListener::ViewWillDisappear},
-    {kOndrelViewDidDisappear, "viewDidDisappear:", &ViewControllerListener::ViewDidDisappear},
-    {kOndrelViewWillAppear, "viewWillAppear:", &ViewControllerListener::ViewWillAppear},
-    {kOndrelViewDidAppear, "viewDidAppear:", &ViewControllerListener::ViewDidAppear},
-    {kOndrelInterfaceWillChangeOrientation, "interfaceWillChangeOrientation:", &ViewControllerListener::InterfaceWillChangeOrientation},
-    {kOndrelInterfaceDidChangeOrientation, "interfaceDidChangeOrientation:", &ViewControllerListener::InterfaceDidChangeOrientation},
+const SelectorObserverRow<ViewControllerListener> kListenerRows[] = {
+    {"viewWillLayoutSubviews:", kOndrelViewWillLayoutSubviews, &ViewControllerListener::ViewWillLayoutSubviews},
+    {"viewDidLayoutSubviews:", kOndrelViewDidLayoutSubviews, &ViewControllerListener::ViewDidLayoutSubviews},
+    {"viewWillDisappear:", kOndrelViewWillDisappear, &ViewControllerListener::ViewWillDisappear},
+    {"viewDidDisappear:", kOndrelViewDidDisappear, &ViewControllerListener::ViewDidDisappear},
+    {"viewWillAppear:", kOndrelViewWillAppear, &ViewControllerListener::ViewWillAppear},
+    {"viewDidAppear:", kOndrelViewDidAppear, &ViewControllerListener::ViewDidAppear},
+    {"interfaceWillChangeOrientation:", kOndrelInterfaceWillChangeOrientation, &ViewControllerListener::InterfaceWillChangeOrientation},
+    {"interfaceDidChangeOrientation:", kOndrelInterfaceDidChangeOrientation, &ViewControllerListener::InterfaceDidChangeOrientation},
 };
 } // namespace OndrelViewControllerDetail
 
 void RegisterViewControllerListener(NSObject* object)
 {
-    auto* listener = dynamic_cast<ViewControllerListener*>(object);
-    if (listener == nullptr)
-        return;
-    for (const OndrelViewControllerDetail::ListenerRow& row : OndrelViewControllerDetail::kListenerRows)
-        if (object->RespondsToSelector(row.selector))
-            NSNotificationCenter::DefaultCenter().AddObserver(object, row.notification, nullptr,
-                [listener, handler = row.handler](const NSNotification& n) { (listener->*handler)(n); });
+    ObserveRespondedSelectors(object, OndrelViewControllerDetail::kListenerRows);
 }
 
 void UnregisterViewControllerListener(NSObject* object)
 {
-    for (const OndrelViewControllerDetail::ListenerRow& row : OndrelViewControllerDetail::kListenerRows)
-        NSNotificationCenter::DefaultCenter().RemoveObserver(object, row.notification);
+    StopObservingSelectors(object, OndrelViewControllerDetail::kListenerRows);
 }
 
 void RefreshAutorotationOrientations()
