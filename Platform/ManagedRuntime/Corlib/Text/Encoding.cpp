@@ -112,6 +112,33 @@ bool EncodingIsLowSurrogate(char16_t c)
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+// One byte per character for ASCII and Latin-1: a surrogate pair is one character, so it
+// becomes one "?", as does any character at or above the encoding's limit.
+size_t SingleByteEncodedLength(std::u16string_view units)
+{
+    size_t n = units.size();
+    for (size_t i = 0; i + 1 < units.size(); ++i)
+        if (EncodingIsHighSurrogate(units[i]) && EncodingIsLowSurrogate(units[i + 1])) {
+            --n;
+            ++i;
+        }
+    return n;
+}
+
+void SingleByteEncodeTo(std::u16string_view units, uint8_t* out, char16_t limit)
+{
+    for (size_t i = 0; i < units.size(); ++i) {
+        char16_t c = units[i];
+        if (c < limit) {
+            *out++ = static_cast<uint8_t>(c);
+            continue;
+        }
+        if (EncodingIsHighSurrogate(c) && i + 1 < units.size() && EncodingIsLowSurrogate(units[i + 1]))
+            ++i;
+        *out++ = '?';
+    }
+}
+
 // The scratch buffer decoding writes into before the string is made (one per thread; a huge one
 // is given back after use).
 struct DecodeScratch {
@@ -470,24 +497,37 @@ size_t UTF8Encoding::DecodeTo(const uint8_t* s, size_t length, char16_t* out)
     char16_t* start = out;
     size_t i = 0;
     while (i < length) {
-        // Runs of ASCII, eight bytes at a time.
-        while (i + 8 <= length) {
-            uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            for (int k = 0; k < 8; ++k)
-                out[k] = s[i + k];
-            out += 8;
-            i += 8;
-        }
-        if (i >= length)
-            break;
         uint8_t b = s[i];
         if (b < 0x80) {
-            *out++ = b;
-            ++i;
+            // A run of ASCII: eight bytes at a time while it lasts, then byte by byte.
+            while (i + 8 <= length) {
+                uint64_t word;
+                std::memcpy(&word, s + i, 8);
+                if (word & 0x8080808080808080ull)
+                    break;
+                for (int k = 0; k < 8; ++k)
+                    out[k] = s[i + k];
+                out += 8;
+                i += 8;
+            }
+            while (i < length && s[i] < 0x80)
+                *out++ = s[i++];
             continue;
+        }
+        // The common well-formed two- and three-byte forms, checked inline.
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < length && (s[i + 1] & 0xC0) == 0x80) {
+            *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if ((b & 0xF0) == 0xE0 && i + 2 < length && (s[i + 2] & 0xC0) == 0x80) {
+            uint8_t t = s[i + 1];
+            bool ok = b == 0xE0 ? (t >= 0xA0 && t <= 0xBF) : b == 0xED ? (t >= 0x80 && t <= 0x9F) : (t & 0xC0) == 0x80;
+            if (ok) {
+                *out++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((t & 0x3F) << 6) | (s[i + 2] & 0x3F));
+                i += 3;
+                continue;
+            }
         }
         Utf8LeadRule rule = Utf8RuleOf(b);
         if (rule.m_Follow == 0) {
@@ -565,28 +605,12 @@ mr::String ASCIIEncoding::get_WebName()
 
 size_t ASCIIEncoding::EncodedLength(std::u16string_view units)
 {
-    // A surrogate pair is one character, so it becomes one "?".
-    size_t n = units.size();
-    for (size_t i = 0; i + 1 < units.size(); ++i)
-        if (EncodingIsHighSurrogate(units[i]) && EncodingIsLowSurrogate(units[i + 1])) {
-            --n;
-            ++i;
-        }
-    return n;
+    return SingleByteEncodedLength(units);
 }
 
 void ASCIIEncoding::EncodeTo(std::u16string_view units, uint8_t* out)
 {
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t c = units[i];
-        if (c < 0x80) {
-            *out++ = static_cast<uint8_t>(c);
-            continue;
-        }
-        if (EncodingIsHighSurrogate(c) && i + 1 < units.size() && EncodingIsLowSurrogate(units[i + 1]))
-            ++i;
-        *out++ = '?';
-    }
+    SingleByteEncodeTo(units, out, 0x80);
 }
 
 size_t ASCIIEncoding::DecodeTo(const uint8_t* bytes, size_t length, char16_t* out)
@@ -688,27 +712,12 @@ mr::String Latin1Encoding::get_WebName()
 
 size_t Latin1Encoding::EncodedLength(std::u16string_view units)
 {
-    size_t n = units.size();
-    for (size_t i = 0; i + 1 < units.size(); ++i)
-        if (EncodingIsHighSurrogate(units[i]) && EncodingIsLowSurrogate(units[i + 1])) {
-            --n;
-            ++i;
-        }
-    return n;
+    return SingleByteEncodedLength(units);
 }
 
 void Latin1Encoding::EncodeTo(std::u16string_view units, uint8_t* out)
 {
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t c = units[i];
-        if (c < 0x100) {
-            *out++ = static_cast<uint8_t>(c);
-            continue;
-        }
-        if (EncodingIsHighSurrogate(c) && i + 1 < units.size() && EncodingIsLowSurrogate(units[i + 1]))
-            ++i;
-        *out++ = '?';
-    }
+    SingleByteEncodeTo(units, out, 0x100);
 }
 
 size_t Latin1Encoding::DecodeTo(const uint8_t* bytes, size_t length, char16_t* out)
