@@ -4,7 +4,13 @@
 
 namespace LifeCycleListenerDetail
 {
-const SelectorObserverRow<LifeCycleListener> kRows[] = {
+struct Row
+{
+    const char* selector;
+    const char* notification;
+    void (LifeCycleListener::*handler)(const NSNotification&);
+};
+const Row kRows[] = {
     {"didFinishLaunching:", UIApplicationDidFinishLaunchingNotification, &LifeCycleListener::DidFinishLaunching},
     {"didBecomeActive:", UIApplicationDidBecomeActiveNotification, &LifeCycleListener::DidBecomeActive},
     {"willResignActive:", UIApplicationWillResignActiveNotification, &LifeCycleListener::WillResignActive},
@@ -16,10 +22,17 @@ const SelectorObserverRow<LifeCycleListener> kRows[] = {
 
 void RegisterLifeCycleListener(NSObject* object)
 {
-    ObserveRespondedSelectors(object, LifeCycleListenerDetail::kRows);
+    auto* listener = dynamic_cast<LifeCycleListener*>(object);
+    if (listener == nullptr)
+        return;
+    for (const LifeCycleListenerDetail::Row& row : LifeCycleListenerDetail::kRows)
+        if (object->RespondsToSelector(row.selector))
+            NSNotificationCenter::DefaultCenter().AddObserver(object, row.notification, nullptr,
+                [listener, handler = row.handler](const NSNotification& n) { (listener->*handler)(n); });
 }
 
 void UnregisterLifeCycleListener(NSObject* object)
 {
-    StopObservingSelectors(object, LifeCycleListenerDetail::kRows);
+    for (const LifeCycleListenerDetail::Row& row : LifeCycleListenerDetail::kRows)
+        NSNotificationCenter::DefaultCenter().RemoveObserver(object, row.notification);
 }

@@ -56,8 +56,6 @@ OndrelView::OndrelView(CGRect frame, double scale) : OndrelRenderingView(frame)
     SetMultipleTouchEnabled(true);
     SetExclusiveTouch(true);
     SetContentScaleFactor(scale);
-    isAccessibilityElement = true;
-    accessibilityTraits = UIAccessibilityTraitAllowsDirectInteraction;
     OnUpdateSurfaceSize(frame.size);
     if (auto* metal = dynamic_cast<CAMetalLayer*>(Layer()))
         metal->SetFramebufferOnly(false);

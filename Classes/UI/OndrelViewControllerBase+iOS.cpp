@@ -283,26 +283,39 @@ void ResetViewControllerState()
 
 namespace OndrelViewControllerDetail
 {
-const SelectorObserverRow<ViewControllerListener> kListenerRows[] = {
-    {"viewWillLayoutSubviews:", kOndrelViewWillLayoutSubviews, &ViewControllerListener::ViewWillLayoutSubviews},
-    {"viewDidLayoutSubviews:", kOndrelViewDidLayoutSubviews, &ViewControllerListener::ViewDidLayoutSubviews},
-    {"viewWillDisappear:", kOndrelViewWillDisappear, &ViewControllerListener::ViewWillDisappear},
-    {"viewDidDisappear:", kOndrelViewDidDisappear, &ViewControllerListener::ViewDidDisappear},
-    {"viewWillAppear:", kOndrelViewWillAppear, &ViewControllerListener::ViewWillAppear},
-    {"viewDidAppear:", kOndrelViewDidAppear, &ViewControllerListener::ViewDidAppear},
-    {"interfaceWillChangeOrientation:", kOndrelInterfaceWillChangeOrientation, &ViewControllerListener::InterfaceWillChangeOrientation},
-    {"interfaceDidChangeOrientation:", kOndrelInterfaceDidChangeOrientation, &ViewControllerListener::InterfaceDidChangeOrientation},
+struct ListenerRow
+{
+    const char* notification;
+    const char* selector;
+    void (ViewControllerListener::*handler)(const NSNotification&);
+};
+const ListenerRow kListenerRows[] = {
+    {kOndrelViewWillLayoutSubviews, "viewWillLayoutSubviews:", &ViewControllerListener::ViewWillLayoutSubviews},
+    {kOndrelViewDidLayoutSubviews, "viewDidLayoutSubviews:", &ViewControllerListener::ViewDidLayoutSubviews},
+    {kOndrelViewWillDisappear, "viewWillDisappear:", &ViewControllerListener::ViewWillDisappear},
+    {kOndrelViewDidDisappear, "viewDidDisappear:", &ViewControllerListener::ViewDidDisappear},
+    {kOndrelViewWillAppear, "viewWillAppear:", &ViewControllerListener::ViewWillAppear},
+    {kOndrelViewDidAppear, "viewDidAppear:", &ViewControllerListener::ViewDidAppear},
+    {kOndrelInterfaceWillChangeOrientation, "interfaceWillChangeOrientation:", &ViewControllerListener::InterfaceWillChangeOrientation},
+    {kOndrelInterfaceDidChangeOrientation, "interfaceDidChangeOrientation:", &ViewControllerListener::InterfaceDidChangeOrientation},
 };
 } // namespace OndrelViewControllerDetail
 
 void RegisterViewControllerListener(NSObject* object)
 {
-    ObserveRespondedSelectors(object, OndrelViewControllerDetail::kListenerRows);
+    auto* listener = dynamic_cast<ViewControllerListener*>(object);
+    if (listener == nullptr)
+        return;
+    for (const OndrelViewControllerDetail::ListenerRow& row : OndrelViewControllerDetail::kListenerRows)
+        if (object->RespondsToSelector(row.selector))
+            NSNotificationCenter::DefaultCenter().AddObserver(object, row.notification, nullptr,
+                [listener, handler = row.handler](const NSNotification& n) { (listener->*handler)(n); });
 }
 
 void UnregisterViewControllerListener(NSObject* object)
 {
-    StopObservingSelectors(object, OndrelViewControllerDetail::kListenerRows);
+    for (const OndrelViewControllerDetail::ListenerRow& row : OndrelViewControllerDetail::kListenerRows)
+        NSNotificationCenter::DefaultCenter().RemoveObserver(object, row.notification);
 }
 
 void RefreshAutorotationOrientations()

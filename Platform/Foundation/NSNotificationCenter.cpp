@@ -33,15 +33,12 @@ NSNotificationCenter::ObserverToken NSNotificationCenter::AddObserver(NSObject* 
 
 void NSNotificationCenter::RemoveObserver(ObserverToken token)
 {
-    // Removed callbacks are destroyed after the lock is released: what they hold may unregister.
-    std::shared_ptr<Callback> removed;
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (size_t i = 0; i < m_Entries.size(); ++i)
     {
         if (m_Entries[i].token == token)
         {
-            removed = std::move(m_Entries[i].observer);
-            removed->removed.store(true);
+            m_Entries[i].observer->removed.store(true);
             m_Entries.erase(m_Entries.begin() + static_cast<ptrdiff_t>(i));
             return;
         }
@@ -52,7 +49,6 @@ void NSNotificationCenter::RemoveObserver(const NSObject* observer, const std::s
 {
     if (observer == nullptr)
         return;
-    std::vector<std::shared_ptr<Callback>> removed; // destroyed after the lock, as above
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (size_t i = m_Entries.size(); i-- > 0;)
     {
@@ -60,7 +56,6 @@ void NSNotificationCenter::RemoveObserver(const NSObject* observer, const std::s
         if (entry.owner == observer && (name.empty() || entry.name == name))
         {
             entry.observer->removed.store(true);
-            removed.push_back(std::move(entry.observer));
             m_Entries.erase(m_Entries.begin() + static_cast<ptrdiff_t>(i));
         }
     }

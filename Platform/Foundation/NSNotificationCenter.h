@@ -59,35 +59,3 @@ private:
     std::vector<Entry> m_Entries;
     ObserverToken m_NextToken = 1;
 };
-
-/// A listener protocol's handler: the selector an object answers, the notification it observes
-/// and the handler called with it.
-template<class Listener>
-struct SelectorObserverRow
-{
-    const char* selector;
-    const char* notification;
-    void (Listener::*handler)(const NSNotification&);
-};
-
-/// For each row, in order, whose selector the object (an NSObject that is a Listener) responds to,
-/// observes the row's notification from any sender on the object's behalf; anything else is ignored.
-template<class Listener, size_t N>
-void ObserveRespondedSelectors(NSObject* object, const SelectorObserverRow<Listener> (&rows)[N])
-{
-    auto* listener = dynamic_cast<Listener*>(object);
-    if (listener == nullptr)
-        return;
-    for (const SelectorObserverRow<Listener>& row : rows)
-        if (object->RespondsToSelector(row.selector))
-            NSNotificationCenter::DefaultCenter().AddObserver(object, row.notification, nullptr,
-                [listener, handler = row.handler](const NSNotification& n) { (listener->*handler)(n); });
-}
-
-/// Ends the object's observation of every row's notification, observed or not.
-template<class Listener, size_t N>
-void StopObservingSelectors(NSObject* object, const SelectorObserverRow<Listener> (&rows)[N])
-{
-    for (const SelectorObserverRow<Listener>& row : rows)
-        NSNotificationCenter::DefaultCenter().RemoveObserver(object, row.notification);
-}

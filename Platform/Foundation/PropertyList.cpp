@@ -95,7 +95,7 @@ char PropertyListValue::ObjCType() const
 {
     switch (m_Kind)
     {
-        case Kind::kBool: return 'B';
+        case Kind::kBool: return 'c'; // the platform's boolean is a signed char
         case Kind::kInteger: return 'q';
         case Kind::kFloat: return 'f';
         case Kind::kDouble: return 'd';

@@ -50,7 +50,7 @@ public:
     Kind GetKind() const { return m_Kind; }
     bool IsNull() const { return m_Kind == Kind::kNull; }
     bool IsNumber() const { return m_Kind == Kind::kBool || m_Kind == Kind::kInteger || m_Kind == Kind::kFloat || m_Kind == Kind::kDouble; }
-    /// The type-encoding character of a number: 'B' bool, 'q' integer, 'f' float, 'd' double; 0 otherwise.
+    /// The type-encoding character of a number: 'c' bool, 'q' integer, 'f' float, 'd' double; 0 otherwise.
     char ObjCType() const;
 
     bool GetBool() const; // a number's truth; false for anything else

@@ -25,9 +25,6 @@ class UITouch;
 class UIViewController;
 class UIWindow;
 
-/// The trait of a view whose touches go straight to it (games, drawing).
-inline constexpr uint64_t UIAccessibilityTraitAllowsDirectInteraction = uint64_t{1} << 13;
-
 /// Autoresizing mask bits.
 enum UIViewAutoresizing : uint64_t
 {
@@ -122,9 +119,6 @@ public:
     void SetHidden(bool hidden) { m_Hidden = hidden; }
     bool IsMultipleTouchEnabled() const { return m_MultipleTouchEnabled; }
     void SetMultipleTouchEnabled(bool enabled) { m_MultipleTouchEnabled = enabled; }
-    /// Accessibility: whether the view is an element, and its trait bits.
-    bool isAccessibilityElement = false;
-    uint64_t accessibilityTraits = 0;
     bool IsExclusiveTouch() const { return m_ExclusiveTouch; }
     void SetExclusiveTouch(bool exclusive) { m_ExclusiveTouch = exclusive; }
 

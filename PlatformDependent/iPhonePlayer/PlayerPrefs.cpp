@@ -59,7 +59,7 @@ int PlayerPrefs::GetInt(const core::string& key, int defaultValue)
     NSUserDefaults::Number number;
     if (!NSUserDefaults::StandardUserDefaults().GetNumber(EscapedPrefsKey(key).View(), number))
         return defaultValue;
-    // Integer encodings only; a stored real or boolean reads as the default.
+    // Integer encodings only (a boolean is encoded as a char); a stored real reads as the default.
     switch (number.objCType)
     {
         case 'c': case 'C': case 'i': case 'I': case 's': case 'S': case 'l': case 'L': case 'q': case 'Q':

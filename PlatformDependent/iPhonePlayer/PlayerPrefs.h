@@ -17,7 +17,8 @@ public:
     static bool SetFloat(const core::string& key, float value);
     static bool SetString(const core::string& key, const core::string& value);
 
-    /// The stored integer; the default for anything else (reals, booleans, strings, nothing).
+    /// The stored integer (a boolean reads 0 or 1), truncated to 32 bits; the default for anything
+    /// else (reals, strings, nothing).
     static int GetInt(const core::string& key, int defaultValue = 0);
     /// The stored float or double; the default for anything else (integers included).
     static float GetFloat(const core::string& key, float defaultValue = 0.0f);

@@ -220,6 +220,9 @@ void MonoManager::AfterLoad(int mode)
     SetupProjectFolder();
     RebuildClassTables();
     SetStackTraceCaptureCallback(&Scripting::ExtractStackTraceForLog);
+    // The class library's console output goes to the engine console from here on.
+    if (ScriptingMethodPtr initializeClassLibrary = GetCoreScriptingClasses().classLibraryInitializerInit)
+        ScriptingMethodCall(initializeClassLibrary).Invoke();
     if (g_ScriptFieldHandlerTablesHook != nullptr)
         g_ScriptFieldHandlerTablesHook();
     EngineCallbackLists::Get().assembliesLoaded.Invoke();

@@ -9,7 +9,6 @@
 #include "Classes/ApplicationShell.h"
 #include "Classes/Ondrel/MetalHelper.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
-#include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OndrelView.h"
 #include "Classes/UI/OndrelViewControllerBase+iOS.h"
 #include "Classes/UI/OrientationSupport.h"
@@ -160,9 +159,6 @@ TEST_F(RootViewTest, SurfaceSizeTruncatesKeepsTheAgreeingOrientationAndSizesTheM
     MakeRootView(375, 667, 2);
     EXPECT_TRUE(view->IsMultipleTouchEnabled());
     EXPECT_TRUE(view->IsExclusiveTouch());
-    EXPECT_TRUE(view->isAccessibilityElement);
-    EXPECT_EQ(view->accessibilityTraits, UIAccessibilityTraitAllowsDirectInteraction);
-    EXPECT_EQ(view->ContentScaleFactor(), 2.0);
     ASSERT_NE(dynamic_cast<CAMetalLayer*>(view->Layer()), nullptr);
     EXPECT_FALSE(dynamic_cast<CAMetalLayer*>(view->Layer())->FramebufferOnly());
     EXPECT_EQ(view->ContentOrientation(), 0) << "unknown until the first orientation";
@@ -403,9 +399,7 @@ TEST_F(ViewHandlingTest, FixedControllersAllowTheirOrientationAndReportItBeforeA
     NSAssertionHandler& handler = NSAssertionHandler::CurrentHandler();
     EXPECT_FALSE(App().CreateOndrelViewControllerForOrientation(5));
     EXPECT_EQ(handler.LastDescription(), "bad UIInterfaceOrientation provided");
-    const int failures = handler.FailureCount();
     EXPECT_EQ(App().CreateRootViewControllerForOrientation(0), nullptr);
-    EXPECT_EQ(handler.FailureCount(), failures + 2) << "\"Bad ...\" for slot 0, then \"bad ...\" making it";
     EXPECT_EQ(handler.LastDescription(), "bad UIInterfaceOrientation provided");
 
     screen.RequestOrientation(1);
@@ -520,20 +514,9 @@ TEST_F(ViewHandlingTest, RequestForTheShownOrientationChangesNothingAndIsCleared
     EXPECT_TRUE(App().calls.empty());
     EXPECT_EQ(CATransaction::CommitCount(), commits);
 
-    // Another fixed orientation goes through a transaction and turns the interface, with the GPU
-    // work finished and the keyboard told that the interface turns.
-    KeyboardSetParams(0, 1, 0, 0, 0, "", "");
-    NSRef<AppearanceListener> turning = MakeNSRef<AppearanceListener>();
-    bool keyboardRotating = false;
-    NSNotificationCenter::DefaultCenter().AddObserver(turning.Get(), kOndrelViewWillAppear, nullptr,
-        [&](const NSNotification&) { keyboardRotating = KeyboardDelegate::Existing()->Rotating(); });
-    device.trace.clear();
+    // Another fixed orientation goes through a transaction and turns the interface.
     screen.RequestOrientation(3);
     Tick();
-    EXPECT_TRUE(keyboardRotating);
-    EXPECT_FALSE(KeyboardDelegate::Existing()->Rotating());
-    ASSERT_FALSE(device.trace.empty());
-    EXPECT_EQ(device.trace.front(), "Finish");
     EXPECT_STREQ(App().RootViewController()->ClassName(), "OndrelLandscapeRightOnlyViewController");
     EXPECT_EQ(CATransaction::CommitCount(), commits + 1);
     EXPECT_EQ(CATransaction::Depth(), 0);

@@ -1,6 +1,8 @@
 // The log chain's members and descriptions: Debug, Logger, ILogHandler, DebugLogHandler, LogType.
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 
+#include <atomic>
+
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 
 namespace OndrelEngine
@@ -19,29 +21,13 @@ void Logger::ctor(mr::Ref<ILogHandler> handler)
     filterLogType = LogType::Log;
 }
 
-bool Logger::IsLogTypeAllowed(LogType logType)
-{
-    if (!logEnabled)
-        return false;
-    if (logType == LogType::Exception)
-        return true;
-    return filterLogType != LogType::Exception && static_cast<int32_t>(logType) <= static_cast<int32_t>(filterLogType);
-}
-
 mr::String Logger::GetString(mr::Ref<mr::Object> message)
 {
     return message ? message->ToString() : mr::String::FromUtf8(DebugText::kNullMessage);
 }
 
-void Logger::Log(LogType logType, mr::Ref<mr::Object> message)
+void Logger::LogAllowed(LogType logType, mr::Ref<mr::Object> message, LogContextRef context)
 {
-    Log(logType, message, nullptr);
-}
-
-void Logger::Log(LogType logType, mr::Ref<mr::Object> message, LogContextRef context)
-{
-    if (!IsLogTypeAllowed(logType))
-        return;
     mr::Array<mr::Ref<mr::Object>> args = mr::Array<mr::Ref<mr::Object>>::New(1);
     args[0] = mr::Ref<mr::Object>(GetString(message));
     logHandler->LogFormat(logType, context, mr::String::FromUtf8(DebugText::kOneArgumentFormat), args);
@@ -86,54 +72,76 @@ void Debug::cctor()
     StaticsStorage().s_Logger = mr::New<Logger>(mr::Ref<ILogHandler>(mr::New<DebugLogHandler>()));
 }
 
+Logger* Debug::CurrentLogger()
+{
+    // The static constructor's one store makes the field non-null, and class states are never
+    // reset, so a logger seen here belongs to an initialised class.
+    mr::Object* logger =
+        std::atomic_ref<mr::Object*>(*reinterpret_cast<mr::Object**>(&StaticsStorage().s_Logger)).load(std::memory_order_acquire);
+    if (logger == nullptr) [[unlikely]]
+        logger = S().s_Logger.ObjectStart();
+    return static_cast<Logger*>(logger);
+}
+
 void Debug::Log(mr::Ref<mr::Object> message)
 {
-    S().s_Logger->Log(LogType::Log, message);
+    CurrentLogger()->Log(LogType::Log, message);
 }
 
 void Debug::Log(mr::Ref<mr::Object> message, LogContextRef context)
 {
-    S().s_Logger->Log(LogType::Log, message, context);
+    CurrentLogger()->Log(LogType::Log, message, context);
 }
 
 void Debug::LogError(mr::Ref<mr::Object> message)
 {
-    S().s_Logger->Log(LogType::Error, message);
+    CurrentLogger()->Log(LogType::Error, message);
 }
 
 void Debug::LogError(mr::Ref<mr::Object> message, LogContextRef context)
 {
-    S().s_Logger->Log(LogType::Error, message, context);
+    CurrentLogger()->Log(LogType::Error, message, context);
 }
 
 void Debug::LogWarning(mr::Ref<mr::Object> message)
 {
-    S().s_Logger->Log(LogType::Warning, message);
+    CurrentLogger()->Log(LogType::Warning, message);
 }
 
 void Debug::LogWarning(mr::Ref<mr::Object> message, LogContextRef context)
 {
-    S().s_Logger->Log(LogType::Warning, message, context);
+    CurrentLogger()->Log(LogType::Warning, message, context);
 }
 
 void Debug::LogErrorFormat(LogContextRef context, mr::String format, mr::Array<mr::Ref<mr::Object>> args)
 {
-    S().s_Logger->LogFormat(LogType::Error, context, format, args);
+    CurrentLogger()->LogFormat(LogType::Error, context, format, args);
 }
 
 void Debug::LogWarningFormat(LogContextRef context, mr::String format, mr::Array<mr::Ref<mr::Object>> args)
 {
-    S().s_Logger->LogFormat(LogType::Warning, context, format, args);
+    CurrentLogger()->LogFormat(LogType::Warning, context, format, args);
 }
 
 void Debug::LogException(mr::Ref<System::Exception> exception)
 {
-    S().s_Logger->LogException(exception, nullptr);
+    CurrentLogger()->LogException(exception, nullptr);
 }
 
 void Debug::LogException(mr::Ref<System::Exception> exception, LogContextRef context)
 {
-    S().s_Logger->LogException(exception, context);
+    CurrentLogger()->LogException(exception, context);
+}
+void Debug::DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest)
+{
+    INTERNAL_CALL_DrawLine(start, end, color, duration, depthTest);
+}
+
+void Debug::INTERNAL_CALL_DrawLine(Vector3& start, Vector3& end, Color& color, float duration, bool depthTest)
+{
+    MR_ICALL("OndrelEngine.Debug::INTERNAL_CALL_DrawLine(OndrelEngine.Vector3&,OndrelEngine.Vector3&,OndrelEngine.Color&,System.Single,"
+             "System.Boolean)",
+        void (*)(Vector3&, Vector3&, Color&, float, bool))(start, end, color, duration, depthTest);
 }
 } // namespace OndrelEngine
 
@@ -206,4 +214,12 @@ MR_DESCRIBE(OndrelEngine::Debug, c)
     MR_STATIC_METHOD(c, LogWarningFormat, mr::Public);
     MR_STATIC_METHOD_SIG(c, LogException, mr::Public, void(ExceptionRef));
     MR_STATIC_METHOD_SIG(c, LogException, mr::Public, void(ExceptionRef, ObjectRef));
+    using OndrelEngine::Color;
+    using OndrelEngine::Vector3;
+    MR_STATIC_METHOD_SIG(c, DrawLine, mr::Public, void(Vector3, Vector3, Color, float, bool));
+    MR_STATIC_METHOD_SIG(c, DrawLine, mr::Public, void(Vector3, Vector3, Color));
+    MR_STATIC_METHOD_SIG(c, DrawRay, mr::Public, void(Vector3, Vector3, Color, float, bool));
+    MR_STATIC_METHOD_SIG(c, DrawRay, mr::Public, void(Vector3, Vector3, Color, float));
+    MR_STATIC_METHOD_SIG(c, DrawRay, mr::Public, void(Vector3, Vector3, Color));
+    MR_STATIC_METHOD(c, INTERNAL_CALL_DrawLine, mr::Private);
 }

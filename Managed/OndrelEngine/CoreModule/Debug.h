@@ -4,6 +4,8 @@
 // main thread).
 #pragma once
 
+#include "Managed/OndrelEngine/CoreModule/Math/Color.h"
+#include "Managed/OndrelEngine/CoreModule/Math/Vector3.h"
 #include "Managed/OndrelEngine/CoreModule/Object.h"
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 
@@ -46,13 +48,26 @@ public:
     LogType get_filterLogType() { return filterLogType; }
     void set_filterLogType(LogType value) { filterLogType = value; }
 
-    bool IsLogTypeAllowed(LogType logType);
-    void Log(LogType logType, mr::Ref<mr::Object> message);
-    void Log(LogType logType, mr::Ref<mr::Object> message, LogContextRef context);
+    bool IsLogTypeAllowed(LogType logType)
+    {
+        if (!logEnabled)
+            return false;
+        if (logType == LogType::Exception)
+            return true;
+        return filterLogType != LogType::Exception && static_cast<int32_t>(logType) <= static_cast<int32_t>(filterLogType);
+    }
+    void Log(LogType logType, mr::Ref<mr::Object> message) { Log(logType, message, nullptr); }
+    void Log(LogType logType, mr::Ref<mr::Object> message, LogContextRef context)
+    {
+        if (IsLogTypeAllowed(logType))
+            LogAllowed(logType, message, context);
+    }
     void LogFormat(LogType logType, LogContextRef context, mr::String format, mr::Array<mr::Ref<mr::Object>> args);
     // Only the enabled flag applies: exceptions pass every filter.
     void LogException(mr::Ref<System::Exception> exception, LogContextRef context);
 
+    // Formats and hands over a message that passed the filter.
+    void LogAllowed(LogType logType, mr::Ref<mr::Object> message, LogContextRef context);
     // The text a message is logged with: a fixed text for null, else its ToString().
     static mr::String GetString(mr::Ref<mr::Object> message);
 };
@@ -81,7 +96,9 @@ public:
     static void cctor();
     void ctor() { Base::ctor(); }
 
-    static mr::Ref<Logger> get_logger() { return S().s_Logger; }
+    static mr::Ref<Logger> get_logger() { return mr::Ref<Logger>(CurrentLogger()); }
+    // The logger; the class-initialisation check is made only until the static constructor ran.
+    static Logger* CurrentLogger();
     static void Log(mr::Ref<mr::Object> message);
     static void Log(mr::Ref<mr::Object> message, LogContextRef context);
     static void LogError(mr::Ref<mr::Object> message);
@@ -92,5 +109,16 @@ public:
     static void LogWarningFormat(LogContextRef context, mr::String format, mr::Array<mr::Ref<mr::Object>> args);
     static void LogException(mr::Ref<System::Exception> exception);
     static void LogException(mr::Ref<System::Exception> exception, LogContextRef context);
+
+    // Lines are drawn in the editor only: in the player these do nothing.
+    static void DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest);
+    static void DrawLine(Vector3 start, Vector3 end, Color color) { DrawLine(start, end, color, 0.0f, true); }
+    static void DrawRay(Vector3 start, Vector3 dir, Color color, float duration, bool depthTest)
+    {
+        DrawLine(start, start + dir, color, duration, depthTest);
+    }
+    static void DrawRay(Vector3 start, Vector3 dir, Color color, float duration) { DrawRay(start, dir, color, duration, true); }
+    static void DrawRay(Vector3 start, Vector3 dir, Color color) { DrawRay(start, dir, color, 0.0f, true); }
+    static void INTERNAL_CALL_DrawLine(Vector3& start, Vector3& end, Color& color, float duration, bool depthTest);
 };
 } // namespace OndrelEngine

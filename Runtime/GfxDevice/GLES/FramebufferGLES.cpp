@@ -401,22 +401,6 @@ void FramebufferGLES::DiscardBackBuffer(bool onlyBackBuffer)
     Invalidate(all, true);
 }
 
-void FramebufferGLES::ResetLoadActions(bool firstColor, bool depth)
-{
-    if (firstColor && m_Current.colorCount > 0)
-    {
-        m_Current.colorLoadAction[0] = kGfxLoadActionLoad;
-        if (m_Current.color[0] != nullptr)
-            m_Current.color[0]->loadAction = kGfxLoadActionLoad;
-    }
-    if (depth)
-    {
-        m_Current.depthLoadAction = kGfxLoadActionLoad;
-        if (m_Current.depth != nullptr)
-            m_Current.depth->loadAction = kGfxLoadActionLoad;
-    }
-}
-
 void FramebufferGLES::ExecutePendingDiscards()
 {
     bool colors[8] = {};

@@ -115,8 +115,6 @@ public:
     /// fall back; in another context: removed from the setups, deletions queued.
     void DestroySurfaceCurrent(RenderSurfaceGLES& surface);
     void DestroySurfaceDeferred(RenderSurfaceGLES& surface);
-    /// The current setup's first colour and depth load from memory again (surfaces and setup).
-    void ResetLoadActions(bool firstColor, bool depth);
     /// Discards (store action 3) of the current setup are executed.
     void ExecutePendingDiscards();
 

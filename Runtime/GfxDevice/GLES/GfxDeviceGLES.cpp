@@ -533,7 +533,10 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float de
         if (first != nullptr && v.x == 0 && v.y == 0 && v.width == first->width && v.height == first->height)
         {
             // The clear covers the whole target: its don't-care loads need no clear of their own.
-            framebuffer.ResetLoadActions((clearFlags & kGfxClearColor) != 0, (clearFlags & kGfxClearDepth) != 0);
+            if ((clearFlags & kGfxClearColor) != 0)
+                first->loadAction = kGfxLoadActionLoad;
+            if (current.depth != nullptr && (clearFlags & kGfxClearDepth) != 0)
+                current.depth->loadAction = kGfxLoadActionLoad;
         }
     }
     framebuffer.ApplyPending();

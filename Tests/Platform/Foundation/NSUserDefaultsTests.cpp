@@ -42,7 +42,7 @@ TEST(NSUserDefaults, TypedValuesSurviveARestart)
         const char* key;
         char type;
         double value;
-    } rows[] = {{"int", 'q', -5000000000.0}, {"float", 'd', 0.25}, {"double", 'd', 0.1}, {"bool", 'B', 1.0}};
+    } rows[] = {{"int", 'q', -5000000000.0}, {"float", 'd', 0.25}, {"double", 'd', 0.1}, {"bool", 'c', 1.0}};
     for (const auto& row : rows)
     {
         ASSERT_TRUE(reread.GetNumber(row.key, number)) << row.key;

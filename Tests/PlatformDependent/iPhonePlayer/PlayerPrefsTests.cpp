@@ -66,7 +66,7 @@ TEST_F(PlayerPrefsTest, GettersAnswerOnlyTheirOwnTypes)
         {"float", -1, 2.5f, "d"},
         {"double", -1, 0.125f, "d"},
         {"string", -1, -1.0f, "text"},
-        {"bool", -1, -1.0f, "d"},
+        {"bool", 1, -1.0f, "d"}, // a boolean is a char-encoded number: 0 or 1
         {"wide", 2, -1.0f, "d"}, // a 64-bit integer read as int keeps its low 32 bits
         {"missing", -1, -1.0f, "d"},
     };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Tests/Support/Managed/BridgeFixture/BridgeFixture.h"
 #include "Tests/Support/ScriptingTestHarness.h"
@@ -117,4 +119,35 @@ TEST(StackTraceUtility, PostprocessingTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Postprocess(c.input, c.strip), c.expected) << (c.input ? c.input : "(null)");
+}
+
+TEST(StackTraceUtility, TheFiveLoggingEntryPointsCarryNoLocation)
+{
+    ASSERT_TRUE(ScriptingTestHarness::EnsureRuntime());
+    mr::ManagedClass writer;
+    writer.m_Name = "OndrelLogWriter";
+    writer.m_Namespace = "OndrelEngine";
+    writer.m_FullName = "OndrelEngine.OndrelLogWriter";
+    mr::MethodInfo write;
+    write.m_Name = "Write";
+    write.m_Declaring = &writer;
+    mr::ManagedClass* behaviour = mr::ClassOf<OndrelEngine::MonoBehaviour>();
+    const struct
+    {
+        const mr::MethodInfo* method;
+        const char* expected;
+    } cases[] = {
+        {mr::ClassOf<OndrelEngine::Debug>()->FindMethod("LogWarning"), "OndrelEngine.Debug:LogWarning(Object)\n"},
+        {mr::ClassOf<OndrelEngine::Logger>()->FindMethod("LogFormat"), "OndrelEngine.Logger:LogFormat(LogType, Object, String, Object[])\n"},
+        {mr::ClassOf<OndrelEngine::DebugLogHandler>()->FindMethod("Internal_Log"), "OndrelEngine.DebugLogHandler:Internal_Log(LogType, String, Object)\n"},
+        {&write, "OndrelEngine.OndrelLogWriter:Write()\n"},
+        {behaviour->FindMethod("print"), "OndrelEngine.MonoBehaviour:print(Object)\n"},
+        {behaviour->FindMethod("StopAllCoroutines"), "OndrelEngine.MonoBehaviour:StopAllCoroutines() (at Game/Script.cs:12)\n"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE(c.method, nullptr) << c.expected;
+        const std::vector<mr::ShadowFrameRecord> frames = {{c.method, "Game/Script.cs", 12, nullptr}};
+        EXPECT_EQ(StackTraceUtility::ExtractFormattedStackTrace(frames), c.expected);
+    }
 }

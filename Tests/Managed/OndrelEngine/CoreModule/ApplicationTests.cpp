@@ -28,7 +28,7 @@ namespace
 {
 using OndrelEngine::Application;
 using OndrelEngine::Debug;
-using OndrelEngine::LogType;
+using ScriptLogType = OndrelEngine::LogType;
 using namespace ObjectModelTestSupport;
 
 // What the managed handlers saw, as "name:message:type" lines.
@@ -38,7 +38,7 @@ std::vector<int> g_FrameRates;
 
 mr::Ref<Application::LogHandler> RecordingHandler(const char* name)
 {
-    return mr::New<Application::LogHandler>(mr::FromLambda([name](mr::String message, mr::String, LogType type) {
+    return mr::New<Application::LogHandler>(mr::FromLambda([name](mr::String message, mr::String, ScriptLogType type) {
         g_HandlerCalls.push_back(std::string(name) + ":" + message.ToUtf8() + ":" + std::to_string(static_cast<int>(type)));
     }));
 }
@@ -226,7 +226,7 @@ TEST_F(ApplicationTest, WorkerThreadMessagesSkipThePlainHandler)
 TEST_F(ApplicationTest, ReLoggingAndThrowingHandlers)
 {
     // A handler that logs from inside reaches the handlers once more, not for ever.
-    Application::AddLogHandler(mr::New<Application::LogHandler>(mr::FromLambda([](mr::String message, mr::String, LogType) {
+    Application::AddLogHandler(mr::New<Application::LogHandler>(mr::FromLambda([](mr::String message, mr::String, ScriptLogType) {
         g_HandlerCalls.push_back(message.ToUtf8());
         Debug::Log(mr::String::FromUtf8("inner"));
     })));
@@ -235,7 +235,7 @@ TEST_F(ApplicationTest, ReLoggingAndThrowingHandlers)
 
     // A throwing handler's exception is logged (instance 0) and the message still reaches the log.
     Application::Handlers().s_LogCallbackHandler = mr::New<Application::LogHandler>(mr::FromLambda(
-        [](mr::String, mr::String, LogType) { mr::Throw<System::InvalidOperationException>(mr::String::FromUtf8("handler failed")); }));
+        [](mr::String, mr::String, ScriptLogType) { mr::Throw<System::InvalidOperationException>(mr::String::FromUtf8("handler failed")); }));
     harness.Log().Clear();
     Debug::Log(mr::String::FromUtf8("plain"));
     EXPECT_TRUE(LogContains("plain"));

@@ -3,6 +3,9 @@
 #include <thread>
 
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/CoreModule/OndrelLogWriter.h"
+#include "Platform/ManagedRuntime/Corlib/Console.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Managed/OndrelEngine/CoreModule/StackTraceUtility.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
@@ -10,7 +13,7 @@
 namespace
 {
 using OndrelEngine::Debug;
-using OndrelEngine::LogType;
+using ScriptLogType = OndrelEngine::LogType;
 using namespace ObjectModelTestSupport;
 
 class DebugLoggingTest : public ObjectModelTest
@@ -20,7 +23,7 @@ protected:
     {
         mr::Ref<OndrelEngine::Logger> logger = Debug::get_logger();
         logger->set_logEnabled(true);
-        logger->set_filterLogType(LogType::Log);
+        logger->set_filterLogType(ScriptLogType::Log);
         ObjectModelTest::TearDown();
     }
 
@@ -41,13 +44,13 @@ TEST_F(DebugLoggingTest, FiltersDecideWhichKindsAppear)
     struct Case
     {
         bool enabled;
-        LogType filter;
+        ScriptLogType filter;
         const char* expected; // of Log, LogWarning, LogError, LogException in order
     } cases[] = {
-        {true, LogType::Log, "LWEX"},
-        {true, LogType::Warning, "WEX"},
-        {true, LogType::Exception, "X"},
-        {false, LogType::Log, ""},
+        {true, ScriptLogType::Log, "LWEX"},
+        {true, ScriptLogType::Warning, "WEX"},
+        {true, ScriptLogType::Exception, "X"},
+        {false, ScriptLogType::Log, ""},
     };
     for (const Case& c : cases)
     {
@@ -70,26 +73,26 @@ TEST_F(DebugLoggingTest, AllowedTypesFollowTheFilter)
 {
     mr::Ref<OndrelEngine::Logger> logger = Debug::get_logger();
     EXPECT_TRUE(logger->get_logEnabled());
-    EXPECT_EQ(logger->get_filterLogType(), LogType::Log);
+    EXPECT_EQ(logger->get_filterLogType(), ScriptLogType::Log);
     const char* expected[] = {"11111", "11101", "00001"}; // types 0..4 under filters 3, 2, 4
-    const LogType filters[] = {LogType::Log, LogType::Warning, LogType::Exception};
+    const ScriptLogType filters[] = {ScriptLogType::Log, ScriptLogType::Warning, ScriptLogType::Exception};
     for (int f = 0; f < 3; ++f)
     {
         logger->set_filterLogType(filters[f]);
         std::string allowed;
         for (int type = 0; type <= 4; ++type)
-            allowed += logger->IsLogTypeAllowed(static_cast<LogType>(type)) ? '1' : '0';
+            allowed += logger->IsLogTypeAllowed(static_cast<ScriptLogType>(type)) ? '1' : '0';
         EXPECT_EQ(allowed, expected[f]) << f;
     }
     logger->set_logEnabled(false);
-    EXPECT_FALSE(logger->IsLogTypeAllowed(LogType::Exception));
+    EXPECT_FALSE(logger->IsLogTypeAllowed(ScriptLogType::Exception));
 }
 
 TEST_F(DebugLoggingTest, FilteredMessagesAreNeverTurnedIntoText)
 {
     ObjectModelFixture::CountingText::s_ToStringCalls = 0;
     mr::Ref<mr::Object> message = mr::New<ObjectModelFixture::CountingText>();
-    Debug::get_logger()->set_filterLogType(LogType::Warning);
+    Debug::get_logger()->set_filterLogType(ScriptLogType::Warning);
     Debug::Log(message);
     EXPECT_EQ(ObjectModelFixture::CountingText::s_ToStringCalls, 0);
     EXPECT_TRUE(TakeScriptEntries().empty());
@@ -106,7 +109,7 @@ TEST_F(DebugLoggingTest, EntriesCarryTheModeFileAndLineOfTheirLevel)
     const int32_t levels[] = {0, 1, 2, 3, 4, 5, -1};
     for (int i = 0; i < 7; ++i)
     {
-        OndrelEngine::DebugLogHandler::Internal_Log(static_cast<LogType>(levels[i]), mr::String::FromUtf8("level"), nullptr);
+        OndrelEngine::DebugLogHandler::Internal_Log(static_cast<ScriptLogType>(levels[i]), mr::String::FromUtf8("level"), nullptr);
         const auto entries = TakeScriptEntries();
         ASSERT_EQ(entries.size(), 1u) << levels[i];
         EXPECT_EQ(entries[0].mode, modes[i]) << levels[i];
@@ -115,7 +118,7 @@ TEST_F(DebugLoggingTest, EntriesCarryTheModeFileAndLineOfTheirLevel)
     }
     // Null texts: the logger's own text for a null message, an empty message for a null string.
     Debug::Log(nullptr);
-    OndrelEngine::DebugLogHandler::Internal_Log(LogType::Log, nullptr, nullptr);
+    OndrelEngine::DebugLogHandler::Internal_Log(ScriptLogType::Log, nullptr, nullptr);
     const auto entries = TakeScriptEntries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].message, "Null");
@@ -149,6 +152,20 @@ TEST_F(DebugLoggingTest, ContextIsNamedOnlyOnTheMainThreadWhileAlive)
     EXPECT_EQ(entries[3].instanceID, 0);
 }
 
+TEST_F(DebugLoggingTest, LinesAndRaysAreAcceptedAndDrawNothing)
+{
+    const OndrelEngine::Vector3 start(1.0f, 2.0f, 3.0f);
+    const OndrelEngine::Vector3 direction(0.0f, 1.0f, 0.0f);
+    const OndrelEngine::Color red(1.0f, 0.0f, 0.0f, 1.0f);
+    harness.Log().Clear();
+    Debug::DrawLine(start, direction, red);
+    Debug::DrawLine(start, direction, red, 2.0f, false);
+    Debug::DrawRay(start, direction, red);
+    Debug::DrawRay(start, direction, red, 1.0f);
+    Debug::DrawRay(start, direction, red, 1.0f, false);
+    EXPECT_TRUE(harness.Log().Entries().empty());
+}
+
 TEST_F(DebugLoggingTest, FormatsUseTheClassLibraryRules)
 {
     mr::Array<mr::Ref<mr::Object>> args = mr::Array<mr::Ref<mr::Object>>::New(2);
@@ -162,5 +179,21 @@ TEST_F(DebugLoggingTest, FormatsUseTheClassLibraryRules)
     EXPECT_EQ(entries[0].mode, 0x4100);
     EXPECT_EQ(entries[1].message, "a{}");
     EXPECT_EQ(ThrownClass([&] { Debug::LogErrorFormat(nullptr, mr::String::FromUtf8("{2}"), args); }), "FormatException");
+}
+} // namespace
+
+namespace
+{
+TEST_F(DebugLoggingTest, ConsoleOutputReachesTheEngineConsole)
+{
+    // The script manager's load installed the writer.
+    mr::Ref<System::IO::TextWriter> out = System::Console::get_Out();
+    ASSERT_NE(mr::As<OndrelEngine::OndrelLogWriter>(mr::Ref<mr::Object>(out)).ObjectStart(), nullptr);
+    ConsoleCapture capture;
+    System::Console::WriteLine(mr::String::FromUtf8("to the console"));
+    System::Console::Write(u'!');
+    OndrelEngine::OndrelLogWriter::WriteStringToOndrelLog(nullptr);
+    EXPECT_NE(capture.console.find("to the console\n!"), std::string::npos) << capture.console;
+    EXPECT_EQ(out->get_Encoding()->get_WebName().ToUtf8(), "utf-8");
 }
 } // namespace

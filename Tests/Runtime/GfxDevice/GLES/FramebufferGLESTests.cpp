@@ -109,14 +109,8 @@ TEST_F(FramebufferGLESMesa, SettingTheSameTargetTwiceIssuesNothingAndDontCareLoa
     CountedCalls().clear();
     device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     EXPECT_EQ(CountOf("glClear"), 2u);
-    BackToBackBuffer();
-    device->EndFrame();
-    // A frame starts with don't-care loads on the back buffer: its first full clear is the only one.
-    device->BeginFrame();
-    CountedCalls().clear();
-    device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
-    EXPECT_EQ(CountOf("glClear"), 1u);
 
+    BackToBackBuffer();
     device->DestroyRenderSurface(color);
     device->DestroyRenderSurface(depth);
     device->EndFrame();

@@ -55,6 +55,17 @@ MR_DESCRIBE_INTERFACE(ObjectModelFixture::IProbe, c)
     MR_METHOD(c, Probe, mr::Public).Virtual();
 }
 
+void ObjectModelFixture::EmptyCalls::Sink(mr::Ref<mr::Object> value)
+{
+    asm volatile("" : : "r"(value.ObjectStart()) : "memory");
+}
+
+MR_DESCRIBE(ObjectModelFixture::EmptyCalls, c)
+{
+    c.Name(kAssembly, "ObjectModel", "EmptyCalls");
+    MR_STATIC_METHOD(c, Sink, mr::Public);
+}
+
 MR_DESCRIBE(ObjectModelFixture::CountingText, c)
 {
     c.Name(kAssembly, "ObjectModel", "CountingText");

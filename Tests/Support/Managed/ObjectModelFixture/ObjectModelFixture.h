@@ -50,6 +50,14 @@ public:
     }
 };
 
+// An empty managed static method: the cost of a plain managed call with one object argument.
+class EmptyCalls : public mr::Object
+{
+    MR_CLASS(EmptyCalls, mr::Object)
+public:
+    [[gnu::noinline]] static void Sink(mr::Ref<mr::Object> value);
+};
+
 class Unrelated : public OndrelEngine::MonoBehaviour
 {
     MR_CLASS(Unrelated, OndrelEngine::MonoBehaviour)
