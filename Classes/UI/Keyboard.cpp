@@ -117,8 +117,12 @@ KeyboardDelegate::KeyboardDelegate()
 KeyboardDelegate::~KeyboardDelegate()
 {
     NSNotificationCenter::DefaultCenter().RemoveObserver(this);
+    // The toolbars' buttons call this object: they go with it.
     for (UIToolbar* toolbar : {viewToolbar.Get(), fieldToolbar.Get()})
+    {
         RegisterTouchView(toolbar, -1);
+        toolbar->SetItems({});
+    }
     textField->delegate = nullptr;
     textView->delegate = nullptr;
     if (KeyboardDetail::g_Keyboard == this)
