@@ -11,6 +11,7 @@ ONDREL_PACKAGES=(
   libastcenc-dev astcenc libstb-dev libsparsehash-dev
   libbox2d-dev libpolyclipping-dev rapidjson-dev
   unicode-data
+  libfontconfig-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
 )
 
 ondrel_ensure_packages()

@@ -253,6 +253,9 @@ struct EngineCallbackLists
     CallbackArray beforeGfxDeviceCreated;
     /// Called once the graphics capabilities are final, after device creation (main thread).
     CallbackArray graphicsCapsFinal;
+    /// Called with every graphics-device event for plug-ins (0 created, 1 about to be destroyed),
+    /// before the plug-ins themselves hear it (main thread).
+    CallbackArrayWithArgs<int> gfxDeviceEvent;
     /// Called by the unused-asset collection during its mark phase with its marking state, so
     /// that the holders of extra roots mark them (main thread).
     CallbackArrayWithArgs<GarbageCollectorThreadState&> unloadUnusedAssetsMarking;

@@ -12,6 +12,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/NativePlugins.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
@@ -672,9 +673,9 @@ void GfxDevice::IssuePluginTextureUpdate(const GfxPluginTextureUpdate&)
 {
 }
 
-void GfxDevice::IssuePluginRenderCallbacks(int)
+void GfxDevice::IssuePluginRenderCallbacks(int eventId)
 {
-    // No native plug-in registers render callbacks on this platform.
+    PluginsIssueRenderEvent(eventId);
 }
 
 void GfxDevice::InvokePluginCallback(GfxPluginCallbackFunc callback, void* userData)

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/PluginDeviceEvents.h"
 
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Misc/NativePlugins.h"
 
 namespace PluginDeviceEventsDetail
 {
@@ -9,7 +10,6 @@ CallbackArrayWithArgs<void*, int, int>& Listeners()
     static CallbackArrayWithArgs<void*, int, int> listeners;
     return listeners;
 }
-int g_Renderer = -1;
 } // namespace PluginDeviceEventsDetail
 
 bool RegisterGfxDeviceEventListener(GfxDeviceEventListener listener)
@@ -24,12 +24,11 @@ void UnregisterGfxDeviceEventListener(GfxDeviceEventListener listener)
 
 void NotifyGfxDeviceEventToPlugins(void* device, int renderer, int event)
 {
-    if (event == kGfxDeviceEventInitialize)
-        PluginDeviceEventsDetail::g_Renderer = renderer;
     PluginDeviceEventsDetail::Listeners().Invoke(device, renderer, event);
+    PluginsSetGraphicsDevice(device, renderer, event);
 }
 
 int GetPluginRenderer()
 {
-    return PluginDeviceEventsDetail::g_Renderer;
+    return GetPluginsCurrentDeviceType();
 }

@@ -26,6 +26,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "PlatformDependent/iPhonePlayer/NativeMessages.h"
 
 namespace PlayerLoopRegistrationDetail
 {
@@ -302,6 +303,11 @@ void InvokeOnBeforeRender()
     InvokeStaticMethod(GetCoreScriptingClasses().invokeOnBeforeRender);
 }
 
+void PluginMessagesPhase()
+{
+    DeliverNativeMessages(GetNativeMessageQueue());
+}
+
 struct PlayerLoopRow
 {
     PlayerLoopSlot slot;
@@ -309,7 +315,7 @@ struct PlayerLoopRow
 };
 
 // The player's rows, in slot order. Rows owned by the engine's entry
-// points (31) and the plug-in messages (90) are added here by those subsystems; the renderer scene's, render textures', procedural materials'
+// points (31) are added here by that subsystem; the renderer scene's, render textures', procedural materials'
 // and shaders' rows (21, 85, 86, 98, 102, 108) stay empty until they exist.
 const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopTimeUpdateSlot, &TimeUpdatePhase},
@@ -339,6 +345,7 @@ const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopLateDelayedCallsSlot, &DelayedCallsPhase},
     {kPlayerLoopCanvasStepsSlot, &CanvasStepsPhase},
     {kPlayerLoopRendererSceneUpdateSlot, &RendererSceneUpdatePhase},
+    {kPlayerLoopPluginMessagesSlot, &PluginMessagesPhase},
     {kPlayerLoopCanvasUpdateModesSlot, &CanvasUpdateModesPhase},
     {kPlayerLoopRenderSlot, &RenderPhase},
     {kPlayerLoopEndOfFrameDelayedCallsSlot, &EndOfFrameDelayedCallsPhase},

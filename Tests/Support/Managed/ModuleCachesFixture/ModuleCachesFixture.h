@@ -1,0 +1,70 @@
+// Test assemblies named like the immediate-mode GUI, online services and audio modules, holding
+// some of the classes and methods their class caches look up; each static method records its
+// call with the arguments it received, so tests see the order and kind of what was passed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Platform/ManagedRuntime/ClassBuilder.h"
+#include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
+
+namespace ModuleCachesFixture
+{
+inline constexpr const char* kIMGUIAssembly = "OndrelEngine.IMGUIModule.dll";
+inline constexpr const char* kConnectAssembly = "OndrelEngine.OndrelConnectModule.dll";
+inline constexpr const char* kAudioAssembly = "OndrelEngine.AudioModule.dll";
+
+/// "Method(arg,arg,…)" per call; objects appear as "o" followed by their index in Objects().
+std::vector<std::string>& Calls();
+std::vector<void*>& Objects();
+
+enum class AnalyticsSessionState : int32_t
+{
+    kSessionStopped = 0,
+    kSessionStarted = 1,
+    kSessionPaused = 2,
+    kSessionResumed = 3,
+};
+
+class Event : public mr::Object
+{
+    MR_CLASS(Event, mr::Object)
+public:
+    static void Internal_MakeMasterEventCurrent(int32_t displayIndex);
+};
+class GUI : public mr::Object
+{
+    MR_CLASS(GUI, mr::Object)
+public:
+    static void CallWindowDelegate(mr::Ref<mr::Object> callback, int32_t id, int32_t instanceID, mr::Ref<mr::Object> skin, int32_t forceRect,
+        float width, float height, mr::Ref<mr::Object> style);
+};
+class GUISkin : public mr::Object
+{
+    MR_CLASS(GUISkin, mr::Object)
+};
+class GUIUtility : public mr::Object
+{
+    MR_CLASS(GUIUtility, mr::Object)
+public:
+    static bool EndGUIFromException(mr::Ref<mr::Object> exception);
+    static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout);
+    static void EndGUI(int32_t layoutType);
+    static void RemoveCapture();
+    static void TakeCapture();
+};
+class AnalyticsSessionInfo : public mr::Object
+{
+    MR_CLASS(AnalyticsSessionInfo, mr::Object)
+public:
+    static void CallSessionStateChanged(AnalyticsSessionState state, int64_t sessionId, int64_t elapsed, bool changed);
+};
+class AudioSettings : public mr::Object
+{
+    MR_CLASS(AudioSettings, mr::Object)
+public:
+    static void InvokeOnAudioManagerUpdate();
+    static void InvokeOnAudioSourcePlay(mr::Ref<mr::Object> source);
+};
+} // namespace ModuleCachesFixture
