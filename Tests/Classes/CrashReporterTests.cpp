@@ -362,7 +362,9 @@ TEST(CrashReporter, PendingReportIsSavedOnceWrittenAndKeptOtherwise)
         EXPECT_EQ(kit.loads, c.blockFolder || !c.pending ? 0 : 1) << c.name;
         EXPECT_EQ(g_LogLines.size(), c.failEnable ? 1u : 0u) << c.name;
         if (c.failEnable)
+        {
             EXPECT_EQ(g_LogLines[0], "CrashReporter: could not enable crash reporter: no signals") << c.name;
+        }
         std::vector<std::string> files;
         if (fs::is_directory(reports))
             for (const auto& entry : fs::directory_iterator(reports))
@@ -452,6 +454,11 @@ TEST(CrashReporterDeathTest, ChildCrashLeavesAReportThatTheNextStartSaves)
     EXPECT_FALSE(fs::exists(live));
 }
 
+[[gnu::noinline]] void ThrowLostException()
+{
+    throw std::runtime_error("lost on the way");
+}
+
 // The exception leaves a function that may not throw, so it reaches std::terminate.
 void ThrowPastEverything() noexcept
 {
@@ -460,7 +467,7 @@ void ThrowPastEverything() noexcept
         ::_exit(7);
     });
     SetUpCrashReporter();
-    throw std::runtime_error("lost on the way");
+    ThrowLostException();
 }
 
 TEST(CrashReporterDeathTest, UncaughtExceptionIsLoggedOnceThenPassedOn)
