@@ -6,8 +6,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 #include "Platform/CrashReporter/OndrelPLCrashReporter.h"
 #include "Platform/Folders/UserDomainFolders.h"
@@ -30,8 +28,9 @@ std::atomic<uint64_t> g_SessionID{0};
 std::atomic<bool> g_ExceptionRecorded{false};
 std::atomic<bool> g_Installed{false};
 std::atomic<const char*> g_LiveReportPath{nullptr};
-std::mutex g_RetiredMutex;
-std::vector<char*> g_RetiredTexts;
+// Replaced copies, chained through the word in front of each text (malloc only: the callbacks
+// run inside other code's allocation scopes and must leave nothing of theirs behind).
+std::atomic<void*> g_RetiredTexts{nullptr};
 CrashReportSessionSource g_SessionSource = nullptr;
 
 constexpr const char* kCrashLogOpenFailure = "Could not open the crashlog output file\n";
@@ -45,13 +44,24 @@ const char* Text(CrashReportText which)
 char* CopyCrashText(const char* text)
 {
     const size_t length = text != nullptr ? std::strlen(text) : 0;
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy == nullptr)
+    char* block = static_cast<char*>(std::malloc(sizeof(void*) + length + 1));
+    if (block == nullptr)
         return nullptr;
+    *reinterpret_cast<void**>(block) = nullptr;
+    char* copy = block + sizeof(void*);
     if (length > 0)
         std::memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
+}
+
+void RetireCrashText(const char* text)
+{
+    void* block = const_cast<char*>(text) - sizeof(void*);
+    void* head = g_RetiredTexts.load(std::memory_order_relaxed);
+    do
+        *static_cast<void**>(block) = head;
+    while (!g_RetiredTexts.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
 }
 
 std::string InfoString(const char* key)
@@ -144,10 +154,7 @@ void PublishCrashReportText(CrashReportText which, const char* text)
         return;
     const char* previous = CrashReportingDetail::g_Texts[which].exchange(copy, std::memory_order_acq_rel);
     if (previous != nullptr)
-    {
-        std::lock_guard<std::mutex> lock(CrashReportingDetail::g_RetiredMutex);
-        CrashReportingDetail::g_RetiredTexts.push_back(const_cast<char*>(previous));
-    }
+        CrashReportingDetail::RetireCrashText(previous);
 }
 
 void PublishCrashReportSessionID(uint64_t sessionId)
