@@ -1,5 +1,6 @@
 // OndrelEngine.Component's and Behaviour's members and descriptions.
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
+#include "Managed/OndrelEngine/CoreModule/Transform.h"
 
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 
@@ -7,9 +8,9 @@ namespace OndrelEngine
 {
 using TypeRef = mr::Ref<System::Type>;
 
-mr::Ref<Component> Component::get_transform()
+mr::Ref<Transform> Component::get_transform()
 {
-    return MR_ICALL("OndrelEngine.Component::get_transform()", mr::Ref<Component> (*)(mr::Ref<Component>))(mr::Ref<Component>(this));
+    return MR_ICALL("OndrelEngine.Component::get_transform()", mr::Ref<Transform> (*)(mr::Ref<Component>))(mr::Ref<Component>(this));
 }
 
 mr::Ref<GameObject> Component::get_gameObject()

@@ -10,6 +10,7 @@
 namespace OndrelEngine
 {
 class GameObject;
+class Transform;
 
 // Carried to the engine, which does not use it.
 enum class SendMessageOptions : int32_t
@@ -37,8 +38,8 @@ class Component : public Object
 public:
     void ctor() { Base::ctor(); }
 
-    // The game object's Transform (its wrapper class is the nearest one the engine has).
-    mr::Ref<Component> get_transform();
+    // The game object's Transform.
+    mr::Ref<Transform> get_transform();
     mr::Ref<GameObject> get_gameObject();
 
     mr::Ref<Component> GetComponent(mr::Ref<System::Type> type);

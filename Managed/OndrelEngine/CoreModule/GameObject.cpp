@@ -1,5 +1,6 @@
 // OndrelEngine.GameObject's and NoAllocHelpers' members and descriptions.
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
+#include "Managed/OndrelEngine/CoreModule/Transform.h"
 
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 
@@ -72,9 +73,9 @@ mr::Ref<mr::Object> GameObject::GetComponentsInternal(TypeRef type, bool useSear
         mr::Ref<GameObject>(this), type, useSearchTypeAsArrayReturnType, recursive, includeInactive, reverse, resultList);
 }
 
-mr::Ref<Component> GameObject::get_transform()
+mr::Ref<Transform> GameObject::get_transform()
 {
-    return MR_ICALL("OndrelEngine.GameObject::get_transform()", mr::Ref<Component> (*)(mr::Ref<GameObject>))(mr::Ref<GameObject>(this));
+    return MR_ICALL("OndrelEngine.GameObject::get_transform()", mr::Ref<Transform> (*)(mr::Ref<GameObject>))(mr::Ref<GameObject>(this));
 }
 
 int32_t GameObject::get_layer()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/Component.h"
+#include "Managed/OndrelEngine/CoreModule/Transform.h"
 
 namespace OndrelEngine
 {
@@ -33,7 +34,7 @@ public:
         return mr::Cast<mr::Array<mr::Ref<Component>>>(GetComponentsInternal(type, false, false, true, false, nullptr));
     }
 
-    mr::Ref<Component> get_transform();
+    mr::Ref<Transform> get_transform();
     int32_t get_layer();
     void set_layer(int32_t value);
     void SetActive(bool value);

@@ -207,7 +207,7 @@ TEST_F(ComponentQueries, EveryQueryFormOnTheFixtureHierarchy)
         {"GetComponent(interface)", [&] { return Owner(child->GetComponent(probe)); }, "Child.ProbeDerived"},
         {"GetComponent(derived) misses base", [&] { return Owner(root->GetComponent(probeDerived)); }, "null"},
         {"GetComponent<T> script", [&] { return Owner(child->GetComponent<Unrelated>()); }, "Child.Unrelated"},
-        {"GetComponent<T> engine", [&] { return Owner(child->GetComponent<Component>()); }, "Child.Component"},
+        {"GetComponent<T> engine", [&] { return Owner(child->GetComponent<Component>()); }, "Child.Transform"},
         // Downwards: the start object always, a child only with its own flag or include-inactive.
         {"InChildren(base, false) from root", [&] { return Owner(root->GetComponentInChildren(probeBase, false)); }, "Root.ProbeBase"},
         {"InChildren(derived, false) from root", [&] { return Owner(root->GetComponentInChildren(probeDerived, false)); }, "Child.ProbeDerived"},
@@ -220,7 +220,7 @@ TEST_F(ComponentQueries, EveryQueryFormOnTheFixtureHierarchy)
         {"InParent(base) from inactive grandchild", [&] { return Owner(grandchild->GetComponentInParent(probeBase)); }, "null"},
         // Non-recursive collect-all, typed and untyped.
         {"GetComponents(Component) on child", [&] { return Owners(child->GetComponents(mr::TypeOf<Component>())); },
-            "Child.Component,Child.ProbeDerived,Child.Unrelated"},
+            "Child.Transform,Child.ProbeDerived,Child.Unrelated"},
         {"GetComponents<interface>", [&] { return std::to_string(child->GetComponents<ObjectModelFixture::IProbe>().get_Length()); }, "1"},
     };
     for (const Row& row : rows)
@@ -230,7 +230,7 @@ TEST_F(ComponentQueries, EveryQueryFormOnTheFixtureHierarchy)
     mr::Ref<Component> derived = child->GetComponent(probeDerived);
     EXPECT_EQ(Owner(derived->GetComponent<Unrelated>()), "Child.Unrelated");
     EXPECT_EQ(Owner(derived->GetComponentInChildren(probeBase, true)), "Child.ProbeDerived");
-    EXPECT_EQ(Owners(derived->GetComponents<Component>()), "Child.Component,Child.ProbeDerived,Child.Unrelated");
+    EXPECT_EQ(Owners(derived->GetComponents<Component>()), "Child.Transform,Child.ProbeDerived,Child.Unrelated");
     // A null type is an argument error on every form.
     EXPECT_EQ(ThrownMessage([&] { root->GetComponent(nullptr); }), "ArgumentException: Type cannot be null.");
     EXPECT_EQ(ThrownMessage([&] { root->GetComponentsInternal(nullptr, false, true, true, false, nullptr); }),
@@ -252,7 +252,7 @@ TEST_F(ComponentQueries, ListQueriesReuseALongEnoughItemsArray)
     EXPECT_EQ(list->get_Count(), 3);
     EXPECT_EQ(list->_version, version + 1);
     EXPECT_EQ(OndrelEngine::NoAllocHelpers::ExtractArrayFromList(list).ObjectStart(), items);
-    EXPECT_EQ(Owners(list->_items), "Child.Component,Child.ProbeDerived,Child.Unrelated,,,,,");
+    EXPECT_EQ(Owners(list->_items), "Child.Transform,Child.ProbeDerived,Child.Unrelated,,,,,");
     for (int i = 3; i < 8; ++i)
         EXPECT_EQ(list->_items[i].Get().ObjectStart(), nullptr) << i;
 
@@ -271,7 +271,7 @@ TEST_F(ObjectModelApi, CreationLayersAndActivation)
     mr::Ref<ManagedGameObject> unnamed = mr::New<ManagedGameObject>(mr::String(nullptr));
     EXPECT_EQ(unnamed->get_name().ToUtf8(), "New Game Object");
     mr::Ref<Component> transform = unnamed->get_transform();
-    EXPECT_EQ(Owner(transform), "New Game Object.Component");
+    EXPECT_EQ(Owner(transform), "New Game Object.Transform");
     EXPECT_EQ(transform->get_gameObject().ObjectStart(), unnamed.ObjectStart());
     EXPECT_EQ(ThrownClass([] { mr::New<ManagedGameObject>(u"Listed"_ms, mr::Array<mr::Ref<System::Type>>()); }), "NullReferenceException");
 
