@@ -166,8 +166,8 @@ TEST(CoreScriptingClasses, FillsInOrderLoggingOnlyMarkedEntries)
     EXPECT_EQ(log.Count("AndroidJNIHelper"), 0u);
     EXPECT_EQ(log.Count("AppendDiagnosticSwitchToList"), 0u);
     EXPECT_EQ(log.Count("CreateEnumInfoFromNativeEnum"), 0u);
-    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.CoreModule.dll]OndrelEngine.AnimationCurve"), 1u);
-    EXPECT_EQ(log.Count("Unable to find method SendReapplyDrivenProperties in [OndrelEngine.CoreModule.dll]OndrelEngine.RectTransform"), 1u);
+    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.CoreModule.dll]OndrelEngine.AnimationCurve"), 0u); // both exist now
+    EXPECT_EQ(log.Count("Unable to find method SendReapplyDrivenProperties in [OndrelEngine.CoreModule.dll]OndrelEngine.RectTransform"), 0u);
     EXPECT_NE(record.object, nullptr);
     EXPECT_NE(record.monoBehaviour, nullptr);
     EXPECT_NE(record.extractStackTrace, nullptr);
