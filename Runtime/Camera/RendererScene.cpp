@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 
 namespace
 {
@@ -67,4 +68,25 @@ BaseRenderer* RendererScene::RemoveRenderer(int handle)
     m_Bounds.pop_back();
     m_Visibility.pop_back();
     return result;
+}
+
+void RendererScene::AddRenderObjectBehaviour(BehaviourListNode& node)
+{
+    // Unlinked first: the list's front insertion cannot move a node that is already the front.
+    node.RemoveFromList();
+    m_RenderObjectBehaviours.push_front(node);
+}
+
+void RendererScene::CallRenderObjects()
+{
+    // Each node moves to a done list before its call, so a call may unlink any node (its own or
+    // another's) or add new ones without breaking the walk; the done list is the new list.
+    List<Behaviour> done;
+    while (!m_RenderObjectBehaviours.empty())
+    {
+        BehaviourListNode* node = m_RenderObjectBehaviours.front();
+        m_RenderObjectBehaviours.MoveFrontToBack(done);
+        static_cast<MonoBehaviour*>(node->GetOwner())->CallRenderObject();
+    }
+    m_RenderObjectBehaviours.splice_back(done);
 }

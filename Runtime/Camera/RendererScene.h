@@ -1,11 +1,13 @@
 // The renderer scene: one entry per renderer that cameras may see (enabled, renderable, on an
 // active game object), addressed by the renderer's scene handle, with a parallel array of world
-// bounds that the transform handlers write and culling reads. Entries are added and removed on
-// the main thread; handlers write bounds entries from jobs, each entry by one job.
+// bounds that the transform handlers write and culling reads; also the list of script components
+// with OnRenderObject. Entries are added and removed on the main thread; handlers write bounds
+// entries from jobs, each entry by one job.
 #pragma once
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 
@@ -52,10 +54,19 @@ public:
     const AABB& GetBounds(int handle) const { return m_Bounds[handle]; }
     uint8_t* GetVisibilityStates() { return m_Visibility.data(); }
 
+    // Puts a script component's OnRenderObject node at the front of the list (newest first);
+    // withdrawing is unlinking the node.
+    void AddRenderObjectBehaviour(BehaviourListNode& node);
+    const List<Behaviour>& GetRenderObjectBehaviours() const { return m_RenderObjectBehaviours; }
+    // While rendering: OnRenderObject of each listed behaviour, in list order. A behaviour that
+    // leaves the list during a call is not called afterwards; one that joins is called in this pass.
+    void CallRenderObjects();
+
 private:
     dynamic_array<RendererSceneEntry> m_Entries;
     dynamic_array<AABB> m_Bounds;
     dynamic_array<uint8_t> m_Visibility;
+    List<Behaviour> m_RenderObjectBehaviours;
 };
 
 // The process-wide scene (made by the Renderer class initialisation); tests may install their own.

@@ -15,6 +15,7 @@ class IVRDevice;
 class IAnimation;
 class IAnimationStateNetworkProvider;
 class IAudio;
+class ICameraImageFilters;
 class IEnlighten;
 class IIMGUI;
 class IParticleSystem;
@@ -39,6 +40,9 @@ IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider();
 void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider);
 IAudio* GetIAudio();
 void SetIAudio(IAudio* audio);
+// The cameras' image filters; null until the camera code publishes them.
+ICameraImageFilters* GetICameraImageFilters();
+void SetICameraImageFilters(ICameraImageFilters* filters);
 IEnlighten* GetIEnlighten();
 void SetIEnlighten(IEnlighten* enlighten);
 IIMGUI* GetIIMGUI();

@@ -4,10 +4,14 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/ICameraImageFilters.h"
 #include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -31,7 +35,8 @@ constexpr float kDelayedStartTime = -10.0f;
 } // namespace
 
 MonoBehaviour::MonoBehaviour(MemLabelId label)
-    : Behaviour(label), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this)
+    : Behaviour(label), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
+      m_RenderObjectNode(this)
 {
 }
 
@@ -254,6 +259,11 @@ void MonoBehaviour::AddToManager()
         GetFixedBehaviourManager()->AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kScriptSlotLateUpdate) != nullptr && GetLateBehaviourManager() != nullptr)
         GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kScriptSlotRenderObject) != nullptr)
+    {
+        if (RendererScene* scene = GetRendererScene())
+            scene->AddRenderObjectBehaviour(m_RenderObjectNode);
+    }
     if (GetMethod(kScriptSlotGUI) != nullptr)
     {
         if (IIMGUI* gui = GetIIMGUI())
@@ -279,6 +289,7 @@ void MonoBehaviour::AddToManager()
         if (!IsInstanceConnected() || !GetEnabled())
             return;
     }
+    AddImageEffect();
     SetAudioBypass(false);
 }
 
@@ -288,6 +299,7 @@ void MonoBehaviour::UnlinkAllNodes()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
 }
 
 void MonoBehaviour::CallDisableMethods()
@@ -303,6 +315,8 @@ void MonoBehaviour::CallDisableMethods()
 void MonoBehaviour::RemoveFromManager()
 {
     UnlinkAllNodes();
+    if (GetInstance() != nullptr)
+        RemoveImageEffect();
     if (IsStateMachine() || GetInstance() == nullptr)
         return;
     if (IsInstanceConnected() && m_DidAwake != 0)
@@ -430,6 +444,77 @@ int MonoBehaviour::DoGUI(int32_t layoutType, int32_t skin, int32_t eventType)
     if (!IsInstanceConnected())
         return 0;
     return gui->RunOnGUI(layoutType, skin, eventType, GetOrCreateGUIState(), onGUI, GetInstanceID()) ? 1 : 0;
+}
+
+void MonoBehaviour::CallRenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallLazyStart();
+    ScriptingMethodPtr method = GetMethod(kScriptSlotRenderObject);
+    GameObject* gameObject = GetGameObject();
+    if (method != nullptr && IsInstanceConnected() && gameObject != nullptr && gameObject->IsActive())
+        CallMethod(method);
+}
+
+namespace MonoBehaviourImageEffect
+{
+bool HasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass)
+{
+    // An attribute class the core module does not declare counts as absent.
+    return attributeClass != nullptr && Scripting::MethodHasAttribute(method, attributeClass);
+}
+
+ImageFilter MakeFilter(MonoBehaviour& behaviour)
+{
+    ImageFilter filter;
+    filter.behaviour = &behaviour;
+    filter.renderFunc = &MonoBehaviour::RenderImageFilter;
+    return filter;
+}
+} // namespace MonoBehaviourImageEffect
+
+void MonoBehaviour::AddImageEffect()
+{
+    ScriptingMethodPtr onRenderImage = GetMethod(kScriptSlotRenderImage);
+    ICameraImageFilters* filters = GetICameraImageFilters();
+    GameObject* gameObject = GetGameObject();
+    if (onRenderImage == nullptr || filters == nullptr || gameObject == nullptr)
+        return;
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ImageFilter filter = MonoBehaviourImageEffect::MakeFilter(*this);
+    filter.transformsToLDR = MonoBehaviourImageEffect::HasAttribute(onRenderImage, core.imageEffectTransformsToLDR);
+    if (MonoBehaviourImageEffect::HasAttribute(onRenderImage, core.imageEffectOpaque))
+        filter.kind = ImageFilter::kOpaque;
+    else if (MonoBehaviourImageEffect::HasAttribute(onRenderImage, core.imageEffectAfterScale))
+        filter.kind = ImageFilter::kAfterScale;
+    else
+        filter.kind = ImageFilter::kDefault;
+    filters->AddImageFilter(*gameObject, filter);
+}
+
+void MonoBehaviour::RemoveImageEffect()
+{
+    ICameraImageFilters* filters = GetICameraImageFilters();
+    GameObject* gameObject = GetGameObject();
+    if (GetMethod(kScriptSlotRenderImage) != nullptr && filters != nullptr && gameObject != nullptr)
+        filters->RemoveImageFilter(*gameObject, MonoBehaviourImageEffect::MakeFilter(*this));
+}
+
+void MonoBehaviour::RenderImageFilter(Object* object, Texture* source, Texture* destination)
+{
+    MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(object);
+    if (behaviour.IsStateMachine() || behaviour.GetInstance() == nullptr)
+        return;
+    behaviour.CallLazyStart();
+    ScriptingMethodPtr onRenderImage = behaviour.GetMethod(kScriptSlotRenderImage);
+    if (onRenderImage == nullptr || !behaviour.IsInstanceConnected())
+        return;
+    ScriptingMethodCall call = ScriptingMethodCall::ScriptingMethodCallOnObject(behaviour.GetInstance(), onRenderImage);
+    call.AddObject(Scripting::GetOrCreateWrapperForObject(source));
+    call.AddObject(Scripting::GetOrCreateWrapperForObject(destination));
+    call.SetInstanceID(behaviour.GetInstanceID());
+    call.Invoke();
 }
 
 void* MonoBehaviour::GetOrCreateGUIState()

@@ -16,6 +16,7 @@
 
 class Coroutine;
 class MonoScript;
+class Texture;
 class MonoScriptCache;
 struct MessageData;
 
@@ -71,6 +72,10 @@ public:
     bool PrepareForUnload();
     // OnGUI through the GUI module (its three arguments); 0 without an instance or method.
     int DoGUI(int32_t layoutType, int32_t skin, int32_t eventType);
+    // OnRenderObject, for the renderer scene's list (Start runs first).
+    void CallRenderObject();
+    // The camera's image-filter callback: OnRenderImage with the textures' wrappers.
+    static void RenderImageFilter(Object* behaviour, Texture* source, Texture* destination);
     // The GUI module's per-object record, made on first use (freed with the behaviour).
     void* GetOrCreateGUIState();
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
@@ -131,6 +136,9 @@ private:
     void ReleaseScriptCache();
     void UnlinkAllNodes();
     void SetAudioBypass(bool bypass);
+    // Adds or removes the OnRenderImage filter on the camera of the game object.
+    void AddImageEffect();
+    void RemoveImageEffect();
     void LinkCoroutine(Coroutine& coroutine);
     void UnlinkCoroutine(Coroutine& coroutine);
     static int32_t DelayedStartCall(Object* object, void* userData);
@@ -145,6 +153,7 @@ private:
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
     // The GUI module's record: one dynamic array and two integers set to -1.
     struct GUIState
     {

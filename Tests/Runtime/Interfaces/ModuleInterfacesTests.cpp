@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Interfaces/IAnimationStateNetworkProvider.h"
 #include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/ICameraImageFilters.h"
 #include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/IParticleSystem.h"
@@ -47,6 +48,7 @@ TEST(ModuleInterfaces, EverySlotStartsNullKeepsTheLastPointerAndFreesNothing)
         MakeSlot<IAnimationStateNetworkProvider, &GetIAnimationStateNetworkProvider, &SetIAnimationStateNetworkProvider>(
             "animation-state network provider"),
         MakeSlot<IAudio, &GetIAudio, &SetIAudio>("audio"),
+        MakeSlot<ICameraImageFilters, &GetICameraImageFilters, &SetICameraImageFilters>("camera image filters"),
         MakeSlot<IEnlighten, &GetIEnlighten, &SetIEnlighten>("global illumination"),
         MakeSlot<IIMGUI, &GetIIMGUI, &SetIIMGUI>("immediate-mode GUI"),
         MakeSlot<IParticleSystem, &GetIParticleSystem, &SetIParticleSystem>("particles"),

@@ -11,10 +11,13 @@
 #include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/ICameraImageFilters.h"
 #include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -337,4 +340,138 @@ TEST(MonoBehaviour, GuiAndAudioModules)
     EXPECT_NE(console.console.find("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped."), std::string::npos);
     EXPECT_EQ(behaviour->DoGUI(0, 0, 0), 0);
     EXPECT_EQ(behaviour->GetOrCreateAudioDSP(), nullptr);
+}
+
+TEST(MonoBehaviour, RenderObjectListNewestFirstWithStartFirstAndActiveOnly)
+{
+    RendererScene scene;
+    RendererScene* saved = SetRendererScene(&scene);
+    {
+        Harness harness;
+        GameObject& first = harness.NewGameObject("first");
+        GameObject& second = harness.NewGameObject("second");
+        MonoBehaviour* a = harness.AddScript<ScriptFixture::RenderHooks>(first);
+        MonoBehaviour* b = harness.AddScript<ScriptFixture::RenderHooks>(second);
+        MonoBehaviour* lifecycle = harness.AddScript<ScriptFixture::Lifecycle>(second); // no OnRenderObject
+        harness.TakeEvents();
+        const List<Behaviour>& list = scene.GetRenderObjectBehaviours();
+        ASSERT_EQ(list.size_slow(), 2u);
+        EXPECT_EQ(list.front()->GetOwner(), b);
+        EXPECT_EQ(list.back()->GetOwner(), a);
+        EXPECT_NE(lifecycle, nullptr);
+
+        // Start runs before the first OnRenderObject, once.
+        scene.CallRenderObjects();
+        EXPECT_EQ(harness.TakeEvents(), (Events{"RenderHooks.Start", "RenderHooks.OnRenderObject", "RenderHooks.Start", "RenderHooks.OnRenderObject"}));
+        scene.CallRenderObjects();
+        EXPECT_EQ(harness.TakeEvents(), (Events{"RenderHooks.OnRenderObject", "RenderHooks.OnRenderObject"}));
+
+        // Disabling unlinks; enabling again puts it at the front.
+        a->SetEnabled(false);
+        EXPECT_EQ(list.size_slow(), 1u);
+        a->SetEnabled(true);
+        EXPECT_EQ(list.front()->GetOwner(), a);
+
+        // Called directly on an inactive game object: Start would run, OnRenderObject does not.
+        b->SetEnabled(false);
+        b->CallRenderObject();
+        EXPECT_EQ(harness.TakeEvents(), Events{});
+
+        harness.Destroy(first);
+        harness.Destroy(second);
+        EXPECT_TRUE(list.empty());
+    }
+    SetRendererScene(saved);
+}
+
+TEST(MonoBehaviour, ImageEffectsRegisterWithTheirKindAndCallBack)
+{
+    struct FakeFilters final : ICameraImageFilters
+    {
+        bool AddImageFilter(GameObject& gameObject, const ImageFilter& filter) override
+        {
+            if (&gameObject != camera)
+                return false;
+            filters.push_back(filter);
+            return true;
+        }
+        void RemoveImageFilter(GameObject& gameObject, const ImageFilter& filter) override
+        {
+            for (size_t i = 0; i < filters.size(); ++i)
+                if (&gameObject == camera && filters[i].behaviour == filter.behaviour && filters[i].renderFunc == filter.renderFunc)
+                    filters.erase(filters.begin() + static_cast<std::ptrdiff_t>(i));
+            ++removals;
+        }
+        GameObject* camera = nullptr;
+        std::vector<ImageFilter> filters;
+        int removals = 0;
+    } fake;
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    const ScriptingClassPtr savedClasses[] = {core.imageEffectOpaque, core.imageEffectAfterScale, core.imageEffectTransformsToLDR};
+    SetICameraImageFilters(&fake);
+    {
+        Harness harness;
+        // Without the attribute classes every filter is of the default kind.
+        {
+            GameObject& cameraObject = harness.NewGameObject("camera");
+            fake.camera = &cameraObject;
+            MonoBehaviour* plain = harness.AddScript<ScriptFixture::OpaqueLDREffect>(cameraObject);
+            ASSERT_EQ(fake.filters.size(), 1u);
+            EXPECT_EQ(fake.filters[0].kind, ImageFilter::kDefault);
+            EXPECT_FALSE(fake.filters[0].transformsToLDR);
+            plain->SetEnabled(false);
+            EXPECT_TRUE(fake.filters.empty());
+            harness.Destroy(cameraObject);
+        }
+
+        core.imageEffectOpaque = mr::ClassOf<ScriptFixture::EffectOpaque>();
+        core.imageEffectAfterScale = mr::ClassOf<ScriptFixture::EffectAfterScale>();
+        core.imageEffectTransformsToLDR = mr::ClassOf<ScriptFixture::EffectTransformsToLDR>();
+        struct KindCase
+        {
+            ScriptingClassPtr klass;
+            int32_t kind;
+            bool toLDR;
+        };
+        const KindCase cases[] = {
+            {mr::ClassOf<ScriptFixture::RenderHooks>(), ImageFilter::kDefault, false},
+            {mr::ClassOf<ScriptFixture::OpaqueLDREffect>(), ImageFilter::kOpaque, true},
+            {mr::ClassOf<ScriptFixture::AfterScaleEffect>(), ImageFilter::kAfterScale, false},
+            {mr::ClassOf<ScriptFixture::OpaqueAndAfterScaleEffect>(), ImageFilter::kOpaque, false},
+        };
+        for (const KindCase& kindCase : cases)
+        {
+            SCOPED_TRACE(Scripting::GetClassName(kindCase.klass));
+            GameObject& cameraObject = harness.NewGameObject("camera");
+            fake.camera = &cameraObject;
+            MonoBehaviour* behaviour = harness.AddScript(cameraObject, kindCase.klass);
+            ASSERT_EQ(fake.filters.size(), 1u);
+            EXPECT_EQ(fake.filters[0].behaviour, behaviour);
+            EXPECT_EQ(fake.filters[0].kind, kindCase.kind);
+            EXPECT_EQ(fake.filters[0].transformsToLDR, kindCase.toLDR);
+            behaviour->SetEnabled(false);
+            EXPECT_TRUE(fake.filters.empty());
+            harness.Destroy(cameraObject);
+        }
+
+        GameObject& cameraObject = harness.NewGameObject("camera");
+        fake.camera = &cameraObject;
+        // The callback runs Start first, then OnRenderImage; a game object without a camera
+        // registers nothing.
+        MonoBehaviour* hooks = harness.AddScript<ScriptFixture::RenderHooks>(cameraObject);
+        harness.TakeEvents();
+        ASSERT_EQ(fake.filters.size(), 1u);
+        fake.filters[0].renderFunc(fake.filters[0].behaviour, nullptr, nullptr);
+        EXPECT_EQ(harness.TakeEvents(), (Events{"RenderHooks.Start", "RenderHooks.OnRenderImage(null)"}));
+        MonoBehaviour::RenderImageFilter(hooks, nullptr, nullptr);
+        EXPECT_EQ(harness.TakeEvents(), Events{"RenderHooks.OnRenderImage(null)"});
+        harness.AddScript<ScriptFixture::RenderHooks>(harness.NewGameObject("no camera"));
+        EXPECT_EQ(fake.filters.size(), 1u);
+        harness.Destroy(cameraObject);
+        EXPECT_TRUE(fake.filters.empty());
+    }
+    core.imageEffectOpaque = savedClasses[0];
+    core.imageEffectAfterScale = savedClasses[1];
+    core.imageEffectTransformsToLDR = savedClasses[2];
+    SetICameraImageFilters(nullptr);
 }

@@ -328,3 +328,48 @@ MR_DESCRIBE(GuiAndAudio, c)
     MR_METHOD(c, OnGUI, mr::Private);
     MR_METHOD(c, OnAudioFilterRead, mr::Private);
 }
+
+MR_DESCRIBE(EffectOpaque, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "EffectOpaque");
+}
+
+MR_DESCRIBE(EffectAfterScale, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "EffectAfterScale");
+}
+
+MR_DESCRIBE(EffectTransformsToLDR, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "EffectTransformsToLDR");
+}
+
+MR_DESCRIBE(RenderHooks, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "RenderHooks");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+    MR_METHOD(c, OnRenderObject, mr::Private);
+    MR_METHOD(c, OnRenderImage, mr::Private);
+}
+
+MR_DESCRIBE(OpaqueLDREffect, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "OpaqueLDREffect");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnRenderImage, mr::Private).Attr<EffectTransformsToLDR>().Attr<EffectOpaque>();
+}
+
+MR_DESCRIBE(AfterScaleEffect, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "AfterScaleEffect");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnRenderImage, mr::Private).Attr<EffectAfterScale>();
+}
+
+MR_DESCRIBE(OpaqueAndAfterScaleEffect, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "OpaqueAndAfterScaleEffect");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnRenderImage, mr::Private).Attr<EffectAfterScale>().Attr<EffectOpaque>();
+}

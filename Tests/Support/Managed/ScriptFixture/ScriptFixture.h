@@ -186,6 +186,57 @@ public:
     void OnAudioFilterRead(mr::Array<float> data, int32_t channels) {}
 };
 
+// Stand-ins for the core module's image-effect attribute classes: tests install them in the core
+// class cache for as long as they need them.
+class EffectOpaque : public System::Attribute
+{
+    MR_CLASS(EffectOpaque, System::Attribute)
+};
+class EffectAfterScale : public System::Attribute
+{
+    MR_CLASS(EffectAfterScale, System::Attribute)
+};
+class EffectTransformsToLDR : public System::Attribute
+{
+    MR_CLASS(EffectTransformsToLDR, System::Attribute)
+};
+
+// OnRenderObject and OnRenderImage, for the renderer scene's list and the camera's image filters.
+class RenderHooks : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(RenderHooks, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Start() { Record("RenderHooks.Start"); }
+    void OnRenderObject() { Record("RenderHooks.OnRenderObject"); }
+    void OnRenderImage(mr::Ref<mr::Object> source, mr::Ref<mr::Object> destination)
+    {
+        Record(source || destination ? "RenderHooks.OnRenderImage(textures)" : "RenderHooks.OnRenderImage(null)");
+    }
+};
+// OnRenderImage marked opaque and transforming to LDR; marked after scale; marked both ways.
+class OpaqueLDREffect : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(OpaqueLDREffect, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void OnRenderImage(mr::Ref<mr::Object> source, mr::Ref<mr::Object> destination) {}
+};
+class AfterScaleEffect : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(AfterScaleEffect, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void OnRenderImage(mr::Ref<mr::Object> source, mr::Ref<mr::Object> destination) {}
+};
+class OpaqueAndAfterScaleEffect : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(OpaqueAndAfterScaleEffect, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void OnRenderImage(mr::Ref<mr::Object> source, mr::Ref<mr::Object> destination) {}
+};
+
 // The benchmarks' script: the same small work per Update and per message.
 class BenchCounter : public OndrelEngine::MonoBehaviour
 {
