@@ -372,8 +372,9 @@ TEST(MonoBehaviour, RenderObjectListNewestFirstWithStartFirstAndActiveOnly)
         a->SetEnabled(true);
         EXPECT_EQ(list.front()->GetOwner(), a);
 
-        // Called directly on an inactive game object: Start would run, OnRenderObject does not.
-        b->SetEnabled(false);
+        // Called directly on an inactive game object: Start has run, OnRenderObject does not.
+        second.Deactivate(0);
+        harness.TakeEvents();
         b->CallRenderObject();
         EXPECT_EQ(harness.TakeEvents(), Events{});
 
@@ -406,11 +407,12 @@ TEST(MonoBehaviour, ImageEffectsRegisterWithTheirKindAndCallBack)
         std::vector<ImageFilter> filters;
         int removals = 0;
     } fake;
-    CoreScriptingClasses& core = GetCoreScriptingClasses();
-    const ScriptingClassPtr savedClasses[] = {core.imageEffectOpaque, core.imageEffectAfterScale, core.imageEffectTransformsToLDR};
     SetICameraImageFilters(&fake);
     {
         Harness harness;
+        // The core class cache exists once the harness has started the script manager.
+        CoreScriptingClasses& core = GetCoreScriptingClasses();
+        const ScriptingClassPtr savedClasses[] = {core.imageEffectOpaque, core.imageEffectAfterScale, core.imageEffectTransformsToLDR};
         // Without the attribute classes every filter is of the default kind.
         {
             GameObject& cameraObject = harness.NewGameObject("camera");
@@ -469,9 +471,9 @@ TEST(MonoBehaviour, ImageEffectsRegisterWithTheirKindAndCallBack)
         EXPECT_EQ(fake.filters.size(), 1u);
         harness.Destroy(cameraObject);
         EXPECT_TRUE(fake.filters.empty());
+        core.imageEffectOpaque = savedClasses[0];
+        core.imageEffectAfterScale = savedClasses[1];
+        core.imageEffectTransformsToLDR = savedClasses[2];
     }
-    core.imageEffectOpaque = savedClasses[0];
-    core.imageEffectAfterScale = savedClasses[1];
-    core.imageEffectTransformsToLDR = savedClasses[2];
     SetICameraImageFilters(nullptr);
 }
