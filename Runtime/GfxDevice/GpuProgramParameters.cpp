@@ -112,42 +112,8 @@ GpuProgramParameters::GpuProgramParameters()
 void GpuProgramParameters::AddVectorParam(const char* name, int index, int arraySize, int dataType, int dimension,
     int constantBufferIndex, int structIndex, NameIdSet* nameIds)
 {
-    using namespace GpuProgramParametersDetail;
-    if (!CheckArraySize(name, arraySize))
-        return;
-    FastPropertyName id;
-    if (structIndex == -1)
-    {
-        ValueParameterArray* list = &m_ValueParams;
-        if (constantBufferIndex >= 0)
-        {
-            if (static_cast<size_t>(constantBufferIndex) >= m_ConstantBuffers.size())
-            {
-                ErrorString(Format("GpuProgram parameter '%s' names constant buffer %d of %d.", SafeName(name), constantBufferIndex,
-                    static_cast<int>(m_ConstantBuffers.size())));
-                return;
-            }
-            list = &m_ConstantBuffers[constantBufferIndex].valueParams;
-        }
-        if (!CheckListRoom(name, *list))
-            return;
-        id = RegisterName(name);
-        GpuValueParameter parameter;
-        parameter.name = id;
-        parameter.index = index;
-        parameter.arraySize = arraySize;
-        parameter.dataType = dataType;
-        parameter.rowCount = 1;
-        parameter.columnCount = static_cast<uint8_t>(dimension);
-        list->push_back(parameter);
-    }
-    else
-    {
-        // Struct members take the general route (it checks the indices).
-        AddValueParam(name, index, arraySize, dataType, 1, dimension, constantBufferIndex, static_cast<uint32_t>(structIndex), nameIds);
-        return;
-    }
-    InsertNameId(nameIds, id);
+    AddValueParamImpl(name, index, arraySize, dataType, 1, dimension, constantBufferIndex, static_cast<uint32_t>(structIndex), nameIds,
+        false);
 }
 
 void GpuProgramParameters::AddMatrixParam(const char* name, int index, int arraySize, int dataType, int rowCount,
@@ -159,6 +125,12 @@ void GpuProgramParameters::AddMatrixParam(const char* name, int index, int array
 
 void GpuProgramParameters::AddValueParam(const char* name, int index, int arraySize, int dataType, int rowCount, int columnCount,
     int constantBufferIndex, int64_t structIndexAndFlags, NameIdSet* nameIds)
+{
+    AddValueParamImpl(name, index, arraySize, dataType, rowCount, columnCount, constantBufferIndex, structIndexAndFlags, nameIds, true);
+}
+
+void GpuProgramParameters::AddValueParamImpl(const char* name, int index, int arraySize, int dataType, int rowCount, int columnCount,
+    int constantBufferIndex, int64_t structIndexAndFlags, NameIdSet* nameIds, bool builtinMatrixLookup)
 {
     using namespace GpuProgramParametersDetail;
     const int structIndex = static_cast<int32_t>(static_cast<uint32_t>(structIndexAndFlags & 0xFFFFFFFF));
@@ -176,7 +148,7 @@ void GpuProgramParameters::AddValueParam(const char* name, int index, int arrayS
     if (structIndex == -1)
     {
         int slot = -1;
-        if (name != nullptr && FindBuiltinInstanceMatrixParam(name, slot) && slot >= 0 && slot < kBuiltinMatrixSlotCount)
+        if (builtinMatrixLookup && name != nullptr && FindBuiltinInstanceMatrixParam(name, slot) && slot >= 0 && slot < kBuiltinMatrixSlotCount)
         {
             BuiltinMatrixParameter& builtin = m_BuiltinMatrices[slot];
             builtin.index = index;

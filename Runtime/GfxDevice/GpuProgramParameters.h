@@ -244,6 +244,9 @@ public:
     dynamic_array<int32_t>& GetAtomicCounterBindings() { return m_AtomicCounterBindings; }
 
 private:
+    // Vector parameters skip the built-in matrix lookup.
+    void AddValueParamImpl(const char* name, int index, int arraySize, int dataType, int rowCount, int columnCount,
+        int constantBufferIndex, int64_t structIndexAndFlags, NameIdSet* nameIds, bool builtinMatrixLookup);
     uint32_t ComputeValuesSizeEstimate() const;
 
     int32_t m_ScalarCount = 0;
