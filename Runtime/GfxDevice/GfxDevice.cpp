@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -39,6 +40,21 @@ class BufferListSentinel final : public GfxBuffer
 {
 public:
     BufferListSentinel() : GfxBuffer(GfxBufferDesc()) {}
+};
+
+// The streaming buffer of a device that makes none yet: every chunk is refused, so callers
+// skip their streamed geometry instead of reaching a missing buffer.
+class NoDynamicVBO final : public DynamicVBO
+{
+public:
+    bool GetChunk(uint32_t, uint32_t, uint32_t, uint32_t, int, DynamicVBOChunkHandle& chunk) override
+    {
+        chunk = DynamicVBOChunkHandle();
+        return false;
+    }
+    void ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t, uint32_t) override { chunk = DynamicVBOChunkHandle(); }
+    void DrawChunk(const DynamicVBOChunkHandle&, uint32_t, uint32_t, void*, const DrawBuffersRange*, int) override {}
+    void AdvanceFrame(uint32_t frameNumber) override { SetFrame(frameNumber); }
 };
 } // namespace GfxDeviceDetail
 
@@ -908,6 +924,8 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
     if (vbo == nullptr)
     {
         vbo = CreateDynamicVBO();
+        if (vbo == nullptr)
+            vbo = ONDREL_NEW(GfxDeviceDetail::NoDynamicVBO, kMemGfxDevice)();
         m_DynamicVBO.store(vbo, std::memory_order_release);
     }
     return *vbo;

@@ -9,6 +9,7 @@
 
 #include "Platform/EGL/EAGLContext.h"
 #include "Platform/EGL/MasterContext.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/PluginDeviceEvents.h"
 #include "Runtime/Graphics/Image.h"
@@ -174,6 +175,21 @@ TEST_F(GfxDeviceGLESMesa, ClearedFrameReadsBackAndIsPresented)
     EXPECT_TRUE(AllPixelsNear(pixels, expected));
     ASSERT_EQ(backBuffer->PresentCount(), 1);
     EXPECT_EQ(backBuffer->LastPresented(), pixels);
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("frame", __FILE__, __LINE__));
+}
+
+TEST_F(GfxDeviceGLESMesa, StreamedGeometryIsRefusedWhileTheDeviceHasNoStreamingBuffer)
+{
+    // The player advances the streaming buffer every frame; until this device makes one of its
+    // own, chunks are refused and the frame goes on.
+    ONDREL_EXPECT_GL_CONTEXT(StartDevice());
+    device->BeginFrame();
+    device->AdvanceDynamicVBOFrame(DynamicVBO::NextFrameNumber());
+    DynamicVBOChunkHandle chunk;
+    EXPECT_FALSE(device->GetDynamicVBO().GetChunk(16, 4, 2, 6, kPrimitiveTriangles, chunk));
+    EXPECT_TRUE(chunk.IsEmpty());
+    device->GetDynamicVBO().ReleaseChunk(chunk, 0, 0);
+    device->EndFrame();
     EXPECT_TRUE(device->GetWrapper().CheckErrors("frame", __FILE__, __LINE__));
 }
 
