@@ -1,5 +1,9 @@
 #include "PlatformDependent/iPhonePlayer/CrashReporting.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,6 +51,10 @@ char* CopyCrashText(const char* text)
     char* block = static_cast<char*>(std::malloc(sizeof(void*) + length + 1));
     if (block == nullptr)
         return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    // Crash texts stay allocated for the life of the process, so a crash can read any of them.
+    __lsan_ignore_object(block);
+#endif
     *reinterpret_cast<void**>(block) = nullptr;
     char* copy = block + sizeof(void*);
     if (length > 0)

@@ -403,7 +403,8 @@ TEST(CrashReporter, ReportsSavedInOneSecondKeepDistinctNames)
 // Read at run time, so the compiler cannot turn the write below into a trap of its own.
 volatile int* volatile g_Nowhere = nullptr;
 
-void CrashWithTheReporter()
+// The write must reach the reporter as a real fault, not as the undefined-behaviour checker's report.
+__attribute__((no_sanitize("undefined"))) void CrashWithTheReporter()
 {
     SetUpCrashReporter();
     RecordUnhandledExceptionTexts("System.Exception", "bad", "at Game.Update()");

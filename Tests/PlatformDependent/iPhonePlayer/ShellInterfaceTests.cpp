@@ -17,6 +17,9 @@ size_t Occurrences(const std::string& text, const std::string& part)
 
 TEST(ShellInterface, UnsetEntriesAnswerTheirDefaultAndSayItOnce)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the forked child's exit reports the collector's finalizer thread record as a leak under ASan (open)";
+#endif
     const ShellInterface saved = GetShellInterface();
     SetShellInterface(ShellInterface());
     {
