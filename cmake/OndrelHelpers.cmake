@@ -15,11 +15,11 @@ target_compile_options(OndrelBuildSettings INTERFACE
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # 128-bit compare-and-swap for the tagged lock-free structures.
   target_compile_options(OndrelBuildSettings INTERFACE -mcx16)
-else()
-  # Targets that fuse multiply-adds on their own would give the animation kernels' scalar path
-  # other bits than the SIMD path and than other machines (x86-64 without FMA never fuses).
-  target_compile_options(OndrelBuildSettings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-ffp-contract=off>)
 endif()
+# No fused multiply-adds unless the code asks for them: a compiler that fuses a*b+c on its own
+# (any target with FMA, x86-64 with -march=haswell included) would give the animation kernels'
+# scalar path other bits than the SIMD path, and managed value types other bits than the engine's.
+target_compile_options(OndrelBuildSettings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-ffp-contract=off>)
 
 if(ONDREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
