@@ -8,6 +8,7 @@
 #include "Classes/UI/Keyboard.h"
 #include "Platform/Foundation/NSAssertionHandler.h"
 #include "Platform/UIKit/SystemKeyboard.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "PlatformDependent/iPhonePlayer/TouchScreenKeyboard.h"

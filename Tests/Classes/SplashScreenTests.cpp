@@ -10,6 +10,7 @@
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/UIKit/InterfaceRotation.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Tests/Classes/ShellFixture.h"
 #include "Tests/Classes/ViewTestSupport.h"
 

@@ -19,6 +19,7 @@
 #include "Tests/Runtime/Core/LabelAllocationCounter.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/RecordingGfxDevice.h"
+#include "Tests/Support/SourceDirectory.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ struct SlotDeclaration
 // The virtual declarations between a header's two slot-table markers, in order.
 std::vector<SlotDeclaration> ReadSlotDeclarations(const char* header, const char* begin, const char* end)
 {
-    std::ifstream file(std::string(ONDREL_SOURCE_DIR) + "/" + header);
+    std::ifstream file(TestSupport::SourcePath(header));
     std::stringstream text;
     text << file.rdbuf();
     const std::string s = text.str();

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Tests/Support/SourceDirectory.h"
 
 namespace TextureBlockSupport
 {
@@ -25,7 +26,7 @@ struct ReferenceBlock
 inline std::vector<ReferenceBlock> LoadReferenceBlocks()
 {
     std::vector<ReferenceBlock> blocks;
-    std::ifstream file(ONDREL_SOURCE_DIR "/Tests/Data/etc-eac-blocks.txt");
+    std::ifstream file(TestSupport::SourcePath("Tests/Data/etc-eac-blocks.txt"));
     EXPECT_TRUE(file.good()) << "Tests/Data/etc-eac-blocks.txt is missing";
     std::string line;
     while (std::getline(file, line))

@@ -14,6 +14,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
+#include "Tests/Support/SourceDirectory.h"
 
 namespace
 {
@@ -139,8 +140,8 @@ TEST(InternalCallAudit, CheckedInListsAgreeWithRoutinesAndBindings)
     RegisterAllInternalCalls();
     AuditInput in;
     in.list = &GetInternalCallRegistrationList();
-    in.bound = ReadNameList(std::string(ONDREL_SOURCE_DIR) + "/Tests/Runtime/Scripting/BoundInternalCalls.txt");
-    in.pending = ReadNameList(std::string(ONDREL_SOURCE_DIR) + "/Tests/Runtime/Scripting/PendingInternalCalls.txt");
+    in.bound = ReadNameList(TestSupport::SourcePath("Tests/Runtime/Scripting/BoundInternalCalls.txt"));
+    in.pending = ReadNameList(TestSupport::SourcePath("Tests/Runtime/Scripting/PendingInternalCalls.txt"));
     in.bindings = mr::AllBindings();
     in.registry = &registry;
     for (const std::string& failure : AuditInternalCalls(in))

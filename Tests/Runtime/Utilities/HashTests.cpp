@@ -8,6 +8,7 @@
 
 #include "Runtime/Utilities/CityHash.h"
 #include "Runtime/Utilities/SpookyHash.h"
+#include "Tests/Support/SourceDirectory.h"
 
 namespace
 {
@@ -42,9 +43,9 @@ std::vector<uint8_t> InputFor(const std::string& name, size_t length)
 // The repository copy first, then the shared folder beside the repository.
 std::vector<HashVector> LoadVectors()
 {
-    std::ifstream file(ONDREL_SOURCE_DIR "/Tests/Data/hash-vectors.tsv");
+    std::ifstream file(TestSupport::SourcePath("Tests/Data/hash-vectors.tsv"));
     if (!file)
-        file.open(ONDREL_SOURCE_DIR "/../shared/testdata/hash-vectors.tsv");
+        file.open(TestSupport::SourcePath("../shared/testdata/hash-vectors.tsv"));
     std::vector<HashVector> vectors;
     std::string line;
     while (std::getline(file, line))

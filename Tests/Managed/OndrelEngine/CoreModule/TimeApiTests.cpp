@@ -8,6 +8,7 @@
 
 #include "Managed/OndrelEngine/CoreModule/Math/Mathf.h"
 #include "Managed/OndrelEngine/CoreModule/Time.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"

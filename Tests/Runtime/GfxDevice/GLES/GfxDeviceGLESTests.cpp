@@ -18,6 +18,7 @@
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/ScriptedGLDriver.h"
 #include "Tests/Support/ScriptingTestHarness.h"
+#include "Tests/Support/SourceDirectory.h"
 
 namespace
 {
@@ -381,7 +382,7 @@ TEST_F(GfxDeviceGLESMesa, GoldenCheckerOfScissoredClears)
     device->EndFrame();
     device->PresentFrame();
     const GoldenImage::Comparison golden =
-        GoldenImage::Compare(ONDREL_SOURCE_DIR "/Tests/Golden/GLES", "ScissoredChecker", 64, 64, backBuffer->LastPresented().data());
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/GLES"), "ScissoredChecker", 64, 64, backBuffer->LastPresented().data());
     EXPECT_TRUE(golden.matches) << golden.message;
 }
 } // namespace
