@@ -21,6 +21,7 @@
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"

@@ -138,9 +138,12 @@ inline void FillBlobTestRoot(BlobTestRoot& root, memory::Allocator& allocator)
     root.m_Leaf.Set(leaf);
     ValueArray& v = root.m_Values;
     v.m_PositionCount = 3;
-    v.m_PositionValues.Set(AllocateBlobElements<float3>(&allocator, 3));
+    // Filled through the allocation itself: seen through the offset pointer, GCC takes the
+    // elements for a zero-length array and warns when this helper is compiled on its own.
+    float3* positions = AllocateBlobElements<float3>(&allocator, 3);
     for (int i = 0; i < 3; ++i)
-        v.m_PositionValues[i] = {float(i), float(i + 1), float(i + 2), 42.0f};
+        positions[i] = {float(i), float(i + 1), float(i + 2), 42.0f};
+    v.m_PositionValues.Set(positions);
     v.m_QuaternionCount = 1;
     v.m_QuaternionValues.Set(AllocateBlobElements<float4>(&allocator, 1));
     v.m_QuaternionValues[0] = {0.5f, 0.5f, 0.5f, 0.5f};
