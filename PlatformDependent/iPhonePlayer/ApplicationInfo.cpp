@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <utility>
 
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSData.h"
@@ -14,6 +16,7 @@
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UIKit/DeviceProfile.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 
 namespace
@@ -304,6 +307,46 @@ void AddReceivedLocalNotification(UILocalNotification* notification)
 size_t GetReceivedLocalNotificationCount()
 {
     return g_ApplicationInfo->notifications.size();
+}
+
+namespace
+{
+template <class T, class... A>
+T* NewNotificationRecord(A&&... arguments)
+{
+    void* memory = ONDREL_MALLOC_ALIGNED(kMemDefault, sizeof(T), 16);
+    return new (memory) T{std::forward<A>(arguments)...};
+}
+} // namespace
+
+LocalNotificationRecord* NewLocalNotificationRecord(NSObject* notification)
+{
+    return NewNotificationRecord<LocalNotificationRecord>(notification != nullptr ? notification->Retain() : nullptr);
+}
+
+RemoteNotificationRecord* NewRemoteNotificationRecord(const core::string& text1, const core::string& text2, NSObject* object)
+{
+    return NewNotificationRecord<RemoteNotificationRecord>(text1, text2, object != nullptr ? object->Retain() : nullptr);
+}
+
+void DestroyLocalNotificationRecord(LocalNotificationRecord* record)
+{
+    if (record == nullptr)
+        return;
+    if (record->notification != nullptr)
+        record->notification->Release();
+    record->~LocalNotificationRecord();
+    ONDREL_FREE(kMemDefault, record);
+}
+
+void DestroyRemoteNotificationRecord(RemoteNotificationRecord* record)
+{
+    if (record == nullptr)
+        return;
+    if (record->object != nullptr)
+        record->object->Release();
+    record->~RemoteNotificationRecord();
+    ONDREL_FREE(kMemDefault, record);
 }
 
 core::string ToEngineString(const std::string& text)

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Runtime/Core/String.h"
 
+class NSObject;
 class UILocalNotification;
 
 /// Installation kinds of GetInstallMode.
@@ -77,6 +78,27 @@ bool GetAdvertisingInfo(core::string& identifier, bool& trackingEnabled);
 /// Keeps a copy of a received notification for the life of the process.
 void AddReceivedLocalNotification(UILocalNotification* notification);
 size_t GetReceivedLocalNotificationCount();
+
+/// The native records behind the scripts' local and remote notification objects: a local one
+/// holds one reference to its notification object, a remote one two texts and one platform
+/// object. Made on the engine heap (default label, alignment 16).
+struct LocalNotificationRecord
+{
+    NSObject* notification = nullptr;
+};
+struct RemoteNotificationRecord
+{
+    core::string text1;
+    core::string text2;
+    NSObject* object = nullptr;
+};
+/// Each retains the object it is given (null is allowed).
+LocalNotificationRecord* NewLocalNotificationRecord(NSObject* notification);
+RemoteNotificationRecord* NewRemoteNotificationRecord(const core::string& text1, const core::string& text2, NSObject* object);
+/// Release the objects and texts and free the record; null does nothing. Any thread (the
+/// scripts' finaliser thread calls them).
+void DestroyLocalNotificationRecord(LocalNotificationRecord* record);
+void DestroyRemoteNotificationRecord(RemoteNotificationRecord* record);
 
 core::string ToEngineString(const std::string& text);
 std::string ToNSString(const char* text);

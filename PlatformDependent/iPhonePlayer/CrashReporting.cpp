@@ -165,6 +165,18 @@ void PublishCrashReportText(CrashReportText which, const char* text)
         CrashReportingDetail::RetireCrashText(previous);
 }
 
+const char* GetCrashReportText(CrashReportText which)
+{
+    if (which < 0 || which >= kCrashReportTextCount)
+        return "";
+    return CrashReportingDetail::Text(which);
+}
+
+bool IsUnhandledExceptionRecorded()
+{
+    return CrashReportingDetail::g_ExceptionRecorded.load(std::memory_order_acquire);
+}
+
 void PublishCrashReportSessionID(uint64_t sessionId)
 {
     CrashReportingDetail::g_SessionID.store(sessionId, std::memory_order_release);

@@ -72,6 +72,10 @@ void CrashReportSessionCallback(int state, uint64_t sessionId, uint64_t elapsedT
 /// Publishes a new copy of a prepared text (the old copy stays allocated: a crash may read it).
 void PublishCrashReportText(CrashReportText which, const char* text);
 void PublishCrashReportSessionID(uint64_t sessionId);
+/// The text published last ("" when none); whether an unhandled exception was recorded.
+/// Async-signal-safe.
+const char* GetCrashReportText(CrashReportText which);
+bool IsUnhandledExceptionRecorded();
 
 /// Writes the engine crash message (application, engine, exception when recorded, device) to
 /// fd, or only counts with fd < 0; answers its size. Async-signal-safe.

@@ -36,6 +36,20 @@ class ScriptableObject : public Object
 {
     MR_CLASS(ScriptableObject, Object)
 public:
-    void ctor() { Base::ctor(); }
+    // A plain `new` (no native object yet) logs a warning and makes the engine object itself.
+    void ctor()
+    {
+        Base::ctor();
+        Internal_CreateScriptableObject(mr::Ref<ScriptableObject>(this));
+    }
+    static void Internal_CreateScriptableObject(mr::Ref<ScriptableObject> self);
+    // A new script object of the class (the bridge's errors and null for unusable classes); null for null.
+    static mr::Ref<ScriptableObject> CreateInstance(mr::Ref<System::Type> type) { return CreateInstanceFromType(type); }
+    static mr::Ref<ScriptableObject> CreateInstanceFromType(mr::Ref<System::Type> type);
+    template <class T>
+    static mr::Ref<T> CreateInstance()
+    {
+        return mr::Cast<T>(mr::Ref<mr::Object>(CreateInstance(mr::TypeOf<T>())));
+    }
 };
 } // namespace OndrelEngine

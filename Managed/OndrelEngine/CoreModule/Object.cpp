@@ -118,6 +118,15 @@ mr::Ref<Object> Object::FindObjectOfType(mr::Ref<System::Type> type)
     mr::Array<mr::Ref<Object>> found = FindObjectsOfType(type);
     return found.get_Length() > 0 ? mr::Ref<Object>(found[0].Get()) : mr::Ref<Object>(nullptr);
 }
+void ScriptableObject::Internal_CreateScriptableObject(mr::Ref<ScriptableObject> self)
+{
+    MR_ICALL("OndrelEngine.ScriptableObject::Internal_CreateScriptableObject(OndrelEngine.ScriptableObject)", void (*)(mr::Ref<ScriptableObject>))(self);
+}
+
+mr::Ref<ScriptableObject> ScriptableObject::CreateInstanceFromType(mr::Ref<System::Type> type)
+{
+    return MR_ICALL("OndrelEngine.ScriptableObject::CreateInstanceFromType(System.Type)", mr::Ref<ScriptableObject> (*)(mr::Ref<System::Type>))(type);
+}
 } // namespace OndrelEngine
 
 using OndrelEngine::kCoreModuleAssembly;
@@ -169,6 +178,11 @@ MR_DESCRIBE(OndrelEngine::Object, c)
 
 MR_DESCRIBE(OndrelEngine::ScriptableObject, c)
 {
+    using OndrelEngine::ScriptableObject;
     c.Name(kCoreModuleAssembly, "OndrelEngine", "ScriptableObject").Serializable();
     MR_CTOR(c, ctor);
+    MR_STATIC_METHOD(c, Internal_CreateScriptableObject, mr::Private);
+    MR_STATIC_METHOD_SIG(c, CreateInstance, mr::Public, mr::Ref<ScriptableObject>(mr::Ref<System::Type>));
+    MR_STATIC_METHOD(c, CreateInstanceFromType, mr::Private);
+    c.GenericMethodDefinition("CreateInstance", 1);
 }
