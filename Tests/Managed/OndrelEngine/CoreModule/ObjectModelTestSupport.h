@@ -19,6 +19,7 @@
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Support/Managed/ObjectModelFixture/ObjectModelFixture.h"
+#include "Tests/Support/Managed/ScriptEventsFixture/ScriptEventsFixture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
 namespace ObjectModelTestSupport
@@ -82,7 +83,7 @@ std::string Owners(mr::Array<mr::Ref<T>> found)
 class ObjectModelTest : public ::testing::Test
 {
 protected:
-    ScriptHarness::Harness harness{{ObjectModelFixture::kAssembly}};
+    ScriptHarness::Harness harness{{ObjectModelFixture::kAssembly, ScriptEventsFixture::kAssembly}};
 
     template <class T>
     MonoBehaviour* AddScript(GameObject& gameObject, bool enabled = true)
