@@ -753,6 +753,16 @@ void MTLRenderCommandEncoder::SetVertexBufferOffset(uint64_t offset, uint32_t in
     BindBuffer(0, static_cast<MTLBuffer*>(const_cast<void*>(m_State.buffers[0][index])), offset, index, "setVertexBufferOffset");
 }
 
+void MTLRenderCommandEncoder::SetFragmentBufferOffset(uint64_t offset, uint32_t index)
+{
+    if (index >= kMTLMaxBufferBindings)
+    {
+        MTLReportValidationError("setFragmentBufferOffset: buffer index %u is not below %u", index, kMTLMaxBufferBindings);
+        return;
+    }
+    BindBuffer(1, static_cast<MTLBuffer*>(const_cast<void*>(m_State.buffers[1][index])), offset, index, "setFragmentBufferOffset");
+}
+
 void MTLRenderCommandEncoder::SetVertexTexture(MTLTexture* texture, uint32_t index)
 {
     BindTexture(0, texture, index, "setVertexTexture");
@@ -820,6 +830,21 @@ void MTLRenderCommandEncoder::SetTriangleFillMode(uint32_t mode)
         Record("setTriangleFillMode", {mode});
 }
 
+bool MTLRenderCommandEncoder::RespondsToSelector(const char* name) const
+{
+    if (name != nullptr && std::strcmp(name, "setDepthClipMode:") == 0)
+        return GetMTLStandInProfile().hasDepthClipMode;
+    return MTLCommandEncoder::RespondsToSelector(name);
+}
+
+void MTLRenderCommandEncoder::SetDepthClipMode(uint32_t mode)
+{
+    if (!GetMTLStandInProfile().hasDepthClipMode)
+        return MTLReportValidationError("setDepthClipMode: unrecognized selector sent to the render encoder");
+    if (CheckOpen("setDepthClipMode"))
+        Record("setDepthClipMode", {mode});
+}
+
 bool MTLRenderCommandEncoder::CheckDraw(const char* command)
 {
     if (!CheckOpen(command))
@@ -855,6 +880,12 @@ bool MTLRenderCommandEncoder::CheckDraw(const char* command)
             m_Pipeline->depthFormat, m_Pipeline->stencilFormat);
         ok = false;
     }
+    for (uint32_t i = 0; i < kMTLMaxBufferBindings; ++i)
+        if (m_Pipeline->layouts[i].used && m_State.buffers[0][i] == nullptr)
+        {
+            MTLReportValidationError("%s: the pipeline reads vertex buffer %u, which is not bound", command, i);
+            ok = false;
+        }
     return ok;
 }
 

@@ -97,7 +97,70 @@ public:
     NSRef<MTLRenderPassStencilAttachmentDescriptor> stencilAttachment;
 };
 
-/// What a render pipeline was built for; draws check the pass's attachments against it.
+inline constexpr uint32_t kMTLMaxVertexAttributes = 31;
+
+enum MTLCompareFunction : uint32_t
+{
+    MTLCompareFunctionNever = 0,
+    MTLCompareFunctionLess = 1,
+    MTLCompareFunctionEqual = 2,
+    MTLCompareFunctionLessEqual = 3,
+    MTLCompareFunctionGreater = 4,
+    MTLCompareFunctionNotEqual = 5,
+    MTLCompareFunctionGreaterEqual = 6,
+    MTLCompareFunctionAlways = 7,
+};
+
+enum MTLVertexStepFunction : uint32_t
+{
+    MTLVertexStepFunctionConstant = 0,
+    MTLVertexStepFunctionPerVertex = 1,
+};
+
+/// Blending of one colour attachment of a render pipeline (Metal's enumeration values).
+struct MTLColorAttachmentBlend
+{
+    uint32_t pixelFormat = MTLPixelFormatInvalid;
+    bool blendingEnabled = false;
+    uint32_t rgbBlendOperation = 0;
+    uint32_t alphaBlendOperation = 0;
+    uint32_t sourceRGBBlendFactor = 1;
+    uint32_t destinationRGBBlendFactor = 0;
+    uint32_t sourceAlphaBlendFactor = 1;
+    uint32_t destinationAlphaBlendFactor = 0;
+    uint32_t writeMask = 15;
+};
+
+/// One vertex attribute or buffer layout of a vertex descriptor (`used` once set).
+struct MTLVertexAttributeRecord
+{
+    bool used = false;
+    uint32_t format = 0;
+    uint32_t offset = 0;
+    uint32_t bufferIndex = 0;
+};
+struct MTLVertexLayoutRecord
+{
+    bool used = false;
+    uint32_t stride = 0;
+    uint32_t stepFunction = MTLVertexStepFunctionPerVertex;
+    uint32_t stepRate = 1;
+};
+
+/// One face of a depth-stencil state.
+struct MTLStencilRecord
+{
+    bool used = false;
+    uint32_t stencilCompareFunction = MTLCompareFunctionAlways;
+    uint32_t stencilFailureOperation = 0;
+    uint32_t depthFailureOperation = 0;
+    uint32_t depthStencilPassOperation = 0;
+    uint32_t readMask = 0xFF;
+    uint32_t writeMask = 0xFF;
+};
+
+/// What a render pipeline was built from; draws check the pass's attachments and the bound
+/// vertex buffers against it.
 class MTLRenderPipelineState : public MTLObject
 {
 public:
@@ -106,6 +169,13 @@ public:
     uint32_t depthFormat = MTLPixelFormatInvalid;
     uint32_t stencilFormat = MTLPixelFormatInvalid;
     uint32_t sampleCount = 1;
+    MTLColorAttachmentBlend colorAttachments[kMTLMaxColorAttachments];
+    bool alphaToCoverageEnabled = false;
+    MTLVertexAttributeRecord attributes[kMTLMaxVertexAttributes];
+    MTLVertexLayoutRecord layouts[kMTLMaxBufferBindings];
+    std::string vertexFunctionName;
+    std::string fragmentFunctionName;
+    std::vector<std::string> fragmentRemapDefines;
 };
 
 class MTLComputePipelineState : public MTLObject
@@ -171,6 +241,7 @@ public:
     void SetVertexBuffer(MTLBuffer* buffer, uint64_t offset, uint32_t index);
     void SetVertexBufferOffset(uint64_t offset, uint32_t index);
     void SetFragmentBuffer(MTLBuffer* buffer, uint64_t offset, uint32_t index);
+    void SetFragmentBufferOffset(uint64_t offset, uint32_t index);
     void SetVertexTexture(MTLTexture* texture, uint32_t index);
     void SetFragmentTexture(MTLTexture* texture, uint32_t index);
     void SetVertexSamplerState(NSObject* sampler, uint32_t index);
@@ -182,6 +253,9 @@ public:
     void SetFrontFacingWinding(uint32_t winding);
     void SetDepthBias(float bias, float slope, float clamp);
     void SetTriangleFillMode(uint32_t mode);
+    /// 0 clip, 1 clamp; only on systems whose encoder responds to setDepthClipMode: (profile).
+    void SetDepthClipMode(uint32_t mode);
+    bool RespondsToSelector(const char* name) const override;
     void DrawPrimitives(uint32_t primitive, uint32_t vertexStart, uint32_t vertexCount, uint32_t instanceCount = 1,
         uint32_t baseInstance = 0);
     /// indexType 0: 16-bit, 1: 32-bit.

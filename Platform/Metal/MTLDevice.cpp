@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "Platform/UIKit/DeviceProfile.h"
 
@@ -103,29 +104,113 @@ NSRef<MTLTexture> MTLDevice::NewTextureWithDescriptor(const MTLTextureDescriptor
     return texture->Valid() ? texture : nullptr;
 }
 
-NSRef<MTLRenderPipelineState> MTLDevice::NewRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor)
+bool MTLPixelFormatSupportsBlending(uint32_t pixelFormat)
 {
-    if (descriptor == nullptr || !descriptor->vertexFunction || descriptor->vertexFunction->FunctionType() != MTLFunctionTypeVertex ||
-        (descriptor->fragmentFunction && descriptor->fragmentFunction->FunctionType() != MTLFunctionTypeFragment))
+    switch (pixelFormat)
+    {
+    // The integer formats (R8, R16, RG8, R32, RG16, RGBA8, RGB10A2, RG32, RGBA16, RGBA32 Uint/Sint).
+    case 13: case 14: case 23: case 24: case 33: case 34: case 53: case 54: case 63: case 64: case 73: case 74:
+    case 91: case 103: case 104: case 113: case 114: case 123: case 124:
+        return false;
+    default:
+        return pixelFormat < MTLPixelFormatDepth16Unorm || pixelFormat > MTLPixelFormatDepth32Float_Stencil8;
+    }
+}
+
+NSRef<MTLRenderPipelineState> MTLDevice::NewRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor,
+    NSRef<MTLCompileError>* error)
+{
+    auto fail = [&](const std::string& reason) -> NSRef<MTLRenderPipelineState> {
+        if (error != nullptr)
+            *error = MakeNSRef<MTLCompileError>("Render pipeline state creation failed", reason);
         return nullptr;
+    };
+    if (descriptor == nullptr || !descriptor->vertexFunction)
+        return fail("No vertex function was set");
+    if (descriptor->vertexFunction->FunctionType() != MTLFunctionTypeVertex)
+        return fail("Function '" + descriptor->vertexFunction->Name() + "' is not a vertex function");
+    if (descriptor->fragmentFunction && descriptor->fragmentFunction->FunctionType() != MTLFunctionTypeFragment)
+        return fail("Function '" + descriptor->fragmentFunction->Name() + "' is not a fragment function");
     auto state = MakeNSRef<MTLRenderPipelineState>();
-    std::copy(descriptor->colorFormats, descriptor->colorFormats + kMTLMaxColorAttachments, state->colorFormats);
+    for (uint32_t i = 0; i < kMTLMaxColorAttachments; ++i)
+    {
+        state->colorFormats[i] = descriptor->colorFormats[i];
+        if (const auto& attachment = descriptor->colorAttachments[i])
+        {
+            state->colorAttachments[i] = attachment->value;
+            state->colorFormats[i] = attachment->value.pixelFormat;
+            if (attachment->value.blendingEnabled && !MTLPixelFormatSupportsBlending(attachment->value.pixelFormat))
+                return fail("Blending is enabled on colour attachment " + std::to_string(i) + " of a format that cannot blend");
+        }
+        else
+            state->colorAttachments[i].pixelFormat = descriptor->colorFormats[i];
+    }
+    if (const auto& vertex = descriptor->vertexDescriptor)
+    {
+        for (uint32_t a = 0; a < kMTLMaxVertexAttributes; ++a)
+        {
+            const MTLVertexAttributeRecord& attribute = vertex->attributes[a];
+            if (!attribute.used)
+                continue;
+            if (attribute.format == 0)
+                return fail("Vertex attribute " + std::to_string(a) + " has an invalid format");
+            if (attribute.bufferIndex >= kMTLMaxBufferBindings || !vertex->layouts[attribute.bufferIndex].used)
+                return fail("Vertex attribute " + std::to_string(a) + " reads buffer " + std::to_string(attribute.bufferIndex) +
+                    ", which has no layout");
+        }
+        std::copy(vertex->attributes, vertex->attributes + kMTLMaxVertexAttributes, state->attributes);
+        std::copy(vertex->layouts, vertex->layouts + kMTLMaxBufferBindings, state->layouts);
+    }
     state->depthFormat = descriptor->depthFormat;
     state->stencilFormat = descriptor->stencilFormat;
     state->sampleCount = descriptor->sampleCount;
+    state->alphaToCoverageEnabled = descriptor->alphaToCoverageEnabled;
+    state->vertexFunctionName = descriptor->vertexFunction->Name();
+    if (descriptor->fragmentFunction)
+    {
+        state->fragmentFunctionName = descriptor->fragmentFunction->Name();
+        state->fragmentRemapDefines = descriptor->fragmentFunction->RemapDefines();
+    }
+    state->SetLabel(descriptor->label);
     return state;
 }
 
-NSRef<MTLComputePipelineState> MTLDevice::NewComputePipelineStateWithFunction(MTLFunction* function)
+NSRef<MTLComputePipelineState> MTLDevice::NewComputePipelineStateWithFunction(MTLFunction* function, NSRef<MTLCompileError>* error)
 {
     if (function == nullptr || function->FunctionType() != MTLFunctionTypeKernel)
+    {
+        if (error != nullptr)
+            *error = MakeNSRef<MTLCompileError>("Compute pipeline state creation failed", "The function is not a kernel function");
         return nullptr;
+    }
     auto state = MakeNSRef<MTLComputePipelineState>();
     state->maxTotalThreadsPerThreadgroup = MaxThreadsPerThreadgroup();
     return state;
 }
 
-NSRef<MTLLibrary> MTLDevice::NewLibraryWithSource(const std::string& source, NSObject*, NSRef<MTLCompileError>* error)
+NSRef<MTLComputePipelineState> MTLDevice::NewComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor* descriptor,
+    NSRef<MTLCompileError>* error)
 {
-    return MTLLibrary::Compile(source, error);
+    return NewComputePipelineStateWithFunction(descriptor != nullptr ? descriptor->computeFunction.Get() : nullptr, error);
+}
+
+NSRef<MTLDepthStencilState> MTLDevice::NewDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor* descriptor)
+{
+    if (descriptor == nullptr)
+        return nullptr;
+    auto state = MakeNSRef<MTLDepthStencilState>();
+    state->depthCompareFunction = descriptor->depthCompareFunction;
+    state->depthWriteEnabled = descriptor->depthWriteEnabled;
+    if (descriptor->frontFaceStencil)
+        state->front = descriptor->frontFaceStencil->value, state->front.used = true;
+    if (descriptor->backFaceStencil)
+        state->back = descriptor->backFaceStencil->value, state->back.used = true;
+    state->SetLabel(descriptor->label);
+    return state;
+}
+
+NSRef<MTLLibrary> MTLDevice::NewLibraryWithSource(const std::string& source, NSObject* options, NSRef<MTLCompileError>* error)
+{
+    const auto* compileOptions = dynamic_cast<const MTLCompileOptions*>(options);
+    return MTLLibrary::Compile(source, error, compileOptions == nullptr || compileOptions->fastMathEnabled);
 }

@@ -10,7 +10,23 @@
 #include "Platform/Metal/MTLCommands.h"
 #include "Platform/Metal/MTLLibrary.h"
 
-/// A render pipeline's attachment formats.
+class MTLRenderPipelineColorAttachmentDescriptor : public MTLObject
+{
+public:
+    MTLRenderPipelineColorAttachmentDescriptor() : MTLObject("MTLRenderPipelineColorAttachmentDescriptor") {}
+    MTLColorAttachmentBlend value;
+};
+
+class MTLVertexDescriptor : public MTLObject
+{
+public:
+    MTLVertexDescriptor() : MTLObject("MTLVertexDescriptor") {}
+    MTLVertexAttributeRecord attributes[kMTLMaxVertexAttributes];
+    MTLVertexLayoutRecord layouts[kMTLMaxBufferBindings];
+};
+
+/// What a render pipeline is built from. Colour attachments given as descriptors take their
+/// formats from them; otherwise `colorFormats` holds them.
 class MTLRenderPipelineDescriptor : public MTLObject
 {
 public:
@@ -18,9 +34,49 @@ public:
     NSRef<MTLFunction> vertexFunction;
     NSRef<MTLFunction> fragmentFunction;
     uint32_t colorFormats[kMTLMaxColorAttachments] = {};
+    NSRef<MTLRenderPipelineColorAttachmentDescriptor> colorAttachments[kMTLMaxColorAttachments];
     uint32_t depthFormat = MTLPixelFormatInvalid;
     uint32_t stencilFormat = MTLPixelFormatInvalid;
     uint32_t sampleCount = 1;
+    bool alphaToCoverageEnabled = false;
+    NSRef<MTLVertexDescriptor> vertexDescriptor;
+    std::string label;
+};
+
+class MTLComputePipelineDescriptor : public MTLObject
+{
+public:
+    MTLComputePipelineDescriptor() : MTLObject("MTLComputePipelineDescriptor") {}
+    NSRef<MTLFunction> computeFunction;
+};
+
+class MTLStencilDescriptor : public MTLObject
+{
+public:
+    MTLStencilDescriptor() : MTLObject("MTLStencilDescriptor") {}
+    MTLStencilRecord value;
+};
+
+class MTLDepthStencilDescriptor : public MTLObject
+{
+public:
+    MTLDepthStencilDescriptor() : MTLObject("MTLDepthStencilDescriptor") {}
+    uint32_t depthCompareFunction = MTLCompareFunctionAlways;
+    bool depthWriteEnabled = false;
+    NSRef<MTLStencilDescriptor> frontFaceStencil;
+    NSRef<MTLStencilDescriptor> backFaceStencil;
+    std::string label;
+};
+
+/// What a depth-stencil state was made from (the faces without a descriptor are unused).
+class MTLDepthStencilState : public MTLObject
+{
+public:
+    MTLDepthStencilState() : MTLObject("MTLDepthStencilState") {}
+    uint32_t depthCompareFunction = MTLCompareFunctionAlways;
+    bool depthWriteEnabled = false;
+    MTLStencilRecord front;
+    MTLStencilRecord back;
 };
 
 class MTLDevice : public MTLObject
@@ -46,10 +102,17 @@ public:
     NSRef<MTLBuffer> NewBufferWithBytes(const void* bytes, size_t length, uint32_t options);
     /// Null (and reported) for an impossible descriptor.
     NSRef<MTLTexture> NewTextureWithDescriptor(const MTLTextureDescriptor* descriptor);
-    /// Null without a vertex function or with a fragment function of another kind.
-    NSRef<MTLRenderPipelineState> NewRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor);
-    NSRef<MTLComputePipelineState> NewComputePipelineStateWithFunction(MTLFunction* function);
-    /// See MTLLibrary.h; `error` receives the error object of a refused source.
+    /// Null, with `error` set (when given), for a descriptor a pipeline cannot be built from:
+    /// no vertex function, functions of the wrong kind, attributes without a layout or past the
+    /// buffer slots, blending on a format that cannot blend.
+    NSRef<MTLRenderPipelineState> NewRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor,
+        NSRef<MTLCompileError>* error = nullptr);
+    NSRef<MTLComputePipelineState> NewComputePipelineStateWithFunction(MTLFunction* function, NSRef<MTLCompileError>* error = nullptr);
+    NSRef<MTLComputePipelineState> NewComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor* descriptor,
+        NSRef<MTLCompileError>* error = nullptr);
+    NSRef<MTLDepthStencilState> NewDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor* descriptor);
+    /// See MTLLibrary.h; `error` receives the error object of a refused source. `options` may be
+    /// an MTLCompileOptions (fast math on without one).
     NSRef<MTLLibrary> NewLibraryWithSource(const std::string& source, NSObject* options, NSRef<MTLCompileError>* error);
 };
 
@@ -57,6 +120,9 @@ using MTLDeviceFactory = NSRef<MTLDevice> (*)();
 
 /// Installed by a test in place of the stand-in device (null restores it).
 void SetMTLDeviceFactory(MTLDeviceFactory factory);
+
+/// Whether colour attachments of the pixel format can blend (integer, depth and stencil formats cannot).
+bool MTLPixelFormatSupportsBlending(uint32_t pixelFormat);
 
 /// A new device, or nil (see above).
 NSRef<MTLDevice> MTLCreateSystemDefaultDevice();

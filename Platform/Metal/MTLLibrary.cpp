@@ -1,9 +1,12 @@
 #include "Platform/Metal/MTLLibrary.h"
 
+#include <atomic>
 #include <cctype>
 
 namespace MTLLibraryDetail
 {
+std::atomic<int> g_CompileCount{0};
+
 // The source with comments replaced by spaces (line ends kept); string literals are left as they are.
 std::string StripComments(const std::string& s)
 {
@@ -54,16 +57,28 @@ bool IsIdentifierChar(char c)
 }
 } // namespace MTLLibraryDetail
 
-NSRef<MTLLibrary> MTLLibrary::Compile(const std::string& source, NSRef<MTLCompileError>* error)
+int MTLLibraryCompileCount()
+{
+    return MTLLibraryDetail::g_CompileCount.load(std::memory_order_relaxed);
+}
+
+void ResetMTLLibraryCompileCount()
+{
+    MTLLibraryDetail::g_CompileCount.store(0, std::memory_order_relaxed);
+}
+
+NSRef<MTLLibrary> MTLLibrary::Compile(const std::string& source, NSRef<MTLCompileError>* error, bool fastMath)
 {
     using namespace MTLLibraryDetail;
+    g_CompileCount.fetch_add(1, std::memory_order_relaxed);
     auto fail = [&](const std::string& message) -> NSRef<MTLLibrary> {
         if (error != nullptr)
-            *error = MakeNSRef<MTLCompileError>(message);
+            *error = MakeNSRef<MTLCompileError>("Compilation failed", message);
         return nullptr;
     };
     const std::string text = StripComments(source);
     NSRef<MTLLibrary> library = NSRef<MTLLibrary>::Adopt(new MTLLibrary());
+    library->m_FastMath = fastMath;
 
     // Prepended remap defines: the "#define XLT_REMAP_I/O" lines before the first other line.
     size_t lineStart = 0;
@@ -153,6 +168,11 @@ NSRef<MTLFunction> MTLLibrary::NewFunctionWithName(const std::string& name) cons
 {
     for (const Entry& entry : m_Functions)
         if (entry.name == name)
-            return MakeNSRef<MTLFunction>(entry.name, entry.type);
+        {
+            NSRef<MTLFunction> function = MakeNSRef<MTLFunction>(entry.name, entry.type);
+            function->m_RemapDefines = m_RemapDefines;
+            function->m_FastMath = m_FastMath;
+            return function;
+        }
     return nullptr;
 }

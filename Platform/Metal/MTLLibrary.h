@@ -21,11 +21,24 @@ enum MTLFunctionType : uint32_t
 class MTLCompileError : public MTLObject
 {
 public:
-    explicit MTLCompileError(std::string description) : MTLObject("MTLCompileError"), m_Description(std::move(description)) {}
+    explicit MTLCompileError(std::string description, std::string failureReason = {})
+        : MTLObject("MTLCompileError"), m_Description(std::move(description)), m_FailureReason(std::move(failureReason))
+    {
+    }
     const std::string& LocalizedDescription() const { return m_Description; }
+    const std::string& LocalizedFailureReason() const { return m_FailureReason; }
 
 private:
     std::string m_Description;
+    std::string m_FailureReason;
+};
+
+/// What a source is compiled with.
+class MTLCompileOptions : public MTLObject
+{
+public:
+    MTLCompileOptions() : MTLObject("MTLCompileOptions") {}
+    bool fastMathEnabled = true;
 };
 
 class MTLFunction : public MTLObject
@@ -34,10 +47,16 @@ public:
     MTLFunction(std::string name, uint32_t type) : MTLObject("MTLFunction"), m_Name(std::move(name)), m_Type(type) {}
     const std::string& Name() const { return m_Name; }
     uint32_t FunctionType() const { return m_Type; }
+    /// What its library was compiled with: the remap defines and the fast-math option.
+    const std::vector<std::string>& RemapDefines() const { return m_RemapDefines; }
+    bool FastMathEnabled() const { return m_FastMath; }
 
 private:
+    friend class MTLLibrary;
     std::string m_Name;
     uint32_t m_Type;
+    std::vector<std::string> m_RemapDefines;
+    bool m_FastMath = true;
 };
 
 class MTLLibrary : public MTLObject
@@ -50,7 +69,7 @@ public:
     };
 
     /// The library of a source, or null with `error` set (when given).
-    static NSRef<MTLLibrary> Compile(const std::string& source, NSRef<MTLCompileError>* error);
+    static NSRef<MTLLibrary> Compile(const std::string& source, NSRef<MTLCompileError>* error, bool fastMath = true);
 
     /// Null for a name the library does not have.
     NSRef<MTLFunction> NewFunctionWithName(const std::string& name) const;
@@ -62,4 +81,9 @@ private:
     MTLLibrary() : MTLObject("MTLLibrary") {}
     std::vector<Entry> m_Functions;
     std::vector<std::string> m_RemapDefines;
+    bool m_FastMath = true;
 };
+
+/// Sources compiled (successfully or not) since the last reset, for tests.
+int MTLLibraryCompileCount();
+void ResetMTLLibraryCompileCount();

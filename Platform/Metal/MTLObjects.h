@@ -51,6 +51,7 @@ struct MTLStandInProfile
     std::vector<int> sampleCounts = {1, 2, 4};
     std::string osVersion = "12.0.0";
     bool hasSetVertexBufferOffset = true;  // MTLRenderCommandEncoder setVertexBufferOffset:atIndex:
+    bool hasDepthClipMode = true;          // MTLRenderCommandEncoder setDepthClipMode:
     bool hasTextureViewSliceLevel = true;  // MTLTexture newTextureViewWithPixelFormat:textureType:levels:slices:
     bool supportsMemoryless = true;
     bool answersSampleCounts = true;         // MTLDevice supportsTextureSampleCount: (older systems lack it)

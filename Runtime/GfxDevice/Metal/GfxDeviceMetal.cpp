@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -217,27 +218,8 @@ GfxDevice* CreateGfxDeviceMetal()
 }
 
 // ---- life ----------------------------------------------------------------------------------------
-struct GfxDeviceMetal::StateObjects
-{
-    std::vector<std::unique_ptr<GfxBlendState>> blend;
-    std::vector<std::unique_ptr<GfxDepthState>> depth;
-    std::vector<std::unique_ptr<GfxStencilState>> stencil;
-    std::vector<std::unique_ptr<GfxRasterState>> raster;
-
-    // Equal descriptions give the same object for the device's lifetime.
-    template<class T>
-    static T* Intern(std::vector<std::unique_ptr<T>>& set, const T& state)
-    {
-        for (auto& existing : set)
-            if (std::memcmp(existing.get(), &state, sizeof(T)) == 0)
-                return existing.get();
-        set.push_back(std::make_unique<T>(state));
-        return set.back().get();
-    }
-};
-
 GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
-    : GfxThreadableDevice(kGfxRendererMetal), m_Device(device), m_Context(*this), m_StateObjects(std::make_unique<StateObjects>())
+    : GfxThreadableDevice(kGfxRendererMetal), m_Device(device), m_Context(*this), m_PipelineCache(kMemGfxDevice)
 {
     GfxDeviceMetalDetail::g_MetalDevice = m_Device;
     GfxDeviceMetalDetail::g_Device = this;
@@ -253,11 +235,13 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     MetalActiveTargets = MetalActiveTargetsRecord();
 
     m_ScratchBuffer = ONDREL_NEW(MetalScratchBuffer, kMemGfxDevice)(*this, 0, 0x400000u, 16, 4);
+    m_Constants = std::make_unique<MetalConstantBufferState>(*this, *m_ScratchBuffer);
 
     ClearRandomWriteTargets();
     InvalidateState();
     ResetFrameStats();
 
+    InitializeFloatToHalfTable();
     const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     m_DefaultAttributes = m_Device->NewBufferWithBytes(ones, sizeof(ones), 0);
 
@@ -273,6 +257,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseDynamicVBO();
     ReleaseBaseResources();
     m_VertexDeclarations.DestroyAllDeclarations();
+    ReleasePipelineCaches();
+    for (GpuProgram*& program : m_Programs)
+        program = nullptr;
+    m_Constants.reset();
     ONDREL_DELETE(m_ScratchBuffer, kMemGfxDevice);
     m_ScratchBuffer = nullptr;
     FreeRetiredPages(true);
@@ -378,6 +366,7 @@ void GfxDeviceMetal::BeginFrameOnDrawable(RenderSurfaceBase* color, RenderSurfac
 void GfxDeviceMetal::OnFrameStart()
 {
     m_ScratchBuffer->FrameUpdate();
+    m_Constants->ResetForFrame();
     if (gMetalFrameIndex.load(std::memory_order_acquire) % 10 == 0)
         FreeRetiredPages(false);
     m_VertexDeclarations.MergePendingDeclarations();
@@ -385,6 +374,8 @@ void GfxDeviceMetal::OnFrameStart()
 
 void GfxDeviceMetal::OnCommandBufferSubmit()
 {
+    if (m_Constants)
+        m_Constants->DropStorage();
     if (m_ScratchBuffer != nullptr)
         m_ScratchBuffer->CommitWrites();
 }
@@ -422,6 +413,7 @@ void GfxDeviceMetal::Clear(uint32_t clearFlags, const ColorRGBAf& color, float d
 void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
     EndCurrentRenderPass(false);
+    m_CurrentFormatSet = -1;
     MetalActiveTargetsRecord& targets = MetalActiveTargets;
     targets.setup = setup;
     const RenderSurfaceBase* color0 = setup.colorCount > 0 ? setup.color[0] : nullptr;
@@ -473,44 +465,9 @@ int GfxDeviceMetal::GetActiveRenderTargetCount() const
     return MetalActiveTargets.setup.colorCount;
 }
 
-void GfxDeviceMetal::BeforeDrawCall()
-{
-    if (!MetalActiveTargets.m_PassOpen)
-    {
-        const float zero[4] = {};
-        StartRenderPass(0, zero, 0, 1.0f);
-    }
-}
-
-void GfxDeviceMetal::ApplyShaderProperties(const ShaderPropertySheet&)
-{
-    BeforeDrawCall();
-}
-
-void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const[kGfxShaderStageCount], const GpuProgramParameters* const[kGfxShaderStageCount],
-    const uint8_t* const[kGfxShaderStageCount])
-{
-    BeforeDrawCall();
-}
-
 void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, const RectInt&)
 {
-    BeforeDrawCall();
-}
-
-void GfxDeviceMetal::DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int rangeCount, void*,
-    uint32_t)
-{
-    // Encoding the draw needs a pipeline state, which the state-object caches make; until then
-    // the pass is opened and the statistics count the draw.
-    BeforeDrawCall();
-    GfxDeviceDrawStats& stats = GetFrameStats().GetDrawStats();
-    stats.batches += 1;
-    for (int i = 0; i < rangeCount; ++i)
-    {
-        stats.calls += 1;
-        stats.vertices += ranges[i].vertexCount;
-    }
+    EnsureRenderPass();
 }
 
 bool GfxDeviceMetal::CaptureScreenshot(uint8_t*, const RectInt&)
@@ -828,25 +785,4 @@ int GfxDeviceMetal::GetDefaultRTFormat() const
 {
     MetalDisplayInterface* display = GetMetalDisplayInterface();
     return display != nullptr && display->GetActiveColorGamut() == 3 ? 27 : 0;
-}
-
-// ---- state objects -------------------------------------------------------------------------------
-DeviceBlendState* GfxDeviceMetal::CreateBlendState(const GfxBlendState& state)
-{
-    return reinterpret_cast<DeviceBlendState*>(StateObjects::Intern(m_StateObjects->blend, state));
-}
-
-DeviceDepthState* GfxDeviceMetal::CreateDepthState(const GfxDepthState& state)
-{
-    return reinterpret_cast<DeviceDepthState*>(StateObjects::Intern(m_StateObjects->depth, state));
-}
-
-DeviceStencilState* GfxDeviceMetal::CreateStencilState(const GfxStencilState& state)
-{
-    return reinterpret_cast<DeviceStencilState*>(StateObjects::Intern(m_StateObjects->stencil, state));
-}
-
-DeviceRasterState* GfxDeviceMetal::CreateRasterState(const GfxRasterState& state)
-{
-    return reinterpret_cast<DeviceRasterState*>(StateObjects::Intern(m_StateObjects->raster, state));
 }

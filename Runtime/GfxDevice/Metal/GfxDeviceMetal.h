@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Platform/Metal/MTLDevice.h"
@@ -14,6 +15,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalBuffers.h"
 #include "Runtime/GfxDevice/Metal/MetalCommandContext.h"
+#include "Runtime/GfxDevice/Metal/MetalConstants.h"
+#include "Runtime/GfxDevice/Metal/MetalGpuProgram.h"
+#include "Runtime/GfxDevice/Metal/MetalStates.h"
 
 /// Fills the capability record from the device (the general fields and the Metal sub-record).
 void InitMetalCaps(GraphicsCaps& caps, MTLDevice* device);
@@ -58,10 +62,6 @@ public:
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
     int GetActiveRenderTargetCount() const override;
-    void BeforeDrawCall() override;
-    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
-    void SetShadersThreadable(GpuProgram* const programs[kGfxShaderStageCount],
-        const GpuProgramParameters* const parameters[kGfxShaderStageCount], const uint8_t* const values[kGfxShaderStageCount]) override;
 
     // ---- render surfaces ----
     size_t GetRenderSurfaceStructSize(bool isColor) const override;
@@ -112,40 +112,103 @@ public:
     void* GetNativeDevicePointer() override { return m_Device.Get(); }
     int SetActiveDisplay(int) override { return 0; }
 
-    // ---- state, viewport and the families later work completes (least bodies) ----
+    // ---- state objects and pipeline caches (MetalStates.cpp) ----
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
     DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-    void SetBlendState(const DeviceBlendState* state) override { m_BlendState = state; }
-    void SetRasterState(const DeviceRasterState* state) override { m_RasterState = state; }
-    void SetDepthState(const DeviceDepthState* state) override { m_DepthState = state; }
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override { m_StencilState = state, m_StencilRef = stencilRef; }
+    /// The interned blend state of a full description (equal bytes: the same object).
+    const MetalBlendDescription* InternBlendDescription(const MetalBlendDescription& description);
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool on) override { m_SRGBWrite = on; }
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetUserBackfaceMode(bool) override {}
-    void SetForceCullMode(int) override {}
-    void SetWireframe(bool on) override { m_Wireframe = on; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool on) override;
     bool GetWireframe() const override { return m_Wireframe; }
-    void SetOddNegativeScale(bool odd) override { m_OddNegativeScale = odd; }
-    void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
+    void SetOddNegativeScale(bool odd) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void DestroyGpuProgram(const GpuProgram* program) override;
+    /// The cached pipeline of the key, built on a miss (null: no vertex or fragment program, or
+    /// the build failed, which is reported once and cached).
+    MTLRenderPipelineState* GetRenderPipelineState(const MetalPipelineKey& key);
+    MTLDepthStencilState* GetDepthStencilState(const MetalDepthStencilKey& key);
+    MTLComputePipelineState* GetComputePipelineState(MTLFunction* function);
+    /// The index of a format set, added on first sight.
+    int32_t FindOrAddFormatSet(const MetalRenderTargetFormats& formats);
+    const MetalRenderTargetFormats* GetFormatSet(int32_t index) const;
+    uint32_t GetRenderPipelineCount() const { return m_PipelineCache.Size(); }
+    size_t GetDepthStencilStateCount() const { return m_DepthStencilCache.size(); }
+    bool IsRasterDirty() const { return m_RasterDirty; }
+    bool IsDepthStencilDirty() const { return m_DepthStencilDirty; }
+    void ClearStateDirtyFlags() { m_RasterDirty = m_DepthStencilDirty = false; }
+
+    // ---- programs and constant buffers (MetalGpuProgram.cpp, MetalConstants.cpp) ----
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    bool IsShaderActive(int stage) const override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
+    void SetShadersThreadable(GpuProgram* const programs[kGfxShaderStageCount],
+        const GpuProgramParameters* const parameters[kGfxShaderStageCount], const uint8_t* const values[kGfxShaderStageCount]) override;
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
+    using GfxThreadableDevice::UpdateConstantBuffer;
+    void UpdateConstantBuffer(ConstantBufferKey key, const void* data, size_t size) override;
+    void SetConstantBuffers(const ConstantBufferKey* oldKeys, const ConstantBufferKey* newKeys, int count, int instanceCount) override;
+    void BeforeDrawCall() override;
+    /// Eye index and stereo constants, then binds the laid-out blocks (flags bit 0: only the per-draw block).
+    void ApplyConstantBuffers(int eye, uint32_t flags);
+    void SetDrawCallInfo(int firstInstance, int instanceCount);
+    void BuildBuiltinMatrixBindings();
+    MetalConstantBufferState& GetConstantBufferState() { return *m_Constants; }
+    const MetalBuiltinMatrixBinding& GetBuiltinMatrixBinding(int slot) const { return m_BuiltinMatrices[slot]; }
+    /// The two 1088-byte stereo constant blocks (block 0 serves eye 2); zero until stereo rendering fills them.
+    uint8_t* GetStereoConstantBlock(int block) { return m_StereoConstants[block & 1]; }
+    GpuProgram* GetCurrentProgram(int stage) const { return m_Programs[stage]; }
+
+    // ---- draw submission and encoder state (MetalDraw.cpp) ----
+    void EnsureRenderPass();
+    void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() const override { return m_Viewport; }
-    void SetScissorRect(const RectInt& rect) override { m_Scissor = rect, m_ScissorEnabled = true; }
-    void DisableScissor() override { m_ScissorEnabled = false; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     RectInt GetScissorRect() const override { return m_Scissor; }
+    void ApplyViewport(const RectInt& rect);
+    void EnableScissor() { m_ScissorEnabled = true; }
+    void ApplyScissorRect(const RectInt& rect);
+    /// Binds a buffer of a stage (0 compute, 1 vertex, 2 fragment) through the binding cache.
+    void SetStageBuffer(int stage, MTLRenderCommandEncoder* encoder, MTLBuffer* buffer, uint32_t offset, int index);
+    void BindComputeBufferToStage(ComputeBufferID id, int index, int stage, bool written);
+    /// Builds the pipeline key and applies pipeline, depth-stencil and raster state; false when
+    /// nothing may be drawn.
+    bool ApplyRenderState(void* vertexDeclaration, const VertexStreamSource* streams, int streamCount, uint32_t channelMask,
+        MetalPipelineKey& key);
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
+        const DrawBuffersRange* ranges, int rangeCount, void* vertexDeclaration, uint32_t channelMask) override;
+    void DrawBuffersImpl(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
+        const DrawBuffersRange* ranges, int rangeCount, void* vertexDeclaration, uint32_t channelMask, int instanceShift);
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration,
+        GfxBuffer* argumentBuffer, uint32_t argumentOffset) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, GfxBuffer* argumentBuffer, uint32_t offset) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, GfxBuffer* argumentBuffer, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteHighest != -1; }
+    void InvalidateState() override;
+
+    // ---- the families later work completes (least bodies) ----
     void SetTextures(int, int, const GfxTextureParam*) override {}
     void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
-    bool IsShaderActive(int) const override { return false; }
-    void DestroyGpuProgramParameters(GpuProgramParameters*) override {}
     bool CaptureScreenshot(uint8_t*, const RectInt&) override;
     bool ReadbackImage(ImageRef&, const RectInt&, int, int) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, const RectInt& area) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
-        const DrawBuffersRange* ranges, int rangeCount, void* vertexDeclaration, uint32_t channelMask) override;
 
-    // ---- single-pass stereo hooks (the stereo paths are not built for Metal yet) ----
-    using GfxThreadableDevice::UpdateConstantBuffer;
+    // ---- single-pass stereo hooks (stereo rendering is not built for Metal yet: one mono pass) ----
     void OnScissorRectsChanged() override {}
     void SetCurrentEye(int, bool) override {}
     void CreateConstantBuffer(int, int32_t, uint32_t, const void*) override {}
@@ -155,7 +218,7 @@ public:
     void Draw(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
         int rangeCount, void* vertexDeclaration, uint32_t channelMask, uint8_t) override
     {
-        DrawBuffers(indexBuffer, indexSize, streams, streamCount, ranges, rangeCount, vertexDeclaration, channelMask);
+        DrawBuffersImpl(indexBuffer, indexSize, streams, streamCount, ranges, rangeCount, vertexDeclaration, channelMask, 0);
     }
 
     // ---- for the backend's own parts ----
@@ -170,24 +233,63 @@ public:
     uint64_t GetDynamicUploadBytes() const { return m_DynamicUploadBytes; }
 
 private:
-    struct StateObjects;
     void ResetTargetsToBackBuffer();
     void FreeRetiredPages(bool all);
+    void DrawRanges(const MetalPipelineKey& key, GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
+        const DrawBuffersRange* ranges, int rangeCount, int instanceShift);
+    void DrawIndirectArgs(MTLRenderCommandEncoder* encoder, uint32_t primitive, BufferMetal* indexBuffer, BufferMetal* arguments,
+        uint32_t byteOffset);
+    void BindStreams(const MetalPipelineKey& key, const VertexStreamSource* streams, int streamCount, uint32_t baseVertex);
+    void AddDrawStatistics(int topology, uint32_t count, uint32_t instances, bool countBatch);
+    void WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix);
+    void ReleasePipelineCaches();
 
     NSRef<MTLDevice> m_Device;
     MetalCommandContext m_Context;
-    std::unique_ptr<StateObjects> m_StateObjects;
-    const DeviceBlendState* m_BlendState = nullptr;
-    const DeviceRasterState* m_RasterState = nullptr;
-    const DeviceDepthState* m_DepthState = nullptr;
-    const DeviceStencilState* m_StencilState = nullptr;
+    MetalStateObjectSets m_StateObjects;
+    const MetalBlendDescription* m_BlendState = nullptr;
+    const GfxRasterState* m_RasterState = nullptr;
+    const GfxDepthState* m_DepthState = nullptr;
+    const GfxStencilState* m_StencilState = nullptr;
     int m_StencilRef = 0;
+    bool m_RasterDirty = true;
+    bool m_DepthStencilDirty = true;
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
     bool m_OddNegativeScale = false;
+    bool m_UserBackface = false;
+    int m_ForceCullMode = -1;
     bool m_ScissorEnabled = false;
     RectInt m_Viewport;
     RectInt m_Scissor;
+
+    // pipeline caches
+    HashMap<MetalPipelineKey, NSRef<MTLRenderPipelineState>, MetalPipelineKeyHasher> m_PipelineCache;
+    std::map<MetalDepthStencilKey, NSRef<MTLDepthStencilState>, MetalRawLess<MetalDepthStencilKey>> m_DepthStencilCache;
+    std::map<MTLFunction*, NSRef<MTLComputePipelineState>> m_ComputePipelineCache;
+    dynamic_array<MetalRenderTargetFormats> m_FormatSets;
+    std::map<MetalRenderTargetFormats, int32_t, MetalRenderTargetFormatsLess> m_FormatSetMap;
+    int32_t m_CurrentFormatSet = -1;
+    uint64_t m_FragmentRemapKey = kNoRemapKey;
+    bool m_ReportedTooManyBuffers = false;
+
+    // programs and constants
+    GpuProgram* m_Programs[kGfxShaderStageCount] = {};
+    const GpuProgramParameters* m_Parameters[kGfxShaderStageCount] = {};
+    std::unique_ptr<MetalConstantBufferState> m_Constants;
+    MetalBuiltinMatrixBinding m_BuiltinMatrices[kBuiltinMatrixSlotCount];
+    uint8_t m_StereoConstants[2][MetalConstantBufferState::kStereoGlobalsSize] = {};
+
+    // encoder state
+    static constexpr int kBindingStages = 3;
+    MTLBuffer* m_BoundBuffers[kBindingStages][kMTLMaxBufferBindings] = {};
+    int64_t m_BoundOffsets[kBindingStages][kMTLMaxBufferBindings] = {};
+    bool m_ForceBufferRebind = true;
+    MTLRenderPipelineState* m_LastPipeline = nullptr;
+    MTLComputePipelineState* m_LastComputePipeline = nullptr;
+    TextureID m_RandomWriteTextures[8];
+    GfxBuffer* m_RandomWriteBuffers[8] = {};
+    int m_RandomWriteHighest = -1;
     std::map<ComputeBufferID, BufferMetal*> m_ComputeBuffers;
     MetalScratchBuffer* m_ScratchBuffer = nullptr;
     std::deque<ScratchPage*> m_RetiredPages;
