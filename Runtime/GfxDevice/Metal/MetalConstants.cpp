@@ -32,10 +32,10 @@ MetalConstantBufferState::MetalConstantBufferState(GfxDeviceMetal& device, Metal
 
 void MetalConstantBufferState::ResetForFrame()
 {
+    // Block 0 restarts in a fresh region: it is taken at its first layout of the frame, so a
+    // frame that writes no constants takes no scratch memory.
     MetalConstantBlock& first = m_Blocks[0];
     first.storage = ScratchAllocation();
-    if (m_Scratch.Allocate(kBlockGranularity, &first.storage, kAlignment) == nullptr)
-        first.storage = ScratchAllocation();
     first.position = first.size = 0;
     for (int b = 1; b < 3; ++b)
         m_Blocks[b].position += m_Blocks[b].size, m_Blocks[b].size = 0;

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/Metal/MetalConstants.h"
 #include "Runtime/Shaders/BuiltinConstantBuffers.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Runtime/GfxDevice/Metal/MetalProgramTestFixture.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
@@ -71,7 +72,8 @@ TEST_F(MetalProgramTest, ConstantBlockStateMachine)
         bool moves; // the block's data moved to a new place
     };
     const Step steps[] = {
-        {"first write lays out", [](GfxDeviceMetal& d, const Matrix4x4f& m, const Matrix4x4f&) { d.GetConstantBufferState().WriteConstants(0, 32, m.GetPtr(), 64); }, true, MetalConstantBlock::kLaidOut, false},
+        // Block 0 takes its frame's storage at its first layout.
+        {"first write lays out", [](GfxDeviceMetal& d, const Matrix4x4f& m, const Matrix4x4f&) { d.GetConstantBufferState().WriteConstants(0, 32, m.GetPtr(), 64); }, true, MetalConstantBlock::kLaidOut, true},
         {"draw binds", [](GfxDeviceMetal& d, const Matrix4x4f&, const Matrix4x4f&) { d.BeforeDrawCall(); }, false, MetalConstantBlock::kBound, false},
         {"same matrix", [](GfxDeviceMetal& d, const Matrix4x4f& m, const Matrix4x4f&) { d.GetConstantBufferState().WriteConstants(0, 32, m.GetPtr(), 64); }, false, MetalConstantBlock::kBound, false},
         {"other matrix copies", [](GfxDeviceMetal& d, const Matrix4x4f&, const Matrix4x4f& m) { d.GetConstantBufferState().WriteConstants(0, 32, m.GetPtr(), 64); }, true, MetalConstantBlock::kLaidOut, true},
@@ -95,7 +97,7 @@ TEST_F(MetalProgramTest, ConstantBlockStateMachine)
         EXPECT_EQ(block.Data() != before, step.moves) << step.operation;
         EXPECT_EQ(block.position % 64, 0u) << step.operation;
         EXPECT_EQ(block.storage.size % 0x40000, 0u) << step.operation;
-        EXPECT_EQ(uint64_t(block.storage.contents + block.storage.offset) % 64, 0u) << step.operation;
+        EXPECT_EQ((block.storage.offset + block.position) % 64, 0u) << step.operation;
         if (step.state == MetalConstantBlock::kBound && std::strncmp(step.operation, "draw", 4) == 0)
         {
             expectedBinds += 1;
@@ -123,6 +125,7 @@ TEST_F(MetalProgramTest, ConstantBlockStateMachine)
 TEST_F(MetalProgramTest, BuiltinBuffersAndMatricesLandWhereTheProgramsReadThem)
 {
     using namespace MetalConstantsTestsDetail;
+    RegisterRuntimeInitializeAndCleanup::RunInitializations(); // the built-in constant-buffer table
     GfxDeviceMetal& device = CreateDeviceWithTargets();
     GpuProgramParameters* vertexParameters = NewParameters("VGlobals", 400, 0);
     const char* matrices[] = {"ondrel_ObjectToWorld", "ondrel_WorldToObject", "ondrel_MatrixV", "ondrel_MatrixInvV", "glstate_matrix_projection",
