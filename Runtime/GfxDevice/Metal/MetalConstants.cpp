@@ -141,7 +141,7 @@ void MetalConstantBufferState::EnsureStorage(MetalConstantBlock& block)
     block.position = 0;
 }
 
-bool MetalConstantBufferState::WriteConstants(int recordIndex, uint32_t byteOffset, const void* source, uint32_t length)
+bool MetalConstantBufferState::WriteConstantsSlow(int recordIndex, uint32_t byteOffset, const void* source, uint32_t length)
 {
     if (recordIndex < 0 || size_t(recordIndex) >= m_Records.size())
         return false;

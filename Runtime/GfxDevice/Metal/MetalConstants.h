@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -73,8 +74,22 @@ public:
     void SetBufferSize(int record, uint64_t newKey);
     void LayoutBlock(int block);
     void EnsureStorage(MetalConstantBlock& block);
-    /// Whether anything was written; a write outside its record is reported and refused.
-    bool WriteConstants(int record, uint32_t byteOffset, const void* source, uint32_t length);
+    /// Whether anything was written; a write outside its record is reported and refused. An
+    /// unchanged 64-byte write into bound data (the per-draw matrices) costs one comparison.
+    bool WriteConstants(int record, uint32_t byteOffset, const void* source, uint32_t length)
+    {
+        if (length == 64 && size_t(record) < m_Records.size())
+        {
+            const MetalConstantBufferRecord& r = m_Records[size_t(record)];
+            const MetalConstantBlock& block = m_Blocks[r.block];
+            if ((block.state == MetalConstantBlock::kBound || block.state == MetalConstantBlock::kRebind) &&
+                uint64_t(byteOffset) + 64 <= r.size && block.storage.contents != nullptr &&
+                std::memcmp(block.Data() + r.offset + byteOffset, source, 64) == 0)
+                return false;
+        }
+        return WriteConstantsSlow(record, byteOffset, source, length);
+    }
+    bool WriteConstantsSlow(int record, uint32_t byteOffset, const void* source, uint32_t length);
     void CopyBlockOnWrite(MetalConstantBlock& block);
     void BindRecord(uint32_t dataOffset, const int32_t bindIndex[MetalConstantBufferRecord::kStages], MTLBuffer* buffer);
     void BindAll();

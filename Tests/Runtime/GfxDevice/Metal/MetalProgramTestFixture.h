@@ -11,12 +11,13 @@
 #include "Runtime/GfxDevice/Metal/MetalGpuProgram.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Tests/Runtime/GfxDevice/Metal/MetalDeviceTestFixture.h"
+#include "Tests/Support/SourceDirectory.h"
 
 namespace MetalProgramTestFixtureDetail
 {
 inline std::string ReadShader(const char* name)
 {
-    std::ifstream file(std::string(ONDREL_SOURCE_DIR "/Tests/Data/Shaders/Metal/") + name);
+    std::ifstream file(TestSupport::SourcePath(std::string("Tests/Data/Shaders/Metal/") + name));
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
