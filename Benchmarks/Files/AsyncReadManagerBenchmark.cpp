@@ -17,20 +17,31 @@ namespace
 constexpr size_t kFileSize = 64u << 20;
 constexpr size_t kRange = 64u << 10;
 
-const std::string& TestFile()
+// The 64 MiB file, removed by the destructor of the static that names it (the name outlives no
+// one who needs it, unlike an exit handler that reads a destroyed string).
+struct TemporaryFile
 {
-    static const std::string path = [] {
+    std::string path;
+    TemporaryFile()
+    {
         char pattern[] = "/tmp/ondrel-asyncread-XXXXXX";
         const int fd = mkstemp(pattern);
+        if (fd < 0)
+            std::abort();
+        path = pattern;
         std::vector<char> block(kRange, 'x');
         for (size_t written = 0; written < kFileSize; written += kRange)
             if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
                 std::abort();
         ::close(fd);
-        std::atexit([] { ::unlink(TestFile().c_str()); });
-        return std::string(pattern);
-    }();
-    return path;
+    }
+    ~TemporaryFile() { ::unlink(path.c_str()); }
+};
+
+const std::string& TestFile()
+{
+    static const TemporaryFile file;
+    return file.path;
 }
 
 void BM_ReadRanges64K_Engine(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Threads/ProcessorCount.h"
+#include "Benchmarks/Support/JobWorkers.h"
 #include "Benchmarks/Support/RendererWorld.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -144,6 +145,7 @@ World& GetWorld()
 void BM_SkinnedBatchedUpdate2000_Engine(benchmark::State& state)
 {
     World& w = GetWorld();
+    RestartJobSystemWithWorkers(int(state.range(0))); // the argument is the worker count
     SkinnedMeshRendererManager& manager = *SkinnedMeshRendererManager::Get();
     if (manager.GetDirtyCount() != 0 || GetJobQueueThreadCount() < 1)
     {
@@ -240,7 +242,7 @@ void BM_SkinMatrices64_Baseline(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_SkinnedBatchedUpdate2000_Engine)->UseRealTime();
+BENCHMARK(BM_SkinnedBatchedUpdate2000_Engine)->Arg(8)->Arg(2)->UseRealTime();
 BENCHMARK(BM_SkinnedBatchedUpdate2000_Baseline)->UseRealTime();
 BENCHMARK(BM_SkinMatrices64_Engine);
 BENCHMARK(BM_SkinMatrices64_Baseline);

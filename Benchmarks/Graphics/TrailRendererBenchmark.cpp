@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Threads/ProcessorCount.h"
+#include "Benchmarks/Support/JobWorkers.h"
 #include "Benchmarks/Support/RendererWorld.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -98,6 +99,7 @@ World& GetWorld()
 void BM_TrailAddPoints1000_Engine(benchmark::State& state)
 {
     World& w = GetWorld();
+    RestartJobSystemWithWorkers(int(state.range(0))); // the argument is the worker count
     TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
     const int system = TrailRenderer::GetAddPointSystem();
     if (system == -1 || GetJobQueueThreadCount() < 1)
@@ -175,8 +177,8 @@ void BM_TrailAddPointsWithCollection1000_Baseline(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_TrailAddPoints1000_Engine)->UseRealTime();
+BENCHMARK(BM_TrailAddPoints1000_Engine)->Arg(8)->Arg(2)->UseRealTime();
 BENCHMARK(BM_TrailAddPoints1000_Baseline)->UseRealTime();
 
-BENCHMARK(BM_TrailAddPointsWithCollection1000_Engine)->UseRealTime();
+BENCHMARK(BM_TrailAddPointsWithCollection1000_Engine)->Arg(8)->Arg(2)->UseRealTime();
 BENCHMARK(BM_TrailAddPointsWithCollection1000_Baseline)->UseRealTime();

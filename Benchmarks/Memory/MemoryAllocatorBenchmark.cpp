@@ -1,8 +1,15 @@
-// Allocator speed beside the system heap: the default allocator, TempAlloc in stack order, job
-// memory from eight threads and the TLSF heap on a mixed workload.
+// Allocator speed beside the system heap: the default allocator (one thread, and eight threads
+// that free a quarter of their blocks on another thread), a fresh thread's first 1 MiB block,
+// TempAlloc in stack order, job memory from eight threads and the TLSF heap on a mixed workload.
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <memory>
 #include <random>
 #include <vector>
@@ -165,3 +172,100 @@ static void BM_TlsfMixed_Baseline(benchmark::State& state)
     MixedWorkload(state, [](size_t s) { return malloc(s); }, [](void* p) { free(p); });
 }
 BENCHMARK(BM_TlsfMixed_Baseline);
+
+namespace
+{
+    // One exchange slot per thread: each step a thread frees one of its four blocks on the next
+    // thread, by leaving it in that thread's slot and freeing whatever it found there.
+    constexpr int kCrossThreads = 8;
+    struct alignas(64) Slot
+    {
+        std::atomic<void*> block{nullptr};
+    };
+    Slot g_Slots[kCrossThreads];
+
+    template <typename Alloc, typename Free>
+    void CrossThreadPairs(benchmark::State& state, Alloc allocate, Free release)
+    {
+        void* blocks[4];
+        const int self = state.thread_index();
+        int i = self * 7;
+        Slot& next = g_Slots[(self + 1) % kCrossThreads];
+        for (auto _ : state)
+        {
+            for (void*& p : blocks)
+                p = allocate(kSmall.sizes[i++ & (kSizeCount - 1)]);
+            benchmark::DoNotOptimize(blocks);
+            if (void* old = next.block.exchange(blocks[0], std::memory_order_acq_rel))
+                release(old);
+            for (int k = 1; k < 4; ++k)
+                release(blocks[k]);
+        }
+        if (void* old = g_Slots[self].block.exchange(nullptr))
+            release(old);
+        state.SetItemsProcessed(state.iterations() * 4);
+    }
+}
+
+static void BM_DefaultAllocatorCrossThread_Engine(benchmark::State& state)
+{
+    MemoryManager& m = Manager();
+    CrossThreadPairs(state, [&](size_t s) { return m.Allocate(s, 16, kMemDefault); }, [&](void* p) { m.Deallocate(p, kMemDefault); });
+}
+BENCHMARK(BM_DefaultAllocatorCrossThread_Engine)->Threads(kCrossThreads)->UseRealTime();
+
+static void BM_DefaultAllocatorCrossThread_Baseline(benchmark::State& state)
+{
+    CrossThreadPairs(state, [](size_t s) { return malloc(s); }, [](void* p) { free(p); });
+}
+BENCHMARK(BM_DefaultAllocatorCrossThread_Baseline)->Threads(kCrossThreads)->UseRealTime();
+
+namespace
+{
+    constexpr size_t kFirstBlock = size_t(1) << 20;
+
+    // Runs work on a thread started for the iteration and times only the work (manual time).
+    template <typename Work>
+    void OnFreshThread(benchmark::State& state, Work work)
+    {
+        for (auto _ : state)
+        {
+            double seconds = 0.0;
+            std::thread thread([&] {
+                const auto start = std::chrono::steady_clock::now();
+                work();
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            });
+            thread.join();
+            state.SetIterationTime(seconds);
+        }
+    }
+}
+
+// The first 1 MiB block of a thread that never allocated, written whole and freed, through the
+// process-wide manager, against mapping and touching 1 MiB.
+static void BM_FirstAllocationOnFreshThread_Engine(benchmark::State& state)
+{
+    OnFreshThread(state, [] {
+        void* p = GetMemoryManager().Allocate(kFirstBlock, 16, kMemDefault);
+        if (p)
+            memset(p, 1, kFirstBlock);
+        benchmark::DoNotOptimize(p);
+        GetMemoryManager().Deallocate(p, kMemDefault);
+    });
+}
+BENCHMARK(BM_FirstAllocationOnFreshThread_Engine)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+static void BM_FirstAllocationOnFreshThread_Baseline(benchmark::State& state)
+{
+    OnFreshThread(state, [] {
+        void* p = mmap(nullptr, kFirstBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED)
+        {
+            memset(p, 1, kFirstBlock);
+            benchmark::DoNotOptimize(p);
+            munmap(p, kFirstBlock);
+        }
+    });
+}
+BENCHMARK(BM_FirstAllocationOnFreshThread_Baseline)->UseManualTime()->Unit(benchmark::kMicrosecond);

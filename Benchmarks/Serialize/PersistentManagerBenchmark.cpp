@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Benchmarks/Support/PlainAllocator.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 
 namespace
@@ -180,8 +181,9 @@ void BM_IdentifierToInstanceID_Baseline(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::map<int32_t, SerializedObjectIdentifier> forward;
-        std::map<SerializedObjectIdentifier, int32_t> backward;
+        // On plain malloc: the baseline must not run on the engine's allocator.
+        std::map<int32_t, SerializedObjectIdentifier, std::less<int32_t>, PlainAllocator<std::pair<const int32_t, SerializedObjectIdentifier>>> forward;
+        std::map<SerializedObjectIdentifier, int32_t, std::less<SerializedObjectIdentifier>, PlainAllocator<std::pair<const SerializedObjectIdentifier, int32_t>>> backward;
         int32_t counter = 0;
         for (int i = 0; i < kEntryCount; ++i)
         {

@@ -1,5 +1,6 @@
-// Transform costs against plain baselines: the world position of a depth-8 transform against eight
-// naive 4x4 products, the parallel change collection over 1,000 hierarchies against a one-thread
+// Transform costs against plain baselines: the world position of a depth-8 transform against the
+// same walk (the leaf's origin moved up through each level's TRS matrix), and apart from it the
+// algorithmic gain over seven full 4x4 products; the parallel change collection over 1,000 hierarchies against a one-thread
 // scan of the same masks, and a leaf's SetLocalPosition against a flag write plus a vector push.
 #include <benchmark/benchmark.h>
 
@@ -76,16 +77,42 @@ void BM_WorldPositionDepth8_Engine(benchmark::State& state)
 }
 BENCHMARK(BM_WorldPositionDepth8_Engine);
 
-void BM_WorldPositionDepth8_Baseline(benchmark::State& state)
+std::vector<Matrix4x4f> LocalMatrices()
 {
-    Setup& s = GetSetup();
     std::vector<Matrix4x4f> locals;
-    for (Transform* t : s.chain)
+    for (Transform* t : GetSetup().chain)
     {
         Matrix4x4f m;
         m.SetTRS(t->GetLocalPosition(), t->GetLocalRotation(), t->GetLocalScale());
         locals.push_back(m);
     }
+    return locals;
+}
+
+// The engine's algorithm in plain form: one point carried from the leaf up to the root.
+void BM_WorldPositionDepth8_Baseline(benchmark::State& state)
+{
+    const std::vector<Matrix4x4f> locals = LocalMatrices();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(locals.data());
+        Vector3f p = locals.back().GetPosition();
+        for (size_t level = locals.size() - 1; level-- > 0;)
+        {
+            const Matrix4x4f& m = locals[level];
+            p = Vector3f(m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3),
+                m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3),
+                m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3));
+        }
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_WorldPositionDepth8_Baseline);
+
+// The algorithmic gain, named apart: composing the full world matrix with seven 4x4 products.
+void BM_WorldPositionDepth8_BaselineMatrixProducts(benchmark::State& state)
+{
+    const std::vector<Matrix4x4f> locals = LocalMatrices();
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(locals.data());
@@ -106,7 +133,7 @@ void BM_WorldPositionDepth8_Baseline(benchmark::State& state)
         benchmark::DoNotOptimize(world.GetPosition());
     }
 }
-BENCHMARK(BM_WorldPositionDepth8_Baseline);
+BENCHMARK(BM_WorldPositionDepth8_BaselineMatrixProducts);
 
 // One counter per job on its own cache line, as a consumer keeps per-job output.
 struct alignas(64) JobCount
@@ -123,7 +150,7 @@ void CollectChangesEngine(benchmark::State& state)
 {
     Setup& s = GetSetup();
     SetMainThreadID();
-    SetProcessorCountOverride(9); // 8 workers
+    SetProcessorCountOverride(int(state.range(0)) + 1); // the argument is the worker count
     CreateJobSystem();
     const uint64_t bit = uint64_t(1) << s.system;
     for (auto _ : state)
@@ -197,7 +224,7 @@ void BM_CollectChanges_Engine(benchmark::State& state)
 {
     CollectChangesEngine(state);
 }
-BENCHMARK(BM_CollectChanges_Engine)->UseRealTime();
+BENCHMARK(BM_CollectChanges_Engine)->Arg(8)->Arg(2)->UseRealTime();
 
 void BM_CollectChanges_Baseline(benchmark::State& state)
 {
@@ -210,7 +237,7 @@ void BM_CollectChangesSameWalk_Engine(benchmark::State& state)
 {
     CollectChangesEngine(state);
 }
-BENCHMARK(BM_CollectChangesSameWalk_Engine)->UseRealTime();
+BENCHMARK(BM_CollectChangesSameWalk_Engine)->Arg(8)->Arg(2)->UseRealTime();
 
 void BM_CollectChangesSameWalk_Baseline(benchmark::State& state)
 {

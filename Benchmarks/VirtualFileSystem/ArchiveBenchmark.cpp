@@ -1,5 +1,6 @@
 // Archive reads over 64 MiB of mixed data beside their baselines: a stored (kind 0) node through
-// FileAccessor against read(2) of the plain file, LZ4 blocks against the lz4 tool, whole LZMA
+// FileAccessor against read(2) of the plain file, LZ4 blocks against the same blocks read and
+// decoded in process with liblz4, whole LZMA
 // blocks against xz in its lzma format, a streamed LZMA block against decoding it whole, and four
 // threads sharing one whole block against one thread.
 #include <benchmark/benchmark.h>
@@ -7,7 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,11 +30,13 @@ using namespace archivetest;
 
 constexpr size_t kDataSize = size_t(64) << 20;
 constexpr size_t kPiece = 64 * 1024;
+constexpr size_t kLz4Block = 128 * 1024;
 
 struct Fixture
 {
     std::string folder;
     Bytes data;
+    std::vector<uint64_t> lz4Offsets; // block i of "plain.lz4blocks" spans offsets i to i + 1
     ArchiveFileSystem* archive = nullptr;
 
     Fixture()
@@ -43,11 +48,11 @@ struct Fixture
         CreateFileSystem();
         archive = new ArchiveFileSystem(kMemFile, (folder + "/Data").c_str());
         Mount("stored.ondrel3d", "stored/", WriteArchive({{"node", data}}, Blocks(0, 128 * 1024)));
-        Mount("lz4.ondrel3d", "lz4/", WriteArchive({{"node", data}}, Blocks(2, 128 * 1024)));
+        Mount("lz4.ondrel3d", "lz4/", WriteArchive({{"node", data}}, Blocks(2, uint32_t(kLz4Block))));
         Mount("lzma.ondrel3d", "lzma/", WriteArchive({{"node", data}}, Blocks(1, 1 << 20)));
         Mount("streamed.ondrel3d", "streamed/", WriteArchive({{"node", data}}, Blocks(1, uint32_t(kDataSize), true)));
         Mount("shared.ondrel3d", "shared/", WriteArchive({{"node", data}}, Blocks(2, uint32_t(kDataSize))));
-        Run("lz4 -q -1 -f " + Path("plain") + " " + Path("plain.lz4"));
+        SaveLz4Blocks();
         Run("xz -q -1 -k -f --format=lzma -c " + Path("plain") + " > " + Path("plain.lzma"));
     }
     ~Fixture()
@@ -67,6 +72,19 @@ struct Fixture
         Save(name, bytes);
         if (!archive->MountArchive(Path(name).c_str(), prefix))
             std::abort();
+    }
+    // The LZ4 archive's blocks, compressed the same way and stored back to back.
+    void SaveLz4Blocks()
+    {
+        Bytes packed;
+        lz4Offsets.assign(1, 0);
+        for (size_t at = 0; at < data.size(); at += kLz4Block)
+        {
+            const Bytes block(data.begin() + long(at), data.begin() + long(std::min(at + kLz4Block, data.size())));
+            PutBytes(packed, Lz4(block));
+            lz4Offsets.push_back(packed.size());
+        }
+        Save("plain.lz4blocks", packed);
     }
     static void Run(const std::string& command)
     {
@@ -137,7 +155,39 @@ void BM_ReadStoredArchive_Baseline(benchmark::State& state)
 }
 
 void BM_ReadLz4Archive_Engine(benchmark::State& state) { ReadArchiveNode(state, "lz4/"); }
-void BM_ReadLz4Archive_Baseline(benchmark::State& state) { RunTool(state, "lz4 -q -d -c " + Get().Path("plain.lz4") + " > /dev/null"); }
+// Read each compressed block, decode it with LZ4_decompress_safe and copy it out in the pieces the
+// engine path reads: the work the archive does, without its file system layers.
+void BM_ReadLz4Archive_Baseline(benchmark::State& state)
+{
+    const std::vector<uint64_t>& offsets = Get().lz4Offsets;
+    const std::string path = Get().Path("plain.lz4blocks");
+    std::vector<char> packed(size_t(LZ4_compressBound(int(kLz4Block))));
+    std::vector<char> block(kLz4Block);
+    std::vector<char> piece(kPiece);
+    for (auto _ : state)
+    {
+        const int fd = open(path.c_str(), O_RDONLY);
+        uint64_t total = 0;
+        for (size_t i = 0; i + 1 < offsets.size(); ++i)
+        {
+            const size_t size = size_t(offsets[i + 1] - offsets[i]);
+            if (pread(fd, packed.data(), size, off_t(offsets[i])) != ssize_t(size))
+                break;
+            const int n = LZ4_decompress_safe(packed.data(), block.data(), int(size), int(block.size()));
+            for (int at = 0; at < n; at += int(kPiece))
+            {
+                const size_t count = std::min(kPiece, size_t(n - at));
+                memcpy(piece.data(), block.data() + at, count);
+                total += count;
+            }
+            benchmark::DoNotOptimize(piece.data());
+        }
+        close(fd);
+        if (total != kDataSize)
+            state.SkipWithError("short read");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDataSize);
+}
 
 void BM_ReadLzmaArchive_Engine(benchmark::State& state) { ReadArchiveNode(state, "lzma/"); }
 void BM_ReadLzmaArchive_Baseline(benchmark::State& state) { RunTool(state, "xz -q -d --format=lzma -c " + Get().Path("plain.lzma") + " > /dev/null"); }
