@@ -2,10 +2,16 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/BoundedSpin.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace
 {
+// How long the worker spins for the next request after a batch, and a waiter for its command
+// before it blocks: a read from the page cache takes microseconds, a sleep and a wake-up tens.
+constexpr std::chrono::microseconds kWorkerSpin{50};
+constexpr std::chrono::microseconds kWaiterSpin{50};
+
 void ReportOpenFailure(const core::string& path)
 {
     ErrorString(Format("Could not open file %s for read", path.c_str()));
@@ -68,11 +74,41 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
         command.status.store(kAsyncReadQueued, std::memory_order_release);
         m_Pending.push_back(&command);
     }
-    m_WorkSignal.Signal();
+    // Paired with WaitForWork: either the worker sees the queued flag before it sleeps, or this
+    // thread sees it sleeping and wakes it (sequentially consistent, so one of the two holds).
+    m_WorkQueued.store(true, std::memory_order_seq_cst);
+    if (m_WorkerSleeping.exchange(false, std::memory_order_seq_cst))
+        m_WorkSignal.Signal();
+}
+
+void AsyncReadManager::WaitForWork()
+{
+    BoundedSpin spin(kWorkerSpin);
+    while (!m_WorkQueued.load(std::memory_order_acquire) && !m_Thread.IsQuitSignaled())
+    {
+        if (spin.Pause())
+            continue;
+        m_WorkerSleeping.store(true, std::memory_order_seq_cst);
+        if (m_WorkQueued.load(std::memory_order_seq_cst) || m_Thread.IsQuitSignaled())
+        {
+            // Work came in meanwhile: when a requester already took the sleeping flag, its
+            // signal is on the way and is taken here, so no signal is left over.
+            if (!m_WorkerSleeping.exchange(false, std::memory_order_seq_cst))
+                m_WorkSignal.WaitForSignal();
+            return;
+        }
+        m_WorkSignal.WaitForSignal();
+        return;
+    }
 }
 
 void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
 {
+    // The worker is usually done within microseconds: spin for that before blocking.
+    BoundedSpin spin(kWaiterSpin);
+    while (command.status.load(std::memory_order_acquire) == kAsyncReadQueued)
+        if (!spin.Pause())
+            break;
     if (command.status.load(std::memory_order_acquire) != kAsyncReadQueued)
         return;
     {
@@ -129,11 +165,12 @@ void AsyncReadManager::WorkerLoop()
     batch.reserve(kInitialPendingCapacity);
     while (!m_Thread.IsQuitSignaled())
     {
-        m_WorkSignal.WaitForSignal();
+        WaitForWork();
         if (m_Thread.IsQuitSignaled())
             break;
         {
             Mutex::AutoLock lock(m_RequestLock);
+            m_WorkQueued.store(false, std::memory_order_relaxed);
             batch.swap(m_Pending);
         }
         for (AsyncReadCommand* command : batch)

@@ -87,6 +87,8 @@ private:
 
     static void* WorkerEntry(void* self);
     void WorkerLoop();
+    // Spins briefly for the next request, then blocks on the work signal until one comes.
+    void WaitForWork();
     void Complete(AsyncReadCommand& command, int32_t status);
     // The open file for path, opened into the least recently used slot when needed; null (after
     // logging) when it cannot be opened. The cache lock must be held.
@@ -98,6 +100,11 @@ private:
     Mutex m_RequestLock;
     Thread m_Thread;
     Semaphore m_WorkSignal;
+    // Work queued since the worker last took the pending array, and the worker is blocked (or
+    // about to block) on the work signal: requests signal only a sleeping worker, so that one
+    // which spins between commands takes the next without a wake-up.
+    std::atomic<bool> m_WorkQueued{false};
+    std::atomic<bool> m_WorkerSleeping{false};
     CachedFile m_Files[kCachedFileCount];
     uint32_t m_UseCounter;
     Mutex m_CacheLock;

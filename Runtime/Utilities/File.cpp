@@ -89,16 +89,8 @@ uint64_t File::Read(void* buffer, uint64_t size)
 {
     if (!IsOpen())
         return 0;
-    uint64_t total = 0;
-    while (total < size)
-    {
-        uint64_t bytesRead = 0;
-        if (!m_Accessor->Read(size - total, static_cast<uint8_t*>(buffer) + total, bytesRead) || bytesRead == 0)
-            break;
-        total += bytesRead;
-    }
-    m_Position += total;
-    return total;
+    // From the file's own position: positioned reads leave the handler's cursor where it was.
+    return Read(m_Position, buffer, size);
 }
 
 bool File::Write(const void* buffer, uint64_t size)
@@ -113,7 +105,9 @@ bool File::Write(const void* buffer, uint64_t size)
 
 uint64_t File::GetFileLength()
 {
-    return m_Entry ? m_Entry->Size() : 0;
+    // A size that cannot be known (-1) reads as 0, as for a file that is not open.
+    const uint64_t size = m_Entry ? m_Entry->Size() : 0;
+    return size == static_cast<uint64_t>(-1) ? 0 : size;
 }
 
 bool File::Close()

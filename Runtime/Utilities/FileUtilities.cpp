@@ -136,8 +136,10 @@ bool DeleteFileOrDirectoryRecursive(const core::string& path)
 
 uint64_t GetFileLength(const core::string& path)
 {
+    // A size that cannot be known (-1) reads as 0, as for a missing file.
     ResolvedEntry resolved(path);
-    return resolved.entry.Size();
+    const uint64_t size = resolved.entry.Size();
+    return size == static_cast<uint64_t>(-1) ? 0 : size;
 }
 
 bool SetFileFlags(const core::string& path, uint32_t mask, uint32_t flags)

@@ -15,7 +15,11 @@ namespace
 class FileFieldReader
 {
 public:
-    FileFieldReader(FileAccessor& file, uint64_t position) : m_File(file), m_Position(position), m_FileSize(file.Size()) {}
+    FileFieldReader(FileAccessor& file, uint64_t position) : m_File(file), m_Position(position), m_FileSize(file.Size())
+    {
+        if (m_FileSize == static_cast<uint64_t>(-1)) // unknown size: nothing can be read
+            m_FileSize = 0;
+    }
 
     uint64_t Position() const { return m_Position; }
     uint64_t FileSize() const { return m_FileSize; }

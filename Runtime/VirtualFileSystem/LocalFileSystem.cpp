@@ -155,10 +155,23 @@ bool LocalFileSystemPosix::Open(FileSystemEntry& entry, FileOpenMode mode, uint3
 
 bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
+    // One positioned read instead of a seek and a read; the descriptor's own position is left
+    // alone (File keeps its position itself).
     bytesRead = 0;
-    if (position > static_cast<uint64_t>(INT64_MAX) || !Seek(entry, static_cast<int64_t>(position), kFileSeekBegin))
+    const int fd = GetDescriptor(entry);
+    if (fd < 0 || position > static_cast<uint64_t>(INT64_MAX))
         return false;
-    return Read(entry, size, buffer, bytesRead);
+    ssize_t n;
+    do
+        n = ::pread(fd, buffer, size < kMaxTransfer ? size : kMaxTransfer, static_cast<off_t>(position));
+    while (n < 0 && errno == EINTR);
+    if (n > 0)
+    {
+        bytesRead = static_cast<uint64_t>(n);
+        return true;
+    }
+    entry.SetError(FileSystemErrorFromErrno(n == 0 ? 0 : errno));
+    return false;
 }
 
 bool LocalFileSystemPosix::Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
@@ -256,8 +269,10 @@ bool LocalFileSystemPosix::SetLength(FileSystemEntry& entry, uint64_t length)
 
 uint64_t LocalFileSystemPosix::Size(FileSystemEntry& entry)
 {
+    // -1 (all bits set) when the size cannot be known, so that a failed stat is not read as an
+    // empty file.
     struct stat info;
-    return StatPath(entry.Path(), info) ? static_cast<uint64_t>(info.st_size) : 0;
+    return StatPath(entry.Path(), info) ? static_cast<uint64_t>(info.st_size) : static_cast<uint64_t>(-1);
 }
 
 core::string LocalFileSystemPosix::ToAbsolute(const char* path)

@@ -8,6 +8,8 @@
 
 #include "Platform/Folders/UserDomainFolders.h"
 #include "Platform/Foundation/ExtendedAttributes.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
 #include "Tests/Runtime/VirtualFileSystem/FileSystemTestSupport.h"
@@ -96,6 +98,75 @@ TEST_F(LocalFileSystemTest, FailedOpenKeepsADescriptorCellThatClosesCleanly)
         EXPECT_EQ(secret.Error(), kFileSystemErrorAccessDenied);
     }
     Local().Close(secret);
+}
+
+TEST_F(LocalFileSystemTest, PositionedReadsAndSizes)
+{
+    WriteFile("short", "0123456789");
+    FileSystemEntry entry = Entry("short");
+    ASSERT_TRUE(Local().Open(entry, kFileOpenRead, 0));
+    struct Case
+    {
+        uint64_t position, size;
+        bool ok;
+        std::string bytes;
+    } cases[] = {
+        {0, 4, true, "0123"},
+        {8, 100, true, "89"},    // short: what remains of the file
+        {10, 4, false, ""},      // at the end
+        {1000, 4, false, ""},    // past the end
+        {uint64_t(1) << 63, 4, false, ""}, // beyond any file offset
+    };
+    for (const Case& c : cases)
+    {
+        char buffer[16] = {};
+        uint64_t read = 99;
+        EXPECT_EQ(Local().ReadAt(entry, c.position, c.size < sizeof(buffer) ? c.size : sizeof(buffer), buffer, read), c.ok) << c.position;
+        EXPECT_EQ(std::string(buffer, read), c.bytes) << c.position;
+    }
+    // A positioned read leaves the descriptor's cursor alone: a plain read starts at 0.
+    EXPECT_EQ(Local().Position(entry), 0u);
+    char first[3] = {};
+    uint64_t read = 0;
+    EXPECT_TRUE(Local().Read(entry, 3, first, read));
+    EXPECT_EQ(std::string(first, read), "012");
+    EXPECT_EQ(Local().Size(entry), 10u);
+    Local().Close(entry);
+
+    // Reading with nothing open fails; a size that stat cannot give is -1, not an empty file.
+    FileSystemEntry closed = Entry("short");
+    char buffer[4];
+    EXPECT_FALSE(Local().ReadAt(closed, 0, 4, buffer, read));
+    EXPECT_EQ(read, 0u);
+    FileSystemEntry missing = Entry("missing");
+    EXPECT_EQ(Local().Size(missing), static_cast<uint64_t>(-1));
+    EXPECT_EQ(GetFileLength(core::string(PathOf("missing").c_str())), 0u) << "callers read an unknown size as 0";
+
+    // An unreadable file cannot be opened (root ignores permissions, so only when refused).
+    WriteFile("unreadable", "x");
+    chmod(PathOf("unreadable").c_str(), 0);
+    FileSystemEntry unreadable = Entry("unreadable");
+    if (!Local().Open(unreadable, kFileOpenRead, 0))
+    {
+        EXPECT_FALSE(Local().ReadAt(unreadable, 0, 1, buffer, read));
+        EXPECT_EQ(read, 0u);
+    }
+    EXPECT_EQ(Local().Size(unreadable), 1u) << "stat needs no read permission";
+    Local().Close(unreadable);
+}
+
+TEST_F(LocalFileSystemTest, FileReadsInTurnFromItsOwnPosition)
+{
+    WriteFile("mixed", "abcdefgh");
+    File file;
+    ASSERT_TRUE(file.Open(core::string(PathOf("mixed").c_str()), kFileOpenRead));
+    char buffer[4] = {};
+    EXPECT_EQ(file.Read(4, buffer, 2), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "ef");
+    EXPECT_EQ(file.Read(buffer, 3), 2u) << "a sequential read follows the positioned one";
+    EXPECT_EQ(std::string(buffer, 2), "gh");
+    EXPECT_EQ(file.GetPosition(), 8u);
+    file.Close();
 }
 
 TEST_F(LocalFileSystemTest, PathTextOperations)
