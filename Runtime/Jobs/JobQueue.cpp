@@ -4,6 +4,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/BoundedSpin.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -20,13 +21,16 @@ inline bool IsHeld(uint64_t tag, int32_t version)
     return static_cast<uint32_t>(tag) == static_cast<uint32_t>(version - 2);
 }
 
-// Passes before an idle worker blocks while the backlog is at least the active worker count.
-constexpr int kEmptyPassesBeforeSleep = 10;
+// How long a worker whose queue drained keeps looking for work before it blocks: long enough to
+// catch the next pass that a frame schedules right after the last, short enough that workers
+// between frames cost next to nothing (seven workers spinning this long at 60 frames a second
+// cost about 1% of one core).
+constexpr std::chrono::microseconds kIdleSpin{25};
 
 // The semaphore a blocking waiter sleeps on; one per thread, made on first use.
 Semaphore& ThreadWaitSemaphore()
 {
-    thread_local Semaphore s_Semaphore;
+    thread_local Semaphore s_Semaphore __attribute__((tls_model("initial-exec")));
     return s_Semaphore;
 }
 
@@ -236,9 +240,35 @@ JobFence JobQueue::ResolveDependencyFence(const JobFence& dependency, int flags)
 
 void JobQueue::WakeWorkers(int count)
 {
+    // One wake-up, not one per job: the scheduling thread returns at once, and the worker that
+    // wakes passes the wake-up on while jobs remain (a sleeping worker left over by a race
+    // takes the token this leaves, or the chain's next link).
     if (count <= 0)
         return;
-    m_WakeSemaphore.Signal(count < m_WorkerCount ? count : m_WorkerCount);
+    m_WakeSemaphore.Signal(1);
+}
+
+bool JobQueue::HasWaitingWork() const
+{
+    return !m_ReadyStack->IsEmpty() || !m_DeferredQueue->IsEmpty();
+}
+
+void JobQueue::WakeNextWorker()
+{
+    if (m_SleepingWorkers.load(std::memory_order_seq_cst) > 0 && HasWaitingWork() &&
+        m_PendingJobs.load(std::memory_order_relaxed) > m_ActiveWorkers.load(std::memory_order_seq_cst))
+        m_WakeSemaphore.Signal(1);
+}
+
+bool JobQueue::SpinForWork() const
+{
+    BoundedSpin spin(kIdleSpin);
+    while (spin.Pause())
+    {
+        if (m_QuitMode.load(std::memory_order_relaxed) != kRunning || HasWaitingWork())
+            return true;
+    }
+    return false;
 }
 
 void JobQueue::PushReady(JobInfo* first, JobInfo* last)
@@ -466,6 +496,7 @@ bool JobQueue::RunReadyJob()
     AtomicNode* node = m_ReadyStack->Pop();
     if (node == nullptr)
         return false;
+    WakeNextWorker();
     RunJob(static_cast<JobInfo*>(node), 0);
     return true;
 }
@@ -643,24 +674,25 @@ void* JobQueue::WorkerEntry(void* self)
 void JobQueue::WorkerLoop()
 {
     m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
-    int emptyPasses = 0;
     while (m_QuitMode.load(std::memory_order_acquire) != kStopAtOnce)
     {
         if (ExecuteOneJob())
-        {
-            emptyPasses = 0;
             continue;
-        }
         if (m_QuitMode.load(std::memory_order_acquire) == kStopWhenIdle)
             break;
-        if (emptyPasses < kEmptyPassesBeforeSleep && m_PendingJobs.load(std::memory_order_relaxed) >= m_ActiveWorkers.load(std::memory_order_relaxed))
+        if (SpinForWork())
+            continue;
+        m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
+        // Looked at again once this worker no longer counts as active: a thread that took a job
+        // while it still counted did not wake anyone for the rest.
+        if (HasWaitingWork())
         {
-            ++emptyPasses;
-            Thread::Sleep(0);
+            m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
             continue;
         }
-        m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+        m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
         m_WakeSemaphore.WaitForSignal();
+        m_SleepingWorkers.fetch_sub(1, std::memory_order_acq_rel);
         m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
     }
     m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);

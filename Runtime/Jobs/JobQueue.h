@@ -120,6 +120,8 @@ public:
     const char* GetName() const { return m_QueueName; }
     JobFence GetDefaultDependency() const { return m_DefaultDependency; }
     int GetPendingJobCount() const { return m_PendingJobs.load(std::memory_order_relaxed); }
+    /// Workers blocked (or about to block) on the wake-up semaphore.
+    int GetSleepingWorkerCount() const { return m_SleepingWorkers.load(std::memory_order_acquire); }
 
     // Hands a chain of deferred groups (linked through their wrappers) to the deferred queue.
     void EnqueueDeferredChain(JobGroup* first, JobGroup* last, int jobCount);
@@ -154,7 +156,13 @@ private:
     void WaitForDependencyOf(JobGroup* group);
     void CompleteGroup(JobGroup* group);
     void DropDeferredReference(JobGroup* group);
+    // Wakes one sleeping worker for count new jobs; that worker wakes the next (WakeNextWorker).
     void WakeWorkers(int count);
+    // A thread that took a job while more wait and workers sleep wakes one of them.
+    void WakeNextWorker();
+    bool HasWaitingWork() const;
+    // After the queue drained: spins a bounded time; true when work appeared.
+    bool SpinForWork() const;
     JobFence RunInline(JobGroup* group);
     // Waits for a fence without sleeping; reports and returns when no thread could complete it.
     void HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock);
@@ -167,6 +175,7 @@ private:
     CappedSemaphore m_WakeSemaphore;
     std::atomic<int> m_PendingJobs;
     std::atomic<int> m_ActiveWorkers;
+    std::atomic<int> m_SleepingWorkers{0};
     std::atomic<int> m_QuitMode;
     const char* m_QueueName;
     const char* m_WorkerName;
