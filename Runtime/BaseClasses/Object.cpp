@@ -23,7 +23,7 @@ ObjectEventPool* g_EventPool = nullptr;
 IPersistentManager* g_PersistentManager = nullptr;
 IScriptingObjectServices* g_ScriptingServices = nullptr;
 uint32_t g_DisallowedOperations = 0;
-thread_local int t_DeletionDepth = 0;
+thread_local int t_DeletionDepth __attribute__((tls_model("initial-exec"))) = 0;
 
 Mutex& ObjectMapMutex()
 {

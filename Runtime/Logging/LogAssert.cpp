@@ -31,7 +31,7 @@ Mutex& PrintHookMutex()
     return mutex;
 }
 
-thread_local int t_NestingDepth = 0;
+thread_local int t_NestingDepth __attribute__((tls_model("initial-exec"))) = 0;
 
 void CallPrintHooks(PrintHookNode* hooks, LogType type, const char* format, ...)
 {

@@ -302,7 +302,7 @@ inline void* MemoryManager::AllocateChecked(size_t size, size_t align, MemLabelI
 namespace
 {
 // Nesting depth of the allocation lock on this thread (0 on every thread that does not hold it).
-thread_local int t_AllocationLockDepth = 0;
+thread_local int t_AllocationLockDepth __attribute__((tls_model("initial-exec"))) = 0;
 } // namespace
 
 void MemoryManager::LockAllocations()
