@@ -1,7 +1,6 @@
 // Archive reads over 64 MiB of mixed data beside their baselines: a stored (kind 0) node through
-// FileAccessor against read(2) of the plain file, LZ4 blocks against the same blocks read and
-// decoded in process with liblz4, whole LZMA
-// blocks against xz in its lzma format, a streamed LZMA block against decoding it whole, and four
+// FileAccessor against read(2) of the plain file, LZ4 blocks and whole LZMA blocks against the same
+// blocks read and decoded in process with liblz4 and liblzma, a streamed LZMA block against decoding it whole, and four
 // threads sharing one whole block against one thread.
 #include <benchmark/benchmark.h>
 
@@ -31,12 +30,22 @@ using namespace archivetest;
 constexpr size_t kDataSize = size_t(64) << 20;
 constexpr size_t kPiece = 64 * 1024;
 constexpr size_t kLz4Block = 128 * 1024;
+constexpr size_t kLzmaBlock = 1 << 20;
+
+// Blocks compressed as the archive's are, stored back to back in one file; block i spans
+// offsets[i] to offsets[i + 1].
+struct BlockFile
+{
+    std::string path;
+    size_t blockSize = 0;
+    std::vector<uint64_t> offsets;
+};
 
 struct Fixture
 {
     std::string folder;
     Bytes data;
-    std::vector<uint64_t> lz4Offsets; // block i of "plain.lz4blocks" spans offsets i to i + 1
+    BlockFile lz4Blocks, lzmaBlocks;
     ArchiveFileSystem* archive = nullptr;
 
     Fixture()
@@ -49,11 +58,11 @@ struct Fixture
         archive = new ArchiveFileSystem(kMemFile, (folder + "/Data").c_str());
         Mount("stored.ondrel3d", "stored/", WriteArchive({{"node", data}}, Blocks(0, 128 * 1024)));
         Mount("lz4.ondrel3d", "lz4/", WriteArchive({{"node", data}}, Blocks(2, uint32_t(kLz4Block))));
-        Mount("lzma.ondrel3d", "lzma/", WriteArchive({{"node", data}}, Blocks(1, 1 << 20)));
+        Mount("lzma.ondrel3d", "lzma/", WriteArchive({{"node", data}}, Blocks(1, uint32_t(kLzmaBlock))));
         Mount("streamed.ondrel3d", "streamed/", WriteArchive({{"node", data}}, Blocks(1, uint32_t(kDataSize), true)));
         Mount("shared.ondrel3d", "shared/", WriteArchive({{"node", data}}, Blocks(2, uint32_t(kDataSize))));
-        SaveLz4Blocks();
-        Run("xz -q -1 -k -f --format=lzma -c " + Path("plain") + " > " + Path("plain.lzma"));
+        lz4Blocks = SaveBlocks("plain.lz4blocks", kLz4Block, [](const Bytes& block) { return Lz4(block); });
+        lzmaBlocks = SaveBlocks("plain.lzmablocks", kLzmaBlock, [](const Bytes& block) { return Lzma(block); });
     }
     ~Fixture()
     {
@@ -73,23 +82,19 @@ struct Fixture
         if (!archive->MountArchive(Path(name).c_str(), prefix))
             std::abort();
     }
-    // The LZ4 archive's blocks, compressed the same way and stored back to back.
-    void SaveLz4Blocks()
+    template <typename Compress>
+    BlockFile SaveBlocks(const std::string& name, size_t blockSize, Compress compress)
     {
+        BlockFile file{Path(name), blockSize, {0}};
         Bytes packed;
-        lz4Offsets.assign(1, 0);
-        for (size_t at = 0; at < data.size(); at += kLz4Block)
+        for (size_t at = 0; at < data.size(); at += blockSize)
         {
-            const Bytes block(data.begin() + long(at), data.begin() + long(std::min(at + kLz4Block, data.size())));
-            PutBytes(packed, Lz4(block));
-            lz4Offsets.push_back(packed.size());
+            const Bytes block(data.begin() + long(at), data.begin() + long(std::min(at + blockSize, data.size())));
+            PutBytes(packed, compress(block));
+            file.offsets.push_back(packed.size());
         }
-        Save("plain.lz4blocks", packed);
-    }
-    static void Run(const std::string& command)
-    {
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "failed: %s\n", command.c_str());
+        Save(name, packed);
+        return file;
     }
     std::string Node(const char* prefix) const { return folder + "/Data/" + prefix + "node"; }
 };
@@ -129,13 +134,6 @@ void ReadArchiveNode(benchmark::State& state, const char* prefix)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDataSize);
 }
 
-void RunTool(benchmark::State& state, const std::string& command)
-{
-    for (auto _ : state)
-        Fixture::Run(command);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDataSize);
-}
-
 void BM_ReadStoredArchive_Engine(benchmark::State& state) { ReadArchiveNode(state, "stored/"); }
 void BM_ReadStoredArchive_Baseline(benchmark::State& state)
 {
@@ -155,26 +153,28 @@ void BM_ReadStoredArchive_Baseline(benchmark::State& state)
 }
 
 void BM_ReadLz4Archive_Engine(benchmark::State& state) { ReadArchiveNode(state, "lz4/"); }
-// Read each compressed block, decode it with LZ4_decompress_safe and copy it out in the pieces the
-// engine path reads: the work the archive does, without its file system layers.
-void BM_ReadLz4Archive_Baseline(benchmark::State& state)
+
+// Read each compressed block, decode it with the library and copy it out in the pieces the engine
+// path reads: the work the archive does, without its file system layers. decode (packed, size,
+// out, capacity) answers the decoded byte count, or -1.
+template <typename Decode>
+void ReadBlockFile(benchmark::State& state, const BlockFile& file, Decode decode)
 {
-    const std::vector<uint64_t>& offsets = Get().lz4Offsets;
-    const std::string path = Get().Path("plain.lz4blocks");
-    std::vector<char> packed(size_t(LZ4_compressBound(int(kLz4Block))));
-    std::vector<char> block(kLz4Block);
-    std::vector<char> piece(kPiece);
+    std::vector<uint8_t> packed;
+    std::vector<uint8_t> block(file.blockSize);
+    std::vector<uint8_t> piece(kPiece);
     for (auto _ : state)
     {
-        const int fd = open(path.c_str(), O_RDONLY);
+        const int fd = open(file.path.c_str(), O_RDONLY);
         uint64_t total = 0;
-        for (size_t i = 0; i + 1 < offsets.size(); ++i)
+        for (size_t i = 0; i + 1 < file.offsets.size(); ++i)
         {
-            const size_t size = size_t(offsets[i + 1] - offsets[i]);
-            if (pread(fd, packed.data(), size, off_t(offsets[i])) != ssize_t(size))
+            const size_t size = size_t(file.offsets[i + 1] - file.offsets[i]);
+            packed.resize(size);
+            if (pread(fd, packed.data(), size, off_t(file.offsets[i])) != ssize_t(size))
                 break;
-            const int n = LZ4_decompress_safe(packed.data(), block.data(), int(size), int(block.size()));
-            for (int at = 0; at < n; at += int(kPiece))
+            const long n = decode(packed.data(), size, block.data(), std::min(file.blockSize, kDataSize - i * file.blockSize));
+            for (long at = 0; at < n; at += long(kPiece))
             {
                 const size_t count = std::min(kPiece, size_t(n - at));
                 memcpy(piece.data(), block.data() + at, count);
@@ -189,8 +189,32 @@ void BM_ReadLz4Archive_Baseline(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDataSize);
 }
 
+void BM_ReadLz4Archive_Baseline(benchmark::State& state)
+{
+    ReadBlockFile(state, Get().lz4Blocks, [](const uint8_t* packed, size_t size, uint8_t* out, size_t capacity) -> long {
+        return LZ4_decompress_safe(reinterpret_cast<const char*>(packed), reinterpret_cast<char*>(out), int(size), int(capacity));
+    });
+}
+
+// A block is the 5 property bytes and a raw LZMA1 stream of a known decoded size.
+long DecodeLzmaBlock(const uint8_t* packed, size_t size, uint8_t* out, size_t capacity)
+{
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+    if (size < 5 || lzma_properties_decode(&filters[0], nullptr, packed, 5) != LZMA_OK)
+        return -1;
+    lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filters[0].options);
+    options->ext_flags = 0;
+    options->ext_size_low = uint32_t(capacity);
+    options->ext_size_high = 0;
+    size_t in = 0, produced = 0;
+    const lzma_ret result = lzma_raw_buffer_decode(filters, nullptr, packed + 5, &in, size - 5, out, &produced, capacity);
+    free(options);
+    return result == LZMA_OK || result == LZMA_STREAM_END ? long(produced) : -1;
+}
+
+
 void BM_ReadLzmaArchive_Engine(benchmark::State& state) { ReadArchiveNode(state, "lzma/"); }
-void BM_ReadLzmaArchive_Baseline(benchmark::State& state) { RunTool(state, "xz -q -d --format=lzma -c " + Get().Path("plain.lzma") + " > /dev/null"); }
+void BM_ReadLzmaArchive_Baseline(benchmark::State& state) { ReadBlockFile(state, Get().lzmaBlocks, &DecodeLzmaBlock); }
 
 void BM_StreamedLzma_Engine(benchmark::State& state) { ReadArchiveNode(state, "streamed/"); }
 void BM_StreamedLzma_Baseline(benchmark::State& state)

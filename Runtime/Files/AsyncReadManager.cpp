@@ -104,6 +104,33 @@ void AsyncReadManager::WaitForWork()
 
 void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
 {
+    if (command.status.load(std::memory_order_acquire) != kAsyncReadQueued)
+        return;
+    bool runHere = false;
+    {
+        Mutex::AutoLock lock(m_RequestLock);
+        if (command.status.load(std::memory_order_acquire) != kAsyncReadQueued)
+            return;
+        // Nothing queued before it and nothing being read: reading it here keeps the queue order
+        // and saves handing the command to the worker and the result back.
+        runHere = m_HasWorker && !m_WorkerBusy && m_Pending.size() == 1 && m_Pending[0] == &command;
+        if (runHere)
+        {
+            m_Pending.clear();
+            m_WorkQueued.store(false, std::memory_order_relaxed);
+        }
+    }
+    if (runHere)
+    {
+        int32_t status = kAsyncReadFailed;
+        if (command.cancelled.load(std::memory_order_acquire) == 0)
+        {
+            Mutex::AutoLock lock(m_CacheLock);
+            status = ReadThroughCache(command);
+        }
+        Complete(command, status);
+        return;
+    }
     // The worker is usually done within microseconds: spin for that before blocking.
     BoundedSpin spin(kWaiterSpin);
     while (command.status.load(std::memory_order_acquire) == kAsyncReadQueued)
@@ -172,6 +199,7 @@ void AsyncReadManager::WorkerLoop()
             Mutex::AutoLock lock(m_RequestLock);
             m_WorkQueued.store(false, std::memory_order_relaxed);
             batch.swap(m_Pending);
+            m_WorkerBusy = !batch.empty();
         }
         for (AsyncReadCommand* command : batch)
         {
@@ -188,6 +216,10 @@ void AsyncReadManager::WorkerLoop()
             Complete(*command, status);
         }
         batch.clear();
+        {
+            Mutex::AutoLock lock(m_RequestLock);
+            m_WorkerBusy = false;
+        }
     }
 }
 

@@ -58,7 +58,8 @@ public:
 
     /// Queues the command (status 1) for the worker; returns at once.
     virtual void Request(AsyncReadCommand& command);
-    /// Returns at once unless the command is queued; otherwise blocks until it completes.
+    /// Returns at once unless the command is queued; otherwise blocks until it completes. A command
+    /// that is the only one queued while the worker is idle is read on the calling thread.
     virtual void WaitForCompletion(AsyncReadCommand& command);
     /// Executes the command on the calling thread through the open-file cache: status 0 when every
     /// byte was read, else 2. The cancelled field is not consulted.
@@ -104,6 +105,9 @@ private:
     // about to block) on the work signal: requests signal only a sleeping worker, so that one
     // which spins between commands takes the next without a wake-up.
     std::atomic<bool> m_WorkQueued{false};
+    // The worker holds a batch it has not finished (under the request lock): a waiter may run its
+    // own command only when nothing is queued or being read before it.
+    bool m_WorkerBusy = false;
     std::atomic<bool> m_WorkerSleeping{false};
     CachedFile m_Files[kCachedFileCount];
     uint32_t m_UseCounter;
