@@ -468,6 +468,8 @@ bool JobQueue::ReleaseDeferredGroup()
     AtomicNode* node = m_DeferredQueue->Dequeue();
     if (node == nullptr)
         return false;
+    // Further groups (a kicked batch) wake the next worker before this one runs anything.
+    WakeNextWorker();
     JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
     // The dequeued node is the old dummy carrying the group: it becomes the group's wrapper.
     group->m_Wrapper = node;
