@@ -153,17 +153,19 @@ bool LocalFileSystemPosix::Open(FileSystemEntry& entry, FileOpenMode mode, uint3
     return entry.Error() == kFileSystemErrorNone;
 }
 
-bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
+namespace
 {
-    // One positioned read instead of a seek and a read; the descriptor's own position is left
-    // alone (File keeps its position itself).
-    bytesRead = 0;
-    const int fd = GetDescriptor(entry);
-    if (fd < 0 || position > static_cast<uint64_t>(INT64_MAX))
+// read, or pread at *position: a positive count is returned in bytesRead; the end of the file or an
+// error records the mapped errno and answers false.
+bool ReadLocalDescriptor(FileSystemEntry& entry, const off_t* position, uint64_t size, void* buffer, uint64_t& bytesRead)
+{
+    const int fd = LocalFileSystemPosix::GetDescriptor(entry);
+    if (fd < 0)
         return false;
+    const size_t count = size < kMaxTransfer ? size : kMaxTransfer;
     ssize_t n;
     do
-        n = ::pread(fd, buffer, size < kMaxTransfer ? size : kMaxTransfer, static_cast<off_t>(position));
+        n = position ? ::pread(fd, buffer, count, *position) : ::read(fd, buffer, count);
     while (n < 0 && errno == EINTR);
     if (n > 0)
     {
@@ -173,24 +175,23 @@ bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uin
     entry.SetError(FileSystemErrorFromErrno(n == 0 ? 0 : errno));
     return false;
 }
+} // namespace
+
+bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
+{
+    // One positioned read instead of a seek and a read; the descriptor's own position is left
+    // alone (File keeps its position itself).
+    bytesRead = 0;
+    if (position > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    const off_t at = static_cast<off_t>(position);
+    return ReadLocalDescriptor(entry, &at, size, buffer, bytesRead);
+}
 
 bool LocalFileSystemPosix::Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
     bytesRead = 0;
-    const int fd = GetDescriptor(entry);
-    if (fd < 0)
-        return false;
-    ssize_t n;
-    do
-        n = ::read(fd, buffer, size < kMaxTransfer ? size : kMaxTransfer);
-    while (n < 0 && errno == EINTR);
-    if (n > 0)
-    {
-        bytesRead = static_cast<uint64_t>(n);
-        return true;
-    }
-    entry.SetError(FileSystemErrorFromErrno(n == 0 ? 0 : errno));
-    return false;
+    return ReadLocalDescriptor(entry, nullptr, size, buffer, bytesRead);
 }
 
 bool LocalFileSystemPosix::WriteAt(FileSystemEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten)
