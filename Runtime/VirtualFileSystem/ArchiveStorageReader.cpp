@@ -40,7 +40,6 @@ ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
     , m_DirectoryBuffer(nullptr)
     , m_DirectoryAbandoned(false)
     , m_FileSize(0)
-    , m_FilePosition(kUnknownFilePosition)
     , m_OpenCount(0)
     , m_CloseWhenUnused(true)
     , m_Prefix(kMemFile)
@@ -117,7 +116,6 @@ bool ArchiveStorageReader::Acquire()
     Mutex::AutoLock lock(m_FileMutex);
     if (m_OpenCount++ == 0)
     {
-        m_FilePosition = kUnknownFilePosition;
         if (!m_File.Open(m_Entry, kFileOpenRead))
         {
             m_File.Close();
@@ -170,9 +168,9 @@ bool ArchiveStorageReader::ReadRawLocked(uint64_t position, uint64_t size, uint8
 {
     uint64_t got = 0;
     const uint64_t filePosition = m_Description.dataStart + position;
-    // Sequential reads continue where the last one ended, without another seek.
-    const bool ok = filePosition == m_FilePosition ? m_File.Read(size, buffer, got) : m_File.ReadAt(filePosition, size, buffer, got);
-    m_FilePosition = ok ? filePosition + got : kUnknownFilePosition;
+    // Always a positioned read: the local handler answers it with one pread and leaves the
+    // descriptor's position alone, so a plain read would not continue where this one ended.
+    const bool ok = m_File.ReadAt(filePosition, size, buffer, got);
     bytesRead += got;
     return ok;
 }

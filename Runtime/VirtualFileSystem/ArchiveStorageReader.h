@@ -95,9 +95,6 @@ private:
     FileSystemEntry m_Entry;
     FileAccessor m_File;
     uint64_t m_FileSize;
-    // Where the file's own position stands after the last raw read; guarded by the file mutex.
-    static constexpr uint64_t kUnknownFilePosition = ~uint64_t(0);
-    uint64_t m_FilePosition;
     int32_t m_OpenCount;
     bool m_CloseWhenUnused;
     Mutex m_FileMutex;

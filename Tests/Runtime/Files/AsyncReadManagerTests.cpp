@@ -183,8 +183,10 @@ TEST_F(AsyncReadManagerTest, WorkerThreadIsNamed)
     const int before = count();
     {
         AsyncReadManager manager;
-        EXPECT_EQ(Read(manager, MakeFile(3)), kAsyncReadCompleted); // the worker has started
-        EXPECT_EQ(count(), before + 1);
+        EXPECT_EQ(Read(manager, MakeFile(3)), kAsyncReadCompleted);
+        // The read may have run on this thread: wait for the worker to name itself.
+        while (count() != before + 1)
+            std::this_thread::yield();
     }
     EXPECT_EQ(count(), before);
 }
