@@ -4,6 +4,7 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -206,9 +207,10 @@ void SetSafeArea(float x, float y, float width, float height)
 
 void SetRenderingSize(int width, int height)
 {
-    // Cameras that follow the screen's aspect would reset it here; there are none yet.
     ScreenManagerIPhoneDetail::g_Screen.width = width;
     ScreenManagerIPhoneDetail::g_Screen.height = height;
+    // Screen cameras that follow the screen's aspect take the new one.
+    GetRenderManager().UpdateImplicitAspects();
 }
 
 int GetRequestedOrientation()

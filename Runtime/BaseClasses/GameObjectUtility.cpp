@@ -29,7 +29,8 @@ Behaviour* FindMainCamera()
     ActiveGameObjectLists* lists = GetActiveGameObjectLists();
     if (lists == nullptr)
         return nullptr;
-    for (ListNode<GameObject>* node = lists->taggedNodes.front(); node != nullptr; node = lists->taggedNodes.next(*node))
+    // Objects join the list at its front: walking from the back visits them in activation order.
+    for (ListNode<GameObject>* node = lists->taggedNodes.back(); node != nullptr; node = lists->taggedNodes.prev(*node))
     {
         GameObject* go = node->GetOwner();
         if (go == nullptr || go->GetTag() != kMainCameraTag)

@@ -23,8 +23,8 @@ inline constexpr uint16_t kMainCameraTag = 5;
 
 // Sends the message to every game object that is still alive and active when its turn comes.
 void BroadcastMessageToAllGameObjects(const MessageIdentifier& message, MessageData& data);
-// The Camera component of the first game object tagged "MainCamera" (tag 5) whose camera is
-// enabled; null when there is none.
+// The Camera component of the first game object tagged "MainCamera" (tag 5), in the order the
+// objects became active, whose camera is enabled; null when there is none.
 Behaviour* FindMainCamera();
 // The first script component whose class is klass or derives from it, or null.
 Component* FindScriptComponentOfClass(const GameObject& gameObject, ScriptingClassPtr klass);

@@ -1,0 +1,51 @@
+// RenderManager: the cameras in the order in which they render (screen cameras and cameras with
+// a target texture, each by ascending depth, equal depths in the order they were added), the
+// camera rendering now, and the additions and removals queued while a render pass runs.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/DynamicArray.h"
+
+class Camera;
+
+class RenderManager
+{
+public:
+    RenderManager();
+    RenderManager(const RenderManager&) = delete;
+    RenderManager& operator=(const RenderManager&) = delete;
+
+    // A camera was enabled, or its target texture or depth changed. Queued while rendering.
+    void AddCamera(Camera& camera);
+    // A camera was disabled or goes away. Queued while rendering; otherwise a removed current
+    // camera hands over to the first screen camera (or none).
+    void RemoveCamera(Camera& camera);
+    // Removals, then additions, each in the order queued.
+    void ProcessPendingCameraChanges();
+    // ResetAspect of every screen camera whose aspect follows its rectangle (the screen's size
+    // changed).
+    void UpdateImplicitAspects();
+
+    Camera* GetCurrentCamera() const;
+    void SetCurrentCamera(Camera* camera);
+    bool IsRendering() const { return m_Rendering; }
+    // Set by the render passes; camera changes meanwhile are queued.
+    void SetRendering(bool rendering) { m_Rendering = rendering; }
+
+    // Instance ids, in render order.
+    const dynamic_array<int32_t>& GetOnscreenCameras() const { return m_OnscreenCameras; }
+    const dynamic_array<int32_t>& GetOffscreenCameras() const { return m_OffscreenCameras; }
+    int32_t GetCameraCount() const { return int32_t(m_OnscreenCameras.size() + m_OffscreenCameras.size()); }
+
+private:
+    int32_t m_CurrentCamera = 0;
+    dynamic_array<int32_t> m_OnscreenCameras;
+    dynamic_array<int32_t> m_OffscreenCameras;
+    dynamic_array<int32_t> m_CamerasToAdd;
+    dynamic_array<int32_t> m_CamerasToRemove;
+    bool m_Rendering = false;
+};
+
+RenderManager& GetRenderManager();

@@ -1,0 +1,452 @@
+// The camera component: construction values, the render manager's lists (order, ties, pending
+// changes while rendering, the current camera), aspect and pixel rectangle, matrices, a
+// conversion table on a perspective and an orthographic fixture camera with a half-screen
+// viewport, the ray fall-backs, CopyFrom and the depth-texture modes.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Tests/Runtime/Transform/TransformTestSupport.h"
+#include "Tests/Support/ScriptingTestHarness.h"
+
+namespace
+{
+class FixedSizeScreen final : public ScreenManager
+{
+public:
+    int GetWidth() override { return width; }
+    int GetHeight() override { return height; }
+    int width = 200;
+    int height = 100;
+};
+
+bool NearVector(const Vector3f& a, const Vector3f& b, float tolerance = 1e-3f)
+{
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
+
+std::string Text(const Vector3f& v)
+{
+    return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
+}
+
+class CameraFixture : public TransformTest::TransformFixture
+{
+public:
+    void SetUp() override
+    {
+        TransformFixture::SetUp();
+        m_PreviousScreen = SetScreenManager(&m_Screen);
+    }
+    void TearDown() override
+    {
+        GetRenderManager().SetRendering(false);
+        GetRenderManager().ProcessPendingCameraChanges();
+        // Cameras first, while their game objects and transforms exist.
+        for (int32_t id : m_Owned)
+        {
+            Object* o = GetInstanceIDMap()->Find(id);
+            if (o != nullptr && o->IsDerivedFrom(&ClassType::Camera))
+                DeleteObjectInternal(o);
+        }
+        TransformFixture::TearDown();
+        GetRenderManager().SetCurrentCamera(nullptr);
+        SetScreenManager(m_PreviousScreen);
+    }
+
+    // A camera on a new active game object at `position`, looking along world +z.
+    Camera* MakeCamera(const char* name, float depth = 0.0f, Vector3f position = Vector3f(0.0f, 0.0f, -10.0f), bool enabled = true)
+    {
+        GameObject* go = MakeGameObject(name);
+        go->QueryTransform()->SetPosition(position);
+        Camera* camera = Make<Camera>(ClassType::Camera);
+        camera->SetDepth(depth);
+        if (!enabled)
+            camera->SetEnabled(false);
+        go->AddComponentInternal(camera);
+        return camera;
+    }
+
+    static std::string Order(const dynamic_array<int32_t>& ids)
+    {
+        std::string text;
+        for (int32_t id : ids)
+        {
+            Object* o = Object::IDToPointer(id);
+            Component* c = o != nullptr ? static_cast<Component*>(o) : nullptr;
+            text += std::string(text.empty() ? "" : ",") + (c != nullptr ? c->GetGameObject()->GetName() : "?");
+        }
+        return text;
+    }
+
+    FixedSizeScreen m_Screen;
+    ScreenManager* m_PreviousScreen = nullptr;
+    ScriptingTestHarness::LogEntryCapture m_Log;
+};
+
+TEST_F(CameraFixture, ConstructionValues)
+{
+    Camera* camera = MakeCamera("c");
+    const CameraState& s = camera->GetState();
+    EXPECT_EQ(camera->GetType(), &ClassType::Camera);
+    EXPECT_EQ(ClassType::Camera.persistentTypeID, 20);
+    EXPECT_FLOAT_EQ(camera->GetFov(), 60.0f);
+    EXPECT_FLOAT_EQ(camera->GetNear(), 0.3f);
+    EXPECT_FLOAT_EQ(camera->GetFar(), 1000.0f);
+    EXPECT_FLOAT_EQ(camera->GetOrthographicSize(), 5.0f);
+    EXPECT_FALSE(camera->GetOrthographic());
+    EXPECT_FLOAT_EQ(camera->GetDepth(), 0.0f);
+    EXPECT_EQ(camera->GetClearFlags(), 1u);
+    EXPECT_FLOAT_EQ(s.m_BackGroundColor.r, 49.0f / 255.0f);
+    EXPECT_FLOAT_EQ(s.m_BackGroundColor.g, 77.0f / 255.0f);
+    EXPECT_FLOAT_EQ(s.m_BackGroundColor.b, 121.0f / 255.0f);
+    EXPECT_FLOAT_EQ(s.m_BackGroundColor.a, 0.0f);
+    const Rectf& v = camera->GetNormalizedViewportRect();
+    EXPECT_EQ(std::vector<float>({v.x, v.y, v.width, v.height}), std::vector<float>({0, 0, 1, 1}));
+    EXPECT_EQ(camera->GetCullingMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(camera->GetEventMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(camera->GetDepthTextureMode(), 0);
+    EXPECT_EQ(camera->GetTargetDisplay(), 0);
+    EXPECT_EQ(camera->GetTargetEye(), 3);
+    EXPECT_EQ(camera->GetTargetTexture(), nullptr);
+    EXPECT_TRUE(camera->IsAspectImplicit());
+
+    // A camera that is not yet on a game object has aspect 1; enabled on a 200 × 100 screen it
+    // takes the screen's.
+    Camera* loose = Make<Camera>(ClassType::Camera);
+    EXPECT_FLOAT_EQ(loose->GetAspect(), 1.0f);
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 2.0f);
+
+    // Every camera is in the engine-wide list until it is deleted.
+    const dynamic_array<Camera*>& all = Camera::GetAllCameras();
+    EXPECT_EQ(std::count(all.begin(), all.end(), loose), 1);
+    DeleteObjectInternal(loose);
+    EXPECT_EQ(std::count(all.begin(), all.end(), loose), 0);
+}
+
+TEST_F(CameraFixture, RenderManagerOrdersByDepthAndQueuesWhileRendering)
+{
+    RenderManager& manager = GetRenderManager();
+    MakeCamera("a", 1.0f);
+    Camera* b = MakeCamera("b", 0.0f);
+    MakeCamera("c", 1.0f);
+    Camera* d = MakeCamera("d", -1.0f);
+    MakeCamera("off", 0.0f, Vector3f(0, 0, 0), false);
+    // Ascending depth; equal depths in the order of addition; disabled cameras are not listed.
+    EXPECT_EQ(Order(manager.GetOnscreenCameras()), "d,b,a,c");
+    EXPECT_EQ(manager.GetCameraCount(), 4);
+
+    // A depth change moves the camera behind the others of its new depth.
+    b->SetDepth(1.0f);
+    EXPECT_EQ(Order(manager.GetOnscreenCameras()), "d,a,c,b");
+
+    // While rendering, changes queue; removals are applied before additions.
+    manager.SetRendering(true);
+    d->SetEnabled(false);
+    Camera* e = MakeCamera("e", 0.0f);
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+    EXPECT_EQ(Order(manager.GetOnscreenCameras()), "d,a,c,b");
+    manager.SetRendering(false);
+    manager.ProcessPendingCameraChanges();
+    EXPECT_EQ(Order(manager.GetOnscreenCameras()), "e,a,c,b");
+
+    // Removing the current camera makes the first screen camera current; with none left, none.
+    manager.SetCurrentCamera(b);
+    b->SetEnabled(false);
+    EXPECT_EQ(manager.GetCurrentCamera(), e);
+    for (const char* name : {"e", "a", "c"})
+    {
+        for (int32_t id : dynamic_array<int32_t>(manager.GetOnscreenCameras()))
+        {
+            Camera* camera = static_cast<Camera*>(Object::IDToPointer(id));
+            if (std::string(camera->GetGameObject()->GetName()) == name)
+            {
+                manager.SetCurrentCamera(camera);
+                camera->SetEnabled(false);
+            }
+        }
+    }
+    EXPECT_EQ(manager.GetCurrentCamera(), nullptr);
+    EXPECT_EQ(manager.GetCameraCount(), 0);
+
+    // A deactivated game object takes its camera out; reactivation puts it back.
+    d->SetEnabled(true);
+    EXPECT_EQ(Order(manager.GetOnscreenCameras()), "d");
+    d->GetGameObject()->Deactivate(0);
+    EXPECT_EQ(manager.GetCameraCount(), 0);
+}
+
+TEST_F(CameraFixture, PixelRectAndAspect)
+{
+    m_Screen.width = 1024;
+    m_Screen.height = 768;
+    Camera* camera = MakeCamera("c");
+    struct Case
+    {
+        Rectf viewport;
+        Rectf expected;
+        float aspect;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.0f, 1.0f, 1.0f}, {512, 0, 512, 768}, 512.0f / 768.0f},
+        {{0.0f, 0.0f, 1.0f, 1.0f}, {0, 0, 1024, 768}, 1024.0f / 768.0f},
+        {{-0.5f, 0.25f, 1.0f, 0.5f}, {0, 192, 512, 384}, 512.0f / 384.0f},
+        {{0.25f, 0.5f, 0.5f, 0.0f}, {256, 384, 512, 0}, 1.0f},   // zero height: aspect 1
+        {{1.5f, 0.0f, 0.5f, 1.0f}, {1536, 0, 0, 768}, 0.0f},     // outside: never negative
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.viewport.x);
+        camera->SetNormalizedViewportRect(c.viewport);
+        const Rectf r = camera->GetPixelRect();
+        EXPECT_EQ(std::vector<float>({r.x, r.y, r.width, r.height}),
+            std::vector<float>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}));
+        EXPECT_FLOAT_EQ(camera->GetAspect(), c.aspect);
+    }
+
+    // A script-set aspect stays through viewport and screen changes until ResetAspect.
+    camera->SetNormalizedViewportRect({0, 0, 1, 1});
+    camera->SetAspect(2.0f);
+    camera->SetNormalizedViewportRect({0, 0, 0.5f, 1});
+    m_Screen.width = 300;
+    GetRenderManager().UpdateImplicitAspects();
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 2.0f);
+    camera->ResetAspect();
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 150.0f / 768.0f);
+    // The screen's size change reaches implicit screen cameras.
+    m_Screen.width = 768 * 2 * 2;
+    GetRenderManager().UpdateImplicitAspects();
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 2.0f);
+}
+
+TEST_F(CameraFixture, MatricesFollowTransformAndSettings)
+{
+    Camera* camera = MakeCamera("c", 0.0f, Vector3f(1.0f, 2.0f, 3.0f));
+    Transform& transform = *camera->GetGameObject()->QueryTransform();
+    transform.SetRotation(Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f)); // 90° about y: forward is +x
+    transform.SetLocalScale(Vector3f(4.0f, 4.0f, 4.0f));
+
+    // World-to-camera ignores scale and flips z: the point one unit in front is at camera z = -1.
+    Matrix4x4f expected;
+    expected.SetScale(Vector3f(1, 1, -1));
+    expected *= transform.GetWorldToLocalMatrixNoScale();
+    EXPECT_TRUE(CompareApproximately(camera->GetWorldToCameraMatrix(), expected, 1e-6f));
+    const Matrix4x4f& view = camera->GetWorldToCameraMatrix();
+    const Vector3f ahead(2.0f, 2.0f, 3.0f);
+    const float cameraZ = view.Get(2, 0) * ahead.x + view.Get(2, 1) * ahead.y + view.Get(2, 2) * ahead.z + view.Get(2, 3);
+    EXPECT_NEAR(cameraZ, -1.0f, 1e-5f);
+
+    // Perspective, then orthographic after the size marks the projection dirty.
+    Matrix4x4f perspective;
+    perspective.SetPerspective(60.0f, 2.0f, 0.3f, 1000.0f);
+    EXPECT_TRUE(CompareApproximately(camera->GetProjectionMatrix(), perspective, 1e-6f));
+    EXPECT_FALSE(camera->IsProjectionDirty());
+    camera->SetOrthographic(true);
+    camera->GetProjectionMatrix();
+    camera->SetOrthographicSize(3.0f);
+    EXPECT_TRUE(camera->IsProjectionDirty());
+    Matrix4x4f ortho;
+    ortho.SetOrtho(-6.0f, 6.0f, -3.0f, 3.0f, 0.3f, 1000.0f);
+    EXPECT_TRUE(CompareApproximately(camera->GetProjectionMatrix(), ortho, 1e-6f));
+
+    // World-to-clip is projection × world-to-camera; a script-set projection is kept.
+    Matrix4x4f clip = ortho;
+    clip *= expected;
+    EXPECT_TRUE(CompareApproximately(camera->GetWorldToClipMatrix(), clip, 1e-5f));
+    Matrix4x4f custom;
+    custom.SetIdentity();
+    custom.Get(0, 0) = 7.0f;
+    camera->SetProjectionMatrix(custom);
+    camera->SetNear(1.0f);
+    EXPECT_TRUE(CompareApproximately(camera->GetProjectionMatrix(), custom, 0.0f));
+}
+
+// A 200 × 100 screen, the viewport its right half: pixel rectangle (100, 0, 100, 100), aspect 1.
+// The camera stands at (0, 0, -10) looking along +z.
+class CameraConversions : public CameraFixture
+{
+public:
+    Camera* FixtureCamera(bool orthographic)
+    {
+        Camera* camera = MakeCamera(orthographic ? "ortho" : "persp");
+        camera->SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+        camera->SetFov(90.0f);
+        camera->SetOrthographic(orthographic);
+        return camera;
+    }
+};
+
+TEST_F(CameraConversions, WorldScreenAndViewportPoints)
+{
+    struct Case
+    {
+        bool orthographic;
+        Vector3f world;
+        Vector3f screen;
+        Vector3f viewport;
+    };
+    const Case cases[] = {
+        // Perspective, 90°: at distance 10 the half-height is 10.
+        {false, {0, 0, 0}, {150, 50, 10}, {0.5f, 0.5f, 10}},
+        {false, {10, 0, 0}, {200, 50, 10}, {1, 0.5f, 10}},
+        {false, {5, 5, 0}, {175, 75, 10}, {0.75f, 0.75f, 10}},
+        {false, {-5, -10, 10}, {137.5f, 25, 20}, {0.375f, 0.25f, 20}},
+        // Orthographic, size 5: the distance does not move the point.
+        {true, {2.5f, -5, 3}, {175, 0, 13}, {0.75f, 0, 13}},
+        {true, {-5, 5, 90}, {100, 100, 100}, {0, 1, 100}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Text(c.world) + (c.orthographic ? " ortho" : " persp"));
+        Camera* camera = FixtureCamera(c.orthographic);
+        bool ok = false;
+        const Vector3f screen = camera->WorldToScreenPoint(c.world, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(NearVector(screen, c.screen)) << Text(screen);
+        EXPECT_TRUE(NearVector(camera->WorldToViewportPoint(c.world), c.viewport));
+        EXPECT_TRUE(NearVector(camera->ScreenToViewportPoint(c.screen), c.viewport));
+        // And back: the screen point at its distance is the world point.
+        EXPECT_TRUE(NearVector(camera->ScreenToWorldPoint(c.screen), c.world, 2e-3f)) << Text(camera->ScreenToWorldPoint(c.screen));
+        camera->SetEnabled(false);
+    }
+
+    // The camera's own position projects to (0, 0, 0) and fails; WorldToViewportPoint converts
+    // that point like any other.
+    Camera* camera = FixtureCamera(false);
+    bool ok = true;
+    EXPECT_EQ(Text(camera->WorldToScreenPoint(Vector3f(0, 0, -10), &ok)), Text(Vector3f(0, 0, 0)));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(NearVector(camera->WorldToViewportPoint(Vector3f(0, 0, -10)), Vector3f(-1, 0, 0)));
+}
+
+TEST_F(CameraConversions, ScreenPointToRay)
+{
+    const float s3 = 1.0f / std::sqrt(3.0f);
+    struct Case
+    {
+        bool orthographic;
+        Vector2f screen;
+        Vector3f origin;
+        Vector3f direction;
+    };
+    const Case cases[] = {
+        {false, {150, 50}, {0, 0, -9.7f}, {0, 0, 1}},
+        {false, {200, 100}, {0.3f, 0.3f, -9.7f}, {s3, s3, s3}},
+        {false, {100, 0}, {-0.3f, -0.3f, -9.7f}, {-s3, -s3, s3}},
+        // Orthographic rays are parallel.
+        {true, {175, 0}, {2.5f, -5, -9.7f}, {0, 0, 1}},
+        {true, {100, 100}, {-5, 5, -9.7f}, {0, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.screen.x) + (c.orthographic ? " ortho" : " persp"));
+        Camera* camera = FixtureCamera(c.orthographic);
+        const Ray ray = camera->ScreenPointToRay(c.screen);
+        EXPECT_TRUE(NearVector(ray.m_Origin, c.origin)) << Text(ray.m_Origin);
+        EXPECT_TRUE(NearVector(ray.m_Direction, c.direction, 1e-4f)) << Text(ray.m_Direction);
+        camera->SetEnabled(false);
+    }
+    EXPECT_EQ(m_Log.Count("Screen position out of view frustum"), 0u);
+}
+
+TEST_F(CameraConversions, FailedUnprojectionGivesTheFallbackRay)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        Rectf viewport;
+        Vector2f screen;
+        const char* message; // empty: no message
+    };
+    const Case cases[] = {
+        {{0.5f, 0, 0.5f, 1}, {nan, 50}, "Screen position out of view frustum (screen pos nan, 50.000000) (Camera rect 100 0 100 100)"},
+        {{0.5f, 0, 0.5f, 1}, {inf, 50}, "(Camera rect 100 0 100 100)"},
+        // A zero-size rectangle is a failed unprojection, never a NaN ray; at the origin silent.
+        {{0, 0, 0, 0}, {0, 0}, ""},
+        {{0.5f, 0.5f, 0, 0}, {100, 50}, "Screen position out of view frustum (screen pos 100.000000, 50.000000) (Camera rect 100 50 0 0)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        m_Log.Clear();
+        for (bool orthographic : {false, true})
+        {
+            Camera* camera = FixtureCamera(orthographic);
+            camera->SetNormalizedViewportRect(c.viewport);
+            const Ray ray = camera->ScreenPointToRay(c.screen);
+            EXPECT_EQ(Text(ray.m_Origin), Text(Vector3f(0, 0, -10)));
+            EXPECT_EQ(Text(ray.m_Direction), Text(Vector3f(0, 0, 1)));
+            camera->SetEnabled(false);
+        }
+        if (c.message[0] == '\0')
+            EXPECT_EQ(m_Log.Entries().size(), 0u);
+        else
+            EXPECT_EQ(m_Log.Count(c.message), 2u);
+    }
+
+    // The primitive on its own: a zero-size viewport fails with (0, 0, 0).
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    Vector3f out(1, 1, 1);
+    EXPECT_FALSE(CameraUnProject(Vector3f(0, 0, 1), identity, identity, RectInt{0, 0, 0, 10}, out));
+    EXPECT_EQ(Text(out), Text(Vector3f(0, 0, 0)));
+}
+
+TEST_F(CameraFixture, CopyFromTakesPoseLayerAndSettings)
+{
+    Camera* source = MakeCamera("source", 2.0f, Vector3f(1, 2, 3));
+    Transform& sourceTransform = *source->GetGameObject()->QueryTransform();
+    sourceTransform.SetRotation(Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f));
+    sourceTransform.SetLocalScale(Vector3f(2, 3, 4));
+    source->GetGameObject()->SetLayer(9);
+    source->SetOrthographic(true);
+    source->SetOrthographicSize(7.0f);
+    source->SetCullingMask(0x55u);
+    source->SetNormalizedViewportRect({0.5f, 0, 0.5f, 1});
+    source->SetDepthTextureMode(1);
+
+    Camera* target = MakeCamera("target", 0.0f, Vector3f(0, 0, 0));
+    target->CopyFrom(*source);
+    Transform& targetTransform = *target->GetGameObject()->QueryTransform();
+    EXPECT_TRUE(NearVector(targetTransform.GetPosition(), Vector3f(1, 2, 3), 1e-5f));
+    EXPECT_TRUE(NearVector(targetTransform.GetLocalScale(), Vector3f(2, 3, 4), 1e-5f));
+    const Quaternionf q = targetTransform.GetRotation();
+    EXPECT_NEAR(std::fabs(q.y), 0.70710677f, 1e-5f);
+    EXPECT_EQ(target->GetGameObject()->GetLayer(), 9u);
+    EXPECT_TRUE(target->GetOrthographic());
+    EXPECT_FLOAT_EQ(target->GetOrthographicSize(), 7.0f);
+    EXPECT_FLOAT_EQ(target->GetDepth(), 2.0f);
+    EXPECT_EQ(target->GetCullingMask(), 0x55u);
+    EXPECT_FLOAT_EQ(target->GetNormalizedViewportRect().x, 0.5f);
+    EXPECT_EQ(target->GetDepthTextureMode(), 1);
+}
+
+TEST_F(CameraFixture, DepthTextureModeAddsDepthForMotionVectors)
+{
+    Camera* camera = MakeCamera("c");
+    const struct
+    {
+        int32_t mode, stored;
+        size_t warnings;
+    } cases[] = {{4, 5, 1}, {6, 7, 1}, {5, 5, 0}, {0, 0, 0}, {2, 2, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        m_Log.Clear();
+        camera->SetDepthTextureMode(c.mode);
+        EXPECT_EQ(camera->GetDepthTextureMode(), c.stored);
+        EXPECT_EQ(m_Log.Count("Motion vectors require depth texture. Adding this flag to depthTexureMode"), c.warnings);
+        for (const auto& entry : m_Log.Entries())
+            EXPECT_EQ(entry.instanceID, camera->GetInstanceID());
+    }
+}
+} // namespace
