@@ -1,0 +1,162 @@
+// The natives of OndrelEngine.Input's internal calls: key, mouse-button, axis and button queries
+// on the input manager, the pointer and composition state, and the shell's published touches.
+// Without an input manager every query answers as if nothing were pressed. Main thread.
+#include <cstring>
+
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Scripting/ScriptingBindingHelpers.h"
+#include "Runtime/Scripting/ScriptingInternalCalls.h"
+
+namespace InputBindings
+{
+// The bytes of the published touch record that scripts see.
+constexpr size_t kScriptTouchSize = 68;
+
+void CheckKeyCode(int32_t key)
+{
+    if (key < 0 || key >= kKeyCodeCount)
+        Scripting::RaiseArgumentException("Invalid KeyCode enum.");
+}
+
+void CheckMouseButton(int32_t button)
+{
+    if (static_cast<uint32_t>(button) >= static_cast<uint32_t>(kMouseButtonCount))
+        Scripting::RaiseArgumentException("Invalid mouse button index.");
+}
+
+int32_t Input_mainGyroIndex_Internal() { return 0; }
+
+bool Input_GetKeyInt(int32_t key)
+{
+    if (key == 0)
+        return false;
+    CheckKeyCode(key);
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr && input->GetKey(key);
+}
+
+bool Input_GetKeyDownInt(int32_t key)
+{
+    if (key == 0)
+        return false;
+    CheckKeyCode(key);
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr && input->GetKeyDown(key);
+}
+
+float Input_GetAxisRaw(ScriptingObjectPtr name)
+{
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr ? input->GetAxisRaw(Scripting::StringArgument(name)) : 0.0f;
+}
+
+bool Input_GetButtonDown(ScriptingObjectPtr name)
+{
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr && input->GetButtonDown(Scripting::StringArgument(name));
+}
+
+bool Input_GetMouseButton(int32_t button)
+{
+    CheckMouseButton(button);
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr && input->GetKey(kFirstMouseButtonKey + button);
+}
+
+bool Input_GetMouseButtonDown(int32_t button)
+{
+    CheckMouseButton(button);
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr && input->GetKeyDown(kFirstMouseButtonKey + button);
+}
+
+bool Input_GetMouseButtonUp(int32_t button)
+{
+    CheckMouseButton(button);
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr && input->GetKeyUp(kFirstMouseButtonKey + button);
+}
+
+void Input_get_mousePosition(Vector3f& out)
+{
+    const InputManager* input = GetInputManagerIfExists();
+    const Vector2f position = input != nullptr ? input->GetMousePosition() : Vector2f(0.0f, 0.0f);
+    out = Vector3f(position.x, position.y, 0.0f);
+}
+
+void Input_get_mouseScrollDelta(Vector2f& out)
+{
+    const InputManager* input = GetInputManagerIfExists();
+    out = input != nullptr ? input->GetMouseScrollDelta() : Vector2f(0.0f, 0.0f);
+}
+
+bool Input_get_mousePresent() { return false; }
+bool Input_get_touchSupported() { return true; }
+int32_t Input_get_touchCount() { return static_cast<int32_t>(GetTouchCount()); }
+
+void Input_GetTouch(int32_t index, void* out)
+{
+    if (index < 0 || static_cast<unsigned>(index) >= GetTouchCount())
+        Scripting::RaiseArgumentException("Index out of bounds.");
+    Touch touch;
+    if (!GetTouch(index, touch))
+        Scripting::RaiseOndrelException("Internal error.");
+    static_assert(sizeof(Touch) >= kScriptTouchSize, "the script touch is a prefix of the published record");
+    std::memcpy(out, &touch, kScriptTouchSize);
+}
+
+int32_t Input_get_imeCompositionMode()
+{
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr ? input->GetIMECompositionMode() : 0;
+}
+
+void Input_set_imeCompositionMode(int32_t mode)
+{
+    if (InputManager* input = GetInputManagerIfExists())
+        input->SetIMECompositionMode(mode);
+}
+
+ScriptingStringPtr Input_get_compositionString()
+{
+    const InputManager* input = GetInputManagerIfExists();
+    return Scripting::NewString(input != nullptr ? input->GetCompositionString().c_str() : "");
+}
+
+void Input_get_compositionCursorPos(Vector2f& out)
+{
+    const InputManager* input = GetInputManagerIfExists();
+    out = input != nullptr ? input->GetCompositionCursorPos() : Vector2f(0.0f, 0.0f);
+}
+
+void Input_set_compositionCursorPos(const Vector2f& value)
+{
+    const Vector2f position = value;
+    if (InputManager* input = GetInputManagerIfExists())
+        input->SetCompositionCursorPos(position);
+}
+} // namespace InputBindings
+
+#define ONDREL_INPUT_ICALL(method, function) \
+    ONDREL_INTERNAL_CALL_REGISTRATION(Register_Input_##method, "OndrelEngine.Input::" #method, &InputBindings::function)
+ONDREL_INPUT_ICALL(mainGyroIndex_Internal, Input_mainGyroIndex_Internal);
+ONDREL_INPUT_ICALL(GetKeyInt, Input_GetKeyInt);
+ONDREL_INPUT_ICALL(GetKeyDownInt, Input_GetKeyDownInt);
+ONDREL_INPUT_ICALL(GetAxisRaw, Input_GetAxisRaw);
+ONDREL_INPUT_ICALL(GetButtonDown, Input_GetButtonDown);
+ONDREL_INPUT_ICALL(GetMouseButton, Input_GetMouseButton);
+ONDREL_INPUT_ICALL(GetMouseButtonDown, Input_GetMouseButtonDown);
+ONDREL_INPUT_ICALL(GetMouseButtonUp, Input_GetMouseButtonUp);
+ONDREL_INPUT_ICALL(INTERNAL_get_mousePosition, Input_get_mousePosition);
+ONDREL_INPUT_ICALL(INTERNAL_get_mouseScrollDelta, Input_get_mouseScrollDelta);
+ONDREL_INPUT_ICALL(get_mousePresent, Input_get_mousePresent);
+ONDREL_INPUT_ICALL(INTERNAL_CALL_GetTouch, Input_GetTouch);
+ONDREL_INPUT_ICALL(get_touchCount, Input_get_touchCount);
+ONDREL_INPUT_ICALL(get_touchSupported, Input_get_touchSupported);
+ONDREL_INPUT_ICALL(get_imeCompositionMode, Input_get_imeCompositionMode);
+ONDREL_INPUT_ICALL(set_imeCompositionMode, Input_set_imeCompositionMode);
+ONDREL_INPUT_ICALL(get_compositionString, Input_get_compositionString);
+ONDREL_INPUT_ICALL(INTERNAL_get_compositionCursorPos, Input_get_compositionCursorPos);
+ONDREL_INPUT_ICALL(INTERNAL_set_compositionCursorPos, Input_set_compositionCursorPos);
+#undef ONDREL_INPUT_ICALL
