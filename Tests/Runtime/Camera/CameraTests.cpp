@@ -388,9 +388,13 @@ TEST_F(CameraConversions, FailedUnprojectionGivesTheFallbackRay)
             camera->SetEnabled(false);
         }
         if (c.message[0] == '\0')
+        {
             EXPECT_EQ(m_Log.Entries().size(), 0u);
+        }
         else
+        {
             EXPECT_EQ(m_Log.Count(c.message), 2u);
+        }
     }
 
     // The primitive on its own: a zero-size viewport fails with (0, 0, 0).

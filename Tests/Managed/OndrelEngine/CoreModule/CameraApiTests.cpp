@@ -216,7 +216,9 @@ TEST_F(CameraApi, MainCameraAndAllCameras)
             EXPECT_EQ(array[i].Get().ObjectStart(), expected) << i;
         }
         if (c.thrown == "none")
+        {
             EXPECT_EQ(count, 3);
+        }
     }
     EXPECT_EQ(ThrownMessage([&] { ManagedCamera::GetAllCameras(mr::Array<CameraRef>()); }), "NullReferenceException: (null)");
 }
@@ -326,7 +328,9 @@ TEST_F(CameraApi, RaycastTriesRefuseBadRaysAndMaskTheLayers)
             EXPECT_EQ(twoD ? physics.mask : raycast.mask, 0x00F3);
             EXPECT_EQ(twoD ? physics.distance : raycast.distance, c.distance);
             if (!twoD)
+            {
                 EXPECT_EQ(raycast.trigger, 0);
+            }
         }
     }
     // No hit: null.

@@ -154,7 +154,9 @@ TEST_F(InputApi, KeyAndMouseButtonCodes)
         bool result = true;
         EXPECT_EQ(ThrownMessage([&] { result = c.call(); }), c.thrown) << c.what;
         if (c.thrown == "none")
+        {
             EXPECT_FALSE(result) << c.what;
+        }
     }
 
     // A press and release inside one frame: held-or-pressed and pressed, not held afterwards.
