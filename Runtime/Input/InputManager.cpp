@@ -192,9 +192,10 @@ InputAxis MakeAxis(const DefaultAxis& row)
     return axis;
 }
 
-bool AxisNameMatches(const InputAxis& axis, uint32_t hash, const core::string& name)
+// The hash is compared in the callers' loops; the text only when it matches.
+inline bool AxisNameMatches(const InputAxis& axis, const core::string& name)
 {
-    return axis.m_NameHash == hash && axis.m_Name.size() == name.size() && std::memcmp(axis.m_Name.c_str(), name.c_str(), name.size()) == 0;
+    return axis.m_Name.size() == name.size() && std::memcmp(axis.m_Name.c_str(), name.c_str(), name.size()) == 0;
 }
 } // namespace InputManagerDetail
 
@@ -556,7 +557,7 @@ float InputManager::GetAxisRaw(const core::string& name) const
     float best = 0.0f;
     for (const InputAxis& axis : m_Axes)
     {
-        if (!InputManagerDetail::AxisNameMatches(axis, hash, name))
+        if (axis.m_NameHash != hash || !InputManagerDetail::AxisNameMatches(axis, name))
             continue;
         const float value = axis.m_Type == InputAxis::kKeyOrButton ? axis.m_RawValue : axis.m_Value;
         if (std::fabs(value) > std::fabs(best))
@@ -570,7 +571,7 @@ bool InputManager::GetButtonDown(const core::string& name) const
     const uint32_t hash = HashAxisName(name.c_str(), name.size());
     for (const InputAxis& axis : m_Axes)
     {
-        if (axis.m_Type != InputAxis::kKeyOrButton || !InputManagerDetail::AxisNameMatches(axis, hash, name))
+        if (axis.m_NameHash != hash || axis.m_Type != InputAxis::kKeyOrButton || !InputManagerDetail::AxisNameMatches(axis, name))
             continue;
         if (GetKeyDown(axis.m_PositiveButton) || GetKeyDown(axis.m_NegativeButton) || GetKeyDown(axis.m_AltPositiveButton) ||
             GetKeyDown(axis.m_AltNegativeButton))

@@ -186,8 +186,8 @@ TEST_F(CameraApi, MainCameraAndAllCameras)
     second->GetGameObject()->Activate();
     (void)disabled;
 
-    // By depth, equal depths in order of addition.
-    const std::vector<mr::Object*> order = {W(second).ObjectStart(), W(untagged).ObjectStart(), W(first).ObjectStart()};
+    // By depth, equal depths in order of addition (the reactivated camera was added again last).
+    const std::vector<mr::Object*> order = {W(untagged).ObjectStart(), W(second).ObjectStart(), W(first).ObjectStart()};
     EXPECT_EQ(ManagedCamera::get_allCamerasCount(), 3);
     struct Case
     {

@@ -185,6 +185,7 @@ TEST_F(InputApi, KeyAndMouseButtonCodes)
 
 TEST_F(InputApi, AxesAndButtonsByName)
 {
+    harness.Log().Clear(); // what start-up logged
     AddAxis("Horizontal", InputAxis::kKeyOrButton, 0.5f);
     AddAxis("Horizontal", InputAxis::kMouseMovement, -0.75f);
     AddAxis("Tie", InputAxis::kKeyOrButton, 0.5f);
