@@ -51,7 +51,7 @@ TEST(ScriptingTypeTables, WrapperClassesAndClassToTypePairs)
         const char* wrapper;
     } cases[] = {{&F::g_Base, "FixtureBase"}, {&F::g_Child, "FixtureBase"}, {&F::g_Orphan, "Object"}, {&F::g_NotObject, "Object"},
         {&F::g_Audio, "FixtureAudio"}, {&ClassType::Object, "Object"}, {&ClassType::MonoBehaviour, "MonoBehaviour"},
-        {&ClassType::Camera, "Behaviour"}, {&ClassType::Transform, "Transform"}};
+        {&ClassType::Camera, "Camera"}, {&ClassType::Transform, "Transform"}};
     for (const auto& c : cases)
     {
         EXPECT_STREQ(NameOf(manager.GetWrapperClassForType(c.type)), c.wrapper) << c.type->className;
