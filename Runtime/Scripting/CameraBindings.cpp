@@ -53,28 +53,29 @@ ScriptingObjectPtr Camera_get_targetTexture(ScriptingObjectPtr self)
     return Scripting::WrapperOrNull(Self(self).GetTargetTexture());
 }
 
-void Camera_WorldToScreenPoint(ScriptingObjectPtr self, const Vector3f& position, Vector3f& out)
+// A point conversion through locals.
+template <class Convert>
+void ConvertPoint(ScriptingObjectPtr self, const Vector3f& position, Vector3f& out, Convert convert)
 {
     Camera& camera = Self(self);
     const Vector3f point = position;
-    const Vector3f result = camera.WorldToScreenPoint(point);
+    const Vector3f result = convert(camera, point);
     out = result;
+}
+
+void Camera_WorldToScreenPoint(ScriptingObjectPtr self, const Vector3f& position, Vector3f& out)
+{
+    ConvertPoint(self, position, out, [](Camera& camera, const Vector3f& point) { return camera.WorldToScreenPoint(point); });
 }
 
 void Camera_WorldToViewportPoint(ScriptingObjectPtr self, const Vector3f& position, Vector3f& out)
 {
-    Camera& camera = Self(self);
-    const Vector3f point = position;
-    const Vector3f result = camera.WorldToViewportPoint(point);
-    out = result;
+    ConvertPoint(self, position, out, [](Camera& camera, const Vector3f& point) { return camera.WorldToViewportPoint(point); });
 }
 
 void Camera_ScreenToViewportPoint(ScriptingObjectPtr self, const Vector3f& position, Vector3f& out)
 {
-    Camera& camera = Self(self);
-    const Vector3f point = position;
-    const Vector3f result = camera.ScreenToViewportPoint(point);
-    out = result;
+    ConvertPoint(self, position, out, [](Camera& camera, const Vector3f& point) { return camera.ScreenToViewportPoint(point); });
 }
 
 void Camera_ScreenPointToRay(ScriptingObjectPtr self, const Vector3f& position, Ray& out)
