@@ -1,5 +1,6 @@
 // OndrelEngine.RectTransform's members, bindings and descriptions.
 #include "Managed/OndrelEngine/CoreModule/RectTransform.h"
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
 
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 
@@ -68,7 +69,7 @@ void RectTransform::GetLocalCorners(mr::Array<Vector3> corners)
 {
     if (corners == nullptr || corners.get_Length() < 4)
     {
-        // Reported through the script log once the logging API is bound.
+        Debug::LogError(mr::String::FromUtf8("Calling GetLocalCorners with an array that is null or has less than 4 elements."));
         return;
     }
     const Rect r = get_rect();
@@ -83,6 +84,7 @@ void RectTransform::GetWorldCorners(mr::Array<Vector3> corners)
 {
     if (corners == nullptr || corners.get_Length() < 4)
     {
+        Debug::LogError(mr::String::FromUtf8("Calling GetWorldCorners with an array that is null or has less than 4 elements."));
         return;
     }
     GetLocalCorners(corners);

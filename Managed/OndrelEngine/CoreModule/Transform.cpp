@@ -1,11 +1,20 @@
 // OndrelEngine.Transform's and Transform/Enumerator's members, bindings and descriptions.
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/CoreModule/RectTransform.h"
 
 #include "Platform/ManagedRuntime/Corlib/Enumerables.h"
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 
 namespace OndrelEngine
 {
+namespace
+{
+const char kRectTransformParentWarning[] =
+    "Setting the parent of a RectTransform through the parent property keeps its world pose and may distort its layout; "
+    "use SetParent(parent, false) to keep its anchors, size and scale instead.";
+}
+
 using TransformRef = mr::Ref<Transform>;
 
 Vector3 Transform::get_position()
@@ -82,6 +91,10 @@ void Transform::set_parentInternal(TransformRef value)
 
 void Transform::set_parent(TransformRef value)
 {
+    // Rect transforms are laid out by anchors in their parent's rectangle; the setter keeps the
+    // world pose, which is rarely what layout code wants, so say so and still re-parent.
+    if (GetClass() == mr::ClassOf<RectTransform>())
+        Debug::LogWarning(mr::String::FromUtf8(kRectTransformParentWarning), mr::Ref<Object>(this));
     set_parentInternal(value);
 }
 

@@ -77,19 +77,6 @@ Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t)
     return Vector3(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
 }
 
-float Vector3::Magnitude(Vector3 v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-Vector3 Vector3::Normalize(Vector3 value)
-{
-    const float m = Magnitude(value);
-    if (m > kEpsilon)
-        return value / m;
-    return Vector3(0.0f, 0.0f, 0.0f);
-}
-
 float Vector3::Distance(Vector3 a, Vector3 b)
 {
     const Vector3 d(a.x - b.x, a.y - b.y, a.z - b.z);

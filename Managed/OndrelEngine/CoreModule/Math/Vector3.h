@@ -3,6 +3,8 @@
 // of length 1e-5 or less at zero. A plain value: any attached thread.
 #pragma once
 
+#include <cmath>
+
 #include "Managed/OndrelEngine/CoreModule/Math/Vector2.h"
 
 namespace OndrelEngine
@@ -31,12 +33,17 @@ struct Vector3
     static Vector3 Lerp(Vector3 a, Vector3 b, float t);
     static Vector3 Scale(Vector3 a, Vector3 b) { return Vector3(a.x * b.x, a.y * b.y, a.z * b.z); }
     static Vector3 Cross(Vector3 a, Vector3 b) { return Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); }
-    static Vector3 Normalize(Vector3 value);
+    // Inline: scripts call these in their inner loops, where a call per vector costs more than the work.
+    static Vector3 Normalize(Vector3 value)
+    {
+        const float m = Magnitude(value);
+        return m > kEpsilon ? value / m : Vector3(0.0f, 0.0f, 0.0f);
+    }
     void Normalize() { *this = Normalize(*this); }
     Vector3 get_normalized() const { return Normalize(*this); }
     static float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static float Distance(Vector3 a, Vector3 b);
-    static float Magnitude(Vector3 v);
+    static float Magnitude(Vector3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
     float get_magnitude() const { return Magnitude(*this); }
     static float SqrMagnitude(Vector3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
     float get_sqrMagnitude() const { return SqrMagnitude(*this); }

@@ -406,6 +406,19 @@ TEST_F(TransformApi, CornersAndShortArrays)
     parent->GetWorldCorners(shortArray);
     parent->GetWorldCorners(mr::Array<Vector3>());
     EXPECT_TRUE(shortArray[0].Equals(mr::Box(Vector3(7, 7, 7))));
+    EXPECT_EQ(Logged("Calling GetLocalCorners with an array that is null or has less than 4 elements."), 1u);
+    EXPECT_EQ(Logged("Calling GetWorldCorners with an array that is null or has less than 4 elements."), 2u);
+
+    // The parent setter warns for a rect transform and still re-parents; SetParent does not warn,
+    // and neither does the setter of a plain transform.
+    const std::string warning = "Setting the parent of a RectTransform through the parent property";
+    RectRef child = RectNode("child", nullptr);
+    child->set_parent(parent);
+    EXPECT_EQ(child->get_parent().ObjectStart(), parent.ObjectStart());
+    child->SetParent(nullptr, false);
+    TransformRef plain = Node("plain", nullptr, Vector3(0, 0, 0));
+    plain->set_parent(parent);
+    EXPECT_EQ(Logged(warning), 1u);
 }
 
 TEST_F(TransformApi, ReapplyDrivenPropertiesEvent)
