@@ -153,6 +153,19 @@ MonoBehaviour* Harness::NewScriptableObject(ScriptingClassPtr klass)
 void Harness::Destroy(GameObject& gameObject)
 {
     const int32_t id = gameObject.GetInstanceID();
+    // Children first, and the transform unlinked from its parent, so that no surviving transform
+    // keeps a destroyed child in its list (its next activation walk would reach freed memory).
+    if (Transform* transform = gameObject.QueryTransform())
+    {
+        while (transform->GetChildrenCount() > 0)
+        {
+            GameObject* child = transform->GetChild(transform->GetChildrenCount() - 1)->GetGameObject();
+            if (child == nullptr)
+                break;
+            Destroy(*child);
+        }
+        transform->RemoveFromParentForDestroy();
+    }
     gameObject.Deactivate(0);
     gameObject.WillDestroyGameObject();
     for (int i = gameObject.GetComponentCount(); i-- > 0;)

@@ -594,11 +594,10 @@ float ExactnessInput(std::mt19937& random)
 
 TEST_F(MathValueTypes, ArithmeticMatchesTheEngineBitForBit)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer build's floating-point code differs from the engine's in a few inputs (open)";
-#endif
     std::mt19937 random(48);
-    auto same = [](float a, float b) { return Bits(a) == Bits(b); };
+    // Bit for bit, but any NaN equals any NaN: which operand's NaN an addition passes on (and so
+    // its sign) depends on the order the compiler gives the operands, which IEEE leaves open.
+    auto same = [](float a, float b) { return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b)); };
     int mismatches = 0;
     for (int i = 0; i < 100000; ++i)
     {

@@ -94,9 +94,6 @@ protected:
 
 TEST_F(TransformApi, SetParentKeepsLocalValuesOrTheWorldPose)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan+UBSan a component record seen by the activation is not a Component (an open fault of the transform bindings' tests)";
-#endif
     for (bool worldPositionStays : {false, true})
     {
         SCOPED_TRACE(worldPositionStays);
@@ -125,9 +122,6 @@ TEST_F(TransformApi, SetParentKeepsLocalValuesOrTheWorldPose)
 
 TEST_F(TransformApi, RefusedAndNullParents)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan+UBSan a component record seen by the activation is not a Component (an open fault of the transform bindings' tests)";
-#endif
     TransformRef root = Node("root", nullptr, Vector3(0, 0, 0));
     TransformRef child = Node("child", root, Vector3(1, 0, 0));
     TransformRef grandchild = Node("grandchild", child, Vector3(0, 1, 0));
@@ -162,9 +156,6 @@ TEST_F(TransformApi, RefusedAndNullParents)
 
 TEST_F(TransformApi, SiblingMovesAndTheirMessages)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan+UBSan a component record seen by the activation is not a Component (an open fault of the transform bindings' tests)";
-#endif
     TransformRef parent = Node("parent", nullptr, Vector3(0, 0, 0));
     TransformRef a = Node("a", parent, Vector3(0, 0, 0));
     TransformRef b = Node("b", parent, Vector3(0, 0, 0));
@@ -207,9 +198,6 @@ TEST_F(TransformApi, SiblingMovesAndTheirMessages)
 
 TEST_F(TransformApi, EnumerationRereadsTheChildList)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan+UBSan a component record seen by the activation is not a Component (an open fault of the transform bindings' tests)";
-#endif
     TransformRef parent = Node("parent", nullptr, Vector3(0, 0, 0));
     mr::Ref<System::Collections::IEnumerator> empty = parent->GetEnumerator();
     EXPECT_FALSE(empty->MoveNext());
@@ -242,9 +230,6 @@ TEST_F(TransformApi, EnumerationRereadsTheChildList)
 
 TEST_F(TransformApi, RotationsAreNormalisedAndRotateAroundFollowsItsSteps)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan+UBSan a component record seen by the activation is not a Component (an open fault of the transform bindings' tests)";
-#endif
     TransformRef t = Node("t", nullptr, Vector3(1, 0, 0));
     struct Case
     {
@@ -283,9 +268,6 @@ TEST_F(TransformApi, RotationsAreNormalisedAndRotateAroundFollowsItsSteps)
 
 TEST_F(TransformApi, SpacesMatricesAndTranslation)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan+UBSan a component record seen by the activation is not a Component (an open fault of the transform bindings' tests)";
-#endif
     TransformRef root = Node("root", nullptr, Vector3(10, 0, 0));
     root->set_localScale(Vector3(2, 2, 2));
     root->set_localRotation(Quaternion::AngleAxis(90, Vector3(0, 0, 1)));
@@ -314,9 +296,6 @@ TEST_F(TransformApi, SpacesMatricesAndTranslation)
 
 TEST_F(TransformApi, RectangleValues)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan+UBSan a component record seen by the activation is not a Component (an open fault of the transform bindings' tests)";
-#endif
     TransformRef plain = Node("plain", nullptr, Vector3(0, 0, 0));
     RectRef lone = RectNode("lone", plain);
     lone->set_sizeDelta(Vector2(100, 50));
@@ -364,9 +343,6 @@ TEST_F(TransformApi, RectangleValues)
 
 TEST_F(TransformApi, OneUlpSetSendsNoDimensionsMessage)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan+UBSan a component record seen by the activation is not a Component (an open fault of the transform bindings' tests)";
-#endif
     RectRef parent = RectNode("parent", nullptr);
     RectRef child = RectNode("child", parent);
     child->set_anchoredPosition(Vector2(10, 20));
@@ -381,9 +357,6 @@ TEST_F(TransformApi, OneUlpSetSendsNoDimensionsMessage)
 
 TEST_F(TransformApi, CornersAndShortArrays)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan+UBSan a component record seen by the activation is not a Component (an open fault of the transform bindings' tests)";
-#endif
     RectRef parent = RectNode("parent", nullptr);
     parent->set_sizeDelta(Vector2(40, 20));
     mr::Array<Vector3> corners = mr::Array<Vector3>::New(4);
@@ -423,9 +396,6 @@ TEST_F(TransformApi, CornersAndShortArrays)
 
 TEST_F(TransformApi, ReapplyDrivenPropertiesEvent)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan+UBSan a component record seen by the activation is not a Component (an open fault of the transform bindings' tests)";
-#endif
     using Handler = ManagedRectTransform::ReapplyDrivenProperties;
     RectRef rect = RectNode("driven", nullptr);
     int calls = 0;
