@@ -2,23 +2,12 @@
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 
 #include "Platform/ManagedRuntime/ClassBuilder.h"
+#include "Platform/ManagedRuntime/Corlib/ExceptionDescription.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 
 using mr::kCorlibImageName;
 namespace Serialization = System::Runtime::Serialization;
 
-namespace mr {
-// The four constructors every exception class offers, as the base class's members.
-template <class E> void DescribeExceptionConstructors(ClassBuilder<E>& c)
-{
-    using X = System::Exception;
-    c.template Method<static_cast<void (X::*)()>(&X::ctor)>(".ctor", Public);
-    c.template Method<static_cast<void (X::*)(String)>(&X::ctor)>(".ctor", Public);
-    c.template Method<static_cast<void (X::*)(String, Ref<X>)>(&X::ctor)>(".ctor", Public);
-    c.template Method<static_cast<void (X::*)(Ref<Serialization::SerializationInfo>, Serialization::StreamingContext)>(&X::ctor)>(
-        ".ctor", Protected);
-}
-}  // namespace mr
 
 MR_DESCRIBE(Serialization::SerializationInfo, c)
 {

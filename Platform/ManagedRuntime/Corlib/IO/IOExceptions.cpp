@@ -1,46 +1,34 @@
 #include "Platform/ManagedRuntime/Corlib/IO/IOExceptions.h"
 
 #include "Platform/ManagedRuntime/ClassBuilder.h"
+#include "Platform/ManagedRuntime/Corlib/ExceptionDescription.h"
 
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
-namespace {
-// The exception constructors every exception class offers, as the base class's members.
-template <class E> void DescribeIOExceptionConstructors(mr::ClassBuilder<E>& c)
-{
-    using X = System::Exception;
-    using Info = mr::Ref<System::Runtime::Serialization::SerializationInfo>;
-    c.template Method<static_cast<void (X::*)()>(&X::ctor)>(".ctor", mr::Public);
-    c.template Method<static_cast<void (X::*)(mr::String)>(&X::ctor)>(".ctor", mr::Public);
-    c.template Method<static_cast<void (X::*)(mr::String, mr::Ref<X>)>(&X::ctor)>(".ctor", mr::Public);
-    c.template Method<static_cast<void (X::*)(Info, System::Runtime::Serialization::StreamingContext)>(&X::ctor)>(".ctor", mr::Protected);
-}
-}  // namespace
-
 MR_DESCRIBE(System::UnauthorizedAccessException, c)
 {
     c.Name(mr::kCorlibImageName, "System", "UnauthorizedAccessException").Serializable();
-    DescribeIOExceptionConstructors(c);
+    mr::DescribeExceptionConstructors(c);
 }
 
 MR_DESCRIBE(System::IO::FileNotFoundException, c)
 {
     c.Name(mr::kCorlibImageName, "System.IO", "FileNotFoundException").Serializable();
-    DescribeIOExceptionConstructors(c);
+    mr::DescribeExceptionConstructors(c);
 }
 
 MR_DESCRIBE(System::IO::DirectoryNotFoundException, c)
 {
     c.Name(mr::kCorlibImageName, "System.IO", "DirectoryNotFoundException").Serializable();
-    DescribeIOExceptionConstructors(c);
+    mr::DescribeExceptionConstructors(c);
 }
 
 MR_DESCRIBE(System::IO::EndOfStreamException, c)
 {
     c.Name(mr::kCorlibImageName, "System.IO", "EndOfStreamException").Serializable();
-    DescribeIOExceptionConstructors(c);
+    mr::DescribeExceptionConstructors(c);
 }
 
 namespace {
