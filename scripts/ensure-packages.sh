@@ -12,6 +12,7 @@ ONDREL_PACKAGES=(
   libbox2d-dev libpolyclipping-dev rapidjson-dev
   unicode-data
   libfontconfig-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
+  libpcre2-dev libexpat1-dev
 )
 
 ondrel_ensure_packages()
