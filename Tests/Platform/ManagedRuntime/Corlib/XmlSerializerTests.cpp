@@ -297,8 +297,9 @@ template <class Inner> void ExpectDocumentError(mr::Ref<XmlSerializer> s, const 
         auto inner = e.Get()->get_InnerException();
         ASSERT_TRUE(static_cast<bool>(inner)) << message;
         EXPECT_TRUE(inner->GetClass()->IsSubclassOf(mr::ClassOf<Inner>())) << inner->GetClass()->m_FullName << ": " << message;
-        if constexpr (std::is_same_v<Inner, XmlException>)
+        if constexpr (std::is_same_v<Inner, XmlException>) {
             EXPECT_EQ(mr::Cast<XmlException>(inner)->get_LineNumber(), line) << message;
+        }
     }
 }
 
