@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Fuzz/Support/ManagedFuzzStart.h"
 #include "Platform/ManagedRuntime/Corlib/Convert.h"
 #include "Platform/ManagedRuntime/Corlib/Version.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -69,19 +70,10 @@ void ManagedParseFuzzOne(mr::String text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        mr::GcHeap::Initialize();
-        mr::AttachCurrentThread();
-        mr::RunPendingDescriptions();
-        return true;
-    }();
-    (void)started;
+    StartManagedRuntimeForFuzzing();
     if (size > 1 << 20)
         return 0;
     ManagedParseFuzzOne(mr::String::FromUtf8(reinterpret_cast<const char*>(data), size));
-    std::u16string units(size / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    ManagedParseFuzzOne(mr::String::FromUtf16(units.data(), units.size()));
+    ManagedParseFuzzOne(FuzzBytesAsUtf16(data, size));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Fuzz/Support/ManagedFuzzStart.h"
 #include "Platform/ManagedRuntime/Corlib/RegularExpressions/Regex.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -50,13 +51,7 @@ void ManagedRegexFuzzOne(mr::String pattern, mr::String input, RegexOptions opti
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        mr::GcHeap::Initialize();
-        mr::AttachCurrentThread();
-        mr::RunPendingDescriptions();
-        return true;
-    }();
-    (void)started;
+    StartManagedRuntimeForFuzzing();
     if (size < 1 || size > 1 << 16)
         return 0;
     // Options without RightToLeft and ECMAScript (refused outright).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Fuzz/Support/ManagedFuzzStart.h"
 #include "Platform/ManagedRuntime/Corlib/Uri/Uri.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -58,20 +59,11 @@ void ManagedUriFuzzText(mr::String text, mr::Ref<Uri> base)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        mr::GcHeap::Initialize();
-        mr::AttachCurrentThread();
-        mr::RunPendingDescriptions();
-        return true;
-    }();
-    (void)started;
+    StartManagedRuntimeForFuzzing();
     if (size > 1 << 17)
         return 0;
     mr::Ref<Uri> base = mr::New<Uri>(u"http://a/b/c/d;p?q"_ms);
     ManagedUriFuzzText(mr::String::FromUtf8(reinterpret_cast<const char*>(data), size), base);
-    std::u16string units(size / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    ManagedUriFuzzText(mr::String::FromUtf16(units.data(), units.size()), base);
+    ManagedUriFuzzText(FuzzBytesAsUtf16(data, size), base);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Fuzz/Support/ManagedFuzzStart.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/List.h"
 #include "Platform/ManagedRuntime/Corlib/IO/MemoryStream.h"
@@ -67,13 +68,7 @@ mr::String ManagedXmlFuzzWrite(mr::Ref<XmlSerializer> s, mr::Ref<mr::Object> o)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        mr::GcHeap::Initialize();
-        mr::AttachCurrentThread();
-        mr::RunPendingDescriptions();
-        return true;
-    }();
-    (void)started;
+    StartManagedRuntimeForFuzzing();
     if (size > 1 << 20)
         return 0;
     auto s = mr::New<XmlSerializer>(mr::TypeOf<XmlFuzz::FuzzRecord>());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "Fuzz/Support/ManagedFuzzStart.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
 #include "Platform/ManagedRuntime/Corlib/Reflection/TypeNameParser.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -35,13 +36,7 @@ void TypeNameFuzzOne(std::string_view text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        mr::GcHeap::Initialize();
-        mr::AttachCurrentThread();
-        mr::RunPendingDescriptions();
-        return true;
-    }();
-    (void)started;
+    StartManagedRuntimeForFuzzing();
     if (size > 1 << 16)
         return 0;
     TypeNameFuzzOne(std::string_view(reinterpret_cast<const char*>(data), size));

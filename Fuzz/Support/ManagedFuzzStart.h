@@ -1,0 +1,29 @@
+// Shared by the fuzz targets of the managed class library: the runtime started once on the
+// fuzzing thread (heap, attached thread, class descriptions), and input bytes read as raw
+// little-endian UTF-16 units (unpaired surrogates included).
+#pragma once
+
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline void StartManagedRuntimeForFuzzing()
+{
+    static const bool started = [] {
+        mr::GcHeap::Initialize();
+        mr::AttachCurrentThread();
+        mr::RunPendingDescriptions();
+        return true;
+    }();
+    (void)started;
+}
+
+inline mr::String FuzzBytesAsUtf16(const uint8_t* data, size_t size)
+{
+    std::u16string units(size / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    return mr::String::FromUtf16(units.data(), units.size());
+}
