@@ -22,6 +22,12 @@ public:
 
     float GetWidthScale() const { return m_WidthScale; }
     float GetHeightScale() const { return m_HeightScale; }
+    // Tests: scales other than 1.0 (nothing else changes them).
+    void SetScalesForTesting(float width, float height)
+    {
+        m_WidthScale = width;
+        m_HeightScale = height;
+    }
 
     // Adds the surface (no effect when present or null).
     void RegisterScalableSurface(RenderSurfaceBase* surface);

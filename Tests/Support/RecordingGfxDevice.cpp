@@ -824,3 +824,43 @@ ScopedGraphicsCaps::~ScopedGraphicsCaps()
 {
     GetGraphicsCaps() = *m_Saved;
 }
+
+void RecordingGfxDevice::SetShadersThreadable(GpuProgram* const programs[kGfxShaderStageCount],
+    const GpuProgramParameters* const parameters[kGfxShaderStageCount], const uint8_t* const parameterValues[kGfxShaderStageCount])
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotSetShadersThreadable))
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            call->pointers.push_back(programs[stage]);
+            call->pointers.push_back(parameters[stage]);
+            call->ints.push_back(parameterValues[stage] != nullptr ? 1 : 0);
+        }
+}
+
+void RecordingGfxDevice::AddGPUResourceUse(void* object, uint32_t value)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotAddGPUResourceUse))
+    {
+        call->pointers = {object};
+        call->ints = {value};
+    }
+}
+
+void RecordingGfxDevice::RemoveGPUResourceUse(void* object, uint32_t value)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotRemoveGPUResourceUse))
+    {
+        call->pointers = {object};
+        call->ints = {value};
+    }
+}
+
+void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
+    const DrawBuffersRange* ranges, int rangeCount, void* vertexDeclaration, uint32_t channelMask)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotDrawBuffers))
+    {
+        call->ints = {indexSize, streamCount, rangeCount, channelMask};
+        call->pointers = {indexBuffer, vertexDeclaration};
+    }
+}

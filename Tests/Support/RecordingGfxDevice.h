@@ -212,6 +212,14 @@ public:
     void SetInvertProjectionMatrix(bool invert) override;
     void SetThreadOwner(uint64_t threadId) override;
     void OnDeviceCreated(bool isThreaded) override;
+    // Recorded with the programs and parameters as pointers and each stage's first value word.
+    void SetShadersThreadable(GpuProgram* const programs[kGfxShaderStageCount], const GpuProgramParameters* const parameters[kGfxShaderStageCount],
+        const uint8_t* const parameterValues[kGfxShaderStageCount]) override;
+    // Recorded with the stream and range counts, the index buffer and the declaration.
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+        int rangeCount, void* vertexDeclaration, uint32_t channelMask) override;
+    void AddGPUResourceUse(void* object, uint32_t value) override;
+    void RemoveGPUResourceUse(void* object, uint32_t value) override;
 
 private:
     friend class RecordingDynamicVBO;

@@ -451,3 +451,10 @@ struct GfxCmdTexturesRecord
     int32_t stage;
     int32_t count;
 };
+
+struct GfxCmdShadersRecord
+{
+    const void* programs[6];
+    const void* parameters[6];
+};
+static_assert(sizeof(GfxCmdShadersRecord) == 96, "the shader record is 96 bytes");

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -127,6 +128,10 @@ GfxDeviceClient::~GfxDeviceClient()
     }
     for (ClientDeviceRecordingContext& context : m_RecordingContexts)
     {
+        // A recording left open still holds the lists it called.
+        for (ThreadedDisplayList* called : context.calledLists)
+            called->Release();
+        context.calledLists.clear();
         ONDREL_DELETE(context.commandQueue, kMemGfxThread);
         context.commandQueue = nullptr;
     }
@@ -187,8 +192,7 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* real)
 void GfxDeviceClient::CaptureCommandsForTesting(ThreadedStreamBuffer* stream)
 {
     m_CaptureStream = stream;
-    m_CurrentCommandQueue = stream != nullptr ? stream : m_CurrentContext->commandQueue;
-    m_Serialize = stream != nullptr || (m_Threaded && m_ThreadOwnershipCount == 0);
+    UpdateSerializeFlag();
 }
 
 uint64_t GfxDeviceClient::GetCommandBufferWaitTicks()
@@ -213,8 +217,11 @@ void GfxDeviceClient::Submit()
 
 void GfxDeviceClient::WaitForCallDone()
 {
-    // A capture stream has no reader: nothing will answer.
-    if (m_CaptureStream == nullptr)
+    // A capture stream has no reader: nothing will answer. A recorded call runs only when the
+    // list is called, so its answer cannot be had now: the recording cannot be replayed.
+    if (m_RecordingDepth > 0)
+        SpoilRecording();
+    else if (m_CaptureStream == nullptr)
         m_DeviceWorker->GetCallDoneSemaphore().WaitForSignal();
 }
 
@@ -595,24 +602,17 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const dynamic_arr
     return __atomic_load_n(&result, __ATOMIC_ACQUIRE);
 }
 
-void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kGfxShaderStageCount],
-    const GpuProgramParameters* const parameters[kGfxShaderStageCount])
-{
-    // The parameter values are written by the shader-parameter writer; until it streams them the
-    // programs are bound by forwarding.
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->SetShadersMainThread(programs, parameters);
-}
 
 void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
+    SpoilRecording();
     RecordOrForward(
         kGfxCmd_DestroyGpuProgramParameters, [&](GfxDevice& real) { real.DestroyGpuProgramParameters(parameters); }, GfxCommandStream::ValueAs<const void*>(parameters));
 }
 
 void GfxDeviceClient::DestroyGpuProgram(const GpuProgram* program)
 {
+    SpoilRecording();
     if (RecordsClassT() && !IsRealGfxDeviceThreadOwner())
     {
         WriteCommand(Queue(), kGfxCmd_DestroyGpuProgram);
@@ -697,13 +697,16 @@ void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t
         ErrorString("BeginBufferWrite: the buffer is already being written");
         return nullptr;
     }
+    // Offset 0 with size 0 stands for the whole buffer.
+    if (offset == 0 && size == 0)
+        size = static_cast<size_t>(buffer->GetDesc().size);
     if (size == 0 || offset > buffer->GetDesc().size || size > buffer->GetDesc().size - offset)
     {
         ErrorString(Format("BeginBufferWrite: %llu bytes at %llu do not fit the buffer", static_cast<unsigned long long>(size),
             static_cast<unsigned long long>(offset)));
         return nullptr;
     }
-    proxy->stagingData = ONDREL_MALLOC_ALIGNED_NULL(kMemGfxThread, size, 16);
+    proxy->stagingData = ONDREL_MALLOC_ALIGNED_NULL(kMemGfxThread, size, 32);
     proxy->stagingOffset = offset;
     proxy->stagingSize = size;
     return proxy->stagingData;
@@ -776,19 +779,6 @@ void* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLayout& layout)
 
 namespace GfxDeviceClientDetail
 {
-void* RealDeclaration(GfxDevice& real, void* clientDeclaration)
-{
-    if (clientDeclaration == nullptr)
-        return nullptr;
-    ThreadedVertexDeclaration* declaration = static_cast<ThreadedVertexDeclaration*>(clientDeclaration);
-    void* result = declaration->realDeclaration.load(std::memory_order_acquire);
-    if (result == nullptr)
-    {
-        result = real.GetVertexDeclaration(declaration->layout);
-        declaration->realDeclaration.store(result, std::memory_order_release);
-    }
-    return result;
-}
 constexpr int kMaxForwardedStreams = 16;
 } // namespace GfxDeviceClientDetail
 
@@ -803,7 +793,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const V
             GfxDeviceClientDetail::kMaxForwardedStreams));
         return;
     }
-    if (RecordsClassT())
+    if (RecordsDraw())
     {
         WriteCommand(Queue(), kGfxCmd_DrawBuffers);
         GfxCommandStream::WriteValue(Queue(),
@@ -819,7 +809,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const V
     for (int i = 0; i < safeStreams; ++i)
         realStreams[i] = VertexStreamSource{GetRealBuffer(streams[i].buffer), streams[i].stride};
     m_RealDevice->DrawBuffers(GetRealBuffer(indexBuffer), indexSize, realStreams, safeStreams, ranges, safeRanges,
-        GfxDeviceClientDetail::RealDeclaration(*m_RealDevice, vertexDeclaration), channelMask);
+        GetRealVertexDeclaration(*m_RealDevice, vertexDeclaration), channelMask);
 }
 
 void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
@@ -830,6 +820,7 @@ void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instan
 
 void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
 {
+    SpoilRecording();
     if (!m_Serialize)
     {
         if (m_RealDevice != nullptr)
@@ -882,31 +873,8 @@ bool GfxDeviceClient::HasActiveRandomWriteTarget() const
     return m_HasRandomWriteTarget;
 }
 
-void GfxDeviceClient::AddGPUResourceUse(void* object, uint32_t value)
-{
-    if (m_Serialize)
-    {
-        WriteCommand(Queue(), kGfxCmd_AddGPUResourceUse);
-        GfxCommandStream::WriteValues<const void*, uint32_t>(Queue(), object, value);
-        Submit();
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->AddGPUResourceUse(object, value);
-}
 
-void GfxDeviceClient::RemoveGPUResourceUse(void* object, uint32_t value)
-{
-    RecordOrForward(
-        kGfxCmd_RemoveGPUResourceUse, [&](GfxDevice& real) { real.RemoveGPUResourceUse(object, value); }, GfxCommandStream::ValueAs<const void*>(object), GfxCommandStream::ValueAs<uint32_t>(value));
-}
 
-DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
-{
-    // The threaded dynamic vertex buffer is not built yet: the client uses a buffer of the real
-    // device's kind, created through it.
-    GfxDeviceClientForwardScope scope(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->CreateDynamicVBO() : nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Render surfaces and targets
@@ -1103,6 +1071,10 @@ void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     for (int i = 0; i < RenderTargetSetup::kMaxColorSurfaces; ++i)
         real.color[i] = i < count ? (setup.color[i] != nullptr ? GetRealSurface(setup.color[i]) : m_RealDevice->GetBackBufferColorSurface()) : nullptr;
     real.depth = setup.depth != nullptr ? GetRealSurface(setup.depth) : m_RealDevice->GetBackBufferDepthSurface();
+    // Resolve partners bind as their real surfaces.
+    for (int i = 0; i < count; ++i)
+        if (setup.color[i] != nullptr && real.color[i] != nullptr)
+            real.color[i]->resolveSurface = GetRealSurface(setup.color[i]->resolveSurface);
     m_RealDevice->SetRenderTargets(real);
 }
 
@@ -1130,6 +1102,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const ui
             m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags);
         return;
     }
+    SpoilRecording();
     if (!GfxCommandStream::CheckBulkDataSize("UploadTexture2D", dataSize))
         return;
     WriteCommand(Queue(), kGfxCmd_UploadTexture2D);
@@ -1147,6 +1120,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
             m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, rect, format);
         return;
     }
+    SpoilRecording();
     if (!GfxCommandStream::CheckBulkDataSize("UploadTextureSubData2D", dataSize))
         return;
     WriteCommand(Queue(), kGfxCmd_UploadTextureSubData2D);
@@ -1164,6 +1138,7 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
             m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, faceSize, format, mipCount, uploadFlags);
         return;
     }
+    SpoilRecording();
     if (!GfxCommandStream::CheckBulkDataSize("UploadTextureCube", dataSize) ||
         !GfxCommandStream::CheckBulkDataSize("UploadTextureCube", faceDataSize))
         return;
@@ -1182,6 +1157,7 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
             m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
         return;
     }
+    SpoilRecording();
     if (!GfxCommandStream::CheckBulkDataSize("UploadTexture3D", dataSize))
         return;
     WriteCommand(Queue(), kGfxCmd_UploadTexture3D);
@@ -1190,14 +1166,10 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
     GfxCommandStream::WriteBulkData(Queue(), data, data != nullptr ? dataSize : 0, (uploadFlags & 1u) != 0);
 }
 
-void GfxDeviceClient::DeleteTexture(TextureID texture)
-{
-    RecordOrForward(
-        kGfxCmd_DeleteTexture, [&](GfxDevice& real) { real.DeleteTexture(texture); }, GfxCommandStream::ValueAs<uint32_t>(texture.m_ID));
-}
 
 SparseTextureInfo GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount)
 {
+    SpoilRecording();
     if (!m_Serialize)
         return m_RealDevice != nullptr ? m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount) : SparseTextureInfo();
     SparseTextureInfo result; // 1 x 1 unless the render thread says otherwise
@@ -1216,6 +1188,7 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
             m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mipLevel, data, dataSize);
         return;
     }
+    SpoilRecording();
     if (!GfxCommandStream::CheckBulkDataSize("UploadSparseTextureTile", dataSize))
         return;
     const uint32_t bytes = data != nullptr ? static_cast<uint32_t>(dataSize) : 0u;
@@ -1229,6 +1202,7 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
+    SpoilRecording();
     if (RecordsClassTS())
     {
         WriteCommand(Queue(), kGfxCmd_CopyTexture);
@@ -1271,11 +1245,6 @@ void GfxDeviceClient::BeginFrame()
         m_FrameKey = m_RealDevice->GetFrameKey();
 }
 
-void GfxDeviceClient::EndFrame()
-{
-    SetInsideFrame(false);
-    RecordOrForward(kGfxCmd_EndFrame, [&](GfxDevice& real) { real.EndFrame(); });
-}
 
 void GfxDeviceClient::PresentFrame()
 {
@@ -1375,9 +1344,7 @@ void GfxDeviceClient::AcquireThreadOwnership()
     if (m_RealDevice != nullptr)
         m_RealDevice->AcquireThreadOwnership();
     SetRealGfxDeviceThreadOwnership(GetCurrentThreadID());
-    m_Serialize = false;
-    if (m_CaptureStream == nullptr)
-        m_CurrentCommandQueue = m_CurrentContext->commandQueue;
+    UpdateSerializeFlag();
 }
 
 void GfxDeviceClient::ReleaseThreadOwnership()
@@ -1393,7 +1360,7 @@ void GfxDeviceClient::ReleaseThreadOwnership()
         return;
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseThreadOwnership();
-    m_Serialize = true;
+    UpdateSerializeFlag();
     ThreadedStreamBuffer& stream = *m_RecordingContexts[0].commandQueue;
     WriteCommand(stream, kGfxCmd_ReleaseThreadOwnership);
     stream.SubmitWrite();
@@ -1516,6 +1483,7 @@ void GfxDeviceClient::SynchronizeStats()
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
+    SpoilRecording();
     if (!m_Serialize)
     {
         if (m_RealDevice != nullptr)
@@ -1533,6 +1501,7 @@ void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 #define GFX_CLIENT_NAME_OP(Name, Id, Type, Real)                                                                               \
     void GfxDeviceClient::Name(Type object, const char* name)                                                                   \
     {                                                                                                                           \
+        SpoilRecording();                                                                                                       \
         if (!m_Serialize)                                                                                                       \
         {                                                                                                                       \
             if (m_RealDevice != nullptr)                                                                                        \

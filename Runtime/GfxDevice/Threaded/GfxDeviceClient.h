@@ -9,16 +9,32 @@
 #include <map>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 
 class GfxDeviceWorker;
 class ThreadedStreamBuffer;
+class ThreadedDisplayList;
 
-// One place commands go: the threaded ring (context 0) or a growable recording stream (1).
+// One place commands go: the threaded ring (context 0) or a growable recording stream (1), with
+// what a display list being recorded carries besides its commands.
 struct ClientDeviceRecordingContext
 {
+    ClientDeviceRecordingContext();
+    // Clears everything but the stream (whose bytes the caller rewinds).
+    void Reset();
+
     ThreadedStreamBuffer* commandQueue = nullptr;
+    // Places of the recorded bytes whose values each call of the list fills in.
+    GfxPatchInfo patchInfo;
+    // The recording cannot be replayed with other property values.
+    bool invalid = false;
+    bool shadersSet = false;
+    bool activeStages[kGfxShaderStageCount] = {};
+    uint32_t stencilRefBits = 0;
+    // Lists called while this one was recorded: one reference each, kept by the new list.
+    dynamic_array<ThreadedDisplayList*> calledLists;
 };
 
 // A state description as words, ordered from the last word to the first.
@@ -54,6 +70,20 @@ public:
     ThreadedStreamBuffer* GetCommandQueue() const { return m_CurrentCommandQueue; }
     ThreadedStreamBuffer* GetThreadedStream() const { return m_RecordingContexts[0].commandQueue; }
     ThreadedStreamBuffer* GetRecordingStream() const { return m_RecordingContexts[1].commandQueue; }
+    // The context commands go to (1 while a display list is recorded).
+    ClientDeviceRecordingContext& GetCurrentContext() { return *m_CurrentContext; }
+    bool IsRecording() const { return m_RecordingDepth > 0; }
+
+    // Display lists: from BeginRecording on, every command goes into a private stream (also in
+    // the non-threaded mode); EndRecording wraps the bytes into a list, calls it once with
+    // `properties` and hands it out, or null when the recording cannot be replayed (a texture
+    // upload, a program created or destroyed...). A second BeginRecording while one is open is
+    // refused with an error (false).
+    virtual bool BeginRecording();
+    virtual bool EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* properties);
+    // The call of a list: a command for the render thread when serialising, else the list's bytes
+    // replayed at once on the worker object.
+    void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
     // Tests: serialise every recorded operation into `stream` (null returns to normal).
     void CaptureCommandsForTesting(ThreadedStreamBuffer* stream);
     // The fence after `current`: 0 is skipped.
@@ -129,6 +159,9 @@ public:
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int faceSize, int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void SetDefaultStencilRef(int stencilRef) override;
+    int GetActiveRenderTargetWidth() const override;
+    int GetActiveRenderTargetHeight() const override;
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount) override;
@@ -303,6 +336,7 @@ public:
 
 private:
     friend class GfxDeviceClientForwardScope;
+    friend class ThreadedDynamicVBO;
     ThreadedStreamBuffer& Queue() { return *m_CurrentCommandQueue; }
     // The common shape of a recorded operation: its command and values when serialising, else
     // the call on the real device.
@@ -319,8 +353,17 @@ private:
     }
     void Submit();
     void WaitForCallDone();
-    // Fault 4: the class-T operations forward while the main thread holds the real device.
+    // The class-T operations forward while the main thread holds the real device.
     bool RecordsClassT() const { return m_Threaded && m_ThreadOwnershipCount == 0; }
+    // Draws are class T, but a display list being recorded takes them like the state before them.
+    bool RecordsDraw() const { return RecordsClassT() || m_RecordingDepth > 0; }
+    // Marks the recording (if any) as not replayable.
+    void SpoilRecording() { m_CurrentContext->invalid = true; }
+    // The stream commands go to when no recording is open (the capture stream in tests).
+    ThreadedStreamBuffer* IdleCommandQueue() const;
+    // m_Serialize and the current stream after a change of recording, ownership or capture.
+    void UpdateSerializeFlag();
+    void ForwardShaders(GpuProgram* const programs[kGfxShaderStageCount], const GpuProgramParameters* const parameters[kGfxShaderStageCount]);
     bool RecordsClassTS() const { return m_Serialize || RecordsClassT(); }
     template <typename State, typename Create>
     State* FindOrCreateState(std::map<GfxClientStateKey, State*>& map, const GfxClientStateKey& key, const decltype(State::description)& description,

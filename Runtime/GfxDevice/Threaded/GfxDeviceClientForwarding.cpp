@@ -2,6 +2,8 @@
 // the calling thread with its proxies replaced by the real objects, holding the real device for
 // the call while the render thread owns it.
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Format.h"
 
 namespace GfxDeviceClientForwarding
 {
@@ -17,6 +19,14 @@ inline GfxBuffer* ClientRealArg(GfxBuffer* buffer)
 inline RenderSurfaceBase* ClientRealArg(RenderSurfaceBase* surface)
 {
     return GetRealSurface(surface);
+}
+// The render thread gathers the buffers of one call in tables of 16.
+inline bool CheckConstantBufferCount(const char* operation, int count)
+{
+    if (count <= 16)
+        return true;
+    ErrorString(Format("%s: %d constant buffers are more than 16 in one call; the call is refused", operation, count));
+    return false;
 }
 } // namespace GfxDeviceClientForwarding
 
@@ -123,11 +133,6 @@ void GfxDeviceClient::SetSamplers(int stage, int count, const GfxSamplerParam* s
         m_RealDevice->SetSamplers(GfxDeviceClientForwarding::ClientRealArg(stage), GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(samplers));
 }
 
-bool GfxDeviceClient::IsShaderActive(int stage) const
-{
-    GfxDeviceClientForwardScope scope(*const_cast<GfxDeviceClient*>(this));
-    return m_RealDevice != nullptr ? m_RealDevice->IsShaderActive(GfxDeviceClientForwarding::ClientRealArg(stage)) : bool();
-}
 
 void GfxDeviceClient::SetConstantBuffers(const ConstantBufferKey* oldKeys, const ConstantBufferKey* newKeys, int count, int instanceCount)
 {
@@ -187,6 +192,8 @@ void GfxDeviceClient::EndGeometryJobFrame()
 
 void GfxDeviceClient::SyncPendingJobFences()
 {
+    // The jobs recorded on the client itself, then the real device's.
+    GfxDevice::SyncPendingJobFences();
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->SyncPendingJobFences();
@@ -220,26 +227,8 @@ void GfxDeviceClient::RecordSetPassCall()
         m_RealDevice->RecordSetPassCall();
 }
 
-void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->ReleaseSharedMeshData(GfxDeviceClientForwarding::ClientRealArg(data));
-}
 
-void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->ReleaseSharedTextureData(GfxDeviceClientForwarding::ClientRealArg(data));
-}
 
-void GfxDeviceClient::ReleaseAsyncCommandArg(AsyncCommandArg* argument)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->ReleaseAsyncCommandArg(GfxDeviceClientForwarding::ClientRealArg(argument));
-}
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
@@ -388,6 +377,7 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 
 void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t elementSize, int width, int height, int sliceCount, int format, int mipCount, uint32_t uploadFlags)
 {
+    SpoilRecording();
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->UploadTexture2DArray(GfxDeviceClientForwarding::ClientRealArg(texture), GfxDeviceClientForwarding::ClientRealArg(data), GfxDeviceClientForwarding::ClientRealArg(dataSize), GfxDeviceClientForwarding::ClientRealArg(elementSize), GfxDeviceClientForwarding::ClientRealArg(width), GfxDeviceClientForwarding::ClientRealArg(height), GfxDeviceClientForwarding::ClientRealArg(sliceCount), GfxDeviceClientForwarding::ClientRealArg(format), GfxDeviceClientForwarding::ClientRealArg(mipCount), GfxDeviceClientForwarding::ClientRealArg(uploadFlags));
@@ -395,6 +385,7 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* dat
 
 void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int faceSize, int cubeCount, int format, int mipCount, uint32_t uploadFlags)
 {
+    SpoilRecording();
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->UploadTextureCubeArray(GfxDeviceClientForwarding::ClientRealArg(texture), GfxDeviceClientForwarding::ClientRealArg(data), GfxDeviceClientForwarding::ClientRealArg(dataSize), GfxDeviceClientForwarding::ClientRealArg(faceDataSize), GfxDeviceClientForwarding::ClientRealArg(faceSize), GfxDeviceClientForwarding::ClientRealArg(cubeCount), GfxDeviceClientForwarding::ClientRealArg(format), GfxDeviceClientForwarding::ClientRealArg(mipCount), GfxDeviceClientForwarding::ClientRealArg(uploadFlags));
@@ -402,6 +393,7 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* d
 
 void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip)
 {
+    SpoilRecording();
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->CopyTextureElement(GfxDeviceClientForwarding::ClientRealArg(source), GfxDeviceClientForwarding::ClientRealArg(sourceElement), GfxDeviceClientForwarding::ClientRealArg(sourceMip), GfxDeviceClientForwarding::ClientRealArg(destination), GfxDeviceClientForwarding::ClientRealArg(destinationElement), GfxDeviceClientForwarding::ClientRealArg(destinationMip));
@@ -409,24 +401,13 @@ void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, in
 
 void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, const RectInt& sourceRect, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
 {
+    SpoilRecording();
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->CopyTextureRegion(GfxDeviceClientForwarding::ClientRealArg(source), GfxDeviceClientForwarding::ClientRealArg(sourceElement), GfxDeviceClientForwarding::ClientRealArg(sourceMip), GfxDeviceClientForwarding::ClientRealArg(sourceRect), GfxDeviceClientForwarding::ClientRealArg(destination), GfxDeviceClientForwarding::ClientRealArg(destinationElement), GfxDeviceClientForwarding::ClientRealArg(destinationMip), GfxDeviceClientForwarding::ClientRealArg(destinationX), GfxDeviceClientForwarding::ClientRealArg(destinationY));
 }
 
-void GfxDeviceClient::CommitVertexDeclarationCache()
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->CommitVertexDeclarationCache();
-}
 
-void GfxDeviceClient::AdvanceDynamicVBOFrame(uint32_t frameNumber)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->AdvanceDynamicVBOFrame(GfxDeviceClientForwarding::ClientRealArg(frameNumber));
-}
 
 bool GfxDeviceClient::IsValidState()
 {
@@ -625,18 +606,7 @@ void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* desti
         m_RealDevice->CopyComputeBufferCount(GfxDeviceClientForwarding::ClientRealArg(source), GfxDeviceClientForwarding::ClientRealArg(destination), GfxDeviceClientForwarding::ClientRealArg(offset));
 }
 
-ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->CreateComputeProgram(GfxDeviceClientForwarding::ClientRealArg(code), GfxDeviceClientForwarding::ClientRealArg(size)) : ComputeProgramHandle();
-}
 
-void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DestroyComputeProgram(GfxDeviceClientForwarding::ClientRealArg(program));
-}
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel, dynamic_array<ComputeConstantBufferHandle>& constantBuffers, ComputeShaderResources& resources)
 {
@@ -647,6 +617,8 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle progra
 
 void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferHandle* outBuffers)
 {
+    if (!GfxDeviceClientForwarding::CheckConstantBufferCount("CreateComputeConstantBuffers", count))
+        return;
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->CreateComputeConstantBuffers(GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(sizes), GfxDeviceClientForwarding::ClientRealArg(outBuffers));
@@ -654,6 +626,8 @@ void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* si
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers)
 {
+    if (!GfxDeviceClientForwarding::CheckConstantBufferCount("DestroyComputeConstantBuffers", count))
+        return;
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->DestroyComputeConstantBuffers(GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(buffers));
@@ -668,6 +642,8 @@ void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, const Comp
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeConstantBufferHandle* buffers, const uint32_t* bindPoints, const uint32_t* sizes, const uint8_t* data)
 {
+    if (!GfxDeviceClientForwarding::CheckConstantBufferCount("UpdateComputeConstantBuffers", count))
+        return;
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->UpdateComputeConstantBuffers(GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(buffers), GfxDeviceClientForwarding::ClientRealArg(bindPoints), GfxDeviceClientForwarding::ClientRealArg(sizes), GfxDeviceClientForwarding::ClientRealArg(data));
@@ -825,8 +801,28 @@ void GfxDeviceClient::ReleaseGPUFence(GPUFence fence)
 void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
 {
     GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->BeginRenderPassImpl(GfxDeviceClientForwarding::ClientRealArg(setup));
+    if (m_RealDevice == nullptr)
+        return;
+    // The real device binds real surfaces; an attachment without one binds the back buffer.
+    RenderPassSetup real;
+    real.subPasses.assign(setup.subPasses.begin(), setup.subPasses.end());
+    real.attachments.assign(setup.attachments.begin(), setup.attachments.end());
+    real.depthAttachmentIndex = setup.depthAttachmentIndex;
+    for (size_t i = 0; i < real.attachments.size(); ++i)
+    {
+        RenderSurfaceBase* client = setup.attachments[i].surface;
+        RenderSurfaceBase* surface = GetRealSurface(client);
+        if (surface == nullptr)
+        {
+            ErrorString(Format("BeginRenderPass: attachment %d has no surface; the back buffer is used", static_cast<int>(i)));
+            surface = static_cast<int>(i) == setup.depthAttachmentIndex ? m_RealDevice->GetBackBufferDepthSurface()
+                                                                          : m_RealDevice->GetBackBufferColorSurface();
+        }
+        else
+            surface->resolveSurface = GetRealSurface(client->resolveSurface);
+        real.attachments[i].surface = surface;
+    }
+    m_RealDevice->BeginRenderPassImpl(real);
 }
 
 void GfxDeviceClient::NextSubPassImpl()

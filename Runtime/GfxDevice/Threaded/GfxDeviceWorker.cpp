@@ -27,7 +27,10 @@ thread_local uint64_t t_IdleStart = 0;
 constexpr int kMaxDrawStreams = 16;
 } // namespace GfxDeviceWorkerDetail
 
-GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* commandStream) : m_TempBuffer(kMemTempAlloc), m_CommandStream(commandStream)
+GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* commandStream)
+    : m_TempBuffer(kMemTempAlloc), m_CommandStream(commandStream),
+      m_ShaderValues{dynamic_array<uint8_t>(kMemGfxThread), dynamic_array<uint8_t>(kMemGfxThread), dynamic_array<uint8_t>(kMemGfxThread),
+          dynamic_array<uint8_t>(kMemGfxThread), dynamic_array<uint8_t>(kMemGfxThread), dynamic_array<uint8_t>(kMemGfxThread)}
 {
     m_FrameStats = GfxDeviceStats();
     m_ProgramRequests = CreateAtomicQueue(kMemThread);
@@ -246,14 +249,5 @@ GfxBuffer* GfxDeviceWorker::RealBuffer(GfxBuffer* clientBuffer)
 
 void* GfxDeviceWorker::RealVertexDeclaration(void* clientDeclaration)
 {
-    if (clientDeclaration == nullptr || m_Device == nullptr)
-        return nullptr;
-    ThreadedVertexDeclaration* declaration = static_cast<ThreadedVertexDeclaration*>(clientDeclaration);
-    void* real = declaration->realDeclaration.load(std::memory_order_acquire);
-    if (real == nullptr)
-    {
-        real = m_Device->GetVertexDeclaration(declaration->layout);
-        declaration->realDeclaration.store(real, std::memory_order_release);
-    }
-    return real;
+    return m_Device != nullptr ? GetRealVertexDeclaration(*m_Device, clientDeclaration) : nullptr;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -22,6 +23,7 @@ struct GpuProgramCreateInfo;
 class GpuProgram;
 struct RenderSurfaceBase;
 class GfxBuffer;
+class ThreadedDisplayList;
 
 class GfxDeviceWorker
 {
@@ -65,6 +67,12 @@ public:
     // Read positions published by the command loop and the data blocks (render thread's count).
     uint64_t GetPublishCount() const { return m_PublishCount.load(std::memory_order_acquire); }
 
+    // Replays the list's bytes (patched by the caller) on the calling thread: the render thread
+    // for command 10128, the client's thread when it does not write to one.
+    void RunDisplayList(ThreadedDisplayList& list);
+    // Display lists being replayed at this moment (render thread's view).
+    int GetDisplayListDepth() const { return m_DisplayListDepth; }
+
     // Data blocks: `size` bytes in one of the three forms; valid until ReleaseDataBlock.
     const void* ReadDataBlock(ThreadedStreamBuffer& stream, uint64_t size, bool byPointer);
     void ReleaseDataBlock(ThreadedStreamBuffer& stream);
@@ -80,6 +88,14 @@ private:
     static void IdleHook(int sleeping);
     // Reads and performs one command; true when the run ends.
     bool RunCommand(ThreadedStreamBuffer& stream);
+    // The commands with work beyond the plain call (display lists, the dynamic vertex buffer,
+    // shaders, reference drops); false when `id` is not one of them.
+    bool RunSpecialCommand(uint32_t id, ThreadedStreamBuffer& stream);
+    // Answers a waiting client; a synchronous command met while replaying a list has no waiter.
+    void SignalCallDone();
+    // The streamed bytes of a dynamic-VBO chunk into `destination` (`capacity` bytes; null or
+    // short: the rest is read and dropped), keeping the stream in step.
+    void ReadStreamedBlock(ThreadedStreamBuffer& stream, void* destination, size_t capacity);
     void Publish(ThreadedStreamBuffer& stream);
     void RunProgramRequests();
 
@@ -106,6 +122,18 @@ private:
     bool m_OwnsStream = true;
     AtomicQueue* m_ProgramRequests = nullptr;
     std::atomic<uint64_t> m_PublishCount{0};
+    int m_DisplayListDepth = 0;
+    // The real device's chunk behind each recent client chunk, filled by 10125, drawn by 10126.
+    struct ChunkMapping
+    {
+        int32_t clientChunk = -1;
+        uint32_t clientFrame = 0;
+        DynamicVBOChunkHandle realChunk;
+    };
+    static constexpr int kChunkMappingCount = 64;
+    ChunkMapping m_ChunkMappings[kChunkMappingCount];
+    // Per-stage parameter values of 10037, copied out of the stream.
+    dynamic_array<uint8_t> m_ShaderValues[6];
 };
 
 // The worker of a new client, on the client's command stream (null without a render thread).

@@ -31,11 +31,15 @@ void CreateState(const void* clientState, Create create)
         state->realState.store(create(state->description), std::memory_order_release);
 }
 
+// A missing record, or one whose real surface does not exist, binds the real back buffer.
 RenderSurfaceBase* RealOrBackBuffer(GfxDevice& device, RenderSurfaceBase* clientSurface, bool color)
 {
-    if (clientSurface == nullptr)
+    RenderSurfaceBase* real = GetRealSurface(clientSurface);
+    if (real == nullptr)
         return color ? device.GetBackBufferColorSurface() : device.GetBackBufferDepthSurface();
-    return GetRealSurface(clientSurface);
+    // The resolve partner binds as the partner's real surface.
+    real->resolveSurface = GetRealSurface(clientSurface->resolveSurface);
+    return real;
 }
 } // namespace GfxDeviceWorkerCommandsDetail
 
@@ -237,7 +241,11 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             const GfxCmdEndBufferWriteRecord r = ReadValue<GfxCmdEndBufferWriteRecord>(stream);
             const void* data = ReadDataBlock(stream, r.bytesWritten, false);
             GfxBuffer* real = GetRealBuffer(static_cast<GfxBuffer*>(r.buffer));
-            if (void* target = real != nullptr ? device.BeginBufferWrite(real, static_cast<size_t>(r.offset), static_cast<size_t>(r.bytesWritten)) : nullptr)
+            const uint64_t bufferSize = real != nullptr ? real->GetDesc().size : 0;
+            const bool fits = real != nullptr && r.offset <= bufferSize && r.bytesWritten <= bufferSize && r.bytesWritten <= bufferSize - r.offset;
+            if (real != nullptr && !fits)
+                ErrorString("Illegal offset/size in BeginBufferWrite()");
+            if (void* target = fits ? device.BeginBufferWrite(real, static_cast<size_t>(r.offset), static_cast<size_t>(r.bytesWritten)) : nullptr)
             {
                 if (data != nullptr)
                     std::memcpy(target, data, static_cast<size_t>(r.bytesWritten));
@@ -288,7 +296,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             void* destination = ReadValue<void*>(stream);
             device.GetComputeBufferData(GetRealBuffer(buffer), destination, static_cast<size_t>(size), static_cast<size_t>(offset));
             Publish(stream);
-            m_CallDoneSemaphore.Signal();
+            SignalCallDone();
             break;
         }
         case kGfxCmd_SetRandomWriteTargetTexture:
@@ -306,17 +314,6 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         case kGfxCmd_ClearRandomWriteTargets:
             device.ClearRandomWriteTargets();
             break;
-        case kGfxCmd_AddGPUResourceUse:
-        case kGfxCmd_RemoveGPUResourceUse:
-        {
-            void* object = const_cast<void*>(ReadValue<const void*>(stream));
-            const uint32_t value = ReadValue<uint32_t>(stream);
-            if (id == kGfxCmd_AddGPUResourceUse)
-                device.AddGPUResourceUse(object, value);
-            else
-                device.RemoveGPUResourceUse(object, value);
-            break;
-        }
         case kGfxCmd_CreateColorRenderSurfacePlatform:
         case kGfxCmd_CreateDepthRenderSurfacePlatform:
         {
@@ -328,6 +325,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                                                                 : device.CreateDepthRenderSurfacePlatform(real, static_cast<int>(argument)));
             if (!created && real != nullptr)
                 real->flags |= kSurfaceCreateFailed;
+            if (!created && surface != nullptr)
+                surface->flags |= kSurfaceCreateFailed;
             break;
         }
         case kGfxCmd_DestroyRenderSurfacePlatform:
@@ -430,7 +429,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             if (r.result != nullptr)
                 std::memcpy(r.result, &info, sizeof(info));
             Publish(stream);
-            m_CallDoneSemaphore.Signal();
+            SignalCallDone();
             break;
         }
         case kGfxCmd_UploadSparseTextureTile:
@@ -473,7 +472,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         case kGfxCmd_Finish:
             device.Finish();
             Publish(stream);
-            m_CallDoneSemaphore.Signal();
+            SignalCallDone();
             break;
         case kGfxCmd_InsertCPUFence:
         {
@@ -491,7 +490,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             if (r.result != nullptr)
                 __atomic_store_n(r.result, ok, __ATOMIC_RELEASE);
             Publish(stream);
-            m_CallDoneSemaphore.Signal();
+            SignalCallDone();
             break;
         }
         case kGfxCmd_ReadbackImage:
@@ -502,7 +501,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             if (r.result != nullptr)
                 __atomic_store_n(r.result, ok, __ATOMIC_RELEASE);
             Publish(stream);
-            m_CallDoneSemaphore.Signal();
+            SignalCallDone();
             break;
         }
         case kGfxCmd_ResetFrameStats:
@@ -543,13 +542,13 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             // The main thread takes the device: this thread gives it up and waits.
             device.ReleaseThreadOwnership();
             Publish(stream);
-            m_CallDoneSemaphore.Signal();
+            SignalCallDone();
             break;
         case kGfxCmd_ReleaseThreadOwnership:
             device.AcquireThreadOwnership();
             SetRealGfxDeviceThreadOwnership(GetCurrentThreadID());
             Publish(stream);
-            m_CallDoneSemaphore.Signal();
+            SignalCallDone();
             break;
         case kGfxCmd_RunProgramRequests:
             RunProgramRequests();
@@ -581,8 +580,13 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             break;
         }
         default:
-            // An id in range that no writer of this build produces.
-            ReportUnhandledCommand(id, stream);
+            if (!RunSpecialCommand(id, stream))
+            {
+                // An id in range that no writer of this build produces.
+                ReportUnhandledCommand(id, stream);
+                break;
+            }
+            done = id == kGfxCmd_EndDisplayList;
             break;
     }
     m_LastCommand = id;

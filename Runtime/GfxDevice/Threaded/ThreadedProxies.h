@@ -111,6 +111,22 @@ inline RenderSurfaceBase* GetRealSurface(RenderSurfaceBase* surface)
     return surface != nullptr ? static_cast<ClientRenderSurface*>(surface)->realSurface.load(std::memory_order_acquire) : nullptr;
 }
 
+// The real declaration behind a client one, made through `real` on first use by the thread that
+// calls the real device (every path checks the slot first, so one is never made twice).
+inline void* GetRealVertexDeclaration(GfxDevice& real, void* clientDeclaration)
+{
+    if (clientDeclaration == nullptr)
+        return nullptr;
+    ThreadedVertexDeclaration* declaration = static_cast<ThreadedVertexDeclaration*>(clientDeclaration);
+    void* result = declaration->realDeclaration.load(std::memory_order_acquire);
+    if (result == nullptr)
+    {
+        result = real.GetVertexDeclaration(declaration->layout);
+        declaration->realDeclaration.store(result, std::memory_order_release);
+    }
+    return result;
+}
+
 // Frees a client render-surface record (main or render thread, after its last command).
 void FreeClientRenderSurface(RenderSurfaceBase* surface);
 // The real record behind a client surface, allocated on first use, with the client's head copied

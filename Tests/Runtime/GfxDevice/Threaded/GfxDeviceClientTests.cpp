@@ -17,6 +17,7 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Tests/Runtime/Core/LabelAllocationCounter.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/GfxDevice/Threaded/ThreadedDeviceTest.h"
 #include "Tests/Support/BlockingGfxDevice.h"
 
 namespace
@@ -30,69 +31,7 @@ int CaptureConsole(int, const char* format, va_list args)
     return 0;
 }
 
-GfxDevice* CreateBlockingDevice(int renderer)
-{
-    if (renderer != kGfxRendererMetal && renderer != kGfxRendererOpenGLES3x)
-        return nullptr;
-    return ONDREL_NEW(BlockingGfxDevice, kMemGfxDevice)(renderer);
-}
-
-// Creation in one threading mode on blocking recording devices; everything is put back after.
-class GfxDeviceClientTest : public ::testing::Test
-{
-public:
-    void SetUp() override
-    {
-        m_SavedMode = GetActiveGfxThreadingMode();
-        m_SavedMain = SetGfxDevice(nullptr);
-        m_SavedReal = GetBackendGfxDevice();
-        SetRealGfxDevice(nullptr);
-        GetGraphicsCaps();
-    }
-    void TearDown() override
-    {
-        Destroy();
-        SetActiveGfxThreadingMode(m_SavedMode);
-        SetGfxDevice(m_SavedMain);
-        SetRealGfxDevice(m_SavedReal);
-        SetRealGfxDeviceThreadOwnership(GetCurrentThreadID());
-    }
-    GfxDevice* Create(int mode, int renderer = kGfxRendererMetal)
-    {
-        SetActiveGfxThreadingMode(mode);
-        m_Device = CreateGfxDevice(renderer, 0);
-        return m_Device;
-    }
-    void Destroy()
-    {
-        if (m_Device == nullptr)
-            return;
-        if (m_Device == GetBackendGfxDevice())
-            DestroyRealGfxDevice();
-        else
-            ONDREL_DELETE(m_Device, kMemGfxDevice);
-        m_Device = nullptr;
-    }
-    GfxDeviceClient& Client() { return *static_cast<GfxDeviceClient*>(m_Device); }
-    BlockingGfxDevice& Real() { return *static_cast<BlockingGfxDevice*>(GetBackendGfxDevice()); }
-    // The real device's calls once the render thread has caught up (Finish is not recorded).
-    std::vector<RecordedGfxCall> SettledCalls()
-    {
-        m_Device->Finish();
-        std::vector<RecordedGfxCall> calls;
-        for (const RecordedGfxCall& call : Real().GetCalls())
-            if (call.slot != kGfxSlotSetThreadOwner && call.slot != kGfxSlotOnDeviceCreated && call.slot != kGfxSlotFinish)
-                calls.push_back(call);
-        return calls;
-    }
-
-    ScopedGraphicsCaps m_Caps;
-    ScopedRealGfxDeviceFactory m_Factory{&CreateBlockingDevice};
-    GfxDevice* m_Device = nullptr;
-    int m_SavedMode = 0;
-    GfxDevice* m_SavedMain = nullptr;
-    GfxDevice* m_SavedReal = nullptr;
-};
+using GfxDeviceClientTest = ThreadedDeviceTest;
 
 TEST_F(GfxDeviceClientTest, CreationInEveryModeAndTheLabelsBalance)
 {
