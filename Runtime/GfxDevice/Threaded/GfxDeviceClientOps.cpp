@@ -106,7 +106,7 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
     // Jobs still reading the texture finish before it goes.
     if (GfxDevice* global = GetGfxDevice())
-        global->SyncPendingJobFences();
+        global->GfxDevice::SyncPendingJobFences();
     RecordOrForward(
         kGfxCmd_DeleteTexture, [&](GfxDevice& real) { real.DeleteTexture(texture); }, GfxCommandStream::ValueAs<uint32_t>(texture.m_ID));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/DynamicResolution.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/GPUResourceUse.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -82,8 +83,12 @@ TEST(GfxDeviceClientOps, BufferWritesStageTheWholeBufferAndFreeTheBlockAlways)
     EXPECT_EQ(ValueAt<uint32_t>(bytes, afterCreate), uint32_t(kGfxCmd_EndBufferWrite));
     EXPECT_EQ(ValueAt<uint64_t>(bytes, afterCreate + 16), 0u) << "offset";
     EXPECT_EQ(ValueAt<uint64_t>(bytes, afterCreate + 24), 256u) << "size";
+    const size_t before = capturing.real.GetLiveBufferCount();
     capturing.Execute();
-    ASSERT_EQ(capturing.real.GetLiveBufferCount(), 1u);
+    ASSERT_EQ(capturing.real.GetLiveBufferCount(), before + 1);
+    const RecordingGfxBuffer* real = static_cast<const RecordingGfxBuffer*>(GetRealBuffer(buffer));
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->data, std::vector<uint8_t>(256, 0x5A)) << "the whole buffer was written";
     capturing.client.CaptureCommandsForTesting(nullptr);
     capturing.client.DeleteBuffer(buffer);
 }

@@ -53,8 +53,8 @@ TEST(GfxDeviceWorkerExec, PresentsAndTargetsAsTheRenderThreadCallsThem)
     setup.colorCount = 3;
     c.client.SetRenderTargets(setup);
     c.Execute();
-    EXPECT_EQ(c.real.Count(kGfxSlotPresentFrame), 1u) << "argument -1 presents";
-    ASSERT_EQ(c.real.Count(kGfxSlotQueuePresentFrame), 1u);
+    ASSERT_EQ(c.real.Count(kGfxSlotQueuePresentFrame), 1u) << "argument -1 presents at once, any other is queued";
+    EXPECT_EQ(c.real.Count(kGfxSlotPresentFrame), 2u) << "the queued present presents through the device base";
     EXPECT_EQ(c.real.Last(kGfxSlotQueuePresentFrame).ints, std::vector<int64_t>{7});
     ASSERT_EQ(c.real.Count(kGfxSlotSetRenderTargetsImpl), 1u);
     RenderTargetSetup bound;

@@ -91,9 +91,10 @@ TEST(ThreadedDynamicVBO, DrawsAndRefusals)
     const uint32_t drawAt = capturing.capture.GetAllocatedSize();
     vbo.DrawChunk(chunk, 1, 0, nullptr, nullptr, 0);
     const std::vector<uint8_t> bytes = CapturedBytes(capturing.capture);
-    ASSERT_EQ(bytes.size(), drawAt + 8 + sizeof(GfxCmdDynamicVBODrawRecord));
+    const size_t recordAt = (drawAt + 4 + 7) & ~size_t(7);
+    ASSERT_EQ(bytes.size(), recordAt + sizeof(GfxCmdDynamicVBODrawRecord));
     EXPECT_EQ(ValueAt<uint32_t>(bytes, drawAt), uint32_t(kGfxCmd_DynamicVBODrawChunk));
-    EXPECT_EQ(ValueAt<GfxCmdDynamicVBODrawRecord>(bytes, drawAt + 8).rangeCount, 0) << "no ranges: the real chunk's own";
+    EXPECT_EQ(ValueAt<GfxCmdDynamicVBODrawRecord>(bytes, recordAt).rangeCount, 0) << "no ranges: the real chunk's own";
 
     // An invalid device drops the chunk's bytes and draws nothing; the stream stays in step.
     capturing.real.SimulateDeviceLoss(true);
