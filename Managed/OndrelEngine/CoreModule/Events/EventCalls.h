@@ -44,6 +44,23 @@ public:
     static bool AllowInvoke(mr::Ref<System::Delegate> d);
 
 protected:
+    // AllowInvoke with the target's class test kept for the delegate last seen (the delegate
+    // field changes only through add and remove, which make a new delegate).
+    bool AllowInvokeCached(mr::Ref<System::Delegate> d)
+    {
+        if (d.ObjectStart() != m_CheckedDelegate.ObjectStart())
+        {
+            m_CheckedDelegate = d;
+            m_EngineTarget = d.ObjectStart() != nullptr ? mr::As<OndrelEngine::Object>(d->get_Target()) : mr::Ref<OndrelEngine::Object>();
+        }
+        if (d.ObjectStart() == nullptr)
+            return false;
+        return m_EngineTarget.ObjectStart() == nullptr || m_EngineTarget->IsAlive();
+    }
+
+    mr::Ref<System::Delegate> m_CheckedDelegate;
+    mr::Ref<OndrelEngine::Object> m_EngineTarget; // the checked delegate's target when an engine object
+
     static bool FindIn(mr::Ref<System::Delegate> d, mr::Ref<mr::Object> targetObj, MethodInfoRef method);
 };
 
@@ -71,7 +88,7 @@ public:
     void Invoke()
     {
         mr::Ref<ActionDelegate> d = callback.Get();
-        if (AllowInvoke(d))
+        if (AllowInvokeCached(d))
             d->Invoke();
     }
     void InvokeFromEvent(ArgumentArray) override { Invoke(); }
@@ -138,7 +155,7 @@ public:
     virtual void Invoke(T value)
     {
         mr::Ref<Callback> d = callback.Get();
-        if (AllowInvoke(d))
+        if (AllowInvokeCached(d))
             d->Invoke(value);
     }
     bool Find(mr::Ref<mr::Object> targetObj, MethodInfoRef method) override { return FindIn(callback.Get(), targetObj, method); }

@@ -108,6 +108,8 @@ MR_DESCRIBE(OndrelEngine::Events::EventCallBase, c)
     using OndrelEngine::Events::MethodInfoRef;
     c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine.Events", "EventCallBase");
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
+    MR_FIELD(c, m_CheckedDelegate, mr::Private).NonSerialized();
+    MR_FIELD(c, m_EngineTarget, mr::Private).NonSerialized();
     MR_CTOR_SIG(c, ctor, void());
     MR_CTOR_SIG(c, ctor, void(mr::Ref<mr::Object>, MethodInfoRef));
     MR_METHOD(c, Invoke, mr::Public).Virtual();
