@@ -13,6 +13,7 @@ ONDREL_PACKAGES=(
   unicode-data
   libfontconfig-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
   libpcre2-dev libexpat1-dev
+  glslang-tools
 )
 
 ondrel_ensure_packages()

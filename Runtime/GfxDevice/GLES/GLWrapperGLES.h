@@ -470,6 +470,37 @@ public:
     /// Logs a helper's index argument outside 0 to count-1 (the helper then skips its call).
     static void ReportOutOfRange(const char* what, int value, int count);
 
+    // Buffer objects (a target is a buffer-target index; the helpers leave the buffer bound).
+    GLuint CreateBuffer(int targetIndex, GLsizeiptr size, const void* data, GLenum usage);
+    GLuint BufferData(GLuint name, int targetIndex, GLsizeiptr size, const void* data, GLenum usage);
+    void BufferSubData(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr size, const void* data);
+    void* MapBufferRange(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr size, GLbitfield access);
+    void UnmapBuffer(GLuint name, int targetIndex);
+    void FlushMappedBufferRange(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr size);
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset, GLsizeiptr size);
+    /// Zero-fills the range.
+    void ClearBuffer(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr size);
+    /// Unbinds the name from every shadowed binding, deletes it and sets it to -1 (nothing for 0, -1).
+    void DeleteBuffer(GLuint& name);
+    GLuint GetBoundBuffer(int targetIndex) const { return static_cast<unsigned>(targetIndex) < 6u ? m_Buffers[targetIndex] : 0; }
+    GLuint GetBoundUniformBuffer(int slot) const { return static_cast<unsigned>(slot) < 64u ? m_UniformBuffers[slot] : 0; }
+
+    // Shaders and programs. Stage: 0 vertex, 1 hull, 2 domain, 3 geometry, 4 fragment, 5 compute.
+    GLuint CompileShader(int stage, const char* source);
+    /// On a failed compile prints the driver's log, deletes the shader and answers false.
+    bool CheckShader(GLuint& shader);
+    void DeleteShader(GLuint& shader);
+    GLuint CreateProgram(GLuint vertex, GLuint hull, GLuint domain, GLuint geometry, GLuint fragment);
+    GLuint CreateEmptyProgram();
+    GLuint CreateComputeProgram(GLuint compute);
+    void LinkProgram(GLuint program);
+    /// On a failed link logs the driver's log, deletes the program and answers false.
+    bool CheckProgram(GLuint& program);
+    void DetachShaders(GLuint program, GLuint vertex, GLuint hull, GLuint domain, GLuint geometry, GLuint fragment);
+    /// Unbinds a current program first; sets the name to -1 (nothing for 0, -1).
+    void DeleteProgram(GLuint& program);
+    GLuint GetBoundProgram() const { return m_Program; }
+
     /// Drains the GL error queue, reporting each error (at most eleven, then a console line);
     /// true when none was pending. `message` may be null.
     bool CheckErrors(const char* message, const char* file, int line);

@@ -8,6 +8,10 @@
 #include "Platform/Console/Console.h"
 #include "Platform/EGL/MasterContext.h"
 #include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
+#include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
+#include "Runtime/GfxDevice/GLES/DrawsGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GLES/TranslationTablesGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -106,7 +110,10 @@ GfxDevice* CreateGfxDeviceGLES(int renderer)
     return device;
 }
 
-GfxDeviceGLES::GfxDeviceGLES() : GfxThreadableDevice(kGfxRendererOpenGLES3x), m_State(m_Wrapper) {}
+GfxDeviceGLES::GfxDeviceGLES()
+    : GfxThreadableDevice(kGfxRendererOpenGLES3x), m_State(m_Wrapper), m_Draw(std::make_unique<GfxDrawStateGLES>())
+{
+}
 
 bool GfxDeviceGLES::Init(int level)
 {
@@ -157,6 +164,7 @@ bool GfxDeviceGLES::Init(int level)
     m_UserBackface = false;
     SetStateChanged();
     InitStereoSupport(this);
+    RegisterGlslGpuProgramCreatorGLES();
     m_Initialized = true;
     NotifyGfxDeviceEventToPlugins(this, GetRenderer(), kGfxDeviceEventInitialize);
     return true;
@@ -168,7 +176,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         MakeMasterContextCurrent();
         NotifyGfxDeviceEventToPlugins(nullptr, GetRenderer(), kGfxDeviceEventShutdown);
+        ReleaseDynamicVBO();
         ReleaseBaseResources();
+        m_Draw->constantBuffers.Clear();
+        m_Draw->declarations.DestroyAllDeclarations();
+        DataBufferPoolGLES::Destroy();
         ReleaseGLResources();
     }
     // The back-buffer records belong to the contexts' framebuffer state, not to the base.
@@ -462,23 +474,10 @@ void GfxDeviceGLES::SetTextureParamsForDimension(TextureID texture, int dimensio
         gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap(params.wrapW));
 }
 
-void GfxDeviceGLES::BeforeDrawCall()
-{
-    GetCurrentFramebuffer().ApplyPending();
-}
-
-// ---- buffers and textures: the least the device needs until their own work lands ----
-
-GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc&, const void*, uint32_t)
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES::DeleteBuffer(GfxBuffer*) {}
-
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    return nullptr;
+    // Large shared buffers (mode 2) are not built: every chunk has a pooled buffer of its own.
+    return ONDREL_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0);
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
@@ -832,6 +831,7 @@ void GfxDeviceGLES::BeginFrame()
 void GfxDeviceGLES::EndFrame()
 {
     GetCurrentFramebuffer().DiscardBackBuffer(true);
+    DataBufferPoolGLES::Get().AdvanceFrame();
     SetInsideFrame(false);
     SetStateChanged();
 }

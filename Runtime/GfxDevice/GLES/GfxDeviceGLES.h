@@ -14,6 +14,10 @@
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 
+class ConstantBufferSetGLES;
+class GlslGpuProgramGLES;
+struct GfxDrawStateGLES;
+
 /// The context level a renderer asks for (renderer 11 reads the display's rendering API).
 int GetGLContextLevelForRenderer(int renderer);
 /// The device for a renderer code (8, 11, 17), or null when it cannot start.
@@ -68,17 +72,37 @@ public:
     /// the sampling parameters into the texture object.
     void SetTextureParamsForDimension(TextureID texture, int dimension, const GfxTextureSamplingParams& params);
 
-    // ---- programs and draws (completed by the program and draw work) ----
-    void ApplyShaderProperties(const ShaderPropertySheet&) override {}
-    bool IsShaderActive(int) const override { return false; }
-    void DestroyGpuProgramParameters(GpuProgramParameters*) override {}
+    // ---- programs and draws ----
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(int stage) const override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
+    void DestroyGpuProgram(const GpuProgram* program) override;
+    void SetShadersThreadable(GpuProgram* const programs[kGfxShaderStageCount],
+        const GpuProgramParameters* const parameters[kGfxShaderStageCount],
+        const uint8_t* const parameterValues[kGfxShaderStageCount]) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void UpdateViewProjectionMatrix() override;
+    void UpdateConstantBuffer(ConstantBufferKey key, const void* data, size_t size) override;
+    void SetConstantBuffers(const ConstantBufferKey* oldKeys, const ConstantBufferKey* newKeys, int count, int bindingState) override;
+    void LinkStereoConstantBuffers(int32_t leftNameId, int32_t rightNameId, int32_t sharedNameId, uint32_t size) override;
+    void* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
+        const DrawBuffersRange* ranges, int rangeCount, void* vertexDeclaration, uint32_t channelMask) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int startIndex) override;
     void BeforeDrawCall() override;
+    void AfterDrawStereo() override;
+    /// The draws of DrawBuffers for one pass of the stereo support.
+    void DrawBuffersStereo(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
+        const DrawBuffersRange* ranges, int rangeCount, void* vertexDeclaration, uint32_t channelMask, bool stereoInstancing);
 
-    // ---- buffers and textures (completed by the buffer and texture work) ----
+    // ---- buffers and textures ----
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
-    void UpdateBuffer(GfxBuffer*, const void*, uint32_t) override {}
-    void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
-    void EndBufferWrite(GfxBuffer*, size_t) override {}
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     DynamicVBO* CreateDynamicVBO() override;
     void UploadTexture2D(TextureID, int, const uint8_t*, size_t, int, int, int, int, uint32_t) override {}
@@ -126,12 +150,13 @@ public:
     // ---- single-pass stereo hooks (the stereo draws come with the draw work) ----
     using GfxThreadableDevice::UpdateConstantBuffer;
     void OnScissorRectsChanged() override {}
-    void SetCurrentEye(int, bool) override {}
-    void CreateConstantBuffer(int, int32_t, uint32_t, const void*) override {}
-    void UpdateConstantBuffer(int, const void*) override {}
-    void UpdateMatrix(int, uint32_t, const Matrix4x4f&) override {}
-    void UpdateVector(int, uint32_t, const float*) override {}
-    void Draw(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int, void*, uint32_t, uint8_t) override {}
+    void SetCurrentEye(int eye, bool onlyIfDifferent) override;
+    void CreateConstantBuffer(int block, int32_t nameId, uint32_t size, const void* initialData) override;
+    void UpdateConstantBuffer(int block, const void* data) override;
+    void UpdateMatrix(int block, uint32_t byteOffset, const Matrix4x4f& matrix) override;
+    void UpdateVector(int block, uint32_t byteOffset, const float* vector) override;
+    void Draw(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+        int rangeCount, void* vertexDeclaration, uint32_t channelMask, uint8_t drawEyeFlag) override;
 
     // ---- for the backend's own parts and the display layer ----
     GLWrapperGLES& GetWrapper() { return m_Wrapper; }
@@ -152,6 +177,11 @@ public:
     /// Recomputes whether the current target needs no sRGB conversion, then the sRGB write.
     void UpdateSRGBWrite();
 
+    // ---- programs, buffers and draws (DrawsGLES.cpp) ----
+    GfxDrawStateGLES& GetDrawState() { return *m_Draw; }
+    ConstantBufferSetGLES& GetConstantBufferSet();
+    GlslGpuProgramGLES* GetBoundProgram() const;
+
 private:
     void ApplyFrontFace();
     void ReleaseGLResources();
@@ -165,4 +195,5 @@ private:
     const DeviceRasterState* m_RequestedRaster = nullptr;
     int m_RenderTargetChanges = 0;
     bool m_Initialized = false;
+    std::unique_ptr<GfxDrawStateGLES> m_Draw;
 };

@@ -179,18 +179,21 @@ TEST_F(GfxDeviceGLESMesa, ClearedFrameReadsBackAndIsPresented)
     EXPECT_TRUE(device->GetWrapper().CheckErrors("frame", __FILE__, __LINE__));
 }
 
-TEST_F(GfxDeviceGLESMesa, StreamedGeometryIsRefusedWhileTheDeviceHasNoStreamingBuffer)
+TEST_F(GfxDeviceGLESMesa, StreamedGeometryGetsChunksAcrossFrames)
 {
-    // The player advances the streaming buffer every frame; until this device makes one of its
-    // own, chunks are refused and the frame goes on.
+    // The player advances the streaming buffer every frame; chunks of the frame are given.
     ONDREL_EXPECT_GL_CONTEXT(StartDevice());
-    device->BeginFrame();
-    device->AdvanceDynamicVBOFrame(DynamicVBO::NextFrameNumber());
-    DynamicVBOChunkHandle chunk;
-    EXPECT_FALSE(device->GetDynamicVBO().GetChunk(16, 4, 2, 6, kPrimitiveTriangles, chunk));
-    EXPECT_TRUE(chunk.IsEmpty());
-    device->GetDynamicVBO().ReleaseChunk(chunk, 0, 0);
-    device->EndFrame();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        device->BeginFrame();
+        device->AdvanceDynamicVBOFrame(DynamicVBO::NextFrameNumber());
+        DynamicVBOChunkHandle chunk;
+        EXPECT_TRUE(device->GetDynamicVBO().GetChunk(16, 4, 2, 6, kPrimitiveTriangles, chunk));
+        EXPECT_NE(chunk.vertexPointer, nullptr);
+        EXPECT_NE(chunk.indexPointer, nullptr);
+        device->GetDynamicVBO().ReleaseChunk(chunk, 0, 0);
+        device->EndFrame();
+    }
     EXPECT_TRUE(device->GetWrapper().CheckErrors("frame", __FILE__, __LINE__));
 }
 
