@@ -564,7 +564,7 @@ public:
 
     // False only in single-pass mode 1 for an eye whose mask bit is clear.
     bool ShouldRenderEye(int eye, int eyeMask, bool useOtherEye) const;
-    void SetStereoActive(bool active) { m_Stereo.SetActive(active); }
+    void SetStereoActive(bool active) { m_Stereo.SetFollowMono(active); }
     RectInt GetStereoViewport(int eye) const { return m_Stereo.GetEyeViewport(eye); }
     int GetStereoActiveEye() const { return m_State.stereoActiveEye; }
     int GetSinglePassStereo() const { return m_State.singlePassStereo; }

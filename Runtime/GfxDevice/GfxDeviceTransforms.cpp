@@ -42,7 +42,7 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     m_WorldMatrix.SetIdentity();
     MultiplyMatrices4x4(m_BuiltinValues.GetMatrixParam(kShaderMatProj), matrix, m_BuiltinValues.GetWritableMatrixParam(kShaderMatViewProj));
     m_MatrixChanges |= kMatrixChangedView;
-    if (m_Stereo.IsActive())
+    if (m_Stereo.GetFollowMono())
     {
         SetStereoMatrix(kStereoscopicEyeLeft, kStereoMatrixView, matrix);
         SetStereoMatrix(kStereoscopicEyeRight, kStereoMatrixView, matrix);
@@ -60,7 +60,7 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
         m_State.invertProjectionMatrix != 0);
     m_ProjectionMatrix = matrix;
     m_MatrixChanges |= kMatrixChangedProjection;
-    if (m_Stereo.IsActive())
+    if (m_Stereo.GetFollowMono())
     {
         SetStereoMatrix(kStereoscopicEyeLeft, kStereoMatrixProjection, matrix);
         SetStereoMatrix(kStereoscopicEyeRight, kStereoMatrixProjection, matrix);
@@ -76,7 +76,7 @@ void GfxDevice::UpdateViewProjectionMatrix()
 
 void GfxDevice::UpdateStereoViewProjection(int eye)
 {
-    m_Stereo.UpdateEyeViewProjection(eye);
+    m_Stereo.UpdateEyeViewProjectionAndImage(eye);
 }
 
 void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
@@ -88,7 +88,7 @@ void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
         (real != nullptr ? real : this)->CalculateDeviceProjectionMatrix(adjusted, GetGraphicsCaps().usesOpenGLDepthRange,
             m_State.invertProjectionMatrix != 0);
     }
-    m_Stereo.SetEyeMatrix(eye, kind, matrix, &adjusted);
+    m_Stereo.SetEyeMatrix(eye, kind, matrix, adjusted);
 }
 
 void GfxDevice::GetStereoMatrix(int eye, int kind, Matrix4x4f& out) const
@@ -118,10 +118,12 @@ void GfxDevice::SetStereoActiveEye(int mask)
 
 void GfxDevice::SaveStereoMatrices()
 {
+    m_Stereo.SaveImage();
 }
 
 void GfxDevice::RestoreStereoMatrices()
 {
+    m_Stereo.RestoreImage();
 }
 
 void GfxDevice::SetSinglePassStereo(int mode)
