@@ -118,8 +118,7 @@ void TrailRenderer::FillDrawData(TrailDrawData& out, int positionCount) const
     out.chunk = m_DrawData.chunk;
     out.firstVertexByteOffset = m_DrawData.firstVertexByteOffset;
     out.lightingData = m_DrawData.lightingData;
-    out.vertexCount = static_cast<int32_t>(
-        CalculateLineVertexCount(positionCount, m_Parameters->numCornerVertices, m_Parameters->numCapVertices));
+    out.vertexCount = static_cast<int32_t>(CalculateLineVertexCount(*m_Parameters, positionCount));
 }
 
 int TrailRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
@@ -174,8 +173,7 @@ void TrailRendererPrepareGeometry(BaseRenderer** renderers, int count, const Cul
         LineParameters::Retain(parameters);
 
         const int positionCount = trail.GetPointCount() + 1;
-        const uint32_t vertexCount =
-            CalculateLineVertexCount(positionCount, parameters->numCornerVertices, parameters->numCapVertices);
+        const uint32_t vertexCount = CalculateLineVertexCount(*parameters, positionCount);
         TrailGeometryJobData& job = block->jobData[prepared];
         job.parameters = parameters;
         job.positionCount = positionCount;
@@ -247,7 +245,9 @@ void TrailRendererGeometryJob(void* jobBlock, unsigned index)
         // Newest first: ring indices oldest + count - 1 down to oldest.
         for (int j = 1; j < n; ++j)
             positions[j] = ring[(job.oldest + count - j) % length].position;
-        BuildLineGeometry(instruction.vertexWritePointer, *job.parameters, job.worldToView, job.viewToWorld, positions, n, false);
+        uint8_t* begin = static_cast<uint8_t*>(instruction.vertexWritePointer);
+        BuildLineGeometry(begin, begin + size_t(instruction.vertexCount) * instruction.vertexStride, *job.parameters, job.worldToView,
+            job.viewToWorld, positions, n, false);
     }
     TrailPointBuffer::Release(job.points);
     LineParameters::Release(job.parameters);

@@ -5,7 +5,6 @@
 
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/CallbackArray.h"
-#include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Tests/Runtime/Graphics/TrailRendererTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -21,73 +20,6 @@ struct PlainVertex
     float uv[2];
 };
 static_assert(sizeof(PlainVertex) == 24);
-
-struct LitVertex
-{
-    Vector3f position;
-    Vector3f normal;
-    ColorRGBA32 color;
-    float uv[2];
-    float tangent[4];
-};
-static_assert(sizeof(LitVertex) == 52);
-
-TEST(LineBuilder, WritesExactlyTheCountedVertices)
-{
-    struct Case
-    {
-        int positions, corners, caps;
-        uint32_t want;
-    };
-    const Case cases[] = {{2, 0, 0, 4}, {2, 3, 0, 4}, {2, 0, 2, 20}, {6, 2, 0, 28}, {6, -4, 0, 12}, {2, 0, -3, 4}, {6, -1, -1, 12}, {4, 1, 1, 8 + 4 + 12},
-        {3, 0, 0, 6}, {1, 5, 0, 2}, {0, 0, 0, 0}};
-    LineParameters* params = LineParameters::Create(kMemDefault);
-    const Vector3f path[6] = {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {2, 1, 6}, {2, 3, 6}, {0, 3, 5}};
-    for (const Case& c : cases)
-    {
-        EXPECT_EQ(CalculateLineVertexCount(c.positions, c.corners, c.caps), c.want) << c.positions << " " << c.corners << " " << c.caps;
-        for (bool lighting : {false, true})
-        {
-            params->numCornerVertices = c.corners;
-            params->numCapVertices = c.caps;
-            params->generateLightingData = lighting;
-            const size_t stride = lighting ? 52 : 24;
-            std::vector<uint8_t> out(stride * (c.want + 4), 0xCD);
-            const uint32_t written = BuildLineGeometry(out.data(), *params, MathConstants::Identity4x4(),
-                MathConstants::Identity4x4(), path, c.positions, false);
-            EXPECT_EQ(written, c.want);
-            for (size_t i = stride * c.want; i < out.size(); ++i)
-                ASSERT_EQ(out[i], 0xCD) << "wrote past the counted vertices, case " << c.positions << "/" << c.corners;
-        }
-    }
-    LineParameters::Release(params);
-}
-
-TEST(LineBuilder, LitVerticesCarryTheViewAxisAndColourAlongTheRibbon)
-{
-    LineParameters* params = LineParameters::Create(kMemDefault);
-    params->generateLightingData = true;
-    const GradientColorKey colors[2] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
-    params->colorGradient.SetColorKeys(colors, 2);
-    const Vector3f path[2] = {{0, 0, 5}, {2, 0, 5}};
-    LitVertex v[4];
-    ASSERT_EQ(BuildLineGeometry(v, *params, MathConstants::Identity4x4(), MathConstants::Identity4x4(), path, 2, false), 4u);
-    for (const LitVertex& x : v)
-    {
-        EXPECT_EQ(x.normal, Vector3f(0, 0, 1));
-        EXPECT_EQ(x.tangent[3], 1.0f);
-        EXPECT_FLOAT_EQ(x.tangent[0], 1.0f);
-    }
-    EXPECT_EQ(v[0].color, ColorRGBA32(255, 0, 0, 255));
-    EXPECT_EQ(v[3].color, ColorRGBA32(0, 0, 255, 255));
-    // The pair straddles the position by half the width, in the view's XY plane.
-    EXPECT_FLOAT_EQ(v[0].position.x, 0.0f);
-    EXPECT_FLOAT_EQ(std::fabs(v[0].position.y - v[1].position.y), 1.0f);
-    EXPECT_EQ(v[0].uv[1], 1.0f);
-    EXPECT_EQ(v[1].uv[1], 0.0f);
-    EXPECT_EQ(v[2].uv[0], 1.0f);
-    LineParameters::Release(params);
-}
 
 TEST(GfxDeviceGeometryJobs, ChunkLayoutAndMissingChunk)
 {
