@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "Runtime/GfxDevice/GLES/ClearGLES.h"
 #include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/TranslationTablesGLES.h"
@@ -315,8 +316,7 @@ void FramebufferGLES::ApplyPending()
             surface->loadAction = kGfxLoadActionLoad;
             m_Applied.colorLoadAction[i] = m_Current.colorLoadAction[i] = kGfxLoadActionLoad;
         }
-        if ((surface->flags & (kSurfaceFlagAutoMips | kSurfaceFlagMipmapped)) == (kSurfaceFlagAutoMips | kSurfaceFlagMipmapped))
-            m_Device.AddToMipRegenerationList(static_cast<RenderSurfaceGLES*>(surface));
+        AddPendingMipmapSurface(m_Device, surface);
     }
     bool depth = false;
     if (m_Applied.depth != nullptr &&
@@ -330,8 +330,8 @@ void FramebufferGLES::ApplyPending()
     if (gles.invalidateDontCareAttachments && (anyColor || depth))
         Invalidate(colors, depth);
     else if (gles.clearDontCareAttachments && (colors[0] || depth))
-        GfxDeviceGLES::ClearBuffers(m_Wrapper, colors[0] && !IsPlaceholderSurface(m_Applied.color[0]), depth && !IsPlaceholderSurface(m_Applied.depth),
-            depth && !IsPlaceholderSurface(m_Applied.depth), ColorRGBAf(0, 0, 0, 1), 0, 1.0f);
+        ClearWithFullWriteMasks(m_Wrapper, GetCurrentDeviceStateGLES(), colors[0] && !IsPlaceholderSurface(m_Applied.color[0]),
+            depth && !IsPlaceholderSurface(m_Applied.depth), depth && !IsPlaceholderSurface(m_Applied.depth), ColorRGBAf(0, 0, 0, 1), 0, 1.0f);
     m_ApplyPending = false;
 }
 

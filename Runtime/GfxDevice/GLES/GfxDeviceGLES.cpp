@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GLES/DrawsGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GLES/ClearGLES.h"
 #include "Runtime/GfxDevice/GLES/TranslationTablesGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -492,35 +493,6 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 
 // ---- clears and render targets ----
 
-void GfxDeviceGLES::ClearBuffers(GLWrapperGLES& wrapper, bool color, bool depth, bool stencil, const ColorRGBAf& colorValue, int stencilValue,
-    float depthValue)
-{
-    DeviceStateGLES* state = GetCurrentDeviceStateGLES();
-    GLbitfield mask = 0;
-    if (color)
-    {
-        if (state != nullptr)
-            state->ApplyBlendState(state->WithColorMask(nullptr, 15), 1);
-        mask |= GL_COLOR_BUFFER_BIT;
-        if (GetGraphicsCaps().gles.hasCoverageSample)
-            mask |= 0x8000;
-    }
-    if (depth)
-    {
-        if (state != nullptr)
-            state->ApplyDepthState(state->WithDepthWrite(nullptr, true));
-        mask |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (stencil)
-    {
-        if (state != nullptr)
-            state->ApplyStencilState(state->WithStencilWriteMask(nullptr, 255), state->GetStencilReference());
-        mask |= GL_STENCIL_BUFFER_BIT;
-    }
-    const float rgba[4] = {colorValue.r, colorValue.g, colorValue.b, colorValue.a};
-    wrapper.Clear(mask, rgba, false, stencilValue, depthValue);
-}
-
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
     FramebufferGLES& framebuffer = GetCurrentFramebuffer();
@@ -546,7 +518,7 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float de
     const bool clearDepth = (clearFlags & kGfxClearDepth) != 0 && depthTarget;
     const bool clearStencil = (clearFlags & kGfxClearStencil) != 0 && depthTarget &&
         (applied.depth->backBuffer != 0 || GraphicsFormatHasStencilGLES(static_cast<const RenderSurfaceGLES*>(applied.depth)->graphicsFormat));
-    ClearBuffers(m_Wrapper, clearColor, clearDepth, clearStencil, color, stencil, depth);
+    ClearWithFullWriteMasks(m_Wrapper, &m_State, clearColor, clearDepth, clearStencil, color, stencil, depth);
 }
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
@@ -673,7 +645,7 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
         return;
     RenderSurfaceGLES& surface = *static_cast<RenderSurfaceGLES*>(base);
     m_Contexts->ForEachOther([&surface](GfxContextGLES& context) { context.framebuffer->DestroySurfaceDeferred(surface); });
-    RemoveFromMipRegenerationList(&surface);
+    RemovePendingMipmapSurface(*this, &surface);
     GetCurrentFramebuffer().DestroySurfaceCurrent(surface);
     // The storage goes last (the framebuffers above no longer reference it).
     if (surface.colorSurface != 0)
@@ -921,17 +893,6 @@ int GfxDeviceGLES::GetDefaultHDRRTFormat() const
 
 // ---- mip regeneration ----
 
-void GfxDeviceGLES::AddToMipRegenerationList(RenderSurfaceGLES* surface)
-{
-    if (surface != nullptr && std::find(m_MipRegeneration.begin(), m_MipRegeneration.end(), surface) == m_MipRegeneration.end())
-        m_MipRegeneration.push_back(surface);
-}
-
-void GfxDeviceGLES::RemoveFromMipRegenerationList(RenderSurfaceGLES* surface)
-{
-    m_MipRegeneration.erase(std::remove(m_MipRegeneration.begin(), m_MipRegeneration.end(), surface), m_MipRegeneration.end());
-}
-
 void GfxDeviceGLES::RegenerateListedMips()
 {
     for (RenderSurfaceGLES* surface : m_MipRegeneration)
@@ -942,5 +903,5 @@ void GfxDeviceGLES::RegenerateListedMips()
         m_State.BindTexture(texture->name, texture->target, 0, -1);
         m_Wrapper.gl.glGenerateMipmap(texture->target);
     }
-    m_MipRegeneration.clear();
+    ClearPendingMipmapSurfaces(m_MipRegeneration);
 }

@@ -165,13 +165,8 @@ public:
     FramebufferGLES& GetCurrentFramebuffer() { return m_Contexts->CurrentFramebuffer(); }
     int GetRenderTargetChangeCount() const { return m_RenderTargetChanges; }
     void CountRenderTargetChange() { ++m_RenderTargetChanges; }
-    /// Replaces the current blend, depth and stencil objects by write-enabled copies for the
-    /// buffers cleared (the copies stay current) and clears.
-    static void ClearBuffers(GLWrapperGLES& wrapper, bool color, bool depth, bool stencil, const ColorRGBAf& colorValue, int stencilValue,
-        float depthValue);
-    // The list of surfaces whose mips are regenerated after rendering.
-    void AddToMipRegenerationList(RenderSurfaceGLES* surface);
-    void RemoveFromMipRegenerationList(RenderSurfaceGLES* surface);
+    // The surfaces whose mips are generated after rendering (ClearGLES.h adds and removes).
+    std::vector<RenderSurfaceGLES*>& GetPendingMipmapSurfaces() { return m_MipRegeneration; }
     void RegenerateListedMips();
     size_t GetMipRegenerationCount() const { return m_MipRegeneration.size(); }
     /// Recomputes whether the current target needs no sRGB conversion, then the sRGB write.
