@@ -27,6 +27,12 @@ bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubemapF
         setup.depth = device->GetBackBufferDepthSurface();
         setup.colorCount = 1;
     }
+    else
+    {
+        setup.color[0] = texture->m_ColorSurface;
+        setup.depth = texture->m_DepthSurface;
+        setup.colorCount = 1;
+    }
     setup.mipLevel = mipLevel;
     setup.cubemapFace = cubemapFace;
     setup.depthSlice = depthSlice;
@@ -67,4 +73,63 @@ void ReloadAllTextures(bool recreate, bool upload, uint32_t)
 uint32_t GetTextureReloadGeneration()
 {
     return RenderTextureDetail::g_TextureReloadGeneration.load(std::memory_order_relaxed);
+}
+
+namespace RenderTextureDetail
+{
+// Graphics formats of the render-texture formats the temporary pool serves: [linear, sRGB].
+int GraphicsFormatFor(int format, int readWrite)
+{
+    const bool srgb = readWrite == 2;
+    switch (format)
+    {
+        case 2: return 48; // half-float RGBA
+        default: return srgb ? 4 : 8; // 8-bit RGBA
+    }
+}
+} // namespace RenderTextureDetail
+
+RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthBits, int format, uint32_t flags, int readWrite, int samples)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || width <= 0 || height <= 0)
+        return nullptr;
+    RenderTexture* texture = ONDREL_NEW(RenderTexture, kMemRenderer)();
+    texture->m_Width = width;
+    texture->m_Height = height;
+    texture->m_DepthFormat = depthBits;
+    texture->m_ColorFormat = format;
+    texture->m_ReadWrite = readWrite;
+    texture->m_Samples = samples < 1 ? 1 : samples;
+    texture->m_TextureID = device->CreateTextureID();
+    texture->m_ColorSurface = device->CreateRenderColorSurface(texture->m_TextureID, width, height, texture->m_Samples, 1,
+        RenderTextureDetail::GraphicsFormatFor(format, readWrite), 0, flags);
+    if (depthBits > 0)
+        texture->m_DepthSurface = device->CreateRenderDepthSurface(TextureID(), width, height, texture->m_Samples, 1, depthBits >= 24 ? 2 : 1, 0, 0);
+    if (texture->m_ColorSurface == nullptr)
+    {
+        ReleaseTempBuffer(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
+void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        if (texture->m_ColorSurface != nullptr)
+            device->DestroyRenderSurface(texture->m_ColorSurface);
+        if (texture->m_DepthSurface != nullptr)
+            device->DestroyRenderSurface(texture->m_DepthSurface);
+    }
+    ONDREL_DELETE(texture, kMemRenderer);
+}
+
+RenderBufferManager& GetRenderBufferManager()
+{
+    static RenderBufferManager manager;
+    return manager;
 }

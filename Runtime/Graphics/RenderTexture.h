@@ -5,13 +5,38 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+struct RenderSurfaceBase;
+
 class RenderTexture
 {
 public:
     // Makes `texture`, or the back buffer when null, the main device's render target. False
     // without a device.
     static bool SetActive(RenderTexture* texture, int mipLevel, int cubemapFace, int depthSlice = 0, uint32_t flags = 0);
+
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_DepthFormat = 0; // bits of the depth buffer, 0 for none
+    int32_t m_ColorFormat = 0; // render-texture format code
+    int32_t m_ReadWrite = 1;   // 1 linear, 2 sRGB
+    int32_t m_Samples = 1;
+    TextureID m_TextureID;
+    RenderSurfaceBase* m_ColorSurface = nullptr;
+    RenderSurfaceBase* m_DepthSurface = nullptr; // null without a depth buffer
 };
+
+// The pool of temporary render textures; the least form makes and frees one per request.
+class RenderBufferManager
+{
+public:
+    /// A render texture of the size and formats (read-write 1 linear, 2 sRGB) on the main device,
+    /// or null without a device or for an empty size. Give it back with ReleaseTempBuffer.
+    RenderTexture* GetTempBuffer(int width, int height, int depthBits, int format, uint32_t flags, int readWrite, int samples);
+    void ReleaseTempBuffer(RenderTexture* texture);
+};
+RenderBufferManager& GetRenderBufferManager();
 
 // The record of all render textures: created at device initialisation, freed at teardown.
 void CreateRenderTextureList();
