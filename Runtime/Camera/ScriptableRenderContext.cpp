@@ -1,5 +1,16 @@
 #include "Runtime/Camera/ScriptableRenderContext.h"
 
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+
+bool IsScriptablePipelineActive()
+{
+    if (!Scripting::IsRuntimeInitialized())
+        return false;
+    const GraphicsSettings* settings = GetGraphicsSettingsIfExists();
+    return settings != nullptr && settings->m_CustomRenderPipeline.Dereference() != nullptr;
+}
+
 void ApplyRenderStateOverride(const RenderStateOverride& override, PassDeviceStates& passState, int& stencilReference)
 {
     // The order of the bits is the order of the record: 1, 4, 2, 8.

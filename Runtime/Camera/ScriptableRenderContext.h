@@ -1,5 +1,5 @@
-// Rendering glue between the cameras, a script-defined render pipeline and the device: the
-// render-state override that pass application copies from, and the aspect-preserving fit of one
+// Rendering glue between the cameras, a script-defined render pipeline and the device: whether a
+// script pipeline is active, the render-state override that pass application copies from, and the aspect-preserving fit of one
 // rectangle into another used to letterbox blits. Main thread.
 #pragma once
 
@@ -39,6 +39,10 @@ struct RenderStateOverride
 
 /// Copies each selected object into the pass state; the stencil reference goes to the out value.
 void ApplyRenderStateOverride(const RenderStateOverride& override, PassDeviceStates& passState, int& stencilReference);
+
+/// True when the managed runtime is up and the graphics settings' render-pipeline asset resolves
+/// to an object.
+bool IsScriptablePipelineActive();
 
 /// The largest rectangle of the source's aspect that fits the target, centred (integer division
 /// toward zero). A zero or negative size gives (0, 0, target width, target height).

@@ -88,11 +88,12 @@ bool CaptureMetaPassImage(int mode, const MetaPassObjects* objects, uint32_t fla
     device->SetProjectionMatrix(projection);
     device->SetViewMatrix(view);
     device->SetWorldMatrix(world);
+    // The target is not left active while it is destroyed.
+    RenderTexture::SetActive(nullptr, 0, -1);
     GetRenderBufferManager().ReleaseTempBuffer(target);
     if (beganFrame)
         device->EndFrame();
     if (reorderChannels)
         ReorderPixelChannels(image);
-    RenderTexture::SetActive(nullptr, 0, -1);
     return read;
 }

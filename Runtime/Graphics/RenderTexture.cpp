@@ -77,16 +77,8 @@ uint32_t GetTextureReloadGeneration()
 
 namespace RenderTextureDetail
 {
-// Graphics formats of the render-texture formats the temporary pool serves: [linear, sRGB].
-int GraphicsFormatFor(int format, int readWrite)
-{
-    const bool srgb = readWrite == 2;
-    switch (format)
-    {
-        case 2: return 48; // half-float RGBA
-        default: return srgb ? 4 : 8; // 8-bit RGBA
-    }
-}
+// The render-surface flag that asks for sRGB reads and writes of a colour surface.
+constexpr uint32_t kSurfaceSRGB = 0x4;
 } // namespace RenderTextureDetail
 
 RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthBits, int format, uint32_t flags, int readWrite, int samples)
@@ -102,8 +94,8 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     texture->m_ReadWrite = readWrite;
     texture->m_Samples = samples < 1 ? 1 : samples;
     texture->m_TextureID = device->CreateTextureID();
-    texture->m_ColorSurface = device->CreateRenderColorSurface(texture->m_TextureID, width, height, texture->m_Samples, 1,
-        RenderTextureDetail::GraphicsFormatFor(format, readWrite), 0, flags);
+    texture->m_ColorSurface = device->CreateRenderColorSurface(texture->m_TextureID, width, height, texture->m_Samples, 1, format, 0,
+        readWrite == 2 ? (flags | RenderTextureDetail::kSurfaceSRGB) : flags);
     if (depthBits > 0)
         texture->m_DepthSurface = device->CreateRenderDepthSurface(TextureID(), width, height, texture->m_Samples, 1, depthBits >= 24 ? 2 : 1, 0, 0);
     if (texture->m_ColorSurface == nullptr)

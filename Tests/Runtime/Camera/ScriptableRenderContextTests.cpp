@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/ScriptableRenderContext.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 
 namespace
 {
@@ -58,5 +59,10 @@ TEST(ScriptableRenderContext, RenderStateOverrideFollowsItsMaskBits)
         EXPECT_EQ(pass.stencil != nullptr, (mask & 8) != 0) << mask;
         EXPECT_EQ(stencilRef, (mask & 8) != 0 ? 7 : -1) << mask;
     }
+}
+TEST(ScriptableRenderContext, NoScriptPipelineWithoutTheRuntime)
+{
+    ASSERT_FALSE(Scripting::IsRuntimeInitialized()) << "the engine tests run without the managed runtime";
+    EXPECT_FALSE(IsScriptablePipelineActive());
 }
 } // namespace

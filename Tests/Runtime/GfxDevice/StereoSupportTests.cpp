@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace
 // One call the stereo support made on its backend side, or on the device's constant buffers.
 struct StereoCall
 {
+    explicit StereoCall(std::string o, int b = -1, uint32_t off = 0) : op(std::move(o)), block(b), offset(off) {}
     std::string op;
     int block = -1;
     uint32_t offset = 0;
@@ -24,42 +26,57 @@ struct StereoCall
     int flag = -1;
 };
 
+StereoCall RectCall(const char* op, const RectInt& rect)
+{
+    StereoCall c(op);
+    c.rect = rect;
+    return c;
+}
+
+StereoCall EyeCall(const char* op, int eye, int flag)
+{
+    StereoCall c(op);
+    c.eye = eye;
+    c.flag = flag;
+    return c;
+}
+
 class RecordingStereoImpl final : public ISinglePassStereoImpl
 {
 public:
     std::vector<StereoCall> calls;
 
-    void SetViewport(const RectInt& rect) override { calls.push_back({"viewport", -1, 0, {}, rect}); }
-    void OnScissorRectsChanged() override { calls.push_back({"scissorsChanged"}); }
-    void SetScissorRect(const RectInt& rect) override { calls.push_back({"scissor", -1, 0, {}, rect}); }
-    void SetCurrentEye(int eye, bool switching) override { calls.push_back({"eye", -1, 0, {}, {}, eye, switching ? 1 : 0}); }
+    void SetViewport(const RectInt& rect) override { calls.push_back(RectCall("viewport", rect)); }
+    void OnScissorRectsChanged() override { calls.push_back(StereoCall("scissorsChanged")); }
+    void SetScissorRect(const RectInt& rect) override { calls.push_back(RectCall("scissor", rect)); }
+    void SetCurrentEye(int eye, bool switching) override { calls.push_back(EyeCall("eye", eye, switching ? 1 : 0)); }
     void CreateConstantBuffer(int block, int32_t nameId, uint32_t size, const void* data) override
     {
-        StereoCall c{"create", block, static_cast<uint32_t>(nameId)};
+        StereoCall c("create", block, static_cast<uint32_t>(nameId));
         c.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
         calls.push_back(c);
     }
     void UpdateConstantBuffer(int block, const void* data) override
     {
-        StereoCall c{"buffer", block};
+        StereoCall c("buffer", block);
         c.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + kStereoImageSize);
         calls.push_back(c);
     }
     void UpdateMatrix(int block, uint32_t offset, const Matrix4x4f& m) override
     {
-        StereoCall c{"matrix", block, offset};
+        StereoCall c("matrix", block, offset);
         c.bytes.assign(reinterpret_cast<const uint8_t*>(m.GetPtr()), reinterpret_cast<const uint8_t*>(m.GetPtr()) + 64);
         calls.push_back(c);
     }
     void UpdateVector(int block, uint32_t offset, const float v[4]) override
     {
-        StereoCall c{"vector", block, offset};
+        StereoCall c("vector", block, offset);
         c.bytes.assign(reinterpret_cast<const uint8_t*>(v), reinterpret_cast<const uint8_t*>(v) + 16);
         calls.push_back(c);
     }
     void Draw(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int, void*, uint32_t, uint8_t flag) override
     {
-        calls.push_back({"draw", -1, 0, {}, {}, -1, flag});
+        calls.push_back(EyeCall("draw", -1, flag));
     }
 
     std::vector<StereoCall> Take(const char* op = nullptr)
@@ -231,12 +248,15 @@ TEST(StereoSupport, SetStereoMatrixUploadsPerKind)
     const float eye[4] = {4, 5, 6, 1};
     EXPECT_EQ(std::memcmp(image.eyePosition[1], eye, 16), 0) << "the float4 at 1040";
 
-    // The right eye's view-projection is its device projection times its view.
+    // A view set after the projection: the view-projection is the device projection times it,
+    // in the stored matrices and in the image.
+    device.SetStereoMatrix(1, kStereoMatrixView, view);
     Matrix4x4f deviceProjection = projection, expected, stored;
     device.CalculateDeviceProjectionMatrix(deviceProjection, GetGraphicsCaps().usesOpenGLDepthRange, false);
     MultiplyMatrices4x4(deviceProjection, view, expected);
     device.GetStereoMatrix(1, kStereoMatrixViewProjection, stored);
     EXPECT_EQ(std::memcmp(&stored, &expected, 64), 0);
+    EXPECT_EQ(std::memcmp(&image.viewProjection[1], &expected, 64), 0);
     device.GetStereoMatrix(1, kStereoMatrixProjection, stored);
     EXPECT_EQ(std::memcmp(&stored, &projection, 64), 0) << "kind 0 answers the projection as given";
 }

@@ -230,7 +230,7 @@ TEST(LineBuilder, ColoursRoundAndLitVerticesCarryTheOutputAxes)
     const Vector3f path[2] = {{0, 0, 5}, {2, 0, 5}};
     const auto v = Build<LineLitVertex>(*params, path, 2, false, nullptr, output);
     ASSERT_EQ(v.size(), 4u);
-    EXPECT_EQ(v[0].color, ColorRGBA32(128, 51, 255, 0));
+    EXPECT_EQ(v[0].color, ColorRGBA32(128, 51, 255, 255)) << "alpha comes from the alpha keys";
     EXPECT_EQ(v[0].normal, Vector3f(0, 1, 0)) << "the output matrix's third column";
     // The side (0, -1): tangent = column 0 · s.y - column 1 · s.x.
     EXPECT_FLOAT_EQ(v[0].tangent[0], -1.0f);
