@@ -45,6 +45,8 @@ protected:
     void TearDown() override
     {
         SetMetaPassDrawFunction(nullptr);
+        MetaDraws::Wireframes().clear();
+        MetaDraws::Projections().clear();
         SetGfxDevice(m_Previous);
     }
     RecordingGfxDevice device;
