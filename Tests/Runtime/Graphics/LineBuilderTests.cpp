@@ -56,7 +56,8 @@ std::vector<Vertex> Build(LineParameters& params, const Vector3f* points, int co
     for (size_t i = sizeof(Vertex) * expected; i < out.size(); ++i)
         EXPECT_EQ(out[i], 0xCD) << "wrote past the counted vertices";
     std::vector<Vertex> vertices(n);
-    std::memcpy(vertices.data(), out.data(), sizeof(Vertex) * n);
+    if (n > 0)
+        std::memcpy(vertices.data(), out.data(), sizeof(Vertex) * n);
     return vertices;
 }
 
