@@ -74,7 +74,7 @@ TEST_F(MetaPassCaptureTest, ModesFramesAndRestoredState)
                 device.BeginFrame();
             device.ClearCalls();
             MetaDraws::Wireframes().clear();
-            std::vector<uint8_t> pixels(4 * 3 * 2, 0);
+            std::vector<uint8_t> pixels(16 * 2, 0);
             for (size_t i = 0; i < pixels.size(); ++i)
                 pixels[i] = static_cast<uint8_t>(i);
             ImageRef image(4, 2, 16, 4, pixels.data());
