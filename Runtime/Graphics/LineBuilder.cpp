@@ -46,7 +46,7 @@ float Slope(Float2 side)
     return std::clamp(slope, -100000.0f, 100000.0f);
 }
 
-float Clamp01(float v)
+float LineClamp01(float v)
 {
     return std::clamp(v, 0.0f, 1.0f);
 }
@@ -284,10 +284,10 @@ bool PrepareLinePoints(LineBuildData& data, float& totalLength, const Matrix4x4f
                 const Float2 meet{(r.y - s.y) / det, (s.x - r.x) / det};
                 const float dsr = (s.x - r.x) * (s.x - r.x) + (s.y - r.y) * (s.y - r.y);
                 const float dpr = (s.x + r.x) * (s.x + r.x) + (s.y + r.y) * (s.y + r.y);
-                const float blend = std::min(Clamp01(50.0f * dsr), Clamp01(50.0f * dpr));
+                const float blend = std::min(LineClamp01(50.0f * dsr), LineClamp01(50.0f * dpr));
                 miter = Float2{(r.x + meet.x) * blend - r.x, (r.y + meet.y) * blend - r.y};
             }
-            const float limit = std::max(1.0f, 3.0f * Clamp01(data.relativeLengths[k - 1]));
+            const float limit = std::max(1.0f, 3.0f * LineClamp01(data.relativeLengths[k - 1]));
             const float length = std::sqrt(miter.x * miter.x + miter.y * miter.y);
             if (length > limit)
                 miter = Float2{miter.x * limit / length, miter.y * limit / length};
@@ -352,7 +352,7 @@ uint32_t BuildLineGeometry(void* destination, void* destinationEnd, const LinePa
             t = static_cast<float>(distance / totalLength);
             u = mode == 1 ? static_cast<float>(distance) : t;
         }
-        const float ct = Clamp01(t);
+        const float ct = LineClamp01(t);
         const ColorRGBA32 color(parameters.colorGradient.Evaluate(ct));
         const float h = 0.5f * parameters.EvaluateWidth(ct, &cache);
         const float* p = data.positions[slot];

@@ -53,7 +53,7 @@ TEST(CameraCullingParameters, ViewDirectionAndAxes)
     EXPECT_EQ(forward, Vector3f(0, -1, 0));
 }
 
-CullingMatrixInputs Camera(const Matrix4x4f& projection, bool orthographic)
+CullingMatrixInputs CameraInputs(const Matrix4x4f& projection, bool orthographic)
 {
     CullingMatrixInputs in{};
     in.cameraPosition = Vector3f(1, 2, 3);
@@ -96,17 +96,17 @@ TEST(CameraCullingParameters, CullingMatrixFallsBackToTheStandardProjection)
         {"oblique", oblique, false, false}, {"orthographic", ortho, true, false}};
     for (const Case& c : cases)
     {
-        const CullingMatrixInputs in = Camera(c.projection, c.orthographic);
+        const CullingMatrixInputs in = CameraInputs(c.projection, c.orthographic);
         EXPECT_EQ(IsPlainCullingFrustum(in.clipToWorld, in.cameraPosition, in.nearClip, in.farClip), c.plain) << c.name;
         Matrix4x4f expected;
         MultiplyMatrices4x4(CalculateStandardCullingProjection(in), in.worldToCamera, expected);
         EXPECT_TRUE(Same(CalculateCullingMatrix(in), c.plain ? in.worldToClip : expected)) << c.name;
     }
     // The orthographic standard projection is the camera's own box.
-    EXPECT_TRUE(Same(CalculateStandardCullingProjection(Camera(ortho, true)), ortho));
+    EXPECT_TRUE(Same(CalculateStandardCullingProjection(CameraInputs(ortho, true)), ortho));
 
     // NaN matrices and corners at w = 0 never pass as a plain pyramid.
-    CullingMatrixInputs broken = Camera(perspective, false);
+    CullingMatrixInputs broken = CameraInputs(perspective, false);
     for (int k = 0; k < 16; ++k)
         broken.clipToWorld[k] = std::nanf("");
     EXPECT_FALSE(IsPlainCullingFrustum(broken.clipToWorld, broken.cameraPosition, 0.5f, 100.0f));
