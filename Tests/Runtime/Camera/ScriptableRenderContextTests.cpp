@@ -60,9 +60,10 @@ TEST(ScriptableRenderContext, RenderStateOverrideFollowsItsMaskBits)
         EXPECT_EQ(stencilRef, (mask & 8) != 0 ? 7 : -1) << mask;
     }
 }
-TEST(ScriptableRenderContext, NoScriptPipelineWithoutTheRuntime)
+TEST(ScriptableRenderContext, NoScriptPipelineWhileNoneIsInstalled)
 {
-    ASSERT_FALSE(Scripting::IsRuntimeInitialized()) << "the engine tests run without the managed runtime";
+    // Other cases of the same process may have started the managed runtime; either way no test
+    // installs a custom pipeline, so none is active.
     EXPECT_FALSE(IsScriptablePipelineActive());
 }
 } // namespace
