@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/Support/AllocationCounters.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -170,15 +171,6 @@ void BM_PhaseOfNativeGraphs_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_PhaseOfNativeGraphs_Baseline)->UseRealTime();
 
-// Live allocations over every allocator of the memory manager.
-int64_t LiveEngineAllocations()
-{
-    MemoryManager& memory = GetMemoryManager();
-    int64_t total = 0;
-    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-        total += memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-    return total;
-}
 
 constexpr int kCyclesPerFrame = 10000;
 
@@ -188,7 +180,7 @@ constexpr int kCyclesPerFrame = 10000;
 std::pair<int64_t, int64_t> CreateConnectDestroyFrame(PlayableGraph& graph)
 {
     GetConnectionsPool().Refill();
-    const int64_t start = LiveEngineAllocations();
+    const int64_t start = EngineAllocations();
     for (int i = 0; i < kCyclesPerFrame; ++i)
     {
         Playable* parent = NewPooledPlayable<Playable>(kPlayableKindAnimation);
@@ -199,9 +191,9 @@ std::pair<int64_t, int64_t> CreateConnectDestroyFrame(PlayableGraph& graph)
         graph.DestroyPlayable(child->GetHandle());
         graph.DestroyPlayable(parent->GetHandle());
     }
-    const int64_t beforePurge = LiveEngineAllocations() - start;
+    const int64_t beforePurge = EngineAllocations() - start;
     graph.PurgeDestroyed();
-    return {beforePurge, LiveEngineAllocations() - start};
+    return {beforePurge, EngineAllocations() - start};
 }
 
 void BM_CreateConnectDestroyCycles(benchmark::State& state)

@@ -10,6 +10,7 @@
 
 #include <xxhash.h>
 
+#include "Benchmarks/Support/AllocationCounters.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -28,14 +29,6 @@ namespace
 constexpr int kUpdateCount = 10000;
 constexpr int kMessageReceivers = 8;
 
-int64_t EngineAllocations()
-{
-    MemoryManager& memory = GetMemoryManager();
-    int64_t total = 0;
-    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-        total += memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-    return total;
-}
 
 // A native behaviour doing the script's work in its virtual Update.
 class CountingBehaviour final : public Behaviour

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Benchmarks/Support/AllocationCounters.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Core/UnicodeConversion.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -43,15 +44,6 @@ std::vector<std::string> BindingTexts(const std::vector<std::string>& names)
     return texts;
 }
 
-// Live engine allocations over every allocator of the memory manager.
-int64_t EngineAllocations()
-{
-    MemoryManager& memory = GetMemoryManager();
-    int64_t total = 0;
-    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-        total += memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-    return total;
-}
 
 // A script manager over the default assemblies; what it logs about the classes the core module
 // does not have yet stays off the console.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Benchmarks/Support/AllocationCounters.h"
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/Input.h"
 #include "Runtime/Allocator/BaseAllocator.h"
@@ -32,14 +33,6 @@ std::string AxisName(int i)
     return "Axis" + std::to_string(i);
 }
 
-int64_t EngineAllocations()
-{
-    MemoryManager& memory = GetMemoryManager();
-    int64_t total = 0;
-    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-        total += memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-    return total;
-}
 
 // An input manager with 30 key axes, each with its own raw value.
 struct AxisWorld

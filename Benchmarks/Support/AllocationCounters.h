@@ -29,3 +29,9 @@ inline AllocationCounters ReadAllocationCounters()
     add(memory.GetFallbackAllocator());
     return counters;
 }
+
+// Live allocations over every allocator of the memory manager and its fallback.
+inline int64_t EngineAllocations()
+{
+    return ReadAllocationCounters().live;
+}

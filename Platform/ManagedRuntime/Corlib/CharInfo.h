@@ -50,6 +50,17 @@ uint32_t CodePointToUpper(uint32_t codePoint);
 uint32_t CodePointToLower(uint32_t codePoint);
 // White space: Zs, Zl, Zp, U+0009–U+000D, U+0085.
 bool IsWhiteSpaceUnit(char16_t c);
+// Value of an ASCII hexadecimal digit (either case), or -1 for any other unit.
+inline int HexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
 
 }  // namespace mr
 

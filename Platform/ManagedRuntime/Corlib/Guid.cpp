@@ -1,5 +1,6 @@
 #include "Platform/ManagedRuntime/Corlib/Guid.h"
 
+#include "Platform/ManagedRuntime/Corlib/CharInfo.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 
 #include <cstring>
@@ -45,16 +46,6 @@ MR_DESCRIBE_VALUE(System::Guid, c)
 
 namespace {
 
-int GuidHexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 bool GuidIsBlank(char16_t c)
 {
@@ -173,7 +164,7 @@ bool Guid::TryParseText(std::u16string_view v, Guid& result)
                 return false;
             ++at;
         }
-        int hi = GuidHexValue(v[at]), lo = GuidHexValue(v[at + 1]);
+        int hi = mr::HexDigitValue(v[at]), lo = mr::HexDigitValue(v[at + 1]);
         if (hi < 0 || lo < 0)
             return false;
         t[i] = static_cast<uint8_t>((hi << 4) | lo);

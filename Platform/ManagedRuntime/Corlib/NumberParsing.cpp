@@ -1,5 +1,6 @@
 #include "Platform/ManagedRuntime/Corlib/NumberParsing.h"
 
+#include "Platform/ManagedRuntime/Corlib/CharInfo.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 
 #include <charconv>
@@ -22,16 +23,6 @@ bool IsParseWhite(char16_t c)
     return c == 0x20 || (c >= 0x09 && c <= 0x0D);
 }
 
-int HexDigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 ParseStatus ParseHexText(std::u16string_view text, NumberStyles styles, int width, uint64_t& bits)
 {

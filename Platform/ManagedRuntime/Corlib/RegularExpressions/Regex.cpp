@@ -1,5 +1,6 @@
 #include "Platform/ManagedRuntime/Corlib/RegularExpressions/Regex.h"
 
+#include "Platform/ManagedRuntime/Corlib/CharInfo.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/EnumHelpers.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/List.h"
@@ -207,16 +208,6 @@ mr::Array<String> SplitMatches(const mr::RegexProgram& program, String input)
     return result;
 }
 
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 [[noreturn]] void ThrowBadEscape(String text, const char* reason)
 {
@@ -571,7 +562,7 @@ String Regex::Unescape(String text)
         auto hex = [&](size_t digits) {
             uint32_t value = 0;
             for (size_t k = 1; k <= digits; ++k) {
-                int h = i + k < v.size() ? HexValue(v[i + k]) : -1;
+                int h = i + k < v.size() ? mr::HexDigitValue(v[i + k]) : -1;
                 if (h < 0)
                     ThrowBadEscape(text, "too few hexadecimal digits.");
                 value = value * 16 + static_cast<uint32_t>(h);

@@ -1,5 +1,6 @@
 #include "Platform/ManagedRuntime/Corlib/Uri/Uri.h"
 
+#include "Platform/ManagedRuntime/Corlib/CharInfo.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/CollectionSupport.h"
 #include "Platform/ManagedRuntime/Corlib/ExceptionDescription.h"
@@ -38,16 +39,6 @@ std::u16string_view TrimUriText(std::u16string_view text)
     return text.substr(b, e - b);
 }
 
-int UriHexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 bool IsUnreservedOrReserved(char16_t c)
 {
@@ -72,8 +63,8 @@ void AppendEscaped(std::u16string& out, std::u16string_view in)
     for (size_t i = 0; i < in.size(); ++i) {
         char16_t c = in[i];
         if (c == u'%') {
-            int hi = i + 1 < in.size() ? UriHexValue(in[i + 1]) : -1;
-            int lo = i + 2 < in.size() ? UriHexValue(in[i + 2]) : -1;
+            int hi = i + 1 < in.size() ? mr::HexDigitValue(in[i + 1]) : -1;
+            int lo = i + 2 < in.size() ? mr::HexDigitValue(in[i + 2]) : -1;
             if (hi >= 0 && lo >= 0) {
                 AppendEscapedByte(out, static_cast<uint32_t>(hi * 16 + lo));
                 i += 2;
@@ -173,7 +164,7 @@ bool ParseIPv6(std::u16string_view s, std::array<uint32_t, 8>& words)
                 return false;
             uint32_t v = 0;
             for (char16_t c : g) {
-                int h = UriHexValue(c);
+                int h = mr::HexDigitValue(c);
                 if (h < 0)
                     return false;
                 v = v * 16 + static_cast<uint32_t>(h);
@@ -262,7 +253,7 @@ const char* ParseHostAndPort(std::u16string_view hostPort, ParsedUri& out)
         for (size_t i = 0; i < host.size(); ++i) {
             if (!IsRegNameChar(host[i]))
                 return "Invalid URI: The hostname could not be parsed.";
-            if (host[i] == u'%' && (i + 2 >= host.size() || UriHexValue(host[i + 1]) < 0 || UriHexValue(host[i + 2]) < 0))
+            if (host[i] == u'%' && (i + 2 >= host.size() || mr::HexDigitValue(host[i + 1]) < 0 || mr::HexDigitValue(host[i + 2]) < 0))
                 return "Invalid URI: The hostname could not be parsed.";
         }
     }

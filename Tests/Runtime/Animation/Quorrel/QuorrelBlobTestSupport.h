@@ -127,12 +127,6 @@ void ReadChecked(const TypeTree& tree, const std::vector<uint8_t>& bytes, T& dat
     transfer.GetCache().End();
 }
 
-// GCC 12 at -O2 without fused multiply-adds sees the offset-pointer element writes below as
-// writes into a zero-length array (a false -Warray-bounds); the elements are allocated.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#endif
 /// Fills a record with one of everything: a leaf, three positions (w set, not serialized),
 /// quaternions, floats, ints, bools, constants, two leaf records, pairs and a hand.
 inline void FillBlobTestRoot(BlobTestRoot& root, memory::Allocator& allocator)
@@ -183,7 +177,4 @@ inline void FillBlobTestRoot(BlobTestRoot& root, memory::Allocator& allocator)
     root.m_X.t = {5, 6, 7, 0};
     root.m_Flag = true;
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 }
