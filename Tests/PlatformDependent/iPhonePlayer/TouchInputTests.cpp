@@ -19,32 +19,21 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
+#include "Tests/Support/TouchScreenStage.h"
 
 namespace
 {
 constexpr float kTouchTestFarAway = std::numeric_limits<float>::max();
-UIView* g_TouchTestRootView = nullptr;
 
 // A 320 x 480 point view on a 640 x 960 pixel screen: a point is two pixels, y flipped.
-class TouchInputTest : public ::testing::Test
+class TouchInputTest : public ::testing::Test, protected TestSupport::TouchScreenStage
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Classes.IsIndexed());
         RegisterRuntimeInitializeAndCleanup::RunInitializations();
-        ResetTouchInputState();
-        ResetMouseEmulation();
-        ResetScreenManagerIPhoneState();
-        m_PreviousScreen = SetScreenManager(&m_Screen);
-        SetRenderingSize(640, 960);
-        m_SavedShell = GetShellInterface();
-        ShellInterface shell = m_SavedShell;
-        shell.GetOndrelView = [] { return g_TouchTestRootView; };
-        shell.UpdateGameControllers = [] {};
-        SetShellInterface(shell);
-        m_Root = MakeNSRef<UIView>(CGRect{{0, 0}, {320, 480}});
-        g_TouchTestRootView = m_Root.Get();
+        Install();
         m_Input = RegisteredClassesScope::Produce<InputManager>(ClassType::InputManager);
         m_Input->Reset();
         SetGameManager(kInputManagerIndex, m_Input);
@@ -54,39 +43,13 @@ protected:
     }
     void TearDown() override
     {
-        ResetTouchInputState();
-        ResetMouseEmulation();
-        g_TouchTestRootView = nullptr;
-        SetShellInterface(m_SavedShell);
-        SetScreenManager(m_PreviousScreen);
-        ResetScreenManagerIPhoneState();
+        Restore();
         ClearGameManagerTable();
         DeleteObjectInternal(m_Input);
         if (GUIEventManager* queue = GetGUIEventManager())
             queue->Clear();
     }
 
-    // `point` in window points (the root view's).
-    NSRef<UITouch> Began(CGPoint point, UIView* view = nullptr, double time = 0.0)
-    {
-        NSRef<UITouch> touch = MakeNSRef<UITouch>();
-        touch->SetView(view != nullptr ? view : m_Root.Get());
-        touch->PlaceAt(point);
-        touch->SetPhase(UITouchPhaseBegan);
-        touch->SetTimestamp(time);
-        m_Down.push_back(touch.Get());
-        HandleTouches({touch.Get()}, m_Down);
-        return touch;
-    }
-    void Change(UITouch* touch, UITouchPhase phase, CGPoint point, double time = 0.0)
-    {
-        touch->MoveTo(point);
-        touch->SetPhase(phase);
-        touch->SetTimestamp(time);
-        HandleTouches({touch}, m_Down);
-        if (phase == UITouchPhaseEnded || phase == UITouchPhaseCancelled)
-            std::erase(m_Down, touch);
-    }
     Touch Published(int index)
     {
         Touch touch{};
@@ -103,12 +66,7 @@ protected:
     }
 
     RegisteredClassesScope m_Classes;
-    ScreenManagerIPhone m_Screen;
-    ScreenManager* m_PreviousScreen = nullptr;
-    ShellInterface m_SavedShell;
-    NSRef<UIView> m_Root;
     InputManager* m_Input = nullptr;
-    std::vector<UITouch*> m_Down; // the event's allTouches
 };
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/SimulateMouseWithTouches.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
+#include "Tests/Support/TouchScreenStage.h"
 
 namespace
 {
@@ -42,30 +43,19 @@ static_assert(offsetof(ManagedTouch, m_FingerId) == offsetof(::Touch, fingerId) 
               offsetof(ManagedTouch, m_AltitudeAngle) == offsetof(::Touch, altitudeAngle) &&
               offsetof(ManagedTouch, m_AzimuthAngle) == offsetof(::Touch, azimuthAngle));
 
-UIView* g_InputTestRootView = nullptr;
 int g_MotionStarts = 0;
 int g_GyroStops = 0;
 
 // A 320 x 480 point root view on a 640 x 960 pixel screen.
-class InputApi : public ::testing::Test
+class InputApi : public ::testing::Test, protected TestSupport::TouchScreenStage
 {
 protected:
     void SetUp() override
     {
-        ResetTouchInputState();
-        ResetMouseEmulation();
-        ResetScreenManagerIPhoneState();
-        m_PreviousScreen = SetScreenManager(&m_Screen);
-        SetRenderingSize(640, 960);
-        m_SavedShell = GetShellInterface();
-        ShellInterface shell = m_SavedShell;
-        shell.GetOndrelView = [] { return g_InputTestRootView; };
-        shell.UpdateGameControllers = [] {};
-        shell.StartMotionSensors = [] { ++g_MotionStarts; };
-        shell.StopGyroUpdates = [] { ++g_GyroStops; };
-        SetShellInterface(shell);
-        m_Root = MakeNSRef<UIView>(CGRect{{0, 0}, {320, 480}});
-        g_InputTestRootView = m_Root.Get();
+        Install([](ShellInterface& shell) {
+            shell.StartMotionSensors = [] { ++g_MotionStarts; };
+            shell.StopGyroUpdates = [] { ++g_GyroStops; };
+        });
         m_PreviousInput = GetGameManager(kInputManagerIndex);
         m_Input = static_cast<InputManager*>(Object::Produce(&ClassType::InputManager, &ClassType::InputManager, 0, kMemManager, kCreateObjectDefault));
         m_Input->Reset();
@@ -77,34 +67,11 @@ protected:
     }
     void TearDown() override
     {
-        ResetTouchInputState();
-        ResetMouseEmulation();
-        g_InputTestRootView = nullptr;
-        SetShellInterface(m_SavedShell);
-        SetScreenManager(m_PreviousScreen);
-        ResetScreenManagerIPhoneState();
+        Restore();
         SetGameManager(kInputManagerIndex, m_PreviousInput);
         DeleteObjectInternal(m_Input);
     }
 
-    NSRef<UITouch> Began(CGPoint point)
-    {
-        NSRef<UITouch> touch = MakeNSRef<UITouch>();
-        touch->SetView(m_Root.Get());
-        touch->PlaceAt(point);
-        touch->SetPhase(UITouchPhaseBegan);
-        m_Down.push_back(touch.Get());
-        HandleTouches({touch.Get()}, m_Down);
-        return touch;
-    }
-    void Change(UITouch* touch, UITouchPhase phase, CGPoint point)
-    {
-        touch->MoveTo(point);
-        touch->SetPhase(phase);
-        HandleTouches({touch}, m_Down);
-        if (phase == UITouchPhaseEnded || phase == UITouchPhaseCancelled)
-            std::erase(m_Down, touch);
-    }
     void AddAxis(const char* name, int32_t type, float value, int32_t positiveButton = 0)
     {
         InputAxis axis;
@@ -116,13 +83,8 @@ protected:
     }
 
     ScriptHarness::Harness harness;
-    ScreenManagerIPhone m_Screen;
-    ScreenManager* m_PreviousScreen = nullptr;
-    ShellInterface m_SavedShell;
-    NSRef<UIView> m_Root;
     GameManager* m_PreviousInput = nullptr;
     InputManager* m_Input = nullptr;
-    std::vector<UITouch*> m_Down;
 };
 
 TEST_F(InputApi, KeyAndMouseButtonCodes)
