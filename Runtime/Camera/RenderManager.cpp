@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RendererScene.h"
 
 namespace
 {
@@ -95,6 +96,44 @@ void RenderManager::UpdateImplicitAspects()
         if (Camera* camera = CameraFromId(id))
             camera->UpdateImplicitAspect();
     }
+}
+
+void RenderManager::RenderCameraList(const dynamic_array<int32_t>& cameras, int display)
+{
+    m_Rendering = true;
+    // The list does not change while rendering (changes are queued); a camera destroyed by a
+    // script during the pass no longer resolves and is skipped.
+    for (size_t i = 0; i < cameras.size(); ++i)
+    {
+        Camera* camera = CameraFromId(cameras[i]);
+        if (camera == nullptr || !camera->IsActiveAndEnabled())
+            continue;
+        if (display != -1 && camera->GetTargetDisplay() != display)
+            continue;
+        SetCurrentCamera(camera);
+        InvokeOnRenderObject();
+    }
+    m_Rendering = false;
+    ProcessPendingCameraChanges();
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    RenderCameraList(m_OffscreenCameras, -1);
+}
+
+void RenderManager::RenderCameras(int display)
+{
+    constexpr int kOnlyActiveDisplay = 0;
+    if (display != kOnlyActiveDisplay)
+        return;
+    RenderCameraList(m_OnscreenCameras, display);
+}
+
+void RenderManager::InvokeOnRenderObject()
+{
+    if (RendererScene* scene = GetRendererScene())
+        scene->CallRenderObjects();
 }
 
 Camera* RenderManager::GetCurrentCamera() const

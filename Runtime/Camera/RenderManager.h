@@ -28,6 +28,16 @@ public:
     // changed).
     void UpdateImplicitAspects();
 
+    // The per-frame render passes. Each enabled camera a pass draws becomes the current camera,
+    // and its render runs OnRenderObject of the script components listed in the renderer scene;
+    // culling and drawing the scene come with the camera's own render. Camera changes made
+    // meanwhile are applied at the end of the pass.
+    void RenderOffscreenCameras();
+    // The screen cameras whose target display is `display` (only display 0 is active).
+    void RenderCameras(int display);
+    // OnRenderObject of every listed script component (the renderer scene's list).
+    void InvokeOnRenderObject();
+
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
     bool IsRendering() const { return m_Rendering; }
@@ -40,6 +50,10 @@ public:
     int32_t GetCameraCount() const { return int32_t(m_OnscreenCameras.size() + m_OffscreenCameras.size()); }
 
 private:
+    // Renders each listed camera that exists, is active and enabled and targets `display` (any
+    // display for -1).
+    void RenderCameraList(const dynamic_array<int32_t>& cameras, int display);
+
     int32_t m_CurrentCamera = 0;
     dynamic_array<int32_t> m_OnscreenCameras;
     dynamic_array<int32_t> m_OffscreenCameras;

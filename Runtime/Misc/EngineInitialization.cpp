@@ -104,6 +104,7 @@ bool InitializeEngine()
     RegisterAllClasses(types);
     types.InitializeAllTypes();
     InitializeScriptOrderTable();
+    InstallScriptingPersistence();
     InstallObjectLifecycleScripting();
     ManagedAttributeManager::Create();
     CreateAsyncReadManager();
@@ -214,6 +215,7 @@ void ReleaseEngine()
         device->Finish();
     ReleaseAllObjects();
     ManagedAttributeManager::Destroy(GetManagedAttributeManager());
+    UninstallScriptingPersistence();
     CleanupScriptOrderTable();
     UninstallObjectLifecycleScripting();
     GetMessageHandler().Cleanup();

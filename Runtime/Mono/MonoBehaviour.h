@@ -59,6 +59,8 @@ public:
     bool IsStateMachine() const;
     bool GetDidAwake() const { return m_DidAwake != 0; }
     bool GetDidStart() const { return m_DidStart != 0; }
+    // Set once its destruction step has begun.
+    bool IsBeingDestroyed() const { return m_IsDestroying != 0; }
 
     // ---- invocation ----
     // No arguments; true when no exception was thrown.

@@ -48,6 +48,9 @@ public:
         MonoScript* monoScript = AsScript(script);
         return monoScript != nullptr ? monoScript->GetClass() : nullptr;
     }
+    // The object model's check codes from the script's kind: both script kinds are valid (the
+    // binding refuses a scriptable object on a component); interfaces are abstract classes; a
+    // script without a class is one not compiled yet.
     int GetScriptClassCheck(Object& script) override
     {
         MonoScript* monoScript = AsScript(script);
@@ -56,17 +59,17 @@ public:
         switch (monoScript->GetScriptType())
         {
             case kScriptKindMonoBehaviour:
+            case kScriptKindScriptableObject:
                 return kScriptClassValid;
             case kScriptKindAbstract:
-                return monoScript->GetClass() != nullptr && Scripting::IsInterface(monoScript->GetClass()) ? kScriptClassInterface
-                                                                                                            : kScriptClassAbstract;
+                return kScriptClassAbstract;
             case kScriptKindGeneric:
                 return kScriptClassGeneric;
             case kScriptKindMissingClass:
             case kScriptKindUnclassified:
                 return kScriptClassNotCompiled;
             default:
-                return kScriptClassNotDerived;
+                return monoScript->GetScriptType();
         }
     }
     bool IsEditorScript(Object& script) override
@@ -94,6 +97,11 @@ public:
         MonoBehaviour* monoBehaviour = AsBehaviour(behaviour);
         return monoBehaviour != nullptr ? monoBehaviour->GetScriptReference() : 0;
     }
+    bool IsBehaviourBeingDestroyed(const Component& behaviour) override
+    {
+        MonoBehaviour* monoBehaviour = AsBehaviour(behaviour);
+        return monoBehaviour != nullptr && monoBehaviour->IsBeingDestroyed();
+    }
     void SetBehaviourClass(Component& behaviour, Object* script, ScriptingClassPtr klass) override
     {
         MonoBehaviour* monoBehaviour = AsBehaviour(behaviour);
@@ -103,6 +111,12 @@ public:
             monoBehaviour->SetScript(script->GetInstanceID());
         else
             monoBehaviour->SetClass(klass);
+    }
+    // Disconnects the instance: its native pointer is cleared and the behaviour's handle freed.
+    void ReleaseBehaviourManagedObject(Component& behaviour) override
+    {
+        if (MonoBehaviour* monoBehaviour = AsBehaviour(behaviour))
+            monoBehaviour->SetScriptingWrapper(nullptr);
     }
     ScriptingObjectPtr GetManagedObject(Object& object) override { return Scripting::GetOrCreateWrapperForObject(&object); }
 };

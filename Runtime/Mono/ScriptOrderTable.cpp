@@ -8,11 +8,12 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 
 namespace ScriptOrderTableDetail
 {
 ScriptOrderTable* g_ScriptOrderTable = nullptr;
-thread_local void* t_ScriptingThreadPointer = nullptr;
+IPersistentScripting* g_PreviousPersistentScripting = nullptr;
 
 MonoBehaviour* AsBehaviour(Object* object)
 {
@@ -67,8 +68,10 @@ public:
         ScriptOrderTable* table = g_ScriptOrderTable;
         return table != nullptr ? table->GetCategory(type) : kNoQueueOverride;
     }
-    void* GetThreadLocalPointer() override { return t_ScriptingThreadPointer; }
-    void SetThreadLocalPointer(void* pointer) override { t_ScriptingThreadPointer = pointer; }
+    // The bridge's own per-thread serialization context, so that one pointer is cleared around
+    // engine callbacks whichever of the bridge's answers is installed.
+    void* GetThreadLocalPointer() override { return Scripting::GetThreadSerializationContext(); }
+    void SetThreadLocalPointer(void* pointer) override { Scripting::SetThreadSerializationContext(pointer); }
 };
 
 BridgePersistentScripting g_BridgePersistentScripting;
@@ -142,11 +145,23 @@ void CleanupScriptOrderTable()
 
 void InstallScriptingPersistence()
 {
-    SetPersistentScripting(&ScriptOrderTableDetail::g_BridgePersistentScripting);
+    using namespace ScriptOrderTableDetail;
+    if (&GetPersistentScripting() == &g_BridgePersistentScripting)
+        return;
+    g_PreviousPersistentScripting = SetPersistentScripting(&g_BridgePersistentScripting);
 }
 
 void UninstallScriptingPersistence()
 {
-    if (&GetPersistentScripting() == &ScriptOrderTableDetail::g_BridgePersistentScripting)
-        SetPersistentScripting(nullptr);
+    using namespace ScriptOrderTableDetail;
+    if (&GetPersistentScripting() != &g_BridgePersistentScripting)
+        return;
+    // Whatever was installed before (the runtime's services) answers again.
+    SetPersistentScripting(g_PreviousPersistentScripting);
+    g_PreviousPersistentScripting = nullptr;
+}
+
+bool IsScriptingPersistenceInstalled()
+{
+    return &GetPersistentScripting() == &ScriptOrderTableDetail::g_BridgePersistentScripting;
 }

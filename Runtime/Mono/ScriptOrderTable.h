@@ -45,6 +45,8 @@ ScriptOrderTable* GetScriptOrderTable();
 void InitializeScriptOrderTable();
 void CleanupScriptOrderTable();
 
-// Installs (and removes) the bridge's answers to the persistent manager.
+// Installs (and removes) the bridge's answers to the persistent manager. Removing them restores
+// what answered before (the runtime's services, or the default).
 void InstallScriptingPersistence();
 void UninstallScriptingPersistence();
+bool IsScriptingPersistenceInstalled();

@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DeferredReleaseQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/TimeManager.h"
@@ -134,6 +135,8 @@ void PlayerRender(bool present)
         return;
     }
 
+    RenderManager& cameras = GetRenderManager();
+    cameras.RenderOffscreenCameras();
     if (!device->IsInsideFrame())
         device->BeginFrame();
 
@@ -144,6 +147,7 @@ void PlayerRender(bool present)
             continue;
         SetCurrentDisplay(displayIndex);
         device->SetActiveDisplay(displayIndex);
+        cameras.RenderCameras(displayIndex);
         CallPlayerLoopIntSubSlot(kPlayerLoopSubSlotCanvasRender, displayIndex);
         RenderDisplayGUI(*device, displayIndex);
     }

@@ -32,6 +32,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/SceneManager/SceneRecord.h"
@@ -61,12 +62,20 @@ void TraceRuntimeInitialized(void*)
 }
 void TraceRuntimeCleanedUp(void*)
 {
+    // The engine's release ran before: the scripting layer's start-up pieces are gone.
+    if (GetScriptOrderTable() == nullptr && !IsScriptingPersistenceInstalled())
+        Trace("script order table and scripting persistence released");
     Trace("runtime cleaned up");
 }
 RegisterRuntimeInitializeAndCleanup s_TraceRuntimeRegistration(&TraceRuntimeInitialized, &TraceRuntimeCleanedUp);
 
 void TraceModulesRegistered(CoreCallbackLists&)
 {
+    // The engine core made these earlier in the same start-up step.
+    if (GetScriptOrderTable() != nullptr)
+        Trace("script order table made");
+    if (IsScriptingPersistenceInstalled())
+        Trace("scripting persistence installed");
     Trace("modules registered");
 }
 void TraceManagersLoaded()

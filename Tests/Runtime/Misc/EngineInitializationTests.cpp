@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -12,6 +12,7 @@
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Mono/ScriptOrderTable.h"
 #include "Tests/Runtime/Player/EngineStartupTestSupport.h"
 
 namespace
@@ -83,8 +84,13 @@ TEST_F(EngineInitializationTest, CoreListsRegisterTheModulesOnceThenRunTheAfterL
 
 TEST_F(EngineInitializationTest, StartsAndStopsWithoutGraphicsLeavingNothingBehind)
 {
+    IPersistentScripting* before = SetPersistentScripting(nullptr);
+    SetPersistentScripting(before);
     ASSERT_TRUE(InitializeEngine());
     EXPECT_TRUE(BatchDelete::IsRunning());
+    // The scripting layer's execution-order table and its answers to loading come with the core.
+    EXPECT_NE(GetScriptOrderTable(), nullptr);
+    EXPECT_TRUE(IsScriptingPersistenceInstalled());
     EXPECT_TRUE(EngineCallbackLists::GetCore().modulesRegistered);
     EXPECT_FALSE(IsEngineGraphicsInitialized());
 
@@ -105,6 +111,10 @@ TEST_F(EngineInitializationTest, StartsAndStopsWithoutGraphicsLeavingNothingBehi
     EXPECT_EQ(GetGameManagerIfExists(11), nullptr);
     EXPECT_FALSE(BatchDelete::IsRunning());
     EXPECT_EQ(GetJobSystem(), nullptr);
+    EXPECT_EQ(GetScriptOrderTable(), nullptr);
+    IPersistentScripting* after = SetPersistentScripting(nullptr);
+    SetPersistentScripting(after);
+    EXPECT_EQ(after, before) << "the release restores what answered before";
 }
 
 TEST_F(EngineInitializationTest, GraphicsPartRunsOnceAndAddsItsHooksOnce)

@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectLifecycleScripting.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -276,4 +277,54 @@ TEST(MonoBehaviourBinding, AnswersToLoadingAndCloning)
     EXPECT_TRUE(GetScriptOrderTable()->CompareExecutionOrder(go.GetInstanceID(), clone->GetInstanceID()));
     DeleteObjectInternal(loaded);
     DeleteObjectInternal(clone);
+}
+
+TEST(MonoBehaviourBinding, AnswersToTheObjectModel)
+{
+    Harness harness;
+    IObjectLifecycleScripting& scripting = GetObjectLifecycleScripting();
+    // Check codes by script kind: both script kinds are valid, a script without a class is one
+    // not compiled yet. (Interfaces have the abstract kind.)
+    MonoScript* missing = static_cast<MonoScript*>(Object::Produce(&ClassType::MonoScript, &ClassType::MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+    missing->Reset();
+    missing->Init("", "NoSuchScript", "Nowhere", "ScriptFixture", true);
+    missing->RebuildBinding();
+    const struct
+    {
+        Object* script;
+        int check;
+    } cases[] = {
+        {&harness.ScriptFor(mr::ClassOf<ScriptFixture::Lifecycle>()), kScriptClassValid},
+        {&harness.ScriptFor(mr::ClassOf<ScriptFixture::Settings>()), kScriptClassValid},
+        {&harness.ScriptFor(mr::ClassOf<ScriptFixture::AbstractScript>()), kScriptClassAbstract},
+        {&harness.ScriptFor(mr::ClassOf<ScriptFixture::PlainClass>()), -2},
+        {missing, kScriptClassNotCompiled},
+        {&harness.NewGameObject("not a script"), kScriptClassNotDerived},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scripting.GetScriptClassCheck(*c.script), c.check) << c.script->GetName();
+    EXPECT_TRUE(scripting.IsEditorScript(*missing));
+    EXPECT_FALSE(scripting.IsEditorScript(*cases[0].script));
+    EXPECT_EQ(scripting.FindScriptByClassName("Lifecycle"), cases[0].script);
+    EXPECT_EQ(scripting.GetScriptClass(*cases[0].script), mr::ClassOf<ScriptFixture::Lifecycle>());
+
+    // A behaviour's class set through its script, or through the class alone.
+    MonoBehaviour* byScript = NewBehaviour();
+    scripting.SetBehaviourClass(*byScript, cases[0].script, nullptr);
+    EXPECT_EQ(scripting.GetBehaviourClass(*byScript), mr::ClassOf<ScriptFixture::Lifecycle>());
+    EXPECT_EQ(scripting.GetBehaviourScriptInstanceID(*byScript), cases[0].script->GetInstanceID());
+    MonoBehaviour* byClass = NewBehaviour();
+    scripting.SetBehaviourClass(*byClass, nullptr, mr::ClassOf<ScriptFixture::Settings>());
+    EXPECT_EQ(scripting.GetBehaviourClass(*byClass), mr::ClassOf<ScriptFixture::Settings>());
+
+    // Releasing the managed object disconnects it from both sides.
+    ScriptingObjectPtr instance = byScript->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_FALSE(scripting.IsBehaviourBeingDestroyed(*byScript));
+    scripting.ReleaseBehaviourManagedObject(*byScript);
+    EXPECT_EQ(byScript->GetInstance(), nullptr);
+    EXPECT_EQ(Scripting::GetNativePtrFromWrapper(instance), nullptr);
+    DeleteObjectInternal(byScript);
+    DeleteObjectInternal(byClass);
+    DeleteObjectInternal(missing);
 }

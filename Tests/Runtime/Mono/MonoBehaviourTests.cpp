@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Interfaces/IAudio.h"
@@ -382,6 +384,52 @@ TEST(MonoBehaviour, RenderObjectListNewestFirstWithStartFirstAndActiveOnly)
         harness.Destroy(first);
         harness.Destroy(second);
         EXPECT_TRUE(list.empty());
+    }
+    SetRendererScene(saved);
+}
+
+TEST(MonoBehaviour, CameraPassesCallOnRenderObjectOncePerRenderedCamera)
+{
+    RendererScene scene;
+    RendererScene* saved = SetRendererScene(&scene);
+    {
+        Harness harness;
+        harness.AddScript<ScriptFixture::RenderHooks>(harness.NewGameObject("hooks"));
+        GameObject& holder = harness.NewGameObject("camera");
+        Camera* camera = static_cast<Camera*>(Object::Produce(&ClassType::Camera, &ClassType::Camera, 0, kMemBaseObject, kCreateObjectDefault));
+        camera->Reset();
+        holder.AddComponentInternal(camera);
+        harness.TakeEvents();
+        RenderManager& cameras = GetRenderManager();
+
+        const struct
+        {
+            bool enabled;
+            int display;
+            bool offscreenPass;
+            Events events;
+        } cases[] = {
+            {true, 0, false, {"RenderHooks.Start", "RenderHooks.OnRenderObject"}},
+            {true, 0, false, {"RenderHooks.OnRenderObject"}},
+            {true, 1, false, {}},  // display 1 is never active
+            {true, 0, true, {}},   // a screen camera is not drawn by the render-texture pass
+            {false, 0, false, {}}, // a disabled camera left the lists
+        };
+        for (const auto& c : cases)
+        {
+            camera->SetEnabled(c.enabled);
+            if (c.offscreenPass)
+                cameras.RenderOffscreenCameras();
+            else
+                cameras.RenderCameras(c.display);
+            EXPECT_EQ(harness.TakeEvents(), c.events) << c.display << c.enabled;
+            EXPECT_FALSE(cameras.IsRendering());
+        }
+        camera->SetEnabled(true);
+        cameras.RenderCameras(0);
+        EXPECT_EQ(cameras.GetCurrentCamera(), camera);
+        harness.Destroy(holder);
+        cameras.SetCurrentCamera(nullptr);
     }
     SetRendererScene(saved);
 }
