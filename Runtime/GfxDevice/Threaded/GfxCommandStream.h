@@ -458,3 +458,65 @@ struct GfxCmdShadersRecord
     const void* parameters[6];
 };
 static_assert(sizeof(GfxCmdShadersRecord) == 96, "the shader record is 96 bytes");
+
+// 10041: the job fence the blocks wait on, then the count; three arrays of the count follow.
+struct GfxCmdUpdateConstantBuffersRecord
+{
+    void* fenceGroup;
+    int32_t fenceVersion;
+    uint32_t unused;
+    uint64_t count;
+};
+static_assert(sizeof(GfxCmdUpdateConstantBuffersRecord) == 24, "the constant-buffer update record is 24 bytes");
+
+// 10124: the stream array follows.
+struct GfxCmdDrawBuffersIndirectRecord
+{
+    void* indexBuffer;
+    int32_t streamCount;
+    uint32_t unused;
+    void* vertexDeclaration;
+    void* argumentBuffer;
+    uint32_t argumentOffset;
+};
+static_assert(sizeof(GfxCmdDrawBuffersIndirectRecord) == 40, "the indirect draw record is 40 bytes");
+
+struct GfxCmdBeginDynamicBatchingRecord
+{
+    uint32_t channelMask;
+    uint32_t drawValue;
+    uint32_t stride;
+    void* vertexDeclaration;
+    uint64_t vertexCount;
+    uint64_t indexCount;
+    int32_t topology;
+};
+static_assert(sizeof(GfxCmdBeginDynamicBatchingRecord) == 48, "the batching record is 48 bytes");
+
+// The mesh's memory is read by the render thread: its owner keeps it until the batch has run.
+struct GfxCmdDynamicBatchMeshRecord
+{
+    Matrix4x4f transform;
+    const void* transformSource;
+    const void* vertexData;
+    const void* indexData;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t channelFlags;
+};
+
+// 10169, one per buffer.
+struct GfxCmdComputeConstantBufferEntry
+{
+    void* holder;
+    uint32_t size;
+    uint32_t offset;
+    int32_t binding;
+};
+static_assert(sizeof(GfxCmdComputeConstantBufferEntry) == 24, "a compute constant-buffer entry is 24 bytes");
+
+// Vertex streams of one draw: the render thread gathers them in a table of this size.
+inline constexpr int kGfxMaxDrawStreams = 16;
+// The constant buffers one compute call may name: the render thread gathers them in tables of this size.
+inline constexpr int kGfxMaxComputeConstantBuffersPerCall = 16;

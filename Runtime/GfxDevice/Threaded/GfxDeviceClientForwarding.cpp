@@ -20,14 +20,6 @@ inline RenderSurfaceBase* ClientRealArg(RenderSurfaceBase* surface)
 {
     return GetRealSurface(surface);
 }
-// The render thread gathers the buffers of one call in tables of 16.
-inline bool CheckConstantBufferCount(const char* operation, int count)
-{
-    if (count <= 16)
-        return true;
-    ErrorString(Format("%s: %d constant buffers are more than 16 in one call; the call is refused", operation, count));
-    return false;
-}
 } // namespace GfxDeviceClientForwarding
 
 void GfxDeviceClient::BeginPluginRendering()
@@ -133,33 +125,11 @@ void GfxDeviceClient::SetSamplers(int stage, int count, const GfxSamplerParam* s
         m_RealDevice->SetSamplers(GfxDeviceClientForwarding::ClientRealArg(stage), GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(samplers));
 }
 
-
 void GfxDeviceClient::SetConstantBuffers(const ConstantBufferKey* oldKeys, const ConstantBufferKey* newKeys, int count, int instanceCount)
 {
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->SetConstantBuffers(GfxDeviceClientForwarding::ClientRealArg(oldKeys), GfxDeviceClientForwarding::ClientRealArg(newKeys), GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(instanceCount));
-}
-
-void GfxDeviceClient::AllocateConstantBufferData(void** outData, const ConstantBufferKey* keys, const uint64_t* sizes, int count)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->AllocateConstantBufferData(GfxDeviceClientForwarding::ClientRealArg(outData), GfxDeviceClientForwarding::ClientRealArg(keys), GfxDeviceClientForwarding::ClientRealArg(sizes), GfxDeviceClientForwarding::ClientRealArg(count));
-}
-
-void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, void* const* data, const ConstantBufferKey* keys, const uint64_t* sizes, int count)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->UpdateConstantBuffers(GfxDeviceClientForwarding::ClientRealArg(fence), GfxDeviceClientForwarding::ClientRealArg(data), GfxDeviceClientForwarding::ClientRealArg(keys), GfxDeviceClientForwarding::ClientRealArg(sizes), GfxDeviceClientForwarding::ClientRealArg(count));
-}
-
-void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration, GfxBuffer* argumentBuffer, uint32_t argumentOffset)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DrawBuffersIndirect(GfxDeviceClientForwarding::ClientRealArg(indexBuffer), GfxDeviceClientForwarding::ClientRealArg(streams), GfxDeviceClientForwarding::ClientRealArg(streamCount), GfxDeviceClientForwarding::ClientRealArg(vertexDeclaration), GfxDeviceClientForwarding::ClientRealArg(argumentBuffer), GfxDeviceClientForwarding::ClientRealArg(argumentOffset));
 }
 
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count)
@@ -199,55 +169,11 @@ void GfxDeviceClient::SyncPendingJobFences()
         m_RealDevice->SyncPendingJobFences();
 }
 
-void GfxDeviceClient::BeginDynamicBatching(uint32_t channelMask, uint32_t drawValue, uint32_t stride, void* vertexDeclaration, uint32_t vertexCount, uint32_t indexCount, int topology)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->BeginDynamicBatching(GfxDeviceClientForwarding::ClientRealArg(channelMask), GfxDeviceClientForwarding::ClientRealArg(drawValue), GfxDeviceClientForwarding::ClientRealArg(stride), GfxDeviceClientForwarding::ClientRealArg(vertexDeclaration), GfxDeviceClientForwarding::ClientRealArg(vertexCount), GfxDeviceClientForwarding::ClientRealArg(indexCount), GfxDeviceClientForwarding::ClientRealArg(topology));
-}
-
-void GfxDeviceClient::DynamicBatchMesh(const void* transformSource, const void* vertexData, uint32_t firstVertex, uint32_t vertexCount, const void* indexData, uint32_t indexCount, uint32_t channelFlags, const Matrix4x4f& transform)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DynamicBatchMesh(GfxDeviceClientForwarding::ClientRealArg(transformSource), GfxDeviceClientForwarding::ClientRealArg(vertexData), GfxDeviceClientForwarding::ClientRealArg(firstVertex), GfxDeviceClientForwarding::ClientRealArg(vertexCount), GfxDeviceClientForwarding::ClientRealArg(indexData), GfxDeviceClientForwarding::ClientRealArg(indexCount), GfxDeviceClientForwarding::ClientRealArg(channelFlags), GfxDeviceClientForwarding::ClientRealArg(transform));
-}
-
-void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->EndDynamicBatching(GfxDeviceClientForwarding::ClientRealArg(transformType));
-}
-
 void GfxDeviceClient::RecordSetPassCall()
 {
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->RecordSetPassCall();
-}
-
-
-
-
-GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
-{
-    GfxDeviceClientForwardScope scope(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->CreateGPUSkinPoseBuffer() : nullptr;
-}
-
-void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DeleteGPUSkinPoseBuffer(GfxDeviceClientForwarding::ClientRealArg(poseBuffer));
-}
-
-void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const VertexSkinningInfo& skin)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->UpdateSkinPoseBuffer(GfxDeviceClientForwarding::ClientRealArg(poseBuffer), GfxDeviceClientForwarding::ClientRealArg(skin));
 }
 
 void GfxDeviceClient::SkinOnGPU(const VertexSkinningInfo& skin)
@@ -406,8 +332,6 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
     if (m_RealDevice != nullptr)
         m_RealDevice->CopyTextureRegion(GfxDeviceClientForwarding::ClientRealArg(source), GfxDeviceClientForwarding::ClientRealArg(sourceElement), GfxDeviceClientForwarding::ClientRealArg(sourceMip), GfxDeviceClientForwarding::ClientRealArg(sourceRect), GfxDeviceClientForwarding::ClientRealArg(destination), GfxDeviceClientForwarding::ClientRealArg(destinationElement), GfxDeviceClientForwarding::ClientRealArg(destinationMip), GfxDeviceClientForwarding::ClientRealArg(destinationX), GfxDeviceClientForwarding::ClientRealArg(destinationY));
 }
-
-
 
 bool GfxDeviceClient::IsValidState()
 {
@@ -606,75 +530,11 @@ void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* desti
         m_RealDevice->CopyComputeBufferCount(GfxDeviceClientForwarding::ClientRealArg(source), GfxDeviceClientForwarding::ClientRealArg(destination), GfxDeviceClientForwarding::ClientRealArg(offset));
 }
 
-
-
-void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel, dynamic_array<ComputeConstantBufferHandle>& constantBuffers, ComputeShaderResources& resources)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->ResolveComputeProgramResources(GfxDeviceClientForwarding::ClientRealArg(program), GfxDeviceClientForwarding::ClientRealArg(kernel), GfxDeviceClientForwarding::ClientRealArg(constantBuffers), GfxDeviceClientForwarding::ClientRealArg(resources));
-}
-
-void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferHandle* outBuffers)
-{
-    if (!GfxDeviceClientForwarding::CheckConstantBufferCount("CreateComputeConstantBuffers", count))
-        return;
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->CreateComputeConstantBuffers(GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(sizes), GfxDeviceClientForwarding::ClientRealArg(outBuffers));
-}
-
-void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers)
-{
-    if (!GfxDeviceClientForwarding::CheckConstantBufferCount("DestroyComputeConstantBuffers", count))
-        return;
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DestroyComputeConstantBuffers(GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(buffers));
-}
-
-void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, const ComputeUniformParam& parameter, size_t size, const void* data)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->SetComputeUniform(GfxDeviceClientForwarding::ClientRealArg(program), GfxDeviceClientForwarding::ClientRealArg(parameter), GfxDeviceClientForwarding::ClientRealArg(size), GfxDeviceClientForwarding::ClientRealArg(data));
-}
-
-void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeConstantBufferHandle* buffers, const uint32_t* bindPoints, const uint32_t* sizes, const uint8_t* data)
-{
-    if (!GfxDeviceClientForwarding::CheckConstantBufferCount("UpdateComputeConstantBuffers", count))
-        return;
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->UpdateComputeConstantBuffers(GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(buffers), GfxDeviceClientForwarding::ClientRealArg(bindPoints), GfxDeviceClientForwarding::ClientRealArg(sizes), GfxDeviceClientForwarding::ClientRealArg(data));
-}
-
 void GfxDeviceClient::UpdateComputeResources(const ComputeTextureBinding* textures, int textureCount, const ComputeSamplerBinding* samplers, int samplerCount, const ComputeBufferBinding* buffers, int bufferCount, const ComputeRandomWriteBinding* randomWriteTargets, int randomWriteCount)
 {
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->UpdateComputeResources(GfxDeviceClientForwarding::ClientRealArg(textures), GfxDeviceClientForwarding::ClientRealArg(textureCount), GfxDeviceClientForwarding::ClientRealArg(samplers), GfxDeviceClientForwarding::ClientRealArg(samplerCount), GfxDeviceClientForwarding::ClientRealArg(buffers), GfxDeviceClientForwarding::ClientRealArg(bufferCount), GfxDeviceClientForwarding::ClientRealArg(randomWriteTargets), GfxDeviceClientForwarding::ClientRealArg(randomWriteCount));
-}
-
-void GfxDeviceClient::BeginComputeEncoding(ComputeProgramHandle program)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->BeginComputeEncoding(GfxDeviceClientForwarding::ClientRealArg(program));
-}
-
-void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DispatchComputeProgram(GfxDeviceClientForwarding::ClientRealArg(program), GfxDeviceClientForwarding::ClientRealArg(groupsX), GfxDeviceClientForwarding::ClientRealArg(groupsY), GfxDeviceClientForwarding::ClientRealArg(groupsZ));
-}
-
-void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle program, GfxBuffer* argumentBuffer, uint32_t offset)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DispatchComputeProgramIndirect(GfxDeviceClientForwarding::ClientRealArg(program), GfxDeviceClientForwarding::ClientRealArg(argumentBuffer), GfxDeviceClientForwarding::ClientRealArg(offset));
 }
 
 void GfxDeviceClient::SetComputeOption(uint32_t option)
@@ -798,43 +658,3 @@ void GfxDeviceClient::ReleaseGPUFence(GPUFence fence)
         m_RealDevice->ReleaseGPUFence(GfxDeviceClientForwarding::ClientRealArg(fence));
 }
 
-void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice == nullptr)
-        return;
-    // The real device binds real surfaces; an attachment without one binds the back buffer.
-    RenderPassSetup real;
-    real.subPasses.assign(setup.subPasses.begin(), setup.subPasses.end());
-    real.attachments.assign(setup.attachments.begin(), setup.attachments.end());
-    real.depthAttachmentIndex = setup.depthAttachmentIndex;
-    for (size_t i = 0; i < real.attachments.size(); ++i)
-    {
-        RenderSurfaceBase* client = setup.attachments[i].surface;
-        RenderSurfaceBase* surface = GetRealSurface(client);
-        if (surface == nullptr)
-        {
-            ErrorString(Format("BeginRenderPass: attachment %d has no surface; the back buffer is used", static_cast<int>(i)));
-            surface = static_cast<int>(i) == setup.depthAttachmentIndex ? m_RealDevice->GetBackBufferDepthSurface()
-                                                                          : m_RealDevice->GetBackBufferColorSurface();
-        }
-        else
-            surface->resolveSurface = GetRealSurface(client->resolveSurface);
-        real.attachments[i].surface = surface;
-    }
-    m_RealDevice->BeginRenderPassImpl(real);
-}
-
-void GfxDeviceClient::NextSubPassImpl()
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->NextSubPassImpl();
-}
-
-void GfxDeviceClient::EndRenderPassImpl()
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->EndRenderPassImpl();
-}

@@ -4,13 +4,17 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/DynamicResolution.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Graphics/GPUResourceUse.h"
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Utilities/Format.h"
 
 ClientDeviceRecordingContext::ClientDeviceRecordingContext() : calledLists(kMemGfxDevice)
 {
@@ -162,25 +166,6 @@ GFX_CLIENT_RELEASE_SHARED(ReleaseAsyncCommandArg, AsyncCommandArg, kGfxCmd_Relea
 #undef GFX_CLIENT_RELEASE_SHARED
 
 // ---------------------------------------------------------------------------------------------
-// Compute
-
-ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
-{
-    SpoilRecording();
-    GfxDeviceClientForwardScope scope(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->CreateComputeProgram(code, size) : ComputeProgramHandle();
-}
-
-void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
-{
-    if (program == ComputeProgramHandle())
-        return;
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DestroyComputeProgram(program);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Dynamic vertex buffer
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
@@ -191,4 +176,442 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 void GfxDeviceClient::AdvanceDynamicVBOFrame(uint32_t frameNumber)
 {
     GetDynamicVBO().AdvanceFrame(frameNumber);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Constant buffers filled by jobs
+
+void GfxDeviceClient::AllocateConstantBufferData(void** outData, const ConstantBufferKey* keys, const uint64_t* sizes, int count)
+{
+    if (m_Serialize)
+    {
+        // "TempJobAlloc" blocks: the render thread frees them after the update.
+        GfxDevice::AllocateConstantBufferData(outData, keys, sizes, count);
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->AllocateConstantBufferData(outData, keys, sizes, count);
+}
+
+void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, void* const* data, const ConstantBufferKey* keys, const uint64_t* sizes, int count)
+{
+    if (!m_Serialize)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UpdateConstantBuffers(fence, data, keys, sizes, count);
+        return;
+    }
+    // A replay would update from (and free) the blocks again.
+    if (IsRecording())
+        SpoilRecording();
+    const uint32_t n = data != nullptr && keys != nullptr && sizes != nullptr && count > 0 ? static_cast<uint32_t>(count) : 0u;
+    GfxCommandStream::WriteCommand(Queue(), kGfxCmd_UpdateConstantBuffers);
+    GfxCommandStream::WriteValue(Queue(), GfxCmdUpdateConstantBuffersRecord{fence.group, fence.version, 0, n});
+    GfxCommandStream::WriteArray(Queue(), data, n);
+    GfxCommandStream::WriteArray(Queue(), keys, n);
+    GfxCommandStream::WriteArray(Queue(), sizes, n);
+    // The render thread waits on the jobs now.
+    fence = JobFence();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Draws that are class T (recorded like class S while a display list is open)
+
+void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration,
+    GfxBuffer* argumentBuffer, uint32_t argumentOffset)
+{
+    const int safeStreams = streams != nullptr && streamCount > 0 ? streamCount : 0;
+    if (safeStreams > kGfxMaxDrawStreams)
+    {
+        ErrorString(Format("DrawBuffersIndirect: %d vertex streams are more than %d; nothing is drawn", safeStreams, kGfxMaxDrawStreams));
+        return;
+    }
+    if (RecordsDraw())
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_DrawBuffersIndirect);
+        GfxCommandStream::WriteValue(
+            Queue(), GfxCmdDrawBuffersIndirectRecord{indexBuffer, safeStreams, 0, vertexDeclaration, argumentBuffer, argumentOffset});
+        GfxCommandStream::WriteArray(Queue(), streams, static_cast<uint32_t>(safeStreams));
+        Submit();
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    VertexStreamSource realStreams[kGfxMaxDrawStreams];
+    for (int i = 0; i < safeStreams; ++i)
+        realStreams[i] = VertexStreamSource{GetRealBuffer(streams[i].buffer), streams[i].stride};
+    m_RealDevice->DrawBuffersIndirect(GetRealBuffer(indexBuffer), realStreams, safeStreams, GetRealVertexDeclaration(*m_RealDevice, vertexDeclaration),
+        GetRealBuffer(argumentBuffer), argumentOffset);
+}
+
+void GfxDeviceClient::BeginDynamicBatching(uint32_t channelMask, uint32_t drawValue, uint32_t stride, void* vertexDeclaration, uint32_t vertexCount,
+    uint32_t indexCount, int topology)
+{
+    if (RecordsDraw())
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_BeginDynamicBatching);
+        GfxCommandStream::WriteValue(Queue(),
+            GfxCmdBeginDynamicBatchingRecord{channelMask, drawValue, stride, vertexDeclaration, vertexCount, indexCount, static_cast<int32_t>(topology)});
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->BeginDynamicBatching(channelMask, drawValue, stride, GetRealVertexDeclaration(*m_RealDevice, vertexDeclaration), vertexCount,
+            indexCount, topology);
+}
+
+void GfxDeviceClient::DynamicBatchMesh(const void* transformSource, const void* vertexData, uint32_t firstVertex, uint32_t vertexCount,
+    const void* indexData, uint32_t indexCount, uint32_t channelFlags, const Matrix4x4f& transform)
+{
+    if (RecordsDraw())
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_DynamicBatchMesh);
+        GfxCommandStream::WriteValue(Queue(),
+            GfxCmdDynamicBatchMeshRecord{transform, transformSource, vertexData, indexData, firstVertex, vertexCount, indexCount, channelFlags});
+        Submit();
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->DynamicBatchMesh(transformSource, vertexData, firstVertex, vertexCount, indexData, indexCount, channelFlags, transform);
+}
+
+void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
+{
+    if (RecordsDraw())
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_EndDynamicBatching);
+        GfxCommandStream::WriteValue<uint32_t>(Queue(), transformType);
+        Submit();
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->EndDynamicBatching(transformType);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Skinning pose buffers
+
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    ThreadedGPUSkinPoseBuffer* proxy = ONDREL_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
+    if (RecordsClassT())
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_CreateGPUSkinPoseBuffer);
+        GfxCommandStream::WriteValue<const void*>(Queue(), proxy);
+        Submit();
+    }
+    else if (m_RealDevice != nullptr)
+        proxy->realPoseBuffer.store(m_RealDevice->CreateGPUSkinPoseBuffer(), std::memory_order_release);
+    return reinterpret_cast<GPUSkinPoseBuffer*>(proxy);
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
+{
+    if (poseBuffer == nullptr)
+        return;
+    if (RecordsClassT())
+    {
+        // The render thread deletes the real buffer and the proxy.
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_DeleteGPUSkinPoseBuffer);
+        GfxCommandStream::WriteValue<const void*>(Queue(), poseBuffer);
+        Submit();
+        return;
+    }
+    if (GPUSkinPoseBuffer* real = GetRealPoseBuffer(poseBuffer); real != nullptr && m_RealDevice != nullptr)
+        m_RealDevice->DeleteGPUSkinPoseBuffer(real);
+    ONDREL_DELETE(reinterpret_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer), kMemGfxThread);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const VertexSkinningInfo& skin)
+{
+    GfxDeviceClientForwardScope scope(*this);
+    if (m_RealDevice != nullptr)
+        m_RealDevice->UpdateSkinPoseBuffer(GetRealPoseBuffer(poseBuffer), skin);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render passes
+
+void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
+{
+    // Without native passes the base's emulation runs here and records plain target commands.
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+    {
+        GfxDevice::BeginRenderPassImpl(setup);
+        return;
+    }
+    if (m_Serialize)
+    {
+        ThreadedStreamBuffer& q = Queue();
+        GfxCommandStream::WriteCommand(q, kGfxCmd_BeginRenderPass);
+        GfxCommandStream::WriteValue<uint64_t>(q, setup.subPasses.size());
+        for (const RenderSubPass& subPass : setup.subPasses)
+        {
+            GfxCommandStream::WriteValue<uint64_t>(q, subPass.inputAttachments.size());
+            GfxCommandStream::WriteArray(q, subPass.inputAttachments.data(), static_cast<uint32_t>(subPass.inputAttachments.size()));
+            GfxCommandStream::WriteValue<uint64_t>(q, subPass.colorAttachments.size());
+            GfxCommandStream::WriteArray(q, subPass.colorAttachments.data(), static_cast<uint32_t>(subPass.colorAttachments.size()));
+            GfxCommandStream::WriteValue<bool>(q, subPass.readOnlyDepth);
+        }
+        GfxCommandStream::WriteValue<uint64_t>(q, setup.attachments.size());
+        GfxCommandStream::WriteArray(q, setup.attachments.data(), static_cast<uint32_t>(setup.attachments.size()));
+        GfxCommandStream::WriteValue<int32_t>(q, setup.depthAttachmentIndex);
+        Submit();
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    // The real device binds real surfaces; an attachment without one binds the back buffer.
+    RenderPassSetup real;
+    real.subPasses.assign(setup.subPasses.begin(), setup.subPasses.end());
+    real.attachments.assign(setup.attachments.begin(), setup.attachments.end());
+    real.depthAttachmentIndex = setup.depthAttachmentIndex;
+    TranslateRenderPassAttachments(*m_RealDevice, real);
+    m_RealDevice->BeginRenderPass(real);
+}
+
+void TranslateRenderPassAttachments(GfxDevice& real, RenderPassSetup& setup)
+{
+    for (size_t i = 0; i < setup.attachments.size(); ++i)
+    {
+        RenderSurfaceBase* client = setup.attachments[i].surface;
+        RenderSurfaceBase* surface = GetRealSurface(client);
+        if (surface == nullptr)
+        {
+            ErrorString(Format("BeginRenderPass: attachment %d has no surface; the back buffer is used", static_cast<int>(i)));
+            surface = static_cast<int>(i) == setup.depthAttachmentIndex ? real.GetBackBufferDepthSurface() : real.GetBackBufferColorSurface();
+        }
+        else
+            surface->resolveSurface = GetRealSurface(client->resolveSurface);
+        setup.attachments[i].surface = surface;
+    }
+}
+
+void GfxDeviceClient::NextSubPassImpl()
+{
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+        GfxDevice::NextSubPassImpl();
+    else if (m_Serialize)
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_NextSubPass);
+        Submit();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->NextSubPass();
+}
+
+void GfxDeviceClient::EndRenderPassImpl()
+{
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+        GfxDevice::EndRenderPassImpl();
+    else if (m_Serialize)
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_EndRenderPass);
+        Submit();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->EndRenderPass();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compute: programs and constant buffers are holders whose real handle the creating thread fills
+
+namespace GfxDeviceClientOpsDetail
+{
+bool CheckComputeBufferCount(const char* operation, int count)
+{
+    if (count <= kGfxMaxComputeConstantBuffersPerCall)
+        return true;
+    ErrorString(Format("%s: %d constant buffers are more than %d in one call; the call is refused", operation, count,
+        kGfxMaxComputeConstantBuffersPerCall));
+    return false;
+}
+} // namespace GfxDeviceClientOpsDetail
+
+ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
+{
+    SpoilRecording();
+    if (m_Serialize && !GfxCommandStream::CheckBulkDataSize("CreateComputeProgram", size))
+        return nullptr;
+    ThreadedComputeProgramHolder* holder = ONDREL_NEW(ThreadedComputeProgramHolder, kMemGfxThread)();
+    if (m_Serialize)
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_CreateComputeProgram);
+        GfxCommandStream::WriteValues<const void*, uint64_t>(Queue(), holder, code != nullptr ? size : 0);
+        GfxCommandStream::WriteBulkData(Queue(), code, code != nullptr ? size : 0, false);
+    }
+    else if (m_RealDevice != nullptr)
+        holder->realProgram.store(m_RealDevice->CreateComputeProgram(code, size), std::memory_order_release);
+    return holder;
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    if (program == nullptr)
+        return;
+    // A replay would destroy the holder a second time.
+    SpoilRecording();
+    if (m_Serialize)
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_DestroyComputeProgram);
+        GfxCommandStream::WriteValue<const void*>(Queue(), program);
+    }
+    else
+    {
+        ComputeProgramHandle real = GetRealComputeProgram(program);
+        if (real != nullptr && m_RealDevice != nullptr)
+            m_RealDevice->DestroyComputeProgram(real);
+        ONDREL_DELETE(static_cast<ThreadedComputeProgramHolder*>(program), kMemGfxThread);
+    }
+    program = nullptr;
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel,
+    dynamic_array<ComputeConstantBufferHandle>& constantBuffers, ComputeShaderResources& resources)
+{
+    if (program == nullptr)
+        return;
+    GfxDeviceClientForwardScope scope(*this);
+    if (m_RealDevice == nullptr)
+        return;
+    const size_t first = constantBuffers.size();
+    m_RealDevice->ResolveComputeProgramResources(GetRealComputeProgram(program), kernel, constantBuffers, resources);
+    // Buffers the device made for the kernel are handed out as holders like every other.
+    for (size_t i = first; i < constantBuffers.size(); ++i)
+    {
+        ThreadedComputeConstantBufferHolder* holder = ONDREL_NEW(ThreadedComputeConstantBufferHolder, kMemGfxThread)();
+        holder->realBuffer.store(constantBuffers[i], std::memory_order_release);
+        constantBuffers[i] = holder;
+    }
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferHandle* outBuffers)
+{
+    if (count <= 0 || outBuffers == nullptr || !GfxDeviceClientOpsDetail::CheckComputeBufferCount("CreateComputeConstantBuffers", count))
+        return;
+    uint32_t realSizes[kGfxMaxComputeConstantBuffersPerCall] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        ThreadedComputeConstantBufferHolder* holder = ONDREL_NEW(ThreadedComputeConstantBufferHolder, kMemGfxThread)();
+        holder->size = sizes != nullptr ? sizes[i] : 0u;
+        realSizes[i] = holder->size;
+        outBuffers[i] = holder;
+    }
+    if (m_Serialize)
+    {
+        SpoilRecording();
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_CreateComputeConstantBuffers);
+        GfxCommandStream::WriteValue<uint32_t>(Queue(), static_cast<uint32_t>(count));
+        for (int i = 0; i < count; ++i)
+            GfxCommandStream::WriteValue<const void*>(Queue(), outBuffers[i]);
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    ComputeConstantBufferHandle real[kGfxMaxComputeConstantBuffersPerCall] = {};
+    m_RealDevice->CreateComputeConstantBuffers(count, realSizes, real);
+    for (int i = 0; i < count; ++i)
+        static_cast<ThreadedComputeConstantBufferHolder*>(outBuffers[i])->realBuffer.store(real[i], std::memory_order_release);
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers)
+{
+    if (count <= 0 || buffers == nullptr || !GfxDeviceClientOpsDetail::CheckComputeBufferCount("DestroyComputeConstantBuffers", count))
+        return;
+    if (m_Serialize)
+    {
+        SpoilRecording();
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_DestroyComputeConstantBuffers);
+        GfxCommandStream::WriteValue<uint32_t>(Queue(), static_cast<uint32_t>(count));
+        for (int i = 0; i < count; ++i)
+            GfxCommandStream::WriteValue<const void*>(Queue(), buffers[i]);
+    }
+    else
+    {
+        ComputeConstantBufferHandle real[kGfxMaxComputeConstantBuffersPerCall] = {};
+        int realCount = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (buffers[i] == nullptr)
+                continue;
+            if (ComputeConstantBufferHandle handle = GetRealComputeConstantBuffer(buffers[i]))
+                real[realCount++] = handle;
+            ONDREL_DELETE(static_cast<ThreadedComputeConstantBufferHolder*>(buffers[i]), kMemGfxThread);
+        }
+        if (realCount > 0 && m_RealDevice != nullptr)
+            m_RealDevice->DestroyComputeConstantBuffers(realCount, real);
+    }
+    for (int i = 0; i < count; ++i)
+        buffers[i] = nullptr;
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeConstantBufferHandle* buffers, const uint32_t* bindPoints,
+    const uint32_t* sizes, const uint8_t* data)
+{
+    if (count <= 0 || buffers == nullptr || !GfxDeviceClientOpsDetail::CheckComputeBufferCount("UpdateComputeConstantBuffers", count))
+        return;
+    if (!m_Serialize)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        ComputeConstantBufferHandle real[kGfxMaxComputeConstantBuffersPerCall] = {};
+        for (int i = 0; i < count; ++i)
+            real[i] = GetRealComputeConstantBuffer(buffers[i]);
+        m_RealDevice->UpdateComputeConstantBuffers(count, real, bindPoints, sizes, data);
+        return;
+    }
+    // The buffers' contents lie one after another in `data`.
+    uint64_t dataSize = 0;
+    for (int i = 0; i < count; ++i)
+        dataSize += sizes != nullptr ? sizes[i] : 0u;
+    if (!GfxCommandStream::CheckBulkDataSize("UpdateComputeConstantBuffers", dataSize))
+        return;
+    ThreadedStreamBuffer& q = Queue();
+    GfxCommandStream::WriteCommand(q, kGfxCmd_UpdateComputeConstantBuffers);
+    GfxCommandStream::WriteValue<uint32_t>(q, static_cast<uint32_t>(count));
+    GfxCommandStream::WriteValue<uint32_t>(q, count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1u);
+    uint32_t offset = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint32_t size = sizes != nullptr ? sizes[i] : 0u;
+        GfxCommandStream::WriteValue(q,
+            GfxCmdComputeConstantBufferEntry{buffers[i], size, offset, bindPoints != nullptr ? static_cast<int32_t>(bindPoints[i]) : 0});
+        offset += size;
+    }
+    GfxCommandStream::WriteValue<uint64_t>(q, data != nullptr ? dataSize : 0);
+    GfxCommandStream::WriteBulkData(q, data, data != nullptr ? dataSize : 0, false);
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, const ComputeUniformParam& parameter, size_t size, const void* data)
+{
+    GfxDeviceClientForwardScope scope(*this);
+    if (m_RealDevice != nullptr)
+        m_RealDevice->SetComputeUniform(GetRealComputeProgram(program), parameter, size, data);
+}
+
+void GfxDeviceClient::BeginComputeEncoding(ComputeProgramHandle program)
+{
+    if (program == nullptr)
+        return;
+    RecordOrForward(
+        kGfxCmd_BeginComputeEncoding, [&](GfxDevice& real) { real.BeginComputeEncoding(GetRealComputeProgram(program)); },
+        GfxCommandStream::ValueAs<const void*>(program));
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)
+{
+    if (program == nullptr)
+        return;
+    RecordOrForward(
+        kGfxCmd_DispatchComputeProgram, [&](GfxDevice& real) { real.DispatchComputeProgram(GetRealComputeProgram(program), groupsX, groupsY, groupsZ); },
+        GfxCommandStream::ValueAs<const void*>(program), groupsX, groupsY, groupsZ);
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle program, GfxBuffer* argumentBuffer, uint32_t offset)
+{
+    if (program == nullptr)
+        return;
+    RecordOrForward(
+        kGfxCmd_DispatchComputeProgramIndirect,
+        [&](GfxDevice& real) { real.DispatchComputeProgramIndirect(GetRealComputeProgram(program), GetRealBuffer(argumentBuffer), offset); },
+        GfxCommandStream::ValueAs<const void*>(program), GfxCommandStream::ValueAs<const void*>(argumentBuffer), offset);
 }

@@ -12,7 +12,25 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 #include "Runtime/Graphics/GPUResourceUse.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+namespace GfxDeviceWorkerExecDetail
+{
+// A count the client never writes above the tables' size: refused again here, and the record
+// is still consumed so that the stream stays in step.
+bool ComputeCountFits(uint32_t id, uint32_t count)
+{
+    if (count <= uint32_t(kGfxMaxComputeConstantBuffersPerCall))
+        return true;
+    ErrorString(Format("Gfx command %u: %u constant buffers are more than %d; the command is skipped", id, count,
+        kGfxMaxComputeConstantBuffersPerCall));
+    return false;
+}
+} // namespace GfxDeviceWorkerExecDetail
 
 void GfxDeviceWorker::SignalCallDone()
 {
@@ -158,6 +176,229 @@ bool GfxDeviceWorker::RunSpecialCommand(uint32_t id, ThreadedStreamBuffer& strea
             RunDisplayList(*list);
             if (!nested)
                 list->Release();
+            return true;
+        }
+        case kGfxCmd_UpdateConstantBuffers:
+        {
+            const GfxCmdUpdateConstantBuffersRecord r = ReadValue<GfxCmdUpdateConstantBuffersRecord>(stream);
+            const uint32_t count = r.count <= 0x0FFFFFFFu ? static_cast<uint32_t>(r.count) : 0u;
+            // Copied: the arrays may be waited for, which publishes past the earlier ones.
+            dynamic_array<void*> blocks(kMemTempAlloc);
+            dynamic_array<ConstantBufferKey> keys(kMemTempAlloc);
+            if (void* const* p = GfxCommandStream::ReadArray<void*>(stream, count))
+                blocks.assign(p, p + count);
+            stream.MarkReadSafePoint();
+            if (const ConstantBufferKey* p = GfxCommandStream::ReadArray<ConstantBufferKey>(stream, count))
+                keys.assign(p, p + count);
+            stream.MarkReadSafePoint();
+            const uint64_t* sizes = GfxCommandStream::ReadArray<uint64_t>(stream, count);
+            // The jobs filling the blocks finish before any buffer takes them.
+            JobFence fence;
+            fence.group = static_cast<JobGroup*>(r.fenceGroup);
+            fence.version = r.fenceVersion;
+            SyncFence(fence);
+            for (uint32_t i = 0; i < blocks.size(); ++i)
+            {
+                if (i < keys.size() && sizes != nullptr)
+                    device.UpdateConstantBuffer(keys[i], blocks[i], static_cast<size_t>(sizes[i]));
+                if (blocks[i] != nullptr)
+                    ONDREL_FREE(kMemTempJobAlloc, blocks[i]);
+            }
+            return true;
+        }
+        case kGfxCmd_DrawBuffersIndirect:
+        {
+            const GfxCmdDrawBuffersIndirectRecord r = ReadValue<GfxCmdDrawBuffersIndirectRecord>(stream);
+            const uint32_t streamCount = r.streamCount > 0 ? static_cast<uint32_t>(r.streamCount) : 0u;
+            const VertexStreamSource* streams = GfxCommandStream::ReadArray<VertexStreamSource>(stream, streamCount);
+            VertexStreamSource real[kGfxMaxDrawStreams];
+            const uint32_t count = streamCount < uint32_t(kGfxMaxDrawStreams) ? streamCount : uint32_t(kGfxMaxDrawStreams);
+            for (uint32_t i = 0; i < count && streams != nullptr; ++i)
+                real[i] = VertexStreamSource{GetRealBuffer(streams[i].buffer), streams[i].stride};
+            device.DrawBuffersIndirect(GetRealBuffer(static_cast<GfxBuffer*>(r.indexBuffer)), real, static_cast<int>(count),
+                RealVertexDeclaration(r.vertexDeclaration), GetRealBuffer(static_cast<GfxBuffer*>(r.argumentBuffer)), r.argumentOffset);
+            Publish(stream);
+            return true;
+        }
+        case kGfxCmd_BeginDynamicBatching:
+        {
+            const GfxCmdBeginDynamicBatchingRecord r = ReadValue<GfxCmdBeginDynamicBatchingRecord>(stream);
+            device.BeginDynamicBatching(r.channelMask, r.drawValue, r.stride, RealVertexDeclaration(r.vertexDeclaration),
+                static_cast<uint32_t>(r.vertexCount), static_cast<uint32_t>(r.indexCount), r.topology);
+            return true;
+        }
+        case kGfxCmd_DynamicBatchMesh:
+        {
+            const GfxCmdDynamicBatchMeshRecord r = ReadValue<GfxCmdDynamicBatchMeshRecord>(stream);
+            device.DynamicBatchMesh(r.transformSource, r.vertexData, r.firstVertex, r.vertexCount, r.indexData, r.indexCount, r.channelFlags, r.transform);
+            Publish(stream);
+            return true;
+        }
+        case kGfxCmd_EndDynamicBatching:
+            device.EndDynamicBatching(ReadValue<uint32_t>(stream));
+            return true;
+        case kGfxCmd_CreateGPUSkinPoseBuffer:
+        {
+            ThreadedGPUSkinPoseBuffer* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(const_cast<void*>(ReadValue<const void*>(stream)));
+            if (proxy != nullptr)
+                proxy->realPoseBuffer.store(device.CreateGPUSkinPoseBuffer(), std::memory_order_release);
+            return true;
+        }
+        case kGfxCmd_DeleteGPUSkinPoseBuffer:
+        {
+            ThreadedGPUSkinPoseBuffer* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(const_cast<void*>(ReadValue<const void*>(stream)));
+            if (proxy == nullptr)
+                return true;
+            if (GPUSkinPoseBuffer* real = proxy->realPoseBuffer.load(std::memory_order_acquire))
+                device.DeleteGPUSkinPoseBuffer(real);
+            ONDREL_DELETE(proxy, kMemGfxThread);
+            return true;
+        }
+        case kGfxCmd_BeginRenderPass:
+        {
+            // Rebuilt in arrays of the render thread's own, freed after the call.
+            RenderPassSetup setup;
+            const uint64_t subPassCount = ReadValue<uint64_t>(stream);
+            for (uint64_t i = 0; i < subPassCount && i < 0xFFFFu; ++i)
+            {
+                RenderSubPass subPass;
+                for (dynamic_array<int32_t>* indices : {&subPass.inputAttachments, &subPass.colorAttachments})
+                {
+                    const uint64_t length = ReadValue<uint64_t>(stream);
+                    const uint32_t n = length <= 0xFFFFu ? static_cast<uint32_t>(length) : 0u;
+                    if (const int32_t* p = GfxCommandStream::ReadArray<int32_t>(stream, n))
+                        indices->assign(p, p + n);
+                    stream.MarkReadSafePoint();
+                }
+                subPass.readOnlyDepth = ReadValue<bool>(stream);
+                setup.subPasses.push_back(subPass);
+            }
+            const uint64_t attachmentCount = ReadValue<uint64_t>(stream);
+            const uint32_t n = attachmentCount <= 0xFFFFu ? static_cast<uint32_t>(attachmentCount) : 0u;
+            if (const RenderPassAttachment* p = GfxCommandStream::ReadArray<RenderPassAttachment>(stream, n))
+                setup.attachments.assign(p, p + n);
+            stream.MarkReadSafePoint();
+            setup.depthAttachmentIndex = ReadValue<int32_t>(stream);
+            TranslateRenderPassAttachments(device, setup);
+            device.BeginRenderPass(setup);
+            Publish(stream);
+            return true;
+        }
+        case kGfxCmd_NextSubPass:
+            device.NextSubPass();
+            Publish(stream);
+            return true;
+        case kGfxCmd_EndRenderPass:
+            device.EndRenderPass();
+            Publish(stream);
+            return true;
+        case kGfxCmd_CreateComputeProgram:
+        {
+            ThreadedComputeProgramHolder* holder = static_cast<ThreadedComputeProgramHolder*>(const_cast<void*>(ReadValue<const void*>(stream)));
+            const uint64_t size = ReadValue<uint64_t>(stream);
+            const void* code = ReadDataBlock(stream, size, false);
+            ComputeProgramHandle program = device.CreateComputeProgram(static_cast<const uint8_t*>(code), static_cast<size_t>(size));
+            ReleaseDataBlock(stream);
+            if (holder != nullptr)
+                holder->realProgram.store(program, std::memory_order_release);
+            return true;
+        }
+        case kGfxCmd_DestroyComputeProgram:
+        {
+            ThreadedComputeProgramHolder* holder = static_cast<ThreadedComputeProgramHolder*>(const_cast<void*>(ReadValue<const void*>(stream)));
+            if (holder == nullptr)
+                return true;
+            ComputeProgramHandle program = holder->realProgram.load(std::memory_order_acquire);
+            if (program != nullptr)
+                device.DestroyComputeProgram(program);
+            ONDREL_DELETE(holder, kMemGfxThread);
+            return true;
+        }
+        case kGfxCmd_CreateComputeConstantBuffers:
+        case kGfxCmd_DestroyComputeConstantBuffers:
+        {
+            const uint32_t count = ReadValue<uint32_t>(stream);
+            const bool fits = GfxDeviceWorkerExecDetail::ComputeCountFits(id, count);
+            ThreadedComputeConstantBufferHolder* holders[kGfxMaxComputeConstantBuffersPerCall] = {};
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                void* holder = const_cast<void*>(ReadValue<const void*>(stream));
+                if (fits)
+                    holders[i] = static_cast<ThreadedComputeConstantBufferHolder*>(holder);
+            }
+            if (!fits || count == 0)
+                return true;
+            ComputeConstantBufferHandle handles[kGfxMaxComputeConstantBuffersPerCall] = {};
+            if (id == kGfxCmd_CreateComputeConstantBuffers)
+            {
+                uint32_t sizes[kGfxMaxComputeConstantBuffersPerCall] = {};
+                for (uint32_t i = 0; i < count; ++i)
+                    sizes[i] = holders[i] != nullptr ? holders[i]->size : 0u;
+                device.CreateComputeConstantBuffers(static_cast<int>(count), sizes, handles);
+                for (uint32_t i = 0; i < count; ++i)
+                    if (holders[i] != nullptr)
+                        holders[i]->realBuffer.store(handles[i], std::memory_order_release);
+                return true;
+            }
+            int live = 0;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                if (holders[i] == nullptr)
+                    continue;
+                if (ComputeConstantBufferHandle handle = holders[i]->realBuffer.load(std::memory_order_acquire))
+                    handles[live++] = handle;
+                ONDREL_DELETE(holders[i], kMemGfxThread);
+            }
+            if (live > 0)
+                device.DestroyComputeConstantBuffers(live, handles);
+            return true;
+        }
+        case kGfxCmd_UpdateComputeConstantBuffers:
+        {
+            const uint32_t count = ReadValue<uint32_t>(stream);
+            ReadValue<uint32_t>(stream); // the dirty mask: every buffer named carries its contents
+            const bool fits = GfxDeviceWorkerExecDetail::ComputeCountFits(id, count);
+            ComputeConstantBufferHandle handles[kGfxMaxComputeConstantBuffersPerCall] = {};
+            uint32_t bindPoints[kGfxMaxComputeConstantBuffersPerCall] = {};
+            uint32_t sizes[kGfxMaxComputeConstantBuffersPerCall] = {};
+            uint64_t needed = 0;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const GfxCmdComputeConstantBufferEntry e = ReadValue<GfxCmdComputeConstantBufferEntry>(stream);
+                if (!fits)
+                    continue;
+                handles[i] = GetRealComputeConstantBuffer(e.holder);
+                bindPoints[i] = static_cast<uint32_t>(e.binding);
+                sizes[i] = e.size;
+                needed = needed > uint64_t(e.offset) + e.size ? needed : uint64_t(e.offset) + e.size;
+            }
+            const uint64_t dataSize = ReadValue<uint64_t>(stream);
+            const void* data = ReadDataBlock(stream, dataSize, false);
+            // Entries reaching past the block would read beyond it.
+            if (fits && count > 0 && (data == nullptr || needed <= dataSize))
+                device.UpdateComputeConstantBuffers(static_cast<int>(count), handles, bindPoints, sizes, static_cast<const uint8_t*>(data));
+            else if (fits && count > 0)
+                ErrorString("UpdateComputeConstantBuffers: a buffer's contents lie outside the data block; the command is skipped");
+            ReleaseDataBlock(stream);
+            return true;
+        }
+        case kGfxCmd_BeginComputeEncoding:
+            device.BeginComputeEncoding(GetRealComputeProgram(const_cast<void*>(ReadValue<const void*>(stream))));
+            return true;
+        case kGfxCmd_DispatchComputeProgram:
+        {
+            ComputeProgramHandle program = GetRealComputeProgram(const_cast<void*>(ReadValue<const void*>(stream)));
+            const uint32_t x = ReadValue<uint32_t>(stream);
+            const uint32_t y = ReadValue<uint32_t>(stream);
+            const uint32_t z = ReadValue<uint32_t>(stream);
+            device.DispatchComputeProgram(program, x, y, z);
+            return true;
+        }
+        case kGfxCmd_DispatchComputeProgramIndirect:
+        {
+            ComputeProgramHandle program = GetRealComputeProgram(const_cast<void*>(ReadValue<const void*>(stream)));
+            GfxBuffer* argumentBuffer = GetRealBuffer(static_cast<GfxBuffer*>(const_cast<void*>(ReadValue<const void*>(stream))));
+            device.DispatchComputeProgramIndirect(program, argumentBuffer, ReadValue<uint32_t>(stream));
             return true;
         }
         case kGfxCmd_EndDisplayList:

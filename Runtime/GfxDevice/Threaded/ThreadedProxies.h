@@ -127,6 +127,24 @@ inline void* GetRealVertexDeclaration(GfxDevice& real, void* clientDeclaration)
     return result;
 }
 
+// The real objects behind the client's pose-buffer proxies and compute holders; null for null.
+inline GPUSkinPoseBuffer* GetRealPoseBuffer(GPUSkinPoseBuffer* proxy)
+{
+    return proxy != nullptr ? reinterpret_cast<ThreadedGPUSkinPoseBuffer*>(proxy)->realPoseBuffer.load(std::memory_order_acquire) : nullptr;
+}
+inline ComputeProgramHandle GetRealComputeProgram(ComputeProgramHandle holder)
+{
+    return holder != nullptr ? static_cast<ThreadedComputeProgramHolder*>(holder)->realProgram.load(std::memory_order_acquire) : nullptr;
+}
+inline ComputeConstantBufferHandle GetRealComputeConstantBuffer(ComputeConstantBufferHandle holder)
+{
+    return holder != nullptr ? static_cast<ThreadedComputeConstantBufferHolder*>(holder)->realBuffer.load(std::memory_order_acquire) : nullptr;
+}
+
+// A pass description's client surfaces replaced by the real ones of `real` (resolve partners too);
+// an attachment without a real surface logs an error and binds the back buffer.
+void TranslateRenderPassAttachments(GfxDevice& real, RenderPassSetup& setup);
+
 // Frees a client render-surface record (main or render thread, after its last command).
 void FreeClientRenderSurface(RenderSurfaceBase* surface);
 // The real record behind a client surface, allocated on first use, with the client's head copied

@@ -97,18 +97,19 @@ T ValueAt(const std::vector<uint8_t>& bytes, size_t offset)
 
 // A client that writes every recorded operation into a growable capture stream, in front of a
 // recording device (which must see nothing of what was captured).
-struct CapturingClient
+template <typename Device = RecordingGfxDevice>
+struct CapturingClientOf
 {
-    RecordingGfxDevice real;
+    Device real;
     GfxDeviceClient client{false, kMemGfxDevice};
     ThreadedStreamBuffer capture{ThreadedStreamBuffer::kModeGrowable, 0, kMemTempAlloc};
-    CapturingClient()
+    CapturingClientOf()
     {
         client.AttachRealDevice(&real);
         real.ClearCalls();
         client.CaptureCommandsForTesting(&capture);
     }
-    ~CapturingClient()
+    ~CapturingClientOf()
     {
         client.CaptureCommandsForTesting(nullptr);
         client.AttachRealDevice(nullptr);
@@ -122,3 +123,4 @@ struct CapturingClient
         client.GetWorker()->RunCommands(stream);
     }
 };
+using CapturingClient = CapturingClientOf<>;
