@@ -372,6 +372,13 @@ void DeviceStateGLES::BindTexture(GLuint name, GLenum target, int unit, int samp
     }
 }
 
+void DeviceStateGLES::ForgetTexture(GLuint name)
+{
+    for (TextureUnit& unit : m_Units)
+        if (unit.name == static_cast<int>(name))
+            unit.name = -1;
+}
+
 void DeviceStateGLES::InitForDevice()
 {
     const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;

@@ -48,9 +48,13 @@ struct DeviceRasterState
 struct TextureGLES
 {
     GLuint name = 0;
+    uint64_t lastWrite = 0; // when a shader last wrote the texture (barrier tracking)
     GLenum target = GL_TEXTURE_2D;
-    int width = 1, height = 1, depth = 1;
+    int format = 8; // graphics format
+    int width = 1, height = 1, depth = 1; // depth: the layer count of arrays, 6 for cube maps
     int mipCount = 1;
+    GLenum internalFormat = 0;
+    GLuint secondaryName = 0; // a linear view for image binding (0 none)
 };
 /// The GL record of a texture id (null when the id has none).
 TextureGLES* FindTextureGLES(TextureID texture);
@@ -89,6 +93,8 @@ public:
     /// Binds a texture on a unit; sampler bits below 512 pick a cached sampler object (when
     /// sampler objects are in use), any other value sampler 0.
     void BindTexture(GLuint name, GLenum target, int unit, int samplerBits);
+    /// Units holding the GL name become unknown, so that the next binding there is issued.
+    void ForgetTexture(GLuint name);
     /// The cached sampler object for sampler bits below 512 (created on first use; 0 otherwise).
     GLuint GetSampler(int samplerBits);
 

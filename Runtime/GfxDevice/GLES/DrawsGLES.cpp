@@ -280,13 +280,45 @@ void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
 
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
-    if (buffer == nullptr || offset > buffer->GetDesc().size || size > buffer->GetDesc().size - offset)
+    if (buffer == nullptr || offset > buffer->GetDesc().size)
+        return nullptr;
+    const size_t total = buffer->GetDesc().size;
+    if (size == 0)
+        size = total - offset;
+    if (size > total - offset)
         return nullptr;
     BufferGLES& gles = *static_cast<BufferGLES*>(buffer);
-    gles.staging.resize_uninitialized(size);
     gles.writeOffset = offset;
     gles.pendingMappedWrite = false;
-    return gles.staging.data();
+    // Mapping needs the map-range entry: a driver with only the plain map extension writes through
+    // the CPU copy.
+    if (GetGraphicsCaps().gles.hasMapBufferRange && m_Wrapper.gl.glMapBufferRange != nullptr)
+    {
+        const int usage = buffer->GetDesc().usage;
+        if (usage != kGfxBufferUsageDynamic && usage != kGfxBufferUsageStream)
+            return nullptr;
+        DataBufferGLES* data = gles.GetDataBuffer();
+        if (data == nullptr || data->GetSize() < total)
+        {
+            gles.Reallocate(BufferGLES::kSlotData, total, gles.GetDataUsage());
+            data = gles.GetDataBuffer();
+        }
+        if (data == nullptr)
+            return nullptr;
+        if (usage == kGfxBufferUsageStream && offset == 0)
+            data->RecreateStorage(total, nullptr);
+        else
+            data->EnsureStorage(total);
+        const GLbitfield access = usage == kGfxBufferUsageDynamic
+            ? GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT
+            : GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        void* memory = data->Map(offset, size, access);
+        gles.pendingMappedWrite = memory != nullptr;
+        return memory;
+    }
+    if (gles.staging.size() < total)
+        gles.staging.resize_uninitialized(total);
+    return gles.staging.data() + offset;
 }
 
 void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
@@ -294,16 +326,28 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     if (buffer == nullptr)
         return;
     BufferGLES& gles = *static_cast<BufferGLES*>(buffer);
-    const size_t bytes = std::min(bytesWritten, gles.staging.size());
     DataBufferGLES* data = gles.GetDataBuffer();
-    if (data != nullptr && data->IsInFlight())
+    if (gles.pendingMappedWrite)
+    {
+        gles.pendingMappedWrite = false;
+        if (data != nullptr)
+        {
+            data->FlushMappedRange(0, bytesWritten);
+            data->Unmap();
+        }
+        return;
+    }
+    const size_t offset = gles.writeOffset;
+    const size_t bytes = offset <= gles.staging.size() ? std::min(bytesWritten, gles.staging.size() - offset) : 0;
+    if (data == nullptr || data->GetSize() < offset + bytes || data->IsInFlight())
     {
         gles.Reallocate(BufferGLES::kSlotData, buffer->GetDesc().size, gles.GetDataUsage());
         data = gles.GetDataBuffer();
     }
     if (data != nullptr && bytes > 0)
-        data->Upload(gles.writeOffset, bytes, gles.staging.data());
-    gles.staging.clear();
+        data->Upload(offset, bytes, gles.staging.data() + offset);
+    if (buffer->GetDesc().usage == kGfxBufferUsageStatic)
+        gles.staging.clear();
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)

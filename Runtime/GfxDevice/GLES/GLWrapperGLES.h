@@ -22,6 +22,18 @@ struct GraphicsCaps;
 struct GfxStencilState;
 class GLTranslationTablesGLES;
 
+/// A sampler description as the texture code reads it: filter 0 point, 1 bilinear, 2 trilinear;
+/// wraps 0 repeat, 1 clamp, 2 mirror, 3 mirror once; compare mode 0 compare, 1 none, others keep.
+struct GfxTextureSamplingParamsGLES
+{
+    int filter = 1;
+    int wrapU = 0, wrapV = 0, wrapW = 0;
+    int anisotropy = 1;
+    float mipBias = 0.0f;
+    bool hasMipmaps = false;
+    int compareMode = 2;
+};
+
 /// The level of the GL context the backend drives: 0 none, 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1
 /// with the extension pack, 5 to 12 desktop core 3.2, 3.3, 4.0, 4.1, 4.2, 4.3, 4.4, 4.5.
 enum GLContextLevel : int
@@ -484,6 +496,48 @@ public:
     void DeleteBuffer(GLuint& name);
     GLuint GetBoundBuffer(int targetIndex) const { return static_cast<unsigned>(targetIndex) < 6u ? m_Buffers[targetIndex] : 0; }
     GLuint GetBoundUniformBuffer(int slot) const { return static_cast<unsigned>(slot) < 64u ? m_UniformBuffers[slot] : 0; }
+
+    // Textures (TexturesGLES.cpp). Every operation binds through the active unit's shadow and puts
+    // back what that unit held before.
+    GLuint GenTexture();
+    GLuint CreateTexture(GLenum target, int graphicsFormat, int mipCount, int samples, int width, int height, int depth);
+    /// Gives the texture storage; answers the level count (a compressed chain stops at the block
+    /// size). Storage that is already immutable is left alone.
+    int AllocateTextureStorage(GLuint name, GLenum target, int graphicsFormat, int mipCount, int samples, int width, int height, int depth);
+    void UploadTextureImage(GLuint name, GLenum target, int faceOrLayer, int graphicsFormat, int level, int width, int height, int depth,
+        GLsizei imageSize, const void* data);
+    void UploadTextureSubImage(GLuint name, GLenum target, int graphicsFormat, int level, int x, int y, int z, int width, int height,
+        int depth, GLsizei imageSize, const void* data);
+    /// Copies `layers` x `mips` images with glCopyImageSubData (nothing without copy support).
+    void CopyImage(GLuint source, GLenum sourceTarget, int sourceLayer, int sourceMip, int sourceX, int sourceY, int sourceZ,
+        GLuint destination, GLenum destinationTarget, int destinationLayer, int destinationMip, int destinationX, int destinationY,
+        int destinationZ, int layers, int mips, int width, int height, int depth);
+    void GenerateMipmaps(GLuint name, GLenum target);
+    void SetTextureBuffer(GLuint name, int graphicsFormat, GLuint buffer);
+    struct SparseTextureResult
+    {
+        bool success = false;
+        int tileWidth = 1, tileHeight = 1;
+        int firstTailLevel = 0;
+    };
+    /// Sparse storage for the texture bound on the active unit.
+    SparseTextureResult CreateSparseTexture(GLenum target, int levels, int graphicsFormat, int width, int height);
+    void CommitSparsePage(GLenum target, int level, int x, int y, int z, int width, int height, int depth, bool commit);
+    /// Writes the sampling parameters into the texture bound to `target` on the active unit.
+    void ApplySamplerToTexture(GLenum target, const GfxTextureSamplingParamsGLES& params, int sRGBDecode);
+    /// Channel codes 0 red, 1 green, 2 blue, 3 alpha, 4 zero, 5 one.
+    void SetSwizzle(GLenum target, int red, int green, int blue, int alpha);
+    GLuint CreateSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy);
+    /// Sets the variable to -1 (nothing for 0 and -1).
+    void DeleteSampler(GLuint& sampler);
+    /// Unbinds the texture from every unit that holds it (the active unit is kept) and deletes it;
+    /// the variable becomes -1 (nothing for 0 and -1).
+    void DeleteTexture(GLuint& name);
+    GLenum QueryTextureTarget(int dimension, GLuint name);
+    /// The name and target the wrapper's shadow holds for a unit (0, 0 for an unknown unit).
+    GLuint GetBoundTexture(int unit) const { return static_cast<unsigned>(unit) < 32u ? m_TextureUnits[unit].name : 0; }
+    GLenum GetBoundTextureTarget(int unit) const { return static_cast<unsigned>(unit) < 32u ? m_TextureUnits[unit].target : 0; }
+    int GetActiveTextureUnit() const { return m_ActiveTextureUnit; }
 
     // Shaders and programs. Stage: 0 vertex, 1 hull, 2 domain, 3 geometry, 4 fragment, 5 compute.
     GLuint CompileShader(int stage, const char* source);

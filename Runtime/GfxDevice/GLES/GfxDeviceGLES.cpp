@@ -481,16 +481,6 @@ DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
     return ONDREL_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0);
 }
 
-void GfxDeviceGLES::DeleteTexture(TextureID texture)
-{
-    TextureGLES* record = FindTextureGLES(texture);
-    if (record == nullptr)
-        return;
-    if (record->name != 0)
-        m_Wrapper.gl.glDeleteTextures(1, &record->name);
-    RemoveTextureGLES(texture);
-}
-
 // ---- clears and render targets ----
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
@@ -738,6 +728,13 @@ bool GfxDeviceGLES::ReadbackImage(ImageRef& image, const RectInt& area, int dest
             destinationX, destinationY, image.GetWidth(), image.GetHeight()));
         return false;
     }
+    // The read goes through 8-bit RGBA: an image of more range or precision would get wrong values.
+    if (IsHDRTextureFormat(image.GetFormat()))
+    {
+        ErrorString(Format("ReadbackImage: reading back into an image of texture format %d is not supported (8-bit formats only)",
+            static_cast<int>(image.GetFormat())));
+        return false;
+    }
     FramebufferGLES& framebuffer = GetCurrentFramebuffer();
     framebuffer.ApplyPending();
     const RenderTargetSetup& applied = framebuffer.GetAppliedSetup();
@@ -804,6 +801,7 @@ void GfxDeviceGLES::EndFrame()
 {
     GetCurrentFramebuffer().DiscardBackBuffer(true);
     DataBufferPoolGLES::Get().AdvanceFrame();
+    m_FinishedBeforeUpload = false;
     SetInsideFrame(false);
     SetStateChanged();
 }

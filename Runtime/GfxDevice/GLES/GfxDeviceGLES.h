@@ -6,6 +6,7 @@
 // process-wide current wrapper, device state and context level assume one such device.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -105,11 +106,40 @@ public:
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     DynamicVBO* CreateDynamicVBO() override;
-    void UploadTexture2D(TextureID, int, const uint8_t*, size_t, int, int, int, int, uint32_t) override {}
-    void UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int, const RectInt&, int) override {}
-    void UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int, int, int, uint32_t) override {}
-    void UploadTexture3D(TextureID, const uint8_t*, size_t, int, int, int, int, int, uint32_t) override {}
+    // Textures (TextureOpsGLES.cpp). Formats are texture formats; upload flag bit 0 asks for sRGB.
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height, int format,
+        int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, const RectInt& rect, int format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int faceSize, int format,
+        int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format,
+        int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t elementSize, int width, int height,
+        int sliceCount, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int faceSize, int cubeCount,
+        int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    /// glGenerateMipmap on the texture of an id that has a record.
+    void GenerateTextureMips(TextureID texture);
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+        int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, const RectInt& sourceRect, TextureID destination,
+        int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, size_t dataSize) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
+    /// Registers a GL texture of a dimension made outside the engine.
+    void RegisterNativeTextureForDimension(TextureID texture, GLuint name, int dimension);
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void IssuePluginTextureUpdate(const GfxPluginTextureUpdate& update) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    /// Whether the finish-before-upload workaround already ran this frame.
+    bool HasFinishedBeforeUploadThisFrame() const { return m_FinishedBeforeUpload; }
 
     // ---- render targets and surfaces ----
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
@@ -191,4 +221,13 @@ private:
     int m_RenderTargetChanges = 0;
     bool m_Initialized = false;
     std::unique_ptr<GfxDrawStateGLES> m_Draw;
+    // Texture operations (TextureOpsGLES.cpp).
+    struct SparseTextureGLES
+    {
+        int width = 0, height = 0, tileWidth = 1, tileHeight = 1, firstTailLevel = 0, format = 0;
+    };
+    TextureGLES* PrepareTextureUpload(TextureID texture, GLenum target);
+    bool FindCopyTextures(TextureID source, TextureID destination, TextureGLES*& sourceRecord, TextureGLES*& destinationRecord);
+    std::map<uint32_t, SparseTextureGLES> m_SparseTextures;
+    bool m_FinishedBeforeUpload = false;
 };

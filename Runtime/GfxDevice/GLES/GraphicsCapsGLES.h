@@ -119,6 +119,7 @@ struct GraphicsCapsGLES
     bool clearDontCareAttachments = false;    // don't-care loads become a clear
     bool hasDrawBuffersNone = false;          // a framebuffer without colour may set GL_NONE
     bool hasDiscardFramebuffer = false;       // store action don't-care is honoured
+    bool requiresFinishBeforeUpload = false;  // the first texture upload of a frame waits for the GPU
 };
 
 /// The sub-record of the caps being detected (null before the first detection).
