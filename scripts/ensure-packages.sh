@@ -14,6 +14,7 @@ ONDREL_PACKAGES=(
   libfontconfig-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
   libpcre2-dev libexpat1-dev
   glslang-tools
+  libcurl4-openssl-dev ca-certificates openssl
 )
 
 ondrel_ensure_packages()

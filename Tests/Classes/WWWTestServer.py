@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""The loopback HTTP(S) server of the web-connection and media tests.
+
+Binds 127.0.0.1 on an ephemeral port, prints "port N" on its first line and serves until it is
+killed. With --cert and --key it speaks TLS. --root serves the files of a folder under /files/.
+"""
+import argparse
+import http.server
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+ACTIVE_LOCK = threading.Lock()
+ACTIVE = {"now": 0, "maximum": 0}
+ROOT = None
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, status, body, headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def read_body(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            data = b""
+            while True:
+                size = int(self.rfile.readline().strip().split(b";")[0], 16)
+                if size == 0:
+                    self.rfile.readline()
+                    return data, True
+                data += self.rfile.read(size)
+                self.rfile.readline()
+        length = int(self.headers.get("Content-Length", "0"))
+        return self.rfile.read(length), False
+
+    def do_POST(self):
+        body, chunked = self.read_body()
+        self.send_body(200, body, [("X-Chunked", "yes" if chunked else "no"),
+                                   ("X-Content-Length", self.headers.get("Content-Length", "-"))])
+
+    def do_GET(self):
+        url = urllib.parse.urlparse(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        path = url.path
+        if path == "/get":
+            self.send_body(200, b"hello", [("X-Path", self.path)])
+        elif path == "/unknown-length":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(b"no length given")
+            self.close_connection = True
+        elif path == "/redirect":
+            self.send_body(302, b"moved", [("Location", "/get")])
+        elif path in ("/auth", "/auth-always"):
+            expected = "Basic dTpw"  # u:p
+            if path == "/auth" and self.headers.get("Authorization") == expected:
+                self.send_body(200, b"welcome")
+            else:
+                self.send_body(401, b"who are you", [("WWW-Authenticate", 'Basic realm="test"')])
+        elif path == "/slow":
+            with ACTIVE_LOCK:
+                ACTIVE["now"] += 1
+                ACTIVE["maximum"] = max(ACTIVE["maximum"], ACTIVE["now"])
+            time.sleep(float(query.get("s", ["0.3"])[0]))
+            with ACTIVE_LOCK:
+                ACTIVE["now"] -= 1
+            self.send_body(200, b"slow")
+        elif path == "/maximum":
+            with ACTIVE_LOCK:
+                self.send_body(200, str(ACTIVE["maximum"]).encode())
+        elif path == "/stall":
+            time.sleep(5)
+            self.send_body(200, b"late")
+        elif path == "/drop":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"x" * 10)
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+        elif path == "/garbage":
+            self.wfile.write(b"THIS IS NOT HTTP\r\n\r\n")
+            self.wfile.flush()
+            self.close_connection = True
+        elif path == "/huge-headers":
+            self.send_response(200)
+            for i in range(300):
+                self.send_header("X-Filler-%d" % i, "f" * 1000)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif path == "/big":
+            size = int(query.get("n", ["0"])[0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            block = b"b" * 65536
+            left = size
+            while left > 0:
+                piece = block[:min(left, len(block))]
+                self.wfile.write(piece)
+                left -= len(piece)
+        elif path.startswith("/files/") and ROOT:
+            name = os.path.basename(path)
+            try:
+                with open(os.path.join(ROOT, name), "rb") as f:
+                    self.send_body(200, f.read())
+            except OSError:
+                self.send_body(404, b"missing")
+        else:
+            self.send_body(404, b"missing")
+
+
+def main():
+    global ROOT
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--root")
+    arguments = parser.parse_args()
+    ROOT = arguments.root
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if arguments.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(arguments.cert, arguments.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    sys.stdout.write("port %d\n" % server.server_address[1])
+    sys.stdout.flush()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
