@@ -30,4 +30,5 @@ public:
         return 1;
     }
     void CleanupEngine() override {}
+    void SetPlayerState(int) override {}
 };

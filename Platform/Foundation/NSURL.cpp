@@ -85,6 +85,8 @@ NSRef<NSURL> NSURL::URLWithString(const std::string& text)
     // Fragment, then query, then the scheme and authority.
     if (size_t hash = rest.find('#'); hash != std::string::npos)
     {
+        if (rest.find('#', hash + 1) != std::string::npos)
+            return nullptr; // a fragment cannot hold another fragment mark
         url->m_HasFragment = true;
         url->m_FragmentText = rest.substr(hash + 1);
         rest.resize(hash);

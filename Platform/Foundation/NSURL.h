@@ -12,7 +12,7 @@
 
 #include "Platform/Foundation/NSObject.h"
 
-class NSInputStream;
+#include "Platform/Foundation/BoundStreamPair.h"
 
 class NSURL : public NSObject
 {

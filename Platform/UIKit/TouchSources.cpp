@@ -118,8 +118,10 @@ void DispatchTouchChange(UITouch* touch)
     if (!state.event)
         state.event = MakeNSRef<UIEvent>();
     state.event->SetTouches(state.all, touch->Timestamp());
-    UIView* view = touch->View();
+    NSRef<UIView> held(touch->View());
+    UIView* view = held.Get();
     UIEvent* event = state.event.Get();
+    view->OfferTouchesToGestureRecognizers(touch->Phase(), state.changed, event);
     switch (touch->Phase())
     {
         case UITouchPhaseBegan: view->TouchesBegan(state.changed, event); break;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <mutex>
 
 #include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/NSURL.h"
 #include "Platform/CoreMotion/CMMotionManager.h"
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/GameController/GCController.h"
@@ -205,6 +207,46 @@ void UIApplication::DeliverFrameEvents()
         DeliverEvent(m_FrameEvents[m_NextFrameEvent++]);
     if (m_Configuration.frameLimit >= 0 && m_FrameCount >= static_cast<uint64_t>(m_Configuration.frameLimit))
         Terminate();
+}
+
+namespace
+{
+bool g_StatusBarHidden = false;
+std::mutex g_OpenedURLMutex;
+std::vector<std::string> g_OpenedURLs;
+} // namespace
+
+bool UIApplication::IsStatusBarHidden()
+{
+    return g_StatusBarHidden;
+}
+
+void UIApplication::SetStatusBarHidden(bool hidden)
+{
+    g_StatusBarHidden = hidden;
+}
+
+bool UIApplication::OpenURL(const NSURL* url)
+{
+    if (url == nullptr)
+        return false;
+    const std::string text = url->LoggableString();
+    NSLog("openURL: %s (recorded; nothing is launched)", text.c_str());
+    std::lock_guard<std::mutex> lock(g_OpenedURLMutex);
+    g_OpenedURLs.push_back(text);
+    return true;
+}
+
+std::vector<std::string> UIApplication::OpenedURLs()
+{
+    std::lock_guard<std::mutex> lock(g_OpenedURLMutex);
+    return g_OpenedURLs;
+}
+
+void UIApplication::ResetOpenedURLs()
+{
+    std::lock_guard<std::mutex> lock(g_OpenedURLMutex);
+    g_OpenedURLs.clear();
 }
 
 bool UIApplication::IsIdleTimerDisabled()

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UIKit/EventScript.h"
 
+class NSURL;
 class UIApplication;
 class UIWindow;
 class UILocalNotification;
@@ -97,6 +98,16 @@ public:
     /// so it also answers without a running application. Enabled at process start.
     static bool IsIdleTimerDisabled();
     static void SetIdleTimerDisabled(bool disabled);
+
+    /// Whether the status bar is hidden: a setting of the process, as the idle timer. Shown at start.
+    static bool IsStatusBarHidden();
+    static void SetStatusBarHidden(bool hidden);
+    /// Hands the URL to the system: here it is recorded and logged (without its user part), and
+    /// nothing is launched. A null URL is ignored. Answers whether the URL was taken.
+    static bool OpenURL(const NSURL* url);
+    /// The URLs handed over so far, in order; Reset forgets them (tests).
+    static std::vector<std::string> OpenedURLs();
+    static void ResetOpenedURLs();
 
     /// Display-link ticks so far.
     uint64_t FrameCount() const { return m_FrameCount; }

@@ -203,6 +203,8 @@ UIView::~UIView()
         g_FirstResponder = nullptr;
     for (const NSRef<UIView>& subview : m_Subviews)
         subview->m_Superview = nullptr;
+    for (const NSRef<UIGestureRecognizer>& recognizer : m_GestureRecognizers)
+        recognizer->m_View = nullptr;
 }
 
 void UIView::AddSubview(UIView* view)
@@ -248,8 +250,49 @@ UIWindow* UIView::Window() const
 
 void UIView::AddGestureRecognizer(UIGestureRecognizer* recognizer)
 {
-    if (recognizer != nullptr)
-        m_GestureRecognizers.push_back(NSRef<UIGestureRecognizer>(recognizer));
+    if (recognizer == nullptr)
+        return;
+    recognizer->m_View = this;
+    m_GestureRecognizers.push_back(NSRef<UIGestureRecognizer>(recognizer));
+}
+
+void UIView::OfferTouchesToGestureRecognizers(int phase, const std::vector<UITouch*>& touches, UIEvent* event)
+{
+    // Held for the walk: an action may take the views (and their recognizers) out of the tree.
+    std::vector<NSRef<UIGestureRecognizer>> recognizers;
+    for (UIView* view = this; view != nullptr; view = view->m_Superview)
+        recognizers.insert(recognizers.end(), view->m_GestureRecognizers.begin(), view->m_GestureRecognizers.end());
+    for (const NSRef<UIGestureRecognizer>& recognizer : recognizers)
+    {
+        switch (phase)
+        {
+        case 0: recognizer->TouchesBegan(touches, event); break;
+        case 1:
+        case 2: recognizer->TouchesMoved(touches, event); break;
+        case 3: recognizer->TouchesEnded(touches, event); break;
+        default: recognizer->TouchesCancelled(touches, event); break;
+        }
+    }
+}
+
+void UIGestureRecognizer::SetState(int64_t state)
+{
+    m_State = state;
+    if (state >= UIGestureRecognizerStateBegan && state <= UIGestureRecognizerStateEnded && m_Action)
+    {
+        NSRef<UIGestureRecognizer> keep(this);
+        Action action = m_Action; // the action may drop this recognizer
+        action(this);
+    }
+}
+
+void UITapGestureRecognizer::TouchesEnded(const std::vector<UITouch*>&, UIEvent*)
+{
+    if (!m_Down)
+        return;
+    m_Down = false;
+    SetState(UIGestureRecognizerStateEnded);
+    SetState(UIGestureRecognizerStatePossible);
 }
 
 UIEdgeInsets UIView::SafeAreaInsets() const

@@ -17,10 +17,12 @@
 #include "Platform/Foundation/RuntimeMethods.h"
 #include "Platform/QuartzCore/EAGLLayer.h"
 #include "Platform/UIKit/CGAffineTransform.h"
+#include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIGeometry.h"
 
 class UIEvent;
 class UIScreen;
+class UIView;
 class UITouch;
 class UIViewController;
 class UIWindow;
@@ -37,11 +39,61 @@ enum UIViewAutoresizing : uint64_t
     UIViewAutoresizingFlexibleBottomMargin = 32,
 };
 
+/// Gesture-recognizer states.
+enum UIGestureRecognizerState : int64_t
+{
+    UIGestureRecognizerStatePossible = 0,
+    UIGestureRecognizerStateBegan = 1,
+    UIGestureRecognizerStateChanged = 2,
+    UIGestureRecognizerStateEnded = 3, // also "recognized"
+    UIGestureRecognizerStateCancelled = 4,
+    UIGestureRecognizerStateFailed = 5,
+};
+
+/// A recognizer sees the touches of its view (and of the view's subviews) before the view does.
+/// Entering a state from began to ended calls its action (the target's selector).
 class UIGestureRecognizer : public NSObject
 {
 public:
+    using Action = std::function<void(UIGestureRecognizer*)>;
+    UIGestureRecognizer() = default;
+    explicit UIGestureRecognizer(Action action) : m_Action(std::move(action)) {}
     const char* ClassName() const override { return "UIGestureRecognizer"; }
+
+    int64_t State() const { return m_State; }
+    void SetState(int64_t state);
+    /// Not retained, as the platform's delegates.
+    NSObject* Delegate() const { return m_Delegate; }
+    void SetDelegate(NSObject* delegate) { m_Delegate = delegate; }
+    UIView* View() const { return m_View; }
+
+    virtual void TouchesBegan(const std::vector<UITouch*>&, UIEvent*) {}
+    virtual void TouchesMoved(const std::vector<UITouch*>&, UIEvent*) {}
+    virtual void TouchesEnded(const std::vector<UITouch*>&, UIEvent*) {}
+    virtual void TouchesCancelled(const std::vector<UITouch*>&, UIEvent*) {}
+
     bool delaysTouchesBegan = true;
+
+private:
+    friend class UIView;
+    Action m_Action;
+    int64_t m_State = UIGestureRecognizerStatePossible;
+    NSObject* m_Delegate = nullptr;
+    UIView* m_View = nullptr;
+};
+
+/// Recognizes a tap: a touch that began and ended (the state goes to ended, then back to possible).
+class UITapGestureRecognizer : public UIGestureRecognizer
+{
+public:
+    using UIGestureRecognizer::UIGestureRecognizer;
+    const char* ClassName() const override { return "UITapGestureRecognizer"; }
+    void TouchesBegan(const std::vector<UITouch*>&, UIEvent*) override { m_Down = true; }
+    void TouchesEnded(const std::vector<UITouch*>&, UIEvent*) override;
+    void TouchesCancelled(const std::vector<UITouch*>&, UIEvent*) override { m_Down = false; }
+
+private:
+    bool m_Down = false;
 };
 
 class UIView : public NSObject
@@ -115,6 +167,10 @@ public:
     /// The window at the root of this view's tree, or null.
     UIWindow* Window() const;
 
+    /// The colour behind the view's content (clear by default).
+    UIColor BackgroundColor() const { return m_BackgroundColor; }
+    void SetBackgroundColor(const UIColor& color) { m_BackgroundColor = color; }
+
     bool IsHidden() const { return m_Hidden; }
     void SetHidden(bool hidden) { m_Hidden = hidden; }
     bool IsMultipleTouchEnabled() const { return m_MultipleTouchEnabled; }
@@ -138,6 +194,9 @@ public:
 
     const std::vector<NSRef<UIGestureRecognizer>>& GestureRecognizers() const { return m_GestureRecognizers; }
     void AddGestureRecognizer(UIGestureRecognizer* recognizer);
+    /// Hands a touch change (phase as UITouchPhase: 0 began, 1 moved, 2 stationary, 3 ended,
+    /// 4 cancelled) to the recognizers of this view and its superviews, innermost first.
+    void OfferTouchesToGestureRecognizers(int phase, const std::vector<UITouch*>& touches, UIEvent* event);
 
     /// Through the slot; without one, reported and zero insets.
     UIEdgeInsets SafeAreaInsets() const;
@@ -169,6 +228,7 @@ private:
     NSRef<CALayer> m_Layer;
     double m_ContentScaleFactor = 1.0;
     bool m_Hidden = false;
+    UIColor m_BackgroundColor;
     bool m_MultipleTouchEnabled = false;
     bool m_ExclusiveTouch = false;
     UIView* m_Superview = nullptr; // not retained: the superview owns its subviews

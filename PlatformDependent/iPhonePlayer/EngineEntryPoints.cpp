@@ -4,6 +4,7 @@
 
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerLoop.h"
 
 namespace
@@ -40,4 +41,9 @@ void EngineEntryPoints::SetFrameRateChangeHook(void (*hook)(int framesPerSecond)
 void EngineEntryPoints::SetGameClock(double (*clock)())
 {
     SetTimeManagerClock(clock);
+}
+
+void EngineEntryPoints::SetPlayerState(int state)
+{
+    ::SetPlayerState(state);
 }

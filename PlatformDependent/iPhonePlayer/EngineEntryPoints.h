@@ -43,6 +43,8 @@ public:
     virtual void StopMotionSensors() {}
     /// Installs the function the player loop calls when its target frame rate changes.
     virtual void SetFrameRateChangeHook(void (*hook)(int framesPerSecond));
+    /// The player state: 0 running, 1 intermediate, 2 paused (the player's own rules apply).
+    virtual void SetPlayerState(int state);
     /// Makes the game clock read `clock` (seconds) instead of the monotonic clock; null restores it.
     virtual void SetGameClock(double (*clock)());
 };

@@ -1,54 +1,57 @@
 #include "PlatformDependent/iPhonePlayer/URLOpening.h"
 
 #include <atomic>
-#include <cctype>
-#include <cstring>
+#include <cstdlib>
+
+#include "Platform/StoreKit/SKStoreReviewController.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIDevice.h"
 
 namespace URLOpeningDetail
 {
 std::atomic<URLOpenHandler> g_URLOpenHandler{nullptr};
-
-bool IsURLCharacter(unsigned char c)
-{
-    if (std::isalnum(c))
-        return true;
-    return c != 0 && std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr;
-}
-
-bool IsHexDigit(unsigned char c)
-{
-    return std::isxdigit(c) != 0;
-}
 } // namespace URLOpeningDetail
 
 bool IsOpenableURLText(const core::string& url)
 {
-    if (url.empty())
-        return false;
-    int fragmentMarks = 0;
-    for (size_t i = 0; i < url.size(); ++i)
-    {
-        const unsigned char c = static_cast<unsigned char>(url[i]);
-        if (!URLOpeningDetail::IsURLCharacter(c))
-            return false;
-        if (c == '#' && ++fragmentMarks > 1)
-            return false;
-        if (c == '%' && (i + 2 >= url.size() || !URLOpeningDetail::IsHexDigit(static_cast<unsigned char>(url[i + 1])) ||
-                            !URLOpeningDetail::IsHexDigit(static_cast<unsigned char>(url[i + 2]))))
-            return false;
-    }
-    return true;
+    return static_cast<bool>(NSURL::URLWithString(std::string(url.c_str(), url.size())));
 }
 
 void OpenURL(const core::string& url)
 {
-    if (!IsOpenableURLText(url))
-        return;
+    NSRef<NSURL> parsed = NSURL::URLWithString(std::string(url.c_str(), url.size()));
+    if (!parsed)
+        return; // the system ignores a nil URL
+    UIApplication::OpenURL(parsed.Get());
     if (URLOpenHandler handler = URLOpeningDetail::g_URLOpenHandler.load())
-        handler(url.c_str());
+        handler(parsed->AbsoluteString().c_str());
 }
 
 URLOpenHandler SetURLOpenHandler(URLOpenHandler handler)
 {
     return URLOpeningDetail::g_URLOpenHandler.exchange(handler);
+}
+
+bool RequestSystemStoreReview()
+{
+    const float version = std::strtof(UIDevice::CurrentDevice()->SystemVersion().c_str(), nullptr);
+    if (static_cast<double>(version) < 10.3)
+        return false;
+    SKStoreReviewController::RequestReview();
+    return true;
+}
+
+void CustomSendAsynchronousRequest(NSMutableURLRequest* request, NSOperationQueue* queue, URLRequestCompletion completion)
+{
+    if (queue == nullptr)
+        return;
+    NSRef<NSMutableURLRequest> held(request);
+    queue->AddOperation([held, completion = std::move(completion)] {
+        NSRef<NSURLResponse> response;
+        NSRef<NSError> error;
+        std::string data;
+        NSURLConnection::SendSynchronousRequest(held.Get(), response, error, data);
+        if (completion)
+            completion(response.Get(), data, error.Get());
+    });
 }

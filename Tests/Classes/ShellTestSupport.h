@@ -42,6 +42,7 @@ public:
     int GetAppInBackgroundBehavior() override { return backgroundBehaviour; }
     void StopMotionSensors() override { Record("StopMotionSensors"); }
     void SetGameClock(double (*clock)()) override { Record(clock ? "SetGameClock" : "SetGameClock none"); }
+    void SetPlayerState(int state) override { Record("SetPlayerState " + std::to_string(state)); }
 
     /// Appends "engine: <call>" to the trace (and, in a child, writes it on standard output).
     void Record(const std::string& call);
