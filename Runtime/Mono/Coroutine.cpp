@@ -11,6 +11,7 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MainThreadReleases.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingMethodCall.h"
@@ -408,6 +409,8 @@ void Coroutine::DrainManagedReleases()
         }
         FreeRecord(coroutine);
     }
+    // The other releases queued for the main thread run in the same place.
+    DrainMainThreadReleases();
 }
 
 ScriptingObjectPtr Coroutine::CreateManagedHandle(Coroutine* coroutine)

@@ -32,7 +32,8 @@ public:
     static void ReleaseCallback(void* userData) { Release(userData); }
     // The managed handle's finaliser: queued, and run by DrainManagedReleases on the main thread.
     static void ReleaseFromManaged(Coroutine* coroutine);
-    // Runs the queued managed releases (start of each frame's first delayed-call pass). Main thread.
+    // Runs the queued managed releases, then the other queued main-thread releases
+    // (MainThreadReleases.h); at the start of each frame's first delayed-call pass. Main thread.
     static void DrainManagedReleases();
     // A managed handle for the record (null for null); the record stays while the handle lives.
     static ScriptingObjectPtr CreateManagedHandle(Coroutine* coroutine);

@@ -1,5 +1,5 @@
-// OndrelEngine.Camera's bindings and members; the descriptions of Camera, CameraCallback,
-// DepthTextureMode, Texture and RenderTexture.
+// OndrelEngine.Camera's bindings and members; the descriptions of Camera, CameraCallback and
+// DepthTextureMode.
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
 
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
@@ -227,18 +227,6 @@ MR_DESCRIBE_ENUM(OndrelEngine::DepthTextureMode, c)
     using M = OndrelEngine::DepthTextureMode;
     c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "DepthTextureMode");
     c.Value("None", M::None).Value("Depth", M::Depth).Value("DepthNormals", M::DepthNormals).Value("MotionVectors", M::MotionVectors);
-}
-
-MR_DESCRIBE(OndrelEngine::Texture, c)
-{
-    c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "Texture");
-    MR_CTOR(c, ctor);
-}
-
-MR_DESCRIBE(OndrelEngine::RenderTexture, c)
-{
-    c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "RenderTexture");
-    MR_CTOR(c, ctor);
 }
 
 MR_DESCRIBE_DELEGATE(OndrelEngine::Camera::CameraCallback, c)

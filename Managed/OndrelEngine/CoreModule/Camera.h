@@ -1,14 +1,14 @@
 // OndrelEngine.Camera (projection settings, the main camera and the list of all cameras, the
 // conversions between world, screen and viewport space, CopyFrom, the depth-texture request, the
 // raycast tries of mouse-event dispatch and the three render callbacks the engine fires by name),
-// its delegate type Camera/CameraCallback, DepthTextureMode, and the wrappers Texture and
-// RenderTexture. Main thread.
+// its delegate type Camera/CameraCallback and DepthTextureMode. Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/Component.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Ray.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Rect.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Vector3.h"
+#include "Managed/OndrelEngine/CoreModule/Texture.h"
 #include "Platform/ManagedRuntime/Delegate.h"
 
 namespace OndrelEngine
@@ -20,20 +20,6 @@ enum class DepthTextureMode : int32_t
     Depth = 1,
     DepthNormals = 2,
     MotionVectors = 4,
-};
-
-class Texture : public Object
-{
-    MR_CLASS(Texture, Object)
-public:
-    void ctor() { Base::ctor(); }
-};
-
-class RenderTexture : public Texture
-{
-    MR_CLASS(RenderTexture, Texture)
-public:
-    void ctor() { Base::ctor(); }
 };
 
 class Camera : public Behaviour

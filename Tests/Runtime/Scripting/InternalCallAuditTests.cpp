@@ -200,3 +200,123 @@ TEST(InternalCallAudit, TypedRegistrationRecordsTheShape)
     EXPECT_STREQ(shape, "i(i)");
     EXPECT_EQ(mirrak_resolve_internal_call("AuditFixture.Thing::Typed(System.Int32)"), reinterpret_cast<const void*>(&NativeInt));
 }
+
+namespace
+{
+// The shape code a parameter's managed type fixes, or 0 where the text alone does not tell (an
+// engine enum is an integer, an engine class an object pointer).
+char ShapeOfManagedParameter(const std::string& type)
+{
+    if (type == "System.Int32")
+        return 'i';
+    if (type == "System.Single")
+        return 'f';
+    if (type == "System.Boolean")
+        return 'b';
+    if (type == "System.String" || type == "System.Array" || type == "System.IntPtr" || type == "System.Object" || type.back() == '&' ||
+        (type.size() > 2 && type.compare(type.size() - 2, 2, "[]") == 0))
+        return 'p';
+    return 0;
+}
+
+// The mismatch between a binding's call shape and its resolved name, or "" when they agree:
+// the parameters follow the name's, after an object pointer for `this` on instance calls.
+std::string ShapeDisagreement(const std::string& name, const std::string& shape)
+{
+    const size_t open = name.find('('), close = name.rfind(')');
+    std::vector<std::string> parameters;
+    std::string inner = name.substr(open + 1, close - open - 1);
+    for (size_t start = 0; !inner.empty();)
+    {
+        const size_t comma = inner.find(',', start);
+        parameters.push_back(inner.substr(start, comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    const std::string codes = shape.substr(shape.find('(') + 1, shape.size() - shape.find('(') - 2);
+    if (codes.size() != parameters.size() && codes.size() != parameters.size() + 1)
+        return "parameter count";
+    if (codes.size() == parameters.size() + 1 && codes[0] != 'p')
+        return "this is not an object pointer";
+    const size_t offset = codes.size() - parameters.size();
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const char expected = ShapeOfManagedParameter(parameters[i]);
+        if (expected != 0 && codes[offset + i] != expected)
+            return "parameter " + std::to_string(i) + " (" + parameters[i] + ")";
+    }
+    return "";
+}
+
+std::vector<mr::BindingRecord> BindingsNamed(const std::string& prefix)
+{
+    std::vector<mr::BindingRecord> found;
+    for (const mr::BindingRecord& binding : mr::AllBindings())
+    {
+        if (std::string(binding.m_Name).rfind(prefix, 0) == 0)
+            found.push_back(binding);
+    }
+    return found;
+}
+} // namespace
+
+TEST(InternalCallAudit, BindingShapesFollowTheirResolvedNames)
+{
+    for (const mr::BindingRecord& binding : mr::AllBindings())
+    {
+        const std::string name = binding.m_Name;
+        if (name.rfind(kCheckedPrefix, 0) != 0 || binding.m_Shape == nullptr)
+            continue;
+        EXPECT_EQ(ShapeDisagreement(name, binding.m_Shape()), "") << name << " as " << binding.m_Shape();
+    }
+    // Results, instance pointers, enums and value references the name does not spell.
+    const struct
+    {
+        const char* prefix;
+        const char* shape;
+    } cases[] = {
+        {"OndrelEngine.Material::SetFloatImpl(", "v(pif)"},
+        {"OndrelEngine.Material::INTERNAL_CALL_SetColorImpl(", "v(pip)"},
+        {"OndrelEngine.Texture2D::Internal_Create(", "v(piiibbp)"},
+        {"OndrelEngine.Mesh::SetIndicesImpl(", "b(piipibi)"},
+        {"OndrelEngine.Mesh::GetAllocArrayFromChannelImpl(", "p(piii)"},
+        {"OndrelEngine.Graphics::INTERNAL_CALL_Internal_BlitMaterial(", "v(pppibpp)"},
+        {"OndrelEngine.RenderSettings::set_ambientMode(", "v(i)"},
+        {"OndrelEngine.RenderTexture::INTERNAL_CALL_GetTemporary_Internal(", "p(p)"},
+        {"OndrelEngine.Shader::PropertyToID(", "i(p)"},
+        {"OndrelEngine.SortingLayer::GetLayerValueFromID(", "i(i)"},
+        {"OndrelEngine.CullingGroup::FinalizerFailure(", "v(p)"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<mr::BindingRecord> found = BindingsNamed(c.prefix);
+        ASSERT_EQ(found.size(), 1u) << c.prefix;
+        EXPECT_STREQ(found[0].m_Shape(), c.shape) << c.prefix;
+    }
+}
+
+TEST(InternalCallAudit, AnAwaitingBindingPassesUntilItsNativeArrives)
+{
+    const std::string name = "OndrelEngine.Material::SetPass";
+    InternalCallRegistrationList list;
+    mr::InternalCallRegistry registry;
+    AuditInput in;
+    in.list = &list;
+    in.bindings = BindingsNamed(name + "(");
+    ASSERT_EQ(in.bindings.size(), 1u);
+    in.registry = &registry;
+    const std::string text = in.bindings[0].m_Name;
+
+    in.pending = {name};
+    EXPECT_TRUE(AuditInternalCalls(in).empty()); // awaiting and listed
+    in.pending = {};
+    EXPECT_EQ(AuditInternalCalls(in), (std::vector<std::string>{"a managed binding without a native function: " + text}));
+    registry.Add(name.c_str(), reinterpret_cast<void*>(&NativeInt), "b(pi)");
+    in.pending = {name};
+    EXPECT_EQ(AuditInternalCalls(in), (std::vector<std::string>{"resolves but is still listed in PendingInternalCalls.txt: " + name}));
+    in.pending = {};
+    EXPECT_TRUE(AuditInternalCalls(in).empty()); // moved to the bound list
+    registry.Add(name.c_str(), reinterpret_cast<void*>(&NativeInt), "b(i)"); // a static shape for an instance call
+    EXPECT_EQ(AuditInternalCalls(in), (std::vector<std::string>{"registered as b(i) but called as b(pi): " + text}));
+}

@@ -1,0 +1,71 @@
+// OndrelEngine.CullingGroup (the owner of an engine culling group through a raw pointer, told of
+// visibility and distance-band changes of its spheres) with its event record CullingGroupEvent
+// and delegate type CullingGroup/StateChanged; and OndrelEngine.Gradient (the owner of an engine
+// colour gradient). A culling group must be disposed on the main thread; its finaliser only
+// reports a missing Dispose and hands the release to the main thread. Main thread, except the
+// finalisers.
+#pragma once
+
+#include "Managed/OndrelEngine/CoreModule/CoreModuleAssembly.h"
+#include "Platform/ManagedRuntime/ClassBuilder.h"
+#include "Platform/ManagedRuntime/Delegate.h"
+
+namespace OndrelEngine
+{
+// 8 bytes: the sphere's index, its previous and current state (bit 7 visible, bits 0-6 band).
+struct CullingGroupEvent
+{
+    using Self = CullingGroupEvent;
+    static constexpr uint8_t kIsVisibleMask = 128;
+    static constexpr uint8_t kDistanceMask = 127;
+
+    int32_t m_Index;
+    uint8_t m_PrevState;
+    uint8_t m_ThisState;
+
+    int32_t get_index() const { return m_Index; }
+    bool get_isVisible() const { return (m_ThisState & kIsVisibleMask) != 0; }
+    bool get_wasVisible() const { return (m_PrevState & kIsVisibleMask) != 0; }
+    int32_t get_currentDistance() const { return m_ThisState & kDistanceMask; }
+    int32_t get_previousDistance() const { return m_PrevState & kDistanceMask; }
+};
+static_assert(sizeof(CullingGroupEvent) == 8, "the engine sends 8-byte records");
+
+class CullingGroup : public mr::Object
+{
+    MR_CLASS(CullingGroup, mr::Object)
+public:
+    class StateChanged : public mr::Delegate<void(CullingGroupEvent)>
+    {
+        MR_CLASS(StateChanged, System::MulticastDelegate)
+    };
+
+    mr::IntPtr m_Ptr;                        // the engine group, zero once disposed
+    mr::Ref<StateChanged> m_OnStateChanged;  // may be null
+
+    // Releases the engine group; a second call does nothing.
+    void Dispose();
+    // Reports a missing Dispose, then the base finaliser (also when that throws, rethrown after).
+    void Finalize() override;
+    void FinalizerFailure();
+
+    // Called by the engine by name with `count` events in a block; NullReferenceException for a
+    // null group. The handler is re-read before each event.
+    static void SendEvents(mr::Ref<CullingGroup> cullingGroup, mr::IntPtr eventsPtr, int32_t count);
+};
+
+class Gradient : public mr::Object
+{
+    MR_CLASS(Gradient, mr::Object)
+public:
+    mr::IntPtr m_Ptr; // the engine gradient, zero once cleaned up
+
+    // Two white colour keys and two opaque alpha keys, at the start and the end.
+    void ctor();
+    // Cleanup in a protected block, then the base finaliser.
+    void Finalize() override;
+
+    void Init();
+    void Cleanup();
+};
+} // namespace OndrelEngine

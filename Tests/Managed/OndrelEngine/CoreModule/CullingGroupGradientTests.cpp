@@ -1,0 +1,152 @@
+// Culling groups and gradients, the two managed owners of engine memory: Dispose twice, the
+// finaliser with and without Dispose (the missing Dispose reported, the group released on the main
+// thread at the next frame), events sent by name to combined handlers, and a new gradient's keys
+// and its clean-up.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Managed/OndrelEngine/CoreModule/CullingGroup.h"
+#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MainThreadReleases.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
+
+namespace
+{
+using ManagedCullingGroup = OndrelEngine::CullingGroup;
+using ManagedGradient = OndrelEngine::Gradient;
+using OndrelEngine::CullingGroupEvent;
+
+constexpr const char* kNotDisposed =
+    "Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely result in a crash.";
+
+class CullingGroupApi : public ::testing::Test
+{
+protected:
+    void TearDown() override { DrainMainThreadReleases(); }
+
+    // A managed group owning a registered engine group with three spheres.
+    mr::Ref<ManagedCullingGroup> NewGroup()
+    {
+        mr::Ref<ManagedCullingGroup> managed = mr::New<ManagedCullingGroup>();
+        CullingGroup* group = ONDREL_NEW(CullingGroup, kMemCulling)();
+        group->SetSphereCount(3);
+        group->GetManagedObject().AcquireWeak(managed.ObjectStart());
+        CullingGroupRegister(group, true);
+        managed->m_Ptr.m_Value = reinterpret_cast<intptr_t>(group);
+        return managed;
+    }
+    bool IsRegistered(CullingGroup* group)
+    {
+        for (size_t i = 0; i < GetRegisteredCullingGroupCount(); ++i)
+            if (GetRegisteredCullingGroup(i) == group)
+                return true;
+        return false;
+    }
+
+    ScriptHarness::Harness harness;
+};
+
+TEST_F(CullingGroupApi, DisposeReleasesOnceAndTheFinaliserThenStaysQuiet)
+{
+    mr::Ref<ManagedCullingGroup> managed = NewGroup();
+    CullingGroup* group = reinterpret_cast<CullingGroup*>(managed->m_Ptr.m_Value);
+    EXPECT_TRUE(IsRegistered(group));
+    managed->Dispose();
+    EXPECT_EQ(managed->m_Ptr.m_Value, 0);
+    EXPECT_FALSE(IsRegistered(group));
+    managed->Dispose(); // finds a zero pointer
+    managed->Finalize();
+    EXPECT_EQ(harness.Log().Count("Culling group was not disposed"), 0u);
+    EXPECT_EQ(GetQueuedMainThreadReleaseCount(), 0u);
+}
+
+TEST_F(CullingGroupApi, AnUndisposedGroupIsReportedAndReleasedOnTheMainThreadNextFrame)
+{
+    mr::Ref<ManagedCullingGroup> managed = NewGroup();
+    CullingGroup* group = reinterpret_cast<CullingGroup*>(managed->m_Ptr.m_Value);
+    managed->Finalize();
+    EXPECT_EQ(harness.Log().Count(kNotDisposed), 1u);
+    EXPECT_EQ(managed->m_Ptr.m_Value, 0);
+    // Main-thread culling may still see the group until the next frame starts.
+    EXPECT_TRUE(IsRegistered(group));
+    EXPECT_EQ(GetQueuedMainThreadReleaseCount(), 1u);
+    harness.Step(0.02f);
+    EXPECT_FALSE(IsRegistered(group));
+    EXPECT_EQ(GetQueuedMainThreadReleaseCount(), 0u);
+}
+
+TEST_F(CullingGroupApi, EventsReachEveryHandlerInOrderAndTheHandlerIsReadPerEvent)
+{
+    mr::Ref<ManagedCullingGroup> managed = NewGroup();
+    CullingGroupEvent events[3] = {{0, 0, 128}, {2, 128, 0}, {1, 3, 129}};
+    std::vector<std::string> seen;
+    using Handler = ManagedCullingGroup::StateChanged;
+    auto handler = [&](const char* who) {
+        return mr::New<Handler>(mr::FromLambda([&seen, who](CullingGroupEvent e) {
+            seen.push_back(std::string(who) + std::to_string(e.get_index()) + (e.get_isVisible() ? "v" : "") + (e.get_wasVisible() ? "w" : "") +
+                           std::to_string(e.get_currentDistance()));
+        }));
+    };
+    // Called by the engine by name: (group, events pointer, count).
+    auto send = [&](mr::Ref<ManagedCullingGroup> group, int32_t count) {
+        mr::IntPtr pointer{reinterpret_cast<intptr_t>(events)};
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr arguments[] = {group.ObjectStart(), &pointer, &count};
+        {
+            ScriptingTestHarness::LogEntryCapture quiet;
+            Scripting::InvokeStatic(GetCoreScriptingClasses().sendEvents, arguments, 3, &exception);
+        }
+        return exception != nullptr ? std::string(static_cast<mr::Object*>(exception)->GetClass()->m_Name) : std::string("none");
+    };
+    ASSERT_NE(GetCoreScriptingClasses().sendEvents, nullptr);
+    EXPECT_EQ(send(nullptr, 3), "NullReferenceException");
+    EXPECT_EQ(send(managed, 3), "none"); // no handler
+    managed->m_OnStateChanged = mr::Combine(handler("a"), handler("b"));
+    EXPECT_EQ(send(managed, 0), "none");
+    EXPECT_EQ(send(managed, -2), "none");
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(send(managed, 3), "none");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a0v0", "b0v0", "a2w0", "b2w0", "a1v1", "b1v1"}));
+
+    // A handler that replaces the group's handler: the events after it go to the new one.
+    seen.clear();
+    mr::Ref<Handler> replacement = handler("r");
+    managed->m_OnStateChanged = mr::New<Handler>(mr::FromLambda([&seen, managed, replacement](CullingGroupEvent e) {
+        seen.push_back("x" + std::to_string(e.get_index()));
+        managed->m_OnStateChanged = replacement;
+    }));
+    ManagedCullingGroup::SendEvents(managed, mr::IntPtr{reinterpret_cast<intptr_t>(events)}, 3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"x0", "r2w0", "r1v1"}));
+    managed->Dispose();
+}
+
+TEST_F(CullingGroupApi, ANewGradientHasWhiteOpaqueKeysAndItsCleanupClearsThePointer)
+{
+    mr::Ref<ManagedGradient> gradient = mr::New<ManagedGradient>();
+    const Gradient* native = reinterpret_cast<const Gradient*>(gradient->m_Ptr.m_Value);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->m_NumColorKeys, 2);
+    EXPECT_EQ(native->m_NumAlphaKeys, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        const ColorRGBAf& key = native->GetKey(i);
+        EXPECT_EQ(key.r, 1.0f);
+        EXPECT_EQ(key.g, 1.0f);
+        EXPECT_EQ(key.b, 1.0f);
+        EXPECT_EQ(key.a, 1.0f);
+    }
+    EXPECT_EQ(native->m_ColorTime[0], 0);
+    EXPECT_EQ(native->m_ColorTime[1], 65535);
+    EXPECT_EQ(native->m_AlphaTime[0], 0);
+    EXPECT_EQ(native->m_AlphaTime[1], 65535);
+    gradient->Finalize();
+    EXPECT_EQ(gradient->m_Ptr.m_Value, 0);
+    gradient->Finalize(); // another finaliser reaching it finds nothing to free
+}
+} // namespace
