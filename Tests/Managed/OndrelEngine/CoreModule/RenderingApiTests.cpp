@@ -25,15 +25,15 @@ namespace
 using ObjectModelTestSupport::ThrownClass;
 using ScriptingTestHarness::FakeInternalCall;
 namespace OE = OndrelEngine;
-using Channel = OE::Mesh::InternalShaderChannel;
+using MeshChannel = OE::Mesh::InternalShaderChannel;
 
 // What the fakes saw, one text per call.
 std::vector<std::string> g_RenderingCalls;
-void Saw(const std::string& text)
+void SawRenderingCall(const std::string& text)
 {
     g_RenderingCalls.push_back(text);
 }
-std::string F(float v)
+std::string RenderingFloatText(float v)
 {
     std::string text = std::to_string(v);
     text.erase(text.find_last_not_of('0') + 1);
@@ -41,7 +41,7 @@ std::string F(float v)
         text.pop_back();
     return text;
 }
-std::string B(bool v)
+std::string RenderingBoolText(bool v)
 {
     return v ? "true" : "false";
 }
@@ -89,37 +89,37 @@ TEST_F(RenderingApi, PropertyNamesAndMaterialMembersForwardById)
 
     static ScriptingObjectPtr s_Self;
     FakeInternalCall withShader("OndrelEngine.Material::Internal_CreateWithShader", +[](ScriptingObjectPtr self, ScriptingObjectPtr shader) {
-        Saw(std::string("CreateWithShader ") + B(self == s_Self) + " " + B(shader != nullptr));
+        SawRenderingCall(std::string("CreateWithShader ") + RenderingBoolText(self == s_Self) + " " + RenderingBoolText(shader != nullptr));
     });
     FakeInternalCall withMaterial("OndrelEngine.Material::Internal_CreateWithMaterial", +[](ScriptingObjectPtr self, ScriptingObjectPtr source) {
-        Saw(std::string("CreateWithMaterial ") + B(self != source && source != nullptr));
+        SawRenderingCall(std::string("CreateWithMaterial ") + RenderingBoolText(self != source && source != nullptr));
     });
     FakeInternalCall setFloat("OndrelEngine.Material::SetFloatImpl",
-        +[](ScriptingObjectPtr, int32_t id, float v) { Saw("SetFloatImpl " + std::to_string(id) + " " + F(v)); });
+        +[](ScriptingObjectPtr, int32_t id, float v) { SawRenderingCall("SetFloatImpl " + std::to_string(id) + " " + RenderingFloatText(v)); });
     FakeInternalCall setInt("OndrelEngine.Material::SetIntImpl",
-        +[](ScriptingObjectPtr, int32_t id, int32_t v) { Saw("SetIntImpl " + std::to_string(id) + " " + std::to_string(v)); });
+        +[](ScriptingObjectPtr, int32_t id, int32_t v) { SawRenderingCall("SetIntImpl " + std::to_string(id) + " " + std::to_string(v)); });
     FakeInternalCall setColor("OndrelEngine.Material::INTERNAL_CALL_SetColorImpl", +[](ScriptingObjectPtr, int32_t id, OE::Color* c) {
-        Saw("SetColorImpl " + std::to_string(id) + " " + F(c->r) + "," + F(c->g) + "," + F(c->b) + "," + F(c->a));
+        SawRenderingCall("SetColorImpl " + std::to_string(id) + " " + RenderingFloatText(c->r) + "," + RenderingFloatText(c->g) + "," + RenderingFloatText(c->b) + "," + RenderingFloatText(c->a));
     });
     FakeInternalCall setVector("OndrelEngine.Material::INTERNAL_CALL_SetVectorImpl", +[](ScriptingObjectPtr, int32_t id, OE::Vector4* v) {
-        Saw("SetVectorImpl " + std::to_string(id) + " " + F(v->x) + "," + F(v->w));
+        SawRenderingCall("SetVectorImpl " + std::to_string(id) + " " + RenderingFloatText(v->x) + "," + RenderingFloatText(v->w));
     });
     FakeInternalCall setTexture("OndrelEngine.Material::SetTextureImpl",
-        +[](ScriptingObjectPtr, int32_t id, ScriptingObjectPtr t) { Saw("SetTextureImpl " + std::to_string(id) + " " + B(t == nullptr)); });
+        +[](ScriptingObjectPtr, int32_t id, ScriptingObjectPtr t) { SawRenderingCall("SetTextureImpl " + std::to_string(id) + " " + RenderingBoolText(t == nullptr)); });
     FakeInternalCall getFloat("OndrelEngine.Material::GetFloatImpl", +[](ScriptingObjectPtr, int32_t id) {
-        Saw("GetFloatImpl " + std::to_string(id));
+        SawRenderingCall("GetFloatImpl " + std::to_string(id));
         return 2.5f;
     });
     FakeInternalCall getColor("OndrelEngine.Material::INTERNAL_CALL_GetColorImpl", +[](ScriptingObjectPtr, int32_t id, OE::Color* c) {
-        Saw("GetColorImpl " + std::to_string(id));
+        SawRenderingCall("GetColorImpl " + std::to_string(id));
         *c = OE::Color(0.25f, 0.5f, 0.75f, 1.0f);
     });
     FakeInternalCall getTexture("OndrelEngine.Material::GetTextureImpl", +[](ScriptingObjectPtr, int32_t id) -> ScriptingObjectPtr {
-        Saw("GetTextureImpl " + std::to_string(id));
+        SawRenderingCall("GetTextureImpl " + std::to_string(id));
         return nullptr;
     });
     FakeInternalCall hasProperty("OndrelEngine.Material::HasProperty", +[](ScriptingObjectPtr, int32_t id) {
-        Saw("HasProperty " + std::to_string(id));
+        SawRenderingCall("HasProperty " + std::to_string(id));
         return true;
     });
 
@@ -193,41 +193,41 @@ protected:
         RenderingApi::TearDown();
     }
 
-    FakeInternalCall create{"OndrelEngine.Mesh::Internal_Create", +[](ScriptingObjectPtr self) { Saw("Internal_Create"); }};
+    FakeInternalCall create{"OndrelEngine.Mesh::Internal_Create", +[](ScriptingObjectPtr self) { SawRenderingCall("Internal_Create"); }};
     FakeInternalCall name{"OndrelEngine.Object::get_name", +[](ScriptingObjectPtr) -> ScriptingObjectPtr {
                               return mr::String::FromUtf8("Rock").ObjectStart();
                           }};
     FakeInternalCall canAccess{"OndrelEngine.Mesh::get_canAccess", +[](ScriptingObjectPtr) { return g_Mesh.readable; }};
     FakeInternalCall hasChannel{"OndrelEngine.Mesh::HasChannel", +[](ScriptingObjectPtr, int32_t channel) {
-                                    Saw("HasChannel " + std::to_string(channel));
+                                    SawRenderingCall("HasChannel " + std::to_string(channel));
                                     return g_Mesh.hasChannel;
                                 }};
     FakeInternalCall subMeshCount{"OndrelEngine.Mesh::get_subMeshCount", +[](ScriptingObjectPtr) { return g_Mesh.subMeshCount; }};
     FakeInternalCall printError{"OndrelEngine.Mesh::PrintErrorCantAccessChannel",
-        +[](ScriptingObjectPtr, int32_t channel) { Saw("PrintErrorCantAccessChannel " + std::to_string(channel)); }};
+        +[](ScriptingObjectPtr, int32_t channel) { SawRenderingCall("PrintErrorCantAccessChannel " + std::to_string(channel)); }};
     FakeInternalCall alloc{"OndrelEngine.Mesh::GetAllocArrayFromChannelImpl", +[](ScriptingObjectPtr, int32_t channel, int32_t format, int32_t dim) {
-                               Saw("GetAlloc " + std::to_string(channel) + " " + std::to_string(format) + " " + std::to_string(dim));
+                               SawRenderingCall("GetAlloc " + std::to_string(channel) + " " + std::to_string(format) + " " + std::to_string(dim));
                                return g_Mesh.allocResult;
                            }};
     FakeInternalCall setArray{"OndrelEngine.Mesh::SetArrayForChannelImpl",
         +[](ScriptingObjectPtr, int32_t channel, int32_t format, int32_t dim, ScriptingObjectPtr values, int32_t count) {
             g_Mesh.lastValues = values;
-            Saw("SetArray " + std::to_string(channel) + " " + std::to_string(format) + " " + std::to_string(dim) + " " +
+            SawRenderingCall("SetArray " + std::to_string(channel) + " " + std::to_string(format) + " " + std::to_string(dim) + " " +
                 std::to_string(count) + (values == nullptr ? " null" : ""));
         }};
     FakeInternalCall getIndices{"OndrelEngine.Mesh::GetIndicesImpl", +[](ScriptingObjectPtr, int32_t submesh, bool applyBaseVertex) {
-                                    Saw("GetIndicesImpl " + std::to_string(submesh) + " " + B(applyBaseVertex));
+                                    SawRenderingCall("GetIndicesImpl " + std::to_string(submesh) + " " + RenderingBoolText(applyBaseVertex));
                                     return static_cast<ScriptingObjectPtr>(mr::Array<int32_t>::New(3).ObjectStart());
                                 }};
     FakeInternalCall setIndices{"OndrelEngine.Mesh::SetIndicesImpl", +[](ScriptingObjectPtr, int32_t submesh, int32_t topology,
                                                                          ScriptingObjectPtr indices, int32_t count, bool bounds, int32_t base) {
                                     g_Mesh.lastValues = indices;
-                                    Saw("SetIndicesImpl " + std::to_string(submesh) + " " + std::to_string(topology) + " " +
-                                        std::to_string(count) + " " + B(bounds) + " " + std::to_string(base));
+                                    SawRenderingCall("SetIndicesImpl " + std::to_string(submesh) + " " + std::to_string(topology) + " " +
+                                        std::to_string(count) + " " + RenderingBoolText(bounds) + " " + std::to_string(base));
                                     return true;
                                 }};
-    FakeInternalCall clear{"OndrelEngine.Mesh::ClearImpl", +[](ScriptingObjectPtr, bool keep) { Saw("ClearImpl " + B(keep)); }};
-    FakeInternalCall bounds{"OndrelEngine.Mesh::RecalculateBoundsImpl", +[](ScriptingObjectPtr) { Saw("RecalculateBoundsImpl"); }};
+    FakeInternalCall clear{"OndrelEngine.Mesh::ClearImpl", +[](ScriptingObjectPtr, bool keep) { SawRenderingCall("ClearImpl " + RenderingBoolText(keep)); }};
+    FakeInternalCall bounds{"OndrelEngine.Mesh::RecalculateBoundsImpl", +[](ScriptingObjectPtr) { SawRenderingCall("RecalculateBoundsImpl"); }};
 
     mr::Ref<OE::Mesh> mesh;
 };
@@ -240,9 +240,9 @@ TEST_F(MeshApi, ChannelTablesRefuseValuesOutsideThem)
         EXPECT_EQ(ThrownClass([&] { OE::Mesh::GetUVChannel(bad); }), "ArgumentException") << bad;
     const int32_t dims[] = {3, 3, 4, 2, 2, 2, 2, 4};
     for (int32_t c = 0; c < 8; ++c)
-        EXPECT_EQ(OE::Mesh::DefaultDimensionForChannel(static_cast<Channel>(c)), dims[c]) << c;
+        EXPECT_EQ(OE::Mesh::DefaultDimensionForChannel(static_cast<MeshChannel>(c)), dims[c]) << c;
     for (int32_t bad : {-1, 8})
-        EXPECT_EQ(ThrownClass([&] { OE::Mesh::DefaultDimensionForChannel(static_cast<Channel>(bad)); }), "ArgumentException") << bad;
+        EXPECT_EQ(ThrownClass([&] { OE::Mesh::DefaultDimensionForChannel(static_cast<MeshChannel>(bad)); }), "ArgumentException") << bad;
 }
 
 TEST_F(MeshApi, ChannelReadsCheckReadabilityPresenceAndTheArrayType)
@@ -340,7 +340,7 @@ TEST_F(RenderingApi, TemporaryRenderTexturesFillAndCheckTheirDescriptor)
     FakeInternalCall temporary("OndrelEngine.RenderTexture::INTERNAL_CALL_GetTemporary_Internal",
         +[](RenderTextureDescriptor* desc) -> ScriptingObjectPtr {
             g_LastDescriptor = *desc;
-            Saw("GetTemporary_Internal");
+            SawRenderingCall("GetTemporary_Internal");
             return nullptr;
         });
     auto fields = [](const RenderTextureDescriptor& d) {
@@ -400,13 +400,13 @@ TEST_F(RenderingApi, TextureMembersPassTheirDefaults)
 {
     FakeInternalCall create("OndrelEngine.Texture2D::Internal_Create",
         +[](ScriptingObjectPtr self, int32_t w, int32_t h, int32_t format, bool mipmap, bool linear, mr::IntPtr native) {
-            Saw("Internal_Create " + B(self != nullptr) + " " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(format) +
-                " " + B(mipmap) + " " + B(linear) + " " + std::to_string(native.m_Value));
+            SawRenderingCall("Internal_Create " + RenderingBoolText(self != nullptr) + " " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(format) +
+                " " + RenderingBoolText(mipmap) + " " + RenderingBoolText(linear) + " " + std::to_string(native.m_Value));
         });
     FakeInternalCall apply("OndrelEngine.Texture2D::Apply",
-        +[](ScriptingObjectPtr, bool mips, bool noLongerReadable) { Saw("Apply " + B(mips) + " " + B(noLongerReadable)); });
+        +[](ScriptingObjectPtr, bool mips, bool noLongerReadable) { SawRenderingCall("Apply " + RenderingBoolText(mips) + " " + RenderingBoolText(noLongerReadable)); });
     FakeInternalCall read("OndrelEngine.Texture2D::INTERNAL_CALL_ReadPixels", +[](ScriptingObjectPtr, OE::Rect* r, int32_t x, int32_t y, bool mips) {
-        Saw("ReadPixels " + F(r->m_XMin) + "," + F(r->m_Height) + " " + std::to_string(x) + " " + std::to_string(y) + " " + B(mips));
+        SawRenderingCall("ReadPixels " + RenderingFloatText(r->m_XMin) + "," + RenderingFloatText(r->m_Height) + " " + std::to_string(x) + " " + std::to_string(y) + " " + RenderingBoolText(mips));
     });
     mr::Ref<OE::Texture2D> texture = mr::New<OE::Texture2D>(5, 7);
     mr::New<OE::Texture2D>(8, 9, OE::TextureFormat::RGB24, false);
@@ -489,17 +489,17 @@ TEST_F(RenderingApi, RendererMaterialsAndSpriteColourForward)
 {
     static mr::Array<mr::Ref<OE::Material>> s_Shared;
     FakeInternalCall get("OndrelEngine.Renderer::GetMaterial", +[](ScriptingObjectPtr) -> ScriptingObjectPtr {
-        Saw("GetMaterial");
+        SawRenderingCall("GetMaterial");
         return nullptr;
     });
     FakeInternalCall shared("OndrelEngine.Renderer::GetSharedMaterial", +[](ScriptingObjectPtr) -> ScriptingObjectPtr {
-        Saw("GetSharedMaterial");
+        SawRenderingCall("GetSharedMaterial");
         return nullptr;
     });
     FakeInternalCall set("OndrelEngine.Renderer::SetMaterial",
-        +[](ScriptingObjectPtr, ScriptingObjectPtr material) { Saw("SetMaterial " + B(material != nullptr)); });
+        +[](ScriptingObjectPtr, ScriptingObjectPtr material) { SawRenderingCall("SetMaterial " + RenderingBoolText(material != nullptr)); });
     FakeInternalCall array("OndrelEngine.Renderer::GetSharedMaterialArray", +[](ScriptingObjectPtr) -> ScriptingObjectPtr {
-        Saw("GetSharedMaterialArray");
+        SawRenderingCall("GetSharedMaterialArray");
         return s_Shared.ObjectStart();
     });
     static OE::Color s_Color;
@@ -544,14 +544,14 @@ TEST_F(AtlasProtocol, RequestsReachEveryHandlerWithOneRegistrationAction)
     using Manager = OE::U2D::SpriteAtlasManager;
     using Callback = Manager::RequestAtlasCallback;
     FakeInternalCall reg("OndrelEngine.U2D.SpriteAtlasManager::Register",
-        +[](ScriptingObjectPtr atlas) { Saw(std::string("Register ") + B(atlas != nullptr)); });
+        +[](ScriptingObjectPtr atlas) { SawRenderingCall(std::string("Register ") + RenderingBoolText(atlas != nullptr)); });
     EXPECT_FALSE(Manager::RequestAtlas(mr::String::FromUtf8("ui")));
     EXPECT_EQ(Manager::RegisterAction().ObjectStart(), nullptr);
 
     std::vector<mr::Object*> actions;
     auto handler = [&](const char* who) {
         return mr::New<Callback>(mr::FromLambda([&actions, who](mr::String tag, mr::Ref<Manager::AtlasAction> action) {
-            Saw(std::string(who) + " " + tag.ToUtf8());
+            SawRenderingCall(std::string(who) + " " + tag.ToUtf8());
             actions.push_back(action.ObjectStart());
         }));
     };
@@ -602,17 +602,17 @@ TEST_F(AtlasProtocol, RegisteredAtlasesReachTheSubscribers)
 TEST_F(RenderingApi, ImmediateDrawingForwardsWithItsDefaults)
 {
     EXPECT_EQ(OE::Graphics::MaxDrawMeshInstanceCount(), 1023);
-    FakeInternalCall texCoord("OndrelEngine.GL::TexCoord3", +[](float x, float y, float z) { Saw("TexCoord3 " + F(x) + "," + F(y) + "," + F(z)); });
+    FakeInternalCall texCoord("OndrelEngine.GL::TexCoord3", +[](float x, float y, float z) { SawRenderingCall("TexCoord3 " + RenderingFloatText(x) + "," + RenderingFloatText(y) + "," + RenderingFloatText(z)); });
     FakeInternalCall color("OndrelEngine.GL::ImmediateColor",
-        +[](float r, float g, float b, float a) { Saw("ImmediateColor " + F(r) + "," + F(g) + "," + F(b) + "," + F(a)); });
+        +[](float r, float g, float b, float a) { SawRenderingCall("ImmediateColor " + RenderingFloatText(r) + "," + RenderingFloatText(g) + "," + RenderingFloatText(b) + "," + RenderingFloatText(a)); });
     FakeInternalCall blit("OndrelEngine.Graphics::INTERNAL_CALL_Internal_BlitMaterial",
         +[](ScriptingObjectPtr s, ScriptingObjectPtr d, ScriptingObjectPtr m, int32_t pass, bool setRT, OE::Vector2* scale, OE::Vector2* offset) {
-            Saw("BlitMaterial " + B(s != nullptr && d == nullptr && m != nullptr) + " " + std::to_string(pass) + " " + B(setRT) + " " + F(scale->x) +
-                "," + F(scale->y) + " " + F(offset->x) + "," + F(offset->y));
+            SawRenderingCall("BlitMaterial " + RenderingBoolText(s != nullptr && d == nullptr && m != nullptr) + " " + std::to_string(pass) + " " + RenderingBoolText(setRT) + " " + RenderingFloatText(scale->x) +
+                "," + RenderingFloatText(scale->y) + " " + RenderingFloatText(offset->x) + "," + RenderingFloatText(offset->y));
         });
     static ScriptingObjectPtr s_Offsets;
     FakeInternalCall multiTap("OndrelEngine.Graphics::Internal_BlitMultiTap",
-        +[](ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr offsets) { Saw(std::string("MultiTap ") + B(offsets == s_Offsets)); });
+        +[](ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr offsets) { SawRenderingCall(std::string("MultiTap ") + RenderingBoolText(offsets == s_Offsets)); });
     OE::GL::TexCoord2(0.25f, 0.5f);
     OE::GL::Color(OE::Color(0.1f, 0.2f, 0.3f, 0.4f));
     mr::Ref<OE::Texture> source = mr::New<OE::Texture>();
