@@ -44,6 +44,7 @@ void OndrelSynchronizationContext::Enqueue(const WorkRequest& request)
 {
     mr::Lock lock(m_AsyncWorkQueue);
     m_AsyncWorkQueue->Enqueue(request);
+    std::atomic_ref<int32_t>(m_QueuedCount).fetch_add(1, std::memory_order_release);
 }
 
 void OndrelSynchronizationContext::Post(SyncCallbackRef d, mr::Ref<mr::Object> state)
@@ -75,6 +76,7 @@ void OndrelSynchronizationContext::Requeue(mr::Array<WorkRequest> taken, int32_t
         m_AsyncWorkQueue->Enqueue(taken[i]);
     for (int32_t i = 0; i < later.get_Length(); ++i)
         m_AsyncWorkQueue->Enqueue(later[i]);
+    std::atomic_ref<int32_t>(m_QueuedCount).fetch_add(to - from, std::memory_order_release);
 }
 
 void OndrelSynchronizationContext::Exec()
@@ -82,7 +84,9 @@ void OndrelSynchronizationContext::Exec()
     // A callback that runs Exec again gets an array of its own.
     mr::Array<WorkRequest> taken = m_RunningWork;
     m_RunningWork = mr::Array<WorkRequest>();
-    for (;;)
+    // Work queued by a callback is counted before its Post returns, so it is seen here; work a
+    // thread is queueing at this very moment may wait for the next pass.
+    while (GetQueuedCount() != 0)
     {
         int32_t count = 0;
         {
@@ -94,6 +98,7 @@ void OndrelSynchronizationContext::Exec()
                 taken = mr::Array<WorkRequest>::New(count < kInitialQueueCapacity ? kInitialQueueCapacity : count);
             for (int32_t i = 0; i < count; ++i)
                 taken[i] = m_AsyncWorkQueue->Dequeue();
+            std::atomic_ref<int32_t>(m_QueuedCount).fetch_sub(count, std::memory_order_relaxed);
         }
         for (int32_t i = 0; i < count; ++i)
         {
@@ -147,6 +152,7 @@ MR_DESCRIBE(OndrelEngine::OndrelSynchronizationContext, c)
     MR_FIELD(c, m_AsyncWorkQueue, mr::Private);
     MR_FIELD(c, m_MainThreadID, mr::Private);
     MR_FIELD(c, m_RunningWork, mr::Private);
+    MR_FIELD(c, m_QueuedCount, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Post, mr::Public).Virtual();
     MR_METHOD(c, Send, mr::Public).Virtual();

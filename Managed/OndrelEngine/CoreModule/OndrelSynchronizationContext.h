@@ -4,6 +4,8 @@
 // waits for a running callback; a Send made on the main thread runs at once.
 #pragma once
 
+#include <atomic>
+
 #include "Managed/OndrelEngine/CoreModule/CoreModuleAssembly.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/Queue.h"
@@ -32,6 +34,9 @@ public:
     mr::Ref<WorkQueue> m_AsyncWorkQueue; // also the lock of the queue
     int32_t m_MainThreadID;
     mr::Array<WorkRequest> m_RunningWork; // requests taken out of the queue in this pass; main thread only
+    // The queue's length, changed under the lock and read without it, so that a frame with
+    // nothing queued takes no lock.
+    int32_t m_QueuedCount;
 
     void ctor();
 
@@ -45,6 +50,9 @@ public:
     // included). When a callback throws, the requests taken but not run go back to the front of
     // the queue in order, and the exception continues.
     void Exec();
+
+    // The requests now queued, read without the lock (any thread).
+    int32_t GetQueuedCount() { return std::atomic_ref<int32_t>(m_QueuedCount).load(std::memory_order_acquire); }
 
     // Called by the engine by name: makes a context current when the calling thread has none.
     static void InitializeSynchronizationContext();

@@ -32,7 +32,9 @@ void ClearHit(HitInfo& hit)
 
 void HitInfo::SendMessage(mr::String name)
 {
-    target->SendMessage(name, nullptr, SendMessageOptions::DontRequireReceiver);
+    // A handler may destroy its own object (or the next one's): later messages of the frame skip it.
+    if (Object::op_Implicit(target))
+        target->SendMessage(name, nullptr, SendMessageOptions::DontRequireReceiver);
 }
 
 bool HitInfo::op_Implicit(HitInfo exists)

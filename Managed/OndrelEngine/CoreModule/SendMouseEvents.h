@@ -16,7 +16,7 @@ struct HitInfo
     mr::Ref<GameObject> target;
     mr::Ref<Camera> camera;
 
-    // The message, no argument, no receiver required.
+    // The message, no argument, no receiver required; nothing once the target is destroyed.
     void SendMessage(mr::String name);
     // A hit: both the target and the camera are alive.
     static bool op_Implicit(HitInfo exists);

@@ -57,6 +57,16 @@ struct PerCameraRaycast final : IRaycast
     float distance = 0.0f;
 };
 
+// The camera that renders into a texture, and a live engine object standing in for its texture
+// (only its liveness is read).
+ScriptingObjectPtr g_TextureCamera = nullptr;
+ScriptingObjectPtr g_TextureStandIn = nullptr;
+
+ScriptingObjectPtr TargetTextureOfOneCamera(ScriptingObjectPtr self)
+{
+    return self == g_TextureCamera ? g_TextureStandIn : nullptr;
+}
+
 // (x, y, display 1) for every position: the pointer is on the second display.
 int32_t MouseOnSecondDisplay(int32_t x, int32_t y, int32_t* rx, int32_t* ry)
 {
@@ -118,7 +128,7 @@ protected:
         kRelease,
     };
     // One frame: the button's change, then the engine's call by name with the frame's flag.
-    Events Frame(Button button, float x = 100.0f, float y = 50.0f)
+    Events Frame(Button button, float x = 100.0f, float y = 50.0f, int32_t skipTextureCameras = 1)
     {
         m_Input->ClearFrameState();
         if (button == kPress)
@@ -128,7 +138,7 @@ protected:
         m_Input->SetMousePosition(Vector2f(x, y));
         harness.TakeEvents();
         ScriptingMethodCall call(GetCoreScriptingClasses().doSendMouseEvents);
-        call.AddInt(1);
+        call.AddInt(skipTextureCameras);
         ScriptingExceptionPtr exception = nullptr;
         call.Invoke(&exception);
         EXPECT_EQ(exception, nullptr);
@@ -245,6 +255,17 @@ TEST_F(MouseEvents, TheProbeUsesTheClipRangeOverZAndBothMasksAndReusesTheCameraA
     Frame(kUp);
     EXPECT_NE(OndrelEngine::SendMouseEvents::CamerasForTests().ObjectStart(), cameras.ObjectStart());
     EXPECT_EQ(OndrelEngine::SendMouseEvents::CamerasForTests().get_Length(), 2);
+
+    // A camera with a target texture is skipped while the flag is non-zero.
+    {
+        g_TextureCamera = Scripting::GetOrCreateWrapperForObject(camera);
+        g_TextureStandIn = Scripting::GetOrCreateWrapperForObject(m_B);
+        ScriptingTestHarness::FakeInternalCall texture("OndrelEngine.Camera::get_targetTexture", &TargetTextureOfOneCamera);
+        mr::testing::ResetBindingSlots();
+        EXPECT_EQ(Frame(kUp, 100.0f, 50.0f, 1), Events{"OnMouseExit:A"});
+        EXPECT_EQ(Frame(kUp, 100.0f, 50.0f, 0), (Events{"OnMouseEnter:A", "OnMouseOver:A"}));
+        g_TextureCamera = g_TextureStandIn = nullptr;
+    }
 
     // An event mask of 0 ends the camera before any ray is cast; no camera has a GUI layer.
     m_Raycast.calls = 0;

@@ -113,7 +113,7 @@ TEST_F(SyncContext, OneContextRunsItsWorkOldestFirstInOnePass)
     context->Post(Recorder("second"), nullptr);
     EXPECT_EQ(ExecuteTasks(), "none");
     EXPECT_EQ(Runs(), (std::vector<std::string>{"first", "second", "late"}));
-    EXPECT_EQ(context->m_AsyncWorkQueue->get_Count(), 0);
+    EXPECT_EQ(context->GetQueuedCount(), 0);
 
     // Send on the context's own thread runs at once instead of waiting for itself.
     context->Send(Recorder("sent inline"), nullptr);
@@ -180,7 +180,7 @@ TEST_F(SyncContext, AThrowingCallbackKeepsTheWorkBehindItAndReleasesItsSender)
         context->Send(throwing, nullptr);
         sent.store(true);
     });
-    while (context->m_AsyncWorkQueue->get_Count() == 0)
+    while (context->GetQueuedCount() == 0)
         std::this_thread::yield();
     context->Post(Recorder("behind 1"), nullptr);
     context->Post(Recorder("behind 2"), nullptr);
@@ -190,7 +190,7 @@ TEST_F(SyncContext, AThrowingCallbackKeepsTheWorkBehindItAndReleasesItsSender)
     EXPECT_TRUE(sent.load());
     EXPECT_EQ(Runs(), std::vector<std::string>{"throws"});
     // The work taken but not run is back at the front, in order, before work posted later.
-    EXPECT_EQ(context->m_AsyncWorkQueue->get_Count(), 2);
+    EXPECT_EQ(context->GetQueuedCount(), 2);
     context->Post(Recorder("posted after"), nullptr);
     EXPECT_EQ(ExecuteTasks(), "none");
     EXPECT_EQ(Runs(), (std::vector<std::string>{"throws", "behind 1", "behind 2", "posted after"}));
@@ -198,7 +198,7 @@ TEST_F(SyncContext, AThrowingCallbackKeepsTheWorkBehindItAndReleasesItsSender)
     // A Send from a worker returns once the main thread has run it.
     mr::Ref<SendOrPostCallback> fromWorker = Recorder("sent from worker");
     std::thread worker = AttachedThread([&] { context->Send(fromWorker, nullptr); });
-    while (context->m_AsyncWorkQueue->get_Count() == 0)
+    while (context->GetQueuedCount() == 0)
         std::this_thread::yield();
     EXPECT_EQ(ExecuteTasks(), "none");
     worker.join();
