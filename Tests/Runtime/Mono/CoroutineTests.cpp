@@ -56,6 +56,12 @@ TEST(Coroutine, WaitsResumeInTheirPass)
         {WaitKind::ThrowAfterYield, -1, "coroutine failed"},
         {WaitKind::OwnHandleless, -1, "nested failed"},
         {WaitKind::Deep, -1, "nested more than 64 deep"},
+        // Handles: the outer resumes in the step finishing the started coroutine, at once when it
+        // has ended; a second waiter is refused and never resumed; waiting for itself never ends.
+        {WaitKind::Handle, 2, nullptr},
+        {WaitKind::FinishedHandle, 3, nullptr},
+        {WaitKind::SecondWaiter, -1, "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!"},
+        {WaitKind::OwnHandle, 2, nullptr},
     };
     for (const auto& c : cases)
     {
@@ -76,11 +82,26 @@ TEST(Coroutine, WaitsResumeInTheirPass)
             EXPECT_EQ(recorder.StepOf("Waiter.Inner0"), 1);
             EXPECT_EQ(recorder.StepOf("Waiter.Inner1"), 2); // the outer resumes in the step finishing the inner
         }
+        // What the started coroutine recorded, and when (the first waiter of a handle is served).
+        const std::pair<WaitKind, std::pair<const char*, int>> started[] = {{WaitKind::Handle, {"Waiter.Inner1", 2}},
+            {WaitKind::FinishedHandle, {"Waiter.Inner1", 2}}, {WaitKind::SecondWaiter, {"Waiter.WaitOnDone", 2}}};
+        for (const auto& [kind, tag] : started)
+        {
+            if (kind == c.kind)
+            {
+                EXPECT_EQ(recorder.StepOf(tag.first), tag.second) << tag.first;
+            }
+        }
+        if (c.kind == WaitKind::OwnHandle)
+        {
+            EXPECT_EQ(recorder.StepOf("Waiter.SelfDone"), -1);
+            EXPECT_EQ(waiter->GetCoroutineCount(), 1); // still listed, never resumed
+        }
         if (c.error != nullptr)
         {
             EXPECT_GE(harness.Log().Count(c.error), 1u);
         }
-        if (c.resumedInStep > 0 || c.kind == WaitKind::ThrowAfterYield)
+        if ((c.resumedInStep > 0 && c.kind != WaitKind::OwnHandle) || c.kind == WaitKind::ThrowAfterYield)
         {
             EXPECT_EQ(waiter->GetCoroutineCount(), 0);
         }

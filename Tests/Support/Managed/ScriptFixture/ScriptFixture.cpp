@@ -66,6 +66,19 @@ mr::Enumerator DeepBody(mr::Ref<Waiter> self, int32_t depth)
     Record("Waiter.DeepDone");
 }
 
+mr::Enumerator WaitOnBody(mr::Ref<OndrelEngine::Coroutine> handle)
+{
+    co_yield handle;
+    Record("Waiter.WaitOnDone");
+}
+
+mr::Enumerator SelfWaitingBody(mr::Ref<Waiter> self)
+{
+    co_yield nullptr;
+    co_yield self->selfWaiting;
+    Record("Waiter.SelfDone");
+}
+
 mr::Enumerator WaiterBody(mr::Ref<Waiter> self)
 {
     Record("Waiter.Start0");
@@ -101,6 +114,29 @@ mr::Enumerator WaiterBody(mr::Ref<Waiter> self)
             break;
         case WaitKind::Deep:
             co_yield self->Deep(0);
+            break;
+        case WaitKind::Handle:
+            co_yield self->StartCoroutine(self->Inner());
+            break;
+        case WaitKind::FinishedHandle:
+        {
+            // Its coroutine ends in the second step; the handle is yielded in the third.
+            mr::Ref<OndrelEngine::Coroutine> inner = self->StartCoroutine(self->Inner());
+            co_yield nullptr;
+            co_yield nullptr;
+            co_yield inner;
+            break;
+        }
+        case WaitKind::SecondWaiter:
+        {
+            mr::Ref<OndrelEngine::Coroutine> inner = self->StartCoroutine(self->Inner());
+            self->StartCoroutine(WaitOnBody(inner));
+            co_yield inner;
+            break;
+        }
+        case WaitKind::OwnHandle:
+            self->selfWaiting = self->StartCoroutine(SelfWaitingBody(self));
+            co_yield nullptr;
             break;
     }
     Record("Waiter.Start1");
@@ -242,6 +278,7 @@ MR_DESCRIBE(Waiter, c)
     MR_METHOD(c, Throwing, mr::Private);
     MR_METHOD(c, Loop, mr::Private);
     MR_METHOD(c, Deep, mr::Private);
+    MR_FIELD(c, selfWaiting, mr::Private);
 }
 
 MR_DESCRIBE(Messages, c)

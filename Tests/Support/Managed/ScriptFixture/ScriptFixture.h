@@ -31,6 +31,10 @@ enum class WaitKind : int
     ThrowAfterYield,
     OwnHandleless, // yields a nested enumerator that throws at once
     Deep,          // nests Deep(depth) enumerators within one step
+    Handle,         // the handle of a coroutine it started, which waits a frame
+    FinishedHandle, // after two frames, the handle of a coroutine that ended meanwhile
+    SecondWaiter,   // a handle another coroutine already waits for
+    OwnHandle,      // starts a coroutine that then yields its own handle; Start waits a frame
 };
 inline WaitKind g_WaitKind = WaitKind::Null;
 // The step Thrower throws in: "ctor", "Awake" or "Update".
@@ -101,6 +105,7 @@ public:
     EnumeratorRef Throwing();
     EnumeratorRef Loop();
     EnumeratorRef Deep(int32_t depth);
+    mr::Ref<OndrelEngine::Coroutine> selfWaiting; // the handle the OwnHandle coroutine yields
 };
 
 // Message methods with arguments, and by-name targets with each parameter kind.
