@@ -161,17 +161,13 @@ void MonoBehaviour::SetName(const char* name)
 
 void MonoBehaviour::CallMethod(ScriptingMethodPtr method)
 {
-    ScriptingMethodCall call = ScriptingMethodCall::ScriptingMethodCallOnObject(GetInstance(), method);
-    call.SetInstanceID(GetInstanceID());
-    call.Invoke();
+    Scripting::InvokeWithoutArguments(method, GetInstance(), GetInstanceID());
 }
 
 bool MonoBehaviour::CallMethodChecked(ScriptingMethodPtr method)
 {
-    ScriptingMethodCall call = ScriptingMethodCall::ScriptingMethodCallOnObject(GetInstance(), method);
-    call.SetInstanceID(GetInstanceID());
     ScriptingExceptionPtr exception = nullptr;
-    call.Invoke(&exception);
+    Scripting::InvokeWithoutArguments(method, GetInstance(), GetInstanceID(), &exception);
     return exception == nullptr;
 }
 
@@ -219,13 +215,21 @@ int32_t MonoBehaviour::DelayedStartCall(Object* object, void*)
 
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
-    if (IsStateMachine() || GetInstance() == nullptr)
+    // The instance is resolved once; only a Start that runs here can change it.
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || IsStateMachine())
         return;
-    CallLazyStart();
+    if (m_DidStart == 0)
+    {
+        CallLazyStart();
+        instance = GetInstance();
+    }
     ScriptingMethodPtr method = GetMethod(slot);
+    if (method == nullptr || instance == nullptr || Scripting::GetNativePtrFromWrapper(instance) != this)
+        return;
     GameObject* gameObject = GetGameObject();
-    if (method != nullptr && IsInstanceConnected() && gameObject != nullptr && gameObject->IsActive())
-        CallMethod(method);
+    if (gameObject != nullptr && gameObject->IsActive())
+        Scripting::InvokeWithoutArguments(method, instance, GetInstanceID());
 }
 
 void MonoBehaviour::Update()

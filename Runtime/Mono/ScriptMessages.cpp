@@ -2,7 +2,11 @@
 // conversions they allow), and the cache of methods found by name. Main thread.
 #include <cstring>
 
+// The library's hash compiled into this file (its header-only form): the name cache hashes a
+// fixed 16-byte key on every lookup.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
+#undef XXH_INLINE_ALL
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -183,13 +187,26 @@ void MonoBehaviour::HandleNotifications(Object* receiver, int messageIndex, Mess
     ScriptingMethodPtr method = behaviour.GetMethod(kScriptSlotFirstMessage + messageIndex);
     if (instance == nullptr || method == nullptr)
         return;
-    const MessageIdentifier* message = GetMessageIdentifierFromID(messageIndex);
-    if (!behaviour.GetEnabled() && message != nullptr && message->HasOption(MessageIdentifier::kDontSendToDisabled))
-        return;
+    // The message's options matter only for a disabled behaviour.
+    if (!behaviour.GetEnabled())
+    {
+        const MessageIdentifier* message = GetMessageIdentifierFromID(messageIndex);
+        if (message != nullptr && message->HasOption(MessageIdentifier::kDontSendToDisabled))
+            return;
+    }
 
+    const TypeRecord* type = data.type;
+    ScriptingExceptionPtr exception = nullptr;
+    if (type == nullptr || type == &MessageParameterType::Void)
+    {
+        // No argument to pass: the short call, as an argument list with nothing added would be.
+        ScriptingObjectPtr result = Scripting::InvokeWithoutArguments(method, instance, behaviour.GetInstanceID(), &exception);
+        if (exception == nullptr && result != nullptr)
+            behaviour.StartCoroutineIfEnumerator(method, result);
+        return;
+    }
     ScriptingMethodCall call = ScriptingMethodCall::ScriptingMethodCallOnObject(instance, method);
     call.SetInstanceID(behaviour.GetInstanceID());
-    const TypeRecord* type = data.type;
     if (type == &MessageParameterType::Int)
         call.AddInt(data.intValue);
     else if (type == &MessageParameterType::Float)
@@ -205,7 +222,6 @@ void MonoBehaviour::HandleNotifications(Object* receiver, int messageIndex, Mess
         call.AddObject(argument);
     }
     call.AdjustArgumentCount();
-    ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = call.Invoke(&exception);
     if (exception == nullptr && result != nullptr)
         behaviour.StartCoroutineIfEnumerator(method, result);

@@ -152,3 +152,24 @@ ScriptingObjectPtr Scripting::InvokeMethodWithArguments(ScriptingMethodPtr metho
 {
     return mirrak_runtime_invoke(method, target, arguments.GetPointers(), reinterpret_cast<MirrakException**>(exception));
 }
+
+ScriptingObjectPtr Scripting::InvokeWithoutArguments(ScriptingMethodPtr method, ScriptingObjectPtr target, int32_t instanceID,
+    ScriptingExceptionPtr* exception, bool logException)
+{
+    // The pointers an empty argument list hands over: all null. The runtime works on the value
+    // inside a boxed value-type target itself.
+    static void* s_NoArguments[ScriptingArgumentList::kMaxArguments] = {};
+    ScriptingExceptionPtr local = nullptr;
+    ScriptingExceptionPtr* out = exception != nullptr ? exception : &local;
+    *out = nullptr;
+    if (method == nullptr)
+        return nullptr;
+    MirrakObject* result = mirrak_runtime_invoke(method, target, s_NoArguments, reinterpret_cast<MirrakException**>(out));
+    if (*out != nullptr)
+    {
+        if (logException)
+            Scripting::LogException(*out, instanceID, nullptr, true);
+        return nullptr;
+    }
+    return result;
+}

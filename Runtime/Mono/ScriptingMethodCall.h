@@ -159,4 +159,10 @@ namespace Scripting
 // The runtime's call with the list's argument pointers.
 ScriptingObjectPtr InvokeMethodWithArguments(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingArgumentList& arguments,
     ScriptingExceptionPtr* exception);
+// The per-frame calls' short path: what ScriptingMethodCallOnObject(target, method) with no
+// arguments added and Invoke do, for a method known to take no parameters (the script cache's
+// slots), without building an argument list. The result, or null; an exception stays in
+// *exception and is logged with the instance id when `logException` is set.
+ScriptingObjectPtr InvokeWithoutArguments(ScriptingMethodPtr method, ScriptingObjectPtr target, int32_t instanceID,
+    ScriptingExceptionPtr* exception = nullptr, bool logException = true);
 } // namespace Scripting
