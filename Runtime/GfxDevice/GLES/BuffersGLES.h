@@ -130,6 +130,17 @@ public:
             m_Buffers[kSlotData]->MarkUsed();
     }
 
+    // Compute use: when a shader last wrote the data and the counter, the shared counter slot the
+    // counter lives in (-1 none), its atomic-counter binding and the texture-buffer view (0 none).
+    struct ComputeTracking
+    {
+        uint64_t lastWrite = 0;
+        uint64_t lastCounterWrite = 0;
+        int counterSlot = -1;
+        int counterBinding = -1;
+        TextureID textureView;
+    };
+    ComputeTracking compute;
     // The device's buffer writes.
     dynamic_array<uint8_t> staging;
     bool pendingMappedWrite = false;

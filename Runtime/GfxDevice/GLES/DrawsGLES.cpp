@@ -195,6 +195,8 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     // The stereo support's per-draw step: the constant buffers of the current eye.
     SetCurrentEye(GetStereoSupport().GetCurrentEye(), false);
+    BindRandomWriteTargetsForDraw();
+    FlushPendingBarriers();
 }
 
 void GfxDeviceGLES::AfterDrawStereo() {}
@@ -355,6 +357,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnlinkBuffer(buffer);
+    ForgetComputeBuffer(buffer);
     ONDREL_DELETE(static_cast<BufferGLES*>(buffer), kMemGfxDevice);
 }
 

@@ -8,6 +8,7 @@
 #include <GLES3/gl32.h>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -40,6 +41,7 @@ struct RenderSurfaceGLES : RenderSurfaceBase
     int32_t graphicsFormat; // 0 for none
     GLuint buffer;         // colour or depth renderbuffer (0 when the surface is a texture)
     GLuint stencilBuffer;  // separate stencil renderbuffer
+    std::atomic<int32_t>* storageReferences; // the users of the storage, shared by aliases (null before storage)
 };
 
 inline bool IsPlaceholderSurface(const RenderSurfaceBase* surface)

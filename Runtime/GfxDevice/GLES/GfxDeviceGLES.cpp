@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
 #include "Runtime/GfxDevice/GLES/DrawsGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceStorageGLES.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GLES/ClearGLES.h"
 #include "Runtime/GfxDevice/GLES/TranslationTablesGLES.h"
@@ -181,6 +182,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ReleaseBaseResources();
         m_Draw->constantBuffers.Clear();
         m_Draw->declarations.DestroyAllDeclarations();
+        ReleaseComputeResources();
         DataBufferPoolGLES::Destroy();
         ReleaseGLResources();
     }
@@ -431,7 +433,10 @@ void GfxDeviceGLES::SetTextures(int, int count, const GfxTextureParam* textures)
     {
         const TextureGLES* texture = FindTextureGLES(textures[i].textureID);
         if (texture != nullptr)
+        {
+            MarkTextureRead(*texture);
             m_State.BindTexture(texture->name, texture->target, textures[i].bindPoint, -1);
+        }
         else
             m_State.BindTexture(0, GL_TEXTURE_2D, textures[i].bindPoint, -1);
     }
@@ -580,34 +585,8 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* base, in
         surface.dimension = 2;
     const int format = std::clamp(surface.format, 0, kGLRenderTextureFormatCount - 1);
     const bool sRGB = (surface.flags & kSurfaceFlagSRGB) != 0;
-    surface.graphicsFormat = kRenderTextureFormatToGraphicsFormatGLES[format][sRGB ? 1 : 0];
     surface.mipCount = GfxDeviceGLESLocal::MipCountFor(surface);
-    if ((surface.flags & kSurfaceFlagNoStorage) != 0 || surface.width <= 0 || surface.height <= 0)
-        return true;
-    GLEntryPointsGLES& gl = m_Wrapper.gl;
-    const GLFormatDescGLES& desc = m_Wrapper.GetTranslationTables().GetFormat(surface.graphicsFormat);
-    TextureGLES* texture = surface.textureID.IsValid() && surface.samples <= 1 ? FindOrCreateTextureGLES(surface.textureID) : nullptr;
-    if (texture == nullptr)
-    {
-        surface.buffer = m_Wrapper.CreateRenderbuffer(surface.samples, surface.graphicsFormat, surface.width, surface.height);
-        return surface.buffer != 0;
-    }
-    if (texture->name == 0)
-        gl.glGenTextures(1, &texture->name);
-    texture->target = GL_TEXTURE_2D;
-    texture->width = surface.width;
-    texture->height = surface.height;
-    texture->mipCount = surface.mipCount;
-    m_State.BindTexture(texture->name, GL_TEXTURE_2D, 0, -1);
-    if (gl.glTexStorage2D != nullptr)
-        gl.glTexStorage2D(GL_TEXTURE_2D, surface.mipCount, desc.internalFormat, surface.width, surface.height);
-    else
-        for (int level = 0; level < surface.mipCount; ++level)
-            gl.glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(desc.internalFormat), std::max(surface.width >> level, 1),
-                std::max(surface.height >> level, 1), 0, desc.externalFormat, desc.type, nullptr);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, surface.mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    return true;
+    return CreateColorSurfaceStorage(*this, surface, kRenderTextureFormatToGraphicsFormatGLES[format][sRGB ? 1 : 0]);
 }
 
 bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* base, int)
@@ -617,16 +596,13 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* base, in
         surface.dimension = 2;
     surface.mipCount = 1;
     // Depth format 0 has no storage; 1 is 16-bit depth, 2 depth with stencil.
-    surface.graphicsFormat = surface.format == 0 ? 0 : (surface.format == 1 ? 87 : 89);
-    if (surface.graphicsFormat == 0)
+    if (surface.format == 0)
     {
+        surface.graphicsFormat = 0;
         surface.flags |= kSurfaceFlagNoStorage;
         return true;
     }
-    if (surface.width <= 0 || surface.height <= 0)
-        return true;
-    surface.buffer = m_Wrapper.CreateRenderbuffer(surface.samples, surface.graphicsFormat, surface.width, surface.height);
-    return surface.buffer != 0;
+    return CreateDepthSurfaceStorage(*this, surface, surface.format == 1 ? 87 : 89);
 }
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
@@ -638,11 +614,7 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
     RemovePendingMipmapSurface(*this, &surface);
     GetCurrentFramebuffer().DestroySurfaceCurrent(surface);
     // The storage goes last (the framebuffers above no longer reference it).
-    if (surface.colorSurface != 0)
-        DeleteTexture(surface.textureID);
-    m_Wrapper.DeleteRenderbuffer(surface.buffer);
-    m_Wrapper.DeleteRenderbuffer(surface.stencilBuffer);
-    surface.buffer = surface.stencilBuffer = 0;
+    ReleaseSurfaceStorage(*this, surface);
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)

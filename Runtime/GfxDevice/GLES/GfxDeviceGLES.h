@@ -10,11 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/GfxDevice/GLES/ComputeGLES.h"
 #include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/GLES/FramebufferGLES.h"
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 
+class BufferGLES;
 class ConstantBufferSetGLES;
 class GlslGpuProgramGLES;
 struct GfxDrawStateGLES;
@@ -141,6 +143,50 @@ public:
     /// Whether the finish-before-upload workaround already ran this frame.
     bool HasFinishedBeforeUploadThisFrame() const { return m_FinishedBeforeUpload; }
 
+    // ---- compute, memory barriers and random-write targets (BarriersGLES.cpp, ComputeGLES.cpp) ----
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override;
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel,
+        dynamic_array<ComputeConstantBufferHandle>& constantBuffers, ComputeShaderResources& resources) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeUniformParam& parameter, size_t size, const void* data) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferHandle* buffers, const uint32_t* bindPoints,
+        const uint32_t* sizes, const uint8_t* data) override;
+    /// The buffers whose bit is set in the dirty mask are uploaded from data + offset (refused with an
+    /// error when that lies outside the `dataSize`-byte block); every buffer with a binding is bound.
+    void UpdateComputeConstantBuffersWithLayout(int count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
+        const uint8_t* data, size_t dataSize, const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindings);
+    GLuint GetComputeConstantBufferName(ComputeConstantBufferHandle buffer) const;
+    void UpdateComputeResources(const ComputeTextureBinding* textures, int textureCount, const ComputeSamplerBinding* samplers,
+        int samplerCount, const ComputeBufferBinding* buffers, int bufferCount, const ComputeRandomWriteBinding* randomWriteTargets,
+        int randomWriteCount) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, GfxBuffer* argumentBuffer, uint32_t offset) override;
+    /// A barrier of the kind now unless one went out after the write (resolves, copies, reads).
+    void IssueBarrierIfWritten(uint64_t writeTime, int kind);
+    /// The pending barriers the next operation's mask selects (before every draw and dispatch).
+    void FlushPendingBarriers();
+    /// Binds a texture as an image (sRGB ones through a linear view); it counts as written next.
+    void BindImage(TextureID texture, int unit);
+    /// Binds a compute buffer by its binding word (0x7FFFFFFF none; bit 31 a texture-buffer view for
+    /// sampling, bit 30 as an image) and counter word; marks it read or written.
+    void BindComputeBuffer(GfxBuffer* buffer, int32_t binding, int64_t counter, bool read, bool written);
+    void BindRandomWriteTargetsForDraw();
+    /// A texture bound for sampling: texture fetch goes pending when a shader wrote it since.
+    void MarkTextureRead(const TextureGLES& texture);
+    /// A buffer about to be deleted leaves the random-write slots and counter slots.
+    void ForgetComputeBuffer(GfxBuffer* buffer);
+    ComputeStateGLES& GetComputeState() { return m_Compute; }
+
     // ---- render targets and surfaces ----
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
@@ -229,5 +275,9 @@ private:
     TextureGLES* PrepareTextureUpload(TextureID texture, GLenum target);
     bool FindCopyTextures(TextureID source, TextureID destination, TextureGLES*& sourceRecord, TextureGLES*& destinationRecord);
     std::map<uint32_t, SparseTextureGLES> m_SparseTextures;
+    // Compute (BarriersGLES.cpp, ComputeGLES.cpp).
+    void BindComputeCounter(BufferGLES& buffer, int64_t counter);
+    void ReleaseComputeResources();
+    ComputeStateGLES m_Compute;
     bool m_FinishedBeforeUpload = false;
 };
