@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GLES/ComputeGLES.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"

@@ -617,6 +617,12 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
     ReleaseSurfaceStorage(*this, surface);
 }
 
+void GfxDeviceGLES::RetargetRenderSurface(RenderSurfaceBase* surface, TextureID previousTexture)
+{
+    if (surface != nullptr)
+        AliasSurfaceStorage(*static_cast<RenderSurfaceGLES*>(surface), previousTexture);
+}
+
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     if (source == nullptr || destination == nullptr || source->colorSurface == 0 || destination->colorSurface == 0)

@@ -198,6 +198,8 @@ public:
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int backendArgument) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int backendArgument) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    /// A clone shares the storage of the surface it was copied from (an alias of `previousTexture`).
+    void RetargetRenderSurface(RenderSurfaceBase* surface, TextureID previousTexture) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase* surface) override;
     void DiscardBackBufferContents(uint32_t parameter) override;

@@ -54,10 +54,8 @@ TEST_F(RenderSurfaceStorageGLESMesa, SamplesAreClampedAndAliasesShareTheTexture)
     RenderSurfaceBase* original = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, 0, 0, 0);
     const TextureID originalId = original->textureID;
     const GLuint name = FindTextureGLES(originalId)->name;
-    RenderSurfaceGLES& alias = *static_cast<RenderSurfaceGLES*>(device->AllocRenderSurface(true));
-    device->CopyRenderSurfaceDesc(&alias, original);
-    alias.textureID = device->CreateTextureID();
-    AliasSurfaceStorage(alias, originalId);
+    // A clone is an alias of the surface it copies.
+    RenderSurfaceGLES& alias = *static_cast<RenderSurfaceGLES*>(device->CloneRenderSurface(device->CreateTextureID(), original));
     EXPECT_EQ(GetSurfaceStorageReferences(alias), 2);
     ASSERT_NE(FindTextureGLES(alias.textureID), nullptr);
     EXPECT_EQ(FindTextureGLES(alias.textureID)->name, name);
