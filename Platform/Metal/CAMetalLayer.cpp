@@ -61,6 +61,7 @@ NSRef<MTLDrawable> CAMetalLayer::NextDrawable()
             }
             drawable->m_Texture->SetLabel("CAMetalLayer drawable " + std::to_string(i));
         }
+        drawable->m_Texture->SetFramebufferOnly(m_FramebufferOnly);
         drawable->m_Presented.store(false, std::memory_order_release);
         drawable->m_Scheduled.store(false, std::memory_order_release);
         m_Pool->inFlight[i] = true;

@@ -955,11 +955,15 @@ void MTLBlitCommandEncoder::CopyFromTexture(MTLTexture* source, uint32_t sourceS
         return;
     const uint8_t* from = source != nullptr ? source->SliceBytes(sourceLevel, sourceSlice) : nullptr;
     uint8_t* to = destination != nullptr ? destination->SliceBytes(destinationLevel, destinationSlice) : nullptr;
-    if (from == nullptr || to == nullptr || uint64_t(region.x) + region.width > source->LevelWidth(sourceLevel) ||
-        uint64_t(region.y) + region.height > source->LevelHeight(sourceLevel) ||
+    // Sizes are compared in blocks: a copy of a level smaller than one block covers the whole block.
+    const MTLPixelFormatInfo blocks = source != nullptr ? MTLGetPixelFormatInfo(source->PixelFormat()) : MTLPixelFormatInfo();
+    auto inBlocks = [](uint64_t pixels, uint32_t block) { return block != 0 ? (pixels + block - 1) / block : pixels; };
+    if (from == nullptr || to == nullptr ||
+        inBlocks(uint64_t(region.x) + region.width, blocks.blockWidth) > inBlocks(source->LevelWidth(sourceLevel), blocks.blockWidth) ||
+        inBlocks(uint64_t(region.y) + region.height, blocks.blockHeight) > inBlocks(source->LevelHeight(sourceLevel), blocks.blockHeight) ||
         uint64_t(region.z) + region.depth > source->LevelDepth(sourceLevel) ||
-        uint64_t(dx) + region.width > destination->LevelWidth(destinationLevel) ||
-        uint64_t(dy) + region.height > destination->LevelHeight(destinationLevel) ||
+        inBlocks(uint64_t(dx) + region.width, blocks.blockWidth) > inBlocks(destination->LevelWidth(destinationLevel), blocks.blockWidth) ||
+        inBlocks(uint64_t(dy) + region.height, blocks.blockHeight) > inBlocks(destination->LevelHeight(destinationLevel), blocks.blockHeight) ||
         uint64_t(dz) + region.depth > destination->LevelDepth(destinationLevel) ||
         MTLGetPixelFormatInfo(source->PixelFormat()).bytesPerBlock != MTLGetPixelFormatInfo(destination->PixelFormat()).bytesPerBlock ||
         source->SampleCount() != destination->SampleCount())
@@ -1120,4 +1124,18 @@ void MTLComputeCommandEncoder::DispatchThreadgroups(uint32_t groupsX, uint32_t g
         threads > uint64_t(GetMTLStandInProfile().maxThreadsPerThreadgroup))
         return MTLReportValidationError("dispatchThreadgroups: %llu threads per threadgroup", (unsigned long long)threads);
     Record("dispatchThreadgroups", {groupsX, groupsY, groupsZ, threadsX, threadsY, threadsZ}, {}, std::make_shared<MTLBoundState>(m_State));
+}
+
+void MTLComputeCommandEncoder::DispatchThreadgroupsWithIndirectBuffer(MTLBuffer* buffer, uint64_t offset, uint32_t threadsX,
+    uint32_t threadsY, uint32_t threadsZ)
+{
+    if (!CheckOpen("dispatchThreadgroupsWithIndirectBuffer"))
+        return;
+    if (m_Pipeline == nullptr)
+        return MTLReportValidationError("dispatchThreadgroupsWithIndirectBuffer without a compute pipeline state");
+    if (buffer == nullptr || offset > buffer->Length() || buffer->Length() - offset < 12 || offset % 4 != 0)
+        return MTLReportValidationError("dispatchThreadgroupsWithIndirectBuffer: offset %llu does not leave 12 bytes in the buffer",
+            (unsigned long long)offset);
+    Record("dispatchThreadgroupsWithIndirectBuffer", {int64_t(offset), threadsX, threadsY, threadsZ}, {buffer},
+        std::make_shared<MTLBoundState>(m_State));
 }

@@ -306,6 +306,9 @@ public:
     void SetSamplerState(NSObject* sampler, uint32_t index);
     void DispatchThreadgroups(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ, uint32_t threadsX, uint32_t threadsY,
         uint32_t threadsZ);
+    /// The group counts are three 32-bit values the GPU reads from the buffer at the offset.
+    void DispatchThreadgroupsWithIndirectBuffer(MTLBuffer* buffer, uint64_t offset, uint32_t threadsX, uint32_t threadsY,
+        uint32_t threadsZ);
 
 private:
     MTLComputePipelineState* m_Pipeline = nullptr;

@@ -214,3 +214,20 @@ NSRef<MTLLibrary> MTLDevice::NewLibraryWithSource(const std::string& source, NSO
     const auto* compileOptions = dynamic_cast<const MTLCompileOptions*>(options);
     return MTLLibrary::Compile(source, error, compileOptions == nullptr || compileOptions->fastMathEnabled);
 }
+
+NSRef<MTLSamplerState> MTLDevice::NewSamplerStateWithDescriptor(const MTLSamplerDescriptor* descriptor)
+{
+    if (descriptor == nullptr || descriptor->maxAnisotropy < 1 || descriptor->maxAnisotropy > 16)
+    {
+        MTLReportValidationError("newSamplerStateWithDescriptor: max anisotropy %u is outside 1..16",
+            descriptor != nullptr ? descriptor->maxAnisotropy : 0u);
+        return nullptr;
+    }
+    NSRef<MTLSamplerState> state = MakeNSRef<MTLSamplerState>();
+    state->minFilter = descriptor->minFilter, state->magFilter = descriptor->magFilter, state->mipFilter = descriptor->mipFilter;
+    state->sAddressMode = descriptor->sAddressMode, state->tAddressMode = descriptor->tAddressMode;
+    state->rAddressMode = descriptor->rAddressMode;
+    state->maxAnisotropy = descriptor->maxAnisotropy;
+    state->SetLabel(descriptor->label);
+    return state;
+}

@@ -79,6 +79,29 @@ public:
     MTLStencilRecord back;
 };
 
+/// Sampling settings (Metal's enumeration values: min/mag 0 nearest 1 linear; mip 0 not
+/// mipmapped 1 nearest 2 linear; address 0 clamp to edge 2 repeat 3 mirror repeat).
+class MTLSamplerDescriptor : public MTLObject
+{
+public:
+    MTLSamplerDescriptor() : MTLObject("MTLSamplerDescriptor") {}
+    uint32_t minFilter = 0, magFilter = 0, mipFilter = 0;
+    uint32_t sAddressMode = 0, tAddressMode = 0, rAddressMode = 0;
+    uint32_t maxAnisotropy = 1;
+    uint32_t compareFunction = MTLCompareFunctionNever;
+    std::string label;
+};
+
+/// An immutable sampler: what it was made from.
+class MTLSamplerState : public MTLObject
+{
+public:
+    MTLSamplerState() : MTLObject("MTLSamplerState") {}
+    uint32_t minFilter = 0, magFilter = 0, mipFilter = 0;
+    uint32_t sAddressMode = 0, tAddressMode = 0, rAddressMode = 0;
+    uint32_t maxAnisotropy = 1;
+};
+
 class MTLDevice : public MTLObject
 {
 public:
@@ -111,6 +134,8 @@ public:
     NSRef<MTLComputePipelineState> NewComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor* descriptor,
         NSRef<MTLCompileError>* error = nullptr);
     NSRef<MTLDepthStencilState> NewDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor* descriptor);
+    /// Null (and reported) for an anisotropy outside 1..16.
+    NSRef<MTLSamplerState> NewSamplerStateWithDescriptor(const MTLSamplerDescriptor* descriptor);
     /// See MTLLibrary.h; `error` receives the error object of a refused source. `options` may be
     /// an MTLCompileOptions (fast math on without one).
     NSRef<MTLLibrary> NewLibraryWithSource(const std::string& source, NSObject* options, NSRef<MTLCompileError>* error);

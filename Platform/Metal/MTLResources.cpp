@@ -29,9 +29,47 @@ const MTLPixelFormatInfo kFormats[] = {
     {MTLPixelFormatRG32Float, 8, 1, 1, 1},
     {MTLPixelFormatRGBA16Float, 8, 1, 1, 2},
     {MTLPixelFormatRGBA32Float, 16, 1, 1, 1},
+    {MTLPixelFormatR8Unorm_sRGB, 1, 1, 1, 0},
+    {MTLPixelFormatRG8Unorm_sRGB, 2, 1, 1, 0},
+    {MTLPixelFormatA1BGR5Unorm, 2, 1, 1, 2},
+    {MTLPixelFormatR32Sint, 4, 1, 1, 2},
+    {MTLPixelFormatRG16Unorm, 4, 1, 1, 2},
+    {MTLPixelFormatRG32Sint, 8, 1, 1, 2},
+    {MTLPixelFormatRGBA16Unorm, 8, 1, 1, 2},
+    {MTLPixelFormatRGBA16Uint, 8, 1, 1, 2},
+    {MTLPixelFormatRGBA32Sint, 16, 1, 1, 2},
+    {MTLPixelFormatPVRTC_RGB_2BPP, 8, 8, 4, 2},
+    {MTLPixelFormatPVRTC_RGB_2BPP_sRGB, 8, 8, 4, 2},
+    {MTLPixelFormatPVRTC_RGB_4BPP, 8, 4, 4, 2},
+    {MTLPixelFormatPVRTC_RGB_4BPP_sRGB, 8, 4, 4, 2},
+    {MTLPixelFormatPVRTC_RGBA_2BPP, 8, 8, 4, 2},
+    {MTLPixelFormatPVRTC_RGBA_2BPP_sRGB, 8, 8, 4, 2},
+    {MTLPixelFormatPVRTC_RGBA_4BPP, 8, 4, 4, 2},
+    {MTLPixelFormatPVRTC_RGBA_4BPP_sRGB, 8, 4, 4, 2},
+    {MTLPixelFormatEAC_R11Unorm, 8, 4, 4, 2},
+    {MTLPixelFormatEAC_R11Snorm, 8, 4, 4, 2},
+    {MTLPixelFormatEAC_RG11Unorm, 16, 4, 4, 2},
+    {MTLPixelFormatEAC_RG11Snorm, 16, 4, 4, 2},
     {MTLPixelFormatEAC_RGBA8, 16, 4, 4, 2},
+    {MTLPixelFormatEAC_RGBA8_sRGB, 16, 4, 4, 2},
     {MTLPixelFormatETC2_RGB8, 8, 4, 4, 2},
+    {MTLPixelFormatETC2_RGB8_sRGB, 8, 4, 4, 2},
+    {MTLPixelFormatETC2_RGB8A1, 8, 4, 4, 2},
+    {MTLPixelFormatETC2_RGB8A1_sRGB, 8, 4, 4, 2},
+    {MTLPixelFormatASTC_4x4_sRGB, 16, 4, 4, 2},
+    {MTLPixelFormatASTC_5x5_sRGB, 16, 5, 5, 2},
+    {MTLPixelFormatASTC_6x6_sRGB, 16, 6, 6, 2},
+    {MTLPixelFormatASTC_8x8_sRGB, 16, 8, 8, 2},
+    {MTLPixelFormatASTC_10x10_sRGB, 16, 10, 10, 2},
+    {MTLPixelFormatASTC_12x12_sRGB, 16, 12, 12, 2},
     {MTLPixelFormatASTC_4x4_LDR, 16, 4, 4, 2},
+    {MTLPixelFormatASTC_5x5_LDR, 16, 5, 5, 2},
+    {MTLPixelFormatASTC_6x6_LDR, 16, 6, 6, 2},
+    {MTLPixelFormatASTC_8x8_LDR, 16, 8, 8, 2},
+    {MTLPixelFormatASTC_10x10_LDR, 16, 10, 10, 2},
+    {MTLPixelFormatASTC_12x12_LDR, 16, 12, 12, 2},
+    {MTLPixelFormatBGRA10_XR, 8, 1, 1, 2},
+    {MTLPixelFormatBGRA10_XR_sRGB, 8, 1, 1, 2},
     {MTLPixelFormatGBGR422, 4, 2, 1, 2},
     {MTLPixelFormatDepth16Unorm, 2, 1, 1, 2, true, false},
     {MTLPixelFormatDepth32Float, 4, 1, 1, 1, true, false},
@@ -200,8 +238,11 @@ bool MTLTexture::CopyRegion(const MTLRegion& region, uint32_t level, uint32_t sl
 {
     uint8_t* image = SliceBytes(level, slice);
     const MTLPixelFormatInfo info = MTLGetPixelFormatInfo(m_Format);
-    if (image == nullptr || external == nullptr || m_SampleCount != 1 || uint64_t(region.x) + region.width > LevelWidth(level) ||
-        uint64_t(region.y) + region.height > LevelHeight(level) || uint64_t(region.z) + region.depth > LevelDepth(level) ||
+    // Block formats: a region may end inside the last block of a level (a 2x2 level of 4x4 blocks).
+    const uint64_t endX = MTLResourcesDetail::Blocks(uint32_t(std::min<uint64_t>(uint64_t(region.x) + region.width, 0xFFFFFFFFu)), info.blockWidth);
+    const uint64_t endY = MTLResourcesDetail::Blocks(uint32_t(std::min<uint64_t>(uint64_t(region.y) + region.height, 0xFFFFFFFFu)), info.blockHeight);
+    if (image == nullptr || external == nullptr || m_SampleCount != 1 || endX > MTLResourcesDetail::Blocks(LevelWidth(level), info.blockWidth) ||
+        endY > MTLResourcesDetail::Blocks(LevelHeight(level), info.blockHeight) || uint64_t(region.z) + region.depth > LevelDepth(level) ||
         region.x % info.blockWidth != 0 || region.y % info.blockHeight != 0)
     {
         MTLReportValidationError("%s: region (%u, %u, %u) %ux%ux%u outside level %u slice %u of texture \"%s\"", command, region.x,
@@ -212,6 +253,10 @@ bool MTLTexture::CopyRegion(const MTLRegion& region, uint32_t level, uint32_t sl
     const size_t planeBytes = rowBytes * MTLResourcesDetail::Blocks(LevelHeight(level), info.blockHeight);
     const size_t copyBytes = size_t(MTLResourcesDetail::Blocks(region.width, info.blockWidth)) * info.bytesPerBlock;
     const uint32_t rows = MTLResourcesDetail::Blocks(region.height, info.blockHeight);
+    if (bytesPerRow == 0)
+        bytesPerRow = copyBytes;
+    if (bytesPerImage == 0)
+        bytesPerImage = bytesPerRow * rows;
     for (uint32_t z = 0; z < region.depth; ++z)
         for (uint32_t r = 0; r < rows; ++r)
         {

@@ -17,12 +17,17 @@ enum MTLPixelFormat : uint32_t
     MTLPixelFormatInvalid = 0,
     MTLPixelFormatA8Unorm = 1,
     MTLPixelFormatR8Unorm = 10,
+    MTLPixelFormatR8Unorm_sRGB = 11,
     MTLPixelFormatR16Unorm = 20,
     MTLPixelFormatR16Float = 25,
     MTLPixelFormatRG8Unorm = 30,
+    MTLPixelFormatRG8Unorm_sRGB = 31,
     MTLPixelFormatB5G6R5Unorm = 40,
+    MTLPixelFormatA1BGR5Unorm = 41,
     MTLPixelFormatABGR4Unorm = 42,
+    MTLPixelFormatR32Sint = 53,
     MTLPixelFormatR32Float = 55,
+    MTLPixelFormatRG16Unorm = 60,
     MTLPixelFormatRG16Float = 65,
     MTLPixelFormatRGBA8Unorm = 70,
     MTLPixelFormatRGBA8Unorm_sRGB = 71,
@@ -31,18 +36,51 @@ enum MTLPixelFormat : uint32_t
     MTLPixelFormatRGB10A2Unorm = 90,
     MTLPixelFormatRG11B10Float = 92,
     MTLPixelFormatRGB9E5Float = 93,
+    MTLPixelFormatRG32Sint = 103,
     MTLPixelFormatRG32Float = 105,
+    MTLPixelFormatRGBA16Unorm = 110,
+    MTLPixelFormatRGBA16Uint = 113,
     MTLPixelFormatRGBA16Float = 115,
+    MTLPixelFormatRGBA32Sint = 123,
     MTLPixelFormatRGBA32Float = 125,
+    MTLPixelFormatPVRTC_RGB_2BPP = 160,
+    MTLPixelFormatPVRTC_RGB_2BPP_sRGB = 161,
+    MTLPixelFormatPVRTC_RGB_4BPP = 162,
+    MTLPixelFormatPVRTC_RGB_4BPP_sRGB = 163,
+    MTLPixelFormatPVRTC_RGBA_2BPP = 164,
+    MTLPixelFormatPVRTC_RGBA_2BPP_sRGB = 165,
+    MTLPixelFormatPVRTC_RGBA_4BPP = 166,
+    MTLPixelFormatPVRTC_RGBA_4BPP_sRGB = 167,
+    MTLPixelFormatEAC_R11Unorm = 170,
+    MTLPixelFormatEAC_R11Snorm = 172,
+    MTLPixelFormatEAC_RG11Unorm = 174,
+    MTLPixelFormatEAC_RG11Snorm = 176,
     MTLPixelFormatEAC_RGBA8 = 178,
+    MTLPixelFormatEAC_RGBA8_sRGB = 179,
     MTLPixelFormatETC2_RGB8 = 180,
+    MTLPixelFormatETC2_RGB8_sRGB = 181,
+    MTLPixelFormatETC2_RGB8A1 = 182,
+    MTLPixelFormatETC2_RGB8A1_sRGB = 183,
+    MTLPixelFormatASTC_4x4_sRGB = 186,
+    MTLPixelFormatASTC_5x5_sRGB = 188,
+    MTLPixelFormatASTC_6x6_sRGB = 190,
+    MTLPixelFormatASTC_8x8_sRGB = 194,
+    MTLPixelFormatASTC_10x10_sRGB = 198,
+    MTLPixelFormatASTC_12x12_sRGB = 200,
     MTLPixelFormatASTC_4x4_LDR = 204,
+    MTLPixelFormatASTC_5x5_LDR = 206,
+    MTLPixelFormatASTC_6x6_LDR = 208,
+    MTLPixelFormatASTC_8x8_LDR = 212,
+    MTLPixelFormatASTC_10x10_LDR = 216,
+    MTLPixelFormatASTC_12x12_LDR = 218,
     MTLPixelFormatGBGR422 = 240,
     MTLPixelFormatDepth16Unorm = 250,
     MTLPixelFormatDepth32Float = 252,
     MTLPixelFormatStencil8 = 253,
     MTLPixelFormatDepth24Unorm_Stencil8 = 255,
     MTLPixelFormatDepth32Float_Stencil8 = 260,
+    MTLPixelFormatBGRA10_XR = 552,
+    MTLPixelFormatBGRA10_XR_sRGB = 553,
     MTLPixelFormatBGR10_XR = 554,
     MTLPixelFormatBGR10_XR_sRGB = 555,
 };
@@ -157,6 +195,10 @@ public:
     uint32_t Usage() const { return m_Usage; }
     uint32_t StorageMode() const { return m_StorageMode; }
     bool IsView() const { return m_IsView; }
+    /// A drawable texture of a layer that is framebuffer-only: it can be rendered into and
+    /// presented, never read back or copied from.
+    bool IsFramebufferOnly() const { return m_FramebufferOnly; }
+    void SetFramebufferOnly(bool only) { m_FramebufferOnly = only; }
     /// Slices of one level: 6 per cube, the array length of arrays, 1 otherwise.
     uint32_t SliceCount() const;
     uint32_t LevelWidth(uint32_t level) const { return Mip(m_Width, level); }
@@ -166,6 +208,7 @@ public:
     size_t LevelRowBytes(uint32_t level) const;
     size_t LevelSliceBytes(uint32_t level) const;
 
+    /// Row and image sizes of 0 mean tightly packed (as PVRTC uploads pass them).
     void ReplaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow,
         size_t bytesPerImage);
     void ReplaceRegion(const MTLRegion& region, uint32_t level, const void* bytes, size_t bytesPerRow)
@@ -203,6 +246,7 @@ private:
     uint32_t m_FirstLevel = 0;
     uint32_t m_FirstSlice = 0;
     bool m_IsView = false;
+    bool m_FramebufferOnly = false;
     std::shared_ptr<Storage> m_Storage;
 };
 

@@ -9,6 +9,7 @@
 #include "Platform/Console/Console.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginTextureUpdate.h"
+#include "Runtime/GfxDevice/Metal/MetalBlitClear.h"
 #include "Runtime/GfxDevice/Metal/MetalDisplay.h"
 #include "Runtime/GfxDevice/PluginDeviceEvents.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -63,23 +64,6 @@ struct FactoryRegistration
     }
 } g_FactoryRegistration;
 
-// Engine texture format to a Metal format the upload can copy as it is (0: not supported here).
-uint32_t UploadPixelFormat(int format, bool sRGB)
-{
-    switch (format)
-    {
-        case kTexFormatAlpha8: return MTLPixelFormatA8Unorm;
-        case kTexFormatRGBA32: return sRGB ? MTLPixelFormatRGBA8Unorm_sRGB : MTLPixelFormatRGBA8Unorm;
-        case kTexFormatBGRA32: return sRGB ? MTLPixelFormatBGRA8Unorm_sRGB : MTLPixelFormatBGRA8Unorm;
-        case kTexFormatRHalf: return MTLPixelFormatR16Float;
-        case kTexFormatRGHalf: return MTLPixelFormatRG16Float;
-        case kTexFormatRGBAHalf: return MTLPixelFormatRGBA16Float;
-        case kTexFormatRFloat: return MTLPixelFormatR32Float;
-        case 19: return MTLPixelFormatRG32Float;
-        case 20: return MTLPixelFormatRGBA32Float;
-        default: return 0;
-    }
-}
 } // namespace GfxDeviceMetalDetail
 
 MetalDisplayInterface* GetMetalDisplayInterface()
@@ -258,6 +242,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseBaseResources();
     m_VertexDeclarations.DestroyAllDeclarations();
     ReleasePipelineCaches();
+    ClearSamplerCache();
+    MetalFinalBlit::Get().Release();
+    m_TextureBindings.fallbackRecord = TextureRecordMetal();
+    m_TextureBindings.fallbackTexture.Reset();
     for (GpuProgram*& program : m_Programs)
         program = nullptr;
     m_Constants.reset();
@@ -359,6 +347,10 @@ void GfxDeviceMetal::BeginFrameOnDrawable(RenderSurfaceBase* color, RenderSurfac
     setup.depthLoadAction = backDepth.loadAction;
     setup.depthStoreAction = backDepth.storeAction;
     backColor.loadAction = backDepth.loadAction = kGfxLoadActionLoad;
+    // A frame always installs its targets, with the frame's load actions, even when they equal
+    // the ones the last frame ended on.
+    EndCurrentRenderPass(false);
+    MetalActiveTargets.setup.colorCount = -1;
     SetRenderTargets(setup);
     OnFrameStart();
 }
@@ -408,24 +400,6 @@ void GfxDeviceMetal::Clear(uint32_t clearFlags, const ColorRGBAf& color, float d
     }
     // Inside an open pass the clear is a draw of the built-in clear shader.
     GetFrameStats().GetDrawStats().calls += 1;
-}
-
-void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
-{
-    EndCurrentRenderPass(false);
-    m_CurrentFormatSet = -1;
-    MetalActiveTargetsRecord& targets = MetalActiveTargets;
-    targets.setup = setup;
-    const RenderSurfaceBase* color0 = setup.colorCount > 0 ? setup.color[0] : nullptr;
-    const int mip = std::clamp(setup.mipLevel, 0, 31);
-    const int32_t width = color0 != nullptr ? color0->width >> mip : (setup.depth != nullptr ? setup.depth->width >> mip : 0);
-    const int32_t height = color0 != nullptr ? color0->height >> mip : (setup.depth != nullptr ? setup.depth->height >> mip : 0);
-    targets.viewport[0] = targets.viewport[1] = 0, targets.viewport[2] = width, targets.viewport[3] = height;
-    targets.scissor[0] = targets.scissor[1] = 0, targets.scissor[2] = width, targets.scissor[3] = height;
-    std::memset(targets.clearColors, 0, sizeof(targets.clearColors));
-    targets.clearDepth = 0.0f;
-    targets.clearStencil = 0;
-    targets.m_PassOpen = false;
 }
 
 void GfxDeviceMetal::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
@@ -499,21 +473,27 @@ void GfxDeviceMetal::DeallocRenderSurface(RenderSurfaceBase* surface)
 {
     if (surface == nullptr || surface == &GetBackBufferColorSurfaceMetal() || surface == &GetBackBufferDepthSurfaceMetal())
         return;
+    ReleaseSurfaceTextures(surface);
     if (surface->colorSurface != 0)
         ONDREL_DELETE(static_cast<RenderColorSurfaceMetal*>(surface), kMemGfxDevice);
     else
         ONDREL_DELETE(static_cast<RenderDepthSurfaceMetal*>(surface), kMemGfxDevice);
 }
 
-bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int)
+// The backend argument names the surface's texture kind (2 2D, 3 3D, 4 cube, 5 2D array; others 2D).
+bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int backendArgument)
 {
-    CreateSurfaceTexturesMetal(m_Device.Get(), surface);
+    auto* s = static_cast<RenderColorSurfaceMetal*>(surface);
+    s->dimension = backendArgument >= kSurfaceDimension2D && backendArgument <= kSurfaceDimension2DArray ? backendArgument : kSurfaceDimension2D;
+    CreateColorSurfaceTextures(m_Device.Get(), s, s->format);
     return true;
 }
 
-bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int)
+bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int backendArgument)
 {
-    CreateSurfaceTexturesMetal(m_Device.Get(), surface);
+    auto* s = static_cast<RenderDepthSurfaceMetal*>(surface);
+    s->dimension = backendArgument >= kSurfaceDimension2D && backendArgument <= kSurfaceDimension2DArray ? backendArgument : kSurfaceDimension2D;
+    CreateDepthSurfaceTextures(m_Device.Get(), s, s->format);
     return true;
 }
 
@@ -524,35 +504,7 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
             EndCurrentRenderPass(false), MetalActiveTargets.setup.color[i] = nullptr;
     if (MetalActiveTargets.setup.depth == surface)
         EndCurrentRenderPass(false), MetalActiveTargets.setup.depth = nullptr;
-    ReleaseSurfaceTexturesMetal(surface);
-}
-
-void GfxDeviceMetal::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
-{
-    const uint8_t backBuffer = destination != nullptr ? destination->backBuffer : 0;
-    CopySurfaceRecordMetal(destination, source);
-    if (destination != nullptr)
-        destination->backBuffer = backBuffer;
-}
-
-void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*)
-{
-}
-
-void GfxDeviceMetal::DiscardContents(RenderSurfaceBase* surface)
-{
-    if (surface != nullptr)
-        surface->loadAction = kGfxLoadActionDontCare;
-}
-
-void GfxDeviceMetal::SetRenderSurfaceUsageFlags(RenderSurfaceBase* surface, uint32_t flags)
-{
-    if (surface == nullptr)
-        return;
-    if (surface->colorSurface != 0)
-        static_cast<RenderColorSurfaceMetal*>(surface)->metalFlags = flags;
-    else
-        static_cast<RenderDepthSurfaceMetal*>(surface)->metalFlags = flags;
+    DestroySurfaceTextures(this, surface);
 }
 
 // ---- buffers -------------------------------------------------------------------------------------
@@ -634,59 +586,46 @@ void* GfxDeviceMetal::GetNativeBufferPointer(GfxBuffer* buffer)
 }
 
 // ---- textures ------------------------------------------------------------------------------------
-void GfxDeviceMetal::UploadTexture2D(TextureID texture, int, const uint8_t* data, size_t dataSize, int width, int height, int format,
+void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height, int format,
     int mipCount, uint32_t uploadFlags)
 {
-    if (width <= 0 || height <= 0)
+    if (width == 0 || height == 0)
         return;
-    const uint32_t pixelFormat = GfxDeviceMetalDetail::UploadPixelFormat(format, (uploadFlags & 1u) != 0);
-    if (pixelFormat == 0)
-    {
-        ErrorString(Format("Metal: uploads of texture format %d are not supported", format));
-        return;
-    }
-    MTLTextureDescriptor descriptor;
-    descriptor.pixelFormat = pixelFormat;
-    descriptor.width = uint32_t(width);
-    descriptor.height = uint32_t(height);
-    descriptor.mipmapLevelCount = uint32_t(std::max(mipCount, 1));
-    NSRef<MTLTexture> native = m_Device->NewTextureWithDescriptor(&descriptor);
-    if (!native)
-        return;
-    size_t consumed = 0;
-    for (uint32_t level = 0; level < native->MipmapLevelCount() && data != nullptr; ++level)
-    {
-        const size_t bytes = native->LevelSliceBytes(level);
-        if (consumed + bytes > dataSize)
-        {
-            ErrorString(Format("Metal: texture data of %zu bytes is too short for %d mips of %dx%d", dataSize, mipCount, width, height));
-            break;
-        }
-        native->ReplaceRegion(MTLRegionMake2D(0, 0, native->LevelWidth(level), native->LevelHeight(level)), level, data + consumed,
-            native->LevelRowBytes(level));
-        consumed += bytes;
-    }
-    RegisterMetalTexture(texture, native.Get());
+    UploadTextureMetal(m_Device.Get(), texture, dimension, format, data, dataSize, dataSize, width, height, 1, mipCount,
+        (uploadFlags & 1u) != 0 ? 1 : 0);
 }
 
-void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, const RectInt& rect, int)
+void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, const RectInt& rect,
+    int format)
 {
-    MTLTexture* native = GetMetalTexture(texture);
-    if (native == nullptr || data == nullptr || rect.width <= 0 || rect.height <= 0 || mipLevel < 0)
-        return;
-    const size_t rowBytes = size_t(rect.width) * MTLGetPixelFormatInfo(native->PixelFormat()).bytesPerBlock;
-    if (rowBytes * size_t(rect.height) > dataSize)
-        return;
-    native->ReplaceRegion(MTLRegionMake2D(uint32_t(rect.x), uint32_t(rect.y), uint32_t(rect.width), uint32_t(rect.height)), uint32_t(mipLevel),
-        data, rowBytes);
+    UploadSubRectMetal(texture, data, dataSize, mipLevel, rect.x, rect.y, rect.width, rect.height, format);
 }
 
-void GfxDeviceMetal::UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int, int, int, uint32_t)
+void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int faceSize,
+    int format, int mipCount, uint32_t uploadFlags)
 {
+    UploadTextureMetal(m_Device.Get(), texture, kSurfaceDimensionCube, format, data, dataSize, faceDataSize, faceSize, faceSize, 1,
+        mipCount, (uploadFlags & 1u) != 0 ? 1 : 0);
 }
 
-void GfxDeviceMetal::UploadTexture3D(TextureID, const uint8_t*, size_t, int, int, int, int, int, uint32_t)
+void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+    int format, int mipCount, uint32_t)
 {
+    UploadTextureMetal(m_Device.Get(), texture, kSurfaceDimension3D, format, data, dataSize, dataSize, width, height, depth, mipCount, 0);
+}
+
+void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t elementSize, int width,
+    int height, int sliceCount, int format, int mipCount, uint32_t uploadFlags)
+{
+    UploadTextureMetal(m_Device.Get(), texture, kSurfaceDimension2DArray, format, data, dataSize, elementSize, width, height,
+        sliceCount, mipCount, (uploadFlags & 1u) != 0 ? 1 : 0);
+}
+
+void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+    int faceSize, int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+{
+    UploadTextureMetal(m_Device.Get(), texture, kSurfaceDimensionCubeArray, format, data, dataSize, faceDataSize, faceSize, faceSize,
+        cubeCount, mipCount, (uploadFlags & 1u) != 0 ? 1 : 0);
 }
 
 void GfxDeviceMetal::DeleteTexture(TextureID texture)

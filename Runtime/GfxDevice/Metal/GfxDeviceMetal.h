@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/Metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/Metal/MetalConstants.h"
 #include "Runtime/GfxDevice/Metal/MetalGpuProgram.h"
+#include "Runtime/GfxDevice/Metal/MetalSamplers.h"
 #include "Runtime/GfxDevice/Metal/MetalStates.h"
 
 /// Fills the capability record from the device (the general fields and the Metal sub-record).
@@ -29,6 +30,21 @@ GfxDevice* CreateGfxDeviceMetal();
 MTLCommandBuffer* GetCurrentMetalCommandBuffer();
 /// The device object the backend runs on (null without a device).
 MTLDevice* GetMetalBackendDevice();
+
+/// One texture copy: source and destination textures with their slices, levels and origins, the
+/// region, how many slices and levels, the smallest region edge the format allows, and whether a
+/// plain copy is allowed (otherwise each level is drawn with the blit shader).
+struct MetalCopyDescription
+{
+    NSRef<MTLTexture> source;
+    uint32_t sourceSlice = 0, sourceLevel = 0, sourceX = 0, sourceY = 0, sourceZ = 0;
+    NSRef<MTLTexture> destination;
+    uint32_t destinationSlice = 0, destinationLevel = 0, destinationX = 0, destinationY = 0, destinationZ = 0;
+    uint32_t width = 0, height = 0, depth = 1;
+    uint32_t sliceCount = 1, levelCount = 1;
+    uint32_t blockSize = 1;
+    bool plainCopy = true;
+};
 
 class GfxDeviceMetal : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
@@ -52,6 +68,17 @@ public:
     // ---- passes ----
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    /// Installs a setup (ending the open pass) with its clear colours (colour count x 4 floats)
+    /// and depth and stencil clear values, when given.
+    void ApplyRenderTargets(const RenderTargetSetup& setup, const float (*clearColors)[4], const float* depthClear,
+        const uint32_t* stencilClear);
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
+    void InvalidateRenderTargetFormats() { m_CurrentFormatSet = -1; }
+    uint64_t GetFragmentRemapKey() const { return m_FragmentRemapKey; }
+    int32_t GetDepthAttachmentIndex() const { return m_DepthAttachmentIndex; }
+    uint32_t GetRenderTargetChangeCount() const { return m_RenderTargetChanges; }
     void StartRenderPass(uint32_t clearFlags, const float clearColor[4], uint32_t clearStencil, float clearDepth);
     void EndCurrentRenderPass(bool keepTargets);
     /// Waits until a command buffer that wrote the buffer has completed (see the .cpp).
@@ -72,6 +99,17 @@ public:
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void RetargetRenderSurface(RenderSurfaceBase* surface, TextureID previousTexture) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* depth, RenderSurfaceBase* texture) override;
+
+    // ---- copies, resolves and mips (MetalCopies.cpp) ----
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+        int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, const RectInt& sourceRect, TextureID destination,
+        int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    void CopyTextureImpl(const MetalCopyDescription& copy);
     void DiscardContents(RenderSurfaceBase* surface) override;
     void SetRenderSurfaceUsageFlags(RenderSurfaceBase* surface, uint32_t flags) override;
 
@@ -97,6 +135,10 @@ public:
         int mipCount, uint32_t uploadFlags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format,
         int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t elementSize, int width, int height,
+        int sliceCount, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int faceSize,
+        int cubeCount, int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
     void UnregisterNativeTexture(TextureID texture) override;
@@ -202,8 +244,19 @@ public:
     void InvalidateState() override;
 
     // ---- the families later work completes (least bodies) ----
-    void SetTextures(int, int, const GfxTextureParam*) override {}
-    void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
+    // ---- samplers and texture binding (MetalSamplers.cpp) ----
+    void SetTextures(int stage, int count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
+    /// Binds a texture (and with a sampler index of 0 or more its sampler) of a stage (0 compute,
+    /// 1 vertex, 2 fragment); vertex and fragment skip what is bound already.
+    void BindTextureMetal(int stage, int textureIndex, int samplerIndex, TextureID id, MTLRenderCommandEncoder* encoder);
+    /// Sets every remembered texture and all sixteen samplers of both stages on a new encoder.
+    void RebindAllTextures(MTLRenderCommandEncoder* encoder);
+    MTLSamplerState* GetSamplerState(const MetalSamplerKey& key);
+    const TextureRecordMetal& GetFallbackTextureRecord();
+    void ClearSamplerCache();
+    size_t GetSamplerStateCount() const { return m_TextureBindings.samplers.size(); }
+    const MetalTextureBindings& GetTextureBindings() const { return m_TextureBindings; }
     bool CaptureScreenshot(uint8_t*, const RectInt&) override;
     bool ReadbackImage(ImageRef&, const RectInt&, int, int) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, const RectInt& area) override;
@@ -271,6 +324,10 @@ private:
     std::map<MetalRenderTargetFormats, int32_t, MetalRenderTargetFormatsLess> m_FormatSetMap;
     int32_t m_CurrentFormatSet = -1;
     uint64_t m_FragmentRemapKey = kNoRemapKey;
+    int32_t m_DepthAttachmentIndex = -1;
+    uint32_t m_RenderTargetChanges = 0;
+    dynamic_array<RenderSubPass> m_PassSubPasses;
+    MetalTextureBindings m_TextureBindings;
     bool m_ReportedTooManyBuffers = false;
 
     // programs and constants

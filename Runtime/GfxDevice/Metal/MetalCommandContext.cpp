@@ -218,7 +218,7 @@ void GfxDeviceMetal::StartRenderPass(uint32_t clearFlags, const float clearColor
     if (depth != nullptr && depth->samples >= 2)
     {
         if (singleSampleMode && !depth->singleSampleDepthTexture)
-            CreateSingleSampleDepthTexturesMetal(m_Device.Get(), depth, depth->depthFormat != 0 ? depth->depthFormat : 2);
+            CreateSingleSampleDepthTextures(m_Device.Get(), depth, depth->depthFormat != 0 ? depth->depthFormat : 2);
         depthStore = kGfxStoreActionDontCare; // multisampled depth is never stored
         targets.setup.depthStoreAction = kGfxStoreActionDontCare;
     }
@@ -264,6 +264,7 @@ void GfxDeviceMetal::StartRenderPass(uint32_t clearFlags, const float clearColor
     targets.m_PassOpen = true;
     if (MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder())
     {
+        RebindAllTextures(encoder);
         encoder->SetViewport(double(targets.viewport[0]), double(targets.viewport[1]), double(targets.viewport[2]),
             double(targets.viewport[3]), 0.0, 1.0);
         if (IsScissorEnabled())
@@ -303,6 +304,7 @@ void GfxDeviceMetal::EndCurrentRenderPass(bool keepTargets)
     targets.viewport[0] = targets.viewport[1] = 0, targets.viewport[2] = width, targets.viewport[3] = height;
     targets.scissor[0] = targets.scissor[1] = 0, targets.scissor[2] = width, targets.scissor[3] = height;
     targets.m_PassOpen = false;
+    InvalidateRenderTargetFormats();
 }
 
 void GfxDeviceMetal::SubmitFrame()

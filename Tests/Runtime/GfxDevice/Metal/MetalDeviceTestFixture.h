@@ -81,6 +81,17 @@ inline std::vector<uint8_t> ReadMetalTexture(MTLTexture* texture, uint32_t level
     return bytes;
 }
 
+/// The commands of a name recorded so far in the device's open command buffer.
+inline std::vector<const MTLCommandRecord*> RecordedMetalCommands(const char* name)
+{
+    std::vector<const MTLCommandRecord*> found;
+    if (MTLCommandBuffer* buffer = GetCurrentMetalCommandBuffer())
+        for (const auto& record : buffer->Log())
+            if (record.name == name)
+                found.push_back(&record);
+    return found;
+}
+
 class MetalDeviceTest : public ::testing::Test
 {
 protected:
@@ -140,7 +151,8 @@ protected:
         m_Device = nullptr;
     }
 
-    RenderColorSurfaceMetal* NewColor(int width, int height, int samples = 1, int format = 0, uint32_t flags = 0)
+    // Render-texture format 7 is RGBA8: texels read back in R, G, B, A order.
+    RenderColorSurfaceMetal* NewColor(int width, int height, int samples = 1, int format = 7, uint32_t flags = 0)
     {
         RenderSurfaceBase* s = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), width, height, samples, 1, format, 0, flags);
         m_Surfaces.push_back(s);

@@ -307,6 +307,12 @@ TEST_F(MetalDrawTest, AFrameWithOneDrawValidatesAndMarksItsTarget)
     using namespace MetalDrawTestsDetail;
     GfxDeviceMetal& device = SetUpDraws();
     m_Color->loadAction = kGfxLoadActionClear;
+    // Setting the targets that are set already changes nothing, load actions included: move away first.
+    RenderTargetSetup backBuffer;
+    backBuffer.color[0] = &GetBackBufferColorSurfaceMetal();
+    backBuffer.colorCount = 1;
+    backBuffer.depth = &GetBackBufferDepthSurfaceMetal();
+    device.SetRenderTargets(backBuffer);
     RenderTargetSetup setup;
     setup.color[0] = m_Color;
     setup.colorCount = 1;

@@ -302,7 +302,7 @@ TEST_F(MetalDeviceTest, NoDrawableKeepsTheSurfaceAndTriesAgain)
     EXPECT_EQ(device.GetCommandContext().GetPassDescriptor()->colorAttachments[0]->texture.Get(), m_Display->color.texture.Get());
     EXPECT_NE(GetBackBufferColorSurfaceMetal().pendingDisplaySurface, nullptr);
     m_Display->layer->SetForceNoDrawable(false);
-    device.SetRenderTargets(MetalRenderPassTestsDetail::OneTarget(&GetBackBufferColorSurfaceMetal(), &GetBackBufferDepthSurfaceMetal()));
+    device.Flush(); // the next pass tries again
     device.BeforeDrawCall();
     EXPECT_EQ(m_Display->acquireAttempts, 2);
     EXPECT_EQ(GetBackBufferColorSurfaceMetal().pendingDisplaySurface, nullptr);
