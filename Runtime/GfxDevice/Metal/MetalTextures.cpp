@@ -36,6 +36,9 @@ void CreateTextureRecordPool(void*)
 
 void DestroyTextureRecordPool(void*)
 {
+    // Records still in the texture-id map keep their blocks.
+    if (g_Pool == nullptr || g_Pool->GetUsedCellCount() != 0)
+        return;
     ONDREL_DELETE(g_Pool, kMemGfxDevice);
     g_Pool = nullptr;
 }
