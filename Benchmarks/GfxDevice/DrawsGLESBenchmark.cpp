@@ -30,38 +30,16 @@
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Benchmarks/Support/GLESDrawBenchmark.h"
 #include "Tests/Support/GLBackBuffer.h"
 
 namespace
 {
+using DrawVertex = GLESDrawBenchmark::Vertex;
+using GLESDrawBenchmark::kTriangle;
 constexpr int kTargetSize = 256;
 constexpr int kDraws = 4096;
-
-// Level-1 texts: matrices as vec4 arrays, as the engine's shaders declare them.
-const char* const kDrawText = R"(
-#ifdef VERTEX
-attribute highp vec4 in_POSITION0;
-attribute mediump vec4 in_COLOR0;
-uniform highp vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
-uniform highp vec4 hlslcc_mtx4x4ondrel_MatrixVP[4];
-varying mediump vec4 vs_COLOR0;
-void main()
-{
-    highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * in_POSITION0.y +
-        hlslcc_mtx4x4ondrel_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ondrel_ObjectToWorld[3] * in_POSITION0.w;
-    gl_Position = hlslcc_mtx4x4ondrel_MatrixVP[0] * world.x + hlslcc_mtx4x4ondrel_MatrixVP[1] * world.y +
-        hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
-    vs_COLOR0 = in_COLOR0;
-}
-#endif
-#ifdef FRAGMENT
-varying mediump vec4 vs_COLOR0;
-void main()
-{
-    gl_FragColor = vs_COLOR0;
-}
-#endif
-)";
+const uint16_t kTriangleIndices[3] = {0, 1, 2};
 
 // A program with values of its own in the default block (what ApplyProgram uploads).
 const char* const kValuesText = R"(
@@ -91,55 +69,14 @@ const char* const kRawVertex = "attribute vec4 p; attribute vec4 c; uniform mat4
                                "void main() { gl_Position = vp * (w * p); v = c; }\n";
 const char* const kRawFragment = "varying mediump vec4 v; void main() { gl_FragColor = v; }\n";
 
-struct DrawVertex
-{
-    float x, y, z;
-    uint8_t r, g, b, a;
-};
-const DrawVertex kTriangle[3] = {{0.0f, 0.0f, 0.0f, 255, 0, 0, 255}, {0.02f, 0.0f, 0.0f, 0, 255, 0, 255}, {0.0f, 0.02f, 0.0f, 0, 0, 255, 255}};
-const uint16_t kTriangleIndices[3] = {0, 1, 2};
-
-int QuietConsole(int, const char*, va_list)
-{
-    return 0;
-}
-
-GpuProgram* MakeProgram(GfxDeviceGLES& device, const char* text, GpuProgramParameters*& parameters)
-{
-    const std::string source(text);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.assign(reinterpret_cast<const uint8_t*>(source.data()), reinterpret_cast<const uint8_t*>(source.data()) + source.size());
-    GpuProgramCreateInfo info;
-    GpuProgram* program = device.CreateGpuProgram(GetGraphicsCaps().supportedGpuProgramTypes[0], bytes, info);
-    parameters = info.resultParameters;
-    return program;
-}
-
 struct DrawsGLESBenchmarkEnvironment
 {
-    DrawsGLESBenchmarkEnvironment()
+    DrawsGLESBenchmarkEnvironment() : mesa(kTargetSize), device(mesa.device)
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        // The rasteriser works on the calling thread, so that CPU time holds the whole frame's
-        // work (real time is unreliable on a shared machine).
-        setenv("LP_NUM_THREADS", "0", 0);
-        const ConsolePrintHook previous = GetConsolePrintHook();
-        SetConsolePrintHook(&QuietConsole);
-        RegisterRuntimeInitializeAndCleanup::RunInitializations();
-        if (GetTextureIdMap() == nullptr)
-            CreateTextureIdMap();
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES20));
-        SetConsolePrintHook(previous);
         if (device == nullptr)
-        {
-            std::fprintf(stderr, "no OpenGL ES context: the draw benchmarks are skipped\n");
             return;
-        }
-        SetGfxDevice(device); // programs are built by the running device
-        backBuffer = std::make_unique<GLBackBuffer>(*device, kTargetSize, kTargetSize);
-        SetPresentFrameGLESHook(nullptr);
-        drawProgram = MakeProgram(*device, kDrawText, drawParameters);
-        valuesProgram = MakeProgram(*device, kValuesText, valuesParameters);
+        drawProgram = mesa.MakeProgram(GLESDrawBenchmark::kDrawText, drawParameters);
+        valuesProgram = mesa.MakeProgram(kValuesText, valuesParameters);
         GfxBufferDesc desc;
         desc.size = sizeof(kTriangle);
         desc.target = kGfxBufferTargetVertex;
@@ -149,22 +86,13 @@ struct DrawsGLESBenchmarkEnvironment
         desc.target = kGfxBufferTargetIndex;
         desc.stride = 2;
         indices = device->CreateBuffer(desc, kTriangleIndices, 0);
-        VertexChannelsLayout layout{};
-        layout.channels[0] = VertexChannelInfo{0, 0, kVertexFormatFloat, 3};
-        layout.channels[2] = VertexChannelInfo{0, 12, kVertexFormatUNorm8, 4};
-        declaration = device->GetVertexDeclaration(layout);
+        declaration = device->GetVertexDeclaration(GLESDrawBenchmark::Layout());
         // Each draw moves the triangle: every SetWorldMatrix is a change.
-        worlds.resize(kDraws);
-        for (int i = 0; i < kDraws; ++i)
-        {
-            worlds[i].SetIdentity();
-            worlds[i].m_Data[12] = -0.95f + 0.03f * static_cast<float>(i % 64);
-            worlds[i].m_Data[13] = -0.95f + 0.03f * static_cast<float>(i / 64);
-        }
+        worlds = GLESDrawBenchmark::MovingWorlds(kDraws, 64, 0.03f);
     }
 
+    GLESDrawBenchmark::Device mesa;
     GfxDeviceGLES* device = nullptr;
-    std::unique_ptr<GLBackBuffer> backBuffer;
     GpuProgram* drawProgram = nullptr;
     GpuProgramParameters* drawParameters = nullptr;
     GpuProgram* valuesProgram = nullptr;
@@ -231,7 +159,7 @@ void BM_DrawFrame_Engine(benchmark::State& state)
         for (int i = 0; i < kDraws; ++i)
         {
             device.SetWorldMatrix(e.worlds[i]);
-            device.DrawBuffers(e.indices, 2, &stream, 1, &range, 1, e.declaration, 0b101);
+            device.DrawBuffers(e.indices, 2, &stream, 1, &range, 1, e.declaration, GLESDrawBenchmark::kChannels);
         }
         device.EndFrame();
         device.Finish();
@@ -280,7 +208,7 @@ void BM_DrawFrame_Baseline(benchmark::State& state)
     glUseProgram(program);
     for (auto _ : state)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, e.backBuffer->Framebuffer());
+        glBindFramebuffer(GL_FRAMEBUFFER, e.mesa.backBuffer->Framebuffer());
         glViewport(0, 0, kTargetSize, kTargetSize);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

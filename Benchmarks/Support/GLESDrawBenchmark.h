@@ -1,0 +1,126 @@
+// What the OpenGL ES draw benchmarks share: the device on Mesa's software rasteriser with a
+// back buffer of the test support, a level-1 program text of the engine's conventions, one small
+// coloured triangle and its vertex layout.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Console/Console.h"
+#include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Support/GLBackBuffer.h"
+
+namespace GLESDrawBenchmark
+{
+// Matrices as vec4 arrays, as the engine's level-1 shaders declare them.
+inline constexpr const char* kDrawText = R"(
+#ifdef VERTEX
+attribute highp vec4 in_POSITION0;
+attribute mediump vec4 in_COLOR0;
+uniform highp vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
+uniform highp vec4 hlslcc_mtx4x4ondrel_MatrixVP[4];
+varying mediump vec4 vs_COLOR0;
+void main()
+{
+    highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * in_POSITION0.y +
+        hlslcc_mtx4x4ondrel_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ondrel_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ondrel_MatrixVP[0] * world.x + hlslcc_mtx4x4ondrel_MatrixVP[1] * world.y +
+        hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
+    vs_COLOR0 = in_COLOR0;
+}
+#endif
+#ifdef FRAGMENT
+varying mediump vec4 vs_COLOR0;
+void main()
+{
+    gl_FragColor = vs_COLOR0;
+}
+#endif
+)";
+
+struct Vertex
+{
+    float x, y, z;
+    uint8_t r, g, b, a;
+};
+inline constexpr Vertex kTriangle[3] = {{0.0f, 0.0f, 0.0f, 255, 0, 0, 255}, {0.02f, 0.0f, 0.0f, 0, 255, 0, 255}, {0.0f, 0.02f, 0.0f, 0, 0, 255, 255}};
+inline constexpr uint32_t kChannels = 0b101;
+
+inline VertexChannelsLayout Layout()
+{
+    VertexChannelsLayout layout{};
+    layout.channels[0] = VertexChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[2] = VertexChannelInfo{0, 12, kVertexFormatUNorm8, 4};
+    return layout;
+}
+
+inline int QuietConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+// A level-1 device on Mesa, installed as the running device (programs are built by it), with a
+// square back buffer; null device when Mesa gives no context. The rasteriser works on the
+// calling thread, so that CPU time holds the whole frame's work.
+struct Device
+{
+    explicit Device(int targetSize)
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("LP_NUM_THREADS", "0", 0);
+        const ConsolePrintHook previous = GetConsolePrintHook();
+        SetConsolePrintHook(&QuietConsole);
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        if (GetTextureIdMap() == nullptr)
+            CreateTextureIdMap();
+        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES20));
+        SetConsolePrintHook(previous);
+        if (device == nullptr)
+        {
+            std::fprintf(stderr, "no OpenGL ES context: the draw benchmarks are skipped\n");
+            return;
+        }
+        SetGfxDevice(device);
+        backBuffer = std::make_unique<GLBackBuffer>(*device, targetSize, targetSize);
+        SetPresentFrameGLESHook(nullptr);
+    }
+
+    GpuProgram* MakeProgram(const char* text, GpuProgramParameters*& parameters)
+    {
+        const std::string source(text);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(reinterpret_cast<const uint8_t*>(source.data()), reinterpret_cast<const uint8_t*>(source.data()) + source.size());
+        GpuProgramCreateInfo info;
+        GpuProgram* program = device->CreateGpuProgram(GetGraphicsCaps().supportedGpuProgramTypes[0], bytes, info);
+        parameters = info.resultParameters;
+        return program;
+    }
+
+    GfxDeviceGLES* device = nullptr;
+    std::unique_ptr<GLBackBuffer> backBuffer;
+};
+
+// `count` world matrices moving the triangle over the target in rows of `perRow`.
+inline std::vector<Matrix4x4f> MovingWorlds(int count, int perRow, float step)
+{
+    std::vector<Matrix4x4f> worlds(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        worlds[i].SetIdentity();
+        worlds[i].m_Data[12] = -0.95f + step * static_cast<float>(i % perRow);
+        worlds[i].m_Data[13] = -0.95f + step * static_cast<float>(i / perRow);
+    }
+    return worlds;
+}
+} // namespace GLESDrawBenchmark
