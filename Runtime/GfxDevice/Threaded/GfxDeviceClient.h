@@ -211,6 +211,26 @@ public:
     void RemoveGPUResourceUse(void* object, uint32_t value) override;
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    // Compute programs and constant buffers are handed out as holders, pose buffers as proxies.
+    void AllocateConstantBufferData(void** outData, const ConstantBufferKey* keys, const uint64_t* sizes, int count) override;
+    void UpdateConstantBuffers(JobFence& fence, void* const* data, const ConstantBufferKey* keys, const uint64_t* sizes, int count) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration, GfxBuffer* argumentBuffer, uint32_t argumentOffset) override;
+    void BeginDynamicBatching(uint32_t channelMask, uint32_t drawValue, uint32_t stride, void* vertexDeclaration, uint32_t vertexCount, uint32_t indexCount, int topology) override;
+    void DynamicBatchMesh(const void* transformSource, const void* vertexData, uint32_t firstVertex, uint32_t vertexCount, const void* indexData, uint32_t indexCount, uint32_t channelFlags, const Matrix4x4f& transform) override;
+    void EndDynamicBatching(uint32_t transformType) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferHandle* buffers, const uint32_t* bindPoints, const uint32_t* sizes, const uint8_t* data) override;
+    void BeginComputeEncoding(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, GfxBuffer* argumentBuffer, uint32_t offset) override;
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
 
     // ---- operations forwarded on the calling thread ----
     void BeginPluginRendering() override;
@@ -230,23 +250,15 @@ public:
     void SetSamplers(int stage, int count, const GfxSamplerParam* samplers) override;
     bool IsShaderActive(int stage) const override;
     void SetConstantBuffers(const ConstantBufferKey* oldKeys, const ConstantBufferKey* newKeys, int count, int instanceCount) override;
-    void AllocateConstantBufferData(void** outData, const ConstantBufferKey* keys, const uint64_t* sizes, int count) override;
-    void UpdateConstantBuffers(JobFence& fence, void* const* data, const ConstantBufferKey* keys, const uint64_t* sizes, int count) override;
-    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration, GfxBuffer* argumentBuffer, uint32_t argumentOffset) override;
     void ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count) override;
     void ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc job, GeometryJobCombineFunc combine, GeometryJobCompletionFunc completion, void* userData, DynamicVBOJobRecord* records, int count, int topology, DynamicVBOChunkHandle* chunkOut) override;
     void EndGeometryJob(GeometryJobHandle handle) override;
     void EndGeometryJobFrame() override;
     void SyncPendingJobFences() override;
-    void BeginDynamicBatching(uint32_t channelMask, uint32_t drawValue, uint32_t stride, void* vertexDeclaration, uint32_t vertexCount, uint32_t indexCount, int topology) override;
-    void DynamicBatchMesh(const void* transformSource, const void* vertexData, uint32_t firstVertex, uint32_t vertexCount, const void* indexData, uint32_t indexCount, uint32_t channelFlags, const Matrix4x4f& transform) override;
-    void EndDynamicBatching(uint32_t transformType) override;
     void RecordSetPassCall() override;
     void ReleaseSharedMeshData(SharedMeshData* data) override;
     void ReleaseSharedTextureData(SharedTextureData* data) override;
     void ReleaseAsyncCommandArg(AsyncCommandArg* argument) override;
-    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
-    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const VertexSkinningInfo& skin) override;
     void SkinOnGPU(const VertexSkinningInfo& skin) override;
     void SkinOnGPUCompute(GfxBuffer* sourceVertices, GfxBuffer* skinBuffer, GfxBuffer* poseBuffer, GfxBuffer* output, uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelMask) override;
@@ -301,17 +313,9 @@ public:
     void FreeComputeBufferID(ComputeBufferID id) override;
     void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
     void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
-    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
-    void DestroyComputeProgram(ComputeProgramHandle& program) override;
     void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel, dynamic_array<ComputeConstantBufferHandle>& constantBuffers, ComputeShaderResources& resources) override;
-    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferHandle* outBuffers) override;
-    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
     void SetComputeUniform(ComputeProgramHandle program, const ComputeUniformParam& parameter, size_t size, const void* data) override;
-    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferHandle* buffers, const uint32_t* bindPoints, const uint32_t* sizes, const uint8_t* data) override;
     void UpdateComputeResources(const ComputeTextureBinding* textures, int textureCount, const ComputeSamplerBinding* samplers, int samplerCount, const ComputeBufferBinding* buffers, int bufferCount, const ComputeRandomWriteBinding* randomWriteTargets, int randomWriteCount) override;
-    void BeginComputeEncoding(ComputeProgramHandle program) override;
-    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
-    void DispatchComputeProgramIndirect(ComputeProgramHandle program, GfxBuffer* argumentBuffer, uint32_t offset) override;
     void SetComputeOption(uint32_t option) override;
     void DrawNullGeometryIndirect(int topology, GfxBuffer* argumentBuffer, uint32_t offset) override;
     void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int baseVertex) override;
@@ -330,9 +334,6 @@ public:
     void ExecuteJobsWithDevice(int count, GfxDeviceJobFunc job, GfxDeviceJob* const* jobs, void* userData, JobFence& fence) override;
     bool IsGPUFenceDone(GPUFence fence) override;
     void ReleaseGPUFence(GPUFence fence) override;
-    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
-    void NextSubPassImpl() override;
-    void EndRenderPassImpl() override;
 
 private:
     friend class GfxDeviceClientForwardScope;
