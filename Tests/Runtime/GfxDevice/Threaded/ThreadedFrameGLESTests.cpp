@@ -66,13 +66,16 @@ FrameResult RunThreadedFrameScript(GfxDevice& d, GfxDeviceClient* client, GpuPro
     desc.size = sizeof(kFrameVertices);
     desc.target = kGfxBufferTargetVertex;
     desc.stride = sizeof(FrameVertex);
+    desc.usage = kGfxBufferUsageDynamic; // written through a mapping
     GfxBuffer* vertices = d.CreateBuffer(desc, nullptr, 0);
     void* written = d.BeginBufferWrite(vertices, 0, sizeof(kFrameVertices));
+    EXPECT_NE(written, nullptr);
     if (written != nullptr)
     {
         std::memcpy(written, kFrameVertices, sizeof(kFrameVertices));
         d.EndBufferWrite(vertices, sizeof(kFrameVertices));
     }
+    desc.usage = kGfxBufferUsageStatic;
     desc.size = sizeof(kFrameIndices);
     desc.target = kGfxBufferTargetIndex;
     desc.stride = 2;
