@@ -37,7 +37,7 @@ public:
 // Hits the object registered for the camera whose ray it is (cameras stand at distinct x).
 struct PerCameraRaycast final : IRaycast
 {
-    bool Raycast(const Ray& r, int32_t m, int32_t, RaycastHitRecord&, float d) override
+    bool Raycast(const ::Ray& r, int32_t m, int32_t, RaycastHitRecord&, float d) override
     {
         ++calls;
         mask = m;
