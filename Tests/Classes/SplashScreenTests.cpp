@@ -16,9 +16,9 @@
 
 namespace
 {
-const char* const kPortrait = "<string>UIInterfaceOrientationPortrait</string>";
-const char* const kLandscapeRight = "<string>UIInterfaceOrientationLandscapeRight</string>";
-const char* const kLandscapeLeft = "<string>UIInterfaceOrientationLandscapeLeft</string>";
+const char* const kSplashPortraitEntry = "<string>UIInterfaceOrientationPortrait</string>";
+const char* const kSplashLandscapeRightEntry = "<string>UIInterfaceOrientationLandscapeRight</string>";
+const char* const kSplashLandscapeLeftEntry = "<string>UIInterfaceOrientationLandscapeLeft</string>";
 
 std::string Orientations(std::initializer_list<const char*> names)
 {
@@ -56,30 +56,30 @@ protected:
 
 TEST_F(SplashScreenTest, CandidateImagesFollowTheDevice)
 {
-    Show(375, 667, 2, 0, "11.4", Orientations({kPortrait}));
+    Show(375, 667, 2, 0, "11.4", Orientations({kSplashPortraitEntry}));
     EXPECT_EQ(LaunchImageCandidates(1),
         (std::vector<std::string>{"LaunchImage-800-667h@2x", "LaunchImage~667h", "LaunchImage@2x", "LaunchImage"}));
     ResetSplashScreen();
-    Show(768, 1024, 2, 1, "9.3", Orientations({kLandscapeLeft, kLandscapeRight}));
+    Show(768, 1024, 2, 1, "9.3", Orientations({kSplashLandscapeLeftEntry, kSplashLandscapeRightEntry}));
     EXPECT_EQ(LaunchImageCandidates(3), (std::vector<std::string>{"LaunchImage-700-Landscape@2x~ipad", "LaunchImage"}));
     EXPECT_STREQ(LaunchImageOrientationSuffix(1), "-Landscape") << "no portrait allowed";
     ResetSplashScreen();
-    Show(414, 736, 3, 0, "11.4", Orientations({kPortrait}));
+    Show(414, 736, 3, 0, "11.4", Orientations({kSplashPortraitEntry}));
     EXPECT_EQ(LaunchImageCandidates(1),
         (std::vector<std::string>{"LaunchImage-800-Portrait-736h@3x", "LaunchImage~736h", "LaunchImage@2x", "LaunchImage"}));
     ResetSplashScreen();
-    Show(320, 568, 1, 0, "6.1", Orientations({kPortrait}));
+    Show(320, 568, 1, 0, "6.1", Orientations({kSplashPortraitEntry}));
     EXPECT_EQ(LaunchImageCandidates(1), (std::vector<std::string>{"LaunchImage-700-568h@2x", "LaunchImage~568h", "LaunchImage"}))
         << "every system the shell runs on is 7.0 or newer";
 }
 
 TEST_F(SplashScreenTest, TheFirstFoundImageWinsAndNoneLeavesTheViewEmpty)
 {
-    Show(375, 667, 2, 0, "11.4", Orientations({kPortrait}));
+    Show(375, 667, 2, 0, "11.4", Orientations({kSplashPortraitEntry}));
     ASSERT_NE(SplashScreen::Instance(), nullptr);
     EXPECT_EQ(SplashScreen::Instance()->ImageView(), nullptr);
     ResetSplashScreen();
-    Show(375, 667, 2, 0, "11.4", Orientations({kPortrait}), {"LaunchImage.png", "LaunchImage~667h.png"});
+    Show(375, 667, 2, 0, "11.4", Orientations({kSplashPortraitEntry}), {"LaunchImage.png", "LaunchImage~667h.png"});
     ASSERT_NE(SplashScreen::Instance()->ImageView(), nullptr);
     const std::string path = SplashScreen::Instance()->ImageView()->Image()->Path();
     EXPECT_EQ(path.substr(path.rfind('/') + 1), "LaunchImage~667h.png");
@@ -104,7 +104,7 @@ TEST_F(SplashScreenTest, OrientabilityAndTheAllowedOrientations)
     for (const auto& row : rows)
     {
         ResetSplashScreen();
-        Show(row.width, row.height, 2, row.idiom, row.system, Orientations({kPortrait, kLandscapeLeft, kLandscapeRight}));
+        Show(row.width, row.height, 2, row.idiom, row.system, Orientations({kSplashPortraitEntry, kSplashLandscapeLeftEntry, kSplashLandscapeRightEntry}));
         EXPECT_EQ(GetSplashSettings().splashIsOrientable, row.orientable) << row.height << " " << row.system;
         EXPECT_EQ(SplashScreenController::Instance()->SupportedInterfaceOrientations(), row.orientable ? 26u : 2u)
             << "a fixed phone splash allows portrait only";
@@ -113,7 +113,7 @@ TEST_F(SplashScreenTest, OrientabilityAndTheAllowedOrientations)
 
 TEST_F(SplashScreenTest, ALaunchNibWithOnlyLandscapeLeftTurnsTheSplashToFour)
 {
-    Show(320, 568, 2, 0, "10.3", "<key>UILaunchStoryboardName</key><string>LaunchScreen-iPhone</string>" + Orientations({kLandscapeLeft}),
+    Show(320, 568, 2, 0, "10.3", "<key>UILaunchStoryboardName</key><string>LaunchScreen-iPhone</string>" + Orientations({kSplashLandscapeLeftEntry}),
         {"LaunchScreen-iPhone.nib"});
     const SplashSettings& settings = GetSplashSettings();
     EXPECT_TRUE(settings.usesLaunchScreenNib);
@@ -126,19 +126,19 @@ TEST_F(SplashScreenTest, ALaunchNibWithOnlyLandscapeLeftTurnsTheSplashToFour)
 TEST_F(SplashScreenTest, AnOrientableSmallPhoneWithoutNibIsAppliedInPortrait)
 {
     // Only landscape right is allowed: the interface turns to 3 when the splash controller comes.
-    Show(320, 568, 2, 0, "11.0", Orientations({kLandscapeRight}));
+    Show(320, 568, 2, 0, "11.0", Orientations({kSplashLandscapeRightEntry}));
     EXPECT_TRUE(GetSplashSettings().splashIsOrientable);
     EXPECT_EQ(CurrentInterfaceOrientation(), 3);
     EXPECT_FALSE(CGAffineTransformIsIdentity(SplashScreen::Instance()->Transform())) << "applied in portrait, turned from 3";
     ResetSplashScreen();
     ResetInterfaceRotation();
-    Show(414, 736, 2, 0, "11.0", Orientations({kLandscapeRight}));
+    Show(414, 736, 2, 0, "11.0", Orientations({kSplashLandscapeRightEntry}));
     EXPECT_TRUE(CGAffineTransformIsIdentity(SplashScreen::Instance()->Transform())) << "applied in the interface's orientation";
 }
 
 TEST_F(SplashScreenTest, TheLaunchStoryboardsInitialControllerIsTheSplash)
 {
-    Show(375, 667, 2, 0, "11.4", Orientations({kPortrait}), {"LaunchScreen.storyboardc"});
+    Show(375, 667, 2, 0, "11.4", Orientations({kSplashPortraitEntry}), {"LaunchScreen.storyboardc"});
     ASSERT_NE(SplashScreenController::Instance(), nullptr);
     EXPECT_STREQ(SplashScreenController::Instance()->ClassName(), "UIViewController");
     EXPECT_EQ(window->RootViewController(), SplashScreenController::Instance());

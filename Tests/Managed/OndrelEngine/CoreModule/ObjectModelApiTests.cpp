@@ -25,7 +25,7 @@
 namespace
 {
 using namespace ObjectModelTestSupport;
-using OndrelEngine::Component;
+using ManagedComponent = OndrelEngine::Component;
 using ManagedGameObject = OndrelEngine::GameObject;
 using ManagedObject = OndrelEngine::Object;
 using ObjectModelFixture::ProbeBase;
@@ -105,7 +105,7 @@ TEST_F(ObjectModelApi, CloneNamesTextFormsAndHideFlags)
     std::string message = ThrownMessage([&] { ManagedObject::Instantiate<ManagedGameObject>(asGameObject); });
     EXPECT_EQ(message.rfind("InvalidCastException: Unable to cast object of type '", 0), 0u) << message;
 
-    mr::Ref<Component> script = Wrap<Component>(*AddScript<Receiver>(source));
+    mr::Ref<ManagedComponent> script = Wrap<ManagedComponent>(*AddScript<Receiver>(source));
     EXPECT_EQ(script->ToString().ToUtf8(), "Main (ObjectModel.Receiver)");
     mr::Ref<ManagedObject> renamed = Wrap<ManagedObject>(source);
     renamed->set_name(nullptr);
@@ -207,7 +207,7 @@ TEST_F(ComponentQueries, EveryQueryFormOnTheFixtureHierarchy)
         {"GetComponent(interface)", [&] { return Owner(child->GetComponent(probe)); }, "Child.ProbeDerived"},
         {"GetComponent(derived) misses base", [&] { return Owner(root->GetComponent(probeDerived)); }, "null"},
         {"GetComponent<T> script", [&] { return Owner(child->GetComponent<Unrelated>()); }, "Child.Unrelated"},
-        {"GetComponent<T> engine", [&] { return Owner(child->GetComponent<Component>()); }, "Child.Transform"},
+        {"GetComponent<T> engine", [&] { return Owner(child->GetComponent<ManagedComponent>()); }, "Child.Transform"},
         // Downwards: the start object always, a child only with its own flag or include-inactive.
         {"InChildren(base, false) from root", [&] { return Owner(root->GetComponentInChildren(probeBase, false)); }, "Root.ProbeBase"},
         {"InChildren(derived, false) from root", [&] { return Owner(root->GetComponentInChildren(probeDerived, false)); }, "Child.ProbeDerived"},
@@ -219,7 +219,7 @@ TEST_F(ComponentQueries, EveryQueryFormOnTheFixtureHierarchy)
         // Upwards, under the activity rule: nothing of inactive objects.
         {"InParent(base) from inactive grandchild", [&] { return Owner(grandchild->GetComponentInParent(probeBase)); }, "null"},
         // Non-recursive collect-all, typed and untyped.
-        {"GetComponents(Component) on child", [&] { return Owners(child->GetComponents(mr::TypeOf<Component>())); },
+        {"GetComponents(Component) on child", [&] { return Owners(child->GetComponents(mr::TypeOf<ManagedComponent>())); },
             "Child.Transform,Child.ProbeDerived,Child.Unrelated"},
         {"GetComponents<interface>", [&] { return std::to_string(child->GetComponents<ObjectModelFixture::IProbe>().get_Length()); }, "1"},
     };
@@ -227,10 +227,10 @@ TEST_F(ComponentQueries, EveryQueryFormOnTheFixtureHierarchy)
         EXPECT_EQ(row.run(), row.expected) << row.query;
 
     // The component forms forward to the game object.
-    mr::Ref<Component> derived = child->GetComponent(probeDerived);
+    mr::Ref<ManagedComponent> derived = child->GetComponent(probeDerived);
     EXPECT_EQ(Owner(derived->GetComponent<Unrelated>()), "Child.Unrelated");
     EXPECT_EQ(Owner(derived->GetComponentInChildren(probeBase, true)), "Child.ProbeDerived");
-    EXPECT_EQ(Owners(derived->GetComponents<Component>()), "Child.Transform,Child.ProbeDerived,Child.Unrelated");
+    EXPECT_EQ(Owners(derived->GetComponents<ManagedComponent>()), "Child.Transform,Child.ProbeDerived,Child.Unrelated");
     // A null type is an argument error on every form.
     EXPECT_EQ(ThrownMessage([&] { root->GetComponent(nullptr); }), "ArgumentException: Type cannot be null.");
     EXPECT_EQ(ThrownMessage([&] { root->GetComponentsInternal(nullptr, false, true, true, false, nullptr); }),
@@ -241,14 +241,14 @@ TEST_F(ComponentQueries, ListQueriesReuseALongEnoughItemsArray)
 {
     const Hierarchy h = Build();
     mr::Ref<ManagedGameObject> child = Wrap<ManagedGameObject>(*h.child);
-    using ComponentList = System::Collections::Generic::List<mr::Ref<Component>>;
+    using ComponentList = System::Collections::Generic::List<mr::Ref<ManagedComponent>>;
     mr::Ref<ComponentList> list = mr::New<ComponentList>(8);
     for (int i = 0; i < 8; ++i)
-        list->Add(child->GetComponent<Component>());
+        list->Add(child->GetComponent<ManagedComponent>());
     mr::Object* items = OndrelEngine::NoAllocHelpers::ExtractArrayFromList(list).ObjectStart();
     const int32_t version = list->_version;
 
-    child->GetComponents<Component>(list);
+    child->GetComponents<ManagedComponent>(list);
     EXPECT_EQ(list->get_Count(), 3);
     EXPECT_EQ(list->_version, version + 1);
     EXPECT_EQ(OndrelEngine::NoAllocHelpers::ExtractArrayFromList(list).ObjectStart(), items);
@@ -258,7 +258,7 @@ TEST_F(ComponentQueries, ListQueriesReuseALongEnoughItemsArray)
 
     // A short items array is replaced by one of exactly the count, of the list's element class.
     mr::Ref<ComponentList> shortList = mr::New<ComponentList>(1);
-    mr::Ref<Component>(child->GetComponent<Component>())->GetComponents(mr::TypeOf<Component>(), shortList);
+    mr::Ref<ManagedComponent>(child->GetComponent<ManagedComponent>())->GetComponents(mr::TypeOf<ManagedComponent>(), shortList);
     EXPECT_EQ(shortList->get_Count(), 3);
     EXPECT_EQ(shortList->get_Capacity(), 3);
     EXPECT_EQ(OndrelEngine::NoAllocHelpers::ExtractArrayFromList(nullptr).ObjectStart(), nullptr);
@@ -270,7 +270,7 @@ TEST_F(ObjectModelApi, CreationLayersAndActivation)
 {
     mr::Ref<ManagedGameObject> unnamed = mr::New<ManagedGameObject>(mr::String(nullptr));
     EXPECT_EQ(unnamed->get_name().ToUtf8(), "New Game Object");
-    mr::Ref<Component> transform = unnamed->get_transform();
+    mr::Ref<ManagedComponent> transform = unnamed->get_transform();
     EXPECT_EQ(Owner(transform), "New Game Object.Transform");
     EXPECT_EQ(transform->get_gameObject().ObjectStart(), unnamed.ObjectStart());
     EXPECT_EQ(ThrownClass([] { mr::New<ManagedGameObject>(u"Listed"_ms, mr::Array<mr::Ref<System::Type>>()); }), "NullReferenceException");
@@ -307,7 +307,7 @@ TEST_F(ObjectModelApi, AddComponentTexts)
     EXPECT_TRUE(LogContains("AddComponent asking for \"String\" which is not a Ondrel engine type."));
 
     // A script class without a script asset gets one.
-    mr::Ref<Component> added = adder->AddComponent(mr::TypeOf<Unrelated>());
+    mr::Ref<ManagedComponent> added = adder->AddComponent(mr::TypeOf<Unrelated>());
     ASSERT_NE(added.ObjectStart(), nullptr);
     EXPECT_EQ(Owner(added), "Adder.Unrelated");
     EXPECT_EQ(native.GetComponentCount(), 2);
@@ -330,7 +330,7 @@ TEST_F(ObjectModelApi, SendMessageReachesScriptsUntilTheGameObjectIsGone)
     target->SendMessage(nullptr, OndrelEngine::SendMessageOptions::RequireReceiver);
     EXPECT_EQ(harness.Log().Entries().size(), logged);
     // The component form, then a receiver that destroys the game object: the send stops.
-    mr::Ref<Component>(target->GetComponent<Receiver>())->SendMessage(u"Ping"_ms, mr::Box<int32_t>(1));
+    mr::Ref<ManagedComponent>(target->GetComponent<Receiver>())->SendMessage(u"Ping"_ms, mr::Box<int32_t>(1));
     EXPECT_EQ(harness.TakeEvents(), (std::vector<std::string>{"Receiver.Ping(Int32)", "Receiver.Ping(Int32)"}));
     target->SetActive(false);
     target->SendMessage(u"Ping"_ms, OndrelEngine::SendMessageOptions::DontRequireReceiver);
@@ -367,7 +367,7 @@ TEST_F(ObjectModelApi, FindByPath)
 TEST_F(ObjectModelApi, ComponentWithoutGameObject)
 {
     MonoBehaviour* scriptObject = harness.NewScriptableObject(mr::ClassOf<Receiver>());
-    mr::Ref<Component> component = Wrap<Component>(*scriptObject);
+    mr::Ref<ManagedComponent> component = Wrap<ManagedComponent>(*scriptObject);
     EXPECT_EQ(ThrownMessage([&] { component->get_transform(); }), "OndrelException: The component is not attached to any game object!");
     EXPECT_EQ(component->get_gameObject().ObjectStart(), nullptr);
     EXPECT_EQ(ThrownClass([&] { component->GetComponent<Unrelated>(); }), "NullReferenceException");
@@ -509,9 +509,9 @@ TEST_F(ObjectModelApi, CoroutinesByNameAndTheirChecks)
     EXPECT_EQ(ThrownMessage([&] { runner->StopCoroutine(mr::Ref<OndrelEngine::Coroutine>()); }), "NullReferenceException: (null)");
 
     // Self that is not a script component (a Transform's wrapper reaching the same natives).
-    mr::Ref<Component> notScript = Wrap<Component>(*native.QueryTransform());
+    mr::Ref<ManagedComponent> notScript = Wrap<ManagedComponent>(*native.QueryTransform());
     mr::Ref<OndrelEngine::MonoBehaviour> self = runner;
-    using Self = mr::Ref<Component>;
+    using Self = mr::Ref<ManagedComponent>;
     EXPECT_EQ(ThrownMessage([&] {
         MR_ICALL("OndrelEngine.MonoBehaviour::StartCoroutine(System.String,System.Object)",
             mr::Ref<OndrelEngine::Coroutine> (*)(Self, mr::String, mr::Ref<mr::Object>))(notScript, u"Counter"_ms, nullptr);
