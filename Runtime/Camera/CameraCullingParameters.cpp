@@ -2,8 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/MatrixKernels.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -114,4 +123,172 @@ Matrix4x4f CalculateCullingMatrix(const CullingMatrixInputs& in)
 float CalculateCullingShadowDistance(float farClip, float qualityShadowDistance, bool hasPipelineAsset)
 {
     return hasPipelineAsset ? farClip : std::min(farClip, qualityShadowDistance);
+}
+
+namespace CameraCullingBuildDetail
+{
+// The six planes of a world-to-clip matrix, normals inwards and of unit length (a degenerate
+// plane keeps its zero normal).
+void ExtractClipPlanes(const Matrix4x4f& m, Plane planes[6])
+{
+    // Row 3 plus or minus rows 0, 1, 2: left, right, bottom, top, near, far.
+    for (int i = 0; i < 6; ++i)
+    {
+        const int row = i / 2;
+        const float sign = (i % 2) == 0 ? 1.0f : -1.0f;
+        float p[4];
+        for (int column = 0; column < 4; ++column)
+            p[column] = m.Get(3, column) + sign * m.Get(row, column);
+        const Vector3f normal(p[0], p[1], p[2]);
+        const float length = Magnitude(normal);
+        planes[i] = length > 0.0f && std::isfinite(length) ? Plane(normal / length, p[3] / length) : Plane(normal, p[3]);
+    }
+}
+
+// Near and far of a perspective or orthographic projection matrix.
+void ProjectionNearFar(const Matrix4x4f& p, float& nearPlane, float& farPlane)
+{
+    if (p[15] == 0.0f)
+    {
+        nearPlane = p[14] / (p[10] - 1.0f);
+        farPlane = p[14] / (p[10] + 1.0f);
+    }
+    else
+    {
+        nearPlane = (p[14] + 1.0f) / p[10];
+        farPlane = (p[14] - 1.0f) / p[10];
+    }
+}
+
+// The culling planes with the far plane moved to `distance` from the camera along the view.
+void CalculateShadowCullPlanes(const Plane cullPlanes[6], const Vector3f& cameraPosition, float distance, Plane out[6])
+{
+    for (int i = 0; i < 6; ++i)
+        out[i] = cullPlanes[i];
+    const Vector3f normal = cullPlanes[5].m_Normal;
+    out[5] = Plane(normal, distance - Dot(normal, cameraPosition));
+}
+} // namespace CameraCullingBuildDetail
+
+bool BuildCameraCullingParameters(Camera& camera, bool allowCombinedStereo, CameraCullingParameters& out)
+{
+    using namespace CameraCullingBuildDetail;
+    const CameraState& state = camera.GetState();
+    if (!IsCullingViewportValid(state.m_NormalizedViewPortRect))
+        return false;
+
+    // Combined stereo: one cull for both eyes, with the device's combined view and projection.
+    Matrix4x4f combinedView, combinedProjection;
+    float separation = 0.0f;
+    IVRDevice* stereo = allowCombinedStereo ? GetVRDevice() : nullptr;
+    const bool combined = stereo != nullptr && state.m_TargetEye == 3 && stereo->IsStereoRendering() &&
+                          stereo->GetCombinedCullingMatrices(combinedView, combinedProjection, separation);
+
+    Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+    Matrix4x4f worldToClip = camera.GetWorldToClipMatrix();
+    if (combined)
+    {
+        worldToCamera = combinedView;
+        MultiplyMatrices4x4(combinedProjection, combinedView, worldToClip);
+    }
+    Matrix4x4f cameraToWorld, clipToWorld;
+    InvertMatrix4x4Full(worldToCamera, cameraToWorld);
+    InvertMatrix4x4Full(worldToClip, clipToWorld);
+    const Vector3f position = camera.GetPosition();
+    const float nearClip = state.m_NearClip, farClip = state.m_FarClip;
+
+    // The culling matrix: the world-to-clip one unless the frustum is not a plain pyramid.
+    CullingMatrixInputs inputs{};
+    inputs.worldToClip = worldToClip;
+    inputs.clipToWorld = clipToWorld;
+    inputs.worldToCamera = worldToCamera;
+    inputs.cameraPosition = position;
+    inputs.nearClip = nearClip;
+    inputs.farClip = farClip;
+    inputs.fieldOfView = state.m_FieldOfView;
+    inputs.aspect = state.m_Aspect;
+    inputs.orthographic = state.m_Orthographic;
+    inputs.orthographicSize = state.m_OrthographicSize;
+    const Matrix4x4f culling = CalculateCullingMatrix(inputs);
+
+    // The camera's frustum and level-of-detail part.
+    const Rectf pixelRect = camera.GetPixelRect();
+    out.lodCullingMatrix = culling;
+    out.cameraPosition = position;
+    ExtractClipPlanes(culling, out.frustumPlanes);
+    for (int i = 0; i < 32; ++i)
+        out.layerFarCullDistances[i] = state.m_LayerCullDistances[i] > 0.0f ? state.m_LayerCullDistances[i] : farClip;
+    out.layerCullMode = state.m_LayerCullSpherical ? 2 : 1;
+    out.lodPosition = position;
+    out.lodFieldOfView = state.m_FieldOfView;
+    out.lodOrthographic = state.m_Orthographic;
+    out.lodOrthographicSize = state.m_OrthographicSize;
+    out.lodPixelHeight = pixelRect.height;
+    out.lodCullingMask = state.m_CullingMask;
+
+    out.shadowReferenceFarClip = farClip;
+    out.flags = CalculateCullingFlags(state.m_OcclusionCulling, combined);
+    out.cullingMask = state.m_CullingMask;
+    out.sceneValue = CameraCullingParameters::kNoSceneValue;
+    out.stereoSeparation = combined ? separation : 0.0f;
+    if (combined)
+    {
+        out.stereoCombinedView = combinedView;
+        out.stereoCombinedProjection = combinedProjection;
+    }
+
+    out.pixelRect = pixelRect;
+    out.viewDirection = CalculateCullingViewDirection(cameraToWorld);
+    if (state.m_ImplicitProjectionMatrix)
+    {
+        out.projectionNear = nearClip;
+        out.projectionFar = farClip;
+    }
+    else
+        ProjectionNearFar(camera.GetProjectionMatrix(), out.projectionNear, out.projectionFar);
+    out.nearClip = nearClip;
+    out.farClip = farClip;
+    out.aspect = state.m_Aspect;
+
+    out.worldToCamera = worldToCamera;
+    out.worldToClip = worldToClip;
+    out.cameraToWorld = cameraToWorld;
+    out.clipToWorld = clipToWorld;
+    out.cullingMatrix = culling;
+    out.standardProjection = CalculateStandardCullingProjection(inputs);
+
+    // The axes and Euler angles from the camera's transform.
+    Quaternionf rotation = Quaternionf::Identity();
+    if (GameObject* gameObject = camera.GetGameObject())
+    {
+        if (Transform* transform = gameObject->QueryTransform())
+            rotation = transform->GetRotation();
+    }
+    Matrix4x4f localToWorld;
+    QuaternionToMatrix(rotation, localToWorld);
+    CalculateCullingCameraAxes(localToWorld, out.upAxis, out.sideAxis, out.forwardAxis);
+    out.eulerAngles = QuaternionToEuler(rotation, 4);
+
+    // Shadows: the quality distance without a script pipeline, the far clip with one.
+    const GraphicsSettings* graphics = GetGraphicsSettingsIfExists();
+    const bool hasPipeline = graphics != nullptr && graphics->m_CustomRenderPipeline.Dereference() != nullptr;
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    const float qualityDistance = quality != nullptr ? quality->GetCurrent().shadowDistance : farClip;
+    out.shadowDistance = CalculateCullingShadowDistance(farClip, qualityDistance, hasPipeline);
+    CalculateShadowCullPlanes(out.frustumPlanes, position, out.shadowDistance, out.shadowCullPlanes);
+    for (int i = 0; i < 6; ++i)
+        out.shadowCullPlanesCopy[i] = out.shadowCullPlanes[i];
+
+    std::memcpy(out.layerCullDistances, state.m_LayerCullDistances, sizeof(out.layerCullDistances));
+    out.layerCullSpherical = state.m_LayerCullSpherical;
+    out.stereoWorldToClip[0] = state.m_StereoWorldToClipMatrices[0];
+    out.stereoWorldToClip[1] = state.m_StereoWorldToClipMatrices[1];
+    return true;
+}
+
+void GetCameraCullingKey(const Camera& camera, CameraCullingKey& out)
+{
+    out.cullingMask = camera.GetCullingMask();
+    out.instanceID = camera.GetInstanceID();
+    out.reserved = 0;
 }

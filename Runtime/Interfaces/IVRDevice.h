@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct RectInt;
+class Matrix4x4f;
 
 class IVRDevice
 {
@@ -19,4 +20,7 @@ public:
     // A device that decides whether a viewport covers the whole target returns true and sets
     // `covers`; the default leaves the decision to the graphics device.
     virtual bool DecideViewportCoversTarget(const RectInt& viewport, bool& covers) { return false; }
+    // For a camera drawn once for both eyes: a view and a projection whose frustum covers both
+    // eyes, and the eyes' separation. False when the device gives none.
+    virtual bool GetCombinedCullingMatrices(Matrix4x4f& view, Matrix4x4f& projection, float& separation) { return false; }
 };

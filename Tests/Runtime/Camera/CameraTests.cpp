@@ -4,6 +4,7 @@
 // viewport, the ray fall-backs, CopyFrom and the depth-texture modes.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -11,8 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Math/MatrixKernels.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Tests/Runtime/Transform/TransformTestSupport.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
@@ -454,3 +460,97 @@ TEST_F(CameraFixture, DepthTextureModeAddsDepthForMotionVectors)
     }
 }
 } // namespace
+
+namespace
+{
+// A stereo device that culls both eyes with one view and projection.
+struct CombinedCullingDevice final : IVRDevice
+{
+    bool IsStereoRendering() override { return stereo; }
+    bool PresentsFrame() override { return false; }
+    bool GetCombinedCullingMatrices(Matrix4x4f& view, Matrix4x4f& projection, float& separation) override
+    {
+        view.SetTranslate(Vector3f(0.0f, 0.0f, 12.0f));
+        projection.SetPerspective(100.0f, 2.0f, 0.5f, 200.0f);
+        separation = 0.064f;
+        return true;
+    }
+    bool stereo = true;
+};
+} // namespace
+
+TEST_F(CameraFixture, CullingParametersFromTheCamera)
+{
+    Camera* camera = MakeCamera("cull", 0.0f, Vector3f(0.0f, 0.0f, -10.0f));
+    camera->SetFar(50.0f);
+    camera->SetCullingMask(0x00F0u);
+    camera->GetGameObject()->QueryTransform()->SetRotation(EulerToQuaternion(Vector3f(0.0f, 0.7853982f, 0.0f), 4));
+
+    CameraCullingParameters p;
+    ASSERT_TRUE(BuildCameraCullingParameters(*camera, true, p));
+    EXPECT_EQ(p.flags, 4u | 2u); // occlusion culling is on by default; no stereo device
+    EXPECT_EQ(p.cullingMask, 0x00F0u);
+    EXPECT_EQ(p.sceneValue, CameraCullingParameters::kNoSceneValue);
+    EXPECT_FLOAT_EQ(p.farClip, 50.0f);
+    EXPECT_FLOAT_EQ(p.shadowDistance, 50.0f); // no quality settings: the far clip
+    EXPECT_FLOAT_EQ(p.projectionNear, camera->GetNear());
+    EXPECT_FLOAT_EQ(p.projectionFar, 50.0f);
+    // Turned an eighth about y: it looks between world +z and +x.
+    EXPECT_NEAR(p.forwardAxis.x, 0.7071068f, 1e-5f);
+    EXPECT_NEAR(p.forwardAxis.z, 0.7071068f, 1e-5f);
+    EXPECT_NEAR(p.viewDirection.x, 0.7071068f, 1e-5f);
+    EXPECT_NEAR(p.eulerAngles.y, 0.7853982f, 1e-4f);
+    EXPECT_NEAR(p.upAxis.y, 1.0f, 1e-5f);
+    // A plain frustum culls with the world-to-clip matrix; the far plane of the shadow planes lies
+    // at the shadow distance, and the planes are stored twice.
+    EXPECT_TRUE(CompareApproximately(p.cullingMatrix, p.worldToClip, 1e-5f));
+    EXPECT_NEAR(p.shadowCullPlanes[5].GetDistanceToPoint(p.cameraPosition), 50.0f, 1e-3f);
+    EXPECT_EQ(std::memcmp(p.shadowCullPlanes, p.shadowCullPlanesCopy, sizeof(p.shadowCullPlanes)), 0);
+    for (float distance : p.layerFarCullDistances)
+        EXPECT_FLOAT_EQ(distance, 50.0f); // 0 on the camera means the far clip
+    CameraCullingKey key;
+    GetCameraCullingKey(*camera, key);
+    EXPECT_EQ(key.cullingMask, 0x00F0u);
+    EXPECT_EQ(key.instanceID, camera->GetInstanceID());
+    EXPECT_EQ(key.reserved, 0);
+
+    // An offset projection is not a pyramid from the camera: the standard projection culls.
+    Matrix4x4f offset;
+    offset.SetPerspective(60.0f, 1.0f, 0.3f, 50.0f);
+    offset[12] = 0.5f; // shifted in clip space: its corners no longer meet at the camera
+    camera->SetProjectionMatrix(offset);
+    ASSERT_TRUE(BuildCameraCullingParameters(*camera, false, p));
+    Matrix4x4f standard;
+    MultiplyMatrices4x4(p.standardProjection, p.worldToCamera, standard);
+    EXPECT_TRUE(CompareApproximately(p.cullingMatrix, standard, 1e-5f));
+    EXPECT_FALSE(CompareApproximately(p.cullingMatrix, p.worldToClip, 1e-3f));
+    EXPECT_NEAR(p.projectionNear, 0.3f, 1e-4f); // read back from the script's matrix
+    EXPECT_NEAR(p.projectionFar, 50.0f, 1e-2f);
+
+    // Combined stereo: only when asked for, on a device rendering stereo for both eyes.
+    CombinedCullingDevice device;
+    SetVRDevice(&device);
+    const struct
+    {
+        bool allow, stereo;
+        uint64_t flags;
+    } stereoCases[] = {{true, true, 14}, {false, true, 6}, {true, false, 6}};
+    for (const auto& c : stereoCases)
+    {
+        device.stereo = c.stereo;
+        ASSERT_TRUE(BuildCameraCullingParameters(*camera, c.allow, p));
+        EXPECT_EQ(p.flags, c.flags) << c.allow << c.stereo;
+        EXPECT_FLOAT_EQ(p.stereoSeparation, c.flags == 14 ? 0.064f : 0.0f);
+    }
+    device.stereo = true;
+    ASSERT_TRUE(BuildCameraCullingParameters(*camera, true, p));
+    EXPECT_FLOAT_EQ(p.worldToCamera[14], 12.0f); // the combined view, not the camera's
+    SetVRDevice(nullptr);
+
+    // An empty or off-screen viewport gives nothing.
+    for (const Rectf& viewport : {Rectf{0, 0, 0, 1}, Rectf{1, 0, 1, 1}, Rectf{0, -1, 1, 1}})
+    {
+        camera->SetNormalizedViewportRect(viewport);
+        EXPECT_FALSE(BuildCameraCullingParameters(*camera, false, p));
+    }
+}

@@ -1,9 +1,19 @@
 #include <climits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Managed/OndrelEngine/CoreModule/Rendering/RenderPipelineManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ScriptableRenderContext.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
+#include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
 namespace
 {
@@ -67,3 +77,92 @@ TEST(ScriptableRenderContext, NoScriptPipelineWhileNoneIsInstalled)
     EXPECT_FALSE(IsScriptablePipelineActive());
 }
 } // namespace
+
+namespace
+{
+int g_DestroyedRenderPieces = 0;
+struct CountedShared final : ScriptableRenderContextSharedObject
+{
+    ~CountedShared() override { ++g_DestroyedRenderPieces; }
+};
+struct CountedCull final : ScriptableCullResults
+{
+    ~CountedCull() override { ++g_DestroyedRenderPieces; }
+};
+} // namespace
+
+TEST(ScriptableRenderContext, ContextCleansUpAndRetriesTheMissingBlitShader)
+{
+    ScriptHarness::Harness harness;
+    harness.Log().Clear();
+    g_DestroyedRenderPieces = 0;
+    CountedShared* kept = new CountedShared;
+    {
+        ScriptableRenderContext first;
+        EXPECT_GE(first.GetArenaCapacity(), ScriptableRenderContext::kArenaSize);
+        EXPECT_GE(first.GetItemCapacity(), ScriptableRenderContext::kInitialItemCapacity);
+        first.AddSharedObject(kept);
+        CountedShared* handedOver = new CountedShared;
+        first.AddSharedObject(handedOver);
+        handedOver->Release(); // only the context's reference is left: destroyed with it
+        first.AddCullResults(new CountedCull);
+        EXPECT_EQ(kept->GetReferenceCount(), 2);
+        ScriptableRenderContext second;
+    }
+    EXPECT_EQ(harness.Log().Count("Unable to use Blit. Shader is not yet initialized!"), 2u); // tried again by the next
+    EXPECT_EQ(ScriptableRenderContext::GetBlitShader(), nullptr);
+    EXPECT_EQ(g_DestroyedRenderPieces, 2);
+    EXPECT_EQ(kept->GetReferenceCount(), 1);
+    EXPECT_TRUE(kept->Release());
+    EXPECT_EQ(g_DestroyedRenderPieces, 3);
+}
+
+TEST(ScriptableRenderContext, ScriptPipelineRendersTheCamerasAndAnswersItsMaterialGetters)
+{
+    ScriptHarness::Harness harness;
+    GraphicsSettings* settings =
+        static_cast<GraphicsSettings*>(Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetGameManager(6, settings);
+    MonoBehaviour* asset =
+        static_cast<MonoBehaviour*>(Object::Produce(&ClassType::MonoBehaviour, &ClassType::MonoBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    asset->Reset();
+    asset->SetClass(mr::ClassOf<ScriptFixture::PipelineAsset>());
+    ASSERT_NE(asset->GetInstance(), nullptr);
+    EXPECT_FALSE(IsScriptablePipelineActive());
+    EXPECT_EQ(CallScriptablePipelineMaterialGetter("GetDefaultMaterial"), nullptr);
+    settings->m_CustomRenderPipeline.instanceID = asset->GetInstanceID();
+    EXPECT_TRUE(IsScriptablePipelineActive());
+    harness.TakeEvents();
+
+    Object* camera = Object::Produce(&ClassType::Camera, &ClassType::Camera, 0, kMemBaseObject, kCreateObjectDefault);
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    cameras.push_back(static_cast<Camera*>(camera));
+    cameras.push_back(static_cast<Camera*>(camera));
+    RenderWithScriptablePipeline(cameras, nullptr, nullptr);
+    EXPECT_EQ(harness.TakeEvents(), (std::vector<std::string>{"Pipeline.Create", "Pipeline.Render cameras 2 with context"}));
+    // A throwing pipeline is logged; the render returns and the next one runs.
+    harness.Log().Clear();
+    ScriptFixture::g_PipelineThrows = true;
+    RenderWithScriptablePipeline(cameras, nullptr, nullptr);
+    ScriptFixture::g_PipelineThrows = false;
+    EXPECT_GE(harness.Log().Count("pipeline failed"), 1u);
+    RenderWithScriptablePipeline(cameras, nullptr, nullptr);
+    EXPECT_EQ(harness.TakeEvents(), (std::vector<std::string>{"Pipeline.Render cameras 2 with context", "Pipeline.Render cameras 2 with context"}));
+
+    const char* getters[] = {"GetDefaultMaterial", "GetDefaultParticleMaterial", "GetDefaultLineMaterial", "GetDefaultTerrainMaterial",
+        "GetDefaultUIMaterial", "GetDefaultUIOverdrawMaterial", "GetDefault2DMaterial", "GetDefaultUIETC1SupportedMaterial"};
+    for (const char* getter : getters)
+    {
+        EXPECT_EQ(CallScriptablePipelineMaterialGetter(getter), nullptr);
+        EXPECT_EQ(harness.TakeEvents(), std::vector<std::string>{getter});
+    }
+    EXPECT_EQ(CallScriptablePipelineMaterialGetter("NoSuchGetter"), nullptr);
+    EXPECT_TRUE(harness.TakeEvents().empty());
+
+    OndrelEngine::Experimental::Rendering::RenderPipelineManager::CleanupRenderPipeline();
+    SetGameManager(6, nullptr);
+    DeleteObjectInternal(camera);
+    DeleteObjectInternal(asset);
+    DeleteObjectInternal(settings);
+}

@@ -178,6 +178,29 @@ void Thrower::Update()
         mr::Throw<System::InvalidOperationException>(u"update failed"_ms);
 }
 
+void RecordingPipeline::Render(OndrelEngine::Experimental::Rendering::RenderLoopContext context,
+    OndrelEngine::Experimental::Rendering::CameraArray cameras)
+{
+    Record(("Pipeline.Render cameras " + std::to_string(cameras ? cameras.get_Length() : -1) +
+               (context.m_Ptr.m_Value != 0 ? " with context" : " without context"))
+               .c_str());
+    if (g_PipelineThrows)
+        mr::Throw<System::InvalidOperationException>(u"pipeline failed"_ms);
+}
+mr::Ref<OndrelEngine::Experimental::Rendering::IRenderPipeline> PipelineAsset::CreatePipeline()
+{
+    Record("Pipeline.Create");
+    return mr::Ref<OndrelEngine::Experimental::Rendering::IRenderPipeline>::FromObject(mr::New<RecordingPipeline>().ObjectStart());
+}
+mr::Ref<mr::Object> PipelineAsset::GetDefaultMaterial() { Record("GetDefaultMaterial"); return nullptr; }
+mr::Ref<mr::Object> PipelineAsset::GetDefaultParticleMaterial() { Record("GetDefaultParticleMaterial"); return nullptr; }
+mr::Ref<mr::Object> PipelineAsset::GetDefaultLineMaterial() { Record("GetDefaultLineMaterial"); return nullptr; }
+mr::Ref<mr::Object> PipelineAsset::GetDefaultTerrainMaterial() { Record("GetDefaultTerrainMaterial"); return nullptr; }
+mr::Ref<mr::Object> PipelineAsset::GetDefaultUIMaterial() { Record("GetDefaultUIMaterial"); return nullptr; }
+mr::Ref<mr::Object> PipelineAsset::GetDefaultUIOverdrawMaterial() { Record("GetDefaultUIOverdrawMaterial"); return nullptr; }
+mr::Ref<mr::Object> PipelineAsset::GetDefault2DMaterial() { Record("GetDefault2DMaterial"); return nullptr; }
+mr::Ref<mr::Object> PipelineAsset::GetDefaultUIETC1SupportedMaterial() { Record("GetDefaultUIETC1SupportedMaterial"); return nullptr; }
+
 EnumeratorRef Waiter::Start() { return WaiterBody(mr::Ref<Waiter>(this)); }
 EnumeratorRef Waiter::Inner() { return InnerBody(); }
 EnumeratorRef Waiter::Throwing() { return ThrowingBody(); }
@@ -346,6 +369,26 @@ MR_DESCRIBE(Settings, c)
     MR_METHOD(c, OnEnable, mr::Private);
     MR_METHOD(c, OnDisable, mr::Private);
     MR_METHOD(c, OnDestroy, mr::Private);
+}
+
+MR_DESCRIBE(RecordingPipeline, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "RecordingPipeline").Implements<OndrelEngine::Experimental::Rendering::IRenderPipeline>();
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(PipelineAsset, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "PipelineAsset").Implements<OndrelEngine::Experimental::Rendering::IRenderPipelineAsset>();
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, GetDefaultMaterial, mr::Public);
+    MR_METHOD(c, GetDefaultParticleMaterial, mr::Public);
+    MR_METHOD(c, GetDefaultLineMaterial, mr::Public);
+    MR_METHOD(c, GetDefaultTerrainMaterial, mr::Public);
+    MR_METHOD(c, GetDefaultUIMaterial, mr::Public);
+    MR_METHOD(c, GetDefaultUIOverdrawMaterial, mr::Public);
+    MR_METHOD(c, GetDefault2DMaterial, mr::Public);
+    MR_METHOD(c, GetDefaultUIETC1SupportedMaterial, mr::Public);
 }
 
 MR_DESCRIBE(BenchCounter, c)

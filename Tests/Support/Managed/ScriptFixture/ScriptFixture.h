@@ -6,6 +6,7 @@
 
 #include "Managed/OndrelEngine/CoreModule/Coroutines.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
+#include "Managed/OndrelEngine/CoreModule/Rendering/RenderPipelineManager.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
 
@@ -251,5 +252,34 @@ public:
     void ctor() { Base::ctor(); }
     void Update() { ++count; }
     void OnApplicationQuit() { ++count; }
+};
+
+// A script pipeline asset (a scriptable object). Its pipeline records "Pipeline.Render" with the
+// camera count and whether a render context came along, and throws while g_PipelineThrows is
+// set; each default-material getter records its name and answers null.
+inline bool g_PipelineThrows = false;
+class RecordingPipeline : public mr::Object, public OndrelEngine::Experimental::Rendering::IRenderPipeline
+{
+    MR_CLASS(RecordingPipeline, mr::Object)
+public:
+    void ctor() { Base::ctor(); }
+    bool get_disposed() override { return false; }
+    void Render(OndrelEngine::Experimental::Rendering::RenderLoopContext context, OndrelEngine::Experimental::Rendering::CameraArray cameras) override;
+};
+class PipelineAsset : public OndrelEngine::ScriptableObject, public OndrelEngine::Experimental::Rendering::IRenderPipelineAsset
+{
+    MR_CLASS(PipelineAsset, OndrelEngine::ScriptableObject)
+public:
+    void ctor() { Base::ctor(); }
+    mr::Ref<OndrelEngine::Experimental::Rendering::IRenderPipeline> CreatePipeline() override;
+    void ReleaseCreatedPipelines() override {}
+    mr::Ref<mr::Object> GetDefaultMaterial();
+    mr::Ref<mr::Object> GetDefaultParticleMaterial();
+    mr::Ref<mr::Object> GetDefaultLineMaterial();
+    mr::Ref<mr::Object> GetDefaultTerrainMaterial();
+    mr::Ref<mr::Object> GetDefaultUIMaterial();
+    mr::Ref<mr::Object> GetDefaultUIOverdrawMaterial();
+    mr::Ref<mr::Object> GetDefault2DMaterial();
+    mr::Ref<mr::Object> GetDefaultUIETC1SupportedMaterial();
 };
 } // namespace ScriptFixture
