@@ -1,0 +1,282 @@
+// The AVFoundation stand-in: assets over uncompressed YUV4MPEG2 movies (one video track, no
+// sound), players whose clock is the shell's frame clock, player items, player layers, asset
+// readers that decode frames to BGRA, the audio session and audio mixes. A movie at an http(s)
+// URL is first fetched whole through the URL connections (at most 256 MiB). Key loading runs on
+// a worker thread and calls its completion there; everything else belongs to the main thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Platform/AVFoundation/Y4MReader.h"
+#include "Platform/CoreMedia/CMTime.h"
+#include "Platform/Foundation/NSKeyValueObserving.h"
+#include "Platform/Foundation/URLConnection.h"
+#include "Platform/QuartzCore/EAGLLayer.h"
+#include "Platform/UIKit/UIGeometry.h"
+
+inline constexpr const char* AVMediaTypeVideo = "vide";
+inline constexpr const char* AVMediaTypeAudio = "soun";
+inline constexpr const char* AVFoundationErrorDomain = "AVFoundationErrorDomain";
+inline constexpr const char* AVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
+inline constexpr const char* AVAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
+inline constexpr const char* AVLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
+inline constexpr const char* AVLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
+inline constexpr const char* AVLayerVideoGravityResize = "AVLayerVideoGravityResize";
+/// The most bytes a movie fetched over the network may have.
+inline constexpr size_t kAVMaximumRemoteMovieBytes = 256u * 1024u * 1024u;
+
+enum AVKeyValueStatus : int64_t
+{
+    AVKeyValueStatusUnknown = 0,
+    AVKeyValueStatusLoading = 1,
+    AVKeyValueStatusLoaded = 2,
+    AVKeyValueStatusFailed = 3,
+    AVKeyValueStatusCancelled = 4,
+};
+
+class AVURLAsset;
+
+class AVAssetTrack : public NSObject
+{
+public:
+    AVAssetTrack(AVURLAsset* asset, CGSize naturalSize) : m_Asset(asset), m_NaturalSize(naturalSize) {}
+    const char* ClassName() const override { return "AVAssetTrack"; }
+    std::string MediaType() const { return AVMediaTypeVideo; }
+    CGSize NaturalSize() const { return m_NaturalSize; }
+    int32_t TrackID() const { return 1; }
+    /// Not retained: the asset owns its tracks.
+    AVURLAsset* Asset() const { return m_Asset; }
+
+private:
+    AVURLAsset* m_Asset;
+    CGSize m_NaturalSize;
+};
+
+class AVURLAsset : public NSObject
+{
+public:
+    /// Null for a null URL.
+    static NSRef<AVURLAsset> URLAssetWithURL(NSURL* url);
+    const char* ClassName() const override { return "AVURLAsset"; }
+    NSURL* URL() const { return m_URL.Get(); }
+
+    /// Reads (or fetches) and checks the movie on a worker thread, then calls the completion there.
+    void LoadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> completion);
+    /// The key's status; for a failed key `error` (when given) receives the reason.
+    AVKeyValueStatus StatusOfValueForKey(const std::string& key, NSRef<NSError>* error) const;
+    bool IsPlayable() const;
+    std::vector<AVAssetTrack*> TracksWithMediaType(const std::string& mediaType) const;
+    CMTime Duration() const;
+    /// The checked movie (null until loaded, or when it failed).
+    std::shared_ptr<const Y4MMovie> Movie() const;
+
+private:
+    explicit AVURLAsset(NSRef<NSURL> url) : m_URL(std::move(url)) {}
+    ~AVURLAsset() override;
+    void Load();
+
+    NSRef<NSURL> m_URL;
+    mutable std::mutex m_Mutex;
+    bool m_Loaded = false;
+    NSRef<NSError> m_Error;
+    std::shared_ptr<const Y4MMovie> m_Movie;
+    std::vector<NSRef<AVAssetTrack>> m_Tracks;
+};
+
+class AVAudioMixInputParameters : public NSObject
+{
+public:
+    const char* ClassName() const override { return "AVAudioMixInputParameters"; }
+    int32_t trackID = 0;
+    float volume = 1.0f;
+    CMTime atTime = kCMTimeZero;
+};
+
+class AVAudioMix : public NSObject
+{
+public:
+    const char* ClassName() const override { return "AVAudioMix"; }
+    std::vector<NSRef<AVAudioMixInputParameters>> inputParameters;
+};
+
+enum AVPlayerItemStatus : int64_t
+{
+    AVPlayerItemStatusUnknown = 0,
+    AVPlayerItemStatusReadyToPlay = 1,
+    AVPlayerItemStatusFailed = 2,
+};
+
+/// Observable keys: "status".
+class AVPlayerItem : public NSObject, public NSKeyValueObservable
+{
+public:
+    explicit AVPlayerItem(NSRef<AVURLAsset> asset) : m_Asset(std::move(asset)) {}
+    const char* ClassName() const override { return "AVPlayerItem"; }
+    AVURLAsset* Asset() const { return m_Asset.Get(); }
+    int64_t Status() const { return m_Status; }
+    NSError* Error() const { return m_Error.Get(); }
+    /// Invalid until the item is ready.
+    CMTime Duration() const;
+    AVAudioMix* AudioMix() const { return m_AudioMix.Get(); }
+    void SetAudioMix(NSRef<AVAudioMix> mix) { m_AudioMix = std::move(mix); }
+
+    /// A player took the item: its status settles on the next turn of the main run loop.
+    void ScheduleStatus();
+    /// Sets the status and tells the observers (the stand-in's player, and tests).
+    void SetStatus(int64_t status);
+
+protected:
+    PropertyListValue ValueForKey(const std::string& keyPath) const override;
+    NSObject* ObservedObject() override { return this; }
+
+private:
+    NSRef<AVURLAsset> m_Asset;
+    int64_t m_Status = AVPlayerItemStatusUnknown;
+    NSRef<NSError> m_Error;
+    NSRef<AVAudioMix> m_AudioMix;
+    bool m_StatusScheduled = false;
+};
+
+/// Observable keys: "currentItem". Media time runs with the frame clock while the rate is not 0.
+class AVPlayer : public NSObject, public NSKeyValueObservable
+{
+public:
+    static NSRef<AVPlayer> PlayerWithPlayerItem(AVPlayerItem* item);
+    const char* ClassName() const override { return "AVPlayer"; }
+    AVPlayerItem* CurrentItem() const { return m_Item.Get(); }
+    void ReplaceCurrentItemWithPlayerItem(AVPlayerItem* item);
+    float Rate() const { return m_Rate; }
+    void SetRate(float rate);
+    void Play() { SetRate(1.0f); }
+    void Pause() { SetRate(0.0f); }
+    /// At a timescale of 1,000,000; never past the item's duration.
+    CMTime CurrentTime() const;
+    void SeekToTime(const CMTime& time);
+    bool AllowsExternalPlayback() const { return m_AllowsExternalPlayback; }
+    void SetAllowsExternalPlayback(bool allows) { m_AllowsExternalPlayback = allows; }
+
+    /// The frame clock players read (seconds); null restores the main run loop's clock.
+    static void SetClock(double (*clock)());
+
+protected:
+    ~AVPlayer() override;
+    PropertyListValue ValueForKey(const std::string& keyPath) const override;
+    NSObject* ObservedObject() override { return this; }
+
+private:
+    double MediaSeconds() const;
+    void ScheduleEnd();
+    NSRef<AVPlayerItem> m_Item;
+    float m_Rate = 0.0f;
+    double m_BaseSeconds = 0.0;  // media time at the anchor
+    double m_AnchorClock = 0.0;  // the clock when the rate or the time last changed
+    bool m_AllowsExternalPlayback = true;
+    uint64_t m_EndGeneration = 0;
+    std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
+};
+
+/// The layer of a view that shows a player; it records what it is given and draws nothing.
+class AVPlayerLayer : public CALayer
+{
+public:
+    const char* ClassName() const override { return "AVPlayerLayer"; }
+    AVPlayer* Player() const { return m_Player.Get(); }
+    void SetPlayer(AVPlayer* player) { m_Player = NSRef<AVPlayer>(player); }
+    const std::string& VideoGravity() const { return m_Gravity; }
+    void SetVideoGravity(const std::string& gravity) { m_Gravity = gravity; }
+
+private:
+    NSRef<AVPlayer> m_Player;
+    std::string m_Gravity = AVLayerVideoGravityResizeAspect;
+};
+
+class AVAudioSession : public NSObject
+{
+public:
+    static AVAudioSession* SharedInstance();
+    const char* ClassName() const override { return "AVAudioSession"; }
+    bool SetActive(bool active)
+    {
+        m_Active = active;
+        return true;
+    }
+    bool IsActive() const { return m_Active; }
+
+private:
+    std::atomic<bool> m_Active{false};
+};
+
+enum AVAssetReaderStatus : int64_t
+{
+    AVAssetReaderStatusUnknown = 0,
+    AVAssetReaderStatusReading = 1,
+    AVAssetReaderStatusCompleted = 2,
+    AVAssetReaderStatusFailed = 3,
+    AVAssetReaderStatusCancelled = 4,
+};
+
+class AVAssetReader;
+
+class AVAssetReaderTrackOutput : public NSObject
+{
+public:
+    /// `pixelFormat`: the output settings' pixel format type ('BGRA' is the one offered).
+    AVAssetReaderTrackOutput(AVAssetTrack* track, uint32_t pixelFormat) : m_Track(track), m_PixelFormat(pixelFormat) {}
+    const char* ClassName() const override { return "AVAssetReaderTrackOutput"; }
+    AVAssetTrack* Track() const { return m_Track.Get(); }
+    uint32_t PixelFormat() const { return m_PixelFormat; }
+    bool alwaysCopiesSampleData = true;
+
+    /// The next frame of the reader's time range, decoded; null at the end (the reader has then
+    /// completed) or when the reader is not reading.
+    NSRef<CMSampleBuffer> CopyNextSampleBuffer();
+    /// Frames taken so far by every output (tests count reads with it).
+    static uint64_t SampleBuffersCopied();
+
+private:
+    friend class AVAssetReader;
+    NSRef<AVAssetTrack> m_Track;
+    uint32_t m_PixelFormat;
+    AVAssetReader* m_Reader = nullptr; // not retained: the reader owns its outputs
+    size_t m_NextFrame = 0;
+};
+
+class AVAssetReader : public NSObject
+{
+public:
+    /// A reader of the asset's movie, read again from its file. Null, with `error`, when the
+    /// asset is not a loaded file movie or the file no longer holds the movie.
+    static NSRef<AVAssetReader> AssetReaderWithAsset(AVURLAsset* asset, NSRef<NSError>& error);
+    const char* ClassName() const override { return "AVAssetReader"; }
+    int64_t Status() const { return m_Status; }
+    NSError* Error() const { return m_Error.Get(); }
+    void SetTimeRange(const CMTime& start, const CMTime& duration);
+    /// Outputs of this asset's track in BGRA, before reading starts.
+    bool CanAddOutput(AVAssetReaderTrackOutput* output) const;
+    void AddOutput(AVAssetReaderTrackOutput* output);
+    bool StartReading();
+    void CancelReading();
+
+    /// Tests: every reader refuses its outputs.
+    static void SetRefuseOutputsForTesting(bool refuse);
+
+private:
+    friend class AVAssetReaderTrackOutput;
+    ~AVAssetReader() override;
+    NSRef<AVURLAsset> m_Asset;
+    std::shared_ptr<const Y4MMovie> m_Movie;
+    int64_t m_Status = AVAssetReaderStatusUnknown;
+    NSRef<NSError> m_Error;
+    CMTime m_Start = kCMTimeZero;
+    CMTime m_Duration = kCMTimeInvalid;
+    std::vector<NSRef<AVAssetReaderTrackOutput>> m_Outputs;
+};
+
+/// Fetches the whole body of an http(s) URL (at most `maximumBytes`). False with the reason on a
+/// failed transfer, a status other than 2xx or a larger body. Not on the connection thread.
+bool AVFetchURLContents(NSURL* url, size_t maximumBytes, std::string& out, std::string& reason);
