@@ -1,6 +1,7 @@
 #include "Classes/OndrelAppController.h"
 
 #include "Classes/Ondrel/DisplayManager.h"
+#include "Classes/Ondrel/FullScreenVideoPlayer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "Classes/AbsentEngine.h"
 #include "Classes/Ondrel/DisplayManager.h"
+#include "Classes/Ondrel/FullScreenVideoPlayer.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
@@ -378,4 +380,14 @@ void InstallShellInterface()
     shell.InitMainDisplayRendering = &InitMainDisplayRendering;
     Sensors::InstallSensorEntries(shell);
     SetShellInterface(shell);
+}
+
+bool OndrelAppController::IsFullScreenVideoPlaying()
+{
+    return ::IsFullScreenVideoPlaying();
+}
+
+void OndrelAppController::TryResumeFullScreenVideo()
+{
+    ::TryResumeFullScreenVideo();
 }

@@ -132,8 +132,9 @@ public:
     virtual void InitializeDisplayManager();
     virtual void UpdateDisplayListInOndrel();
     virtual void InitializeKeyboardDelegate();
-    virtual bool IsFullScreenVideoPlaying() { return false; }
-    virtual void TryResumeFullScreenVideo() {}
+    /// A full-screen movie plays (Classes/Ondrel/FullScreenVideoPlayer); it may be resumed.
+    virtual bool IsFullScreenVideoPlaying();
+    virtual void TryResumeFullScreenVideo();
     /// Graphics are ready: the surface code of the interface first, then (after the render
     /// delegate is attached) the delegate's main-display call, the view's surface and capture.
     virtual void InitializeRenderingSurfaceCode(int api);

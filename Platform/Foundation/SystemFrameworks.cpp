@@ -1,5 +1,6 @@
 // The system frameworks this machine stands in for, found by path as the platform's loader
-// finds them. Frameworks without a stand-in (AdSupport, AVKit, ...) are absent.
+// finds them. Frameworks without a stand-in (AdSupport, ...) are absent.
+#include "Platform/AVKit/AVPlayerViewController.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/GameController/GCController.h"
 #include "Platform/Metal/CAMetalLayer.h"
@@ -38,6 +39,11 @@ const SystemFrameworkSymbol g_QuartzCoreSymbols[] = {
     {nullptr, nullptr},
 };
 
+const SystemFrameworkSymbol g_AVKitSymbols[] = {
+    {"AVPlayerViewController", &AVPlayerViewControllerClassRecord()},
+    {nullptr, nullptr},
+};
+
 struct SystemFramework
 {
     const char* path;
@@ -49,6 +55,7 @@ const SystemFramework g_SystemFrameworks[] = {
     {kMetalFrameworkPath, g_MetalSymbols, nullptr},
     {kQuartzCoreFrameworkPath, g_QuartzCoreSymbols, nullptr},
     {kGameControllerFrameworkPath, g_GameControllerSymbols, &IsGameControllerFrameworkPresent},
+    {kAVKitFrameworkPath, g_AVKitSymbols, nullptr},
 };
 } // namespace
 

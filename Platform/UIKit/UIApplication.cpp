@@ -87,6 +87,10 @@ void UIApplication::RegisterScriptVerbs()
     RegisterEventScriptVerb("active", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendDidBecomeActive); });
     RegisterEventScriptVerb("background", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendDidEnterBackground); });
     RegisterEventScriptVerb("foreground", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendWillEnterForeground); });
+    // The audio route changed (headphones in or out): players hear it through the notification.
+    RegisterEventScriptVerb("audio-route-change", 0, 0, [](const std::vector<std::string>&) {
+        NSNotificationCenter::DefaultCenter().PostNotification("AVAudioSessionRouteChangeNotification", nullptr);
+    });
     RegisterEventScriptVerb("memory-warning", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::SendMemoryWarning); });
     RegisterEventScriptVerb("terminate", 0, 0, [](const std::vector<std::string>&) { WithApplication(&UIApplication::Terminate); });
     RegisterEventScriptVerb("open-url", 1, 3, [](const std::vector<std::string>& args) {

@@ -130,7 +130,7 @@ public:
 
     /// Registers the script verbs of the application events: resign, active, background,
     /// foreground, memory-warning, terminate, open-url URL [SOURCE|-] [ANNOTATION|-] and
-    /// local-notification [BODY], and the touch (TouchSources.h), motion (CMMotionManager.h) and
+    /// local-notification [BODY], audio-route-change, and the touch (TouchSources.h), motion (CMMotionManager.h) and
     /// controller (GCController.h) verbs. Idempotent.
     static void RegisterScriptVerbs();
 

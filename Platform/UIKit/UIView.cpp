@@ -462,6 +462,13 @@ void UIViewController::PresentViewController(UIViewController* controller)
     m_Presented = NSRef<UIViewController>(controller);
     controller->m_Presenting = this;
     controller->ViewWillAppear(false);
+    // The presented view covers the presenting one's window (when it has one), on top.
+    UIWindow* window = m_View ? m_View->Window() : nullptr;
+    if (window && controller->View())
+    {
+        controller->View()->SetFrame(window->Bounds());
+        window->AddSubview(controller->View());
+    }
     controller->ViewDidAppear(false);
 }
 
@@ -471,6 +478,8 @@ void UIViewController::DismissViewController()
     if (!presented)
         return;
     presented->ViewWillDisappear(false);
+    if (presented->View() && presented->View()->Window())
+        presented->View()->RemoveFromSuperview();
     presented->m_Presenting = nullptr;
     presented->ViewDidDisappear(false);
 }

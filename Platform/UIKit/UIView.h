@@ -290,7 +290,7 @@ public:
     virtual void WillRotateToInterfaceOrientation(int64_t orientation, double duration) {}
     virtual void DidRotateFromInterfaceOrientation(int64_t fromOrientation) {}
 
-    /// Presentation: the controller this one presents, and the one presenting it.
+    /// Presentation: the controller this one presents (its view covers the presenting view's window), and the one presenting it.
     UIViewController* PresentedViewController() const { return m_Presented.Get(); }
     UIViewController* PresentingViewController() const { return m_Presenting; }
     void PresentViewController(UIViewController* controller);

@@ -10,7 +10,7 @@
 #include "Classes/Ondrel/VideoPlayer.h"
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Tests/Classes/DisplayTestSupport.h"
-#include "Tests/Classes/WWWTestServer.h"
+#include "Tests/Support/WWWTestServer.h"
 
 namespace
 {

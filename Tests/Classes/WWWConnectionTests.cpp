@@ -16,7 +16,7 @@
 #include "Platform/Foundation/NSClassRegistry.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/UIKit/DeviceProfile.h"
-#include "Tests/Classes/WWWTestServer.h"
+#include "Tests/Support/WWWTestServer.h"
 
 namespace
 {

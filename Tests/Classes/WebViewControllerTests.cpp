@@ -12,7 +12,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "PlatformDependent/iPhonePlayer/URLOpening.h"
 #include "Tests/Classes/ShellFixture.h"
-#include "Tests/Classes/WWWTestServer.h"
+#include "Tests/Support/WWWTestServer.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Tests/Classes/WWWTestServer.h"
+#include "Tests/Support/WWWTestServer.h"
 
 #include <fcntl.h>
 #include <poll.h>
