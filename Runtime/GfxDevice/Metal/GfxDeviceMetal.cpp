@@ -220,6 +220,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
 
     m_ScratchBuffer = ONDREL_NEW(MetalScratchBuffer, kMemGfxDevice)(*this, 0, 0x400000u, 16, 4);
     m_Constants = std::make_unique<MetalConstantBufferState>(*this, *m_ScratchBuffer);
+    m_ClearShader = std::make_unique<MetalClearShader>();
 
     ClearRandomWriteTargets();
     InvalidateState();
@@ -241,6 +242,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseDynamicVBO();
     ReleaseBaseResources();
     m_VertexDeclarations.DestroyAllDeclarations();
+    m_ClearShader->Release(*this);
     ReleasePipelineCaches();
     ClearSamplerCache();
     MetalFinalBlit::Get().Release();
@@ -392,14 +394,7 @@ void GfxDeviceMetal::ResetTargetsToBackBuffer()
 
 void GfxDeviceMetal::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
-    if (!MetalActiveTargets.m_PassOpen)
-    {
-        const float values[4] = {color.r, color.g, color.b, color.a};
-        StartRenderPass(clearFlags, values, uint32_t(stencil), depth);
-        return;
-    }
-    // Inside an open pass the clear is a draw of the built-in clear shader.
-    GetFrameStats().GetDrawStats().calls += 1;
+    ClearImpl(clearFlags, color, depth, stencil);
 }
 
 void GfxDeviceMetal::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
@@ -437,21 +432,6 @@ RenderSurfaceBase* GfxDeviceMetal::GetActiveRenderDepthSurface() const
 int GfxDeviceMetal::GetActiveRenderTargetCount() const
 {
     return MetalActiveTargets.setup.colorCount;
-}
-
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, const RectInt&)
-{
-    EnsureRenderPass();
-}
-
-bool GfxDeviceMetal::CaptureScreenshot(uint8_t*, const RectInt&)
-{
-    return false;
-}
-
-bool GfxDeviceMetal::ReadbackImage(ImageRef&, const RectInt&, int, int)
-{
-    return false;
 }
 
 // ---- render surfaces -----------------------------------------------------------------------------

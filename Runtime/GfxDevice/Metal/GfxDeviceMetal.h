@@ -46,6 +46,22 @@ struct MetalCopyDescription
     bool plainCopy = true;
 };
 
+/// A compute program: its pipeline and threadgroup size.
+struct MetalComputeProgram
+{
+    NSRef<MTLComputePipelineState> pipeline;
+    uint32_t threadsX = 1, threadsY = 1, threadsZ = 1;
+};
+
+/// A CPU copy of a read rectangle: sizes, row bytes, engine format and the pixels.
+struct MetalReadImage
+{
+    int32_t width = 0, height = 0, rowBytes = 0, format = 0;
+    std::vector<uint8_t> pixels;
+};
+
+class MetalClearShader;
+
 class GfxDeviceMetal : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
@@ -257,9 +273,32 @@ public:
     void ClearSamplerCache();
     size_t GetSamplerStateCount() const { return m_TextureBindings.samplers.size(); }
     const MetalTextureBindings& GetTextureBindings() const { return m_TextureBindings; }
-    bool CaptureScreenshot(uint8_t*, const RectInt&) override;
-    bool ReadbackImage(ImageRef&, const RectInt&, int, int) override;
+    // ---- read-back (MetalReadback.cpp) ----
+    bool CaptureScreenshot(uint8_t* rgba32, const RectInt& area) override;
+    bool ReadbackImage(ImageRef& image, const RectInt& area, int destinationX, int destinationY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, const RectInt& area) override;
+    /// Ends the pass, waits for the GPU and reads a rectangle of the surface (rows as the texture holds them).
+    MetalReadImage ReadPixelsMetal(RenderSurfaceBase* surface, int x, int y, int width, int height);
+    void ReadPixelsIntoImage(ImageRef& destination, RenderSurfaceBase* surface, const RectInt& area);
+
+    // ---- compute (MetalCompute.cpp) ----
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferHandle* buffers, const uint32_t* bindPoints,
+        const uint32_t* sizes, const uint8_t* data) override;
+    void BeginComputeEncoding(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, GfxBuffer* argumentBuffer, uint32_t offset) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+    bool ApplyComputePipeline();
+    /// Binds a compute buffer at a compute index; written buffers make reads wait for this command buffer.
+    void BindComputeBuffer(ComputeBufferID id, int index, bool written);
+
+    // ---- clears (MetalBlitClear.cpp) ----
+    void ClearImpl(uint32_t flags, const ColorRGBAf& color, float depth, int stencil);
+    void ClearWithDraw(uint32_t flags, const ColorRGBAf& color, float depth, int stencil);
 
     // ---- single-pass stereo hooks (stereo rendering is not built for Metal yet: one mono pass) ----
     void OnScissorRectsChanged() override {}
@@ -328,6 +367,8 @@ private:
     uint32_t m_RenderTargetChanges = 0;
     dynamic_array<RenderSubPass> m_PassSubPasses;
     MetalTextureBindings m_TextureBindings;
+    MetalComputeProgram* m_CurrentComputeProgram = nullptr;
+    std::unique_ptr<MetalClearShader> m_ClearShader;
     bool m_ReportedTooManyBuffers = false;
 
     // programs and constants

@@ -1,10 +1,15 @@
 #include "Runtime/GfxDevice/Metal/MetalBlitClear.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Platform/Console/Console.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 namespace MetalBlitClearDetail
 {
@@ -200,4 +205,208 @@ void BlitTextureToTarget(MetalFinalBlit& blit, GfxDeviceMetal& device, TextureID
         return;
     MTLTexture* source = record->resolvedTexture ? record->resolvedTexture.Get() : record->texture.Get();
     blit.Blit(device, source, 0, 0, 0, 0, keepAspect);
+}
+
+// ---- the clear shader ----------------------------------------------------------------------------
+namespace MetalBlitClearDetail
+{
+const char kClearSource[] =
+    "#include <metal_stdlib>\n"
+    "using namespace metal;\n"
+    "struct VGlobals_Type\n"
+    "{\n"
+    "    float4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];\n"
+    "    float4 hlslcc_mtx4x4ondrel_MatrixVP[4];\n"
+    "};\n"
+    "struct Mtl_VertexIn\n"
+    "{\n"
+    "    float4 POSITION0 [[ attribute(0) ]] ;\n"
+    "    half4 COLOR0 [[ attribute(1) ]] ;\n"
+    "};\n"
+    "struct Mtl_VertexOut\n"
+    "{\n"
+    "    float4 mtl_Position [[ position ]];\n"
+    "    half4 COLOR0 [[ user(COLOR0) ]];\n"
+    "};\n"
+    "vertex Mtl_VertexOut mtlClearVertexShader(\n"
+    "    constant VGlobals_Type& VGlobals [[ buffer(0) ]],\n"
+    "    Mtl_VertexIn input [[ stage_in ]])\n"
+    "{\n"
+    "    Mtl_VertexOut output;\n"
+    "    float4 u_xlat0 = input.POSITION0.yyyy * VGlobals.hlslcc_mtx4x4ondrel_ObjectToWorld[1];\n"
+    "    u_xlat0 = VGlobals.hlslcc_mtx4x4ondrel_ObjectToWorld[0] * input.POSITION0.xxxx + u_xlat0;\n"
+    "    u_xlat0 = VGlobals.hlslcc_mtx4x4ondrel_ObjectToWorld[2] * input.POSITION0.zzzz + u_xlat0;\n"
+    "    u_xlat0 = u_xlat0 + VGlobals.hlslcc_mtx4x4ondrel_ObjectToWorld[3];\n"
+    "    float4 u_xlat1 = u_xlat0.yyyy * VGlobals.hlslcc_mtx4x4ondrel_MatrixVP[1];\n"
+    "    u_xlat1 = VGlobals.hlslcc_mtx4x4ondrel_MatrixVP[0] * u_xlat0.xxxx + u_xlat1;\n"
+    "    u_xlat1 = VGlobals.hlslcc_mtx4x4ondrel_MatrixVP[2] * u_xlat0.zzzz + u_xlat1;\n"
+    "    output.mtl_Position = VGlobals.hlslcc_mtx4x4ondrel_MatrixVP[3] * u_xlat0.wwww + u_xlat1;\n"
+    "    output.COLOR0 = input.COLOR0;\n"
+    "    return output;\n"
+    "}\n"
+    "struct Mtl_FragmentIn\n"
+    "{\n"
+    "    half4 COLOR0 [[ user(COLOR0) ]] ;\n"
+    "};\n"
+    "struct Mtl_FragmentOut\n"
+    "{\n"
+    "    half4 SV_Target0 [[ color(0) ]];\n"
+    "};\n"
+    "fragment Mtl_FragmentOut mtlClearFragmentShader(\n"
+    "    Mtl_FragmentIn input [[ stage_in ]])\n"
+    "{\n"
+    "    Mtl_FragmentOut output;\n"
+    "    output.SV_Target0 = input.COLOR0;\n"
+    "    return output;\n"
+    "}\n";
+
+const char kClearProgramName[] = "Hidden/InternalClearMetal";
+} // namespace MetalBlitClearDetail
+
+bool MetalClearShader::Init(GfxDeviceMetal& device)
+{
+    using namespace MetalBlitClearDetail;
+    if (m_Vertex != nullptr)
+        return true;
+    const std::string source(kClearSource);
+    auto* vertex = ONDREL_NEW(GpuProgramMetal, kMemNewDelete)();
+    if (vertex->CreateFromSource(1, source, "mtlClearVertexShader"))
+    {
+        vertex->SetLabel(kClearProgramName);
+        for (int32_t& channel : vertex->m_Channels)
+            channel = -1;
+        vertex->m_Channels[0] = 0; // position
+        vertex->m_Channels[2] = 1; // colour
+        m_Vertex = vertex;
+    }
+    else
+        device.DestroyGpuProgram(vertex);
+    if (m_Fragment == nullptr)
+    {
+        auto* fragment = ONDREL_NEW(GpuProgramMetal, kMemNewDelete)();
+        if (fragment->CreateFromSource(2, source, "mtlClearFragmentShader"))
+        {
+            fragment->SetLabel(kClearProgramName);
+            m_Fragment = fragment;
+        }
+        else
+            device.DestroyGpuProgram(fragment);
+    }
+    if (m_VertexParameters == nullptr)
+    {
+        m_VertexParameters = ONDREL_NEW(GpuProgramParameters, kMemShader)();
+        GpuConstantBuffer globals;
+        globals.name.Init("VGlobals");
+        globals.size = 128;
+        globals.bindIndex = 0;
+        globals.kind = kConstantBufferOrdinary;
+        m_VertexParameters->GetConstantBuffers().push_back(globals);
+        m_VertexParameters->AddMatrixParam("ondrel_ObjectToWorld", 0, 0, 0, 4, 0, -1, nullptr);
+        m_VertexParameters->AddMatrixParam("ondrel_MatrixVP", 64, 0, 0, 4, 0, -1, nullptr);
+        m_VertexParameters->MakeReady();
+        m_FragmentParameters = ONDREL_NEW(GpuProgramParameters, kMemShader)();
+        m_FragmentParameters->MakeReady();
+    }
+    return m_Vertex != nullptr;
+}
+
+void MetalClearShader::Release(GfxDeviceMetal& device)
+{
+    device.DestroyGpuProgram(m_Vertex);
+    device.DestroyGpuProgram(m_Fragment);
+    device.DestroyGpuProgramParameters(m_VertexParameters);
+    device.DestroyGpuProgramParameters(m_FragmentParameters);
+    m_Vertex = m_Fragment = nullptr;
+    m_VertexParameters = m_FragmentParameters = nullptr;
+}
+
+void GfxDeviceMetal::ClearImpl(uint32_t flags, const ColorRGBAf& color, float depth, int stencil)
+{
+    if (!MetalActiveTargets.m_PassOpen)
+    {
+        const float values[4] = {color.r, color.g, color.b, color.a};
+        StartRenderPass(flags, values, uint32_t(stencil), depth);
+        return;
+    }
+    m_ClearShader->Init(*this);
+    ClearWithDraw(flags, color, depth, stencil);
+}
+
+void GfxDeviceMetal::ClearWithDraw(uint32_t flags, const ColorRGBAf& color, float depth, int stencil)
+{
+    // 1. What the draw changes, to be set again afterwards.
+    const MetalBlendDescription* savedBlend = m_BlendState;
+    const GfxRasterState* savedRaster = m_RasterState;
+    const GfxDepthState* savedDepth = m_DepthState;
+    const GfxStencilState* savedStencil = m_StencilState;
+    const int savedStencilRef = m_StencilRef;
+    MetalConstantBufferState::SavedBlocks savedBlocks;
+    m_Constants->SaveBlocks(savedBlocks);
+    GpuProgram* savedPrograms[kGfxShaderStageCount] = {};
+    const GpuProgramParameters* savedParameters[kGfxShaderStageCount] = {};
+    for (int stage = 1; stage < kGfxShaderStageCount; ++stage)
+        savedPrograms[stage] = m_Programs[stage], savedParameters[stage] = m_Parameters[stage];
+
+    // 2. The clear programs at stages 1 and 2 with fresh values.
+    GpuProgram* programs[kGfxShaderStageCount] = {nullptr, m_ClearShader->GetProgram(1), m_ClearShader->GetProgram(2)};
+    const GpuProgramParameters* parameters[kGfxShaderStageCount] = {nullptr, m_ClearShader->GetParameters(1), m_ClearShader->GetParameters(2)};
+    dynamic_array<uint8_t> vertexValues(kMemTempAlloc), fragmentValues(kMemTempAlloc);
+    if (parameters[1] != nullptr)
+        parameters[1]->PrepareValues(vertexValues, nullptr, nullptr, nullptr, 0, nullptr);
+    if (parameters[2] != nullptr)
+        parameters[2]->PrepareValues(fragmentValues, nullptr, nullptr, nullptr, 0, nullptr);
+    const uint8_t* values[kGfxShaderStageCount] = {nullptr, vertexValues.empty() ? nullptr : vertexValues.data(),
+        fragmentValues.empty() ? nullptr : fragmentValues.data()};
+    SetShadersThreadable(programs, parameters, values);
+
+    // 3. States: colour writes as asked, depth and stencil written as asked whatever is there.
+    GfxBlendState blend;
+    blend.renderTargetWriteMask = (flags & kGfxClearColor) != 0 ? 15 : 0;
+    SetBlendState(CreateBlendState(blend));
+    GfxDepthState depthState;
+    depthState.depthWrite = (flags & kGfxClearDepth) != 0 ? 1 : 0;
+    depthState.depthFunction = 8;
+    SetDepthState(CreateDepthState(depthState));
+    GfxStencilState stencilState;
+    stencilState.readMask = stencilState.writeMask = 255;
+    stencilState.functionFront = stencilState.functionBack = 8;
+    if ((flags & kGfxClearStencil) != 0)
+    {
+        // Replace with the requested value (the reference).
+        stencilState.stencilEnable = 1;
+        stencilState.passFront = stencilState.passBack = 2;
+    }
+    SetStencilState(CreateStencilState(stencilState), (flags & kGfxClearStencil) != 0 ? stencil : 0);
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    raster.depthBias = 0;
+    raster.slopeScaledDepthBias = 0.0f;
+    raster.depthClip = 1;
+    SetRasterState(CreateRasterState(raster));
+
+    // 4. to 6. A quad over the targets at the requested depth of an orthographic projection.
+    const bool wireframe = m_Wireframe;
+    SetWireframe(false);
+    {
+        DeviceMatricesScope matrices(*this);
+        const float zNear = -1.0f, zFar = 100.0f;
+        LoadFullScreenOrthoMatrix(*this, zNear, zFar);
+        const float z = -(zNear + std::clamp(depth, 0.0f, 1.0f) * (zFar - zNear));
+        ImmediateBegin(kPrimitiveQuads, MetalClearShader::kChannelMask);
+        ImmediateColor(color.r, color.g, color.b, color.a);
+        ImmediateVertex(0.0f, 0.0f, z);
+        ImmediateVertex(0.0f, 1.0f, z);
+        ImmediateVertex(1.0f, 1.0f, z);
+        ImmediateVertex(1.0f, 0.0f, z);
+        ImmediateEnd();
+
+        // 7. Everything as it was.
+        SetWireframe(wireframe);
+        SetShadersThreadable(savedPrograms, savedParameters, nullptr);
+        m_Constants->RestoreBlocks(savedBlocks);
+        SetBlendState(reinterpret_cast<const DeviceBlendState*>(savedBlend));
+        SetDepthState(reinterpret_cast<const DeviceDepthState*>(savedDepth));
+        SetStencilState(reinterpret_cast<const DeviceStencilState*>(savedStencil), savedStencilRef);
+        SetRasterState(reinterpret_cast<const DeviceRasterState*>(savedRaster));
+    }
 }

@@ -60,12 +60,11 @@ class MetalClearShader
 {
 public:
     MetalClearShader() = default;
-    ~MetalClearShader() { Release(); }
     MetalClearShader(const MetalClearShader&) = delete;
     MetalClearShader& operator=(const MetalClearShader&) = delete;
 
     bool Init(GfxDeviceMetal& device);
-    void Release();
+    void Release(GfxDeviceMetal& device);
     GpuProgram* GetProgram(int stage) const { return stage == 1 ? m_Vertex : stage == 2 ? m_Fragment : nullptr; }
     const GpuProgramParameters* GetParameters(int stage) const { return stage == 1 ? m_VertexParameters : stage == 2 ? m_FragmentParameters : nullptr; }
     static constexpr uint32_t kChannelMask = 5; // position and colour
