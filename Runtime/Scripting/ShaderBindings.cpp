@@ -1,17 +1,33 @@
 // The native of OndrelEngine.Shader's property-name call: names to the run-wide identifiers of
 // the engine's property-name table. Any thread the script API runs on.
+#include "Runtime/Core/UnicodeConversion.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace ShaderBindings
 {
+// Names shorter than this convert in a buffer on the stack (three bytes per unit at most).
+constexpr int32_t kStackPropertyNameLength = 128;
+
 // -1 for null. The name is looked up or added at once: a temporary name cannot wait in the
 // table's start-up queue, so before start-up the answer is -1 as well.
 int32_t Shader_PropertyToID(ScriptingStringPtr name)
 {
     if (name == nullptr)
         return -1;
+    const int32_t length = Scripting::GetStringLength(name);
+    if (length < kStackPropertyNameLength)
+    {
+        char text[kStackPropertyNameLength * 3 + 1];
+        size_t written = 0;
+        const uint16_t* units = reinterpret_cast<const uint16_t*>(Scripting::GetStringChars(name));
+        if (length <= 0 || UTF16ToUTF8(units, static_cast<size_t>(length), text, sizeof(text) - 1, &written))
+        {
+            text[written] = '\0';
+            return GetPropertyNameId(text);
+        }
+    }
     const core::string text = Scripting::StringToCoreString(name);
     return GetPropertyNameId(text.c_str());
 }

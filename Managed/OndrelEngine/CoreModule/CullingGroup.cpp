@@ -11,6 +11,26 @@ namespace OndrelEngine
 using CullingGroupRef = mr::Ref<CullingGroup>;
 using GradientRef = mr::Ref<Gradient>;
 
+namespace
+{
+// The finaliser of an owner of engine memory: the release, then the base finaliser, which also
+// runs when the release throws (the exception is rethrown after it).
+template <class Release, class BaseFinalizer>
+void ReleaseThenBaseFinalizer(Release release, BaseFinalizer baseFinalizer)
+{
+    try
+    {
+        release();
+    }
+    catch (const mr::MirrakExceptionWrapper&)
+    {
+        baseFinalizer();
+        throw;
+    }
+    baseFinalizer();
+}
+} // namespace
+
 void CullingGroup::Dispose()
 {
     MR_ICALL("OndrelEngine.CullingGroup::Dispose()", void (*)(CullingGroupRef))(CullingGroupRef(this));
@@ -18,17 +38,12 @@ void CullingGroup::Dispose()
 
 void CullingGroup::Finalize()
 {
-    try
-    {
-        if (m_Ptr.m_Value != 0)
-            FinalizerFailure();
-    }
-    catch (const mr::MirrakExceptionWrapper&)
-    {
-        Base::Finalize();
-        throw;
-    }
-    Base::Finalize();
+    ReleaseThenBaseFinalizer(
+        [this] {
+            if (m_Ptr.m_Value != 0)
+                FinalizerFailure();
+        },
+        [this] { Base::Finalize(); });
 }
 
 void CullingGroup::FinalizerFailure()
@@ -61,16 +76,7 @@ void Gradient::ctor()
 
 void Gradient::Finalize()
 {
-    try
-    {
-        Cleanup();
-    }
-    catch (const mr::MirrakExceptionWrapper&)
-    {
-        Base::Finalize();
-        throw;
-    }
-    Base::Finalize();
+    ReleaseThenBaseFinalizer([this] { Cleanup(); }, [this] { Base::Finalize(); });
 }
 
 void Gradient::Init()

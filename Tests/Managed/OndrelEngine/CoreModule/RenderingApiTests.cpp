@@ -84,6 +84,9 @@ TEST_F(RenderingApi, PropertyNamesAndMaterialMembersForwardById)
     EXPECT_EQ(Shader::PropertyToID(mr::String::FromUtf8("_Glossiness")), gloss);
     EXPECT_NE(Shader::PropertyToID(mr::String::FromUtf8("_Metallic")), gloss);
     EXPECT_NE(gloss, -1);
+    // Short names convert on the stack, long ones through an engine string; both name the same.
+    for (const std::string& text : {std::string("_Gr\xC3\xB6\xC3\x9F" "e"), std::string(300, 'x'), std::string()})
+        EXPECT_EQ(Shader::PropertyToID(mr::String::FromUtf8(text.c_str())), GetPropertyNameId(text.c_str())) << text.size();
     const std::string color = std::to_string(GetPropertyNameId("_Color"));
     const std::string mainTex = std::to_string(GetPropertyNameId("_MainTex"));
 
