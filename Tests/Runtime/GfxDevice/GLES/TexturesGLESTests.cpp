@@ -21,8 +21,10 @@
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
 #include "Runtime/Utilities/Format.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
+#include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/ScriptedGLDriver.h"
 #include "Tests/Support/ScriptingTestHarness.h"
+#include "Tests/Support/SourceDirectory.h"
 
 namespace
 {
@@ -761,4 +763,53 @@ TEST_F(TexturesGLESMesa, ReadbackRefusesImagesWiderThanEightBits)
     EXPECT_EQ(rgbaPixels[0], 255);
     device->EndFrame();
 }
+// One golden: a mip-mapped texture drawn at half and quarter size (its levels 1 and 2), a swizzled
+// BGRA texture and an sRGB texture, each through the blitter into a third of the frame.
+TEST_F(TexturesGLESMesa, GoldenMipmappedSwizzledAndSRGBTextures)
+{
+    ONDREL_EXPECT_GL_CONTEXT(StartDevice(kGfxRendererOpenGLES3x, 48, 16));
+    device->BeginFrame();
+    device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    const uint8_t levelColors[5][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {255, 0, 255, 255}};
+    std::vector<uint8_t> chain;
+    for (int level = 0; level < 5; ++level)
+        for (int i = 0; i < (16 >> level) * (16 >> level); ++i)
+            chain.insert(chain.end(), levelColors[level], levelColors[level] + 4);
+    const TextureID mipmapped = NewId();
+    device->UploadTexture2D(mipmapped, 2, chain.data(), chain.size(), 16, 16, kTexFormatRGBA32, 5, 0);
+    GfxTextureSamplingParams point;
+    point.filterMode = 0;
+    device->SetTextureParams(mipmapped, point);
+    std::vector<uint8_t> gradient(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            uint8_t* texel = &gradient[static_cast<size_t>(y * 16 + x) * 4];
+            texel[0] = static_cast<uint8_t>(x * 16);
+            texel[1] = static_cast<uint8_t>(y * 16);
+            texel[2] = static_cast<uint8_t>(255 - x * 8);
+            texel[3] = 255;
+        }
+    const TextureID swizzled = NewId();
+    device->UploadTexture2D(swizzled, 2, gradient.data(), gradient.size(), 16, 16, kTexFormatBGRA32, 1, 0);
+    const TextureID sRGB = NewId();
+    device->UploadTexture2D(sRGB, 2, gradient.data(), gradient.size(), 16, 16, kTexFormatRGBA32, 1, 1);
+    for (TextureID texture : {swizzled, sRGB})
+        device->SetTextureParams(texture, point);
+    ASSERT_TRUE(blitter.Init(*device, 1, false));
+    blitter.DrawRegion(*device, 16, 16, mipmapped, 0, 0, 16, 16, RectInt{0, 0, 8, 8});
+    blitter.DrawRegion(*device, 16, 16, mipmapped, 0, 0, 16, 16, RectInt{8, 8, 4, 4});
+    blitter.DrawRegion(*device, 16, 16, swizzled, 0, 0, 16, 16, RectInt{16, 0, 16, 16});
+    blitter.DrawRegion(*device, 16, 16, sRGB, 0, 0, 16, 16, RectInt{32, 0, 16, 16});
+    const std::vector<uint8_t> frame = Screenshot(0, 0, 48, 16);
+    // The half-size draw samples level 1, the quarter-size draw level 2.
+    EXPECT_EQ(frame[(static_cast<size_t>(2) * 48 + 2) * 4 + 1], 255);
+    EXPECT_EQ(frame[(static_cast<size_t>(9) * 48 + 9) * 4 + 2], 255);
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/GLES"), "TexturedQuads", 48, 16, frame.data());
+    EXPECT_TRUE(golden.matches) << golden.message;
+    device->EndFrame();
+    EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 } // namespace
