@@ -294,20 +294,6 @@ TEST_F(ComputeGLESMesa, RandomWriteTargetsAndEmulatedCounters)
 TEST_F(ComputeGLESMesa, UniformsConstantBuffersAndKeptResources)
 {
     ONDREL_EXPECT_GL_CONTEXT(StartCompute());
-    // Reflection names parameters by property-name id.
-    const bool madeNames = GetPropertyNameRegistry() == nullptr;
-    if (madeNames)
-        InitializePropertyNames(nullptr);
-    struct NamesCleanup
-    {
-        bool made;
-        ~NamesCleanup()
-        {
-            if (made)
-                CleanupPropertyNames(nullptr);
-        }
-    } namesCleanup{madeNames};
-    ASSERT_NE(GetPropertyNameId("Source"), GetPropertyNameId("Gone"));
     ComputeProgramHandle program = Program(ReadKernelGLES("ComputeUniforms310.glsl"));
     ASSERT_NE(program, nullptr);
     const GLuint name = *static_cast<const GLuint*>(program);
@@ -373,7 +359,7 @@ TEST_F(ComputeGLESMesa, UniformsConstantBuffersAndKeptResources)
     EXPECT_EQ(kernel.randomWriteBuffers[0].binding, 0);
     ASSERT_EQ(resources.looseUniforms.size(), 1u);
     EXPECT_EQ(resources.looseUniforms[0].arraySize, 2);
-    kernel.textures.insert(kernel.textures.begin(), ComputeKernelParam{GetPropertyNameId("Gone"), 3, -1, -1});
+    kernel.textures.insert(kernel.textures.begin(), ComputeKernelParam{987654, 3, -1, -1}); // an id no name has
     kernel.samplers.insert(kernel.samplers.begin(), 3);
     resources.keepExisting = true;
     device->ResolveComputeProgramResources(program, kernel, unused, resources);
