@@ -221,13 +221,17 @@ TEST(TouchEndToEnd, AWindowDragReachesTheEngineUnderAVirtualXServer)
     if (server.Display().empty())
         GTEST_SKIP() << "Xvfb is not installed";
 
-    // Press after the first input update, move on the third, release on the sixth, end on the
-    // twentieth (or, should the pointer never arrive, after 600 frames).
+    // Press after the first input update, move once the engine has seen the press, release once
+    // it has seen the move, and end fourteen updates after it has seen the release (or, should the
+    // pointer never arrive, after 600 frames). Each step waits for the engine rather than for a
+    // number of frames, because a loaded machine delivers the X events late.
     ShellRunOptions options;
     options.arguments = {"--window", "--frames", "600"};
     options.profile = "screen-width = 640\nscreen-height = 960\nscale = 2\n";
     options.environment = {"DISPLAY=" + server.Display(), "ONDREL_TEST_TOUCH_TRACE=1"};
     int updates = 0;
+    int releaseSeenAt = -1;
+    int stage = 0;
     size_t scanned = 0;
     bool driven = true;
     options.watch = [&](int pid, const std::string& output) {
@@ -235,13 +239,24 @@ TEST(TouchEndToEnd, AWindowDragReachesTheEngineUnderAVirtualXServer)
         {
             scanned = at + 1;
             ++updates;
-            const char* step = updates == 1 ? "search --name brelloq mousemove --window %1 100 200 mousedown 1"
-                             : updates == 3 ? "search --name brelloq mousemove --window %1 160 320"
-                             : updates == 6 ? "search --name brelloq mouseup 1"
-                                            : nullptr;
+            const char* step = nullptr;
+            if (stage == 0)
+                step = "search --name brelloq mousemove --window %1 100 200 mousedown 1";
+            else if (stage == 1 && output.find("touch: 0 ") != std::string::npos)
+                step = "search --name brelloq mousemove --window %1 160 320";
+            else if (stage == 2 && output.find("touch: 1 ") != std::string::npos)
+                step = "search --name brelloq mouseup 1";
+            else if (stage == 3 && output.find("touch: 3 ") != std::string::npos)
+            {
+                releaseSeenAt = updates;
+                ++stage;
+            }
             if (step != nullptr)
+            {
                 driven = RunXdotool(server.Display(), step) && driven;
-            if (updates == 20)
+                ++stage;
+            }
+            if (releaseSeenAt >= 0 && updates == releaseSeenAt + 14)
                 kill(pid, SIGTERM);
         }
     };
