@@ -64,18 +64,6 @@ protected:
         folder.Write(name, MakeFullScreenMovie(w, h));
         return folder / name;
     }
-    template<class Predicate>
-    static bool TurnMainLoopUntil(Predicate done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            NSRunLoop::Main().RunOnce(NSDefaultRunLoopMode, NSRunLoop::Main().Now() + 0.02);
-        }
-        return true;
-    }
     static void TouchDown(double x, double y)
     {
         ScriptedTouch touch;

@@ -2,6 +2,8 @@
 // a driver, a device profile of the test's choosing and a controller made as the system makes it.
 #pragma once
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "Classes/ApplicationShell.h"
@@ -66,6 +68,19 @@ protected:
         return static_cast<OndrelAppController&>(*controller);
     }
     static void ClearCurrentContext() { EAGLContext::SetCurrentContext(nullptr); }
+    /// Turns the main run loop until `done` answers true; false after 20 s without it.
+    template <class Predicate>
+    static bool TurnMainLoopUntil(Predicate done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            NSRunLoop::Main().RunOnce(NSDefaultRunLoopMode, NSRunLoop::Main().Now() + 0.02);
+        }
+        return true;
+    }
 
     RecordingEngine engine;
     FakeEAGLBackend contexts;

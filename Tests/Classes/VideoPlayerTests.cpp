@@ -67,18 +67,6 @@ protected:
         VideoPlayer::ResetAudioRouteChangedFlag();
         DisplayFixture::TearDown();
     }
-    template<class Predicate>
-    static bool TurnMainLoopUntil(Predicate done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            NSRunLoop::Main().RunOnce(NSDefaultRunLoopMode, NSRunLoop::Main().Now() + 0.02);
-        }
-        return true;
-    }
     // A player of the file, turned until it is ready or failed.
     NSRef<VideoPlayer> Load(const std::string& url)
     {

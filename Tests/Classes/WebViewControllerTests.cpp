@@ -36,18 +36,6 @@ protected:
         SKStoreReviewController::Reset();
         ShellFixture::TearDown();
     }
-    template<class Predicate>
-    static bool TurnMainLoopUntil(Predicate done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            NSRunLoop::Main().RunOnce(NSDefaultRunLoopMode, NSRunLoop::Main().Now() + 0.05);
-        }
-        return true;
-    }
     NSRef<UIWindow> window;
 };
 } // namespace

@@ -15,7 +15,7 @@ std::vector<uint8_t> Counting(size_t bytes)
     return data;
 }
 
-NSRef<MTLTexture> Texture(uint32_t format, uint32_t size, uint32_t levels)
+NSRef<MTLTexture> MakeCopyTestTexture(uint32_t format, uint32_t size, uint32_t levels)
 {
     MTLTextureDescriptor d;
     d.pixelFormat = format, d.width = d.height = size, d.mipmapLevelCount = levels;
@@ -51,7 +51,7 @@ TEST_F(MetalDeviceTest, CopiesOfCompressedTextures)
     EXPECT_EQ(ReadTexture(GetMetalTexture(destination)), data);
 
     // Levels 1 to 3 of 256 x 256, and a 2 x 2 level copied as one 4 x 4 block.
-    NSRef<MTLTexture> big = Texture(MTLPixelFormatEAC_RGBA8, 256, 9), bigCopy = Texture(MTLPixelFormatEAC_RGBA8, 256, 9);
+    NSRef<MTLTexture> big = MakeCopyTestTexture(MTLPixelFormatEAC_RGBA8, 256, 9), bigCopy = MakeCopyTestTexture(MTLPixelFormatEAC_RGBA8, 256, 9);
     MetalCopyDescription copy;
     copy.source = big, copy.destination = bigCopy;
     copy.sourceLevel = copy.destinationLevel = 1;
