@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Benchmarks/Support/MetalBenchmarkDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -17,20 +18,7 @@
 
 namespace
 {
-struct Environment
-{
-    Environment()
-    {
-        InitializeMemory();
-        CreateTextureIdMap();
-        display = new MetalDisplayDouble(64, 64);
-        device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());
-        display->StartFrameRendering();
-        device->BeginFrameOnDrawable(display->GetMainDisplayColorSurface(), display->GetMainDisplayDepthSurface());
-    }
-    MetalDisplayDouble* display;
-    GfxDeviceMetal* device;
-};
+using Environment = MetalBenchmarkDevice;
 
 Environment& Env()
 {

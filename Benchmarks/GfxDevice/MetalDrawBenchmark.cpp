@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Benchmarks/Support/MetalBenchmarkDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -20,16 +21,10 @@ namespace
 const char kVertexSource[] = "vertex float4 vert(float4 p [[attribute(0)]]) { return p; }\n";
 const char kFragmentSource[] = "fragment half4 frag() { return half4(1); }\n";
 
-struct DrawEnvironment
+struct DrawEnvironment : MetalBenchmarkDevice
 {
     DrawEnvironment()
     {
-        InitializeMemory();
-        CreateTextureIdMap();
-        display = new MetalDisplayDouble(64, 64);
-        device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());
-        display->StartFrameRendering();
-        device->BeginFrameOnDrawable(display->GetMainDisplayColorSurface(), display->GetMainDisplayDepthSurface());
         vertex = ONDREL_NEW(GpuProgramMetal, kMemNewDelete)();
         vertex->CreateFromSource(1, kVertexSource, "vert");
         vertex->m_Channels[0] = 0;
@@ -56,8 +51,6 @@ struct DrawEnvironment
         MTLStandInWaitIdle();
         device->EnsureRenderPass();
     }
-    MetalDisplayDouble* display;
-    GfxDeviceMetal* device;
     GpuProgramMetal* vertex;
     GpuProgramMetal* fragment;
     VertexStreamSource stream;

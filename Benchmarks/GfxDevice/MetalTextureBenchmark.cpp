@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/Support/MetalBenchmarkDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Graphics/Image.h"
@@ -21,16 +22,10 @@ namespace MetalTextureBenchmarkDetail
 constexpr int kSize = 1024;
 constexpr int kMips = 11;
 
-struct TextureEnvironment
+struct TextureEnvironment : MetalBenchmarkDevice
 {
     TextureEnvironment()
     {
-        InitializeMemory();
-        CreateTextureIdMap();
-        display = new MetalDisplayDouble(64, 64);
-        device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());
-        display->StartFrameRendering();
-        device->BeginFrameOnDrawable(display->GetMainDisplayColorSurface(), display->GetMainDisplayDepthSurface());
         pixels.assign(CalculateMipMapChainSize(kSize, kSize, kTexFormatRGBA32, kMips), 0x5A);
         first = device->CreateTextureID();
         second = device->CreateTextureID();
@@ -42,8 +37,6 @@ struct TextureEnvironment
         setup.colorCount = 1;
         device->SetRenderTargets(setup);
     }
-    MetalDisplayDouble* display;
-    GfxDeviceMetal* device;
     std::vector<uint8_t> pixels;
     TextureID first, second;
     RenderSurfaceBase* target;
