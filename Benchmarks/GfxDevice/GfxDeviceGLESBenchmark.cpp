@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Benchmarks/Support/GLESBenchmarkDevice.h"
 #include "Platform/Console/Console.h"
 #include "Platform/EGL/MasterContext.h"
 #include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
@@ -30,27 +31,13 @@ constexpr int kHeight = 480;
 constexpr int kClears = 1000;
 constexpr int kSwitches = 10000;
 
-int QuietConsole(int, const char*, va_list)
-{
-    return 0;
-}
-
 struct GfxDeviceGLESBenchmarkEnvironment
 {
     GfxDeviceGLESBenchmarkEnvironment()
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        const ConsolePrintHook previous = GetConsolePrintHook();
-        SetConsolePrintHook(&QuietConsole);
-        if (GetTextureIdMap() == nullptr)
-            CreateTextureIdMap();
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        SetConsolePrintHook(previous);
+        device = CreateGLESBenchmarkDevice("device");
         if (device == nullptr)
-        {
-            std::fprintf(stderr, "no OpenGL ES context: the device benchmarks are skipped\n");
             return;
-        }
         backBuffer = std::make_unique<GLBackBuffer>(*device, kWidth, kHeight);
         SetPresentFrameGLESHook(nullptr); // present as the player does without a display: nothing shown
         GLCallCounter::InstallStateCounters(device->GetWrapper().gl);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "Benchmarks/Support/GLESBenchmarkDevice.h"
 #include "Platform/Console/Console.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -27,27 +28,13 @@ constexpr int kUploadMips = 11;
 constexpr int kBindings = 10000;
 constexpr int kDraws = 10000;
 
-int QuietTexturesConsole(int, const char*, va_list)
-{
-    return 0;
-}
-
 struct TexturesGLESBenchmarkEnvironment
 {
     TexturesGLESBenchmarkEnvironment()
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        const ConsolePrintHook previous = GetConsolePrintHook();
-        SetConsolePrintHook(&QuietTexturesConsole);
-        if (GetTextureIdMap() == nullptr)
-            CreateTextureIdMap();
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        SetConsolePrintHook(previous);
+        device = CreateGLESBenchmarkDevice("texture");
         if (device == nullptr)
-        {
-            std::fprintf(stderr, "no OpenGL ES context: the texture benchmarks are skipped\n");
             return;
-        }
         backBuffer = std::make_unique<GLBackBuffer>(*device, 16, 16);
         size_t total = 0;
         for (int level = 0; level < kUploadMips; ++level)
