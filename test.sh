@@ -25,10 +25,10 @@ run_preset()
     echo "=== configure, build and test: $preset"
     cmake --preset "$preset" "${extra[@]}" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    # A test program that fails is run once more before the preset fails: under load the leak
+    # A test program that fails is run up to twice more before the preset fails: under load the leak
     # checker's stop-the-world tracer has crashed at a program's exit after every case passed.
-    # A real failure fails twice; the first failure stays in the log.
-    if ! ctest --preset "$preset" -j "$jobs" --repeat until-pass:2; then
+    # A real failure fails every time; the first failure stays in the log.
+    if ! ctest --preset "$preset" -j "$jobs" --repeat until-pass:3; then
         # The summary above names only the failing programs; end with the failing cases and their
         # first assertion lines, so the tail of a long log says what broke.
         local log="build/$preset/Testing/Temporary/LastTest.log"
