@@ -75,7 +75,7 @@ struct DrawsGLESBenchmarkEnvironment
     {
         if (device == nullptr)
             return;
-        drawProgram = mesa.MakeProgram(GLESDrawBenchmark::kDrawText, drawParameters);
+        drawProgram = mesa.MakeProgram(GLESDrawBenchmark::DrawText(), drawParameters);
         valuesProgram = mesa.MakeProgram(kValuesText, valuesParameters);
         GfxBufferDesc desc;
         desc.size = sizeof(kTriangle);

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,34 +22,20 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Support/GLBackBuffer.h"
+#include "Tests/Support/SourceDirectory.h"
 
 namespace GLESDrawBenchmark
 {
-// Matrices as vec4 arrays, as the engine's level-1 shaders declare them.
-inline constexpr const char* kDrawText = R"(
-#ifdef VERTEX
-attribute highp vec4 in_POSITION0;
-attribute mediump vec4 in_COLOR0;
-uniform highp vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
-uniform highp vec4 hlslcc_mtx4x4ondrel_MatrixVP[4];
-varying mediump vec4 vs_COLOR0;
-void main()
+// The tests' flat-colour program of the engine's level-1 conventions (matrices as vec4 arrays),
+// read once from the checkout.
+inline const char* DrawText()
 {
-    highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * in_POSITION0.y +
-        hlslcc_mtx4x4ondrel_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ondrel_ObjectToWorld[3] * in_POSITION0.w;
-    gl_Position = hlslcc_mtx4x4ondrel_MatrixVP[0] * world.x + hlslcc_mtx4x4ondrel_MatrixVP[1] * world.y +
-        hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
-    vs_COLOR0 = in_COLOR0;
+    static const std::string text = [] {
+        std::ifstream file(TestSupport::SourcePath("Tests/Data/Shaders/GLES/FlatColor100.glsl"));
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }();
+    return text.c_str();
 }
-#endif
-#ifdef FRAGMENT
-varying mediump vec4 vs_COLOR0;
-void main()
-{
-    gl_FragColor = vs_COLOR0;
-}
-#endif
-)";
 
 struct Vertex
 {

@@ -40,7 +40,7 @@ struct ThroughputEnvironment
     {
         if (device == nullptr)
             return;
-        program = mesa.MakeProgram(GLESDrawBenchmark::kDrawText, parameters);
+        program = mesa.MakeProgram(GLESDrawBenchmark::DrawText(), parameters);
         worlds = GLESDrawBenchmark::MovingWorlds(kDraws, 100, 0.019f);
     }
 
