@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Support/PlainAllocator.h"
 #include "Platform/Console/Console.h"
 #include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
 #include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
@@ -284,7 +285,8 @@ BENCHMARK(BM_BufferPool_Engine);
 
 void BM_BufferPool_Baseline(benchmark::State& state)
 {
-    std::multimap<uint64_t, void*> free;
+    // On plain malloc: the baseline's nodes never reach the engine's allocator.
+    std::multimap<uint64_t, void*, std::less<uint64_t>, PlainAllocator<std::pair<const uint64_t, void*>>> free;
     int storage[5] = {};
     int k = 0;
     for (uint64_t size : {1024u, 2048u, 4096u, 6000u, 8192u})
