@@ -43,5 +43,8 @@ run_preset()
 
 run_preset "${ONDREL_PRESET:-release}"
 if [ "${CI:-}" = "true" ] && [ "${ONDREL_PRESET:-release}" != "asan" ]; then
+    # A CI machine's disk may be small: the release tree has served its purpose once its tests
+    # pass, so it makes room for the asan tree.
+    rm -rf "build/${ONDREL_PRESET:-release}"
     run_preset asan
 fi
