@@ -7,7 +7,7 @@
 
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Allocator/Tlsf.h"
-#include "Tests/Runtime/Memory/LogCapture.h"
+#include "Tests/Runtime/Memory/MemoryLogCapture.h"
 
 using Heap = DynamicHeapAllocator<LowLevelAllocator>;
 
@@ -182,7 +182,7 @@ TEST(DynamicHeapAllocator, RefusedPoolsAreHalvedDownToTheRequest)
 TEST(DynamicHeapAllocator, SizesNearTheAddressLimitOverflow)
 {
     Heap heap(kPool, 0, true, "HEAP");
-    LogCapture log;
+    MemoryLogCapture log;
     EXPECT_EQ(heap.Allocate(SIZE_MAX - 8, 16), nullptr);
     EXPECT_EQ(heap.Allocate(SIZE_MAX - 40, 16), nullptr);
     EXPECT_EQ(log.Count("Size overflow in allocator."), 2);

@@ -9,7 +9,7 @@
 
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
-#include "Tests/Runtime/Memory/LogCapture.h"
+#include "Tests/Runtime/Memory/MemoryLogCapture.h"
 #include "Tests/Runtime/Memory/ManagerFixture.h"
 
 TEST(StackAllocator, OutOfOrderFreesAreReclaimedWhenTheTopPops)
@@ -135,7 +135,7 @@ TEST_F(JobAllocatorTest, DoubleFreeAndStaleAllocationsAreReported)
     ASSERT_TRUE(large.HasThreadFronts());
     for (ThreadsafeLinearAllocator* a : {&job, &large})
     {
-        LogCapture log;
+        MemoryLogCapture log;
         void* p = a->Allocate(100, 16);
         a->Deallocate(p);
         a->Deallocate(p);

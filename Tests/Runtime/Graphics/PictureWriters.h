@@ -39,35 +39,9 @@ struct TestPngForm
     bool interlaced;
 };
 
-// Writes width x height pixels through libpng in the given layout; palette pictures use a
-// palette of the gradient's first 16 colours, each with its alpha in tRNS.
-inline std::vector<uint8_t> WriteTestPng(int width, int height, TestPngForm form, const PicturePixelFunction& pixel)
+// The rows of a test PNG in the given layout (palette pictures take index x % 16).
+inline std::vector<std::vector<png_byte>> TestPngRows(int width, int height, TestPngForm form, const PicturePixelFunction& pixel)
 {
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out, &AppendTestPngBytes, nullptr);
-    png_set_IHDR(png, info, width, height, form.bitDepth, form.colorType, form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (form.colorType == PNG_COLOR_TYPE_PALETTE)
-    {
-        png_color palette[16];
-        png_byte alpha[16];
-        for (int i = 0; i < 16; ++i)
-        {
-            const PictureRgba c = pixel(i, 0);
-            palette[i] = png_color{c.r, c.g, c.b};
-            alpha[i] = c.a;
-        }
-        png_set_PLTE(png, info, palette, 16);
-        png_set_tRNS(png, info, alpha, 16, nullptr);
-    }
-    png_write_info(png, info);
     const int channels = form.colorType == PNG_COLOR_TYPE_RGB ? 3 : form.colorType == PNG_COLOR_TYPE_RGBA ? 4 : form.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
     const int bytesPerSample = form.bitDepth == 16 ? 2 : 1;
     std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(static_cast<size_t>(width * channels * bytesPerSample)));
@@ -96,9 +70,44 @@ inline std::vector<uint8_t> WriteTestPng(int width, int height, TestPngForm form
             }
         }
     }
+    return rows;
+}
+
+// Writes width x height pixels through libpng in the given layout; palette pictures use a
+// palette of the gradient's first 16 colours, each with its alpha in tRNS. The rows and the
+// palette are made before libpng's error jump is set, so no local the jump could clobber is
+// written after it.
+inline std::vector<uint8_t> WriteTestPng(int width, int height, TestPngForm form, const PicturePixelFunction& pixel)
+{
+    std::vector<std::vector<png_byte>> rows = TestPngRows(width, height, form, pixel);
     std::vector<png_bytep> pointers;
     for (auto& row : rows)
         pointers.push_back(row.data());
+    png_color palette[16];
+    png_byte alpha[16];
+    for (int i = 0; i < 16 && form.colorType == PNG_COLOR_TYPE_PALETTE; ++i)
+    {
+        const PictureRgba c = pixel(i, 0);
+        palette[i] = png_color{c.r, c.g, c.b};
+        alpha[i] = c.a;
+    }
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, &AppendTestPngBytes, nullptr);
+    png_set_IHDR(png, info, width, height, form.bitDepth, form.colorType, form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (form.colorType == PNG_COLOR_TYPE_PALETTE)
+    {
+        png_set_PLTE(png, info, palette, 16);
+        png_set_tRNS(png, info, alpha, 16, nullptr);
+    }
+    png_write_info(png, info);
     png_write_image(png, pointers.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

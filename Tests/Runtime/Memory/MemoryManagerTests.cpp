@@ -7,7 +7,7 @@
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Tests/Runtime/Memory/LogCapture.h"
+#include "Tests/Runtime/Memory/MemoryLogCapture.h"
 
 namespace
 {
@@ -25,7 +25,7 @@ TEST(MemoryManager, SizeZeroAndOverflowingSizes)
     manager->Deallocate(a, kMemDefault);
     manager->Deallocate(b, kMemDefault);
 
-    LogCapture log;
+    MemoryLogCapture log;
     EXPECT_EQ(manager->Allocate(SIZE_MAX - 65536, 16, kMemDefault), nullptr);
     EXPECT_EQ(manager->Allocate(SIZE_MAX, 64, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory), nullptr);
     auto messages = log.Messages();
@@ -194,7 +194,7 @@ TEST(MemoryManager, BlocksMadeBeforeSetUpAreFreedAfterItAndAfterCleanUp)
     manager->ThreadInitialize(64 * 1024);
     ASSERT_TRUE(manager->IsActive());
     const MemLabelId labels[] = {kMemTexture, kMemTempAlloc, kMemTempJobAlloc, kMemTempOverflow, kMemNewDelete};
-    LogCapture log;
+    MemoryLogCapture log;
     for (int i = 0; i < 5; ++i)
         manager->Deallocate(early[i], labels[i]);
     EXPECT_TRUE(log.Messages().empty());
@@ -217,7 +217,7 @@ TEST(MemoryManager, ReallocateMovesBlocksBetweenAllocators)
     EXPECT_EQ(manager->GetAllocator(kMemDefault)->GetNumberOfAllocations(), defaultCount);
 
     // A block no allocator knows cannot be sized: the call fails and leaves it alone.
-    LogCapture log;
+    MemoryLogCapture log;
     alignas(16) char foreign[64] = "untouched";
     EXPECT_EQ(manager->Reallocate(foreign, 128, 16, kMemTexture), nullptr);
     EXPECT_STREQ(foreign, "untouched");
@@ -283,7 +283,7 @@ TEST(MemoryManager, OutOfMemoryReport)
     MemLabelId custom = manager->AddCustomAllocator(&refusing);
     ASSERT_GE(custom.identifier, 144);
 
-    LogCapture log;
+    MemoryLogCapture log;
     EXPECT_EQ(manager->Allocate(100, 8, custom, kAllocateOptionReturnNullIfOutOfMemory, "Quiet.cpp", 1), nullptr);
     EXPECT_TRUE(log.Messages().empty());
 
@@ -322,7 +322,7 @@ TEST(MemoryManager, OutOfMemoryReport)
 TEST(MemoryManager, SecondTlsAllocatorIsReported)
 {
     ManagedMemory manager;
-    LogCapture log;
+    MemoryLogCapture log;
     {
         TLSAllocator<StackAllocator> second("SECOND", manager.get());
     }
@@ -342,7 +342,7 @@ TEST(MemoryManager, GlobalNewRoutesThroughTheManager)
     EXPECT_GE(GetMemoryManager().GetAllocatorContainingPtr(a)->GetPtrSize(a), 4u);
     ::operator delete(a);
     ::operator delete[](b);
-    LogCapture log;
+    MemoryLogCapture log;
     volatile size_t huge = SIZE_MAX - 16; // kept opaque so the compiler does not reject the call
     EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
     EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);

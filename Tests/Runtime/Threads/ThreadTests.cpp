@@ -9,7 +9,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
-#include "Tests/Runtime/Memory/LogCapture.h"
+#include "Tests/Runtime/Memory/MemoryLogCapture.h"
 
 TEST(Mutex, IsRecursiveAndExcludesOtherThreads)
 {
@@ -96,7 +96,7 @@ namespace
 
 TEST(Thread, SelfJoinIsReportedAndFails)
 {
-    LogCapture log;
+    MemoryLogCapture log;
     Thread thread;
     thread.SetName("selfjoin");
     thread.Run(&JoinSelf, &thread);
@@ -116,7 +116,7 @@ namespace
 
 TEST(Thread, CreationFailureLeavesTheRecordIdle)
 {
-    LogCapture log;
+    MemoryLogCapture log;
     Thread thread;
     thread.SetName("huge");
     thread.Run(&Nothing, nullptr, size_t(1) << 46);

@@ -1,4 +1,6 @@
-// Collects the messages of the memory and thread layer for the duration of a test.
+// Collects the messages of the memory and thread layer for the duration of a test. Named apart
+// from the engine log's LogCapture: two classes of one name in one test program break the
+// one-definition rule (the linker keeps one destructor for both).
 #pragma once
 
 #include <cstring>
@@ -8,7 +10,7 @@
 
 #include "Runtime/Memory/MemoryLogSink.h"
 
-class LogCapture
+class MemoryLogCapture
 {
 public:
     struct Message
@@ -17,8 +19,8 @@ public:
         int mode;
     };
 
-    LogCapture() { SetMemoryLogCaptureHook(&LogCapture::Hook, this); }
-    ~LogCapture() { SetMemoryLogCaptureHook(nullptr, nullptr); }
+    MemoryLogCapture() { SetMemoryLogCaptureHook(&MemoryLogCapture::Hook, this); }
+    ~MemoryLogCapture() { SetMemoryLogCaptureHook(nullptr, nullptr); }
 
     int Count(const char* fragment) const
     {
@@ -38,7 +40,7 @@ public:
 private:
     static void Hook(const char* message, int mode, void* self)
     {
-        LogCapture* capture = static_cast<LogCapture*>(self);
+        MemoryLogCapture* capture = static_cast<MemoryLogCapture*>(self);
         std::lock_guard<std::mutex> lock(capture->m_Mutex);
         capture->m_Messages.push_back(Message{message, mode});
     }
