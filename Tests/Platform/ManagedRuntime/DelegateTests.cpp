@@ -384,9 +384,6 @@ __attribute__((noinline)) uint32_t MakeDelegateTestGarbage()
 
 TEST(Delegates, ClosureCapturesLiveAsLongAsTheDelegate)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan the conservative collector still sees the released object (open)";
-#endif
     uint32_t owner = mirrak_gchandle_new(mr::New<EventOwner>().get(), false);
     uint32_t captured = 0;
     StoreClosureOnly(mr::Ref<EventOwner>::FromObject(mirrak_gchandle_get_target(owner)), &captured);

@@ -299,9 +299,6 @@ __attribute__((noinline)) uint32_t AbandonSuspendedIterator()
 
 TEST(Iterators, SuspendedFramesLiveThroughTheirIteratorAndAbandonedOnesAreReclaimedQuietly)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan the conservative collector still sees the released object (open)";
-#endif
     uint32_t holder = StartFrameHeldByObject();
     g_Guards.clear();
     uint32_t abandoned = AbandonSuspendedIterator();

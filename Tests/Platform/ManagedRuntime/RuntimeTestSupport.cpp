@@ -85,10 +85,14 @@ bool CapturedErrors::Contains(const std::string& part)
     return false;
 }
 
-__attribute__((noinline)) void ScrubStack()
+// Left uninstrumented on purpose: under AddressSanitizer an instrumented frame puts redzones
+// around the buffer, which the clearing never writes, and an earlier call's pointer left in one
+// kept its object alive through the conservative scan.
+__attribute__((noinline, no_sanitize_address)) void ScrubStack()
 {
     volatile char buffer[16384];
-    std::memset(const_cast<char*>(buffer), 0, sizeof(buffer));
+    for (size_t i = 0; i < sizeof(buffer); ++i)
+        buffer[i] = 0;
     asm volatile("" : : "r"(buffer) : "memory");
 }
 

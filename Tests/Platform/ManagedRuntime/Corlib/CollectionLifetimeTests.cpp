@@ -55,9 +55,6 @@ __attribute__((noinline)) void CollectWithChurn()
 
 TEST(CollectionLifetime, StackVectorsAndDictionariesKeepTheirReferences)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under ASan the conservative collector still sees the released object (open)";
-#endif
     mr::gc_vector<mr::Ref<FixtureNs::FixtureTarget>> scratch;
     FillVector(scratch, 5000);
     mr::Ref<TargetMap> map = MakeMap();
