@@ -25,10 +25,14 @@ run_preset()
     echo "=== configure, build and test: $preset"
     cmake --preset "$preset" "${extra[@]}" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    # A test program that fails is run up to twice more before the preset fails: under load the leak
-    # checker's stop-the-world tracer has crashed at a program's exit after every case passed.
-    # A real failure fails every time; the first failure stays in the log.
-    if ! ctest --preset "$preset" -j "$jobs" --repeat until-pass:3; then
+    # The asan test preset sets ASAN_OPTIONS=intercept_tls_get_addr=0. With it on, the sanitizer
+    # records each thread's blocks of the loaded libraries' thread-local storage by guessing a
+    # header in front of each block; glibc now allocates those blocks with malloc, so about one
+    # small block in a few hundred looks like one, and the leak checker's tracer then scans a made-up
+    # address range at exit and crashes after every case has passed. Without the guess, heap blocks
+    # held only in those libraries' thread-locals are still seen as reachable, and a real leak is
+    # still reported.
+    if ! ctest --preset "$preset" -j "$jobs"; then
         # The summary above names only the failing programs; end with the failing cases and their
         # first assertion lines, so the tail of a long log says what broke.
         local log="build/$preset/Testing/Temporary/LastTest.log"
