@@ -520,3 +520,10 @@ static_assert(sizeof(GfxCmdComputeConstantBufferEntry) == 24, "a compute constan
 inline constexpr int kGfxMaxDrawStreams = 16;
 // The constant buffers one compute call may name: the render thread gathers them in tables of this size.
 inline constexpr int kGfxMaxComputeConstantBuffersPerCall = 16;
+// The compute resources one binding call may name, per group: the render thread gathers them in
+// tables of these sizes, so the client refuses more. They cover what a compute kernel can bind on
+// the backends (texture units, storage buffers and images).
+inline constexpr int kGfxMaxComputeTexturesPerCall = 64;
+inline constexpr int kGfxMaxComputeSamplersPerCall = 64;
+inline constexpr int kGfxMaxComputeBuffersPerCall = 32;
+inline constexpr int kGfxMaxComputeRandomWritesPerCall = 32;

@@ -530,13 +530,6 @@ void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* desti
         m_RealDevice->CopyComputeBufferCount(GfxDeviceClientForwarding::ClientRealArg(source), GfxDeviceClientForwarding::ClientRealArg(destination), GfxDeviceClientForwarding::ClientRealArg(offset));
 }
 
-void GfxDeviceClient::UpdateComputeResources(const ComputeTextureBinding* textures, int textureCount, const ComputeSamplerBinding* samplers, int samplerCount, const ComputeBufferBinding* buffers, int bufferCount, const ComputeRandomWriteBinding* randomWriteTargets, int randomWriteCount)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->UpdateComputeResources(GfxDeviceClientForwarding::ClientRealArg(textures), GfxDeviceClientForwarding::ClientRealArg(textureCount), GfxDeviceClientForwarding::ClientRealArg(samplers), GfxDeviceClientForwarding::ClientRealArg(samplerCount), GfxDeviceClientForwarding::ClientRealArg(buffers), GfxDeviceClientForwarding::ClientRealArg(bufferCount), GfxDeviceClientForwarding::ClientRealArg(randomWriteTargets), GfxDeviceClientForwarding::ClientRealArg(randomWriteCount));
-}
-
 void GfxDeviceClient::SetComputeOption(uint32_t option)
 {
     GfxDeviceClientForwardScope scope(*this);

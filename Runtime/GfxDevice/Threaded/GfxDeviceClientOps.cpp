@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Graphics/GPUResourceUse.h"
 #include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Shaders/ComputeShaderTypes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -425,6 +426,30 @@ bool CheckComputeBufferCount(const char* operation, int count)
         kGfxMaxComputeConstantBuffersPerCall));
     return false;
 }
+
+bool CheckComputeResourceCounts(const int (&counts)[4])
+{
+    static const char* const kNames[4] = {"textures", "samplers", "buffers", "random-write targets"};
+    static const int kLimits[4] = {kGfxMaxComputeTexturesPerCall, kGfxMaxComputeSamplersPerCall, kGfxMaxComputeBuffersPerCall,
+        kGfxMaxComputeRandomWritesPerCall};
+    for (int g = 0; g < 4; ++g)
+        if (counts[g] < 0 || counts[g] > kLimits[g])
+        {
+            ErrorString(Format("UpdateComputeResources: %d %s are outside 0..%d in one call; the call is refused", counts[g], kNames[g],
+                kLimits[g]));
+            return false;
+        }
+    return true;
+}
+
+template <typename T>
+void WriteComputeGroup(ThreadedStreamBuffer& q, const T* values, int count)
+{
+    GfxCommandStream::WriteValue<uint32_t>(q, static_cast<uint32_t>(count));
+    // One reservation per element, as the render thread reads them (both sides wrap alike).
+    for (int i = 0; i < count; ++i)
+        GfxCommandStream::WriteValue(q, values[i]);
+}
 } // namespace GfxDeviceClientOpsDetail
 
 ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
@@ -579,6 +604,45 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeConst
     }
     GfxCommandStream::WriteValue<uint64_t>(q, data != nullptr ? dataSize : 0);
     GfxCommandStream::WriteBulkData(q, data, data != nullptr ? dataSize : 0, false);
+}
+
+void GfxDeviceClient::UpdateComputeResources(const ComputeTextureBinding* textures, int textureCount, const ComputeSamplerBinding* samplers,
+    int samplerCount, const ComputeBufferBinding* buffers, int bufferCount, const ComputeRandomWriteBinding* randomWriteTargets,
+    int randomWriteCount)
+{
+    if (!GfxDeviceClientOpsDetail::CheckComputeResourceCounts({textureCount, samplerCount, bufferCount, randomWriteCount}))
+        return;
+    // A group without its array names nothing.
+    textureCount = textures != nullptr ? textureCount : 0;
+    samplerCount = samplers != nullptr ? samplerCount : 0;
+    bufferCount = buffers != nullptr ? bufferCount : 0;
+    randomWriteCount = randomWriteTargets != nullptr ? randomWriteCount : 0;
+    if (m_Serialize)
+    {
+        ThreadedStreamBuffer& q = Queue();
+        GfxCommandStream::WriteCommand(q, kGfxCmd_UpdateComputeResources);
+        GfxDeviceClientOpsDetail::WriteComputeGroup(q, textures, textureCount);
+        GfxDeviceClientOpsDetail::WriteComputeGroup(q, samplers, samplerCount);
+        GfxDeviceClientOpsDetail::WriteComputeGroup(q, buffers, bufferCount);
+        GfxDeviceClientOpsDetail::WriteComputeGroup(q, randomWriteTargets, randomWriteCount);
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    ComputeBufferBinding realBuffers[kGfxMaxComputeBuffersPerCall];
+    for (int i = 0; i < bufferCount; ++i)
+    {
+        realBuffers[i] = buffers[i];
+        realBuffers[i].buffer = GetRealBuffer(buffers[i].buffer);
+    }
+    ComputeRandomWriteBinding realTargets[kGfxMaxComputeRandomWritesPerCall];
+    for (int i = 0; i < randomWriteCount; ++i)
+    {
+        realTargets[i] = randomWriteTargets[i];
+        realTargets[i].buffer = GetRealBuffer(randomWriteTargets[i].buffer);
+    }
+    m_RealDevice->UpdateComputeResources(textures, textureCount, samplers, samplerCount, bufferCount > 0 ? realBuffers : nullptr, bufferCount,
+        randomWriteCount > 0 ? realTargets : nullptr, randomWriteCount);
 }
 
 void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, const ComputeUniformParam& parameter, size_t size, const void* data)

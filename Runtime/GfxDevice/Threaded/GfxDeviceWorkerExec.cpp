@@ -15,6 +15,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ComputeShaderTypes.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
@@ -29,6 +30,25 @@ bool ComputeCountFits(uint32_t id, uint32_t count)
     ErrorString(Format("Gfx command %u: %u constant buffers are more than %d; the command is skipped", id, count,
         kGfxMaxComputeConstantBuffersPerCall));
     return false;
+}
+
+// One group of a compute binding record: every element is read (the stream stays in step), and
+// kept only while the count fits the table.
+template <typename T, int N>
+bool ReadComputeGroup(ThreadedStreamBuffer& stream, const char* name, T (&table)[N], uint32_t& count)
+{
+    count = GfxCommandStream::ReadValue<uint32_t>(stream);
+    const bool fits = count <= uint32_t(N);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const T value = GfxCommandStream::ReadValue<T>(stream);
+        if (fits)
+            table[i] = value;
+    }
+    if (!fits)
+        ErrorString(Format("Gfx command %u: %u compute %s are more than %d; the command is skipped", uint32_t(kGfxCmd_UpdateComputeResources),
+            count, name, N));
+    return fits;
 }
 } // namespace GfxDeviceWorkerExecDetail
 
@@ -380,6 +400,28 @@ bool GfxDeviceWorker::RunSpecialCommand(uint32_t id, ThreadedStreamBuffer& strea
             else if (fits && count > 0)
                 ErrorString("UpdateComputeConstantBuffers: a buffer's contents lie outside the data block; the command is skipped");
             ReleaseDataBlock(stream);
+            return true;
+        }
+        case kGfxCmd_UpdateComputeResources:
+        {
+            ComputeTextureBinding textures[kGfxMaxComputeTexturesPerCall];
+            ComputeSamplerBinding samplers[kGfxMaxComputeSamplersPerCall];
+            ComputeBufferBinding buffers[kGfxMaxComputeBuffersPerCall];
+            ComputeRandomWriteBinding targets[kGfxMaxComputeRandomWritesPerCall];
+            uint32_t counts[4] = {};
+            bool fits = GfxDeviceWorkerExecDetail::ReadComputeGroup(stream, "textures", textures, counts[0]);
+            fits = GfxDeviceWorkerExecDetail::ReadComputeGroup(stream, "samplers", samplers, counts[1]) && fits;
+            fits = GfxDeviceWorkerExecDetail::ReadComputeGroup(stream, "buffers", buffers, counts[2]) && fits;
+            fits = GfxDeviceWorkerExecDetail::ReadComputeGroup(stream, "random-write targets", targets, counts[3]) && fits;
+            if (!fits)
+                return true;
+            for (uint32_t i = 0; i < counts[2]; ++i)
+                buffers[i].buffer = GetRealBuffer(buffers[i].buffer);
+            for (uint32_t i = 0; i < counts[3]; ++i)
+                targets[i].buffer = GetRealBuffer(targets[i].buffer);
+            device.UpdateComputeResources(counts[0] > 0 ? textures : nullptr, static_cast<int>(counts[0]), counts[1] > 0 ? samplers : nullptr,
+                static_cast<int>(counts[1]), counts[2] > 0 ? buffers : nullptr, static_cast<int>(counts[2]), counts[3] > 0 ? targets : nullptr,
+                static_cast<int>(counts[3]));
             return true;
         }
         case kGfxCmd_BeginComputeEncoding:

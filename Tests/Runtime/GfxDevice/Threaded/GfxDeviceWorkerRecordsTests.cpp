@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Shaders/ComputeShaderTypes.h"
 #include "Runtime/Utilities/Format.h"
 #include "Tests/Runtime/GfxDevice/Threaded/ThreadedDeviceTest.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -66,6 +67,22 @@ public:
             line += RecordLine(" %d@%u:%u=%d", BufferIndex(buffers[i]), bindPoints[i], sizes[i], data[offset]);
             offset += sizes[i];
         }
+        log.push_back(line);
+    }
+    void UpdateComputeResources(const ComputeTextureBinding* textures, int textureCount, const ComputeSamplerBinding* samplers, int samplerCount,
+        const ComputeBufferBinding* buffers, int bufferCount, const ComputeRandomWriteBinding* targets, int targetCount) override
+    {
+        std::string line = "UpdateComputeResources";
+        for (int i = 0; i < textureCount; ++i)
+            line += RecordLine(" t%u:%d:%d:%d", textures[i].texture.m_ID, textures[i].dimension, textures[i].unit, textures[i].samplerBits);
+        for (int i = 0; i < samplerCount; ++i)
+            line += RecordLine(" s%d:%d", samplers[i].unit, samplers[i].samplerBits);
+        for (int i = 0; i < bufferCount; ++i)
+            line += RecordLine(" b%s:%d:%lld", FindsBuffer(buffers[i].buffer) ? "real" : "other", buffers[i].binding,
+                static_cast<long long>(buffers[i].counter));
+        for (int i = 0; i < targetCount; ++i)
+            line += RecordLine(" w%u:%s:%d:%lld", targets[i].texture.m_ID, FindsBuffer(targets[i].buffer) ? "real" : "none", targets[i].binding,
+                static_cast<long long>(targets[i].counter));
         log.push_back(line);
     }
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override
@@ -213,6 +230,86 @@ TEST(GfxDeviceWorkerRecords, ComputeCountsAboveTheTablesAreSkippedAndTheStreamSt
     c.client.CreateComputeConstantBuffers(17, nullptr, many);
     EXPECT_EQ(many[0], nullptr) << "the client refuses first";
     EXPECT_EQ(c.capture.GetAllocatedSize(), 0u);
+}
+
+// Compute bindings are state: recorded in stream mode with the client's buffers, which the
+// render thread turns into the real ones; forwarded with the real ones at once.
+TEST(GfxDeviceWorkerRecords, ComputeResourceBindingsReachTheDeviceWithRealBuffers)
+{
+    const ComputeTextureBinding textures[2] = {{TextureID(7), 3, 0x10002, 5}, {TextureID(9), 2, 1, -1}};
+    const ComputeSamplerBinding samplers[1] = {{4, 12}};
+    const std::string expected = "UpdateComputeResources t7:3:65538:5 t9:2:1:-1 s4:12 breal:2:-1 breal:5:77 w3:none:-2147483645:-1 w0:real:6:-1";
+    for (bool capture : {true, false})
+    {
+        RecordsClient c;
+        if (!capture)
+            c.client.CaptureCommandsForTesting(nullptr);
+        GfxBufferDesc desc;
+        desc.size = 64;
+        desc.target = kGfxBufferTargetStructured;
+        GfxBuffer* read = c.client.CreateBuffer(desc, nullptr, 0);
+        GfxBuffer* written = c.client.CreateBuffer(desc, nullptr, 0);
+        const ComputeBufferBinding buffers[2] = {{read, 2, kNoComputeCounter}, {written, 5, 77}};
+        const ComputeRandomWriteBinding targets[2] = {{TextureID(3), nullptr, static_cast<int32_t>(0x80000003u), kNoComputeCounter},
+            {TextureID(), written, 6, kNoComputeCounter}};
+        c.client.UpdateComputeResources(textures, 2, samplers, 1, buffers, 2, targets, 2);
+        c.client.UpdateComputeResources(nullptr, 3, nullptr, 0, nullptr, 0, nullptr, 0);
+        if (capture)
+        {
+            EXPECT_TRUE(c.real.log.empty());
+            c.Execute();
+            c.client.CaptureCommandsForTesting(nullptr);
+        }
+        EXPECT_EQ(c.real.log, (std::vector<std::string>{expected, "UpdateComputeResources"}))
+            << (capture ? "recorded" : "forwarded") << "; a group without its array names nothing";
+        c.client.DeleteBuffer(read);
+        c.client.DeleteBuffer(written);
+    }
+}
+
+TEST(GfxDeviceWorkerRecords, ComputeResourceCountsAboveTheTablesAreRefusedOnBothSides)
+{
+    const int limits[4] = {kGfxMaxComputeTexturesPerCall, kGfxMaxComputeSamplersPerCall, kGfxMaxComputeBuffersPerCall,
+        kGfxMaxComputeRandomWritesPerCall};
+    std::vector<ComputeTextureBinding> textures(kGfxMaxComputeTexturesPerCall + 1);
+    std::vector<ComputeSamplerBinding> samplers(kGfxMaxComputeSamplersPerCall + 1);
+    std::vector<ComputeBufferBinding> buffers(kGfxMaxComputeBuffersPerCall + 1);
+    std::vector<ComputeRandomWriteBinding> targets(kGfxMaxComputeRandomWritesPerCall + 1);
+    for (int group = 0; group < 4; ++group)
+    {
+        int counts[4] = {1, 1, 0, 0};
+        counts[group] = limits[group] + 1;
+        {
+            RecordsClient c;
+            LogCapture log;
+            c.client.UpdateComputeResources(textures.data(), counts[0], samplers.data(), counts[1], buffers.data(), counts[2], targets.data(), counts[3]);
+            EXPECT_EQ(log.CountContaining("in one call; the call is refused"), 1u) << group;
+            EXPECT_EQ(c.capture.GetAllocatedSize(), 0u) << group << ": the client writes nothing";
+            c.client.UpdateComputeResources(textures.data(), -1, nullptr, 0, nullptr, 0, nullptr, 0);
+            EXPECT_EQ(c.capture.GetAllocatedSize(), 0u) << "a negative count is refused too";
+        }
+        // A writer that sends too many anyway: the render thread reads the whole record, calls
+        // nothing, and runs the next command.
+        RecordsClient c;
+        GfxCommandStream::WriteCommand(c.capture, kGfxCmd_UpdateComputeResources);
+        GfxCommandStream::WriteValue<uint32_t>(c.capture, static_cast<uint32_t>(counts[0]));
+        for (int i = 0; i < counts[0]; ++i)
+            GfxCommandStream::WriteValue(c.capture, textures[static_cast<size_t>(i)]);
+        GfxCommandStream::WriteValue<uint32_t>(c.capture, static_cast<uint32_t>(counts[1]));
+        for (int i = 0; i < counts[1]; ++i)
+            GfxCommandStream::WriteValue(c.capture, samplers[static_cast<size_t>(i)]);
+        GfxCommandStream::WriteValue<uint32_t>(c.capture, static_cast<uint32_t>(counts[2]));
+        for (int i = 0; i < counts[2]; ++i)
+            GfxCommandStream::WriteValue(c.capture, buffers[static_cast<size_t>(i)]);
+        GfxCommandStream::WriteValue<uint32_t>(c.capture, static_cast<uint32_t>(counts[3]));
+        for (int i = 0; i < counts[3]; ++i)
+            GfxCommandStream::WriteValue(c.capture, targets[static_cast<size_t>(i)]);
+        c.client.SetWireframe(true);
+        LogCapture log;
+        c.Execute();
+        EXPECT_EQ(log.CountContaining("the command is skipped"), 1u) << group;
+        EXPECT_EQ(c.real.log, std::vector<std::string>{"SetWireframe 1"}) << group;
+    }
 }
 
 TEST(GfxDeviceWorkerRecords, JobFilledConstantBuffersUpdateAfterTheirFence)
