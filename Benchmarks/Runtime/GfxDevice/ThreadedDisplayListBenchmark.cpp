@@ -25,11 +25,14 @@ constexpr int kDrawsPerIteration = 10000;
 constexpr int kListPatches = 20;
 constexpr int kListMatrices = 180;
 
-// Takes the calls these benchmarks send and keeps nothing.
+// Takes the calls these benchmarks send and keeps nothing, so that the render thread drains the
+// ring at least as fast as the baseline's bare reader (a recorded call per matrix would make the
+// main thread wait for ring space, and its time would no longer be the encoding's).
 class DisplayListDrainDevice final : public RecordingGfxDevice
 {
 public:
     DisplayListDrainDevice() : RecordingGfxDevice(kGfxRendererMetal) {}
+    void SetWorldMatrix(const Matrix4x4f& matrix) override { benchmark::DoNotOptimize(matrix.m_Data[12]); }
     void DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int, void*, uint32_t) override {}
     void SetShadersThreadable(GpuProgram* const[kGfxShaderStageCount], const GpuProgramParameters* const[kGfxShaderStageCount],
         const uint8_t* const values[kGfxShaderStageCount]) override
