@@ -1,14 +1,19 @@
-// OndrelDefaultAllocator: system heap blocks with a one-word header, every live block recorded in
-// a four-level address table per 4 GiB region so that ownership questions are exact. Serves
-// almost every label. Thread-safe (one short-hold lock guards the statistics and the tables).
+// OndrelDefaultAllocator: blocks with a one-word header. Blocks of up to 4 KiB at 16-byte
+// alignment come from the calling thread's heap (DefaultAllocatorThreadHeaps.h), without a lock;
+// larger or more aligned blocks are system heap blocks, every one recorded in a four-level address
+// table per 4 GiB region. Ownership questions are exact for both. Serves almost every label.
+// Thread-safe (one short-hold lock guards the tables, the chunk supply and the locked path's
+// statistics; each thread heap keeps its own statistics, summed when they are read).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Allocator/AllocationHeader.h"
 #include "Runtime/Allocator/AllocatorLock.h"
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/DefaultAllocatorThreadHeaps.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Memory/MemoryLogSink.h"
 
@@ -35,7 +40,17 @@ public:
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override { return ptr ? allocation_header::Size(ptr) : 0; }
 
+    // The locked path's counters plus every thread heap's. The peak adds each heap's own peak
+    // to the locked path's: exact while one thread allocates, an upper bound with several.
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    size_t GetBookKeepingMemorySize() const override;
+    int GetNumberOfAllocations() const override;
+
     int GetRegionCount() const;
+    // Thread heaps made so far (those of exited threads are kept for new threads).
+    int GetThreadHeapCount() const;
 
 private:
     struct Leaf
@@ -90,6 +105,31 @@ private:
     // system at once, so that a block alone in its range does not make and free four tables
     // on every allocate/free pair. Spare tables are not counted as bookkeeping.
     void* m_SpareTables[4];
+
+    // Thread heaps. Chunks and heap records are not counted as bookkeeping (blocks are
+    // charged as on the locked path); they go back to the system with the allocator.
+    struct Totals
+    {
+        int64_t bytes, blocks, peaks;
+    };
+    void* AllocateSmall(size_t size);
+    void* AllocateSmallSlow(size_t size);
+    bool FreeSmall(default_heaps::Chunk* chunk, void* ptr);
+    default_heaps::ThreadHeap* CurrentHeap() const;
+    default_heaps::ThreadHeap* AdoptHeap();
+    // Blocks other threads freed go back onto the heap's class lists.
+    static void TakeBackRemoteFrees(default_heaps::ThreadHeap* heap);
+    bool AddChunk(default_heaps::ThreadHeap* heap, int classIndex);
+    bool MapChunk(default_heaps::Chunk* chunk);
+    Totals SumHeaps() const; // under the lock
+    static void Retire(void* allocator, default_heaps::ThreadHeap* heap);
+
+    int m_HeapSlot;
+    default_heaps::ChunkMap m_ChunkMap;
+    default_heaps::ThreadHeap* m_Heaps;
+    default_heaps::ThreadHeap* m_AbandonedHeaps;
+    default_heaps::Chunk* m_SpareChunks;
+    void* m_Batches; // raw batch blocks, linked through a word at each batch's end
 };
 
 template <typename LLAlloc>
@@ -99,13 +139,42 @@ OndrelDefaultAllocator<LLAlloc>::OndrelDefaultAllocator(const char* name)
     , m_RegionCapacity(kInitialRegionSlots)
     , m_LastRegion(0)
     , m_SpareTables{}
+    , m_HeapSlot(-1)
+    , m_Heaps(nullptr)
+    , m_AbandonedHeaps(nullptr)
+    , m_SpareChunks(nullptr)
+    , m_Batches(nullptr)
 {
     memset(m_InlineRegions, 0, sizeof(m_InlineRegions));
+    m_HeapSlot = default_heaps::ClaimSlot(m_AllocatorIdentifier, this, &Retire);
 }
 
 template <typename LLAlloc>
 OndrelDefaultAllocator<LLAlloc>::~OndrelDefaultAllocator()
 {
+    using namespace default_heaps;
+    // After the release no exiting thread hands a heap back to this instance.
+    ReleaseSlot(m_HeapSlot);
+    while (ThreadHeap* heap = m_Heaps)
+    {
+        m_Heaps = heap->next;
+        heap->~ThreadHeap();
+        LLAlloc::Free(heap, sizeof(ThreadHeap));
+    }
+    while (void* batch = m_Batches)
+    {
+        memcpy(&m_Batches, static_cast<unsigned char*>(batch) + kBatchBytes - sizeof(void*), sizeof(void*));
+        LLAlloc::Free(batch, kBatchBytes);
+    }
+    for (auto& top : m_ChunkMap.top)
+    {
+        ChunkMap::Middle* middle = top.load(std::memory_order_relaxed);
+        if (!middle)
+            continue;
+        for (auto& leaf : middle->leaves)
+            LLAlloc::Free(leaf.load(std::memory_order_relaxed), sizeof(ChunkMap::Leaf));
+        LLAlloc::Free(middle, sizeof(ChunkMap::Middle));
+    }
     if (m_Regions != m_InlineRegions)
         LLAlloc::Free(m_Regions, sizeof(Region) * m_RegionCapacity);
     const size_t sizes[4] = {kLeafTableSize, kThirdTableSize, kSecondTableSize, kRootTableSize};
@@ -278,8 +347,289 @@ bool OndrelDefaultAllocator<LLAlloc>::IsRecorded(const void* ptr) const
 }
 
 template <typename LLAlloc>
+inline default_heaps::ThreadHeap* OndrelDefaultAllocator<LLAlloc>::CurrentHeap() const
+{
+    if (m_HeapSlot < 0)
+        return nullptr;
+    const default_heaps::HeapSlot& slot = default_heaps::t_HeapSlots[m_HeapSlot];
+    return slot.owner == m_AllocatorIdentifier ? slot.heap : nullptr;
+}
+
+template <typename LLAlloc>
+inline void* OndrelDefaultAllocator<LLAlloc>::AllocateSmall(size_t size)
+{
+    using namespace default_heaps;
+    ThreadHeap* heap = CurrentHeap();
+    if (!heap)
+        return AllocateSmallSlow(size);
+    int c = ClassOf(size);
+    void* p = heap->freeList[c];
+    if (!p)
+        return AllocateSmallSlow(size);
+    void* next;
+    memcpy(&next, p, sizeof(next));
+    heap->freeList[c] = next;
+    StoreWord(p, static_cast<uint64_t>(size) * 2);
+    AddRelaxed(heap->bytes, static_cast<int64_t>(size));
+    AddRelaxed(heap->blocks, 1);
+    int64_t live = heap->bytes.load(std::memory_order_relaxed) - heap->remoteBytesSeen;
+    if (live > heap->peak.load(std::memory_order_relaxed))
+    {
+        // Blocks freed on other threads may account for the difference: look before raising.
+        heap->remoteBytesSeen = heap->remoteBytes.load(std::memory_order_relaxed);
+        live = heap->bytes.load(std::memory_order_relaxed) - heap->remoteBytesSeen;
+        if (live > heap->peak.load(std::memory_order_relaxed))
+            heap->peak.store(live, std::memory_order_relaxed);
+    }
+    return p;
+}
+
+template <typename LLAlloc>
+__attribute__((noinline)) void* OndrelDefaultAllocator<LLAlloc>::AllocateSmallSlow(size_t size)
+{
+    using namespace default_heaps;
+    ThreadHeap* heap = CurrentHeap();
+    if (!heap && !(heap = AdoptHeap()))
+        return nullptr;
+    int c = ClassOf(size);
+    if (!heap->freeList[c])
+        TakeBackRemoteFrees(heap);
+    if (!heap->freeList[c] && !AddChunk(heap, c))
+        return nullptr;
+    return AllocateSmall(size);
+}
+
+template <typename LLAlloc>
+default_heaps::ThreadHeap* OndrelDefaultAllocator<LLAlloc>::AdoptHeap()
+{
+    using namespace default_heaps;
+    if (m_HeapSlot < 0 || !ArmThreadExit())
+        return nullptr;
+    ThreadHeap* heap;
+    {
+        AllocatorLock::AutoLock lock(m_Mutex);
+        heap = m_AbandonedHeaps;
+        if (heap)
+            m_AbandonedHeaps = heap->nextAbandoned;
+        else
+        {
+            void* memory = LLAlloc::Malloc(sizeof(ThreadHeap));
+            if (!memory)
+                return nullptr;
+            heap = new (memory) ThreadHeap();
+            memset(heap->freeList, 0, sizeof(heap->freeList));
+            heap->next = m_Heaps;
+            m_Heaps = heap;
+        }
+        heap->nextAbandoned = nullptr;
+    }
+    t_HeapSlots[m_HeapSlot] = HeapSlot{m_AllocatorIdentifier, heap};
+    return heap;
+}
+
+template <typename LLAlloc>
+void OndrelDefaultAllocator<LLAlloc>::Retire(void* allocator, default_heaps::ThreadHeap* heap)
+{
+    OndrelDefaultAllocator* self = static_cast<OndrelDefaultAllocator*>(allocator);
+    AllocatorLock::AutoLock lock(self->m_Mutex);
+    heap->nextAbandoned = self->m_AbandonedHeaps;
+    self->m_AbandonedHeaps = heap;
+}
+
+template <typename LLAlloc>
+void OndrelDefaultAllocator<LLAlloc>::TakeBackRemoteFrees(default_heaps::ThreadHeap* heap)
+{
+    using namespace default_heaps;
+    void* p = heap->remoteFree.exchange(nullptr, std::memory_order_acquire);
+    while (p)
+    {
+        void* next;
+        memcpy(&next, p, sizeof(next));
+        Chunk* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & kChunkMask);
+        StoreWord(p, kFreeWord);
+        memcpy(p, &heap->freeList[chunk->classIndex], sizeof(void*));
+        heap->freeList[chunk->classIndex] = p;
+        p = next;
+    }
+}
+
+template <typename LLAlloc>
+bool OndrelDefaultAllocator<LLAlloc>::MapChunk(default_heaps::Chunk* chunk)
+{
+    // Under the lock: levels are only added here.
+    using namespace default_heaps;
+    uintptr_t a = reinterpret_cast<uintptr_t>(chunk);
+    if (a >> 48)
+        return false;
+    ChunkMap::Middle* middle = m_ChunkMap.top[a >> 40].load(std::memory_order_relaxed);
+    if (!middle)
+    {
+        middle = static_cast<ChunkMap::Middle*>(LLAlloc::Calloc(1, sizeof(ChunkMap::Middle)));
+        if (!middle)
+            return false;
+        m_ChunkMap.top[a >> 40].store(middle, std::memory_order_release);
+    }
+    ChunkMap::Leaf* leaf = middle->leaves[(a >> 28) & 4095].load(std::memory_order_relaxed);
+    if (!leaf)
+    {
+        leaf = static_cast<ChunkMap::Leaf*>(LLAlloc::Calloc(1, sizeof(ChunkMap::Leaf)));
+        if (!leaf)
+            return false;
+        middle->leaves[(a >> 28) & 4095].store(leaf, std::memory_order_release);
+    }
+    leaf->chunks[(a >> 16) & 4095].store(chunk, std::memory_order_release);
+    return true;
+}
+
+template <typename LLAlloc>
+bool OndrelDefaultAllocator<LLAlloc>::AddChunk(default_heaps::ThreadHeap* heap, int classIndex)
+{
+    using namespace default_heaps;
+    Chunk* chunk;
+    {
+        AllocatorLock::AutoLock lock(m_Mutex);
+        if (!m_SpareChunks)
+        {
+            void* batch = LLAlloc::Malloc(kBatchBytes);
+            if (!batch)
+                return false;
+            memcpy(static_cast<unsigned char*>(batch) + kBatchBytes - sizeof(void*), &m_Batches, sizeof(void*));
+            m_Batches = batch;
+            uintptr_t first = (reinterpret_cast<uintptr_t>(batch) + kChunkSize - 1) & kChunkMask;
+            for (int i = kChunksPerBatch - 1; i >= 0; --i)
+            {
+                Chunk* spare = reinterpret_cast<Chunk*>(first + static_cast<uintptr_t>(i) * kChunkSize);
+                spare->next = m_SpareChunks;
+                m_SpareChunks = spare;
+            }
+        }
+        chunk = m_SpareChunks;
+        uint32_t slotBytes = ClassSlotBytes(classIndex);
+        chunk->heap = heap;
+        chunk->slotBytes = slotBytes;
+        chunk->slotCount = static_cast<uint32_t>((kChunkSize - kFirstSlotOffset) / slotBytes);
+        chunk->reciprocal = static_cast<uint32_t>((uint64_t(1) << 32) / slotBytes + 1);
+        chunk->classIndex = classIndex;
+        // Every slot is free and on the class list before the chunk can be found.
+        unsigned char* user = chunk->FirstUser();
+        void* list = heap->freeList[classIndex];
+        for (uint32_t i = chunk->slotCount; i-- > 0;)
+        {
+            unsigned char* p = user + static_cast<size_t>(i) * slotBytes;
+            StoreWord(p, kFreeWord);
+            memcpy(p, &list, sizeof(void*));
+            list = p;
+        }
+        if (!MapChunk(chunk))
+            return false;
+        m_SpareChunks = chunk->next;
+        chunk->next = heap->chunks;
+        heap->chunks = chunk;
+        heap->freeList[classIndex] = list;
+    }
+    return true;
+}
+
+template <typename LLAlloc>
+bool OndrelDefaultAllocator<LLAlloc>::FreeSmall(default_heaps::Chunk* chunk, void* ptr)
+{
+    using namespace default_heaps;
+    if (SlotIndex(chunk, ptr) < 0)
+        return false;
+    uint64_t word = LoadWord(ptr);
+    if (word & 1)
+        return false; // already free
+    int64_t size = static_cast<int64_t>(word >> 1);
+    ThreadHeap* heap = chunk->heap;
+    if (heap == CurrentHeap())
+    {
+        StoreWord(ptr, kFreeWord);
+        memcpy(ptr, &heap->freeList[chunk->classIndex], sizeof(void*));
+        heap->freeList[chunk->classIndex] = ptr;
+        AddRelaxed(heap->bytes, -size);
+        AddRelaxed(heap->blocks, -1);
+        return true;
+    }
+    // Another thread's block (or one whose thread exited): counted off its heap, and handed
+    // back through the heap's remote list.
+    StoreWord(ptr, word | 1);
+    heap->remoteBytes.fetch_add(size, std::memory_order_relaxed);
+    heap->remoteBlocks.fetch_add(1, std::memory_order_relaxed);
+    void* head = heap->remoteFree.load(std::memory_order_relaxed);
+    do
+        memcpy(ptr, &head, sizeof(void*));
+    while (!heap->remoteFree.compare_exchange_weak(head, ptr, std::memory_order_release, std::memory_order_relaxed));
+    return true;
+}
+
+template <typename LLAlloc>
+typename OndrelDefaultAllocator<LLAlloc>::Totals OndrelDefaultAllocator<LLAlloc>::SumHeaps() const
+{
+    Totals totals{0, 0, 0};
+    for (const default_heaps::ThreadHeap* heap = m_Heaps; heap; heap = heap->next)
+    {
+        totals.bytes += heap->LiveBytes();
+        totals.blocks += heap->LiveBlocks();
+        totals.peaks += heap->peak.load(std::memory_order_relaxed);
+    }
+    return totals;
+}
+
+template <typename LLAlloc>
+size_t OndrelDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const
+{
+    AllocatorLock::AutoLock lock(m_Mutex);
+    return static_cast<size_t>(static_cast<int64_t>(m_TotalRequestedBytes) + SumHeaps().bytes);
+}
+
+template <typename LLAlloc>
+size_t OndrelDefaultAllocator<LLAlloc>::GetReservedMemorySize() const
+{
+    AllocatorLock::AutoLock lock(m_Mutex);
+    Totals totals = SumHeaps();
+    return static_cast<size_t>(static_cast<int64_t>(m_TotalReservedBytes) + totals.bytes + totals.blocks * static_cast<int64_t>(kBookKeepingPerBlock));
+}
+
+template <typename LLAlloc>
+size_t OndrelDefaultAllocator<LLAlloc>::GetBookKeepingMemorySize() const
+{
+    AllocatorLock::AutoLock lock(m_Mutex);
+    return static_cast<size_t>(static_cast<int64_t>(m_BookKeepingMemoryUsage) + SumHeaps().blocks * static_cast<int64_t>(kBookKeepingPerBlock));
+}
+
+template <typename LLAlloc>
+size_t OndrelDefaultAllocator<LLAlloc>::GetPeakAllocatedMemorySize() const
+{
+    AllocatorLock::AutoLock lock(m_Mutex);
+    Totals totals = SumHeaps();
+    int64_t combined = static_cast<int64_t>(m_PeakRequestedBytes);
+    int64_t withHeaps = static_cast<int64_t>(m_TotalRequestedBytes) + totals.peaks;
+    return static_cast<size_t>(withHeaps > combined ? withHeaps : combined);
+}
+
+template <typename LLAlloc>
+int OndrelDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const
+{
+    AllocatorLock::AutoLock lock(m_Mutex);
+    return static_cast<int>(m_NumAllocations + SumHeaps().blocks);
+}
+
+template <typename LLAlloc>
+int OndrelDefaultAllocator<LLAlloc>::GetThreadHeapCount() const
+{
+    AllocatorLock::AutoLock lock(m_Mutex);
+    int n = 0;
+    for (const default_heaps::ThreadHeap* heap = m_Heaps; heap; heap = heap->next)
+        ++n;
+    return n;
+}
+
+template <typename LLAlloc>
 void* OndrelDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t align)
 {
+    if (align <= 16 && size <= default_heaps::kLargestSmallSize)
+        if (void* p = AllocateSmall(size))
+            return p;
     if (align < 16)
         align = 16;
     if (size > SIZE_MAX - align - 7)
@@ -320,6 +670,8 @@ bool OndrelDefaultAllocator<LLAlloc>::TryDeallocate(void* ptr)
 {
     if (!ptr)
         return false;
+    if (default_heaps::Chunk* chunk = m_ChunkMap.Find(ptr))
+        return FreeSmall(chunk, ptr);
     {
         AllocatorLock::AutoLock lock(m_Mutex);
         if (!ReleaseBlock(ptr))
@@ -350,6 +702,8 @@ bool OndrelDefaultAllocator<LLAlloc>::Contains(const void* ptr) const
 {
     if (!ptr)
         return false;
+    if (default_heaps::Chunk* chunk = m_ChunkMap.Find(ptr))
+        return default_heaps::SlotIndex(chunk, ptr) >= 0 && (default_heaps::LoadWord(ptr) & 1) == 0;
     AllocatorLock::AutoLock lock(m_Mutex);
     return IsRecorded(ptr);
 }

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <atomic>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Allocator/AllocationHeader.h"
@@ -57,9 +60,10 @@ TEST(OndrelDefaultAllocator, TablesAreReleasedAsTheyEmpty)
     // Asking about an address in a region never seen claims nothing.
     EXPECT_FALSE(allocator.Contains(reinterpret_cast<void*>(uintptr_t(0x5000) << 32)));
     EXPECT_EQ(allocator.GetRegionCount(), 0);
+    // Blocks above the thread heaps' largest class, so that every one is in the tables.
     std::vector<void*> blocks;
     for (int i = 0; i < 200; ++i)
-        blocks.push_back(allocator.Allocate(16 + i * 8, 16));
+        blocks.push_back(allocator.Allocate(5000 + i * 8, 16));
     size_t tables = allocator.GetBookKeepingMemorySize() - 200 * DefaultAllocator::kBookKeepingPerBlock;
     EXPECT_GE(tables, DefaultAllocator::kRootTableSize + DefaultAllocator::kSecondTableSize + DefaultAllocator::kThirdTableSize + DefaultAllocator::kLeafTableSize);
     EXPECT_EQ(allocator.GetReservedMemorySize(), allocator.GetAllocatedMemorySize() + 200 * DefaultAllocator::kBookKeepingPerBlock);
@@ -122,7 +126,7 @@ TEST(OndrelDefaultAllocator, EveryRegionIsRecognisedBeyondTheFirstFive)
     std::vector<void*> blocks;
     for (int i = 0; i < 9; ++i)
     {
-        void* p = allocator.Allocate(100, 16);
+        void* p = allocator.Allocate(5000, 16);
         if (!p)
             GTEST_SKIP() << "no free 4 GiB regions to map into";
         blocks.push_back(p);
@@ -134,4 +138,174 @@ TEST(OndrelDefaultAllocator, EveryRegionIsRecognisedBeyondTheFirstFive)
         allocator.Deallocate(p);
     EXPECT_EQ(allocator.GetRegionCount(), 0);
     EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+}
+
+TEST(OndrelDefaultAllocator, SmallBlocksAreExactAndCountedOnTheThreadHeap)
+{
+    DefaultAllocator allocator("TEST");
+    std::vector<char*> blocks;
+    for (size_t size : {1, 8, 9, 24, 100, 255, 256, 1000, 4000, 4088})
+    {
+        char* p = static_cast<char*>(allocator.Allocate(size, 16));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+        EXPECT_EQ(allocator.GetPtrSize(p), size);
+        EXPECT_EQ(allocation_header::Raw(p), p - 8);
+        memset(p, 0x5C, size);
+        EXPECT_TRUE(allocator.Contains(p));
+        EXPECT_FALSE(allocator.Contains(p + 16)) << size; // inside, or the next slot (still free)
+        EXPECT_FALSE(allocator.Contains(p + 8)) << size;
+        EXPECT_FALSE(allocator.Contains(p - 8)) << size;
+        blocks.push_back(p);
+    }
+    EXPECT_EQ(allocator.GetThreadHeapCount(), 1);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 10);
+    size_t total = 1 + 8 + 9 + 24 + 100 + 255 + 256 + 1000 + 4000 + 4088;
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), total);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), total + 10 * DefaultAllocator::kBookKeepingPerBlock);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 10 * DefaultAllocator::kBookKeepingPerBlock);
+    for (char* p : blocks)
+    {
+        EXPECT_TRUE(allocator.TryDeallocate(p));
+        EXPECT_FALSE(allocator.Contains(p));
+        EXPECT_FALSE(allocator.TryDeallocate(p)) << "a second free is refused";
+    }
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), total);
+    // A freed block of a class is the next one handed out.
+    void* again = allocator.Allocate(1000, 16);
+    EXPECT_EQ(again, blocks[7]);
+    allocator.Deallocate(again);
+}
+
+namespace
+{
+    std::set<uintptr_t> ChunksOf(const std::vector<void*>& blocks)
+    {
+        std::set<uintptr_t> chunks;
+        for (void* p : blocks)
+            chunks.insert(reinterpret_cast<uintptr_t>(p) & default_heaps::kChunkMask);
+        return chunks;
+    }
+}
+
+TEST(OndrelDefaultAllocator, BlocksFreedOnAnotherThreadGoBackToTheirHeap)
+{
+    DefaultAllocator allocator("TEST");
+    constexpr int kCount = 3000; // several chunks of one class
+    std::vector<void*> first(kCount);
+    std::atomic<int> phase{0};
+    std::vector<void*> second(kCount);
+    std::thread owner([&] {
+        for (void*& p : first)
+            p = allocator.Allocate(64, 16);
+        phase.store(1);
+        while (phase.load() != 2)
+            std::this_thread::yield();
+        for (void*& p : second)
+            p = allocator.Allocate(64, 16);
+        phase.store(3);
+        while (phase.load() != 4)
+            std::this_thread::yield();
+    });
+    while (phase.load() != 1)
+        std::this_thread::yield();
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), kCount);
+    for (void* p : first)
+    {
+        ASSERT_TRUE(allocator.Contains(p));
+        ASSERT_TRUE(allocator.TryDeallocate(p));
+        ASSERT_FALSE(allocator.Contains(p));
+        ASSERT_FALSE(allocator.TryDeallocate(p));
+    }
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    phase.store(2);
+    while (phase.load() != 3)
+        std::this_thread::yield();
+    // The owner took the blocks back instead of growing: no chunk it did not have before.
+    EXPECT_EQ(ChunksOf(second), ChunksOf(first));
+    EXPECT_EQ(allocator.GetThreadHeapCount(), 1) << "freeing gives the freeing thread no heap";
+    phase.store(4);
+    owner.join();
+    for (void* p : second)
+        allocator.Deallocate(p);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), kCount * 64u);
+}
+
+TEST(OndrelDefaultAllocator, BlocksFreedAfterTheirThreadExitedAreReusedByTheNextThread)
+{
+    DefaultAllocator allocator("TEST");
+    std::vector<void*> blocks(500);
+    std::thread([&] {
+        for (void*& p : blocks)
+            p = allocator.Allocate(200, 16);
+    }).join();
+    EXPECT_EQ(allocator.GetThreadHeapCount(), 1);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 500);
+    for (void* p : blocks)
+    {
+        EXPECT_TRUE(allocator.Contains(p));
+        allocator.Deallocate(p);
+        EXPECT_FALSE(allocator.Contains(p));
+    }
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    std::set<uintptr_t> chunks = ChunksOf(blocks);
+    std::thread([&] {
+        for (void*& p : blocks)
+            p = allocator.Allocate(200, 16);
+        EXPECT_EQ(ChunksOf(blocks), chunks) << "the blocks came back from the exited thread's chunks";
+        for (void* p : blocks)
+            allocator.Deallocate(p);
+    }).join();
+    EXPECT_EQ(allocator.GetThreadHeapCount(), 1) << "the exited thread's heap was handed on";
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+}
+
+TEST(OndrelDefaultAllocator, EightThreadsFreeingAQuarterOnTheNextThreadLoseNothing)
+{
+    DefaultAllocator allocator("TEST");
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 20000;
+    std::atomic<void*> slots[kThreads] = {};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                void* blocks[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    size_t size = 16 + static_cast<size_t>((round * 7 + k * 131 + t) % 1009);
+                    blocks[k] = allocator.Allocate(size, 16);
+                    if (!blocks[k])
+                        failures.fetch_add(1);
+                    else
+                        memset(blocks[k], t, size);
+                }
+                if (void* old = slots[(t + 1) % kThreads].exchange(blocks[0]))
+                    if (!allocator.TryDeallocate(old))
+                        failures.fetch_add(1);
+                for (int k = 1; k < 4; ++k)
+                    if (!allocator.TryDeallocate(blocks[k]))
+                        failures.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::atomic<void*>& slot : slots)
+    {
+        void* p = slot.exchange(nullptr);
+        EXPECT_TRUE(p == nullptr || allocator.TryDeallocate(p));
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
 }
