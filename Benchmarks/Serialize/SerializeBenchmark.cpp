@@ -140,6 +140,56 @@ void BM_ReadInt32StreamFile_Baseline(benchmark::State& state)
     ReadInt32Baseline(state);
 }
 
+// The 64 MiB file read as int32 values through the file reader (64 KiB blocks, read-ahead),
+// against reading it with pread in 64 KiB blocks and copying each value out.
+constexpr size_t kBigBlock = 64 * 1024;
+
+void BM_ReadInt32File64MiB_Engine(benchmark::State& state)
+{
+    const size_t size = 64u << 20;
+    FileCacherRead cacher(kMemSerialization, core::string(Env().bigPath.c_str()), kBigBlock, true);
+    for (auto _ : state)
+    {
+        BinaryReadTransfer transfer;
+        transfer.SetupRead(0).InitRead(cacher, 0, size);
+        int64_t sum = 0;
+        for (size_t i = 0; i < size / 4; ++i)
+        {
+            SInt32 value;
+            transfer.Transfer(value, "value");
+            sum += value;
+        }
+        transfer.GetCache().End();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_ReadInt32File64MiB_Baseline(benchmark::State& state)
+{
+    const size_t size = 64u << 20;
+    std::vector<uint8_t> block(kBigBlock);
+    for (auto _ : state)
+    {
+        const int fd = ::open(Env().bigPath.c_str(), O_RDONLY);
+        int64_t sum = 0;
+        for (size_t at = 0; at < size; at += kBigBlock)
+        {
+            const ssize_t got = ::pread(fd, block.data(), kBigBlock, static_cast<off_t>(at));
+            if (got <= 0)
+                break;
+            for (size_t i = 0; i + 4 <= static_cast<size_t>(got); i += 4)
+            {
+                SInt32 value;
+                std::memcpy(&value, block.data() + i, 4);
+                benchmark::DoNotOptimize(value);
+                sum += value;
+            }
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void BM_BulkReadDirect_Engine(benchmark::State& state)
 {
     const size_t size = 64u << 20;
@@ -321,6 +371,8 @@ BENCHMARK(BM_ReadInt32StreamMemory_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadInt32StreamMemory_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadInt32StreamFile_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadInt32StreamFile_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInt32File64MiB_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInt32File64MiB_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkReadDirect_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkReadDirect_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteInt32Stream_Engine)->Unit(benchmark::kMillisecond);

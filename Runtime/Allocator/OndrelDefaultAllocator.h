@@ -115,6 +115,7 @@ private:
     void* AllocateSmall(size_t size);
     void* AllocateSmallSlow(size_t size);
     bool FreeSmall(default_heaps::Chunk* chunk, void* ptr);
+    static bool FreeRemote(default_heaps::ThreadHeap* heap, void* ptr, uint64_t word);
     default_heaps::ThreadHeap* CurrentHeap() const;
     default_heaps::ThreadHeap* AdoptHeap();
     // Blocks other threads freed go back onto the heap's class lists.
@@ -347,7 +348,7 @@ bool OndrelDefaultAllocator<LLAlloc>::IsRecorded(const void* ptr) const
 }
 
 template <typename LLAlloc>
-inline default_heaps::ThreadHeap* OndrelDefaultAllocator<LLAlloc>::CurrentHeap() const
+__attribute__((always_inline)) inline default_heaps::ThreadHeap* OndrelDefaultAllocator<LLAlloc>::CurrentHeap() const
 {
     if (m_HeapSlot < 0)
         return nullptr;
@@ -356,7 +357,7 @@ inline default_heaps::ThreadHeap* OndrelDefaultAllocator<LLAlloc>::CurrentHeap()
 }
 
 template <typename LLAlloc>
-inline void* OndrelDefaultAllocator<LLAlloc>::AllocateSmall(size_t size)
+__attribute__((always_inline)) inline void* OndrelDefaultAllocator<LLAlloc>::AllocateSmall(size_t size)
 {
     using namespace default_heaps;
     ThreadHeap* heap = CurrentHeap();
@@ -531,7 +532,7 @@ bool OndrelDefaultAllocator<LLAlloc>::AddChunk(default_heaps::ThreadHeap* heap, 
 }
 
 template <typename LLAlloc>
-bool OndrelDefaultAllocator<LLAlloc>::FreeSmall(default_heaps::Chunk* chunk, void* ptr)
+__attribute__((always_inline)) inline bool OndrelDefaultAllocator<LLAlloc>::FreeSmall(default_heaps::Chunk* chunk, void* ptr)
 {
     using namespace default_heaps;
     if (SlotIndex(chunk, ptr) < 0)
@@ -539,19 +540,24 @@ bool OndrelDefaultAllocator<LLAlloc>::FreeSmall(default_heaps::Chunk* chunk, voi
     uint64_t word = LoadWord(ptr);
     if (word & 1)
         return false; // already free
-    int64_t size = static_cast<int64_t>(word >> 1);
     ThreadHeap* heap = chunk->heap;
-    if (heap == CurrentHeap())
-    {
-        StoreWord(ptr, kFreeWord);
-        memcpy(ptr, &heap->freeList[chunk->classIndex], sizeof(void*));
-        heap->freeList[chunk->classIndex] = ptr;
-        AddRelaxed(heap->bytes, -size);
-        AddRelaxed(heap->blocks, -1);
-        return true;
-    }
+    if (heap != CurrentHeap())
+        return FreeRemote(heap, ptr, word);
+    StoreWord(ptr, kFreeWord);
+    memcpy(ptr, &heap->freeList[chunk->classIndex], sizeof(void*));
+    heap->freeList[chunk->classIndex] = ptr;
+    AddRelaxed(heap->bytes, -static_cast<int64_t>(word >> 1));
+    AddRelaxed(heap->blocks, -1);
+    return true;
+}
+
+template <typename LLAlloc>
+__attribute__((noinline)) bool OndrelDefaultAllocator<LLAlloc>::FreeRemote(default_heaps::ThreadHeap* heap, void* ptr, uint64_t word)
+{
     // Another thread's block (or one whose thread exited): counted off its heap, and handed
     // back through the heap's remote list.
+    using namespace default_heaps;
+    int64_t size = static_cast<int64_t>(word >> 1);
     StoreWord(ptr, word | 1);
     heap->remoteBytes.fetch_add(size, std::memory_order_relaxed);
     heap->remoteBlocks.fetch_add(1, std::memory_order_relaxed);
