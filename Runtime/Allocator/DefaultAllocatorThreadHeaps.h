@@ -82,6 +82,18 @@ namespace default_heaps
     };
     static_assert(sizeof(Chunk) <= kFirstSlotOffset, "chunk record fits before the first slot");
 
+    // What a same-thread free needs of one of the heap's own chunks, kept in the heap so that it
+    // takes no walk through the chunk map. base is the chunk's address, or all ones when empty.
+    struct OwnChunk
+    {
+        uintptr_t base;
+        uint32_t reciprocal;
+        uint16_t slotBytes;
+        uint16_t slotCount;
+        int32_t classIndex;
+    };
+    constexpr int kOwnChunkCount = 256;
+
     struct ThreadHeap
     {
         // Written by the heap's thread only.
@@ -93,6 +105,7 @@ namespace default_heaps
         std::atomic<int64_t> blocks{0};
         std::atomic<int64_t> peak{0};
         int64_t remoteBytesSeen = 0;
+        OwnChunk own[kOwnChunkCount]; // indexed by address bits 16–23; a newer chunk replaces
         Chunk* chunks = nullptr;
         ThreadHeap* next = nullptr;         // every heap of the allocator (under its lock)
         ThreadHeap* nextAbandoned = nullptr; // heaps of exited threads (under its lock)

@@ -419,6 +419,7 @@ default_heaps::ThreadHeap* OndrelDefaultAllocator<LLAlloc>::AdoptHeap()
                 return nullptr;
             heap = new (memory) ThreadHeap();
             memset(heap->freeList, 0, sizeof(heap->freeList));
+            memset(heap->own, 0xFF, sizeof(heap->own));
             heap->next = m_Heaps;
             m_Heaps = heap;
         }
@@ -527,6 +528,12 @@ bool OndrelDefaultAllocator<LLAlloc>::AddChunk(default_heaps::ThreadHeap* heap, 
         chunk->next = heap->chunks;
         heap->chunks = chunk;
         heap->freeList[classIndex] = list;
+        OwnChunk& own = heap->own[(reinterpret_cast<uintptr_t>(chunk) >> 16) & (kOwnChunkCount - 1)];
+        own.base = reinterpret_cast<uintptr_t>(chunk);
+        own.reciprocal = chunk->reciprocal;
+        own.slotBytes = static_cast<uint16_t>(slotBytes);
+        own.slotCount = static_cast<uint16_t>(chunk->slotCount);
+        own.classIndex = classIndex;
     }
     return true;
 }
@@ -676,7 +683,30 @@ bool OndrelDefaultAllocator<LLAlloc>::TryDeallocate(void* ptr)
 {
     if (!ptr)
         return false;
-    if (default_heaps::Chunk* chunk = m_ChunkMap.Find(ptr))
+    using namespace default_heaps;
+    if (ThreadHeap* heap = CurrentHeap())
+    {
+        // The calling thread's own chunk: no walk through the chunk map.
+        const uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
+        const OwnChunk& own = heap->own[(a >> 16) & (kOwnChunkCount - 1)];
+        if (own.base == (a & kChunkMask))
+        {
+            const uintptr_t offset = a - own.base - (kFirstSlotOffset + 8);
+            const uint32_t index = static_cast<uint32_t>((static_cast<uint64_t>(offset) * own.reciprocal) >> 32);
+            if (offset >= kChunkSize || index >= own.slotCount || static_cast<uintptr_t>(index) * own.slotBytes != offset)
+                return false;
+            const uint64_t word = LoadWord(ptr);
+            if (word & 1)
+                return false; // already free
+            StoreWord(ptr, kFreeWord);
+            memcpy(ptr, &heap->freeList[own.classIndex], sizeof(void*));
+            heap->freeList[own.classIndex] = ptr;
+            AddRelaxed(heap->bytes, -static_cast<int64_t>(word >> 1));
+            AddRelaxed(heap->blocks, -1);
+            return true;
+        }
+    }
+    if (Chunk* chunk = m_ChunkMap.Find(ptr))
         return FreeSmall(chunk, ptr);
     {
         AllocatorLock::AutoLock lock(m_Mutex);

@@ -156,6 +156,7 @@ TEST(OndrelDefaultAllocator, SmallBlocksAreExactAndCountedOnTheThreadHeap)
         EXPECT_FALSE(allocator.Contains(p + 16)) << size; // inside, or the next slot (still free)
         EXPECT_FALSE(allocator.Contains(p + 8)) << size;
         EXPECT_FALSE(allocator.Contains(p - 8)) << size;
+        EXPECT_FALSE(allocator.TryDeallocate(p + 8)) << size;
         blocks.push_back(p);
     }
     EXPECT_EQ(allocator.GetThreadHeapCount(), 1);
