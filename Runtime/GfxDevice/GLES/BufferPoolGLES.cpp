@@ -73,7 +73,7 @@ DataBufferGLES* DataBufferPoolGLES::Acquire(uint64_t size, int usage, bool alloc
         if (found->first <= tolerance)
         {
             DataBufferGLES* buffer = found->second;
-            list.erase(found);
+            buffer->PoolNode() = list.extract(found);
             if (allocate)
             {
                 buffer->EnsureStorage(size);
@@ -92,10 +92,24 @@ void DataBufferPoolGLES::Release(DataBufferGLES* buffer)
 {
     if (buffer == nullptr)
         return;
-    if (buffer->IsInFlight())
+    if (IsInFlight(*buffer))
         m_Pending.push_back(buffer);
     else
-        FreeListOf(buffer->GetUsage()).emplace(buffer->GetSize(), buffer);
+        AddFree(buffer);
+}
+
+void DataBufferPoolGLES::AddFree(DataBufferGLES* buffer)
+{
+    FreeList& list = FreeListOf(buffer->GetUsage());
+    FreeList::node_type node = std::move(buffer->PoolNode());
+    if (node.empty())
+    {
+        list.emplace(buffer->GetSize(), buffer);
+        return;
+    }
+    node.key() = buffer->GetSize();
+    node.mapped() = buffer;
+    list.insert(std::move(node));
 }
 
 void DataBufferPoolGLES::AdvanceFrame()
@@ -122,12 +136,12 @@ void DataBufferPoolGLES::AdvanceFrame()
     for (size_t i = 0; i < m_Pending.size();)
     {
         DataBufferGLES* buffer = m_Pending[i];
-        if (buffer->IsInFlight())
+        if (IsInFlight(*buffer))
         {
             ++i;
             continue;
         }
-        FreeListOf(buffer->GetUsage()).emplace(buffer->GetSize(), buffer);
+        AddFree(buffer);
         m_Pending[i] = m_Pending.back();
         m_Pending.pop_back();
     }

@@ -41,6 +41,12 @@ public:
     size_t GetPendingCount() const { return m_Pending.size(); }
     size_t GetFreeCount(int usage) const;
     size_t GetFenceCount() const { return m_Fences.size(); }
+    /// The in-flight rule: current frame >= last use and last completed frame < last use.
+    bool IsInFlight(const DataBufferGLES& buffer) const
+    {
+        const uint32_t lastUse = buffer.GetLastUseFrame();
+        return m_CurrentFrame >= lastUse && m_LastCompletedFrame < lastUse;
+    }
     bool IsFree(const DataBufferGLES* buffer) const;
     bool IsPending(const DataBufferGLES* buffer) const;
 
@@ -56,7 +62,7 @@ public:
     DataBufferPoolGLES(const DataBufferPoolGLES&) = delete;
     DataBufferPoolGLES& operator=(const DataBufferPoolGLES&) = delete;
 
-    using FreeList = std::multimap<uint64_t, DataBufferGLES*>;
+    using FreeList = DataBufferFreeListGLES;
     struct Fence
     {
         GLsync sync = nullptr;
@@ -66,6 +72,7 @@ public:
 private:
     void Prune();
     FreeList& FreeListOf(int usage);
+    void AddFree(DataBufferGLES* buffer);
 
     uint32_t m_CurrentFrame = kFirstFrame;
     uint32_t m_LastCompletedFrame = 0;

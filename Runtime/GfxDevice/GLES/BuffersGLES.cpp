@@ -331,7 +331,7 @@ void DataBufferGLES::MarkUsed()
 
 bool DataBufferGLES::IsInFlight() const
 {
-    return m_Pool.GetCurrentFrame() >= m_LastUseFrame && m_Pool.GetLastCompletedFrame() < m_LastUseFrame;
+    return m_Pool.IsInFlight(*this);
 }
 
 // ---- BufferGLES ----

@@ -11,11 +11,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class DataBufferPoolGLES;
+class DataBufferGLES;
+
+/// A free list of the buffer pool: buffers by size in bytes, lowest first.
+using DataBufferFreeListGLES = std::multimap<uint64_t, DataBufferGLES*>;
 
 /// Kinds of DataBufferGLES (the GL usage hint and the upload target follow from them).
 enum DataBufferUsageGLES : int
@@ -79,6 +84,9 @@ public:
     uint32_t GetLastWriteFrame() const { return m_LastWriteFrame; }
     uint32_t GetLastUseFrame() const { return m_LastUseFrame; }
     DataBufferPoolGLES& GetPool() const { return m_Pool; }
+    /// The pool's alone: the free-list node the buffer last occupied, kept for its return, so
+    /// that a steady round of acquisitions and releases allocates nothing.
+    DataBufferFreeListGLES::node_type& PoolNode() { return m_PoolNode; }
 
 private:
     bool RangeFits(uint64_t offset, uint64_t size, const char* what) const;
@@ -93,6 +101,7 @@ private:
     uint32_t m_AllocationFrame = 0;
     uint32_t m_LastWriteFrame = 0;
     uint32_t m_LastUseFrame = 0;
+    DataBufferFreeListGLES::node_type m_PoolNode;
 };
 
 /// Target bits of a buffer description as this backend reads them.
