@@ -213,6 +213,7 @@ GlslAttributeBindingsGLES FindVertexAttributesGLES(const std::string& vertexText
 void BuildUniformCache(UniformCacheGLES& cache, const GpuValueParameter* parameters, size_t count, dynamic_array<int>& locations)
 {
     cache.entries.resize_uninitialized(count);
+    cache.latestSerial = 0;
     locations.resize_uninitialized(count);
     int32_t offset = 0;
     for (size_t k = 0; k < count; ++k)
@@ -553,6 +554,16 @@ void GlslGpuProgramGLES::ApplyProgram(int serial, int instancingArraySize)
 {
     if (m_Variants.empty())
         return;
+    // The common case first: the bound variant of this size, and no value changed since its upload.
+    if ((m_CurrentVariant & kRebindBit) == 0)
+    {
+        ProgramVariantGLES& bound = m_Variants[m_CurrentVariant];
+        if (bound.instancingArraySize == instancingArraySize && m_UniformCache.latestSerial < bound.uploadedSerial)
+        {
+            bound.uploadedSerial = serial;
+            return;
+        }
+    }
     const bool changed = SelectInstancingVariant(instancingArraySize);
     ProgramVariantGLES& variant = m_Variants[m_CurrentVariant & ~kRebindBit];
     if (changed || (m_CurrentVariant & kRebindBit) != 0)

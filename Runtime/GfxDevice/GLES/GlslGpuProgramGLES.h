@@ -9,6 +9,7 @@
 
 #include <GLES3/gl32.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,8 +43,15 @@ struct UniformCacheGLES
         int32_t serial = 0;
     };
     UniformCacheGLES() : entries(kMemGfxDevice), store(kMemGfxDevice) {}
+    /// Records a change of the entry at `serial`.
+    void MarkChanged(Entry& entry, int32_t serial)
+    {
+        entry.serial = serial;
+        latestSerial = std::max(latestSerial, serial);
+    }
     dynamic_array<Entry> entries;
     dynamic_array<float> store;
+    int32_t latestSerial = 0; // the newest serial of any entry: below a variant's, nothing is due
 };
 
 /// Sizes the cache and the location array for the parameters and fills them.

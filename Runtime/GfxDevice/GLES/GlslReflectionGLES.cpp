@@ -581,7 +581,7 @@ void ApplyGpuProgramParameters(GfxDeviceGLES& device, GlslGpuProgramGLES& progra
             n = std::min(n, room);
             if (n < 17 && std::memcmp(stored, out, n * 4) == 0)
                 return;
-            entry.serial = serial;
+            cache.MarkChanged(entry, serial);
             std::memcpy(stored, out, n * 4);
         });
     if (!defaultFits)

@@ -390,6 +390,87 @@ TEST_F(DrawsGLESMesa, BuiltinMatricesAreUploadedOnlyWhenDirty)
     device->EndFrame();
 }
 
+TEST_F(DrawsGLESMesa, AValueWrittenTwiceIsUploadedOnce)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start(kGfxRendererOpenGLES20));
+    GpuProgram* program = Program(ReadDrawShader("Textured100.glsl"));
+    GfxBuffer* vertices = QuadVertices();
+    VertexStreamSource stream{vertices, 16};
+    void* declaration = device->GetVertexDeclaration(ColorLayout());
+    DrawBuffersRange range;
+    range.vertexCount = 6;
+    ShaderPropertySheet sheet(kMemShader);
+    const FastPropertyName color = SheetTestName("_Color");
+    const auto vectorUploads = [] {
+        size_t n = 0;
+        for (const std::string& call : DrawCalls())
+            n += call.rfind("glUniform4fv(", 0) == 0 && call.size() > 3 && call.compare(call.size() - 3, 3, ",1)") == 0 ? 1 : 0;
+        return n;
+    };
+    device->BeginFrame();
+    // (value written before the draw, single-vector uploads the draw makes)
+    const struct
+    {
+        float red;
+        size_t uploads;
+    } steps[] = {{1.0f, 1}, {1.0f, 0}, {1.0f, 0}, {0.5f, 1}, {0.5f, 0}};
+    for (const auto& step : steps)
+    {
+        sheet.SetVector(color, Vector4f(step.red, 0, 0, 1), 0);
+        device->ApplyShaderProperties(sheet);
+        DrawCalls().clear();
+        device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration, kColorChannels);
+        EXPECT_EQ(vectorUploads(), step.uploads) << step.red;
+        EXPECT_EQ(CountCalls("glDrawArrays"), 1u);
+    }
+    // Binding the program again uploads nothing that GL already holds.
+    Bind(program, m_Parameters.back());
+    DrawCalls().clear();
+    device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration, kColorChannels);
+    EXPECT_EQ(vectorUploads(), 0u);
+    sheet.SetVector(color, Vector4f(0, 1, 0, 1), 0);
+    device->ApplyShaderProperties(sheet);
+    DrawCalls().clear();
+    device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration, kColorChannels);
+    EXPECT_EQ(vectorUploads(), 1u);
+    device->EndFrame();
+    EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(DrawsGLESMesa, AGeometryTopologyMismatchIsReportedOnceAndDrawn)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start(kGfxRendererOpenGLES3x));
+    if ((GetGraphicsCaps().shaderCaps & kShaderCapsGeometryGLES) == 0)
+        GTEST_SKIP() << "this driver has no geometry shaders";
+    Program("#ifdef VERTEX\n#version 320 es\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+            "#ifdef GEOMETRY\n#version 320 es\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n"
+            "void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); } EndPrimitive(); }\n#endif\n"
+            "#ifdef FRAGMENT\n#version 320 es\nprecision mediump float;\nlayout(location = 0) out vec4 SV_Target0;\n"
+            "void main() { SV_Target0 = vec4(1.0); }\n#endif\n");
+    ASSERT_TRUE(device->IsShaderActive(kGlslStageGeometry));
+    GfxBuffer* vertices = QuadVertices();
+    VertexStreamSource stream{vertices, 16};
+    void* declaration = device->GetVertexDeclaration(ColorLayout());
+    DrawBuffersRange range;
+    range.vertexCount = 6;
+    LogEntryCapture log;
+    device->BeginFrame();
+    GfxDeviceDrawStats& stats = device->GetFrameStats().GetDrawStats();
+    stats = GfxDeviceDrawStats();
+    const char* const message = "The given primitive topology does not match with the topology expected by the geometry shader";
+    device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration, kColorChannels);
+    EXPECT_EQ(log.Count(message), 0u) << "triangles into a triangle shader";
+    range.topology = kPrimitiveLines;
+    device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration, kColorChannels);
+    device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration, kColorChannels);
+    EXPECT_EQ(log.Count(message), 1u);
+    EXPECT_EQ(stats.calls, 3u) << "the mismatched draws still go to GL";
+    device->EndFrame();
+    while (gl().glGetError() != GL_NO_ERROR)
+    {
+    }
+}
+
 TEST_F(DrawsGLESMesa, DrawsWithAFailedProgramOrAnUnstoredBufferAreSkipped)
 {
     ONDREL_EXPECT_GL_CONTEXT(Start(kGfxRendererOpenGLES3x));
