@@ -11,12 +11,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 
-GLbitfield GetBarrierBitGLES(int kind)
-{
-    static constexpr GLbitfield kBits[kBarrierKindCount] = {0x1, 0x2, 0x4, 0x8, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
-    return kind >= 0 && kind < kBarrierKindCount ? kBits[kind] : 0;
-}
-
 void BarrierTrackerGLES::Reset()
 {
     m_WriteCounter = 1;
@@ -35,28 +29,15 @@ void BarrierTrackerGLES::IssueIfWritten(GLWrapperGLES& wrapper, uint64_t writeTi
     m_Pending &= ~GetBarrierBitGLES(kind);
 }
 
-void BarrierTrackerGLES::MarkIfWritten(uint64_t writeTime, int kind)
+void BarrierTrackerGLES::IssuePending(GLWrapperGLES& wrapper)
 {
-    if (kind >= 0 && kind < kBarrierKindCount && writeTime > m_Issued[kind])
-        m_Pending |= GetBarrierBitGLES(kind);
-}
-
-void BarrierTrackerGLES::Flush(GLWrapperGLES& wrapper)
-{
-    if (!m_Enabled)
-        return;
     const uint32_t bits = m_Pending & m_Mask;
-    if (bits != 0)
-    {
-        if (wrapper.gl.glMemoryBarrier != nullptr)
-            wrapper.gl.glMemoryBarrier(bits);
-        for (int kind = 0; kind < kBarrierKindCount; ++kind)
-            if ((bits & GetBarrierBitGLES(kind)) != 0)
-                m_Issued[kind] = m_WriteCounter;
-        m_Pending &= ~bits;
-    }
-    ++m_WriteCounter;
-    m_Mask = kBarrierMaskDrawGLES;
+    if (wrapper.gl.glMemoryBarrier != nullptr)
+        wrapper.gl.glMemoryBarrier(bits);
+    for (int kind = 0; kind < kBarrierKindCount; ++kind)
+        if ((bits & GetBarrierBitGLES(kind)) != 0)
+            m_Issued[kind] = m_WriteCounter;
+    m_Pending &= ~bits;
 }
 
 void GfxDeviceGLES::IssueBarrierIfWritten(uint64_t writeTime, int kind)
@@ -64,10 +45,6 @@ void GfxDeviceGLES::IssueBarrierIfWritten(uint64_t writeTime, int kind)
     m_Compute.barriers.IssueIfWritten(m_Wrapper, writeTime, kind);
 }
 
-void GfxDeviceGLES::FlushPendingBarriers()
-{
-    m_Compute.barriers.Flush(m_Wrapper);
-}
 
 // ---- random-write targets ----
 

@@ -41,7 +41,11 @@ constexpr uint32_t kBarrierMaskDrawIndirectGLES = 15471;
 constexpr uint32_t kBarrierMaskDispatchGLES = 14380;
 
 /// The GL bit of a barrier kind (0 outside the table).
-GLbitfield GetBarrierBitGLES(int kind);
+inline GLbitfield GetBarrierBitGLES(int kind)
+{
+    static constexpr GLbitfield kBits[kBarrierKindCount] = {0x1, 0x2, 0x4, 0x8, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
+    return kind >= 0 && kind < kBarrierKindCount ? kBits[kind] : 0;
+}
 
 class BarrierTrackerGLES
 {
@@ -51,9 +55,22 @@ public:
     /// A barrier of the kind now, unless one was issued after the write.
     void IssueIfWritten(GLWrapperGLES& wrapper, uint64_t writeTime, int kind);
     /// Marks the kind pending when the write is newer than its last barrier.
-    void MarkIfWritten(uint64_t writeTime, int kind);
+    void MarkIfWritten(uint64_t writeTime, int kind)
+    {
+        if (kind >= 0 && kind < kBarrierKindCount && writeTime > m_Issued[kind])
+            m_Pending |= GetBarrierBitGLES(kind);
+    }
     /// Issues the pending barriers the next operation's mask selects; the mask returns to draws.
-    void Flush(GLWrapperGLES& wrapper);
+    /// Inline for the common case of every draw: nothing pending.
+    void Flush(GLWrapperGLES& wrapper)
+    {
+        if (!m_Enabled)
+            return;
+        if ((m_Pending & m_Mask) != 0)
+            IssuePending(wrapper);
+        ++m_WriteCounter;
+        m_Mask = kBarrierMaskDrawGLES;
+    }
     void SetNextMask(uint32_t mask) { m_Mask = mask; }
     uint64_t GetWriteCounter() const { return m_WriteCounter; }
     uint32_t GetPending() const { return m_Pending; }
@@ -62,6 +79,8 @@ public:
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
 
 private:
+    void IssuePending(GLWrapperGLES& wrapper);
+
     uint64_t m_WriteCounter = 1;
     uint64_t m_Issued[kBarrierKindCount] = {};
     uint32_t m_Pending = 0;

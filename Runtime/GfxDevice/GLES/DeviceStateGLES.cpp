@@ -101,6 +101,7 @@ void RemoveTextureGLES(TextureID texture)
         return;
     GetTextureIdMap()->Erase(texture);
     ONDREL_DELETE(record, kMemGfxDevice);
+    ++TextureRecordEpochGLES();
 }
 
 const DeviceBlendState* DeviceStateGLES::CreateBlendState(const GfxBlendState& state)

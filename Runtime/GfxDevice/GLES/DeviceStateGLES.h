@@ -62,6 +62,12 @@ TextureGLES* FindTextureGLES(TextureID texture);
 TextureGLES* FindOrCreateTextureGLES(TextureID texture);
 /// Drops the record of an id (the GL texture itself is the caller's).
 void RemoveTextureGLES(TextureID texture);
+/// Counts record removals (from 1): a record pointer kept while the count stays is still alive.
+inline uint32_t& TextureRecordEpochGLES()
+{
+    static uint32_t epoch = 1;
+    return epoch;
+}
 
 class DeviceStateGLES
 {

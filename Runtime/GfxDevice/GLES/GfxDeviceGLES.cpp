@@ -429,16 +429,30 @@ void GfxDeviceGLES::SetTextures(int, int count, const GfxTextureParam* textures)
 {
     if (textures == nullptr)
         return;
+    const uint32_t epoch = TextureRecordEpochGLES();
     for (int i = 0; i < count; ++i)
     {
+        const int unit = textures[i].bindPoint;
+        BoundTextureGLES* bound = static_cast<unsigned>(unit) < static_cast<unsigned>(DeviceStateGLES::kTextureUnitCount) ? &m_BoundTextures[unit] : nullptr;
+        if (bound != nullptr && bound->id == textures[i].textureID && bound->epoch == epoch && bound->record != nullptr)
+        {
+            const DeviceStateGLES::TextureUnit& held = m_State.GetTextureUnit(unit);
+            if (held.name >= 0 && held.name == static_cast<int>(bound->record->name) && held.samplerBits == -1)
+            {
+                MarkTextureRead(*bound->record);
+                continue;
+            }
+        }
         const TextureGLES* texture = FindTextureGLES(textures[i].textureID);
         if (texture != nullptr)
         {
             MarkTextureRead(*texture);
-            m_State.BindTexture(texture->name, texture->target, textures[i].bindPoint, -1);
+            m_State.BindTexture(texture->name, texture->target, unit, -1);
         }
         else
-            m_State.BindTexture(0, GL_TEXTURE_2D, textures[i].bindPoint, -1);
+            m_State.BindTexture(0, GL_TEXTURE_2D, unit, -1);
+        if (bound != nullptr)
+            *bound = texture != nullptr ? BoundTextureGLES{textures[i].textureID, texture, epoch} : BoundTextureGLES();
     }
 }
 

@@ -174,7 +174,7 @@ public:
     /// A barrier of the kind now unless one went out after the write (resolves, copies, reads).
     void IssueBarrierIfWritten(uint64_t writeTime, int kind);
     /// The pending barriers the next operation's mask selects (before every draw and dispatch).
-    void FlushPendingBarriers();
+    void FlushPendingBarriers() { m_Compute.barriers.Flush(m_Wrapper); }
     /// Binds a texture as an image (sRGB ones through a linear view); it counts as written next.
     void BindImage(TextureID texture, int unit);
     /// Binds a compute buffer by its binding word (0x7FFFFFFF none; bit 31 a texture-buffer view for
@@ -282,4 +282,13 @@ private:
     void ReleaseComputeResources();
     ComputeStateGLES m_Compute;
     bool m_FinishedBeforeUpload = false;
+    // What SetTextures last bound on each unit: binding it again needs no texture-id lookup while
+    // the unit still holds the record's GL name and no record was removed since.
+    struct BoundTextureGLES
+    {
+        TextureID id;
+        const TextureGLES* record = nullptr;
+        uint32_t epoch = 0;
+    };
+    BoundTextureGLES m_BoundTextures[DeviceStateGLES::kTextureUnitCount];
 };

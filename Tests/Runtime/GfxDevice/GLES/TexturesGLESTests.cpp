@@ -667,6 +667,65 @@ TEST_F(TexturesGLESMesa, FinishBeforeUploadDeleteAndPluginUpdate)
     device->EndFrame();
 }
 
+TEST_F(TexturesGLESMesa, RepeatedBindingsFollowWhatTheUnitHolds)
+{
+    ONDREL_EXPECT_GL_CONTEXT(StartDevice(kGfxRendererOpenGLES3x, 8, 8));
+    const std::vector<uint8_t> texels = TexelsGLES(0, 0, 4, 4);
+    const TextureID first = NewId();
+    const TextureID second = NewId();
+    device->UploadTexture2D(first, 2, texels.data(), texels.size(), 4, 4, kTexFormatRGBA32, 1, 0);
+    device->UploadTexture2D(second, 2, texels.data(), texels.size(), 4, 4, kTexFormatRGBA32, 1, 0);
+    // What GL holds on unit 2, read without moving the device's active unit.
+    const auto boundOnUnit2 = [&] {
+        const GLint active = Integer(GL_ACTIVE_TEXTURE);
+        gl().glActiveTexture(GL_TEXTURE2);
+        const GLint name = Integer(GL_TEXTURE_BINDING_2D);
+        gl().glActiveTexture(static_cast<GLenum>(active));
+        return static_cast<GLuint>(name);
+    };
+    GfxTextureParam binding;
+    binding.textureID = first;
+    binding.bindPoint = 2;
+    const auto bindFirst = [&] { device->SetTextures(1, 1, &binding); };
+    bindFirst();
+    EXPECT_EQ(boundOnUnit2(), FindTextureGLES(first)->name);
+    bindFirst();
+    EXPECT_EQ(boundOnUnit2(), FindTextureGLES(first)->name);
+
+    // Each step changes what unit 2 holds or what the id names; the repeated binding follows.
+    GLuint native = 0;
+    gl().glGenTextures(1, &native);
+    const struct
+    {
+        const char* what;
+        void (*change)(GfxDeviceGLES&, TextureID, TextureID, GLuint);
+    } steps[] = {
+        {"another texture bound there", [](GfxDeviceGLES& d, TextureID, TextureID other, GLuint) {
+             d.GetState().BindTexture(FindTextureGLES(other)->name, GL_TEXTURE_2D, 2, -1);
+         }},
+        {"the state forgotten", [](GfxDeviceGLES& d, TextureID, TextureID, GLuint) { d.InvalidateState(); }},
+        {"the id re-created", [](GfxDeviceGLES& d, TextureID id, TextureID, GLuint) {
+             const std::vector<uint8_t> pixels = TexelsGLES(1, 0, 4, 4);
+             d.DeleteTexture(id);
+             d.UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, kTexFormatRGBA32, 1, 0);
+         }},
+        {"the id naming a native texture", [](GfxDeviceGLES& d, TextureID id, TextureID, GLuint name) { d.RegisterNativeTexture(id, name); }},
+    };
+    for (const auto& step : steps)
+    {
+        step.change(*device, first, second, native);
+        bindFirst();
+        ASSERT_NE(FindTextureGLES(first), nullptr) << step.what;
+        EXPECT_EQ(boundOnUnit2(), FindTextureGLES(first)->name) << step.what;
+    }
+    device->UnregisterNativeTexture(first);
+    bindFirst();
+    EXPECT_EQ(boundOnUnit2(), 0u) << "an id without a record binds nothing";
+    device->DeleteTexture(second);
+    gl().glDeleteTextures(1, &native);
+    EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 GLbitfield g_RecordedMapAccess = 0;
 decltype(GLEntryPointsGLES::glMapBufferRange) g_RealMapBufferRange = nullptr;
 void* GL_APIENTRY RecordingMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
