@@ -272,6 +272,24 @@ TEST_F(GlslProgramGLESMesa, FailuresAreReportedAndLeaveNoVariant)
     }
 }
 
+// Mesa always has an info log for a failure; these hide it, as some drivers do.
+decltype(GLEntryPointsGLES::glGetShaderiv) g_RealGetShaderiv = nullptr;
+decltype(GLEntryPointsGLES::glGetProgramiv) g_RealGetProgramiv = nullptr;
+void GL_APIENTRY GetShaderivWithoutLog(GLuint shader, GLenum name, GLint* value)
+{
+    if (name == GL_INFO_LOG_LENGTH)
+        *value = 0;
+    else
+        g_RealGetShaderiv(shader, name, value);
+}
+void GL_APIENTRY GetProgramivWithoutLog(GLuint program, GLenum name, GLint* value)
+{
+    if (name == GL_INFO_LOG_LENGTH)
+        *value = 0;
+    else
+        g_RealGetProgramiv(program, name, value);
+}
+
 TEST_F(GlslProgramGLESMesa, CompileAndLinkHelpersReportAndDelete)
 {
     ONDREL_EXPECT_GL_CONTEXT(StartDevice());
@@ -282,6 +300,30 @@ TEST_F(GlslProgramGLESMesa, CompileAndLinkHelpersReportAndDelete)
     EXPECT_EQ(shader, 0xFFFFFFFFu);
     EXPECT_NE(GLConsoleCapture::Text().find("error"), std::string::npos);
     EXPECT_EQ(GLConsoleCapture::Text().back(), '\n');
+    {
+        // Failures without an info log: a fixed message each, the shader still deleted.
+        LogEntryCapture log;
+        g_RealGetShaderiv = gl().glGetShaderiv;
+        g_RealGetProgramiv = gl().glGetProgramiv;
+        gl().glGetShaderiv = &GetShaderivWithoutLog;
+        gl().glGetProgramiv = &GetProgramivWithoutLog;
+        GLuint silent = wrapper.CompileShader(0, "#version 300 es\nvoid main() { broken }\n");
+        const bool compiled = wrapper.CheckShader(silent);
+        GLuint lone = wrapper.CompileShader(0, "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n");
+        GLuint vertexOnly = wrapper.CreateProgram(lone, 0, 0, 0, 0); // no fragment stage: ES refuses to link it
+        wrapper.LinkProgram(vertexOnly);
+        const bool linked = wrapper.CheckProgram(vertexOnly);
+        gl().glGetShaderiv = g_RealGetShaderiv;
+        gl().glGetProgramiv = g_RealGetProgramiv;
+        EXPECT_FALSE(compiled);
+        EXPECT_EQ(silent, 0xFFFFFFFFu);
+        EXPECT_EQ(log.Count("GLSL compilation failed, no infolog provided"), 1u);
+        EXPECT_FALSE(linked);
+        EXPECT_EQ(log.Count("-------- GLSL link failed, no info log provided."), 1u);
+        EXPECT_EQ(log.Count("-------- GLSL link error"), 0u);
+        wrapper.DeleteProgram(vertexOnly);
+        wrapper.DeleteShader(lone);
+    }
 
     // Deleting the current program leaves 0 bound.
     GLuint vertex = wrapper.CompileShader(0, "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n");
@@ -298,6 +340,21 @@ TEST_F(GlslProgramGLESMesa, CompileAndLinkHelpersReportAndDelete)
     EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
     wrapper.DeleteShader(vertex);
     wrapper.DeleteShader(fragment);
+}
+
+decltype(GLEntryPointsGLES::glGetActiveUniform) g_RealGetActiveUniform = nullptr;
+void GL_APIENTRY GetActiveUniformWithoutArraySuffix(GLuint program, GLuint index, GLsizei capacity, GLsizei* length, GLint* size,
+    GLenum* type, GLchar* name)
+{
+    GLsizei written = 0;
+    g_RealGetActiveUniform(program, index, capacity, &written, size, type, name);
+    if (std::strcmp(name, "_Offsets[0]") == 0)
+    {
+        written -= 3;
+        name[written] = '\0';
+    }
+    if (length != nullptr)
+        *length = written;
 }
 
 TEST_F(GlslProgramGLESMesa, ReflectionFollowsTheCrossCompilerNaming)
@@ -373,6 +430,16 @@ TEST_F(GlslProgramGLESMesa, ReflectionFollowsTheCrossCompilerNaming)
     EXPECT_EQ(log.Count("GLSL: Invalid matrix dimensions in shader!"), 1u);
     ASSERT_NE(lastParameters, nullptr);
     EXPECT_NE(findValue(lastParameters->GetValueParams(), "_Plain"), nullptr);
+
+    // A driver that names an array without "[0]": the array is refused, the rest reflected.
+    g_RealGetActiveUniform = gl().glGetActiveUniform;
+    gl().glGetActiveUniform = &GetActiveUniformWithoutArraySuffix;
+    Make(ReadShaderText("Reflection300.glsl"));
+    gl().glGetActiveUniform = g_RealGetActiveUniform;
+    EXPECT_EQ(log.Count("GLSL: unsupported array parameter '_Offsets'"), 1u);
+    ASSERT_NE(lastParameters, nullptr);
+    EXPECT_EQ(findValue(lastParameters->GetValueParams(), "_Offsets"), nullptr);
+    EXPECT_NE(findValue(lastParameters->GetValueParams(), "_Scale"), nullptr);
 }
 
 TEST_F(GlslProgramGLESMesa, InstancingVariantsAreCompiledOnceAndKeptSorted)
