@@ -279,6 +279,8 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, const RectInt& area) override;
     /// Ends the pass, waits for the GPU and reads a rectangle of the surface (rows as the texture holds them).
     MetalReadImage ReadPixelsMetal(RenderSurfaceBase* surface, int x, int y, int width, int height);
+    /// Ends the pass and waits for the GPU; returns the texture read and moves y to its rows.
+    MTLTexture* FinishWorkForRead(RenderSurfaceBase* surface, int& y, int height);
     void ReadPixelsIntoImage(ImageRef& destination, RenderSurfaceBase* surface, const RectInt& area);
 
     // ---- compute (MetalCompute.cpp) ----
@@ -289,6 +291,9 @@ public:
     void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferHandle* buffers, const uint32_t* bindPoints,
         const uint32_t* sizes, const uint8_t* data) override;
     void BeginComputeEncoding(ComputeProgramHandle program) override;
+    void UpdateComputeResources(const ComputeTextureBinding* textures, int textureCount, const ComputeSamplerBinding* samplers,
+        int samplerCount, const ComputeBufferBinding* buffers, int bufferCount, const ComputeRandomWriteBinding* randomWriteTargets,
+        int randomWriteCount) override;
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, GfxBuffer* argumentBuffer, uint32_t offset) override;
     void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ComputeShaderTypes.h"
 #include "Runtime/Utilities/Format.h"
 
 ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, size_t size)
@@ -137,6 +138,44 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeConsta
         offset += sizes[i];
     }
     constants.BindAll();
+}
+
+// The resources of the next dispatch: sampled textures (texture index in the low half of the unit,
+// sampler index in the high half, -1 there for none), read buffers, and random-write textures
+// (negative binding words) or buffers, which make later CPU reads wait for this command buffer.
+// Separate sampler bindings are not used: a texture carries its sampler.
+void GfxDeviceMetal::UpdateComputeResources(const ComputeTextureBinding* textures, int textureCount, const ComputeSamplerBinding*, int,
+    const ComputeBufferBinding* buffers, int bufferCount, const ComputeRandomWriteBinding* randomWriteTargets, int randomWriteCount)
+{
+    if (!ApplyComputePipeline())
+        return;
+    for (int i = 0; textures != nullptr && i < textureCount; ++i)
+    {
+        if (!textures[i].texture.IsValid())
+            continue;
+        GfxTextureParam binding;
+        binding.textureID = textures[i].texture;
+        binding.bindPoint = int(uint32_t(textures[i].unit) & 0xFFFFu);
+        binding.samplerBindPoint = int(int16_t(uint32_t(textures[i].unit) >> 16));
+        SetTextures(MetalTextureBindings::kStageCompute, 1, &binding);
+    }
+    for (int i = 0; buffers != nullptr && i < bufferCount; ++i)
+        if (buffers[i].buffer != nullptr)
+            BindComputeBuffer(buffers[i].buffer->GetDesc().computeBufferID, buffers[i].binding, false);
+    for (int i = 0; randomWriteTargets != nullptr && i < randomWriteCount; ++i)
+    {
+        const ComputeRandomWriteBinding& target = randomWriteTargets[i];
+        if (target.binding < 0)
+        {
+            GfxTextureParam binding;
+            binding.textureID = target.texture;
+            binding.bindPoint = int(uint32_t(target.binding) & 0x7FFFFFFFu);
+            binding.samplerBindPoint = -1;
+            SetTextures(MetalTextureBindings::kStageCompute, 1, &binding);
+        }
+        else if (target.buffer != nullptr)
+            BindComputeBuffer(target.buffer->GetDesc().computeBufferID, target.binding, true);
+    }
 }
 
 void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/ComputeShaderTypes.h"
 #include "Tests/Runtime/GfxDevice/Metal/MetalDeviceTestFixture.h"
 
 namespace MetalComputeTestsDetail
@@ -128,4 +130,63 @@ TEST_F(MetalDeviceTest, ComputeConstantBuffersWithoutBindIndicesKeepTheRenderRec
     const uint32_t bound[2] = {uint32_t(-1), 2};
     device.UpdateComputeConstantBuffers(2, nullptr, bound, sizes, data);
     EXPECT_LT(constants.FindBuffer(MakeConstantBufferKey(11, 64)), 0);
+}
+
+TEST_F(MetalDeviceTest, ComputeResourcesBindTexturesBuffersAndRandomWriteTargets)
+{
+    using namespace MetalComputeTestsDetail;
+    GfxDeviceMetal& device = CreateDeviceWithFrame();
+    const std::vector<uint8_t> code = Code(kKernel, 8, 1, 1);
+    ComputeProgramHandle program = device.CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(program, nullptr);
+    const TextureID sampled = device.CreateTextureID(), written = device.CreateTextureID();
+    device.UploadTexture2D(sampled, 2, nullptr, 0, 4, 4, kTexFormatRGBA32, 1, 0);
+    device.UploadTexture2D(written, 2, nullptr, 0, 4, 4, kTexFormatRGBA32, 1, 0);
+    GfxBuffer* input = device.CreateBuffer(Desc(64, kGfxBufferTargetStructured, 7), nullptr, 0);
+    GfxBuffer* output = device.CreateBuffer(Desc(64, kGfxBufferTargetStructured, 8), nullptr, 0);
+
+    ComputeTextureBinding textures[2];
+    textures[0].texture = sampled;
+    textures[0].unit = 3 | (2 << 16); // texture 3, sampler 2
+    textures[1].unit = 4;             // id 0: skipped
+    ComputeBufferBinding buffers[1];
+    buffers[0].buffer = input;
+    buffers[0].binding = 0;
+    ComputeRandomWriteBinding targets[2];
+    targets[0].texture = written;
+    targets[0].binding = int32_t(0x80000000u | 5u);
+    targets[1].buffer = output;
+    targets[1].binding = 1;
+
+    // Without a program being encoded nothing is bound.
+    device.UpdateComputeResources(textures, 2, nullptr, 0, buffers, 1, targets, 2);
+    EXPECT_TRUE(RecordedMetalCommands("setBuffer").empty());
+
+    device.BeginComputeEncoding(program);
+    device.UpdateComputeResources(textures, 2, nullptr, 0, buffers, 1, targets, 2);
+    device.DispatchComputeProgram(program, 1, 1, 1);
+    const auto dispatches = RecordedMetalCommands("dispatchThreadgroups");
+    ASSERT_EQ(dispatches.size(), 1u);
+    const MTLBoundState& state = *dispatches[0]->state;
+    EXPECT_EQ(state.textures[2][3], FindTextureRecordMetal(sampled)->texture.Get());
+    EXPECT_NE(state.samplers[2][2], nullptr);
+    EXPECT_EQ(state.textures[2][4], nullptr);
+    EXPECT_EQ(state.textures[2][5], FindTextureRecordMetal(written)->texture.Get());
+    EXPECT_EQ(state.samplers[2][5], nullptr) << "random-write textures take no sampler";
+    EXPECT_EQ(state.buffers[2][0], static_cast<BufferMetal*>(input)->GetMTLBuffer());
+    EXPECT_EQ(state.buffers[2][1], static_cast<BufferMetal*>(output)->GetMTLBuffer());
+
+    // Only the random-write buffer makes a CPU read wait for the dispatch's command buffer.
+    NSRef<MTLCommandBuffer> writer(GetCurrentMetalCommandBuffer());
+    uint8_t bytes[4];
+    device.GetComputeBufferData(input, bytes, sizeof(bytes), 0);
+    EXPECT_NE(writer->Status(), int(MTLCommandBufferStatusCompleted));
+    device.GetComputeBufferData(output, bytes, sizeof(bytes), 0);
+    EXPECT_EQ(writer->Status(), int(MTLCommandBufferStatusCompleted));
+
+    device.DeleteBuffer(input);
+    device.DeleteBuffer(output);
+    device.DeleteTexture(sampled);
+    device.DeleteTexture(written);
+    device.DestroyComputeProgram(program);
 }
