@@ -43,10 +43,9 @@ bool RectInside(const RectInt& area, int width, int height)
 }
 } // namespace MetalReadbackDetail
 
-MetalReadImage GfxDeviceMetal::ReadPixelsMetal(RenderSurfaceBase* surface, int x, int y, int width, int height)
+MTLTexture* GfxDeviceMetal::FinishWorkForRead(RenderSurfaceBase* surface, int& y, int height)
 {
     using namespace MetalReadbackDetail;
-    MetalReadImage image;
     KeepContentsOnNextPass();
     MTLTexture* texture = ReadSource(surface);
     if (m_Context.GetRenderEncoder() != nullptr)
@@ -55,10 +54,18 @@ MetalReadImage GfxDeviceMetal::ReadPixelsMetal(RenderSurfaceBase* surface, int x
         MetalActiveTargets.m_PassOpen = false;
     }
     m_Context.Submit(true);
+    if (texture != nullptr && !GetInvertProjectionMatrix())
+        y = surface->height - y - height;
+    return texture;
+}
+
+MetalReadImage GfxDeviceMetal::ReadPixelsMetal(RenderSurfaceBase* surface, int x, int y, int width, int height)
+{
+    using namespace MetalReadbackDetail;
+    MetalReadImage image;
+    MTLTexture* texture = FinishWorkForRead(surface, y, height);
     if (texture == nullptr || width <= 0 || height <= 0)
         return image;
-    if (!GetInvertProjectionMatrix())
-        y = surface->height - y - height;
     image.width = width;
     image.height = height;
     image.format = MetalToReadbackFormat(texture->PixelFormat());
@@ -88,12 +95,38 @@ MetalReadImage GfxDeviceMetal::ReadPixelsMetal(RenderSurfaceBase* surface, int x
 
 void GfxDeviceMetal::ReadPixelsIntoImage(ImageRef& destination, RenderSurfaceBase* surface, const RectInt& area)
 {
+    using namespace MetalReadbackDetail;
+    // When the destination holds the read-back format already, each texture row goes straight to
+    // its flipped place: one pass over the bytes instead of read, flip and copy.
+    MTLTexture* source = ReadSource(surface);
+    if (source != nullptr && !source->IsFramebufferOnly() && area.width > 0 && area.height > 0 &&
+        MetalToReadbackFormat(source->PixelFormat()) == destination.GetFormat() && destination.GetWidth() >= area.width &&
+        destination.GetHeight() >= area.height &&
+        int64_t(destination.GetRowBytes()) >= int64_t(GetRowBytesFromWidthAndFormat(area.width, destination.GetFormat())))
+    {
+        int y = area.y;
+        FinishWorkForRead(surface, y, area.height);
+        RectInt rows = area;
+        rows.y = y;
+        if (!RectInside(rows, int(source->Width()), int(source->Height())))
+        {
+            ErrorString(kOutOfBounds);
+            return;
+        }
+        const int face = MetalActiveTargets.setup.cubemapFace;
+        const uint32_t slice = GetSurfaceDimension(surface) == kSurfaceDimensionCube && face != -1 ? uint32_t(std::clamp(face, 0, 5)) : 0u;
+        const size_t rowBytes = size_t(destination.GetRowBytes());
+        for (int i = 0; i < area.height; ++i)
+            source->GetBytes(destination.GetRowPtr(area.height - 1 - i), rowBytes, rowBytes,
+                MTLRegionMake2D(uint32_t(area.x), uint32_t(y + i), uint32_t(area.width), 1u), 0, slice);
+        return;
+    }
     MetalReadImage read = ReadPixelsMetal(surface, area.x, area.y, area.width, area.height);
     if (read.pixels.empty())
         return;
-    ImageRef source(read.width, read.height, read.rowBytes, read.format, read.pixels.data());
-    source.FlipImageY();
-    destination.BlitImage(source, kBlitCopy);
+    ImageRef image(read.width, read.height, read.rowBytes, read.format, read.pixels.data());
+    image.FlipImageY();
+    destination.BlitImage(image, kBlitCopy);
 }
 
 bool GfxDeviceMetal::CaptureScreenshot(uint8_t* rgba32, const RectInt& area)

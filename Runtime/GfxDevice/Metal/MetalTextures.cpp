@@ -451,6 +451,13 @@ int UploadTextureMetal(MTLDevice* device, TextureID id, int dimension, int32_t f
         case kSurfaceDimensionCubeArray: descriptor.textureType = MTLTextureTypeCubeArray; break;
         default: break;
     }
+    // A re-upload lets the old textures go before the new one is made, so the two never need
+    // memory at once (the record and its sampler settings stay).
+    if (TextureRecordMetal* previous = FindTextureRecordMetal(id))
+    {
+        previous->texture.Reset();
+        previous->resolvedTexture.Reset();
+    }
     NSRef<MTLTexture> texture = descriptor.pixelFormat != MTLPixelFormatInvalid ? device->NewTextureWithDescriptor(&descriptor) : nullptr;
     if (!texture)
     {

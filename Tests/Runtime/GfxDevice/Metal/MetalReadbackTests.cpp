@@ -83,6 +83,22 @@ TEST_F(MetalDeviceTest, ReadbackFlipsRowsAndReadsTheActiveFace)
     EXPECT_EQ(row.GetImageData()[0], 1);
     device.SetInvertProjectionMatrix(false);
 
+    // Whole rectangles land flipped at the destination offset, straight or through a conversion;
+    // the destination's other pixels stay as they were.
+    for (int32_t format : {int32_t(kTexFormatRGBA32), int32_t(kTexFormatRGB24)})
+    {
+        Image large(8, 8, format);
+        std::memset(large.GetImageData(), 0xEE, size_t(large.GetRowBytes()) * 8);
+        ASSERT_TRUE(device.ReadbackImage(large, Rect(0, 0, 4, 4), 2, 3)) << format;
+        const int pixel = format == kTexFormatRGBA32 ? 4 : 3;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+                EXPECT_EQ(large.GetRowPtr(y)[x * pixel], inside ? 4 - (y - 3) : 0xEE) << format << " at " << x << ", " << y;
+            }
+    }
+
     RenderSurfaceBase* cube = device.CreateRenderColorSurface(device.CreateTextureID(), 4, 4, 1, 1, 7, kSurfaceDimensionCube, 0);
     m_Surfaces.push_back(cube);
     MTLTexture* cubeTexture = GetSurfaceTexture(cube);
