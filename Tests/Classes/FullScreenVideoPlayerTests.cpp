@@ -130,6 +130,21 @@ TEST_F(FullScreenVideoTest, MediaPlayerFollowsTheRouteTheShapeAndUnplayableMovie
         EXPECT_EQ(playback->MoviePlayer()->PlaybackState(), MPMoviePlaybackStatePlaying);
         playback->Finish();
     }
+    // A movie without media types ends the playback.
+    {
+        NSRef<MPVideoPlayback> silent = MakeNSRef<MPVideoPlayback>();
+        SetCurrentMPVideoPlayback(silent.Get());
+        silent->InitAndPlay(NSURL::FileURLWithPath(Movie("none.y4m", 32, 18)).Get(), UIColor::BlackColor(), 0, 1, false);
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return silent->MoviePlayer() && silent->MoviePlayer()->MovieSourceType() != 0; }));
+        NSRunLoop::Main().RunOnce(NSDefaultRunLoopMode, NSRunLoop::Main().Now());
+        ASSERT_TRUE(IsFullScreenVideoPlaying());
+        MPMoviePlayerController* player = silent->MoviePlayer();
+        player->SetMovieFacts(MPMovieSourceTypeFile, MPMovieMediaTypeMaskNone, player->NaturalSize());
+        NSNotificationCenter::DefaultCenter().PostNotification(MPMovieMediaTypesAvailableNotification, player);
+        EXPECT_FALSE(IsFullScreenVideoPlaying());
+        EXPECT_EQ(silent->MoviePlayer(), nullptr);
+        EXPECT_FALSE(engine.paused);
+    }
     // A movie that cannot be read has an unknown source: the playback ends by itself.
     NSRef<MPVideoPlayback> broken = MakeNSRef<MPVideoPlayback>();
     SetCurrentMPVideoPlayback(broken.Get());
