@@ -1,6 +1,6 @@
 // A 64 MiB body over loopback from the test server: through the web-request connection into a
 // transport that only counts bytes, beside a plain libcurl easy transfer of the same URL into
-// memory. Real time is the measure (the transfer runs on the connection thread).
+// memory (one buffer reused). Real time is the measure (the transfer runs on the connection thread).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -86,10 +86,12 @@ void BM_WWWBody64MiB_Baseline(benchmark::State& state)
         return state.SkipWithError("the test server did not start");
     const std::string url = WWWBenchURL();
     CURL* easy = curl_easy_init();
+    // One buffer, touched before the loop: first-touch page faults of 64 MiB cost this machine
+    // seconds a transfer and would measure the memory, not the transfer.
+    std::string body(kWWWBenchBodyBytes, '\0');
     for (auto _ : state)
     {
-        std::string body;
-        body.reserve(kWWWBenchBodyBytes);
+        body.clear();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WWWBenchAppend);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
