@@ -18,6 +18,7 @@ constexpr int32_t kAVPlayerTimescale = 1000000;
 
 std::atomic<double (*)()> g_AVPlayerClock{nullptr};
 std::atomic<bool> g_AVRefuseOutputs{false};
+std::atomic<bool> g_AVUnplayable{false};
 std::atomic<uint64_t> g_AVSampleBuffersCopied{0};
 
 double AVPlayerClockNow()
@@ -189,7 +190,12 @@ AVKeyValueStatus AVURLAsset::StatusOfValueForKey(const std::string& key, NSRef<N
 bool AVURLAsset::IsPlayable() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Movie != nullptr;
+    return m_Movie != nullptr && !g_AVUnplayable.load();
+}
+
+void AVURLAsset::SetUnplayableForTesting(bool unplayable)
+{
+    g_AVUnplayable.store(unplayable);
 }
 
 std::vector<AVAssetTrack*> AVURLAsset::TracksWithMediaType(const std::string& mediaType) const

@@ -70,6 +70,8 @@ public:
     /// The key's status; for a failed key `error` (when given) receives the reason.
     AVKeyValueStatus StatusOfValueForKey(const std::string& key, NSRef<NSError>* error) const;
     bool IsPlayable() const;
+    /// Tests: every asset answers that it cannot be played (a movie that opens always can here).
+    static void SetUnplayableForTesting(bool unplayable);
     std::vector<AVAssetTrack*> TracksWithMediaType(const std::string& mediaType) const;
     CMTime Duration() const;
     /// The checked movie (null until loaded, or when it failed).

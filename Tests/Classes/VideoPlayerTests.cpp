@@ -64,6 +64,7 @@ protected:
     {
         AVPlayer::SetClock(nullptr);
         AVAssetReader::SetRefuseOutputsForTesting(false);
+        AVURLAsset::SetUnplayableForTesting(false);
         VideoPlayer::ResetAudioRouteChangedFlag();
         DisplayFixture::TearDown();
     }
@@ -164,6 +165,18 @@ TEST_F(VideoPlayerTest, MalformedMoviesReportAPrepareAssetError)
         EXPECT_EQ(printed, std::string("[prepareAsset]Error: The operation could not be completed\n") + row.reason + "\n") << row.name;
         player->SetDelegate(nullptr);
     }
+}
+
+TEST_F(VideoPlayerTest, AnUnplayableItemIsReported)
+{
+    AVURLAsset::SetUnplayableForTesting(true);
+    testing::internal::CaptureStdout();
+    NSRef<VideoPlayer> player = Load(FileURL("unplayable.y4m", MakeY4M(4, 4, 2)));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[prepareAsset]Error: Item cannot be played\n");
+    EXPECT_EQ(delegate.errors, 1);
+    EXPECT_EQ(delegate.ready, 0);
+    EXPECT_FALSE(player->ReadyToPlay());
+    player->SetDelegate(nullptr);
 }
 
 TEST_F(VideoPlayerTest, ARemoteMoviePlaysToAViewButNotToATexture)
