@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -105,6 +106,30 @@ TEST_F(MetalClearTest, ClearWithoutAPassUsesLoadActionsAndInsideOneDrawsAndResto
     const auto references = RecordedMetalCommands("setStencilReferenceValue");
     ASSERT_FALSE(references.empty());
     EXPECT_EQ(references.back()->args[0], 5) << "the requested stencil value";
+    // The quad lies at the requested depth (a quarter of the way from near -1 to far 100), and the
+    // usual clear at depth 1 on the far plane.
+    auto quadDepths = [] {
+        std::vector<float> depths;
+        auto drawn = RecordedMetalCommands("drawIndexedPrimitives");
+        const auto plain = RecordedMetalCommands("drawPrimitives");
+        if (drawn.empty() || (!plain.empty() && plain.back() > drawn.back()))
+            drawn = plain; // the later of the two kinds (records live in one log, in order)
+        if (drawn.empty() || !drawn.back()->state)
+            return depths;
+        for (int i = 0; i < int(kMTLMaxBufferBindings); ++i)
+            if (const auto* buffer = static_cast<const MTLBuffer*>(drawn.back()->state->buffers[0][i]))
+            {
+                float z;
+                std::memcpy(&z, static_cast<const uint8_t*>(buffer->Contents()) + drawn.back()->state->bufferOffsets[0][i] + 8, 4);
+                depths.push_back(z);
+            }
+        return depths;
+    };
+    const std::vector<float> quarter = quadDepths();
+    EXPECT_NE(std::find(quarter.begin(), quarter.end(), -24.25f), quarter.end());
+    device.Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    const std::vector<float> far = quadDepths();
+    EXPECT_NE(std::find(far.begin(), far.end(), -100.0f), far.end());
 
     EXPECT_EQ(device.GetCurrentProgram(1), vertex);
     EXPECT_EQ(device.GetCurrentProgram(2), fragment);
