@@ -16,6 +16,10 @@ namespace mr {
 namespace {
 
 thread_local ManagedThread* t_Current = nullptr;
+// The calling thread's Thread object, kept beside its strong handle so that reading the current
+// thread (every SynchronizationContext.Current) takes no lock: the heap does not move objects, and
+// the handle keeps this one alive until the thread detaches.
+thread_local Object* t_CurrentThreadObject = nullptr;
 std::atomic<uint32_t> g_AttachedCount{0};
 std::atomic<int32_t> g_NextManagedId{1};
 
@@ -28,6 +32,8 @@ struct ThreadExitHook {
 
 Object* ManagedThread::ThreadObject() const
 {
+    if (this == t_Current)
+        return t_CurrentThreadObject;
     return GcHandleTable::Global().GetTarget(m_ThreadHandle);
 }
 
@@ -61,6 +67,8 @@ ManagedThread* AttachCurrentThread()
         Ref<System::Threading::Thread> object = New<System::Threading::Thread>();
         object->managedThreadId = thread->m_ManagedId;
         thread->m_ThreadHandle = GcHandleTable::Global().NewStrong(object.ObjectStart(), false);
+        if (thread->m_ThreadHandle != 0)
+            t_CurrentThreadObject = object.ObjectStart();
     } catch (const MirrakExceptionWrapper&) {
         ReportError("Out of memory while attaching a thread");
     }
@@ -72,6 +80,7 @@ void DetachCurrentThread()
     ManagedThread* thread = t_Current;
     if (!thread)
         return;
+    t_CurrentThreadObject = nullptr;
     GcHandleTable::Global().Free(thread->m_ThreadHandle);
     t_Current = nullptr;
     detail::t_ShadowStack = nullptr;

@@ -66,59 +66,84 @@ void OndrelSynchronizationContext::Send(SyncCallbackRef d, mr::Ref<mr::Object> s
     done->WaitOne();
 }
 
-void OndrelSynchronizationContext::Requeue(mr::Array<WorkRequest> taken, int32_t from, int32_t to)
+void OndrelSynchronizationContext::Requeue(mr::Array<WorkRequest> ring, int32_t slot, int32_t count)
 {
     mr::Lock lock(m_AsyncWorkQueue);
     // Work queued while the pass ran stays behind the requests that were taken before it.
     mr::Array<WorkRequest> later = m_AsyncWorkQueue->ToArray();
     m_AsyncWorkQueue->Clear();
-    for (int32_t i = from; i < to; ++i)
-        m_AsyncWorkQueue->Enqueue(taken[i]);
+    const int32_t capacity = ring.get_Length();
+    WorkRequest* items = ring.Data();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        m_AsyncWorkQueue->Enqueue(items[slot]);
+        items[slot] = WorkRequest{};
+        slot = slot + 1 == capacity ? 0 : slot + 1;
+    }
     for (int32_t i = 0; i < later.get_Length(); ++i)
         m_AsyncWorkQueue->Enqueue(later[i]);
-    std::atomic_ref<int32_t>(m_QueuedCount).fetch_add(to - from, std::memory_order_release);
+    std::atomic_ref<int32_t>(m_QueuedCount).fetch_add(count, std::memory_order_release);
 }
 
 void OndrelSynchronizationContext::Exec()
 {
-    // A callback that runs Exec again gets an array of its own.
-    mr::Array<WorkRequest> taken = m_RunningWork;
+    // The queued requests are taken by swapping the queue's ring for an empty one of the same
+    // capacity (the ring emptied by the previous pass), so the lock is held for a few stores
+    // whatever the count. A callback that runs Exec again takes no spare and makes its own.
+    mr::Array<WorkRequest> spare = m_RunningWork;
     m_RunningWork = mr::Array<WorkRequest>();
     // Work queued by a callback is counted before its Post returns, so it is seen here; work a
     // thread is queueing at this very moment may wait for the next pass.
     while (GetQueuedCount() != 0)
     {
+        mr::Array<WorkRequest> ring;
+        int32_t head = 0;
         int32_t count = 0;
         {
             mr::Lock lock(m_AsyncWorkQueue);
-            count = m_AsyncWorkQueue->get_Count();
+            WorkQueue& queue = *m_AsyncWorkQueue;
+            count = queue._size;
             if (count == 0)
                 break;
-            if (!taken || taken.get_Length() < count)
-                taken = mr::Array<WorkRequest>::New(count < kInitialQueueCapacity ? kInitialQueueCapacity : count);
-            for (int32_t i = 0; i < count; ++i)
-                taken[i] = m_AsyncWorkQueue->Dequeue();
+            ring = queue._array;
+            head = queue._head;
+            if (!spare || spare.get_Length() < kInitialQueueCapacity)
+                spare = mr::Array<WorkRequest>::New(ring.get_Length() < kInitialQueueCapacity ? kInitialQueueCapacity : ring.get_Length());
+            queue._array = spare;
+            queue._head = 0;
+            queue._tail = 0;
+            queue._size = 0;
+            ++queue._version;
             std::atomic_ref<int32_t>(m_QueuedCount).fetch_sub(count, std::memory_order_relaxed);
         }
+        spare = mr::Array<WorkRequest>();
+        const int32_t capacity = ring.get_Length();
+        WorkRequest* items = ring.Data();
+        int32_t slot = head;
         for (int32_t i = 0; i < count; ++i)
         {
-            WorkRequest request = taken[i];
-            taken[i] = WorkRequest{};
+            WorkRequest request = items[slot];
+            items[slot] = WorkRequest{};
+            slot = slot + 1 == capacity ? 0 : slot + 1;
             try
             {
-                request.Invoke();
+                // Posted work has no sender to release.
+                if (request.m_WaitHandle.ObjectStart() == nullptr)
+                    request.m_DelegateCallback->Invoke(request.m_DelegateState);
+                else
+                    request.Invoke();
             }
             catch (...)
             {
-                Requeue(taken, i + 1, count);
-                for (int32_t j = i + 1; j < count; ++j)
-                    taken[j] = WorkRequest{};
-                m_RunningWork = taken;
+                Requeue(ring, slot, count - i - 1);
+                m_RunningWork = ring;
                 throw;
             }
         }
+        // Every slot of the ring is empty again: it is the next swap's spare.
+        spare = ring;
     }
-    m_RunningWork = taken;
+    m_RunningWork = spare;
 }
 
 void OndrelSynchronizationContext::InitializeSynchronizationContext()

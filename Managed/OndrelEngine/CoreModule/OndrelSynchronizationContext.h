@@ -33,7 +33,7 @@ public:
 
     mr::Ref<WorkQueue> m_AsyncWorkQueue; // also the lock of the queue
     int32_t m_MainThreadID;
-    mr::Array<WorkRequest> m_RunningWork; // requests taken out of the queue in this pass; main thread only
+    mr::Array<WorkRequest> m_RunningWork; // the empty ring the next pass swaps in; main thread only
     // The queue's length, changed under the lock and read without it, so that a frame with
     // nothing queued takes no lock.
     int32_t m_QueuedCount;
@@ -62,6 +62,8 @@ public:
 
 private:
     void Enqueue(const WorkRequest& request);
-    void Requeue(mr::Array<WorkRequest> taken, int32_t from, int32_t to);
+    // Puts count requests of the ring, from slot on, back at the front of the queue (their slots
+    // cleared).
+    void Requeue(mr::Array<WorkRequest> ring, int32_t slot, int32_t count);
 };
 } // namespace OndrelEngine
