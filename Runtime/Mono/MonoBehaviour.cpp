@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include <cstring>
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -17,9 +19,12 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodCall.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
+
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
 {
@@ -215,21 +220,33 @@ int32_t MonoBehaviour::DelayedStartCall(Object* object, void*)
 
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
-    // The instance is resolved once; only a Start that runs here can change it.
+    // The hot path of every frame: the fields are read directly and the runtime is called without
+    // the call record (the slot's method takes no parameters). The instance is resolved once;
+    // only a Start that runs here can change it.
     ScriptingObjectPtr instance = GetInstance();
-    if (instance == nullptr || IsStateMachine())
+    if (instance == nullptr || (m_ScriptCache != nullptr && m_ScriptCache->IsStateMachine()))
         return;
-    if (m_DidStart == 0)
+    if (m_DidStart == 0) [[unlikely]]
     {
         CallLazyStart();
         instance = GetInstance();
     }
-    ScriptingMethodPtr method = GetMethod(slot);
-    if (method == nullptr || instance == nullptr || Scripting::GetNativePtrFromWrapper(instance) != this)
+    ScriptingMethodPtr method = m_Methods != nullptr && slot < m_MethodCount ? m_Methods[slot] : nullptr;
+    if (method == nullptr || instance == nullptr)
+        return;
+    void* native;
+    std::memcpy(&native, static_cast<const char*>(instance) + Scripting::kCachedPtrOffset, sizeof(native));
+    if (native != this)
         return;
     GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && gameObject->IsActive())
-        Scripting::InvokeWithoutArguments(method, instance, GetInstanceID());
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return;
+    // The pointers of an empty argument list: all null.
+    static void* s_NoArguments[ScriptingArgumentList::kMaxArguments] = {};
+    MirrakException* exception = nullptr;
+    mirrak_runtime_invoke(method, instance, s_NoArguments, &exception);
+    if (exception != nullptr) [[unlikely]]
+        Scripting::LogException(exception, GetInstanceID(), nullptr, true);
 }
 
 void MonoBehaviour::Update()

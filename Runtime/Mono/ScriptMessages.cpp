@@ -28,6 +28,7 @@
 #include "Runtime/Utilities/Format.h"
 
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace ScriptMessagesDetail
 {
@@ -181,11 +182,16 @@ void MonoBehaviour::HandleNotifications(Object* receiver, int messageIndex, Mess
 {
     using namespace ScriptMessagesDetail;
     MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(receiver);
-    if (behaviour.IsStateMachine())
+    // Every message to every component of a game object comes here: the fields are read directly.
+    if (behaviour.m_ScriptCache != nullptr && behaviour.m_ScriptCache->IsStateMachine())
+        return;
+    const int slot = kScriptSlotFirstMessage + messageIndex;
+    ScriptingMethodPtr method =
+        behaviour.m_Methods != nullptr && slot >= 0 && slot < behaviour.m_MethodCount ? behaviour.m_Methods[slot] : nullptr;
+    if (method == nullptr)
         return;
     ScriptingObjectPtr instance = behaviour.GetInstance();
-    ScriptingMethodPtr method = behaviour.GetMethod(kScriptSlotFirstMessage + messageIndex);
-    if (instance == nullptr || method == nullptr)
+    if (instance == nullptr)
         return;
     // The message's options matter only for a disabled behaviour.
     if (!behaviour.GetEnabled())
@@ -199,9 +205,16 @@ void MonoBehaviour::HandleNotifications(Object* receiver, int messageIndex, Mess
     ScriptingExceptionPtr exception = nullptr;
     if (type == nullptr || type == &MessageParameterType::Void)
     {
-        // No argument to pass: the short call, as an argument list with nothing added would be.
-        ScriptingObjectPtr result = Scripting::InvokeWithoutArguments(method, instance, behaviour.GetInstanceID(), &exception);
-        if (exception == nullptr && result != nullptr)
+        // No argument to pass: the runtime is called directly with the pointers of an empty
+        // argument list (all null).
+        static void* s_NoArguments[ScriptingArgumentList::kMaxArguments] = {};
+        ScriptingObjectPtr result = mirrak_runtime_invoke(method, instance, s_NoArguments, reinterpret_cast<MirrakException**>(&exception));
+        if (exception != nullptr) [[unlikely]]
+        {
+            Scripting::LogException(exception, behaviour.GetInstanceID(), nullptr, true);
+            return;
+        }
+        if (result != nullptr)
             behaviour.StartCoroutineIfEnumerator(method, result);
         return;
     }
