@@ -331,8 +331,8 @@ Cache::Cache(MemLabelId label, const core::string& name, const core::string& pat
 Cache::~Cache()
 {
     m_Ready.store(true, std::memory_order_release);
-    if (m_IndexThread.IsRunning())
-        m_IndexThread.WaitForExit(true);
+    // Joined also when it has already finished: a started thread that is never joined stays behind.
+    m_IndexThread.WaitForExit(true);
     for (auto& [path, lockFile] : m_ItemsInUse)
     {
         lockFile->Lock(kFileLockUnlock, nullptr);
@@ -373,11 +373,9 @@ void Cache::ReadIndex(bool read)
         m_Ready.store(true, std::memory_order_release);
         return;
     }
-    if (m_IndexThread.IsRunning())
-    {
-        m_Ready.store(true, std::memory_order_release);
-        m_IndexThread.WaitForExit(true);
-    }
+    // The previous index thread, running or finished, is joined before the next one starts.
+    m_Ready.store(true, std::memory_order_release);
+    m_IndexThread.WaitForExit(true);
     m_Ready.store(false, std::memory_order_release);
     {
         Mutex::AutoLock lock(m_Lock);
@@ -427,8 +425,7 @@ void Cache::BuildIndex()
 
 void Cache::WaitForIndex()
 {
-    if (m_IndexThread.IsRunning())
-        m_IndexThread.WaitForExit(false);
+    m_IndexThread.WaitForExit(false);
 }
 
 void Cache::WriteCacheInfo(bool moveExpiration)
