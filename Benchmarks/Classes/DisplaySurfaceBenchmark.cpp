@@ -9,28 +9,16 @@
 
 #include <string>
 
+#include "Benchmarks/Support/ShellBenchmarkEngine.h"
 #include "Classes/ContextAutoRestore.h"
 #include "Classes/Ondrel/DisplayManager.h"
 #include "Classes/Ondrel/GlesHelper.h"
 #include "Classes/OndrelAppController.h"
 #include "Classes/UI/OndrelRenderingView.h"
-#include "Classes/AbsentEngine.h"
 
 namespace
 {
-class ES3Engine : public AbsentEngineEntryPoints
-{
-public:
-    int GetRenderingAPIPreferences(int maximum, int* out) override
-    {
-        if (maximum < 1 || out == nullptr)
-            return 0;
-        out[0] = 3;
-        return 1;
-    }
-};
-
-ES3Engine g_DisplayBenchEngine;
+ES3ShellBenchmarkEngine g_DisplayBenchEngine;
 
 // The main display's record, made once; null when no OpenGL ES 3 context opens here.
 OndrelDisplaySurfaceGLES* BenchSurface()

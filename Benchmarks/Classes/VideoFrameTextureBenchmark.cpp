@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "Classes/AbsentEngine.h"
+#include "Benchmarks/Support/ShellBenchmarkEngine.h"
 #include "Classes/ContextAutoRestore.h"
 #include "Classes/Ondrel/DisplayManager.h"
 #include "Classes/Ondrel/GlesHelper.h"
@@ -37,19 +37,7 @@ constexpr int kHeight = 360;
 constexpr int kFrames = 30;
 constexpr int kFps = 10;
 
-class VideoES3Engine : public AbsentEngineEntryPoints
-{
-public:
-    int GetRenderingAPIPreferences(int maximum, int* out) override
-    {
-        if (maximum < 1 || out == nullptr)
-            return 0;
-        out[0] = 3;
-        return 1;
-    }
-};
-
-VideoES3Engine g_VideoBenchEngine;
+ES3ShellBenchmarkEngine g_VideoBenchEngine;
 
 double g_VideoBenchClock = 0.0;
 double VideoBenchClock()
