@@ -547,6 +547,27 @@ public:
 
     // A geometry-job handle for a job scheduled through ScheduleGeometryJobs (0 when none is free).
     GeometryJobHandle AllocateGeometryJobHandle() { return m_GeometryJobHandles.Allocate(); }
+    bool IsGeometryJobHandleValid(GeometryJobHandle handle) const { return handle != 0 && m_GeometryJobHandles.IsValid(handle); }
+    // The buffer-write batches behind the geometry-job slots, addressed by the 24-bit index of a
+    // handle that another table handed out (the device client checks its own handles and sends
+    // the index): maps the records' buffers and schedules their jobs, or ends one batch (waits
+    // for its job, ends both buffer writes). Index 0 names no batch.
+    void BeginBufferWriteBatches(GeometryJobFunc job, const GeometryJobRecord* records, int count);
+    void EndBufferWriteBatch(uint32_t index);
+    // What ScheduleDynamicVBOGeometryJobs asks of the DynamicVBO for these records: both totals
+    // with each record's room aligned to its own stride, and the counts in the last record's strides.
+    struct DynamicVBOJobChunkSize
+    {
+        uint64_t vertexBytes = 0;
+        uint64_t indexBytes = 0;
+        uint64_t vertexCount = 0;
+        uint64_t indexCount = 0;
+        uint32_t vertexStride = 0;
+        uint32_t indexStride = 0;
+        bool WantsChunk() const { return vertexCount != 0 || indexCount != 0; }
+        bool FitsChunk() const { return vertexBytes <= DynamicVBO::kMaxChunkBytes && indexBytes <= DynamicVBO::kMaxChunkBytes; }
+    };
+    static DynamicVBOJobChunkSize MeasureDynamicVBOJobs(const DynamicVBOJobRecord* records, int count);
     // Slots of the geometry-job table (grown by ScheduleGeometryJobs for valid handles only).
     size_t GetGeometryJobSlotCount() const { return m_GeometryJobSlots.size(); }
     // A fence of frame work that reads device data; SyncPendingJobFences waits for it.
@@ -589,6 +610,9 @@ public:
 protected:
     void SetInsideFrame(bool inside) { m_State.insideFrame = inside ? 1 : 0; }
     void SetStateChanged() { m_State.stateChanged = 1; }
+    // The device client ends geometry jobs through its own handle table.
+    void ReleaseGeometryJobHandle(GeometryJobHandle handle) { m_GeometryJobHandles.Free(handle); }
+    void ReleaseAllGeometryJobHandles() { m_GeometryJobHandles.FreeAll(); }
     // Backends call it at the end of their construction with themselves.
     void InitStereoSupport(ISinglePassStereoImpl* implementation) { m_Stereo.Init(implementation, this); }
     // The device client mirrors the real device's renderer and keeps back-buffer records of its
@@ -622,6 +646,8 @@ private:
     };
 
     void FinishGeometryJobSlot(GeometryJobSlot& slot);
+    // Handles are checked against this device's table unless another table handed them out.
+    void BeginGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count, bool checkHandles);
     // The framebuffer-input property id, registered on first use when the registry came late.
     int32_t ResolveFramebufferInputId(int index);
     void FinishDynamicVBOJob();

@@ -34,6 +34,16 @@ void RunMappedJob(void* userData)
 
 void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count)
 {
+    BeginGeometryJobs(job, records, count, true);
+}
+
+void GfxDevice::BeginBufferWriteBatches(GeometryJobFunc job, const GeometryJobRecord* records, int count)
+{
+    BeginGeometryJobs(job, records, count, false);
+}
+
+void GfxDevice::BeginGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count, bool checkHandles)
+{
     using namespace GfxDeviceGeometryJobsDetail;
     if (job == nullptr || records == nullptr || count <= 0)
         return;
@@ -45,15 +55,15 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecor
     for (int i = 0; i < count; ++i)
     {
         const GeometryJobRecord& record = records[i];
+        const uint32_t index = record.handle & IndexFreeList::kIndexMask;
         // A handle that is not allocated names no slot: it must not grow the slot array.
-        if (!m_GeometryJobHandles.IsValid(record.handle))
+        if (checkHandles ? !m_GeometryJobHandles.IsValid(record.handle) : index == 0)
         {
-            ErrorString("ScheduleGeometryJobs: invalid geometry job handle");
+            ErrorString(checkHandles ? "ScheduleGeometryJobs: invalid geometry job handle" : "BeginBufferWriteBatches: batch index 0 names no batch");
             if (record.output != nullptr)
                 *record.output = GeometryJobOutput();
             continue;
         }
-        const uint32_t index = record.handle & IndexFreeList::kIndexMask;
         if (index >= m_GeometryJobSlots.size())
             m_GeometryJobSlots.resize_initialized(index + 1, GeometryJobSlot());
         GeometryJobSlot& slot = m_GeometryJobSlots[index];
@@ -115,6 +125,26 @@ void GfxDevice::FinishDynamicVBOJob()
     m_DynamicVBOJob.finished = m_DynamicVBOJob.scheduled;
 }
 
+GfxDevice::DynamicVBOJobChunkSize GfxDevice::MeasureDynamicVBOJobs(const DynamicVBOJobRecord* records, int count)
+{
+    using namespace GfxDeviceGeometryJobsDetail;
+    DynamicVBOJobChunkSize size;
+    if (records == nullptr || count <= 0)
+        return size;
+    // 64-bit sums: many large records must not wrap around.
+    for (int i = 0; i < count; ++i)
+    {
+        const DynamicVBOJobRecord& r = records[i];
+        size.vertexBytes = AlignUpToStride(size.vertexBytes, r.vertexStride) + uint64_t(r.vertexStride) * r.vertexCount;
+        size.indexBytes = AlignUpToStride(size.indexBytes, r.indexStride) + uint64_t(r.indexStride) * r.indexCount;
+    }
+    size.vertexStride = records[count - 1].vertexStride;
+    size.indexStride = records[count - 1].indexStride;
+    size.vertexCount = size.vertexStride > 0 ? (size.vertexBytes + size.vertexStride - 1) / size.vertexStride : 0;
+    size.indexCount = size.indexStride > 0 ? (size.indexBytes + size.indexStride - 1) / size.indexStride : 0;
+    return size;
+}
+
 void GfxDevice::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc job, GeometryJobCombineFunc combine,
     GeometryJobCompletionFunc completion, void* userData, DynamicVBOJobRecord* records, int count, int topology,
     DynamicVBOChunkHandle* chunkOut)
@@ -132,25 +162,16 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc job, Ge
             completion(userData, JobFence());
         return;
     }
-    // 64-bit sums: many large records must not wrap around.
-    uint64_t vertexBytes = 0, indexBytes = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const DynamicVBOJobRecord& r = records[i];
-        vertexBytes = AlignUpToStride(vertexBytes, r.vertexStride) + uint64_t(r.vertexStride) * r.vertexCount;
-        indexBytes = AlignUpToStride(indexBytes, r.indexStride) + uint64_t(r.indexStride) * r.indexCount;
-    }
-    const uint32_t lastVertexStride = records[count - 1].vertexStride;
-    const uint32_t lastIndexStride = records[count - 1].indexStride;
-    const uint64_t vertexCount = lastVertexStride > 0 ? (vertexBytes + lastVertexStride - 1) / lastVertexStride : 0;
-    const uint64_t indexCount = lastIndexStride > 0 ? (indexBytes + lastIndexStride - 1) / lastIndexStride : 0;
+    const DynamicVBOJobChunkSize size = MeasureDynamicVBOJobs(records, count);
+    const uint64_t vertexCount = size.vertexCount;
+    const uint64_t indexCount = size.indexCount;
     bool haveChunk = false;
-    if (vertexCount != 0 || indexCount != 0)
+    if (size.WantsChunk())
     {
-        if (vertexBytes > DynamicVBO::kMaxChunkBytes || indexBytes > DynamicVBO::kMaxChunkBytes)
+        if (!size.FitsChunk())
             ErrorString("DynamicVBO: chunk request too large");
         else
-            haveChunk = GetDynamicVBO().GetChunk(lastVertexStride, static_cast<uint32_t>(vertexCount), lastIndexStride,
+            haveChunk = GetDynamicVBO().GetChunk(size.vertexStride, static_cast<uint32_t>(vertexCount), size.indexStride,
                 static_cast<uint32_t>(indexCount), topology, chunk);
     }
     uint64_t vertexOffset = 0, indexOffset = 0;
@@ -187,12 +208,16 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc job, Ge
 
 void GfxDevice::EndGeometryJob(GeometryJobHandle handle)
 {
-    if (handle == 0 || !m_GeometryJobHandles.IsValid(handle))
+    if (!IsGeometryJobHandleValid(handle))
         return;
     m_GeometryJobHandles.Free(handle);
-    const uint32_t index = handle & IndexFreeList::kIndexMask;
+    EndBufferWriteBatch(handle & IndexFreeList::kIndexMask);
+}
+
+void GfxDevice::EndBufferWriteBatch(uint32_t index)
+{
     Mutex::AutoLock lock(m_GeometryJobMutex);
-    if (index < m_GeometryJobSlots.size())
+    if (index != 0 && index < m_GeometryJobSlots.size())
         FinishGeometryJobSlot(m_GeometryJobSlots[index]);
 }
 

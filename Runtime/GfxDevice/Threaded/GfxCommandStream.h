@@ -10,6 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
@@ -468,6 +469,34 @@ struct GfxCmdUpdateConstantBuffersRecord
     uint64_t count;
 };
 static_assert(sizeof(GfxCmdUpdateConstantBuffersRecord) == 24, "the constant-buffer update record is 24 bytes");
+
+// 10045: the batches' job function and their number; the GeometryJobRecords follow, one value
+// each (48 bytes, client proxies for the buffers).
+struct GfxCmdBeginBufferWriteBatchesRecord
+{
+    GeometryJobFunc job;
+    uint32_t count;
+    uint32_t unused;
+};
+static_assert(sizeof(GfxCmdBeginBufferWriteBatchesRecord) == 16, "the batch record is 16 bytes");
+static_assert(sizeof(GeometryJobRecord) == 48, "a buffer-write request is 48 bytes");
+
+// 10046: the dynamic-VBO jobs as the caller gave them, and the chunk the client handed out
+// (number and frame only: the render thread fills a chunk of its own and draws that one for it).
+struct GfxCmdScheduleBufferWriteJobsRecord
+{
+    DynamicVBOGeometryJobFunc job;
+    GeometryJobCombineFunc combine;
+    GeometryJobCompletionFunc completion;
+    uint32_t count;
+    uint32_t unused0;
+    DynamicVBOJobRecord* records;
+    void* userData;
+    int32_t topology;
+    uint32_t unused1;
+    DynamicVBOChunkHandle chunk;
+};
+static_assert(sizeof(GfxCmdScheduleBufferWriteJobsRecord) == 80, "the dynamic-VBO job record is 80 bytes");
 
 // 10124: the stream array follows.
 struct GfxCmdDrawBuffersIndirectRecord

@@ -233,6 +233,17 @@ public:
     void BeginRenderPassImpl(const RenderPassSetup& setup) override;
     void NextSubPassImpl() override;
     void EndRenderPassImpl() override;
+    // Buffer-write batches: handles come from the client's own table, which the two end
+    // operations update first; the render thread maps the real buffers and runs the batches by
+    // index. Dynamic-VBO jobs get a chunk number at once and a chunk on the render thread.
+    void ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count) override;
+    void ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc job, GeometryJobCombineFunc combine, GeometryJobCompletionFunc completion, void* userData, DynamicVBOJobRecord* records, int count, int topology, DynamicVBOChunkHandle* chunkOut) override;
+    void EndGeometryJob(GeometryJobHandle handle) override;
+    void EndGeometryJobFrame() override;
+    // True without a real device. Recovery ends the batches and the open frame, recovers the real
+    // device while the main thread holds it, and opens the frame again when it came back.
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
 
     // ---- operations forwarded on the calling thread ----
     void BeginPluginRendering() override;
@@ -252,10 +263,6 @@ public:
     void SetSamplers(int stage, int count, const GfxSamplerParam* samplers) override;
     bool IsShaderActive(int stage) const override;
     void SetConstantBuffers(const ConstantBufferKey* oldKeys, const ConstantBufferKey* newKeys, int count, int instanceCount) override;
-    void ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count) override;
-    void ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc job, GeometryJobCombineFunc combine, GeometryJobCompletionFunc completion, void* userData, DynamicVBOJobRecord* records, int count, int topology, DynamicVBOChunkHandle* chunkOut) override;
-    void EndGeometryJob(GeometryJobHandle handle) override;
-    void EndGeometryJobFrame() override;
     void SyncPendingJobFences() override;
     void RecordSetPassCall() override;
     void ReleaseSharedMeshData(SharedMeshData* data) override;
@@ -286,8 +293,6 @@ public:
     void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, const RectInt& sourceRect, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY) override;
     void CommitVertexDeclarationCache() override;
     void AdvanceDynamicVBOFrame(uint32_t frameNumber) override;
-    bool IsValidState() override;
-    bool HandleInvalidState() override;
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateNormal(float x, float y, float z) override;
     void ImmediateColor(float r, float g, float b, float a) override;

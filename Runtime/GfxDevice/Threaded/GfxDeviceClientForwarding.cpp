@@ -132,34 +132,6 @@ void GfxDeviceClient::SetConstantBuffers(const ConstantBufferKey* oldKeys, const
         m_RealDevice->SetConstantBuffers(GfxDeviceClientForwarding::ClientRealArg(oldKeys), GfxDeviceClientForwarding::ClientRealArg(newKeys), GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(instanceCount));
 }
 
-void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->ScheduleGeometryJobs(GfxDeviceClientForwarding::ClientRealArg(job), GfxDeviceClientForwarding::ClientRealArg(records), GfxDeviceClientForwarding::ClientRealArg(count));
-}
-
-void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc job, GeometryJobCombineFunc combine, GeometryJobCompletionFunc completion, void* userData, DynamicVBOJobRecord* records, int count, int topology, DynamicVBOChunkHandle* chunkOut)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->ScheduleDynamicVBOGeometryJobs(GfxDeviceClientForwarding::ClientRealArg(job), GfxDeviceClientForwarding::ClientRealArg(combine), GfxDeviceClientForwarding::ClientRealArg(completion), GfxDeviceClientForwarding::ClientRealArg(userData), GfxDeviceClientForwarding::ClientRealArg(records), GfxDeviceClientForwarding::ClientRealArg(count), GfxDeviceClientForwarding::ClientRealArg(topology), GfxDeviceClientForwarding::ClientRealArg(chunkOut));
-}
-
-void GfxDeviceClient::EndGeometryJob(GeometryJobHandle handle)
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->EndGeometryJob(GfxDeviceClientForwarding::ClientRealArg(handle));
-}
-
-void GfxDeviceClient::EndGeometryJobFrame()
-{
-    GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->EndGeometryJobFrame();
-}
-
 void GfxDeviceClient::SyncPendingJobFences()
 {
     // The jobs recorded on the client itself, then the real device's.
@@ -331,18 +303,6 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->CopyTextureRegion(GfxDeviceClientForwarding::ClientRealArg(source), GfxDeviceClientForwarding::ClientRealArg(sourceElement), GfxDeviceClientForwarding::ClientRealArg(sourceMip), GfxDeviceClientForwarding::ClientRealArg(sourceRect), GfxDeviceClientForwarding::ClientRealArg(destination), GfxDeviceClientForwarding::ClientRealArg(destinationElement), GfxDeviceClientForwarding::ClientRealArg(destinationMip), GfxDeviceClientForwarding::ClientRealArg(destinationX), GfxDeviceClientForwarding::ClientRealArg(destinationY));
-}
-
-bool GfxDeviceClient::IsValidState()
-{
-    GfxDeviceClientForwardScope scope(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->IsValidState() : bool();
-}
-
-bool GfxDeviceClient::HandleInvalidState()
-{
-    GfxDeviceClientForwardScope scope(*this);
-    return m_RealDevice != nullptr ? m_RealDevice->HandleInvalidState() : bool();
 }
 
 void GfxDeviceClient::ImmediateVertex(float x, float y, float z)

@@ -289,6 +289,129 @@ void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Buffer-write batches (class T, recorded like class S while a display list is open)
+
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count)
+{
+    if (job == nullptr || records == nullptr || count <= 0)
+        return;
+    // The handles are the client's: one it did not hand out (or already ended) names no batch.
+    dynamic_array<GeometryJobRecord> batches(kMemTempAlloc);
+    batches.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        if (IsGeometryJobHandleValid(records[i].handle))
+        {
+            batches.push_back(records[i]);
+            continue;
+        }
+        ErrorString("ScheduleGeometryJobs: invalid geometry job handle");
+        if (records[i].output != nullptr)
+            *records[i].output = GeometryJobOutput();
+    }
+    if (batches.empty())
+        return;
+    const uint32_t n = static_cast<uint32_t>(batches.size());
+    if (RecordsDraw())
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_BeginBufferWriteBatches);
+        GfxCommandStream::WriteValue(Queue(), GfxCmdBeginBufferWriteBatchesRecord{job, n, 0});
+        for (const GeometryJobRecord& record : batches)
+            GfxCommandStream::WriteValue(Queue(), record);
+        Submit();
+        return;
+    }
+    for (GeometryJobRecord& record : batches)
+    {
+        if (m_RealDevice == nullptr && record.output != nullptr)
+            *record.output = GeometryJobOutput();
+        record.vertexBuffer = GetRealBuffer(record.vertexBuffer);
+        record.indexBuffer = GetRealBuffer(record.indexBuffer);
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->BeginBufferWriteBatches(job, batches.data(), static_cast<int>(n));
+}
+
+void GfxDeviceClient::EndGeometryJob(GeometryJobHandle handle)
+{
+    if (!IsGeometryJobHandleValid(handle))
+        return;
+    ReleaseGeometryJobHandle(handle);
+    const uint32_t index = handle & IndexFreeList::kIndexMask;
+    if (RecordsDraw())
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_EndBufferWriteBatch);
+        GfxCommandStream::WriteValue<uint32_t>(Queue(), index);
+        Submit();
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->EndBufferWriteBatch(index);
+}
+
+void GfxDeviceClient::EndGeometryJobFrame()
+{
+    ReleaseAllGeometryJobHandles();
+    if (RecordsDraw())
+    {
+        GfxCommandStream::WriteCommand(Queue(), kGfxCmd_EndAllBufferWriteBatches);
+        Submit();
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->EndGeometryJobFrame();
+}
+
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc job, GeometryJobCombineFunc combine,
+    GeometryJobCompletionFunc completion, void* userData, DynamicVBOJobRecord* records, int count, int topology, DynamicVBOChunkHandle* chunkOut)
+{
+    if (!RecordsDraw())
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ScheduleDynamicVBOGeometryJobs(job, combine, completion, userData, records, count, topology, chunkOut);
+        else // no chunk to be had: the jobs still run (with null pointers) and the callbacks come
+            GfxDevice::ScheduleDynamicVBOGeometryJobs(job, combine, completion, userData, records, count, topology, chunkOut);
+        return;
+    }
+    // The chunk is valid on return: its number now, its memory on the render thread, which also
+    // reports a request too large for one chunk.
+    const uint32_t n = records != nullptr && count > 0 ? static_cast<uint32_t>(count) : 0u;
+    const DynamicVBOJobChunkSize size = MeasureDynamicVBOJobs(records, static_cast<int>(n));
+    DynamicVBOChunkHandle chunk;
+    if (size.WantsChunk() && size.FitsChunk())
+        chunk = static_cast<ThreadedDynamicVBO&>(GetDynamicVBO()).TakeChunkToken();
+    if (chunkOut != nullptr)
+        *chunkOut = chunk;
+    GfxCommandStream::WriteCommand(Queue(), kGfxCmd_ScheduleBufferWriteJobs);
+    GfxCommandStream::WriteValue(Queue(), GfxCmdScheduleBufferWriteJobsRecord{job, combine, completion, n, 0, records, userData,
+        static_cast<int32_t>(topology), 0, chunk});
+    Submit();
+}
+
+bool GfxDeviceClient::IsValidState()
+{
+    GfxDeviceClientForwardScope scope(*this);
+    return m_RealDevice == nullptr || m_RealDevice->IsValidState();
+}
+
+bool GfxDeviceClient::HandleInvalidState()
+{
+    if (IsValidState())
+        return true;
+    // Pending batches hold buffers mapped on the lost device: they end before anything else.
+    EndGeometryJobFrame();
+    const bool inFrame = IsInsideFrame();
+    if (inFrame)
+        EndFrame();
+    AcquireThreadOwnership();
+    const bool recovered = m_RealDevice != nullptr && m_RealDevice->HandleInvalidState();
+    ReleaseThreadOwnership();
+    if (inFrame && recovered)
+        BeginFrame();
+    return recovered;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Skinning pose buffers
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()

@@ -28,7 +28,7 @@ constexpr int kMaxDrawStreams = 16;
 } // namespace GfxDeviceWorkerDetail
 
 GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* commandStream)
-    : m_TempBuffer(kMemTempAlloc), m_CommandStream(commandStream),
+    : m_TempBuffer(kMemTempAlloc), m_CommandStream(commandStream), m_BatchRecords(kMemGfxThread),
       m_ShaderValues{dynamic_array<uint8_t>(kMemGfxThread), dynamic_array<uint8_t>(kMemGfxThread), dynamic_array<uint8_t>(kMemGfxThread),
           dynamic_array<uint8_t>(kMemGfxThread), dynamic_array<uint8_t>(kMemGfxThread), dynamic_array<uint8_t>(kMemGfxThread)}
 {

@@ -132,6 +132,8 @@ private:
     };
     static constexpr int kChunkMappingCount = 64;
     ChunkMapping m_ChunkMappings[kChunkMappingCount];
+    // The requests of 10045 with their real buffers.
+    dynamic_array<GeometryJobRecord> m_BatchRecords;
     // Per-stage parameter values of 10037, copied out of the stream.
     dynamic_array<uint8_t> m_ShaderValues[6];
 };

@@ -176,6 +176,42 @@ bool GfxDeviceWorker::RunSpecialCommand(uint32_t id, ThreadedStreamBuffer& strea
                     count > 0 ? ranges : nullptr, static_cast<int>(count));
             return true;
         }
+        case kGfxCmd_EndAllBufferWriteBatches:
+            device.EndGeometryJobFrame();
+            return true;
+        case kGfxCmd_EndBufferWriteBatch:
+            device.EndBufferWriteBatch(ReadValue<uint32_t>(stream));
+            return true;
+        case kGfxCmd_BeginBufferWriteBatches:
+        {
+            const GfxCmdBeginBufferWriteBatchesRecord r = ReadValue<GfxCmdBeginBufferWriteBatchesRecord>(stream);
+            m_BatchRecords.clear();
+            for (uint32_t i = 0; i < r.count; ++i)
+            {
+                GeometryJobRecord record = ReadValue<GeometryJobRecord>(stream);
+                record.vertexBuffer = RealBuffer(record.vertexBuffer);
+                record.indexBuffer = RealBuffer(record.indexBuffer);
+                m_BatchRecords.push_back(record);
+            }
+            device.BeginBufferWriteBatches(r.job, m_BatchRecords.data(), static_cast<int>(m_BatchRecords.size()));
+            return true;
+        }
+        case kGfxCmd_ScheduleBufferWriteJobs:
+        {
+            const GfxCmdScheduleBufferWriteJobsRecord r = ReadValue<GfxCmdScheduleBufferWriteJobsRecord>(stream);
+            DynamicVBOChunkHandle chunk;
+            device.ScheduleDynamicVBOGeometryJobs(r.job, r.combine, r.completion, r.userData, r.records, static_cast<int>(r.count), r.topology, &chunk);
+            // Draws of the client's chunk draw this one.
+            if (!r.chunk.IsEmpty() && !chunk.IsEmpty())
+            {
+                ChunkMapping& mapping = m_ChunkMappings[static_cast<uint32_t>(r.chunk.chunkId) % kChunkMappingCount];
+                mapping.clientChunk = r.chunk.chunkId;
+                mapping.clientFrame = r.chunk.frame;
+                mapping.realChunk = chunk;
+            }
+            Publish(stream);
+            return true;
+        }
         case kGfxCmd_DynamicVBONewFrame:
             device.AdvanceDynamicVBOFrame(ReadValue<uint32_t>(stream));
             return true;

@@ -123,6 +123,7 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t ver
         indicesUsed = indicesUsed > m_RequestedIndices ? m_RequestedIndices : indicesUsed;
     }
     const bool valid = m_ChunkValid;
+    m_ReleasedChunk = chunk.chunkId;
     m_WrittenVertices = verticesUsed;
     m_WrittenIndices = indicesUsed;
     m_ChunkValid = false;
@@ -163,7 +164,8 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t 
     }
     m_Client.BeforeDrawCall();
     const bool hasRanges = ranges != nullptr && rangeCount > 0;
-    if (!hasRanges && m_WrittenVertices == 0)
+    // A chunk released with no vertices sent nothing to draw (a job-filled chunk has no release here).
+    if (!hasRanges && chunk.chunkId == m_ReleasedChunk && m_WrittenVertices == 0)
         return;
     if (hasRanges && ranges[0].vertexCount == 0)
         return;
@@ -176,6 +178,14 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t 
     if (hasRanges)
         GfxCommandStream::WriteArray(stream, ranges, static_cast<uint32_t>(rangeCount));
     stream.SubmitWrite();
+}
+
+DynamicVBOChunkHandle ThreadedDynamicVBO::TakeChunkToken() const
+{
+    DynamicVBOChunkHandle chunk;
+    chunk.chunkId = ThreadedDynamicVBODetail::NextChunkNumber();
+    chunk.frame = GetFrame();
+    return chunk;
 }
 
 void ThreadedDynamicVBO::AdvanceFrame(uint32_t frameNumber)

@@ -52,6 +52,10 @@ public:
         const DrawBuffersRange* ranges, int rangeCount) override;
     void AdvanceFrame(uint32_t frameNumber) override;
 
+    // A chunk that jobs scheduled on the render thread fill (ScheduleDynamicVBOGeometryJobs): a
+    // number and the frame, no memory on this side; drawing it draws the render thread's chunk.
+    DynamicVBOChunkHandle TakeChunkToken() const;
+
     // Bytes handed out for the open chunk (0 once released).
     size_t GetStagingBytes() const { return m_VertexBytes + m_IndexBytes; }
 
@@ -72,5 +76,6 @@ private:
     uint32_t m_VertexStride = 0;
     uint32_t m_IndexStride = 0;
     int32_t m_RenderMode = 0;
+    int32_t m_ReleasedChunk = -1;
     bool m_ChunkValid = false;
 };

@@ -161,6 +161,41 @@ TEST_F(GeometryJobsTest, AGarbageOrStaleHandleIsRefusedWithoutGrowingTheSlots)
     EXPECT_EQ(log.Count("ScheduleGeometryJobs: invalid geometry job handle"), 1u);
 }
 
+TEST_F(GeometryJobsTest, BatchesByIndexServeHandlesThatAnotherTableHandedOut)
+{
+    // The device client's handles: this device's own table never saw them.
+    RecordingGfxBuffer* vertices = MakeBuffer(64);
+    PatternJob job;
+    job.seed = 7;
+    GeometryJobRecord record;
+    record.handle = 0x05000003u; // version 5, index 3
+    record.output = &job.out;
+    record.vertexBuffer = vertices;
+    record.vertexOffset = 8;
+    record.vertexBytes = 16;
+    EXPECT_FALSE(device.IsGeometryJobHandleValid(record.handle));
+    device.ClearCalls();
+    device.BeginBufferWriteBatches(&WritePattern, &record, 1);
+    EXPECT_EQ(job.out.mappedVertexData, vertices->data.data() + 8);
+    device.EndBufferWriteBatch(99); // past the slots: nothing
+    device.EndBufferWriteBatch(0);
+    EXPECT_TRUE(EndedByteCounts().empty());
+    device.EndBufferWriteBatch(3);
+    EXPECT_EQ(EndedByteCounts(), (std::vector<int64_t>{16}));
+    EXPECT_EQ(vertices->data[8], 7);
+    EXPECT_EQ(vertices->data[23], 7 + 15);
+    device.EndBufferWriteBatch(3);
+    EXPECT_EQ(EndedByteCounts().size(), 1u) << "an ended batch ends once";
+
+    // Index 0 is reserved: refused like an invalid handle, the job's output cleared.
+    LogCapture log;
+    record.handle = 0x07000000u;
+    device.BeginBufferWriteBatches(&WritePattern, &record, 1);
+    EXPECT_EQ(log.Count("BeginBufferWriteBatches: batch index 0 names no batch"), 1u);
+    EXPECT_EQ(job.out.mappedVertexData, nullptr);
+    EXPECT_EQ(device.Count(kGfxSlotBeginBufferWrite), 1u);
+}
+
 struct ChunkJobs
 {
     DynamicVBOJobRecord* records;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Tests/Runtime/Core/LabelAllocationCounter.h"
 #include "Tests/Runtime/GfxDevice/Threaded/ThreadedDeviceTest.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace
 {
@@ -40,6 +42,21 @@ TEST(GfxDeviceClientOps, WhatEachFamilyWrites)
             {kGfxCmd_BeginFrame, kGfxCmd_EndFrame}},
         {"EndFrame outside a frame", [](GfxDeviceClient& c) { c.EndFrame(); }, {}},
         {"an empty sheet", [](GfxDeviceClient& c) { c.ApplyShaderProperties(ShaderPropertySheet(kMemTempAlloc)); }, {}},
+        {"EndGeometryJob of a handle the client never handed out", [](GfxDeviceClient& c) { c.EndGeometryJob(0x01000001u); }, {}},
+        {"ScheduleGeometryJobs whose only handle is stale",
+            [](GfxDeviceClient& c) {
+                GeometryJobOutput out;
+                out.mappedVertexData = &out;
+                GeometryJobRecord record;
+                record.handle = c.AllocateGeometryJobHandle();
+                record.output = &out;
+                c.EndGeometryJob(record.handle);
+                LogCapture log;
+                c.ScheduleGeometryJobs([](GeometryJobOutput*) {}, &record, 1);
+                EXPECT_EQ(log.Count("ScheduleGeometryJobs: invalid geometry job handle"), 1u);
+                EXPECT_EQ(out.mappedVertexData, nullptr) << "the job's output is cleared";
+            },
+            {}},
     };
     for (const Case& c : cases)
     {
@@ -118,6 +135,130 @@ TEST_F(ThreadedDeviceTest, ActiveTargetSizeComesFromTheRealSurfaceAndFollowsTheS
     d.SetRenderTargets(setup);
     EXPECT_EQ(d.GetActiveRenderTargetWidth(), 0) << "no colour surface";
     d.DestroyRenderSurface(color);
+}
+
+// A batch job: the device fills `out`, the job writes `seed + i` into every mapped byte.
+struct ClientBatchJob
+{
+    GeometryJobOutput out;
+    uint8_t seed = 0;
+};
+void FillClientBatch(GeometryJobOutput* output)
+{
+    const ClientBatchJob* job = reinterpret_cast<const ClientBatchJob*>(output);
+    for (uint32_t i = 0; output->mappedVertexData != nullptr && i < output->vertexBytes; ++i)
+        static_cast<uint8_t*>(output->mappedVertexData)[i] = static_cast<uint8_t>(job->seed + i);
+}
+struct ClientChunkJobs
+{
+    DynamicVBOJobRecord records[2];
+    std::atomic<int> ran{0};
+    std::atomic<int> completions{0};
+};
+void FillClientChunk(void* userData, unsigned index)
+{
+    ClientChunkJobs* jobs = static_cast<ClientChunkJobs*>(userData);
+    const DynamicVBOJobRecord& r = jobs->records[index];
+    if (r.vertexWritePointer != nullptr)
+        std::memset(r.vertexWritePointer, 0xC0 + static_cast<int>(index), size_t(r.vertexStride) * r.vertexCount);
+    jobs->ran.fetch_add(1);
+}
+void CompleteClientChunk(void* userData, const JobFence&)
+{
+    static_cast<ClientChunkJobs*>(userData)->completions.fetch_add(1);
+}
+
+TEST_F(ThreadedDeviceTest, BufferWriteBatchesRunOnTheRenderThreadUnderTheClientsHandles)
+{
+    ASSERT_NE(Create(2), nullptr);
+    GfxDeviceClient& client = Client();
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = client.CreateBuffer(desc, nullptr, 0);
+    ClientBatchJob job;
+    job.seed = 3;
+    GeometryJobRecord record;
+    record.handle = client.AllocateGeometryJobHandle();
+    record.output = &job.out;
+    record.vertexBuffer = buffer;
+    record.vertexOffset = 16;
+    record.vertexBytes = 32;
+    client.ScheduleGeometryJobs(&FillClientBatch, &record, 1);
+    client.EndGeometryJob(record.handle);
+    EXPECT_FALSE(client.IsGeometryJobHandleValid(record.handle)) << "the client's table is updated first";
+    client.EndGeometryJob(record.handle); // ended: nothing goes
+    m_Device->Finish();
+    const RecordingGfxBuffer* real = static_cast<const RecordingGfxBuffer*>(GetRealBuffer(buffer));
+    ASSERT_NE(real, nullptr);
+    ASSERT_EQ(Real().Count(kGfxSlotBeginBufferWrite), 1u);
+    EXPECT_EQ(Real().Last(kGfxSlotBeginBufferWrite).pointers[0], real) << "the real buffer is mapped";
+    EXPECT_EQ(Real().Last(kGfxSlotBeginBufferWrite).ints, (std::vector<int64_t>{16, 32}));
+    ASSERT_EQ(Real().Count(kGfxSlotEndBufferWrite), 1u);
+    EXPECT_EQ(Real().Last(kGfxSlotEndBufferWrite).ints[0], 32);
+    EXPECT_EQ(real->data[15], 0);
+    EXPECT_EQ(real->data[16], 3);
+    EXPECT_EQ(real->data[47], 3 + 31);
+
+    // Dynamic-VBO jobs: the chunk is the client's at once, filled and drawn on the render thread.
+    ClientChunkJobs jobs;
+    jobs.records[0].vertexCount = 3;
+    jobs.records[0].vertexStride = 12;
+    jobs.records[1].vertexCount = 3;
+    jobs.records[1].vertexStride = 16;
+    DynamicVBOChunkHandle chunk;
+    client.ScheduleDynamicVBOGeometryJobs(&FillClientChunk, nullptr, &CompleteClientChunk, &jobs, jobs.records, 2, kPrimitiveTriangles, &chunk);
+    EXPECT_FALSE(chunk.IsEmpty());
+    EXPECT_EQ(chunk.vertexPointer, nullptr) << "no memory on the main thread";
+    DrawBuffersRange range;
+    range.vertexCount = 6;
+    client.GetDynamicVBO().DrawChunk(chunk, 1, 0, nullptr, &range, 1);
+    DynamicVBOChunkHandle none;
+    client.ScheduleDynamicVBOGeometryJobs(&FillClientChunk, nullptr, &CompleteClientChunk, &jobs, nullptr, 0, kPrimitiveTriangles, &none);
+    EXPECT_TRUE(none.IsEmpty()) << "no records, no chunk";
+    client.EndGeometryJobFrame();
+    m_Device->Finish();
+    EXPECT_EQ(jobs.ran.load(), 2);
+    EXPECT_EQ(jobs.completions.load(), 2);
+    RecordingDynamicVBO& vbo = Real().GetRecordingDynamicVBO();
+    ASSERT_EQ(vbo.GetDraws().size(), 1u);
+    const DynamicVBOChunkHandle drawn = vbo.GetDraws()[0].chunk;
+    const uint8_t* bytes = vbo.GetChunkVertices(drawn);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes[0], 0xC0);
+    EXPECT_EQ(bytes[48], 0xC1) << "the second record starts at 36 rounded up to 16";
+    EXPECT_EQ(vbo.GetChunkReleasedVertices(drawn), 6) << "the next schedule released it with its counts";
+    EXPECT_EQ(Real().Count(kGfxSlotEndGeometryJobFrame), 1u);
+    client.DeleteBuffer(buffer);
+}
+
+TEST_F(ThreadedDeviceTest, RecoveryEndsTheBatchesAndTheFrameFirst)
+{
+    ASSERT_NE(Create(2), nullptr);
+    GfxDeviceClient& client = Client();
+    EXPECT_TRUE(client.HandleInvalidState()) << "a valid device needs nothing";
+    for (const bool recoverable : {true, false})
+    {
+        client.BeginFrame();
+        const GeometryJobHandle handle = client.AllocateGeometryJobHandle();
+        m_Device->Finish();
+        Real().ClearCalls();
+        Real().SimulateDeviceLoss(recoverable);
+        EXPECT_EQ(client.HandleInvalidState(), recoverable);
+        EXPECT_FALSE(client.IsGeometryJobHandleValid(handle));
+        EXPECT_EQ(client.IsInsideFrame(), recoverable) << "the frame opens again only after a recovery";
+        std::vector<int> order;
+        for (const RecordedGfxCall& call : SettledCalls())
+            if (call.slot == kGfxSlotEndGeometryJobFrame || call.slot == kGfxSlotEndFrame || call.slot == kGfxSlotHandleInvalidState ||
+                call.slot == kGfxSlotBeginFrame)
+                order.push_back(call.slot);
+        std::vector<int> expected = {kGfxSlotEndGeometryJobFrame, kGfxSlotEndFrame, kGfxSlotHandleInvalidState};
+        if (recoverable)
+            expected.push_back(kGfxSlotBeginFrame);
+        EXPECT_EQ(order, expected) << recoverable;
+        if (recoverable)
+            client.EndFrame();
+    }
 }
 
 TEST(GfxDeviceClientOps, ResourceUsesTravelWithTheCommandAndDropAfterTheCall)

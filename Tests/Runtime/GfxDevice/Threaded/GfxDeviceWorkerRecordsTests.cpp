@@ -370,6 +370,58 @@ TEST(GfxDeviceWorkerRecords, ARenderPassAttachmentWithoutSurfaceBindsTheBackBuff
 }
 
 // Non-threaded client: class-T draws go into an open recording after the state before them.
+void FillRecordsBatch(GeometryJobOutput* output)
+{
+    if (output->mappedVertexData != nullptr)
+        std::memset(output->mappedVertexData, 0x6B, output->vertexBytes);
+}
+
+TEST(GfxDeviceWorkerRecords, BufferWriteBatchesForwardRealBuffersAndReplayFromARecording)
+{
+    RecordingGfxDevice real;
+    GfxDeviceClient client(false, kMemGfxDevice);
+    client.AttachRealDevice(&real);
+    GfxBufferDesc desc;
+    desc.size = 32;
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = client.CreateBuffer(desc, nullptr, 0);
+    GeometryJobOutput out;
+    GeometryJobRecord record;
+    record.output = &out;
+    record.vertexBuffer = buffer;
+    record.vertexBytes = 8;
+    // Forwarded (no render thread, no recording): the real device maps the real buffer.
+    record.handle = client.AllocateGeometryJobHandle();
+    real.ClearCalls();
+    client.ScheduleGeometryJobs(&FillRecordsBatch, &record, 1);
+    ASSERT_EQ(real.Count(kGfxSlotBeginBufferWrite), 1u);
+    EXPECT_EQ(real.Last(kGfxSlotBeginBufferWrite).pointers[0], GetRealBuffer(buffer));
+    client.EndGeometryJob(record.handle);
+    EXPECT_EQ(real.Count(kGfxSlotEndBufferWrite), 1u);
+
+    // Recorded: nothing reaches the device until the list runs, and every call runs the batch.
+    record.handle = client.AllocateGeometryJobHandle();
+    record.vertexBytes = 16;
+    real.ClearCalls();
+    ASSERT_TRUE(client.BeginRecording());
+    client.ScheduleGeometryJobs(&FillRecordsBatch, &record, 1);
+    client.EndGeometryJob(record.handle);
+    EXPECT_TRUE(real.GetCalls().empty()) << "the batch waits in the recording";
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list, nullptr));
+    ASSERT_NE(list, nullptr);
+    client.CallDisplayList(*list, nullptr);
+    EXPECT_EQ(real.Count(kGfxSlotBeginBufferWrite), 2u);
+    ASSERT_EQ(real.Count(kGfxSlotEndBufferWrite), 2u);
+    EXPECT_EQ(real.Last(kGfxSlotEndBufferWrite).ints[0], 16);
+    const RecordingGfxBuffer* realBuffer = static_cast<const RecordingGfxBuffer*>(GetRealBuffer(buffer));
+    EXPECT_EQ(std::vector<uint8_t>(realBuffer->data.begin(), realBuffer->data.begin() + 17),
+        (std::vector<uint8_t>{0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0x6B, 0}));
+    list->Release();
+    client.DeleteBuffer(buffer);
+    client.AttachRealDevice(nullptr);
+}
+
 TEST(GfxDeviceWorkerRecords, IndirectDrawsAndBatchesAreRecordedInOrderWithTheirState)
 {
     WorkerRecordsDevice real;
