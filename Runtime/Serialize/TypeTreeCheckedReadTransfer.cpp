@@ -5,16 +5,6 @@
 
 namespace
 {
-inline bool SameText(const char* a, const char* b)
-{
-    if (a == b)
-        return true;
-    // Two distinct common strings always differ.
-    if (IsCommonString(a) && IsCommonString(b))
-        return false;
-    return a[0] == b[0] && std::strcmp(a, b) == 0;
-}
-
 bool IsFixedUnaligned(const TypeTreeNode& node)
 {
     return node.m_ByteSize != -1 && (node.m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)) == 0;
@@ -96,10 +86,13 @@ inline void StepOver(const TypeTreeCursor& node, BlockCacheReader& reader, size_
 }
 }
 
-TypeTreeCheckedReadTransfer::TypeTreeCheckedReadTransfer() : m_PositionStack(kMemSerialization), m_ArrayStack(kMemSerialization)
+TypeTreeCheckedReadTransfer::TypeTreeCheckedReadTransfer()
+    : m_PositionStack(m_PositionStorage, kReservedStackDepth, kMemSerialization),
+      m_ArrayStack(m_ArrayStorage, kReservedStackDepth, kMemSerialization)
 {
-    m_PositionStack.reserve(kReservedStackDepth);
-    m_ArrayStack.reserve(kReservedStackDepth);
+    // The arrays start over the transfer's own storage (copied out on the first growth).
+    m_PositionStack.clear();
+    m_ArrayStack.clear();
 }
 
 BlockCacheReader& TypeTreeCheckedReadTransfer::Init(const TypeTreeCursor& oldBase, size_t basePosition, size_t byteSize, TransferInstructionFlags flags, MemLabelId label)
@@ -127,17 +120,59 @@ inline bool TypeTreeCheckedReadTransfer::NameMatches(const TypeTreeCursor& child
     return GetGlobalAllowNameConversions().Allows(requestedFatherType, name, stored);
 }
 
+namespace
+{
+// The answer of a found field: read as is (2 when it also has a fixed size and no alignment), or
+// stored under another type, with the conversion from that type when one is registered.
+inline int MatchResult(const TypeTreeNode& stored, const char* storedType, const char* typeName, ConversionFunction** conversion,
+    bool composite)
+{
+    if (composite || TypeTreeCheckedReadTransfer::SameText(storedType, typeName))
+    {
+        if (stored.m_ByteSize == -1)
+            return 1;
+        return IsFixedUnaligned(stored) ? 2 : 1;
+    }
+    if (conversion != nullptr)
+        *conversion = GetConversionRegistry().Find(storedType, typeName);
+    return -1;
+}
+}
+
 int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction** conversion, bool composite)
 {
     if (conversion != nullptr)
         *conversion = nullptr;
     m_DidReadLastProperty = false;
 
+    size_t at;
+    size_t position;
+    const TypeTreeNode* node = m_PositionStack.empty() ? nullptr : FindNextInStoredOrder(name, m_PositionStack.back(), at, position);
+    if (node != nullptr)
+    {
+        PositionEntry& current = m_PositionStack.back();
+        const TypeTree* tree = current.cachedChild.GetTree();
+        const TypeTreeCursor match(tree, at);
+        current.cachedChild = match;
+        current.cachedBytePosition = position;
+        const TypeTreeCursor children = at + 1 < tree->GetNodeCount() && node[1].m_Level == node->m_Level + 1
+                                            ? TypeTreeCursor(tree, at + 1)
+                                            : TypeTreeCursor();
+        m_PositionStack.push_back({match, typeName, position, position, children, 1, false, node->m_IsArray == 0});
+        return MatchResult(*node, tree->GetString(node->m_TypeStrOffset), typeName, conversion, composite);
+    }
+    return BeginTransferSearch(name, typeName, conversion, composite);
+}
+
+[[gnu::noinline]] int TypeTreeCheckedReadTransfer::BeginTransferSearch(const char* name, const char* typeName,
+    ConversionFunction** conversion, bool composite)
+{
     if (m_PositionStack.empty())
     {
         if (!SameText(m_OldBaseType.Name(), name))
             SerializeError("name != m_OldBaseType.Name()");
-        m_PositionStack.push_back({m_OldBaseType, typeName, m_BasePosition, 1, m_BasePosition, m_OldBaseType.Children(), false});
+        m_PositionStack.push_back({m_OldBaseType, typeName, m_BasePosition, m_BasePosition, m_OldBaseType.Children(), 1, false,
+            m_OldBaseType.GetNode().m_IsArray == 0});
         return 1;
     }
 
@@ -208,18 +243,8 @@ int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typ
         ++array.nextIndex;
     }
 
-    m_PositionStack.push_back({match, typeName, position, 1, position, match.Children(), false});
-
-    const TypeTreeNode& stored = match.GetNode();
-    if (composite || SameText(match.Type(), typeName))
-    {
-        if (stored.m_ByteSize == -1)
-            return 1;
-        return IsFixedUnaligned(stored) ? 2 : 1;
-    }
-    if (conversion != nullptr)
-        *conversion = GetConversionRegistry().Find(match.Type(), typeName);
-    return -1;
+    m_PositionStack.push_back({match, typeName, position, position, match.Children(), 1, false, match.GetNode().m_IsArray == 0});
+    return MatchResult(match.GetNode(), match.Type(), typeName, conversion, composite);
 }
 
 

@@ -4,6 +4,7 @@
 // the class does not ask for are stepped over by walking their stored type tree, missing
 // fields keep their values, and stored values of another basic type are converted.
 // Every read goes to an absolute position computed from the stored tree. One read, one thread.
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -16,6 +17,17 @@
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+// Names are compared a word at a time, reading past a terminator within its page. Sanitizer
+// builds, which would report those bytes as outside the text, and big-endian targets compare
+// byte by byte.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#define ONDREL_CHECKED_READ_BYTEWISE_NAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ONDREL_CHECKED_READ_BYTEWISE_NAMES 1
+#endif
+#endif
+
 class TypeTreeCheckedReadTransfer;
 /// Reads the stored value at the current entry's position and stores it converted into data.
 typedef void ConversionFunction(void* data, TypeTreeCheckedReadTransfer& transfer);
@@ -26,7 +38,9 @@ void WalkTypeTree(const TypeTreeCursor& node, BlockCacheReader& reader, size_t& 
 class TypeTreeCheckedReadTransfer : public TransferBase
 {
 public:
-    static constexpr size_t kReservedStackDepth = 64;
+    /// Nesting depth a read holds without allocating: the first entries of its position and
+    /// array stacks live in the transfer itself.
+    static constexpr size_t kReservedStackDepth = 16;
 
     TypeTreeCheckedReadTransfer();
 
@@ -65,6 +79,18 @@ public:
     template<class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
+        if constexpr (SerializeTraits<T>::kIsBasicType)
+        {
+            // A basic value read in stored order needs no entry of its own: it is read where the
+            // stored tree puts it, as BeginTransfer, TransferBasicData and EndTransfer would.
+            size_t position;
+            if (ReadPositionInStoredOrder(name, typeName, position))
+            {
+                ReadValueAt(data, position);
+                m_DidReadLastProperty = true;
+                return;
+            }
+        }
         ConversionFunction* conversion = nullptr;
         const int result = BeginTransfer(name, typeName, &conversion, !SerializeTraits<T>::kIsBasicType);
         if (result == 0)
@@ -147,6 +173,43 @@ public:
     void TransferStreamingInfo(StreamingInfo& info, const char* name = "m_StreamData");
     void TransferPPtr(SInt32& instanceID);
 
+    /// Equal texts; two distinct common strings always differ.
+    static bool SameText(const char* a, const char* b)
+    {
+        if (a == b)
+            return true;
+        if (IsCommonString(a) && IsCommonString(b))
+            return false;
+#if !defined(ONDREL_CHECKED_READ_BYTEWISE_NAMES)
+        // Field names are short: eight bytes at a time, while neither text can cross into the next
+        // page (a read past a terminator stays inside the page, like the word loops of strcmp).
+        constexpr uintptr_t kPage = 4096;
+        while ((reinterpret_cast<uintptr_t>(a) & (kPage - 1)) <= kPage - 8 && (reinterpret_cast<uintptr_t>(b) & (kPage - 1)) <= kPage - 8)
+        {
+            uint64_t x;
+            uint64_t y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            // The lowest set bit marks the first terminator of a (higher ones may be false).
+            const uint64_t terminator = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+            if (terminator != 0)
+                return ((x ^ y) & (terminator ^ (terminator - 1))) == 0;
+            if (x != y)
+                return false;
+            a += 8;
+            b += 8;
+        }
+#endif
+        while (*a == *b)
+        {
+            if (*a == '\0')
+                return true;
+            ++a;
+            ++b;
+        }
+        return false;
+    }
+
     /// The byte position of the current entry's stored data.
     size_t CurrentBytePosition() const { return m_PositionStack.empty() ? m_BasePosition : m_PositionStack.back().bytePosition; }
     /// The stored node of the current entry.
@@ -175,15 +238,17 @@ public:
     }
 
 private:
+    // One cache line: an entry is pushed and popped for every field read.
     struct PositionEntry
     {
         TypeTreeCursor node;
         const char* requestedType;
         size_t bytePosition;
-        int version;
         size_t cachedBytePosition;
         TypeTreeCursor cachedChild;
+        int version;
         bool cachedChildMatched; // the cached child is the field matched last
+        bool plainNode;          // not an array: its fields may follow each other in stored order
     };
     struct ArrayEntry
     {
@@ -192,6 +257,15 @@ private:
         int cachedIndex;
     };
 
+    /// The stored node (with its index and byte position) of the field after the one matched last
+    /// in the current entry, when it is name and the one before has a fixed size; else null.
+    const TypeTreeNode* FindNextInStoredOrder(const char* name, PositionEntry& current, size_t& at, size_t& position) const;
+    /// The position of the next field in stored order when it is name, of type typeName, and the
+    /// field before it has a fixed size, with the current entry's scan moved on to it; false
+    /// (nothing changed) otherwise.
+    bool ReadPositionInStoredOrder(const char* name, const char* typeName, size_t& position);
+    /// BeginTransfer for every field that is not the next one in stored order.
+    int BeginTransferSearch(const char* name, const char* typeName, ConversionFunction** conversion, bool composite);
     bool NameMatches(const TypeTreeCursor& child, const char* name, const char* requestedFatherType, bool withAliases) const;
 
     template<class TElement, class TContainer, class TResize, class TAt>
@@ -247,8 +321,60 @@ private:
     size_t m_BasePosition = 0;
     size_t m_ByteSize = 0;
     TypeTreeCursor m_OldBaseType;
+    PositionEntry m_PositionStorage[kReservedStackDepth];
+    ArrayEntry m_ArrayStorage[kReservedStackDepth];
     dynamic_array<PositionEntry> m_PositionStack;
     dynamic_array<ArrayEntry> m_ArrayStack;
     bool m_DidReadLastProperty = false;
     const AllowNameConversions* m_AllowNameConversions = nullptr;
 };
+
+// Reading in stored order asks for the sibling right after the field matched last. When that
+// field has a fixed size, the sibling and its position follow from the node array directly; any
+// other case (the root, a first field, another name, a variable-size field, an array element) is
+// left to the search.
+inline const TypeTreeNode* TypeTreeCheckedReadTransfer::FindNextInStoredOrder(const char* name,
+    PositionEntry& current, size_t& at, size_t& position) const
+{
+    // A matched child lies in its father's tree (the search found it among the father's children).
+    if (!current.cachedChildMatched || !current.plainNode)
+        return nullptr;
+    const TypeTree& tree = *current.cachedChild.GetTree();
+    const size_t count = tree.GetNodeCount();
+    const TypeTreeNode* nodes = tree.Nodes().data();
+    const size_t lastAt = current.cachedChild.GetPosition();
+    if (lastAt >= count)
+        return nullptr;
+    const TypeTreeNode& last = nodes[lastAt];
+    if (last.m_ByteSize == -1 || (last.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) != 0)
+        return nullptr;
+    size_t nextAt = lastAt + 1;
+    while (nextAt < count && nodes[nextAt].m_Level > last.m_Level)
+        ++nextAt;
+    if (nextAt >= count || nodes[nextAt].m_Level != last.m_Level || !SameText(tree.GetString(nodes[nextAt].m_NameStrOffset), name))
+        return nullptr;
+    at = nextAt;
+    if (__builtin_add_overflow(current.cachedBytePosition, static_cast<size_t>(last.m_ByteSize), &position))
+        position = SIZE_MAX;
+    return &nodes[nextAt];
+}
+
+inline bool TypeTreeCheckedReadTransfer::ReadPositionInStoredOrder(const char* name, const char* typeName, size_t& position)
+{
+    if (m_PositionStack.empty())
+        return false;
+    PositionEntry& current = m_PositionStack.back();
+    size_t at;
+    size_t next;
+    const TypeTreeNode* node = FindNextInStoredOrder(name, current, at, next);
+    // A value stored under another type takes the whole path (and its conversion).
+    if (node == nullptr)
+        return false;
+    const TypeTree* tree = current.cachedChild.GetTree();
+    if (!SameText(tree->GetString(node->m_TypeStrOffset), typeName))
+        return false;
+    current.cachedChild = TypeTreeCursor(tree, at);
+    current.cachedBytePosition = next;
+    position = next;
+    return true;
+}

@@ -123,6 +123,121 @@ struct Skipper
     void Transfer(T& transfer) { transfer.Transfer(after, "after"); }
 };
 
+struct OrderPair
+{
+    float x = 0;
+    float y = 0;
+    static const char* GetTypeString() { return "OrderPair"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+};
+
+// Stored and requested in the same order, with every kind of field between fixed-size ones.
+struct OrderStored
+{
+    SInt32 a = 1;
+    OrderPair pair{2, 3};
+    std::string text = "text";
+    bool flag = true;
+    SInt64 big = SInt64(1) << 40;
+    SInt32 m_Before = 5;
+    SInt32 wide = 6;
+    UInt8 small = 7;
+    std::vector<SInt16> list{4, 5};
+    float last = 8.5f;
+    static const char* GetTypeString() { return "InOrder"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(pair, "pair");
+        transfer.Transfer(text, "text");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(big, "big");
+        transfer.Transfer(m_Before, "m_Before");
+        transfer.Transfer(wide, "wide");
+        transfer.Transfer(small, "small");
+        transfer.Align();
+        transfer.Transfer(list, "list");
+        transfer.Transfer(last, "last");
+    }
+};
+
+struct OrderRequested
+{
+    SInt32 a = 0;
+    OrderPair pair;
+    std::string text;
+    bool flag = false;
+    SInt64 big = 0;
+    SInt32 m_After = 0;
+    float wide = 0;
+    UInt8 small = 0;
+    SInt32 gone = 99;
+    std::vector<SInt16> list;
+    float last = 0;
+    static const char* GetTypeString() { return "InOrder"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(pair, "pair");
+        transfer.Transfer(text, "text");
+        transfer.Transfer(flag, "flag");
+        transfer.Transfer(big, "big");
+        transfer.Transfer(m_After, "m_After"); // renamed
+        transfer.Transfer(wide, "wide");       // stored as int
+        transfer.Transfer(small, "small");
+        transfer.Transfer(gone, "gone"); // not stored
+        transfer.Transfer(list, "list");
+        transfer.Transfer(a, "a"); // asked again, out of order
+        transfer.Transfer(last, "last");
+    }
+};
+
+// Nested deeper than the reader holds without allocating.
+template<int N>
+struct OrderNest
+{
+    OrderNest<N - 1> inner;
+    SInt32 value = N;
+    static const char* GetTypeString() { return "OrderNest"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(value, "value");
+    }
+};
+template<>
+struct OrderNest<0>
+{
+    SInt32 value = 0;
+    static const char* GetTypeString() { return "OrderNest"; }
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(value, "value"); }
+};
+
+template<int N>
+void ExpectNest(const OrderNest<N>& nest, int scale)
+{
+    EXPECT_EQ(nest.value, N * scale);
+    if constexpr (N > 0)
+        ExpectNest(nest.inner, scale);
+}
+template<int N>
+void ScaleNest(OrderNest<N>& nest, int scale)
+{
+    nest.value = N * scale;
+    if constexpr (N > 0)
+        ScaleNest(nest.inner, scale);
+}
+
 const void* FakeTypeLookup(int id)
 {
     static int records[8];
@@ -185,6 +300,38 @@ TEST(TypeTreeCheckedReadTransfer, FindsFieldsByNameAliasAndKeepsMissingOnes)
     transfer.EndTransfer();
     transfer.EndTransfer();
     transfer.GetCache().End();
+}
+
+TEST(TypeTreeCheckedReadTransfer, StoredOrderWithRenamedConvertedMissingAndNestedFields)
+{
+    RegisterAllowNameConversion("InOrder", "m_Before", "m_After");
+    OrderStored stored;
+    StoredObject object = Store(stored);
+    for (const size_t blockSize : {size_t(256), size_t(8)})
+    {
+        OrderRequested requested;
+        EXPECT_EQ(CheckedRead(object.tree, object.bytes, requested, 0, blockSize), object.bytes.size());
+        EXPECT_EQ(requested.a, 1);
+        EXPECT_EQ(requested.pair.x, 2.f);
+        EXPECT_EQ(requested.pair.y, 3.f);
+        EXPECT_EQ(requested.text, "text");
+        EXPECT_TRUE(requested.flag);
+        EXPECT_EQ(requested.big, SInt64(1) << 40);
+        EXPECT_EQ(requested.m_After, 5);
+        EXPECT_EQ(requested.wide, 6.f);
+        EXPECT_EQ(requested.small, 7);
+        EXPECT_EQ(requested.gone, 99);
+        EXPECT_EQ(requested.list, (std::vector<SInt16>{4, 5}));
+        EXPECT_EQ(requested.last, 8.5f);
+    }
+
+    OrderNest<24> nest;
+    ScaleNest(nest, 3);
+    StoredObject nested = Store(nest);
+    OrderNest<24> read;
+    ScaleNest(read, 0);
+    EXPECT_EQ(CheckedRead(nested.tree, nested.bytes, read), nested.bytes.size());
+    ExpectNest(read, 3);
 }
 
 TEST(TypeTreeCheckedReadTransfer, ConversionTable)
