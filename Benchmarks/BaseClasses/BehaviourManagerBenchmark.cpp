@@ -20,7 +20,7 @@ public:
     __attribute__((noinline)) void Update() override { ++counter; }
     void AddToManager() override {}
     void RemoveFromManager() override { node.RemoveFromList(); }
-    BehaviourListNode node;
+    BehaviourUpdateNode node;
     static inline uint64_t counter = 0;
 };
 

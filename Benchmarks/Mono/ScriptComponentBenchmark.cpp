@@ -38,7 +38,7 @@ public:
     void AddToManager() override {}
     void RemoveFromManager() override { node.RemoveFromList(); }
     void Update() override { ++count; }
-    BehaviourListNode node;
+    BehaviourUpdateNode node;
     int32_t count = 0;
 };
 

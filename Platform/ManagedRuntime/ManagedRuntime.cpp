@@ -424,12 +424,17 @@ MirrakObject* mirrak_runtime_invoke(const MirrakMethod* m, void* target, void** 
     } catch (const std::bad_alloc&) {
         if (!exception)
             throw;
-        try {
-            ThrowOutOfMemory();
-        } catch (const MirrakExceptionWrapper& e) {
-            *exception = e.Object();
-        }
+        *exception = detail::OutOfMemoryExceptionObject();
         return nullptr;
+    }
+}
+
+MirrakException* mr::detail::OutOfMemoryExceptionObject()
+{
+    try {
+        ThrowOutOfMemory();
+    } catch (const MirrakExceptionWrapper& e) {
+        return e.Object();
     }
 }
 

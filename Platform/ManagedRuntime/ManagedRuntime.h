@@ -7,9 +7,12 @@
 #include "Platform/ManagedRuntime/GcHandles.h"
 #include "Platform/ManagedRuntime/GcHeap.h"
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedThreads.h"
+#include "Platform/ManagedRuntime/ShadowStack.h"
 
 #include <cstdint>
+#include <new>
 
 namespace mr {
 // Where the layer's errors go; stderr until the engine installs its own. Any thread.
@@ -132,6 +135,31 @@ const MirrakMethod* mirrak_object_get_virtual_method(MirrakObject* object, const
 // or a pointer to the caller's slot for by-reference arguments. A managed exception lands in
 // *exception with a null result; with a null exception it propagates. Values come back boxed.
 MirrakObject* mirrak_runtime_invoke(const MirrakMethod* method, void* target, void** args, MirrakException** exception);
+
+namespace mr::detail {
+// The exception mirrak_runtime_invoke reports when a call fails to allocate.
+MirrakException* OutOfMemoryExceptionObject();
+}  // namespace mr::detail
+
+// mirrak_runtime_invoke's form for the hottest calls: an instance method of a reference type
+// that takes no parameters, on a non-null target (the caller has made sure of all three). It is
+// inline so that the method's own invoker is the only call it adds. A managed exception always
+// lands in *exception, with a null result.
+inline MirrakObject* mirrak_runtime_invoke_instance_noargs(const MirrakMethod* method, MirrakObject* target, MirrakException** exception)
+{
+    *exception = nullptr;
+    if (method->m_Invoker == nullptr) [[unlikely]]
+        return mirrak_runtime_invoke(method, target, nullptr, exception);
+    mr::ShadowFrame frame(method);
+    try {
+        return method->m_Invoker(target, nullptr);
+    } catch (const mr::MirrakExceptionWrapper& e) {
+        *exception = e.Object();
+    } catch (const std::bad_alloc&) {
+        *exception = mr::detail::OutOfMemoryExceptionObject();
+    }
+    return nullptr;
+}
 
 // ---- strings and arrays ----
 int32_t mirrak_string_length(MirrakString* string);

@@ -9,38 +9,150 @@ FixedBehaviourManager* g_FixedBehaviourManager = nullptr;
 LateBehaviourManager* g_LateBehaviourManager = nullptr;
 } // namespace
 
-BaseBehaviourManager::~BaseBehaviourManager()
+void BehaviourUpdateNode::CompactPending(BehaviourUpdateGroup& group)
 {
-    for (auto& entry : m_Lists)
-        delete entry.second;
+    std::vector<BehaviourUpdateEntry>& pending = group.pending;
+    size_t kept = 0;
+    for (size_t i = 0; i < pending.size(); ++i)
+    {
+        if (pending[i].node == nullptr)
+            continue;
+        if (kept != i)
+        {
+            pending[kept] = pending[i];
+            pending[kept].node->m_Index = static_cast<uint32_t>(kept);
+        }
+        ++kept;
+    }
+    pending.resize(kept);
+    group.withdrawnPending = 0;
 }
 
-void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder)
+void BehaviourUpdateNode::RemoveFromList()
 {
-    Lists*& lists = m_Lists[executionOrder];
-    if (lists == nullptr)
-        lists = new Lists();
-    lists->pending.push_back(node);
+    if (m_Group == nullptr)
+        return;
+    BehaviourUpdateGroup& group = *m_Group;
+    if (!m_Pending)
+    {
+        group.active[m_Index] = BehaviourUpdateEntry{};
+        ++group.withdrawnActive;
+    }
+    else
+    {
+        group.pending[m_Index] = BehaviourUpdateEntry{};
+        // The pending array is never walked: it may shrink at once, so enrolling and withdrawing
+        // again and again between passes does not make it grow.
+        ++group.withdrawnPending;
+        if (group.withdrawnPending * 2 > group.pending.size())
+            CompactPending(group);
+    }
+    m_Group = nullptr;
+    m_Index = 0;
+    m_Pending = false;
+}
+
+void BehaviourUpdateNode::SetDirectCall(BehaviourDirectCall call, void* target, const void* data)
+{
+    if (m_Group == nullptr)
+        return;
+    BehaviourUpdateEntry& entry = m_Pending ? m_Group->pending[m_Index] : m_Group->active[m_Index];
+    entry.call = call;
+    entry.target = call != nullptr ? target : nullptr;
+    entry.data = call != nullptr ? data : nullptr;
+}
+
+void BaseBehaviourManager::IntegrateGroup(BehaviourUpdateGroup& group)
+{
+    std::vector<BehaviourUpdateEntry>& active = group.active;
+    if (group.withdrawnActive != 0)
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < active.size(); ++i)
+        {
+            if (active[i].node == nullptr)
+                continue;
+            if (kept != i)
+            {
+                active[kept] = active[i];
+                active[kept].node->m_Index = static_cast<uint32_t>(kept);
+            }
+            ++kept;
+        }
+        active.resize(kept);
+        group.withdrawnActive = 0;
+    }
+    for (const BehaviourUpdateEntry& entry : group.pending)
+    {
+        if (entry.node == nullptr)
+            continue;
+        entry.node->m_Index = static_cast<uint32_t>(active.size());
+        entry.node->m_Pending = false;
+        active.push_back(entry);
+    }
+    group.pending.clear();
+    group.withdrawnPending = 0;
+}
+
+BaseBehaviourManager::~BaseBehaviourManager()
+{
+    for (auto& order : m_Lists)
+    {
+        for (std::vector<BehaviourUpdateEntry>* entries : {&order.second->active, &order.second->pending})
+        {
+            for (BehaviourUpdateEntry& entry : *entries)
+            {
+                if (entry.node != nullptr)
+                    entry.node->m_Group = nullptr;
+            }
+        }
+        delete order.second;
+    }
+}
+
+void BaseBehaviourManager::AddBehaviour(BehaviourUpdateNode& node, int executionOrder)
+{
+    node.RemoveFromList();
+    BehaviourUpdateGroup*& group = m_Lists[executionOrder];
+    if (group == nullptr)
+        group = new BehaviourUpdateGroup();
+    node.m_Group = group;
+    node.m_Index = static_cast<uint32_t>(group->pending.size());
+    node.m_Pending = true;
+    group->pending.push_back(BehaviourUpdateEntry{&node, node.GetOwner(), nullptr, nullptr, nullptr});
 }
 
 template <class Call>
 void BaseBehaviourManager::CommonUpdate(Call call)
 {
-    for (auto& entry : m_Lists)
-        entry.second->active.splice_back(entry.second->pending);
-
-    for (auto& entry : m_Lists)
+    if (m_WalkDepth == 0)
     {
-        List<Behaviour>& active = entry.second->active;
-        // The walk takes the nodes into a private list; each goes back to the active list just
-        // before its call, so a node withdrawn or re-enrolled meanwhile is simply no longer here.
-        List<Behaviour> remaining;
-        remaining.splice_back(active);
-        while (!remaining.empty())
+        for (auto& order : m_Lists)
+            IntegrateGroup(*order.second);
+    }
+
+    struct WalkScope
+    {
+        int& depth;
+        explicit WalkScope(int& d) : depth(d) { ++depth; }
+        ~WalkScope() { --depth; }
+    } scope(m_WalkDepth);
+
+    for (auto& order : m_Lists)
+    {
+        // The array keeps its place and size while any pass runs: an entry withdrawn meanwhile
+        // is emptied in place, and one enrolled meanwhile waits in the pending array.
+        const BehaviourUpdateEntry* entries = order.second->active.data();
+        const size_t count = order.second->active.size();
+        for (size_t i = 0; i < count; ++i)
         {
-            BehaviourListNode* node = remaining.front();
-            remaining.MoveFrontToBack(active);
-            call(*node->GetOwner());
+            const BehaviourUpdateEntry entry = entries[i];
+            if (entry.node == nullptr)
+                continue;
+            if (entry.call != nullptr)
+                entry.call(*entry.owner, entry.target, entry.data);
+            else
+                call(*entry.owner);
         }
     }
 }

@@ -96,6 +96,7 @@ void MonoBehaviour::CleanupOnMainThread()
 
 void MonoBehaviour::ReleaseScriptCache()
 {
+    ClearDirectCalls();
     m_Methods = nullptr;
     m_MethodCount = 0;
     ReleaseAndClear(m_ScriptCache);
@@ -220,9 +221,11 @@ int32_t MonoBehaviour::DelayedStartCall(Object* object, void*)
 
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
-    // The hot path of every frame: the fields are read directly and the runtime is called without
-    // the call record (the slot's method takes no parameters). The instance is resolved once;
-    // only a Start that runs here can change it.
+    // The first call after each enrolment comes here and makes every check. When the call needs
+    // nothing but the instance and the method, the list's entry is given a direct call for the
+    // passes that follow: Start has run (it runs once), the instance and the script stay as they
+    // are until ClearDirectCalls, and an entry exists only while the behaviour is enabled and its
+    // game object active. Only the instance's link to this behaviour is checked per call there.
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr || (m_ScriptCache != nullptr && m_ScriptCache->IsStateMachine()))
         return;
@@ -234,19 +237,45 @@ void MonoBehaviour::CallUpdateMethod(int slot)
     ScriptingMethodPtr method = m_Methods != nullptr && slot < m_MethodCount ? m_Methods[slot] : nullptr;
     if (method == nullptr || instance == nullptr)
         return;
-    void* native;
-    std::memcpy(&native, static_cast<const char*>(instance) + Scripting::kCachedPtrOffset, sizeof(native));
-    if (native != this)
+    if (Scripting::GetNativePtrFromWrapper(instance) != this)
         return;
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
-    // The pointers of an empty argument list: all null.
-    static void* s_NoArguments[ScriptingArgumentList::kMaxArguments] = {};
-    MirrakException* exception = nullptr;
-    mirrak_runtime_invoke(method, instance, s_NoArguments, &exception);
+    BehaviourUpdateNode* node = slot == kScriptSlotUpdate        ? &m_UpdateNode
+                                : slot == kScriptSlotFixedUpdate ? &m_FixedUpdateNode
+                                : slot == kScriptSlotLateUpdate  ? &m_LateUpdateNode
+                                                                 : nullptr;
+    if (node != nullptr)
+        node->SetDirectCall(&MonoBehaviour::CallUpdateMethodDirect, instance, method);
+    CallUpdateMethodDirect(*this, instance, method);
+}
+
+void MonoBehaviour::CallUpdateMethodDirect(Behaviour& owner, void* instance, const void* method)
+{
+    void* native;
+    std::memcpy(&native, static_cast<const char*>(instance) + Scripting::kCachedPtrOffset, sizeof(native));
+    if (native != static_cast<Object*>(&owner))
+        return;
+    // The script cache only fills the per-phase slots with instance methods without parameters,
+    // and a script instance is a reference-type object.
+    MirrakException* exception;
+    mirrak_runtime_invoke_instance_noargs(static_cast<ScriptingMethodPtr>(method), static_cast<MirrakObject*>(instance), &exception);
     if (exception != nullptr) [[unlikely]]
-        Scripting::LogException(exception, GetInstanceID(), nullptr, true);
+        Scripting::LogException(exception, owner.GetInstanceID(), nullptr, true);
+}
+
+void MonoBehaviour::ClearDirectCalls()
+{
+    m_UpdateNode.ClearDirectCall();
+    m_FixedUpdateNode.ClearDirectCall();
+    m_LateUpdateNode.ClearDirectCall();
+}
+
+void MonoBehaviour::SetScriptingWrapper(ScriptingObjectPtr wrapper)
+{
+    ClearDirectCalls();
+    Behaviour::SetScriptingWrapper(wrapper);
 }
 
 void MonoBehaviour::Update()

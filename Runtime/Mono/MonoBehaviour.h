@@ -44,6 +44,8 @@ public:
     void LateUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    // A new or released instance takes back the update lists' direct calls (see CallUpdateMethod).
+    void SetScriptingWrapper(ScriptingObjectPtr wrapper) override;
 
     // ---- the script ----
     ScriptingClassPtr GetClass() const;
@@ -131,6 +133,11 @@ private:
     // A logged call with no arguments.
     void CallMethod(ScriptingMethodPtr method);
     void CallUpdateMethod(int slot);
+    // What an update list's entry calls once CallUpdateMethod has found that a call needs only the
+    // instance and the method: the instance must still name `owner`.
+    static void CallUpdateMethodDirect(Behaviour& owner, void* instance, const void* method);
+    // Back to CallUpdateMethod for every update list (the instance or the script changes).
+    void ClearDirectCalls();
     // OnDisable, then (while still connected) OnDisableINTERNAL.
     void CallDisableMethods();
     void Rebind(ScriptingClassPtr klass, ScriptingObjectPtr existing);
@@ -151,9 +158,9 @@ private:
     const ScriptingMethodPtr* m_Methods = nullptr;
     int m_MethodCount = 0;
     Coroutine* m_ActiveCoroutines = nullptr; // newest first
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
+    BehaviourUpdateNode m_UpdateNode;
+    BehaviourUpdateNode m_FixedUpdateNode;
+    BehaviourUpdateNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
     // The GUI module's record: one dynamic array and two integers set to -1.

@@ -131,6 +131,34 @@ TEST_F(BehaviourTest, EnrolAndWithdrawDuringAPass)
     EXPECT_EQ(Pass(), (Events{"d.Update", "c.Update"}));
 }
 
+TEST_F(BehaviourTest, EnrolAndWithdrawBetweenPasses)
+{
+    GameObject* go = MakeGameObject("go");
+    RecordingBehaviour* a = AddBehaviour(*go, "a");
+    RecordingBehaviour* b = AddBehaviour(*go, "b");
+    RecordingBehaviour* c = AddBehaviour(*go, "c");
+    RecordingBehaviour* d = AddBehaviour(*go, "d");
+    // Most of the waiting behaviours withdraw (the waiting list shrinks), one comes back, and the
+    // one that was moved by the shrinking withdraws too.
+    a->SetEnabled(false);
+    b->SetEnabled(false);
+    c->SetEnabled(false);
+    b->SetEnabled(true);
+    d->SetEnabled(false);
+    EXPECT_EQ(Pass(), (Events{"b.Update"}));
+    a->SetEnabled(true);
+    EXPECT_EQ(Pass(), (Events{"b.Update", "a.Update"}));
+    // Withdrawn from the called list between passes: the gap closes, the order stays.
+    b->SetEnabled(false);
+    c->SetEnabled(true);
+    d->SetEnabled(true);
+    EXPECT_EQ(Pass(), (Events{"a.Update", "c.Update", "d.Update"}));
+    c->SetEnabled(false);
+    EXPECT_EQ(Pass(), (Events{"a.Update", "d.Update"}));
+    a->SetEnabled(false);
+    EXPECT_EQ(Pass(), (Events{"d.Update"}));
+}
+
 TEST_F(BehaviourTest, ManagersExistBetweenClassInitialiseAndCleanup)
 {
     EXPECT_NE(GetBehaviourManager(), nullptr);
@@ -145,7 +173,7 @@ TEST_F(BehaviourTest, ManagersExistBetweenClassInitialiseAndCleanup)
         void LateUpdate() override { g_Events.push_back("late"); }
     };
     Counting b(kMemTest);
-    BehaviourListNode fixedNode(&b), lateNode(&b);
+    BehaviourUpdateNode fixedNode(&b), lateNode(&b);
     GetFixedBehaviourManager()->AddBehaviour(fixedNode, 0);
     GetLateBehaviourManager()->AddBehaviour(lateNode, 3);
     g_Events.clear();

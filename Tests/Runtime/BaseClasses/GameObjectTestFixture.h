@@ -81,7 +81,7 @@ public:
 
     std::string name = "b";
     int order = 0;
-    BehaviourListNode node;
+    BehaviourUpdateNode node;
     void (*onUpdate)(RecordingBehaviour&) = nullptr;
     void* userData = nullptr;
     static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(RecordingBehaviour, label)(label); }

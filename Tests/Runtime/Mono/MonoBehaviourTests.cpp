@@ -2,6 +2,7 @@
 // special cases, exceptions in each step, and the animation binding of "m_Enabled".
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ struct MonoBehaviourTypeName
 void DisconnectInstance(MonoBehaviour& behaviour)
 {
     Scripting::SetCachedNativePtr(behaviour.GetInstance(), nullptr);
+}
+
+// The frame's events without its fixed steps (how many run depends on the fixed clock).
+Events WithoutFixedSteps(Events events)
+{
+    std::erase(events, std::string("Lifecycle.FixedUpdate"));
+    return events;
 }
 
 ScriptingClassPtr g_StateMachineClass = nullptr;
@@ -240,6 +248,69 @@ TEST(MonoBehaviour, ExceptionsAreLoggedAndTheFrameGoesOn)
     EXPECT_NE(constructed->GetInstance(), nullptr);
     EXPECT_EQ(harness.Log().Count("constructor failed"), 1u);
     ScriptFixture::g_ThrowIn = "";
+}
+
+// Once a behaviour has started, the update lists call its script through their own entries.
+// What a script changes during a pass still counts at once: a behaviour withdrawn, deactivated,
+// destroyed or cut off from its instance is not called again, and one enrolled again is called
+// from the next pass of each list on.
+TEST(MonoBehaviour, ChangesDuringAPassReachTheUpdateLists)
+{
+    static MonoBehaviour* s_Target;
+    static Harness* s_Harness;
+    static void (*s_Act)(MonoBehaviour&);
+    struct Case
+    {
+        const char* name;
+        void (*act)(MonoBehaviour& target);
+        Events during; // after the first behaviour's Update in the frame it acts (fixed steps left out)
+        int nextUpdates;
+    };
+    const Case cases[] = {
+        {"disabled", [](MonoBehaviour& b) { b.SetEnabled(false); }, {"Lifecycle.OnDisable", "Lifecycle.Update", "Lifecycle.LateUpdate", "Lifecycle.LateUpdate"}, 2},
+        {"deactivated", [](MonoBehaviour& b) { b.GetGameObject()->SetActive(false); },
+            {"Lifecycle.OnDisable", "Lifecycle.Update", "Lifecycle.LateUpdate", "Lifecycle.LateUpdate"}, 2},
+        {"destroyed", [](MonoBehaviour& b) { s_Harness->Destroy(*b.GetGameObject()); },
+            {"Lifecycle.OnDisable", "Lifecycle.OnDestroy", "Lifecycle.Update", "Lifecycle.LateUpdate", "Lifecycle.LateUpdate"}, 2},
+        // Enrolled again: skipped by this Update pass, called by this frame's late pass.
+        {"re-enabled",
+            [](MonoBehaviour& b) {
+                b.SetEnabled(false);
+                b.SetEnabled(true);
+            },
+            {"Lifecycle.OnDisable", "Lifecycle.OnEnable", "Lifecycle.Update", "Lifecycle.LateUpdate", "Lifecycle.LateUpdate", "Lifecycle.LateUpdate"},
+            3},
+        {"instance released", [](MonoBehaviour& b) { b.SetScriptingWrapper(nullptr); }, {"Lifecycle.Update", "Lifecycle.LateUpdate", "Lifecycle.LateUpdate"}, 2},
+        {"instance disconnected", [](MonoBehaviour& b) { DisconnectInstance(b); }, {"Lifecycle.Update", "Lifecycle.LateUpdate", "Lifecycle.LateUpdate"}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Harness harness;
+        harness.AddScript<ScriptFixture::Lifecycle>(harness.NewGameObject("first"));
+        s_Target = harness.AddScript<ScriptFixture::Lifecycle>(harness.NewGameObject("target"));
+        harness.AddScript<ScriptFixture::Lifecycle>(harness.NewGameObject("last"));
+        harness.Step(0.02f);
+        harness.Step(0.02f);
+        harness.TakeEvents();
+
+        s_Harness = &harness;
+        s_Act = c.act;
+        ScriptFixture::g_LifecycleUpdateHook = [](mr::Object*) {
+            ScriptFixture::g_LifecycleUpdateHook = nullptr;
+            s_Act(*s_Target);
+        };
+        harness.Step(0.02f);
+        ScriptFixture::g_LifecycleUpdateHook = nullptr;
+        Events expected{"Lifecycle.Update"};
+        expected.insert(expected.end(), c.during.begin(), c.during.end());
+        EXPECT_EQ(WithoutFixedSteps(harness.TakeEvents()), expected);
+
+        harness.Step(0.02f);
+        const Events next = harness.TakeEvents();
+        for (const char* phase : {"Lifecycle.Update", "Lifecycle.LateUpdate"})
+            EXPECT_EQ(std::count(next.begin(), next.end(), phase), c.nextUpdates) << phase;
+    }
 }
 
 TEST(MonoBehaviourPropertyBinding, EnabledCurve)

@@ -147,7 +147,12 @@ void Lifecycle::Awake() { RecordOn(this, "Awake"); }
 void Lifecycle::OnEnable() { RecordOn(this, "OnEnable"); }
 void Lifecycle::Start() { RecordOn(this, "Start"); }
 void Lifecycle::FixedUpdate() { RecordOn(this, "FixedUpdate"); }
-void Lifecycle::Update() { RecordOn(this, "Update"); }
+void Lifecycle::Update()
+{
+    RecordOn(this, "Update");
+    if (g_LifecycleUpdateHook != nullptr)
+        g_LifecycleUpdateHook(this);
+}
 void Lifecycle::LateUpdate() { RecordOn(this, "LateUpdate"); }
 void Lifecycle::OnDisable() { RecordOn(this, "OnDisable"); }
 void Lifecycle::OnDestroy() { RecordOn(this, "OnDestroy"); }

@@ -40,6 +40,8 @@ enum class WaitKind : int
 inline WaitKind g_WaitKind = WaitKind::Null;
 // The step Thrower throws in: "ctor", "Awake" or "Update".
 inline const char* g_ThrowIn = "";
+// Called by Lifecycle's Update after it has recorded, when set.
+inline void (*g_LifecycleUpdateHook)(mr::Object* self) = nullptr;
 
 class Lifecycle : public OndrelEngine::MonoBehaviour
 {
