@@ -142,17 +142,17 @@ MirrakException* OutOfMemoryExceptionObject();
 }  // namespace mr::detail
 
 // mirrak_runtime_invoke's form for the hottest calls: an instance method of a reference type
-// that takes no parameters, on a non-null target (the caller has made sure of all three). It is
-// inline so that the method's own invoker is the only call it adds. A managed exception always
-// lands in *exception, with a null result.
-inline MirrakObject* mirrak_runtime_invoke_instance_noargs(const MirrakMethod* method, MirrakObject* target, MirrakException** exception)
+// on a non-null target (the caller has made sure of both). It is inline so that the method's own
+// invoker is the only call it adds. A managed exception always lands in *exception, with a null
+// result.
+inline MirrakObject* mirrak_runtime_invoke_instance(const MirrakMethod* method, MirrakObject* target, void** args, MirrakException** exception)
 {
     *exception = nullptr;
     if (method->m_Invoker == nullptr) [[unlikely]]
-        return mirrak_runtime_invoke(method, target, nullptr, exception);
+        return mirrak_runtime_invoke(method, target, args, exception);
     mr::ShadowFrame frame(method);
     try {
-        return method->m_Invoker(target, nullptr);
+        return method->m_Invoker(target, args);
     } catch (const mr::MirrakExceptionWrapper& e) {
         *exception = e.Object();
     } catch (const std::bad_alloc&) {

@@ -257,10 +257,12 @@ void MonoBehaviour::CallUpdateMethodDirect(Behaviour& owner, void* instance, con
     std::memcpy(&native, static_cast<const char*>(instance) + Scripting::kCachedPtrOffset, sizeof(native));
     if (native != static_cast<Object*>(&owner))
         return;
-    // The script cache only fills the per-phase slots with instance methods without parameters,
-    // and a script instance is a reference-type object.
+    // The script cache only fills the per-phase slots with methods without parameters; they get
+    // the pointers of an empty argument list (all null). A script instance is a reference-type
+    // object.
+    static void* s_NoArguments[ScriptingArgumentList::kMaxArguments] = {};
     MirrakException* exception;
-    mirrak_runtime_invoke_instance_noargs(static_cast<ScriptingMethodPtr>(method), static_cast<MirrakObject*>(instance), &exception);
+    mirrak_runtime_invoke_instance(static_cast<ScriptingMethodPtr>(method), static_cast<MirrakObject*>(instance), s_NoArguments, &exception);
     if (exception != nullptr) [[unlikely]]
         Scripting::LogException(exception, owner.GetInstanceID(), nullptr, true);
 }

@@ -206,9 +206,10 @@ void MonoBehaviour::HandleNotifications(Object* receiver, int messageIndex, Mess
     if (type == nullptr || type == &MessageParameterType::Void)
     {
         // No argument to pass: the runtime is called directly with the pointers of an empty
-        // argument list (all null).
+        // argument list (all null); a script instance is a reference-type object.
         static void* s_NoArguments[ScriptingArgumentList::kMaxArguments] = {};
-        ScriptingObjectPtr result = mirrak_runtime_invoke(method, instance, s_NoArguments, reinterpret_cast<MirrakException**>(&exception));
+        ScriptingObjectPtr result = mirrak_runtime_invoke_instance(
+            method, static_cast<MirrakObject*>(instance), s_NoArguments, reinterpret_cast<MirrakException**>(&exception));
         if (exception != nullptr) [[unlikely]]
         {
             Scripting::LogException(exception, behaviour.GetInstanceID(), nullptr, true);
