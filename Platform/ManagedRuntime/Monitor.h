@@ -1,8 +1,10 @@
 // Monitors: the managed lock statement (mr::Lock) and System.Threading.Monitor's Enter, Exit
-// and TryEnter. A monitor is re-entrant and exclusive across threads. Monitors live in a side
-// table keyed by the object's address, holding a record only while the monitor is owned or
-// waited for, so the table does not grow with the objects ever locked; a held record keeps its
-// object alive. Any thread may lock.
+// and TryEnter. A monitor is re-entrant and exclusive across threads. An uncontended monitor is
+// held through one word of a side table keyed by the object's address (one compare-and-swap to
+// enter, a store to leave); a contended monitor, or one whose word another held monitor occupies,
+// takes a record in that table, held only while the monitor is owned or waited for, so the
+// table does not grow with the objects ever locked. A held monitor keeps its object alive.
+// Any thread may lock.
 #pragma once
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
@@ -20,8 +22,12 @@ public:
     // passed. A negative timeout other than -1 throws ArgumentOutOfRangeException.
     static bool TryEnter(Ref<Object> obj, int32_t millisecondsTimeout = 0);
 
-    // Records in the side table now (owned or waited-for monitors).
+    // Records in the side table now (monitors owned while contended or sharing a word, or waited
+    // for); an uncontended held monitor has none.
     static size_t RecordCount();
+    // Whether two objects' monitors share one word of the side table (each is still locked on
+    // its own: the one that finds the word taken uses a record).
+    static bool ShareSideTableWord(Ref<Object> a, Ref<Object> b);
 
     // Exit for a thread that is known to own the monitor (mr::Lock); never throws.
     static void ExitOwned(Object* obj) noexcept;

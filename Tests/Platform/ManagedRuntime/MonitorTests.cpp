@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <utility>
+#include <vector>
 #include <thread>
 
 using namespace FixtureNs;
@@ -105,6 +108,143 @@ TEST(Monitors, ContendedLocksExcludeAndTimedTriesGiveUp)
     EXPECT_TRUE(mr::Monitor::TryEnter(shared, -1));  // waits for the owner to leave
     mr::Monitor::Exit(shared);
     owner.join();
+}
+
+namespace {
+
+// Two objects whose monitors share one word of the side table.
+std::pair<mr::Ref<FixtureTarget>, mr::Ref<FixtureTarget>> ObjectsSharingAMonitorWord()
+{
+    mr::Ref<FixtureTarget> first = mr::New<FixtureTarget>();
+    for (;;) {
+        mr::Ref<FixtureTarget> other = mr::New<FixtureTarget>();
+        if (mr::Monitor::ShareSideTableWord(first, other))
+            return {first, other};
+    }
+}
+
+// Runs body on another attached thread while this one waits for `until`.
+template <class Body, class Until> void OnOtherThreadUntil(std::thread& t, Body body, Until until)
+{
+    t = std::thread([body] {
+        mirrak_thread_attach(mirrak_domain_get());
+        body();
+    });
+    while (!until())
+        std::this_thread::yield();
+}
+
+}  // namespace
+
+TEST(Monitors, UncontendedLocksTakeNoRecordAndContentionHandsOver)
+{
+    mr::Ref<FixtureTarget> obj = mr::New<FixtureTarget>();
+    const size_t records = mr::Monitor::RecordCount();
+    mr::Monitor::Enter(obj);
+    mr::Monitor::Enter(obj);
+    EXPECT_TRUE(mr::Monitor::TryEnter(obj, 0));
+    EXPECT_EQ(mr::Monitor::RecordCount(), records);  // held three times, without a record
+    mr::Monitor::Exit(obj);
+    mr::Monitor::Exit(obj);
+    EXPECT_FALSE(OtherThreadGetsIn(obj));
+    EXPECT_FALSE([&] {  // a timed try gives up and leaves no record behind
+        bool got = true;
+        std::thread t([&] {
+            mirrak_thread_attach(mirrak_domain_get());
+            got = mr::Monitor::TryEnter(obj, 20);
+        });
+        t.join();
+        return got;
+    }());
+    EXPECT_EQ(mr::Monitor::RecordCount(), records);
+
+    // A thread that blocks on the held monitor waits on a record; the exit hands the monitor to it.
+    std::atomic<bool> got{false}, release{false};
+    std::thread waiter;
+    OnOtherThreadUntil(
+        waiter,
+        [&] {
+            mr::Monitor::Enter(obj);
+            got = true;
+            while (!release)
+                std::this_thread::yield();
+            mr::Monitor::Exit(obj);
+        },
+        [&] { return mr::Monitor::RecordCount() == records + 1; });
+    EXPECT_FALSE(got);
+    mr::Monitor::Exit(obj);
+    while (!got)
+        std::this_thread::yield();
+    EXPECT_FALSE(mr::Monitor::TryEnter(obj, 0));
+    EXPECT_TRUE(RuntimeTests::Raises<System::Threading::SynchronizationLockException>([&] { mr::Monitor::Exit(obj); }));
+    release = true;
+    EXPECT_TRUE(mr::Monitor::TryEnter(obj, -1));
+    waiter.join();
+    mr::Monitor::Exit(obj);
+    EXPECT_EQ(mr::Monitor::RecordCount(), records);
+    EXPECT_TRUE(OtherThreadGetsIn(obj));
+}
+
+TEST(Monitors, ObjectsSharingAWordAreLockedIndependently)
+{
+    auto [a, b] = ObjectsSharingAMonitorWord();
+    const size_t records = mr::Monitor::RecordCount();
+    mr::Monitor::Enter(a);
+    std::atomic<int> step{0};
+    std::thread other;
+    OnOtherThreadUntil(
+        other,
+        [&, b = b] {
+            mr::Monitor::Enter(b);  // not held back by a
+            mr::Monitor::Enter(b);
+            step = 1;
+            while (step != 2)
+                std::this_thread::yield();
+            mr::Monitor::Exit(b);
+            mr::Monitor::Exit(b);
+        },
+        [&] { return step == 1; });
+    EXPECT_EQ(mr::Monitor::RecordCount(), records + 1);  // b took a record
+    EXPECT_FALSE(mr::Monitor::TryEnter(b, 0));
+    mr::Monitor::Exit(a);
+    // a's word is free while b's record is held: a is entered again (also on a third thread),
+    // and b still refuses.
+    EXPECT_TRUE(OtherThreadGetsIn(a));
+    EXPECT_TRUE(mr::Monitor::TryEnter(a, 0));
+    mr::Monitor::Exit(a);
+    EXPECT_FALSE(OtherThreadGetsIn(b));
+    EXPECT_TRUE(RuntimeTests::Raises<System::Threading::SynchronizationLockException>([&] { mr::Monitor::Exit(b); }));
+    step = 2;
+    EXPECT_TRUE(mr::Monitor::TryEnter(b, -1));
+    other.join();
+    mr::Monitor::Exit(b);
+    EXPECT_EQ(mr::Monitor::RecordCount(), records);
+
+    // Many threads on both objects: each count is exact.
+    constexpr int kThreads = 6, kRounds = 4000;
+    a->value = 0;
+    b->value = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([a = a, b = b, t] {
+            mirrak_thread_attach(mirrak_domain_get());
+            for (int i = 0; i < kRounds; ++i) {
+                mr::Ref<FixtureTarget> target = (i + t) % 2 ? a : b;
+                mr::Lock lock(target);
+                int32_t v = target->value;
+                if (i % 7 == 0) {
+                    mr::Lock again(target);  // recursion under contention
+                    target->value = v + 1;
+                } else {
+                    target->value = v + 1;
+                }
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(a->value + b->value, kThreads * kRounds);
+    EXPECT_EQ(a->value, kThreads * kRounds / 2);
+    EXPECT_EQ(mr::Monitor::RecordCount(), records);
 }
 
 TEST(Interlocked, OperationsOnIntegersAndReferences)
