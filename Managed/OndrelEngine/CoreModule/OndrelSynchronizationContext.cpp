@@ -44,7 +44,14 @@ void OndrelSynchronizationContext::Enqueue(const WorkRequest& request)
 {
     mr::Lock lock(m_AsyncWorkQueue);
     m_AsyncWorkQueue->Enqueue(request);
-    std::atomic_ref<int32_t>(m_QueuedCount).fetch_add(1, std::memory_order_release);
+    PublishQueuedCount();
+}
+
+void OndrelSynchronizationContext::PublishQueuedCount()
+{
+    // Every change of the queue is made under its lock, so a store (no read-modify-write) keeps
+    // the count exact.
+    std::atomic_ref<int32_t>(m_QueuedCount).store(m_AsyncWorkQueue->_size, std::memory_order_release);
 }
 
 void OndrelSynchronizationContext::Post(SyncCallbackRef d, mr::Ref<mr::Object> state)
@@ -82,7 +89,7 @@ void OndrelSynchronizationContext::Requeue(mr::Array<WorkRequest> ring, int32_t 
     }
     for (int32_t i = 0; i < later.get_Length(); ++i)
         m_AsyncWorkQueue->Enqueue(later[i]);
-    std::atomic_ref<int32_t>(m_QueuedCount).fetch_add(count, std::memory_order_release);
+    PublishQueuedCount();
 }
 
 void OndrelSynchronizationContext::Exec()
@@ -114,7 +121,7 @@ void OndrelSynchronizationContext::Exec()
             queue._tail = 0;
             queue._size = 0;
             ++queue._version;
-            std::atomic_ref<int32_t>(m_QueuedCount).fetch_sub(count, std::memory_order_relaxed);
+            PublishQueuedCount();
         }
         spare = mr::Array<WorkRequest>();
         const int32_t capacity = ring.get_Length();

@@ -62,6 +62,8 @@ public:
 
 private:
     void Enqueue(const WorkRequest& request);
+    // Under the queue's lock: the queue's length becomes the count read without it.
+    void PublishQueuedCount();
     // Puts count requests of the ring, from slot on, back at the front of the queue (their slots
     // cleared).
     void Requeue(mr::Array<WorkRequest> ring, int32_t slot, int32_t count);
