@@ -73,8 +73,8 @@ std::atomic<uint32_t> g_MonitorThinIdsGiven{0};
 // that exit stores m_HasRecords and then reads the word. One of the two must see the other's
 // store. With the process registered for expedited membarrier, the sleeper's side makes every
 // running thread of the process pass a full barrier, and the exit needs only a compiler
-// barrier; without it both sides fence. Registered during static initialisation, before
-// threads lock monitors.
+// barrier; without it both sides use sequentially consistent operations. Registered during
+// static initialisation, before threads lock monitors.
 bool RegisterMonitorBarrier()
 {
     long supported = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
@@ -83,12 +83,16 @@ bool RegisterMonitorBarrier()
 }
 const bool g_MonitorProcessBarrier = RegisterMonitorBarrier();
 
-inline void MonitorExitBarrier()
+// Clears a thin word by its owner; true when the stripe has records (o may have waiters).
+inline bool ReleaseMonitorThinWord(std::atomic<uint64_t>& thin, const std::atomic<uint32_t>& hasRecords)
 {
-    if (g_MonitorProcessBarrier)
+    if (g_MonitorProcessBarrier) [[likely]] {
+        thin.store(0, std::memory_order_release);
         std::atomic_signal_fence(std::memory_order_seq_cst);
-    else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        return hasRecords.load(std::memory_order_relaxed) != 0;
+    }
+    thin.store(0, std::memory_order_seq_cst);
+    return hasRecords.load(std::memory_order_seq_cst) != 0;
 }
 
 // False when the process-wide barrier failed: the sleeper then wakes every millisecond to look
@@ -96,7 +100,6 @@ inline void MonitorExitBarrier()
 // so a refused barrier registers once more.
 bool MonitorSleeperBarrier()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!g_MonitorProcessBarrier || syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0)
         return true;
     return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0 &&
@@ -310,7 +313,7 @@ bool EnterMonitor(Object* o, int32_t timeoutMs)
         uint64_t seen = r->m_Releases.load();
         bool poll = false;
         if (!r->m_Owner) {
-            // The thin owner's exit has no fence of its own (MonitorExitBarrier): after this
+            // The thin owner's exit has no fence of its own (ReleaseMonitorThinWord): after this
             // either it sees m_HasRecords and wakes o's waiters, or its exit is seen here.
             poll = !MonitorSleeperBarrier();
             if (!MonitorThinWordNames(s.m_Thin.load(std::memory_order_seq_cst), o))
@@ -353,9 +356,7 @@ bool ExitMonitor(Object* o)
             return true;
         }
         s.m_ThinObject = nullptr;
-        s.m_Thin.store(0, std::memory_order_release);
-        MonitorExitBarrier();
-        if (s.m_HasRecords.load(std::memory_order_relaxed) == 0) [[likely]]
+        if (!ReleaseMonitorThinWord(s.m_Thin, s.m_HasRecords)) [[likely]]
             return true;
         {
             MonitorStripeGuard guard(s);
