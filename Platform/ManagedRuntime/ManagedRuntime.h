@@ -143,9 +143,9 @@ MirrakException* OutOfMemoryExceptionObject();
 
 // mirrak_runtime_invoke's form for the hottest calls: an instance method of a reference type
 // on a non-null target (the caller has made sure of both). It is inline so that the method's own
-// invoker is the only call it adds. A managed exception always lands in *exception, with a null
-// result.
-inline MirrakObject* mirrak_runtime_invoke_instance(const MirrakMethod* method, MirrakObject* target, void** args, MirrakException** exception)
+// invoker is the only call it adds (the compiler would otherwise keep it out of line for its
+// exception handlers). A managed exception always lands in *exception, with a null result.
+[[gnu::always_inline]] inline MirrakObject* mirrak_runtime_invoke_instance(const MirrakMethod* method, MirrakObject* target, void** args, MirrakException** exception)
 {
     *exception = nullptr;
     if (method->m_Invoker == nullptr) [[unlikely]]

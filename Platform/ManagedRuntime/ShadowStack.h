@@ -21,24 +21,32 @@ inline constexpr uint32_t kMaxShadowFrames = 1024;
 
 class ShadowStack {
 public:
-    void Push(const MethodInfo* method, const char* file, int32_t line, const char* binding = nullptr)
+    // Returns the depth before the push, for PopTo.
+    uint32_t Push(const MethodInfo* method, const char* file, int32_t line, const char* binding = nullptr)
     {
-        if (m_Depth < kMaxShadowFrames)
-            m_Frames[m_Depth] = {method, file, line, binding};
-        ++m_Depth;  // frames past the capacity are counted, not recorded
+        const uint32_t depth = m_Depth;
+        if (depth < kMaxShadowFrames)
+            m_Frames[depth] = {method, file, line, binding};
+        m_Depth = depth + 1;  // frames past the capacity are counted, not recorded
+        return depth;
     }
     void Pop()
     {
         if (m_Depth)
             --m_Depth;
     }
+    // Back to the depth a Push returned (frames leave in the reverse order of their pushes). A
+    // plain store: a call's pop does not wait for its push's store of the depth.
+    void PopTo(uint32_t depth) { m_Depth = depth; }
     uint32_t Depth() const { return m_Depth; }
     // The frames, innermost first, leaving out the `skip` innermost ones.
     std::vector<ShadowFrameRecord> Capture(uint32_t skip) const;
 
 private:
-    ShadowFrameRecord m_Frames[kMaxShadowFrames];
+    // First, beside the outermost frames: placed after the frames, at a multiple of 4 KiB from
+    // the first one, a read of the depth would wait on the outermost frame's stores.
     uint32_t m_Depth = 0;  // may pass kMaxShadowFrames; frames beyond it are not recorded
+    ShadowFrameRecord m_Frames[kMaxShadowFrames];
 };
 
 namespace detail {
@@ -58,24 +66,25 @@ public:
     explicit ShadowFrame(const MethodInfo* method, const char* file = nullptr, int32_t line = 0) : m_Stack(CurrentShadowStack())
     {
         if (m_Stack)
-            m_Stack->Push(method, file, line);
+            m_Depth = m_Stack->Push(method, file, line);
     }
     // The frame of a binding: its internal-call name and the place of the call.
     ShadowFrame(const char* binding, const char* file, int32_t line) : m_Stack(CurrentShadowStack())
     {
         if (m_Stack)
-            m_Stack->Push(nullptr, file, line, binding);
+            m_Depth = m_Stack->Push(nullptr, file, line, binding);
     }
     ~ShadowFrame()
     {
         if (m_Stack)
-            m_Stack->Pop();
+            m_Stack->PopTo(m_Depth);
     }
     ShadowFrame(const ShadowFrame&) = delete;
     ShadowFrame& operator=(const ShadowFrame&) = delete;
 
 private:
     ShadowStack* m_Stack;
+    uint32_t m_Depth = 0;
 };
 
 // The current stack of the calling thread, leaving out its innermost frame (the frame of the
