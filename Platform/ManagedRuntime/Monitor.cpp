@@ -212,8 +212,8 @@ void FreeMonitorRecord(MonitorStripe& s, MonitorRecord* r)
     r->m_Object = nullptr;
     r->m_Next = s.m_Free;
     s.m_Free = r;
-    if (!s.m_InUse)
-        s.m_HasRecords.store(0, std::memory_order_relaxed);
+    if (!s.m_InUse)  // a release: a thin enter that reads it takes over from the record's owner
+        s.m_HasRecords.store(0, std::memory_order_release);
 }
 
 void WakeMonitorWaiters(MonitorRecord* r)
