@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <vector>
 
 namespace mr {
@@ -97,5 +96,4 @@ std::vector<ShadowFrameRecord> CaptureCurrentStack(uint32_t skip = 1);
 #define MR_FRAME_CONCAT(a, b) MR_FRAME_CONCAT_INNER(a, b)
 // At the top of a longer managed method: a frame with the method record, file and line.
 #define MR_FRAME(method)                                                                                 \
-    ::mr::ShadowFrame MR_FRAME_CONCAT(mrFrame, __LINE__)(method, std::source_location::current().file_name(), \
-                                                         static_cast<int32_t>(std::source_location::current().line()))
+    ::mr::ShadowFrame MR_FRAME_CONCAT(mrFrame, __LINE__)(method, __FILE__, static_cast<int32_t>(__LINE__))

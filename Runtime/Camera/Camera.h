@@ -211,8 +211,4 @@ private:
     }
 
     CameraState m_State;
-    bool m_IsRendering = false;
-    bool m_InStereoEyeRender = false;
-    bool m_InStandaloneRender = false;
-    bool m_IsCulling = false;
 };

@@ -38,16 +38,10 @@ private:
 
     ScriptingObjectHandle m_ManagedObject;
     int m_ListIndex = -1;
-    int32_t m_TargetCameraID = 0;
-    const float* m_Spheres = nullptr; // centre x, y, z and radius per sphere
     int m_SphereCount = 0;
     dynamic_array<uint8_t> m_States;
     dynamic_array<uint8_t> m_PreviousStates;
     Vector3f m_ReferencePoint;
-    int32_t m_ReferenceTransformID = 0;
-    const float* m_BandThresholds = nullptr;
-    int m_BandCount = 0;
-    bool m_KeepVisibleBeyondLastBand = true;
     ScriptingObjectHandle m_StateChangedCallback;
 };
 

@@ -10,7 +10,7 @@ RenderNodeCallbacks g_RenderNodeCallbacks[kRenderNodeCallbackCount];
 } // namespace
 
 RenderNodeQueue::RenderNodeQueue(MemLabelId label)
-    : m_Label(label), m_Nodes(label), m_Fences(label), m_PageAllocator("RenderNodeQueue", label), m_LinearBuffer(m_PageAllocator)
+    : m_Nodes(label), m_Fences(label), m_PageAllocator("RenderNodeQueue", label), m_LinearBuffer(m_PageAllocator)
 {
 }
 

@@ -137,7 +137,6 @@ public:
     static void AppendNodeInfo(RenderNodePrepareContext& context);
 
 private:
-    MemLabelId m_Label;
     dynamic_array<RenderNode> m_Nodes;
     dynamic_array<JobFence> m_Fences;
     PageAllocator m_PageAllocator;

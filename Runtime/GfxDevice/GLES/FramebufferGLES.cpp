@@ -111,7 +111,7 @@ RenderTargetSetup InitRenderTargetSetup(RenderSurfaceBase* color, RenderSurfaceB
 }
 
 FramebufferGLES::FramebufferGLES(GfxDeviceGLES& device, GLWrapperGLES& wrapper, GfxContextGLES& owner)
-    : m_Device(device), m_Wrapper(wrapper), m_Owner(owner)
+    : m_Device(device), m_Wrapper(wrapper)
 {
     m_BackBufferColor.samples = 1;
     m_BackBufferColor.colorSurface = 1;
@@ -265,8 +265,8 @@ void FramebufferGLES::SetCurrentSetup(const RenderTargetSetup& setup)
     const RenderSurfaceBase* first = setup.colorCount > 0 && setup.color[0] != nullptr ? setup.color[0] : setup.depth;
     const int width = first != nullptr ? first->width : 0;
     const int height = first != nullptr ? first->height : 0;
-    m_RequestedViewport = RectInt(0, 0, width, height);
-    m_RequestedScissor = RectInt(0, 0, width, height);
+    m_RequestedViewport = RectInt{0, 0, width, height};
+    m_RequestedScissor = RectInt{0, 0, width, height};
     m_CurrentHandle = GetFramebuffer(setup);
 }
 
@@ -358,8 +358,8 @@ void FramebufferGLES::MarkDirty()
 
 void FramebufferGLES::ForgetAppliedRectangles()
 {
-    m_AppliedViewport = RectInt(-1, -1, -1, -1);
-    m_AppliedScissor = RectInt(-1, -1, -1, -1);
+    m_AppliedViewport = RectInt{-1, -1, -1, -1};
+    m_AppliedScissor = RectInt{-1, -1, -1, -1};
 }
 
 void FramebufferGLES::Invalidate(const bool colors[8], bool depth)
@@ -465,7 +465,7 @@ void FramebufferGLES::Fallback()
             m_Current = m_BackBufferSetup;
             m_CurrentHandle = m_BackBufferHandle;
             m_CurrentValid = true;
-            m_RequestedViewport = RectInt(0, 0, m_BackBufferColor.width, m_BackBufferColor.height);
+            m_RequestedViewport = RectInt{0, 0, m_BackBufferColor.width, m_BackBufferColor.height};
             m_RequestedScissor = m_RequestedViewport;
             Bind(true);
         }

@@ -146,7 +146,6 @@ private:
 
     GfxDeviceGLES& m_Device;
     GLWrapperGLES& m_Wrapper;
-    GfxContextGLES& m_Owner;
     std::map<FramebufferKeyGLES, GLContextObjectGLES> m_Cache;
     RenderTargetSetup m_BackBufferSetup;
     RenderTargetSetup m_Applied;

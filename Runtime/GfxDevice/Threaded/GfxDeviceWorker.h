@@ -120,7 +120,6 @@ private:
     ThreadedStreamBuffer* m_ActiveStream = nullptr;
     std::atomic<uint32_t> m_ExecutedCPUFence{0};
     uint32_t m_PresentedFrame = 0;
-    bool m_OwnsStream = true;
     AtomicQueue* m_ProgramRequests = nullptr;
     std::atomic<uint64_t> m_PublishCount{0};
     int m_DisplayListDepth = 0;

@@ -160,7 +160,7 @@ TEST_F(DeviceFactsTest, MemoryProcessorsWideColourAndReachability)
     const std::pair<long long, int> memory[] = {{2000, 512}, {3000, 1024}, {2048, 512}, {0, 0}, {1, 0}};
     for (const auto& [system, graphics] : memory)
     {
-        Use([&](DeviceProfile& p) { p.memoryMB = system; });
+        Use([&system = system](DeviceProfile& p) { p.memoryMB = system; });
         EXPECT_EQ(GetSystemMemoryMB(), system);
         EXPECT_EQ(GetGraphicsMemoryMB(), graphics) << system;
     }
@@ -188,7 +188,7 @@ TEST_F(DeviceFactsTest, MemoryProcessorsWideColourAndReachability)
     const std::pair<int, int> reachability[] = {{0, 0}, {1, 1}, {2, 2}};
     for (const auto& [profile, answer] : reachability)
     {
-        Use([&](DeviceProfile& p) { p.reachability = profile; });
+        Use([&profile = profile](DeviceProfile& p) { p.reachability = profile; });
         EXPECT_EQ(GetInternetReachability(), answer);
     }
 }
@@ -200,7 +200,7 @@ TEST_F(DeviceFactsTest, SystemLanguageFromThePreferredLanguage)
         {{"xx"}, 42}, {{"e"}, 42}, {{}, 42}};
     for (const auto& [languages, value] : rows)
     {
-        Use([&](DeviceProfile& p) { p.languages = languages; });
+        Use([&languages = languages](DeviceProfile& p) { p.languages = languages; });
         EXPECT_EQ(GetSystemLanguage(), value) << (languages.empty() ? "(none)" : languages[0]);
     }
 }

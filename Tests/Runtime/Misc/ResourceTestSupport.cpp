@@ -15,7 +15,7 @@ template<TypeRecord&... Records>
 int32_t ResourceThingValue(Object& object)
 {
     int32_t value = 0;
-    ((object.GetType() == &Records ? (value = static_cast<Thing<Records>&>(object).m_A, true) : false) || ...);
+    (void)((object.GetType() == &Records ? (value = static_cast<Thing<Records>&>(object).m_A, true) : false) || ...);
     return value;
 }
 

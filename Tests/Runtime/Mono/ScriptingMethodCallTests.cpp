@@ -76,7 +76,8 @@ TEST(ScriptingMethodCall, EveryArgumentKindReachesTheMethod)
     EXPECT_EQ(copy.GetValueSlot(1)[0], 0);
     EXPECT_EQ(*reinterpret_cast<int32_t*>(copy.GetPointers()[2]), 9);
     EXPECT_EQ(copy.GetPointers()[3], &byRef);
-    copy = copy; // itself: nothing
+    const ScriptingArgumentList& itself = copy;
+    copy = itself; // assigned to itself: nothing changes
     EXPECT_EQ(copy.GetCount(), 4);
     copy.Clear();
     EXPECT_EQ(copy.GetCount(), 0);
