@@ -51,6 +51,14 @@ __attribute__((noinline)) void CollectWithChurn()
     }
 }
 
+// Whether the handle's target is still alive, read in a frame of its own: the target's address
+// then stays below the caller's frame, where the caller's stack scrub clears it, instead of in a
+// slot of the caller's frame that the collector would read as a reference.
+__attribute__((noinline)) bool TargetAlive(uint32_t handle)
+{
+    return mirrak_gchandle_get_target(handle) != nullptr;
+}
+
 }  // namespace
 
 TEST(CollectionLifetime, StackVectorsAndDictionariesKeepTheirReferences)
@@ -60,9 +68,11 @@ TEST(CollectionLifetime, StackVectorsAndDictionariesKeepTheirReferences)
     mr::Ref<TargetMap> map = MakeMap();
     uint32_t kept = mirrak_gchandle_new_weakref(scratch[4321].get(), false);
     uint32_t control = WeakHandleOfFresh();
-    for (int attempt = 0; attempt < 10 && mirrak_gchandle_get_target(control); ++attempt)
+    for (int attempt = 0; attempt < 10 && TargetAlive(control); ++attempt) {
+        RuntimeTests::ScrubStack();
         CollectWithChurn();
-    EXPECT_EQ(mirrak_gchandle_get_target(control), nullptr) << "the collector ran and reclaimed an unreferenced object";
+    }
+    EXPECT_FALSE(TargetAlive(control)) << "the collector ran and reclaimed an unreferenced object";
     EXPECT_EQ(mirrak_gchandle_get_target(kept), scratch[4321].get());
     for (int32_t i = 0; i < static_cast<int32_t>(scratch.size()); ++i)
         ASSERT_EQ(scratch[i]->value, i);

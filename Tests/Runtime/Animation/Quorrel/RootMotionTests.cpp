@@ -41,9 +41,17 @@ RootMotionRecord SampleRecord(float seed)
     return r;
 }
 
+// Member by member: the padding between the members holds whatever the memory held before.
 bool SameRecord(const RootMotionRecord& a, const RootMotionRecord& b)
 {
-    return std::memcmp(&a, &b, sizeof(RootMotionRecord)) == 0;
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+    return same(a.deltaTime, b.deltaTime) && same(a.linearVelocity, b.linearVelocity) &&
+        same(a.angularVelocity, b.angularVelocity) && same(a.rootX, b.rootX) && same(a.motionX, b.motionX) &&
+        same(a.motionStartX, b.motionStartX) && same(a.motionStopX, b.motionStopX) && same(a.leftFootX, b.leftFootX) &&
+        same(a.rightFootX, b.rightFootX) && same(a.leftFootDeltaX, b.leftFootDeltaX) &&
+        same(a.rightFootDeltaX, b.rightFootDeltaX) && same(a.leftFootSpeed, b.leftFootSpeed) &&
+        same(a.rightFootSpeed, b.rightFootSpeed) && same(a.gravityWeight, b.gravityWeight) &&
+        same(a.motionXZWeight, b.motionXZWeight) && same(a.extraX, b.extraX);
 }
 
 HumanPoseMask FeetAndRoot(bool root, bool left, bool right)
