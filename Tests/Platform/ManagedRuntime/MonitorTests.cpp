@@ -213,7 +213,7 @@ TEST(Monitors, ObjectsSharingAWordAreLockedIndependently)
     EXPECT_TRUE(mr::Monitor::TryEnter(a, 0));
     mr::Monitor::Exit(a);
     EXPECT_FALSE(OtherThreadGetsIn(b));
-    EXPECT_TRUE(RuntimeTests::Raises<System::Threading::SynchronizationLockException>([&] { mr::Monitor::Exit(b); }));
+    EXPECT_TRUE(RuntimeTests::Raises<System::Threading::SynchronizationLockException>([b = b] { mr::Monitor::Exit(b); }));
     step = 2;
     EXPECT_TRUE(mr::Monitor::TryEnter(b, -1));
     other.join();
