@@ -9,23 +9,21 @@ FixedBehaviourManager* g_FixedBehaviourManager = nullptr;
 LateBehaviourManager* g_LateBehaviourManager = nullptr;
 } // namespace
 
-void BehaviourUpdateNode::CompactPending(BehaviourUpdateGroup& group)
+void BehaviourUpdateNode::CloseGaps(std::vector<BehaviourUpdateEntry>& entries)
 {
-    std::vector<BehaviourUpdateEntry>& pending = group.pending;
     size_t kept = 0;
-    for (size_t i = 0; i < pending.size(); ++i)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        if (pending[i].node == nullptr)
+        if (entries[i].node == nullptr)
             continue;
         if (kept != i)
         {
-            pending[kept] = pending[i];
-            pending[kept].node->m_Index = static_cast<uint32_t>(kept);
+            entries[kept] = entries[i];
+            entries[kept].node->m_Index = static_cast<uint32_t>(kept);
         }
         ++kept;
     }
-    pending.resize(kept);
-    group.withdrawnPending = 0;
+    entries.resize(kept);
 }
 
 void BehaviourUpdateNode::RemoveFromList()
@@ -45,7 +43,10 @@ void BehaviourUpdateNode::RemoveFromList()
         // again and again between passes does not make it grow.
         ++group.withdrawnPending;
         if (group.withdrawnPending * 2 > group.pending.size())
-            CompactPending(group);
+        {
+            CloseGaps(group.pending);
+            group.withdrawnPending = 0;
+        }
     }
     m_Group = nullptr;
     m_Index = 0;
@@ -67,19 +68,7 @@ void BaseBehaviourManager::IntegrateGroup(BehaviourUpdateGroup& group)
     std::vector<BehaviourUpdateEntry>& active = group.active;
     if (group.withdrawnActive != 0)
     {
-        size_t kept = 0;
-        for (size_t i = 0; i < active.size(); ++i)
-        {
-            if (active[i].node == nullptr)
-                continue;
-            if (kept != i)
-            {
-                active[kept] = active[i];
-                active[kept].node->m_Index = static_cast<uint32_t>(kept);
-            }
-            ++kept;
-        }
-        active.resize(kept);
+        BehaviourUpdateNode::CloseGaps(active);
         group.withdrawnActive = 0;
     }
     for (const BehaviourUpdateEntry& entry : group.pending)

@@ -23,6 +23,8 @@ using BehaviourListNode = ListNode<Behaviour>;
 // (owner, target, data): what an entry calls in place of the owner's per-phase operation.
 using BehaviourDirectCall = void (*)(Behaviour& owner, void* target, const void* data);
 
+struct BehaviourUpdateEntry;
+
 // A behaviour's place in one update manager (one node per manager a behaviour can join).
 // Withdrawing is unlinking the node; a node destroyed while linked unlinks itself.
 class BehaviourUpdateNode
@@ -43,7 +45,8 @@ public:
 
 private:
     friend class BaseBehaviourManager;
-    static void CompactPending(struct BehaviourUpdateGroup& group);
+    // Drops the withdrawn (empty) entries of an array, keeping the order and each node's index.
+    static void CloseGaps(std::vector<BehaviourUpdateEntry>& entries);
     Behaviour* m_Owner;
     struct BehaviourUpdateGroup* m_Group = nullptr;
     uint32_t m_Index = 0;   // the entry's position in the group's active or pending array
