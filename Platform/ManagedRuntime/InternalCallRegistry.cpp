@@ -13,7 +13,7 @@ InternalCallRegistry& InternalCallRegistry::Global()
     return *registry;
 }
 
-void InternalCallRegistry::Add(const char* name, void* function, const char* shape)
+void InternalCallRegistry::Add(const char* name, void* function, const char* shape, void* invoker)
 {
     if (!name || !*name) {
         ReportError("An internal call needs a name");
@@ -21,8 +21,14 @@ void InternalCallRegistry::Add(const char* name, void* function, const char* sha
     }
     std::unique_lock lock(m_Mutex);
     Entry& entry = m_Calls[name];
-    entry.m_Function = function;
+    entry.m_Typed = Intern(function, shape && *shape ? invoker : nullptr);
+    entry.m_Untyped = Intern(function, nullptr);
     entry.m_Shape = shape ? shape : "";
+}
+
+const InternalCallTarget* InternalCallRegistry::Intern(void* function, void* invoker)
+{
+    return &*m_Targets.insert(InternalCallTarget{function, invoker}).first;
 }
 
 const InternalCallRegistry::Entry* InternalCallRegistry::Find(const char* text) const
@@ -44,7 +50,17 @@ void* InternalCallRegistry::Resolve(const char* text) const
 {
     std::shared_lock lock(m_Mutex);
     const Entry* e = Find(text);
-    return e ? e->m_Function : nullptr;
+    return e ? e->m_Typed->m_Function : nullptr;
+}
+
+const InternalCallTarget* InternalCallRegistry::ResolveTarget(const char* text, const char* shape) const
+{
+    std::shared_lock lock(m_Mutex);
+    const Entry* e = Find(text);
+    if (!e)
+        return nullptr;
+    // The invoker's function type follows its own shape; called for another it would not match.
+    return shape && e->m_Shape == shape ? e->m_Typed : e->m_Untyped;
 }
 
 const char* InternalCallRegistry::ResolveShape(const char* text) const
@@ -56,6 +72,7 @@ const char* InternalCallRegistry::ResolveShape(const char* text) const
 
 void InternalCallRegistry::Clear()
 {
+    // The targets stay: bindings may still hold them.
     std::unique_lock lock(m_Mutex);
     m_Calls.clear();
 }
@@ -99,19 +116,24 @@ std::vector<std::string> FindUnresolvedBindings(const InternalCallRegistry& regi
     return missing;
 }
 
-void* ResolveBindingOrThrow(const char* name, const char* (*shape)())
+const InternalCallTarget* ResolveBindingTargetOrThrow(const char* name, const char* (*shape)())
 {
     InternalCallRegistry& registry = InternalCallRegistry::Global();
-    void* f = registry.Resolve(name);
-    if (!f)
+    const char* expected = shape ? shape() : nullptr;
+    const InternalCallTarget* target = registry.ResolveTarget(name, expected);
+    if (!target || !target->m_Function)
         Throw<System::MissingMethodException>(String::FromUtf8(name));
 #ifndef NDEBUG
     const char* registered = registry.ResolveShape(name);
-    const char* expected = shape ? shape() : nullptr;
     if (registered && expected && std::strcmp(registered, expected) != 0)
         ReportError("Internal call '%s' is registered with the shape %s but its binding calls it as %s", name, registered, expected);
 #endif
-    return f;
+    return target;
+}
+
+void* ResolveBindingOrThrow(const char* name, const char* (*shape)())
+{
+    return ResolveBindingTargetOrThrow(name, shape)->m_Function;
 }
 
 namespace testing {

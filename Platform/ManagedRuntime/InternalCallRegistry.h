@@ -7,58 +7,160 @@
 #include "Platform/ManagedRuntime/ShadowStack.h"
 
 #include <atomic>
+#include <bit>
 #include <map>
+#include <set>
 #include <shared_mutex>
 #include <string>
+#include <type_traits>
 
 namespace mr {
+
+// The kind of a parameter or result as a call passes it: 'v' void, 'b' bool, 'p' pointer (raw
+// pointers, IntPtr, references and managed handles), 'f' float, 'd' double, 'i' 32-bit or
+// smaller integer or enum, 'l' 64-bit integer or enum, 's' any other value (a struct).
+template <class T> constexpr char ShapeKind()
+{
+    using D = std::remove_cv_t<T>;
+    if constexpr (std::is_void_v<D>) return 'v';
+    else if constexpr (std::is_same_v<D, bool>) return 'b';
+    else if constexpr (std::is_pointer_v<D> || std::is_same_v<D, IntPtr> || std::is_reference_v<T>) return 'p';
+    else if constexpr (kIsHandle<D>) return 'p';
+    else if constexpr (std::is_floating_point_v<D> && sizeof(D) == 4) return 'f';
+    else if constexpr (std::is_floating_point_v<D>) return 'd';
+    else if constexpr ((std::is_integral_v<D> || std::is_enum_v<D>) && sizeof(D) <= 4) return 'i';
+    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) return 'l';
+    else return 's';
+}
 
 // The shape of a call, reduced per parameter to pointer, 32/64-bit integer, float, double,
 // bool or struct size; used to catch a binding and a registration that disagree.
 template <class T> std::string ShapeCode()
 {
-    using D = std::remove_cv_t<T>;
-    if constexpr (std::is_void_v<D>) return "v";
-    else if constexpr (std::is_same_v<D, bool>) return "b";
-    else if constexpr (std::is_pointer_v<D> || std::is_same_v<D, IntPtr> || std::is_reference_v<T>) return "p";
-    else if constexpr (kIsHandle<D>) return "p";
-    else if constexpr (std::is_floating_point_v<D> && sizeof(D) == 4) return "f";
-    else if constexpr (std::is_floating_point_v<D>) return "d";
-    else if constexpr ((std::is_integral_v<D> || std::is_enum_v<D>) && sizeof(D) <= 4) return "i";
-    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) return "l";
-    else return "s" + std::to_string(sizeof(D));
+    constexpr char kind = ShapeKind<T>();
+    if constexpr (kind == 's') return "s" + std::to_string(sizeof(std::remove_cv_t<T>));
+    else return std::string(1, kind);
 }
 template <class F> struct CallShape;
 template <class R, class... A> struct CallShape<R (*)(A...)> {
     static std::string Get() { return ShapeCode<R>() + "(" + (std::string() + ... + ShapeCode<A>()) + ")"; }
 };
 
+// A binding and its native may name a parameter by different C++ types of one shape (a managed
+// handle and the raw object pointer, an enum and its integer), and calling a function through a
+// pointer of another function type is undefined. So a typed registration also records an
+// invoker: a function of a type fixed by the shape alone, which takes each argument in its
+// passing form and calls the native through its own type. The binding converts its arguments to
+// the same forms and calls the invoker; both sides then agree on one exact function type.
+template <size_t N> struct CallBytes {
+    unsigned char m_Bytes[N];
+};
+template <class T> auto CallFormOf()
+{
+    constexpr char kind = ShapeKind<T>();
+    if constexpr (kind == 'v') return std::type_identity<void>{};
+    else if constexpr (kind == 'b') return std::type_identity<bool>{};
+    else if constexpr (kind == 'p') return std::type_identity<void*>{};
+    else if constexpr (kind == 'f') return std::type_identity<float>{};
+    else if constexpr (kind == 'd') return std::type_identity<double>{};
+    else if constexpr (kind == 'i') return std::type_identity<int32_t>{};
+    else if constexpr (kind == 'l') return std::type_identity<int64_t>{};
+    else return std::type_identity<CallBytes<sizeof(std::remove_cv_t<T>)>>{};
+}
+// The passing form of a parameter or result type: the same for every type of one shape code.
+template <class T> using CallForm = typename decltype(CallFormOf<T>())::type;
+
+// A value in its passing form: pointers, handles and structs keep their bits, numbers their value.
+template <class T> CallForm<T> ToCallForm(T&& value)
+{
+    using D = std::remove_cvref_t<T>;
+    constexpr char kind = ShapeKind<T>();
+    if constexpr (std::is_reference_v<T>) {
+        return const_cast<void*>(static_cast<const volatile void*>(std::addressof(value)));
+    } else if constexpr (kind == 'p' || kind == 's') {
+        static_assert(std::is_trivially_copyable_v<D>, "an internal call passes only trivially copyable values");
+        return std::bit_cast<CallForm<T>>(value);
+    } else {
+        return static_cast<CallForm<T>>(value);
+    }
+}
+template <class T> T FromCallForm(CallForm<T> form)
+{
+    using D = std::remove_cvref_t<T>;
+    constexpr char kind = ShapeKind<T>();
+    if constexpr (std::is_reference_v<T>)
+        return static_cast<T>(*static_cast<std::remove_reference_t<T>*>(form));
+    else if constexpr (kind == 'p' || kind == 's')
+        return std::bit_cast<D>(form);
+    else
+        return static_cast<D>(form);
+}
+
+template <class F> struct CallInvoker;
+template <class R, class... A> struct CallInvoker<R (*)(A...)> {
+    using Type = CallForm<R> (*)(void* function, CallForm<A>... args);
+    static CallForm<R> Invoke(void* function, CallForm<A>... args)
+    {
+        R (*native)(A...) = reinterpret_cast<R (*)(A...)>(function);
+        if constexpr (std::is_void_v<R>)
+            native(FromCallForm<A>(args)...);
+        else
+            return ToCallForm<R>(native(FromCallForm<A>(args)...));
+    }
+};
+
+// What a name resolves to. Immutable once registered: a later registration of the name points
+// the name at another one, so a binding that cached this one keeps a matching function and invoker.
+struct InternalCallTarget {
+    void* m_Function = nullptr;
+    // Calls m_Function with the passing forms of its shape; null for an untyped registration, whose
+    // native is called through the binding's own function type.
+    void* m_Invoker = nullptr;
+};
+
 class InternalCallRegistry {
 public:
     static InternalCallRegistry& Global();
 
-    // A second registration of the same name replaces the first.
-    void Add(const char* name, void* function, const char* shape = nullptr);
+    // A second registration of the same name replaces the first. `invoker` is the native's
+    // CallInvoker (typed registrations); an untyped one is called through its binding's type.
+    void Add(const char* name, void* function, const char* shape = nullptr, void* invoker = nullptr);
     // The function of the exact text, else of the text cut before its first "(", else null.
     void* Resolve(const char* text) const;
+    // The target of the exact text (else of the cut text) for a binding of shape `shape`, or
+    // null. A target whose recorded shape differs from `shape` comes without its invoker.
+    const InternalCallTarget* ResolveTarget(const char* text, const char* shape) const;
     // The recorded shape of what Resolve(text) finds, or null when none was recorded.
     const char* ResolveShape(const char* text) const;
     void Clear();
 
 private:
     struct Entry {
-        void* m_Function = nullptr;
+        const InternalCallTarget* m_Typed = nullptr;
+        const InternalCallTarget* m_Untyped = nullptr;  // the same function without the invoker
         std::string m_Shape;
     };
+    struct TargetOrder {
+        bool operator()(const InternalCallTarget& a, const InternalCallTarget& b) const
+        {
+            std::less<void*> less;
+            return a.m_Function != b.m_Function ? less(a.m_Function, b.m_Function) : less(a.m_Invoker, b.m_Invoker);
+        }
+    };
     const Entry* Find(const char* text) const;
+    const InternalCallTarget* Intern(void* function, void* invoker);
     mutable std::shared_mutex m_Mutex;
     std::map<std::string, Entry, std::less<>> m_Calls;
+    // Every distinct target registered so far, kept while the registry lives (bindings cache
+    // pointers to them); there are at most as many as native functions and invokers.
+    std::set<InternalCallTarget, TargetOrder> m_Targets;
 };
 
 // Typed registration: records the shape for the binding check.
 template <class F> void RegisterInternalCall(const char* name, F function)
 {
-    InternalCallRegistry::Global().Add(name, reinterpret_cast<void*>(function), CallShape<F>::Get().c_str());
+    InternalCallRegistry::Global().Add(name, reinterpret_cast<void*>(function), CallShape<F>::Get().c_str(),
+                                       reinterpret_cast<void*>(&CallInvoker<F>::Invoke));
 }
 
 // Every binding's name and cache slot, listed at static initialisation (for the binding audit).
@@ -74,6 +176,7 @@ std::vector<BindingRecord> AllBindings();
 std::vector<std::string> FindUnresolvedBindings(const InternalCallRegistry& registry);
 // Resolves a binding's text or throws System.MissingMethodException with the whole text.
 void* ResolveBindingOrThrow(const char* name, const char* (*shape)());
+const InternalCallTarget* ResolveBindingTargetOrThrow(const char* name, const char* (*shape)());
 
 template <size_t N> struct Fixed {
     char m_Text[N];
@@ -88,28 +191,37 @@ template <size_t N> struct Fixed {
 template <class Sig> class BindingCall;
 template <class R, class... A> class BindingCall<R (*)(A...)> {
 public:
-    BindingCall(R (*function)(A...), const char* name, const char* file, int32_t line)
-        : m_Function(function), m_Name(name), m_File(file), m_Line(line)
+    BindingCall(const InternalCallTarget* target, const char* name, const char* file, int32_t line)
+        : m_Target(target), m_Name(name), m_File(file), m_Line(line)
     {
     }
     template <class... P> R operator()(P&&... args) const
     {
         ShadowFrame frame(m_Name, m_File, m_Line);
-        return m_Function(std::forward<P>(args)...);
+        if (m_Target->m_Invoker) {
+            auto invoker = reinterpret_cast<typename CallInvoker<R (*)(A...)>::Type>(m_Target->m_Invoker);
+            if constexpr (std::is_void_v<R>)
+                invoker(m_Target->m_Function, ToCallForm<A>(static_cast<A>(std::forward<P>(args)))...);
+            else
+                return FromCallForm<R>(invoker(m_Target->m_Function, ToCallForm<A>(static_cast<A>(std::forward<P>(args)))...));
+        } else {
+            return reinterpret_cast<R (*)(A...)>(m_Target->m_Function)(std::forward<P>(args)...);
+        }
     }
-    R (*Function() const)(A...) { return m_Function; }
+    R (*Function() const)(A...) { return reinterpret_cast<R (*)(A...)>(m_Target->m_Function); }
 
 private:
-    R (*m_Function)(A...);
+    const InternalCallTarget* m_Target;
     const char* m_Name;
     const char* m_File;
     int32_t m_Line;
 };
 
-// One cache slot per binding: after the first successful resolution a call costs one load,
-// the frame push and pop, and one indirect call. A failed resolution caches nothing.
+// One cache slot per binding: after the first successful resolution a call costs one load of
+// the slot and of its target, the frame push and pop, and two calls (invoker, native). A failed
+// resolution caches nothing.
 template <Fixed Name, class Sig> struct ICall {
-    static inline std::atomic<void*> s_Slot{nullptr};
+    static inline std::atomic<void*> s_Slot{nullptr};  // the resolved InternalCallTarget
     static const char* Shape()
     {
         static const std::string shape = CallShape<Sig>::Get();
@@ -120,12 +232,12 @@ template <Fixed Name, class Sig> struct ICall {
     static BindingCall<Sig> Get(const char* file = nullptr, int32_t line = 0)
     {
         (void)s_Registered;
-        void* f = s_Slot.load(std::memory_order_acquire);
-        if (!f) {
-            f = ResolveBindingOrThrow(Name.m_Text, &Shape);
-            s_Slot.store(f, std::memory_order_release);
+        void* t = s_Slot.load(std::memory_order_acquire);
+        if (!t) {
+            t = const_cast<InternalCallTarget*>(ResolveBindingTargetOrThrow(Name.m_Text, &Shape));
+            s_Slot.store(t, std::memory_order_release);
         }
-        return BindingCall<Sig>(reinterpret_cast<Sig>(f), Name.m_Text, file, line);
+        return BindingCall<Sig>(static_cast<const InternalCallTarget*>(t), Name.m_Text, file, line);
     }
 };
 

@@ -145,14 +145,17 @@ void LogEntryCapture::Clear()
 
 void FakeInternalCall::Save()
 {
-    m_Previous = mr::InternalCallRegistry::Global().Resolve(m_Name.c_str());
-    const char* shape = mr::InternalCallRegistry::Global().ResolveShape(m_Name.c_str());
+    const mr::InternalCallRegistry& registry = mr::InternalCallRegistry::Global();
+    const char* shape = registry.ResolveShape(m_Name.c_str());
     m_PreviousShape = shape != nullptr ? shape : "";
+    if (const mr::InternalCallTarget* previous = registry.ResolveTarget(m_Name.c_str(), shape))
+        m_Previous = *previous;
 }
 
 FakeInternalCall::~FakeInternalCall()
 {
-    mr::InternalCallRegistry::Global().Add(m_Name.c_str(), m_Previous, m_PreviousShape.empty() ? nullptr : m_PreviousShape.c_str());
+    mr::InternalCallRegistry::Global().Add(m_Name.c_str(), m_Previous.m_Function, m_PreviousShape.empty() ? nullptr : m_PreviousShape.c_str(),
+                                         m_Previous.m_Invoker);
     mr::testing::ResetBindingSlots();
 }
 } // namespace ScriptingTestHarness

@@ -94,7 +94,7 @@ public:
 private:
     void Save();
     std::string m_Name;
-    void* m_Previous = nullptr;
+    mr::InternalCallTarget m_Previous;
     std::string m_PreviousShape;
 };
 } // namespace ScriptingTestHarness

@@ -1,6 +1,9 @@
 #include "Tests/Platform/ManagedRuntime/RuntimeTestSupport.h"
+#include "Tests/Platform/ManagedRuntime/Fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
 
 namespace {
 
@@ -25,6 +28,27 @@ void CallCaptureBinding()
 int32_t CallLateBinding(int32_t v)
 {
     return MR_ICALL("Fixture.Late::Compute(System.Int32)", int32_t (*)(int32_t))(v);
+}
+
+// A native named with raw types, bound with other types of the same shapes: a handle for the
+// object pointer, an enum for its integer, a struct of the same size, a reference for a pointer.
+enum class FormMode : uint8_t { kLow = 3, kHigh = 250 };
+struct FormTriple {
+    float x, y, z;
+};
+struct FormPacked {
+    int32_t a, b, c;
+};
+FormPacked NativeMixed(void* object, int32_t mode, FormPacked p, int64_t wide, float* out, double d)
+{
+    *out = static_cast<float>(d) + static_cast<float>(p.c);
+    return {static_cast<int32_t>(wide >> 40), mode, object != nullptr ? p.a + p.b : -1};
+}
+
+FormTriple CallMixedBinding(mr::Ref<mr::Object> object, FormMode mode, FormTriple t, int64_t wide, float& out, double d)
+{
+    return MR_ICALL("Fixture.Forms::Mixed(System.Object,System.Byte,FormTriple,System.Int64,System.Single&,System.Double)",
+                    FormTriple (*)(mr::Ref<mr::Object>, FormMode, FormTriple, int64_t, float&, double))(object, mode, t, wide, out, d);
 }
 
 #ifndef NDEBUG
@@ -106,6 +130,32 @@ TEST(ManagedInternalCalls, BindingRetriesUntilRegisteredThenCaches)
     EXPECT_NE(std::find(missing.begin(), missing.end(), "Fixture.Late::Compute(System.Int32)"), missing.end());
     missing = mr::FindUnresolvedBindings(mr::InternalCallRegistry::Global());
     EXPECT_EQ(std::find(missing.begin(), missing.end(), "Fixture.Late::Compute(System.Int32)"), missing.end());
+}
+
+TEST(ManagedInternalCalls, BindingOfOtherTypesOfTheSameShapesPassesEachValue)
+{
+    mr::RegisterInternalCall("Fixture.Forms::Mixed", &NativeMixed);
+    const auto bits = [](float v) { return std::bit_cast<int32_t>(v); };
+    mr::Ref<mr::Object> object = mr::New<FixtureNs::FixtureTarget>();
+    struct Case {
+        mr::Ref<mr::Object> object;
+        FormMode mode;
+        FormTriple in;
+        FormPacked expected;  // the native's result, read back as the binding's struct
+        float out;
+    };
+    const Case cases[] = {
+        {object, FormMode::kHigh, {std::bit_cast<float>(20), std::bit_cast<float>(22), std::bit_cast<float>(5)}, {0x12, 250, 42}, 5.5f},
+        {nullptr, FormMode::kLow, {0.0f, 0.0f, std::bit_cast<float>(-7)}, {0x12, 3, -1}, -6.5f},
+    };
+    for (const Case& c : cases) {
+        float out = 0.0f;
+        const FormTriple r = CallMixedBinding(c.object, c.mode, c.in, int64_t{0x12} << 40, out, 0.5);
+        EXPECT_EQ(bits(r.x), c.expected.a);
+        EXPECT_EQ(bits(r.y), c.expected.b);
+        EXPECT_EQ(bits(r.z), c.expected.c);
+        EXPECT_EQ(out, c.out);
+    }
 }
 
 #ifndef NDEBUG
