@@ -203,9 +203,12 @@ void TextureRecordPool::Free(void* cell)
 {
     if (cell == nullptr)
         return;
-    auto contains = [cell](const Block* b) {
-        const uint8_t* p = static_cast<const uint8_t*>(cell);
-        return p >= b->cells[0] && p < b->cells[0] + sizeof(b->cells);
+    // Addresses compared as integers: the cells are separate arrays, so a pointer to the first
+    // one cannot be stepped past it to the end of the block.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(cell);
+    auto contains = [at](const Block* b) {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(&b->cells);
+        return at >= first && at < first + sizeof(b->cells);
     };
     Block* block = m_LastFreed != nullptr && contains(m_LastFreed) ? m_LastFreed : nullptr;
     for (Block* b = m_First; block == nullptr && b != nullptr; b = b->next)
@@ -214,7 +217,7 @@ void TextureRecordPool::Free(void* cell)
     if (block == nullptr)
         return;
     m_LastFreed = block;
-    const size_t index = size_t(static_cast<uint8_t*>(cell) - block->cells[0]) / kCellSize;
+    const size_t index = size_t(at - reinterpret_cast<uintptr_t>(&block->cells)) / kCellSize;
     block->cells[index][0] = block->firstFree;
     block->firstFree = uint8_t(index);
     ++block->freeCount;
