@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/CrashReporting.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "Platform/SanitizerBuild.h"
+#if defined(ONDREL_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -51,7 +52,7 @@ char* CopyCrashText(const char* text)
     char* block = static_cast<char*>(std::malloc(sizeof(void*) + length + 1));
     if (block == nullptr)
         return nullptr;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ONDREL_ADDRESS_SANITIZER)
     // Crash texts stay allocated for the life of the process, so a crash can read any of them.
     __lsan_ignore_object(block);
 #endif

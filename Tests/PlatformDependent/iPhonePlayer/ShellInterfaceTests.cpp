@@ -17,9 +17,10 @@ size_t Occurrences(const std::string& text, const std::string& part)
 
 TEST(ShellInterface, UnsetEntriesAnswerTheirDefaultAndSayItOnce)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the forked child's exit reports the collector's finalizer thread record as a leak under ASan (open)";
-#endif
+    // The quitting child is a fresh run of the program, not a fork: a fork keeps only this thread,
+    // so the records of the program's other threads (the collector's finalizer) would look leaked
+    // to the leak checker at the child's exit and turn its exit code into a failure.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const ShellInterface saved = GetShellInterface();
     SetShellInterface(ShellInterface());
     {

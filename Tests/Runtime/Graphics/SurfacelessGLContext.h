@@ -8,8 +8,9 @@
 #include <GLES3/gl3.h>
 
 #include "Platform/EGL/EGLDisplayConnection.h"
+#include "Platform/SanitizerBuild.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ONDREL_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <stdlib.h>
@@ -23,7 +24,7 @@ namespace SurfacelessGL
 // to report, so the leak checker ignores what the driver allocates on this thread inside a scope.
 struct DriverAllocations
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ONDREL_ADDRESS_SANITIZER)
     DriverAllocations() { __lsan_disable(); }
     ~DriverAllocations() { __lsan_enable(); }
 #else
