@@ -35,6 +35,14 @@ __attribute__((noinline)) void KeepNativeOwner()
     NativeOwner::S().keep = owner;
 }
 
+// Whether the handle's target is still alive, read in a frame of its own: the target's address
+// then stays below the caller's frame, where the stack scrub clears it, instead of in a slot of
+// the caller's frame that the collector would read as a reference.
+__attribute__((noinline)) bool HandleTargetAlive(uint32_t handle)
+{
+    return mirrak_gchandle_get_target(handle) != nullptr;
+}
+
 }  // namespace
 
 TEST(ManagedHeap, StrongHandlesKeepWeakHandlesDieFinalizersRun)
@@ -46,12 +54,12 @@ TEST(ManagedHeap, StrongHandlesKeepWeakHandlesDieFinalizersRun)
     int before = Finalizable::s_Finalized.load();
     MakeFinalizables();
     KeepNativeOwner();  // under AddressSanitizer, its native block must not be reported at exit
-    for (int i = 0; i < kMaxCollections && (mirrak_gchandle_get_target(weak) || Finalizable::s_Finalized.load() == before); ++i) {
+    for (int i = 0; i < kMaxCollections && (HandleTargetAlive(weak) || Finalizable::s_Finalized.load() == before); ++i) {
         RuntimeTests::ScrubStack();
         mirrak_gc_collect(0);
         mr::GcHeap::WaitForPendingFinalizers();
     }
-    EXPECT_EQ(mirrak_gchandle_get_target(weak), nullptr);
+    EXPECT_FALSE(HandleTargetAlive(weak));
     ASSERT_NE(mirrak_gchandle_get_target(strong), nullptr);
     EXPECT_EQ(static_cast<FixtureTarget*>(mirrak_gchandle_get_target(strong))->value, 10);
     EXPECT_EQ(static_cast<FixtureTarget*>(mirrak_gchandle_get_target(pinned))->value, 11);
