@@ -1,5 +1,6 @@
 #include "Runtime/Jobs/JobQueue.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -21,11 +22,12 @@ inline bool IsHeld(uint64_t tag, int32_t version)
     return static_cast<uint32_t>(tag) == static_cast<uint32_t>(version - 2);
 }
 
-// How long a worker whose queue drained keeps looking for work before it blocks: long enough to
-// catch the next pass that a frame schedules right after the last, short enough that workers
-// between frames cost next to nothing (seven workers spinning this long at 60 frames a second
-// cost about 1% of one core).
-constexpr std::chrono::microseconds kIdleSpin{25};
+// How long a worker whose queue drained keeps looking for work before it blocks adapts to the
+// gaps it meets (JobQueue::NextIdleSpin): passes spaced by a little main-thread work are caught
+// without a sleep and a wake-up, while passes a frame apart cost the short spin only (seven workers
+// spinning 25 us at 60 frames a second cost about 1% of one core).
+constexpr std::chrono::microseconds kIdleSpinMin{25};
+constexpr std::chrono::microseconds kIdleSpinMax{1000};
 
 // The semaphore a blocking waiter sleeps on; one per thread, made on first use.
 Semaphore& ThreadWaitSemaphore()
@@ -260,9 +262,19 @@ void JobQueue::WakeNextWorker()
         m_WakeSemaphore.Signal(1);
 }
 
-bool JobQueue::SpinForWork() const
+std::chrono::nanoseconds JobQueue::NextIdleSpin(std::chrono::nanoseconds gap)
 {
-    BoundedSpin spin(kIdleSpin);
+    // A gap the bounded spin could have covered: spin twice as long next time (the gap measured up
+    // to the wake-up includes the wake-up's own latency, and gaps vary from pass to pass). A longer
+    // gap (between frames) goes back to the shortest spin.
+    if (gap > kIdleSpinMax)
+        return kIdleSpinMin;
+    return std::clamp<std::chrono::nanoseconds>(2 * gap, kIdleSpinMin, kIdleSpinMax);
+}
+
+bool JobQueue::SpinForWork(std::chrono::nanoseconds limit) const
+{
+    BoundedSpin spin(limit);
     while (spin.Pause())
     {
         if (m_QuitMode.load(std::memory_order_relaxed) != kRunning || HasWaitingWork())
@@ -675,6 +687,7 @@ void* JobQueue::WorkerEntry(void* self)
 
 void JobQueue::WorkerLoop()
 {
+    std::chrono::nanoseconds idleSpin = kIdleSpinMin;
     m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
     while (m_QuitMode.load(std::memory_order_acquire) != kStopAtOnce)
     {
@@ -682,7 +695,8 @@ void JobQueue::WorkerLoop()
             continue;
         if (m_QuitMode.load(std::memory_order_acquire) == kStopWhenIdle)
             break;
-        if (SpinForWork())
+        const std::chrono::steady_clock::time_point idleSince = std::chrono::steady_clock::now();
+        if (SpinForWork(idleSpin))
             continue;
         m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
         // Looked at again once this worker no longer counts as active: a thread that took a job
@@ -696,6 +710,7 @@ void JobQueue::WorkerLoop()
         m_WakeSemaphore.WaitForSignal();
         m_SleepingWorkers.fetch_sub(1, std::memory_order_acq_rel);
         m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
+        idleSpin = NextIdleSpin(std::chrono::steady_clock::now() - idleSince);
     }
     m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -133,6 +134,10 @@ public:
     // Returns an unscheduled group and its job records to the pools.
     void DiscardGroup(JobGroup* group);
 
+    // The idle spin a worker uses after it blocked and was woken gap after its queue drained:
+    // longer after short gaps (bounded), the shortest after gaps of a frame's length.
+    static std::chrono::nanoseconds NextIdleSpin(std::chrono::nanoseconds gap);
+
 private:
     static void* WorkerEntry(void* self);
     void WorkerLoop();
@@ -161,8 +166,8 @@ private:
     // A thread that took a job while more wait and workers sleep wakes one of them.
     void WakeNextWorker();
     bool HasWaitingWork() const;
-    // After the queue drained: spins a bounded time; true when work appeared.
-    bool SpinForWork() const;
+    // After the queue drained: spins up to limit; true when work appeared.
+    bool SpinForWork(std::chrono::nanoseconds limit) const;
     JobFence RunInline(JobGroup* group);
     // Waits for a fence without sleeping; reports and returns when no thread could complete it.
     void HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock);

@@ -60,11 +60,32 @@ TEST_F(JobWakeTest, IdleWorkersBlockAndEveryPassWakesThemAgain)
     }
 }
 
+TEST(JobIdleSpin, FollowsShortGapsWithinBoundsAndFallsBackAfterFrameGaps)
+{
+    using std::chrono::microseconds;
+    const struct
+    {
+        microseconds gap;
+        microseconds spin;
+    } cases[] = {
+        {microseconds(0), microseconds(25)},      // never below the shortest spin
+        {microseconds(10), microseconds(25)},
+        {microseconds(100), microseconds(200)},   // main-thread work between two passes
+        {microseconds(700), microseconds(1000)},  // never past the longest spin
+        {microseconds(1000), microseconds(1000)},
+        {microseconds(1001), microseconds(25)},   // longer than any spin: back to the shortest
+        {microseconds(16667), microseconds(25)},  // one pass per frame
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JobQueue::NextIdleSpin(c.gap), c.spin) << c.gap.count() << " us";
+}
+
 TEST_F(JobWakeTest, NoWakeUpIsLostWhileWorkersGoToSleep)
 {
     // Producers schedule single jobs and wait for workers to run them, pausing now and then
-    // past the workers' idle spin so that each schedule may meet workers going to sleep. A lost
-    // wake-up leaves a fence that never completes.
+    // past the workers' idle spin so that each schedule may meet workers going to sleep: a long
+    // pause (past the longest spin) brings the spin back to its shortest, which the short pause
+    // after it outlasts. A lost wake-up leaves a fence that never completes.
     constexpr int kProducers = 4;
     constexpr int kRoundsPerProducer = 25000;
     std::atomic<int> ran{0};
@@ -90,7 +111,8 @@ TEST_F(JobWakeTest, NoWakeUpIsLostWhileWorkersGoToSleep)
                 ClearFenceWithoutSync(fence);
                 if ((round + p) % 7 == 0)
                 {
-                    BoundedSpin pause(std::chrono::microseconds(40 + 10 * p));
+                    const bool longPause = (round / 7) % 2 == 0;
+                    BoundedSpin pause(std::chrono::microseconds(longPause ? 1100 + 50 * p : 40 + 10 * p));
                     while (pause.Pause())
                     {
                     }
