@@ -39,11 +39,13 @@ struct CollectRange
     int kept;
 };
 
-// The range counter every taking part thread writes; on its own cache line.
+// The ranges taken so far, one bit each (at most kMaxJobs), which every taking part thread
+// writes; on its own cache line.
 struct alignas(64) CollectProgress
 {
-    std::atomic<int> nextRange{0};
+    std::atomic<uint32_t> claimed{0};
 };
+static_assert(TransformChangeDispatch::kMaxJobs < 32, "one bit per range");
 
 struct CollectHeader
 {
@@ -137,17 +139,43 @@ void CollectRangeOf(const CollectHeader& header, unsigned jobIndex)
     range.kept = kept;
 }
 
-// Takes ranges until none is left. Whichever thread gets to a range first collects it, so a
-// worker that wakes late finds the work already done instead of holding up the caller.
+// The ranges the calling thread collected in its last pass of the same job count. Taking them
+// again first keeps each range with one thread from pass to pass when the threads come in time,
+// so that the callbacks find their objects (a trail's points, a renderer's cache) in that thread's
+// cache instead of in the cache of whichever thread took the range before.
+thread_local uint32_t t_LastRanges __attribute__((tls_model("initial-exec"))) = 0;
+thread_local int t_LastJobCount __attribute__((tls_model("initial-exec"))) = 0;
+
+// Takes ranges until none is left: first the thread's own of the last pass, then whichever is
+// left, lowest first. Whichever thread gets to a range first collects it, so a worker that wakes
+// late finds the work already done instead of holding up the caller.
 void CollectRanges(const CollectHeader& header)
 {
-    CollectProgress& progress = *header.progress;
+    std::atomic<uint32_t>& claimed = header.progress->claimed;
+    const uint32_t all = (uint32_t(1) << header.jobCount) - 1;
+    uint32_t preferred = t_LastJobCount == header.jobCount ? t_LastRanges & all : 0;
+    uint32_t taken = 0;
     for (;;)
     {
-        const int r = progress.nextRange.fetch_add(1, std::memory_order_relaxed);
-        if (r >= header.jobCount)
-            return;
-        CollectRangeOf(header, static_cast<unsigned>(r));
+        uint32_t candidates = preferred;
+        if (candidates == 0)
+        {
+            candidates = ~claimed.load(std::memory_order_relaxed) & all;
+            if (candidates == 0)
+                break;
+        }
+        const uint32_t bit = candidates & (0u - candidates);
+        preferred &= ~bit;
+        if ((claimed.fetch_or(bit, std::memory_order_relaxed) & bit) != 0)
+            continue;
+        taken |= bit;
+        CollectRangeOf(header, static_cast<unsigned>(__builtin_ctz(bit)));
+    }
+    // A thread that found nothing left keeps its preference for the next pass.
+    if (taken != 0)
+    {
+        t_LastRanges = taken;
+        t_LastJobCount = header.jobCount;
     }
 }
 
