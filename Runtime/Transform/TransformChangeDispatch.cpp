@@ -9,6 +9,7 @@
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Jobs/RangeClaims.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
@@ -29,8 +30,6 @@ uint64_t Bit(int system)
     return uint64_t(1) << system;
 }
 
-// Pause instructions the caller spends on a running collection job before it sleeps on its fence.
-constexpr int kJoinSpinLimit = 1 << 15;
 
 struct CollectRange
 {
@@ -39,13 +38,7 @@ struct CollectRange
     int kept;
 };
 
-// The ranges taken so far, one bit each (at most kMaxJobs), which every taking part thread
-// writes; on its own cache line.
-struct alignas(64) CollectProgress
-{
-    std::atomic<uint32_t> claimed{0};
-};
-static_assert(TransformChangeDispatch::kMaxJobs < 32, "one bit per range");
+static_assert(TransformChangeDispatch::kMaxJobs <= RangeClaims::kMaxRanges, "a claim bit per range");
 
 struct CollectHeader
 {
@@ -57,21 +50,15 @@ struct CollectHeader
     int jobCount;
     uint64_t unqueuedSystems;
     CollectRange* ranges;
-    CollectProgress* progress;
+    RangeClaims* claims;
     JobFence* fences;
     struct CollectJobData* jobs;
 };
 
 struct CollectJobData
 {
-    enum State : int
-    {
-        kNotStarted,
-        kRunning,
-        kFinished
-    };
     CollectHeader* header;
-    std::atomic<int> state;
+    RangeJobState state;
 };
 
 // Collects one range: clears the systems' bits, delivers batches under the range's job index
@@ -139,53 +126,21 @@ void CollectRangeOf(const CollectHeader& header, unsigned jobIndex)
     range.kept = kept;
 }
 
-// The ranges the calling thread collected in its last pass of the same job count. Taking them
-// again first keeps each range with one thread from pass to pass when the threads come in time,
-// so that the callbacks find their objects (a trail's points, a renderer's cache) in that thread's
-// cache instead of in the cache of whichever thread took the range before.
-thread_local uint32_t t_LastRanges __attribute__((tls_model("initial-exec"))) = 0;
-thread_local int t_LastJobCount __attribute__((tls_model("initial-exec"))) = 0;
+// What the calling thread collected in its last pass (see RangeClaims).
+thread_local RangeAffinity t_CollectAffinity __attribute__((tls_model("initial-exec"))) = {0, 0};
 
-// Takes ranges until none is left: first the thread's own of the last pass, then whichever is
-// left, lowest first. Whichever thread gets to a range first collects it, so a worker that wakes
-// late finds the work already done instead of holding up the caller.
+// Takes ranges until none is left (see RangeClaims).
 void CollectRanges(const CollectHeader& header)
 {
-    std::atomic<uint32_t>& claimed = header.progress->claimed;
-    const uint32_t all = (uint32_t(1) << header.jobCount) - 1;
-    uint32_t preferred = t_LastJobCount == header.jobCount ? t_LastRanges & all : 0;
-    uint32_t taken = 0;
-    for (;;)
-    {
-        uint32_t candidates = preferred;
-        if (candidates == 0)
-        {
-            candidates = ~claimed.load(std::memory_order_relaxed) & all;
-            if (candidates == 0)
-                break;
-        }
-        const uint32_t bit = candidates & (0u - candidates);
-        preferred &= ~bit;
-        if ((claimed.fetch_or(bit, std::memory_order_relaxed) & bit) != 0)
-            continue;
-        taken |= bit;
-        CollectRangeOf(header, static_cast<unsigned>(__builtin_ctz(bit)));
-    }
-    // A thread that found nothing left keeps its preference for the next pass.
-    if (taken != 0)
-    {
-        t_LastRanges = taken;
-        t_LastJobCount = header.jobCount;
-    }
+    header.claims->TakeAll(t_CollectAffinity, [&header](int range) { CollectRangeOf(header, static_cast<unsigned>(range)); });
 }
 
 void CollectJob(void* userData)
 {
     CollectJobData& job = *static_cast<CollectJobData*>(userData);
-    job.state.store(CollectJobData::kRunning, std::memory_order_relaxed);
+    job.state.Begin();
     CollectRanges(*job.header);
-    // The last touch of the scratch block: the caller may free it once it has seen this.
-    job.state.store(CollectJobData::kFinished, std::memory_order_release);
+    job.state.Finish();
 }
 
 // The first job: waking a sleeping worker costs its waker tens of microseconds here, so the
@@ -194,7 +149,7 @@ void CollectJob(void* userData)
 void CollectStarterJob(void* userData)
 {
     CollectJobData& job = *static_cast<CollectJobData*>(userData);
-    job.state.store(CollectJobData::kRunning, std::memory_order_relaxed);
+    job.state.Begin();
     const CollectHeader& header = *job.header;
     if (header.jobCount > 2)
     {
@@ -204,23 +159,6 @@ void CollectStarterJob(void* userData)
         batch.KickJobs();
     }
     CollectJob(userData);
-}
-
-// Waits for a collection job without putting the caller to sleep for a job that is about to
-// end: once the caller has run out of ranges, a running job holds at most one range's work.
-void JoinCollectJob(JobFence& fence, const CollectJobData& job)
-{
-    for (int spins = 0; spins < kJoinSpinLimit && !IsFenceDone(fence); ++spins)
-    {
-        if (job.state.load(std::memory_order_acquire) == CollectJobData::kNotStarted)
-            break; // still queued: SyncFence runs it here, and it finds nothing left
-        Thread::YieldProcessor();
-    }
-    SyncFence(fence);
-    // The job has returned, so this holds at once; the acquire makes everything it wrote (ranges,
-    // hierarchies, the queue) visible here whatever the fence itself orders.
-    while (job.state.load(std::memory_order_acquire) != CollectJobData::kFinished)
-        Thread::YieldProcessor();
 }
 
 struct GatherState
@@ -436,27 +374,27 @@ void TransformChangeDispatch::ForEachChangedTransform(uint64_t systems, BatchCal
     BlockRange blocks[kMaxJobs];
     const int jobCount = SplitIntoBlockRanges(blocks, queueSize, jobCountWanted);
 
-    // One scratch block: header, progress counters, ranges, fences, per-job records.
+    // One scratch block: header, range claims, ranges, fences, per-job records.
     const size_t headerSize = (sizeof(CollectHeader) + 63) & ~size_t(63);
-    const size_t progressSize = sizeof(CollectProgress);
+    const size_t claimsSize = sizeof(RangeClaims);
     const size_t rangesSize = ((sizeof(CollectRange) * jobCount) + 63) & ~size_t(63);
     const size_t fencesSize = ((sizeof(JobFence) * jobCount) + 15) & ~size_t(15);
     const size_t jobsSize = sizeof(CollectJobData) * jobCount;
-    char* block = static_cast<char*>(AllocateMemory(headerSize + progressSize + rangesSize + fencesSize + jobsSize, 64,
+    char* block = static_cast<char*>(AllocateMemory(headerSize + claimsSize + rangesSize + fencesSize + jobsSize, 64,
         kMemTempJobAlloc, 0, __FILE__, __LINE__));
     CollectHeader* header = reinterpret_cast<CollectHeader*>(block);
-    CollectProgress* progress = new (block + headerSize) CollectProgress();
-    CollectRange* ranges = reinterpret_cast<CollectRange*>(block + headerSize + progressSize);
-    JobFence* fences = reinterpret_cast<JobFence*>(block + headerSize + progressSize + rangesSize);
-    CollectJobData* jobs = reinterpret_cast<CollectJobData*>(block + headerSize + progressSize + rangesSize + fencesSize);
+    RangeClaims* claims = new (block + headerSize) RangeClaims(jobCount);
+    CollectRange* ranges = reinterpret_cast<CollectRange*>(block + headerSize + claimsSize);
+    JobFence* fences = reinterpret_cast<JobFence*>(block + headerSize + claimsSize + rangesSize);
+    CollectJobData* jobs = reinterpret_cast<CollectJobData*>(block + headerSize + claimsSize + rangesSize + fencesSize);
     *header = CollectHeader{systems, m_Queue.data(), userData, batchCallback, completionCallback, jobCount,
-        m_UnqueuedSystems, ranges, progress, fences, jobs};
+        m_UnqueuedSystems, ranges, claims, fences, jobs};
     for (int j = 0; j < jobCount; ++j)
     {
         ranges[j] = CollectRange{blocks[j].startIndex, blocks[j].rangeSize, 0};
         new (&fences[j]) JobFence();
         jobs[j].header = header;
-        jobs[j].state.store(CollectJobData::kNotStarted, std::memory_order_relaxed);
+        jobs[j].state.Reset();
     }
     // Job 0 is the caller's share: it collects ranges with the workers instead of sleeping.
     if (jobCount > 1)
@@ -465,9 +403,9 @@ void TransformChangeDispatch::ForEachChangedTransform(uint64_t systems, BatchCal
     CollectRanges(*header);
     // The starter has written the other jobs' fences once it is done.
     if (jobCount > 1)
-        JoinCollectJob(fences[1], jobs[1]);
+        jobs[1].state.Join(fences[1]);
     for (int j = jobCount - 1; j >= 2; --j)
-        JoinCollectJob(fences[j], jobs[j]);
+        jobs[j].state.Join(fences[j]);
 
     // Close the gaps: move kept entries from the end of later ranges into earlier ranges' holes.
     int lastNonEmpty = jobCount - 1;

@@ -17,6 +17,7 @@
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Jobs/RangeClaims.h"
 #include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -90,14 +91,30 @@ size_t ScratchMatrixBytes(uint32_t count)
 }
 #define SKIN_SCRATCH_MATRICES(scope, count) AlignMatrices(TEMP_MEMORY_SCOPE_ALLOC(scope, ScratchMatrixBytes(count)))
 
-struct UpdateRenderersJobData
+} // namespace
+
+// One bone-driven pass: its ranges of the renderer list are taken by the caller and the jobs
+// through the claims.
+struct UpdateRenderersPass
 {
     SkinnedMeshRendererManager* manager;
     AABB* sceneBounds;
     int32_t stamp;
     SkinnedMeshRenderer* const* renderers;
-    int count;
+    const BlockRange* ranges;
+    RangeClaims* claims;
 };
+
+namespace
+{
+struct UpdateRenderersJobData
+{
+    const UpdateRenderersPass* pass;
+    RangeJobState state;
+};
+
+// What the calling thread updated in its last pass (see RangeClaims).
+thread_local RangeAffinity t_UpdateAffinity __attribute__((tls_model("initial-exec"))) = {0, 0};
 } // namespace
 
 // ---- the skin-cache transform information ------------------------------------------------------
@@ -982,13 +999,24 @@ void SkinnedMeshRendererManager::FinishUpdateInternal(SkinnedUpdateJobData* data
 
 void SkinnedMeshRendererManager::UpdateRenderersJob(void* userData)
 {
-    const UpdateRenderersJobData& job = *static_cast<const UpdateRenderersJobData*>(userData);
-    for (int i = 0; i < job.count; ++i)
-    {
-        SkinnedMeshRenderer& renderer = *job.renderers[i];
-        job.manager->UpdateCachedRenderer(renderer, static_cast<uint32_t>(renderer.GetManagerIndex()), job.sceneBounds,
-            job.stamp);
-    }
+    UpdateRenderersJobData& job = *static_cast<UpdateRenderersJobData*>(userData);
+    job.state.Begin();
+    UpdateRendererRanges(*job.pass);
+    job.state.Finish();
+}
+
+void SkinnedMeshRendererManager::UpdateRendererRanges(const UpdateRenderersPass& pass)
+{
+    pass.claims->TakeAll(t_UpdateAffinity, [&pass](int range) {
+        const BlockRange& block = pass.ranges[range];
+        SkinnedMeshRenderer* const* renderers = pass.renderers + block.startIndex;
+        for (int i = 0; i < block.rangeSize; ++i)
+        {
+            SkinnedMeshRenderer& renderer = *renderers[i];
+            pass.manager->UpdateCachedRenderer(renderer, static_cast<uint32_t>(renderer.GetManagerIndex()),
+                pass.sceneBounds, pass.stamp);
+        }
+    });
 }
 
 void SkinnedMeshRendererManager::UpdateBoneDrivenRenderers(const uint32_t* bits, uint32_t rendererCount,
@@ -1028,20 +1056,28 @@ void SkinnedMeshRendererManager::UpdateBoneDrivenRenderers(const uint32_t* bits,
 
     BlockRange ranges[SkinnedUpdateJobData::kMaxJobs];
     const int rangeCount = SplitIntoBlockRangesWithMinIndices(ranges, static_cast<int>(jobCount), 1);
-    UpdateRenderersJobData jobs[SkinnedUpdateJobData::kMaxJobs];
+    RangeClaims claims(rangeCount);
+    const UpdateRenderersPass pass{this, sceneBounds, stamp, jobList, ranges, &claims};
+    // The caller takes ranges too, so one job fewer than ranges, and no more than there are workers
+    // to run them.
+    const int jobs = std::min(rangeCount - 1, GetJobQueueThreadCount());
+    UpdateRenderersJobData jobData[SkinnedUpdateJobData::kMaxJobs];
     JobFence fences[SkinnedUpdateJobData::kMaxJobs];
+    if (jobs > 0)
     {
         JobBatchDispatcher dispatcher(kJobScheduleNoDefaultDependency);
-        for (int r = 0; r < rangeCount; ++r)
+        for (int j = 0; j < jobs; ++j)
         {
-            jobs[r] = UpdateRenderersJobData{this, sceneBounds, stamp, jobList + ranges[r].startIndex, ranges[r].rangeSize};
-            dispatcher.ScheduleJobDepends(fences[r], &UpdateRenderersJob, &jobs[r], JobFence());
+            jobData[j].pass = &pass;
+            dispatcher.ScheduleJobDepends(fences[j], &UpdateRenderersJob, &jobData[j], JobFence());
         }
         dispatcher.KickJobs();
     }
     UpdateDeferredRenderers(mainList, mainCount, sceneBounds, stamp);
-    for (int r = rangeCount - 1; r >= 0; --r)
-        SyncFence(fences[r]);
+    UpdateRendererRanges(pass);
+    // The jobs use the pass, the claims and the lists on this stack until each has finished.
+    for (int j = jobs - 1; j >= 0; --j)
+        jobData[j].state.Join(fences[j]);
 }
 
 // ---- matrix services ---------------------------------------------------------------------------

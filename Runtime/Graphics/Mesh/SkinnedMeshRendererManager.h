@@ -19,6 +19,7 @@ class Renderer;
 class RendererScene;
 class SkinnedMeshRenderer;
 struct SkinningRequest;
+struct UpdateRenderersPass;
 
 // A renderer's bones as indices into one hierarchy. One heap block holds the header and every array.
 struct SkinHierarchyCache
@@ -158,6 +159,7 @@ private:
     void UpdateDeferredRenderers(SkinnedMeshRenderer* const* renderers, size_t count, AABB* sceneBounds, int32_t stamp);
     void UpdateBoneDrivenRenderers(const uint32_t* bits, uint32_t rendererCount, AABB* sceneBounds, int32_t stamp);
     static void UpdateRenderersJob(void* userData);
+    static void UpdateRendererRanges(const UpdateRenderersPass& pass);
     void UpdateCachedRenderer(SkinnedMeshRenderer& renderer, uint32_t slot, AABB* sceneBounds, int32_t stamp);
     static void FinishTransformInfoUpdate(SkinnedMeshRenderer& renderer, int32_t stamp, const Matrix4x4f& savedMatrix);
 

@@ -375,9 +375,15 @@ TEST_F(SkinnedUpdateTest, JobsOnWorkersAgreeWithTheMainThreadPath)
         renderers.push_back(r);
     }
     RunFrame();
-    for (int i = 0; i < 300; i += 2)
-        renderers[i]->GetTransform()->SetLocalPosition(Vector3f(float(i), 1, 0));
-    NextFrame();
+    // Several frames, so that the workers and the main thread take ranges they took before too.
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        for (int i = 0; i < 300; i += 2)
+            renderers[i]->GetTransform()->SetLocalPosition(Vector3f(float(i), float(frame), 0));
+        NextFrame();
+        for (SkinnedMeshRenderer* r : renderers)
+            ASSERT_EQ(r->GetTransformFrame(), m_Table.GetTransformFrame()) << "frame " << frame;
+    }
     ShutdownJobSystem();
     DestroyJobSystem();
     SetProcessorCountOverride(0);
