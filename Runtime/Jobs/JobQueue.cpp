@@ -257,19 +257,27 @@ bool JobQueue::HasWaitingWork() const
 
 void JobQueue::WakeNextWorker()
 {
-    if (m_SleepingWorkers.load(std::memory_order_seq_cst) > 0 && HasWaitingWork() &&
+    // Only for a worker still blocked: one that was signalled but has not run yet counts as
+    // sleeping until it does, and signalling again for it would leave tokens behind that wake
+    // workers for nothing once the work is gone. (Correctness does not rest on this wake-up: the
+    // thread that calls this is awake and takes the rest itself.)
+    if (m_WakeSemaphore.GetCount() < 0 && HasWaitingWork() &&
         m_PendingJobs.load(std::memory_order_relaxed) > m_ActiveWorkers.load(std::memory_order_seq_cst))
         m_WakeSemaphore.Signal(1);
 }
 
-std::chrono::nanoseconds JobQueue::NextIdleSpin(std::chrono::nanoseconds gap)
+std::chrono::nanoseconds JobQueue::NextIdleSpin(std::chrono::nanoseconds current, std::chrono::nanoseconds gap, bool foundWork)
 {
-    // A gap the bounded spin could have covered: spin twice as long next time (the gap measured up
-    // to the wake-up includes the wake-up's own latency, and gaps vary from pass to pass). A longer
-    // gap (between frames) goes back to the shortest spin.
+    // A gap longer than any spin (between frames) goes back to the shortest spin.
     if (gap > kIdleSpinMax)
         return kIdleSpinMin;
-    return std::clamp<std::chrono::nanoseconds>(2 * gap, kIdleSpinMin, kIdleSpinMax);
+    // A gap the spin could have covered, ended by work: spin twice as long next time (the gap
+    // measured up to the wake-up includes the wake-up's own latency, and gaps vary from pass to
+    // pass). A wake-up that found nothing (a token left by a race, or work another thread took)
+    // says nothing about the next pass: the spin shortens instead.
+    if (foundWork)
+        return std::clamp<std::chrono::nanoseconds>(2 * gap, kIdleSpinMin, kIdleSpinMax);
+    return std::max<std::chrono::nanoseconds>(current / 2, kIdleSpinMin);
 }
 
 bool JobQueue::SpinForWork(std::chrono::nanoseconds limit) const
@@ -688,16 +696,33 @@ void* JobQueue::WorkerEntry(void* self)
 void JobQueue::WorkerLoop()
 {
     std::chrono::nanoseconds idleSpin = kIdleSpinMin;
+    // When this worker last ran out of work, and how long after that it was woken, until the
+    // wake-up is known to have brought work or not.
+    std::chrono::steady_clock::time_point idleSince;
+    std::chrono::nanoseconds wokenAfter{-1};
     m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
     while (m_QuitMode.load(std::memory_order_acquire) != kStopAtOnce)
     {
-        if (ExecuteOneJob())
+        const bool ran = ExecuteOneJob();
+        bool wokenForNothing = false;
+        if (wokenAfter.count() >= 0)
+        {
+            idleSpin = NextIdleSpin(idleSpin, wokenAfter, ran);
+            wokenForNothing = !ran;
+            wokenAfter = std::chrono::nanoseconds(-1);
+        }
+        if (ran)
             continue;
         if (m_QuitMode.load(std::memory_order_acquire) == kStopWhenIdle)
             break;
-        const std::chrono::steady_clock::time_point idleSince = std::chrono::steady_clock::now();
-        if (SpinForWork(idleSpin))
-            continue;
+        // A worker woken for nothing (the work was gone when it came) blocks again at once: the
+        // spin is for the moments right after a queue drains, and this one drained before.
+        if (!wokenForNothing)
+        {
+            idleSince = std::chrono::steady_clock::now();
+            if (SpinForWork(idleSpin))
+                continue;
+        }
         m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
         // Looked at again once this worker no longer counts as active: a thread that took a job
         // while it still counted did not wake anyone for the rest.
@@ -710,7 +735,7 @@ void JobQueue::WorkerLoop()
         m_WakeSemaphore.WaitForSignal();
         m_SleepingWorkers.fetch_sub(1, std::memory_order_acq_rel);
         m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
-        idleSpin = NextIdleSpin(std::chrono::steady_clock::now() - idleSince);
+        wokenAfter = std::chrono::steady_clock::now() - idleSince;
     }
     m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
 }

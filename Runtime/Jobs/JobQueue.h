@@ -134,9 +134,10 @@ public:
     // Returns an unscheduled group and its job records to the pools.
     void DiscardGroup(JobGroup* group);
 
-    // The idle spin a worker uses after it blocked and was woken gap after its queue drained:
-    // longer after short gaps (bounded), the shortest after gaps of a frame's length.
-    static std::chrono::nanoseconds NextIdleSpin(std::chrono::nanoseconds gap);
+    // The idle spin a worker uses after it blocked (spinning current) and was woken gap after its
+    // queue drained: longer after short gaps that ended with work (bounded), shorter after a
+    // wake-up that found none, the shortest after gaps of a frame's length.
+    static std::chrono::nanoseconds NextIdleSpin(std::chrono::nanoseconds current, std::chrono::nanoseconds gap, bool foundWork);
 
 private:
     static void* WorkerEntry(void* self);

@@ -62,22 +62,27 @@ TEST_F(JobWakeTest, IdleWorkersBlockAndEveryPassWakesThemAgain)
 
 TEST(JobIdleSpin, FollowsShortGapsWithinBoundsAndFallsBackAfterFrameGaps)
 {
-    using std::chrono::microseconds;
+    using us = std::chrono::microseconds;
     const struct
     {
-        microseconds gap;
-        microseconds spin;
+        us current;
+        us gap;
+        bool foundWork;
+        us next;
     } cases[] = {
-        {microseconds(0), microseconds(25)},      // never below the shortest spin
-        {microseconds(10), microseconds(25)},
-        {microseconds(100), microseconds(200)},   // main-thread work between two passes
-        {microseconds(700), microseconds(1000)},  // never past the longest spin
-        {microseconds(1000), microseconds(1000)},
-        {microseconds(1001), microseconds(25)},   // longer than any spin: back to the shortest
-        {microseconds(16667), microseconds(25)},  // one pass per frame
+        {us(25), us(0), true, us(25)},        // never below the shortest spin
+        {us(25), us(100), true, us(200)},     // main-thread work between two passes
+        {us(25), us(700), true, us(1000)},    // never past the longest spin
+        {us(1000), us(1000), true, us(1000)},
+        {us(1000), us(1001), true, us(25)},   // longer than any spin: back to the shortest
+        {us(400), us(16667), true, us(25)},   // one pass per frame
+        {us(400), us(16667), false, us(25)},
+        {us(400), us(30), false, us(200)},    // woken for nothing: shorter, not longer
+        {us(30), us(30), false, us(25)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(JobQueue::NextIdleSpin(c.gap), c.spin) << c.gap.count() << " us";
+        EXPECT_EQ(JobQueue::NextIdleSpin(c.current, c.gap, c.foundWork), c.next)
+            << c.current.count() << " us, gap " << c.gap.count() << " us, work " << c.foundWork;
 }
 
 TEST_F(JobWakeTest, NoWakeUpIsLostWhileWorkersGoToSleep)
