@@ -104,6 +104,7 @@ BlockCacheReader& TypeTreeCheckedReadTransfer::Init(const TypeTreeCursor& oldBas
     m_MemLabel = label;
     m_PositionStack.clear();
     m_ArrayStack.clear();
+    m_Order.last = nullptr;
     m_AllowNameConversions = nullptr;
     return m_Cache;
 }
@@ -144,6 +145,7 @@ int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typ
     if (conversion != nullptr)
         *conversion = nullptr;
     m_DidReadLastProperty = false;
+    EndStoredOrderScan();
 
     size_t at;
     size_t position;
@@ -266,6 +268,7 @@ bool TypeTreeCheckedReadTransfer::BeginArrayTransfer(const char* name, const cha
 
 void TypeTreeCheckedReadTransfer::EndArrayTransfer()
 {
+    m_Order.last = nullptr;
     if (!m_ArrayStack.empty())
         m_ArrayStack.pop_back();
     if (!m_PositionStack.empty())
@@ -286,6 +289,7 @@ bool TypeTreeCheckedReadTransfer::CheckStoredCount(SInt32 count, size_t minimalE
 
 void TypeTreeCheckedReadTransfer::PrepareFixedElement(size_t position)
 {
+    m_Order.last = nullptr;
     PositionEntry& entry = m_PositionStack.back();
     entry.bytePosition = position;
     entry.cachedBytePosition = position;

@@ -57,6 +57,7 @@ public:
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction** conversion, bool composite);
     void EndTransfer()
     {
+        m_Order.last = nullptr;
         if (!m_PositionStack.empty())
             m_PositionStack.pop_back();
         m_DidReadLastProperty = true;
@@ -180,6 +181,11 @@ public:
             return true;
         if (IsCommonString(a) && IsCommonString(b))
             return false;
+        return SameCharacters(a, b);
+    }
+    /// Equal texts, compared character by character.
+    static bool SameCharacters(const char* a, const char* b)
+    {
 #if !defined(ONDREL_CHECKED_READ_BYTEWISE_NAMES)
         // Field names are short: eight bytes at a time, while neither text can cross into the next
         // page (a read past a terminator stays inside the page, like the word loops of strcmp).
@@ -264,6 +270,17 @@ private:
     /// field before it has a fixed size, with the current entry's scan moved on to it; false
     /// (nothing changed) otherwise.
     bool ReadPositionInStoredOrder(const char* name, const char* typeName, size_t& position);
+    /// The same, found from the current entry, which then starts m_Order.
+    bool ReadPositionInStoredOrderFromEntry(const char* name, const char* typeName, size_t& position);
+    /// Hands m_Order's place back to the current entry (its cached child and position) and clears it.
+    void EndStoredOrderScan();
+    /// Equal type names: the stored offset of the common string typeName, or else equal texts.
+    static bool SameType(const TypeTree& tree, uint32_t storedOffset, const char* typeName)
+    {
+        if (IsCommonString(typeName) && storedOffset == (kCommonStringOffsetBit | static_cast<uint32_t>(typeName - CommonStringBuffer)))
+            return true;
+        return SameText(tree.GetString(storedOffset), typeName);
+    }
     /// BeginTransfer for every field that is not the next one in stored order.
     int BeginTransferSearch(const char* name, const char* typeName, ConversionFunction** conversion, bool composite);
     bool NameMatches(const TypeTreeCursor& child, const char* name, const char* requestedFatherType, bool withAliases) const;
@@ -325,6 +342,23 @@ private:
     ArrayEntry m_ArrayStorage[kReservedStackDepth];
     dynamic_array<PositionEntry> m_PositionStack;
     dynamic_array<ArrayEntry> m_ArrayStack;
+    // The current entry's scan while basic fields are read one after another in stored order,
+    // kept here instead of in the entry's cached child and position, so that a field needs no
+    // walk through the stack, the tree and its arrays. BeginTransfer hands it back to the entry
+    // before it looks at the entry; a pop or a reset of the entry drops it (last null). The next
+    // such read starts it again from the entry.
+    struct StoredOrderScan
+    {
+        const TypeTreeNode* last = nullptr; // the field matched last; null when not started
+        const TypeTreeNode* nodes = nullptr;
+        const TypeTreeNode* end = nullptr;
+        const char* names = nullptr; // the tree's own strings when terminated, else empty
+        size_t namesSize = 0;
+        size_t position = 0; // where last's data starts
+        PositionEntry* entry = nullptr;
+        const TypeTree* tree = nullptr;
+    };
+    StoredOrderScan m_Order;
     bool m_DidReadLastProperty = false;
     const AllowNameConversions* m_AllowNameConversions = nullptr;
 };
@@ -361,6 +395,45 @@ inline const TypeTreeNode* TypeTreeCheckedReadTransfer::FindNextInStoredOrder(co
 
 inline bool TypeTreeCheckedReadTransfer::ReadPositionInStoredOrder(const char* name, const char* typeName, size_t& position)
 {
+    const TypeTreeNode* last = m_Order.last;
+    if (last == nullptr)
+        return ReadPositionInStoredOrderFromEntry(name, typeName, position);
+    // As FindNextInStoredOrder, over the scan's own copy of the entry's state.
+    if (last->m_ByteSize == -1 || (last->m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) != 0)
+        return false;
+    const TypeTreeNode* next = last + 1;
+    const TypeTreeNode* end = m_Order.end;
+    while (next < end && next->m_Level > last->m_Level)
+        ++next;
+    if (next >= end || next->m_Level != last->m_Level)
+        return false;
+    // A name in the tree's own strings is never a common string.
+    const uint32_t nameOffset = next->m_NameStrOffset;
+    const bool sameName = nameOffset < m_Order.namesSize ? SameCharacters(m_Order.names + nameOffset, name)
+                                                         : SameText(m_Order.tree->GetString(nameOffset), name);
+    if (!sameName || !SameType(*m_Order.tree, next->m_TypeStrOffset, typeName))
+        return false;
+    size_t at;
+    if (__builtin_add_overflow(m_Order.position, static_cast<size_t>(last->m_ByteSize), &at))
+        at = SIZE_MAX;
+    m_Order.last = next;
+    m_Order.position = at;
+    position = at;
+    return true;
+}
+
+inline void TypeTreeCheckedReadTransfer::EndStoredOrderScan()
+{
+    if (m_Order.last == nullptr)
+        return;
+    PositionEntry& current = *m_Order.entry;
+    current.cachedChild = TypeTreeCursor(m_Order.tree, static_cast<size_t>(m_Order.last - m_Order.nodes));
+    current.cachedBytePosition = m_Order.position;
+    m_Order.last = nullptr;
+}
+
+inline bool TypeTreeCheckedReadTransfer::ReadPositionInStoredOrderFromEntry(const char* name, const char* typeName, size_t& position)
+{
     if (m_PositionStack.empty())
         return false;
     PositionEntry& current = m_PositionStack.back();
@@ -371,10 +444,14 @@ inline bool TypeTreeCheckedReadTransfer::ReadPositionInStoredOrder(const char* n
     if (node == nullptr)
         return false;
     const TypeTree* tree = current.cachedChild.GetTree();
-    if (!SameText(tree->GetString(node->m_TypeStrOffset), typeName))
+    if (!SameType(*tree, node->m_TypeStrOffset, typeName))
         return false;
     current.cachedChild = TypeTreeCursor(tree, at);
     current.cachedBytePosition = next;
     position = next;
+    const dynamic_array<char>& names = tree->StringBuffer();
+    const bool terminated = !names.empty() && names.back() == '\0' && names.size() < kCommonStringOffsetBit;
+    m_Order = {node, tree->Nodes().data(), tree->Nodes().data() + tree->GetNodeCount(), names.data(), terminated ? names.size() : 0,
+        next, &current, tree};
     return true;
 }

@@ -200,6 +200,66 @@ struct OrderRequested
     }
 };
 
+// A run of fixed-size fields in stored order (names in the tree's own strings and a common one),
+// broken by a composite, by a field asked one too far on, by an earlier field and by a missing one.
+struct RunStored
+{
+    SInt32 i0 = 10;
+    UInt32 hide = 11;
+    SInt64 i1 = SInt64(12) << 33;
+    SInt16 i2 = 13;
+    OrderPair pair{14, 15};
+    SInt32 i3 = 16;
+    SInt32 i4 = 17;
+    SInt32 i5 = 18;
+    SInt32 i6 = 19;
+    static const char* GetTypeString() { return "Run"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(i0, "i0");
+        transfer.Transfer(hide, "m_ObjectHideFlags");
+        transfer.Transfer(i1, "i1");
+        transfer.Transfer(i2, "i2");
+        transfer.Transfer(pair, "pair");
+        transfer.Transfer(i3, "i3");
+        transfer.Transfer(i4, "i4");
+        transfer.Transfer(i5, "i5");
+        transfer.Transfer(i6, "i6");
+    }
+};
+
+struct RunRequested
+{
+    SInt32 i0 = 0;
+    UInt32 hide = 0;
+    SInt64 i1 = 0;
+    SInt16 i2 = 0;
+    OrderPair pair;
+    SInt32 i3 = 0;
+    SInt32 i5 = 0;
+    SInt32 i6 = 0;
+    SInt32 i4 = 0;
+    SInt32 none = 5;
+    SInt32 i3Again = 0;
+    static const char* GetTypeString() { return "Run"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(i0, "i0");
+        transfer.Transfer(hide, "m_ObjectHideFlags");
+        transfer.Transfer(i1, "i1");
+        transfer.Transfer(i2, "i2");
+        transfer.Transfer(pair, "pair");
+        transfer.Transfer(i3, "i3");
+        transfer.Transfer(i5, "i5"); // one field on
+        transfer.Transfer(i6, "i6");
+        transfer.Transfer(i4, "i4"); // earlier
+        transfer.Transfer(none, "none");
+        transfer.Transfer(i3Again, "i3");
+    }
+};
+
 // Nested deeper than the reader holds without allocating.
 template<int N>
 struct OrderNest
@@ -332,6 +392,29 @@ TEST(TypeTreeCheckedReadTransfer, StoredOrderWithRenamedConvertedMissingAndNeste
     ScaleNest(read, 0);
     EXPECT_EQ(CheckedRead(nested.tree, nested.bytes, read), nested.bytes.size());
     ExpectNest(read, 3);
+}
+
+TEST(TypeTreeCheckedReadTransfer, StoredOrderRunHandsItsPlaceOnToTheSearch)
+{
+    RunStored stored;
+    StoredObject object = Store(stored);
+    for (const size_t blockSize : {size_t(256), size_t(8)})
+    {
+        RunRequested read;
+        CheckedRead(object.tree, object.bytes, read, 0, blockSize);
+        EXPECT_EQ(read.i0, 10);
+        EXPECT_EQ(read.hide, 11u);
+        EXPECT_EQ(read.i1, SInt64(12) << 33);
+        EXPECT_EQ(read.i2, 13);
+        EXPECT_EQ(read.pair.x, 14.f);
+        EXPECT_EQ(read.pair.y, 15.f);
+        EXPECT_EQ(read.i3, 16);
+        EXPECT_EQ(read.i5, 18);
+        EXPECT_EQ(read.i6, 19);
+        EXPECT_EQ(read.i4, 17);
+        EXPECT_EQ(read.none, 5);
+        EXPECT_EQ(read.i3Again, 16);
+    }
 }
 
 TEST(TypeTreeCheckedReadTransfer, ConversionTable)
