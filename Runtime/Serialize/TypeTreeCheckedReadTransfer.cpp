@@ -166,6 +166,30 @@ int TypeTreeCheckedReadTransfer::BeginTransfer(const char* name, const char* typ
     return BeginTransferSearch(name, typeName, conversion, composite);
 }
 
+bool TypeTreeCheckedReadTransfer::ReadPositionInStoredOrderFromEntry(const char* name, const char* typeName, size_t& position)
+{
+    if (m_PositionStack.empty())
+        return false;
+    PositionEntry& current = m_PositionStack.back();
+    size_t at;
+    size_t next;
+    const TypeTreeNode* node = FindNextInStoredOrder(name, current, at, next);
+    // A value stored under another type takes the whole path (and its conversion).
+    if (node == nullptr)
+        return false;
+    const TypeTree* tree = current.cachedChild.GetTree();
+    if (!SameType(*tree, node->m_TypeStrOffset, typeName))
+        return false;
+    current.cachedChild = TypeTreeCursor(tree, at);
+    current.cachedBytePosition = next;
+    position = next;
+    const dynamic_array<char>& names = tree->StringBuffer();
+    const bool terminated = !names.empty() && names.back() == '\0' && names.size() < kCommonStringOffsetBit;
+    m_Order = {node, tree->Nodes().data(), tree->Nodes().data() + tree->GetNodeCount(), names.data(), terminated ? names.size() : 0,
+        next, &current, tree};
+    return true;
+}
+
 [[gnu::noinline]] int TypeTreeCheckedReadTransfer::BeginTransferSearch(const char* name, const char* typeName,
     ConversionFunction** conversion, bool composite)
 {

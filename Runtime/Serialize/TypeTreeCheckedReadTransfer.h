@@ -72,13 +72,15 @@ public:
     /// Positions come from the stored tree, which carries the alignment.
     void Align() {}
 
+    // Every field read starts here, so the stored-order fast path is kept inline at each call
+    // (clang would otherwise call it out of line).
     template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    [[gnu::always_inline]] void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
         TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
     }
     template<class T>
-    void TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    [[gnu::always_inline]] void TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
         if constexpr (SerializeTraits<T>::kIsBasicType)
         {
@@ -92,6 +94,12 @@ public:
                 return;
             }
         }
+        TransferFound(data, name, typeName);
+    }
+    /// The field read through BeginTransfer (found by the search, converted or missing).
+    template<class T>
+    void TransferFound(T& data, const char* name, const char* typeName)
+    {
         ConversionFunction* conversion = nullptr;
         const int result = BeginTransfer(name, typeName, &conversion, !SerializeTraits<T>::kIsBasicType);
         if (result == 0)
@@ -184,7 +192,7 @@ public:
         return SameCharacters(a, b);
     }
     /// Equal texts, compared character by character.
-    static bool SameCharacters(const char* a, const char* b)
+    [[gnu::always_inline]] static bool SameCharacters(const char* a, const char* b)
     {
 #if !defined(ONDREL_CHECKED_READ_BYTEWISE_NAMES)
         // Field names are short: eight bytes at a time, while neither text can cross into the next
@@ -269,13 +277,13 @@ private:
     /// The position of the next field in stored order when it is name, of type typeName, and the
     /// field before it has a fixed size, with the current entry's scan moved on to it; false
     /// (nothing changed) otherwise.
-    bool ReadPositionInStoredOrder(const char* name, const char* typeName, size_t& position);
+    [[gnu::always_inline]] bool ReadPositionInStoredOrder(const char* name, const char* typeName, size_t& position);
     /// The same, found from the current entry, which then starts m_Order.
-    bool ReadPositionInStoredOrderFromEntry(const char* name, const char* typeName, size_t& position);
+    [[gnu::noinline]] bool ReadPositionInStoredOrderFromEntry(const char* name, const char* typeName, size_t& position);
     /// Hands m_Order's place back to the current entry (its cached child and position) and clears it.
     void EndStoredOrderScan();
     /// Equal type names: the stored offset of the common string typeName, or else equal texts.
-    static bool SameType(const TypeTree& tree, uint32_t storedOffset, const char* typeName)
+    [[gnu::always_inline]] static bool SameType(const TypeTree& tree, uint32_t storedOffset, const char* typeName)
     {
         if (IsCommonString(typeName) && storedOffset == (kCommonStringOffsetBit | static_cast<uint32_t>(typeName - CommonStringBuffer)))
             return true;
@@ -430,28 +438,4 @@ inline void TypeTreeCheckedReadTransfer::EndStoredOrderScan()
     current.cachedChild = TypeTreeCursor(m_Order.tree, static_cast<size_t>(m_Order.last - m_Order.nodes));
     current.cachedBytePosition = m_Order.position;
     m_Order.last = nullptr;
-}
-
-inline bool TypeTreeCheckedReadTransfer::ReadPositionInStoredOrderFromEntry(const char* name, const char* typeName, size_t& position)
-{
-    if (m_PositionStack.empty())
-        return false;
-    PositionEntry& current = m_PositionStack.back();
-    size_t at;
-    size_t next;
-    const TypeTreeNode* node = FindNextInStoredOrder(name, current, at, next);
-    // A value stored under another type takes the whole path (and its conversion).
-    if (node == nullptr)
-        return false;
-    const TypeTree* tree = current.cachedChild.GetTree();
-    if (!SameType(*tree, node->m_TypeStrOffset, typeName))
-        return false;
-    current.cachedChild = TypeTreeCursor(tree, at);
-    current.cachedBytePosition = next;
-    position = next;
-    const dynamic_array<char>& names = tree->StringBuffer();
-    const bool terminated = !names.empty() && names.back() == '\0' && names.size() < kCommonStringOffsetBit;
-    m_Order = {node, tree->Nodes().data(), tree->Nodes().data() + tree->GetNodeCount(), names.data(), terminated ? names.size() : 0,
-        next, &current, tree};
-    return true;
 }
