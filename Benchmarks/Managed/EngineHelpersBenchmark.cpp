@@ -1,8 +1,9 @@
 // Two engine-called helpers beside the plain way to do their work: a 24-character ASCII name's
 // property-name identifier through the managed call and its binding, beside zlib's crc32 over the
 // same 24 bytes (both count engine and collector allocations in the loop); and ExecuteTasks called
-// by name with 20 posted callbacks, beside invoking the 20 delegates directly (only the run is
-// timed: the posting happens outside the measured interval).
+// by name with 20 posted callbacks, the way the player loop calls it each frame (through the
+// scripting invoker), beside invoking the 20 delegates directly (only the run is timed: the
+// posting happens outside the measured interval; both windows hold the same pair of clock reads).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "Managed/OndrelEngine/CoreModule/PropertyName.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMethodCall.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
@@ -88,8 +90,7 @@ static void BM_ExecuteTasks20_Engine(benchmark::State& state)
         for (auto& callback : callbacks)
             context->Post(callback, nullptr);
         const auto start = std::chrono::steady_clock::now();
-        ScriptingMethodCall call(executeTasks);
-        call.Invoke();
+        Scripting::InvokeStatic(executeTasks);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     SynchronizationContext::SetSynchronizationContext(saved);

@@ -161,6 +161,12 @@ MirrakException* OutOfMemoryExceptionObject();
     return nullptr;
 }
 
+// The same for a static method (no target), such as the engine's per-frame calls.
+[[gnu::always_inline]] inline MirrakObject* mirrak_runtime_invoke_static(const MirrakMethod* method, void** args, MirrakException** exception)
+{
+    return mirrak_runtime_invoke_instance(method, nullptr, args, exception);
+}
+
 // ---- strings and arrays ----
 int32_t mirrak_string_length(MirrakString* string);
 char16_t* mirrak_string_chars(MirrakString* string);

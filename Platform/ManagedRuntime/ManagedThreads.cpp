@@ -16,10 +16,6 @@ namespace mr {
 namespace {
 
 thread_local ManagedThread* t_Current = nullptr;
-// The calling thread's Thread object, kept beside its strong handle so that reading the current
-// thread (every SynchronizationContext.Current) takes no lock: the heap does not move objects, and
-// the handle keeps this one alive until the thread detaches.
-thread_local Object* t_CurrentThreadObject = nullptr;
 std::atomic<uint32_t> g_AttachedCount{0};
 std::atomic<int32_t> g_NextManagedId{1};
 
@@ -29,6 +25,14 @@ struct ThreadExitHook {
 };
 
 }  // namespace
+
+namespace detail {
+// Kept beside the thread's strong handle so that reading the current thread takes no lock: the
+// heap does not move objects, and the handle keeps this one alive until the thread detaches.
+constinit thread_local Object* t_CurrentThreadObject = nullptr;
+}  // namespace detail
+
+using detail::t_CurrentThreadObject;
 
 Object* ManagedThread::ThreadObject() const
 {

@@ -25,6 +25,18 @@ ManagedThread* AttachCurrentThread();
 void DetachCurrentThread();
 // The calling thread's record, or null when it is not attached.
 ManagedThread* CurrentManagedThread();
+
+namespace detail {
+// The calling thread's Thread object while it is attached; set and cleared by ManagedThreads.
+extern constinit thread_local Object* t_CurrentThreadObject;
+}  // namespace detail
+
+// The calling thread's Thread object, or null when it is not attached; no call and no lock, for
+// per-frame readers such as SynchronizationContext.Current.
+inline Object* CurrentThreadObject()
+{
+    return detail::t_CurrentThreadObject;
+}
 uint32_t AttachedThreadCount();
 
 }  // namespace mr

@@ -164,7 +164,9 @@ ScriptingObjectPtr Scripting::InvokeWithoutArguments(ScriptingMethodPtr method, 
     *out = nullptr;
     if (method == nullptr)
         return nullptr;
-    MirrakObject* result = mirrak_runtime_invoke(method, target, s_NoArguments, reinterpret_cast<MirrakException**>(out));
+    MirrakException** thrown = reinterpret_cast<MirrakException**>(out);
+    MirrakObject* result = target == nullptr ? mirrak_runtime_invoke_static(method, s_NoArguments, thrown)
+                                             : mirrak_runtime_invoke(method, target, s_NoArguments, thrown);
     if (*out != nullptr)
     {
         if (logException)

@@ -40,6 +40,9 @@ public:
     ScriptingObjectPtr InvokeInstance(ScriptingMethodPtr method, ScriptingObjectPtr instance, const ScriptingObjectPtr* arguments,
         int argumentCount, ScriptingObjectPtr* exception) override
     {
+        // The player loop's per-frame calls take no arguments: they skip building an argument list.
+        if (argumentCount == 0 && mirrak_method_get_param_count(method) == 0)
+            return Scripting::InvokeWithoutArguments(method, instance, 0, exception);
         ScriptingMethodCall call = ScriptingMethodCall::ScriptingMethodCallOnObject(instance, method);
         for (int i = 0; i < argumentCount; ++i)
         {

@@ -2,6 +2,9 @@
 // descriptions.
 #include "Managed/OndrelEngine/CoreModule/OndrelSynchronizationContext.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "Platform/ManagedRuntime/Enumerator.h"
 #include "Platform/ManagedRuntime/Monitor.h"
 
@@ -16,11 +19,12 @@ void CheckSyncCallback(SyncCallbackRef d)
     if (d.ObjectStart() == nullptr)
         mr::Throw(mr::CreateArgumentNullException("d"));
 }
-} // namespace
 
-void OndrelSynchronizationContext::WorkRequest::Invoke()
+// Runs d(state) and then sets the sender's handle (when there is one), also when d throws: the
+// waiting sender is released whatever the callback does. It takes the request's parts by value,
+// so that a pass keeps them in registers instead of copying the request to its stack.
+void InvokeAndSignal(SyncCallbackRef d, mr::Ref<mr::Object> state, mr::Ref<System::Threading::ManualResetEvent> handle)
 {
-    // The waiting sender is released whatever the callback does.
     struct SignalOnExit
     {
         mr::Ref<System::Threading::ManualResetEvent> handle;
@@ -29,8 +33,20 @@ void OndrelSynchronizationContext::WorkRequest::Invoke()
             if (handle.ObjectStart() != nullptr)
                 handle->Set();
         }
-    } signal{m_WaitHandle};
-    m_DelegateCallback->Invoke(m_DelegateState);
+    } signal{handle};
+    d->Invoke(state);
+}
+// Empties the slots [begin, end) of a ring: a null reference is all zero bits.
+void ClearRequests(OndrelSynchronizationContext::WorkRequest* begin, OndrelSynchronizationContext::WorkRequest* end)
+{
+    static_assert(std::is_trivially_copyable_v<OndrelSynchronizationContext::WorkRequest>);
+    std::memset(static_cast<void*>(begin), 0, static_cast<size_t>(end - begin) * sizeof(*begin));
+}
+} // namespace
+
+void OndrelSynchronizationContext::WorkRequest::Invoke()
+{
+    InvokeAndSignal(m_DelegateCallback, m_DelegateState, m_WaitHandle);
 }
 
 void OndrelSynchronizationContext::ctor()
@@ -124,28 +140,46 @@ void OndrelSynchronizationContext::Exec()
             PublishQueuedCount();
         }
         spare = mr::Array<WorkRequest>();
+        // The taken requests are at most two runs of the ring: from the head to the end of the
+        // array, then from its start.
+        WorkRequest* const items = ring.Data();
         const int32_t capacity = ring.get_Length();
-        WorkRequest* items = ring.Data();
-        int32_t slot = head;
-        for (int32_t i = 0; i < count; ++i)
+        int32_t start = head;
+        int32_t left = count;
+        while (left != 0)
         {
-            WorkRequest request = items[slot];
-            items[slot] = WorkRequest{};
-            slot = slot + 1 == capacity ? 0 : slot + 1;
-            try
+            const int32_t run = left < capacity - start ? left : capacity - start;
+            WorkRequest* entry = items + start;
+            WorkRequest* const runEnd = entry + run;
+            left -= run;
+            while (entry != runEnd)
             {
-                // Posted work has no sender to release.
-                if (request.m_WaitHandle.ObjectStart() == nullptr)
-                    request.m_DelegateCallback->Invoke(request.m_DelegateState);
-                else
-                    request.Invoke();
+                // The parts are read one by one into locals: a copy of the whole request would
+                // go through the stack, and reading it back there in halves stalls on the wide
+                // store. The run's slots are cleared together once it is over.
+                const SyncCallbackRef callback = entry->m_DelegateCallback;
+                const mr::Ref<mr::Object> state = entry->m_DelegateState;
+                const mr::Ref<System::Threading::ManualResetEvent> handle = entry->m_WaitHandle;
+                ++entry;
+                try
+                {
+                    // Posted work has no sender to release.
+                    if (handle.ObjectStart() == nullptr)
+                        callback->Invoke(state);
+                    else
+                        InvokeAndSignal(callback, state, handle);
+                }
+                catch (...)
+                {
+                    ClearRequests(items + start, entry);
+                    const int32_t next = static_cast<int32_t>(entry - items);
+                    Requeue(ring, next == capacity ? 0 : next, static_cast<int32_t>(runEnd - entry) + left);
+                    m_RunningWork = ring;
+                    throw;
+                }
             }
-            catch (...)
-            {
-                Requeue(ring, slot, count - i - 1);
-                m_RunningWork = ring;
-                throw;
-            }
+            ClearRequests(items + start, runEnd);
+            start = 0;
         }
         // Every slot of the ring is empty again: it is the next swap's spare.
         spare = ring;

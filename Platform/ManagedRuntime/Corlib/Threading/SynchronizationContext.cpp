@@ -1,5 +1,6 @@
 #include "Platform/ManagedRuntime/Corlib/Threading/SynchronizationContext.h"
 
+#include "Platform/ManagedRuntime/ManagedThreads.h"
 #include "Platform/ManagedRuntime/ThreadPool.h"
 
 MR_DESCRIBE_DELEGATE(System::Threading::SendOrPostCallback, c)
@@ -34,10 +35,11 @@ namespace System::Threading {
 
 mr::Ref<SynchronizationContext> SynchronizationContext::get_Current()
 {
-    mr::Ref<Thread> thread = Thread::get_CurrentThread();
+    // Read every frame by the engine: the thread object straight from the thread-local.
+    mr::Object* thread = mr::CurrentThreadObject();
     if (!thread)
         return nullptr;
-    return mr::Ref<SynchronizationContext>::FromObject(thread->synchronizationContext.ObjectStart());
+    return mr::Ref<SynchronizationContext>::FromObject(static_cast<Thread*>(thread)->synchronizationContext.ObjectStart());
 }
 
 void SynchronizationContext::SetSynchronizationContext(mr::Ref<SynchronizationContext> context)

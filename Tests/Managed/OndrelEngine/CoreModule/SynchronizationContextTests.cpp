@@ -1,7 +1,8 @@
 // The main-thread synchronization context through the engine's two entry points: one context
 // however often it is initialised, nothing run under another context, oldest work first with work
 // posted meanwhile in the same pass, a worker posting while a callback runs, a throwing callback
-// with work behind it and a sender waiting on it, and Send from both threads.
+// with work behind it and a sender waiting on it, Send from both threads, and a queue whose ring
+// wraps around.
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "Managed/OndrelEngine/CoreModule/OndrelSynchronizationContext.h"
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/ManagedRuntime/Monitor.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMethodCall.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
@@ -203,5 +205,52 @@ TEST_F(SyncContext, AThrowingCallbackKeepsTheWorkBehindItAndReleasesItsSender)
     EXPECT_EQ(ExecuteTasks(), "none");
     worker.join();
     EXPECT_EQ(Runs().back(), "sent from worker");
+}
+
+// The requests a ring still refers to: a pass leaves none in the ring it hands to the next one.
+int CountHeldRequests(mr::Array<OndrelSynchronizationContext::WorkRequest> ring)
+{
+    int held = 0;
+    for (int32_t i = 0; ring && i < ring.get_Length(); ++i)
+    {
+        const OndrelSynchronizationContext::WorkRequest& slot = ring.Data()[i];
+        held += slot.m_DelegateCallback.ObjectStart() != nullptr || slot.m_DelegateState.ObjectStart() != nullptr ||
+                slot.m_WaitHandle.ObjectStart() != nullptr;
+    }
+    return held;
+}
+
+TEST_F(SyncContext, AWrappedRingRunsInOrderAndLeavesNoRequestBehind)
+{
+    mr::Ref<OndrelSynchronizationContext> context = Installed();
+    // Work taken back out of the queue moves its head near the end of the ring, so the next
+    // posts wrap around to its start.
+    const int32_t capacity = context->m_AsyncWorkQueue->_array.get_Length();
+    mr::Ref<SendOrPostCallback> pad = Recorder("pad");
+    for (int32_t i = 0; i < capacity - 3; ++i)
+        context->Post(pad, nullptr);
+    {
+        mr::Lock lock(context->m_AsyncWorkQueue);
+        for (int32_t i = 0; i < capacity - 3; ++i)
+            context->m_AsyncWorkQueue->Dequeue();
+    }
+    const mr::Ref<mr::Object> state = mr::New<mr::Object>();
+    for (const char* tag : {"1", "2", "3", "4"})
+        context->Post(Recorder(tag), state);
+    context->Post(Recorder("5 throws", [] { mr::Throw<System::InvalidOperationException>(mr::String::FromUtf8("fifth failed")); }), state);
+    context->Post(Recorder("6"), state);
+    ASSERT_EQ(context->m_AsyncWorkQueue->_head, capacity - 3);
+    ASSERT_EQ(context->GetQueuedCount(), 6);
+
+    // The throw comes in the ring's second run: the request after it goes back to the queue.
+    EXPECT_EQ(ExecuteTasks(), "InvalidOperationException: fifth failed");
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"1", "2", "3", "4", "5 throws"}));
+    EXPECT_EQ(context->GetQueuedCount(), 1);
+    EXPECT_EQ(CountHeldRequests(context->m_RunningWork), 0);
+
+    EXPECT_EQ(ExecuteTasks(), "none");
+    EXPECT_EQ(Runs().back(), "6");
+    EXPECT_EQ(context->GetQueuedCount(), 0);
+    EXPECT_EQ(CountHeldRequests(context->m_RunningWork), 0);
 }
 } // namespace
