@@ -3,10 +3,10 @@
 #include "Managed/OndrelEngine/CoreModule/OndrelSynchronizationContext.h"
 
 #include <cstring>
+#include <thread>
 #include <type_traits>
 
 #include "Platform/ManagedRuntime/Enumerator.h"
-#include "Platform/ManagedRuntime/Monitor.h"
 
 namespace OndrelEngine
 {
@@ -36,6 +36,7 @@ void InvokeAndSignal(SyncCallbackRef d, mr::Ref<mr::Object> state, mr::Ref<Syste
     } signal{handle};
     d->Invoke(state);
 }
+
 // Empties the slots [begin, end) of a ring: a null reference is all zero bits.
 void ClearRequests(OndrelSynchronizationContext::WorkRequest* begin, OndrelSynchronizationContext::WorkRequest* end)
 {
@@ -43,6 +44,45 @@ void ClearRequests(OndrelSynchronizationContext::WorkRequest* begin, OndrelSynch
     std::memset(static_cast<void*>(begin), 0, static_cast<size_t>(end - begin) * sizeof(*begin));
 }
 } // namespace
+
+// Holds the queue's lock for its scope. Its holders only move a few references (or grow the
+// ring), so a thread that finds it taken spins briefly, then yields. Leaving stores the queue's
+// length, which also frees the lock; it is left also when the holder throws (a ring that fails
+// to grow).
+class OndrelSynchronizationContext::QueueLock
+{
+public:
+    explicit QueueLock(OndrelSynchronizationContext& context) : m_Context(context)
+    {
+        std::atomic_ref<int32_t> word(m_Context.m_QueuedCount);
+        int32_t seen = word.load(std::memory_order_relaxed);
+        for (int spins = 0;;)
+        {
+            if ((seen & kQueueLocked) == 0)
+            {
+                if (word.compare_exchange_weak(seen, seen | kQueueLocked, std::memory_order_acquire, std::memory_order_relaxed))
+                    return;
+                continue;
+            }
+            if (++spins == kSpinsBeforeYield)
+            {
+                std::this_thread::yield();
+                spins = 0;
+            }
+            seen = word.load(std::memory_order_relaxed);
+        }
+    }
+    ~QueueLock()
+    {
+        std::atomic_ref<int32_t>(m_Context.m_QueuedCount).store(m_Context.m_AsyncWorkQueue->_size, std::memory_order_release);
+    }
+    QueueLock(const QueueLock&) = delete;
+    QueueLock& operator=(const QueueLock&) = delete;
+
+private:
+    static constexpr int kSpinsBeforeYield = 64;
+    OndrelSynchronizationContext& m_Context;
+};
 
 void OndrelSynchronizationContext::WorkRequest::Invoke()
 {
@@ -58,16 +98,8 @@ void OndrelSynchronizationContext::ctor()
 
 void OndrelSynchronizationContext::Enqueue(const WorkRequest& request)
 {
-    mr::Lock lock(m_AsyncWorkQueue);
+    QueueLock lock(*this);
     m_AsyncWorkQueue->Enqueue(request);
-    PublishQueuedCount();
-}
-
-void OndrelSynchronizationContext::PublishQueuedCount()
-{
-    // Every change of the queue is made under its lock, so a store (no read-modify-write) keeps
-    // the count exact.
-    std::atomic_ref<int32_t>(m_QueuedCount).store(m_AsyncWorkQueue->_size, std::memory_order_release);
 }
 
 void OndrelSynchronizationContext::Post(SyncCallbackRef d, mr::Ref<mr::Object> state)
@@ -91,7 +123,7 @@ void OndrelSynchronizationContext::Send(SyncCallbackRef d, mr::Ref<mr::Object> s
 
 void OndrelSynchronizationContext::Requeue(mr::Array<WorkRequest> ring, int32_t slot, int32_t count)
 {
-    mr::Lock lock(m_AsyncWorkQueue);
+    QueueLock lock(*this);
     // Work queued while the pass ran stays behind the requests that were taken before it.
     mr::Array<WorkRequest> later = m_AsyncWorkQueue->ToArray();
     m_AsyncWorkQueue->Clear();
@@ -105,7 +137,6 @@ void OndrelSynchronizationContext::Requeue(mr::Array<WorkRequest> ring, int32_t 
     }
     for (int32_t i = 0; i < later.get_Length(); ++i)
         m_AsyncWorkQueue->Enqueue(later[i]);
-    PublishQueuedCount();
 }
 
 void OndrelSynchronizationContext::Exec()
@@ -123,7 +154,7 @@ void OndrelSynchronizationContext::Exec()
         int32_t head = 0;
         int32_t count = 0;
         {
-            mr::Lock lock(m_AsyncWorkQueue);
+            QueueLock lock(*this);
             WorkQueue& queue = *m_AsyncWorkQueue;
             count = queue._size;
             if (count == 0)
@@ -137,7 +168,6 @@ void OndrelSynchronizationContext::Exec()
             queue._tail = 0;
             queue._size = 0;
             ++queue._version;
-            PublishQueuedCount();
         }
         spare = mr::Array<WorkRequest>();
         // The taken requests are at most two runs of the ring: from the head to the end of the

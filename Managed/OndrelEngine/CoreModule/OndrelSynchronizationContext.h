@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 
 #include "Managed/OndrelEngine/CoreModule/CoreModuleAssembly.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
@@ -31,12 +32,15 @@ public:
     using WorkQueue = System::Collections::Generic::Queue<WorkRequest>;
     static constexpr int32_t kInitialQueueCapacity = 20;
 
-    mr::Ref<WorkQueue> m_AsyncWorkQueue; // also the lock of the queue
+    mr::Ref<WorkQueue> m_AsyncWorkQueue;
     int32_t m_MainThreadID;
     mr::Array<WorkRequest> m_RunningWork; // the empty ring the next pass swaps in; main thread only
-    // The queue's length, changed under the lock and read without it, so that a frame with
-    // nothing queued takes no lock.
+    // The queue's lock and its length in one word: kQueueLocked while a thread changes the
+    // queue, the other bits the requests queued. Taking the lock is one compare-and-swap and
+    // leaving it one store of the new length, so the length read without the lock (a frame with
+    // nothing queued takes none) is the queue's as its last change left it.
     int32_t m_QueuedCount;
+    static constexpr int32_t kQueueLocked = INT32_MIN;
 
     void ctor();
 
@@ -52,7 +56,10 @@ public:
     void Exec();
 
     // The requests now queued, read without the lock (any thread).
-    int32_t GetQueuedCount() { return std::atomic_ref<int32_t>(m_QueuedCount).load(std::memory_order_acquire); }
+    int32_t GetQueuedCount()
+    {
+        return std::atomic_ref<int32_t>(m_QueuedCount).load(std::memory_order_acquire) & ~kQueueLocked;
+    }
 
     // Called by the engine by name: makes a context current when the calling thread has none.
     static void InitializeSynchronizationContext();
@@ -61,9 +68,8 @@ public:
     static void ExecuteTasks();
 
 private:
+    class QueueLock;
     void Enqueue(const WorkRequest& request);
-    // Under the queue's lock: the queue's length becomes the count read without it.
-    void PublishQueuedCount();
     // Puts count requests of the ring, from slot on, back at the front of the queue (their slots
     // cleared).
     void Requeue(mr::Array<WorkRequest> ring, int32_t slot, int32_t count);

@@ -1,9 +1,10 @@
 // The main-thread synchronization context through the engine's two entry points: one context
 // however often it is initialised, nothing run under another context, oldest work first with work
 // posted meanwhile in the same pass, a worker posting while a callback runs, a throwing callback
-// with work behind it and a sender waiting on it, Send from both threads, and a queue whose ring
-// wraps around.
+// with work behind it and a sender waiting on it, Send from both threads, workers posting while
+// the passes run, and a queue whose ring wraps around.
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -16,7 +17,6 @@
 #include "Managed/OndrelEngine/CoreModule/OndrelSynchronizationContext.h"
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
-#include "Platform/ManagedRuntime/Monitor.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMethodCall.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
@@ -207,6 +207,40 @@ TEST_F(SyncContext, AThrowingCallbackKeepsTheWorkBehindItAndReleasesItsSender)
     EXPECT_EQ(Runs().back(), "sent from worker");
 }
 
+TEST_F(SyncContext, WorkersPostingWhileThePassesRunLoseNothingAndKeepTheirOrder)
+{
+    mr::Ref<OndrelSynchronizationContext> context = Installed();
+    constexpr int kWorkers = 4;
+    constexpr int kPostsEach = 2000;
+    std::atomic<int> ran{0};
+    std::vector<int> lastSeen(kWorkers, -1);
+    bool inOrder = true;
+    std::vector<mr::Ref<SendOrPostCallback>> callbacks;
+    for (int w = 0; w < kWorkers; ++w)
+        callbacks.push_back(mr::New<SendOrPostCallback>(mr::FromLambda([&, w](mr::Ref<mr::Object> state) {
+            const int index = mr::Unbox<int32_t>(state);
+            inOrder = inOrder && index == lastSeen[w] + 1;
+            lastSeen[w] = index;
+            ran.fetch_add(1);
+        })));
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.push_back(AttachedThread([&, w] {
+            for (int i = 0; i < kPostsEach; ++i)
+                context->Post(callbacks[w], mr::Box(static_cast<int32_t>(i)));
+        }));
+    // A lost post would leave the passes waiting: they give up after a generous while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ran.load() < kWorkers * kPostsEach && std::chrono::steady_clock::now() < deadline)
+        EXPECT_EQ(ExecuteTasks(), "none");
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(ExecuteTasks(), "none");
+    EXPECT_EQ(ran.load(), kWorkers * kPostsEach);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(context->GetQueuedCount(), 0);
+}
+
 // The requests a ring still refers to: a pass leaves none in the ring it hands to the next one.
 int CountHeldRequests(mr::Array<OndrelSynchronizationContext::WorkRequest> ring)
 {
@@ -229,11 +263,8 @@ TEST_F(SyncContext, AWrappedRingRunsInOrderAndLeavesNoRequestBehind)
     mr::Ref<SendOrPostCallback> pad = Recorder("pad");
     for (int32_t i = 0; i < capacity - 3; ++i)
         context->Post(pad, nullptr);
-    {
-        mr::Lock lock(context->m_AsyncWorkQueue);
-        for (int32_t i = 0; i < capacity - 3; ++i)
-            context->m_AsyncWorkQueue->Dequeue();
-    }
+    for (int32_t i = 0; i < capacity - 3; ++i) // no other thread uses the queue here
+        context->m_AsyncWorkQueue->Dequeue();
     const mr::Ref<mr::Object> state = mr::New<mr::Object>();
     for (const char* tag : {"1", "2", "3", "4"})
         context->Post(Recorder(tag), state);
