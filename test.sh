@@ -19,10 +19,27 @@ if [ "${CI:-}" = "true" ]; then
     extra+=(-DONDREL_WARNINGS_AS_ERRORS=ON)
 fi
 
+# A tree configured by another compiler than the preset names now: CMake would delete its cache
+# and configure again with the compiler alone, dropping every other preset variable (sanitizers,
+# batching, optimisation), so such a tree is removed and configured afresh.
+drop_tree_of_other_compiler()
+{
+    local preset="$1" cache="build/$1/CMakeCache.txt" want have
+    [ -f "$cache" ] || return 0
+    want=$(cmake --preset "$preset" -N 2>/dev/null | sed -n 's/^ *CMAKE_CXX_COMPILER="\(.*\)"$/\1/p')
+    want=$(command -v "${want:-${CXX:-c++}}" || true)
+    have=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
+    if [ -n "$want" ] && [ -n "$have" ] && [ "$(realpath "$want")" != "$(realpath "$(command -v "$have" || echo "$have")")" ]; then
+        echo "=== build/$preset was configured with $have, the preset now uses $want: configuring afresh"
+        rm -rf "build/$preset"
+    fi
+}
+
 run_preset()
 {
     local preset="$1"
     echo "=== configure, build and test: $preset"
+    drop_tree_of_other_compiler "$preset"
     cmake --preset "$preset" "${extra[@]}" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     # The asan test preset sets ASAN_OPTIONS=intercept_tls_get_addr=0. With it on, the sanitizer
