@@ -193,4 +193,3 @@ void BM_FirstTransfer_Baseline(benchmark::State& state)
 BENCHMARK(BM_FirstTransfer_Baseline)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();

@@ -214,4 +214,3 @@ void BM_TypeTree500Fields_Baseline(benchmark::State& state)
 BENCHMARK(BM_TypeTree500Fields_Baseline)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
