@@ -33,12 +33,12 @@ struct PlainCall
     int32_t objectID;
 };
 
-struct Setup
+struct DelayedCallSetup
 {
     FixedClock clock;
     DelayedCallManager manager{kMemManager};
     std::vector<PlainCall> plain;
-    Setup()
+    DelayedCallSetup()
     {
         manager.SetClock(&clock);
         for (int i = 0; i < kCalls; ++i)
@@ -50,15 +50,15 @@ struct Setup
     }
 };
 
-Setup& GetSetup()
+DelayedCallSetup& GetDelayedCallSetup()
 {
-    static Setup* setup = new Setup;
+    static DelayedCallSetup* setup = new DelayedCallSetup;
     return *setup;
 }
 
 void BM_DelayedCallNoneDue_Engine(benchmark::State& state)
 {
-    Setup& s = GetSetup();
+    DelayedCallSetup& s = GetDelayedCallSetup();
     for (auto _ : state)
         s.manager.Update(2);
     state.SetItemsProcessed(state.iterations() * kCalls);
@@ -67,7 +67,7 @@ BENCHMARK(BM_DelayedCallNoneDue_Engine);
 
 void BM_DelayedCallNoneDue_Baseline(benchmark::State& state)
 {
-    Setup& s = GetSetup();
+    DelayedCallSetup& s = GetDelayedCallSetup();
     for (auto _ : state)
     {
         int due = 0;

@@ -20,13 +20,13 @@ public:
 using Filter = StandIn<ClassType::MeshFilter>;
 using Target = StandIn<ClassType::Rigidbody>;
 
-struct Setup
+struct GameObjectSetup
 {
     RuntimeTypeTable* table = new RuntimeTypeTable;
     TypeManager* types;
     GameObject gameObject{kMemBaseObject};
     std::vector<Component*> components;
-    Setup()
+    GameObjectSetup()
     {
         types = new TypeManager(*table, kMemBaseObject);
         RegisterObjectType(*types);
@@ -40,15 +40,15 @@ struct Setup
     }
 };
 
-Setup& GetSetup()
+GameObjectSetup& GetGameObjectSetup()
 {
-    static Setup* setup = new Setup;
+    static GameObjectSetup* setup = new GameObjectSetup;
     return *setup;
 }
 
 void BM_QueryComponentByType_Engine(benchmark::State& state)
 {
-    Setup& s = GetSetup();
+    GameObjectSetup& s = GetGameObjectSetup();
     const TypeRecord& type = ClassType::Rigidbody;
     for (auto _ : state)
     {
@@ -60,7 +60,7 @@ BENCHMARK(BM_QueryComponentByType_Engine);
 
 void BM_QueryComponentByType_Baseline(benchmark::State& state)
 {
-    Setup& s = GetSetup();
+    GameObjectSetup& s = GetGameObjectSetup();
     for (auto _ : state)
     {
         Component* found = nullptr;

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr size_t kBoxCount = 100000;
+constexpr size_t kCullBoxCount = 100000;
 
 struct CullInputs
 {
@@ -19,7 +19,7 @@ struct CullInputs
     PackedPlanes4 packed[2];
     int paddedCount = 0;
 
-    CullInputs() : boxes(kBoxCount)
+    CullInputs() : boxes(kCullBoxCount)
     {
         // A box-shaped frustum with slanted sides, about 100 units across.
         planes[0] = Plane(Vector3f(0.9f, 0.0f, 0.3f), 50.0f);
@@ -52,7 +52,7 @@ void BM_CullBoxes_Engine(benchmark::State& state)
             visible += IntersectAABBPackedPlanes(box, in.packed, in.paddedCount) ? 1 : 0;
         benchmark::DoNotOptimize(visible);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kBoxCount));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCullBoxCount));
 }
 
 void BM_CullBoxes_Baseline(benchmark::State& state)
@@ -65,7 +65,7 @@ void BM_CullBoxes_Baseline(benchmark::State& state)
             visible += IntersectAABBPlanes(box, in.planes, 6) ? 1 : 0;
         benchmark::DoNotOptimize(visible);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kBoxCount));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCullBoxCount));
 }
 } // namespace
 

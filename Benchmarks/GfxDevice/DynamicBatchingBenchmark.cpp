@@ -41,7 +41,7 @@ struct BatchEnvironment
     Matrix4x4f transform;
 };
 
-BatchEnvironment& Environment()
+BatchEnvironment& GetBatchEnvironment()
 {
     static BatchEnvironment environment;
     return environment;
@@ -49,7 +49,7 @@ BatchEnvironment& Environment()
 
 void BM_DynamicBatch100Meshes_Engine(benchmark::State& state)
 {
-    BatchEnvironment& env = Environment();
+    BatchEnvironment& env = GetBatchEnvironment();
     uint32_t frame = 1;
     for (auto _ : state)
     {
@@ -68,7 +68,7 @@ void BM_DynamicBatch100Meshes_Engine(benchmark::State& state)
 
 void BM_DynamicBatch100Meshes_Baseline(benchmark::State& state)
 {
-    BatchEnvironment& env = Environment();
+    BatchEnvironment& env = GetBatchEnvironment();
     for (auto _ : state)
     {
         for (int m = 0; m < kMeshes; ++m)

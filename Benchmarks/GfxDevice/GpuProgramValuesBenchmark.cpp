@@ -64,7 +64,7 @@ struct ValuesEnvironment
     std::vector<uint8_t> arraySource, arrayDestination;
 };
 
-ValuesEnvironment& Environment()
+ValuesEnvironment& GetValuesEnvironment()
 {
     static ValuesEnvironment environment;
     return environment;
@@ -72,7 +72,7 @@ ValuesEnvironment& Environment()
 
 void BM_PrepareValues16Params_Engine(benchmark::State& state)
 {
-    ValuesEnvironment& env = Environment();
+    ValuesEnvironment& env = GetValuesEnvironment();
     for (auto _ : state)
     {
         env.buffer.clear();
@@ -84,7 +84,7 @@ void BM_PrepareValues16Params_Engine(benchmark::State& state)
 
 void BM_PrepareValues16Params_Baseline(benchmark::State& state)
 {
-    ValuesEnvironment& env = Environment();
+    ValuesEnvironment& env = GetValuesEnvironment();
     for (auto _ : state)
     {
         uint8_t* out = env.constantBuffer.data();
@@ -103,7 +103,7 @@ void BM_PrepareValues16Params_Baseline(benchmark::State& state)
 
 void BM_PrepareValuesMatrixArray4KiB_Engine(benchmark::State& state)
 {
-    ValuesEnvironment& env = Environment();
+    ValuesEnvironment& env = GetValuesEnvironment();
     for (auto _ : state)
     {
         env.buffer.clear();
@@ -115,7 +115,7 @@ void BM_PrepareValuesMatrixArray4KiB_Engine(benchmark::State& state)
 
 void BM_PrepareValuesMatrixArray4KiB_Baseline(benchmark::State& state)
 {
-    ValuesEnvironment& env = Environment();
+    ValuesEnvironment& env = GetValuesEnvironment();
     for (auto _ : state)
     {
         std::memcpy(env.arrayDestination.data(), env.arraySource.data(), env.arraySource.size());

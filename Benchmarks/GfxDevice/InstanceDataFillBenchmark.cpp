@@ -70,7 +70,7 @@ struct FillEnvironment
     void* data = nullptr;
 };
 
-FillEnvironment& Environment()
+FillEnvironment& GetFillEnvironment()
 {
     static FillEnvironment environment;
     return environment;
@@ -78,7 +78,7 @@ FillEnvironment& Environment()
 
 void BM_FillInstanceData511_Engine(benchmark::State& state)
 {
-    FillEnvironment& env = Environment();
+    FillEnvironment& env = GetFillEnvironment();
     for (auto _ : state)
     {
         FillInstanceDataFromRenderNodes(env.properties.data(), static_cast<int>(env.properties.size()), &env.data, 0, kInstances, &env.material, env.entries.data(), env.nodes.data());
@@ -88,7 +88,7 @@ void BM_FillInstanceData511_Engine(benchmark::State& state)
 
 void BM_FillInstanceData511_Baseline(benchmark::State& state)
 {
-    FillEnvironment& env = Environment();
+    FillEnvironment& env = GetFillEnvironment();
     const Vector4f tint(1, 2, 3, 4);
     for (auto _ : state)
     {

@@ -22,9 +22,9 @@ constexpr uint32_t kIdCount = 4096;
 constexpr uint32_t kWriterFirstId = 900000;
 constexpr uint32_t kWriterIdCount = 8;
 
-struct Environment
+struct IdMapEnvironment
 {
-    Environment()
+    IdMapEnvironment()
     {
         InitializeMemory();
         map = new TextureIdMap(&frames);
@@ -55,9 +55,9 @@ struct Environment
     std::vector<uint32_t> ids;
 };
 
-Environment& Env()
+IdMapEnvironment& IdMapEnv()
 {
-    static Environment s_Environment;
+    static IdMapEnvironment s_Environment;
     return s_Environment;
 }
 
@@ -73,7 +73,7 @@ uint64_t FindAll(const TextureIdMap& map, const std::vector<uint32_t>& ids)
 
 void BM_TextureIdFind_Engine(benchmark::State& state)
 {
-    Environment& env = Env();
+    IdMapEnvironment& env = IdMapEnv();
     for (auto _ : state)
         benchmark::DoNotOptimize(FindAll(*env.map, env.ids));
     state.SetItemsProcessed(int64_t(state.iterations()) * kIdCount);
@@ -82,7 +82,7 @@ BENCHMARK(BM_TextureIdFind_Engine);
 
 void BM_TextureIdFind_Baseline(benchmark::State& state)
 {
-    Environment& env = Env();
+    IdMapEnvironment& env = IdMapEnv();
     for (auto _ : state)
     {
         uint64_t sum = 0;
@@ -131,7 +131,7 @@ private:
 
 void BM_TextureIdFindBesideWriter_Engine(benchmark::State& state)
 {
-    Environment& env = Env();
+    IdMapEnvironment& env = IdMapEnv();
     PacedWriter writer(*env.map);
     for (auto _ : state)
         benchmark::DoNotOptimize(FindAll(*env.map, env.ids));
@@ -141,7 +141,7 @@ BENCHMARK(BM_TextureIdFindBesideWriter_Engine)->UseRealTime();
 
 void BM_TextureIdFindBesideWriter_Baseline(benchmark::State& state)
 {
-    Environment& env = Env();
+    IdMapEnvironment& env = IdMapEnv();
     for (auto _ : state)
         benchmark::DoNotOptimize(FindAll(*env.map, env.ids));
     state.SetItemsProcessed(int64_t(state.iterations()) * kIdCount);
@@ -150,7 +150,7 @@ BENCHMARK(BM_TextureIdFindBesideWriter_Baseline)->UseRealTime();
 
 RecordingGfxDevice& Device()
 {
-    Env();
+    IdMapEnv();
     static RecordingGfxDevice* s_Device = new RecordingGfxDevice();
     return *s_Device;
 }

@@ -46,7 +46,7 @@ struct CacheEnvironment
     VertexChannelsLayout key;
 };
 
-CacheEnvironment& Environment()
+CacheEnvironment& GetCacheEnvironment()
 {
     static CacheEnvironment environment;
     return environment;
@@ -54,7 +54,7 @@ CacheEnvironment& Environment()
 
 void BM_MergedDeclarationLookup_Engine(benchmark::State& state)
 {
-    CacheEnvironment& env = Environment();
+    CacheEnvironment& env = GetCacheEnvironment();
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(env.key);
@@ -64,7 +64,7 @@ void BM_MergedDeclarationLookup_Engine(benchmark::State& state)
 
 void BM_MergedDeclarationLookup_Baseline(benchmark::State& state)
 {
-    CacheEnvironment& env = Environment();
+    CacheEnvironment& env = GetCacheEnvironment();
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(env.key);

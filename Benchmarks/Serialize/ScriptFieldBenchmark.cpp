@@ -19,7 +19,7 @@ namespace
 namespace F = ScriptFieldFixture;
 using namespace ScriptFieldTestSupport;
 
-constexpr int kArrayLength = 1000000;
+constexpr int kFieldArrayLength = 1000000;
 
 ScriptFieldWorld& World()
 {
@@ -102,10 +102,10 @@ BENCHMARK(BM_ScriptFields200_Baseline);
 std::vector<uint8_t>& StoredArray()
 {
     static std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> out(4 + static_cast<size_t>(kArrayLength) * 4 + 16);
-        const int32_t count = kArrayLength;
+        std::vector<uint8_t> out(4 + static_cast<size_t>(kFieldArrayLength) * 4 + 16);
+        const int32_t count = kFieldArrayLength;
         std::memcpy(out.data(), &count, 4);
-        for (int i = 0; i < kArrayLength; ++i)
+        for (int i = 0; i < kFieldArrayLength; ++i)
             std::memcpy(out.data() + 4 + static_cast<size_t>(i) * 4, &i, 4);
         return out;
     }();
@@ -116,7 +116,7 @@ void BM_IntArrayRead_Engine(benchmark::State& state)
 {
     World();
     F::IntArray* script = New<F::IntArray>();
-    script->a = mr::Array<int32_t>::New(kArrayLength);
+    script->a = mr::Array<int32_t>::New(kFieldArrayLength);
     std::vector<uint8_t>& bytes = StoredArray();
     const size_t length = bytes.size() - 16;
     uint8_t* block = bytes.data();
@@ -129,9 +129,9 @@ void BM_IntArrayRead_Engine(benchmark::State& state)
         BinaryReadTransfer reader;
         reader.SetupRead(0).InitRead(cacher, 0, length);
         ExecuteScriptFieldCommands(list.commands.begin(), list.commands.end(), instance, &reader);
-        benchmark::DoNotOptimize(script->a.Data()[kArrayLength - 1]);
+        benchmark::DoNotOptimize(script->a.Data()[kFieldArrayLength - 1]);
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(kArrayLength) * 4);
+    state.SetBytesProcessed(state.iterations() * int64_t(kFieldArrayLength) * 4);
 }
 BENCHMARK(BM_IntArrayRead_Engine)->Unit(benchmark::kMicrosecond);
 
@@ -139,18 +139,18 @@ void BM_IntArrayRead_Baseline(benchmark::State& state)
 {
     World();
     F::IntArray* script = New<F::IntArray>();
-    script->a = mr::Array<int32_t>::New(kArrayLength);
+    script->a = mr::Array<int32_t>::New(kFieldArrayLength);
     std::vector<uint8_t>& bytes = StoredArray();
-    std::vector<int32_t> temporary(kArrayLength);
+    std::vector<int32_t> temporary(kFieldArrayLength);
     for (auto _ : state)
     {
         int32_t count = 0;
         std::memcpy(&count, bytes.data(), 4);
         std::memcpy(temporary.data(), bytes.data() + 4, static_cast<size_t>(count) * 4);
         std::memcpy(script->a.Data(), temporary.data(), static_cast<size_t>(count) * 4);
-        benchmark::DoNotOptimize(script->a.Data()[kArrayLength - 1]);
+        benchmark::DoNotOptimize(script->a.Data()[kFieldArrayLength - 1]);
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(kArrayLength) * 4);
+    state.SetBytesProcessed(state.iterations() * int64_t(kFieldArrayLength) * 4);
 }
 BENCHMARK(BM_IntArrayRead_Baseline)->Unit(benchmark::kMicrosecond);
 

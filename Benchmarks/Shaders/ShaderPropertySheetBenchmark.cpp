@@ -31,9 +31,9 @@ struct EngineStart
     }
 };
 
-struct Environment : EngineStart
+struct SheetEnvironment : EngineStart
 {
-    Environment() : lookupSheet(kMemShader), hashSheet(kMemShader), copySheet(kMemShader)
+    SheetEnvironment() : lookupSheet(kMemShader), hashSheet(kMemShader), copySheet(kMemShader)
     {
         std::mt19937 random(11);
         // 32 floats, vectors, matrices, textures' worth of raw values and buffers, ids 1000 + k.
@@ -83,16 +83,16 @@ struct Environment : EngineStart
     std::vector<uint8_t> copyValues;
 };
 
-Environment& Env()
+SheetEnvironment& SheetEnv()
 {
-    static Environment* s_Environment = new Environment();
+    static SheetEnvironment* s_Environment = new SheetEnvironment();
     return *s_Environment;
 }
 } // namespace
 
 static void BM_SheetFindPropertyIndex_Engine(benchmark::State& state)
 {
-    Environment& env = Env();
+    SheetEnvironment& env = SheetEnv();
     for (auto _ : state)
     {
         int64_t sum = 0;
@@ -106,7 +106,7 @@ BENCHMARK(BM_SheetFindPropertyIndex_Engine);
 
 static void BM_SheetFindPropertyIndex_Baseline(benchmark::State& state)
 {
-    Environment& env = Env();
+    SheetEnvironment& env = SheetEnv();
     for (auto _ : state)
     {
         int64_t sum = 0;
@@ -123,7 +123,7 @@ BENCHMARK(BM_SheetFindPropertyIndex_Baseline);
 
 static void BM_SheetComputeHash4KiB_Engine(benchmark::State& state)
 {
-    Environment& env = Env();
+    SheetEnvironment& env = SheetEnv();
     for (auto _ : state)
         benchmark::DoNotOptimize(env.hashSheet.ComputeHash());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(env.hashBytes.size()));
@@ -132,7 +132,7 @@ BENCHMARK(BM_SheetComputeHash4KiB_Engine);
 
 static void BM_SheetComputeHash4KiB_Baseline(benchmark::State& state)
 {
-    Environment& env = Env();
+    SheetEnvironment& env = SheetEnv();
     for (auto _ : state)
         benchmark::DoNotOptimize(XXH32(env.hashBytes.data(), env.hashBytes.size(), 0x8F37154Bu));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(env.hashBytes.size()));
@@ -141,7 +141,7 @@ BENCHMARK(BM_SheetComputeHash4KiB_Baseline);
 
 static void BM_SheetCopy64_Engine(benchmark::State& state)
 {
-    Environment& env = Env();
+    SheetEnvironment& env = SheetEnv();
     for (auto _ : state)
     {
         ShaderPropertySheet copy(kMemShader, env.copySheet);
@@ -152,7 +152,7 @@ BENCHMARK(BM_SheetCopy64_Engine);
 
 static void BM_SheetCopy64_Baseline(benchmark::State& state)
 {
-    Environment& env = Env();
+    SheetEnvironment& env = SheetEnv();
     for (auto _ : state)
     {
         std::vector<int32_t> names(env.copyNames);

@@ -22,9 +22,9 @@ namespace
 constexpr int kNameCount = 1000;
 constexpr int kVariantCount = 64;
 
-struct Environment
+struct RegistriesEnvironment
 {
-    Environment()
+    RegistriesEnvironment()
     {
         InitializeMemory();
         RegisterRuntimeInitializeAndCleanup::RunInitializations();
@@ -55,13 +55,13 @@ struct Environment
     ShaderKeywordSet requested;
 };
 
-Environment& Env()
+RegistriesEnvironment& RegistriesEnv()
 {
-    static Environment s_Environment;
+    static RegistriesEnvironment s_Environment;
     return s_Environment;
 }
 
-int64_t LookUpEngine(const Environment& env)
+int64_t LookUpEngine(const RegistriesEnvironment& env)
 {
     int64_t sum = 0;
     for (const std::string& name : env.names)
@@ -73,7 +73,7 @@ int64_t LookUpEngine(const Environment& env)
     return sum;
 }
 
-int64_t LookUpBaseline(Environment& env)
+int64_t LookUpBaseline(RegistriesEnvironment& env)
 {
     int64_t sum = 0;
     for (const std::string& name : env.names)
@@ -87,7 +87,7 @@ int64_t LookUpBaseline(Environment& env)
 
 static void BM_PropertyNameInit1000_Engine(benchmark::State& state)
 {
-    Environment& env = Env();
+    RegistriesEnvironment& env = RegistriesEnv();
     for (auto _ : state)
         benchmark::DoNotOptimize(LookUpEngine(env));
     state.SetItemsProcessed(state.iterations() * kNameCount);
@@ -96,7 +96,7 @@ BENCHMARK(BM_PropertyNameInit1000_Engine);
 
 static void BM_PropertyNameInit1000_Baseline(benchmark::State& state)
 {
-    Environment& env = Env();
+    RegistriesEnvironment& env = RegistriesEnv();
     for (auto _ : state)
         benchmark::DoNotOptimize(LookUpBaseline(env));
     state.SetItemsProcessed(state.iterations() * kNameCount);
@@ -108,7 +108,7 @@ BENCHMARK(BM_PropertyNameInit1000_Baseline);
 // engine case's full name so that the two pair up.
 static void BM_PropertyNameInitFourThreads_Engine(benchmark::State& state)
 {
-    Environment& env = Env();
+    RegistriesEnvironment& env = RegistriesEnv();
     for (auto _ : state)
         benchmark::DoNotOptimize(LookUpEngine(env));
 }
@@ -116,7 +116,7 @@ BENCHMARK(BM_PropertyNameInitFourThreads_Engine)->Threads(4)->UseRealTime();
 
 static void PropertyNameInitFourRounds(benchmark::State& state)
 {
-    Environment& env = Env();
+    RegistriesEnvironment& env = RegistriesEnv();
     for (auto _ : state)
     {
         for (int round = 0; round < 4; ++round)
@@ -128,7 +128,7 @@ static benchmark::internal::Benchmark* const s_PropertyNameInitFourRounds =
 
 static void BM_ChooseVariant64_Engine(benchmark::State& state)
 {
-    Environment& env = Env();
+    RegistriesEnvironment& env = RegistriesEnv();
     for (auto _ : state)
         benchmark::DoNotOptimize(FindBestMatchingKeywordSet(env.variants.data(), env.variants.size(), env.requested));
 }
@@ -136,7 +136,7 @@ BENCHMARK(BM_ChooseVariant64_Engine);
 
 static void BM_ChooseVariant64_Baseline(benchmark::State& state)
 {
-    Environment& env = Env();
+    RegistriesEnvironment& env = RegistriesEnv();
     for (auto _ : state)
     {
         int best = -1;
