@@ -113,6 +113,8 @@ struct UpdateRenderersJobData
     RangeJobState state;
 };
 
+static_assert(SkinnedUpdateJobData::kMaxJobs <= RangeClaims::kMaxRanges, "a claim bit per range");
+
 // What the calling thread updated in its last pass (see RangeClaims).
 thread_local RangeAffinity t_UpdateAffinity __attribute__((tls_model("initial-exec"))) = {0, 0};
 } // namespace
