@@ -71,20 +71,7 @@ void JobBatchDispatcher::ScheduleJobForEachDepends(JobFence& fence, JobForEachFu
             combine(userData);
         return;
     }
-    JobGroup* group = m_Queue->CreateGroup(count, dependency.IsEmpty() ? m_DefaultDependency : dependency);
-    int32_t index = 0;
-    for (JobInfo* job = JobQueue::FirstJob(group); job != nullptr; job = static_cast<JobInfo*>(job->m_Next), ++index)
-    {
-        job->m_ForEachFunction = function;
-        job->m_UserData = userData;
-        job->m_Flags = JobInfo::kBatchEntry | JobInfo::kPassIndex | index;
-    }
-    if (combine != nullptr)
-    {
-        group->m_CombineFunction = combine;
-        group->m_CombineUserData = userData;
-        group->m_PendingCount.fetch_add(1, std::memory_order_relaxed);
-    }
+    JobGroup* group = m_Queue->CreateForEachGroup(function, userData, count, combine, dependency.IsEmpty() ? m_DefaultDependency : dependency);
     AddGroup(group, fence);
 }
 

@@ -29,6 +29,12 @@ inline bool IsHeld(uint64_t tag, int32_t version)
 constexpr std::chrono::microseconds kIdleSpinMin{25};
 constexpr std::chrono::microseconds kIdleSpinMax{1000};
 
+// The queue whose worker the calling thread is (null on other threads): only workers pass a
+// wake-up on. A thread that schedules wakes one worker itself, and a waiting thread that helps
+// is already awake; were the waiting thread to wake workers too, a pass it runs through by itself
+// in a microsecond would wake workers that come, find nothing, and cost CPU for it.
+thread_local JobQueue* t_WorkerOf __attribute__((tls_model("initial-exec"))) = nullptr;
+
 // The semaphore a blocking waiter sleeps on; one per thread, made on first use.
 Semaphore& ThreadWaitSemaphore()
 {
@@ -157,7 +163,7 @@ JobGroup* JobQueue::AllocateGroup()
         return group;
     }
     void* wrapperMemory = AllocateMemory(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
-    void* groupMemory = AllocateMemory(sizeof(JobGroup), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* groupMemory = AllocateMemory(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     AtomicNode* wrapper = new (wrapperMemory) AtomicNode();
     JobGroup* group = new (groupMemory) JobGroup();
     group->m_Head.Clear();
@@ -202,7 +208,31 @@ JobGroup* JobQueue::CreateGroup(int jobCount, const JobFence& dependency)
     group->m_DependencyVersion = dependency.version;
     group->m_ScheduleMode = 0;
     group->m_Queue = this;
+    group->m_IndexCount = 0;
+    group->m_NextIndex.store(0, std::memory_order_relaxed);
     group->m_Head.Store(first, group->m_Head.LoadTag());
+    return group;
+}
+
+JobGroup* JobQueue::CreateForEachGroup(JobForEachFunc* function, void* userData, int count, JobFunc* combine, const JobFence& dependency)
+{
+    // One entry per thread that can take part: more would only be popped to find nothing left.
+    const int entries = std::min(count, m_WorkerCount + 1);
+    JobGroup* group = CreateGroup(entries, dependency);
+    group->m_IndexCount = static_cast<uint32_t>(count);
+    int32_t entry = 0;
+    for (JobInfo* job = FirstJob(group); job != nullptr; job = static_cast<JobInfo*>(job->m_Next), ++entry)
+    {
+        job->m_ForEachFunction = function;
+        job->m_UserData = userData;
+        job->m_Flags = JobInfo::kBatchEntry | JobInfo::kPassIndex | entry;
+    }
+    if (combine != nullptr)
+    {
+        group->m_CombineFunction = combine;
+        group->m_CombineUserData = userData;
+        group->m_PendingCount.fetch_add(1, std::memory_order_relaxed);
+    }
     return group;
 }
 
@@ -261,7 +291,7 @@ void JobQueue::WakeNextWorker()
     // sleeping until it does, and signalling again for it would leave tokens behind that wake
     // workers for nothing once the work is gone. (Correctness does not rest on this wake-up: the
     // thread that calls this is awake and takes the rest itself.)
-    if (m_WakeSemaphore.GetCount() < 0 && HasWaitingWork() &&
+    if (t_WorkerOf == this && m_WakeSemaphore.GetCount() < 0 && HasWaitingWork() &&
         m_PendingJobs.load(std::memory_order_relaxed) > m_ActiveWorkers.load(std::memory_order_seq_cst))
         m_WakeSemaphore.Signal(1);
 }
@@ -412,20 +442,7 @@ JobFence JobQueue::ScheduleJobForEach(JobForEachFunc* function, void* userData, 
         ErrorString("ScheduleJobForEach: too many jobs in one group; the group is not scheduled");
         return JobFence();
     }
-    JobGroup* group = CreateGroup(count, ResolveDependencyFence(dependency, flags));
-    int32_t index = 0;
-    for (JobInfo* job = FirstJob(group); job != nullptr; job = static_cast<JobInfo*>(job->m_Next), ++index)
-    {
-        job->m_ForEachFunction = function;
-        job->m_UserData = userData;
-        job->m_Flags = JobInfo::kBatchEntry | JobInfo::kPassIndex | index;
-    }
-    if (combine != nullptr)
-    {
-        group->m_CombineFunction = combine;
-        group->m_CombineUserData = userData;
-        group->m_PendingCount.fetch_add(1, std::memory_order_relaxed);
-    }
+    JobGroup* group = CreateForEachGroup(function, userData, count, combine, ResolveDependencyFence(dependency, flags));
     return ScheduleGroup(group, flags & kJobScheduleReleaseNow);
 }
 
@@ -467,7 +484,7 @@ void JobQueue::ResolveDependencies(JobInfo* first, JobInfo* last, JobGroup* grou
     PushReady(first, last);
 }
 
-void JobQueue::ReleaseTakenJobs(JobGroup* group, JobInfo* jobs, uint32_t extraReference)
+bool JobQueue::ReleaseTakenJobs(JobGroup* group, JobInfo* jobs, uint32_t extraReference)
 {
     JobInfo* last = group->m_LastJob;
     if (IsRealDependency(group->m_Dependency) && !IsComplete(group->m_Dependency->m_Head.LoadTag(), group->m_DependencyVersion))
@@ -475,19 +492,19 @@ void JobQueue::ReleaseTakenJobs(JobGroup* group, JobInfo* jobs, uint32_t extraRe
         ResolveDependencies(jobs, last, group);
         if (extraReference != 0)
             DropDeferredReference(group);
-        return;
+        return true;
     }
     JobInfo* rest = static_cast<JobInfo*>(jobs->Next());
     if (rest != nullptr)
         PushReady(rest, last);
-    RunJob(jobs, extraReference);
+    return RunJob(jobs, extraReference);
 }
 
-bool JobQueue::ReleaseDeferredGroup()
+JobQueue::TakeResult JobQueue::ReleaseDeferredGroup()
 {
     AtomicNode* node = m_DeferredQueue->Dequeue();
     if (node == nullptr)
-        return false;
+        return kFoundNothing;
     // Further groups (a kicked batch) wake the next worker before this one runs anything.
     WakeNextWorker();
     JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
@@ -497,13 +514,10 @@ bool JobQueue::ReleaseDeferredGroup()
     if ((head.tag & 1) == 0 && head.pointer != nullptr)
     {
         if (AtomicNode* jobs = group->m_Head.TakeIfUnchanged(static_cast<AtomicNode*>(head.pointer), head.tag))
-        {
-            ReleaseTakenJobs(group, static_cast<JobInfo*>(jobs), JobGroup::kDeferredReference);
-            return true;
-        }
+            return ReleaseTakenJobs(group, static_cast<JobInfo*>(jobs), JobGroup::kDeferredReference) ? kRanWork : kFoundNoWork;
     }
     DropDeferredReference(group);
-    return true;
+    return kFoundNoWork;
 }
 
 void JobQueue::DropDeferredReference(JobGroup* group)
@@ -513,19 +527,27 @@ void JobQueue::DropDeferredReference(JobGroup* group)
         RecycleGroup(group);
 }
 
-bool JobQueue::RunReadyJob()
+JobQueue::TakeResult JobQueue::RunReadyJob()
 {
     AtomicNode* node = m_ReadyStack->Pop();
     if (node == nullptr)
-        return false;
-    WakeNextWorker();
-    RunJob(static_cast<JobInfo*>(node), 0);
-    return true;
+        return kFoundNothing;
+    JobInfo* job = static_cast<JobInfo*>(node);
+    // A for-each entry passes the wake-up on only once it has claimed an index (ClaimIndices).
+    if ((job->m_Flags & JobInfo::kPassIndex) == 0)
+        WakeNextWorker();
+    return RunJob(job, 0) ? kRanWork : kFoundNoWork;
+}
+
+JobQueue::TakeResult JobQueue::TakeWork()
+{
+    const TakeResult ready = RunReadyJob();
+    return ready != kFoundNothing ? ready : ReleaseDeferredGroup();
 }
 
 bool JobQueue::ExecuteOneJob()
 {
-    return RunReadyJob() || ReleaseDeferredGroup();
+    return TakeWork() != kFoundNothing;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -538,15 +560,16 @@ void JobQueue::WaitForDependencyOf(JobGroup* group)
     HelpUntilComplete(group->m_Dependency, group->m_DependencyVersion, false);
 }
 
-void JobQueue::RunJob(JobInfo* job, uint32_t extraReference)
+bool JobQueue::RunJob(JobInfo* job, uint32_t extraReference)
 {
     JobGroup* group = job->m_Group;
     JobQueue* owner = group->m_Queue;
     if (IsRealDependency(group->m_Dependency) && !IsComplete(group->m_Dependency->m_Head.LoadTag(), group->m_DependencyVersion))
         owner->WaitForDependencyOf(group);
 
+    bool ran = true;
     if (job->m_Flags & JobInfo::kPassIndex)
-        job->m_ForEachFunction(job->m_UserData, static_cast<unsigned>(job->m_Flags & JobInfo::kIndexMask));
+        ran = owner->ClaimIndices(job);
     else
         job->m_Function(job->m_UserData);
     FreeJobInfo(job);
@@ -567,6 +590,31 @@ void JobQueue::RunJob(JobInfo* job, uint32_t extraReference)
     }
     // Counted down only now, so that a queue with no pending jobs has none running either.
     owner->m_PendingJobs.fetch_sub(1, std::memory_order_release);
+    return ran;
+}
+
+bool JobQueue::ClaimIndices(JobInfo* job)
+{
+    // The group cannot complete while this entry is unfinished, so it stays this group throughout.
+    // The claims need no ordering: the group's completion publishes what the jobs wrote.
+    JobGroup* group = job->m_Group;
+    JobForEachFunc* const function = job->m_ForEachFunction;
+    void* const userData = job->m_UserData;
+    // Unsigned: the claims run past the count by at most one per entry, and cannot wrap.
+    const uint32_t count = group->m_IndexCount;
+    uint32_t index = group->m_NextIndex.fetch_add(1, std::memory_order_relaxed);
+    if (index >= count)
+        return false;
+    // Work is left for another thread: the wake-up goes on now, not after this job, so that long
+    // jobs do not hold up the wake chain.
+    if (index + 1 < count)
+        WakeNextWorker();
+    do
+    {
+        function(userData, index);
+        index = group->m_NextIndex.fetch_add(1, std::memory_order_relaxed);
+    } while (index < count);
+    return true;
 }
 
 void JobQueue::CompleteGroup(JobGroup* group)
@@ -643,11 +691,11 @@ void JobQueue::HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock
         }
         // A thread that may sleep only helps with ready jobs; one that cannot also releases deferred
         // groups, so that a worker waiting inside a job never spins while work sits in the queue.
-        if (mayBlock ? RunReadyJob() : ExecuteOneJob())
+        if ((mayBlock ? RunReadyJob() : TakeWork()) != kFoundNothing)
             continue;
         if (IsShutDown())
         {
-            if (ReleaseDeferredGroup())
+            if (ReleaseDeferredGroup() != kFoundNothing)
                 continue;
             // No worker will come: help what the group waits for, and report rather than hang when
             // nothing is left that could complete it.
@@ -695,6 +743,7 @@ void* JobQueue::WorkerEntry(void* self)
 
 void JobQueue::WorkerLoop()
 {
+    t_WorkerOf = this;
     std::chrono::nanoseconds idleSpin = kIdleSpinMin;
     // When this worker last ran out of work, and how long after that it was woken, until the
     // wake-up is known to have brought work or not.
@@ -703,7 +752,12 @@ void JobQueue::WorkerLoop()
     m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
     while (m_QuitMode.load(std::memory_order_acquire) != kStopAtOnce)
     {
-        const bool ran = ExecuteOneJob();
+        const TakeResult took = TakeWork();
+        // A for-each entry with every index taken, or a group others released: look again before
+        // judging what the wake-up brought.
+        if (took == kFoundNoWork)
+            continue;
+        const bool ran = took == kRanWork;
         bool wokenForNothing = false;
         if (wokenAfter.count() >= 0)
         {
@@ -738,6 +792,7 @@ void JobQueue::WorkerLoop()
         wokenAfter = std::chrono::steady_clock::now() - idleSince;
     }
     m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+    t_WorkerOf = nullptr;
 }
 
 void JobQueue::Shutdown(QuitMode mode)

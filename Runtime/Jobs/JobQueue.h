@@ -20,6 +20,9 @@ class Thread;
 
 // A job record (label Thread). The link comes first so records live on the lock-free stacks; a
 // record with no function is a waiter whose user data is the semaphore to signal.
+// A for-each entry (kPassIndex) does not stand for one index: the thread that runs it claims the
+// group's indices one at a time until none is left, so a for-each of n jobs needs at most one
+// entry per thread that can run it (its index bits number the entry).
 struct JobInfo : AtomicNode
 {
     static constexpr int32_t kIndexMask = 0x3FFFFFFF;
@@ -36,16 +39,17 @@ struct JobInfo : AtomicNode
     JobGroup* m_Group;
 };
 
-// A job group (label Thread, alignment 16). Its head's tag is the group's version: with an even
+// A job group (label Thread, alignment 64). Its head's tag is the group's version: with an even
 // tag T the group is held (its jobs still in the head), T + 1 running (the head collects what
 // waits for it), T + 2 complete. Groups are recycled with their tag, so old fences read complete.
-struct alignas(16) JobGroup
+struct alignas(64) JobGroup
 {
     static constexpr uint32_t kDeferredReference = 0x80000000u;
     static constexpr uint32_t kPendingMask = 0x7FFFFFFFu;
 
     AtomicTaggedList m_Head;
-    // Unfinished jobs, + 1 while a combine function is set; bit 31 is the deferred queue's reference.
+    // Unfinished job records, + 1 while a combine function is set; bit 31 is the deferred queue's
+    // reference.
     std::atomic<uint32_t> m_PendingCount;
     JobInfo* m_LastJob;
     JobFunc* m_CombineFunction;
@@ -58,6 +62,10 @@ struct alignas(16) JobGroup
     // The queue whose ready stack receives the group's jobs. Atomic because a waiter holding an
     // old fence may read it while the recycled group is set up for another queue.
     std::atomic<class JobQueue*> m_Queue;
+    // A for-each's index count (0 for other groups) and the next index to claim. The claims are
+    // the only writes while the group runs: on a cache line of their own.
+    uint32_t m_IndexCount;
+    alignas(64) std::atomic<uint32_t> m_NextIndex;
 };
 
 // Free group wrappers and free job records, shared by every queue of one job system.
@@ -94,6 +102,9 @@ public:
     // Group building: a group of jobCount jobs whose records the caller fills before scheduling.
     // An empty dependency fence means the default dependency.
     JobGroup* CreateGroup(int jobCount, const JobFence& dependency);
+    // A group of count jobs function(userData, i), run through as many entries as threads can
+    // take part (workers + the waiter), and combine(userData) once after them; count ≥ 1.
+    JobGroup* CreateForEachGroup(JobForEachFunc* function, void* userData, int count, JobFunc* combine, const JobFence& dependency);
     static JobInfo* FirstJob(JobGroup* group) { return static_cast<JobInfo*>(group->m_Head.LoadPointer()); }
     // Schedules a built group: mode 1 releases it, others defer it. An empty group gives an empty fence.
     JobFence ScheduleGroup(JobGroup* group, int mode);
@@ -128,7 +139,7 @@ public:
     void EnqueueDeferredChain(JobGroup* first, JobGroup* last, int jobCount);
     // The dependency a group would record for a fence and flags.
     JobFence ResolveDependencyFence(const JobFence& dependency, int flags) const;
-    // The number of jobs in a group that has not been released yet.
+    // The number of job records in a group that has not been released yet.
     static int GroupJobCount(JobGroup* group);
 
     // Returns an unscheduled group and its job records to the pools.
@@ -150,21 +161,33 @@ private:
 
     // False for no dependency and for any queue's default dependency (a group that never runs).
     static bool IsRealDependency(const JobGroup* dependency);
-    bool RunReadyJob();
-    bool ReleaseDeferredGroup();
+    // What one look for work gave.
+    enum TakeResult
+    {
+        kFoundNothing,
+        kFoundNoWork, // a record or deferred group whose work other threads had already taken
+        kRanWork,
+    };
+    TakeResult RunReadyJob();
+    TakeResult ReleaseDeferredGroup();
+    TakeResult TakeWork();
     // Takes a held group's jobs: pushes them behind its dependency or, without one, pushes all but
     // the first and runs the first here (subtracting extraReference with it).
-    void ReleaseTakenJobs(JobGroup* group, JobInfo* jobs, uint32_t extraReference);
+    // False when the job run found nothing left to do.
+    bool ReleaseTakenJobs(JobGroup* group, JobInfo* jobs, uint32_t extraReference);
     void ResolveDependencies(JobInfo* first, JobInfo* last, JobGroup* group);
     // Pushes a chain of one group's jobs onto that group's queue.
     static void PushReady(JobInfo* first, JobInfo* last);
-    void RunJob(JobInfo* job, uint32_t extraReference);
+    // False for a for-each entry that found every index taken.
+    bool RunJob(JobInfo* job, uint32_t extraReference);
+    // Runs the group's unclaimed indices on the calling thread; false when none was left.
+    bool ClaimIndices(JobInfo* job);
     void WaitForDependencyOf(JobGroup* group);
     void CompleteGroup(JobGroup* group);
     void DropDeferredReference(JobGroup* group);
     // Wakes one sleeping worker for count new jobs; that worker wakes the next (WakeNextWorker).
     void WakeWorkers(int count);
-    // A thread that took a job while more wait and workers sleep wakes one of them.
+    // A worker of this queue that took a job while more wait and workers sleep wakes one of them.
     void WakeNextWorker();
     bool HasWaitingWork() const;
     // After the queue drained: spins up to limit; true when work appeared.
