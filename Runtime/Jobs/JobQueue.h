@@ -62,8 +62,8 @@ struct alignas(64) JobGroup
     // The queue whose ready stack receives the group's jobs. Atomic because a waiter holding an
     // old fence may read it while the recycled group is set up for another queue.
     std::atomic<class JobQueue*> m_Queue;
-    // A for-each's index count (0 for other groups) and the next index to claim. The claims are
-    // the only writes while the group runs: on a cache line of their own.
+    // A for-each's index count (0 for other groups) and the next index to claim. Every thread of
+    // the group writes the claim once per job: on a cache line of its own.
     uint32_t m_IndexCount;
     alignas(64) std::atomic<uint32_t> m_NextIndex;
 };
@@ -120,6 +120,7 @@ public:
     static bool IsFenceDone(const JobFence& fence);
 
     // Runs one ready job or releases one deferred group on the calling thread; true when it did.
+    // A for-each entry runs every index it can claim.
     bool ExecuteOneJob();
 
     // Only the first call acts: stops the workers (at once, or when no work is left) and joins them.

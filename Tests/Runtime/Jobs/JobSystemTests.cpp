@@ -283,6 +283,63 @@ TEST_F(JobSystemTest, ForEachPassesEveryIndexAndDifferentJobsRunTheirOwnFunction
 
 namespace
 {
+struct ManyIndices
+{
+    std::vector<std::atomic<int>> hits;
+    std::atomic<int> runs{0};
+    std::atomic<int> combines{0};
+    std::atomic<int> runsSeenByCombine{-1};
+
+    explicit ManyIndices(int count) : hits(count) {}
+};
+
+void HitIndex(void* data, unsigned index)
+{
+    ManyIndices* state = static_cast<ManyIndices*>(data);
+    state->hits[index].fetch_add(1, std::memory_order_relaxed);
+    state->runs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CombineIndices(void* data)
+{
+    ManyIndices* state = static_cast<ManyIndices*>(data);
+    state->runsSeenByCombine.store(state->runs.load());
+    state->combines.fetch_add(1);
+}
+}
+
+TEST_F(JobSystemTest, ForEachRunsEveryIndexOnceWhateverTheThreadsThatShareIt)
+{
+    // Fewer, as many and more jobs than threads that can take part (the workers and this one),
+    // released and deferred, scheduled directly and through a batch.
+    for (const int count : {1, kWorkers, kWorkers + 1, kWorkers + 2, 1000})
+    {
+        for (const int flags : {int(kJobScheduleReleaseNow), int(kJobScheduleDeferred), -1})
+        {
+            ManyIndices state(count);
+            JobFence fence;
+            if (flags < 0)
+            {
+                JobBatchDispatcher batch(0, JobBatchDispatcher::kUnlimited);
+                batch.ScheduleJobForEachDepends(fence, &HitIndex, &state, count, &CombineIndices, JobFence());
+            }
+            else
+            {
+                ScheduleJobForEach(fence, &HitIndex, &state, count, &CombineIndices, flags);
+            }
+            SyncFence(fence);
+            int wrong = 0;
+            for (const std::atomic<int>& hit : state.hits)
+                wrong += hit.load() != 1;
+            EXPECT_EQ(wrong, 0) << count << " jobs, flags " << flags;
+            EXPECT_EQ(state.combines.load(), 1) << count << " jobs, flags " << flags;
+            EXPECT_EQ(state.runsSeenByCombine.load(), count) << count << " jobs, flags " << flags;
+        }
+    }
+}
+
+namespace
+{
 struct ChainState
 {
     std::atomic<int> firstDone{0};
