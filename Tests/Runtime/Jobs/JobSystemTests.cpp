@@ -424,7 +424,7 @@ TEST_F(JobSystemTest, ExecuteOneJobRunsDeferredWorkOnTheCaller)
     while (queue->ExecuteOneJob())
         ++steps;
     EXPECT_EQ(counter.runs.load(), 3);
-    EXPECT_EQ(steps, 3); // one release (running the first job), then the two pushed jobs
+    EXPECT_EQ(steps, 3); // one release (its first entry runs all three jobs), then the two other entries
     EXPECT_TRUE(IsFenceDone(fence));
     EXPECT_FALSE(queue->ExecuteOneJob());
     SyncFence(fence);
