@@ -516,8 +516,10 @@ JobQueue::TakeResult JobQueue::ReleaseDeferredGroup()
         if (AtomicNode* jobs = group->m_Head.TakeIfUnchanged(static_cast<AtomicNode*>(head.pointer), head.tag))
             return ReleaseTakenJobs(group, static_cast<JobInfo*>(jobs), JobGroup::kDeferredReference) ? kRanWork : kFoundNoWork;
     }
+    // A waiter released the group first: it is still joining the pass, which counts as work for
+    // the idle spin (the workers stay awake for the pass that follows).
     DropDeferredReference(group);
-    return kFoundNoWork;
+    return kRanWork;
 }
 
 void JobQueue::DropDeferredReference(JobGroup* group)
@@ -753,8 +755,8 @@ void JobQueue::WorkerLoop()
     while (m_QuitMode.load(std::memory_order_acquire) != kStopAtOnce)
     {
         const TakeResult took = TakeWork();
-        // A for-each entry with every index taken, or a group others released: look again before
-        // judging what the wake-up brought.
+        // A for-each entry with every index taken: look again before judging what the wake-up
+        // brought.
         if (took == kFoundNoWork)
             continue;
         const bool ran = took == kRanWork;

@@ -166,7 +166,7 @@ private:
     enum TakeResult
     {
         kFoundNothing,
-        kFoundNoWork, // a record or deferred group whose work other threads had already taken
+        kFoundNoWork, // a for-each entry whose indices other threads had already claimed
         kRanWork,
     };
     TakeResult RunReadyJob();
