@@ -4,6 +4,7 @@
 // Not synchronised: callers guard concurrent writers themselves; readers need no lock while no one writes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -154,6 +155,16 @@ public:
             bucket->key = Key();
         --m_Count;
         return true;
+    }
+
+    // Makes room for `count` entries in all without a rebuild on the way (never shrinks).
+    void Reserve(uint32_t count)
+    {
+        uint32_t capacity = Capacity() == 0 ? kMinimumCapacity : Capacity();
+        while (capacity * 2 / 3 < count && capacity < (1u << 30))
+            capacity *= 2;
+        if (capacity != Capacity() || m_FreeSlots < count - std::min(count, m_Count))
+            Rebuild(capacity);
     }
 
     // Frees the bucket array and returns to the shared empty bucket.

@@ -51,10 +51,14 @@ bool FileCacherRead::ReadBlock(int slot, int block, bool wait)
     command.size = std::min(m_BlockSize, m_FileLength - position);
     command.offset = position;
     m_Slots[slot].block = block;
-    m_Manager.Request(command);
     if (!wait)
+    {
+        m_Manager.Request(command);
         return true;
-    m_Manager.WaitForCompletion(command);
+    }
+    // A read waited for at once is done on this thread: queueing it would wake the worker only
+    // for the waiter to take the command back (or to wait for the worker's hand-off).
+    m_Manager.SyncRequest(command);
     return command.status == kAsyncReadCompleted;
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Serialize/InstanceIDSort.h"
 #include "Runtime/Serialize/PersistentScripting.h"
 
 namespace
@@ -105,7 +106,14 @@ void LoadIntegrationQueues::Reserve(size_t n)
 
 void LoadIntegrationQueues::Add(Object& object)
 {
-    m_Queues[GetIntegrationQueueIndex(object)].push_back({&object, object.GetInstanceID(), object.GetPackedWord(), object.GetType()});
+    // A batch holds runs of one class: its queue is found once per run.
+    const TypeRecord* type = object.GetType();
+    if (type != m_LastType || m_LastType == nullptr)
+    {
+        m_LastType = type;
+        m_LastQueue = GetIntegrationQueueIndex(object);
+    }
+    m_Queues[m_LastQueue].push_back({&object, object.GetInstanceID(), object.GetPackedWord(), type});
 }
 
 size_t LoadIntegrationQueues::GetItemCount() const
@@ -135,7 +143,7 @@ void LoadIntegrationQueues::IntegrateSortedByID(int mode)
     for (int i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<Item>& queue = m_Queues[i];
-        std::sort(queue.begin(), queue.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        InstanceIDSort::Sort(queue.data(), queue.size(), [](const Item& item) { return item.instanceID; });
         // Game objects may not send messages while they awake.
         const uint32_t previous = i == kGameObjectQueue ? SetDisallowedOperations(kDisallowSendMessage) : 0;
         ForEachLive(queue, [mode](Object& object) {

@@ -44,6 +44,9 @@ public:
 
 private:
     dynamic_array<Item> m_Queues[kQueueCount];
+    // The class of the object added last and its queue (the queue depends on the class alone).
+    const TypeRecord* m_LastType = nullptr;
+    int m_LastQueue = 0;
 };
 
 /// The queue of an object's kind (the table's first matching rule).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -77,6 +78,15 @@ int32_t InstanceIDTable::SerializedObjectIdentifierToInstanceID(const Serialized
         // Wrapping would hand out the negative ids of run-time objects.
         ErrorString("The persistent manager has run out of instance ids; the object cannot be given one.");
         return 0;
+    }
+    // A file's objects are entered in path-id order, each beyond every identifier known so far:
+    // such an identifier is new and goes at the end without a search.
+    if (m_IdentifierToID.empty() || std::prev(m_IdentifierToID.end())->first < identifier)
+    {
+        m_Counter += 2;
+        m_IdentifierToID.emplace_hint(m_IdentifierToID.end(), identifier, m_Counter);
+        m_IDToIdentifier.emplace_hint(m_IDToIdentifier.end(), m_Counter, identifier);
+        return m_Counter;
     }
     // One lookup both finds a known identifier and places a new one.
     const auto placed = m_IdentifierToID.try_emplace(identifier, m_Counter + 2);

@@ -116,6 +116,21 @@ private:
     int32_t m_PreallocatedFile = -1;
 };
 
+/// Hashes instance ids for the pending-object table. Ids handed out together (a file's objects,
+/// two apart) fall into neighbouring buckets, so that a batch walks the table front to back
+/// instead of at random; each run of 4,096 is shuffled by its run number, so that ids a large
+/// power of two apart still spread over many buckets.
+struct PendingInstanceIDHasher
+{
+    static constexpr uint32_t kStartShift = 3;
+    uint32_t operator()(int32_t key) const
+    {
+        const uint32_t half = static_cast<uint32_t>(key) >> 1;
+        return (half ^ (half >> 12)) << 3;
+    }
+    bool Equal(int32_t a, int32_t b) const { return a == b; }
+};
+
 /// Reported while objects are read by the loading operations.
 struct LoadProgress
 {
@@ -264,7 +279,7 @@ private:
     std::vector<std::map<int32_t, int32_t>> m_GlobalToLocal;
     std::map<core::string, core::string> m_PathRemap;
     std::set<core::string> m_KeepOpen;
-    HashMap<int32_t, PendingEntry, IntegerKeyHasher> m_Pending;
+    HashMap<int32_t, PendingEntry, PendingInstanceIDHasher> m_Pending;
     int m_CurrentReadFile = -1;
     int m_CurrentWriteFile = -1;
     /// While set (the reads of the threaded loads), a reference resolved during a read also

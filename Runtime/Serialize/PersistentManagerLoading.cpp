@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/InstanceIDSort.h"
 #include "Runtime/Serialize/LoadIntegrationQueues.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PersistentScripting.h"
@@ -155,11 +156,14 @@ PersistentManager::PendingEntry* PersistentManager::ProduceOrFindPending(Seriali
     Object* object = ProduceObject(file, fileIndex, pathID, instanceID);
     if (object == nullptr)
         return nullptr;
-    PendingEntry entry;
+    const uint32_t before = m_Pending.Size();
+    PendingEntry& entry = m_Pending.FindOrInsert(instanceID);
+    // Production entered it already (it cannot, short of a fault elsewhere): keep that entry.
+    if (m_Pending.Size() == before)
+        return &entry;
     entry.object = object;
     entry.loadRequested = loadRequested;
-    m_Pending.Insert(instanceID, entry);
-    return m_Pending.Find(instanceID);
+    return &entry;
 }
 
 Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, int64_t pathID, int32_t instanceID)
@@ -358,12 +362,25 @@ void PersistentManager::IntegratePendingObjects()
 
 void PersistentManager::IntegrateAllPending()
 {
-    LoadIntegrationQueues queues(kMemTempAlloc);
+    // Taken out of the table and sorted by id first: the queues then fill in the order they
+    // integrate in (no sort of their own), and the objects are visited in the order they were
+    // produced rather than the table's.
+    struct Taken
+    {
+        int32_t instanceID;
+        Object* object;
+    };
+    dynamic_array<Taken> taken(kMemTempAlloc);
     {
         PendingLock pending(*this);
-        m_Pending.ForEach([&](int32_t, PendingEntry& entry) { queues.Add(*entry.object); });
+        taken.reserve(m_Pending.Size());
+        m_Pending.ForEach([&](int32_t id, PendingEntry& entry) { taken.push_back({id, entry.object}); });
         m_Pending.Clear();
     }
+    InstanceIDSort::Sort(taken.data(), taken.size(), [](const Taken& item) { return item.instanceID; });
+    LoadIntegrationQueues queues(kMemTempAlloc);
+    for (const Taken& item : taken)
+        queues.Add(*item.object);
     queues.RegisterAll();
     queues.IntegrateSortedByID(3);
 }
@@ -410,6 +427,10 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* ids, size_t count, Lo
     }
     if (sort)
         std::stable_sort(requests.begin(), requests.end());
+    {
+        PendingLock pending(*this);
+        m_Pending.Reserve(m_Pending.Size() + static_cast<uint32_t>(count));
+    }
     {
         // Objects read later in the batch are referenced through placeholders.
         PlaceholderResolutionScope resolve(*this, true);
@@ -471,6 +492,11 @@ bool PersistentManager::LoadFileCompletelyThreaded(const core::string& path, int
     requests.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         requests.push_back({SerializedObjectIdentifier{fileIndex, pathIDs[i]}, ids[i]});
+    {
+        // The batch's entries go in without the table growing on the way.
+        PendingLock pending(*this);
+        m_Pending.Reserve(m_Pending.Size() + static_cast<uint32_t>(count));
+    }
     {
         PlaceholderResolutionScope resolve(*this, true);
         ReadRequests(requests, progress, !preallocate);

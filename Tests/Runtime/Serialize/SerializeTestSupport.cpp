@@ -92,6 +92,7 @@ void FakeAsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
 
 void FakeAsyncReadManager::SyncRequest(AsyncReadCommand& command)
 {
+    requestedOffsets.push_back(command.offset);
     Run(command);
 }
 

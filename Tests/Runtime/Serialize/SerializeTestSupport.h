@@ -66,6 +66,7 @@ public:
     void RunPending();
     void FailNext(int count) { m_FailCount = count; }
 
+    /// Every read asked for, queued or synchronous, in order.
     std::vector<uint64_t> requestedOffsets;
     int m_Closed = 0;
 
