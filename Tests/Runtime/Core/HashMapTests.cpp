@@ -93,6 +93,36 @@ TEST(HashMap, GrowthFollowsTheTwoThirdsAndOneThirdRules)
     EXPECT_EQ(map.Capacity(), 256u);
 }
 
+// Reserve sizes for the total asked, keeps the entries, and also makes room that deleted markers
+// had eaten at the same capacity; the inserts it made room for then rebuild nothing.
+TEST(HashMap, ReserveMakesRoomForTheWholeBatch)
+{
+    IntMap map(kMemHashMap);
+    for (int k = 0; k < 10; ++k)
+        map.Insert(k, k);
+    map.Reserve(1000);
+    EXPECT_EQ(map.Capacity(), 2048u);
+    for (int k = 10; k < 1000; ++k)
+        map.Insert(k, k);
+    EXPECT_EQ(map.Capacity(), 2048u);
+    for (int k = 0; k < 1000; ++k)
+        ASSERT_NE(map.Find(k), nullptr) << k;
+
+    for (int k = 0; k < 1000; ++k)
+        map.Erase(k);
+    for (int k = 1000; k < 1300; ++k)
+        map.Insert(k, k);
+    const uint32_t freeBefore = map.FreeSlots();
+    map.Reserve(map.Size() + freeBefore + 10);
+    EXPECT_EQ(map.Capacity(), 2048u);
+    EXPECT_GE(map.FreeSlots(), freeBefore + 10);
+    for (int k = 1000; k < 1300; ++k)
+        EXPECT_EQ(*map.Find(k), k);
+
+    map.Reserve(1);
+    EXPECT_EQ(map.Capacity(), 2048u);
+}
+
 TEST(HashMap, InsertIfAbsentKeepsTheEntryAndFindOrInsertReturnsItsSlot)
 {
     IntMap map(kMemHashMap);

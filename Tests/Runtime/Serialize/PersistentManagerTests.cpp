@@ -124,6 +124,13 @@ TEST_F(PersistentManagerTest, InstanceIDsAndThePreallocatedRange)
     EXPECT_EQ(6, m_Manager->SerializedObjectIdentifierToInstanceID({5, 21}));
     EXPECT_FALSE(m_Manager->InstanceIDToSerializedObjectIdentifier(142, identifier));
     table.ClearPreallocatedRange();
+    // An identifier below the last one entered is placed by search, and both maps agree.
+    EXPECT_EQ(8, m_Manager->SerializedObjectIdentifierToInstanceID({0, 3}));
+    EXPECT_EQ(8, m_Manager->SerializedObjectIdentifierToInstanceID({0, 3}));
+    EXPECT_EQ(6, m_Manager->SerializedObjectIdentifierToInstanceID({5, 21}));
+    ASSERT_TRUE(m_Manager->InstanceIDToSerializedObjectIdentifier(8, identifier));
+    EXPECT_EQ(0, identifier.serializedFileIndex);
+    EXPECT_EQ(3, identifier.localIdentifierInFile);
 
     // Exhausted ids give 0, never a negative id.
     table.SetCounter(INT32_MAX - 1);
