@@ -73,6 +73,7 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
         Mutex::AutoLock lock(m_RequestLock);
         command.status.store(kAsyncReadQueued, std::memory_order_release);
         m_Pending.push_back(&command);
+        m_RequestCount.store(m_RequestCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     // Paired with WaitForWork: either the worker sees the queued flag before it sleeps, or this
     // thread sees it sleeping and wakes it (sequentially consistent, so one of the two holds).
@@ -84,8 +85,17 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
 void AsyncReadManager::WaitForWork()
 {
     BoundedSpin spin(kWorkerSpin);
+    uint32_t seen = m_RequestCount.load(std::memory_order_relaxed);
     while (!m_WorkQueued.load(std::memory_order_acquire) && !m_Thread.IsQuitSignaled())
     {
+        // Requests that their waiters took back count as activity too: while they keep coming
+        // the worker stays awake, so that the next one costs its requester no wake-up.
+        const uint32_t requests = m_RequestCount.load(std::memory_order_relaxed);
+        if (requests != seen)
+        {
+            seen = requests;
+            spin = BoundedSpin(kWorkerSpin);
+        }
         if (spin.Pause())
             continue;
         m_WorkerSleeping.store(true, std::memory_order_seq_cst);

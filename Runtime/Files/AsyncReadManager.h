@@ -109,6 +109,8 @@ private:
     // own command only when nothing is queued or being read before it.
     bool m_WorkerBusy = false;
     std::atomic<bool> m_WorkerSleeping{false};
+    // Requests made so far (written under the request lock, read by the spinning worker).
+    std::atomic<uint32_t> m_RequestCount{0};
     CachedFile m_Files[kCachedFileCount];
     uint32_t m_UseCounter;
     Mutex m_CacheLock;
