@@ -23,6 +23,12 @@ bool IsKindOf(const TypeRecord* type, const TypeRecord& family)
     return type != nullptr && IsIndexed(*type) && IsIndexed(family) && type->IsDerivedFrom(&family);
 }
 
+// False only for a registered class outside the game-object family: the cast is skipped for it.
+bool MayBeGameObject(const TypeRecord* type)
+{
+    return type == nullptr || type == &ClassType::GameObject || !IsIndexed(*type) || !IsIndexed(ClassType::GameObject) || type->IsDerivedFrom(&ClassType::GameObject);
+}
+
 // The live object of an item, looked up again without loading: an object destroyed since Add
 // must not come back from its file.
 Object* FindLive(int32_t instanceID)
@@ -147,7 +153,7 @@ void LoadIntegrationQueues::IntegrateSortedByID(int mode)
         // Game objects may not send messages while they awake.
         const uint32_t previous = i == kGameObjectQueue ? SetDisallowedOperations(kDisallowSendMessage) : 0;
         ForEachLive(queue, [mode](Object& object) {
-            if (mode == 3)
+            if (mode == 3 && MayBeGameObject(object.GetType()))
             {
                 if (GameObject* gameObject = dynamic_cast<GameObject*>(&object))
                     gameObject->InvalidateActiveCache();
