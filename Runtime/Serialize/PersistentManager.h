@@ -118,15 +118,16 @@ private:
 
 /// Hashes instance ids for the pending-object table. Ids handed out together (a file's objects,
 /// two apart) fall into neighbouring buckets, so that a batch walks the table front to back
-/// instead of at random; each run of 4,096 is shuffled by its run number, so that ids a large
-/// power of two apart still spread over many buckets.
+/// instead of at random. The bits above are folded into the low ones (which shuffles each run of
+/// 4,096 by its run number), so that ids a large power of two apart still spread over many
+/// buckets.
 struct PendingInstanceIDHasher
 {
     static constexpr uint32_t kStartShift = 3;
     uint32_t operator()(int32_t key) const
     {
         const uint32_t half = static_cast<uint32_t>(key) >> 1;
-        return (half ^ (half >> 12)) << 3;
+        return (half ^ (half >> 12) ^ (half >> 21)) << 3;
     }
     bool Equal(int32_t a, int32_t b) const { return a == b; }
 };
