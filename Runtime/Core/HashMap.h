@@ -160,6 +160,8 @@ public:
     // Makes room for `count` entries in all without a rebuild on the way (never shrinks).
     void Reserve(uint32_t count)
     {
+        if (count == 0)
+            return;
         uint32_t capacity = Capacity() == 0 ? kMinimumCapacity : Capacity();
         while (capacity * 2 / 3 < count && capacity < (1u << 30))
             capacity *= 2;

@@ -98,6 +98,8 @@ TEST(HashMap, GrowthFollowsTheTwoThirdsAndOneThirdRules)
 TEST(HashMap, ReserveMakesRoomForTheWholeBatch)
 {
     IntMap map(kMemHashMap);
+    map.Reserve(0);
+    EXPECT_EQ(map.Capacity(), 0u);
     for (int k = 0; k < 10; ++k)
         map.Insert(k, k);
     map.Reserve(1000);
