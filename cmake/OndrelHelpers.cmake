@@ -175,8 +175,40 @@ function(ondrel_batch_sources)
       endif()
       list(APPEND files_${key} ${abs})
     endforeach()
-    set(single_sources TRUE)
+    # Folders smaller than a batch share batches with the next folders in name order, up to the
+    # cap: most folders hold a few files, and a batch of one or two files pays for parsing and
+    # instantiating the engine's headers as a full one does. A folder of a batch or more keeps
+    # batches of its own.
+    list(SORT keys)
+    set(packs)
+    set(pack "")
+    set(pack_count 0)
     foreach(key IN LISTS keys)
+      list(LENGTH files_${key} count)
+      if(NOT count LESS cap)
+        list(APPEND packs ${key})
+        continue()
+      endif()
+      set(language cxx)
+      if(key MATCHES "_c$")
+        set(language c)
+      endif()
+      math(EXPR total "${pack_count} + ${count}")
+      if(pack STREQUAL "" OR total GREATER cap OR NOT language STREQUAL pack_language)
+        set(pack ${key})
+        set(pack_language ${language})
+        set(pack_count 0)
+        list(APPEND packs ${pack})
+        set(members_${pack})
+      endif()
+      list(APPEND members_${pack} ${files_${key}})
+      math(EXPR pack_count "${pack_count} + ${count}")
+      if(NOT key STREQUAL pack)
+        set(files_${pack} ${members_${pack}})
+      endif()
+    endforeach()
+    set(single_sources TRUE)
+    foreach(key IN LISTS packs)
       list(SORT files_${key})
       list(LENGTH files_${key} count)
       if(count GREATER 1)
@@ -229,3 +261,18 @@ function(ondrel_add_test_shards target sources)
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
+
+# ondrel_link_engine_before_cases()
+# For the programs of the calling folder: when their own sources (test cases, fuzz targets) are
+# compiled with other optimisation than the engine (ONDREL_TEST_OPTIMIZATION), the linker keeps the
+# first copy it meets of each inline function that several objects define, and the default rule
+# puts a program's own objects before the engine's archives. The cases' unoptimised copies of the
+# engine's inline and template code would then replace the engine's own, and the engine would run
+# partly unoptimised. Linking the libraries first keeps the engine's copies; lld resolves symbols
+# whatever the order of archives and objects, so only the choice of copies changes.
+macro(ondrel_link_engine_before_cases)
+  if(ONDREL_TEST_OPTIMIZATION AND ONDREL_LLD)
+    set(CMAKE_CXX_LINK_EXECUTABLE
+      "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> -o <TARGET> <LINK_LIBRARIES> <OBJECTS>")
+  endif()
+endmacro()

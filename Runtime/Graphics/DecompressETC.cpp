@@ -208,30 +208,30 @@ void DecodeEacBlock(uint64_t v, int channel, Block& block)
 
 enum BlockKind
 {
-    kEtcRgb,
-    kEtc2RgbA1,
-    kEtc2Rgba,
-    kEacR,
-    kEacRg,
+    kBlockEtcRgb,
+    kBlockEtc2RgbA1,
+    kBlockEtc2Rgba,
+    kBlockEacR,
+    kBlockEacRg,
 };
 
 void DecodeBlock(BlockKind kind, const uint8_t* data, Block& block)
 {
     switch (kind)
     {
-    case kEtcRgb: DecodeColorBlock(ReadBigEndian64(data), false, block); break;
-    case kEtc2RgbA1: DecodeColorBlock(ReadBigEndian64(data), true, block); break;
-    case kEtc2Rgba:
+    case kBlockEtcRgb: DecodeColorBlock(ReadBigEndian64(data), false, block); break;
+    case kBlockEtc2RgbA1: DecodeColorBlock(ReadBigEndian64(data), true, block); break;
+    case kBlockEtc2Rgba:
         DecodeColorBlock(ReadBigEndian64(data + 8), false, block);
         DecodeEacBlock(ReadBigEndian64(data), 3, block);
         break;
-    case kEacR:
+    case kBlockEacR:
         std::memset(block.p, 0, sizeof(block.p));
         for (int i = 0; i < 16; ++i)
             block.p[i * 4 + 3] = 255;
         DecodeEacBlock(ReadBigEndian64(data), 0, block);
         break;
-    case kEacRg:
+    case kBlockEacRg:
         std::memset(block.p, 0, sizeof(block.p));
         for (int i = 0; i < 16; ++i)
             block.p[i * 4 + 3] = 255;
@@ -252,7 +252,7 @@ inline void Store16(uint8_t* p, uint32_t v)
 void WalkBlocks(BlockKind kind, const uint8_t* source, int32_t width, int32_t height, uint8_t* destination,
     int32_t destinationWidth, int32_t destinationHeight, int32_t outputFormat)
 {
-    const int blockBytes = (kind == kEtc2Rgba || kind == kEacRg) ? 16 : 8;
+    const int blockBytes = (kind == kBlockEtc2Rgba || kind == kBlockEacRg) ? 16 : 8;
     const int bytesPerPixel = outputFormat == kTexFormatRGBA32 ? 4 : 2;
     const size_t rowBytes = static_cast<size_t>(destinationWidth) * bytesPerPixel;
     const int32_t across = (width + 3) / 4, down = (height + 3) / 4;
@@ -293,31 +293,31 @@ void DecompressEtcRgb(const uint8_t* source, int32_t width, int32_t height, uint
     int32_t destinationHeight, int32_t destinationFormat)
 {
     if (destinationFormat == kTexFormatRGBA32 || destinationFormat == kTexFormatRGB565)
-        WalkBlocks(kEtcRgb, source, width, height, destination, destinationWidth, destinationHeight, destinationFormat);
+        WalkBlocks(kBlockEtcRgb, source, width, height, destination, destinationWidth, destinationHeight, destinationFormat);
 }
 
 void DecompressEtc2RgbA1(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination,
     int32_t destinationWidth, int32_t destinationHeight, int32_t destinationFormat)
 {
     if (destinationFormat == kTexFormatRGBA32 || destinationFormat == kTexFormatRGBA4444)
-        WalkBlocks(kEtc2RgbA1, source, width, height, destination, destinationWidth, destinationHeight, destinationFormat);
+        WalkBlocks(kBlockEtc2RgbA1, source, width, height, destination, destinationWidth, destinationHeight, destinationFormat);
 }
 
 void DecompressEtc2Rgba(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination,
     int32_t destinationWidth, int32_t destinationHeight, int32_t destinationFormat)
 {
     if (destinationFormat == kTexFormatRGBA32 || destinationFormat == kTexFormatRGBA4444)
-        WalkBlocks(kEtc2Rgba, source, width, height, destination, destinationWidth, destinationHeight, destinationFormat);
+        WalkBlocks(kBlockEtc2Rgba, source, width, height, destination, destinationWidth, destinationHeight, destinationFormat);
 }
 
 void DecompressEacR(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination, int32_t destinationWidth,
     int32_t destinationHeight)
 {
-    WalkBlocks(kEacR, source, width, height, destination, destinationWidth, destinationHeight, kTexFormatRGBA32);
+    WalkBlocks(kBlockEacR, source, width, height, destination, destinationWidth, destinationHeight, kTexFormatRGBA32);
 }
 
 void DecompressEacRg(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination, int32_t destinationWidth,
     int32_t destinationHeight)
 {
-    WalkBlocks(kEacRg, source, width, height, destination, destinationWidth, destinationHeight, kTexFormatRGBA32);
+    WalkBlocks(kBlockEacRg, source, width, height, destination, destinationWidth, destinationHeight, kTexFormatRGBA32);
 }

@@ -8,7 +8,7 @@
 namespace
 {
 Scripting::RuntimeEntryPoints g_EntryPoints = Scripting::GetDefaultRuntimeEntryPoints();
-bool g_RuntimeInitialized = false;
+bool g_ScriptingRuntimeStarted = false;
 } // namespace
 
 Scripting::RuntimeEntryPoints Scripting::GetDefaultRuntimeEntryPoints()
@@ -33,7 +33,7 @@ bool Scripting::InitializeRuntime(const char* configDir, const char* dataDir, in
     const bool started = g_EntryPoints.init(kRootDomainName);
     g_EntryPoints.setConfig(kRuntimeConfiguration);
     // A runtime that did not start is reported as such: the launch code prints its message and exits.
-    g_RuntimeInitialized = started;
+    g_ScriptingRuntimeStarted = started;
     if (started)
         InstallScriptingServices();
     return started;
@@ -44,10 +44,10 @@ void Scripting::CleanupRuntime()
     SetStackTraceCaptureCallback(nullptr);
     RemoveScriptingServices();
     g_EntryPoints.shutdown();
-    g_RuntimeInitialized = false;
+    g_ScriptingRuntimeStarted = false;
 }
 
 bool Scripting::IsRuntimeInitialized()
 {
-    return g_RuntimeInitialized;
+    return g_ScriptingRuntimeStarted;
 }

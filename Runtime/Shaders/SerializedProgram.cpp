@@ -4,7 +4,6 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Shaders/SerializedShaderTransfer.h"
 
-using SerializedShaderTransfer::TransferAlignedArray;
 using SerializedShaderTransfer::TransferEnumAsSInt8;
 
 template<class TransferFunction>
@@ -17,7 +16,7 @@ void ShaderBindChannel::Transfer(TransferFunction& transfer)
 template<class TransferFunction>
 void ParserBindChannels::Transfer(TransferFunction& transfer)
 {
-    TransferAlignedArray(transfer, m_Channels, "m_Channels");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_Channels, "m_Channels");
     // The channel list's own node is aligned as well.
     transfer.Align();
     transfer.Transfer(m_SourceMap, "m_SourceMap");
@@ -70,17 +69,17 @@ void StructParameter::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Index, "m_Index");
     transfer.Transfer(m_ArraySize, "m_ArraySize");
     transfer.Transfer(m_StructSize, "m_StructSize");
-    TransferAlignedArray(transfer, m_VectorMembers, "m_VectorMembers");
-    TransferAlignedArray(transfer, m_MatrixMembers, "m_MatrixMembers");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_VectorMembers, "m_VectorMembers");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_MatrixMembers, "m_MatrixMembers");
 }
 
 template<class TransferFunction>
 void ConstantBuffer::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_NameIndex, "m_NameIndex");
-    TransferAlignedArray(transfer, m_MatrixParams, "m_MatrixParams");
-    TransferAlignedArray(transfer, m_VectorParams, "m_VectorParams");
-    TransferAlignedArray(transfer, m_StructParams, "m_StructParams");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_MatrixParams, "m_MatrixParams");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_VectorParams, "m_VectorParams");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_StructParams, "m_StructParams");
     transfer.Transfer(m_Size, "m_Size");
 }
 
@@ -112,25 +111,25 @@ void SerializedSubProgram::Transfer(TransferFunction& transfer)
     transfer.SetVersion(2);
     transfer.Transfer(m_BlobIndex, "m_BlobIndex");
     transfer.Transfer(m_Channels, "m_Channels");
-    TransferAlignedArray(transfer, m_KeywordIndices, "m_KeywordIndices");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_KeywordIndices, "m_KeywordIndices");
     TransferEnumAsSInt8(transfer, m_ShaderHardwareTier, "m_ShaderHardwareTier");
     TransferEnumAsSInt8(transfer, m_GpuProgramType, "m_GpuProgramType");
     transfer.Align();
-    TransferAlignedArray(transfer, m_VectorParams, "m_VectorParams");
-    TransferAlignedArray(transfer, m_MatrixParams, "m_MatrixParams");
-    TransferAlignedArray(transfer, m_TextureParams, "m_TextureParams");
-    TransferAlignedArray(transfer, m_BufferParams, "m_BufferParams");
-    TransferAlignedArray(transfer, m_ConstantBuffers, "m_ConstantBuffers");
-    TransferAlignedArray(transfer, m_ConstantBufferBindings, "m_ConstantBufferBindings");
-    TransferAlignedArray(transfer, m_UAVParams, "m_UAVParams");
-    TransferAlignedArray(transfer, m_Samplers, "m_Samplers");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_VectorParams, "m_VectorParams");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_MatrixParams, "m_MatrixParams");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_TextureParams, "m_TextureParams");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_BufferParams, "m_BufferParams");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_ConstantBuffers, "m_ConstantBuffers");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_ConstantBufferBindings, "m_ConstantBufferBindings");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_UAVParams, "m_UAVParams");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_Samplers, "m_Samplers");
     transfer.TransferWithTypeString(m_ShaderRequirements, "m_ShaderRequirements", CommonString::k_int);
 }
 
 template<class TransferFunction>
 void SerializedProgram::Transfer(TransferFunction& transfer)
 {
-    TransferAlignedArray(transfer, m_SubPrograms, "m_SubPrograms");
+    SerializedShaderTransfer::TransferAlignedArray(transfer, m_SubPrograms, "m_SubPrograms");
 }
 
 namespace SerializedProgramDetail

@@ -81,7 +81,7 @@ TEST(NamedObject, NamesAreInternedUnderTheRightLabelAndSerializeAsStrings)
     EXPECT_EQ(asset.GetName(), first);
 
     const std::vector<uint8_t> bytes = WriteBytes(asset);
-    const std::vector<uint8_t> expected = Bytes({15, 0, 0, 0, 'R', 'o', 'c', 'k', ' ', 'T', 'e', 'x', 't', 'u', 'r', 'e', ' ', '1', '7', 0});
+    const std::vector<uint8_t> expected = ByteList({15, 0, 0, 0, 'R', 'o', 'c', 'k', ' ', 'T', 'e', 'x', 't', 'u', 'r', 'e', ' ', '1', '7', 0});
     EXPECT_EQ(bytes, expected);
 
     TestAsset read(kMemTexture);
@@ -90,8 +90,8 @@ TEST(NamedObject, NamesAreInternedUnderTheRightLabelAndSerializeAsStrings)
     EXPECT_EQ(InternedLabel(read.GetName()), kMemString.identifier);
 
     TestAsset empty(kMemTexture);
-    EXPECT_EQ(WriteBytes(empty), Bytes({0, 0, 0, 0}));
-    ReadBytes<BinaryReadTransfer>(Bytes({0, 0, 0, 0}), read);
+    EXPECT_EQ(WriteBytes(empty), ByteList({0, 0, 0, 0}));
+    ReadBytes<BinaryReadTransfer>(ByteList({0, 0, 0, 0}), read);
     ASSERT_NE(read.GetName(), nullptr);
     EXPECT_STREQ(read.GetName(), "");
 
@@ -111,7 +111,7 @@ TEST(Hash128, SixteenOneByteFields)
     for (int i = 0; i < 16; ++i)
         hash.value.bytes[i] = static_cast<uint8_t>(i);
     const std::vector<uint8_t> bytes = WriteBytes(hash);
-    EXPECT_EQ(bytes, Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(bytes, ByteList({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
     Field<Hash128> back;
     ReadBytes<SwappedBinaryReadTransfer>(bytes, back); // one-byte fields: nothing to swap
     EXPECT_EQ(back.value, hash.value);
@@ -133,7 +133,7 @@ TEST(StringArrays, ArraysOfStringsAndPairs)
     names.value.push_back("ab");
     names.value.push_back("c");
     const std::vector<uint8_t> bytes = WriteBytes(names);
-    EXPECT_EQ(bytes, Bytes({2, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, 1, 0, 0, 0, 'c', 0, 0, 0}));
+    EXPECT_EQ(bytes, ByteList({2, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, 1, 0, 0, 0, 'c', 0, 0, 0}));
 
     // The C-string writer produces the same image.
     const char* const texts[] = {"ab", "c"};
@@ -163,12 +163,12 @@ TEST(StringArrays, ArraysOfStringsAndPairs)
     StoredObject stored = Store(names);
     CheckedRead(stored.tree, three, back);
     EXPECT_EQ(back.value.size(), 3u);
-    ReadBytes<BinaryReadTransfer>(Bytes({0, 0, 0, 0}), back);
+    ReadBytes<BinaryReadTransfer>(ByteList({0, 0, 0, 0}), back);
     EXPECT_TRUE(back.value.empty());
     {
         LogCapture log;
         back.value.push_back("keep?");
-        ReadBytes<BinaryReadTransfer>(Bytes({0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}), back);
+        ReadBytes<BinaryReadTransfer>(ByteList({0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}), back);
         EXPECT_TRUE(back.value.empty());
         EXPECT_GE(log.Entries().size(), 1u);
     }

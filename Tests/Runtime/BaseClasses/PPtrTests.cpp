@@ -153,11 +153,11 @@ TEST_F(PPtrTest, BinaryImagesWithAndWithoutFileMode)
         int32_t readBack;
     };
     const Case cases[] = {
-        {-12, 0, Bytes({0xF4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}), -12},
-        {0, 0, Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0},
-        {5, kTransferPersistentReferences, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}), 9002},
+        {-12, 0, ByteList({0xF4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}), -12},
+        {0, 0, ByteList({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0},
+        {5, kTransferPersistentReferences, ByteList({2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}), 9002},
         // No file location: (0, 0), which reads back as the null reference.
-        {-14, kTransferPersistentReferences, Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0},
+        {-14, kTransferPersistentReferences, ByteList({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0},
     };
     for (const Case& c : cases)
     {
@@ -171,9 +171,9 @@ TEST_F(PPtrTest, BinaryImagesWithAndWithoutFileMode)
     }
     // Byte-swapped data: a stored file id 0x01000000 is 1.
     Holder swapped;
-    ReadBytes<SwappedBinaryReadTransfer>(Bytes({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}), swapped);
+    ReadBytes<SwappedBinaryReadTransfer>(ByteList({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}), swapped);
     EXPECT_EQ(swapped.ref.GetInstanceID(), 1);
-    ReadBytes<SwappedBinaryReadTransfer>(Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), swapped);
+    ReadBytes<SwappedBinaryReadTransfer>(ByteList({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), swapped);
     EXPECT_EQ(swapped.ref.GetInstanceID(), 0x01000000);
 }
 
@@ -241,8 +241,8 @@ TEST_F(PPtrTest, ArraysAreACountThenElementsAndBadCountsYieldEmpty)
         array.refs.push_back(PPtr<NamedObject>(id));
     const std::vector<uint8_t> bytes = WriteBytes(array);
     ASSERT_EQ(bytes.size(), 4u + 3 * 12);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), Bytes({3, 0, 0, 0}));
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 20), Bytes({3, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), ByteList({3, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 20), ByteList({3, 0, 0, 0}));
 
     struct Reader
     {

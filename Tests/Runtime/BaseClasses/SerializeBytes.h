@@ -39,7 +39,7 @@ size_t ReadBytes(const std::vector<uint8_t>& bytes, T& data, TransferInstruction
     return read.GetCache().End();
 }
 
-inline std::vector<uint8_t> Bytes(std::initializer_list<int> values)
+inline std::vector<uint8_t> ByteList(std::initializer_list<int> values)
 {
     std::vector<uint8_t> out;
     for (int v : values)

@@ -7,22 +7,22 @@
 
 namespace
 {
-std::string g_Calls;
-void A() { g_Calls += 'a'; }
-void B() { g_Calls += 'b'; }
-void C() { g_Calls += 'c'; }
-void WithData(const void* userData) { g_Calls += *static_cast<const char*>(userData); }
+std::string g_CallbackOrder;
+void A() { g_CallbackOrder += 'a'; }
+void B() { g_CallbackOrder += 'b'; }
+void C() { g_CallbackOrder += 'c'; }
+void WithData(const void* userData) { g_CallbackOrder += *static_cast<const char*>(userData); }
 
 CallbackArray* g_List = nullptr;
 void RemovesItselfAndA()
 {
-    g_Calls += 'r';
+    g_CallbackOrder += 'r';
     g_List->Unregister(&RemovesItselfAndA);
     g_List->Unregister(&A);
 }
 void RegistersC()
 {
-    g_Calls += 'R';
+    g_CallbackOrder += 'R';
     g_List->Unregister(&RegistersC);
     g_List->Register(&C);
 }
@@ -36,9 +36,9 @@ TEST(CallbackArray, UserDataOnlyWhenFlagged)
     list.Register(nullptr, &WithData, &x);
     EXPECT_EQ(list.GetEntry(0).hasUserData, 0);
     EXPECT_EQ(list.GetEntry(1).hasUserData, 1);
-    g_Calls.clear();
+    g_CallbackOrder.clear();
     list.Invoke();
-    EXPECT_EQ(g_Calls, "ax");
+    EXPECT_EQ(g_CallbackOrder, "ax");
 }
 
 TEST(CallbackArray, UnregisterKeepsOrderAndMatchesUserData)
@@ -51,9 +51,9 @@ TEST(CallbackArray, UnregisterKeepsOrderAndMatchesUserData)
     list.Unregister(&WithData, &two); // right function, other user data: no change
     EXPECT_EQ(list.GetNumRegistered(), 3u);
     list.Unregister(&WithData, &one);
-    g_Calls.clear();
+    g_CallbackOrder.clear();
     list.Invoke();
-    EXPECT_EQ(g_Calls, "ab");
+    EXPECT_EQ(g_CallbackOrder, "ab");
 }
 
 TEST(CallbackArray, ChangesDuringInvokeSkipNobody)
@@ -64,12 +64,12 @@ TEST(CallbackArray, ChangesDuringInvokeSkipNobody)
     list.Register(&RemovesItselfAndA);
     list.Register(&B);
     list.Register(&RegistersC);
-    g_Calls.clear();
+    g_CallbackOrder.clear();
     list.Invoke();
-    EXPECT_EQ(g_Calls, "arbRc");
-    g_Calls.clear();
+    EXPECT_EQ(g_CallbackOrder, "arbRc");
+    g_CallbackOrder.clear();
     list.Invoke();
-    EXPECT_EQ(g_Calls, "bc");
+    EXPECT_EQ(g_CallbackOrder, "bc");
 }
 
 TEST(CallbackArray, SixtySixthRegistrationIsRefused)
@@ -81,7 +81,7 @@ TEST(CallbackArray, SixtySixthRegistrationIsRefused)
     EXPECT_FALSE(list.Register(&B));
     EXPECT_EQ(list.GetNumRegistered(), 65u);
     EXPECT_NE(capture.console.find("Callback registration failed. Increase kMaxCallback."), std::string::npos);
-    g_Calls.clear();
+    g_CallbackOrder.clear();
     list.Invoke();
-    EXPECT_EQ(g_Calls, std::string(65, 'a'));
+    EXPECT_EQ(g_CallbackOrder, std::string(65, 'a'));
 }

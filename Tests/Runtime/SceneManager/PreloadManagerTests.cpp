@@ -27,7 +27,7 @@ void Record(const std::string& event)
     g_PreloadEvents.push_back(event);
 }
 
-std::vector<std::string> Events()
+std::vector<std::string> PreloadEvents()
 {
     std::lock_guard<std::mutex> lock(g_PreloadEventsMutex);
     return g_PreloadEvents;
@@ -150,7 +150,7 @@ TEST_F(PreloadManagerTest, TheHighestPriorityRunsFirstAndTheEarliestWinsATie)
     EXPECT_FALSE(m_Manager->IsBusy());
     EXPECT_EQ(m_Manager->GetThread().GetPriority(), 1) << "restored after waiting at 4";
     std::vector<std::string> runs, integrations;
-    for (const std::string& event : Events())
+    for (const std::string& event : PreloadEvents())
     {
         if (event.find(" run") != std::string::npos)
             runs.push_back(event);
@@ -199,7 +199,7 @@ TEST_F(PreloadManagerTest, AnOperationThatStopsLoadingHoldsTheThreadUntilItIsInt
     EXPECT_EQ(next->GetStatus(), PreloadManagerOperation::kQueued) << "the loading thread waits";
     m_Operations[0]->activation = true;
     ASSERT_TRUE(FramesUntil([&]() { return next->IsDone(); }));
-    const std::vector<std::string> events = Events();
+    const std::vector<std::string> events = PreloadEvents();
     EXPECT_EQ(events, (std::vector<std::string>{"collect run", "collect integrate", "next run", "next integrate"}));
 }
 
@@ -223,7 +223,7 @@ TEST_F(PreloadManagerTest, StopIntegratesWhatRanAndGivesWaitingOperationsOnlyThe
     EXPECT_FALSE(second->IsDone());
     EXPECT_FALSE(third->IsDone());
     EXPECT_FALSE(second->HasCoroutineCallback());
-    const std::vector<std::string> events = Events();
+    const std::vector<std::string> events = PreloadEvents();
     EXPECT_EQ(events, (std::vector<std::string>{"first run", "first integrate", "ran completion", "ran companion", "waiting companion"}));
     for (FakeOperation* operation : m_Operations)
         EXPECT_EQ(operation->GetReferenceCount(), 1);

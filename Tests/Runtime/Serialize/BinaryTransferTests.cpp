@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
+#include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace
@@ -99,32 +100,6 @@ public:
         return static_cast<int32_t>(in.localIdentifierInFile - 1000);
     }
 };
-
-template<class T>
-std::vector<uint8_t> WriteBytes(T& data, TransferInstructionFlags flags = 0)
-{
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer transfer;
-    transfer.SetupWrite(memory, flags);
-    data.Transfer(transfer);
-    transfer.CompleteWriting();
-    std::vector<uint8_t> out(memory.GetFileLength());
-    MemoryCacherReadBlocks reader(memory.GetCacheBlocks(), memory.GetFileLength(), 256);
-    reader.DirectRead(out.data(), 0, out.size());
-    return out;
-}
-
-template<class TRead, class T>
-size_t ReadBytes(const std::vector<uint8_t>& bytes, T& data, TransferInstructionFlags flags = 0)
-{
-    std::vector<uint8_t> copy(bytes);
-    uint8_t* block = copy.data();
-    MemoryCacherReadBlocks cacher(&block, copy.size(), copy.size() + 256);
-    TRead transfer;
-    transfer.SetupRead(flags).InitRead(cacher, 0, copy.size());
-    data.Transfer(transfer);
-    return transfer.GetCache().End();
-}
 
 template<class TField>
 struct One

@@ -11,39 +11,39 @@
 namespace
 {
 // Builds expected streamed bytes.
-struct Bytes
+struct ShaderBytes
 {
     std::vector<uint8_t> data;
-    Bytes& I32(int32_t v)
+    ShaderBytes& I32(int32_t v)
     {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
         data.insert(data.end(), p, p + 4);
         return *this;
     }
-    Bytes& F32(float v)
+    ShaderBytes& F32(float v)
     {
         int32_t bits;
         std::memcpy(&bits, &v, 4);
         return I32(bits);
     }
-    Bytes& U8(uint8_t v)
+    ShaderBytes& U8(uint8_t v)
     {
         data.push_back(v);
         return *this;
     }
-    Bytes& Pad()
+    ShaderBytes& Pad()
     {
         while (data.size() % 4 != 0)
             data.push_back(0);
         return *this;
     }
-    Bytes& Str(const std::string& s)
+    ShaderBytes& Str(const std::string& s)
     {
         I32(static_cast<int32_t>(s.size()));
         data.insert(data.end(), s.begin(), s.end());
         return Pad();
     }
-    Bytes& Zeros(int count)
+    ShaderBytes& Zeros(int count)
     {
         data.insert(data.end(), static_cast<size_t>(count), 0);
         return *this;
@@ -112,23 +112,23 @@ TEST(SerializedShader, StreamedLayouts)
         std::vector<uint8_t> expected;
     };
     const Case cases[] = {
-        {"empty shader", [] { return Write(SerializedShader()); }, Bytes().Zeros(28).data},
+        {"empty shader", [] { return Write(SerializedShader()); }, ShaderBytes().Zeros(28).data},
         {"strings of 5 and 4", [] { return Write(SerializedShaderDependency{core::string("abcde"), core::string("abcd")}); },
-            Bytes().Str("abcde").Str("abcd").data},
-        {"constant value", [&] { return Write(constant); }, Bytes().F32(2.0f).Str("<noninit>").data},
-        {"value of the empty name", [&] { return Write(unnamedProperty); }, Bytes().F32(1.0f).Str("").data},
+            ShaderBytes().Str("abcde").Str("abcd").data},
+        {"constant value", [&] { return Write(constant); }, ShaderBytes().F32(2.0f).Str("<noninit>").data},
+        {"value of the empty name", [&] { return Write(unnamedProperty); }, ShaderBytes().F32(1.0f).Str("").data},
         {"empty sub-program", [] { return Write(SerializedSubProgram()); },
-            Bytes().I32(-1).I32(0).I32(0).I32(0).U8(3).U8(0).Pad().Zeros(32).I32(0).data},
+            ShaderBytes().I32(-1).I32(0).I32(0).I32(0).U8(3).U8(0).Pad().Zeros(32).I32(0).data},
         {"sub-program with a channel, a keyword index and a vector",
             [&] { return Write(withParams); },
-            Bytes().I32(-1).I32(1).U8(3).U8(0xFF).Pad().I32(0).I32(1).U8(2).U8(1).Pad().U8(3).U8(0).Pad()
+            ShaderBytes().I32(-1).I32(1).U8(3).U8(0xFF).Pad().I32(0).I32(1).U8(2).U8(1).Pad().U8(3).U8(0).Pad()
                 .I32(1).I32(7).I32(2).I32(1).U8(3).U8(4).Pad().Zeros(28).I32(0).data},
-        {"vector parameter", [&] { return Write(vector); }, Bytes().I32(7).I32(2).I32(1).U8(3).U8(4).Pad().data},
-        {"matrix parameter", [&] { return Write(matrix); }, Bytes().I32(1).I32(0).I32(0).U8(0).U8(3).Pad().data},
-        {"texture parameter", [&] { return Write(texture); }, Bytes().I32(2).I32(0).I32(-1).U8(1).U8(5).Pad().data},
-        {"buffer binding", [] { return Write(BufferBinding{core::string("ignored"), 4, 9}); }, Bytes().I32(4).I32(9).data},
-        {"sampler", [] { return Write(SamplerParameter{0xABCD, 6}); }, Bytes().I32(0xABCD).I32(6).data},
-        {"UAV", [] { return Write(UAVParameter{core::string(), 1, 2, 3}); }, Bytes().I32(1).I32(2).I32(3).data},
+        {"vector parameter", [&] { return Write(vector); }, ShaderBytes().I32(7).I32(2).I32(1).U8(3).U8(4).Pad().data},
+        {"matrix parameter", [&] { return Write(matrix); }, ShaderBytes().I32(1).I32(0).I32(0).U8(0).U8(3).Pad().data},
+        {"texture parameter", [&] { return Write(texture); }, ShaderBytes().I32(2).I32(0).I32(-1).U8(1).U8(5).Pad().data},
+        {"buffer binding", [] { return Write(BufferBinding{core::string("ignored"), 4, 9}); }, ShaderBytes().I32(4).I32(9).data},
+        {"sampler", [] { return Write(SamplerParameter{0xABCD, 6}); }, ShaderBytes().I32(0xABCD).I32(6).data},
+        {"UAV", [] { return Write(UAVParameter{core::string(), 1, 2, 3}); }, ShaderBytes().I32(1).I32(2).I32(3).data},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.write(), c.expected) << c.what;
@@ -160,7 +160,7 @@ TEST(SerializedShader, StreamedLayouts)
     named.m_VectorParams = {a};
     pass.m_Programs[1].m_SubPrograms = {named};
     const std::vector<uint8_t> passBytes = WriteRecord(pass);
-    const std::vector<uint8_t> head = Bytes().I32(1).Str("a").I32(0).I32(7).data;
+    const std::vector<uint8_t> head = ShaderBytes().I32(1).Str("a").I32(0).I32(7).data;
     ASSERT_GE(passBytes.size(), head.size());
     EXPECT_TRUE(std::equal(head.begin(), head.end(), passBytes.begin()));
     SerializedPass passRead;

@@ -20,6 +20,7 @@
 
 namespace
 {
+using ObjectModelTestSupport::Text;
 using ObjectModelTestSupport::ThrownMessage;
 using ObjectModelTestSupport::Wrap;
 using ManagedCamera = OndrelEngine::Camera;
@@ -86,11 +87,6 @@ struct RecordingPhysics2D final : IPhysics2D
     float distance = 0.0f;
     GameObject* hit = nullptr;
 };
-
-std::string Text(ManagedVector3 v)
-{
-    return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
-}
 
 class CameraApi : public ::testing::Test
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
+#include "Managed/OndrelEngine/CoreModule/Math/Vector3.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -60,6 +61,12 @@ std::string ThrownClass(F run)
 }
 
 // "<game object>.<class>" of a component wrapper (the script class for scripts), or "null".
+// "x,y,z" of a managed vector, for failure messages.
+inline std::string Text(OndrelEngine::Vector3 v)
+{
+    return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
+}
+
 inline std::string Owner(mr::Ref<OndrelEngine::Component> found)
 {
     if (found.ObjectStart() == nullptr)

@@ -16,6 +16,7 @@
 
 namespace
 {
+using ObjectModelTestSupport::Text;
 using ObjectModelTestSupport::ThrownClass;
 using ObjectModelTestSupport::ThrownMessage;
 using ObjectModelTestSupport::Wrap;
@@ -31,11 +32,6 @@ using RectRef = mr::Ref<ManagedRectTransform>;
 bool Near(Vector3 a, Vector3 b, float tolerance = 1e-5f)
 {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
-}
-
-std::string Text(Vector3 v)
-{
-    return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
 }
 
 class TransformApi : public ::testing::Test
