@@ -10,10 +10,10 @@
 
 namespace
 {
-class Reader
+class CommandReader
 {
 public:
-    Reader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    CommandReader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
     bool Empty() const { return m_At >= m_Size; }
     uint8_t Byte() { return m_At < m_Size ? m_Data[m_At++] : 0; }
     uint64_t Bytes(int count)
@@ -40,7 +40,7 @@ private:
 };
 
 // Positions stay small unless they lie beyond what a memory file may hold.
-uint64_t Position(Reader& in)
+uint64_t Position(CommandReader& in)
 {
     const uint64_t raw = in.Bytes(8);
     return raw >= kMaxMemoryFileSize ? raw : raw & 0xFFFFF;
@@ -49,7 +49,7 @@ uint64_t Position(Reader& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in(data, size);
+    CommandReader in(data, size);
     MemoryFileSystem memory("mem:/");
     constexpr int kFiles = 4;
     FileAccessor files[kFiles];
