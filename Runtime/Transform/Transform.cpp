@@ -595,19 +595,19 @@ void Transform::SetLocalScaleInternal(const Vector3f& scale, uint64_t extraSyste
     }
 }
 
-void Transform::SetLocalPosition(const Vector3f& position)
+// The first set of a transform without storage builds the tree's hierarchy.
+void Transform::SetLocalPositionBuildingHierarchy(const Vector3f& position)
 {
-    // The hottest setter, written out: compare, store, mark, queue.
-    if (m_TransformData.hierarchy == nullptr)
-        BuildTransformHierarchy(*this);
+    BuildTransformHierarchy(*this);
+    if (m_TransformData.hierarchy != nullptr)
+        SetLocalPosition(position);
+}
+
+// SetLocalPosition after a moving store, when the inline path found something left to write.
+void Transform::MarkAndQueueMoved()
+{
     TransformHierarchy& h = *m_TransformData.hierarchy;
-    const uint32_t index = m_TransformData.index;
-    TransformTRS& trs = h.localTRS[index];
-    const bool same = Same(trs.position, position);
-    trs.position = position;
-    if (same)
-        return;
-    MarkSubtree(h, index, h.translationSystems);
+    MarkSubtree(h, m_TransformData.index, h.translationSystems);
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
         dispatch->QueueHierarchy(h);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 class Transform;
@@ -83,6 +84,7 @@ public:
     Vector3f GetLocalPosition();
     Quaternionf GetLocalRotation();
     Vector3f GetLocalScale();
+    // Inline: the hottest setter (see the definition below this class).
     void SetLocalPosition(const Vector3f& position);
     void SetLocalRotation(const Quaternionf& rotation);
     void SetLocalScale(const Vector3f& scale);
@@ -181,6 +183,9 @@ protected:
     Vector3f WorldToParentPosition(const Vector3f& position);
     Quaternionf WorldToParentRotation(const Quaternionf& rotation);
     bool StoreLocalPosition(const Vector3f& position);
+    // SetLocalPosition's tails: the first set without storage, and marking and queuing a move.
+    void SetLocalPositionBuildingHierarchy(const Vector3f& position);
+    void MarkAndQueueMoved();
     bool StoreLocalRotation(const Quaternionf& rotation);
     bool StoreLocalScale(const Vector3f& scale);
 
@@ -191,6 +196,35 @@ protected:
     Transform* m_Father = nullptr;
     dynamic_array<Transform*> m_Children;
 };
+
+// Compare, store, mark and queue. Inline, with nothing left to call in the common case of a
+// transform that moves again before its changes are collected: a leaf whose bits, whose
+// hierarchy's bits and whose dispatch's bits are set already, in a hierarchy that is queued
+// already. The caller then keeps its values in registers; a call would make it spill them.
+inline void Transform::SetLocalPosition(const Vector3f& position)
+{
+    TransformHierarchy* const h = m_TransformData.hierarchy;
+    if (h == nullptr)
+        return SetLocalPositionBuildingHierarchy(position);
+    // Read once and stored component by component: callers build the vector just before the
+    // call, and a wider load spanning their narrower stores would wait for them.
+    const float x = position.x, y = position.y, z = position.z;
+    const uint32_t index = m_TransformData.index;
+    Vector3f& stored = h->localTRS[index].position;
+    const bool same = stored.x == x && stored.y == y && stored.z == z; // IEEE: -0 == 0, NaN differs
+    stored.x = x;
+    stored.y = y;
+    stored.z = z;
+    if (same)
+        return;
+    const uint64_t bits = h->translationSystems & h->interestedSystems[index];
+    const uint64_t pending = h->pendingSystems;
+    const TransformChangeDispatch* const dispatch = GetTransformChangeDispatch();
+    if (h->subtreeSize[index] == 1 && (h->changedSystems[index] & bits) == bits && (pending & bits) == bits &&
+        h->queueSlot != -1 && dispatch != nullptr && (dispatch->GetPendingSystems() & pending) == pending)
+        return;
+    MarkAndQueueMoved();
+}
 
 // Normalises a rotation; lengths² at or below 1e-30 give the identity.
 Quaternionf NormalizeTransformRotation(const Quaternionf& q);

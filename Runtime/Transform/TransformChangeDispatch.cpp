@@ -20,9 +20,30 @@ namespace
 {
 RegisteredStatic<TransformChangeDispatch> g_Dispatch(kMemDefault);
 TransformChangeDispatch* g_Override = nullptr;
+
+void UpdateActiveDispatch()
+{
+    TransformChangeDispatchDetail::g_Active = g_Override != nullptr ? g_Override : g_Dispatch.Get();
+}
+
+// The process-wide dispatch's own creation and destruction, each followed by the active pointer.
+void CreateProcessDispatch(void*)
+{
+    RegisteredStatic<TransformChangeDispatch>::Create(&g_Dispatch);
+    UpdateActiveDispatch();
+}
+void DestroyProcessDispatch(void*)
+{
+    RegisteredStatic<TransformChangeDispatch>::Destroy(&g_Dispatch);
+    UpdateActiveDispatch();
+}
+
 struct DispatchRegistration
 {
-    DispatchRegistration() { g_Dispatch.Init("", "", kRegisteredStaticCreateAtInitialize, -2); }
+    DispatchRegistration()
+    {
+        GetRuntimeInitializeAndCleanupRegistry().Register(&CreateProcessDispatch, &DestroyProcessDispatch, -2, nullptr);
+    }
 } g_DispatchRegistration;
 
 uint64_t Bit(int system)
@@ -183,15 +204,13 @@ void CountBatch(void* userData, unsigned, const TransformAccess*, const uint64_t
 }
 } // namespace
 
-TransformChangeDispatch* GetTransformChangeDispatch()
-{
-    return g_Override != nullptr ? g_Override : g_Dispatch.Get();
-}
+TransformChangeDispatch* TransformChangeDispatchDetail::g_Active = nullptr;
 
 TransformChangeDispatch* SetTransformChangeDispatch(TransformChangeDispatch* dispatch)
 {
     TransformChangeDispatch* previous = g_Override;
     g_Override = dispatch;
+    UpdateActiveDispatch();
     return previous;
 }
 

@@ -93,6 +93,17 @@ private:
     uint64_t m_UnqueuedSystems = 0;
 };
 
+namespace TransformChangeDispatchDetail
+{
+// The dispatch in use: a test's own when installed, else the process-wide one (null outside its
+// lifetime). Kept current by SetTransformChangeDispatch and by the process-wide one's creation and
+// destruction, so that the inline setters reach it with one load.
+extern TransformChangeDispatch* g_Active;
+} // namespace TransformChangeDispatchDetail
+
 // The process-wide dispatch (made by the initialisation pass); tests may install their own.
-TransformChangeDispatch* GetTransformChangeDispatch();
+inline TransformChangeDispatch* GetTransformChangeDispatch()
+{
+    return TransformChangeDispatchDetail::g_Active;
+}
 TransformChangeDispatch* SetTransformChangeDispatch(TransformChangeDispatch* dispatch);

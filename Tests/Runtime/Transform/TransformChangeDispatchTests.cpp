@@ -164,6 +164,41 @@ TEST_F(TransformChangeDispatchTest, UnqueuedSystemNeverQueuesAndCollectionsTakeT
     EXPECT_TRUE(h.changedSystems[2] & Bit(Transform::GetHasChangedSystem()));
 }
 
+// A repeated move finds most bits set already and skips their writes; what it must still reach.
+TEST_F(TransformChangeDispatchTest, RepeatedMovesStillReachTheSubtreeAndTheDispatch)
+{
+    const int a = m_Dispatch.RegisterSystem("a", TransformChangeDispatch::kTranslationChange);
+    const int b = m_Dispatch.RegisterSystem("b", TransformChangeDispatch::kTranslationChange);
+    dynamic_array<TransformAccess> out(kMemTempAlloc);
+
+    // A child that became interested after its parent's first move is marked by the second.
+    std::vector<Transform*> chain = MakeChain(2);
+    Interest(*chain[0], a);
+    chain[0]->SetLocalPosition(Vector3f(1, 0, 0));
+    Interest(*chain[1], a);
+    chain[0]->SetLocalPosition(Vector3f(2, 0, 0));
+    EXPECT_EQ(m_Dispatch.GetChangedTransforms(a, out), 2u);
+
+    // A leaf kept queued by b, marked for a without queuing after a's collection: the next move
+    // tells the dispatch that a has changes again.
+    std::vector<Transform*> leaf = MakeChain(1);
+    Interest(*leaf[0], a);
+    Interest(*leaf[0], b);
+    leaf[0]->SetLocalPosition(Vector3f(1, 0, 0));
+    EXPECT_EQ(m_Dispatch.GetChangedTransforms(a, out), 1u);
+    leaf[0]->SetLocalPositionInternal(Vector3f(2, 0, 0), 0);
+    EXPECT_EQ(m_Dispatch.GetPendingSystems() & Bit(a), 0u) << "the internal setter does not queue";
+    leaf[0]->SetLocalPosition(Vector3f(3, 0, 0));
+    EXPECT_EQ(m_Dispatch.GetChangedTransforms(a, out), 1u);
+    EXPECT_EQ(m_Dispatch.GetChangedTransforms(b, out), 1u);
+    EXPECT_EQ(m_Dispatch.GetQueueSize(), 0u);
+
+    // Moved again after everything was collected: marked and queued afresh.
+    leaf[0]->SetLocalPosition(Vector3f(4, 0, 0));
+    EXPECT_EQ(leaf[0]->GetTransformAccess().hierarchy->queueSlot, 0);
+    EXPECT_EQ(m_Dispatch.GetChangedTransforms(b, out), 1u);
+}
+
 TEST_F(TransformChangeDispatchTest, OneHierarchyDeliversBatchesOfThirtyTwo)
 {
     std::vector<int> parents(100, 0);
