@@ -398,30 +398,119 @@ void TrailRenderer::CleanupClass()
 
 // ---- change-dispatch and renderer-update hooks -------------------------------------------------
 
-void TrailRendererAddPointsJob(void*, unsigned, const TransformAccess* transforms, const uint64_t*, uint32_t count)
+namespace
 {
+// Trails asked for together: the dispatch's batch.
+constexpr uint32_t kAddPointsChunk = TransformChangeDispatch::kBatchSize;
+
+// A trail's update follows a chain of objects (transform, game object, its components, the
+// trail, its point ring), and on a worker core most of them were last touched elsewhere: the
+// moved slot's local values by the mover, the trail and its points by whichever thread updated
+// it last. Walking the chain one trail at a time takes those misses one after another; walking
+// it one step for every trail of the chunk asks for a step's lines together, so the misses of
+// a step overlap and the update itself finds its lines here.
+void PrefetchTrailChain(const TransformAccess* transforms, uint32_t count)
+{
+    const void* step[kAddPointsChunk];
     for (uint32_t i = 0; i < count; ++i)
     {
-        Transform* transform = transforms[i].hierarchy->transformObjects[transforms[i].index];
-        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
-        if (go == nullptr)
-            continue;
-        bool havePosition = false;
-        Vector3f position;
-        for (const ComponentPair& pair : go->GetComponentArray())
+        const TransformHierarchy& h = *transforms[i].hierarchy;
+        __builtin_prefetch(&h.localTRS[transforms[i].index]);
+        const Transform* transform = h.transformObjects[transforms[i].index];
+        if (transform != nullptr)
+            __builtin_prefetch(transform);
+        step[i] = transform;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const GameObject* go = step[i] != nullptr ? static_cast<const Transform*>(step[i])->GetGameObject() : nullptr;
+        if (go != nullptr)
+            __builtin_prefetch(&go->GetComponentArray());
+        step[i] = go;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (step[i] != nullptr)
+            __builtin_prefetch(static_cast<const GameObject*>(step[i])->GetComponentArray().data());
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const TrailRenderer* trail = nullptr;
+        if (step[i] != nullptr)
         {
-            if (!pair.IsType(ClassType::TrailRenderer))
-                continue;
-            if (!havePosition)
+            for (const ComponentPair& pair : static_cast<const GameObject*>(step[i])->GetComponentArray())
             {
-                position = transform->GetPosition();
-                havePosition = true;
+                if (pair.IsType(ClassType::TrailRenderer))
+                {
+                    trail = static_cast<const TrailRenderer*>(pair.component);
+                    trail->PrefetchPointState();
+                    break;
+                }
             }
-            TrailRenderer& trail = *static_cast<TrailRenderer*>(pair.component);
-            trail.AddPoint(position);
-            trail.ExpirePoints(false);
-            trail.UpdatePointBounds();
         }
+        step[i] = trail;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (step[i] != nullptr)
+            __builtin_prefetch(static_cast<const TrailRenderer*>(step[i])->GetPointBuffer());
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (step[i] != nullptr)
+            static_cast<const TrailRenderer*>(step[i])->PrefetchPoints();
+    }
+}
+
+void AddPointsForTransform(const TransformAccess& access)
+{
+    Transform* transform = access.hierarchy->transformObjects[access.index];
+    GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
+    if (go == nullptr)
+        return;
+    bool havePosition = false;
+    Vector3f position;
+    for (const ComponentPair& pair : go->GetComponentArray())
+    {
+        if (!pair.IsType(ClassType::TrailRenderer))
+            continue;
+        if (!havePosition)
+        {
+            position = transform->GetPosition();
+            havePosition = true;
+        }
+        TrailRenderer& trail = *static_cast<TrailRenderer*>(pair.component);
+        trail.AddPoint(position);
+        trail.ExpirePoints(false);
+        trail.UpdatePointBounds();
+    }
+}
+} // namespace
+
+void TrailRenderer::PrefetchPointState() const
+{
+    __builtin_prefetch(&m_Points);
+    __builtin_prefetch(&m_Time);
+}
+
+void TrailRenderer::PrefetchPoints() const
+{
+    const TrailPoint* points = m_Points->points.data();
+    if (points == nullptr)
+        return;
+    __builtin_prefetch(points + m_Oldest);
+    __builtin_prefetch(points + m_Newest);
+}
+
+void TrailRendererAddPointsJob(void*, unsigned, const TransformAccess* transforms, const uint64_t*, uint32_t count)
+{
+    for (uint32_t first = 0; first < count; first += kAddPointsChunk)
+    {
+        const uint32_t n = count - first < kAddPointsChunk ? count - first : kAddPointsChunk;
+        if (n > 1)
+            PrefetchTrailChain(transforms + first, n);
+        for (uint32_t i = 0; i < n; ++i)
+            AddPointsForTransform(transforms[first + i]);
     }
 }
 

@@ -89,6 +89,10 @@ public:
     void ExpirePoints(bool allowAutodestruct);
     // Extends the point bounds by the newest point, or recomputes them when they are dirty.
     void UpdatePointBounds();
+    // Asks for the lines AddPoint, ExpirePoints and UpdatePointBounds read first: the fields, and
+    // (once those are here) the newest and oldest points.
+    void PrefetchPointState() const;
+    void PrefetchPoints() const;
 
     int GetPointCount() const { return m_Count; }
     int GetOldest() const { return m_Oldest; }

@@ -1,5 +1,6 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -68,7 +69,7 @@ struct CollectHeader
     void* userData;
     TransformChangeDispatch::BatchCallback batchCallback;
     TransformChangeDispatch::CompletionCallback completionCallback;
-    int jobCount;
+    int jobCount; // the caller's share (record 0) and the scheduled jobs
     uint64_t unqueuedSystems;
     CollectRange* ranges;
     RangeClaims* claims;
@@ -81,6 +82,23 @@ struct CollectJobData
     CollectHeader* header;
     RangeJobState state;
 };
+
+// The marks were written by the thread that moved the transforms, so a collection on another
+// core misses on each hierarchy's first line (pending systems, queue slot) and on its change
+// masks. Asking for a batch's worth of hierarchies before the batch callback runs lets those
+// misses resolve during the callback instead of one after another afterwards. Returns where it
+// stopped; the masks' pointer sits on a line the movers only read.
+inline int PrefetchAhead(TransformHierarchy* const* queue, int from, int end)
+{
+    const int stop = std::min(end, from + int(TransformChangeDispatch::kBatchSize));
+    for (int q = from; q < stop; ++q)
+    {
+        const TransformHierarchy& h = *queue[q];
+        __builtin_prefetch(&h.pendingSystems, 1);
+        __builtin_prefetch(h.changedSystems, 1);
+    }
+    return stop;
+}
 
 // Collects one range: clears the systems' bits, delivers batches under the range's job index
 // and keeps, at the start of the range, the hierarchies that still have queued systems pending.
@@ -95,8 +113,11 @@ void CollectRangeOf(const CollectHeader& header, unsigned jobIndex)
     int kept = 0;
     TransformHierarchy** const queue = header.queue;
     const int end = range.start + range.size;
+    int prefetchedUpTo = range.start;
     for (int q = range.start; q < end; ++q)
     {
+        if (q >= prefetchedUpTo)
+            prefetchedUpTo = PrefetchAhead(queue, q, end);
         TransformHierarchy& h = *queue[q];
         uint64_t e = h.pendingSystems & ~unqueued;
         if ((e & systems) != 0)
@@ -118,6 +139,8 @@ void CollectRangeOf(const CollectHeader& header, unsigned jobIndex)
                         changed[count] = hit;
                         if (++count == TransformChangeDispatch::kBatchSize)
                         {
+                            if (q + 1 >= prefetchedUpTo)
+                                prefetchedUpTo = PrefetchAhead(queue, q + 1, end);
                             header.batchCallback(header.userData, jobIndex, transforms, changed, count);
                             count = 0;
                         }
@@ -136,8 +159,11 @@ void CollectRangeOf(const CollectHeader& header, unsigned jobIndex)
         }
         if (e != 0)
         {
-            h.queueSlot = -2;
-            queue[range.start + kept++] = &h;
+            // Its place unless the compaction moves it (which then sets the new one): the caller
+            // need not visit every kept hierarchy again, whose line this thread has just written.
+            const int at = range.start + kept++;
+            h.queueSlot = at;
+            queue[at] = &h;
         }
         else
             h.queueSlot = -1;
@@ -391,26 +417,30 @@ void TransformChangeDispatch::ForEachChangedTransform(uint64_t systems, BatchCal
     const int workers = GetJobQueueThreadCount();
     const int jobCountWanted = workers > 0 ? CalculateJobCount(workers, queueSize, 1) : 1;
     BlockRange blocks[kMaxJobs];
-    const int jobCount = SplitIntoBlockRanges(blocks, queueSize, jobCountWanted);
+    const int rangeCount = SplitIntoBlockRanges(blocks, queueSize, jobCountWanted);
+    // Every thread of the pass takes ranges until none is left, so a job beyond one per worker
+    // would only find them taken.
+    const int jobCount = 1 + std::min(rangeCount - 1, workers);
 
     // One scratch block: header, range claims, ranges, fences, per-job records.
     const size_t headerSize = (sizeof(CollectHeader) + 63) & ~size_t(63);
     const size_t claimsSize = sizeof(RangeClaims);
-    const size_t rangesSize = ((sizeof(CollectRange) * jobCount) + 63) & ~size_t(63);
+    const size_t rangesSize = ((sizeof(CollectRange) * rangeCount) + 63) & ~size_t(63);
     const size_t fencesSize = ((sizeof(JobFence) * jobCount) + 15) & ~size_t(15);
     const size_t jobsSize = sizeof(CollectJobData) * jobCount;
     char* block = static_cast<char*>(AllocateMemory(headerSize + claimsSize + rangesSize + fencesSize + jobsSize, 64,
         kMemTempJobAlloc, 0, __FILE__, __LINE__));
     CollectHeader* header = reinterpret_cast<CollectHeader*>(block);
-    RangeClaims* claims = new (block + headerSize) RangeClaims(jobCount);
+    RangeClaims* claims = new (block + headerSize) RangeClaims(rangeCount);
     CollectRange* ranges = reinterpret_cast<CollectRange*>(block + headerSize + claimsSize);
     JobFence* fences = reinterpret_cast<JobFence*>(block + headerSize + claimsSize + rangesSize);
     CollectJobData* jobs = reinterpret_cast<CollectJobData*>(block + headerSize + claimsSize + rangesSize + fencesSize);
     *header = CollectHeader{systems, m_Queue.data(), userData, batchCallback, completionCallback, jobCount,
         m_UnqueuedSystems, ranges, claims, fences, jobs};
+    for (int r = 0; r < rangeCount; ++r)
+        ranges[r] = CollectRange{blocks[r].startIndex, blocks[r].rangeSize, 0};
     for (int j = 0; j < jobCount; ++j)
     {
-        ranges[j] = CollectRange{blocks[j].startIndex, blocks[j].rangeSize, 0};
         new (&fences[j]) JobFence();
         jobs[j].header = header;
         jobs[j].state.Reset();
@@ -427,20 +457,22 @@ void TransformChangeDispatch::ForEachChangedTransform(uint64_t systems, BatchCal
         jobs[j].state.Join(fences[j]);
 
     // Close the gaps: move kept entries from the end of later ranges into earlier ranges' holes.
-    int lastNonEmpty = jobCount - 1;
+    int lastNonEmpty = rangeCount - 1;
     auto findLast = [&]() {
         while (lastNonEmpty >= 0 && ranges[lastNonEmpty].kept == 0)
             --lastNonEmpty;
     };
     findLast();
-    for (int j = 0; j < jobCount - 1; ++j)
+    for (int j = 0; j < rangeCount - 1; ++j)
     {
         int gapPos = ranges[j].start + ranges[j].kept;
         const int gapEnd = ranges[j].start + ranges[j].size;
         while (gapPos < gapEnd && lastNonEmpty > j)
         {
             CollectRange& src = ranges[lastNonEmpty];
-            m_Queue[gapPos++] = m_Queue[src.start + src.kept - 1];
+            TransformHierarchy* moved = m_Queue[src.start + src.kept - 1];
+            moved->queueSlot = gapPos;
+            m_Queue[gapPos++] = moved;
             --src.kept;
             ++ranges[j].kept;
             findLast();
@@ -451,8 +483,6 @@ void TransformChangeDispatch::ForEachChangedTransform(uint64_t systems, BatchCal
     findLast();
     const int newSize = lastNonEmpty < 0 ? 0 : ranges[lastNonEmpty].start + ranges[lastNonEmpty].kept;
     m_Queue.resize_uninitialized(newSize);
-    for (int i = 0; i < newSize; ++i)
-        m_Queue[i]->queueSlot = i;
 
     if (completionCallback != nullptr)
         completionCallback(userData);

@@ -361,6 +361,47 @@ TEST_F(TrailRendererTest, MovesAreRecordedThroughTheRendererUpdateAndBoundsFollo
     EXPECT_EQ(trail->GetPointCount(), 1);
 }
 
+// The point job walks its transforms a step at a time for all of a chunk before it updates them:
+// more transforms than a chunk, a game object with two trails and a moved transform without one.
+TEST_F(TrailRendererTest, OneCallOverManyTransformsRecordsEachTrailAtItsOwnPosition)
+{
+    std::vector<GameObject*> objects;
+    std::vector<TrailRenderer*> trails;
+    for (int i = 0; i < 40; ++i)
+    {
+        GameObject* go = nullptr;
+        trails.push_back(MakeTrail(Vector3f(float(i), 0, 0), &go));
+        objects.push_back(go);
+    }
+    TrailRenderer* second = Make<TrailRenderer>(ClassType::TrailRenderer);
+    second->Reset();
+    objects[5]->AddComponentInternal(second);
+    GameObject* plain = MakeGameObject("plain");
+    plain->QueryTransform()->EnsureHierarchy();
+
+    std::vector<TransformAccess> moved;
+    for (int i = 0; i < 40; ++i)
+    {
+        objects[i]->QueryTransform()->SetLocalPosition(Vector3f(float(i), 1, 0));
+        moved.push_back(objects[i]->QueryTransform()->GetTransformAccess());
+    }
+    moved.insert(moved.begin() + 17, plain->QueryTransform()->GetTransformAccess());
+    const std::vector<uint64_t> changed(moved.size(), 1);
+    m_Clock.now = 1.0;
+    TrailRendererAddPointsJob(nullptr, 0, moved.data(), changed.data(), static_cast<uint32_t>(moved.size()));
+
+    auto newest = [](const TrailRenderer& t) { return t.GetPointBuffer()->points[t.GetNewest()].position; };
+    for (int i = 0; i < 40; ++i)
+    {
+        ASSERT_EQ(trails[i]->GetPointCount(), 1) << i;
+        EXPECT_EQ(newest(*trails[i]), Vector3f(float(i), 1, 0)) << i;
+        EXPECT_EQ(trails[i]->GetPointBoundsMin(), Vector3f(float(i), 1, 0)) << i;
+        EXPECT_EQ(trails[i]->GetPointBoundsMax(), Vector3f(float(i), 1, 0)) << i;
+    }
+    ASSERT_EQ(second->GetPointCount(), 1);
+    EXPECT_EQ(newest(*second), Vector3f(5, 1, 0));
+}
+
 TEST_F(TrailRendererTest, CreatedAtRunTimeStartsWithOnePoint)
 {
     TrailRenderer* trail = MakeTrail(Vector3f(1, 2, 3));
