@@ -34,6 +34,8 @@ constexpr std::chrono::microseconds kIdleSpinMax{1000};
 // is already awake; were the waiting thread to wake workers too, a pass it runs through by itself
 // in a microsecond would wake workers that come, find nothing, and cost CPU for it.
 thread_local JobQueue* t_WorkerOf __attribute__((tls_model("initial-exec"))) = nullptr;
+// Whether the calling worker counts among its queue's spinning workers (JobQueue::WorkerLoop).
+thread_local bool t_Spinning __attribute__((tls_model("initial-exec"))) = false;
 
 // The semaphore a blocking waiter sleeps on; one per thread, made on first use.
 Semaphore& ThreadWaitSemaphore()
@@ -273,11 +275,19 @@ JobFence JobQueue::ResolveDependencyFence(const JobFence& dependency, int flags)
 void JobQueue::WakeWorkers(int count)
 {
     // One wake-up, not one per job: the scheduling thread returns at once, and the worker that
-    // wakes passes the wake-up on while jobs remain (a sleeping worker left over by a race
-    // takes the token this leaves, or the chain's next link).
+    // wakes passes the wake-up on while jobs remain.
+    // Only while a worker sleeps: with every worker awake (spinning between passes) a signal
+    // would leave a token, and the next worker to go idle would take it, wake for nothing and
+    // shorten its spin until it slept through the gap before the next pass, whose scheduler
+    // then pays a futex wake-up. A worker announces itself as sleeping before it looks for work
+    // one last time, and the work is published before this looks at the announcements (each
+    // side's fence between its write and its read): either the worker sees the work or this
+    // sees the worker, so no wake-up is lost.
     if (count <= 0)
         return;
-    m_WakeSemaphore.Signal(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_SpinningWorkers.load(std::memory_order_relaxed) == 0 && m_SleepingWorkers.load(std::memory_order_relaxed) > 0)
+        m_WakeSemaphore.Signal(1);
 }
 
 bool JobQueue::HasWaitingWork() const
@@ -290,8 +300,9 @@ void JobQueue::WakeNextWorker()
     // Only for a worker still blocked: one that was signalled but has not run yet counts as
     // sleeping until it does, and signalling again for it would leave tokens behind that wake
     // workers for nothing once the work is gone. (Correctness does not rest on this wake-up: the
-    // thread that calls this is awake and takes the rest itself.)
-    if (t_WorkerOf == this && m_WakeSemaphore.GetCount() < 0 && HasWaitingWork() &&
+    // thread that calls this is awake and takes the rest itself.) Nor while a worker spins: it
+    // takes the rest without one.
+    if (t_WorkerOf == this && m_WakeSemaphore.GetCount() < 0 && m_SpinningWorkers.load(std::memory_order_seq_cst) == 0 && HasWaitingWork() &&
         m_PendingJobs.load(std::memory_order_relaxed) > m_ActiveWorkers.load(std::memory_order_seq_cst))
         m_WakeSemaphore.Signal(1);
 }
@@ -505,6 +516,7 @@ JobQueue::TakeResult JobQueue::ReleaseDeferredGroup()
     AtomicNode* node = m_DeferredQueue->Dequeue();
     if (node == nullptr)
         return kFoundNothing;
+    StopSpinning();
     // Further groups (a kicked batch) wake the next worker before this one runs anything.
     WakeNextWorker();
     JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
@@ -529,11 +541,22 @@ void JobQueue::DropDeferredReference(JobGroup* group)
         RecycleGroup(group);
 }
 
+void JobQueue::StopSpinning()
+{
+    if (t_Spinning)
+    {
+        t_Spinning = false;
+        m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
+    }
+}
+
 JobQueue::TakeResult JobQueue::RunReadyJob()
 {
     AtomicNode* node = m_ReadyStack->Pop();
     if (node == nullptr)
         return kFoundNothing;
+    // Busy from here on: counted out before the wake-up is passed on, which looks at the count.
+    StopSpinning();
     JobInfo* job = static_cast<JobInfo*>(node);
     // A for-each entry passes the wake-up on only once it has claimed an index (ClaimIndices).
     if ((job->m_Flags & JobInfo::kPassIndex) == 0)
@@ -751,6 +774,10 @@ void JobQueue::WorkerLoop()
     // wake-up is known to have brought work or not.
     std::chrono::steady_clock::time_point idleSince;
     std::chrono::nanoseconds wokenAfter{-1};
+    // Set while the worker is idle and spinning: work it saw but another thread took first does
+    // not restart its spin, so a worker that keeps losing the race (more workers than the passes
+    // need) ends its spin and sleeps instead of taking a core from the others.
+    t_Spinning = false;
     m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
     while (m_QuitMode.load(std::memory_order_acquire) != kStopAtOnce)
     {
@@ -760,34 +787,55 @@ void JobQueue::WorkerLoop()
         if (took == kFoundNoWork)
             continue;
         const bool ran = took == kRanWork;
-        bool wokenForNothing = false;
+        bool blockAtOnce = false;
         if (wokenAfter.count() >= 0)
         {
             idleSpin = NextIdleSpin(idleSpin, wokenAfter, ran);
-            wokenForNothing = !ran;
+            blockAtOnce = !ran && wokenAfter > kIdleSpinMax;
             wokenAfter = std::chrono::nanoseconds(-1);
         }
         if (ran)
             continue;
         if (m_QuitMode.load(std::memory_order_acquire) == kStopWhenIdle)
+        {
+            StopSpinning();
             break;
-        // A worker woken for nothing (the work was gone when it came) blocks again at once: the
-        // spin is for the moments right after a queue drains, and this one drained before.
-        if (!wokenForNothing)
+        }
+        // A worker woken for nothing after a frame-long gap (the work was gone when it came)
+        // blocks again at once: the spin is for the moments right after a queue drains, and this
+        // one drained long before. One woken for nothing amid passes a short gap apart spins:
+        // were it to block at once, it would be asleep at the start of every following pass, its
+        // waker would pay a futex wake-up each time and it would come too late to find work
+        // again, for as long as the passes go on.
+        if (!t_Spinning)
         {
             idleSince = std::chrono::steady_clock::now();
-            if (SpinForWork(idleSpin))
+            if (!blockAtOnce)
+            {
+                t_Spinning = true;
+                m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
+            }
+        }
+        if (t_Spinning)
+        {
+            const std::chrono::nanoseconds left = idleSpin - (std::chrono::steady_clock::now() - idleSince);
+            if (left.count() > 0 && SpinForWork(left))
                 continue;
+            StopSpinning();
         }
         m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
-        // Looked at again once this worker no longer counts as active: a thread that took a job
-        // while it still counted did not wake anyone for the rest.
+        m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
+        // Looked at again once this worker no longer counts as active or spinning and counts as
+        // sleeping: a thread that took a job while it still counted did not wake anyone for the
+        // rest, and a scheduler that saw a spinning worker or no sleeper did not signal
+        // (WakeWorkers).
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (HasWaitingWork())
         {
+            m_SleepingWorkers.fetch_sub(1, std::memory_order_acq_rel);
             m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
             continue;
         }
-        m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
         m_WakeSemaphore.WaitForSignal();
         m_SleepingWorkers.fetch_sub(1, std::memory_order_acq_rel);
         m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);

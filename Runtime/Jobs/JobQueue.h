@@ -191,6 +191,8 @@ private:
     // A worker of this queue that took a job while more wait and workers sleep wakes one of them.
     void WakeNextWorker();
     bool HasWaitingWork() const;
+    // Counts the calling worker out of the spinning workers when it was counted in.
+    void StopSpinning();
     // After the queue drained: spins up to limit; true when work appeared.
     bool SpinForWork(std::chrono::nanoseconds limit) const;
     JobFence RunInline(JobGroup* group);
@@ -206,6 +208,8 @@ private:
     std::atomic<int> m_PendingJobs;
     std::atomic<int> m_ActiveWorkers;
     std::atomic<int> m_SleepingWorkers{0};
+    // Idle workers still spinning: they take new work without a wake-up.
+    std::atomic<int> m_SpinningWorkers{0};
     std::atomic<int> m_QuitMode;
     const char* m_QueueName;
     const char* m_WorkerName;

@@ -99,6 +99,38 @@ public:
             Thread::YieldProcessor();
     }
 
+    // Waits for the count jobs of one group, whose states stateOf(i) gives, in the same way: the
+    // caller spins on each running job (bounded), and once each has finished it does not touch
+    // the group again (the queue completes and recycles it by itself). A job still queued is run
+    // by SyncFence here, and finds nothing left.
+    template <class StateOf>
+    static void JoinGroup(JobFence& fence, int count, StateOf&& stateOf)
+    {
+        bool allFinished = true;
+        for (int i = count - 1; i >= 0; --i)
+        {
+            const RangeJobState& state = stateOf(i);
+            int value = state.m_Value.load(std::memory_order_acquire);
+            for (int spins = 0; value == kRunning && spins < kJoinSpinLimit; ++spins)
+            {
+                Thread::YieldProcessor();
+                value = state.m_Value.load(std::memory_order_acquire);
+            }
+            allFinished = allFinished && value == kFinished;
+        }
+        if (allFinished)
+        {
+            ClearFenceWithoutSync(fence);
+            return;
+        }
+        SyncFence(fence);
+        for (int i = 0; i < count; ++i)
+        {
+            while (stateOf(i).m_Value.load(std::memory_order_acquire) != kFinished)
+                Thread::YieldProcessor();
+        }
+    }
+
 private:
     // Pause instructions the caller spends on a running job before it sleeps on its fence.
     static constexpr int kJoinSpinLimit = 1 << 15;

@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cstring>
 
+#include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Jobs/BlockRange.h"
-#include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Jobs/RangeClaims.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -47,6 +47,13 @@ struct DispatchRegistration
     }
 } g_DispatchRegistration;
 
+// The processors there are, whatever worker count the job system was given; asked once.
+int OnlineProcessors()
+{
+    static const int s_Count = GetOnlineProcessorCount();
+    return s_Count;
+}
+
 uint64_t Bit(int system)
 {
     return uint64_t(1) << system;
@@ -73,7 +80,6 @@ struct CollectHeader
     uint64_t unqueuedSystems;
     CollectRange* ranges;
     RangeClaims* claims;
-    JobFence* fences;
     struct CollectJobData* jobs;
 };
 
@@ -188,24 +194,6 @@ void CollectJob(void* userData)
     job.state.Begin();
     CollectRanges(*job.header);
     job.state.Finish();
-}
-
-// The first job: waking a sleeping worker costs its waker tens of microseconds here, so the
-// caller wakes one worker and starts collecting, and that worker schedules the other jobs in
-// one batch (one kick wakes the rest) before it collects too.
-void CollectStarterJob(void* userData)
-{
-    CollectJobData& job = *static_cast<CollectJobData*>(userData);
-    job.state.Begin();
-    const CollectHeader& header = *job.header;
-    if (header.jobCount > 2)
-    {
-        JobBatchDispatcher batch(GetJobQueue(), kJobScheduleNoDefaultDependency, JobBatchDispatcher::kUnlimited);
-        for (int j = 2; j < header.jobCount; ++j)
-            batch.ScheduleJobDepends(header.fences[j], &CollectJob, &header.jobs[j], JobFence());
-        batch.KickJobs();
-    }
-    CollectJob(userData);
 }
 
 struct GatherState
@@ -419,42 +407,46 @@ void TransformChangeDispatch::ForEachChangedTransform(uint64_t systems, BatchCal
     BlockRange blocks[kMaxJobs];
     const int rangeCount = SplitIntoBlockRanges(blocks, queueSize, jobCountWanted);
     // Every thread of the pass takes ranges until none is left, so a job beyond one per worker
-    // would only find them taken.
-    const int jobCount = 1 + std::min(rangeCount - 1, workers);
+    // would only find them taken, and so would one beyond the processors besides the caller's:
+    // its worker would have to share a core with a thread of the pass.
+    const int jobCount = 1 + std::min({rangeCount - 1, workers, OnlineProcessors() - 1});
 
-    // One scratch block: header, range claims, ranges, fences, per-job records.
+    // One scratch block: header, range claims, ranges, per-job records.
     const size_t headerSize = (sizeof(CollectHeader) + 63) & ~size_t(63);
     const size_t claimsSize = sizeof(RangeClaims);
     const size_t rangesSize = ((sizeof(CollectRange) * rangeCount) + 63) & ~size_t(63);
-    const size_t fencesSize = ((sizeof(JobFence) * jobCount) + 15) & ~size_t(15);
     const size_t jobsSize = sizeof(CollectJobData) * jobCount;
-    char* block = static_cast<char*>(AllocateMemory(headerSize + claimsSize + rangesSize + fencesSize + jobsSize, 64,
+    char* block = static_cast<char*>(AllocateMemory(headerSize + claimsSize + rangesSize + jobsSize, 64,
         kMemTempJobAlloc, 0, __FILE__, __LINE__));
     CollectHeader* header = reinterpret_cast<CollectHeader*>(block);
     RangeClaims* claims = new (block + headerSize) RangeClaims(rangeCount);
     CollectRange* ranges = reinterpret_cast<CollectRange*>(block + headerSize + claimsSize);
-    JobFence* fences = reinterpret_cast<JobFence*>(block + headerSize + claimsSize + rangesSize);
-    CollectJobData* jobs = reinterpret_cast<CollectJobData*>(block + headerSize + claimsSize + rangesSize + fencesSize);
+    CollectJobData* jobs = reinterpret_cast<CollectJobData*>(block + headerSize + claimsSize + rangesSize);
     *header = CollectHeader{systems, m_Queue.data(), userData, batchCallback, completionCallback, jobCount,
-        m_UnqueuedSystems, ranges, claims, fences, jobs};
+        m_UnqueuedSystems, ranges, claims, jobs};
     for (int r = 0; r < rangeCount; ++r)
         ranges[r] = CollectRange{blocks[r].startIndex, blocks[r].rangeSize, 0};
     for (int j = 0; j < jobCount; ++j)
     {
-        new (&fences[j]) JobFence();
         jobs[j].header = header;
         jobs[j].state.Reset();
     }
-    // Job 0 is the caller's share: it collects ranges with the workers instead of sleeping.
+    // Job 0 is the caller's share: it collects ranges with the workers instead of sleeping. The
+    // others go out as one group in one push: workers still spinning from the last pass take
+    // them without a wake-up, and sleeping ones cost the caller one wake-up, which the worker
+    // that takes a job passes on.
+    JobFence fence;
     if (jobCount > 1)
-        ScheduleJob(fences[1], &CollectStarterJob, &jobs[1], kJobScheduleReleaseNow | kJobScheduleNoDefaultDependency);
+    {
+        JobFunctionAndData work[kMaxJobs];
+        for (int j = 1; j < jobCount; ++j)
+            work[j - 1] = JobFunctionAndData{&CollectJob, &jobs[j]};
+        ScheduleDifferentJobs(fence, work, jobCount - 1, kJobScheduleReleaseNow | kJobScheduleNoDefaultDependency);
+    }
     m_PendingSystems &= ~systems;
     CollectRanges(*header);
-    // The starter has written the other jobs' fences once it is done.
     if (jobCount > 1)
-        jobs[1].state.Join(fences[1]);
-    for (int j = jobCount - 1; j >= 2; --j)
-        jobs[j].state.Join(fences[j]);
+        RangeJobState::JoinGroup(fence, jobCount - 1, [jobs](int i) -> const RangeJobState& { return jobs[i + 1].state; });
 
     // Close the gaps: move kept entries from the end of later ranges into earlier ranges' holes.
     int lastNonEmpty = rangeCount - 1;
