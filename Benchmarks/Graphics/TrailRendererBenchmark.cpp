@@ -1,5 +1,9 @@
-// Trail point recording: 1,000 moving trails through the change-dispatch jobs on 8 workers
+// Trail point recording: 1,000 moving trails through the change-dispatch jobs on 8 and 2 workers
 // against a main-thread loop over the same trails (world position, record, expire, bounds).
+// TrailAddPointsWithCollection1000 is the like-for-like pair: its baseline also walks the queued
+// hierarchies and clears the system's bits, as the engine's pass must. TrailAddPoints1000's
+// baseline skips that walk (it drops the changes untimed), so it measures the pass with its
+// collection against the recording alone.
 #include <benchmark/benchmark.h>
 
 #include <vector>
