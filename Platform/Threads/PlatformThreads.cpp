@@ -178,6 +178,33 @@ ThreadID CurrentThreadID()
     return static_cast<ThreadID>(pthread_self());
 }
 
+bool IsOnCurrentThreadStack(const void* address)
+{
+    // Looked up once per thread: for the main thread the system reads the process's memory map.
+    struct StackRange
+    {
+        uintptr_t low;
+        uintptr_t high;
+        bool known;
+    };
+    static thread_local StackRange t_Stack = {0, 0, false};
+    if (!t_Stack.known)
+    {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return false;
+        void* low = nullptr;
+        size_t size = 0;
+        const bool got = pthread_attr_getstack(&attributes, &low, &size) == 0;
+        pthread_attr_destroy(&attributes);
+        if (!got)
+            return false;
+        t_Stack = StackRange{reinterpret_cast<uintptr_t>(low), reinterpret_cast<uintptr_t>(low) + size, true};
+    }
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    return at >= t_Stack.low && at < t_Stack.high;
+}
+
 bool TlsCreate(TlsKey* key)
 {
     return pthread_key_create(key, nullptr) == 0;

@@ -48,6 +48,8 @@ namespace platform
 
     using ThreadID = uint64_t;
     ThreadID CurrentThreadID();
+    // Whether the address lies in the calling thread's stack (false when the system cannot say).
+    bool IsOnCurrentThreadStack(const void* address);
 
     // Thread-local keys.
     using TlsKey = pthread_key_t;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/Threads/PlatformThreads.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -172,6 +173,11 @@ void FastPropertyName::Init(const char* name)
         registry = GetPropertyNameRegistry();
         if (registry == nullptr)
         {
+            if (platform::IsOnCurrentThreadStack(this))
+            {
+                index = -1;
+                return;
+            }
             if (s_PendingPropertyNames.count == kMaxPendingPropertyNames)
             {
                 std::fprintf(stderr, "Too many shader property names requested before start-up (at most %u); \"%s\" stays unset\n",

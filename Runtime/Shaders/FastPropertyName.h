@@ -27,7 +27,9 @@ struct FastPropertyName
     explicit FastPropertyName(int32_t id) : index(id) {}
 
     // Sets this id from the name. Before the registry exists the request is queued and resolved
-    // at start-up, so `name` must outlive that moment (string literals do).
+    // at start-up, so `name` must outlive that moment (string literals do), and so must this
+    // object: one on the calling thread's stack is not queued (start-up would write its id into
+    // a frame that is gone) and stays -1, as GetPropertyNameId answers then.
     void Init(const char* name);
     // "<noninit>" for -1 or an id nothing knows; built-in ids give their table's primary name.
     const char* GetName() const;

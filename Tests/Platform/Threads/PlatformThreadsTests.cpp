@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
+#include <thread>
 
 #include "Platform/Threads/PlatformThreads.h"
 
@@ -55,4 +57,24 @@ TEST(PlatformThreads, KeysClockAndSemaphore)
     semaphore.Reset();
     semaphore.Signal();
     semaphore.Wait();
+}
+
+TEST(PlatformThreads, StackAddressesAreTheCallingThreadsOwn)
+{
+    static int onData = 0;
+    const auto onHeap = std::make_unique<int>(0);
+    int onStack = 0;
+    EXPECT_TRUE(platform::IsOnCurrentThreadStack(&onStack));
+    EXPECT_FALSE(platform::IsOnCurrentThreadStack(&onData));
+    EXPECT_FALSE(platform::IsOnCurrentThreadStack(onHeap.get()));
+    // Another thread's local is on its stack, not on this one's, and the reverse.
+    bool otherSeesItsOwn = false;
+    bool otherSeesMine = true;
+    std::thread([&] {
+        int local = 0;
+        otherSeesItsOwn = platform::IsOnCurrentThreadStack(&local);
+        otherSeesMine = platform::IsOnCurrentThreadStack(&onStack);
+    }).join();
+    EXPECT_TRUE(otherSeesItsOwn);
+    EXPECT_FALSE(otherSeesMine);
 }

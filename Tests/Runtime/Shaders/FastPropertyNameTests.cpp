@@ -260,6 +260,31 @@ TEST(FastPropertyNameDeathTest, QueueLimitAndRestart)
         ::testing::ExitedWithCode(0), "Too many shader property names requested before start-up(.|\n)*restart ok");
 }
 
+// A name set on a local before start-up is not queued: start-up would write its id into a stack
+// frame that is gone (here, on the frames of the calls after it).
+TEST(FastPropertyNameDeathTest, LocalsBeforeStartUpQueueNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto fromALocal = [](const char* name) {
+                FastPropertyName local;
+                local.Init(name);
+                return local.index;
+            };
+            bool ok = fromALocal("_SetOnALocal") == -1;
+            static FastPropertyName held;
+            held.Init("_HeldInStaticStorage");
+            InitializePropertyNames(nullptr);
+            FastPropertyName probe;
+            probe.FindByNameHash(ComputePropertyNameHash("_SetOnALocal"));
+            ok = ok && probe.index == -1 && held.IsRegistered() && fromALocal("_SetOnALocal") > 0;
+            std::fprintf(stderr, ok ? "locals ok\n" : "locals wrong\n");
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "locals ok");
+}
+
 TEST(ReadWriteSpinLock, WordCountsReadersAndMarksTheWriter)
 {
     ReadWriteSpinLock lock;
