@@ -1,11 +1,12 @@
 // Writes "global-metadata.dat" for the class records compiled into this tool, which links the
 // same managed assemblies as the player.
 // Usage: MirrakMetadataWriter <managed-folder> [assembly-name ...]
-// Without names it lists every compiled-in assembly, the core library first.
+// Without names it lists the core library, then the build's script assemblies in the order the
+// data-folder writer lists them in the script manager (GetBuildScriptAssemblyNames).
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/MetadataFile.h"
+#include "Runtime/Mono/ScriptAssemblyList.h"
 
-#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -20,10 +21,9 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         names.emplace_back(argv[i]);
     if (names.empty()) {
-        for (mr::ManagedImage* image : mr::ClassRegistry::Get().Images())
-            if (!image->m_Classes.empty() || image->m_Declared)
-                names.push_back(image->m_Name);
-        std::stable_partition(names.begin(), names.end(), [](const std::string& n) { return n == mr::kCorlibImageName; });
+        names.push_back(mr::kCorlibImageName);
+        for (const std::string& name : GetBuildScriptAssemblyNames())
+            names.push_back(name);
     }
     std::string path = std::string(argv[1]) + "/" + mr::kMetadataFolderName + "/" + mr::kMetadataFileName;
     if (!mr::WriteMetadataFile(path, names))

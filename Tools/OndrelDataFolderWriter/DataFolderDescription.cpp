@@ -50,8 +50,6 @@ bool SplitDescriptionWords(const std::string& line, std::vector<std::string>& wo
 
 bool ParseFloats(const std::vector<std::string>& words, size_t count, float* out)
 {
-    if (words.size() != count + 1)
-        return false;
     for (size_t i = 0; i < count; ++i)
     {
         char* end = nullptr;
@@ -60,6 +58,39 @@ bool ParseFloats(const std::vector<std::string>& words, size_t count, float* out
             return false;
     }
     return true;
+}
+
+// How many words follow a verb: at least `least`, at most `most` (-1: any number).
+struct DescriptionVerb
+{
+    const char* name;
+    bool indented;
+    int least;
+    int most;
+    const char* arguments;
+};
+
+constexpr DescriptionVerb kDescriptionVerbs[] = {
+    {"boot", false, 1, 1, "<key>=<value>"},
+    {"set", false, 2, -1, "<ManagerClass> <field> <value>..."},
+    {"scene", false, 1, 1, "<path>"},
+    {"object", false, 1, 3, "<name> [parent <name>]"},
+    {"asset", false, 2, 2, "<name> <text>"},
+    {"position", true, 3, 3, "<x> <y> <z>"},
+    {"rotation", true, 4, 4, "<x> <y> <z> <w>"},
+    {"scale", true, 3, 3, "<x> <y> <z>"},
+    {"active", true, 1, 1, "<true|false>"},
+    {"component", true, 1, 1, "<Class>"},
+    {"script", true, 2, 2, "<assembly> <class>"},
+    {"field", true, 1, -1, "<name> <value>..."},
+};
+
+const DescriptionVerb* FindDescriptionVerb(const std::string& name, bool indented)
+{
+    for (const DescriptionVerb& verb : kDescriptionVerbs)
+        if (name == verb.name && verb.indented == indented)
+            return &verb;
+    return nullptr;
 }
 } // namespace DataFolderDescriptionDetail
 
@@ -71,6 +102,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
     int number = 0;
     std::vector<std::string> words;
     auto fail = [&](const std::string& message) { errors.push_back(source + ":" + std::to_string(number) + ": " + message); };
+    // The object statements belong to the last object; a "field" to its last component.
+    bool objectOpen = false;
     while (std::getline(lines, line))
     {
         ++number;
@@ -82,78 +115,121 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         }
         if (words.empty())
             continue;
-        const std::string& verb = words[0];
-        if (indented)
+        const std::string& name = words[0];
+        const DescriptionVerb* verb = FindDescriptionVerb(name, indented);
+        if (verb == nullptr)
         {
-            if (description.objects.empty())
-            {
-                fail("\"" + verb + "\" belongs to an object, and no object precedes it");
-                continue;
-            }
-            DescribedObject& object = description.objects.back();
-            bool good = true;
-            if (verb == "position")
-                good = ParseFloats(words, 3, object.position);
-            else if (verb == "rotation")
-                good = ParseFloats(words, 4, object.rotation);
-            else if (verb == "scale")
-                good = ParseFloats(words, 3, object.scale);
-            else if (verb == "active" && words.size() == 2 && (words[1] == "true" || words[1] == "false"))
-                object.active = words[1] == "true";
-            else if (verb == "component" && words.size() == 2)
-                object.components.push_back(words[1]);
+            if (FindDescriptionVerb(name, !indented) != nullptr)
+                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : "belongs to an object: indent it below one"));
             else
-            {
-                fail("unknown object statement \"" + verb + "\" or wrong arguments");
-                continue;
-            }
-            if (!good)
-                fail("\"" + verb + "\" needs " + (verb == "rotation" ? "four" : "three") + " numbers");
+                fail("unknown statement \"" + name + "\"");
             continue;
         }
-        if (verb == "boot" && words.size() == 2 && words[1].find('=') != std::string::npos)
-            description.bootLines.push_back(words[1]);
-        else if (verb == "set" && words.size() >= 3)
+        const int given = static_cast<int>(words.size()) - 1;
+        if (given < verb->least || (verb->most >= 0 && given > verb->most) || (name == "object" && given == 2))
+        {
+            fail("\"" + name + "\" takes " + verb->arguments + ": " + std::to_string(given) + (given == 1 ? " argument" : " arguments") + " given");
+            continue;
+        }
+        if (indented)
+        {
+            if (!objectOpen)
+            {
+                fail("\"" + name + "\" belongs to an object, and no object precedes it");
+                continue;
+            }
+            DescribedObject& object = description.scenes.back().objects.back();
+            if (name == "position" || name == "rotation" || name == "scale")
+            {
+                float* target = name == "position" ? object.position : name == "rotation" ? object.rotation : object.scale;
+                if (!ParseFloats(words, static_cast<size_t>(given), target))
+                    fail("\"" + name + "\" takes numbers: " + verb->arguments);
+            }
+            else if (name == "active")
+            {
+                if (words[1] != "true" && words[1] != "false")
+                    fail("\"active\" takes true or false, not \"" + words[1] + "\"");
+                object.active = words[1] == "true";
+            }
+            else if (name == "component" || name == "script")
+            {
+                DescribedComponent component;
+                component.className = name == "script" ? words[2] : words[1];
+                component.assembly = name == "script" ? words[1] : std::string();
+                component.line = number;
+                object.components.push_back(component);
+            }
+            else if (object.components.empty())
+                fail("\"field\" belongs to a component or script, and the object \"" + object.name + "\" has none yet");
+            else
+            {
+                StoredFieldValue field;
+                field.path = words[1];
+                field.values.assign(words.begin() + 2, words.end());
+                field.line = number;
+                object.components.back().fields.push_back(field);
+            }
+            continue;
+        }
+        objectOpen = false;
+        if (name == "boot")
+        {
+            if (words[1].find('=') == std::string::npos)
+                fail("\"boot\" takes <key>=<value>, and \"" + words[1] + "\" has no \"=\"");
+            else
+                description.bootLines.push_back(words[1]);
+        }
+        else if (name == "set")
         {
             DescribedSetting setting;
             setting.managerClass = words[1];
             setting.field.path = words[2];
             setting.field.values.assign(words.begin() + 3, words.end());
+            setting.field.line = number;
             description.settings.push_back(setting);
         }
-        else if (verb == "scene" && words.size() == 2)
+        else if (name == "scene")
         {
-            if (!description.scenePath.empty())
-                fail("only one scene can be described");
-            description.scenePath = words[1];
+            bool known = false;
+            for (const DescribedScene& scene : description.scenes)
+                known = known || scene.path == words[1];
+            if (known)
+                fail("the scene \"" + words[1] + "\" is described twice");
+            else
+                description.scenes.push_back({words[1], {}});
         }
-        else if (verb == "object" && (words.size() == 2 || (words.size() == 4 && words[2] == "parent")))
+        else if (name == "object")
         {
-            if (description.scenePath.empty())
+            if (description.scenes.empty())
             {
                 fail("an object needs a \"scene\" line before it");
                 continue;
             }
+            if (given == 3 && words[2] != "parent")
+            {
+                fail("\"object\" takes " + std::string(verb->arguments) + ", not \"" + words[2] + "\"");
+                continue;
+            }
+            DescribedScene& scene = description.scenes.back();
             DescribedObject object;
             object.name = words[1];
-            if (words.size() == 4)
+            if (given == 3)
             {
                 bool known = false;
-                for (const DescribedObject& earlier : description.objects)
+                for (const DescribedObject& earlier : scene.objects)
                     known = known || earlier.name == words[3];
                 if (!known)
                 {
-                    fail("the parent \"" + words[3] + "\" is not an object named earlier");
+                    fail("the parent \"" + words[3] + "\" is not an object of this scene named earlier");
                     continue;
                 }
                 object.parent = words[3];
             }
-            description.objects.push_back(object);
+            scene.objects.push_back(object);
+            objectOpen = true;
         }
-        else if (verb == "asset" && words.size() == 3)
+        else if (name == "asset")
             description.assets.push_back({words[1], words[2]});
-        else
-            fail("unknown statement \"" + verb + "\" or wrong arguments");
     }
     return errors.empty();
 }

@@ -7,14 +7,22 @@
 //                                         name ("m_TimeScale", "scenes", "Fixed Timestep"; members
 //                                         of a compound field joined by "."); an array takes any
 //                                         number of values, a string one
-//   scene <path>                          the first scene's path (level0); its objects follow
+//   scene <path>                          a scene of the build, its objects following; the first
+//                                         is the first scene ("level0"), the next "level1", …
 //   object <name> [parent <name>]         a game object of the scene with its transform; the
-//                                         parent is an object named earlier
+//                                         parent is an object of the same scene named earlier
 //     position <x> <y> <z>                local position (default 0 0 0)
 //     rotation <x> <y> <z> <w>            local rotation quaternion (default 0 0 0 1)
 //     scale <x> <y> <z>                   local scale (default 1 1 1)
 //     active <true|false>                 whether the object is active (default true)
-//     component <Class>                   a further component of the object
+//     component <Class>                   an engine component of the object (for example Camera)
+//     script <assembly> <class>           a script component: the class (with its namespace,
+//                                         "Brelloq.Demo.Lantern") of a script assembly of the build
+//       field <name> <value>...           a stored field of the last component or script, by its
+//                                         stored name (members of a compound field joined by ".");
+//                                         a vector takes its members' values in order, a reference
+//                                         the name of an object of the same scene (or "none"), an
+//                                         array any number of values, a string one
 //   asset <name> <text>                   an asset of the "res:" catalog ("Assets/<name>")
 //
 // The indented statements belong to the last "object". Single-threaded (a tool).
@@ -25,6 +33,16 @@
 
 #include "Tools/OndrelDataFolderWriter/StoredFieldPatch.h"
 
+struct DescribedComponent
+{
+    std::string className; // an engine class, or a script's class with its namespace
+    std::string assembly;  // the script's assembly; empty for an engine component
+    std::vector<StoredFieldValue> fields;
+    int line = 0;
+
+    bool IsScript() const { return !assembly.empty(); }
+};
+
 struct DescribedObject
 {
     std::string name;
@@ -33,7 +51,13 @@ struct DescribedObject
     float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float scale[3] = {1.0f, 1.0f, 1.0f};
     bool active = true;
-    std::vector<std::string> components;
+    std::vector<DescribedComponent> components;
+};
+
+struct DescribedScene
+{
+    std::string path;
+    std::vector<DescribedObject> objects;
 };
 
 struct DescribedSetting
@@ -52,8 +76,7 @@ struct DataFolderDescription
 {
     std::vector<std::string> bootLines;
     std::vector<DescribedSetting> settings;
-    std::string scenePath;
-    std::vector<DescribedObject> objects;
+    std::vector<DescribedScene> scenes; // in build order
     std::vector<DescribedAsset> assets;
 };
 

@@ -1,14 +1,19 @@
 // OndrelDataFolderWriter: turns a text description (see DataFolderDescription.h; the demo is
 // Tools/OndrelDataFolderWriter/Demo/) into a player bundle: "Data/boot.config", the global
-// managers with their preload data, the first scene with its shared assets, packed into
-// "Data/data.ondrel3d" (LZ4 blocks) or, with --loose, as files, and the "res:" assets. Every
-// stored object is a real engine object written by its own transfer routine with its type tree.
+// managers with their preload data (the script manager listing the build's script assemblies),
+// each scene with its shared assets, packed into "Data/data.ondrel3d" (LZ4 blocks) or, with
+// --loose, as files, and the "res:" assets. Every stored object is a real engine object written by
+// its own transfer routine with its type tree; a script component's fields go through the
+// script-field serialization of a live instance of its class (the managed runtime runs here
+// over a metadata file of its own in a temporary folder). Nothing is written when the
+// description has a fault.
 //
 //   OndrelDataFolderWriter --description FILE --bundle DIR [--loose]
 //
 // The managed metadata file ("Data/Managed/Metadata/global-metadata.dat") is written by
 // MirrakMetadataWriter into the same bundle.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +32,16 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/ManagedRuntime/MetadataFile.h"
 #include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptAssemblyList.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -62,51 +76,102 @@ public:
     int32_t LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier&) override { return 0; }
 };
 
-// One serialized file being assembled: its objects, with one type entry per class.
+// One serialized file being assembled: its objects, with one type entry per class (per script
+// class for script components, whose stored fields differ by class), and the described fields
+// to set in an object's stored bytes.
 class StoredFile
 {
 public:
-    void Add(Object& object, int64_t pathID)
+    void Add(Object& object, int64_t pathID, const std::vector<StoredFieldValue>* fields = nullptr, const std::string& name = std::string())
     {
-        m_Objects.push_back({&object, pathID});
+        m_Objects.push_back({&object, pathID, fields});
         m_References.pathIDs[object.GetInstanceID()] = pathID;
+        if (!name.empty())
+            m_Named.emplace(name, pathID);
     }
 
-    Bytes Build()
+    // False with one message per bad field ("<source>:<line>: ...") in `errors`.
+    bool Build(Bytes& bytes, const std::string& source, std::vector<std::string>& errors)
     {
         IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
         SetPersistentIdentifierConverter(&m_References);
         SerializedFileBuilder builder;
-        std::map<const TypeRecord*, int32_t> typeIndex;
-        for (const auto& [object, pathID] : m_Objects)
+        std::map<std::pair<const TypeRecord*, const void*>, int32_t> typeIndex;
+        const size_t errorsBefore = errors.size();
+        for (const StoredObject& entry : m_Objects)
         {
-            const TypeRecord* type = object->GetType();
-            if (typeIndex.find(type) == typeIndex.end())
+            Object& object = *entry.object;
+            const TypeRecord* type = object.GetType();
+            MonoBehaviour* behaviour = type == &ClassType::MonoBehaviour ? static_cast<MonoBehaviour*>(&object) : nullptr;
+            const void* scriptClass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+            const auto key = std::make_pair(type, scriptClass);
+            TypeTree* tree = nullptr;
+            if (typeIndex.find(key) == typeIndex.end())
             {
                 m_Trees.emplace_back();
-                GenerateTypeTree(*object, m_Trees.back(), 0);
-                BuilderType entry;
-                entry.classID = type->persistentTypeID;
-                entry.tree = &m_Trees.back();
-                typeIndex[type] = static_cast<int32_t>(builder.types.size());
-                builder.types.push_back(entry);
+                tree = &m_Trees.back();
+                GenerateTypeTree(object, *tree, 0);
+                BuilderType stored;
+                stored.classID = type->persistentTypeID;
+                stored.tree = tree;
+                if (behaviour != nullptr && behaviour->GetScriptReference() != 0)
+                {
+                    stored.scriptTypeIndex = static_cast<int16_t>(builder.scriptTypes.size());
+                    builder.scriptTypes.push_back({0, m_References.pathIDs[behaviour->GetScriptReference()]});
+                }
+                typeIndex[key] = static_cast<int32_t>(builder.types.size());
+                m_TreeOf[key] = tree;
+                builder.types.push_back(stored);
             }
+            tree = m_TreeOf[key];
             BuilderObject stored;
-            stored.pathID = pathID;
-            stored.bytes = WriteObjectBytes(*object);
-            stored.type = typeIndex[type];
-            builder.objects.push_back(stored);
+            stored.pathID = entry.pathID;
+            stored.bytes = WriteObjectBytes(object);
+            stored.type = typeIndex[key];
+            stored.scriptTypeIndex = builder.types[static_cast<size_t>(stored.type)].scriptTypeIndex;
+            if (entry.fields != nullptr)
+                PatchFields(*tree, *entry.fields, stored.bytes, source, errors);
+            builder.objects.push_back(std::move(stored));
         }
         SetPersistentIdentifierConverter(previous);
-        return builder.Build();
+        bytes = builder.Build();
+        return errors.size() == errorsBefore;
     }
 
     static Bytes WriteObjectBytes(Object& object) { return ::WriteObjectBytes(object, kTransferPersistentReferences); }
 
 private:
-    std::vector<std::pair<Object*, int64_t>> m_Objects;
+    struct StoredObject
+    {
+        Object* object;
+        int64_t pathID;
+        const std::vector<StoredFieldValue>* fields;
+    };
+
+    // Each field on its own, so that a bad one is reported with its line.
+    void PatchFields(const TypeTree& tree, const std::vector<StoredFieldValue>& fields, Bytes& bytes, const std::string& source,
+        std::vector<std::string>& errors)
+    {
+        const StoredReferenceResolver references = [this](const std::string& name, int64_t& pathID) {
+            auto found = m_Named.find(name);
+            if (found == m_Named.end())
+                return false;
+            pathID = found->second;
+            return true;
+        };
+        for (const StoredFieldValue& field : fields)
+        {
+            std::string error;
+            if (!PatchStoredFields(tree, bytes, {field}, error, references))
+                errors.push_back(source + ":" + std::to_string(field.line) + ": field " + field.path + ": " + error);
+        }
+    }
+
+    std::vector<StoredObject> m_Objects;
     FileLocalReferences m_References;
+    std::map<std::string, int64_t> m_Named; // the game objects, by name
     std::deque<TypeTree> m_Trees;
+    std::map<std::pair<const TypeRecord*, const void*>, TypeTree*> m_TreeOf;
 };
 
 // Objects made for the files; deleted before the engine goes.
@@ -154,28 +219,38 @@ bool WriteWholeFile(const std::string& path, const Bytes& bytes)
     return true;
 }
 
-bool ApplySettings(Object& manager, const std::string& className, const DataFolderDescription& description, Bytes& bytes)
+// "<source>:<line>: " for a described line, the tool's name for a value the writer supplies.
+std::string DescriptionPlace(const std::string& source, int line)
 {
-    std::vector<StoredFieldValue> values;
-    for (const DescribedSetting& setting : description.settings)
-        if (setting.managerClass == className)
-            values.push_back(setting.field);
-    if (values.empty())
-        return true;
+    return line > 0 ? source + ":" + std::to_string(line) + ": " : std::string("OndrelDataFolderWriter: ");
+}
+
+// Each setting on its own, so that a bad one is reported with its line.
+bool ApplySettings(Object& manager, const std::string& className, const DataFolderDescription& description, const std::string& source, Bytes& bytes)
+{
     TypeTree tree;
-    GenerateTypeTree(manager, tree, 0);
-    std::string error;
-    if (!PatchStoredFields(tree, bytes, values, error))
+    bool treeMade = false;
+    bool good = true;
+    for (const DescribedSetting& setting : description.settings)
     {
-        std::fprintf(stderr, "OndrelDataFolderWriter: %s: %s\n", className.c_str(), error.c_str());
-        return false;
+        if (setting.managerClass != className)
+            continue;
+        if (!treeMade)
+            GenerateTypeTree(manager, tree, 0);
+        treeMade = true;
+        std::string error;
+        if (!PatchStoredFields(tree, bytes, {setting.field}, error))
+        {
+            std::fprintf(stderr, "%s%s: %s\n", DescriptionPlace(source, setting.field.line).c_str(), className.c_str(), error.c_str());
+            good = false;
+        }
     }
-    return true;
+    return good;
 }
 
 // The global managers: every manager class of the build, at path id slot + 1, with the
 // described settings applied to the stored bytes.
-bool BuildGlobalManagers(const DataFolderDescription& description, Bytes& file)
+bool BuildGlobalManagers(const DataFolderDescription& description, const std::string& source, Bytes& file)
 {
     for (const DescribedSetting& setting : description.settings)
     {
@@ -184,7 +259,8 @@ bool BuildGlobalManagers(const DataFolderDescription& description, Bytes& file)
             known = known || setting.managerClass == GetManagerClassName(slot);
         if (!known || GetTypeManager()->FindTypeByName(setting.managerClass.c_str()) == nullptr)
         {
-            std::fprintf(stderr, "OndrelDataFolderWriter: \"%s\" is not a settings manager of this build\n", setting.managerClass.c_str());
+            std::fprintf(stderr, "%s\"%s\" is not a settings manager of this build\n", DescriptionPlace(source, setting.field.line).c_str(),
+                setting.managerClass.c_str());
             return false;
         }
     }
@@ -194,9 +270,12 @@ bool BuildGlobalManagers(const DataFolderDescription& description, Bytes& file)
     SerializedFileBuilder builder;
     std::deque<TypeTree> trees;
     bool good = true;
-    for (int slot = 0; slot < kGlobalManagerCount && good; ++slot)
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
     {
-        Object* manager = MakeStoredObject(GetManagerClassName(slot));
+        // The script manager exists already: the scenes' scripts were bound through it.
+        Object* manager = GetGameManagerIfExists(slot);
+        if (manager == nullptr)
+            manager = MakeStoredObject(GetManagerClassName(slot));
         if (manager == nullptr)
             continue; // the build has no such manager
         trees.emplace_back();
@@ -209,7 +288,7 @@ bool BuildGlobalManagers(const DataFolderDescription& description, Bytes& file)
         stored.type = static_cast<int32_t>(builder.types.size());
         builder.types.push_back(entry);
         stored.bytes = StoredFile::WriteObjectBytes(*manager);
-        good = ApplySettings(*manager, GetManagerClassName(slot), description, stored.bytes);
+        good = ApplySettings(*manager, GetManagerClassName(slot), description, source, stored.bytes) && good;
         builder.objects.push_back(stored);
     }
     SetPersistentIdentifierConverter(previous);
@@ -222,21 +301,84 @@ Bytes BuildPreloadOnly()
     StoredFile file;
     if (Object* preload = MakeStoredObject("PreloadData"))
         file.Add(*preload, 1);
-    return file.Build();
+    Bytes bytes;
+    std::vector<std::string> errors;
+    file.Build(bytes, std::string(), errors);
+    return bytes;
 }
 
-bool BuildScene(const DataFolderDescription& description, Bytes& level)
+// The script asset of a script component's class, one per class in the scene's file: false with
+// the reason when the assembly is not in the build or has no such script class.
+MonoScript* ScriptAssetFor(const DescribedComponent& described, std::map<std::string, MonoScript*>& scripts, std::string& error)
+{
+    const std::string key = described.assembly + ":" + described.className;
+    auto found = scripts.find(key);
+    if (found != scripts.end())
+        return found->second;
+    MonoManager* manager = GetMonoManagerPtr();
+    bool listed = false;
+    for (const core::string& name : manager != nullptr ? manager->GetAssemblyNames() : std::vector<core::string>())
+        listed = listed || described.assembly == name.c_str();
+    if (!listed)
+    {
+        error = "the script assembly " + described.assembly + " is not one of this build";
+        return nullptr;
+    }
+    const size_t dot = described.className.rfind('.');
+    const std::string nameSpace = dot == std::string::npos ? std::string() : described.className.substr(0, dot);
+    const std::string className = dot == std::string::npos ? described.className : described.className.substr(dot + 1);
+    MonoScript* script = static_cast<MonoScript*>(MakeStoredObject("MonoScript"));
+    if (script == nullptr)
+    {
+        error = "this build has no script assets";
+        return nullptr;
+    }
+    script->SetName(className.c_str());
+    script->Init(core::string(), className.c_str(), nameSpace.c_str(), described.assembly.c_str(), false);
+    script->RebuildBinding();
+    if (script->GetClass() == nullptr)
+    {
+        error = "the assembly " + described.assembly + " has no class " + described.className;
+        return nullptr;
+    }
+    if (script->GetScriptType() != kScriptKindMonoBehaviour)
+    {
+        error = "the class " + described.className + " is not a script component (it does not derive from MonoBehaviour, or is abstract or generic)";
+        return nullptr;
+    }
+    scripts[key] = script;
+    return script;
+}
+
+// One scene's file: the script assets first (a script component's read needs its class bound),
+// then each object with its transform and components.
+bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& level, std::vector<std::string>& errors)
 {
     StoredFile file;
     std::map<std::string, Transform*> transforms;
+    std::map<std::string, MonoScript*> scripts;
     int64_t nextPathID = 1;
-    for (const DescribedObject& described : description.objects)
+    for (const DescribedObject& described : scene.objects)
+        for (const DescribedComponent& component : described.components)
+            if (component.IsScript())
+            {
+                std::string error;
+                const size_t before = scripts.size();
+                MonoScript* script = ScriptAssetFor(component, scripts, error);
+                if (script == nullptr)
+                    errors.push_back(source + ":" + std::to_string(component.line) + ": " + error);
+                else if (scripts.size() != before)
+                    file.Add(*script, nextPathID++);
+            }
+    if (!errors.empty())
+        return false;
+    for (const DescribedObject& described : scene.objects)
     {
         GameObject* gameObject = static_cast<GameObject*>(MakeStoredObject("GameObject"));
         Transform* transform = static_cast<Transform*>(MakeStoredObject("Transform"));
         if (gameObject == nullptr || transform == nullptr)
         {
-            std::fprintf(stderr, "OndrelDataFolderWriter: this build has no game objects or transforms\n");
+            errors.push_back(source + ": this build has no game objects or transforms");
             return false;
         }
         gameObject->SetName(described.name.c_str());
@@ -253,24 +395,86 @@ bool BuildScene(const DataFolderDescription& description, Bytes& level)
             parent->GetChildrenInternal().push_back(transform);
         }
         transforms[described.name] = transform;
-        file.Add(*gameObject, nextPathID++);
+        file.Add(*gameObject, nextPathID++, nullptr, described.name);
         file.Add(*transform, nextPathID++);
-        for (const std::string& className : described.components)
+        for (const DescribedComponent& component : described.components)
         {
-            const TypeRecord* type = GetTypeManager()->FindTypeByName(className.c_str());
-            Object* component = type != nullptr && type->IsDerivedFrom(&ClassType::Component) ? MakeStoredObject(className.c_str()) : nullptr;
-            if (component == nullptr)
+            Object* made = nullptr;
+            if (component.IsScript())
             {
-                std::fprintf(stderr, "OndrelDataFolderWriter: \"%s\" is not a component class of this build\n", className.c_str());
-                return false;
+                MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(MakeStoredObject("MonoBehaviour"));
+                if (behaviour != nullptr)
+                {
+                    gameObject->AddComponentInternalNoAwake(behaviour);
+                    behaviour->SetScript(scripts[component.assembly + ":" + component.className]->GetInstanceID());
+                }
+                made = behaviour;
             }
-            gameObject->AddComponentInternalNoAwake(static_cast<Component*>(component));
-            file.Add(*component, nextPathID++);
+            else
+            {
+                const TypeRecord* type = GetTypeManager()->FindTypeByName(component.className.c_str());
+                made = type != nullptr && type->IsDerivedFrom(&ClassType::Component) && type != &ClassType::Transform && !type->isAbstract
+                    ? MakeStoredObject(component.className.c_str())
+                    : nullptr;
+                if (made != nullptr)
+                    gameObject->AddComponentInternalNoAwake(static_cast<Component*>(made));
+            }
+            if (made == nullptr)
+            {
+                errors.push_back(source + ":" + std::to_string(component.line) + ": \"" + component.className + "\" is not a component class of this build");
+                continue;
+            }
+            file.Add(*made, nextPathID++, &component.fields);
         }
     }
-    level = file.Build();
-    return true;
+    if (!errors.empty())
+        return false;
+    return file.Build(level, source, errors);
 }
+
+// The managed runtime for binding the scripts, over a metadata file in a temporary folder that
+// lists the build's assemblies; the folder goes when the writer is done.
+class WriterScriptRuntime
+{
+public:
+    bool Start()
+    {
+        char folder[] = "/tmp/OndrelDataFolderWriter.XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+        {
+            std::fprintf(stderr, "OndrelDataFolderWriter: cannot make a temporary folder for the managed runtime\n");
+            return false;
+        }
+        m_Folder = folder;
+        std::vector<std::string> names{mr::kCorlibImageName};
+        for (const std::string& name : GetBuildScriptAssemblyNames())
+            names.push_back(name);
+        if (!mr::WriteMetadataFile(m_Folder + "/" + mr::kMetadataFolderName + "/" + mr::kMetadataFileName, names))
+            return false;
+        Scripting::SetMainThreadForScripting();
+        const char* arguments[] = {""};
+        m_Started = Scripting::InitializeRuntime(m_Folder.c_str(), m_Folder.c_str(), 1, arguments);
+        if (!m_Started)
+            std::fprintf(stderr, "OndrelDataFolderWriter: the managed runtime did not start\n");
+        return m_Started;
+    }
+
+    ~WriterScriptRuntime()
+    {
+        if (m_Started)
+            Scripting::CleanupRuntime();
+        if (!m_Folder.empty())
+        {
+            std::remove((m_Folder + "/" + mr::kMetadataFolderName + "/" + mr::kMetadataFileName).c_str());
+            rmdir((m_Folder + "/" + mr::kMetadataFolderName).c_str());
+            rmdir(m_Folder.c_str());
+        }
+    }
+
+private:
+    std::string m_Folder;
+    bool m_Started = false;
+};
 
 int Usage(const char* problem)
 {
@@ -323,35 +527,63 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (description.scenePath.empty())
+    if (description.scenes.empty())
     {
         std::fprintf(stderr, "OndrelDataFolderWriter: %s describes no scene\n", descriptionPath.c_str());
         return 1;
     }
-    // The build lists the described scene and carries this engine's version unless the
-    // description says otherwise.
-    auto setUnlessDescribed = [&](const char* field, const std::string& value) {
+    // The build lists the described scenes and carries this engine's version, and the script
+    // manager lists the build's script assemblies, unless the description says otherwise.
+    auto setUnlessDescribed = [&](const char* manager, const char* field, const std::vector<std::string>& values) {
         for (const DescribedSetting& setting : description.settings)
-            if (setting.managerClass == "BuildSettings" && setting.field.path == field)
+            if (setting.managerClass == manager && setting.field.path == field)
                 return;
-        description.settings.push_back({"BuildSettings", {field, {value}}});
+        description.settings.push_back({manager, {field, values}});
     };
-    setUnlessDescribed("scenes", description.scenePath);
-    setUnlessDescribed("m_Version", ONDREL_VERSION_TEXT);
+    std::vector<std::string> scenePaths;
+    for (const DescribedScene& scene : description.scenes)
+        scenePaths.push_back(scene.path);
+    const std::vector<std::string> assemblies = GetBuildScriptAssemblyNames();
+    setUnlessDescribed("BuildSettings", "scenes", scenePaths);
+    setUnlessDescribed("BuildSettings", "m_Version", {ONDREL_VERSION_TEXT});
+    setUnlessDescribed("MonoManager", "m_AssemblyNames", assemblies);
 
     InitializeRuntime();
-    InitializeEngine();
-
     std::map<std::string, Bytes> files;
-    bool good = BuildGlobalManagers(description, files["globalgamemanagers"]);
-    files["globalgamemanagers.assets"] = BuildPreloadOnly();
-    files["sharedassets0.assets"] = BuildPreloadOnly();
-    good = good && BuildScene(description, files["level0"]);
+    bool good = false;
+    {
+        WriterScriptRuntime scriptRuntime;
+        if (scriptRuntime.Start())
+        {
+            InitializeEngine();
+            // The scripts bind through a script manager that lists every assembly of the build.
+            MonoManager* scriptManager = static_cast<MonoManager*>(MakeStoredObject("MonoManager"));
+            std::vector<core::string> names;
+            for (const std::string& name : assemblies)
+                names.emplace_back(name.c_str());
+            scriptManager->SetAssemblyNames(std::move(names));
+            scriptManager->AfterLoad(0);
 
-    for (Object* object : g_MadeObjects)
-        DeleteObjectInternal(object);
-    g_MadeObjects.clear();
-    ReleaseEngine();
+            good = true;
+            std::vector<std::string> errors;
+            for (size_t i = 0; i < description.scenes.size(); ++i)
+            {
+                good = BuildScene(description.scenes[i], descriptionPath, files["level" + std::to_string(i)], errors) && good;
+                files["sharedassets" + std::to_string(i) + ".assets"] = BuildPreloadOnly();
+            }
+            for (const std::string& error : errors)
+                std::fprintf(stderr, "%s\n", error.c_str());
+            // The script assets live in the scenes' files; the manager lists none of its own.
+            scriptManager->SetScripts({});
+            good = BuildGlobalManagers(description, descriptionPath, files["globalgamemanagers"]) && good;
+            files["globalgamemanagers.assets"] = BuildPreloadOnly();
+
+            for (Object* object : g_MadeObjects)
+                DeleteObjectInternal(object);
+            g_MadeObjects.clear();
+            ReleaseEngine();
+        }
+    }
     CleanupRuntime();
     if (!good)
         return 1;
@@ -389,7 +621,10 @@ int main(int argc, char** argv)
     }
     if (!good)
         return 1;
-    std::printf("OndrelDataFolderWriter: wrote %s (%s, %zu objects in the scene)\n", bundle.c_str(), loose ? "loose files" : "data.ondrel3d",
-        description.objects.size());
+    size_t objects = 0;
+    for (const DescribedScene& scene : description.scenes)
+        objects += scene.objects.size();
+    std::printf("OndrelDataFolderWriter: wrote %s (%s, %zu scenes, %zu objects)\n", bundle.c_str(), loose ? "loose files" : "data.ondrel3d",
+        description.scenes.size(), objects);
     return 0;
 }

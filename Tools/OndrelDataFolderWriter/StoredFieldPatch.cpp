@@ -71,6 +71,7 @@ struct PatchWalk
 {
     const std::vector<uint8_t>& in;
     const std::vector<StoredFieldValue>& values;
+    const StoredReferenceResolver& references;
     std::vector<bool> used;
     std::vector<uint8_t> out;
     size_t position = 0;
@@ -153,6 +154,57 @@ struct PatchWalk
         return true;
     }
 
+    // A reference (its file index 0, the named object's path id) or a compound of plain members
+    // (one value each), in place of the stored one.
+    bool EmitCompound(const TypeTreeCursor& node, const std::string& path, const StoredFieldValue& value)
+    {
+        const bool reference = std::strncmp(node.Type(), "PPtr<", 5) == 0;
+        size_t members = 0;
+        for (TypeTreeCursor child = node.Children(); !child.IsNull(); child = child.Next())
+        {
+            if (!child.Children().IsNull() || child.GetNode().m_IsArray)
+            {
+                error = path + " is a compound field with compound members; set its members instead";
+                return false;
+            }
+            ++members;
+        }
+        int64_t pathID = 0;
+        if (reference)
+        {
+            if (value.values.size() != 1)
+            {
+                error = path + " is a reference and takes one object name";
+                return false;
+            }
+            if (value.values[0] != "none" && (!references || !references(value.values[0], pathID)))
+            {
+                error = path + " refers to \"" + value.values[0] + "\", which is no object of this file";
+                return false;
+            }
+        }
+        else if (value.values.size() != members)
+        {
+            error = path + " of type " + node.Type() + " takes " + std::to_string(members) + " values, not " + std::to_string(value.values.size());
+            return false;
+        }
+        size_t index = 0;
+        for (TypeTreeCursor child = node.Children(); !child.IsNull(); child = child.Next(), ++index)
+        {
+            const TypeTreeNode& member = child.GetNode();
+            std::string text = reference ? std::string(std::strcmp(child.Name(), "m_PathID") == 0 ? std::to_string(pathID) : "0") : value.values[index];
+            if (!EncodePrimitive(child.Type(), member.m_ByteSize, text, out))
+            {
+                error = "\"" + text + "\" does not fit " + path + "." + child.Name() + " of type " + child.Type();
+                return false;
+            }
+            if (!Take(static_cast<size_t>(member.m_ByteSize), false))
+                return false;
+            AlignAfter(member, true);
+        }
+        return true;
+    }
+
     bool Node(const TypeTreeCursor& node, const std::string& path, bool emit)
     {
         const TypeTreeNode& record = node.GetNode();
@@ -178,11 +230,8 @@ struct PatchWalk
                 if ((first.GetNode().m_MetaFlag & kMetaAlignAfter) != 0)
                     AlignTo4(out);
             }
-            else
-            {
-                error = path + " is a compound field; set its members instead";
+            else if (!EmitCompound(node, path, *value))
                 return false;
-            }
             AlignAfter(record, true);
             return true;
         }
@@ -256,12 +305,13 @@ struct PatchWalk
 };
 } // namespace StoredFieldPatchDetail
 
-bool PatchStoredFields(const TypeTree& tree, std::vector<uint8_t>& bytes, const std::vector<StoredFieldValue>& values, std::string& error)
+bool PatchStoredFields(const TypeTree& tree, std::vector<uint8_t>& bytes, const std::vector<StoredFieldValue>& values, std::string& error,
+    const StoredReferenceResolver& references)
 {
     using namespace StoredFieldPatchDetail;
     if (values.empty())
         return true;
-    PatchWalk walk{bytes, values, std::vector<bool>(values.size(), false), {}, 0, {}};
+    PatchWalk walk{bytes, values, references, std::vector<bool>(values.size(), false), {}, 0, {}};
     if (tree.GetNodeCount() == 0 || !walk.Node(tree.Root(), std::string(), true))
     {
         error = walk.error.empty() ? "the type tree is empty" : walk.error;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,16 @@ struct StoredFieldValue
 {
     std::string path;                // stored field names below the root, joined by '.'
     std::vector<std::string> values; // one for a plain field or a string, any number for an array
+    int line = 0;                    // the description line that gave it (0: none)
 };
 
-/// Rewrites `bytes` (laid out by `tree`) with the values. False with `error` set when a path
-/// names no field, a value does not fit its field, or the bytes end before the tree does.
-bool PatchStoredFields(const TypeTree& tree, std::vector<uint8_t>& bytes, const std::vector<StoredFieldValue>& values, std::string& error);
+/// The path id under which the object named by a reference value is stored in the same file;
+/// false when no object has that name.
+using StoredReferenceResolver = std::function<bool(const std::string& name, int64_t& pathID)>;
+
+/// Rewrites `bytes` (laid out by `tree`) with the values. A compound field of plain members (a
+/// vector) takes one value per member; a reference ("PPtr<…>") takes an object's name, which
+/// `references` resolves, or "none". False with `error` set when a path names no field, a value
+/// does not fit its field, or the bytes end before the tree does.
+bool PatchStoredFields(const TypeTree& tree, std::vector<uint8_t>& bytes, const std::vector<StoredFieldValue>& values, std::string& error,
+    const StoredReferenceResolver& references = {});
