@@ -186,3 +186,9 @@ MR_DESCRIBE(OndrelEngine::ScriptableObject, c)
     MR_STATIC_METHOD(c, CreateInstanceFromType, mr::Private);
     c.GenericMethodDefinition("CreateInstance", 1);
 }
+
+MR_DESCRIBE(OndrelEngine::FailedToLoadScriptObject, c)
+{
+    c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "FailedToLoadScriptObject");
+    MR_CTOR(c, ctor);
+}

@@ -96,6 +96,14 @@ public:
     static int32_t InstanceIDOffsetForTests() { return std::atomic_ref<int32_t>(StaticsStorage().instanceIDOffset).load(std::memory_order_relaxed); }
 };
 static_assert(sizeof(Object) == 24, "the cached pointer is the first field, at 16");
+
+// The placeholder the engine stands in for a script object whose class it could not load.
+class FailedToLoadScriptObject : public Object
+{
+    MR_CLASS(FailedToLoadScriptObject, Object)
+public:
+    void ctor() { Base::ctor(); }
+};
 } // namespace OndrelEngine
 
 // A reference to an engine object is true only while its native object exists.

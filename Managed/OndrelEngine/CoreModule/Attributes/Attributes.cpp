@@ -97,6 +97,40 @@ MR_DESCRIBE(OndrelEngine::SerializeField, c)
     MR_CTOR(c, ctor);
 }
 
+MR_DESCRIBE(OndrelEngine::SerializePrivateVariables, c)
+{
+    c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "SerializePrivateVariables");
+    c.Attr<System::AttributeUsageAttribute>(kAttributeClassTargets);
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(OndrelEngine::PreferBinarySerialization, c)
+{
+    c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "PreferBinarySerialization");
+    c.Attr<System::AttributeUsageAttribute>(kAttributeClassTargets);
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(OndrelEngine::AssemblyIsEditorAssembly, c)
+{
+    c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "AssemblyIsEditorAssembly");
+    c.Attr<System::AttributeUsageAttribute>(System::AttributeTargets::Assembly);
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(OndrelEngine::ContextMenu, c)
+{
+    using OndrelEngine::ContextMenu;
+    c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "ContextMenu");
+    c.Attr<System::AttributeUsageAttribute>(System::AttributeTargets::Method, true, false);
+    MR_FIELD(c, menuItem, mr::Public);
+    MR_FIELD(c, validate, mr::Public);
+    MR_FIELD(c, priority, mr::Public);
+    MR_CTOR_SIG(c, ctor, void(mr::String));
+    MR_CTOR_SIG(c, ctor, void(mr::String, bool));
+    MR_CTOR_SIG(c, ctor, void(mr::String, bool, int32_t));
+}
+
 MR_DESCRIBE(OndrelEngine::FormerlySerializedAsAttribute, c)
 {
     c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine.Serialization", "FormerlySerializedAsAttribute");

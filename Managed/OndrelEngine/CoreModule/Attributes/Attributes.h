@@ -80,6 +80,49 @@ public:
     void ctor() { Base::ctor(); }
 };
 
+// On a class: its private fields serialize without SerializeField.
+class SerializePrivateVariables : public System::Attribute
+{
+    MR_CLASS(SerializePrivateVariables, System::Attribute)
+public:
+    void ctor() { Base::ctor(); }
+};
+
+// On a script-object class: its assets are stored in binary form.
+class PreferBinarySerialization : public System::Attribute
+{
+    MR_CLASS(PreferBinarySerialization, System::Attribute)
+public:
+    void ctor() { Base::ctor(); }
+};
+
+// On an assembly: it belongs to the editor (a player has none).
+class AssemblyIsEditorAssembly : public System::Attribute
+{
+    MR_CLASS(AssemblyIsEditorAssembly, System::Attribute)
+public:
+    void ctor() { Base::ctor(); }
+};
+
+// On a method of a script: an entry of the component's context menu, with its item text.
+class ContextMenu : public System::Attribute
+{
+    MR_CLASS(ContextMenu, System::Attribute)
+public:
+    mr::String menuItem;
+    bool validate;
+    int32_t priority;
+    void ctor(mr::String itemName) { ctor(itemName, false); }
+    void ctor(mr::String itemName, bool isValidateFunction) { ctor(itemName, isValidateFunction, 1000000); }
+    void ctor(mr::String itemName, bool isValidateFunction, int32_t menuPriority)
+    {
+        Base::ctor();
+        menuItem = itemName;
+        validate = isValidateFunction;
+        priority = menuPriority;
+    }
+};
+
 // The names a serialized field was stored under before.
 class FormerlySerializedAsAttribute : public System::Attribute
 {
