@@ -256,7 +256,12 @@ void MonoManager::LoadAssemblies()
     }
 
     // Both are default calls: an exception is logged and start-up goes on; a missing method is skipped.
-    if (ScriptingMethodPtr initialize = GetCoreScriptingClasses().initializeSynchronizationContext)
+    // The method is looked up on its own rather than through the core module's class cache: making
+    // the cache here would fill it once now and once more when the common classes are set up.
+    ScriptingMethodPtr initialize = CoreScriptingClasses::Exists()
+        ? GetCoreScriptingClasses().initializeSynchronizationContext
+        : Scripting::FindMethodInAssembly(kCoreModuleAssemblyName, "OndrelEngine", "OndrelSynchronizationContext", "InitializeSynchronizationContext");
+    if (initialize != nullptr)
         ScriptingMethodCall(initialize).Invoke();
     if (ScriptingClassPtr handler = ClassFromAssembly("OndrelEngine.dll", "OndrelEngine", "UnhandledExceptionHandler"))
     {

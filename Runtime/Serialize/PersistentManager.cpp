@@ -264,7 +264,11 @@ PersistentManager::FileSlot& PersistentManager::OpenFileSlot(int fileIndex)
     if (name.empty())
         return slot;
     core::string resolved;
-    const auto remapped = m_PathRemap.find(name);
+    // Remapped paths are registered lower-cased ("library/ondrel default resources"); the built-in
+    // resource table names its file "Library/ondrel default resources".
+    auto remapped = m_PathRemap.find(name);
+    if (remapped == m_PathRemap.end())
+        remapped = m_PathRemap.find(AsciiLowercase(name));
     if (remapped != m_PathRemap.end())
         resolved = remapped->second;
     else if (FileSystem* fileSystem = GetFileSystemPtr())

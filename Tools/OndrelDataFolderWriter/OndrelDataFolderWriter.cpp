@@ -28,6 +28,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Math/Quaternion.h"
@@ -307,6 +308,29 @@ Bytes BuildPreloadOnly()
     return bytes;
 }
 
+// The built-in resources file ("Data/ondrel default resources"): the shaders start-up and the
+// renderers ask for by name, at the file ids the built-in resource table gives them.
+Bytes BuildBuiltinResources()
+{
+    struct BuiltinShaderRow
+    {
+        int64_t fileID;
+        const char* name;
+    };
+    const BuiltinShaderRow kShaders[] = {{17, "Internal-ErrorShader.shader"}, {68, "Internal-Clear.shader"}, {69, "Internal-Colored.shader"}};
+    StoredFile file;
+    for (const BuiltinShaderRow& row : kShaders)
+        if (Object* shader = MakeStoredObject("Shader"))
+        {
+            static_cast<NamedObject*>(shader)->SetName(row.name);
+            file.Add(*shader, row.fileID);
+        }
+    Bytes bytes;
+    std::vector<std::string> errors;
+    file.Build(bytes, std::string(), errors);
+    return bytes;
+}
+
 // The script asset of a script component's class, one per class in the scene's file: false with
 // the reason when the assembly is not in the build or has no such script class.
 MonoScript* ScriptAssetFor(const DescribedComponent& described, std::map<std::string, MonoScript*>& scripts, std::string& error)
@@ -577,6 +601,7 @@ int main(int argc, char** argv)
             scriptManager->SetScripts({});
             good = BuildGlobalManagers(description, descriptionPath, files["globalgamemanagers"]) && good;
             files["globalgamemanagers.assets"] = BuildPreloadOnly();
+            files["ondrel default resources"] = BuildBuiltinResources();
 
             for (Object* object : g_MadeObjects)
                 DeleteObjectInternal(object);
