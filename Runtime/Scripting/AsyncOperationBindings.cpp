@@ -2,6 +2,7 @@
 
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 
@@ -32,3 +33,27 @@ void AsyncOperationBindings::AsyncOperation_InternalDestroy(ScriptingObjectPtr s
 
 ONDREL_INTERNAL_CALL_REGISTRATION(Register_AsyncOperation_InternalDestroy, "OndrelEngine.AsyncOperation::InternalDestroy",
     &AsyncOperationBindings::AsyncOperation_InternalDestroy);
+
+namespace
+{
+AsyncOperation* AsyncOperationOfWrapper(ScriptingObjectPtr self)
+{
+    AsyncOperation* operation = static_cast<AsyncOperation*>(Scripting::GetNativePtrFromWrapper(self));
+    if (operation == nullptr)
+        Scripting::RaiseNullExceptionObject(nullptr);
+    return operation;
+}
+
+bool AsyncOperation_get_isDone(ScriptingObjectPtr self)
+{
+    return AsyncOperationOfWrapper(self)->IsDone();
+}
+
+float AsyncOperation_get_progress(ScriptingObjectPtr self)
+{
+    return AsyncOperationOfWrapper(self)->GetProgress();
+}
+} // namespace
+
+ONDREL_INTERNAL_CALL_REGISTRATION(Register_AsyncOperation_get_isDone, "OndrelEngine.AsyncOperation::get_isDone", &AsyncOperation_get_isDone);
+ONDREL_INTERNAL_CALL_REGISTRATION(Register_AsyncOperation_get_progress, "OndrelEngine.AsyncOperation::get_progress", &AsyncOperation_get_progress);

@@ -43,6 +43,8 @@
     X("OndrelEngine.Application", "get_platform") \
     X("OndrelEngine.Application", "get_systemLanguage") \
     X("OndrelEngine.AsyncOperation", "InternalDestroy") \
+    X("OndrelEngine.AsyncOperation", "get_isDone") \
+    X("OndrelEngine.AsyncOperation", "get_progress") \
     X("OndrelEngine.AudioClip", "get_ambisonic") \
     X("OndrelEngine.AudioClip", "get_length") \
     X("OndrelEngine.AudioExtensionManager", "GetAudioListener") \

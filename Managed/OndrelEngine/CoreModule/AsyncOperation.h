@@ -18,6 +18,9 @@ public:
     mr::Ref<Callback> m_completeCallback;
 
     void InternalDestroy();
+    // Whether the engine operation has finished, and how far it got (0 to 1).
+    bool get_isDone();
+    float get_progress();
     // Also runs the base finaliser when the release throws.
     void Finalize() override;
     // The engine calls this once the operation completes: the callback runs at most once.

@@ -1,4 +1,4 @@
-// OndrelEngine.JsonUtility: a new object of a type read from JSON text (the JSON reader's internal
+// OndrelEngine.JsonUtility: an object's serializable fields as JSON text, a new object of a type read from JSON text (the JSON reader's internal
 // call), and its typed form. Main thread.
 #pragma once
 
@@ -12,6 +12,9 @@ class JsonUtility : public mr::Object
 {
     MR_CLASS(JsonUtility, mr::Object)
 public:
+    // The object's serializable fields as JSON text ("" for null).
+    static mr::String ToJson(mr::Ref<mr::Object> obj, bool prettyPrint);
+    static mr::String ToJson(mr::Ref<mr::Object> obj) { return ToJson(obj, false); }
     static mr::Ref<mr::Object> FromJson(mr::String json, mr::Ref<System::Type> type);
     // A type-tested cast of FromJson(json, typeof(T)).
     template <class T>

@@ -47,6 +47,11 @@ void SceneManager::LoadScene(mr::String sceneName, LoadSceneMode mode)
     LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode::Additive, true);
 }
 
+mr::Ref<AsyncOperation> SceneManager::LoadSceneAsync(mr::String sceneName, LoadSceneMode mode)
+{
+    return LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode::Additive, false);
+}
+
 void SceneManager::Internal_SceneLoaded(Scene scene, LoadSceneMode mode)
 {
     if (S().onSceneLoaded)
@@ -95,6 +100,7 @@ MR_DESCRIBE(OndrelEngine::SceneManagement::SceneManager, c)
     MR_STATIC_METHOD(c, GetActiveScene, mr::Public);
     MR_STATIC_METHOD(c, LoadSceneAsyncNameIndexInternal, mr::Private);
     MR_STATIC_METHOD(c, LoadScene, mr::Public);
+    MR_STATIC_METHOD(c, LoadSceneAsync, mr::Public);
     MR_STATIC_METHOD(c, Internal_SceneLoaded, mr::Private);
     MR_STATIC_METHOD(c, Internal_SceneUnloaded, mr::Private);
     MR_STATIC_METHOD(c, Internal_ActiveSceneChanged, mr::Private);

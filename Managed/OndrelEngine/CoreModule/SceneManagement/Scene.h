@@ -54,6 +54,8 @@ public:
     static mr::Ref<AsyncOperation> LoadSceneAsyncNameIndexInternal(mr::String sceneName, int32_t sceneBuildIndex, bool keepLoaded,
         bool completeNextFrame);
     static void LoadScene(mr::String sceneName, LoadSceneMode mode);
+    // The scene of that name or path in the build, loaded in the background; its operation.
+    static mr::Ref<AsyncOperation> LoadSceneAsync(mr::String sceneName, LoadSceneMode mode);
 
     // Called by the engine by name.
     static void Internal_SceneLoaded(Scene scene, LoadSceneMode mode);

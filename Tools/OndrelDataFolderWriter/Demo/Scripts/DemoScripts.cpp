@@ -1,0 +1,227 @@
+#include "Tools/OndrelDataFolderWriter/Demo/Scripts/DemoScripts.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Managed/OndrelEngine/CoreModule/AsyncOperation.h"
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/CoreModule/JsonUtility.h"
+#include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
+#include "Managed/OndrelEngine/CoreModule/SceneManagement/Scene.h"
+#include "Managed/OndrelEngine/CoreModule/Time.h"
+#include "Managed/OndrelEngine/CoreModule/Transform.h"
+#include "Platform/ManagedRuntime/Enumerator.h"
+
+MR_ASSEMBLY(Brelloq::Demo::kDemoAssembly);
+
+namespace Brelloq::Demo
+{
+namespace
+{
+void DemoLog(const std::string& text)
+{
+    OndrelEngine::Debug::Log(mr::String::FromUtf8(text.c_str()));
+}
+
+std::string DemoNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.9g", value);
+    return text;
+}
+
+std::string DemoTime()
+{
+    return DemoNumber(OndrelEngine::Time::get_time());
+}
+
+mr::Enumerator LanternWaits(mr::Ref<Lantern> self)
+{
+    DemoLog("Lantern: coroutine started at update " + std::to_string(self->m_Updates) + ", time " + DemoTime());
+    co_yield mr::New<OndrelEngine::WaitForSeconds>(0.5f);
+    DemoLog("Lantern: resumed after WaitForSeconds(0.5) at update " + std::to_string(self->m_Updates) + ", time " + DemoTime());
+    co_yield mr::New<OndrelEngine::WaitForFixedUpdate>();
+    DemoLog("Lantern: resumed after WaitForFixedUpdate at update " + std::to_string(self->m_Updates) + ", fixed update " +
+        std::to_string(self->m_FixedUpdates));
+    co_yield mr::New<OndrelEngine::WaitForEndOfFrame>();
+    DemoLog("Lantern: resumed after WaitForEndOfFrame at update " + std::to_string(self->m_Updates) + ", late update " +
+        std::to_string(self->m_LateUpdates));
+}
+
+mr::Enumerator LoaderSteps(mr::Ref<SceneLoader> self)
+{
+    for (int32_t i = 0; i < self->frames; ++i)
+        co_yield nullptr;
+    DemoLog("SceneLoader: loading " + self->sceneName.ToUtf8() + " additively after " + std::to_string(self->frames) + " frames");
+    mr::Ref<OndrelEngine::AsyncOperation> operation =
+        OndrelEngine::SceneManagement::SceneManager::LoadSceneAsync(self->sceneName, OndrelEngine::SceneManagement::LoadSceneMode::Additive);
+    if (!operation)
+    {
+        OndrelEngine::Debug::LogError(mr::String::FromUtf8(("SceneLoader: the scene " + self->sceneName.ToUtf8() + " did not start loading").c_str()));
+        co_return;
+    }
+    DemoLog("SceneLoader: progress " + DemoNumber(operation->get_progress()) + ", done " + (operation->get_isDone() ? "yes" : "no"));
+    co_yield operation;
+    DemoLog("SceneLoader: progress " + DemoNumber(operation->get_progress()) + ", done " + (operation->get_isDone() ? "yes" : "no"));
+}
+} // namespace
+
+void Lantern::Awake()
+{
+    ++m_Awakes;
+    DemoLog("Lantern: Awake");
+    const std::string target = watched ? watched->get_name().ToUtf8() : std::string("none");
+    DemoLog("Lantern: fields flickers " + std::to_string(flickers) + ", turnRate " + DemoNumber(turnRate) + ", label \"" +
+        (label ? label.ToUtf8() : std::string()) + "\", sway " + DemoNumber(sway.x) + " " + DemoNumber(sway.y) + " " + DemoNumber(sway.z) +
+        ", watched " + target);
+    m_StartRotation = get_transform()->get_localRotation();
+}
+
+void Lantern::OnEnable()
+{
+    if (m_Enables++ == 0)
+        DemoLog("Lantern: OnEnable");
+}
+
+mr::Ref<System::Collections::IEnumerator> Lantern::Start()
+{
+    ++m_Starts;
+    DemoLog("Lantern: Start");
+    return LanternWaits(mr::Ref<Lantern>(this));
+}
+
+void Lantern::Update()
+{
+    if (m_Updates++ == 0)
+        DemoLog("Lantern: Update");
+    m_Turned += static_cast<double>(turnRate) * static_cast<double>(OndrelEngine::Time::get_deltaTime());
+    const OndrelEngine::Vector3 up(0.0f, 1.0f, 0.0f);
+    get_transform()->set_localRotation(m_StartRotation * OndrelEngine::Quaternion::AngleAxis(static_cast<float>(m_Turned), up));
+}
+
+void Lantern::FixedUpdate()
+{
+    if (m_FixedUpdates++ == 0)
+        DemoLog("Lantern: FixedUpdate");
+}
+
+void Lantern::LateUpdate()
+{
+    if (m_LateUpdates++ == 0)
+        DemoLog("Lantern: LateUpdate");
+}
+
+void Lantern::OnDisable()
+{
+    ++m_Disables;
+    DemoLog("Lantern: OnDisable");
+}
+
+void Lantern::OnDestroy()
+{
+    DemoLog("Lantern: OnDestroy; counts Awake " + std::to_string(m_Awakes) + ", OnEnable " + std::to_string(m_Enables) + ", Start " +
+        std::to_string(m_Starts) + ", Update " + std::to_string(m_Updates) + ", FixedUpdate " + std::to_string(m_FixedUpdates) +
+        ", LateUpdate " + std::to_string(m_LateUpdates) + ", OnDisable " + std::to_string(m_Disables) + "; turned " + DemoNumber(m_Turned) +
+        " degrees");
+}
+
+mr::Ref<System::Collections::IEnumerator> SceneLoader::Start()
+{
+    return LoaderSteps(mr::Ref<SceneLoader>(this));
+}
+
+void Beacon::Start()
+{
+    DemoLog("Beacon: Start in the second scene at time " + DemoTime());
+}
+
+void Beacon::Update()
+{
+    if (m_Updates++ == 0)
+        DemoLog("Beacon: Update");
+}
+
+void Keeper::Start()
+{
+    const int32_t runs = OndrelEngine::PlayerPrefs::GetInt(prefsKey, 0);
+    DemoLog("Keeper: the preferences say " + std::to_string(runs) + " earlier runs");
+    OndrelEngine::PlayerPrefs::SetInt(prefsKey, runs + 1);
+    OndrelEngine::PlayerPrefs::Save();
+
+    mr::Ref<SaveRecord> record = mr::New<SaveRecord>();
+    record->level = runs + 3;
+    record->progress = 0.75f;
+    record->player = mr::String::FromUtf8("Wren");
+    const mr::String json = OndrelEngine::JsonUtility::ToJson(record);
+    mr::Ref<SaveRecord> back = OndrelEngine::JsonUtility::FromJson<SaveRecord>(json);
+    const bool equal = back && back->level == record->level && back->progress == record->progress && back->player &&
+        back->player.ToUtf8() == record->player.ToUtf8();
+    DemoLog("Keeper: save record " + json.ToUtf8() + (equal ? " read back equal" : " read back different"));
+}
+
+} // namespace Brelloq::Demo
+
+using namespace Brelloq::Demo;
+
+MR_DESCRIBE(Lantern, c)
+{
+    c.Name(kDemoAssembly, kDemoNamespace, "Lantern");
+    MR_FIELD(c, flickers, mr::Public);
+    MR_FIELD(c, turnRate, mr::Public);
+    MR_FIELD(c, label, mr::Public);
+    MR_FIELD(c, sway, mr::Public);
+    MR_FIELD(c, watched, mr::Public);
+    MR_FIELD(c, m_Awakes, mr::Private);
+    MR_FIELD(c, m_Enables, mr::Private);
+    MR_FIELD(c, m_Starts, mr::Private);
+    MR_FIELD(c, m_Updates, mr::Private);
+    MR_FIELD(c, m_FixedUpdates, mr::Private);
+    MR_FIELD(c, m_LateUpdates, mr::Private);
+    MR_FIELD(c, m_Disables, mr::Private);
+    MR_FIELD(c, m_Turned, mr::Private);
+    MR_FIELD(c, m_StartRotation, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Awake, mr::Private);
+    MR_METHOD(c, OnEnable, mr::Private);
+    MR_METHOD(c, Start, mr::Private);
+    MR_METHOD(c, Update, mr::Private);
+    MR_METHOD(c, FixedUpdate, mr::Private);
+    MR_METHOD(c, LateUpdate, mr::Private);
+    MR_METHOD(c, OnDisable, mr::Private);
+    MR_METHOD(c, OnDestroy, mr::Private);
+}
+
+MR_DESCRIBE(SceneLoader, c)
+{
+    c.Name(kDemoAssembly, kDemoNamespace, "SceneLoader");
+    MR_FIELD(c, frames, mr::Public);
+    MR_FIELD(c, sceneName, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+}
+
+MR_DESCRIBE(Beacon, c)
+{
+    c.Name(kDemoAssembly, kDemoNamespace, "Beacon");
+    MR_FIELD(c, m_Updates, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+    MR_METHOD(c, Update, mr::Private);
+}
+
+MR_DESCRIBE(SaveRecord, c)
+{
+    c.Name(kDemoAssembly, kDemoNamespace, "SaveRecord").Serializable();
+    MR_FIELD(c, level, mr::Public);
+    MR_FIELD(c, progress, mr::Public);
+    MR_FIELD(c, player, mr::Public);
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(Keeper, c)
+{
+    c.Name(kDemoAssembly, kDemoNamespace, "Keeper");
+    MR_FIELD(c, prefsKey, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+}
