@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end run of the player: writes the demo bundle packed and loose into a temporary folder,
 # runs the headless driver on each for a few frames and checks the engine's lines, the scene as
-# described and the game clock; then each kind of bad bundle, which must fail with its line and
-# status 1 and leave the data folder as it was.
+# described and the game clock; runs the demo's 600 frames twice with one home folder (its scripts'
+# fields, messages, coroutine, second scene, preferences and save record); then each kind of bad
+# bundle and bad description, which must fail (or run on) with its line and leave the data folder
+# as it was. Every line a run prints must be one of the kinds allow_line names.
 #   EndToEndTest.sh <bin folder> <demo description>
 set -uo pipefail
 bin="$(cd "$1" && pwd)"
@@ -10,15 +12,40 @@ description="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+# The preferences store lives in the home folder: keep the runs' away from the user's.
+export HOME="$work/home-runs"
+mkdir -p "$HOME"
 
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
 
-# The lines the engine prints, without the managed class look-up reports and log footers.
-engine_lines() {
-    grep -v -e '^Unable to find ' -e '^(Filename: ' -e '^ $' -e '^$' "$1"
+# The only lines a good run may print, each with why it is there; anything else (an error, a
+# warning, a failed look-up) fails the run.
+allowed_line() { # line
+    case "$1" in
+        "Loading player data from "*) ;;          # the data archive is mounted
+        "Initialize engine version: "*) ;;        # graphics start-up
+        "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "*) ;; # the demo scripts' Debug.Log lines
+        "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
+        "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
+        "" | " ") ;;                              # the blank lines between log entries
+        "object: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
+        *) return 1 ;;
+    esac
+}
+
+expect_clean() { # file
+    local line bad=0
+    while IFS= read -r line; do
+        if ! allowed_line "$line"; then
+            [ "$bad" -eq 0 ] && fail "$(basename "$1"): a line no good run prints"
+            echo "    $line"
+            bad=1
+        fi
+    done <"$1"
 }
 
 expect_line() { # file, fixed text
@@ -31,7 +58,7 @@ expect_in_order() { # file, lines...
     local at=0
     for text in "$@"; do
         local found
-        found=$(engine_lines "$file" | grep -nF -- "$text" | cut -d: -f1 | awk -v at="$at" '$1 > at {print; exit}')
+        found=$(grep -nF -- "$text" "$file" | cut -d: -f1 | awk -v at="$at" '$1 > at {print; exit}')
         if [ -z "$found" ]; then
             fail "$(basename "$file"): \"$text\" missing or out of order"
             return
@@ -69,12 +96,12 @@ for layout in packed loose; do
     [ "$status" -eq 0 ] || { fail "$layout: exit status $status"; cat "$out"; }
     expect_in_order "$out" \
         "Initialize engine version: " \
-        "object: World parent: - position: 0 0 0" \
-        "object: Ground parent: World position: 0 -1 0" \
-        "object: Lantern parent: World position: 2 1.5 -3" \
-        "object: Camera parent: - position: 0 2 -10" \
+        "object: World parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.SceneLoader in Brelloq.Demo.dll, MonoBehaviour Brelloq.Demo.Keeper in Brelloq.Demo.dll" \
+        "object: Ground parent: World position: 0 -1 0 components: Transform" \
+        "object: Lantern parent: World position: 2 1.5 -3 components: Transform, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll" \
+        "object: Camera parent: - position: 0 2 -10 components: Transform, Camera" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 4, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 4, scripts: 3, device: recording, start-up: "
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
@@ -88,16 +115,57 @@ for layout in packed loose; do
             "trace: CleanupEngine" "trace: player quit" "trace: object release" "trace: objects released" \
             "trace: runtime cleaned up" "trace: game clocks released"
     fi
-    # While no shader class exists the error-shader look-up fails, and that is the only error.
-    errors=$(engine_lines "$out" | grep -c -i -e 'error' -e 'failed' -e 'could not')
-    [ "$errors" -eq 1 ] || { fail "$layout: $errors error lines, expected 1"; engine_lines "$out"; }
-    expect_line "$out" "The resource Internal-ErrorShader.shader could not be loaded from the resource file!"
+    expect_clean "$out"
     # The game clock advanced over the frames (a fixed first step, then real time).
     time=$(grep '^time: ' "$out" | cut -d' ' -f2)
     awk -v t="$time" 'BEGIN { exit !(t > 0 && t < 60) }' || fail "$layout: the game time after $frames frames is \"$time\""
 done
 [ -f "$work/packed/Data/data.ondrel3d" ] && [ ! -f "$work/packed/Data/level0" ] || fail "the packed bundle is not packed"
 [ -f "$work/loose/Data/level0" ] && [ ! -f "$work/loose/Data/data.ondrel3d" ] || fail "the loose bundle is not loose"
+
+# The demo as ./run.sh runs it, twice with one home folder: the preferences the first run wrote
+# are read by the second.
+home="$work/home"
+mkdir -p "$home"
+for run in 1 2; do
+    out="$work/demo-$run.out"
+    HOME="$home" run_driver "$out" --bundle "$work/loose" --frames 600 --print-scene -batchmode
+    [ $? -eq 0 ] || { fail "demo run $run: exit status not 0"; cat "$out"; }
+    expect_clean "$out"
+    expect_line "$out" "Keeper: the preferences say $((run - 1)) earlier runs"
+done
+out="$work/demo-1.out"
+expect_in_order "$out" \
+    "Lantern: Awake" \
+    "Lantern: fields flickers 3, turnRate 30, label \"the harbour lantern\", sway 0 0.25 0, watched Camera" \
+    "Lantern: OnEnable" "Lantern: Start" "Lantern: coroutine started at update 0" \
+    "Lantern: FixedUpdate" "Lantern: Update" "Lantern: LateUpdate" \
+    "SceneLoader: loading Assets/Scenes/Annex.scene additively after 120 frames" \
+    "SceneLoader: progress 0, done no" "SceneLoader: progress 1, done yes" \
+    "Beacon: Start in the second scene" "Beacon: Update" \
+    "final: Lantern rotation: " \
+    "Lantern: OnDisable" \
+    "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 4, scripts: 3, device: recording, start-up: "
+grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
+expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
+# The Lantern stands at its stored 90 degrees about y plus what it turned (to 1e-4 degrees), and
+# it turned at its stored rate over the frames' time steps: the game time the run reports, which
+# leaves out the first frame's fixed step of 0.02 s.
+time=$(grep '^time: ' "$out" | cut -d' ' -f2)
+turned=$(sed -n 's/^Lantern: OnDestroy; .*; turned \([^ ]*\) degrees$/\1/p' "$out")
+rotation=$(grep '^final: Lantern rotation: ' "$out" | cut -d' ' -f4-)
+awk -v t="$time" -v turned="$turned" -v r="$rotation" 'BEGIN {
+    split(r, q, " "); pi = atan2(0, -1)
+    d = 2 * atan2(q[2], q[4]) * 180 / pi - (90 + turned)
+    exit !(d < 1e-4 && d > -1e-4 && q[1] == 0 && q[3] == 0 && turned >= 30 * t - 1e-4 && turned <= 30 * (t + 0.02) + 1e-4) }' ||
+    fail "demo: the Lantern's rotation \"$rotation\" after $time s does not match its rate (turned $turned)"
+# The coroutine's timed wait resumes once half a second of game time has passed, then at the
+# next fixed step; in batch mode nothing renders, so its end-of-frame wait never resumes.
+if awk -v t="$time" 'BEGIN { exit !(t >= 0.6) }'; then
+    expect_in_order "$out" "Lantern: resumed after WaitForSeconds(0.5)" "Lantern: resumed after WaitForFixedUpdate"
+fi
+grep -q "Lantern: resumed after WaitForEndOfFrame" "$out" && fail "demo: an end-of-frame wait resumed in batch mode"
 
 # Bad bundles: each fails with its line and status 1, and writes nothing into the data folder.
 expect_failure() { # name, bundle, expected line
@@ -152,6 +220,60 @@ printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.co
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
 expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 4"
+
+# A truncated metadata file: the managed runtime does not start, and the player says so.
+cp -r "$work/loose" "$work/short-metadata"
+truncate -s 10 "$work/short-metadata/Data/Managed/Metadata/global-metadata.dat"
+expect_failure short-metadata "$work/short-metadata" "   MIRRAK intialization failed"
+expect_line "$work/short-metadata.out" "is too short (10 bytes)"
+
+# Bundles the player runs on (status 0), with one clear line for what is wrong: an assembly list
+# naming an assembly the metadata file does not list, and a list without the demo's scripts (each
+# script component then lacks its class and stays inert).
+expect_runs_on() { # name, description text, expected line, count
+    local name="$1" folder="$work/$1"
+    printf '%s\n' "$2" >"$work/$name.txt"
+    "$bin/OndrelDataFolderWriter" --description "$work/$name.txt" --bundle "$folder" --loose >/dev/null || fail "$name: the writer failed"
+    "$bin/MirrakMetadataWriter" "$folder/Data/Managed" >/dev/null || fail "$name: the metadata writer failed"
+    run_driver "$work/$name.out" --bundle "$folder" --frames 3 -batchmode
+    [ $? -eq 0 ] || fail "$name: exit status not 0"
+    local count
+    count=$(grep -cF -- "$3" "$work/$name.out")
+    [ "$count" -eq "$4" ] || { fail "$name: \"$3\" printed $count times, expected $4"; cat "$work/$name.out"; }
+    expect_line "$work/$name.out" "frames: 3, scene: Assets/Scenes/Demo.scene"
+}
+demo_text="$(cat "$description")"
+expect_runs_on missing-assembly "set MonoManager m_AssemblyNames OndrelEngine.dll OndrelEngine.CoreModule.dll Brelloq.Demo.dll Missing.dll
+$demo_text" "The script assembly Missing.dll could not be opened." 1
+expect_runs_on missing-script-class "set MonoManager m_AssemblyNames OndrelEngine.dll OndrelEngine.CoreModule.dll
+$demo_text" "The referenced script on this Behaviour (Game Object 'Lantern') is missing!" 1
+
+# Bad descriptions: the writer names the line and writes nothing into the bundle it was given.
+expect_bad_description() { # name, description text, expected line
+    local name="$1"
+    printf '%s\n' "$2" >"$work/$name.txt"
+    local before after
+    before=$(cd "$work/loose" && find . -type f -exec md5sum {} + | sort)
+    "$bin/OndrelDataFolderWriter" --description "$work/$name.txt" --bundle "$work/loose" --loose >"$work/$name.out" 2>&1
+    [ $? -eq 1 ] || fail "$name: the writer's exit status is not 1"
+    expect_line "$work/$name.out" "$3"
+    after=$(cd "$work/loose" && find . -type f -exec md5sum {} + | sort)
+    [ "$before" = "$after" ] || fail "$name: the bundle changed"
+}
+scene="scene Assets/Scenes/Bad.scene
+object Box"
+expect_bad_description argument-count "$scene
+  position 1 2" "$work/argument-count.txt:3: \"position\" takes <x> <y> <z>: 2 arguments given"
+expect_bad_description missing-class "$scene
+  script Brelloq.Demo.dll Brelloq.Demo.Nothing" "$work/missing-class.txt:3: the assembly Brelloq.Demo.dll has no class Brelloq.Demo.Nothing"
+expect_bad_description wrong-field-type "$scene
+  script Brelloq.Demo.dll Brelloq.Demo.Lantern
+    field turnRate fast" "$work/wrong-field-type.txt:4: field turnRate: the value of turnRate does not fit its field of type float"
+expect_bad_description unknown-reference "$scene
+  script Brelloq.Demo.dll Brelloq.Demo.Lantern
+    field watched Nobody" "$work/unknown-reference.txt:4: field watched: watched refers to \"Nobody\", which is no object of this file"
+expect_bad_description unknown-assembly "$scene
+  script Other.dll Other.Thing" "$work/unknown-assembly.txt:3: the script assembly Other.dll is not one of this build"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

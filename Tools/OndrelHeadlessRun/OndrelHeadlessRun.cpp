@@ -1,13 +1,16 @@
 // OndrelHeadlessRun: runs a player bundle through the engine's entry points without a shell or
 // a screen, in the order the shell calls them, one player-loop step per frame, then cleans the
 // engine up and prints one summary line:
-//   "frames: %d, scene: %s, objects: %d, start-up: %.1f ms, mean frame: %.3f ms"
+//   "frames: %d, scene: %s, objects: %d, scripts: %d, device: %s, start-up: %.1f ms, mean frame: %.3f ms"
+// (the active scene's game objects and script components after the first frame).
 //
 //   OndrelHeadlessRun --bundle DIR [--frames N] [--print-scene] [--trace] [engine options...]
 //
 // Engine options (for example -batchmode) go to the engine's command line. --print-scene also
 // prints the first scene's objects after the first frame ("object: <name> parent: <name or ->
-// position: x y z") and the game time after the last frame ("time: <seconds>"). --trace prints
+// position: x y z components: <class>, ..."; a script component as "MonoBehaviour <class> in
+// <assembly>"), and after the last frame the game time ("time: <seconds>") and every loaded
+// object's local rotation ("final: <name> rotation: x y z w"). --trace prints
 // "trace: <step>" as the engine reaches each step of its start-up and shutdown that a listener
 // can see (its callback lists, the shell's entries, the runtime's initialise and clean-up
 // passes), and what per-frame probes saw: a main-thread job, a delayed call and a tree wind.
@@ -32,6 +35,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
@@ -247,7 +252,64 @@ struct SceneSummary
 {
     std::string name;
     int objects = 0;
+    int scripts = 0;
 };
+
+// "Transform, Camera, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll"; counts the scripts.
+std::string DescribeComponents(GameObject& gameObject, int& scripts)
+{
+    std::string text;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += component->GetType()->className;
+        if (component->GetType() != &ClassType::MonoBehaviour)
+            continue;
+        ++scripts;
+        Object* asset = Object::IDToPointer(static_cast<MonoBehaviour*>(component)->GetScriptReference());
+        if (asset != nullptr && asset->IsDerivedFrom(&ClassType::MonoScript))
+        {
+            MonoScript& script = *static_cast<MonoScript*>(asset);
+            text += std::string(" ") + script.GetScriptFullClassName().c_str() + " in " + script.GetAssemblyName().c_str();
+            if (script.GetClass() == nullptr)
+                text += " (missing)";
+        }
+        else
+            text += " (no script)";
+    }
+    return text;
+}
+
+// After the last frame: each loaded object's local rotation, for checks of what scripts turned.
+void PrintFinalRotations()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::GameObject, objects, true);
+    for (Object* object : objects)
+    {
+        GameObject& gameObject = *static_cast<GameObject*>(object);
+        Transform* transform = static_cast<Transform*>(gameObject.QueryComponentByType(ClassType::Transform));
+        if (transform == nullptr)
+            continue;
+        const Quaternionf rotation = transform->GetLocalRotation();
+        std::printf("final: %s rotation: %.9g %.9g %.9g %.9g\n", gameObject.GetName(), rotation.x, rotation.y, rotation.z, rotation.w);
+    }
+}
+
+// The device the frames went to.
+std::string DescribeDevice()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return "none";
+    if (dynamic_cast<RecordingGfxDevice*>(device) != nullptr)
+        return "recording";
+    return "renderer " + std::to_string(device->GetRenderer());
+}
 
 SceneSummary SummarizeActiveScene(bool print)
 {
@@ -263,13 +325,15 @@ SceneSummary SummarizeActiveScene(bool print)
     {
         GameObject& gameObject = *static_cast<GameObject*>(object);
         ++summary.objects;
+        const std::string components = DescribeComponents(gameObject, summary.scripts);
         if (!print)
             continue;
         Transform* transform = static_cast<Transform*>(gameObject.QueryComponentByType(ClassType::Transform));
         Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
         const Vector3f position = transform != nullptr ? transform->GetLocalPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-        std::printf("object: %s parent: %s position: %g %g %g\n", gameObject.GetName(),
-            parent != nullptr && parent->GetGameObject() != nullptr ? parent->GetGameObject()->GetName() : "-", position.x, position.y, position.z);
+        std::printf("object: %s parent: %s position: %g %g %g components: %s\n", gameObject.GetName(),
+            parent != nullptr && parent->GetGameObject() != nullptr ? parent->GetGameObject()->GetName() : "-", position.x, position.y, position.z,
+            components.c_str());
     }
     return summary;
 }
@@ -388,8 +452,12 @@ int main(int argc, char** argv)
     }
     const double loopTime = HeadlessMilliseconds() - loopStart;
     if (printScene && !IsEngineCleanedUp())
+    {
         if (TimeManager* time = GetTimeManager())
-            std::printf("time: %.3f\n", time->GetCurTime());
+            std::printf("time: %.6f\n", time->GetCurTime());
+        PrintFinalRotations();
+    }
+    const std::string deviceName = DescribeDevice();
     if (!IsEngineCleanedUp())
         StopTraceProbes();
     Trace("CleanupEngine");
@@ -399,7 +467,7 @@ int main(int argc, char** argv)
     // The termination after a quit from inside a frame asks again; a frame after it runs nothing.
     engine.CleanupEngine();
     engine.PlayerLoopStep(batchMode);
-    std::printf("frames: %d, scene: %s, objects: %d, start-up: %.1f ms, mean frame: %.3f ms\n", ran, summary.name.c_str(), summary.objects,
-        startup, ran > 0 ? loopTime / ran : 0.0);
+    std::printf("frames: %d, scene: %s, objects: %d, scripts: %d, device: %s, start-up: %.1f ms, mean frame: %.3f ms\n", ran,
+        summary.name.c_str(), summary.objects, summary.scripts, deviceName.c_str(), startup, ran > 0 ? loopTime / ran : 0.0);
     return 0;
 }
