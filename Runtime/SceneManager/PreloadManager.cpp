@@ -135,6 +135,7 @@ void PreloadManager::ProcessNextOperation()
     operation->m_LoadingThreadTime = clock.NowNanoseconds() - operation->m_StartTime;
     const bool continues = operation->LetsLoadingContinue();
     operation->SetStatus(PreloadManagerOperation::kLoaded);
+    NoteLoadingProgress();
     if (!continues)
         m_IntegrationDone.WaitForSignal();
 }
@@ -163,6 +164,16 @@ void PreloadManager::ThreadMain()
         GetMemoryManager().ThreadFrameMaintenance();
     }
     Scripting::DetachCurrentThread();
+    NoteLoadingProgress();
+}
+
+void PreloadManager::NoteLoadingProgress()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_LoadedMutex);
+        ++m_LoadedCount;
+    }
+    m_LoadedChanged.notify_all();
 }
 
 void PreloadManager::StartThreadIfNeeded(bool noStart)
@@ -255,22 +266,35 @@ void PreloadManager::WaitForAllOperations()
 {
     const int previousPriority = m_Thread.GetPriority();
     m_Thread.SetPriority(4);
-    IPreloadClock& clock = GetPreloadClock();
     while (IsBusy())
     {
-        IntegrationStep(kWaitingForAll, kWaitForAllBudgetMs);
-        clock.Sleep(0.010);
-        clock.Sleep(0.001);
+        uint64_t seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_LoadedMutex);
+            seen = m_LoadedCount;
+        }
+        const bool integrated = IntegrationStep(kWaitingForAll, kWaitForAllBudgetMs);
         EngineCallbackLists::Get().loadStep.Invoke(IsBusy() ? 1 : 0);
+        if (integrated || !IsBusy() || FrontOperationIsLoaded())
+            continue;
+        // The loading thread still reads the next operation: wait until it has finished one. The
+        // bound only guards against a reader that stops without finishing.
+        std::unique_lock<std::mutex> lock(m_LoadedMutex);
+        m_LoadedChanged.wait_for(lock, std::chrono::milliseconds(kLoadedWaitBoundMs), [&] { return m_LoadedCount != seen; });
     }
     m_Thread.SetPriority(previousPriority);
+}
+
+bool PreloadManager::FrontOperationIsLoaded()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    return !m_InFlight.empty() && m_InFlight[0]->GetStatus() == PreloadManagerOperation::kLoaded;
 }
 
 void PreloadManager::Stop()
 {
     m_Thread.SignalQuit();
     m_WorkSemaphore.Signal();
-    IPreloadClock& clock = GetPreloadClock();
     for (;;)
     {
         bool inFlight;
@@ -280,8 +304,15 @@ void PreloadManager::Stop()
         }
         if (!m_Thread.IsRunning() && !inFlight)
             break;
-        IntegrationStep(kForce, kStopBudgetMs);
-        clock.Sleep(0.010);
+        uint64_t seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_LoadedMutex);
+            seen = m_LoadedCount;
+        }
+        if (IntegrationStep(kForce, kStopBudgetMs) || FrontOperationIsLoaded())
+            continue;
+        std::unique_lock<std::mutex> lock(m_LoadedMutex);
+        m_LoadedChanged.wait_for(lock, std::chrono::milliseconds(kLoadedWaitBoundMs), [&] { return m_LoadedCount != seen; });
     }
     m_Thread.WaitForExit(false);
     m_WorkSemaphore.Reset();

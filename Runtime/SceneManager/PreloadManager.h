@@ -5,6 +5,9 @@
 // from any thread; everything else belongs to the main thread.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
+
 #include <cstdint>
 
 #include "Runtime/Core/DynamicArray.h"
@@ -36,6 +39,8 @@ public:
     static constexpr int kThreadProcessor = 1;
     static constexpr int kWaitForAllBudgetMs = 16;
     static constexpr int kStopBudgetMs = 2147483647;
+    // How long a synchronous wait waits for the loading thread at most before it looks again.
+    static constexpr int kLoadedWaitBoundMs = 10;
 
     enum IntegrationFlags
     {
@@ -65,6 +70,10 @@ public:
 
     /// One main-thread step (flags from IntegrationFlags); true when an operation finished.
     bool IntegrationStep(int flags, int budgetMs);
+    // The oldest operation in flight has been read by the loading thread.
+    bool FrontOperationIsLoaded();
+    // Wakes a synchronous wait: the loading thread finished an operation or stopped.
+    void NoteLoadingProgress();
     /// Milliseconds one frame may spend integrating at a thread priority.
     static int GetBudgetForPriority(int priority);
 
@@ -82,6 +91,11 @@ private:
     void ProcessNextOperation();
 
     Thread m_Thread;
+    // Counts the operations the loading thread has finished reading; a synchronous wait sleeps on
+    // it instead of for a fixed time.
+    std::mutex m_LoadedMutex;
+    std::condition_variable m_LoadedChanged;
+    uint64_t m_LoadedCount = 0;
     Semaphore m_WorkSemaphore;
     Semaphore m_IntegrationDone;
     Mutex m_QueueMutex;

@@ -238,13 +238,9 @@ TEST_F(PreloadManagerTest, AnImmediateOperationCompletesEverythingInOneFrame)
     EXPECT_FALSE(m_Manager->IsBusy());
     EXPECT_TRUE(urgent->IsDone());
     EXPECT_EQ(m_Operations[0]->budgets.front(), 16);
+    // The wait is on the loading thread's progress, never a fixed sleep.
     std::lock_guard<std::mutex> lock(m_Clock.sleepsMutex);
-    ASSERT_GE(m_Clock.sleeps.size(), 2u);
-    for (size_t i = 0; i + 1 < m_Clock.sleeps.size(); i += 2)
-    {
-        EXPECT_DOUBLE_EQ(m_Clock.sleeps[i], 0.010);
-        EXPECT_DOUBLE_EQ(m_Clock.sleeps[i + 1], 0.001);
-    }
+    EXPECT_TRUE(m_Clock.sleeps.empty());
 }
 
 TEST_F(PreloadManagerTest, AFrameSpendsThePriorityBudget)
