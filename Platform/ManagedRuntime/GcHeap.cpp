@@ -9,6 +9,7 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/ManagedThreads.h"
+#include "Platform/Threads/ProcessorCount.h"
 
 #include <atomic>
 #include <cerrno>
@@ -216,6 +217,9 @@ void GcHeap::Initialize()
     static std::once_flag once;
     std::call_once(once, [] {
         GC_set_finalize_on_demand(1);
+        // One marker per processor the process may use (the collector itself counts the machine's);
+        // a GC_MARKERS in the environment still wins.
+        GC_set_markers_count(static_cast<unsigned>(GetProcessorCount()));
         if (kFinalizerThread)
             GC_set_finalizer_notifier(&NotifyFinalizers);
         GC_INIT();

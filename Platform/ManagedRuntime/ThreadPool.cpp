@@ -3,9 +3,19 @@
 #include "Platform/ManagedRuntime/Corlib/AppDomain.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
+#include "Platform/Threads/ProcessorCount.h"
+
+#include <algorithm>
 #include <pthread.h>
 
 namespace mr {
+
+uint32_t MaxPoolWorkers()
+{
+    static const uint32_t s_Ceiling =
+        std::clamp(static_cast<uint32_t>(std::max(GetProcessorCount(), 1)), uint32_t(2), kMaxPoolWorkers);
+    return s_Ceiling;
+}
 
 ThreadPool::~ThreadPool()
 {
@@ -25,7 +35,7 @@ void ThreadPool::Queue(WorkFunction work, Object* state)
     uint32_t handle = state ? GcHandleTable::Global().NewStrong(state, false) : 0;
     std::lock_guard lock(m_Mutex);
     m_Queue.push_back({work, handle});
-    if (m_Idle == 0 && m_Workers < kMaxPoolWorkers) {
+    if (m_Idle == 0 && m_Workers < MaxPoolWorkers()) {
         ++m_Workers;
         m_Threads.emplace_back(&ThreadPool::WorkerMain, this);
     } else {

@@ -1,5 +1,5 @@
-// The runtime's worker pool: attached threads named "Mirrak Worker", at most kMaxPoolWorkers,
-// started on first use, running queued calls in order of queueing. An exception escaping a call
+// The runtime's worker pool: attached threads named "Mirrak Worker", at most MaxPoolWorkers()
+// (the processors the process may use, within 2…kMaxPoolWorkers), started on first use, running queued calls in order of queueing. An exception escaping a call
 // goes to the unhandled-exception event and the worker goes on. Any thread may queue work;
 // Shutdown (mirrak_shutdown) runs what is queued, then joins the workers.
 #pragma once
@@ -15,6 +15,9 @@
 namespace mr {
 
 inline constexpr uint32_t kMaxPoolWorkers = 4;
+// The pool's ceiling for this process: GetProcessorCount() within 2…kMaxPoolWorkers (two, so that
+// a call waiting for another queued call does not stall the pool).
+uint32_t MaxPoolWorkers();
 
 class ThreadPool {
 public:

@@ -1,5 +1,6 @@
 #include "Runtime/Jobs/JobSystem.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Platform/Threads/ProcessorCount.h"
@@ -25,7 +26,15 @@ int JobSystem::WorkerCountForProcessors(int processorCount)
     return workers;
 }
 
-JobSystem::JobSystem(int workerCount, int backgroundWorkerCount) : m_ShutdownCalled(false)
+int JobSystem::BackgroundWorkerCountForProcessors(int processorCount)
+{
+    if (processorCount < 2)
+        return 2;
+    return processorCount > kBackgroundWorkerCount ? kBackgroundWorkerCount : processorCount;
+}
+
+JobSystem::JobSystem(int workerCount, int backgroundWorkerCount)
+    : m_UsableProcessors(GetUsableProcessorCount()), m_ShutdownCalled(false)
 {
     m_Pools = ONDREL_NEW(JobPools, kMemThread)();
     m_MainQueue = ONDREL_NEW(JobQueue, kMemJobScheduler)(*m_Pools, workerCount, kWorkerTempBlockSize, "Ondrel Job System",
@@ -58,8 +67,9 @@ void CreateJobSystem()
 {
     if (g_JobSystem != nullptr)
         return;
-    g_JobSystem = ONDREL_NEW(JobSystem, kMemJobScheduler)(JobSystem::WorkerCountForProcessors(GetProcessorCount()),
-        JobSystem::kBackgroundWorkerCount);
+    const int processors = GetProcessorCount();
+    g_JobSystem = ONDREL_NEW(JobSystem, kMemJobScheduler)(JobSystem::WorkerCountForProcessors(processors),
+        JobSystem::BackgroundWorkerCountForProcessors(processors));
 }
 
 void ShutdownJobSystem()
@@ -88,6 +98,16 @@ JobQueue* GetJobQueue()
 int GetJobQueueThreadCount()
 {
     return g_JobSystem != nullptr ? g_JobSystem->GetMainQueue().GetWorkerCount() : 0;
+}
+
+int GetPassHelperJobCount(int rangeCount)
+{
+    if (g_JobSystem == nullptr)
+        return 0;
+    int jobs = rangeCount - 1;
+    jobs = std::min(jobs, g_JobSystem->GetMainQueue().GetWorkerCount());
+    jobs = std::min(jobs, g_JobSystem->GetUsableProcessors() - 1);
+    return jobs > 0 ? jobs : 0;
 }
 
 BackgroundJobQueue* GetBackgroundJobQueue()

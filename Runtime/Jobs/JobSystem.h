@@ -24,6 +24,9 @@ public:
 
     // The main queue's worker count for a processor count: processors - 1, within 1…128.
     static int WorkerCountForProcessors(int processorCount);
+    // The background queue's worker count for a processor count: the processors, within 2…16
+    // (two, so that one long task never holds up every other).
+    static int BackgroundWorkerCountForProcessors(int processorCount);
 
     JobSystem(int workerCount, int backgroundWorkerCount);
     ~JobSystem();
@@ -36,16 +39,21 @@ public:
     JobQueue& GetMainQueue() { return *m_MainQueue; }
     BackgroundJobQueue& GetBackgroundQueue() { return *m_BackgroundQueue; }
     JobBatchDispatcher& GetBatchDispatcher() { return *m_BatchDispatcher; }
+    // The processors the process could use when this system was made (GetUsableProcessorCount,
+    // whatever worker count it was given).
+    int GetUsableProcessors() const { return m_UsableProcessors; }
 
 private:
     JobPools* m_Pools;
     JobQueue* m_MainQueue;
     BackgroundJobQueue* m_BackgroundQueue;
     JobBatchDispatcher* m_BatchDispatcher;
+    int m_UsableProcessors;
     bool m_ShutdownCalled;
 };
 
-// The process-wide job system: workers = GetProcessorCount() - 1 within 1…128, 16 background workers.
+// The process-wide job system: workers = GetProcessorCount() - 1 within 1…128, background workers
+// = GetProcessorCount() within 2…16.
 void CreateJobSystem();
 void ShutdownJobSystem();
 void DestroyJobSystem();
@@ -56,6 +64,11 @@ JobSystem* GetJobSystem();
 JobQueue* GetJobQueue();
 // The main queue's worker count; 0 without a job system.
 int GetJobQueueThreadCount();
+// Jobs to schedule beside the calling thread for a pass of rangeCount ranges in which every thread
+// takes ranges until none is left: min(ranges − 1, workers, usable processors − 1), at least 0. A
+// job beyond one per worker would find the ranges taken, and one beyond the processors besides the
+// caller's would make its worker share a core with a thread of the pass.
+int GetPassHelperJobCount(int rangeCount);
 BackgroundJobQueue* GetBackgroundJobQueue();
 JobBatchDispatcher* GetJobBatchDispatcher();
 

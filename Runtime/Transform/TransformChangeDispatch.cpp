@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -46,13 +45,6 @@ struct DispatchRegistration
         GetRuntimeInitializeAndCleanupRegistry().Register(&CreateProcessDispatch, &DestroyProcessDispatch, -2, nullptr);
     }
 } g_DispatchRegistration;
-
-// The processors there are, whatever worker count the job system was given; asked once.
-int OnlineProcessors()
-{
-    static const int s_Count = GetOnlineProcessorCount();
-    return s_Count;
-}
 
 uint64_t Bit(int system)
 {
@@ -406,10 +398,8 @@ void TransformChangeDispatch::ForEachChangedTransform(uint64_t systems, BatchCal
     const int jobCountWanted = workers > 0 ? CalculateJobCount(workers, queueSize, 1) : 1;
     BlockRange blocks[kMaxJobs];
     const int rangeCount = SplitIntoBlockRanges(blocks, queueSize, jobCountWanted);
-    // Every thread of the pass takes ranges until none is left, so a job beyond one per worker
-    // would only find them taken, and so would one beyond the processors besides the caller's:
-    // its worker would have to share a core with a thread of the pass.
-    const int jobCount = 1 + std::min({rangeCount - 1, workers, OnlineProcessors() - 1});
+    // Every thread of the pass takes ranges until none is left; job 0 is the caller's share.
+    const int jobCount = 1 + GetPassHelperJobCount(rangeCount);
 
     // One scratch block: header, range claims, ranges, per-job records.
     const size_t headerSize = (sizeof(CollectHeader) + 63) & ~size_t(63);

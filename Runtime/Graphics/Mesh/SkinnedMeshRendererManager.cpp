@@ -1061,8 +1061,8 @@ void SkinnedMeshRendererManager::UpdateBoneDrivenRenderers(const uint32_t* bits,
     RangeClaims claims(rangeCount);
     const UpdateRenderersPass pass{this, sceneBounds, stamp, jobList, ranges, &claims};
     // The caller takes ranges too, so one job fewer than ranges, and no more than there are workers
-    // to run them.
-    const int jobs = std::min(rangeCount - 1, GetJobQueueThreadCount());
+    // and processors to run them.
+    const int jobs = GetPassHelperJobCount(rangeCount);
     UpdateRenderersJobData jobData[SkinnedUpdateJobData::kMaxJobs];
     JobFence fences[SkinnedUpdateJobData::kMaxJobs];
     if (jobs > 0)

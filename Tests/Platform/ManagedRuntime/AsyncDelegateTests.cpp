@@ -118,7 +118,7 @@ TEST(AsyncDelegates, EndInvokeGivesTheResultOrTheExceptionOnce)
         EXPECT_TRUE(e.Is<System::NotSupportedException>());
         EXPECT_EQ(e.Get()->get_Message().ToUtf8(), "async failure");
     }
-    EXPECT_LE(mr::ThreadPool::Global().WorkerCount(), mr::kMaxPoolWorkers);
+    EXPECT_LE(mr::ThreadPool::Global().WorkerCount(), mr::MaxPoolWorkers());
 }
 
 TEST(AsyncDelegates, CallbackRunsOnTheWorkerAfterCompletionAndItsExceptionIsUnhandled)

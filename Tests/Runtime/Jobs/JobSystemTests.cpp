@@ -1,6 +1,9 @@
 #include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -50,8 +53,9 @@ TEST(JobSystemCreation, WorkerCountsNamesBlocksAndPriorities)
     {
         int processors;
         int workers;
+        int backgroundWorkers;
     };
-    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{5, 4}, Case{200, 128}})
+    for (const Case c : {Case{1, 1, 2}, Case{2, 1, 2}, Case{5, 4, 5}, Case{200, 128, 16}})
     {
         SetProcessorCountOverride(c.processors);
         CreateJobSystem();
@@ -67,7 +71,7 @@ TEST(JobSystemCreation, WorkerCountsNamesBlocksAndPriorities)
             EXPECT_EQ(worker->GetPriority(), 2);
         }
         JobQueue& background = GetBackgroundJobQueue()->GetQueue();
-        EXPECT_EQ(background.GetWorkerCount(), 16);
+        EXPECT_EQ(background.GetWorkerCount(), c.backgroundWorkers) << c.processors << " processors";
         for (int i = 0; i < background.GetWorkerCount(); ++i)
         {
             const Thread* worker = background.GetWorker(i);
@@ -80,6 +84,48 @@ TEST(JobSystemCreation, WorkerCountsNamesBlocksAndPriorities)
     SetProcessorCountOverride(0);
     EXPECT_EQ(GetJobQueue(), nullptr);
     EXPECT_EQ(GetJobQueueThreadCount(), 0);
+}
+
+// Eight workers asked for on two usable processors: a pass schedules one job beside its caller,
+// never more than its ranges, its workers or the processors allow.
+TEST(JobSystemCreation, PassesScheduleNoMoreJobsThanUsableProcessors)
+{
+    cpu_set_t inherited;
+    CPU_ZERO(&inherited);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(inherited), &inherited), 0);
+    if (CPU_COUNT(&inherited) < 2)
+        GTEST_SKIP() << "needs two processors";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+            if (CPU_ISSET(cpu, &inherited))
+            {
+                CPU_SET(cpu, &two);
+                ++kept;
+            }
+        if (sched_setaffinity(0, sizeof(two), &two) != 0)
+            _exit(100);
+        SetProcessorCountOverride(9);
+        CreateJobSystem();
+        int failures = 0;
+        failures += GetJobQueueThreadCount() != 8;
+        failures += GetPassHelperJobCount(16) != 1;
+        failures += GetPassHelperJobCount(2) != 1;
+        failures += GetPassHelperJobCount(1) != 0;
+        failures += GetPassHelperJobCount(0) != 0;
+        ShutdownJobSystem();
+        DestroyJobSystem();
+        failures += GetPassHelperJobCount(16) != 0; // no job system: the caller does it all
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(JobSystemCreation, WithoutAJobSystemJobsRunOnTheCaller)
