@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Brelloq and runs every test. Installs the Debian packages it needs first.
 # Environment: ONDREL_PRESET (default release), ONDREL_JOBS (default: all cores),
-# CI=true additionally turns warnings into errors and runs the tests again under ASan/UBSan.
+# CI=true additionally turns warnings into errors, runs every benchmark program once for a minimal
+# time (scripts/benchmark-smoke.sh), and runs the tests again under ASan/UBSan and the tests of the
+# threaded parts under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -63,9 +65,15 @@ run_preset()
 }
 
 run_preset "${ONDREL_PRESET:-release}"
+if [ "${CI:-}" = "true" ] && [ -d "build/${ONDREL_PRESET:-release}/bench" ]; then
+    echo "=== benchmark smoke run: ${ONDREL_PRESET:-release}"
+    scripts/benchmark-smoke.sh "build/${ONDREL_PRESET:-release}/bench" "$jobs"
+fi
 if [ "${CI:-}" = "true" ] && [ "${ONDREL_PRESET:-release}" != "asan" ]; then
     # A CI machine's disk may be small: the release tree has served its purpose once its tests
-    # pass, so it makes room for the asan tree.
+    # pass, so it makes room for the asan tree, and that one for the tsan tree.
     rm -rf "build/${ONDREL_PRESET:-release}"
     run_preset asan
+    rm -rf build/asan
+    run_preset tsan
 fi

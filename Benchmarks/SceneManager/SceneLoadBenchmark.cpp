@@ -1,15 +1,16 @@
-// A single-mode load of a 20,000-object scene (100 hierarchies of 100 game objects, each with its
-// transform) at the loading thread's default priority, pumped one frame at a time as the player
-// loop does: the time reported is the longest frame the main thread spent integrating, beside the
-// same load finished in one blocking call (the main thread's whole stall without time slicing).
-// Counters: the longest frame against the priority's budget and the frames one load takes (both
-// per load), and the worst frame of all the loads.
+// A single-mode load of a scene of 5,000, 20,000 or 80,000 objects (the argument: hierarchies of
+// 100 game objects, each with its transform) at the loading thread's default priority, pumped one
+// frame at a time as the player loop does: the time reported is the longest frame the main thread
+// spent integrating, beside the same load finished in one blocking call (the main thread's whole
+// stall without time slicing). Counters: the longest frame against the priority's budget and the
+// frames one load takes (both per load), and the worst frame of all the loads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,9 +35,7 @@
 
 namespace
 {
-constexpr int kHierarchies = 100;
 constexpr int kGameObjectsPerHierarchy = 100;
-constexpr int kGameObjects = kHierarchies * kGameObjectsPerHierarchy; // and as many transforms
 
 void PutSceneString(const SerializedFileBuilder& b, std::vector<uint8_t>& out, const std::string& text)
 {
@@ -68,9 +67,10 @@ void GenerateTreeOf(const TypeRecord& type, TypeTree& tree)
     DeleteObjectInternal(object);
 }
 
-struct SceneWorld
+// The engine's classes and managers, set up once for the whole run.
+struct SceneEngine
 {
-    SceneWorld()
+    SceneEngine()
     {
         InitializeMemory();
         CreateFileSystem();
@@ -88,7 +88,21 @@ struct SceneWorld
         BatchDelete::Initialize();
         GetRuntimeSceneManager().SetPreloadManager(&preload);
         GetRuntimeSceneManager().CreateEmptySceneAndActivate();
+    }
+    PreloadManager preload;
+};
 
+SceneEngine& GetSceneEngine()
+{
+    static SceneEngine* engine = new SceneEngine;
+    return *engine;
+}
+
+// The level and shared-assets files of one scene size, in a folder of their own.
+struct SceneWorld
+{
+    explicit SceneWorld(int objects) : gameObjects(objects / 2), preload(GetSceneEngine().preload)
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "scenebenchXXXXXX").string();
         folder = mkdtemp(pattern.data());
         levelPath = folder + "/level0";
@@ -112,7 +126,7 @@ struct SceneWorld
         transformType.classID = 4;
         transformType.tree = &transformTree;
         b.types = {gameObjectType, transformType};
-        for (int i = 0; i < kGameObjects; ++i)
+        for (int i = 0; i < gameObjects; ++i)
         {
             const int root = i - i % kGameObjectsPerHierarchy;
             BuilderObject go, transform;
@@ -183,13 +197,17 @@ struct SceneWorld
         preload.WaitForAllOperations();
     }
 
-    PreloadManager preload;
+    int gameObjects;
+    PreloadManager& preload;
     std::string folder, levelPath, sharedPath;
 };
 
-SceneWorld& GetSceneWorld()
+SceneWorld& GetSceneWorld(int objects)
 {
-    static SceneWorld* world = new SceneWorld;
+    static std::map<int, SceneWorld*> worlds;
+    SceneWorld*& world = worlds[objects];
+    if (world == nullptr)
+        world = new SceneWorld(objects);
     return *world;
 }
 
@@ -200,7 +218,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 void BM_LargeSceneLongestFrame_Engine(benchmark::State& state)
 {
-    SceneWorld& world = GetSceneWorld();
+    SceneWorld& world = GetSceneWorld(static_cast<int>(state.range(0)));
     const double budgetMs = PreloadManager::GetBudgetForPriority(PreloadManager::kDefaultThreadPriority);
     double sumLongestMs = 0.0, worstMs = 0.0, frames = 0.0;
     for (auto _ : state)
@@ -227,11 +245,12 @@ void BM_LargeSceneLongestFrame_Engine(benchmark::State& state)
     state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
     state.counters["worst_ms"] = worstMs;
 }
-BENCHMARK(BM_LargeSceneLongestFrame_Engine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(3);
+BENCHMARK(BM_LargeSceneLongestFrame_Engine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(3)
+    ->Arg(5000)->Arg(20000)->Arg(80000);
 
 void BM_LargeSceneLongestFrame_Baseline(benchmark::State& state)
 {
-    SceneWorld& world = GetSceneWorld();
+    SceneWorld& world = GetSceneWorld(static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
         SceneRecord* scene = nullptr;
@@ -243,5 +262,6 @@ void BM_LargeSceneLongestFrame_Baseline(benchmark::State& state)
         world.RemoveLoadedScene(scene);
     }
 }
-BENCHMARK(BM_LargeSceneLongestFrame_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(3);
+BENCHMARK(BM_LargeSceneLongestFrame_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(3)
+    ->Arg(5000)->Arg(20000)->Arg(80000);
 } // namespace

@@ -3,7 +3,8 @@
 // the ratio of baseline time to engine time (above 1 means the engine path is faster), from
 // real time and from CPU time. With --benchmark_repetitions the ratios come from the medians of
 // the repetitions (the reported median aggregate, or the median of the runs when only those are
-// reported); without, from the one run.
+// reported); without, from the one run. A case that reports an error (SkipWithError: a wrong
+// result, a missing device) makes the program exit with 1, so that a run checks the cases as well.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,7 +55,10 @@ public:
         for (const Run& run : runs)
         {
             if (run.error_occurred)
+            {
+                m_Errors.push_back(run.benchmark_name() + ": " + run.error_message);
                 continue;
+            }
             // The case's own name, without the aggregate's suffix.
             const std::string name = run.run_name.str();
             if (run.run_type == Run::RT_Aggregate)
@@ -107,7 +111,16 @@ public:
         }
     }
 
+    // Prints the cases that reported an error; true when there were any.
+    bool PrintErrors() const
+    {
+        for (const std::string& error : m_Errors)
+            std::fprintf(stderr, "benchmark error: %s\n", error.c_str());
+        return !m_Errors.empty();
+    }
+
 private:
+    std::vector<std::string> m_Errors;
     std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> m_Runs;
     std::map<std::string, Times> m_Medians;
 };
@@ -121,6 +134,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
+    const bool failed = reporter.PrintErrors();
     benchmark::Shutdown();
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -7,21 +7,40 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 
-void BroadcastMessageToAllGameObjects(const MessageIdentifier& message, MessageData& data)
+void CollectGameObjectsForBroadcast(dynamic_array<int32_t>& instanceIDs)
 {
-    dynamic_array<int32_t> gameObjects(kMemTempAlloc);
-    Object::FindAllObjectsOfType(&ClassType::GameObject, gameObjects);
     InstanceIDMap* map = GetInstanceIDMap();
-    for (int32_t id : gameObjects)
+    if (map == nullptr)
+        return;
+    // Every live object's id, in the map's order: the type of each is tested when the message is
+    // sent, so a caller that sends in slices spreads those tests (a read of every object) too.
+    instanceIDs.reserve(instanceIDs.size() + map->Size());
+    map->ForEach([&](int32_t id, Object* object) {
+        if (object != nullptr)
+            instanceIDs.push_back(id);
+    });
+}
+
+void SendMessageToGameObjects(const MessageIdentifier& message, MessageData& data, const int32_t* instanceIDs, size_t count)
+{
+    InstanceIDMap* map = GetInstanceIDMap();
+    for (size_t i = 0; i < count; ++i)
     {
         // An earlier receiver may have destroyed this one.
-        Object* object = map != nullptr ? map->Find(id) : nullptr;
+        Object* object = map != nullptr ? map->Find(instanceIDs[i]) : nullptr;
         if (object == nullptr || !object->IsDerivedFrom(&ClassType::GameObject))
             continue;
         GameObject* go = static_cast<GameObject*>(object);
         if (go->IsActive())
             go->SendMessageAny(message, data);
     }
+}
+
+void BroadcastMessageToAllGameObjects(const MessageIdentifier& message, MessageData& data)
+{
+    dynamic_array<int32_t> gameObjects(kMemTempAlloc);
+    Object::FindAllObjectsOfType(&ClassType::GameObject, gameObjects);
+    SendMessageToGameObjects(message, data, gameObjects.data(), gameObjects.size());
 }
 
 Behaviour* FindMainCamera()

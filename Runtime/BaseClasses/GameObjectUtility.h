@@ -23,6 +23,11 @@ inline constexpr uint16_t kMainCameraTag = 5;
 
 // Sends the message to every game object that is still alive and active when its turn comes.
 void BroadcastMessageToAllGameObjects(const MessageIdentifier& message, MessageData& data);
+// The two halves of the broadcast, for a caller that sends it in slices: the ids it looks at (every
+// live object's, in the order the broadcast takes), then the message to the active game objects
+// of a range of them (other objects, and ones destroyed since, are skipped).
+void CollectGameObjectsForBroadcast(dynamic_array<int32_t>& instanceIDs);
+void SendMessageToGameObjects(const MessageIdentifier& message, MessageData& data, const int32_t* instanceIDs, size_t count);
 // The Camera component of the first game object tagged "MainCamera" (tag 5), in the order the
 // objects became active, whose camera is enabled; null when there is none.
 Behaviour* FindMainCamera();

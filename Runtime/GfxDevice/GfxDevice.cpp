@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Threads/FullMemoryFence.h"
 
 namespace GfxDeviceDetail
 {
@@ -310,21 +311,21 @@ void GfxDevice::RecordSetPassCall()
 void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
 {
     // Everything written by the commands that used the data is visible before it is freed.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
     if (data != nullptr)
         data->Release();
 }
 
 void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
     if (data != nullptr)
         data->Release();
 }
 
 void GfxDevice::ReleaseAsyncCommandArg(AsyncCommandArg* argument)
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
     if (argument != nullptr)
         argument->Release();
 }

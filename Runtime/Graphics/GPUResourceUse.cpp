@@ -4,6 +4,7 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/FullMemoryFence.h"
 
 namespace GPUResourceUseDetail
 {
@@ -50,7 +51,7 @@ void ReleaseGPUResourceUse(GPUResourceUse* use)
     if (use == nullptr || use->useCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     // Everything done with the resource is ordered before it goes.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
     if (use->release != nullptr)
         use->release(use->resource);
     use->release = nullptr;

@@ -7,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/BoundedSpin.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/FullMemoryFence.h"
 
 namespace
 {
@@ -285,7 +286,7 @@ void JobQueue::WakeWorkers(int count)
     // sees the worker, so no wake-up is lost.
     if (count <= 0)
         return;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
     if (m_SpinningWorkers.load(std::memory_order_relaxed) == 0 && m_SleepingWorkers.load(std::memory_order_relaxed) > 0)
         m_WakeSemaphore.Signal(1);
 }
@@ -829,7 +830,7 @@ void JobQueue::WorkerLoop()
         // sleeping: a thread that took a job while it still counted did not wake anyone for the
         // rest, and a scheduler that saw a spinning worker or no sleeper did not signal
         // (WakeWorkers).
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        FullMemoryFence();
         if (HasWaitingWork())
         {
             m_SleepingWorkers.fetch_sub(1, std::memory_order_acq_rel);

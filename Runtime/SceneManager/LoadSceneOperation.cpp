@@ -1,5 +1,6 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/SceneManager/PreloadData.h"
+#include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/SceneManager/SceneRecord.h"
 #include "Runtime/SceneManager/SceneUnloading.h"
@@ -53,7 +55,7 @@ void PushIDs(BlockFifo& queue, const std::vector<int32_t>& ids)
 } // namespace LoadSceneOperationDetail
 
 LoadSceneOperation::LoadSceneOperation(MemLabelId label)
-    : LoadOperation(label), m_LevelFile(kMemString), m_Queues(ONDREL_NEW(LoadIntegrationQueues, label)(label))
+    : LoadOperation(label), m_LevelFile(kMemString), m_Queues(ONDREL_NEW(LoadIntegrationQueues, label)(label)), m_BroadcastTargets(label)
 {
 }
 
@@ -207,33 +209,125 @@ bool LoadSceneOperation::IntegrateStep(int budgetMs)
 
 void LoadSceneOperation::IntegrateOnMainThread()
 {
-    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-    EngineCallbackLists& lists = EngineCallbackLists::Get();
-    scenes.BeginIntegration(m_Scene);
-    ReleaseEarlyIntegrationBlocks();
-    lists.loadStep.Invoke(1);
-    switch (m_Mode)
-    {
-        case kSceneLoadAdditive:
-            IntegrateAdditive();
-            break;
-        case kSceneLoadFirstScene:
-            IntegrateFirstScene();
-            break;
-        default:
-            IntegrateSingle();
-            break;
-    }
-    lists.loadStep.Invoke(1);
-    scenes.FinishIntegration(m_Scene, m_Mode);
-    if (m_Mode == kSceneLoadFirstScene)
-        RuntimeInitializeOnLoadManager::AfterSceneLoadCallback(m_Mode);
-    ONDREL_DELETE(m_Queues, GetMemoryLabel());
-    m_Queues = nullptr;
-    SetProgress(1.0f);
+    IntegrateOnMainThreadSliced(0);
 }
 
-void LoadSceneOperation::IntegrateSingle()
+namespace LoadSceneOperationDetail
+{
+bool PreloadDeadlineExpired(void* deadlineNanoseconds)
+{
+    return GetPreloadClock().NowNanoseconds() >= *static_cast<const uint64_t*>(deadlineNanoseconds);
+}
+} // namespace LoadSceneOperationDetail
+
+// The final integration in its order (the world replaced, the objects registered, the level
+// managers found, the objects awakened, the clean-up, the loaded message, the scene finished). Each
+// call runs phases until one ends past the deadline; the registering, the awakening and the message
+// go item by item and stop at the deadline themselves, so one call costs about the budget whatever
+// the scene's size.
+bool LoadSceneOperation::IntegrateOnMainThreadSliced(uint64_t deadlineNanoseconds)
+{
+    using namespace LoadSceneOperationDetail;
+    uint64_t deadlineValue = deadlineNanoseconds;
+    IntegrationDeadline deadline;
+    if (deadlineNanoseconds != 0)
+    {
+        deadline.expired = &PreloadDeadlineExpired;
+        deadline.userData = &deadlineValue;
+    }
+    EngineCallbackLists& lists = EngineCallbackLists::Get();
+    for (;;)
+    {
+        switch (m_FinalPhase)
+        {
+            case kFinalBegin:
+                GetRuntimeSceneManager().BeginIntegration(m_Scene);
+                ReleaseEarlyIntegrationBlocks();
+                lists.loadStep.Invoke(1);
+                if (m_Mode != kSceneLoadAdditive)
+                    ReplaceWorld();
+                m_Cursor = LoadIntegrationQueues::Cursor();
+                m_FinalPhase = kFinalRegister;
+                break;
+            case kFinalRegister:
+                if (!m_Queues->RegisterSome(m_Cursor, deadline))
+                    return false;
+                m_Cursor = LoadIntegrationQueues::Cursor();
+                m_FinalPhase = kFinalLevelManagers;
+                break;
+            case kFinalLevelManagers:
+                m_Scene->FindOrCreateLevelManagers(m_Queues);
+                if (m_Mode != kSceneLoadAdditive)
+                    m_Scene->InstallLevelManagers();
+                lists.beforeAwake.Invoke(m_Scene->GetHandle(), *m_Queues, m_Mode);
+                m_FinalPhase = kFinalAwake;
+                break;
+            case kFinalAwake:
+                if (!m_Queues->IntegrateSortedByIDSome(m_Cursor, deadline))
+                    return false;
+                m_FinalPhase = kFinalAfterAwake;
+                break;
+            case kFinalAfterAwake:
+                lists.afterAwake.Invoke(m_Scene->GetHandle(), *m_Queues, m_Mode);
+                if (m_Mode == kSceneLoadAdditive)
+                {
+                    lists.loadStep.Invoke(1);
+                    m_FinalPhase = kFinalFinish;
+                    break;
+                }
+                CleanupAfterSceneLoad();
+                lists.loadStep.Invoke(1);
+                m_BroadcastNext = 0;
+                m_BroadcastTargets.clear_and_free();
+                if (m_Mode != kSceneLoadFirstScene)
+                    CollectGameObjectsForBroadcast(m_BroadcastTargets);
+                m_FinalPhase = kFinalLevelLoadedMessage;
+                break;
+            case kFinalLevelLoadedMessage:
+            {
+                MessageData data;
+                data.type = &MessageParameterType::Int;
+                data.intValue = m_Scene->GetBuildIndex();
+                while (m_BroadcastNext < m_BroadcastTargets.size())
+                {
+                    const size_t count = std::min(LoadIntegrationQueues::kItemsPerDeadlineCheck, m_BroadcastTargets.size() - m_BroadcastNext);
+                    SendMessageToGameObjects(kLevelWasLoaded, data, m_BroadcastTargets.data() + m_BroadcastNext, count);
+                    m_BroadcastNext += count;
+                    if (m_BroadcastNext < m_BroadcastTargets.size() && deadline.Expired())
+                        return false;
+                }
+                m_BroadcastTargets.clear_and_free();
+                lists.levelLoaded.Invoke();
+                if (TimeManager* time = GetTimeManagerIfExists())
+                    time->DidLoadLevel();
+                if (m_Mode == kSceneLoadFirstScene)
+                {
+                    lists.loadStep.Invoke(1);
+                    if (GameManager* physics = GetGameManagerIfExists(kPhysicsManagerIndex))
+                        physics->AfterLoad(0);
+                }
+                m_FinalPhase = kFinalFinish;
+                break;
+            }
+            case kFinalFinish:
+                lists.loadStep.Invoke(1);
+                GetRuntimeSceneManager().FinishIntegration(m_Scene, m_Mode);
+                if (m_Mode == kSceneLoadFirstScene)
+                    RuntimeInitializeOnLoadManager::AfterSceneLoadCallback(m_Mode);
+                ONDREL_DELETE(m_Queues, GetMemoryLabel());
+                m_Queues = nullptr;
+                SetProgress(1.0f);
+                m_FinalPhase = kFinalDone;
+                return true;
+            default:
+                return true;
+        }
+        if (deadline.Expired())
+            return false;
+    }
+}
+
+void LoadSceneOperation::ReplaceWorld()
 {
     using namespace LoadSceneOperationDetail;
     if (g_KeyboardHide != nullptr)
@@ -258,50 +352,4 @@ void LoadSceneOperation::IntegrateSingle()
     UnloadSceneObjects();
     for (Object* object : marked)
         object->SetHideFlags(object->GetHideFlags() & ~kKeptAcrossLoadsHideFlag);
-
-    RegisterAndAwake();
-    EngineCallbackLists::Get().loadStep.Invoke(1);
-    if (m_Mode != kSceneLoadFirstScene)
-    {
-        MessageData data;
-        data.type = &MessageParameterType::Int;
-        data.intValue = m_Scene->GetBuildIndex();
-        BroadcastMessageToAllGameObjects(kLevelWasLoaded, data);
-    }
-    EngineCallbackLists::Get().levelLoaded.Invoke();
-    if (TimeManager* time = GetTimeManagerIfExists())
-        time->DidLoadLevel();
-}
-
-void LoadSceneOperation::IntegrateFirstScene()
-{
-    IntegrateSingle();
-    EngineCallbackLists::Get().loadStep.Invoke(1);
-    if (GameManager* physics = GetGameManagerIfExists(LoadSceneOperationDetail::kPhysicsManagerIndex))
-        physics->AfterLoad(0);
-}
-
-void LoadSceneOperation::IntegrateAdditive()
-{
-    m_Queues->RegisterAll();
-    AwakeSceneObjects();
-    EngineCallbackLists::Get().loadStep.Invoke(1);
-}
-
-void LoadSceneOperation::RegisterAndAwake()
-{
-    m_Queues->RegisterAll();
-    AwakeSceneObjects();
-    CleanupAfterSceneLoad();
-}
-
-void LoadSceneOperation::AwakeSceneObjects()
-{
-    m_Scene->FindOrCreateLevelManagers(m_Queues);
-    if (m_Mode != kSceneLoadAdditive)
-        m_Scene->InstallLevelManagers();
-    EngineCallbackLists& lists = EngineCallbackLists::Get();
-    lists.beforeAwake.Invoke(m_Scene->GetHandle(), *m_Queues, m_Mode);
-    m_Queues->IntegrateSortedByID();
-    lists.afterAwake.Invoke(m_Scene->GetHandle(), *m_Queues, m_Mode);
 }

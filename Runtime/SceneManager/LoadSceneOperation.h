@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/SceneManager/LoadOperation.h"
+#include "Runtime/Serialize/LoadIntegrationQueues.h"
 
-class LoadIntegrationQueues;
 class SceneRecord;
 
 // Sent to every game object after a single-mode load, with the scene's build index.
@@ -30,7 +31,10 @@ public:
     void RunOnLoadingThread() override;
     /// The early queues first; then one more step after the loading thread finished.
     bool IntegrateStep(int budgetMs) override;
+    /// The whole final integration at once.
     void IntegrateOnMainThread() override;
+    /// The final integration in slices that end at the deadline (0: none), resumed by the next call.
+    bool IntegrateOnMainThreadSliced(uint64_t deadlineNanoseconds) override;
     bool RequiresImmediateCompletion() override { return m_ImmediateCompletion; }
 
     /// Takes a reference.
@@ -49,11 +53,22 @@ public:
     static KeyboardHideFunction SetKeyboardHideFunction(KeyboardHideFunction function);
 
 private:
-    void IntegrateSingle();
-    void IntegrateFirstScene();
-    void IntegrateAdditive();
-    void RegisterAndAwake();
-    void AwakeSceneObjects();
+    // The final integration's phases, in their order.
+    enum FinalPhase
+    {
+        kFinalBegin,              // the integrating scene, the early blocks, the old world replaced
+        kFinalRegister,           // the objects entered in the instance-id map (sliced)
+        kFinalLevelManagers,      // the level managers found and installed, the before-awake list
+        kFinalAwake,              // every object's after-load step, kind by kind (sliced)
+        kFinalAfterAwake,         // the after-awake list, the clean-up after a load
+        kFinalLevelLoadedMessage, // "OnLevelWasLoaded" (sliced), the level-loaded steps
+        kFinalFinish,             // the scene finished in the scene manager
+        kFinalDone,
+    };
+
+    /// Single and first-scene loads: the keyboard hidden and every scene object of the old world
+    /// destroyed, the hierarchies kept across loads spared.
+    void ReplaceWorld();
     void ReleaseFileStreams();
 
     SceneRecord* m_Scene = nullptr;
@@ -63,4 +78,8 @@ private:
     bool m_AllowActivation = true;
     bool m_DelayedOneStep = false;
     bool m_ImmediateCompletion = false;
+    int m_FinalPhase = kFinalBegin;
+    LoadIntegrationQueues::Cursor m_Cursor;
+    dynamic_array<int32_t> m_BroadcastTargets;  // the game objects "OnLevelWasLoaded" goes to
+    size_t m_BroadcastNext = 0;
 };

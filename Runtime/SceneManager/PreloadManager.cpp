@@ -78,7 +78,14 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
 bool PreloadManager::IsBusy()
 {
     Mutex::AutoLock lock(m_QueueMutex);
-    return !m_Waiting.empty() || !m_InFlight.empty();
+    return !m_Waiting.empty() || !m_InFlight.empty() || FinishingCountsAsBusy();
+}
+
+bool PreloadManager::FinishingCountsAsBusy() const
+{
+    // Asked from inside the final integration's own slice (a wait started by something it
+    // called), the operation is not waited for: it finishes once the slice returns.
+    return m_Finishing != nullptr && !(m_FinishingNow && CurrentThreadIsMainThread());
 }
 
 size_t PreloadManager::GetWaitingCount()
@@ -90,7 +97,7 @@ size_t PreloadManager::GetWaitingCount()
 size_t PreloadManager::GetInFlightCount()
 {
     Mutex::AutoLock lock(m_QueueMutex);
-    return m_InFlight.size();
+    return m_InFlight.size() + (m_Finishing != nullptr ? 1 : 0);
 }
 
 int PreloadManager::GetBudgetForPriority(int priority)
@@ -196,6 +203,12 @@ bool PreloadManager::IntegrationStep(int flags, int budgetMs)
     // here keeps it alive while loads run.
     (void)GetAsyncUploadManager();
 
+    // The step's budget counts from here: a final integration's slice ends that far from now.
+    const uint64_t stepEntry = GetPreloadClock().NowNanoseconds();
+    // A final integration begun in an earlier step goes on first; the next one waits behind it.
+    if (m_Finishing != nullptr && !m_FinishingNow)
+        return ContinueFinalIntegration(flags, budgetMs, stepEntry);
+
     PreloadManagerOperation* operation = nullptr;
     {
         Mutex::AutoLock lock(m_QueueMutex);
@@ -219,19 +232,57 @@ bool PreloadManager::IntegrationStep(int flags, int budgetMs)
     {
         Mutex::AutoLock lock(m_QueueMutex);
         m_InFlight.erase(m_InFlight.begin());
+        // Inside another operation's final integration (a wait started by something it called)
+        // this one finishes at once, as it would have without slices.
+        if (m_Finishing == nullptr)
+        {
+            m_Finishing = operation;
+            m_FinishingTime = 0;
+        }
     }
-    const uint64_t integrateStart = clock.NowNanoseconds();
-    operation->IntegrateOnMainThread();
-    const uint64_t integrateEnd = clock.NowNanoseconds();
+    if (m_Finishing != operation)
+    {
+        const uint64_t integrateStart = clock.NowNanoseconds();
+        operation->IntegrateOnMainThread();
+        CompleteOperation(operation, clock.NowNanoseconds() - integrateStart);
+        return true;
+    }
+    return ContinueFinalIntegration(flags, budgetMs, stepEntry);
+}
+
+bool PreloadManager::ContinueFinalIntegration(int flags, int budgetMs, uint64_t stepEntry)
+{
+    PreloadManagerOperation* operation = m_Finishing;
+    IPreloadClock& clock = GetPreloadClock();
+    const uint64_t start = clock.NowNanoseconds();
+    // Stopping and waiting for everything finish at once; a frame's step stops at its budget.
+    const bool sliced = (flags & (kForce | kWaitingForAll)) == 0;
+    const uint64_t deadline = sliced ? stepEntry + static_cast<uint64_t>(budgetMs > 0 ? budgetMs : 0) * 1000000u : 0;
+    m_FinishingNow = true;
+    const bool done = operation->IntegrateOnMainThreadSliced(sliced && deadline == 0 ? 1 : deadline);
+    m_FinishingNow = false;
+    m_FinishingTime += clock.NowNanoseconds() - start;
+    if (!done)
+        return false;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        m_Finishing = nullptr;
+    }
+    CompleteOperation(operation, m_FinishingTime);
+    return true;
+}
+
+void PreloadManager::CompleteOperation(PreloadManagerOperation* operation, uint64_t finalIntegrationNanoseconds)
+{
+    IPreloadClock& clock = GetPreloadClock();
     if (!operation->LetsLoadingContinue())
         m_IntegrationDone.Signal();
     using PreloadManagerDetail::NanosecondsToMilliseconds;
-    operation->ReportTimings(NanosecondsToMilliseconds(operation->m_LoadingThreadTime), NanosecondsToMilliseconds(integrateEnd - integrateStart),
-        NanosecondsToMilliseconds(operation->m_IntegrationTime), NanosecondsToMilliseconds(integrateEnd - operation->m_StartTime));
+    operation->ReportTimings(NanosecondsToMilliseconds(operation->m_LoadingThreadTime), NanosecondsToMilliseconds(finalIntegrationNanoseconds),
+        NanosecondsToMilliseconds(operation->m_IntegrationTime), NanosecondsToMilliseconds(clock.NowNanoseconds() - operation->m_StartTime));
     operation->SetStatus(PreloadManagerOperation::kIntegrated);
     operation->InvokeCoroutine();
     operation->Release();
-    return true;
 }
 
 void PreloadManager::UpdatePreloading()
@@ -300,7 +351,7 @@ void PreloadManager::Stop()
         bool inFlight;
         {
             Mutex::AutoLock lock(m_QueueMutex);
-            inFlight = !m_InFlight.empty();
+            inFlight = !m_InFlight.empty() || m_Finishing != nullptr;
         }
         if (!m_Thread.IsRunning() && !inFlight)
             break;

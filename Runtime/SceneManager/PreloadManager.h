@@ -89,6 +89,12 @@ private:
     void StartThreadIfNeeded(bool noStart);
     PreloadManagerOperation* TakeNextOperation();
     void ProcessNextOperation();
+    // The next slice of the final integration in m_Finishing, ending budgetMs after stepEntry
+    // (the preload clock's nanoseconds when the step began); true when it finished.
+    bool ContinueFinalIntegration(int flags, int budgetMs, uint64_t stepEntry);
+    // After the final integration: the loading gate, the timings, status 2, the completion.
+    void CompleteOperation(PreloadManagerOperation* operation, uint64_t finalIntegrationNanoseconds);
+    bool FinishingCountsAsBusy() const;
 
     Thread m_Thread;
     // Counts the operations the loading thread has finished reading; a synchronous wait sleeps on
@@ -102,5 +108,10 @@ private:
     Mutex m_LoadingGate;
     dynamic_array<PreloadManagerOperation*> m_Waiting;
     dynamic_array<PreloadManagerOperation*> m_InFlight;
+    // The operation whose final integration runs in slices, out of m_InFlight and holding its
+    // reference; set and cleared under the queue mutex (main thread only).
+    PreloadManagerOperation* m_Finishing = nullptr;
+    uint64_t m_FinishingTime = 0;   // nanoseconds of its slices so far
+    bool m_FinishingNow = false;    // a slice of it is running
     ScriptingDomainPtr m_Domain = nullptr;
 };

@@ -39,6 +39,14 @@ public:
     /// starts the next one.
     virtual bool LetsLoadingContinue() { return true; }                 // 14
     virtual core::string GetDebugName() { return core::string(); }      // 15
+    /// The final integration in slices: what IntegrateOnMainThread does, stopping once the
+    /// preload clock passes the deadline (nanoseconds; 0: no deadline) and going on in the next
+    /// call; true when it is finished. By default all of it at once.
+    virtual bool IntegrateOnMainThreadSliced(uint64_t deadlineNanoseconds)  // 16
+    {
+        IntegrateOnMainThread();
+        return true;
+    }
 
     int32_t GetStatus() const { return m_Status.load(std::memory_order_acquire); }
     /// Publishes the status after every earlier write.

@@ -132,37 +132,84 @@ size_t LoadIntegrationQueues::GetItemCount() const
 
 void LoadIntegrationQueues::RegisterAll()
 {
+    Cursor cursor;
+    RegisterSome(cursor, IntegrationDeadline());
+}
+
+bool LoadIntegrationQueues::RegisterSome(Cursor& cursor, const IntegrationDeadline& deadline)
+{
     LockObjectCreation();
-    for (auto& queue : m_Queues)
+    size_t sinceCheck = 0;
+    for (; cursor.queue < kQueueCount; ++cursor.queue, cursor.item = 0)
     {
-        for (Item& item : queue)
+        dynamic_array<Item>& queue = m_Queues[cursor.queue];
+        for (; cursor.item < queue.size(); ++cursor.item)
         {
+            if (++sinceCheck > kItemsPerDeadlineCheck)
+            {
+                sinceCheck = 1;
+                if (deadline.Expired())
+                {
+                    UnlockObjectCreation();
+                    return false;
+                }
+            }
+            Item& item = queue[cursor.item];
             Object::RegisterInstanceIDNoLock(item.object);
             item.packedWord = item.object->GetPackedWord();
         }
     }
     UnlockObjectCreation();
+    return true;
 }
 
 void LoadIntegrationQueues::IntegrateSortedByID(int mode)
 {
-    for (int i = 0; i < kQueueCount; ++i)
+    Cursor cursor;
+    IntegrateSortedByIDSome(cursor, IntegrationDeadline(), mode);
+}
+
+bool LoadIntegrationQueues::IntegrateSortedByIDSome(Cursor& cursor, const IntegrationDeadline& deadline, int mode)
+{
+    size_t sinceCheck = 0;
+    for (; cursor.queue < kQueueCount; ++cursor.queue, cursor.item = 0, cursor.sorted = false)
     {
-        dynamic_array<Item>& queue = m_Queues[i];
-        InstanceIDSort::Sort(queue.data(), queue.size(), [](const Item& item) { return item.instanceID; });
+        dynamic_array<Item>& queue = m_Queues[cursor.queue];
+        if (!cursor.sorted)
+        {
+            InstanceIDSort::Sort(queue.data(), queue.size(), [](const Item& item) { return item.instanceID; });
+            cursor.sorted = true;
+        }
         // Game objects may not send messages while they awake.
-        const uint32_t previous = i == kGameObjectQueue ? SetDisallowedOperations(kDisallowSendMessage) : 0;
-        ForEachLive(queue, [mode](Object& object) {
-            if (mode == 3 && MayBeGameObject(object.GetType()))
+        const bool gameObjects = cursor.queue == kGameObjectQueue;
+        const uint32_t previous = gameObjects ? SetDisallowedOperations(kDisallowSendMessage) : 0;
+        for (; cursor.item < queue.size(); ++cursor.item)
+        {
+            if (++sinceCheck > kItemsPerDeadlineCheck)
             {
-                if (GameObject* gameObject = dynamic_cast<GameObject*>(&object))
+                sinceCheck = 1;
+                if (deadline.Expired())
+                {
+                    if (gameObjects)
+                        SetDisallowedOperations(previous);
+                    return false;
+                }
+            }
+            Object* object = FindLive(queue[cursor.item].instanceID);
+            if (object == nullptr)
+                continue;
+            ScriptingThreadLocalClearScope clear;
+            if (mode == 3 && MayBeGameObject(object->GetType()))
+            {
+                if (GameObject* gameObject = dynamic_cast<GameObject*>(object))
                     gameObject->InvalidateActiveCache();
             }
-            object.AfterLoad(mode);
-        });
-        if (i == kGameObjectQueue)
+            object->AfterLoad(mode);
+        }
+        if (gameObjects)
             SetDisallowedOperations(previous);
     }
+    return true;
 }
 
 void LoadIntegrationQueues::IntegrateInOrder(int mode, bool checkConsistency)

@@ -1,5 +1,7 @@
 #include "Runtime/Threads/Semaphore.h"
 
+#include "Runtime/Threads/FullMemoryFence.h"
+
 #include <algorithm>
 
 void CappedSemaphore::WaitForSignal()
@@ -13,7 +15,7 @@ void CappedSemaphore::WaitForSignal()
         {
             if (count <= 0)
                 m_Semaphore.WaitForSignal();
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+            FullMemoryFence();
             return;
         }
     }
@@ -21,7 +23,7 @@ void CappedSemaphore::WaitForSignal()
 
 void CappedSemaphore::Signal(int32_t n)
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
     int32_t count;
     int32_t raised;
     for (;;)

@@ -8,6 +8,7 @@
 
 #include "Runtime/Memory/MemoryLogSink.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/FullMemoryFence.h"
 
 namespace
 {
@@ -61,7 +62,7 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
     m_UserData = userData;
     m_Platform.processorMask = processorMask;
     m_Running = true;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
 
     pthread_t handle;
     platform::QoSClass qos = stackSize == 0 ? QoSClassForPriority(m_Priority) : platform::kQoSUnspecified;
@@ -93,7 +94,7 @@ void* Thread::RunThreadWrapper(void* selfPointer)
         platform::SetCurrentThreadName(self->m_Name);
     void* result = self->m_EntryPoint(self->m_UserData);
     self->m_Running = false;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
     GetMemoryManager().ThreadCleanup();
     return result;
 }
@@ -121,7 +122,7 @@ void Thread::WaitForExit(bool signalQuit)
 void Thread::SignalQuit()
 {
     m_ShouldQuit = true;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
 }
 
 bool Thread::IsQuitSignaled() const
@@ -194,7 +195,7 @@ void Thread::YieldProcessor()
 
 void Thread::MemoryBarrier()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
 }
 
 platform::ThreadID GetCurrentThreadID()

@@ -7,6 +7,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Format.h"
+#include "Runtime/Threads/FullMemoryFence.h"
 
 namespace
 {
@@ -279,7 +280,7 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& position, uint32_t& end
     while (m_Writer.end < end)
     {
         m_Reader.othersWaiting.fetch_add(1, std::memory_order_seq_cst);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        FullMemoryFence();
         if (m_ConsumedTotal.load(std::memory_order_seq_cst) != consumedSeen)
         {
             // The reader moved on meanwhile: balance the semaphore so the wait below returns.
@@ -393,7 +394,7 @@ bool ThreadedStreamBuffer::HandleReadOverflow(uint32_t& position, uint32_t& end)
         {
             spins = 0;
             m_Writer.othersWaiting.fetch_add(1, std::memory_order_seq_cst);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+            FullMemoryFence();
             if (m_ProducedTotal.load(std::memory_order_seq_cst) != producedSeen)
             {
                 if (m_Writer.othersWaiting.exchange(0) != 0)

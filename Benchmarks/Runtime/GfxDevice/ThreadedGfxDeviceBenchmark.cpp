@@ -195,6 +195,8 @@ void BM_StreamedUpload_Baseline(benchmark::State& state)
     for (auto _ : state)
     {
         std::memcpy(destination.data(), source.data(), kUploadBytes);
+        // The copy's destination must escape, or the copy into a buffer nobody reads is removed.
+        benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kUploadBytes));

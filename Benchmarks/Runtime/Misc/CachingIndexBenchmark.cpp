@@ -75,12 +75,20 @@ void BM_ReadCacheIndex_Baseline(benchmark::State& state)
         int64_t bytes = 0;
         int64_t times = 0;
         DIR* dir = ::opendir(shared.c_str());
+        if (dir == nullptr)
+        {
+            state.SkipWithError("the cache folder cannot be opened");
+            break;
+        }
         while (dirent* entry = ::readdir(dir))
         {
             if (entry->d_name[0] == '.')
                 continue;
             const std::string item = shared + "/" + entry->d_name;
+            // The engine's pass leaves files of its own beside the item folders (its lock file).
             DIR* inner = ::opendir(item.c_str());
+            if (inner == nullptr)
+                continue;
             while (dirent* file = ::readdir(inner))
             {
                 struct stat info;
@@ -90,10 +98,12 @@ void BM_ReadCacheIndex_Baseline(benchmark::State& state)
             ::closedir(inner);
             char text[256];
             const int fd = ::open((item + "/__info").c_str(), O_RDONLY);
-            const ssize_t n = ::read(fd, text, sizeof(text) - 1);
-            ::close(fd);
+            const ssize_t n = fd >= 0 ? ::read(fd, text, sizeof(text) - 1) : -1;
+            if (fd >= 0)
+                ::close(fd);
             text[n > 0 ? n : 0] = '\0';
-            times += std::strtoll(std::strchr(text, '\n') + 1, nullptr, 10);
+            if (const char* newline = std::strchr(text, '\n'))
+                times += std::strtoll(newline + 1, nullptr, 10);
         }
         ::closedir(dir);
         benchmark::DoNotOptimize(bytes);

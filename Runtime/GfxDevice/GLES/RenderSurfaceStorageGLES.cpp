@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GLES/TranslationTablesGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/FullMemoryFence.h"
 
 namespace RenderSurfaceStorageGLESLocal
 {
@@ -144,7 +145,7 @@ void ReleaseSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES& surface)
         surface.buffer = surface.stencilBuffer = 0;
         return;
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullMemoryFence();
     if (surface.storageReferences != nullptr)
         ONDREL_DELETE(surface.storageReferences, kMemGfxDevice);
     surface.storageReferences = nullptr;

@@ -2,8 +2,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -87,7 +85,8 @@ TEST(JobSystemCreation, WorkerCountsNamesBlocksAndPriorities)
 }
 
 // Eight workers asked for on two usable processors: a pass schedules one job beside its caller,
-// never more than its ranges, its workers or the processors allow.
+// never more than its ranges, its workers or the processors allow. The calling thread's mask is
+// narrowed while the job system is made (its workers inherit it), then restored.
 TEST(JobSystemCreation, PassesScheduleNoMoreJobsThanUsableProcessors)
 {
     cpu_set_t inherited;
@@ -95,37 +94,30 @@ TEST(JobSystemCreation, PassesScheduleNoMoreJobsThanUsableProcessors)
     ASSERT_EQ(sched_getaffinity(0, sizeof(inherited), &inherited), 0);
     if (CPU_COUNT(&inherited) < 2)
         GTEST_SKIP() << "needs two processors";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+        if (CPU_ISSET(cpu, &inherited))
+        {
+            CPU_SET(cpu, &two);
+            ++kept;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+    SetProcessorCountOverride(9);
+    CreateJobSystem();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(inherited), &inherited), 0);
+    EXPECT_EQ(GetJobQueueThreadCount(), 8);
+    struct Case
     {
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
-            if (CPU_ISSET(cpu, &inherited))
-            {
-                CPU_SET(cpu, &two);
-                ++kept;
-            }
-        if (sched_setaffinity(0, sizeof(two), &two) != 0)
-            _exit(100);
-        SetProcessorCountOverride(9);
-        CreateJobSystem();
-        int failures = 0;
-        failures += GetJobQueueThreadCount() != 8;
-        failures += GetPassHelperJobCount(16) != 1;
-        failures += GetPassHelperJobCount(2) != 1;
-        failures += GetPassHelperJobCount(1) != 0;
-        failures += GetPassHelperJobCount(0) != 0;
-        ShutdownJobSystem();
-        DestroyJobSystem();
-        failures += GetPassHelperJobCount(16) != 0; // no job system: the caller does it all
-        _exit(failures);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        int ranges;
+        int jobs;
+    };
+    for (const Case c : {Case{16, 1}, Case{2, 1}, Case{1, 0}, Case{0, 0}})
+        EXPECT_EQ(GetPassHelperJobCount(c.ranges), c.jobs) << c.ranges << " ranges";
+    ShutdownJobSystem();
+    DestroyJobSystem();
+    SetProcessorCountOverride(0);
+    EXPECT_EQ(GetPassHelperJobCount(16), 0); // no job system: the caller does it all
 }
 
 TEST(JobSystemCreation, WithoutAJobSystemJobsRunOnTheCaller)

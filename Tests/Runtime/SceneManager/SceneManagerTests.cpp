@@ -34,9 +34,10 @@ using ObjectModelTest::g_Events;
 class InstantClock final : public IPreloadClock
 {
 public:
-    uint64_t NowNanoseconds() override { return now.fetch_add(1000); }
+    uint64_t NowNanoseconds() override { return now.fetch_add(step.load()); }
     void Sleep(double) override { std::this_thread::yield(); }
     std::atomic<uint64_t> now{1};
+    std::atomic<uint64_t> step{1000}; // nanoseconds each reading moves the clock on
 };
 
 std::string HandleName(SceneRecord* scene)
@@ -322,6 +323,56 @@ TEST_F(SceneManagerTest, SingleLoadReplacesTheWorldButKeepsDontDestroyOnLoad)
     EXPECT_TRUE(managers.empty()) << "project-wide managers in a level file are never loaded";
     EXPECT_EQ(g_Events, (std::vector<std::string>{"sceneUnloaded", "objectsUnloaded", "beforeAwake 0", "root loaded", "afterAwake 0", "cleanup",
                             "listener.OnLevelWasLoaded 3", "levelLoaded", "active none > First"}));
+    operation->Release();
+}
+
+// A clock that moves 5 ms at every reading ends every slice of the final integration at its first
+// look at the deadline: the integration spreads over many frames, and its messages come in the
+// order of the one-frame integration above.
+TEST_F(SceneManagerTest, ASlicedSingleLoadKeepsTheOrderOfItsMessages)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    ASSERT_TRUE(scenes.CreateEmptySceneAndActivate());
+    GameObject* kept = MakeRootIn(*scenes.GetActiveSceneRecord(), "kept");
+    AddRecording(*kept, "listener");
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(kept->QueryTransform()));
+    WriteLevel("level0", "loaded");
+    WriteShared("sharedassets0.assets");
+    g_Events.clear();
+
+    SceneRecord* scene = nullptr;
+    LoadSceneOperation* operation = StartLoad("Assets/Scenes/First.scene", "level0", "sharedassets0.assets", kSceneLoadSingle, &scene, 3);
+    ASSERT_NE(operation, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Frames start the loading thread; the final integration cannot begin in the frame that sees
+    // the load finished (it waits one step).
+    while (operation->GetStatus() != PreloadManagerOperation::kLoaded && std::chrono::steady_clock::now() < deadline)
+    {
+        m_Preload->UpdatePreloading();
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(operation->GetStatus(), PreloadManagerOperation::kLoaded);
+    m_Clock.step = 5000000;
+    int framesIntegrating = 0;
+    while (!operation->IsDone() && framesIntegrating < 100)
+    {
+        m_Preload->UpdatePreloading();
+        ++framesIntegrating;
+        if (!operation->IsDone())
+        {
+            EXPECT_TRUE(m_Preload->IsBusy());
+            EXPECT_GE(m_Preload->GetInFlightCount(), 1u) << "an operation being finished is still in flight";
+        }
+    }
+    m_Clock.step = 1000;
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_GE(framesIntegrating, 5) << "one frame for each phase at least";
+    m_Preload->WaitForAllOperations();
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"sceneUnloaded", "objectsUnloaded", "beforeAwake 0", "root loaded", "afterAwake 0", "cleanup",
+                            "listener.OnLevelWasLoaded 3", "levelLoaded", "active none > First"}));
+    EXPECT_EQ(scenes.GetActiveSceneRecord(), scene);
+    EXPECT_NE(FindGameObject("loaded"), nullptr);
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
     operation->Release();
 }
 

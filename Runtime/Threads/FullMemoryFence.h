@@ -1,0 +1,29 @@
+// A sequentially consistent fence that ThreadSanitizer understands. Any thread.
+// ThreadSanitizer does not model stand-alone fences (GCC warns of each one under it), so in such a
+// build the fence becomes a sequentially consistent read-modify-write of one shared word: every
+// pair of such operations is ordered and the later one synchronises with the earlier, which gives
+// the store-then-load patterns the fences guard the same guarantee, visible to the sanitizer.
+#pragma once
+
+#include <atomic>
+
+#if defined(__SANITIZE_THREAD__)
+#define ONDREL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ONDREL_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(ONDREL_THREAD_SANITIZER)
+inline std::atomic<unsigned> g_FullMemoryFenceWord{0};
+#endif
+
+inline void FullMemoryFence()
+{
+#if defined(ONDREL_THREAD_SANITIZER)
+    g_FullMemoryFenceWord.fetch_add(0, std::memory_order_seq_cst);
+#else
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
