@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/BoundedSpin.h"
@@ -91,6 +92,7 @@ JobQueue::JobQueue(JobPools& pools, int workerCount, size_t tempBlockSize, const
     , m_ShutdownCalled(false)
     , m_Stopped(false)
 {
+    m_MaxSpinningWorkers = std::max(1, GetUsableProcessorCount() - 1);
     JobGroup* defaultGroup = CreateGroup(0, JobFence());
     m_DefaultDependency = JobFence{defaultGroup, static_cast<int32_t>(defaultGroup->m_Head.LoadTag() + 2)};
 
@@ -813,8 +815,13 @@ void JobQueue::WorkerLoop()
             idleSince = std::chrono::steady_clock::now();
             if (!blockAtOnce)
             {
-                t_Spinning = true;
-                m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
+                // One past the processors' share goes to sleep instead (it counted as spinning
+                // only for this moment; the look for work before it sleeps covers a schedule that
+                // saw it and did not wake anyone).
+                if (m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst) < m_MaxSpinningWorkers)
+                    t_Spinning = true;
+                else
+                    m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
             }
         }
         if (t_Spinning)

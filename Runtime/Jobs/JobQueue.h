@@ -210,6 +210,10 @@ private:
     std::atomic<int> m_SleepingWorkers{0};
     // Idle workers still spinning: they take new work without a wake-up.
     std::atomic<int> m_SpinningWorkers{0};
+    // At most this many spin at once: the processors the process may use, less one for the thread
+    // that schedules a pass. A worker beyond them sleeps at once when idle, so that more workers
+    // than processors never take a core from the threads of a pass.
+    int m_MaxSpinningWorkers = 1;
     std::atomic<int> m_QuitMode;
     const char* m_QueueName;
     const char* m_WorkerName;

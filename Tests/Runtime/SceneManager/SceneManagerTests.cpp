@@ -344,9 +344,13 @@ TEST_F(SceneManagerTest, ASlicedSingleLoadKeepsTheOrderOfItsMessages)
     LoadSceneOperation* operation = StartLoad("Assets/Scenes/First.scene", "level0", "sharedassets0.assets", kSceneLoadSingle, &scene, 3);
     ASSERT_NE(operation, nullptr);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    // Frames start the loading thread; the final integration cannot begin in the frame that sees
-    // the load finished (it waits one step).
-    while (operation->GetStatus() != PreloadManagerOperation::kLoaded && std::chrono::steady_clock::now() < deadline)
+    // Frames start the loading thread and take in the early-integrated assets (the fast clock
+    // would leave them no time); the final integration cannot begin in the frame that sees the
+    // load finished with nothing early left (it waits one step).
+    EarlyIntegrationQueues& early = operation->GetEarlyIntegrationQueues();
+    while ((operation->GetStatus() != PreloadManagerOperation::kLoaded || !early.objectQueue.IsEmpty<int32_t>() ||
+               !early.uploadQueue.IsEmpty<EarlyIntegrationQueues::Upload>()) &&
+           std::chrono::steady_clock::now() < deadline)
     {
         m_Preload->UpdatePreloading();
         std::this_thread::yield();
