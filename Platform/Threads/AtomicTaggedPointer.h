@@ -4,14 +4,7 @@
 
 #include <cstdint>
 
-// Set when the thread sanitizer instruments this build (GCC and Clang name it differently).
-#if defined(__SANITIZE_THREAD__)
-#define ONDREL_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ONDREL_THREAD_SANITIZER 1
-#endif
-#endif
+#include "Platform/Threads/ThreadSanitizer.h"
 #if defined(ONDREL_THREAD_SANITIZER)
 #include <sanitizer/tsan_interface.h>
 #endif

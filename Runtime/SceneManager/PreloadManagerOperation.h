@@ -23,7 +23,7 @@ public:
     explicit PreloadManagerOperation(MemLabelId label) : AsyncOperation(label) {}
 
     bool IsDone() override { return GetStatus() == kIntegrated; }       // 2
-    float GetProgress() override { return m_Progress; }                 // 3
+    float GetProgress() override { return m_Progress.load(std::memory_order_relaxed); } // 3
     int32_t GetPriority() override { return m_Priority; }                // 4
     void SetPriority(int32_t priority) override { m_Priority = priority; } // 5
 
@@ -51,9 +51,9 @@ public:
     int32_t GetStatus() const { return m_Status.load(std::memory_order_acquire); }
     /// Publishes the status after every earlier write.
     void SetStatus(int32_t status) { m_Status.store(status, std::memory_order_release); }
-    void SetProgress(float progress) { m_Progress = progress; }
-    /// The float a LoadProgress updates from the loading thread.
-    float* GetProgressTarget() { return &m_Progress; }
+    void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
+    /// The value a LoadProgress updates from the loading thread while others read it.
+    std::atomic<float>* GetProgressTarget() { return &m_Progress; }
 
     // Nanoseconds of the clock the PreloadManager uses.
     uint64_t m_StartTime = 0;
@@ -63,5 +63,5 @@ public:
 private:
     std::atomic<int32_t> m_Status{kQueued};
     int32_t m_Priority = 0;
-    float m_Progress = 0.0f;
+    std::atomic<float> m_Progress{0.0f};
 };

@@ -136,7 +136,7 @@ struct PendingInstanceIDHasher
 struct LoadProgress
 {
     typedef void Callback(Object* object, void* userData);
-    float* progress = nullptr;
+    std::atomic<float>* progress = nullptr;  // read by other threads while the loading thread writes it
     float scale = 1.0f;
     float total = 0.0f;
     float done = 0.0f;

@@ -395,7 +395,8 @@ void PersistentManager::ReadRequests(std::vector<LoadRequest>& requests, LoadPro
         {
             progress->done = std::min(progress->done + 1.0f, progress->total);
             if (progress->progress != nullptr)
-                *progress->progress = progress->total == 0.0f ? 1.0f : progress->done * progress->scale / progress->total;
+                progress->progress->store(progress->total == 0.0f ? 1.0f : progress->done * progress->scale / progress->total,
+                    std::memory_order_relaxed);
         }
         if (request.instanceID == 0 || request.identifier.serializedFileIndex < 0)
             continue;

@@ -7,13 +7,7 @@
 
 #include <atomic>
 
-#if defined(__SANITIZE_THREAD__)
-#define ONDREL_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ONDREL_THREAD_SANITIZER 1
-#endif
-#endif
+#include "Platform/Threads/ThreadSanitizer.h"
 
 #if defined(ONDREL_THREAD_SANITIZER)
 inline std::atomic<unsigned> g_FullMemoryFenceWord{0};

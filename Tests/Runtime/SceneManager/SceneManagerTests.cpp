@@ -261,6 +261,16 @@ protected:
             scene);
     }
 
+    // "loaded" as the one root of level0, with the shared file's preload list, loaded in single
+    // mode with build index 3; the events recorded so far are cleared.
+    LoadSceneOperation* WriteAndStartSingleLoad(SceneRecord** scene)
+    {
+        WriteLevel("level0", "loaded");
+        WriteShared("sharedassets0.assets");
+        g_Events.clear();
+        return StartLoad("Assets/Scenes/First.scene", "level0", "sharedassets0.assets", kSceneLoadSingle, scene, 3);
+    }
+
     GameObject* FindGameObject(const char* name)
     {
         dynamic_array<int32_t> ids(kMemTempAlloc);
@@ -294,12 +304,8 @@ TEST_F(SceneManagerTest, SingleLoadReplacesTheWorldButKeepsDontDestroyOnLoad)
     ASSERT_TRUE(scenes.DontDestroyOnLoad(kept->QueryTransform()));
     EXPECT_EQ(SceneRecord::GetSceneOfRoot(*kept->QueryTransform()), &scenes.GetDontDestroyOnLoadScene());
     const int32_t oldID = old->GetInstanceID(), keptID = kept->GetInstanceID(), childID = keptChild->GetInstanceID();
-    WriteLevel("level0", "loaded");
-    WriteShared("sharedassets0.assets");
-    g_Events.clear();
-
     SceneRecord* scene = nullptr;
-    LoadSceneOperation* operation = StartLoad("Assets/Scenes/First.scene", "level0", "sharedassets0.assets", kSceneLoadSingle, &scene, 3);
+    LoadSceneOperation* operation = WriteAndStartSingleLoad(&scene);
     ASSERT_NE(operation, nullptr);
     EXPECT_EQ((m_Preload->GetWaitingCount() + m_Preload->GetInFlightCount()), 2u) << "the scene load, then the unused-asset collection";
     EXPECT_EQ(scene->GetLoadState(), SceneRecord::kLoading);
@@ -336,12 +342,8 @@ TEST_F(SceneManagerTest, ASlicedSingleLoadKeepsTheOrderOfItsMessages)
     GameObject* kept = MakeRootIn(*scenes.GetActiveSceneRecord(), "kept");
     AddRecording(*kept, "listener");
     ASSERT_TRUE(scenes.DontDestroyOnLoad(kept->QueryTransform()));
-    WriteLevel("level0", "loaded");
-    WriteShared("sharedassets0.assets");
-    g_Events.clear();
-
     SceneRecord* scene = nullptr;
-    LoadSceneOperation* operation = StartLoad("Assets/Scenes/First.scene", "level0", "sharedassets0.assets", kSceneLoadSingle, &scene, 3);
+    LoadSceneOperation* operation = WriteAndStartSingleLoad(&scene);
     ASSERT_NE(operation, nullptr);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     // Frames start the loading thread and take in the early-integrated assets (the fast clock

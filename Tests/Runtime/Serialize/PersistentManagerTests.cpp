@@ -345,14 +345,14 @@ TEST_F(PersistentManagerTest, RequestsAreReadInFileAndPathOrder)
     static std::vector<int32_t> s_Order;
     s_Order.clear();
     LoadProgress progress;
-    float fraction = 0;
+    std::atomic<float> fraction{0};
     progress.progress = &fraction;
     progress.total = 4;
     progress.callbacks.push_back({[](Object* object, void*) { s_Order.push_back(object->GetInstanceID()); }, nullptr});
     m_Manager->LoadObjectsThreaded(ids, 4, &progress, true);
     // b.assets was entered first, so it has the lower file index.
     EXPECT_EQ((std::vector<int32_t>{ids[0], ids[2], ids[3], ids[1]}), s_Order);
-    EXPECT_FLOAT_EQ(1.0f, fraction);
+    EXPECT_FLOAT_EQ(1.0f, fraction.load());
     m_Manager->IntegrateAllPending();
 }
 
