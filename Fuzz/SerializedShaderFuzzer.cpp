@@ -10,7 +10,6 @@
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Shaders/SerializedShader.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -28,13 +27,7 @@ void ReadSerializedShader(const uint8_t* data, size_t size, size_t blockSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetConsolePrintHook(&SilentFuzzConsole);
-    static const bool s_Started = [] {
-        StartSerializationFuzzing();
-        RegisterRuntimeInitializeAndCleanup::RunInitializations();
-        return true;
-    }();
-    (void)s_Started;
+    StartShaderFuzzing();
     ReadSerializedShader(data, size, 256);
     ReadSerializedShader(data, size, 16);
     return 0;

@@ -1,5 +1,6 @@
 // A class with one field of each kind the serialization transfers handle, read by the
-// serialization fuzz targets, the input layout they share, and the copy of an input into blocks.
+// serialization fuzz targets, the input layout they share, the start-up of the readers and the
+// copy of an input into blocks.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/StreamingInfo.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 struct FuzzInner
 {
@@ -92,6 +94,25 @@ inline bool StartSerializationFuzzing()
     return true;
 }
 
+// Keeps the corruption messages of fuzz inputs off the console.
+inline int SilentFuzzConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+// For the shader readers: the console silenced, and once per process the start-up above and the
+// registries the records name into (property names, keywords, tags).
+inline void StartShaderFuzzing()
+{
+    SetConsolePrintHook(&SilentFuzzConsole);
+    static const bool s_Started = [] {
+        StartSerializationFuzzing();
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        return true;
+    }();
+    (void)s_Started;
+}
+
 // Input bytes copied into zero-padded blocks of one size (at least one block), as a memory
 // cacher reads them.
 struct FuzzBlocks
@@ -109,9 +130,3 @@ struct FuzzBlocks
     std::vector<std::vector<uint8_t>> storage;
     std::vector<uint8_t*> blocks;
 };
-
-// Keeps the corruption messages of fuzz inputs off the console.
-inline int SilentFuzzConsole(int, const char*, va_list)
-{
-    return 0;
-}

@@ -32,6 +32,10 @@ struct ParserBindChannels
     // Bit s set for every bound source channel s.
     int32_t m_SourceMap = 0;
 
+    // Records a binding: a target other than -1 replaces the source of the pair with that target
+    // or appends one; the source's bit is set for sources 0 to 31 (others have no bit).
+    void Bind(int32_t source, int32_t target);
+
     static const char* GetTypeString() { return "ParserBindChannels"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -4,6 +4,7 @@
 // written by its own transfer, for the plain and the checked reader. Persistent loading: a main
 // file with references into its external file and a resource companion, loose and as archive
 // nodes, a file at an offset inside a plainly stored archive, and stream-reader operations.
+// Sub-program entries: each version layout, every resource kind, structs, and a truncated entry.
 // Usage: FuzzCorpusWriter Fuzz/Corpus
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "Runtime/Utilities/Compression.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
+#include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 
 namespace
@@ -179,6 +181,37 @@ bool WritePersistentLoadingSeeds(const std::string& corpus)
 }
 }
 
+namespace
+{
+bool WriteSubProgramEntrySeeds(const std::string& corpus)
+{
+    namespace W = SubProgramEntryWriter;
+    const std::string folder = corpus + "/SubProgramEntryFuzzer";
+    W::Entry full;
+    full.programType = 3;
+    full.keywords = {"SEED_A", "SEED_B"};
+    full.code = "#version 300 es\nvoid main() {}\n";
+    full.bindings = {{0, 12}, {2, 14}, {3, 12}};
+    full.blocks = {W::Block{"", 0, {W::Parameter{"_Global", 0, 1, 4, false, 0, 0}}, {}},
+        W::Block{"VGlobals", 96, {W::Parameter{"_Color", 0, 1, 4, false, 0, 0}, W::Parameter{"_M", 0, 4, 4, true, 2, 16}},
+            {W::Struct{"S", 48, 2, 16, {W::Parameter{"x", 0, 1, 1, false, 0, 0}}}}}};
+    full.resources = {W::Resource{"_MainTex", 0, 0, W::TextureWord(0, 2), 1}, W::Resource{"_NoSampler", 0, 1, 0xFFFFFF03u, 0},
+        W::Resource{"VGlobals", 1, 0, 0, 0}, W::Resource{"_Buffer", 2, 1, 0, 0}, W::Resource{"_Target", 3, 2, 0, 0},
+        W::Resource{"", 4, 0, 0x102, 0}, W::Resource{"_Unknown", 9, 0, 0, 0}};
+    W::Entry noStructs = full;
+    noStructs.version = 201703279u;
+    W::Entry noMultisample = full;
+    noMultisample.version = 201708219u;
+    const W::Bytes bytes = W::Write(full);
+    bool ok = WriteSeed(folder, "full", {}, bytes);
+    ok &= WriteSeed(folder, "no-structs", {}, W::Write(noStructs));
+    ok &= WriteSeed(folder, "no-multisample-word", {}, W::Write(noMultisample));
+    ok &= WriteSeed(folder, "empty-entry", {}, W::Write(W::Entry{}));
+    ok &= WriteSeed(folder, "truncated", {}, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)));
+    return ok;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -188,7 +221,8 @@ int main(int argc, char** argv)
     }
     InitializeRuntime();
     InitializeEngine();
-    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]);
+    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) &&
+        WriteSubProgramEntrySeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
 }
