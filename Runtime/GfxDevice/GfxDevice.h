@@ -287,8 +287,11 @@ public:
     virtual void ApplyShaderProperties(const ShaderPropertySheet& properties) = 0;
     virtual void ApplySharedShaderProperties(const ShaderPropertySheet& properties);
     virtual GpuProgram* CreateGpuProgram(int programType, const dynamic_array<uint8_t>& source, GpuProgramCreateInfo& info);
+    // The values come from the per-draw sheet, then the pass context's sheet (either may be null),
+    // then the globals and built-ins.
     virtual void SetShadersMainThread(GpuProgram* const programs[kGfxShaderStageCount],
-        const GpuProgramParameters* const parameters[kGfxShaderStageCount]) = 0;
+        const GpuProgramParameters* const parameters[kGfxShaderStageCount], const ShaderPropertySheet* perDrawSheet = nullptr,
+        const ShaderPropertySheet* passSheet = nullptr) = 0;
     virtual bool IsShaderActive(int stage) const = 0;
     virtual void DestroyGpuProgramParameters(GpuProgramParameters* parameters) = 0;
     virtual void DestroyGpuProgram(const GpuProgram* program);

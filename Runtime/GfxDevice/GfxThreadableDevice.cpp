@@ -2,7 +2,8 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
-void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const[kGfxShaderStageCount], const GpuProgramParameters* const[kGfxShaderStageCount])
+void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const[kGfxShaderStageCount], const GpuProgramParameters* const[kGfxShaderStageCount],
+    const ShaderPropertySheet*, const ShaderPropertySheet*)
 {
     ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }

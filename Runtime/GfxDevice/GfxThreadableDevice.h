@@ -12,7 +12,8 @@ public:
 
     // Logs an error and binds nothing: a threadable device binds through SetShadersThreadable.
     void SetShadersMainThread(GpuProgram* const programs[kGfxShaderStageCount],
-        const GpuProgramParameters* const parameters[kGfxShaderStageCount]) override;
+        const GpuProgramParameters* const parameters[kGfxShaderStageCount], const ShaderPropertySheet* perDrawSheet = nullptr,
+        const ShaderPropertySheet* passSheet = nullptr) override;
 
     // ---- slots 263 and 264 ----
     // Called once after creation, between the client's Acquire and ReleaseThreadOwnership.

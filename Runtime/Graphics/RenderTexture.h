@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct RenderSurfaceBase;
@@ -16,6 +17,10 @@ public:
     // without a device.
     static bool SetActive(RenderTexture* texture, int mipLevel, int cubemapFace, int depthSlice = 0, uint32_t flags = 0);
 
+    /// The object name (grab passes name theirs "GrabPass Temp").
+    const char* GetName() const { return m_Name.c_str(); }
+    void SetName(const char* name) { m_Name = name != nullptr ? name : ""; }
+
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_DepthFormat = 0; // bits of the depth buffer, 0 for none
@@ -25,6 +30,7 @@ public:
     TextureID m_TextureID;
     RenderSurfaceBase* m_ColorSurface = nullptr;
     RenderSurfaceBase* m_DepthSurface = nullptr; // null without a depth buffer
+    core::string m_Name;
 };
 
 // The pool of temporary render textures; the least form makes and frees one per request.

@@ -108,7 +108,8 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPro
 // Shaders
 
 void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kGfxShaderStageCount],
-    const GpuProgramParameters* const parameters[kGfxShaderStageCount])
+    const GpuProgramParameters* const parameters[kGfxShaderStageCount], const ShaderPropertySheet* perDrawSheet,
+    const ShaderPropertySheet* passSheet)
 {
     ClientDeviceRecordingContext& context = *m_CurrentContext;
     for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
@@ -116,7 +117,7 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kGfxShader
     context.shadersSet = true;
     if (!m_Serialize)
     {
-        ForwardShaders(programs, parameters);
+        ForwardShaders(programs, parameters, perDrawSheet, passSheet);
         return;
     }
     ThreadedStreamBuffer& stream = Queue();
@@ -138,7 +139,7 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kGfxShader
         // The values land right after their 32-bit size: that is where their patches point.
         const uint64_t base = stream.GetMode() == ThreadedStreamBuffer::kModeGrowable ? stream.GetAllocatedSize() + 4u : 0u;
         if (parameters[stage] != nullptr)
-            parameters[stage]->PrepareValues(values, nullptr, nullptr, patches, base, nullptr);
+            parameters[stage]->PrepareValues(values, perDrawSheet, passSheet, patches, base, nullptr);
         const uint32_t size = static_cast<uint32_t>(values.size());
         GfxCommandStream::WriteValue<uint32_t>(stream, size);
         if (size > 0)
@@ -151,7 +152,8 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kGfxShader
 }
 
 void GfxDeviceClient::ForwardShaders(GpuProgram* const programs[kGfxShaderStageCount],
-    const GpuProgramParameters* const parameters[kGfxShaderStageCount])
+    const GpuProgramParameters* const parameters[kGfxShaderStageCount], const ShaderPropertySheet* perDrawSheet,
+    const ShaderPropertySheet* passSheet)
 {
     if (m_RealDevice == nullptr)
         return;
@@ -163,7 +165,7 @@ void GfxDeviceClient::ForwardShaders(GpuProgram* const programs[kGfxShaderStageC
     {
         if (programs[stage] == nullptr || parameters[stage] == nullptr)
             continue;
-        parameters[stage]->PrepareValues(values[stage], nullptr, nullptr, nullptr, 0, nullptr);
+        parameters[stage]->PrepareValues(values[stage], perDrawSheet, passSheet, nullptr, 0, nullptr);
         pointers[stage] = values[stage].data();
     }
     // Every real device behind a client is threadable.

@@ -129,7 +129,8 @@ public:
     void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
     void ApplySharedShaderProperties(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(int programType, const dynamic_array<uint8_t>& source, GpuProgramCreateInfo& info) override;
-    void SetShadersMainThread(GpuProgram* const programs[kGfxShaderStageCount], const GpuProgramParameters* const parameters[kGfxShaderStageCount]) override;
+    void SetShadersMainThread(GpuProgram* const programs[kGfxShaderStageCount], const GpuProgramParameters* const parameters[kGfxShaderStageCount],
+        const ShaderPropertySheet* perDrawSheet = nullptr, const ShaderPropertySheet* passSheet = nullptr) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void DestroyGpuProgram(const GpuProgram* program) override;
     void UpdateConstantBuffer(ConstantBufferKey key, const void* data, size_t size) override;
@@ -370,7 +371,8 @@ private:
     ThreadedStreamBuffer* IdleCommandQueue() const;
     // m_Serialize and the current stream after a change of recording, ownership or capture.
     void UpdateSerializeFlag();
-    void ForwardShaders(GpuProgram* const programs[kGfxShaderStageCount], const GpuProgramParameters* const parameters[kGfxShaderStageCount]);
+    void ForwardShaders(GpuProgram* const programs[kGfxShaderStageCount], const GpuProgramParameters* const parameters[kGfxShaderStageCount],
+        const ShaderPropertySheet* perDrawSheet, const ShaderPropertySheet* passSheet);
     bool RecordsClassTS() const { return m_Serialize || RecordsClassT(); }
     template <typename State, typename Create>
     State* FindOrCreateState(std::map<GfxClientStateKey, State*>& map, const GfxClientStateKey& key, const decltype(State::description)& description,

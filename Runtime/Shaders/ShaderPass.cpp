@@ -1,0 +1,492 @@
+#include "Runtime/Shaders/ShaderPass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <typeinfo>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ScriptableRenderContext.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SubProgram.h"
+
+namespace ShaderPassDetail
+{
+constexpr uint32_t kNoChannels = 0xFFFFFFFFu;
+constexpr uint32_t kSurfaceSRGB = 0x4; // the render-texture surface flag of sRGB storage
+constexpr int kFilterBilinear = 1;
+
+core::string UpperAscii(const core::string& text)
+{
+    core::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+// Upper-cases the tag's value text (ASCII a to z only), then looks for `word`.
+bool TagValueContains(const ShaderPass::TagMap& tags, int32_t tag, const char* word)
+{
+    if (tag == 0)
+        return false;
+    auto it = tags.find(tag);
+    if (it == tags.end())
+        return false;
+    return UpperAscii(GetShaderTagName(it->second)).find(word) != core::string::npos;
+}
+
+FastPropertyName DefaultGrabName()
+{
+    return MakePropertyNameNow("_GrabTexture");
+}
+
+// The pass's grab name (the default one for -1) and whether it is the default.
+FastPropertyName GrabName(const ShaderPass& pass, bool& isDefault)
+{
+    const FastPropertyName own = pass.GetGrabTextureName();
+    isDefault = own.index == -1;
+    return isDefault ? DefaultGrabName() : own;
+}
+
+FastTexturePropertyName TextureName(FastPropertyName name)
+{
+    FastTexturePropertyName texName;
+    texName.Init(name.GetName());
+    return texName;
+}
+
+class DefaultGrabTexturePool final : public GrabTexturePool
+{
+public:
+    RenderTexture* GetTexture(int width, int height, int format, int readWrite) override
+    {
+        return GetRenderBufferManager().GetTempBuffer(width, height, 0, format, 0, readWrite, 1);
+    }
+    void ReleaseTexture(RenderTexture* texture) override { GetRenderBufferManager().ReleaseTempBuffer(texture); }
+};
+
+struct NamedGrab
+{
+    int32_t name;
+    RenderTexture* texture;
+};
+
+// The process-wide grab state (main thread).
+struct GrabState
+{
+    GrabTexturePool* pool = nullptr;
+    RenderTexture* defaultTexture = nullptr;
+    dynamic_array<NamedGrab> named{kMemDynamicArray};
+};
+
+GrabState& GetGrabState()
+{
+    static GrabState state;
+    return state;
+}
+
+GrabTexturePool& Pool()
+{
+    static DefaultGrabTexturePool defaultPool;
+    GrabState& state = GetGrabState();
+    return state.pool != nullptr ? *state.pool : defaultPool;
+}
+
+// Clips a rectangle to the texture: a negative x or y moves into the size.
+RectInt ClipToTexture(RectInt rect, int width, int height)
+{
+    if (rect.x < 0)
+    {
+        rect.width += rect.x;
+        rect.x = 0;
+    }
+    if (rect.y < 0)
+    {
+        rect.height += rect.y;
+        rect.y = 0;
+    }
+    rect.width = std::max(0, std::min(rect.width, width - rect.x));
+    rect.height = std::max(0, std::min(rect.height, height - rect.y));
+    return rect;
+}
+
+// The rectangle of the active target a grab copies.
+RectInt GrabRect(const GrabSource& source)
+{
+    if (source.activeSurface != nullptr)
+        return RectInt{0, 0, source.activeSurface->width, source.activeSurface->height};
+    return source.cameraRect;
+}
+
+void CopyActiveTarget(RenderTexture& texture, const RectInt& rect)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || texture.m_ColorSurface == nullptr)
+        return;
+    const RectInt clipped = ClipToTexture(rect, texture.m_Width, texture.m_Height);
+    device->GrabIntoRenderTexture(texture.m_ColorSurface, texture.m_DepthSurface, clipped);
+}
+
+TextureBindingValues BindingOf(const RenderTexture& texture)
+{
+    TextureBindingValues binding;
+    binding.texID = texture.m_TextureID;
+    binding.texDim = 2;
+    const float width = static_cast<float>(texture.m_Width);
+    const float height = static_cast<float>(texture.m_Height);
+    binding.texelSize = Vector4f(width > 0.0f ? 1.0f / width : 1.0f, height > 0.0f ? 1.0f / height : 1.0f, width, height);
+    return binding;
+}
+
+void PutTexture(ShaderPropertySheet& sheet, FastPropertyName name, const TextureBindingValues& binding)
+{
+    const FastTexturePropertyName texName = TextureName(name);
+    sheet.SetTextureFromBinding(texName, &binding);
+    sheet.SetTextureScaleOffset(texName, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+}
+
+// The device as a threadable one, or null (the device client). Whether a device is threadable
+// depends on its class alone, so each thread keeps the answer for the last class it met.
+GfxThreadableDevice* AsThreadable(GfxDevice* device)
+{
+    thread_local const std::type_info* s_Type = nullptr;
+    thread_local bool s_Threadable = false;
+    const std::type_info* type = &typeid(*device);
+    if (type != s_Type)
+    {
+        s_Threadable = dynamic_cast<GfxThreadableDevice*>(device) != nullptr;
+        s_Type = type;
+    }
+    return s_Threadable ? static_cast<GfxThreadableDevice*>(device) : nullptr;
+}
+
+void ClearOutput(SubProgram* out[ShaderState::kStageCount])
+{
+    if (out != nullptr)
+        for (int stage = 0; stage < ShaderState::kStageCount; ++stage)
+            out[stage] = nullptr;
+}
+
+void UseGrabSheet(const ShaderPass& pass, ShaderPassContext& passContext, GrabSheetMap& map)
+{
+    bool isDefault = false;
+    const FastPropertyName name = GrabName(pass, isDefault);
+    auto it = map.sheets.find(name.index);
+    if (it == map.sheets.end())
+        return;
+    GrabSheet& grab = *it->second;
+    if ((grab.flags & GrabSheet::kFlagGrabbed) == 0)
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->GrabIntoRenderTexture(grab.colorSurface, nullptr, grab.rect);
+        grab.flags |= GrabSheet::kFlagGrabbed;
+    }
+    passContext.properties.CopyTexturePropertyFrom(TextureName(name), grab.sheet);
+}
+} // namespace ShaderPassDetail
+
+// ---------------------------------------------------------------------------------------------
+// The pass record
+
+ShaderPass::ShaderPass(int kind) : m_Name(kMemString), m_Kind(kind), m_UsedProperties(kMemShader)
+{
+}
+
+ShaderPass::~ShaderPass() = default;
+
+void ShaderPass::Release()
+{
+    if (--m_RefCount == 0)
+        ONDREL_DELETE(this, kMemShader);
+}
+
+void ShaderPass::ClassifyLightMode()
+{
+    using namespace ShaderPassDetail;
+    m_LightMode = kPassLightModeAlways;
+    auto it = m_Tags.find(g_BuiltinShaderTags.lightMode);
+    if (g_BuiltinShaderTags.lightMode != 0 && it != m_Tags.end())
+    {
+        const int type = GetShaderPassTypeFromTag(it->second);
+        m_LightMode = type >= 0 ? type : kPassLightModeNeverExecuted;
+    }
+    m_Flags = 0;
+    if (TagValueContains(m_Tags, g_BuiltinShaderTags.requireOptions, "SOFTVEGETATION"))
+        m_Flags |= kFlagSoftVegetation;
+    if (TagValueContains(m_Tags, g_BuiltinShaderTags.passFlags, "ONLYDIRECTIONAL"))
+        m_Flags |= kFlagOnlyDirectional;
+}
+
+bool ShaderPass::IsSupported(const char* shaderName) const
+{
+    if (m_Kind == kKindUse)
+        return false;
+    if (m_Kind == kKindGrab)
+        return GetGraphicsCaps().npotRenderTextureSupport > 0;
+    const char* name = shaderName != nullptr ? shaderName : "";
+    if (m_State.GetProgram(kShaderStageVertex) == nullptr)
+    {
+        PrintfConsole("WARNING: Shader ");
+        PrintfConsole("Unsupported: '%s' - Pass '%s' has no vertex shader\n", name, m_Name.c_str());
+        return false;
+    }
+    if (m_State.GetProgram(kShaderStageFragment) == nullptr)
+    {
+        PrintfConsole("WARNING: Shader ");
+        PrintfConsole("Unsupported: '%s' - Pass '%s' has no fragment shader\n", name, m_Name.c_str());
+        return false;
+    }
+    return m_State.IsBlendSupported();
+}
+
+uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* perDrawSheet, ShaderPassContext& passContext, Shader* shader,
+    int passIndex, GrabSheetMap* grabSheets, SubProgram* outPrograms[ShaderState::kStageCount],
+    const RenderStateOverride* stateOverride)
+{
+    using namespace ShaderPassDetail;
+    (void)passIndex;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+    {
+        ClearOutput(outPrograms);
+        return kNoChannels;
+    }
+    device->RecordSetPassCall();
+
+    if (m_Kind == kKindGrab)
+    {
+        if (grabSheets != nullptr)
+            UseGrabSheet(*this, passContext, *grabSheets);
+        else if (const Camera* camera = GetRenderManager().GetCurrentCamera())
+            GrabNow(*this, passContext, MakeGrabSource(*camera));
+        ClearOutput(outPrograms);
+        return kNoChannels;
+    }
+    if (m_Kind != kKindNormal)
+    {
+        ClearOutput(outPrograms);
+        return kNoChannels;
+    }
+
+    SubProgram* programs[ShaderState::kStageCount];
+    m_State.SelectPrograms(shader, *this, passContext, programs);
+    if (outPrograms != nullptr)
+        std::copy(programs, programs + ShaderState::kStageCount, outPrograms);
+
+    const ShaderPropertySheet* passSheet = &passContext.properties;
+    if (GfxThreadableDevice* threadable = AsThreadable(device))
+    {
+        ShaderParameterBlocks blocks;
+        GraphicsHelper::PrepareShaderParameters(blocks, programs, perDrawSheet, passSheet);
+        threadable->SetShadersThreadable(blocks.programs, blocks.parameters, blocks.values);
+    }
+    else
+    {
+        GpuProgram* gpuPrograms[ShaderState::kStageCount];
+        const GpuProgramParameters* parameters[ShaderState::kStageCount];
+        for (int stage = 0; stage < ShaderState::kStageCount; ++stage)
+        {
+            gpuPrograms[stage] = programs[stage] != nullptr ? programs[stage]->GetGpuProgram() : nullptr;
+            parameters[stage] = programs[stage] != nullptr ? &programs[stage]->GetParameters() : nullptr;
+        }
+        device->SetShadersMainThread(gpuPrograms, parameters, perDrawSheet, passSheet);
+    }
+    device->ClearMatrixChanges();
+
+    const SubProgram* vertex = programs[kShaderStageVertex];
+    const uint32_t result = vertex != nullptr ? vertex->GetSourceChannels() : kNoChannels;
+
+    const ShaderStateObjects objects = m_State.GetStateObjectsForDraw(stateKey, perDrawSheet, passSheet);
+    PassDeviceStates states;
+    states.blend = objects.blend;
+    states.raster = objects.raster;
+    states.depth = objects.depth;
+    states.stencil = objects.stencil;
+    const float reference = ShaderState::ResolveValue(m_State.m_StencilRef, perDrawSheet, passSheet);
+    int stencilRef = reference != reference ? 0 : static_cast<int>(std::clamp(reference, -2147483648.0f, 2147483520.0f));
+    if (stateOverride != nullptr)
+        ApplyRenderStateOverride(*stateOverride, states, stencilRef);
+
+    device->SetBlendState(states.blend);
+    device->SetDepthState(states.depth);
+    device->SetRasterState(states.raster);
+    if (passContext.applyStencilState != 0)
+        device->SetStencilState(states.stencil, stencilRef);
+    else
+        device->SetDefaultStencilRef(stencilRef);
+    return result;
+}
+
+uint32_t ShaderPass::ComputeVariantValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& sheet) const
+{
+    return ComputeVariantValuesHashForIdentity(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this)), *this, keywords, sheet);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grabs
+
+GrabSheetMap::~GrabSheetMap()
+{
+    for (auto& entry : sheets)
+        ONDREL_DELETE(entry.second, label);
+    sheets.clear();
+}
+
+GrabSource MakeGrabSource(const Camera& camera)
+{
+    GrabSource source;
+    source.cameraRect = camera.GetPixelRectInt();
+    if (const Texture* target = camera.GetTargetTexture())
+    {
+        source.hasTargetTexture = true;
+        source.targetWidth = target->GetDataWidth();
+        source.targetHeight = target->GetDataHeight();
+    }
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        const RenderSurfaceBase* active = device->GetActiveRenderColorSurface(0);
+        if (active != nullptr && active->backBuffer == 0)
+            source.activeSurface = active;
+    }
+    return source;
+}
+
+void SetGrabTexturePool(GrabTexturePool* pool)
+{
+    ShaderPassDetail::GetGrabState().pool = pool;
+}
+
+RenderTexture* GetGrabTexture(const GrabSource& source, FastPropertyName name, bool defaultName, bool copyNow, bool& reused)
+{
+    using namespace ShaderPassDetail;
+    GrabState& state = GetGrabState();
+    reused = false;
+    if (!defaultName)
+    {
+        for (const NamedGrab& grab : state.named)
+            if (grab.name == name.index && grab.texture != nullptr)
+            {
+                reused = true;
+                return grab.texture;
+            }
+    }
+
+    int width = source.cameraRect.width;
+    int height = source.cameraRect.height;
+    int format = source.cameraFormat;
+    bool sourceSRGB = source.cameraSRGB;
+    if (source.activeSurface != nullptr)
+    {
+        width = source.activeSurface->width;
+        height = source.activeSurface->height;
+        format = source.activeSurface->format;
+        sourceSRGB = (source.activeSurface->flags & kSurfaceSRGB) != 0;
+    }
+    const int readWrite = sourceSRGB && GetGraphicsCaps().hasSRGBReadWrite ? 2 : 1;
+
+    GrabTexturePool& pool = Pool();
+    if (defaultName && state.defaultTexture != nullptr)
+    {
+        pool.ReleaseTexture(state.defaultTexture);
+        state.defaultTexture = nullptr;
+    }
+    RenderTexture* texture = pool.GetTexture(width, height, format, readWrite);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("GrabPass Temp");
+    if (defaultName)
+        state.defaultTexture = texture;
+    else
+        state.named.push_back(NamedGrab{name.index, texture});
+
+    // Orientation of grab targets is left to the render textures: this one keeps the device's.
+    if (copyNow)
+        CopyActiveTarget(*texture, GrabRect(source));
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        GfxTextureSamplingParams sampling;
+        sampling.filterMode = kFilterBilinear;
+        device->SetTextureParams(texture->m_TextureID, sampling);
+    }
+    return texture;
+}
+
+void GrabNow(const ShaderPass& pass, ShaderPassContext& passContext, const GrabSource& source)
+{
+    using namespace ShaderPassDetail;
+    bool isDefault = false;
+    const FastPropertyName name = GrabName(pass, isDefault);
+    bool reused = false;
+    if (RenderTexture* texture = GetGrabTexture(source, name, isDefault, true, reused))
+        PutTexture(passContext.properties, name, BindingOf(*texture));
+}
+
+int PrepareGrabPass(GrabSheetMap& map, const ShaderPass& pass, const GrabSource& source)
+{
+    using namespace ShaderPassDetail;
+    bool isDefault = false;
+    const FastPropertyName name = GrabName(pass, isDefault);
+    if (map.sheets.find(name.index) != map.sheets.end())
+        return 1;
+    bool reused = false;
+    RenderTexture* texture = GetGrabTexture(source, name, isDefault, false, reused);
+    if (texture == nullptr || texture->m_ColorSurface == nullptr)
+        return 0;
+    GrabSheet* sheet = ONDREL_NEW(GrabSheet, map.label)(map.label);
+    sheet->colorSurface = texture->m_ColorSurface;
+    const RectInt rect = source.hasTargetTexture ? RectInt{0, 0, source.targetWidth, source.targetHeight} : source.cameraRect;
+    sheet->rect = ClipToTexture(rect, texture->m_Width, texture->m_Height);
+    sheet->binding = BindingOf(*texture);
+    PutTexture(sheet->sheet, name, sheet->binding);
+    sheet->flags = static_cast<uint8_t>((isDefault ? GrabSheet::kFlagDefaultName : 0) | (reused ? GrabSheet::kFlagGrabbed : 0));
+    map.sheets[name.index] = sheet;
+    if (ShaderPassContext* shared = GetSharedPassContext())
+        shared->properties.CopyTexturePropertyFrom(TextureName(name), sheet->sheet);
+    return 1;
+}
+
+int PrepareGrabPass(GrabSheetMap& map, const ShaderPass& pass, const Camera& camera)
+{
+    return PrepareGrabPass(map, pass, MakeGrabSource(camera));
+}
+
+void ReleaseGrabTextures()
+{
+    using namespace ShaderPassDetail;
+    GrabState& state = GetGrabState();
+    GrabTexturePool& pool = Pool();
+    if (state.defaultTexture != nullptr)
+        pool.ReleaseTexture(state.defaultTexture);
+    state.defaultTexture = nullptr;
+    for (const NamedGrab& grab : state.named)
+        if (grab.texture != nullptr)
+            pool.ReleaseTexture(grab.texture);
+    state.named.clear();
+}
+
+void ResetGrabTextures()
+{
+    ShaderPassDetail::GrabState& state = ShaderPassDetail::GetGrabState();
+    state.defaultTexture = nullptr;
+    state.named.clear();
+}
+
+RenderTexture* GetDefaultGrabTexture()
+{
+    return ShaderPassDetail::GetGrabState().defaultTexture;
+}
+
+size_t GetNamedGrabTextureCount()
+{
+    return ShaderPassDetail::GetGrabState().named.size();
+}
