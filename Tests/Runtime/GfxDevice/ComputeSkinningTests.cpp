@@ -21,21 +21,24 @@ namespace
 class RecordingComputeShader final : public ComputeShader
 {
 public:
-    void SetValueParam(int kernel, FastPropertyName name, int byteCount, const void* data) override
+    int SetValueParam(int kernel, FastPropertyName name, int byteCount, const void* data) override
     {
         int32_t value = 0;
         if (byteCount == 4)
             std::memcpy(&value, data, 4);
         calls.push_back("value " + std::to_string(kernel) + " " + name.GetName() + " " + std::to_string(value));
+        return 1;
     }
-    void SetBufferParam(int kernel, FastPropertyName name, GfxBuffer* buffer) override
+    int SetBufferParam(int kernel, FastPropertyName name, GfxBuffer* buffer) override
     {
         calls.push_back("buffer " + std::to_string(kernel) + " " + name.GetName());
         buffers.push_back(buffer);
+        return 1;
     }
-    void Dispatch(int kernel, uint32_t x, uint32_t y, uint32_t z) override
+    int Dispatch(int kernel, uint32_t x, uint32_t y, uint32_t z) override
     {
         calls.push_back("dispatch " + std::to_string(kernel) + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+        return 1;
     }
     std::vector<std::string> calls;
     std::vector<GfxBuffer*> buffers;
