@@ -456,6 +456,9 @@ int main(int argc, char** argv)
         if (TimeManager* time = GetTimeManager())
             std::printf("time: %.6f\n", time->GetCurTime());
         PrintFinalRotations();
+        // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
+        // that the frames are done.
+        std::fflush(stdout);
     }
     const std::string deviceName = DescribeDevice();
     if (!IsEngineCleanedUp())
