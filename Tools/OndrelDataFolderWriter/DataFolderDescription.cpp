@@ -60,30 +60,40 @@ bool ParseFloats(const std::vector<std::string>& words, size_t count, float* out
     return true;
 }
 
-// How many words follow a verb: at least `least`, at most `most` (-1: any number).
+// How many words follow a verb: at least `least`, at most `most` (-1: any number); the first
+// `names` of them name something (a class, a field, an object, a path) and cannot be empty.
 struct DescriptionVerb
 {
     const char* name;
     bool indented;
     int least;
     int most;
+    int names;
     const char* arguments;
 };
 
 constexpr DescriptionVerb kDescriptionVerbs[] = {
-    {"boot", false, 1, 1, "<key>=<value>"},
-    {"set", false, 2, -1, "<ManagerClass> <field> <value>..."},
-    {"scene", false, 1, 1, "<path>"},
-    {"object", false, 1, 3, "<name> [parent <name>]"},
-    {"asset", false, 2, 2, "<name> <text>"},
-    {"position", true, 3, 3, "<x> <y> <z>"},
-    {"rotation", true, 4, 4, "<x> <y> <z> <w>"},
-    {"scale", true, 3, 3, "<x> <y> <z>"},
-    {"active", true, 1, 1, "<true|false>"},
-    {"component", true, 1, 1, "<Class>"},
-    {"script", true, 2, 2, "<assembly> <class>"},
-    {"field", true, 1, -1, "<name> <value>..."},
+    {"boot", false, 1, 1, 0, "<key>=<value>"},
+    {"set", false, 2, -1, 2, "<ManagerClass> <field> <value>..."},
+    {"scene", false, 1, 1, 1, "<path>"},
+    {"object", false, 1, 3, 3, "<name> [parent <name>]"},
+    {"asset", false, 2, 2, 1, "<name> <text>"},
+    {"position", true, 3, 3, 0, "<x> <y> <z>"},
+    {"rotation", true, 4, 4, 0, "<x> <y> <z> <w>"},
+    {"scale", true, 3, 3, 0, "<x> <y> <z>"},
+    {"active", true, 1, 1, 0, "<true|false>"},
+    {"component", true, 1, 1, 1, "<Class>"},
+    {"script", true, 2, 2, 2, "<assembly> <class>"},
+    {"field", true, 1, -1, 1, "<name> <value>..."},
 };
+
+bool HasEmptyName(const DescriptionVerb& verb, const std::vector<std::string>& words)
+{
+    for (size_t i = 1; i < words.size() && i <= static_cast<size_t>(verb.names); ++i)
+        if (words[i].empty())
+            return true;
+    return false;
+}
 
 const DescriptionVerb* FindDescriptionVerb(const std::string& name, bool indented)
 {
@@ -129,6 +139,11 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         if (given < verb->least || (verb->most >= 0 && given > verb->most) || (name == "object" && given == 2))
         {
             fail("\"" + name + "\" takes " + verb->arguments + ": " + std::to_string(given) + (given == 1 ? " argument" : " arguments") + " given");
+            continue;
+        }
+        if (HasEmptyName(*verb, words))
+        {
+            fail("\"" + name + "\" takes " + verb->arguments + ": a name is empty");
             continue;
         }
         if (indented)

@@ -274,6 +274,8 @@ expect_bad_description unknown-reference "$scene
     field watched Nobody" "$work/unknown-reference.txt:4: field watched: watched refers to \"Nobody\", which is no object of this file"
 expect_bad_description unknown-assembly "$scene
   script Other.dll Other.Thing" "$work/unknown-assembly.txt:3: the script assembly Other.dll is not one of this build"
+expect_bad_description empty-name "$scene
+  script \"\" Brelloq.Demo.Lantern" "$work/empty-name.txt:3: \"script\" takes <assembly> <class>: a name is empty"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
