@@ -99,9 +99,10 @@ for layout in packed loose; do
         "object: World parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.SceneLoader in Brelloq.Demo.dll, MonoBehaviour Brelloq.Demo.Keeper in Brelloq.Demo.dll" \
         "object: Ground parent: World position: 0 -1 0 components: Transform" \
         "object: Lantern parent: World position: 2 1.5 -3 components: Transform, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll" \
+        "object: Pebble parent: - position: 6 " \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 4, scripts: 3, device: recording, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 5, scripts: 3, device: recording, start-up: "
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
@@ -115,6 +116,7 @@ for layout in packed loose; do
             "trace: CleanupEngine" "trace: player quit" "trace: object release" "trace: objects released" \
             "trace: runtime cleaned up" "trace: game clocks released"
     fi
+    grep -q "^object: Pebble parent: - position: 6 [^ ]* 0 components: Transform, Rigidbody2D\$" "$out" || fail "$layout: the Pebble's line"
     expect_clean "$out"
     # The game clock advanced over the frames (a fixed first step, then real time).
     time=$(grep '^time: ' "$out" | cut -d' ' -f2)
@@ -141,25 +143,37 @@ expect_in_order "$out" \
     "Lantern: OnEnable" "Lantern: Start" "Lantern: coroutine started at update 0" \
     "Lantern: FixedUpdate" "Lantern: Update" "Lantern: LateUpdate" \
     "SceneLoader: loading Assets/Scenes/Annex.scene additively after 120 frames" \
-    "SceneLoader: progress 0, done no" "SceneLoader: progress 1, done yes" \
+    "SceneLoader: progress 0" "SceneLoader: progress 1, done yes" \
     "Beacon: Start in the second scene" "Beacon: Update" \
-    "final: Lantern rotation: " \
+    "final: Lantern position: 2 1.5 -3 rotation: " \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 4, scripts: 3, device: recording, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 5, scripts: 3, device: recording, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
+# Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
+grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
 # The Lantern stands at its stored 90 degrees about y plus what it turned (to 1e-4 degrees), and
 # it turned at its stored rate over the frames' time steps: the game time the run reports, which
 # leaves out the first frame's fixed step of 0.02 s.
 time=$(grep '^time: ' "$out" | cut -d' ' -f2)
 turned=$(sed -n 's/^Lantern: OnDestroy; .*; turned \([^ ]*\) degrees$/\1/p' "$out")
-rotation=$(grep '^final: Lantern rotation: ' "$out" | cut -d' ' -f4-)
+rotation=$(sed -n 's/^final: Lantern position: .* rotation: //p' "$out")
 awk -v t="$time" -v turned="$turned" -v r="$rotation" 'BEGIN {
     split(r, q, " "); pi = atan2(0, -1)
     d = 2 * atan2(q[2], q[4]) * 180 / pi - (90 + turned)
     exit !(d < 1e-4 && d > -1e-4 && q[1] == 0 && q[3] == 0 && turned >= 30 * t - 1e-4 && turned <= 30 * (t + 0.02) + 1e-4) }' ||
     fail "demo: the Lantern's rotation \"$rotation\" after $time s does not match its rate (turned $turned)"
+# The Pebble falls under half of the 2D gravity from y = 3, stepped by the fixed steps the run
+# took (the Lantern counts them): after n steps of h = 0.02 s its velocity is n g h and its height
+# 3 - g h^2 n (n + 1) / 2, with g = 0.5 * 9.81, to the float sums' rounding (a few 1e-5 per step,
+# well below the first steps' fall); it neither turns nor leaves its plane.
+fixed=$(sed -n 's/^Lantern: OnDestroy; .*, FixedUpdate \([0-9]*\),.*/\1/p' "$out")
+pose=$(sed -n 's/^final: Pebble position: //p' "$out")
+awk -v n="$fixed" -v p="$pose" 'BEGIN {
+    split(p, v, " "); g = 0.5 * 9.81; h = 0.02; y = 3 - g * h * h * n * (n + 1) / 2; e = 1e-4 + 1e-5 * n
+    exit !(n > 0 && v[1] == 6 && v[3] == 0 && v[2] - y < e && y - v[2] < e && v[5] == 0 && v[6] == 0 && v[7] == 0 && v[8] == 1) }' ||
+    fail "demo: the Pebble's pose \"$pose\" after $fixed fixed steps is not where 2D gravity takes it"
 # The coroutine's timed wait resumes once half a second of game time has passed, then at the
 # next fixed step; in batch mode nothing renders, so its end-of-frame wait never resumes.
 if awk -v t="$time" 'BEGIN { exit !(t >= 0.6) }'; then
@@ -212,14 +226,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 4"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 5"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 4"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 5"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

@@ -10,7 +10,7 @@
 // prints the first scene's objects after the first frame ("object: <name> parent: <name or ->
 // position: x y z components: <class>, ..."; a script component as "MonoBehaviour <class> in
 // <assembly>"), and after the last frame the game time ("time: <seconds>") and every loaded
-// object's local rotation ("final: <name> rotation: x y z w"). --trace prints
+// object's local position and rotation ("final: <name> position: x y z rotation: x y z w"). --trace prints
 // "trace: <step>" as the engine reaches each step of its start-up and shutdown that a listener
 // can see (its callback lists, the shell's entries, the runtime's initialise and clean-up
 // passes), and what per-frame probes saw: a main-thread job, a delayed call and a tree wind.
@@ -39,6 +39,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/SceneManager/SceneRecord.h"
 #include "Runtime/Terrain/Wind.h"
@@ -218,6 +219,25 @@ double HeadlessMilliseconds()
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
+// A frame here takes microseconds, where a device's lasts a display refresh, in which the loading
+// thread reads what it was given. So that an asynchronous load completes on the same frame in
+// every run, each frame ends once the loading thread has read the operation it is on (or after a
+// second, for a reader that never finishes).
+void WaitForLoadingThreadRead()
+{
+    PreloadManager& preload = PreloadManager::GetInstance();
+    const double until = HeadlessMilliseconds() + 1000.0;
+    for (;;)
+    {
+        const bool reading = preload.GetInFlightCount() > 0 ? !preload.FrontOperationIsLoaded()
+                                                            : preload.GetWaitingCount() > 0 && preload.IsThreadRunning();
+        if (!reading || HeadlessMilliseconds() > until)
+            return;
+        const timespec pause = {0, 50000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 int HeadlessRenderingAPI()
 {
     return 3; // OpenGL ES 3 on the recording device
@@ -285,7 +305,7 @@ std::string DescribeComponents(GameObject& gameObject, int& scripts)
 }
 
 // After the last frame: each loaded object's local rotation, for checks of what scripts turned.
-void PrintFinalRotations()
+void PrintFinalPoses()
 {
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(&ClassType::GameObject, objects, true);
@@ -295,8 +315,10 @@ void PrintFinalRotations()
         Transform* transform = static_cast<Transform*>(gameObject.QueryComponentByType(ClassType::Transform));
         if (transform == nullptr)
             continue;
+        const Vector3f position = transform->GetLocalPosition();
         const Quaternionf rotation = transform->GetLocalRotation();
-        std::printf("final: %s rotation: %.9g %.9g %.9g %.9g\n", gameObject.GetName(), rotation.x, rotation.y, rotation.z, rotation.w);
+        std::printf("final: %s position: %.9g %.9g %.9g rotation: %.9g %.9g %.9g %.9g\n", gameObject.GetName(), position.x, position.y, position.z,
+            rotation.x, rotation.y, rotation.z, rotation.w);
     }
 }
 
@@ -446,6 +468,8 @@ int main(int argc, char** argv)
         engine.UpdateInputForFrame();
         engine.PlayerLoopStep(batchMode);
         engine.DeliverDeferredUIRequests();
+        if (!IsEngineCleanedUp())
+            WaitForLoadingThreadRead();
         ++ran;
         if (frame == 0 && !IsEngineCleanedUp())
             summary = SummarizeActiveScene(printScene);
@@ -455,7 +479,7 @@ int main(int argc, char** argv)
     {
         if (TimeManager* time = GetTimeManager())
             std::printf("time: %.6f\n", time->GetCurTime());
-        PrintFinalRotations();
+        PrintFinalPoses();
         // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
         // that the frames are done.
         std::fflush(stdout);
