@@ -342,6 +342,19 @@ bool PreloadManager::FrontOperationIsLoaded()
     return !m_InFlight.empty() && m_InFlight[0]->GetStatus() == PreloadManagerOperation::kLoaded;
 }
 
+bool PreloadManager::LoadingThreadHasReadToDo()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    bool held = m_Finishing != nullptr && !m_Finishing->LetsLoadingContinue();
+    for (PreloadManagerOperation* operation : m_InFlight)
+    {
+        if (operation->GetStatus() == PreloadManagerOperation::kQueued)
+            return true;
+        held = held || !operation->LetsLoadingContinue();
+    }
+    return !m_Waiting.empty() && !held && m_Thread.IsRunning() && !m_Thread.IsQuitSignaled();
+}
+
 void PreloadManager::Stop()
 {
     m_Thread.SignalQuit();

@@ -72,6 +72,10 @@ public:
     bool IntegrationStep(int flags, int budgetMs);
     // The oldest operation in flight has been read by the loading thread.
     bool FrontOperationIsLoaded();
+    /// Whether the loading thread has a read to do now: an operation it took and has not finished
+    /// reading, or one waiting while the thread runs and no operation already read holds it until
+    /// its integration. Any thread.
+    bool LoadingThreadHasReadToDo();
     // Wakes a synchronous wait: the loading thread finished an operation or stopped.
     void NoteLoadingProgress();
     /// Milliseconds one frame may spend integrating at a thread priority.

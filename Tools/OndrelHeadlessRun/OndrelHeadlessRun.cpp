@@ -221,18 +221,14 @@ double HeadlessMilliseconds()
 
 // A frame here takes microseconds, where a device's lasts a display refresh, in which the loading
 // thread reads what it was given. So that an asynchronous load completes on the same frame in
-// every run, each frame ends once the loading thread has read the operation it is on (or after a
+// every run, each frame ends once the loading thread has read what it can read now (or after a
 // second, for a reader that never finishes).
 void WaitForLoadingThreadRead()
 {
     PreloadManager& preload = PreloadManager::GetInstance();
     const double until = HeadlessMilliseconds() + 1000.0;
-    for (;;)
+    while (preload.LoadingThreadHasReadToDo() && HeadlessMilliseconds() < until)
     {
-        const bool reading = preload.GetInFlightCount() > 0 ? !preload.FrontOperationIsLoaded()
-                                                            : preload.GetWaitingCount() > 0 && preload.IsThreadRunning();
-        if (!reading || HeadlessMilliseconds() > until)
-            return;
         const timespec pause = {0, 50000};
         nanosleep(&pause, nullptr);
     }

@@ -55,7 +55,12 @@ public:
     FakeOperation(const char* name, int priority = 0) : PreloadManagerOperation(kMemSceneLoad), m_Name(name) { SetPriority(priority); }
     ~FakeOperation() override { Record(m_Name + " deleted"); }
 
-    void RunOnLoadingThread() override { Record(m_Name + " run"); }
+    void RunOnLoadingThread() override
+    {
+        while (blockRead.load())
+            std::this_thread::yield();
+        Record(m_Name + " run");
+    }
     bool IntegrateStep(int budgetMs) override
     {
         budgets.push_back(budgetMs);
@@ -70,6 +75,7 @@ public:
 
     std::string m_Name;
     std::atomic<bool> activation{true};
+    std::atomic<bool> blockRead{false}; // the loading thread's read lasts while set
     bool immediate = false;
     bool letsLoadingContinue = true;
     uint64_t stepCostMs = 0;
@@ -197,10 +203,24 @@ TEST_F(PreloadManagerTest, AnOperationThatStopsLoadingHoldsTheThreadUntilItIsInt
     for (int frame = 0; frame < 5; ++frame)
         m_Manager->UpdatePreloading();
     EXPECT_EQ(next->GetStatus(), PreloadManagerOperation::kQueued) << "the loading thread waits";
+    EXPECT_FALSE(m_Manager->LoadingThreadHasReadToDo()) << "a wait for the next read would never end";
     m_Operations[0]->activation = true;
     ASSERT_TRUE(FramesUntil([&]() { return next->IsDone(); }));
     const std::vector<std::string> events = PreloadEvents();
     EXPECT_EQ(events, (std::vector<std::string>{"collect run", "collect integrate", "next run", "next integrate"}));
+}
+
+TEST_F(PreloadManagerTest, TheLoadingThreadHasAReadToDoWhileItReadsOrCanTakeTheNext)
+{
+    FakeOperation* first = Queue("first", 0, [](FakeOperation& o) { o.blockRead = true; });
+    EXPECT_FALSE(m_Manager->LoadingThreadHasReadToDo()) << "no thread until the first integration step";
+    m_Manager->UpdatePreloading();
+    EXPECT_TRUE(m_Manager->LoadingThreadHasReadToDo()) << "queued with the thread running";
+    ASSERT_TRUE(FramesUntil([&]() { return m_Manager->GetWaitingCount() == 0; })) << "taken";
+    EXPECT_TRUE(m_Manager->LoadingThreadHasReadToDo()) << "being read";
+    first->blockRead = false;
+    ASSERT_TRUE(FramesUntil([&]() { return first->IsDone(); }));
+    EXPECT_FALSE(m_Manager->LoadingThreadHasReadToDo());
 }
 
 TEST_F(PreloadManagerTest, StopIntegratesWhatRanAndGivesWaitingOperationsOnlyTheirCompanion)
