@@ -23,8 +23,6 @@ namespace GfxDeviceWorkerDetail
 std::atomic<uint64_t> g_IdleTicks{0};
 thread_local uint64_t t_IdleStart = 0;
 
-// Largest number of vertex streams one draw passes.
-constexpr int kMaxDrawStreams = 16;
 } // namespace GfxDeviceWorkerDetail
 
 GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* commandStream)
