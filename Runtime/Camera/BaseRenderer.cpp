@@ -1,15 +1,64 @@
 #include "Runtime/Camera/BaseRenderer.h"
 
 #include <cstring>
+#include <mutex>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Camera/CameraCullingParameters.h"
+#include "Runtime/Camera/LightProbeContext.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Format.h"
 
 namespace
 {
 const char* const kRendererTypeNames[kRendererTypeCount] = {"Unknown", "MeshRenderer", "SkinnedMeshRenderer",
     "SpriteRenderer", "TilemapRenderer", "ParticleRenderer", "TrailRenderer", "LineRenderer", "ParticleSystemRenderer",
     "BillboardRenderer", "SpriteMask", "IntermediateRenderer"};
+
+const Renderer* AsRendererComponent(const BaseRenderer& renderer)
+{
+    return renderer.GetRendererType() <= kRendererSpriteMask ? static_cast<const Renderer*>(&renderer) : nullptr;
+}
+
+Material* AsMaterial(Object* object)
+{
+    return object != nullptr && object->IsDerivedFrom(&ClassType::Material) ? static_cast<Material*>(object) : nullptr;
+}
+
+// Room for `count` material records in the node's page buffer; null (and one error per renderer)
+// for a list whose byte size does not fit a page size.
+RenderNodeMaterial* AllocateMaterialRecords(const BaseRenderer& renderer, LinearBlockBuffer& pageBuffer, int count)
+{
+    const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(RenderNodeMaterial);
+    if (bytes > UINT32_MAX)
+    {
+        const Renderer* component = AsRendererComponent(renderer);
+        // Flattening runs on job threads; the log-once set is not thread-safe on its own.
+        static std::mutex s_ReportLock;
+        std::lock_guard<std::mutex> report(s_ReportLock);
+        ReportLogMessageOnce(Format("Renderer has too many materials to draw (%d); it is drawn without materials", count),
+            kLogModeScriptingError, component != nullptr ? component->GetInstanceID() : 0);
+        return nullptr;
+    }
+    return static_cast<RenderNodeMaterial*>(pageBuffer.Allocate(static_cast<size_t>(bytes)));
+}
+
+void ReleaseMaterialRecords(RenderNodeMaterial* materials, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (materials[i].sharedMaterial != nullptr)
+            materials[i].sharedMaterial->Release();
+    }
+}
 } // namespace
 
 const char* GetRendererTypeName(int type)
@@ -34,6 +83,15 @@ BaseRenderer::~BaseRenderer()
 
 void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade) const
 {
+    node.geometryID = 0;
+    node.sortingFudge = 0.0f;
+    node.probeVolumeIndex = -1;
+    node.subSortOrder = 0;
+    node.probeAnchorIndices[0] = -1;
+    node.batchingKey = 0;
+    node.batchingKey2 = 0;
+    node.lodMask = 0;
+
     node.worldMatrix = m_TransformInfo.worldMatrix;
     node.prevWorldMatrix = m_TransformInfo.prevWorldMatrix;
     node.worldBounds = m_TransformInfo.worldBounds;
@@ -48,25 +106,56 @@ void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade) const
     node.lightmapIndex = m_LightmapIndex;
     node.realtimeLightmapIndex = m_RealtimeLightmapIndex;
     node.lightProbeHint = m_LightProbeHint;
-    node.rendererFlags = m_RendererFlags & ~RendererFlags::kSkinnedMotionVectorsBit;
-    node.nodeKind = 0;
-    node.layer = GetLayer();
-    node.geometryID = 0;
+    node.rendererFlags = m_RendererFlags;
+
+    if (m_CustomProperties != nullptr)
+    {
+        m_CustomProperties->AddRef();
+        node.customPropertiesHash = m_CustomProperties->GetHash();
+        node.customPropertiesLayoutHash = m_CustomProperties->GetLayoutHash();
+    }
+    else
+    {
+        node.customPropertiesHash = 0;
+        node.customPropertiesLayoutHash = 0;
+    }
+
+    node.nodeKind = kRenderNodeRenderer;
     node.lodFade = lodFade;
-    node.sortingFudge = 0.0f;
-    node.batchingKey = 0;
-    node.batchingKey2 = 0;
+    node.layer = GetLayer();
+    if (const Renderer* component = AsRendererComponent(*this))
+    {
+        node.lodMask = component->GetLODMask();
+        node.rendererInstanceID = component->GetInstanceID();
+    }
+    else
+        node.rendererInstanceID = 0;
     node.renderer = const_cast<BaseRenderer*>(this);
 }
 
-void BaseRenderer::FlattenLightingData(RenderNode& node) const
+void BaseRenderer::FlattenLightingData(const LightProbeContext& probes, RenderNode& node) const
 {
-    // Without light probes in the scene no sample is taken; the anchor bounds are the node's own.
-    node.probeVolumeIndex = -1;
-    node.probeAnchorIndices[0] = -1;
-    node.probeAnchorIndices[1] = -1;
-    node.probeAnchorBounds = node.worldBounds;
-    node.lightProbeTetrahedron = -1;
+    Transform* anchor = nullptr;
+    if (m_ProbeAnchor != 0)
+    {
+        Object* object = Object::IDToPointerThreadSafe(m_ProbeAnchor, true);
+        if (object != nullptr && object->IsDerivedFrom(&ClassType::Transform))
+            anchor = static_cast<Transform*>(object);
+    }
+    CalculateProbeAnchorBounds(anchor, node.worldBounds, node.probeAnchorBounds, node.probeAnchorIndices[0],
+        node.probeAnchorIndices[1]);
+    node.probeVolumeIndex = static_cast<int16_t>(GetLightProbeUsage() == 2 ? FindProbeVolumeIndex(*this) : -1);
+
+    uint32_t usage = (node.rendererFlags & RendererFlags::kLightProbeUsageMask) >> RendererFlags::kLightProbeUsageShift;
+    if (node.probeVolumeIndex == -1 && usage == 2)
+    {
+        usage = 1;
+        node.rendererFlags = (node.rendererFlags & ~RendererFlags::kLightProbeUsageMask) | (usage << RendererFlags::kLightProbeUsageShift);
+    }
+    if (usage != 1 && usage != 2)
+        return;
+    const Vector3f position = anchor != nullptr ? node.probeAnchorBounds.m_Center : node.worldBounds.m_Center;
+    m_LightProbeHint = InterpolateLightProbes(probes, position, m_LightProbeHint, node.lightProbeSample);
 }
 
 bool BaseRenderer::FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, RenderNode& node) const
@@ -76,29 +165,87 @@ bool BaseRenderer::FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, Rend
     node.materials = nullptr;
     if (count < 1)
         return true;
-    // Shared material data belongs to the material system; until it exists a node records its
-    // material slots with no data and the default render queue.
-    node.materials = static_cast<RenderNodeMaterial*>(pageBuffer.Allocate(sizeof(RenderNodeMaterial) * count));
+    RenderNodeMaterial* materials = AllocateMaterialRecords(*this, pageBuffer, count);
+    if (materials == nullptr)
+    {
+        node.materialCount = 0;
+        return true;
+    }
     for (int i = 0; i < count; ++i)
-        node.materials[i] = RenderNodeMaterial{nullptr, -1};
+    {
+        const int32_t id = GetMaterial(i);
+        Material* material = id != 0 ? AsMaterial(Object::IDToPointer(id)) : nullptr;
+        if (material != nullptr)
+            materials[i] = RenderNodeMaterial{material->AcquireSharedMaterialData(), material->GetCustomRenderQueue()};
+        else
+        {
+            Material* fallback = GetDefaultMaterial();
+            materials[i] = RenderNodeMaterial{fallback != nullptr ? fallback->AcquireSharedMaterialData() : nullptr, -1};
+        }
+    }
+    node.materials = materials;
     return true;
 }
 
 bool BaseRenderer::FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node) const
 {
-    // No material can be unready without a material system; the job's own buffer serves.
-    return FlattenSharedMaterialData(pageBuffer, node);
+    const int count = GetMaterialCount();
+    node.materialCount = count;
+    node.materials = nullptr;
+    if (count < 1)
+        return true;
+    RenderNodeMaterial* materials = AllocateMaterialRecords(*this, pageBuffer, count);
+    if (materials == nullptr)
+    {
+        node.materialCount = 0;
+        return true;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const int32_t id = GetMaterial(i);
+        Material* material = id != 0 ? AsMaterial(Object::IDToPointerThreadSafe(id, true)) : FindDefaultMaterial();
+        SharedMaterialData* data = material != nullptr ? material->AcquireSharedMaterialDataThreaded() : nullptr;
+        if (data == nullptr)
+        {
+            ReleaseMaterialRecords(materials, i);
+            node.materialCount = 0;
+            return false;
+        }
+        materials[i] = RenderNodeMaterial{data, id != 0 ? material->GetCustomRenderQueue() : -1};
+    }
+    node.materials = materials;
+    return true;
+}
+
+void BaseRenderer::ClearNodeLighting(RenderNode& node)
+{
+    node.rendererFlags &= ~(RendererFlags::kReflectionProbeUsageMask | RendererFlags::kLightProbeUsageMask);
+    node.probeVolumeIndex = -1;
+    node.probeAnchorIndices[0] = -1;
 }
 
 int BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
 {
-    RenderNode& node = queue.AddNode();
-    const int index = static_cast<int>(queue.size()) - 1;
+    if (context.nodeIndex >= queue.size())
+    {
+        ErrorString("BaseRenderer::AddAsRenderNode: the node index is outside the queue");
+        return -1;
+    }
+    RenderNode& node = queue.GetNode(context.nodeIndex);
     FlattenBasicData(node, context.lodFade);
-    if (context.flattenLightingData)
-        FlattenLightingData(node);
-    FlattenSharedMaterialData(queue.GetLinearBuffer(), node);
-    return index;
+    LightProbeContext probes;
+    BuildLightProbeContext(probes);
+    FlattenLightingData(probes, node);
+    LinearBlockBuffer& pageBuffer = context.materialPageBuffer != nullptr ? *context.materialPageBuffer : queue.GetLinearBuffer();
+    FlattenSharedMaterialData(pageBuffer, node);
+    node.customData = nullptr;
+    node.drawCallback = nullptr;
+    node.customDrawCallback = nullptr;
+    node.drawMultipleCallback = nullptr;
+    node.cleanupCallback = nullptr;
+    node.batchingKey = 0;
+    node.batchingKey2 = 0;
+    return static_cast<int>(context.nodeIndex);
 }
 
 void BaseRenderer::InvokeBeforeRenderCallbacks()
@@ -109,6 +256,17 @@ void BaseRenderer::InvokeBeforeRenderCallbacks()
     auto& list = EngineCallbackLists::Get().rendererTypeVisible[type];
     if (list.GetNumRegistered() == 0)
         return;
+    CameraCullingParameters parameters;
+    const CameraCullingParameters* cullingParameters = nullptr;
+    Matrix4x4f worldToCamera = MathConstants::Identity4x4();
+    if (Camera* camera = GetRenderManager().GetCurrentCamera())
+    {
+        if (BuildCameraCullingParameters(*camera, false, parameters))
+        {
+            cullingParameters = &parameters;
+            worldToCamera = parameters.worldToCamera;
+        }
+    }
     BaseRenderer* self = this;
-    list.Invoke(&self, 1, nullptr, MathConstants::Identity4x4());
+    list.Invoke(&self, 1, cullingParameters, worldToCamera);
 }

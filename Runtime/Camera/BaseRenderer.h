@@ -15,6 +15,7 @@ class RenderNodeQueue;
 struct RenderNode;
 struct RenderNodeContext;
 class ShaderPropertySheet;
+struct LightProbeContext;
 
 // Renderer kinds; 6 bits of the flag word. Types 0-10 are Renderer components.
 enum RendererType : uint32_t
@@ -82,11 +83,12 @@ public:
     explicit BaseRenderer(RendererType type);
     virtual ~BaseRenderer();
 
-    // Appends one node for this renderer (basic, lighting when the context asks, materials) and
-    // returns its index, or -1 when no node was added.
+    // Fills the queue's node at the context's index (basic, lighting and material data, no draw
+    // data or callbacks) and returns that index; -1 when no node was filled. Subclasses call this
+    // first and then add their own data, or return -1. Main thread.
     virtual int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context);
-    // Runs this renderer type's preparation list for this renderer alone (identity camera
-    // matrix: no camera is rendering).
+    // Runs this renderer type's visible-renderer list for this renderer alone, with the current
+    // camera's culling parameters (identity matrix and no parameters without a camera).
     virtual void InvokeBeforeRenderCallbacks();
     virtual void RendererBecameVisible() { m_RendererFlags |= RendererFlags::kVisibleBit; }
     virtual void RendererBecameInvisible() { m_RendererFlags &= ~RendererFlags::kVisibleBit; }
@@ -142,15 +144,29 @@ public:
     int32_t GetTransformFrame() const { return m_TransformFrame; }
     void SetTransformFrame(int32_t frame) { m_TransformFrame = frame; }
     const StaticBatchInfo& GetStaticBatchInfo() const { return m_StaticBatchInfo; }
-    ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
+    int32_t GetLightProbeHint() const { return m_LightProbeHint; }
+    int32_t GetProbeAnchor() const { return m_ProbeAnchor; } // instance id of a Transform, 0 none
+    int32_t GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
+    // The per-renderer property sheet as it stands (null when none); Renderer::GetCustomProperties
+    // makes one to write.
+    ShaderPropertySheet* GetCustomPropertiesPeek() const { return m_CustomProperties; }
 
-    // Steps of AddAsRenderNode for the per-type node builders. The threaded material step may run
-    // in jobs and fails when a material is not ready; the others are main-thread or job-safe reads.
+    // Steps of AddAsRenderNode for the per-type node builders; all but the main-thread material
+    // step may run in preparation jobs (each renderer in one job only).
+    // Transform, sorting, lightmap and flag data, references the property sheet; clears the
+    // type-specific fields. Types 0-10 must be Renderer components (they give the instance id).
     void FlattenBasicData(RenderNode& node, float lodFade) const;
-    void FlattenLightingData(RenderNode& node) const;
-    // Material records go into `pageBuffer` (the queue's on the main thread, a job's own in jobs).
+    // Probe-anchor bounds, proxy volume and light-probe sample (usage 1 and 2); writes the
+    // renderer's probe search hint.
+    void FlattenLightingData(const LightProbeContext& probes, RenderNode& node) const;
+    // Material list from `pageBuffer`, one reference per record; the default material's record
+    // (queue -1) for an empty slot. Loads materials as needed: main thread. Always true.
     bool FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, RenderNode& node) const;
+    // The same from a job: loaded materials with built records only. False (and every reference
+    // taken for the node released) when one is not ready; the renderer then goes to the main thread.
     bool FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node) const;
+    // No reflection or light probes for the node (sprite renderers).
+    static void ClearNodeLighting(RenderNode& node);
 
 protected:
     uint32_t GetField(uint32_t shift, uint32_t mask) const { return (m_RendererFlags & mask) >> shift; }
@@ -166,7 +182,7 @@ protected:
     Vector4f m_RealtimeLightmapScaleOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
     uint16_t m_LightmapIndex = 0xFFFF;
     uint16_t m_RealtimeLightmapIndex = 0xFFFF;
-    int32_t m_LightProbeHint = -1;
+    mutable int32_t m_LightProbeHint = -1; // written by the lighting flatten, also from jobs
     uint32_t m_RendererFlags = 0;
     int32_t m_LightProbeVolumeOverride = 0; // instance id of a GameObject
     int32_t m_ProbeAnchor = 0;              // instance id of a Transform

@@ -13,6 +13,8 @@ void RemoveId(dynamic_array<int32_t>& list, int32_t id)
     list.erase(std::remove(list.begin(), list.end(), id), list.end());
 }
 
+ProjectorAppendRenderNodeFunction g_ProjectorAppendRenderNode = nullptr;
+
 Camera* CameraFromId(int32_t id)
 {
     Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
@@ -21,8 +23,33 @@ Camera* CameraFromId(int32_t id)
 } // namespace
 
 RenderManager::RenderManager()
-    : m_OnscreenCameras(kMemRenderer), m_OffscreenCameras(kMemRenderer), m_CamerasToAdd(kMemRenderer), m_CamerasToRemove(kMemRenderer)
+    : m_OnscreenCameras(kMemRenderer), m_OffscreenCameras(kMemRenderer), m_CamerasToAdd(kMemRenderer), m_CamerasToRemove(kMemRenderer),
+      m_Projectors(kMemRenderer)
 {
+}
+
+void SetProjectorAppendRenderNodeFunction(ProjectorAppendRenderNodeFunction function)
+{
+    g_ProjectorAppendRenderNode = function;
+}
+
+ProjectorAppendRenderNodeFunction GetProjectorAppendRenderNodeFunction()
+{
+    return g_ProjectorAppendRenderNode;
+}
+
+void RenderManager::AddProjector(Projector& projector, int32_t renderQueue)
+{
+    RenderManagerProjector* position = std::find_if(m_Projectors.begin(), m_Projectors.end(),
+        [renderQueue](const RenderManagerProjector& entry) { return entry.renderQueue > renderQueue; });
+    m_Projectors.insert(position, RenderManagerProjector{renderQueue, &projector});
+}
+
+void RenderManager::RemoveProjector(Projector& projector)
+{
+    m_Projectors.erase(std::remove_if(m_Projectors.begin(), m_Projectors.end(),
+                           [&projector](const RenderManagerProjector& entry) { return entry.projector == &projector; }),
+        m_Projectors.end());
 }
 
 void RenderManager::AddCamera(Camera& camera)

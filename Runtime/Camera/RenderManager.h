@@ -9,6 +9,24 @@
 #include "Runtime/Core/DynamicArray.h"
 
 class Camera;
+class LinearBlockBuffer;
+class Projector;
+class RenderNodeQueue;
+
+// A projector in the render manager's registry, under the render queue of its material.
+struct RenderManagerProjector
+{
+    int32_t renderQueue;
+    Projector* projector;
+};
+
+// What a projector does when render-node preparation reaches it: appends its node at `nodeIndex`
+// when it affects the current camera's visible nodes and returns how many it appended (0 or 1).
+// The projector code installs it; without one projectors append nothing.
+using ProjectorAppendRenderNodeFunction = int (*)(int renderQueue, uint32_t nodeIndex, Projector& projector,
+    RenderNodeQueue& queue, LinearBlockBuffer& pageBuffer);
+void SetProjectorAppendRenderNodeFunction(ProjectorAppendRenderNodeFunction function);
+ProjectorAppendRenderNodeFunction GetProjectorAppendRenderNodeFunction();
 
 class RenderManager
 {
@@ -38,6 +56,12 @@ public:
     // OnRenderObject of every listed script component (the renderer scene's list).
     void InvokeOnRenderObject();
 
+    // The projector registry: ascending render queue, equal queues in the order added. Removal
+    // drops every entry of the projector.
+    void AddProjector(Projector& projector, int32_t renderQueue);
+    void RemoveProjector(Projector& projector);
+    const dynamic_array<RenderManagerProjector>& GetProjectors() const { return m_Projectors; }
+
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
     bool IsRendering() const { return m_Rendering; }
@@ -59,6 +83,7 @@ private:
     dynamic_array<int32_t> m_OffscreenCameras;
     dynamic_array<int32_t> m_CamerasToAdd;
     dynamic_array<int32_t> m_CamerasToRemove;
+    dynamic_array<RenderManagerProjector> m_Projectors;
     bool m_Rendering = false;
 };
 

@@ -3,85 +3,92 @@
 #include <cstring>
 
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
-RenderNodeCallbacks g_RenderNodeCallbacks[kRenderNodeCallbackCount];
+void ReportNodesHeldByJobs(const char* operation)
+{
+    ErrorString(Format("RenderNodeQueue: %s while render-node preparation jobs write the node array", operation));
+}
 } // namespace
 
 RenderNodeQueue::RenderNodeQueue(MemLabelId label)
-    : m_Nodes(label), m_Fences(label), m_PageAllocator("RenderNodeQueue", label), m_LinearBuffer(m_PageAllocator)
+    : m_Label(label), m_Nodes(label), m_PageAllocator("RenderNodeQueue", label), m_LinearBuffer(m_PageAllocator),
+      m_Dependencies(kMemDynamicArray)
 {
 }
 
 RenderNodeQueue::~RenderNodeQueue()
 {
-    SyncFences();
+    // Jobs that still write into data the nodes point to would write into freed pages.
+    SyncDependencies();
     for (uint32_t i = 0; i < m_Nodes.size(); ++i)
     {
-        if (m_Nodes[i].cleanupCallback != nullptr)
-            m_Nodes[i].cleanupCallback(*this, i);
+        RenderNode& node = m_Nodes[i];
+        if (node.cleanupCallback != nullptr)
+            node.cleanupCallback(*this, i);
+        if (node.customProperties != nullptr)
+            node.customProperties->Release();
+        for (int32_t m = 0; m < node.materialCount; ++m)
+        {
+            if (node.materials[m].sharedMaterial != nullptr)
+                node.materials[m].sharedMaterial->Release();
+        }
     }
+    m_Nodes.clear_and_free();
+    m_Dependencies.clear_and_free();
+    m_PageAllocator.FreeAllPages();
 }
 
-RenderNode& RenderNodeQueue::AddNode()
+bool RenderNodeQueue::Reserve(size_t count)
 {
-    m_Nodes.emplace_back();
-    RenderNode& node = m_Nodes.back();
-    std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
-    return node;
+    if (count <= m_Nodes.capacity() && m_Nodes.owns_data())
+        return true;
+    if (m_JobsHoldNodes)
+    {
+        ReportNodesHeldByJobs("Reserve");
+        return false;
+    }
+    m_Nodes.reserve(count);
+    return true;
 }
 
-void RenderNodeQueue::ReserveNodes(uint32_t count)
+void RenderNodeQueue::SetSize(size_t count)
 {
-    m_Nodes.reserve(m_Nodes.size() + count);
-}
-
-void RenderNodeQueue::SetSizeInternal(uint32_t count)
-{
+    if (count > m_Nodes.capacity())
+    {
+        ErrorString("RenderNodeQueue: size beyond the reserved nodes");
+        return;
+    }
     m_Nodes.resize_uninitialized(count);
 }
 
-void RenderNodeQueue::AppendNodeInfo(RenderNodePrepareContext& context)
+RenderNode* RenderNodeQueue::AddNode()
 {
-    if (context.deferred != nullptr)
-        context.deferred->push_back(context.position);
+    if (m_JobsHoldNodes)
+    {
+        ReportNodesHeldByJobs("AddNode");
+        return nullptr;
+    }
+    m_Nodes.resize_uninitialized(m_Nodes.size() + 1);
+    RenderNode& node = m_Nodes.back();
+    std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+    return &node;
 }
 
-void RegisterRenderNodeCallbacks(int rendererType, RenderNodeBuilderFunction mainThread, RenderNodeBuilderFunction threaded,
-    uint32_t userWord0, uint32_t userWord1)
-{
-    if (rendererType < 0 || rendererType >= kRenderNodeCallbackCount)
-        return;
-    RenderNodeCallbacks& entry = g_RenderNodeCallbacks[rendererType];
-    entry.mainThread = mainThread;
-    entry.threaded = threaded;
-    entry.userWords[0] = userWord0;
-    entry.userWords[1] = userWord1;
-}
-
-void UnregisterRenderNodeCallbacks(int rendererType)
-{
-    if (rendererType >= 0 && rendererType < kRenderNodeCallbackCount)
-        g_RenderNodeCallbacks[rendererType] = RenderNodeCallbacks();
-}
-
-RenderNodeCallbacks GetRenderNodeCallbacks(int rendererType)
-{
-    if (rendererType < 0 || rendererType >= kRenderNodeCallbackCount)
-        return RenderNodeCallbacks();
-    return g_RenderNodeCallbacks[rendererType];
-}
-
-void RenderNodeQueue::AddFence(const JobFence& fence)
+void RenderNodeQueue::AddDependency(const JobFence& fence)
 {
     if (!fence.IsEmpty())
-        m_Fences.push_back(fence);
+        m_Dependencies.push_back(fence);
 }
 
-void RenderNodeQueue::SyncFences()
+void RenderNodeQueue::SyncDependencies()
 {
-    for (JobFence& fence : m_Fences)
+    for (JobFence& fence : m_Dependencies)
         SyncFence(fence);
-    m_Fences.clear();
+    m_Dependencies.clear();
 }

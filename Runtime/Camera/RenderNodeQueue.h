@@ -1,7 +1,9 @@
-// Render nodes: the self-contained snapshot of one visible renderer that the render loops draw
-// from, the queue that holds a camera's nodes and their page memory, and the per-renderer-type
-// node builders the culling calls. Nodes are built on the main thread or in culling jobs (each
-// job with its own context); drawing reads them on the main thread.
+// Render nodes: the self-contained snapshot of one visible renderer (or projector) that the
+// render loops draw from, so that they never touch components, and the queue that holds a
+// camera render's nodes with the page memory their material lists and draw data live in.
+// Nodes are filled on the main thread or by render-node preparation jobs (each job in its own
+// block of the array, Runtime/Camera/RenderNodeQueuePreparation.h); drawing reads them after
+// preparation ended. A queue belongs to the main thread.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +14,13 @@
 #include "Runtime/Jobs/JobTypes.h"
 
 class RenderNodeQueue;
-struct SharedMaterialData;
+class SharedMaterialData;
 
+// One material slot of a node: one reference held on the record while the queue lives.
 struct RenderNodeMaterial
 {
     SharedMaterialData* sharedMaterial;
-    int32_t customRenderQueue; // -1 for the default material
+    int32_t customRenderQueue; // the material's "m_CustomRenderQueue"; -1 for the default material
 };
 
 using RenderNodeDrawCallback = void (*)(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult,
@@ -30,7 +33,22 @@ struct RenderNodeBatch
 };
 using RenderNodeDrawMultipleCallback = void (*)(const RenderNodeQueue& queue, const RenderNodeBatch& batch,
     const void* passResult);
+// Releases what a renderer type stored in the node's customData; called when the queue goes.
 using RenderNodeCleanupCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+// The light-probe sample of a node; its meaning belongs to the lighting code.
+struct LightProbeSample
+{
+    float weights[4];
+    float value;
+    int32_t tetrahedronIndex; // -1 when the scene has no light probes
+};
+
+enum RenderNodeKind : uint32_t
+{
+    kRenderNodeRenderer = 0,
+    kRenderNodeProjector = 1,
+};
 
 struct RenderNode
 {
@@ -42,27 +60,27 @@ struct RenderNode
     StaticBatchInfo staticBatchInfo;
     uint32_t sortingKey;
     uint32_t sortingGroup;
-    ShaderPropertySheet* customProperties;
+    ShaderPropertySheet* customProperties; // one reference held while the node lives
     Vector4f lightmapScaleOffset;
     Vector4f realtimeLightmapScaleOffset;
     uint16_t lightmapIndex;
     uint16_t realtimeLightmapIndex;
-    int32_t lightProbeHint;
-    uint32_t rendererFlags;
-    uint32_t nodeKind; // 0 renderer, 1 projector
-    int32_t layer;
+    int32_t lightProbeHint; // a copy of the renderer's; not read from the node
+    uint32_t rendererFlags; // the renderer's, light-probe usage as the lighting flatten left it
+    uint32_t nodeKind;      // RenderNodeKind
+    int32_t layer;          // projector nodes: the render queue of the projector's material
     int32_t materialCount;
-    int32_t geometryID;
+    int32_t geometryID; // the geometry drawn (mesh or sprite geometry id); 0 otherwise
     float lodFade;
-    uint8_t lodMask;
+    uint8_t lodMask; // bit i: level i of the renderer's LOD group lists it
     float sortingFudge;
     uint32_t customPropertiesHash;
     uint32_t customPropertiesLayoutHash;
-    int16_t probeVolumeIndex;
+    int16_t probeVolumeIndex; // -1: no light-probe proxy volume
     uint16_t subSortOrder;
     int16_t probeAnchorIndices[2];
     AABB probeAnchorBounds;
-    int32_t lightProbeTetrahedron; // -1 without light probes
+    LightProbeSample lightProbeSample;
     RenderNodeMaterial* materials; // null when materialCount < 1
     void* customData;              // type-specific draw data in the queue's page memory
     RenderNodeDrawCallback drawCallback;
@@ -71,90 +89,80 @@ struct RenderNode
     RenderNodeCleanupCallback cleanupCallback;
     uint32_t batchingKey;
     uint32_t batchingKey2;
-    int32_t rendererInstanceID; // 0 for intermediate renderers
+    int32_t rendererInstanceID; // the Renderer component's id; 0 for intermediate renderers
     BaseRenderer* renderer;
-    uint32_t meshKey; // equal for nodes that draw the same mesh (groups instanced draws)
 };
 
-// What BaseRenderer::AddAsRenderNode is given.
+// What BaseRenderer::AddAsRenderNode fills: the node at `nodeIndex` (below the queue's size),
+// its material list from `materialPageBuffer` (the queue's own buffer when null).
 struct RenderNodeContext
 {
     BaseRenderer* renderer = nullptr;
     float lodFade = 0.0f;
-    bool flattenLightingData = false;
-};
-
-// A per-type node builder's view of one run of visible renderers: it starts at `position` and
-// stops at `end` or at the first renderer of another type, writes nodes from `writeIndex` on, and
-// puts its custom data into `pageBuffer`. One context per culling job.
-struct RenderNodePrepareContext
-{
-    RenderNodeQueue* queue = nullptr;
-    BaseRenderer* const* renderers = nullptr;
-    const uint8_t* skip = nullptr; // per renderer: 1 when its scene entry is marked to be skipped
-    uint32_t position = 0;
-    uint32_t end = 0;
-    uint32_t writeIndex = 0;
-    uint32_t nodeCount = 0;
-    bool flattenLightingData = false;
-    LinearBlockBuffer* pageBuffer = nullptr;
-    dynamic_array<uint32_t>* deferred = nullptr; // positions to retry on the main thread
+    uint32_t nodeIndex = 0;
+    LinearBlockBuffer* materialPageBuffer = nullptr;
 };
 
 class RenderNodeQueue
 {
 public:
+    // Material lists and type data of every node come from 32 KB pages of this queue.
+    static constexpr uint32_t kPageSize = PagedBuffer::kDefaultPageSize;
+
     explicit RenderNodeQueue(MemLabelId label);
-    // Waits for the jobs that still read the nodes, runs each node's cleanup callback, then
-    // frees the nodes and every page.
+    // Waits for the dependencies (jobs that write what nodes point to), runs each node's cleanup
+    // callback, releases its property sheet and material references, then frees the nodes, the
+    // dependency list and every page at once.
     ~RenderNodeQueue();
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
 
-    // A zeroed node at the end of the array; its index is size() - 1. Main thread.
-    RenderNode& AddNode();
-    // Makes room for `count` nodes so that jobs can fill indices below size() + count.
-    void ReserveNodes(uint32_t count);
-    // Grows the valid count to `count` (nodes written by jobs into reserved room).
-    void SetSizeInternal(uint32_t count);
+    // Grows the node array to hold at least `count` nodes; never shrinks. Refused (with an
+    // error) while preparation jobs write into the array.
+    bool Reserve(size_t count);
+    // Sets the number of valid nodes; at most the reserved count.
+    void SetSize(size_t count);
     size_t size() const { return m_Nodes.size(); }
-    RenderNode& GetNode(uint32_t index) { return m_Nodes[index]; }
-    const RenderNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
+    size_t capacity() const { return m_Nodes.capacity(); }
+    RenderNode& GetNode(size_t index) { return m_Nodes[index]; }
+    const RenderNode& GetNode(size_t index) const { return m_Nodes[index]; }
     RenderNode* GetNodes() { return m_Nodes.data(); }
+    const RenderNode* GetNodes() const { return m_Nodes.data(); }
 
-    // A job that reads the nodes; the queue waits for it before the nodes are released. Main thread.
-    void AddFence(const JobFence& fence);
-    // Waits for every added fence and forgets them.
-    void SyncFences();
-    size_t GetFenceCount() const { return m_Fences.size(); }
+    // A zeroed node appended for single-renderer paths (its index is size() - 1), or null with
+    // an error while preparation jobs hold the array: it must not move under them.
+    RenderNode* AddNode();
 
-    // Main-thread page buffer for node data (materials, custom data).
-    LinearBlockBuffer& GetLinearBuffer() { return m_LinearBuffer; }
+    // Nodes the preparation's jobs and main-thread pass produced, and the nodes appended after
+    // them (projector nodes).
+    int32_t GetJobNodeCount() const { return m_JobNodeCount; }
+    void SetJobNodeCount(int32_t count) { m_JobNodeCount = count; }
+    int32_t GetExtraNodeCount() const { return m_ExtraNodeCount; }
+    void SetExtraNodeCount(int32_t count) { m_ExtraNodeCount = count; }
+
+    // Set by render-node preparation from the reservation until its jobs are done: meanwhile
+    // the array may not move (Reserve and AddNode refuse).
+    void SetJobsHoldNodes(bool held) { m_JobsHoldNodes = held; }
+    bool JobsHoldNodes() const { return m_JobsHoldNodes; }
+
+    // A job that writes data the nodes point to; users sync before reading the nodes.
+    void AddDependency(const JobFence& fence);
+    // Waits for every dependency, in order, and empties the list.
+    void SyncDependencies();
+    size_t GetDependencyCount() const { return m_Dependencies.size(); }
+
     PageAllocator& GetPageAllocator() { return m_PageAllocator; }
-
-    // Records the renderer at the context's current position for a main-thread retry, when a
-    // job-safe node could not be built.
-    static void AppendNodeInfo(RenderNodePrepareContext& context);
+    // The main thread's page buffer for single-renderer paths (jobs use their own).
+    LinearBlockBuffer& GetLinearBuffer() { return m_LinearBuffer; }
+    MemLabelId GetMemoryLabel() const { return m_Label; }
 
 private:
+    MemLabelId m_Label;
     dynamic_array<RenderNode> m_Nodes;
-    dynamic_array<JobFence> m_Fences;
     PageAllocator m_PageAllocator;
     LinearBlockBuffer m_LinearBuffer;
+    int32_t m_JobNodeCount = 0;
+    int32_t m_ExtraNodeCount = 0;
+    dynamic_array<JobFence> m_Dependencies;
+    bool m_JobsHoldNodes = false;
 };
-
-// Per-renderer-type node builders: the first runs on the main thread, the second in culling jobs.
-using RenderNodeBuilderFunction = void (*)(RenderNodePrepareContext& context);
-struct RenderNodeCallbacks
-{
-    RenderNodeBuilderFunction mainThread = nullptr;
-    RenderNodeBuilderFunction threaded = nullptr;
-    uint32_t userWords[2] = {};
-};
-constexpr int kRenderNodeCallbackCount = 16;
-// A later registration for the same type replaces the earlier one. Start-up, main thread.
-void RegisterRenderNodeCallbacks(int rendererType, RenderNodeBuilderFunction mainThread, RenderNodeBuilderFunction threaded,
-    uint32_t userWord0 = 0, uint32_t userWord1 = 0);
-void UnregisterRenderNodeCallbacks(int rendererType);
-// The registered builders of a type (empty for an unknown type).
-RenderNodeCallbacks GetRenderNodeCallbacks(int rendererType);

@@ -1,8 +1,10 @@
 #include "Runtime/Camera/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -10,26 +12,34 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/RendererDefaults.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererTransformHandlers.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Core/HashMap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
+MessageIdentifier kBecameVisible("OnBecameVisible", MessageIdentifier::kSendToScripts);
+MessageIdentifier kBecameInvisible("OnBecameInvisible", MessageIdentifier::kSendToScripts);
+MessageIdentifier kWillRenderObject("OnWillRenderObject",
+    MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled | MessageIdentifier::kUseNotificationMask);
+
 namespace
 {
-// The material class is not part of this program; its references are kept by instance id.
-struct MaterialReference
-{
-    static const char* GetClassStringStatic() { return "Material"; }
-};
+constexpr uint32_t kIdentityTransformHideFlags = 125;
 
 int g_ParentHierarchySystem = -1;
 TransformHierarchyChangeDispatch* g_ParentHierarchyDispatch = nullptr;
-// What the class initialisation made (and so the class cleanup destroys).
-RendererScene* g_OwnedScene = nullptr;
-RendererTransformHandlers* g_OwnedHandlers = nullptr;
+int32_t g_IdentityTransformID = 0;
+// Game-object instance id -> number of its renderers in the scene.
+using RendererCountMap = HashMap<int32_t, int32_t, IntegerKeyHasher>;
+RendererCountMap* g_RendererCounts = nullptr;
 
 Object* ProduceRenderer(MemLabelId, ObjectCreationMode)
 {
@@ -43,6 +53,15 @@ const bool kRendererAttached = AttachClassImplementation(ClassType::Renderer,
 bool IsRendererComponent(const Component* component)
 {
     return component != nullptr && component->IsDerivedFrom(&ClassType::Renderer);
+}
+
+// A loaded object of the type, without loading; null for 0 or a missing object.
+template <class T>
+T* FindLoaded(int32_t instanceID, const TypeRecord& type)
+{
+    InstanceIDMap* map = instanceID != 0 ? GetInstanceIDMap() : nullptr;
+    Object* object = map != nullptr ? map->Find(instanceID) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(&type) ? static_cast<T*>(object) : nullptr;
 }
 
 // A renderer's parent changed: its sorting groups must be searched again.
@@ -63,23 +82,81 @@ void OnRendererParentChanged(const TransformAccess* transforms, uint32_t count)
     }
 }
 
+RendererSceneEntry* SceneEntryOf(const Renderer& renderer)
+{
+    RendererScene* scene = GetRendererScene();
+    const int32_t handle = renderer.GetSceneHandle();
+    if (scene == nullptr || handle < 0 || static_cast<size_t>(handle) >= scene->GetRendererCount())
+        return nullptr;
+    return &scene->GetEntry(handle);
+}
+
 void OnLayersChanged(Object* receiver, int, MessageData&)
 {
     Renderer& renderer = *static_cast<Renderer*>(static_cast<Component*>(receiver));
-    if (renderer.IsInScene())
-        if (RendererScene* scene = GetRendererScene())
-            scene->GetEntry(renderer.GetSceneHandle()).layer = renderer.GetLayer();
+    if (RendererSceneEntry* entry = SceneEntryOf(renderer))
+        entry->layer = renderer.GetLayer();
+}
+
+void SetCullSceneFromGameObject(Renderer& renderer)
+{
+    GameObject* go = renderer.GetGameObject();
+    RendererSceneEntry* entry = SceneEntryOf(renderer);
+    if (entry != nullptr && go != nullptr)
+        entry->cullScene = static_cast<int64_t>(go->GetCullSceneMask());
 }
 
 void OnCullSceneChanged(Object* receiver, int, MessageData&)
 {
-    Renderer& renderer = *static_cast<Renderer*>(static_cast<Component*>(receiver));
-    GameObject* go = renderer.GetGameObject();
-    if (renderer.IsInScene() && go != nullptr)
-        if (RendererScene* scene = GetRendererScene())
-            scene->GetEntry(renderer.GetSceneHandle()).cullScene = static_cast<int64_t>(go->GetCullSceneMask());
+    SetCullSceneFromGameObject(*static_cast<Renderer*>(static_cast<Component*>(receiver)));
+}
+
+// A hierarchy moved to another loaded scene: every renderer in it takes its root's scene.
+void UpdateCullSceneOfHierarchy(Transform& transform)
+{
+    if (GameObject* go = transform.GetGameObject())
+    {
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+        {
+            Component* component = go->GetComponentPtrAtIndex(c);
+            if (IsRendererComponent(component))
+                SetCullSceneFromGameObject(*static_cast<Renderer*>(component));
+        }
+    }
+    for (int i = 0; i < transform.GetChildrenCount(); ++i)
+        UpdateCullSceneOfHierarchy(*transform.GetChild(i));
+}
+
+void OnRootMovedToScene(Transform* root)
+{
+    if (root != nullptr)
+        UpdateCullSceneOfHierarchy(*root);
+}
+
+void SetCastShadowAndOccludee(RendererSceneEntry& entry, const BaseRenderer& renderer)
+{
+    entry.cullingFlags = (entry.cullingFlags & ~RendererSceneEntry::kCastShadowsMask) |
+        (renderer.GetCastShadows() << RendererSceneEntry::kCastShadowsShift);
+    entry.dynamicOccludee = renderer.GetDynamicOccludee() ? 1 : 0;
+}
+
+// Whether the game object's supported-message set holds "OnWillRenderObject".
+bool HandlesWillRenderObject(const GameObject& go)
+{
+    const int bit = kWillRenderObject.messageID;
+    return bit >= 0 && bit < 32 && (go.GetSupportedMessages() & (1u << bit)) != 0;
 }
 } // namespace
+
+bool IsFiniteBounds(const AABB& bounds)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!std::isfinite(bounds.m_Center[i]) || !std::isfinite(bounds.m_Extent[i]))
+            return false;
+    }
+    return true;
+}
 
 Renderer::Renderer(MemLabelId label, RendererType type, ObjectCreationMode)
     : Component(label), BaseRenderer(type), m_Materials(label)
@@ -91,6 +168,9 @@ Renderer::Renderer(MemLabelId label, RendererType type, ObjectCreationMode)
 
 Renderer::~Renderer()
 {
+    if (RendererScene* scene = GetRendererScene())
+        scene->CancelPendingRenderer(*this);
+    ClearCustomProperties();
 }
 
 const TypeRecord* Renderer::GetType() const
@@ -98,21 +178,18 @@ const TypeRecord* Renderer::GetType() const
     return &ClassType::Renderer;
 }
 
+// ---- class registration ------------------------------------------------------------------------
+
 void Renderer::InitializeClass()
 {
-    if (GetRendererScene() == nullptr)
-    {
-        g_OwnedScene = ONDREL_NEW(RendererScene, kMemRenderer)();
-        SetRendererScene(g_OwnedScene);
-    }
-    if (GetRendererTransformHandlers() == nullptr)
-    {
-        g_OwnedHandlers = ONDREL_NEW(RendererTransformHandlers, kMemRenderer)();
-        SetRendererTransformHandlers(g_OwnedHandlers);
-    }
+    if (g_RendererCounts == nullptr)
+        g_RendererCounts = ONDREL_NEW(RendererCountMap, kMemRenderer)(kMemRenderer);
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(&ClassType::Renderer, kLayersChanged, &OnLayersChanged, nullptr);
     handler.RegisterMessageCallback(&ClassType::Renderer, kCullSceneChanged, &OnCullSceneChanged, nullptr);
+    CallbackArrayWithArgs<Transform*>& moved = EngineCallbackLists::Get().rootMovedToScene;
+    if (!moved.IsRegistered(&OnRootMovedToScene))
+        moved.Register(&OnRootMovedToScene);
     g_ParentHierarchyDispatch = GetTransformHierarchyChangeDispatch();
     if (TransformHierarchyChangeDispatch* dispatch = g_ParentHierarchyDispatch)
         g_ParentHierarchySystem = dispatch->RegisterSystem("Renderer::kSystemParentHierarchy",
@@ -121,27 +198,26 @@ void Renderer::InitializeClass()
 
 void Renderer::PostInitializeClass()
 {
+    if (GetIdentityTransform() != nullptr)
+        return;
+    GameObject* go = CreateGameObjectWithComponentsAndFlags("InternalIdentityTransform", kIdentityTransformHideFlags, false,
+        "Transform", static_cast<const char*>(nullptr));
+    Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
+    g_IdentityTransformID = transform != nullptr ? transform->GetInstanceID() : 0;
 }
 
 void Renderer::CleanupClass()
 {
+    g_IdentityTransformID = 0;
+    EngineCallbackLists::Get().rootMovedToScene.Unregister(&OnRootMovedToScene);
     if (g_ParentHierarchySystem != -1 && g_ParentHierarchyDispatch != nullptr)
         g_ParentHierarchyDispatch->UnregisterSystem(g_ParentHierarchySystem);
     g_ParentHierarchySystem = -1;
     g_ParentHierarchyDispatch = nullptr;
-    if (g_OwnedHandlers != nullptr)
+    if (g_RendererCounts != nullptr)
     {
-        if (GetRendererTransformHandlers() == g_OwnedHandlers)
-            SetRendererTransformHandlers(nullptr);
-        DeleteObjectWithLabel(g_OwnedHandlers, kMemRenderer);
-        g_OwnedHandlers = nullptr;
-    }
-    if (g_OwnedScene != nullptr)
-    {
-        if (GetRendererScene() == g_OwnedScene)
-            SetRendererScene(nullptr);
-        DeleteObjectWithLabel(g_OwnedScene, kMemRenderer);
-        g_OwnedScene = nullptr;
+        ONDREL_DELETE(g_RendererCounts, kMemRenderer);
+        g_RendererCounts = nullptr;
     }
 }
 
@@ -150,10 +226,32 @@ int Renderer::GetParentHierarchySystem()
     return g_ParentHierarchySystem;
 }
 
+Transform* Renderer::GetIdentityTransform()
+{
+    return FindLoaded<Transform>(g_IdentityTransformID, ClassType::Transform);
+}
+
+size_t Renderer::GetGameObjectsInSceneCount()
+{
+    return g_RendererCounts != nullptr ? g_RendererCounts->Size() : 0;
+}
+
+int Renderer::GetRenderersInSceneCount(const GameObject& gameObject)
+{
+    const int32_t* count = g_RendererCounts != nullptr ? g_RendererCounts->Find(gameObject.GetInstanceID()) : nullptr;
+    return count != nullptr ? *count : 0;
+}
+
+// ---- object operations -------------------------------------------------------------------------
+
 void Renderer::CleanupOnMainThread()
 {
+    m_LODGroup = nullptr;
+    m_LODMask = 0;
     if (IsInScene())
         RemoveFromScene();
+    else if (RendererScene* scene = GetRendererScene())
+        scene->CancelPendingRenderer(*this);
     Component::CleanupOnMainThread();
 }
 
@@ -176,11 +274,19 @@ void Renderer::Reset()
     m_Materials.resize_initialized(1, 0);
 }
 
+void Renderer::SupportedMessagesDidChange(uint32_t mask)
+{
+    Component::SupportedMessagesDidChange(mask);
+    RefreshWillRenderObjectBit();
+}
+
 void Renderer::Deactivate(int deactivationMode)
 {
     Component::Deactivate(deactivationMode);
     if (IsInScene())
         RemoveFromScene();
+    else if (RendererScene* scene = GetRendererScene())
+        scene->CancelPendingRenderer(*this);
 }
 
 void Renderer::SetEnabled(bool enabled)
@@ -198,11 +304,17 @@ void Renderer::SetRenderable(bool renderable)
 void Renderer::RendererBecameVisible()
 {
     BaseRenderer::RendererBecameVisible();
+    Object::InvokeEvent(this, kRendererBecameVisibleEvent);
+    MessageData data;
+    SendMessageAny(kBecameVisible, data);
 }
 
 void Renderer::RendererBecameInvisible()
 {
     BaseRenderer::RendererBecameInvisible();
+    MessageData data;
+    SendMessageAny(kBecameInvisible, data);
+    Object::InvokeEvent(this, kRendererBecameInvisibleEvent);
 }
 
 int Renderer::GetLayer() const
@@ -224,10 +336,18 @@ int Renderer::GetSubsetIndex(int materialIndex) const
 
 void Renderer::UpdateSceneMembership()
 {
-    const bool wanted = m_Enabled != 0 && m_Renderable != 0 && m_GameObject != nullptr && m_GameObject->IsActive();
-    if (wanted && !IsInScene())
-        AddToScene();
-    else if (!wanted && IsInScene())
+    if (m_Enabled != 0 && m_Renderable != 0 && m_GameObject != nullptr)
+    {
+        const bool active = m_GameObject->IsActive();
+        if (IsInScene() != active)
+        {
+            if (active)
+                AddToScene();
+            else
+                RemoveFromScene();
+        }
+    }
+    else if (IsInScene())
         RemoveFromScene();
 }
 
@@ -235,12 +355,19 @@ void Renderer::RefreshSceneState()
 {
     UpdateSceneMembership();
     UpdateSortingKey();
-    if (IsInScene())
-    {
-        RendererSceneEntry& entry = GetRendererScene()->GetEntry(m_SceneHandle);
-        entry.cullingFlags = (entry.cullingFlags & 0x3FFFFFFFu) | (GetCastShadows() << 30);
-        entry.dynamicOccludee = GetDynamicOccludee() ? 1 : 0;
-    }
+    if (RendererSceneEntry* entry = SceneEntryOf(*this))
+        SetCastShadowAndOccludee(*entry, *this);
+}
+
+void Renderer::RefreshWillRenderObjectBit()
+{
+    RendererSceneEntry* entry = SceneEntryOf(*this);
+    if (entry == nullptr || m_GameObject == nullptr)
+        return;
+    if (HandlesWillRenderObject(*m_GameObject))
+        entry->cullingFlags |= RendererSceneEntry::kWillRenderObjectBit;
+    else
+        entry->cullingFlags &= ~RendererSceneEntry::kWillRenderObjectBit;
 }
 
 void Renderer::AddToScene()
@@ -248,69 +375,85 @@ void Renderer::AddToScene()
     RendererScene* scene = GetRendererScene();
     if (scene == nullptr)
         return;
-    m_SceneHandle = scene->AddRenderer(*this, GetLayer());
+    m_SceneHandle = scene->AddRenderer(*this);
     if (m_SceneHandle == -1)
-        return;
+        return; // the scene is busy: it adds the renderer when it applies its changes
     RendererSceneEntry& entry = scene->GetEntry(m_SceneHandle);
-    entry.cullingFlags = (entry.cullingFlags & 0x3FFFFFFFu) | (GetCastShadows() << 30);
-    entry.dynamicOccludee = GetDynamicOccludee() ? 1 : 0;
+    SetCastShadowAndOccludee(entry, *this);
+    RefreshWillRenderObjectBit();
+    entry.lodDataIndex = 0;
 
     m_TransformFrame = -1;
     Transform* transform = m_GameObject->QueryTransform();
     if (transform != nullptr)
     {
         transform->EnsureHierarchy();
-        TransformAccess access = transform->GetTransformAccess();
+        const TransformAccess access = transform->GetTransformAccess();
         RendererTransformHandlers* table = GetRendererTransformHandlers();
         const int system = table != nullptr ? table->GetTransformSystem(GetRendererType()) : -1;
         TransformChangeDispatch* dispatch = table != nullptr ? table->GetDispatch() : nullptr;
         if (system != -1 && dispatch != nullptr)
             dispatch->SetSystemInterested(*access.hierarchy, access.index, system, true);
         MarkTransformChanged();
-        if (g_ParentHierarchySystem != -1)
-            if (TransformHierarchyChangeDispatch* hierarchyDispatch = g_ParentHierarchyDispatch)
-                hierarchyDispatch->SetSystemInterested(*access.hierarchy, access.index, g_ParentHierarchySystem, true);
+    }
+    if (g_RendererCounts != nullptr)
+    {
+        int32_t& count = g_RendererCounts->FindOrInsert(m_GameObject->GetInstanceID());
+        if (count++ == 0 && transform != nullptr && g_ParentHierarchySystem != -1 && g_ParentHierarchyDispatch != nullptr)
+        {
+            const TransformAccess access = transform->GetTransformAccess();
+            g_ParentHierarchyDispatch->SetSystemInterested(*access.hierarchy, access.index, g_ParentHierarchySystem, true);
+        }
     }
     AddedToScene();
-    entry.cullScene = static_cast<int64_t>(m_GameObject->GetCullSceneMask());
+    // The hook may have added entries (the array may have moved) or taken the renderer out.
+    SetCullSceneFromGameObject(*this);
 }
 
 void Renderer::RemoveFromScene()
 {
     RendererScene* scene = GetRendererScene();
     Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
-    if (transform != nullptr && transform->GetTransformAccess().hierarchy != nullptr)
+    const bool hasHierarchy = transform != nullptr && transform->GetTransformAccess().hierarchy != nullptr;
+    if (hasHierarchy)
     {
-        TransformAccess access = transform->GetTransformAccess();
+        const TransformAccess access = transform->GetTransformAccess();
         RendererTransformHandlers* table = GetRendererTransformHandlers();
         const int system = table != nullptr ? table->GetTransformSystem(GetRendererType()) : -1;
         TransformChangeDispatch* dispatch = table != nullptr ? table->GetDispatch() : nullptr;
-        // Another renderer of the same type on this object keeps the shared interest.
+        // Another renderer in the scene on this object whose type shares the system keeps it.
         bool keepTypeInterest = false;
-        bool keepHierarchyInterest = false;
-        for (int c = 0; c < m_GameObject->GetComponentCount(); ++c)
+        for (int c = 0; c < m_GameObject->GetComponentCount() && system != -1; ++c)
         {
             Component* component = m_GameObject->GetComponentPtrAtIndex(c);
             if (component == this || !IsRendererComponent(component))
                 continue;
-            Renderer* other = static_cast<Renderer*>(component);
-            if (!other->IsInScene())
-                continue;
-            keepHierarchyInterest = true;
-            if (table != nullptr && table->GetTransformSystem(other->GetRendererType()) == system)
+            const Renderer* other = static_cast<Renderer*>(component);
+            if (other->IsInScene() && table->GetTransformSystem(other->GetRendererType()) == system)
                 keepTypeInterest = true;
         }
         if (system != -1 && dispatch != nullptr && !keepTypeInterest)
             dispatch->SetSystemInterested(*access.hierarchy, access.index, system, false);
-        if (g_ParentHierarchySystem != -1 && !keepHierarchyInterest)
-            if (TransformHierarchyChangeDispatch* hierarchyDispatch = g_ParentHierarchyDispatch)
-                hierarchyDispatch->SetSystemInterested(*access.hierarchy, access.index, g_ParentHierarchySystem, false);
     }
     if (scene != nullptr)
         scene->RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;
     if (IsVisibleFlagSet())
         RendererBecameInvisible();
+    if (g_RendererCounts != nullptr && m_GameObject != nullptr)
+    {
+        const int32_t id = m_GameObject->GetInstanceID();
+        int32_t* count = g_RendererCounts->Find(id);
+        if (count != nullptr && --*count <= 0)
+        {
+            g_RendererCounts->Erase(id);
+            if (hasHierarchy && g_ParentHierarchySystem != -1 && g_ParentHierarchyDispatch != nullptr)
+            {
+                const TransformAccess access = transform->GetTransformAccess();
+                g_ParentHierarchyDispatch->SetSystemInterested(*access.hierarchy, access.index, g_ParentHierarchySystem, false);
+            }
+        }
+    }
     RemovedFromScene();
 }
 
@@ -318,11 +461,21 @@ void Renderer::RemoveFromScene()
 
 Transform* Renderer::GetTransform() const
 {
-    if (m_StaticBatchInfo.subMeshCount != 0 && m_StaticBatchRoot != 0)
+    if (m_StaticBatchInfo.subMeshCount != 0)
     {
-        Object* root = Object::IDToPointer(m_StaticBatchRoot);
-        if (root != nullptr && root->IsDerivedFrom(&ClassType::Transform))
-            return static_cast<Transform*>(root);
+        if (Transform* root = FindLoaded<Transform>(m_StaticBatchRoot, ClassType::Transform))
+            return root;
+    }
+    return m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
+}
+
+Transform* Renderer::GetTransformForRendering() const
+{
+    if (m_StaticBatchInfo.subMeshCount != 0)
+    {
+        if (Transform* root = FindLoaded<Transform>(m_StaticBatchRoot, ClassType::Transform))
+            return root;
+        return GetIdentityTransform();
     }
     return m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
 }
@@ -361,6 +514,8 @@ void Renderer::MarkTransformChanged()
     dispatch->QueueHierarchy(h);
 }
 
+// ---- materials and properties ------------------------------------------------------------------
+
 void Renderer::SetMaterialCount(int count)
 {
     if (count < 0)
@@ -382,6 +537,50 @@ void Renderer::SetMaterial(int32_t materialInstanceID, int index)
     m_Materials[index] = materialInstanceID;
 }
 
+Material* Renderer::GetMaterialInstance(int index, bool quiet)
+{
+    if (index < 0)
+        return nullptr;
+    const int32_t id = GetMaterial(index);
+    Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+    Material* material = object != nullptr && object->IsDerivedFrom(&ClassType::Material) ? static_cast<Material*>(object) : nullptr;
+    Material* copy = Material::GetInstantiatedMaterial(material, *this, quiet);
+    if (copy != nullptr && copy != material)
+    {
+        if (static_cast<size_t>(index) >= m_Materials.size())
+            SetMaterialCount(index + 1);
+        m_Materials[index] = copy->GetInstanceID();
+    }
+    return copy;
+}
+
+ShaderPropertySheet& Renderer::GetCustomProperties()
+{
+    if (m_CustomProperties == nullptr)
+        m_CustomProperties = ONDREL_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    else if (m_CustomProperties->GetRefCount() != 1)
+    {
+        // Nodes of a frame still hold the old sheet: they keep drawing with it.
+        ShaderPropertySheet* copy = ONDREL_NEW(ShaderPropertySheet, kMemShader)(kMemShader, *m_CustomProperties);
+        m_CustomProperties->Release();
+        m_CustomProperties = copy;
+    }
+    return *m_CustomProperties;
+}
+
+void Renderer::ClearCustomProperties()
+{
+    if (m_CustomProperties != nullptr)
+        m_CustomProperties->Release();
+    m_CustomProperties = nullptr;
+}
+
+void Renderer::ClearStaticBatchInfo()
+{
+    m_StaticBatchInfo = StaticBatchInfo();
+    MarkTransformChanged();
+}
+
 // ---- sorting -----------------------------------------------------------------------------------
 
 void Renderer::SetSortingOrder(int16_t order)
@@ -396,15 +595,50 @@ void Renderer::SetSortingLayer(int16_t layerValue)
     UpdateSortingKey();
 }
 
+uint32_t Renderer::GetSortingLayerUniqueID() const
+{
+    TagManager* tags = GetTagManager();
+    return tags != nullptr ? tags->GetSortingLayerUniqueIDFromValue(m_SortingLayer) : 0;
+}
+
 void Renderer::UpdateSortingKey()
 {
-    m_SortingKey = MakeSortingGroupSortKey(m_SortingLayer, m_SortingOrder);
+    m_SortingKey = MakeRendererSortingKey(m_SortingOrder, m_SortingLayer);
     if (BaseRenderer::GetSortingGroupIndex() != kInvalidSortingGroupIndex)
         if (SortingGroupRegistry* registry = GetSortingGroupRegistry())
             registry->UpdateRendererSortingGroup(*this);
 }
 
 // ---- serialization -----------------------------------------------------------------------------
+
+namespace
+{
+// A stored sorting order wider than 16 bits (a converting read) is clamped, not wrapped.
+template <class TransferFunction>
+void TransferSortingOrder(TransferFunction& transfer, int16_t& order)
+{
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+    {
+        ConversionFunction* conversion = nullptr;
+        const int found = transfer.BeginTransfer("m_SortingOrder", "SInt16", &conversion, false);
+        if (found == 0)
+            return;
+        if (found > 0)
+            transfer.TransferBasicData(order);
+        else if (ConversionFunction* wide = GetConversionRegistry().Find(transfer.CurrentNode().Type(), "SInt64"))
+        {
+            int64_t value = 0;
+            wide(&value, transfer);
+            order = static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+        }
+        else if (conversion != nullptr)
+            conversion(&order, transfer);
+        transfer.EndTransfer();
+    }
+    else
+        transfer.Transfer(order, "m_SortingOrder", static_cast<TransferMetaFlags>(1));
+}
+} // namespace
 
 template <class TransferFunction>
 void Renderer::Transfer(TransferFunction& transfer)
@@ -441,7 +675,8 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LightmapScaleOffset, "m_LightmapTilingOffset", static_cast<TransferMetaFlags>(0x800001));
     transfer.Transfer(m_RealtimeLightmapScaleOffset, "m_LightmapTilingOffsetDynamic", static_cast<TransferMetaFlags>(0x800001));
 
-    dynamic_array<PPtr<MaterialReference>> materials(kMemTempAlloc);
+    // A read that does not find the field keeps the current list.
+    dynamic_array<PPtr<Material>> materials(kMemTempAlloc);
     materials.resize_initialized(m_Materials.size());
     for (size_t i = 0; i < m_Materials.size(); ++i)
         materials[i].SetInstanceID(m_Materials[i]);
@@ -458,7 +693,7 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", static_cast<TransferMetaFlags>(0x800001));
     transfer.Transfer(m_SortingLayer, "m_SortingLayer", static_cast<TransferMetaFlags>(1));
-    transfer.Transfer(m_SortingOrder, "m_SortingOrder", static_cast<TransferMetaFlags>(1));
+    TransferSortingOrder(transfer, m_SortingOrder);
     transfer.Align();
 
     bool writeBack = kReading;

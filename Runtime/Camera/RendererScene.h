@@ -1,51 +1,105 @@
-// The renderer scene: one entry per renderer that cameras may see (enabled, renderable, on an
-// active game object), addressed by the renderer's scene handle, with a parallel array of world
-// bounds that the transform handlers write and culling reads; also the list of script components
-// with OnRenderObject. Entries are added and removed on the main thread; handlers write bounds
-// entries from jobs, each entry by one job.
+// The renderer scene: the one registry of everything cameras can see. Every enabled, renderable
+// Renderer on an active game object owns one culling entry, addressed by its scene handle, with
+// a world bounds box (written by the renderer-update handlers, read by culling) and a visibility
+// byte (turned into "OnBecameVisible" and "OnBecameInvisible"). Entries, bounds and bytes are
+// parallel dense arrays that culling jobs stream over; renderers baked into the loaded scenes'
+// occlusion data sit first, in the data's order (the static part). While culling results are
+// applied or script messages run the scene is busy: additions and removals are queued and
+// applied afterwards, so no array moves under a reader. Also the list of script components with
+// OnRenderObject. Main thread; culling jobs only read, between their scheduling and the wait.
 #pragma once
 
 #include <cstdint>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/Camera/IntermediateRendererList.h"
+#include "Runtime/Camera/RendererCullLists.h"
+#include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 
 class BaseRenderer;
+class OcclusionData;
+class Renderer;
 
-struct RendererSceneEntry
+// Bits of an entry's visibility byte.
+enum RendererVisibilityBits : uint8_t
 {
-    static constexpr int64_t kNoCullScene = INT64_MIN;
-    static constexpr uint32_t kWillRenderObjectBit = 1u << 28; // game object handles "OnWillRenderObject"
-    static constexpr uint32_t kRemovedWhileBusyBit = 1u << 29;
-
-    int64_t cullScene = kNoCullScene;
-    BaseRenderer* renderer = nullptr;
-    int32_t layer = 0;
-    int32_t staticOcclusionIndex = -1;
-    uint16_t lodDataIndex = 0;
-    uint8_t dynamicOccludee = 1;
-    uint8_t lodMask = 0;
-    uint32_t cullingFlags = 0; // bits 30-31 cast shadows
+    kRendererSeenThisFrame = 1,
+    kRendererSeenLastFrame = 2,
+    kRendererBecameVisibleSent = 4, // "OnBecameVisible" already sent this frame
 };
 
 class RendererScene
 {
 public:
+    // A change queued while the scene was busy; a null renderer is a cancelled change.
+    struct PendingChange
+    {
+        Renderer* renderer;
+        uint8_t add;
+    };
+
+    // Registers MarkVisible in the engine's after-culling list (a full list reports and leaves
+    // the scene unregistered).
     RendererScene();
+    // Unregisters MarkVisible, forgets the static data and destroys the intermediate renderers.
     ~RendererScene();
     RendererScene(const RendererScene&) = delete;
     RendererScene& operator=(const RendererScene&) = delete;
 
-    // Appends an entry for the renderer (a Renderer component) and returns its handle.
-    int AddRenderer(BaseRenderer& renderer, int layer);
-    // Appends an entry, an empty bounds slot and a visibility byte 0; the handle is the old count.
+    // Appends an entry for the renderer and returns its handle; while busy, queues the addition
+    // and returns -1 (the renderer adds itself when the changes are applied).
+    int AddRenderer(Renderer& renderer);
+    // Appends an entry (renderer may be null), an empty bounds slot and a visibility byte 0; the
+    // handle is the old entry count.
     int AddEntry(BaseRenderer* renderer, int layer);
-    // Removes the entry; the last entry moves into its slot and its renderer gets the new handle.
-    // "Invalid SceneHandle" and null for a handle outside the scene.
+    // Returns the entry's renderer. Not busy: a static slot is emptied in place, a dynamic entry
+    // is replaced by the last one (whose renderer gets the new handle). Busy: the entry is marked
+    // and removed when the changes are applied. A handle outside the scene reports
+    // "Invalid SceneHandle", changes nothing and returns null.
     BaseRenderer* RemoveRenderer(int handle);
+    // The renderer goes away: its queued addition is cancelled and an entry whose removal is
+    // queued no longer names it, so nothing applied later reaches it.
+    void CancelPendingRenderer(Renderer& renderer);
+
+    // Nests: adds 1 for true, subtracts 1 for false.
+    void SetBusy(bool busy) { m_BusyCounter += busy ? 1 : -1; }
+    bool IsBusy() const { return m_BusyCounter > 0; }
+    // Applies the queued changes (nothing while busy): additions, then the removals from the
+    // highest handle down, then re-additions of renderers whose old entry was just removed.
+    void ApplyPendingChanges();
+
+    // Before each camera's culling: the queued changes, then a rebuild of the static part when
+    // its dirty flag is set (nothing in the engine sets it; see MarkStaticDataDirty).
+    void UpdateStaticData();
+    // Forgets the occlusion data (static count 0), frees its visibility buffer, resets every
+    // occlusion index and removes the empty static slots.
+    void ClearStaticData();
+    // Clears, then, when the occlusion module has baked data, puts static renderer i at handle i
+    // (an empty slot for one that is not loaded) and makes the visibility buffer.
+    void RebuildStaticData();
+    // Asks the next UpdateStaticData for a rebuild. No code of the engine raises it, so the
+    // static part stays empty in the player; tests do, with an occlusion stand-in.
+    void MarkStaticDataDirty() { m_StaticDataDirty = 1; }
+    bool IsStaticDataDirty() const { return m_StaticDataDirty != 0; }
+
+    // A camera's visible indices (static part, dynamic part counted from the static count):
+    // marks them seen and sends "OnBecameVisible" to renderers first seen this frame.
+    void MarkVisible(const IndexList& staticVisible, const IndexList& dynamicVisible);
+    // Once per frame between two frames' rendering: "OnBecameInvisible" to renderers seen in the
+    // previous frame and not in this one, the bytes age by a frame, then the queued changes.
+    void EndFrameVisibility();
+    // Destroys the frame's intermediate renderers.
+    void ClearIntermediateRenderers() { m_IntermediateRenderers.Clear(); }
+    IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
 
     size_t GetRendererCount() const { return m_Entries.size(); }
+    uint32_t GetStaticRendererCount() const { return m_StaticCount; }
+    uint32_t GetDynamicRendererCount() const { return static_cast<uint32_t>(m_Entries.size()) - m_StaticCount; }
+    // The static part and the dynamic part as culling lists (the dynamic one from the static count on).
+    RendererCullData GetStaticRenderers() const;
+    RendererCullData GetDynamicRenderers() const;
     RendererSceneEntry& GetEntry(int handle) { return m_Entries[handle]; }
     const RendererSceneEntry& GetEntry(int handle) const { return m_Entries[handle]; }
     RendererSceneEntry* GetEntries() { return m_Entries.data(); }
@@ -53,6 +107,10 @@ public:
     AABB* GetBoundsArray() { return m_Bounds.data(); }
     const AABB& GetBounds(int handle) const { return m_Bounds[handle]; }
     uint8_t* GetVisibilityStates() { return m_Visibility.data(); }
+    const OcclusionData* GetOcclusionData() const { return m_OcclusionData; }
+    void* GetOcclusionVisibilityBuffer() const { return m_OcclusionVisibility; }
+    size_t GetPendingChangeCount() const { return m_PendingChanges.size(); }
+    size_t GetRemovedHandleCount() const { return m_RemovedHandles.size(); }
 
     // Puts a script component's OnRenderObject node at the front of the list (newest first);
     // withdrawing is unlinking the node.
@@ -63,12 +121,24 @@ public:
     void CallRenderObjects();
 
 private:
+    void SwapEntries(uint32_t a, uint32_t b);
+    void StoreHandle(uint32_t handle);
+
+    IntermediateRendererList m_IntermediateRenderers;
+    dynamic_array<PendingChange> m_PendingChanges;
+    dynamic_array<int32_t> m_RemovedHandles;
     dynamic_array<RendererSceneEntry> m_Entries;
     dynamic_array<AABB> m_Bounds;
     dynamic_array<uint8_t> m_Visibility;
+    void* m_OcclusionVisibility = nullptr;
+    const OcclusionData* m_OcclusionData = nullptr;
+    int32_t m_BusyCounter = 0;
+    uint8_t m_StaticDataDirty = 0;
+    uint32_t m_StaticCount = 0;
+    bool m_RegisteredMarkVisible = false;
     List<Behaviour> m_RenderObjectBehaviours;
 };
 
-// The process-wide scene (made by the Renderer class initialisation); tests may install their own.
+// The process-wide scene (made by runtime initialisation); tests may install their own.
 RendererScene* GetRendererScene();
 RendererScene* SetRendererScene(RendererScene* scene);

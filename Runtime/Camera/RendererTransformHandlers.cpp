@@ -4,10 +4,33 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
 RendererTransformHandlers* g_RendererTransformHandlers = nullptr;
+RendererTransformHandlers* g_OwnedHandlers = nullptr;
+
+void CreateProcessRendererTransformHandlers(void*)
+{
+    if (g_RendererTransformHandlers != nullptr)
+        return;
+    g_OwnedHandlers = ONDREL_NEW(RendererTransformHandlers, kMemRenderer)();
+    g_RendererTransformHandlers = g_OwnedHandlers;
+}
+
+void DestroyProcessRendererTransformHandlers(void*)
+{
+    if (g_OwnedHandlers == nullptr)
+        return;
+    if (g_RendererTransformHandlers == g_OwnedHandlers)
+        g_RendererTransformHandlers = nullptr;
+    ONDREL_DELETE(g_OwnedHandlers, kMemRenderer);
+    g_OwnedHandlers = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_RendererTransformHandlersRegistration(
+    &CreateProcessRendererTransformHandlers, &DestroyProcessRendererTransformHandlers);
 
 constexpr uint32_t kRendererChangeTypes = TransformChangeDispatch::kTranslationChange |
     TransformChangeDispatch::kRotationChange | TransformChangeDispatch::kScaleChange |

@@ -182,7 +182,10 @@ struct LogEntry;
 enum LogType : int;
 class BaseRenderer;
 class LoadIntegrationQueues;
-struct CullingParameters;
+struct CameraCullingParameters;
+struct IndexList;
+struct RendererCullData;
+class Transform;
 class MonoScriptCache;
 class Matrix4x4f;
 class GarbageCollectorThreadState;
@@ -218,8 +221,14 @@ struct EngineCallbackLists
     /// One list per renderer type, called with the visible renderers of that type, their count,
     /// the camera's culling parameters and its world-to-view matrix (main thread).
     static constexpr int kRendererTypeListCount = 12;
-    CallbackArrayWithArgs<BaseRenderer**, int, const CullingParameters*, const Matrix4x4f&>
+    CallbackArrayWithArgs<BaseRenderer**, int, const CameraCullingParameters*, const Matrix4x4f&>
         rendererTypeVisible[kRendererTypeListCount];
+    /// Called after a camera's scene culling with its five visible-index lists and the five
+    /// renderer lists they index (main thread; the renderer scene marks what was seen).
+    CallbackArrayWithArgs<const IndexList*, const RendererCullData*> afterCameraCulling;
+    /// Called with the root transform of a hierarchy that moved to another loaded scene (main
+    /// thread; renderers refresh the scene their culling entries name).
+    CallbackArrayWithArgs<Transform*> rootMovedToScene;
     /// Called by the scene loader before the loaded objects of a scene are awakened, with the
     /// scene handle, the loaded objects and the loading mode (main thread).
     CallbackArrayWithArgs<int, LoadIntegrationQueues&, int> beforeAwake;

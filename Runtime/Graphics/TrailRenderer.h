@@ -161,8 +161,8 @@ void TrailRendererUpdateTransformInfo(void* userData, unsigned jobIndex, const T
 Matrix3x3f InvertMatrix3x3Tolerant(const Matrix3x3f& m);
 
 // Geometry preparation (the type-6 list of EngineCallbackLists::rendererTypeVisible).
-struct CullingParameters;
-void TrailRendererPrepareGeometry(BaseRenderer** renderers, int count, const CullingParameters* camera,
+struct CameraCullingParameters;
+void TrailRendererPrepareGeometry(BaseRenderer** renderers, int count, const CameraCullingParameters* camera,
     const Matrix4x4f& worldToView);
 void TrailRendererGeometryJob(void* jobBlock, unsigned index);
 void TrailRendererFreeGeometryJobData(void* jobBlock);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
 #include "Runtime/Core/AllocationLayout.h"
 #include "Runtime/Core/TempMemoryScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -75,41 +76,25 @@ void CompleteTrailNode(RenderNode& node, TrailDrawData* drawData, const TrailRen
     node.batchingKey2 = drawData->lightingData ? 13 : 12;
 }
 
-void AddRenderNodesImpl(RenderNodePrepareContext& context, bool threaded)
+void AddRenderNodesImpl(RenderNodePrepareContext& context, bool onWorker)
 {
-    RenderNodeQueue& queue = *context.queue;
-    LinearBlockBuffer& buffer = context.pageBuffer != nullptr ? *context.pageBuffer : queue.GetLinearBuffer();
-    uint32_t position = context.position;
-    for (; position < context.end; ++position)
+    for (; context.position < static_cast<int32_t>(context.end); ++context.position)
     {
-        BaseRenderer* renderer = context.renderers[position];
-        if (renderer->GetRendererType() != kRendererTrail)
+        BaseRenderer* renderer = context.Renderer();
+        if (renderer == nullptr || renderer->GetRendererType() != kRendererTrail)
             break;
-        if (context.skip != nullptr && context.skip[position] != 0)
+        if (context.IsRemoved())
             continue;
         const TrailRenderer& trail = TrailOf(renderer);
         if (trail.GetPointCount() == 0)
             continue;
-        RenderNode& node = queue.GetNodes()[context.writeIndex];
+        RenderNode& node = context.nodes[context.writeIndex];
         std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
-        trail.FlattenBasicData(node, 0.0f);
-        if (context.flattenLightingData)
-            trail.FlattenLightingData(node);
-        const bool flattened = threaded ? trail.FlattenSharedMaterialDataThreaded(buffer, node)
-                                        : trail.FlattenSharedMaterialData(buffer, node);
-        if (!flattened)
-        {
-            const uint32_t saved = context.position;
-            context.position = position;
-            RenderNodeQueue::AppendNodeInfo(context);
-            context.position = saved;
+        if (!context.FlattenRendererData(trail, node, onWorker))
             continue;
-        }
-        CompleteTrailNode(node, static_cast<TrailDrawData*>(buffer.Allocate(sizeof(TrailDrawData))), trail);
+        CompleteTrailNode(node, static_cast<TrailDrawData*>(context.pageBuffer->Allocate(sizeof(TrailDrawData))), trail);
         ++context.writeIndex;
-        ++context.nodeCount;
     }
-    context.position = position;
 }
 } // namespace
 
@@ -126,7 +111,10 @@ int TrailRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeConte
     if (m_Count == 0)
         return -1;
     const int index = BaseRenderer::AddAsRenderNode(queue, context);
-    CompleteTrailNode(queue.GetNode(index), static_cast<TrailDrawData*>(queue.GetLinearBuffer().Allocate(sizeof(TrailDrawData))), *this);
+    if (index == -1)
+        return -1;
+    LinearBlockBuffer& pageBuffer = context.materialPageBuffer != nullptr ? *context.materialPageBuffer : queue.GetLinearBuffer();
+    CompleteTrailNode(queue.GetNode(index), static_cast<TrailDrawData*>(pageBuffer.Allocate(sizeof(TrailDrawData))), *this);
     return index;
 }
 
@@ -140,7 +128,7 @@ void TrailRendererAddRenderNodesThreaded(RenderNodePrepareContext& context)
     AddRenderNodesImpl(context, true);
 }
 
-void TrailRendererPrepareGeometry(BaseRenderer** renderers, int count, const CullingParameters*, const Matrix4x4f& worldToView)
+void TrailRendererPrepareGeometry(BaseRenderer** renderers, int count, const CameraCullingParameters*, const Matrix4x4f& worldToView)
 {
     if (renderers == nullptr || count <= 0)
         return;

@@ -59,8 +59,11 @@ void SetRaycastInterface(IRaycast* raycast);
 IVRDevice* GetVRDevice();
 void SetVRDevice(IVRDevice* device);
 
-// No module of this engine fills these: they always answer null.
+// The occlusion module: no module of this engine fills it; tests install a stand-in.
 ICullingModule* GetCullingModuleInterface();
+void SetCullingModuleInterface(ICullingModule* cullingModule);
+
+// No module of this engine fills these: they always answer null.
 IPhysicsExtension* GetPhysicsExtensionInterface();
 IPauseListener* GetPauseListenerInterface();
 IPauseOverride* GetPauseOverrideInterface();

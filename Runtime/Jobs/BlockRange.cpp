@@ -50,6 +50,27 @@ int SplitIntoBlockRangesWithMinIndices(BlockRange* ranges, int indexCount, int m
     return SplitIntoBlockRanges(ranges, indexCount, CalculateJobCount(indexCount, minimumIndicesPerJob));
 }
 
+int GetBlockRangesEnd(const BlockRange* ranges, int rangeCount)
+{
+    for (int r = rangeCount - 1; r >= 0; --r)
+        if (ranges[r].rangeSize > 0)
+            return ranges[r].startIndex + ranges[r].rangeSize;
+    return 0;
+}
+
+int PopLastIndexOfLaterRange(BlockRange* ranges, int rangeCount, int i)
+{
+    for (int r = rangeCount - 1; r > i; --r)
+    {
+        if (ranges[r].rangeSize > 0)
+        {
+            --ranges[r].rangeSize;
+            return ranges[r].startIndex + ranges[r].rangeSize;
+        }
+    }
+    return -1;
+}
+
 int AppendToBlocks(int* counts, int blockCount, int blockCapacity, int itemCount, BlockRangeAppend* pieces, int maxPieces)
 {
     if (counts == nullptr || blockCount <= 0 || blockCapacity <= 0 || itemCount <= 0)

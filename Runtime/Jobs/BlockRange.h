@@ -24,6 +24,13 @@ int SplitIntoBlockRanges(BlockRange* ranges, int indexCount, int jobCount);
 // SplitIntoBlockRanges with CalculateJobCount (N, m); ranges needs room for 16 entries.
 int SplitIntoBlockRangesWithMinIndices(BlockRange* ranges, int indexCount, int minimumIndicesPerJob);
 
+// Ranges whose rangeSize counts the elements each holds from its startIndex (a compaction
+// treats them so): start + size of the last non-empty range, 0 when all are empty.
+int GetBlockRangesEnd(const BlockRange* ranges, int rangeCount);
+// The index of the last element of the last non-empty range after range `i`, taken out of that
+// range (its size drops by one); -1 when every later range is empty.
+int PopLastIndexOfLaterRange(BlockRange* ranges, int rangeCount, int i);
+
 // A list kept in blocks of at most blockCapacity items: counts[b] is the number of items in block b.
 struct BlockRangeAppend
 {

@@ -356,6 +356,14 @@ ScaleType ComputeScaleType(const Matrix4x4f& m, float tolerance)
     return kNonUniformScale;
 }
 
+uint32_t ComputeTransformType(const Matrix4x4f& m, float tolerance)
+{
+    constexpr uint32_t kMirroredBit = 4;
+    const Vector3f x = m.GetAxisX(), y = m.GetAxisY(), z = m.GetAxisZ();
+    const float determinant = Dot(Cross(x, y), z);
+    return static_cast<uint32_t>(ComputeScaleType(m, tolerance)) | (determinant < 0.0f ? kMirroredBit : 0u);
+}
+
 bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float tolerance)
 {
     for (int i = 0; i < 16; ++i)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -86,6 +87,9 @@ bool InvertMatrix4x4Affine(const Matrix4x4f& in, Matrix4x4f& out);
 
 // Classifies the upper 3×3's column lengths (compared squared against 1 ± tolerance).
 ScaleType ComputeScaleType(const Matrix4x4f& m, float tolerance);
+// The transform-type bit set of a matrix: its ScaleType (0 none, 1 uniform, 2 non-uniform), with
+// bit 4 added when its upper 3×3 mirrors (an odd number of negative scale axes).
+uint32_t ComputeTransformType(const Matrix4x4f& m, float tolerance);
 bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float tolerance);
 
 // Strides in bytes; each element is three consecutive floats. The bottom row is not read.

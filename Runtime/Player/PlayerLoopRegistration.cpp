@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SortingGroupRegistry.h"
@@ -249,6 +250,23 @@ void CanvasStepsPhase()
     CallPlayerLoopSubSlot(kPlayerLoopSubSlotCanvasStep2);
 }
 
+// Between two frames' rendering: the renderers no camera saw in the last frame hear that they
+// became invisible.
+void RendererVisibilityPhase()
+{
+    if (!IsRenderingEnabled())
+        return;
+    if (RendererScene* scene = GetRendererScene())
+        scene->EndFrameVisibility();
+}
+
+// After the frame rendered: the renderers that lived for this frame go.
+void IntermediateRenderersPhase()
+{
+    if (RendererScene* scene = GetRendererScene())
+        scene->ClearIntermediateRenderers();
+}
+
 // What exists of the renderers' per-frame update: particle jobs first, then sorting groups.
 void RendererSceneUpdatePhase()
 {
@@ -315,8 +333,8 @@ struct PlayerLoopRow
 };
 
 // The player's rows, in slot order. Rows owned by the engine's entry
-// points (31) are added here by that subsystem; the renderer scene's, render textures', procedural materials'
-// and shaders' rows (21, 85, 86, 98, 102, 108) stay empty until they exist.
+// points (31) are added here by that subsystem; the render textures', procedural materials'
+// and shaders' rows (85, 86, 98, 108) stay empty until they exist.
 const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopTimeUpdateSlot, &TimeUpdatePhase},
     {kPlayerLoopAsyncUploadSlot, &AsyncUploadPhase},
@@ -327,6 +345,7 @@ const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopPendingPresentSlot, &PendingPresentPhase},
     {kPlayerLoopEarlyFrameStatisticsSlot, &EarlyFrameStatisticsPhase},
     {kPlayerLoopSceneLoadingSlot, &SceneLoadingPhase},
+    {kPlayerLoopRendererBookkeepingSlot, &RendererVisibilityPhase},
     {kPlayerLoopRenderTextureAgeingSlot, &RenderTextureAgeingPhase},
     {kPlayerLoopInputProcessingSlot, &InputProcessingPhase},
     {kPlayerLoopStartupDelayedCallsSlot, &StartupDelayedCallsPhase},
@@ -350,6 +369,7 @@ const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopRenderSlot, &RenderPhase},
     {kPlayerLoopEndOfFrameDelayedCallsSlot, &EndOfFrameDelayedCallsPhase},
     {kPlayerLoopPresentSlot, &PresentFrameChecked},
+    {kPlayerLoopRendererSceneEndSlot, &IntermediateRenderersPhase},
     {kPlayerLoopAfterPresentSlot, &AfterPresentPhase},
     {kPlayerLoopScreenManagerEndSlot, &ScreenManagerEndPhase},
     {kPlayerLoopInputClearSlot, &InputClearPhase},

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
@@ -342,8 +343,15 @@ bool RuntimeSceneManager::MergeScenes(SceneRecord* source, SceneRecord* destinat
 {
     if (source == nullptr || destination == nullptr || source == destination)
         return false;
+    // The moved roots' renderers name the destination's culling value from now on.
+    dynamic_array<Transform*> moved(kMemTempAlloc);
+    for (Transform* root : source->GetRoots())
+        moved.push_back(root);
     destination->SpliceRootsFrom(*source);
-    EngineCallbackLists::Get().sceneMerged.Invoke(source, destination);
+    EngineCallbackLists& lists = EngineCallbackLists::Get();
+    for (Transform* root : moved)
+        lists.rootMovedToScene.Invoke(root);
+    lists.sceneMerged.Invoke(source, destination);
     return UnloadScene(source);
 }
 

@@ -264,6 +264,8 @@ void HeadlessStartMotionSensors()
     TraceMotionSensors();
 }
 
+constexpr uint32_t kHideInHierarchyFlag = 1;
+
 struct SceneSummary
 {
     std::string name;
@@ -342,6 +344,10 @@ SceneSummary SummarizeActiveScene(bool print)
     for (Object* object : objects)
     {
         GameObject& gameObject = *static_cast<GameObject*>(object);
+        // Engine-made objects hidden from the hierarchy (the renderers' identity transform) are
+        // no part of the scene.
+        if ((gameObject.GetHideFlags() & kHideInHierarchyFlag) != 0)
+            continue;
         ++summary.objects;
         const std::string components = DescribeComponents(gameObject, summary.scripts);
         if (!print)

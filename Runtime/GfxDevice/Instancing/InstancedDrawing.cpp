@@ -247,7 +247,7 @@ void DrawInstancedRenderNodes(const InstancingLayout& layout, RenderNodeQueue& q
         InstanceBatch& current = batches.back();
         const InstanceNodeEntry& head = nodeEntries[current.start];
         const uint32_t inChunk = static_cast<uint32_t>(i) - current.start + current.chunkOffset;
-        const bool otherMesh = nodes[nodeEntries[i].nodeIndex].meshKey != nodes[head.nodeIndex].meshKey;
+        const bool otherMesh = nodes[nodeEntries[i].nodeIndex].geometryID != nodes[head.nodeIndex].geometryID;
         const bool otherSubMesh = nodeEntries[i].subMeshIndex != head.subMeshIndex;
         const bool chunkFull = inChunk == static_cast<uint32_t>(maximum);
         if (!otherMesh && !chunkFull && !otherSubMesh)
@@ -272,7 +272,7 @@ void DrawInstancedRenderNodes(const InstancingLayout& layout, RenderNodeQueue& q
             SetupInstancingConstantBuffers(layout, *device, buffers.data.data(), buffers.bindings.data(), buffers.sizes.data(), chunk);
             JobFence fence;
             ScheduleRenderNodeInstanceFill(layout, fence, buffers.data.data(), static_cast<int>(batch.start), chunk, nodeEntries, nodes);
-            queue.AddFence(fence);
+            queue.AddDependency(fence);
             Upload(*device, fence, buffers);
         }
         if (batch.meshChanged)

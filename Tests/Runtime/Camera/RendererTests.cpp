@@ -14,19 +14,6 @@ using namespace RendererTest;
 
 namespace
 {
-std::vector<std::string> g_Hooks;
-
-// A concrete renderer bound to the mesh renderer's class row.
-class TestRenderer : public Renderer
-{
-public:
-    TestRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, kRendererMesh, mode) {}
-    const TypeRecord* GetType() const override { return &ClassType::MeshRenderer; }
-    void AddedToScene() override { g_Hooks.push_back("added " + std::to_string(GetSceneHandle())); }
-    void RemovedFromScene() override { g_Hooks.push_back("removed " + std::to_string(GetSceneHandle())); }
-    static Object* Produce(MemLabelId label, ObjectCreationMode mode) { return ONDREL_NEW(TestRenderer, label)(label, mode); }
-};
-
 struct HandlerLog
 {
     std::mutex mutex;
@@ -57,7 +44,6 @@ public:
     void SetUp() override
     {
         RendererFixture::SetUp();
-        g_Hooks.clear();
         g_Log = &m_Log;
     }
     void TearDown() override
@@ -65,13 +51,6 @@ public:
         RendererFixture::TearDown();
         g_Log = nullptr;
     }
-    TestRenderer* AddRenderer(GameObject& go)
-    {
-        TestRenderer* r = Make<TestRenderer>(ClassType::MeshRenderer);
-        go.AddComponentInternal(r);
-        return r;
-    }
-    BoundFactory m_Bound{ClassType::MeshRenderer, &TestRenderer::Produce};
     HandlerLog m_Log;
 };
 
@@ -121,7 +100,7 @@ TEST_F(RendererTest, SceneMembershipFollowsEnabledActiveAndRenderable)
     ra->SetEnabled(true);
     EXPECT_EQ(ra->GetSceneHandle(), 0);
     EXPECT_EQ((std::vector<std::string>{"added 0", "added 1", "removed -1", "removed -1", "added 0", "removed -1", "added 0"}),
-        g_Hooks);
+        g_RendererHooks);
     EXPECT_EQ(m_Scene.RemoveRenderer(5), nullptr); // "Invalid SceneHandle"
 }
 
@@ -200,6 +179,8 @@ TEST_F(RendererTest, AddAsRenderNodeFlattensTheRenderer)
     RenderNodeQueue queue(kMemTempAlloc);
     RenderNodeContext context;
     context.lodFade = 0.5f;
+    EXPECT_EQ(r->AddAsRenderNode(queue, context), -1) << "no node at the index";
+    ASSERT_NE(queue.AddNode(), nullptr);
     EXPECT_EQ(r->AddAsRenderNode(queue, context), 0);
     const RenderNode& node = queue.GetNode(0);
     EXPECT_EQ(node.layer, 5);

@@ -69,7 +69,7 @@ struct MeshNodes
     {
         data.push_back(std::make_unique<MeshRendererNodeData>());
         data.back()->mesh = mesh;
-        RenderNode& node = queue.AddNode();
+        RenderNode& node = *queue.AddNode();
         node.worldMatrix.SetIdentity();
         node.customData = data.back().get();
         node.drawCallback = &CountAloneDraw;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
+#include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Tests/Runtime/Graphics/TrailRendererTestSupport.h"
@@ -162,21 +164,27 @@ TEST_F(TrailRenderingTest, NodesCarryTheDrawRangeAndBatchByVertexFormat)
     TrailRenderer* plain2 = MakeTrailWith({{1, 1, 5}}, Vector3f(0, 0, 5));
     Prepare({plain, lit, empty, plain2});
 
-    // A run of renderers: the empty trail is passed over, the skipped one too, the run ends at
-    // the first renderer of another type.
+    // A run of renderers: the empty trail is passed over, the one removed while the scene was
+    // busy too, the run ends at the context's end.
     RenderNodeQueue queue(kMemTempAlloc);
-    queue.ReserveNodes(8);
+    queue.Reserve(8);
+    queue.SetSize(8);
+    RendererSceneEntry entries[5];
     BaseRenderer* run[5] = {plain, lit, empty, plain2, nullptr};
-    const uint8_t skip[5] = {0, 0, 0, 1, 0};
+    for (int i = 0; i < 5; ++i)
+        entries[i].renderer = run[i];
+    entries[3].cullingFlags = RendererSceneEntry::kRemovedWhileBusyBit;
+    int32_t visible[5] = {0, 1, 2, 3, 4};
     RenderNodePrepareContext context;
-    context.queue = &queue;
-    context.renderers = run;
-    context.skip = skip;
+    context.nodes = queue.GetNodes();
+    context.pageBuffer = &queue.GetLinearBuffer();
+    context.sceneList = RendererCullData{entries, nullptr, 5};
+    context.visibleIndices = visible;
     context.end = 4;
     TrailRendererAddRenderNodes(context);
-    EXPECT_EQ(context.nodeCount, 2u);
-    EXPECT_EQ(context.position, 4u);
-    queue.SetSizeInternal(context.writeIndex);
+    EXPECT_EQ(context.writeIndex, 2u);
+    EXPECT_EQ(context.position, 4);
+    queue.SetSize(context.writeIndex);
     const RenderNode& n0 = queue.GetNode(0);
     const RenderNode& n1 = queue.GetNode(1);
     EXPECT_EQ(n0.renderer, static_cast<BaseRenderer*>(plain));
@@ -204,7 +212,10 @@ TEST_F(TrailRenderingTest, NodesCarryTheDrawRangeAndBatchByVertexFormat)
     EXPECT_EQ(m_Device.Last(kGfxSlotSetOddNegativeScale).ints, std::vector<int64_t>{0}) << "transform type 0";
 
     // The main-thread single entry adds the same node; several nodes draw with one call.
-    EXPECT_EQ(plain2->AddAsRenderNode(queue, RenderNodeContext()), 2);
+    ASSERT_NE(queue.AddNode(), nullptr);
+    RenderNodeContext third;
+    third.nodeIndex = 2;
+    EXPECT_EQ(plain2->AddAsRenderNode(queue, third), 2);
     const uint32_t batchNodes[2] = {0, 2};
     DrawTrailNodes(queue, RenderNodeBatch{batchNodes, 2}, nullptr);
     ASSERT_EQ(Chunks().GetDraws().size(), 2u);

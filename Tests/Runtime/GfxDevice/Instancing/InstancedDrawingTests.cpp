@@ -29,17 +29,17 @@ struct MatrixLayout
     InstancingLayout layout;
 };
 
-// Nodes whose mesh keys are given; world matrices carry the node index as translation.
+// Nodes whose geometry ids are given; world matrices carry the node index as translation.
 struct NodeQueue
 {
-    explicit NodeQueue(const std::vector<uint32_t>& meshKeys) : queue(kMemTempAlloc)
+    explicit NodeQueue(const std::vector<uint32_t>& geometryIDs) : queue(kMemTempAlloc)
     {
-        for (size_t i = 0; i < meshKeys.size(); ++i)
+        for (size_t i = 0; i < geometryIDs.size(); ++i)
         {
-            RenderNode& node = queue.AddNode();
+            RenderNode& node = *queue.AddNode();
             node.worldMatrix.SetIdentity();
             node.worldMatrix.Get(0, 3) = static_cast<float>(i);
-            node.meshKey = meshKeys[i];
+            node.geometryID = geometryIDs[i];
             InstanceNodeEntry entry;
             entry.nodeIndex = static_cast<uint32_t>(i);
             entries.push_back(entry);
@@ -74,7 +74,7 @@ TEST(InstancedDrawing, LongRunsSplitIntoChunksOfTheMaximum)
     }
     EXPECT_EQ(g_MeshDrawDataCalls, 1) << "chunk boundaries inside one mesh reuse its draw data";
     ASSERT_EQ(device.uploads.size(), 3u);
-    EXPECT_EQ(nodes.queue.GetFenceCount(), 3u);
+    EXPECT_EQ(nodes.queue.GetDependencyCount(), 3u);
     // Chunk 2 holds nodes 1022 to 1499: the translation of slot 0 is 1022.
     float translation;
     std::memcpy(&translation, device.uploads[2][0].data() + 12 * 4, 4);

@@ -1,0 +1,433 @@
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
+
+#include <new>
+
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+struct RenderNodePrepareData
+{
+    RenderNodeQueue* queue = nullptr;
+    int32_t jobNodeCountAtStart = 0;
+    uint32_t baseIndex = 0; // nodes the queue held before: the new ones follow them
+    RendererCullData sceneLists[kRendererListCount];
+    IndexList visibleLists[kRendererListCount];
+    const LODFadeTable* lodTables = nullptr;
+    int lodTableCount = 0;
+    int jobCount = 0;
+    RenderNodePrepareContext contexts[kMaxRenderNodePrepareJobs];
+    JobFence fence;
+    BlockRange ranges[kMaxRenderNodePrepareJobs];
+    uint32_t flags = 0;
+    void* userData[kRenderNodeCallbackCount] = {};
+    LightProbeContext lightProbes;
+    // The jobs' page buffers (made for the jobs in use) and deferred lists.
+    alignas(LinearBlockBuffer) unsigned char pageBufferStorage[kMaxRenderNodePrepareJobs][sizeof(LinearBlockBuffer)];
+    dynamic_array<RenderNodeDeferredItem> deferred[kMaxRenderNodePrepareJobs];
+
+    RenderNodePrepareData()
+    {
+        for (dynamic_array<RenderNodeDeferredItem>& list : deferred)
+            list = dynamic_array<RenderNodeDeferredItem>(kMemTempJobAlloc);
+    }
+    LinearBlockBuffer& PageBuffer(int job) { return *reinterpret_cast<LinearBlockBuffer*>(pageBufferStorage[job]); }
+};
+
+namespace
+{
+RenderNodeCallbacks g_RenderNodeCallbacks[kRenderNodeCallbackCount];
+
+const LightProbeContext& NoLightProbes()
+{
+    static const LightProbeContext s_None;
+    return s_None;
+}
+
+int FlattenTypeOf(const BaseRenderer* renderer)
+{
+    const int type = renderer != nullptr ? static_cast<int>(renderer->GetRendererType()) : 0;
+    return type < kRenderNodeCallbackCount ? type : 0;
+}
+
+// Points the context at visible list `list` from `position` to `end`.
+void SelectList(RenderNodePrepareContext& context, const RenderNodePrepareData& data, int list, int32_t position, uint32_t end)
+{
+    context.listIndex = list;
+    context.visibleIndices = data.visibleLists[list].indices;
+    context.listReserved = data.visibleLists[list].reservedSize;
+    context.sceneList = data.sceneLists[list];
+    context.position = position;
+    context.end = end;
+}
+
+// Calls the flatten function of each run's type until the context's end. A function that
+// consumed nothing has its renderer deferred, so that the walk always ends.
+void WalkRuns(RenderNodePrepareContext& context, const RenderNodeFlattenFunction* table)
+{
+    while (context.position < static_cast<int32_t>(context.end))
+    {
+        const int32_t before = context.position;
+        table[FlattenTypeOf(context.Renderer())](context);
+        if (context.position == before)
+        {
+            if (context.Renderer() != nullptr && !context.IsRemoved())
+                context.DeferToMainThread();
+            ++context.position;
+        }
+    }
+}
+
+void PrepareRenderNodesJob(void* userData, unsigned job)
+{
+    RenderNodePrepareData& data = *static_cast<RenderNodePrepareData*>(userData);
+    RenderNodeFlattenFunction table[kRenderNodeCallbackCount];
+    for (int type = 0; type < kRenderNodeCallbackCount; ++type)
+    {
+        const RenderNodeCallbacks& entry = g_RenderNodeCallbacks[type];
+        table[type] = entry.mainThread != nullptr && entry.job != nullptr ? entry.job : &DefaultJobFlatten;
+    }
+    RenderNodePrepareContext& context = data.contexts[job];
+    const BlockRange& range = data.ranges[job];
+    const int32_t rangeEnd = range.startIndex + range.rangeSize;
+    int32_t listOffset = 0;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        const int32_t count = data.visibleLists[list].size;
+        if (listOffset < rangeEnd && listOffset + count > range.startIndex)
+        {
+            const int32_t end = count < rangeEnd - listOffset ? count : rangeEnd - listOffset;
+            const int32_t start = range.startIndex > listOffset ? range.startIndex - listOffset : 0;
+            SelectList(context, data, list, start, static_cast<uint32_t>(end));
+            WalkRuns(context, table);
+        }
+        listOffset += count;
+    }
+}
+
+// Moves nodes from the ends of later blocks into the gaps after each block, so that the
+// produced nodes form one run from the base index.
+void CombineRenderNodesJob(void* userData)
+{
+    RenderNodePrepareData& data = *static_cast<RenderNodePrepareData*>(userData);
+    RenderNode* nodes = data.queue->GetNodes();
+    BlockRange filled[kMaxRenderNodePrepareJobs];
+    for (int b = 0; b < data.jobCount; ++b)
+    {
+        filled[b] = data.ranges[b];
+        filled[b].startIndex = static_cast<int>(data.baseIndex) + data.ranges[b].startIndex;
+        filled[b].rangeSize = static_cast<int>(data.contexts[b].writeIndex) - filled[b].startIndex;
+    }
+    for (int b = 0; b < data.jobCount; ++b)
+    {
+        bool laterNodesLeft = true;
+        while (filled[b].rangeSize < data.ranges[b].rangeSize)
+        {
+            const int source = PopLastIndexOfLaterRange(filled, data.jobCount, b);
+            if (source < 0)
+            {
+                laterNodesLeft = false;
+                break;
+            }
+            nodes[filled[b].startIndex + filled[b].rangeSize] = nodes[source];
+            ++filled[b].rangeSize;
+        }
+        if (!laterNodesLeft)
+            break;
+    }
+    const int end = GetBlockRangesEnd(filled, data.jobCount);
+    data.queue->SetJobNodeCount(end > static_cast<int>(data.baseIndex) ? end : static_cast<int>(data.baseIndex));
+}
+
+bool IsValidCallbackType(int rendererType)
+{
+    if (rendererType >= 0 && rendererType < kRenderNodeCallbackCount)
+        return true;
+    ErrorString(Format("Render-node callbacks for renderer type %d: the table has %d entries", rendererType,
+        kRenderNodeCallbackCount));
+    return false;
+}
+} // namespace
+
+// ---- context -----------------------------------------------------------------------------------
+
+const RendererSceneEntry& RenderNodePrepareContext::Entry() const
+{
+    return sceneList.entries[visibleIndices[position]];
+}
+
+BaseRenderer* RenderNodePrepareContext::Renderer() const
+{
+    return Entry().renderer;
+}
+
+bool RenderNodePrepareContext::IsRemoved() const
+{
+    return (Entry().cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0;
+}
+
+uint32_t RenderNodePrepareContext::GetFlags() const
+{
+    return prepareData != nullptr ? prepareData->flags : 0;
+}
+
+const LightProbeContext& RenderNodePrepareContext::GetLightProbeContext() const
+{
+    return prepareData != nullptr ? prepareData->lightProbes : NoLightProbes();
+}
+
+float RenderNodePrepareContext::GetLODFade() const
+{
+    const RendererSceneEntry& entry = Entry();
+    const uint32_t group = entry.cullingFlags & RendererSceneEntry::kLODGroupMask;
+    if (group == 0 || entry.lodMask == 0 || prepareData == nullptr || entry.lodDataIndex >= prepareData->lodTableCount)
+        return 0.0f;
+    const LODFadeTable& table = prepareData->lodTables[entry.lodDataIndex];
+    if (group >= table.groupCount || table.levelMasks == nullptr || table.fadeValues == nullptr)
+        return 0.0f;
+    return CalculateLODFade(entry.lodMask, table.levelMasks[group], table.fadeValues[group]);
+}
+
+void* RenderNodePrepareContext::GetUserData(int rendererType) const
+{
+    if (prepareData == nullptr || rendererType < 0 || rendererType >= kRenderNodeCallbackCount)
+        return nullptr;
+    return prepareData->userData[rendererType];
+}
+
+void RenderNodePrepareContext::DeferToMainThread()
+{
+    if (deferred != nullptr)
+        deferred->push_back(RenderNodeDeferredItem{listIndex, position});
+}
+
+bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker)
+{
+    renderer.FlattenBasicData(node, GetLODFade());
+    if ((GetFlags() & kPrepareFlattenLightingData) != 0)
+        renderer.FlattenLightingData(GetLightProbeContext(), node);
+    const bool flattened = onWorker ? renderer.FlattenSharedMaterialDataThreaded(*pageBuffer, node)
+                                    : renderer.FlattenSharedMaterialData(*pageBuffer, node);
+    if (flattened)
+        return true;
+    // The slot is reused: give back what the basic step took.
+    if (node.customProperties != nullptr)
+        node.customProperties->Release();
+    node.customProperties = nullptr;
+    DeferToMainThread();
+    return false;
+}
+
+// ---- callbacks ---------------------------------------------------------------------------------
+
+void RegisterRenderNodeCallbacks(int rendererType, RenderNodeFlattenFunction mainThread, RenderNodeFlattenFunction job,
+    RenderNodeSetupFunction setup, RenderNodeCleanupFunction cleanup)
+{
+    if (!IsValidCallbackType(rendererType))
+        return;
+    g_RenderNodeCallbacks[rendererType] = RenderNodeCallbacks{setup, cleanup, mainThread, job};
+}
+
+void UnregisterRenderNodeCallbacks(int rendererType)
+{
+    if (rendererType >= 0 && rendererType < kRenderNodeCallbackCount)
+        g_RenderNodeCallbacks[rendererType] = RenderNodeCallbacks();
+}
+
+RenderNodeCallbacks GetRenderNodeCallbacks(int rendererType)
+{
+    if (rendererType < 0 || rendererType >= kRenderNodeCallbackCount)
+        return RenderNodeCallbacks();
+    return g_RenderNodeCallbacks[rendererType];
+}
+
+float CalculateLODFade(uint8_t rendererMask, uint8_t groupMask, float fade)
+{
+    const int bits = __builtin_popcount(groupMask);
+    if (bits == 1)
+        return fade >= 0.0f ? -fade : 0.0f;
+    if (bits == 2 && (groupMask & ~rendererMask) != 0)
+    {
+        float f = fade;
+        if (fade <= 0.5f)
+            f = f < 0.001f ? 0.001f : (f > 0.499f ? 0.499f : f);
+        else
+            f = f < 0.501f ? 0.501f : (f > 0.999f ? 0.999f : f);
+        const bool coarser = ((rendererMask >> 1) & groupMask) != 0;
+        return coarser ? 1.0f - f : f;
+    }
+    return 0.0f;
+}
+
+// ---- default flattens --------------------------------------------------------------------------
+
+void DefaultJobFlatten(RenderNodePrepareContext& context)
+{
+    const BaseRenderer* first = context.Renderer();
+    const uint32_t type = first != nullptr ? static_cast<uint32_t>(first->GetRendererType()) : 0;
+    for (; context.position < static_cast<int32_t>(context.end); ++context.position)
+    {
+        const BaseRenderer* renderer = context.Renderer();
+        if (renderer == nullptr || static_cast<uint32_t>(renderer->GetRendererType()) != type)
+            break;
+        if (!context.IsRemoved())
+            context.DeferToMainThread();
+    }
+}
+
+void DefaultMainThreadFlatten(RenderNodePrepareContext& context)
+{
+    const BaseRenderer* first = context.Renderer();
+    const uint32_t type = first != nullptr ? static_cast<uint32_t>(first->GetRendererType()) : 0;
+    for (; context.position < static_cast<int32_t>(context.end); ++context.position)
+    {
+        BaseRenderer* renderer = context.Renderer();
+        if (renderer == nullptr || static_cast<uint32_t>(renderer->GetRendererType()) != type)
+            break;
+        if (context.IsRemoved() || context.prepareData == nullptr)
+            continue;
+        RenderNodeContext nodeContext;
+        nodeContext.renderer = renderer;
+        nodeContext.lodFade = context.GetLODFade();
+        nodeContext.nodeIndex = context.writeIndex;
+        nodeContext.materialPageBuffer = context.pageBuffer;
+        const int index = renderer->AddAsRenderNode(*context.prepareData->queue, nodeContext);
+        if (index != -1)
+            context.writeIndex = static_cast<uint32_t>(index) + 1;
+    }
+}
+
+// ---- preparation -------------------------------------------------------------------------------
+
+RenderNodePrepareData* BeginPrepareRenderNodeQueue(RenderNodeQueue& queue, const RendererCullData* sceneLists,
+    const IndexList* visibleLists, const LODFadeTable* lodTables, int lodTableCount, uint32_t flags,
+    JobBatchDispatcher* dispatcher)
+{
+    int64_t total = 0;
+    for (int list = 0; list < kRendererListCount; ++list)
+        total += visibleLists[list].size > 0 ? visibleLists[list].size : 0;
+    if (total == 0)
+        return nullptr;
+    if (total > INT32_MAX / 2)
+    {
+        ErrorString("BeginPrepareRenderNodeQueue: too many visible renderers");
+        return nullptr;
+    }
+    // Workers only find the default material; they never make it.
+    GetDefaultMaterial();
+
+    RenderNodePrepareData* data = ONDREL_NEW(RenderNodePrepareData, kMemTempJobAlloc)();
+    for (int type = 0; type < kRenderNodeCallbackCount; ++type)
+    {
+        const RenderNodeCallbacks& entry = g_RenderNodeCallbacks[type];
+        data->userData[type] = entry.setup != nullptr ? entry.setup() : nullptr;
+    }
+    data->queue = &queue;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        data->sceneLists[list] = sceneLists[list];
+        data->visibleLists[list] = visibleLists[list];
+        if (data->visibleLists[list].size < 0)
+            data->visibleLists[list].size = 0;
+    }
+    data->lodTables = lodTables;
+    data->lodTableCount = lodTables != nullptr ? lodTableCount : 0;
+    data->flags = flags;
+
+    const size_t projectorCount = (flags & kPrepareAppendProjectorNodes) != 0 ? GetRenderManager().GetProjectors().size() : 0;
+    data->baseIndex = static_cast<uint32_t>(queue.size());
+    data->jobNodeCountAtStart = queue.GetJobNodeCount();
+    const size_t slotCount = static_cast<size_t>(total) + projectorCount;
+    queue.Reserve(data->baseIndex + slotCount);
+    queue.SetSize(data->baseIndex + slotCount);
+    queue.SetJobsHoldNodes(true);
+
+    data->jobCount = SplitIntoBlockRangesWithMinIndices(data->ranges, static_cast<int>(total), kMinRenderersPerJob);
+    BuildLightProbeContext(data->lightProbes);
+    for (int job = 0; job < data->jobCount; ++job)
+    {
+        RenderNodePrepareContext& context = data->contexts[job];
+        context.nodes = queue.GetNodes();
+        context.writeIndex = data->baseIndex + static_cast<uint32_t>(data->ranges[job].startIndex);
+        context.position = 0;
+        context.pageBuffer = new (data->pageBufferStorage[job]) LinearBlockBuffer(queue.GetPageAllocator());
+        context.deferred = &data->deferred[job];
+        context.prepareData = data;
+    }
+
+    queue.SetJobNodeCount(static_cast<int32_t>(data->baseIndex));
+    if (dispatcher != nullptr)
+        dispatcher->ScheduleJobForEachDepends(data->fence, &PrepareRenderNodesJob, data, data->jobCount, &CombineRenderNodesJob,
+            JobFence());
+    else
+        ScheduleJobForEach(data->fence, &PrepareRenderNodesJob, data, data->jobCount, &CombineRenderNodesJob);
+    return data;
+}
+
+bool EndPrepareRenderNodeQueue(RenderNodePrepareData* data)
+{
+    if (data == nullptr)
+        return false;
+    SyncFence(data->fence);
+    RenderNodeQueue& queue = *data->queue;
+
+    RenderNodeFlattenFunction table[kRenderNodeCallbackCount];
+    for (int type = 0; type < kRenderNodeCallbackCount; ++type)
+    {
+        const RenderNodeCallbacks& entry = g_RenderNodeCallbacks[type];
+        table[type] = entry.mainThread != nullptr ? entry.mainThread : &DefaultMainThreadFlatten;
+    }
+    uint32_t n = static_cast<uint32_t>(queue.GetJobNodeCount());
+    for (int job = 0; job < data->jobCount; ++job)
+    {
+        RenderNodePrepareContext& context = data->contexts[job];
+        // Flattening a deferred renderer may defer nothing more: the list is read as it stands.
+        dynamic_array<RenderNodeDeferredItem>* deferred = context.deferred;
+        context.deferred = nullptr;
+        for (const RenderNodeDeferredItem& item : *deferred)
+        {
+            SelectList(context, *data, item.listIndex, item.position, static_cast<uint32_t>(item.position) + 1);
+            context.nodes = queue.GetNodes();
+            context.writeIndex = n;
+            table[FlattenTypeOf(context.Renderer())](context);
+            n = context.writeIndex;
+        }
+        context.deferred = deferred;
+    }
+    queue.SetJobNodeCount(static_cast<int32_t>(n));
+
+    if ((data->flags & kPrepareAppendProjectorNodes) != 0)
+    {
+        const uint32_t jobNodes = n;
+        ProjectorAppendRenderNodeFunction append = GetProjectorAppendRenderNodeFunction();
+        LinearBlockBuffer* pageBuffer = data->jobCount > 0 ? data->contexts[0].pageBuffer : &queue.GetLinearBuffer();
+        for (const RenderManagerProjector& entry : GetRenderManager().GetProjectors())
+        {
+            if (append == nullptr || n >= queue.size())
+                break;
+            const int appended = append(entry.renderQueue, n, *entry.projector, queue, *pageBuffer);
+            if (appended > 0)
+                n += static_cast<uint32_t>(appended);
+        }
+        queue.SetExtraNodeCount(static_cast<int32_t>(n - jobNodes));
+    }
+
+    queue.SetSize(n);
+    queue.SetJobsHoldNodes(false);
+
+    for (int type = 0; type < kRenderNodeCallbackCount; ++type)
+    {
+        const RenderNodeCallbacks& entry = g_RenderNodeCallbacks[type];
+        if (entry.cleanup != nullptr)
+            entry.cleanup(data->userData[type]);
+    }
+    const bool changed = n != data->baseIndex;
+    for (int job = 0; job < data->jobCount; ++job)
+        data->PageBuffer(job).~LinearBlockBuffer();
+    ONDREL_DELETE(data, kMemTempJobAlloc);
+    return changed;
+}
