@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
 
+#include <cstring>
 #include <new>
 
 #include "Runtime/Camera/RenderManager.h"
@@ -290,6 +291,8 @@ void DefaultMainThreadFlatten(RenderNodePrepareContext& context)
             break;
         if (context.IsRemoved() || context.prepareData == nullptr)
             continue;
+        // The slot may hold a node moved away or a renderer's declined attempt.
+        std::memset(static_cast<void*>(&context.nodes[context.writeIndex]), 0, sizeof(RenderNode));
         RenderNodeContext nodeContext;
         nodeContext.renderer = renderer;
         nodeContext.lodFade = context.GetLODFade();

@@ -143,8 +143,8 @@ void SetCastShadowAndOccludee(RendererSceneEntry& entry, const BaseRenderer& ren
 // Whether the game object's supported-message set holds "OnWillRenderObject".
 bool HandlesWillRenderObject(const GameObject& go)
 {
-    const int bit = kWillRenderObject.messageID;
-    return bit >= 0 && bit < 32 && (go.GetSupportedMessages() & (1u << bit)) != 0;
+    const int id = kWillRenderObject.messageID;
+    return id >= 0 && (go.GetSupportedMessages() & (1u << (id % 32))) != 0;
 }
 } // namespace
 

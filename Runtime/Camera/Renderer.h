@@ -37,7 +37,8 @@ enum RendererEvent : int
 // (layer value + 32768) in the high half.
 constexpr uint32_t MakeRendererSortingKey(int16_t sortingOrder, int16_t sortingLayer)
 {
-    return static_cast<uint32_t>(static_cast<int32_t>(sortingOrder) + 65536 * static_cast<int32_t>(sortingLayer)) - 0x7FFF8000u;
+    return static_cast<uint32_t>(static_cast<int32_t>(sortingOrder) + 32768) |
+        (static_cast<uint32_t>(static_cast<int32_t>(sortingLayer) + 32768) << 16);
 }
 
 // No component of the bounds is infinite or NaN.

@@ -1,14 +1,18 @@
 #include "Runtime/Camera/Renderer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 using namespace RendererTest;
 
@@ -276,5 +280,141 @@ TEST_F(RendererTest, UnmovedRenderersGetTheirPreviousFrameDataWhenTheFrameAdvanc
     m_Table.AdvanceTransformFrame();
     m_Table.UpdateRendererTransforms(m_Scene);
     EXPECT_EQ(r->GetTransformInfoInternal().prevWorldMatrix.GetPosition(), Vector3f(2, 0, 0));
+}
+} // namespace
+
+namespace
+{
+// A stored renderer of an older layout: the sorting order stored wide, nothing else.
+struct WideSortingOrder
+{
+    int32_t order = 0;
+    static const char* GetTypeString() { return "MeshRenderer"; }
+    template <class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(order, "m_SortingOrder");
+    }
+};
+
+TEST_F(RendererTest, CheckedReadKeepsFieldsTheDataLacksAndClampsAWideSortingOrder)
+{
+    struct Case
+    {
+        int32_t stored;
+        int16_t read;
+    };
+    for (const Case& c : {Case{70000, 32767}, Case{-70000, -32768}, Case{-12, -12}})
+    {
+        WideSortingOrder old;
+        old.order = c.stored;
+        StoredObject stored = Store(old);
+        TestRenderer* r = Make<TestRenderer>(ClassType::MeshRenderer);
+        r->SetMaterialCount(2);
+        r->SetMaterial(31, 1);
+        ObjectTransferVia<RendererTypeName> via{r};
+        CheckedRead(stored.tree, stored.bytes, via);
+        EXPECT_EQ(r->GetSortingOrder(), c.read) << c.stored;
+        EXPECT_EQ(r->GetMaterialCount(), 2) << "no m_Materials in the data: the list stays";
+        EXPECT_EQ(r->GetMaterial(1), 31);
+    }
+}
+
+TEST_F(RendererTest, AMaterialCountPastTheDataIsReportedAndReadsNoMaterials)
+{
+    TestRenderer* r = Make<TestRenderer>(ClassType::MeshRenderer);
+    r->SetMaterialCount(7);
+    ObjectTransferVia<RendererTypeName> via{r};
+    StoredObject stored = Store(via);
+    // The count is followed by seven empty references (a 4-byte file id and an 8-byte path id).
+    std::vector<uint8_t> pattern(4 + 7 * 12, 0);
+    pattern[0] = 7;
+    auto at = std::search(stored.bytes.begin(), stored.bytes.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(at, stored.bytes.end());
+    const int32_t huge = 0x10000000;
+    std::memcpy(&*at, &huge, 4);
+
+    TestRenderer* read = Make<TestRenderer>(ClassType::MeshRenderer);
+    read->SetMaterialCount(3);
+    ObjectTransferVia<RendererTypeName> readVia{read};
+    LogCapture log;
+    CheckedRead(stored.tree, stored.bytes, readVia);
+    EXPECT_GE(log.Entries().size(), 1u);
+    EXPECT_EQ(read->GetMaterialCount(), 0);
+}
+
+TEST_F(RendererTest, MaterialSlotsSubsetsAndInstances)
+{
+    TestRenderer* r = MakeRendererObject("r");
+    r->SetMaterialCount(4);
+    StaticBatchInfo batch;
+    batch.firstSubMesh = 3;
+    batch.subMeshCount = 4;
+    r->SetStaticBatchInfo(batch);
+    r->SetMaterialCount(2);
+    EXPECT_EQ(r->GetStaticBatchInfo().subMeshCount, 2) << "follows the material count down";
+    for (const std::pair<int, int>& c : std::vector<std::pair<int, int>>{{0, 3}, {1, 4}, {5, 4}})
+        EXPECT_EQ(r->GetSubsetIndex(c.first), c.second) << c.first;
+    r->ClearStaticBatchInfo();
+    EXPECT_EQ(r->GetSubsetIndex(5), 5);
+
+    // A renderer's own copy of a material goes into the slot (the list grows to hold it) and is
+    // reused afterwards.
+    EXPECT_EQ(r->GetMaterialInstance(-1, false), nullptr);
+    Material* copy = r->GetMaterialInstance(3, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(r->GetMaterialCount(), 4);
+    EXPECT_EQ(r->GetMaterial(3), copy->GetInstanceID());
+    EXPECT_EQ(copy->GetOwnerRendererID(), r->GetInstanceID());
+    EXPECT_STREQ(copy->GetName(), "Default-Material (Instance)");
+    EXPECT_EQ(r->GetMaterialInstance(3, false), copy);
+    DeleteObjectInternal(copy);
+}
+
+TEST(RendererSortingKey, OrderInTheLowHalfLayerInTheHigh)
+{
+    static_assert(MakeRendererSortingKey(0, 0) == 0x80008000u);
+    static_assert(MakeRendererSortingKey(-1, 0) == 0x80007FFFu);
+    static_assert(MakeRendererSortingKey(5, 3) == ((3u + 32768u) << 16 | (5u + 32768u)));
+    static_assert(MakeRendererSortingKey(-32768, -32768) == 0u);
+    static_assert(MakeRendererSortingKey(32767, 32767) == 0xFFFFFFFFu);
+}
+
+TEST_F(RendererTest, TheSceneEntryFollowsTheLayerShadowsAndTheOnWillRenderObjectHandlers)
+{
+    GameObject* go = MakeGameObject("go");
+    RecordingComponent* handler = AddRecording(*go, "handler");
+    TestRenderer* r = AddRenderer(*go);
+    auto flags = [&] { return m_Scene.GetEntry(r->GetSceneHandle()).cullingFlags; };
+    EXPECT_EQ(flags() & RendererSceneEntry::kWillRenderObjectBit, 0u);
+    EXPECT_EQ(flags() >> RendererSceneEntry::kCastShadowsShift, 1u);
+    handler->supported = 1u << (kWillRenderObject.messageID % 32);
+    go->UpdateSupportedMessages();
+    EXPECT_NE(flags() & RendererSceneEntry::kWillRenderObjectBit, 0u);
+    handler->supported = 0;
+    go->UpdateSupportedMessages();
+    EXPECT_EQ(flags() & RendererSceneEntry::kWillRenderObjectBit, 0u);
+
+    go->SetLayer(12);
+    EXPECT_EQ(m_Scene.GetEntry(r->GetSceneHandle()).layer, 12);
+    r->SetCastShadows(2);
+    r->RefreshSceneState();
+    EXPECT_EQ(flags() >> RendererSceneEntry::kCastShadowsShift, 2u);
+}
+
+TEST_F(RendererTest, StaticallyBatchedRenderersWithoutARootDrawWithTheIdentityTransform)
+{
+    Renderer::PostInitializeClass();
+    Transform* identity = Renderer::GetIdentityTransform();
+    ASSERT_NE(identity, nullptr);
+    EXPECT_STREQ(identity->GetGameObject()->GetName(), "InternalIdentityTransform");
+    EXPECT_EQ(identity->GetGameObject()->GetHideFlags(), 125u);
+    TestRenderer* r = MakeRendererObject("r");
+    EXPECT_EQ(r->GetTransformForRendering(), r->GetGameObject()->QueryTransform());
+    StaticBatchInfo batch;
+    batch.subMeshCount = 1;
+    r->SetStaticBatchInfo(batch);
+    EXPECT_EQ(r->GetTransformForRendering(), identity);
+    DeleteObjectInternal(identity->GetGameObject());
 }
 } // namespace

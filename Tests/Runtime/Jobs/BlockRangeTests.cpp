@@ -81,4 +81,20 @@ TEST(BlockRange, BlockBookkeeping)
     int empty[2] = {0, 0};
     EXPECT_EQ(BlocksEndIndex(empty, 2, 5), 0);
 }
+
+TEST(BlockRange, CompactingRangesTakesFromTheLastNonEmptyLaterRange)
+{
+    // Three blocks of ten that hold 10, 4 and 3 elements.
+    BlockRange ranges[3] = {{0, 10, 3}, {10, 4, 3}, {20, 3, 3}};
+    EXPECT_EQ(GetBlockRangesEnd(ranges, 3), 23);
+    EXPECT_EQ(PopLastIndexOfLaterRange(ranges, 3, 1), 22);
+    EXPECT_EQ(PopLastIndexOfLaterRange(ranges, 3, 0), 21);
+    EXPECT_EQ(PopLastIndexOfLaterRange(ranges, 3, 0), 20);
+    EXPECT_EQ(ranges[2].rangeSize, 0);
+    EXPECT_EQ(PopLastIndexOfLaterRange(ranges, 3, 0), 13) << "the empty last block is passed over";
+    EXPECT_EQ(PopLastIndexOfLaterRange(ranges, 3, 1), -1);
+    EXPECT_EQ(GetBlockRangesEnd(ranges, 3), 13);
+    BlockRange none[2] = {{0, 0, 2}, {5, 0, 2}};
+    EXPECT_EQ(GetBlockRangesEnd(none, 2), 0);
+}
 }

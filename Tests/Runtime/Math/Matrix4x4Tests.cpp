@@ -213,6 +213,24 @@ TEST(Matrix4x4f, ComputeScaleType)
     }
 }
 
+TEST(Matrix4x4f, ComputeTransformTypeAddsTheMirrorBit)
+{
+    struct Case
+    {
+        Vector3f scale;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {{1, 1, 1}, 0}, {{3, 3, 3}, 1}, {{1, 2, 1}, 2}, {{-1, 1, 1}, 4}, {{-2, -2, -2}, 5}, {{-1, -1, 1}, 0}, {{1, -3, 1}, 6},
+    };
+    for (const Case& c : cases)
+    {
+        Matrix4x4f m;
+        m.SetTRS(Vector3f(1, 2, 3), Normalize(Quaternionf(0.1f, 0.2f, 0.3f, 0.9f)), c.scale);
+        EXPECT_EQ(ComputeTransformType(m, 1e-5f), c.expected) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+    }
+}
+
 TEST(Matrix4x4f, StridedTransformsSkipTheGaps)
 {
     const Matrix4x4f m = SampleTRS(2);

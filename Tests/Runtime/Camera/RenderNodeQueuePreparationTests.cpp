@@ -1,0 +1,302 @@
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Threads/Thread.h"
+#include "Tests/Runtime/Camera/RendererTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+
+using namespace RendererTest;
+
+namespace
+{
+// Renderer types of these tests: one whose callbacks build nodes, one whose callbacks draw
+// nothing, one without callbacks.
+constexpr RendererType kBuildingType = static_cast<RendererType>(12);
+constexpr RendererType kDecliningType = static_cast<RendererType>(13);
+constexpr RendererType kPlainType = static_cast<RendererType>(14);
+
+class PrepRenderer : public BaseRenderer
+{
+public:
+    PrepRenderer(RendererType type, int32_t material) : BaseRenderer(type), m_Material(material) {}
+    int GetLayer() const override { return 3; }
+    int GetMaterialCount() const override { return 1; }
+    int32_t GetMaterial(int) const override { return m_Material; }
+
+private:
+    int32_t m_Material;
+};
+
+int g_UserData = 0;
+int g_SetupCalls = 0;
+int g_CleanupCalls = 0;
+void* SetupBuilding()
+{
+    ++g_SetupCalls;
+    return &g_UserData;
+}
+void CleanupBuilding(void* data)
+{
+    EXPECT_EQ(data, &g_UserData);
+    ++g_CleanupCalls;
+}
+
+// Writes one node per renderer of the building type, marked with where it was flattened.
+template <bool kOnWorker>
+void BuildNodes(RenderNodePrepareContext& context)
+{
+    for (; context.position < static_cast<int32_t>(context.end); ++context.position)
+    {
+        BaseRenderer* renderer = context.Renderer();
+        if (renderer == nullptr || renderer->GetRendererType() != kBuildingType)
+            break;
+        if (context.IsRemoved())
+            continue;
+        RenderNode& node = context.nodes[context.writeIndex];
+        std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+        if (!context.FlattenRendererData(*renderer, node, kOnWorker))
+            continue;
+        node.customData = context.GetUserData(kBuildingType);
+        node.batchingKey = kOnWorker ? 1 : 2;
+        ++context.writeIndex;
+    }
+}
+
+void Decline(RenderNodePrepareContext& context)
+{
+    while (context.position < static_cast<int32_t>(context.end) && context.Renderer()->GetRendererType() == kDecliningType)
+        ++context.position;
+}
+
+// Scene lists of these tests: renderers with their entries, and per list the visible indices.
+struct Lists
+{
+    std::vector<std::unique_ptr<PrepRenderer>> renderers;
+    std::vector<RendererSceneEntry> entries[kRendererListCount];
+    std::vector<int32_t> visible[kRendererListCount];
+    RendererCullData cull[kRendererListCount];
+    IndexList indices[kRendererListCount];
+
+    PrepRenderer* Add(int list, RendererType type, int32_t material, bool visibleToo = true, bool removed = false)
+    {
+        renderers.push_back(std::make_unique<PrepRenderer>(type, material));
+        RendererSceneEntry entry;
+        entry.renderer = renderers.back().get();
+        if (removed)
+            entry.cullingFlags = RendererSceneEntry::kRemovedWhileBusyBit;
+        if (visibleToo)
+            visible[list].push_back(static_cast<int32_t>(entries[list].size()));
+        entries[list].push_back(entry);
+        return renderers.back().get();
+    }
+    void Finish()
+    {
+        for (int list = 0; list < kRendererListCount; ++list)
+        {
+            cull[list] = RendererCullData{entries[list].data(), nullptr, static_cast<uint32_t>(entries[list].size())};
+            indices[list] = IndexList{visible[list].data(), static_cast<int32_t>(visible[list].size()),
+                static_cast<int32_t>(visible[list].size())};
+        }
+    }
+};
+
+class RenderNodeQueuePreparationTest : public RendererFixture
+{
+public:
+    void SetUp() override
+    {
+        RendererFixture::SetUp();
+        SetMainThreadID();
+        SetProcessorCountOverride(3);
+        CreateJobSystem();
+        RegisterRenderNodeCallbacks(kBuildingType, &BuildNodes<false>, &BuildNodes<true>, &SetupBuilding, &CleanupBuilding);
+        RegisterRenderNodeCallbacks(kDecliningType, &Decline, &Decline);
+        g_SetupCalls = g_CleanupCalls = 0;
+    }
+    void TearDown() override
+    {
+        UnregisterRenderNodeCallbacks(kBuildingType);
+        UnregisterRenderNodeCallbacks(kDecliningType);
+        DestroyJobSystem();
+        SetProcessorCountOverride(0);
+        RendererFixture::TearDown();
+    }
+    Material* MakeMaterial(bool built)
+    {
+        Material* m = Make<Material>(ClassType::Material);
+        m->SetCustomRenderQueue(2500);
+        if (built)
+            m->BuildProperties();
+        return m;
+    }
+    static std::multiset<const BaseRenderer*> NodeRenderers(const RenderNodeQueue& queue, size_t from = 0)
+    {
+        std::multiset<const BaseRenderer*> result;
+        for (size_t i = from; i < queue.size(); ++i)
+            result.insert(queue.GetNode(i).renderer);
+        return result;
+    }
+};
+
+TEST_F(RenderNodeQueuePreparationTest, EveryVisibleRendererGivesOneNodeAndTheJobsBlocksCloseUp)
+{
+    const int32_t material = MakeMaterial(true)->GetInstanceID();
+    Lists lists;
+    std::multiset<const BaseRenderer*> expected;
+    for (int i = 0; i < 900; ++i)
+    {
+        const int list = i < 300 ? kStaticRendererList : (i < 800 ? kDynamicRendererList : kCameraIntermediateRendererList);
+        const RendererType type = i % 3 == 1 ? kDecliningType : kBuildingType;
+        const bool visible = list == kStaticRendererList || i % 2 == 0;
+        const bool removed = i % 50 == 0;
+        const PrepRenderer* r = lists.Add(list, type, material, visible, removed);
+        if (visible && !removed && type == kBuildingType)
+            expected.insert(r);
+    }
+    lists.Finish();
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodePrepareData* data =
+        BeginPrepareRenderNodeQueue(queue, lists.cull, lists.indices, nullptr, 0, kPrepareFlattenLightingData);
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(queue.JobsHoldNodes());
+    EXPECT_TRUE(EndPrepareRenderNodeQueue(data));
+    EXPECT_FALSE(queue.JobsHoldNodes());
+    ASSERT_EQ(queue.size(), expected.size());
+    EXPECT_EQ(queue.GetJobNodeCount(), static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(NodeRenderers(queue), expected);
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        ASSERT_EQ(node.batchingKey, 1u) << "flattened on a worker: " << i;
+        EXPECT_EQ(node.customData, &g_UserData);
+        ASSERT_EQ(node.materialCount, 1);
+        EXPECT_EQ(node.materials[0].customRenderQueue, 2500);
+    }
+    EXPECT_EQ(g_SetupCalls, 1);
+    EXPECT_EQ(g_CleanupCalls, 1);
+}
+
+TEST_F(RenderNodeQueuePreparationTest, RenderersAWorkerCannotFlattenAreFlattenedOnTheMainThread)
+{
+    Material* unbuilt = MakeMaterial(false);
+    Lists lists;
+    std::vector<const PrepRenderer*> waiting, plain, fallback;
+    for (int i = 0; i < 300; ++i)
+    {
+        if (i % 3 == 0)
+            waiting.push_back(lists.Add(kDynamicRendererList, kBuildingType, unbuilt->GetInstanceID()));
+        else if (i % 3 == 1)
+            plain.push_back(lists.Add(kDynamicRendererList, kPlainType, 0));
+        else
+            fallback.push_back(lists.Add(kSceneIntermediateRendererList, kBuildingType, 0));
+    }
+    lists.Finish();
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    EXPECT_TRUE(EndPrepareRenderNodeQueue(BeginPrepareRenderNodeQueue(queue, lists.cull, lists.indices, nullptr, 0, 0)));
+    ASSERT_EQ(queue.size(), 300u);
+    EXPECT_TRUE(unbuilt->GetSharedMaterialDataPeek() != nullptr && unbuilt->GetSharedMaterialDataPeek()->IsBuilt())
+        << "the main thread builds what workers may not";
+    std::set<const BaseRenderer*> waitingSet(waiting.begin(), waiting.end()), plainSet(plain.begin(), plain.end());
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        if (waitingSet.count(node.renderer) != 0)
+        {
+            EXPECT_EQ(node.batchingKey, 2u) << "main-thread flatten of its type";
+            EXPECT_EQ(node.materials[0].sharedMaterial, unbuilt->GetSharedMaterialDataPeek());
+        }
+        else if (plainSet.count(node.renderer) != 0)
+        {
+            EXPECT_EQ(node.batchingKey, 0u) << "the renderer's own single-node path";
+            EXPECT_EQ(node.drawCallback, nullptr);
+            EXPECT_EQ(node.layer, 3);
+        }
+        else
+        {
+            EXPECT_EQ(node.batchingKey, 1u);
+            EXPECT_EQ(node.materials[0].customRenderQueue, -1) << "the default material";
+        }
+    }
+    std::multiset<const BaseRenderer*> all(waiting.begin(), waiting.end());
+    all.insert(plain.begin(), plain.end());
+    all.insert(fallback.begin(), fallback.end());
+    EXPECT_EQ(NodeRenderers(queue), all);
+}
+
+TEST_F(RenderNodeQueuePreparationTest, NothingVisiblePreparesNothing)
+{
+    Lists lists;
+    lists.Add(kDynamicRendererList, kBuildingType, 0, false);
+    lists.Finish();
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.AddNode();
+    EXPECT_EQ(BeginPrepareRenderNodeQueue(queue, lists.cull, lists.indices, nullptr, 0, kPrepareAppendProjectorNodes), nullptr);
+    EXPECT_FALSE(EndPrepareRenderNodeQueue(nullptr));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(g_SetupCalls, 0);
+}
+
+int AppendProjectorNode(int renderQueue, uint32_t nodeIndex, Projector&, RenderNodeQueue& queue, LinearBlockBuffer&)
+{
+    if (renderQueue != 1000)
+        return 0; // this projector touches nothing the camera sees
+    RenderNode& node = queue.GetNode(nodeIndex);
+    std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+    node.nodeKind = kRenderNodeProjector;
+    node.layer = renderQueue;
+    return 1;
+}
+
+TEST_F(RenderNodeQueuePreparationTest, NodesFollowTheQueuesOwnAndProjectorNodesFollowThem)
+{
+    RenderNodeQueue queue(kMemTempAlloc);
+    for (int i = 0; i < 2; ++i)
+        queue.AddNode()->layer = 40 + i;
+    Lists lists;
+    for (int i = 0; i < 10; ++i)
+        lists.Add(kDynamicRendererList, kBuildingType, 0);
+    lists.Finish();
+    // Projectors stand for themselves here: preparation only hands them to the hook.
+    int projectors[2] = {};
+    RenderManager& manager = GetRenderManager();
+    manager.AddProjector(*reinterpret_cast<Projector*>(&projectors[0]), 2000);
+    manager.AddProjector(*reinterpret_cast<Projector*>(&projectors[1]), 1000);
+    SetProjectorAppendRenderNodeFunction(&AppendProjectorNode);
+
+    RenderNodePrepareData* data = BeginPrepareRenderNodeQueue(queue, lists.cull, lists.indices, nullptr, 0,
+        kPrepareAppendProjectorNodes | kPrepareFlattenLightingData);
+    {
+        LogCapture log;
+        EXPECT_EQ(queue.AddNode(), nullptr) << "the jobs hold the array";
+    }
+    EXPECT_TRUE(EndPrepareRenderNodeQueue(data));
+    SetProjectorAppendRenderNodeFunction(nullptr);
+    manager.RemoveProjector(*reinterpret_cast<Projector*>(&projectors[0]));
+    manager.RemoveProjector(*reinterpret_cast<Projector*>(&projectors[1]));
+
+    ASSERT_EQ(queue.size(), 13u);
+    EXPECT_EQ(queue.GetNode(0).layer, 40);
+    EXPECT_EQ(queue.GetNode(1).layer, 41);
+    std::multiset<const BaseRenderer*> expected;
+    for (const auto& r : lists.renderers)
+        expected.insert(r.get());
+    std::multiset<const BaseRenderer*> produced = NodeRenderers(queue, 2);
+    produced.erase(nullptr);
+    EXPECT_EQ(produced, expected);
+    EXPECT_EQ(queue.GetNode(12).nodeKind, static_cast<uint32_t>(kRenderNodeProjector));
+    EXPECT_EQ(queue.GetNode(12).layer, 1000);
+    EXPECT_EQ(queue.GetJobNodeCount(), 12);
+    EXPECT_EQ(queue.GetExtraNodeCount(), 1);
+}
+} // namespace
