@@ -1,7 +1,8 @@
 // Writes seed corpora of the fuzz targets. Decompression: LZ4 blocks from the engine's own
 // compressor (plain and high-compression), LZMA buffers with and without an end marker, each
 // read whole and streamed, and a truncated stream. Engine classes: a new object of every class
-// written by its own transfer, for the plain and the checked reader. Persistent loading: a main
+// written by its own transfer, for the plain and the checked reader; a renderer with its own
+// type tree for the renderer-transfer target. Persistent loading: a main
 // file with references into its external file and a resource companion, loose and as archive
 // nodes, a file at an offset inside a plainly stored archive, and stream-reader operations.
 // Sub-program entries: each version layout, every resource kind, structs, and a truncated entry.
@@ -13,12 +14,15 @@
 
 #include "Fuzz/Support/ClassTransferFuzzLayout.h"
 #include "Fuzz/Support/PersistentLoadingFuzzLayout.h"
+#include "Fuzz/Support/RendererTransferFuzzLayout.h"
+#include "Fuzz/Support/TypeTreeFuzzInput.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/Compression.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
@@ -97,6 +101,31 @@ bool WriteClassTransferSeeds(const std::string& corpus)
         ok &= WriteSeed(folder, name, {}, classtransferfuzz::Seed(type->persistentTypeID, 0, bytes));
         ok &= WriteSeed(folder, name + "-checked", {}, classtransferfuzz::Seed(type->persistentTypeID, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, bytes));
     }
+    return ok;
+}
+
+// A renderer with two materials, a static batch and a sorting order, with its own type tree: read
+// whole, through small swapped blocks, cut short, and with a material count past its bytes.
+bool WriteRendererTransferSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/RendererTransferFuzzer";
+    rendererfuzz::FuzzedRenderer* renderer = ONDREL_NEW(rendererfuzz::FuzzedRenderer, kMemBaseObject)(kMemBaseObject);
+    renderer->SetMaterialCount(2);
+    StaticBatchInfo batch;
+    batch.firstSubMesh = 1;
+    batch.subMeshCount = 2;
+    renderer->SetStaticBatchInfo(batch);
+    renderer->SetSortingOrder(-7);
+    TypeTree tree(kMemTempAlloc);
+    GenerateTypeTree(*renderer, tree, 0);
+    const Bytes bytes = WriteObjectBytes(*renderer, 0);
+    ONDREL_DELETE(renderer, kMemBaseObject);
+    Bytes huge = bytes;
+    huge[rendererfuzz::kMaterialCountOffset + 3] = 0x10;
+    bool ok = WriteSeed(folder, "renderer", {}, typetreefuzz::Seed(0, tree, bytes));
+    ok &= WriteSeed(folder, "renderer-small-swapped", {}, typetreefuzz::Seed(typetreefuzz::kSmallBlocks | typetreefuzz::kSwapped, tree, bytes));
+    ok &= WriteSeed(folder, "renderer-truncated", {}, typetreefuzz::Seed(0, tree, Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+    ok &= WriteSeed(folder, "renderer-huge-material-count", {}, typetreefuzz::Seed(typetreefuzz::kSmallBlocks, tree, huge));
     return ok;
 }
 
@@ -221,8 +250,8 @@ int main(int argc, char** argv)
     }
     InitializeRuntime();
     InitializeEngine();
-    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) &&
-        WriteSubProgramEntrySeeds(argv[1]);
+    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteRendererTransferSeeds(argv[1]) &&
+        WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
 }

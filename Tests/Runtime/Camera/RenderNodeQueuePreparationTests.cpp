@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -50,10 +51,14 @@ void CleanupBuilding(void* data)
     ++g_CleanupCalls;
 }
 
+std::atomic<int> g_BuildCalls{0};
+std::atomic<int> g_DeclineCalls{0};
+
 // Writes one node per renderer of the building type, marked with where it was flattened.
 template <bool kOnWorker>
 void BuildNodes(RenderNodePrepareContext& context)
 {
+    ++g_BuildCalls;
     for (; context.position < static_cast<int32_t>(context.end); ++context.position)
     {
         BaseRenderer* renderer = context.Renderer();
@@ -73,6 +78,7 @@ void BuildNodes(RenderNodePrepareContext& context)
 
 void Decline(RenderNodePrepareContext& context)
 {
+    ++g_DeclineCalls;
     while (context.position < static_cast<int32_t>(context.end) && context.Renderer()->GetRendererType() == kDecliningType)
         ++context.position;
 }
@@ -121,6 +127,7 @@ public:
         RegisterRenderNodeCallbacks(kBuildingType, &BuildNodes<false>, &BuildNodes<true>, &SetupBuilding, &CleanupBuilding);
         RegisterRenderNodeCallbacks(kDecliningType, &Decline, &Decline);
         g_SetupCalls = g_CleanupCalls = 0;
+        g_BuildCalls = g_DeclineCalls = 0;
     }
     void TearDown() override
     {
@@ -232,6 +239,26 @@ TEST_F(RenderNodeQueuePreparationTest, RenderersAWorkerCannotFlattenAreFlattened
     all.insert(plain.begin(), plain.end());
     all.insert(fallback.begin(), fallback.end());
     EXPECT_EQ(NodeRenderers(queue), all);
+}
+
+TEST_F(RenderNodeQueuePreparationTest, EachRunOfOneTypeIsOneCallAndADeclinedSlotIsReused)
+{
+    // Fewer than 128 renderers: one job walks them all.
+    Lists lists;
+    const RendererType types[] = {kBuildingType, kBuildingType, kDecliningType, kDecliningType, kBuildingType, kPlainType,
+        kPlainType, kBuildingType};
+    for (RendererType type : types)
+        lists.Add(kDynamicRendererList, type, 0);
+    lists.Finish();
+    RenderNodeQueue queue(kMemTempAlloc);
+    EXPECT_TRUE(EndPrepareRenderNodeQueue(BeginPrepareRenderNodeQueue(queue, lists.cull, lists.indices, nullptr, 0, 0)));
+    EXPECT_EQ(g_BuildCalls, 3) << "three runs of the building type";
+    EXPECT_EQ(g_DeclineCalls, 1);
+    ASSERT_EQ(queue.size(), 6u) << "four built, two of the plain type through the main thread";
+    const std::vector<const BaseRenderer*> order = {lists.renderers[0].get(), lists.renderers[1].get(), lists.renderers[4].get(),
+        lists.renderers[7].get()};
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(queue.GetNode(i).renderer, order[i]) << "the declined renderers' slots went to the next ones: " << i;
 }
 
 TEST_F(RenderNodeQueuePreparationTest, NothingVisiblePreparesNothing)

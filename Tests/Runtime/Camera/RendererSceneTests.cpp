@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/CameraModuleCallbacks.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Interfaces/ICullingModule.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -32,6 +35,16 @@ public:
     std::vector<std::string> Events() const { return ObjectModelTest::g_Events; }
 };
 
+// An intermediate renderer that draws nothing.
+class IntermediateProbe : public BaseRenderer
+{
+public:
+    IntermediateProbe() : BaseRenderer(kRendererIntermediate) {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    int32_t GetMaterial(int) const override { return 0; }
+};
+
 IndexList List(std::vector<int32_t>& indices)
 {
     return IndexList{indices.data(), static_cast<int32_t>(indices.size()), static_cast<int32_t>(indices.size())};
@@ -51,6 +64,11 @@ TEST_F(RendererSceneTest, RemovalMovesTheLastEntryWithItsBoundsAndVisibilityAndR
     EXPECT_EQ(m_Scene.GetBounds(0).m_Center, Vector3f(1, 2, 3));
     EXPECT_EQ(m_Scene.GetVisibilityStates()[0], kRendererSeenLastFrame);
     EXPECT_TRUE(HandlesAgree());
+    // Removing the last entry moves nothing.
+    b->SetEnabled(false);
+    EXPECT_EQ(c->GetSceneHandle(), 0);
+    b->SetEnabled(true);
+    EXPECT_EQ(b->GetSceneHandle(), 1);
 
     LogCapture log;
     for (int handle : {-1, 2, 3})
@@ -315,5 +333,40 @@ TEST_F(RendererSceneStaticTest, NoDataOrNoStaticRenderersLeaveTheSceneDynamic)
         EXPECT_EQ(r0->GetSceneHandle(), 0);
     }
     EXPECT_EQ(m_Module.buffersMade, 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(RendererSceneTest, PlayerLoopRowsRunTheVisibilityBookkeepingAndClearTheFramesRenderers)
+{
+    PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    const PlayerLoopCallbacks saved = table;
+    RegisterPlayerLoopCallbacks();
+    MakeRendererObject("a");
+    m_Scene.GetVisibilityStates()[0] = kRendererSeenThisFrame | kRendererBecameVisibleSent;
+    SetRenderingEnabled(false);
+    table.phases[kPlayerLoopRendererBookkeepingSlot]();
+    EXPECT_EQ(m_Scene.GetVisibilityStates()[0], kRendererSeenThisFrame | kRendererBecameVisibleSent) << "not while rendering is off";
+    SetRenderingEnabled(true);
+    table.phases[kPlayerLoopRendererBookkeepingSlot]();
+    EXPECT_EQ(m_Scene.GetVisibilityStates()[0], kRendererSeenLastFrame);
+
+    m_Scene.GetIntermediateRenderers().Add(ONDREL_NEW(IntermediateProbe, kMemRenderer)(), 0, AABB::zero);
+    table.phases[kPlayerLoopRendererSceneEndSlot]();
+    EXPECT_EQ(m_Scene.GetIntermediateRenderers().size(), 0u);
+    table = saved;
+}
+
+TEST(CameraModuleCallbacks, ThreeHooksThatDoNothingOneInEachModuleList)
+{
+    CoreCallbackLists lists;
+    RegisterCameraModuleCallbacks(lists);
+    for (int list = 0; list < CoreCallbackLists::kModuleListCount; ++list)
+    {
+        EXPECT_EQ(lists.moduleLists[list].GetNumRegistered(), 1u) << list;
+        lists.moduleLists[list].Invoke();
+    }
+    EXPECT_NE(lists.moduleLists[0].GetEntry(0).function, lists.moduleLists[1].GetEntry(0).function);
 }
 } // namespace

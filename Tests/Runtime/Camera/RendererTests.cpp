@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
+#include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -416,5 +417,73 @@ TEST_F(RendererTest, StaticallyBatchedRenderersWithoutARootDrawWithTheIdentityTr
     r->SetStaticBatchInfo(batch);
     EXPECT_EQ(r->GetTransformForRendering(), identity);
     DeleteObjectInternal(identity->GetGameObject());
+}
+} // namespace
+
+namespace
+{
+// Little-endian stored bytes, put together field by field.
+struct StoredBytes
+{
+    std::vector<uint8_t> bytes;
+    template <class T>
+    StoredBytes& Put(T value)
+    {
+        const size_t at = bytes.size();
+        bytes.resize(at + sizeof(T));
+        std::memcpy(bytes.data() + at, &value, sizeof(T));
+        return *this;
+    }
+    StoredBytes& Reference(int32_t id) { return Put(id).Put<int64_t>(0); }
+    StoredBytes& Align()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return *this;
+    }
+};
+
+TEST_F(RendererTest, GoldenStoredBytesReadAndWriteBack)
+{
+    StoredBytes golden;
+    golden.Reference(0);                                                     // m_GameObject
+    golden.Put<uint8_t>(1).Put<uint8_t>(2).Put<uint8_t>(0).Put<uint8_t>(1); // enabled, shadows, receive, occludee
+    golden.Put<uint8_t>(2).Put<uint8_t>(3).Put<uint8_t>(1).Align();         // motion vectors, probe usages
+    golden.Put<uint16_t>(0x1234).Put<uint16_t>(0xFFFF);                      // lightmap indices
+    for (float f : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f})
+        golden.Put(f); // the two tiling offsets
+    golden.Put<int32_t>(2).Reference(0).Reference(0).Align(); // m_Materials
+    golden.Put<uint16_t>(1).Put<uint16_t>(2);                 // m_StaticBatchInfo
+    golden.Reference(0).Reference(0).Reference(0).Align();    // batch root, probe anchor, volume override
+    golden.Put<int32_t>(0x01020304).Put<int16_t>(-2).Put<int16_t>(300).Align();
+    ASSERT_EQ(golden.bytes.size(), 132u);
+
+    TestRenderer* r = Make<TestRenderer>(ClassType::MeshRenderer);
+    ObjectTransferVia<RendererTypeName> via{r};
+    EXPECT_EQ(ReadBytes<BinaryReadTransfer>(golden.bytes, via), golden.bytes.size());
+    EXPECT_EQ(r->GetCastShadows(), 2u);
+    EXPECT_FALSE(r->GetReceiveShadows());
+    EXPECT_EQ(r->GetLightProbeUsage(), 3u);
+    EXPECT_EQ(r->GetMaterialCount(), 2);
+    EXPECT_EQ(r->GetStaticBatchInfo().firstSubMesh, 1);
+    EXPECT_EQ(r->GetSortingLayerID(), 0x01020304);
+    EXPECT_EQ(r->GetSortingLayer(), -2);
+    EXPECT_EQ(r->GetSortingOrder(), 300);
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNode& node = *queue.AddNode();
+    r->FlattenBasicData(node, 0.0f);
+    EXPECT_EQ(node.lightmapIndex, 0x1234);
+    EXPECT_EQ(node.realtimeLightmapScaleOffset.w, 8.0f);
+    EXPECT_EQ(WriteBytes(via), golden.bytes);
+}
+
+TEST_F(RendererTest, ACullSceneChangeReachesTheSceneEntry)
+{
+    TestRenderer* r = MakeRendererObject("r");
+    RendererSceneEntry& entry = m_Scene.GetEntry(r->GetSceneHandle());
+    entry.cullScene = 12345;
+    MessageData data;
+    r->GetGameObject()->SendMessageAny(kCullSceneChanged, data);
+    EXPECT_EQ(entry.cullScene, static_cast<int64_t>(r->GetGameObject()->GetCullSceneMask()));
 }
 } // namespace
