@@ -3,7 +3,6 @@
 // sorting key, a node flatten) and writes it back. Input: Fuzz/Support/TypeTreeFuzzInput.h.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "Fuzz/Support/RendererTransferFuzzLayout.h"
 #include "Fuzz/Support/SerializeFuzzFixture.h"
@@ -11,7 +10,6 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
-#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -23,22 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)s_Started;
 
-    typetreefuzz::Input input{data, size};
-    uint8_t flags = 0;
-    TypeTree tree(kMemTempAlloc);
-    if (!typetreefuzz::TakeTypeTree(input, flags, tree))
+    typetreefuzz::CheckedRead read;
+    if (!read.Start(data, size))
         return 0;
-    std::vector<uint8_t> bytes(data + input.at, data + size);
-    const size_t blockSize = (flags & typetreefuzz::kSmallBlocks) != 0 ? 16 : bytes.size() + 16;
-    FuzzBlocks copy(bytes.data(), bytes.size(), blockSize);
-    MemoryCacherReadBlocks cacher(copy.blocks.data(), bytes.size(), blockSize);
-    const TransferInstructionFlags transferFlags = (flags & typetreefuzz::kSwapped) != 0 ? TransferInstructionFlags(kTransferSwapBytes) : TransferInstructionFlags(0);
-
     rendererfuzz::FuzzedRenderer* renderer = ONDREL_NEW(rendererfuzz::FuzzedRenderer, kMemBaseObject)(kMemBaseObject);
-    TypeTreeCheckedReadTransfer transfer;
-    transfer.Init(tree.Root(), 0, bytes.size(), transferFlags).InitRead(cacher, 0, bytes.size());
-    renderer->TransferCheckedRead(transfer);
-    transfer.GetCache().End();
+    renderer->TransferCheckedRead(read.transfer);
+    read.transfer.GetCache().End();
 
     renderer->CheckConsistency();
     const int materials = renderer->GetMaterialCount();

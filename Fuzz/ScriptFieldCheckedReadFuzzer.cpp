@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Fuzz/Support/TypeTreeFuzzInput.h"
 #include "Tests/Support/ScriptFields/ScriptFieldTestSupport.h"
 
 namespace
@@ -27,22 +28,6 @@ ScriptingClassPtr CheckedReadFuzzClass(uint8_t selector)
     return s_Classes[selector % s_Classes.size()];
 }
 
-struct CheckedReadFuzzInput
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool Take(void* out, size_t n)
-    {
-        if (n > size - at)
-            return false;
-        if (n > 0)
-            std::memcpy(out, data + at, n);
-        at += n;
-        return true;
-    }
-};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -56,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             RegisterStandardConversions(GetConversionRegistry());
         return world;
     }();
-    CheckedReadFuzzInput input{data, size};
+    typetreefuzz::Input input{data, size};
     uint8_t selector = 0;
     uint8_t flags = 0;
     uint16_t nodeCount = 0;
@@ -71,14 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
     {
-        tree.Nodes().resize(nodeCount);
-        if (!input.Take(tree.Nodes().data(), size_t(nodeCount) * sizeof(TypeTreeNode)))
-            return 0;
-        uint16_t stringSize = 0;
-        if (!input.Take(&stringSize, 2))
-            return 0;
-        tree.StringBuffer().resize(stringSize);
-        if (!input.Take(tree.StringBuffer().data(), stringSize))
+        if (!typetreefuzz::TakeTypeTreeRecords(input, nodeCount, tree))
             return 0;
     }
     const std::vector<uint8_t> bytes(data + input.at, data + size);

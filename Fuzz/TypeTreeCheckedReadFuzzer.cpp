@@ -7,8 +7,6 @@
 
 #include "Fuzz/Support/SerializeFuzzFixture.h"
 #include "Fuzz/Support/TypeTreeFuzzInput.h"
-#include "Runtime/Serialize/MemoryCacher.h"
-#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,22 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)s_Registered;
 
-    typetreefuzz::Input input{data, size};
-    uint8_t flags = 0;
-    TypeTree tree(kMemTempAlloc);
-    if (!typetreefuzz::TakeTypeTree(input, flags, tree))
+    typetreefuzz::CheckedRead read;
+    if (!read.Start(data, size))
         return 0;
-
-    std::vector<uint8_t> bytes(data + input.at, data + size);
-    const size_t blockSize = (flags & typetreefuzz::kSmallBlocks) != 0 ? 16 : bytes.size() + 16;
-    FuzzBlocks copy(bytes.data(), bytes.size(), blockSize);
-    MemoryCacherReadBlocks cacher(copy.blocks.data(), bytes.size(), blockSize);
-    TypeTreeCheckedReadTransfer transfer;
-    const TransferInstructionFlags transferFlags = (flags & typetreefuzz::kSwapped) != 0 ? TransferInstructionFlags(kTransferSwapBytes) : TransferInstructionFlags(0);
-    transfer.Init(tree.Root(), 0, bytes.size(), transferFlags).InitRead(cacher, 0, bytes.size());
     FuzzFixture fixture;
-    transfer.Transfer(fixture, "Base");
-    transfer.GetCache().End();
+    read.transfer.Transfer(fixture, "Base");
+    read.transfer.GetCache().End();
+    const TypeTree& tree = read.tree;
 
     // Walk every node and follow every cursor move once.
     for (size_t i = 0; i < tree.GetNodeCount(); ++i)

@@ -51,6 +51,19 @@ RenderNodeMaterial* AllocateMaterialRecords(const BaseRenderer& renderer, Linear
     return static_cast<RenderNodeMaterial*>(pageBuffer.Allocate(static_cast<size_t>(bytes)));
 }
 
+// The node's material count and the room for its list; null (and count 0) for no materials or a
+// list that is refused.
+RenderNodeMaterial* StartMaterialList(const BaseRenderer& renderer, LinearBlockBuffer& pageBuffer, RenderNode& node)
+{
+    const int count = renderer.GetMaterialCount();
+    node.materialCount = count > 0 ? count : 0;
+    node.materials = nullptr;
+    RenderNodeMaterial* materials = count > 0 ? AllocateMaterialRecords(renderer, pageBuffer, count) : nullptr;
+    if (materials == nullptr)
+        node.materialCount = 0;
+    return materials;
+}
+
 void ReleaseMaterialRecords(RenderNodeMaterial* materials, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -81,7 +94,7 @@ BaseRenderer::~BaseRenderer()
 {
 }
 
-void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade) const
+void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade, int layer) const
 {
     node.geometryID = 0;
     node.sortingFudge = 0.0f;
@@ -122,7 +135,7 @@ void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade) const
 
     node.nodeKind = kRenderNodeRenderer;
     node.lodFade = lodFade;
-    node.layer = GetLayer();
+    node.layer = layer;
     if (const Renderer* component = AsRendererComponent(*this))
     {
         node.lodMask = component->GetLODMask();
@@ -160,17 +173,10 @@ void BaseRenderer::FlattenLightingData(const LightProbeContext& probes, RenderNo
 
 bool BaseRenderer::FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, RenderNode& node) const
 {
-    const int count = GetMaterialCount();
-    node.materialCount = count;
-    node.materials = nullptr;
-    if (count < 1)
-        return true;
-    RenderNodeMaterial* materials = AllocateMaterialRecords(*this, pageBuffer, count);
+    RenderNodeMaterial* materials = StartMaterialList(*this, pageBuffer, node);
     if (materials == nullptr)
-    {
-        node.materialCount = 0;
         return true;
-    }
+    const int count = node.materialCount;
     for (int i = 0; i < count; ++i)
     {
         const int32_t id = GetMaterial(i);
@@ -189,17 +195,10 @@ bool BaseRenderer::FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, Rend
 
 bool BaseRenderer::FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node) const
 {
-    const int count = GetMaterialCount();
-    node.materialCount = count;
-    node.materials = nullptr;
-    if (count < 1)
-        return true;
-    RenderNodeMaterial* materials = AllocateMaterialRecords(*this, pageBuffer, count);
+    RenderNodeMaterial* materials = StartMaterialList(*this, pageBuffer, node);
     if (materials == nullptr)
-    {
-        node.materialCount = 0;
         return true;
-    }
+    const int count = node.materialCount;
     for (int i = 0; i < count; ++i)
     {
         const int32_t id = GetMaterial(i);

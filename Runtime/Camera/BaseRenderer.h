@@ -155,7 +155,10 @@ public:
     // step may run in preparation jobs (each renderer in one job only).
     // Transform, sorting, lightmap and flag data, references the property sheet; clears the
     // type-specific fields. Types 0-10 must be Renderer components (they give the instance id).
-    void FlattenBasicData(RenderNode& node, float lodFade) const;
+    void FlattenBasicData(RenderNode& node, float lodFade) const { FlattenBasicData(node, lodFade, GetLayer()); }
+    // The same with the layer given: preparation passes the culling entry's, which the scene keeps
+    // equal to the renderer's and which is at hand where the game object is not.
+    void FlattenBasicData(RenderNode& node, float lodFade, int layer) const;
     // Probe-anchor bounds, proxy volume and light-probe sample (usage 1 and 2); writes the
     // renderer's probe search hint.
     void FlattenLightingData(const LightProbeContext& probes, RenderNode& node) const;

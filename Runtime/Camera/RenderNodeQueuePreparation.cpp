@@ -4,12 +4,14 @@
 #include <new>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/Format.h"
 
 struct RenderNodePrepareData
 {
@@ -42,6 +44,49 @@ struct RenderNodePrepareData
 namespace
 {
 RenderNodeCallbacks g_RenderNodeCallbacks[kRenderNodeCallbackCount];
+
+// Renderers are scattered over the heap, so a walk that waits on each one's memory in turn is
+// bound by memory latency. FlattenRendererData asks for the renderer a long way ahead (the whole
+// component: object header, flags, transform information, materials word) and, once that has
+// arrived, for the material list it points to a short way ahead.
+constexpr int32_t kRendererPrefetchDistance = 32;
+constexpr int32_t kMaterialListPrefetchDistance = 6;
+
+// Where the BaseRenderer part of a Renderer component starts inside it.
+ptrdiff_t RendererBaseOffset()
+{
+    alignas(Renderer) static const char s_Probe[sizeof(Renderer)] = {};
+    const Renderer* component = reinterpret_cast<const Renderer*>(s_Probe);
+    return reinterpret_cast<const char*>(static_cast<const BaseRenderer*>(component)) - s_Probe;
+}
+
+void PrefetchRange(const void* start, size_t bytes)
+{
+    const char* at = static_cast<const char*>(start);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(at + offset);
+}
+
+void PrefetchRenderersAhead(const RenderNodePrepareContext& context)
+{
+    const int32_t end = static_cast<int32_t>(context.end);
+    if (context.position + kRendererPrefetchDistance < end)
+    {
+        // Read nothing of the far renderer (that would wait for it): its lines are requested as
+        // if it were a component, whose BaseRenderer part sits at a fixed offset. A prefetch of
+        // an address that holds something else is harmless.
+        const char* far = reinterpret_cast<const char*>(
+            context.sceneList.entries[context.visibleIndices[context.position + kRendererPrefetchDistance]].renderer);
+        if (far != nullptr)
+            PrefetchRange(far - RendererBaseOffset(), sizeof(Renderer));
+    }
+    if (context.position + kMaterialListPrefetchDistance < end)
+    {
+        const BaseRenderer* near = context.sceneList.entries[context.visibleIndices[context.position + kMaterialListPrefetchDistance]].renderer;
+        if (near != nullptr && near->GetRendererType() <= kRendererSpriteMask)
+            __builtin_prefetch(static_cast<const Renderer*>(near)->GetMaterialIDs().data());
+    }
+}
 
 const LightProbeContext& NoLightProbes()
 {
@@ -156,21 +201,6 @@ bool IsValidCallbackType(int rendererType)
 
 // ---- context -----------------------------------------------------------------------------------
 
-const RendererSceneEntry& RenderNodePrepareContext::Entry() const
-{
-    return sceneList.entries[visibleIndices[position]];
-}
-
-BaseRenderer* RenderNodePrepareContext::Renderer() const
-{
-    return Entry().renderer;
-}
-
-bool RenderNodePrepareContext::IsRemoved() const
-{
-    return (Entry().cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0;
-}
-
 uint32_t RenderNodePrepareContext::GetFlags() const
 {
     return prepareData != nullptr ? prepareData->flags : 0;
@@ -208,7 +238,8 @@ void RenderNodePrepareContext::DeferToMainThread()
 
 bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker)
 {
-    renderer.FlattenBasicData(node, GetLODFade());
+    PrefetchRenderersAhead(*this);
+    renderer.FlattenBasicData(node, GetLODFade(), Entry().layer);
     if ((GetFlags() & kPrepareFlattenLightingData) != 0)
         renderer.FlattenLightingData(GetLightProbeContext(), node);
     const bool flattened = onWorker ? renderer.FlattenSharedMaterialDataThreaded(*pageBuffer, node)

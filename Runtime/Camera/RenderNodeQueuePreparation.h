@@ -12,6 +12,7 @@
 #include "Runtime/Camera/LightProbeContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererCullLists.h"
+#include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Jobs/BlockRange.h"
 
@@ -54,10 +55,10 @@ struct RenderNodePrepareContext
     RenderNodePrepareData* prepareData = nullptr;
 
     // The scene entry and the renderer at the current position.
-    const RendererSceneEntry& Entry() const;
-    BaseRenderer* Renderer() const;
+    const RendererSceneEntry& Entry() const { return sceneList.entries[visibleIndices[position]]; }
+    BaseRenderer* Renderer() const { return Entry().renderer; }
     // Set on entries removed while the scene was busy: such renderers produce no node.
-    bool IsRemoved() const;
+    bool IsRemoved() const { return (Entry().cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0; }
     // Per preparation: bit 1 asks for the lighting flatten.
     uint32_t GetFlags() const;
     const LightProbeContext& GetLightProbeContext() const;
@@ -71,7 +72,8 @@ struct RenderNodePrepareContext
     // The shared steps of a type's flatten for the current renderer into `node`: basic data with
     // the LOD fade, lighting when the preparation asks, materials (the threaded variant on a
     // worker). False when a material is not ready on a worker: the renderer is then deferred and
-    // the slot stays free for the next one.
+    // the slot stays free for the next one. Also starts loading a renderer further down the list,
+    // so that the walk does not wait on each renderer's memory in turn.
     bool FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker);
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/CallbackArray.h"

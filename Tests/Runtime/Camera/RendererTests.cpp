@@ -384,7 +384,7 @@ TEST(RendererSortingKey, OrderInTheLowHalfLayerInTheHigh)
 TEST_F(RendererTest, TheSceneEntryFollowsTheLayerShadowsAndTheOnWillRenderObjectHandlers)
 {
     GameObject* go = MakeGameObject("go");
-    RecordingComponent* handler = AddRecording(*go, "handler");
+    ObjectModelTest::RecordingComponent* handler = AddRecording(*go, "handler");
     TestRenderer* r = AddRenderer(*go);
     auto flags = [&] { return m_Scene.GetEntry(r->GetSceneHandle()).cullingFlags; };
     EXPECT_EQ(flags() & RendererSceneEntry::kWillRenderObjectBit, 0u);
