@@ -11,8 +11,11 @@
 
 namespace GoldenImageLocal
 {
+// Every channel of every pixel may be this far off...
 constexpr int kChannelTolerance = 2;
-constexpr double kPixelFraction = 0.005;
+// ...except this share of the pixels (one in a thousand), which may be off by up to the outlier bound.
+constexpr size_t kOutlierPixelsPerThousand = 1;
+constexpr int kOutlierChannelTolerance = 16;
 
 struct FileCloser
 {
@@ -85,6 +88,53 @@ std::string GoldenImage::OutputDirectory()
     return (std::filesystem::current_path(error) / "golden-output").string();
 }
 
+bool GoldenImage::Difference::Within() const
+{
+    using namespace GoldenImageLocal;
+    return worst <= kOutlierChannelTolerance && beyondChannel * 1000 <= pixels * kOutlierPixelsPerThousand;
+}
+
+GoldenImage::Difference GoldenImage::Measure(const uint8_t* actual, const uint8_t* expected, size_t pixelCount)
+{
+    Difference difference;
+    difference.pixels = pixelCount;
+    for (size_t p = 0; p < pixelCount; ++p)
+    {
+        int largest = 0;
+        for (int c = 0; c < 4; ++c)
+            largest = std::max(largest, std::abs(int(actual[p * 4 + c]) - int(expected[p * 4 + c])));
+        difference.worst = std::max(difference.worst, largest);
+        if (largest > GoldenImageLocal::kChannelTolerance)
+            ++difference.beyondChannel;
+    }
+    return difference;
+}
+
+GoldenImage::Comparison GoldenImage::CompareFrames(const std::string& name, int width, int height, const uint8_t* actual, const uint8_t* expected)
+{
+    using namespace GoldenImageLocal;
+    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const Difference difference = Measure(actual, expected, pixelCount);
+    if (difference.Within())
+        return {true, {}};
+    std::vector<uint8_t> image(pixelCount * 4u, 0);
+    for (size_t p = 0; p < pixelCount; ++p)
+    {
+        int largest = 0;
+        for (int c = 0; c < 4; ++c)
+            largest = std::max(largest, std::abs(int(actual[p * 4 + c]) - int(expected[p * 4 + c])));
+        image[p * 4 + 0] = image[p * 4 + 1] = image[p * 4 + 2] = static_cast<uint8_t>(std::min(255, largest * 16));
+        image[p * 4 + 3] = 255;
+    }
+    const std::string output = OutputDirectory();
+    WritePNG(output + "/" + name + ".actual.png", width, height, actual);
+    WritePNG(output + "/" + name + ".difference.png", width, height, image.data());
+    return {false, name + ": " + std::to_string(difference.beyondChannel) + " of " + std::to_string(pixelCount) + " pixels differ by more than " +
+            std::to_string(kChannelTolerance) + " (at most " + std::to_string(kOutlierPixelsPerThousand) + " in 1000 may, by up to " +
+            std::to_string(kOutlierChannelTolerance) + "; worst " + std::to_string(difference.worst) + "); actual and difference images in " +
+            output};
+}
+
 GoldenImage::Comparison GoldenImage::Compare(const std::string& goldenDirectory, const std::string& name, int width, int height,
     const uint8_t* rgba)
 {
@@ -103,27 +153,5 @@ GoldenImage::Comparison GoldenImage::Compare(const std::string& goldenDirectory,
     if (goldenWidth != width || goldenHeight != height)
         return {false, "golden " + golden + " is " + std::to_string(goldenWidth) + "x" + std::to_string(goldenHeight) + ", the frame " +
                 std::to_string(width) + "x" + std::to_string(height)};
-    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<uint8_t> difference(pixelCount * 4u, 0);
-    size_t beyond = 0;
-    int worst = 0;
-    for (size_t p = 0; p < pixelCount; ++p)
-    {
-        int largest = 0;
-        for (int c = 0; c < 4; ++c)
-            largest = std::max(largest, std::abs(int(rgba[p * 4 + c]) - int(expected[p * 4 + c])));
-        worst = std::max(worst, largest);
-        if (largest > kChannelTolerance)
-            ++beyond;
-        difference[p * 4 + 0] = difference[p * 4 + 1] = difference[p * 4 + 2] = static_cast<uint8_t>(std::min(255, largest * 16));
-        difference[p * 4 + 3] = 255;
-    }
-    // Pixels beyond the channel tolerance are allowed up to the fraction (Mesa updates move edges).
-    if (static_cast<double>(beyond) <= kPixelFraction * static_cast<double>(pixelCount))
-        return {true, {}};
-    const std::string output = OutputDirectory();
-    WritePNG(output + "/" + name + ".actual.png", width, height, rgba);
-    WritePNG(output + "/" + name + ".difference.png", width, height, difference.data());
-    return {false, name + ": " + std::to_string(beyond) + " of " + std::to_string(pixelCount) + " pixels differ by more than " +
-            std::to_string(kChannelTolerance) + " (worst " + std::to_string(worst) + "); actual and difference images in " + output};
+    return CompareFrames(name, width, height, rgba, expected.data());
 }

@@ -1,5 +1,6 @@
-// Golden images for rendering tests: small RGBA8 PNGs kept in the source tree, compared with a
-// tolerance (every channel within 2; at most 0.5 % of the pixels beyond it). A failure writes the
+// Golden images for rendering tests: small RGBA8 PNGs kept in the source tree, compared with one
+// tolerance (every channel of every pixel within 2, except at most 0.1 % of the pixels, and those
+// within 16; Mesa updates move edges by a step or two, never paint a region). A failure writes the
 // actual frame and a difference image into the test's output folder; with ONDREL_UPDATE_GOLDENS=1
 // the golden is rewritten instead. Test code only (no test framework needed); any thread, one
 // file at a time.
@@ -20,6 +21,18 @@ struct Comparison
     bool matches = false;
     std::string message; // why not, when it does not
 };
+/// How two frames of the same size differ.
+struct Difference
+{
+    size_t pixels = 0;        // pixels compared
+    size_t beyondChannel = 0; // pixels with a channel more than 2 off
+    int worst = 0;            // the largest channel difference
+    bool Within() const;      // the rendering tolerance
+};
+/// Compares two RGBA8 frames of `pixelCount` pixels with the rendering tolerance.
+Difference Measure(const uint8_t* actual, const uint8_t* expected, size_t pixelCount);
+/// Compares two frames of the same size: the message names the difference when it is too large.
+Comparison CompareFrames(const std::string& name, int width, int height, const uint8_t* actual, const uint8_t* expected);
 /// Compares the pixels with `<goldenDirectory>/<name>.png`.
 Comparison Compare(const std::string& goldenDirectory, const std::string& name, int width, int height, const uint8_t* rgba);
 /// Where failures write their images (the working folder's "golden-output").
