@@ -15,6 +15,10 @@ if command -v ccache >/dev/null && [ -z "$(ccache -k base_dir 2>/dev/null)" ]; t
     export CCACHE_BASEDIR="$PWD"
 fi
 
+# A GL test that cannot get a context fails instead of skipping: a machine that lost its GL path
+# must not pass as one that tested it. (ONDREL_REQUIRE_GL=0 lets a machine without GL skip them.)
+export ONDREL_REQUIRE_GL="${ONDREL_REQUIRE_GL:-1}"
+
 jobs="${ONDREL_JOBS:-$(nproc)}"
 extra=()
 if [ "${CI:-}" = "true" ]; then
@@ -37,6 +41,16 @@ drop_tree_of_other_compiler()
     fi
 }
 
+# Every test program prints "[ GL cases ] N" (the cases that ran on a real OpenGL ES context).
+report_gl_cases()
+{
+    local log="build/$1/Testing/Temporary/LastTest.log"
+    [ -f "$log" ] || return 0
+    local count
+    count=$(grep -h '^\[ GL cases \] [0-9]*$' "$log" | awk '{ sum += $NF } END { print sum + 0 }')
+    echo "=== GL cases run ($1): $count"
+}
+
 run_preset()
 {
     local preset="$1"
@@ -51,7 +65,10 @@ run_preset()
     # address range at exit and crashes after every case has passed. Without the guess, heap blocks
     # held only in those libraries' thread-locals are still seen as reachable, and a real leak is
     # still reported.
-    if ! ctest --preset "$preset" -j "$jobs"; then
+    local status=0
+    ctest --preset "$preset" -j "$jobs" || status=$?
+    report_gl_cases "$preset"
+    if [ "$status" -ne 0 ]; then
         # The summary above names only the failing programs; end with the failing cases and their
         # first assertion lines, so the tail of a long log says what broke.
         local log="build/$preset/Testing/Temporary/LastTest.log"

@@ -54,9 +54,14 @@ public:
         EGLDisplay display = GetEGLDisplay();
         if (display == nullptr)
             return context == nullptr;
-        return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context != nullptr ? static_cast<EGLContext>(context) : EGL_NO_CONTEXT) ==
-               EGL_TRUE;
+        const bool made =
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context != nullptr ? static_cast<EGLContext>(context) : EGL_NO_CONTEXT) == EGL_TRUE;
+        if (made && context != nullptr)
+            m_Activations.fetch_add(1, std::memory_order_relaxed);
+        return made;
     }
+
+    std::atomic<uint64_t> m_Activations{0};
 };
 
 // Never destroyed: contexts released at exit still reach it, whatever the order of exit.
@@ -66,6 +71,11 @@ std::atomic<EAGLBackend*> g_EAGLBackend{g_EGLBackend};
 // Read twice a frame: the initial-exec model keeps the access a plain load.
 thread_local NSRef<EAGLContext> t_CurrentEAGLContext __attribute__((tls_model("initial-exec")));
 } // namespace
+
+uint64_t EGLContextActivationCount()
+{
+    return g_EGLBackend->m_Activations.load(std::memory_order_relaxed);
+}
 
 void SetEAGLBackend(EAGLBackend* backend)
 {

@@ -4,6 +4,7 @@
 // current on one thread at a time.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Platform/Foundation/NSObject.h"
@@ -29,6 +30,9 @@ public:
 
 /// The backend in use; null restores EGL.
 void SetEAGLBackend(EAGLBackend* backend);
+/// How often a context of the EGL backend has been made current in this process (the test
+/// programs count the cases that ran on a real context with it).
+uint64_t EGLContextActivationCount();
 
 class EAGLSharegroup : public NSObject
 {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "Tests/Support/MesaGLTestEnvironment.h"
 #include "Classes/ContextAutoRestore.h"
 #include "Classes/Ondrel/CVTextureCache.h"
 #include "Platform/CoreVideo/CoreVideo.h"
@@ -34,12 +35,7 @@ protected:
     }
 };
 
-#define ONDREL_REQUIRE_GL(condition)                              \
-    do                                                            \
-    {                                                             \
-        if (!(condition))                                         \
-            GTEST_SKIP() << "no OpenGL ES context on this machine"; \
-    } while (0)
+#define ONDREL_REQUIRE_GL(condition) ONDREL_EXPECT_GL_CONTEXT(condition)
 
 void ExpectPixelNear(const uint8_t rgba[4], int r, int g, int b, int a)
 {

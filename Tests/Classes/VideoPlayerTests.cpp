@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "Tests/Support/MesaGLTestEnvironment.h"
 #include "Classes/ContextAutoRestore.h"
 #include "Classes/Ondrel/VideoPlayer.h"
 #include "Platform/Foundation/NSRunLoop.h"
@@ -217,8 +218,7 @@ TEST_F(VideoPlayerTest, SeekingGoesToWholeSecondsAndTheVolumeWaitsForReadiness)
 
 TEST_F(VideoPlayerTest, TextureFramesFollowThePlayerClockUntilTheEnd)
 {
-    if (!Select(apiOpenGLES3))
-        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    ONDREL_EXPECT_GL_CONTEXT(Select(apiOpenGLES3));
     DisplayConnection* main = MakeMainDisplay(320.0, 180.0, 1.0);
     ASSERT_NE(main, nullptr);
     RenderingSurfaceParams params;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/MesaGLTestEnvironment.h"
 #include "Platform/EGL/EAGLContext.h"
 
 namespace
@@ -12,8 +13,7 @@ namespace
 TEST(EAGLContext, ES3AndES2ContextsShareThroughTheirGroup)
 {
     NSRef<EAGLContext> first = EAGLContext::InitWithAPI(kEAGLRenderingAPIOpenGLES3);
-    if (!first)
-        GTEST_SKIP() << "no OpenGL ES on this machine's EGL";
+    ONDREL_EXPECT_GL_CONTEXT(first);
     NSRef<EAGLContext> second = EAGLContext::InitWithAPI(kEAGLRenderingAPIOpenGLES2, first->Sharegroup());
     ASSERT_TRUE(second);
     EXPECT_EQ(second->Sharegroup(), first->Sharegroup());

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "Tests/Support/MesaGLTestEnvironment.h"
 #include "Runtime/Graphics/MipMap.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -30,7 +31,7 @@ SurfacelessGL::Context& Mesa()
     {                                                                                         \
         if (!Mesa().IsReady())                                                                \
         {                                                                                     \
-            if (std::getenv("ONDREL_REQUIRE_GL"))                                             \
+            if (MesaGLTestEnvironment::GLRequired())                                          \
                 FAIL() << "no OpenGL ES on Mesa: " << Mesa().Reason();                        \
             GTEST_SKIP() << "skipped: no OpenGL ES on Mesa (" << Mesa().Reason() << ")";     \
         }                                                                                     \

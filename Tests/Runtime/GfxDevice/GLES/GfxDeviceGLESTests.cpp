@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Tests/Support/MesaGLTestEnvironment.h"
 #include "Platform/EGL/EAGLContext.h"
 #include "Platform/EGL/MasterContext.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -155,8 +156,7 @@ TEST_F(GfxDeviceGLESMesa, WithoutAContextOrAVersionNoDeviceIsMade)
         LogEntryCapture log;
         GLConsoleCapture console;
         GfxDevice* made = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-        if (made == nullptr && log.Count("no master graphics context") == 1u)
-            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        ONDREL_EXPECT_GL_CONTEXT(made != nullptr || log.Count("no master graphics context") != 1u);
         EXPECT_EQ(made, nullptr);
         EXPECT_EQ(log.Count("reports no GL version"), 1u);
         EXPECT_EQ(GetCurrentGLWrapper(), nullptr);
