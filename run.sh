@@ -8,9 +8,15 @@ cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
 ondrel_ensure_packages
 
+# As in test.sh: paths relative to the checkout let checkouts share ccache results.
+if command -v ccache >/dev/null && [ -z "$(ccache -k base_dir 2>/dev/null)" ]; then
+    export CCACHE_BASEDIR="$PWD"
+fi
+
+# Only what this script runs: the headless player and the two writers of the demo bundle.
 jobs="${ONDREL_JOBS:-$(nproc)}"
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
+cmake --build --preset release -j "$jobs" --target OndrelHeadlessRun OndrelDataFolderWriter MirrakMetadataWriter
 
 bin=build/release/bin
 demo=build/release/Demo
