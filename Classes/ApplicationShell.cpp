@@ -55,7 +55,8 @@ void SetProcessStatusPath(const char* path)
 
 int LogToSystemConsole(int, const char* format, va_list args)
 {
-    NSLogv(format, args);
+    // Standard output prints the message too (the answer 1): the system log only records it.
+    NSLogRecordv(format, args);
     return 1;
 }
 

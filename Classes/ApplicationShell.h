@@ -40,5 +40,6 @@ void SetCrashReporterSetupHook(void (*hook)());
 /// Where InitApplicationShell reads whether a debugger is attached (tests point it elsewhere).
 void SetProcessStatusPath(const char* path);
 
-/// Console-log handler: the message goes to the system log and, by the answer 1, to standard output.
+/// Console-log handler: the system log records the message and, by the answer 1, standard output
+/// prints it (once: the record is not repeated on standard error).
 int LogToSystemConsole(int logType, const char* format, va_list args);

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/NSLog.h"
 
+#include <syslog.h>
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -9,14 +11,8 @@ namespace
 {
 std::atomic<NSLogSink> g_NSLogSink{nullptr};
 std::mutex g_NSLogMutex;
-}
 
-void SetNSLogSink(NSLogSink sink)
-{
-    g_NSLogSink.store(sink, std::memory_order_release);
-}
-
-void NSLogv(const char* format, va_list args)
+std::string FormatNSLogLine(const char* format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);
@@ -28,6 +24,18 @@ void NSLogv(const char* format, va_list args)
     // The log ends every message with one line end, so a message that brings its own is not doubled.
     if (!line.empty() && line.back() == '\n')
         line.pop_back();
+    return line;
+}
+} // namespace
+
+void SetNSLogSink(NSLogSink sink)
+{
+    g_NSLogSink.store(sink, std::memory_order_release);
+}
+
+void NSLogv(const char* format, va_list args)
+{
+    const std::string line = FormatNSLogLine(format, args);
     if (NSLogSink sink = g_NSLogSink.load(std::memory_order_acquire))
     {
         sink(line.c_str());
@@ -36,6 +44,17 @@ void NSLogv(const char* format, va_list args)
     std::lock_guard<std::mutex> lock(g_NSLogMutex);
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+}
+
+void NSLogRecordv(const char* format, va_list args)
+{
+    const std::string line = FormatNSLogLine(format, args);
+    if (NSLogSink sink = g_NSLogSink.load(std::memory_order_acquire))
+    {
+        sink(line.c_str());
+        return;
+    }
+    syslog(LOG_USER | LOG_INFO, "%s", line.c_str());
 }
 
 void NSLog(const char* format, ...)
