@@ -4,7 +4,9 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraClear.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
 {
@@ -138,6 +140,10 @@ void RenderManager::RenderCameraList(const dynamic_array<int32_t>& cameras, int 
         if (display != -1 && camera->GetTargetDisplay() != display)
             continue;
         SetCurrentCamera(camera);
+        // Until the render loops draw the scene, a camera's frame is its clear.
+        if (!camera->HasTargetTexture())
+            if (GfxDevice* device = GetGfxDevice())
+                ClearCameraTarget(*camera, *device);
         InvokeOnRenderObject();
     }
     m_Rendering = false;

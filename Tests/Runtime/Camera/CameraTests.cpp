@@ -12,14 +12,17 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraClear.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Tests/Runtime/Transform/TransformTestSupport.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
 namespace
@@ -231,6 +234,53 @@ TEST_F(CameraFixture, PixelRectAndAspect)
     m_Screen.width = 768 * 2 * 2;
     GetRenderManager().UpdateImplicitAspects();
     EXPECT_FLOAT_EQ(camera->GetAspect(), 2.0f);
+}
+
+// The clear a camera makes of its part of the target: what is cleared for each clear mode, the
+// colour, and the scissor that keeps a part-screen camera's clear inside its rectangle.
+TEST_F(CameraFixture, ClearFollowsClearFlagsAndViewport)
+{
+    m_Screen.width = 200;
+    m_Screen.height = 100;
+    Camera* camera = MakeCamera("c");
+    camera->SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    struct Case
+    {
+        uint32_t clearFlags;
+        Rectf viewport;
+        int64_t cleared; // -1: no clear
+        bool scissored;
+    };
+    const Case cases[] = {
+        {kCameraClearSolidColor, {0, 0, 1, 1}, kGfxClearAll, false},
+        {kCameraClearSkybox, {0, 0, 1, 1}, kGfxClearAll, false},
+        {kCameraClearDepth, {0, 0, 1, 1}, kGfxClearDepth | kGfxClearStencil, false},
+        {kCameraClearNothing, {0, 0, 1, 1}, -1, false},
+        {kCameraClearSolidColor, {0.5f, 0, 0.5f, 1}, kGfxClearAll, true},
+        {kCameraClearSolidColor, {1.5f, 0, 0.5f, 1}, -1, false}, // off the screen: nothing to clear
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.clearFlags) + " at " + std::to_string(c.viewport.x));
+        RecordingGfxDevice device;
+        camera->SetClearFlags(c.clearFlags);
+        camera->SetNormalizedViewportRect(c.viewport);
+        ClearCameraTarget(*camera, device);
+        if (c.cleared < 0)
+        {
+            EXPECT_EQ(device.Count(kGfxSlotClear), 0u);
+            continue;
+        }
+        ASSERT_EQ(device.Count(kGfxSlotClear), 1u);
+        const RecordedGfxCall& clear = device.Last(kGfxSlotClear);
+        EXPECT_EQ(clear.ints[0], c.cleared);
+        EXPECT_EQ(clear.floats, std::vector<float>({0.25f, 0.5f, 0.75f, 1.0f, 1.0f}));
+        const RectInt pixels = camera->GetPixelRectInt();
+        EXPECT_EQ(device.GetViewport().x, pixels.x);
+        EXPECT_EQ(device.GetViewport().width, pixels.width);
+        EXPECT_EQ(device.Count(kGfxSlotSetScissorRect), c.scissored ? 1u : 0u);
+        EXPECT_FALSE(device.IsScissorEnabled()) << "the scissor is off again after the clear";
+    }
 }
 
 TEST_F(CameraFixture, MatricesFollowTransformAndSettings)
