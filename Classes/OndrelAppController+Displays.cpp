@@ -6,6 +6,7 @@
 #include "Classes/OndrelAppController.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/OndrelView.h"
+#include "Platform/EGL/MasterContext.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
 
 void OndrelAppController::InitializeDisplayManager()
@@ -57,6 +58,18 @@ EAGLContext* OndrelAppController::MainDisplaySurfaceContext()
 {
     EAGLContext* display = GetMainDisplayGLESContext();
     return display != nullptr ? display : GetEAGLContext();
+}
+
+EAGLContext* ShellMasterContext(int api)
+{
+    // The engine draws with the main display's own context: the display presents what it drew.
+    if (OndrelSelectedRenderingAPI() != api)
+        return nullptr;
+    DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
+    if (main == nullptr || main->View() == nullptr)
+        return nullptr;
+    main->InitRendering();
+    return GetMainDisplayGLESContext();
 }
 
 void InitMainDisplayRendering()

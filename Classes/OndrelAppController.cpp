@@ -20,6 +20,7 @@
 #include "Platform/UIKit/SystemKeyboard.h"
 #include "Classes/UI/OndrelViewControllerBase+iOS.h"
 #include "Classes/iPhone_Sensors.h"
+#include "Platform/EGL/MasterContext.h"
 #include "Platform/Foundation/NSAssertionHandler.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSRunLoop.h"
@@ -380,6 +381,7 @@ void InstallShellInterface()
     shell.InitMainDisplayRendering = &InitMainDisplayRendering;
     Sensors::InstallSensorEntries(shell);
     SetShellInterface(shell);
+    SetMasterContextProvider(&ShellMasterContext);
 }
 
 bool OndrelAppController::IsFullScreenVideoPlaying()

@@ -215,6 +215,9 @@ MTLDevice* GetMetalDevice();
 EAGLContext* GetEAGLContext();
 /// Gives the main display its rendering surface (the engine asks at graphics start-up).
 void InitMainDisplayRendering();
+/// The engine's master context under OpenGL ES `api` (2 or 3): the main display's own context,
+/// made with the display's surface record; null when the shell selected another interface.
+EAGLContext* ShellMasterContext(int api);
 /// Fills the engine's ShellInterface table with the functions above.
 void InstallShellInterface();
 /// The game runs at the screen's full rate on a multi-processor device: the input pump runs.

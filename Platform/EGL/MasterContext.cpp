@@ -12,13 +12,16 @@ namespace
 std::mutex g_MasterContextMutex;
 NSRef<EAGLContext> g_MasterContext;
 int g_MasterContextAPI = kEAGLRenderingAPIOpenGLES3;
+MasterContextProvider g_MasterContextProvider = nullptr;
 
 // With the mutex held.
 EAGLContext* MasterContextForAPILocked(int api)
 {
     if (!g_MasterContext || g_MasterContext->API() != api)
     {
-        NSRef<EAGLContext> created = EAGLContext::InitWithAPI(api);
+        EAGLContext* offered = g_MasterContextProvider != nullptr ? g_MasterContextProvider(api) : nullptr;
+        NSRef<EAGLContext> created =
+            offered != nullptr && offered->API() == api ? NSRef<EAGLContext>(offered) : EAGLContext::InitWithAPI(api);
         if (!created)
         {
             std::fprintf(stderr, "Could not create an OpenGL ES %d context.\n", api);
@@ -30,6 +33,12 @@ EAGLContext* MasterContextForAPILocked(int api)
     return g_MasterContext.Get();
 }
 } // namespace
+
+void SetMasterContextProvider(MasterContextProvider provider)
+{
+    std::lock_guard<std::mutex> lock(g_MasterContextMutex);
+    g_MasterContextProvider = provider;
+}
 
 bool CreateMasterGraphicsContext(int api)
 {

@@ -107,6 +107,10 @@ void CopyEAGLRenderbufferToWindow(GLuint renderbuffer, int width, int height)
     if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE)
         return;
     eglSwapInterval(display, 0); // the display link paces the frames
+    // The engine caches the bindings: they are as it left them when the copy is done.
+    GLint previousDraw = 0, previousRead = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     GLuint source = 0;
     glGenFramebuffers(1, &source);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
@@ -119,6 +123,8 @@ void CopyEAGLRenderbufferToWindow(GLuint renderbuffer, int width, int height)
         g_EAGLWindowPresent.beforeSwap(g_EAGLWindowPresent.width, g_EAGLWindowPresent.height);
     eglSwapBuffers(display, surface);
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
 }
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
 
+#include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
+#include "PlatformDependent/iPhonePlayer/ShellInterface.h"
+
 namespace PresentFrameGLESLocal
 {
 int g_SelectedAPI = 3;
@@ -22,6 +25,8 @@ void PresentFrameGLES(GfxDevice& device, const PresentFrameStatsGLES& stats)
     PresentFrameGLESLocal::g_LastStats = stats;
     if (PresentFrameGLESLocal::g_Hook != nullptr)
         PresentFrameGLESLocal::g_Hook(device, stats);
+    else if (GetShellInterface().NotifyPresent != nullptr)
+        PresentFrameStatistics(); // the shell presents its main display
 }
 
 PresentFrameGLESHook SetPresentFrameGLESHook(PresentFrameGLESHook hook)

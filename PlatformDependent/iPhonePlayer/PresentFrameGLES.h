@@ -1,7 +1,8 @@
 // The display layer's side of the OpenGL ES device: which rendering API the display chose at
-// start-up and the present of a finished frame, which the display installs as a hook (until one
-// is installed, presenting records the frame's statistics and shows nothing). Called on the
-// thread that drives the device; hooks are installed before the device starts.
+// start-up and the present of a finished frame: through a hook when one is installed (tests),
+// else to the shell's present callback when there is a shell (which presents its main display);
+// the frame's statistics are recorded either way. Called on the thread that drives the device;
+// hooks are installed before the device starts.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ using PresentFrameGLESHook = void (*)(GfxDevice& device, const PresentFrameStats
 int GetSelectedRenderingAPI();
 void SetSelectedRenderingAPI(int api);
 
-/// Presents the device's back buffer through the installed hook (the statistics are recorded).
+/// Presents the device's back buffer through the hook or the shell (the statistics are recorded).
 void PresentFrameGLES(GfxDevice& device, const PresentFrameStatsGLES& stats);
 /// Installs the display's present; null restores the default. Returns the previous hook.
 PresentFrameGLESHook SetPresentFrameGLESHook(PresentFrameGLESHook hook);

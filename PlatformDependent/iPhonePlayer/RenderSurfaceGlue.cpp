@@ -10,6 +10,7 @@
 
 #include "Platform/EGL/EAGLContext.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/DisplaySurfaceDeviceGLES.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -26,154 +27,6 @@ namespace
 constexpr int kGlueApiOpenGLES2 = 2;
 constexpr int kGlueApiOpenGLES3 = 3;
 constexpr int kGlueApiMetal = 4;
-
-// A surface of the plain GL device: the GL object it stands for.
-struct PlainGLSurface : RenderSurfaceBase
-{
-    uint32_t texture = 0;
-    uint32_t renderbuffer = 0;
-    uint32_t readFramebuffer = 0; // reads the surface when it is a blit source, made on first use
-};
-
-// The device until the OpenGL ES device provides these operations: plain GL calls on the current
-// context, framebuffers registered per surface pair, a blit through glBlitFramebuffer.
-class PlainGLDisplaySurfaceDevice final : public DisplaySurfaceDevice
-{
-public:
-    bool IsThreadOwner() override { return true; }
-    void AcquireThreadOwnership() override {}
-    void ReleaseThreadOwnership() override {}
-    void Finish() override
-    {
-        if (EAGLContext::CurrentContext() != nullptr)
-            glFinish();
-    }
-    RenderSurfaceBase* NewSurface(int api, bool isColor) override
-    {
-        if (api != kGlueApiOpenGLES2 && api != kGlueApiOpenGLES3)
-            return nullptr;
-        auto* surface = new PlainGLSurface();
-        surface->colorSurface = isColor ? 1 : 0;
-        return surface;
-    }
-    void ReleaseNativeSurface(RenderSurfaceBase* surface) override
-    {
-        auto* plain = static_cast<PlainGLSurface*>(surface);
-        if (plain->readFramebuffer != 0 && EAGLContext::CurrentContext() != nullptr)
-            glDeleteFramebuffers(1, &plain->readFramebuffer);
-        plain->readFramebuffer = 0;
-        plain->texture = 0;
-        plain->renderbuffer = 0;
-        Forget(surface);
-    }
-    void DestroySurface(RenderSurfaceBase* surface) override
-    {
-        Forget(surface);
-        delete static_cast<PlainGLSurface*>(surface);
-    }
-    void WrapGLES(RenderSurfaceBase* surface, bool isColor, uint32_t texture, uint32_t renderbuffer, uint32_t format) override
-    {
-        auto* plain = static_cast<PlainGLSurface*>(surface);
-        plain->colorSurface = isColor ? 1 : 0;
-        plain->texture = texture;
-        plain->renderbuffer = renderbuffer;
-        plain->format = static_cast<int32_t>(format);
-    }
-    void SetFramebufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) override
-    {
-        m_Framebuffers[{color, depth}] = framebuffer;
-    }
-    void SetBackBuffer(int, RenderSurfaceBase* color, RenderSurfaceBase* depth) override
-    {
-        m_BackColor = color;
-        m_BackDepth = depth;
-    }
-    void SetActiveRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
-    {
-        m_ActiveColor = color;
-        auto it = m_Framebuffers.find({color, depth});
-        if (it != m_Framebuffers.end() && EAGLContext::CurrentContext() != nullptr)
-            glBindFramebuffer(GL_FRAMEBUFFER, it->second);
-    }
-    void BlitGLES(RenderSurfaceBase* source, float, float) override
-    {
-        auto* plain = static_cast<PlainGLSurface*>(source);
-        if (EAGLContext::CurrentContext() == nullptr || m_ActiveColor == nullptr)
-            return;
-        if (plain->readFramebuffer == 0)
-        {
-            glGenFramebuffers(1, &plain->readFramebuffer);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, plain->readFramebuffer);
-            if (plain->texture != 0)
-                glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, plain->texture, 0);
-            else
-                glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, plain->renderbuffer);
-        }
-        else
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, plain->readFramebuffer);
-        glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, m_ActiveColor->width, m_ActiveColor->height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    }
-    void DropCameraTargets(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void NotifyCurrentContext(EAGLContext*) override {}
-    void BindFramebuffer(int which, uint32_t framebuffer) override
-    {
-        glBindFramebuffer(which == 1 ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer);
-    }
-    bool HasExtension(const char* name) override
-    {
-        if (EAGLContext::CurrentContext() == nullptr)
-            return false;
-        GLint count = 0;
-        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-        if (glGetError() == GL_NO_ERROR && count > 0)
-        {
-            for (GLint i = 0; i < count; ++i)
-                if (const GLubyte* extension = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)))
-                    if (std::strcmp(reinterpret_cast<const char*>(extension), name) == 0)
-                        return true;
-            return false;
-        }
-        // OpenGL ES 2: one space-separated string.
-        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        const size_t length = std::strlen(name);
-        for (const char* at = all; at != nullptr && (at = std::strstr(at, name)) != nullptr; at += length)
-            if ((at == all || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
-                return true;
-        return false;
-    }
-    void OnContextInitialised() override {}
-    void GetFrameStatistics(ShellFrameStatistics& statistics) override { statistics = ShellFrameStatistics(); }
-    // Its surfaces are GL ones: the Metal operations have nothing to work on.
-    void WrapMetal(RenderSurfaceBase*, bool, const MetalSurfaceTextures&) override {}
-    MetalSurfaceTextures GetMetalSurface(RenderSurfaceBase*) override { return MetalSurfaceTextures(); }
-    void ClearMetalDisplaySurface(RenderSurfaceBase*) override {}
-    void SetMetalBlitTexture(TextureID, MTLTexture*) override {}
-    void BlitMetal(TextureID, MTLTexture*, MTLTexture*, float, float, bool) override {}
-
-private:
-    void Forget(RenderSurfaceBase* surface)
-    {
-        for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
-            it = it->first.first == surface || it->first.second == surface ? m_Framebuffers.erase(it) : std::next(it);
-        if (m_ActiveColor == surface)
-            m_ActiveColor = nullptr;
-        if (m_BackColor == surface)
-            m_BackColor = nullptr;
-        if (m_BackDepth == surface)
-            m_BackDepth = nullptr;
-    }
-
-    std::map<std::pair<RenderSurfaceBase*, RenderSurfaceBase*>, uint32_t> m_Framebuffers;
-    RenderSurfaceBase* m_ActiveColor = nullptr;
-    RenderSurfaceBase* m_BackColor = nullptr;
-    RenderSurfaceBase* m_BackDepth = nullptr;
-};
-
-PlainGLDisplaySurfaceDevice& PlainGLDevice()
-{
-    static PlainGLDisplaySurfaceDevice* device = new PlainGLDisplaySurfaceDevice();
-    return *device;
-}
 
 DisplaySurfaceDevice* g_DisplaySurfaceDevice = nullptr;
 
@@ -202,7 +55,7 @@ bool GlueIsGLES(int api)
 
 DisplaySurfaceDevice& GetDisplaySurfaceDevice()
 {
-    return g_DisplaySurfaceDevice != nullptr ? *g_DisplaySurfaceDevice : PlainGLDevice();
+    return g_DisplaySurfaceDevice != nullptr ? *g_DisplaySurfaceDevice : GetDisplaySurfaceDeviceGLES();
 }
 
 void SetDisplaySurfaceDevice(DisplaySurfaceDevice* device)

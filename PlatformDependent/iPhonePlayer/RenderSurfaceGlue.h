@@ -2,8 +2,9 @@
 // render surfaces, names the back buffer, asks for the copy of an off-screen target to the screen
 // and drops cameras that target a display that goes away; the answers to its rendering settings
 // questions; and the OpenGL ES device's context hooks. These functions fix which device operation
-// is called, with what and in which order; the operations themselves are a DisplaySurfaceDevice,
-// which the graphics device supplies (a plain GL one until it does; tests install a recording one).
+// is called, with what and in which order; the operations themselves are a DisplaySurfaceDevice
+// (DisplaySurfaceDeviceGLES.h by default, which works through the OpenGL ES device while one runs;
+// tests install a recording one).
 // Main thread only.
 #pragma once
 

@@ -423,7 +423,50 @@ void FramebufferGLES::ExecutePendingDiscards()
 
 void FramebufferGLES::RegisterFramebuffer(const RenderTargetSetup& setup, GLuint name, GLContextHandle context)
 {
-    m_Cache[FramebufferKeyGLES(setup)] = GLContextObjectGLES{name, context};
+    const GLContextObjectGLES handle{name, context};
+    m_Cache[FramebufferKeyGLES(setup)] = handle;
+    if (std::find(m_DisplayFramebuffers.begin(), m_DisplayFramebuffers.end(), handle) == m_DisplayFramebuffers.end())
+        m_DisplayFramebuffers.push_back(handle);
+}
+
+void FramebufferGLES::ForgetInSetups(const RenderSurfaceGLES& surface)
+{
+    for (RenderTargetSetup* setup : {&m_Current, &m_Applied})
+    {
+        bool used = false;
+        for (int i = 0; i < std::clamp(setup->colorCount, 0, 8); ++i)
+            if (setup->color[i] == &surface)
+                setup->color[i] = nullptr, used = true;
+        if (setup->depth == &surface)
+            setup->depth = nullptr, used = true;
+        if (used && setup == &m_Current)
+            m_CurrentValid = false;
+        if (used && setup == &m_Applied)
+            m_AppliedValid = false;
+    }
+}
+
+void FramebufferGLES::ForgetDisplaySurface(const RenderSurfaceGLES& surface)
+{
+    // The display's framebuffers (and the back buffer's) leave the cache without being deleted...
+    for (auto it = m_Cache.begin(); it != m_Cache.end();)
+    {
+        const bool display = it->second == m_BackBufferHandle ||
+            std::find(m_DisplayFramebuffers.begin(), m_DisplayFramebuffers.end(), it->second) != m_DisplayFramebuffers.end();
+        if (display && it->first.Uses(surface))
+        {
+            m_DisplayFramebuffers.erase(std::remove(m_DisplayFramebuffers.begin(), m_DisplayFramebuffers.end(), it->second), m_DisplayFramebuffers.end());
+            it = m_Cache.erase(it);
+        }
+        else
+            ++it;
+    }
+    // ...those made here for the surface are deleted.
+    DeleteFramebuffersWhere([](const FramebufferKeyGLES& key, const void* s) { return key.Uses(*static_cast<const RenderSurfaceGLES*>(s)); },
+        &surface, true);
+    ForgetInSetups(surface);
+    m_Bound = m_Wrapper.GetFramebufferBinding(0);
+    Fallback();
 }
 
 void FramebufferGLES::SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth, GLContextObjectGLES handle)
@@ -519,19 +562,7 @@ void FramebufferGLES::DestroySurfaceCurrent(RenderSurfaceGLES& surface)
 
 void FramebufferGLES::DestroySurfaceDeferred(RenderSurfaceGLES& surface)
 {
-    for (RenderTargetSetup* setup : {&m_Current, &m_Applied})
-    {
-        bool used = false;
-        for (int i = 0; i < std::clamp(setup->colorCount, 0, 8); ++i)
-            if (setup->color[i] == &surface)
-                setup->color[i] = nullptr, used = true;
-        if (setup->depth == &surface)
-            setup->depth = nullptr, used = true;
-        if (used && setup == &m_Current)
-            m_CurrentValid = false;
-        if (used && setup == &m_Applied)
-            m_AppliedValid = false;
-    }
+    ForgetInSetups(surface);
     if (surface.textureID.IsValid())
         m_QueuedTextures.push_back(surface.textureID.m_ID);
     for (GLuint buffer : {surface.buffer, surface.stencilBuffer})

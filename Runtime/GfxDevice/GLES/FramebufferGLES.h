@@ -105,8 +105,11 @@ public:
     /// back buffer's.
     void DiscardBackBuffer(bool onlyBackBuffer);
 
-    /// The display's own framebuffer object as the cached one of the setup.
+    /// The display's own framebuffer object as the cached one of the setup (the display deletes it).
     void RegisterFramebuffer(const RenderTargetSetup& setup, GLuint name, GLContextHandle context);
+    /// A display surface goes away: the setups forget it and the targets fall back; framebuffers
+    /// made here for it are deleted, the display's own only forgotten.
+    void ForgetDisplaySurface(const RenderSurfaceGLES& surface);
     /// Copies the surfaces into the built-in back-buffer records; `handle` becomes the back buffer.
     void SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth, GLContextObjectGLES handle);
     /// At a context switch: the back-buffer load and store actions reset, pending application,
@@ -136,6 +139,8 @@ public:
     void ForgetAppliedRectangles();
 
 private:
+    /// The current and applied setups stop naming the surface (and are applied again).
+    void ForgetInSetups(const RenderSurfaceGLES& surface);
     void ApplyViewportAndScissor();
     void AttachTexture(GLenum attachment, const RenderSurfaceGLES& surface, const struct TextureGLES& texture,
         const RenderTargetSetup& setup, bool& multiview);
@@ -164,6 +169,7 @@ private:
     RenderSurfaceGLES m_BackBufferDepth{};
     std::vector<uint32_t> m_QueuedTextures;
     std::vector<GLuint> m_QueuedBuffers;
+    std::vector<GLContextObjectGLES> m_DisplayFramebuffers; // registered by the display, never deleted here
 };
 
 /// One native GL context the device has rendered with.

@@ -151,6 +151,52 @@ TEST_F(FramebufferGLESMesa, DestroyingTheActiveTargetFallsBackToTheBackBuffer)
     device->EndFrame();
 }
 
+// A display's surface going away: its own framebuffer leaves the cache but stays (the display
+// deletes it); one the device made for the surface is deleted; a target naming it falls back.
+TEST_F(FramebufferGLESMesa, AForgottenDisplaySurfaceKeepsTheDisplaysFramebuffer)
+{
+    ONDREL_EXPECT_GL_CONTEXT(StartDevice(kGfxRendererOpenGLES3x, 16, 16));
+    Settle();
+    GLEntryPointsGLES& gl = device->GetWrapper().gl;
+    GLWrapperGLES& wrapper = device->GetWrapper();
+    GLuint renderbuffer = 0;
+    gl.glGenRenderbuffers(1, &renderbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+    const GLContextObjectGLES previous = wrapper.GetFramebufferBinding(0);
+    GLContextObjectGLES framebuffer = wrapper.GenFramebuffer();
+    const GLuint name = framebuffer.name;
+    wrapper.BindFramebuffer(0, framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    wrapper.BindFramebuffer(0, previous);
+    RenderSurfaceGLES* display = static_cast<RenderSurfaceGLES*>(device->AllocRenderSurface(true));
+    display->width = display->height = 16;
+    display->samples = display->dimension = display->mipCount = 1;
+    display->graphicsFormat = 8;
+    display->buffer = renderbuffer;
+    FramebufferGLES& framebuffers = device->GetCurrentFramebuffer();
+    framebuffers.RegisterFramebuffer(InitRenderTargetSetup(display, nullptr), name, framebuffer.context);
+    RenderSurfaceBase* depth = Depth();
+    device->SetRenderTargets(InitRenderTargetSetup(display, depth)); // one the device makes
+    device->Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    const size_t cached = framebuffers.GetCachedFramebufferCount();
+    CountedCalls().clear();
+
+    framebuffers.ForgetDisplaySurface(*display);
+    EXPECT_EQ(framebuffers.GetCachedFramebufferCount(), cached - 2);
+    EXPECT_EQ(CountOf("glDeleteFramebuffers"), 1u);
+    EXPECT_TRUE(::glIsFramebuffer(name));
+    device->Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    EXPECT_EQ(backBuffer->ReadPixels()[1], 255) << "the target fell back to the back buffer";
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("forget", __FILE__, __LINE__));
+
+    device->DestroyRenderSurface(depth);
+    device->DeallocRenderSurface(display);
+    wrapper.DeleteFramebuffer(framebuffer, wrapper.GetFramebufferBinding(0));
+    gl.glDeleteRenderbuffers(1, &renderbuffer);
+    device->EndFrame();
+}
+
 TEST_F(FramebufferGLESMesa, AnotherContextDeletesItsFramebuffersWhenItBecomesCurrent)
 {
     ONDREL_EXPECT_GL_CONTEXT(StartDevice(kGfxRendererOpenGLES3x, 16, 16));
