@@ -3,10 +3,13 @@
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Platform/EGL/EAGLContext.h"
@@ -27,6 +30,7 @@ struct EAGLFrameDumpState
 {
     int everyNth = 0;
     std::string folder;
+    bool folderMade = false; // made (or found) at the first dump
 };
 EAGLFrameDumpState g_EAGLFrameDump;
 
@@ -81,20 +85,55 @@ bool WriteEAGLFramePng(const std::string& path, int width, int height, const std
     return std::fclose(file) == 0 && ok;
 }
 
+// Makes the folder and the folders above it; false with the reason.
+bool MakeEAGLFrameDumpFolder(const std::string& folder, std::string& reason)
+{
+    size_t end = 0;
+    do
+    {
+        end = folder.find('/', end + 1);
+        const std::string part = folder.substr(0, end);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+        {
+            reason = std::strerror(errno);
+            return false;
+        }
+    } while (end != std::string::npos);
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    reason = "not a folder";
+    return false;
+}
+
+void StopEAGLFrameDump(const char* what, const std::string& path, const std::string& reason)
+{
+    NSLog("Frame dump: cannot %s \"%s\" (%s); no further frames are dumped", what, path.c_str(), reason.c_str());
+    g_EAGLFrameDump.everyNth = 0;
+}
+
 void DumpEAGLFrame(const CAEAGLLayer& layer, GLuint renderbuffer, int width, int height, uint64_t frame)
 {
+    if (!g_EAGLFrameDump.folderMade)
+    {
+        std::string reason;
+        if (!MakeEAGLFrameDumpFolder(g_EAGLFrameDump.folder, reason))
+            return StopEAGLFrameDump("make the folder", g_EAGLFrameDump.folder, reason);
+        g_EAGLFrameDump.folderMade = true;
+    }
     std::vector<uint8_t> pixels;
     if (!ReadEAGLRenderbuffer(renderbuffer, width, height, pixels))
         return;
+    // An opaque layer's alpha is not shown: the dump is the screen's picture.
+    if (layer.IsOpaque())
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
     char name[64];
     std::snprintf(name, sizeof(name), "/frame-%06llu.png", static_cast<unsigned long long>(frame));
     const std::string path = g_EAGLFrameDump.folder + name;
+    errno = 0;
     if (!WriteEAGLFramePng(path, width, height, pixels))
-    {
-        NSLog("Frame dump: cannot write \"%s\"; no further frames are dumped", path.c_str());
-        g_EAGLFrameDump.everyNth = 0;
-    }
-    (void)layer;
+        StopEAGLFrameDump("write", path, errno != 0 ? std::strerror(errno) : "the image could not be encoded");
 }
 
 void CopyEAGLRenderbufferToWindow(GLuint renderbuffer, int width, int height)
@@ -212,6 +251,7 @@ void SetEAGLFrameDump(int everyNthFrame, const std::string& folder)
 {
     g_EAGLFrameDump.everyNth = std::max(everyNthFrame, 0);
     g_EAGLFrameDump.folder = folder;
+    g_EAGLFrameDump.folderMade = false;
 }
 
 void SetEAGLPresentWindowSurface(void* eglSurface, int width, int height)

@@ -64,8 +64,10 @@ private:
     bool m_ReportedEmpty = false;
 };
 
-/// Every Nth presented frame (N > 0) is written as "<folder>/frame-<count>.png", rows top-down; N 0
-/// stops dumping. An unwritable folder is reported once and dumping stops.
+/// Every Nth presented frame (N > 0) is written as "<folder>/frame-<count>.png" (count of six or
+/// more digits), rows top-down, alpha 255 for an opaque layer; N 0 stops dumping. The folder (and
+/// those above it) is made at the first dump; a folder that cannot be made or a file that cannot
+/// be written is one logged line, and dumping stops.
 void SetEAGLFrameDump(int everyNthFrame, const std::string& folder);
 
 /// The window whose default framebuffer receives the presented renderbuffer (an EGLSurface on the

@@ -1,6 +1,8 @@
 // OpenGL ES surfaces of a display on Mesa's surfaceless EGL display (skipped when none opens).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "Tests/Support/MesaGLTestEnvironment.h"
@@ -278,25 +280,47 @@ TEST_F(GlesSurfaceTest, PresentSendsTheRenderbufferToTheLayerAndFrameDumpsAreWri
     DisplayConnection* main = MainES3();
     ONDREL_REQUIRE_GL(main != nullptr);
     main->RecreateSurface(Params());
-    char folder[] = "/tmp/ondrel-frames-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    char root[] = "/tmp/ondrel-frames-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    // The folder is made with the ones above it.
+    const std::string folder = std::string(root) + "/a/b";
     SetEAGLFrameDump(2, folder);
     for (int frame = 0; frame < 4; ++frame)
         PresentGLES(main->SurfaceGLES());
     SetEAGLFrameDump(0, "");
     EXPECT_EQ(main->SurfaceGLES()->layer->PresentedFrames(), 4u);
-    const std::string second = std::string(folder) + "/frame-000002.png";
-    const std::string fourth = std::string(folder) + "/frame-000004.png";
+    const std::string second = folder + "/frame-000002.png";
+    const std::string fourth = folder + "/frame-000004.png";
     FILE* file = std::fopen(second.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     unsigned char signature[8] = {};
     EXPECT_EQ(std::fread(signature, 1, 8, file), 8u);
     std::fclose(file);
     EXPECT_EQ(signature[1], 'P');
+    EXPECT_EQ(access((folder + "/frame-000001.png").c_str(), F_OK), -1);
     std::remove(second.c_str());
     std::remove(fourth.c_str());
-    std::remove((std::string(folder) + "/frame-000001.png").c_str());
-    rmdir(folder);
+
+    // A folder that cannot be made (a file stands there) is one line, and dumping stops.
+    static std::vector<std::string> lines;
+    lines.clear();
+    SetNSLogSink([](const char* line) { lines.push_back(line); });
+    const std::string blocked = std::string(root) + "/a/b/file";
+    FILE* blocker = std::fopen(blocked.c_str(), "w");
+    ASSERT_NE(blocker, nullptr);
+    std::fclose(blocker);
+    SetEAGLFrameDump(1, blocked + "/frames");
+    for (int frame = 0; frame < 3; ++frame)
+        PresentGLES(main->SurfaceGLES());
+    SetEAGLFrameDump(0, "");
+    SetNSLogSink(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Frame dump: cannot make the folder \"" + blocked + "/frames\" (Not a directory); no further frames are dumped", 0), 0u)
+        << lines[0];
+    std::remove(blocked.c_str());
+    rmdir(folder.c_str());
+    rmdir((std::string(root) + "/a").c_str());
+    rmdir(root);
 }
 
 TEST_F(GlesSurfaceTest, ALayerWithoutPixelsGetsNoStorageAndIsNotPresented)
