@@ -249,8 +249,10 @@ GfxDevice* InitializeGfxDevice()
     const bool createdMap = GetTextureIdMap() == nullptr;
     CreateTextureIdMap();
 
-    const int renderer = GetRendererForGraphicsAPI(Shell::OndrelSelectedRenderingAPI());
-    GfxDevice* device = renderer != kGfxRendererNull ? CreateGfxDeviceWithRenderer(renderer, 0) : nullptr;
+    // "-nographics" asks for the null device; an interface the shell could not select has none.
+    const bool noGraphics = GetCommandLine().HasArgument("nographics");
+    const int renderer = noGraphics ? kGfxRendererNull : GetRendererForGraphicsAPI(Shell::OndrelSelectedRenderingAPI());
+    GfxDevice* device = noGraphics || renderer != kGfxRendererNull ? CreateGfxDeviceWithRenderer(renderer, 0) : nullptr;
     if (device == nullptr)
     {
         // Nothing stays changed: the mode and the map go back to what they were.

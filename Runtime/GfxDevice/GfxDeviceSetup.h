@@ -79,7 +79,8 @@ GfxDevice* CreateRealGfxDevice(int renderer);
 GfxDevice* CreateGfxDevice(int renderer, int flags);
 // Adjusts the active mode for the renderer and creates; a failure restores the previous mode.
 GfxDevice* CreateGfxDeviceWithRenderer(int renderer, int flags);
-// Graphics start-up: the main device, or null (nothing is left changed then).
+// Graphics start-up: the main device for the shell's interface (the null device with "-nographics"),
+// or null (nothing is left changed then).
 GfxDevice* InitializeGfxDevice();
 // Frees the main device, then the caches that live as long as it.
 void DestroyGfxDevice();
