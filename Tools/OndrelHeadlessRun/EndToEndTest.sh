@@ -27,6 +27,8 @@ allowed_line() { # line
     case "$1" in
         "Loading player data from "*) ;;          # the data archive is mounted
         "Initialize engine version: "*) ;;        # graphics start-up
+        "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "* | " GL_"*) ;; # the OpenGL ES device's report of the driver
+        "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
         "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "*) ;; # the demo scripts' Debug.Log lines
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
@@ -102,7 +104,7 @@ for layout in packed loose; do
         "object: Pebble parent: - position: 6 " \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 5, scripts: 3, device: recording, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 5, scripts: 3, device: renderer 11, start-up: "
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
@@ -118,9 +120,12 @@ for layout in packed loose; do
     fi
     grep -q "^object: Pebble parent: - position: 6 [^ ]* 0 components: Transform, Rigidbody2D\$" "$out" || fail "$layout: the Pebble's line"
     expect_clean "$out"
-    # The game clock advanced over the frames (a fixed first step, then real time).
+    # The game clock advanced over the frames: a skipped first frame, a fixed second step of
+    # 0.02 s, then one 1/60 s refresh a frame.
     time=$(grep '^time: ' "$out" | cut -d' ' -f2)
-    awk -v t="$time" 'BEGIN { exit !(t > 0 && t < 60) }' || fail "$layout: the game time after $frames frames is \"$time\""
+    [ "$time" = "0.070000" ] || fail "$layout: the game time after $frames frames is \"$time\""
+    # Batch mode still draws: the last frame was presented and hashed.
+    grep -qE "^frames: .*, frame hash: [0-9a-f]{16}\$" "$out" || fail "$layout: no frame hash in the summary line"
 done
 [ -f "$work/packed/Data/data.ondrel3d" ] && [ ! -f "$work/packed/Data/level0" ] || fail "the packed bundle is not packed"
 [ -f "$work/loose/Data/level0" ] && [ ! -f "$work/loose/Data/data.ondrel3d" ] || fail "the loose bundle is not loose"
@@ -148,20 +153,21 @@ expect_in_order "$out" \
     "final: Lantern position: 2 1.5 -3 rotation: " \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 5, scripts: 3, device: recording, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 5, scripts: 3, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
-# The Lantern stands at its stored 90 degrees about y plus what it turned (to 1e-4 degrees), and
-# it turned at its stored rate over the frames' time steps: the game time the run reports, which
-# leaves out the first frame's fixed step of 0.02 s.
+# The Lantern stands at its stored 90 degrees about y plus what it turned (to 1e-4 degrees, whole
+# turns aside), and it turned at its stored rate over the frames' time steps: the game time the
+# run reports, which leaves out the first frame's fixed step of 0.02 s.
 time=$(grep '^time: ' "$out" | cut -d' ' -f2)
 turned=$(sed -n 's/^Lantern: OnDestroy; .*; turned \([^ ]*\) degrees$/\1/p' "$out")
 rotation=$(sed -n 's/^final: Lantern position: .* rotation: //p' "$out")
 awk -v t="$time" -v turned="$turned" -v r="$rotation" 'BEGIN {
     split(r, q, " "); pi = atan2(0, -1)
     d = 2 * atan2(q[2], q[4]) * 180 / pi - (90 + turned)
+    d -= 360 * int(d / 360); if (d > 180) d -= 360; if (d < -180) d += 360 # a turn past 360 degrees
     exit !(d < 1e-4 && d > -1e-4 && q[1] == 0 && q[3] == 0 && turned >= 30 * t - 1e-4 && turned <= 30 * (t + 0.02) + 1e-4) }' ||
     fail "demo: the Lantern's rotation \"$rotation\" after $time s does not match its rate (turned $turned)"
 # The Pebble falls under half of the 2D gravity from y = 3, stepped by the fixed steps the run
@@ -175,11 +181,11 @@ awk -v n="$fixed" -v p="$pose" 'BEGIN {
     exit !(n > 0 && v[1] == 6 && v[3] == 0 && v[2] - y < e && y - v[2] < e && v[5] == 0 && v[6] == 0 && v[7] == 0 && v[8] == 1) }' ||
     fail "demo: the Pebble's pose \"$pose\" after $fixed fixed steps is not where 2D gravity takes it"
 # The coroutine's timed wait resumes once half a second of game time has passed, then at the
-# next fixed step; in batch mode nothing renders, so its end-of-frame wait never resumes.
+# next fixed step; batch mode still renders, so its end-of-frame wait resumes too.
 if awk -v t="$time" 'BEGIN { exit !(t >= 0.6) }'; then
     expect_in_order "$out" "Lantern: resumed after WaitForSeconds(0.5)" "Lantern: resumed after WaitForFixedUpdate"
 fi
-grep -q "Lantern: resumed after WaitForEndOfFrame" "$out" && fail "demo: an end-of-frame wait resumed in batch mode"
+expect_line "$out" "Lantern: resumed after WaitForEndOfFrame"
 
 # Bad bundles: each fails with its line and status 1, and writes nothing into the data folder.
 expect_failure() { # name, bundle, expected line

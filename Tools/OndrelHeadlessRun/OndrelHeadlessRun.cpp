@@ -1,19 +1,31 @@
 // OndrelHeadlessRun: runs a player bundle through the engine's entry points without a shell or
-// a screen, in the order the shell calls them, one player-loop step per frame, then cleans the
+// a window, in the order the shell calls them, one player-loop step per frame, then cleans the
 // engine up and prints one summary line:
-//   "frames: %d, scene: %s, objects: %d, scripts: %d, device: %s, start-up: %.1f ms, mean frame: %.3f ms"
+//   "frames: %d, scene: %s, objects: %d, scripts: %d, device: %s, start-up: %.1f ms,
+//    mean frame: %.3f ms, frame hash: %s"
 // (the active scene's game objects and script components after the first frame).
 //
-//   OndrelHeadlessRun --bundle DIR [--frames N] [--print-scene] [--trace] [engine options...]
+//   OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR]
+//                     [--print-scene] [--trace] [engine options...]   (--help for the list)
 //
-// Engine options (for example -batchmode) go to the engine's command line. --print-scene also
-// prints the first scene's objects after the first frame ("object: <name> parent: <name or ->
-// position: x y z components: <class>, ..."; a script component as "MonoBehaviour <class> in
-// <assembly>"), and after the last frame the game time ("time: <seconds>") and every loaded
-// object's local position and rotation ("final: <name> position: x y z rotation: x y z w"). --trace prints
-// "trace: <step>" as the engine reaches each step of its start-up and shutdown that a listener
-// can see (its callback lists, the shell's entries, the runtime's initialise and clean-up
-// passes), and what per-frame probes saw: a main-thread job, a delayed call and a tree wind.
+// The engine draws with its OpenGL ES device into an off-screen screen of the device profile's
+// size (landscape when the player settings ask for a landscape orientation); each frame is
+// presented there, and --frame-dump writes every Nth one as a PNG. "-nographics" runs with the
+// null device instead (nothing is drawn; the hash is "none"). The display link is virtual: each
+// frame advances the game clock by one refresh (1/60 s, or 1/N with --fps), so runs repeat
+// exactly; --realtime lets the clock follow the wall clock. The frame hash is a 64-bit hash of
+// the last presented frame's pixels.
+//
+// Engine options (for example -batchmode) go to the engine's command line; batch mode still
+// draws and presents. --print-scene also prints the first scene's objects after the first frame
+// ("object: <name> parent: <name or -> position: x y z components: <class>, ..."; a script
+// component as "MonoBehaviour <class> in <assembly>"), and after the last frame the game time
+// ("time: <seconds>") and every loaded object's local position and rotation ("final: <name>
+// position: x y z rotation: x y z w"). --trace prints "trace: <step>" as the engine reaches each
+// step of its start-up and shutdown that a listener can see (its callback lists, the shell's
+// entries, the runtime's initialise and clean-up passes), and what per-frame probes saw: a
+// main-thread job, a delayed call and a tree wind. Option errors print the reason and the usage
+// on standard error and answer 2; a bundle that cannot run answers 1.
 #include <sys/stat.h>
 #include <time.h>
 
@@ -23,20 +35,24 @@
 #include <vector>
 
 #include "Platform/Folders/BundlePath.h"
+#include "Platform/QuartzCore/EAGLLayer.h"
+#include "Platform/UIKit/DeviceProfile.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEngineEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/CallbackArray.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxDeviceSlots.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/SceneManager/PreloadManager.h"
@@ -46,7 +62,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
-#include "Tests/Support/RecordingGfxDevice.h"
+#include "Tools/OndrelHeadlessRun/HeadlessDisplay.h"
+#include "Tools/OndrelHeadlessRun/HeadlessOptions.h"
 
 namespace
 {
@@ -54,6 +71,10 @@ bool g_QuitRequested = false;
 bool g_StopRequested = false;
 bool g_Trace = false;
 long g_Frame = 0; // the frame the driver is in (1 for the first)
+HeadlessDisplay g_Display;
+double g_VirtualSeconds = 0.0; // the virtual display link's clock
+int g_ScreenWidth = 0;
+int g_ScreenHeight = 0;
 
 void Trace(const char* step)
 {
@@ -234,9 +255,14 @@ void WaitForLoadingThreadRead()
     }
 }
 
+double VirtualClock()
+{
+    return g_VirtualSeconds;
+}
+
 int HeadlessRenderingAPI()
 {
-    return 3; // OpenGL ES 3 on the recording device
+    return 3; // OpenGL ES 3
 }
 
 void HeadlessQuit()
@@ -254,9 +280,41 @@ void HeadlessNothing()
 {
 }
 
+void HeadlessDisplaySize(void*, int* width, int* height)
+{
+    *width = g_ScreenWidth;
+    *height = g_ScreenHeight;
+}
+
+// The screen: the device profile's, turned to landscape when the player settings start there.
+void ChooseScreenSize()
+{
+    const DeviceProfile& profile = GetDeviceProfile();
+    int width = profile.screenWidth;
+    int height = profile.screenHeight;
+    const PlayerSettings* settings = GetPlayerSettingsIfExists();
+    const int setting = settings != nullptr ? settings->m_DefaultScreenOrientation : 0;
+    const bool landscape = setting == 2 || setting == 3;
+    if (landscape != (width > height))
+        std::swap(width, height);
+    g_ScreenWidth = width;
+    g_ScreenHeight = height;
+    OnScreenOrientationChanged(static_cast<unsigned>(width), static_cast<unsigned>(height), landscape ? kLandscapeLeft : kPortrait);
+    SetRenderingSize(width, height);
+}
+
 void HeadlessGfxInited()
 {
     TraceGfxInited();
+    ChooseScreenSize();
+    // The null device (-nographics) has no context: nothing is drawn then.
+    if (EAGLContext::CurrentContext() != nullptr && !g_Display.Create(g_ScreenWidth, g_ScreenHeight))
+        std::fprintf(stderr, "OndrelHeadlessRun: the %d x %d screen could not be made; frames are not shown\n", g_ScreenWidth, g_ScreenHeight);
+}
+
+void HeadlessPresent(const void*)
+{
+    g_Display.Present();
 }
 
 void HeadlessStartMotionSensors()
@@ -326,8 +384,6 @@ std::string DescribeDevice()
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return "none";
-    if (dynamic_cast<RecordingGfxDevice*>(device) != nullptr)
-        return "recording";
     return "renderer " + std::to_string(device->GetRenderer());
 }
 
@@ -368,50 +424,34 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int HeadlessUsage(const char* problem)
+int OptionError(const std::string& problem)
 {
-    std::fprintf(stderr, "OndrelHeadlessRun: %s\nusage: OndrelHeadlessRun --bundle DIR [--frames N] [--print-scene] [--trace] [engine options...]\n", problem);
+    std::fprintf(stderr, "OndrelHeadlessRun: %s\n%s", problem.c_str(), HeadlessUsage().c_str());
     return 2;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string bundle;
-    long frames = 600;
-    bool printScene = false;
-    std::vector<char*> engineArguments{argv[0]};
-    for (int i = 1; i < argc; ++i)
+    HeadlessOptions options;
+    std::string error;
+    if (!ParseHeadlessOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
+        return OptionError(error);
+    if (options.help)
     {
-        const std::string argument = argv[i];
-        if (argument == "--bundle" && i + 1 < argc)
-            bundle = argv[++i];
-        else if (argument == "--frames" && i + 1 < argc)
-        {
-            char* end = nullptr;
-            frames = std::strtol(argv[++i], &end, 10);
-            if (end == argv[i] || *end != '\0' || frames < 0)
-                return HeadlessUsage("--frames needs a whole number of frames");
-        }
-        else if (argument == "--print-scene")
-            printScene = true;
-        else if (argument == "--trace")
-            g_Trace = true;
-        else if (argument.rfind("--", 0) == 0)
-            return HeadlessUsage(("unknown option " + argument).c_str());
-        else
-            engineArguments.push_back(argv[i]);
+        std::fputs(HeadlessUsage().c_str(), stdout);
+        return 0;
     }
-    if (bundle.empty())
-        return HeadlessUsage("--bundle is required");
+    g_Trace = options.trace;
+    std::string bundle = options.bundle;
     if (!IsFolder(bundle))
     {
-        std::printf("   the bundle folder %s does not exist\n", bundle.c_str());
+        std::fprintf(stderr, "   the bundle folder %s does not exist\n", bundle.c_str());
         return 1;
     }
     if (!IsFolder(bundle + "/Data"))
     {
-        std::printf("   the data folder %s/Data does not exist\n", bundle.c_str());
+        std::fprintf(stderr, "   the data folder %s/Data does not exist\n", bundle.c_str());
         return 1;
     }
     // The engine works from the data folder: give it the bundle as an absolute path, as the
@@ -427,19 +467,30 @@ int main(int argc, char** argv)
     shell.QuitApplication = &HeadlessQuit;
     shell.DestroyAppDisplayLink = &HeadlessStop;
     shell.NotifyGfxInited = &HeadlessGfxInited;
+    shell.NotifyPresent = &HeadlessPresent;
+    shell.GetDisplaySystemSize = &HeadlessDisplaySize;
+    shell.GetDisplayRenderingSize = &HeadlessDisplaySize;
     shell.RefreshAutorotationOrientations = &HeadlessNothing;
     shell.StartMotionSensors = &HeadlessStartMotionSensors;
     shell.UpdateMotionSensors = &HeadlessNothing;
     shell.UpdateGameControllers = &HeadlessNothing;
     SetShellInterface(shell);
-    ScopedRealGfxDeviceFactory device(&RecordingGfxDevice::Create);
+    if (options.frameDumpEvery > 0)
+        SetEAGLFrameDump(static_cast<int>(options.frameDumpEvery), options.frameDumpFolder);
+
+    std::vector<char*> engineArguments{argv[0]};
+    for (std::string& argument : options.engineArguments)
+        engineArguments.push_back(argument.data());
+    const int engineArgc = static_cast<int>(engineArguments.size());
+    engineArguments.push_back(nullptr);
 
     if (g_Trace)
         RegisterTraceListeners();
     const double start = HeadlessMilliseconds();
     PlayerEngineEntryPoints& engine = GetPlayerEngineEntryPoints();
-    const int engineArgc = static_cast<int>(engineArguments.size());
-    engineArguments.push_back(nullptr);
+    if (!options.realtime)
+        engine.SetGameClock(&VirtualClock);
+    const double refresh = 1.0 / static_cast<double>(options.framesPerSecond);
     engine.InitStartupTime();
     Trace("InitRuntime");
     engine.InitRuntime(engineArgc, engineArguments.data());
@@ -453,31 +504,38 @@ int main(int argc, char** argv)
     engine.LoadFirstScene();
     if (g_Trace)
     {
-        const RecordingGfxDevice* recording = dynamic_cast<RecordingGfxDevice*>(GetGfxDevice());
-        Trace(recording != nullptr && recording->Count(kGfxSlotBeginFrameStats) == 1 ? "frame statistics started" : "no frame statistics");
+        GfxDevice* device = GetGfxDevice();
+        Trace(device != nullptr && device->GetFrameStats().IsTimingActive() ? "frame statistics started" : "no frame statistics");
     }
     engine.SetPlayerFocus(true);
     StartTraceProbes();
     const double startup = HeadlessMilliseconds() - start;
 
-    const bool batchMode = IsBatchMode();
     SceneSummary summary;
-    int ran = 0;
+    bool summarized = false;
+    int64_t ran = 0;
     const double loopStart = HeadlessMilliseconds();
-    for (long frame = 0; frame < frames && !g_QuitRequested && !g_StopRequested; ++frame)
+    for (int64_t frame = 0; frame < options.frames && !g_QuitRequested && !g_StopRequested; ++frame)
     {
-        g_Frame = frame + 1;
+        g_Frame = static_cast<long>(frame + 1);
+        g_VirtualSeconds += refresh; // the display link's tick
         engine.UpdateInputForFrame();
-        engine.PlayerLoopStep(batchMode);
+        // As the shell does: frames are drawn and presented in batch mode too.
+        engine.PlayerLoopStep(false);
         engine.DeliverDeferredUIRequests();
         if (!IsEngineCleanedUp())
             WaitForLoadingThreadRead();
         ++ran;
         if (frame == 0 && !IsEngineCleanedUp())
-            summary = SummarizeActiveScene(printScene);
+        {
+            summary = SummarizeActiveScene(options.printScene);
+            summarized = true;
+        }
     }
     const double loopTime = HeadlessMilliseconds() - loopStart;
-    if (printScene && !IsEngineCleanedUp())
+    if (!summarized && !IsEngineCleanedUp())
+        summary = SummarizeActiveScene(options.printScene); // no frame ran: the loaded scene
+    if (options.printScene && !IsEngineCleanedUp())
     {
         if (TimeManager* time = GetTimeManager())
             std::printf("time: %.6f\n", time->GetCurTime());
@@ -487,16 +545,22 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     const std::string deviceName = DescribeDevice();
+    char hash[24] = "none";
+    uint64_t value = 0;
+    if (!IsEngineCleanedUp() && g_Display.HashLastFrame(value))
+        std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(value));
     if (!IsEngineCleanedUp())
         StopTraceProbes();
+    g_Display.Destroy();
     Trace("CleanupEngine");
     engine.CleanupEngine();
     if (g_Trace)
         Trace(GetDelayedCallClock() == nullptr ? "game clocks released" : "game clocks still set");
     // The termination after a quit from inside a frame asks again; a frame after it runs nothing.
     engine.CleanupEngine();
-    engine.PlayerLoopStep(batchMode);
-    std::printf("frames: %d, scene: %s, objects: %d, scripts: %d, device: %s, start-up: %.1f ms, mean frame: %.3f ms\n", ran,
-        summary.name.c_str(), summary.objects, summary.scripts, deviceName.c_str(), startup, ran > 0 ? loopTime / ran : 0.0);
+    engine.PlayerLoopStep(false);
+    std::printf("frames: %lld, scene: %s, objects: %d, scripts: %d, device: %s, start-up: %.1f ms, mean frame: %.3f ms, frame hash: %s\n",
+        static_cast<long long>(ran), summary.name.c_str(), summary.objects, summary.scripts, deviceName.c_str(), startup,
+        ran > 0 ? loopTime / static_cast<double>(ran) : 0.0, hash);
     return 0;
 }

@@ -1,0 +1,37 @@
+// The headless driver's command line: its own "--" options, checked and bounded, and everything
+// else for the engine's command line. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The most frames one run may ask for (a run of this many takes minutes, not days).
+inline constexpr int64_t kMaxHeadlessFrames = 10'000'000;
+/// The virtual clock's refresh rate bounds.
+inline constexpr int64_t kMinHeadlessFramesPerSecond = 1;
+inline constexpr int64_t kMaxHeadlessFramesPerSecond = 1000;
+/// The frame-dump interval bound.
+inline constexpr int64_t kMaxHeadlessFrameDumpInterval = 1'000'000;
+
+struct HeadlessOptions
+{
+    std::string bundle;
+    int64_t frames = 600;
+    int64_t framesPerSecond = 60;
+    bool framesPerSecondGiven = false;
+    bool realtime = false;
+    int64_t frameDumpEvery = 0; // 0: no dump
+    std::string frameDumpFolder;
+    bool printScene = false;
+    bool trace = false;
+    bool help = false;
+    std::vector<std::string> engineArguments; // after the program name
+};
+
+/// Reads the arguments after the program name; false with the reason (one line, no program name)
+/// for an unknown option, a missing or bad value, or options that exclude each other.
+bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOptions& options, std::string& error);
+
+/// The usage text, ending in a line end.
+std::string HeadlessUsage();
