@@ -8,6 +8,7 @@
 #include "Classes/ContextAutoRestore.h"
 #include "Classes/OndrelAppController.h"
 #include "Platform/Foundation/NSAssertionHandler.h"
+#include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
@@ -44,11 +45,32 @@ void ResetShellRenderingState()
     g_Rendering = ShellRenderingState();
 }
 
+namespace
+{
+const char* RenderingAPIName(int api)
+{
+    switch (api)
+    {
+        case apiMetal: return "Metal";
+        case apiOpenGLES3: return "OpenGL ES 3";
+        case apiOpenGLES2: return "OpenGL ES 2";
+        default: return "an unknown interface";
+    }
+}
+
+// One line per list entry that cannot be used, so a run shows why the next one was taken.
+void LogUnusableRenderingAPI(int api, const char* reason)
+{
+    NSLog("Rendering with %s is not possible: %s", RenderingAPIName(api), reason);
+}
+} // namespace
+
 void OndrelAppController::SelectRenderingAPI()
 {
     if (g_Rendering.selectedAPI != apiNone)
         RenderingAssert("-[OndrelAppController selectRenderingAPI]", this, __LINE__, "[OndrelAppController selectRenderingApi] called twice");
 
+    // The preferred list in order: the first interface that can be set up is kept.
     int preferences[3] = {};
     const int count = std::clamp(ShellEngine().GetRenderingAPIPreferences(3, preferences), 0, 3);
     for (int i = 0; i < count; ++i)
@@ -57,10 +79,16 @@ void OndrelAppController::SelectRenderingAPI()
         if (api == apiMetal)
         {
             if (!g_SystemVersionFlags.ios80orNewer)
+            {
+                LogUnusableRenderingAPI(api, "it needs iOS 8 or later");
                 continue;
+            }
             NSRef<NSBundle> bundle = NSBundle::BundleWithPath(kMetalFrameworkPath);
             if (!bundle)
+            {
+                LogUnusableRenderingAPI(api, "the Metal framework is not installed");
                 continue;
+            }
             bundle->Load();
             auto create = reinterpret_cast<CreateSystemDefaultDevice>(bundle->FunctionPointerForName("MTLCreateSystemDefaultDevice"));
             NSRef<MTLDevice> device = create != nullptr ? create() : nullptr;
@@ -72,6 +100,7 @@ void OndrelAppController::SelectRenderingAPI()
                 return;
             }
             bundle->Unload();
+            LogUnusableRenderingAPI(api, create != nullptr ? "this machine has no Metal device" : "the Metal framework has no device function");
         }
         else if (api == apiOpenGLES3 || api == apiOpenGLES2)
         {
@@ -84,6 +113,7 @@ void OndrelAppController::SelectRenderingAPI()
                 EAGLContext::SetCurrentContext(context.Get());
                 return;
             }
+            LogUnusableRenderingAPI(api, "no context of that version could be made");
         }
     }
 }

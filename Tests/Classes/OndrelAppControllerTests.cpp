@@ -144,14 +144,16 @@ TEST_F(OndrelAppControllerTest, TheRenderingInterfaceIsTheFirstPreferenceThatWor
         bool refuseES3;
         int selected;
         bool metalBundleLoaded;
+        const char* reason; // the line for each entry passed over ("" when none is)
     } rows[] = {
-        {"11.4", true, {4, 2}, false, 4, true},
-        {"11.4", false, {4, 2}, false, 2, false}, // no device: the bundle is unloaded again
-        {"7.1", true, {4}, false, 0, false},      // Metal is tried only from 8.0 on
-        {"7.1", true, {4, 3}, false, 3, false},
-        {"11.4", false, {3, 2}, true, 2, false},
-        {"11.4", false, {3}, false, 3, false},
-        {"11.4", false, {1, 5, 2}, false, 2, false}, // unknown ids are skipped
+        {"11.4", true, {4, 2}, false, 4, true, ""},
+        // No device (this machine's case): the bundle is unloaded again and OpenGL ES is used.
+        {"11.4", false, {4, 2}, false, 2, false, "Rendering with Metal is not possible: this machine has no Metal device"},
+        {"7.1", true, {4}, false, 0, false, "Rendering with Metal is not possible: it needs iOS 8 or later"},
+        {"7.1", true, {4, 3}, false, 3, false, "Rendering with Metal is not possible: it needs iOS 8 or later"},
+        {"11.4", false, {3, 2}, true, 2, false, "Rendering with OpenGL ES 3 is not possible: no context of that version could be made"},
+        {"11.4", false, {3}, false, 3, false, ""},
+        {"11.4", false, {1, 5, 2}, false, 2, false, ""}, // unknown ids are skipped
     };
     SetMTLDeviceFactory(&MakeFakeMetalDevice);
     for (const auto& row : rows)
@@ -175,6 +177,12 @@ TEST_F(OndrelAppControllerTest, TheRenderingInterfaceIsTheFirstPreferenceThatWor
             EXPECT_EQ(EAGLContext::CurrentContext(), GetEAGLContext()) << "the main context stays current";
         }
         EXPECT_EQ(log.Has("[OndrelAppController renderingAPI] called before [OndrelAppController selectRenderingApi]"), row.selected == 0);
+        int passedOver = 0;
+        for (const std::string& line : NSLogCapture::Lines())
+            passedOver += line.find(" is not possible: ") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(passedOver, row.reason[0] != 0 ? 1 : 0) << row.system << " " << row.preferences[0];
+        if (row.reason[0] != 0)
+            EXPECT_TRUE(log.Has(row.reason)) << row.system << " " << row.preferences[0];
     }
     SetMTLDeviceFactory(nullptr);
 
