@@ -27,6 +27,8 @@
 #include "Platform/UIKit/X11Window.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/Graphics/ScreenManager.h"
 
 namespace
 {
@@ -45,6 +47,7 @@ struct LaunchSettings
 
 LaunchSettings g_Launch;
 std::vector<LauncherOption> g_LauncherOptions;
+bool g_FindDefaultBundle = false;
 double g_BenchmarkStart = 0.0;
 
 // The managed modules of a build that has some register here; this one has none.
@@ -79,6 +82,41 @@ bool IsFolderPath(const std::string& path)
 bool MakeFolder(const std::string& path)
 {
     return mkdir(path.c_str(), 0755) == 0 || IsFolderPath(path);
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string absolute = resolved;
+    std::free(resolved);
+    return absolute;
+}
+
+// Without --bundle: the bundle the program sits in, else the demo the build writes beside the
+// program's folder. Empty, with the line to print, when neither is there.
+std::string FindDefaultBundle(std::string& problem)
+{
+    const std::string own = GetBundlePath();
+    if (!own.empty() && IsFolderPath(own + "/Data"))
+        return own;
+    const std::string demo = AbsolutePath(own + "/..") + "/Demo";
+    if (IsFolderPath(demo + "/Data"))
+        return demo;
+    problem = "no bundle to run: " + own + " holds no Data folder and the built demo " + demo +
+        " is missing (./run.sh or the build writes it; --bundle DIR runs another)";
+    return std::string();
+}
+
+// The window shows the screen turned as the engine asks (the player settings' orientation).
+void ShellWindowSize(int& width, int& height)
+{
+    const int orientation = GetRequestedOrientation();
+    const bool landscape = orientation == kLandscapeLeft || orientation == kLandscapeRight;
+    const bool portrait = orientation == kPortrait || orientation == kPortraitUpsideDown;
+    if ((landscape && width < height) || (portrait && height < width))
+        std::swap(width, height);
 }
 
 void RegisterBuiltInLauncherOptions()
@@ -146,6 +184,11 @@ int PrintUsage(const std::string& problem)
     return 2;
 }
 } // namespace
+
+void SetLauncherFindsDefaultBundle(bool find)
+{
+    g_FindDefaultBundle = find;
+}
 
 void RegisterLauncherOption(const LauncherOption& option)
 {
@@ -217,9 +260,24 @@ int OndrelLauncherMain(int argc, char** argv, EngineEntryPoints* engine)
         return PrintUsage("--headless and --window exclude each other");
     if (!g_Launch.bundle.empty() && !IsFolderPath(g_Launch.bundle))
         return PrintUsage("the bundle folder \"" + g_Launch.bundle + "\" does not exist");
+    if (g_FindDefaultBundle && engine != nullptr)
+    {
+        std::string problem;
+        if (g_Launch.bundle.empty())
+            g_Launch.bundle = FindDefaultBundle(problem);
+        else if (!IsFolderPath(g_Launch.bundle + "/Data"))
+            problem = "the bundle folder \"" + g_Launch.bundle + "\" holds no Data folder";
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "brelloq: %s\n", problem.c_str());
+            return 1;
+        }
+    }
 
     if (!g_Launch.bundle.empty())
     {
+        // The engine works from the data folder: the bundle is named absolutely.
+        g_Launch.bundle = AbsolutePath(g_Launch.bundle);
         SetBundlePath(g_Launch.bundle.c_str());
         NSBundle::ResetMainBundle();
     }
@@ -263,6 +321,7 @@ int OndrelLauncherMain(int argc, char** argv, EngineEntryPoints* engine)
             std::fprintf(stderr, "brelloq: --window: %s\n", error.c_str());
             return 1;
         }
+        UIApplication::SetWindowSizeSource(&ShellWindowSize);
         // Contexts then live on the window's display, so its surfaces can be drawn to.
         if (!InitializeEGLDisplay(X11Window::SharedDisplay(), error))
             std::fprintf(stderr, "brelloq: --window: %s; rendering stays off-screen\n", error.c_str());

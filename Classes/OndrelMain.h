@@ -24,8 +24,15 @@ struct LauncherOption
 /// Adds an option (other subsystems add theirs); a later one under the same name replaces it.
 void RegisterLauncherOption(const LauncherOption& option);
 
+/// The program's own launch (not the tests' in-process ones): with an engine and no --bundle the
+/// bundle is the program's folder when it holds "Data", else the demo the build writes into
+/// "<program folder>/../Demo"; neither there, or a --bundle without "Data", is one line on
+/// standard error and status 1.
+void SetLauncherFindsDefaultBundle(bool find);
+
 /// brelloq [--bundle DIR] [--headless | --window] [--frames N] [--benchmark] [--events FILE]
 ///         [--device FILE] [--home DIR] [engine options...]
 /// Unknown "--" options and a missing bundle folder print the usage on standard error and answer
-/// 2 before any step runs. `engine` null: the shell runs without an engine (see AbsentEngine.h).
+/// 2 before any step runs; the bundle reaches the engine as an absolute path. `engine` null: the
+/// shell runs without an engine (see AbsentEngine.h).
 int OndrelLauncherMain(int argc, char** argv, EngineEntryPoints* engine);

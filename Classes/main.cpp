@@ -7,5 +7,6 @@
 int main(int argc, char** argv)
 {
     SetCrashReporterSetupHook(&SetUpCrashReporter);
+    SetLauncherFindsDefaultBundle(true);
     return OndrelLauncherMain(argc, argv, GetRegisteredEngineEntryPoints());
 }

@@ -165,28 +165,64 @@ void UIApplication::Terminate()
     NSRunLoop::Main().Stop();
 }
 
+namespace
+{
+UIApplication::WindowSizeSource g_WindowSizeSource = nullptr;
+}
+
+void UIApplication::SetWindowSizeSource(WindowSizeSource source)
+{
+    g_WindowSizeSource = source;
+}
+
+bool UIApplication::GetWindowSize(int& width, int& height, double& scale) const
+{
+    if (!m_Window)
+        return false;
+    width = m_Window->Width();
+    height = m_Window->Height();
+    scale = m_WindowScale;
+    return true;
+}
+
 void UIApplication::NoteWindowCreated(UIWindow*)
 {
     if (!m_Configuration.window || m_Window)
         return;
     const DeviceProfile& profile = GetDeviceProfile();
+    int width = profile.screenWidth;
+    int height = profile.screenHeight;
+    if (g_WindowSizeSource != nullptr)
+        g_WindowSizeSource(width, height);
+    // A screen larger than the X screen is shown scaled down, keeping its shape.
+    m_WindowScale = 1.0;
+    int screenWidth = 0, screenHeight = 0;
+    if (width > 0 && height > 0 && X11Window::ScreenSize(screenWidth, screenHeight) && (width > screenWidth || height > screenHeight))
+    {
+        m_WindowScale = std::min(static_cast<double>(screenWidth) / width, static_cast<double>(screenHeight) / height);
+        width = std::max(1, static_cast<int>(width * m_WindowScale));
+        height = std::max(1, static_cast<int>(height * m_WindowScale));
+    }
     m_Window = std::make_unique<X11Window>();
     std::string error;
-    if (!m_Window->Open(profile.screenWidth, profile.screenHeight, "brelloq", error))
+    if (!m_Window->Open(width, height, "brelloq", error))
     {
         NSLog("The window could not be shown: %s", error.c_str());
         m_Window.reset();
         return;
     }
     // Presented frames of the main display are copied into the window.
-    AttachEAGLPresentWindow(m_Window->NativeWindow(), profile.screenWidth, profile.screenHeight);
-    m_Window->SetPointerHandler([](X11Window::PointerEvent event, int x, int y) {
+    AttachEAGLPresentWindow(m_Window->NativeWindow(), width, height);
+    const double scale = m_WindowScale;
+    m_Window->SetPointerHandler([scale](X11Window::PointerEvent event, int x, int y) {
         static const TouchSources::PointerEvent kTouchEvents[] = {TouchSources::PointerEvent::kPressed, TouchSources::PointerEvent::kMoved,
             TouchSources::PointerEvent::kReleased, TouchSources::PointerEvent::kGrabLost};
-        TouchSources::DeliverWindowPointer(kTouchEvents[static_cast<int>(event)], x, y);
+        TouchSources::DeliverWindowPointer(kTouchEvents[static_cast<int>(event)], x / scale, y / scale);
     });
-    m_Window->SetKeyHandler([](const std::string& text, const char* key) {
-        if (key != nullptr)
+    m_Window->SetKeyHandler([this](const std::string& text, const char* key) {
+        if (key != nullptr && std::string(key) == "cancel" && !IsSystemKeyboardShown())
+            Terminate(); // Escape closes the window, as its close button does
+        else if (key != nullptr)
             SystemKeyboardKey(key);
         else
             SystemKeyboardType(text, false);

@@ -134,8 +134,17 @@ public:
     /// controller (GCController.h) verbs. Idempotent.
     static void RegisterScriptVerbs();
 
-    /// Called by every new window; the first one gets the X11 window when the run asks for one.
+    /// Called by every new window; the first one gets the X11 window when the run asks for one:
+    /// of the size the window size source gives (the device profile's screen until one is set),
+    /// scaled down to fit the X screen. Escape closes it as the window manager's close does,
+    /// unless the on-screen keyboard takes the key.
     void NoteWindowCreated(UIWindow* window);
+    /// The screen's size in pixels as the window should show it (the shell's answers the
+    /// orientation the engine asks for); null restores the profile's size.
+    using WindowSizeSource = void (*)(int& width, int& height);
+    static void SetWindowSizeSource(WindowSizeSource source);
+    /// The X11 window's size and its scale from screen pixels; false without a window.
+    bool GetWindowSize(int& width, int& height, double& scale) const;
 
 private:
     friend int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
@@ -154,6 +163,7 @@ private:
     size_t m_NextFrameEvent = 0;
     std::vector<ScriptEvent> m_FrameEvents;
     std::unique_ptr<X11Window> m_Window;
+    double m_WindowScale = 1.0;
 };
 
 /// Runs the application; answers 0 after termination, 1 when the delegate class is unknown or

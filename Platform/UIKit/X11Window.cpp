@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cctype>
 #include <cstdlib>
 
 namespace
@@ -42,6 +43,16 @@ void X11Window::CloseSharedDisplay()
     g_X11Display = nullptr;
 }
 
+bool X11Window::ScreenSize(int& width, int& height)
+{
+    if (g_X11Display == nullptr)
+        return false;
+    const int screen = DefaultScreen(g_X11Display);
+    width = DisplayWidth(g_X11Display, screen);
+    height = DisplayHeight(g_X11Display, screen);
+    return width > 0 && height > 0;
+}
+
 int X11Window::ConnectionFd()
 {
     return g_X11Display != nullptr ? ConnectionNumber(g_X11Display) : -1;
@@ -65,6 +76,14 @@ bool X11Window::Open(int width, int height, const char* title, std::string& erro
     m_Width = width;
     m_Height = height;
     XStoreName(display, m_Window, title);
+    // The class window managers and tools find the program by: the title, and its capitalised form.
+    std::string className = title;
+    if (!className.empty())
+        className[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(className[0])));
+    XClassHint classHint;
+    classHint.res_name = const_cast<char*>(title);
+    classHint.res_class = className.data();
+    XSetClassHint(display, m_Window, &classHint);
     // A fixed size, as a device screen has.
     XSizeHints* hints = XAllocSizeHints();
     if (hints != nullptr)

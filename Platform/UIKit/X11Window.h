@@ -1,6 +1,7 @@
 // An X11 window that stands in for the device screen when a display is available: the process's
-// one X connection, a window of the screen's pixel size, the window manager's close request and
-// the pointer's first button (press, motion while pressed, release, a grab taken by another client).
+// one X connection, a fixed-size window whose WM_CLASS is its title and the title capitalised,
+// the window manager's close request, keys, and the pointer's first button (press, motion while
+// pressed, release, a grab taken by another client).
 // Xlib stays inside the .cpp; callers see plain handles. Main thread only.
 #pragma once
 
@@ -15,6 +16,8 @@ public:
     /// The connection (an Xlib Display*), or null before OpenSharedDisplay succeeded.
     static void* SharedDisplay();
     static void CloseSharedDisplay();
+    /// The default screen's size in pixels; false without a connection.
+    static bool ScreenSize(int& width, int& height);
 
     X11Window() = default;
     ~X11Window() { Close(); }
