@@ -309,6 +309,10 @@ void UIApplication::AfterTick()
     ++m_FrameCount;
     ++g_TotalFrameCount;
     TouchSources::AfterTick();
+    // Presenting reads the X connection too: events it queued leave the connection unreadable,
+    // so the window looks at its queue after every frame as well.
+    if (m_Window && m_Window->ProcessEvents())
+        Terminate();
     DeliverFrameEvents();
 }
 
