@@ -67,6 +67,12 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOpt
                 return false;
             }
         }
+        else if (argument == "--device")
+        {
+            if (!values(1, "a value"))
+                return false;
+            options.deviceProfile = arguments[++i];
+        }
         else if (argument == "--realtime")
             options.realtime = true;
         else if (argument == "--print-scene")
@@ -100,8 +106,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOpt
 
 std::string HeadlessUsage()
 {
-    return "usage: OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR] [--print-scene] [--trace]\n"
-           "                         [engine options...]\n"
+    return "usage: OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR] [--device FILE]\n"
+           "                         [--print-scene] [--trace] [engine options...]\n"
            "  --bundle DIR        the player bundle (the folder holding \"Data\")\n"
            "  --frames N          frames to run, 0 to " +
         std::to_string(kMaxHeadlessFrames) +
@@ -111,6 +117,7 @@ std::string HeadlessUsage()
         " (60): every frame advances the game clock by 1/N s\n"
         "  --realtime          the game clock follows the wall clock instead\n"
         "  --frame-dump N DIR  writes every Nth presented frame into DIR as a PNG (the folder is made)\n"
+        "  --device FILE       the device profile (\"key = value\" lines, as the shell reads them): the screen's size\n"
         "  --print-scene       prints the first scene's objects after the first frame and the game time after the last\n"
         "  --trace             prints each start-up and shutdown step a listener can see\n"
         "  --help              prints this and exits\n"

@@ -23,6 +23,7 @@ struct HeadlessOptions
     bool realtime = false;
     int64_t frameDumpEvery = 0; // 0: no dump
     std::string frameDumpFolder;
+    std::string deviceProfile; // empty: the default profile
     bool printScene = false;
     bool trace = false;
     bool help = false;

@@ -6,10 +6,11 @@
 // (the active scene's game objects and script components after the first frame).
 //
 //   OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR]
-//                     [--print-scene] [--trace] [engine options...]   (--help for the list)
+//                     [--device FILE] [--print-scene] [--trace] [engine options...]   (--help)
 //
 // The engine draws with its OpenGL ES device into an off-screen screen of the device profile's
-// size (landscape when the player settings ask for a landscape orientation); each frame is
+// size (--device reads another profile; landscape when the player settings ask for a landscape
+// orientation); each frame is
 // presented there, and --frame-dump writes every Nth one as a PNG. "-nographics" runs with the
 // null device instead (nothing is drawn; the hash is "none"). The display link is virtual: each
 // frame advances the game clock by one refresh (1/60 s, or 1/N with --fps), so runs repeat
@@ -443,6 +444,17 @@ int main(int argc, char** argv)
         return 0;
     }
     g_Trace = options.trace;
+    if (!options.deviceProfile.empty())
+    {
+        DeviceProfile profile = DeviceProfile::Defaults();
+        std::vector<std::string> errors;
+        const bool read = LoadDeviceProfile(options.deviceProfile.c_str(), profile, errors);
+        for (const std::string& line : errors)
+            std::fprintf(stderr, "OndrelHeadlessRun: %s\n", line.c_str());
+        if (!read)
+            return 2;
+        SetDeviceProfile(profile);
+    }
     std::string bundle = options.bundle;
     if (!IsFolder(bundle))
     {
