@@ -234,20 +234,25 @@ function(ondrel_batch_sources)
 endfunction()
 
 
-# ondrel_add_test_shards(<target> <sources>)
+# ondrel_add_test_shards(<target> <sources> [<cases per shard>])
 # Registers a GoogleTest program with CTest as a few tests that each run one shard of its cases
 # (GoogleTest's own sharding: every case runs exactly once over the shards). A program then starts
 # a few times instead of once per case, which under the sanitizers costs more than most cases
 # themselves; CTest runs the shards, and the programs, in parallel. About 80 cases per shard, at
-# most 8 shards. ONDREL_TEST_EACH_CASE=ON registers every case on its own instead (ctest -R).
+# most 8 shards; a program whose cases each run whole programs for seconds passes its own number
+# of cases per shard. ONDREL_TEST_EACH_CASE=ON registers every case on its own instead (ctest -R).
 function(ondrel_add_test_shards target sources)
+  set(per_shard 80)
+  if(ARGC GREATER 2)
+    set(per_shard ${ARGV2})
+  endif()
   set(cases 0)
   foreach(src IN LISTS sources)
     file(STRINGS ${src} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
     list(LENGTH lines n)
     math(EXPR cases "${cases} + ${n}")
   endforeach()
-  math(EXPR shards "(${cases} + 79) / 80")
+  math(EXPR shards "(${cases} + ${per_shard} - 1) / ${per_shard}")
   if(shards LESS 1)
     set(shards 1)
   elseif(shards GREATER 8)

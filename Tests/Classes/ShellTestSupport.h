@@ -13,6 +13,7 @@
 
 #include "Classes/OndrelAppController.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
+#include "Tests/Support/VirtualXServer.h"
 
 class RecordingEngine : public EngineEntryPoints
 {
@@ -129,18 +130,3 @@ struct ShellRunOptions
 /// Starts this test program as a shell child in a fresh temporary home and waits for its end.
 ShellRun RunShellChild(const ShellRunOptions& options);
 
-/// An Xvfb server on a display number it picks itself; `Display()` is empty when Xvfb is
-/// missing or did not start. The server is stopped when the object goes.
-class VirtualXServer
-{
-public:
-    VirtualXServer();
-    ~VirtualXServer();
-    VirtualXServer(const VirtualXServer&) = delete;
-    VirtualXServer& operator=(const VirtualXServer&) = delete;
-    const std::string& Display() const { return m_Display; }
-
-private:
-    pid_t m_Pid = -1;
-    std::string m_Display;
-};

@@ -12,4 +12,9 @@ std::string SourcePath(const std::string& relative)
 {
     return SourceDirectory() + "/" + relative;
 }
+
+std::string BuildPath(const std::string& relative)
+{
+    return std::string(ONDREL_BUILD_DIR) + "/" + relative;
+}
 }

@@ -1,0 +1,185 @@
+// The headless driver as a user runs it: its options (checked before the engine starts, errors on
+// standard error), the demo's frames on the OpenGL ES device (dumped and hashed, the same in every
+// run on the virtual clock), the null device, and memory that stays flat over a long run.
+#include <xxhash.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/SanitizerBuild.h"
+#include "Tests/Platform/Foundation/TemporaryFolder.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/SourceDirectory.h"
+#include "Tests/Tools/ProgramRunner.h"
+
+
+namespace
+{
+using ProgramRunner::HeadlessDriver;
+using ProgramRunner::SummaryField;
+
+std::string Time(const std::string& output)
+{
+    const size_t at = output.find("\ntime: ");
+    return at == std::string::npos ? std::string() : output.substr(at + 7, output.find('\n', at + 7) - at - 7);
+}
+
+TEST(HeadlessDriver, OptionsAreCheckedBeforeTheEngineStarts)
+{
+    const std::string demo = ProgramRunner::DemoBundle();
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int status;
+        const char* error; // the first line on standard error
+    } rows[] = {
+        {{}, 2, "OndrelHeadlessRun: --bundle is required"},
+        {{"--bundle"}, 2, "OndrelHeadlessRun: --bundle needs a value"},
+        {{"--bundle", demo, "--frames"}, 2, "OndrelHeadlessRun: --frames needs a value"},
+        {{"--bundle", demo, "--frames", "99999999999999999999"}, 2,
+            "OndrelHeadlessRun: --frames: 99999999999999999999 is out of range (0 to 10000000)"},
+        {{"--bundle", demo, "--frames", "10000001"}, 2, "OndrelHeadlessRun: --frames: 10000001 is out of range (0 to 10000000)"},
+        {{"--bundle", demo, "--frames", "-1"}, 2, "OndrelHeadlessRun: --frames: -1 is out of range (0 to 10000000)"},
+        {{"--bundle", demo, "--frames", "12x"}, 2, "OndrelHeadlessRun: --frames: \"12x\" is not a whole number"},
+        {{"--bundle", demo, "--fps", "0"}, 2, "OndrelHeadlessRun: --fps: 0 is out of range (1 to 1000)"},
+        {{"--bundle", demo, "--fps", "30", "--realtime"}, 2, "OndrelHeadlessRun: --fps and --realtime exclude each other"},
+        {{"--bundle", demo, "--frame-dump", "5"}, 2, "OndrelHeadlessRun: --frame-dump needs two values (N DIR)"},
+        {{"--bundle", demo, "--frame-dump", "0", "/tmp"}, 2, "OndrelHeadlessRun: --frame-dump: 0 is out of range (1 to 1000000)"},
+        {{"--bundle", demo, "--bogus"}, 2, "OndrelHeadlessRun: unknown option --bogus"},
+        {{"--bundle", "/nonexistent/bundle"}, 1, "   the bundle folder /nonexistent/bundle does not exist"},
+        {{"--bundle", "/tmp"}, 1, "   the data folder /tmp/Data does not exist"},
+    };
+    for (const auto& row : rows)
+    {
+        std::vector<std::string> arguments = {HeadlessDriver()};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ProgramRunner::Result run = ProgramRunner::Run(arguments);
+        SCOPED_TRACE(row.error);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), row.error);
+        EXPECT_EQ(run.out, "") << "errors go to standard error only";
+        if (row.status == 2)
+            EXPECT_NE(run.err.find("\nusage: OndrelHeadlessRun --bundle DIR"), std::string::npos) << run.err;
+    }
+    const ProgramRunner::Result help = ProgramRunner::Run({HeadlessDriver(), "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: OndrelHeadlessRun --bundle DIR", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+}
+
+// Frames advance the game clock by one refresh each: after a scene load the first frame does
+// not advance and the second takes the fixed 0.02 s, so N frames at R per second end at
+// 0.02 + (N - 2) / R; the clock itself advanced N / R (600 frames: 10 s).
+TEST(HeadlessDriver, TheVirtualClockMakesRunsRepeatExactly)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        double time; // negative: follows the wall clock
+        bool sameAsFirst;
+    } rows[] = {
+        {{"--frames", "600"}, 0.02 + 598.0 / 60.0, true},
+        {{"--frames", "600"}, 0.02 + 598.0 / 60.0, true}, // a second run: the same time and frame
+        {{"--frames", "90", "--fps", "30"}, 0.02 + 88.0 / 30.0, false},
+        {{"--frames", "60", "--realtime"}, -1.0, false},
+    };
+    std::string firstHash;
+    for (const auto& row : rows)
+    {
+        std::vector<std::string> arguments = {HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--print-scene"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ProgramRunner::Result run = ProgramRunner::Run(arguments);
+        SCOPED_TRACE(row.arguments[1] + " frames " + (row.arguments.size() > 2 ? row.arguments[2] : ""));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const double time = std::atof(Time(run.out).c_str());
+        if (row.time >= 0.0)
+            EXPECT_NEAR(time, row.time, 0.0005) << Time(run.out);
+        else
+            EXPECT_LT(time, 0.5) << "60 quick frames take far less than a second of wall-clock time";
+        const std::string hash = SummaryField(run.out, "frame hash");
+        EXPECT_EQ(hash.size(), 16u) << run.out;
+        if (firstHash.empty())
+            firstHash = hash;
+        if (row.sameAsFirst)
+            EXPECT_EQ(hash, firstHash) << "a run repeats the same pictures";
+    }
+}
+
+// The demo's frame 10 as the dump writes it: the camera's clear, the same as the golden; the
+// summary's hash is that of the dumped pixels. Batch mode draws the same frames.
+TEST(HeadlessDriver, FrameDumpsMatchTheGoldenAndTheHash)
+{
+    for (const char* mode : {"", "-batchmode"})
+    {
+        SCOPED_TRACE(mode);
+        TemporaryFolder folder;
+        std::vector<std::string> arguments = {HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "10", "--frame-dump", "5",
+            folder / "made/here"};
+        if (mode[0] != 0)
+            arguments.push_back(mode);
+        const ProgramRunner::Result run = ProgramRunner::Run(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(folder.Exists("made/here/frame-000005.png"));
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(GoldenImage::ReadPNG(folder / "made/here/frame-000010.png", width, height, pixels));
+        EXPECT_EQ(width, 1334) << "the demo's landscape screen";
+        EXPECT_EQ(height, 750);
+        const GoldenImage::Comparison golden =
+            GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Player"), "DemoFrame10", width, height, pixels.data());
+        EXPECT_TRUE(golden.matches) << golden.message;
+        char hash[24];
+        std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(XXH64(pixels.data(), pixels.size(), 0)));
+        EXPECT_EQ(SummaryField(run.out, "frame hash"), hash);
+    }
+}
+
+TEST(HeadlessDriver, NoFramesAndTheNullDevice)
+{
+    const ProgramRunner::Result none = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "0"});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(SummaryField(none.out, "scene"), "Assets/Scenes/Demo.scene") << "the loaded scene is reported without a frame";
+    EXPECT_EQ(SummaryField(none.out, "objects"), "5");
+    EXPECT_EQ(SummaryField(none.out, "frame hash"), "none");
+
+    const ProgramRunner::Result null = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "5", "-nographics"});
+    ASSERT_EQ(null.status, 0) << null.err;
+    EXPECT_EQ(SummaryField(null.out, "frames"), "5");
+    EXPECT_EQ(SummaryField(null.out, "frame hash"), "none") << "the null device shows nothing";
+    EXPECT_EQ(null.out.find("Renderer: llvmpipe"), std::string::npos) << "no OpenGL ES device was made";
+}
+
+// 100,000 frames: the resident set after the last is within 2 MB of the one after frame 1,000
+// (by then every cache the frames use is warm). The dumps mark the frames; the run goes on
+// past the last mark so the process is still alive when it is measured. Mesa's rasteriser
+// hands each frame to its worker threads at about 0.45 ms whatever the size, so the run draws
+// a small screen on the calling thread: 100,000 frames take seconds, the engine's work per
+// frame is the same.
+TEST(HeadlessDriver, MemoryStaysFlatOverAHundredThousandFrames)
+{
+#if defined(ONDREL_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back, so the resident set grows by design";
+#endif
+    TemporaryFolder folder;
+    folder.Write("small.txt", "screen-width = 90\nscreen-height = 160\n");
+    ProgramRunner::Options options;
+    options.environment = {"LP_NUM_THREADS=0"};
+    ProgramRunner::Background run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--device", folder / "small.txt", "--frames",
+                                      "101000", "--frame-dump", "1000", folder / "frames", "-batchmode"},
+        folder / "output.txt", options);
+    ASSERT_GT(run.Pid(), 0);
+    ASSERT_TRUE(ProgramRunner::WaitForFile(folder / "frames/frame-001000.png", 60.0)) << folder.Read("output.txt");
+    const long early = ProgramRunner::ResidentKilobytes(run.Pid());
+    ASSERT_TRUE(ProgramRunner::WaitForFile(folder / "frames/frame-100000.png", 600.0)) << folder.Read("output.txt");
+    const long late = ProgramRunner::ResidentKilobytes(run.Pid());
+    ASSERT_EQ(run.Wait(120.0), 0) << folder.Read("output.txt");
+    ASSERT_GT(early, 0);
+    ASSERT_GT(late, 0);
+    EXPECT_LE(std::labs(late - early), 2048L) << "resident set after frame 1,000: " << early << " kB, after frame 100,000: " << late << " kB";
+    std::printf("[ soak ] resident set after frame 1,000: %ld kB, after frame 100,000: %ld kB\n", early, late);
+}
+} // namespace
