@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderbufferBackBufferGLES.h"
 
 class GfxDeviceGLES;
-struct RenderSurfaceGLES;
 
 class GLBackBuffer
 {
@@ -25,7 +25,7 @@ public:
 
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
-    GLuint Framebuffer() const { return m_Framebuffer; }
+    GLuint Framebuffer() const { return m_BackBuffer.Framebuffer(); }
     /// The frame of the last present, RGBA8 rows bottom-up (empty before one).
     const std::vector<uint8_t>& LastPresented() const { return m_LastPresented; }
     int PresentCount() const { return m_Presents; }
@@ -38,11 +38,8 @@ private:
     GfxDeviceGLES& m_Device;
     int m_Width;
     int m_Height;
-    GLuint m_Framebuffer = 0;
     GLuint m_Color = 0;
-    GLuint m_Depth = 0;
-    RenderSurfaceGLES* m_ColorSurface = nullptr;
-    RenderSurfaceGLES* m_DepthSurface = nullptr;
+    RenderbufferBackBufferGLES m_BackBuffer;
     std::vector<uint8_t> m_LastPresented;
     int m_Presents = 0;
     PresentFrameGLESHook m_PreviousHook = nullptr;

@@ -8,8 +8,7 @@
 
 #include "Platform/EGL/EAGLContext.h"
 #include "Platform/QuartzCore/EAGLLayer.h"
-
-struct RenderSurfaceBase;
+#include "Runtime/GfxDevice/GLES/RenderbufferBackBufferGLES.h"
 
 class HeadlessDisplay
 {
@@ -24,17 +23,12 @@ public:
     bool HashLastFrame(uint64_t& hash) const;
     /// Releases the surfaces and GL objects (before the device goes).
     void Destroy();
-    bool IsCreated() const { return m_Framebuffer != 0; }
+    bool IsCreated() const { return m_BackBuffer.IsCreated(); }
 
 private:
     NSRef<EAGLContext> m_Context;
     NSRef<CAEAGLLayer> m_Layer;
     uint32_t m_Color = 0;
-    uint32_t m_Depth = 0;
-    uint32_t m_Framebuffer = 0;
-    RenderSurfaceBase* m_ColorSurface = nullptr;
-    RenderSurfaceBase* m_DepthSurface = nullptr;
-    int m_Width = 0;
-    int m_Height = 0;
+    RenderbufferBackBufferGLES m_BackBuffer;
     uint64_t m_Presented = 0;
 };
