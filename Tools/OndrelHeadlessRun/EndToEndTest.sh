@@ -158,18 +158,20 @@ grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
-# The Lantern stands at its stored 90 degrees about y plus what it turned (to 1e-4 degrees, whole
-# turns aside), and it turned at its stored rate over the frames' time steps: the game time the
-# run reports, which leaves out the first frame's fixed step of 0.02 s.
+# On the headless clock (one refresh of 1/60 s per frame) the run is exact: the first two updates
+# take the fixed step of 0.02 s, the other 598 one refresh each, so the Lantern turns
+# 30 * (2 * 0.02 + 598 / 60) = 300.2 degrees at its stored rate and stands at 90 + 300.2 degrees
+# about y (to 1e-4 degrees, whole turns aside).
 time=$(grep '^time: ' "$out" | cut -d' ' -f2)
+[ "$time" = "9.986667" ] || fail "demo: the game time after 600 frames is \"$time\", not 9.986667"
 turned=$(sed -n 's/^Lantern: OnDestroy; .*; turned \([^ ]*\) degrees$/\1/p' "$out")
 rotation=$(sed -n 's/^final: Lantern position: .* rotation: //p' "$out")
-awk -v t="$time" -v turned="$turned" -v r="$rotation" 'BEGIN {
+awk -v turned="$turned" -v r="$rotation" 'BEGIN {
     split(r, q, " "); pi = atan2(0, -1)
-    d = 2 * atan2(q[2], q[4]) * 180 / pi - (90 + turned)
+    d = 2 * atan2(q[2], q[4]) * 180 / pi - (90 + 300.2)
     d -= 360 * int(d / 360); if (d > 180) d -= 360; if (d < -180) d += 360 # a turn past 360 degrees
-    exit !(d < 1e-4 && d > -1e-4 && q[1] == 0 && q[3] == 0 && turned >= 30 * t - 1e-4 && turned <= 30 * (t + 0.02) + 1e-4) }' ||
-    fail "demo: the Lantern's rotation \"$rotation\" after $time s does not match its rate (turned $turned)"
+    exit !(d < 1e-4 && d > -1e-4 && q[1] == 0 && q[3] == 0 && turned - 300.2 < 1e-4 && 300.2 - turned < 1e-4) }' ||
+    fail "demo: the Lantern's rotation \"$rotation\" (turned $turned) is not 90 + 300.2 degrees about y"
 # The Pebble falls under half of the 2D gravity from y = 3, stepped by the fixed steps the run
 # took (the Lantern counts them): after n steps of h = 0.02 s its velocity is n g h and its height
 # 3 - g h^2 n (n + 1) / 2, with g = 0.5 * 9.81, to the float sums' rounding (a few 1e-5 per step,
@@ -180,12 +182,13 @@ awk -v n="$fixed" -v p="$pose" 'BEGIN {
     split(p, v, " "); g = 0.5 * 9.81; h = 0.02; y = 3 - g * h * h * n * (n + 1) / 2; e = 1e-4 + 1e-5 * n
     exit !(n > 0 && v[1] == 6 && v[3] == 0 && v[2] - y < e && y - v[2] < e && v[5] == 0 && v[6] == 0 && v[7] == 0 && v[8] == 1) }' ||
     fail "demo: the Pebble's pose \"$pose\" after $fixed fixed steps is not where 2D gravity takes it"
-# The coroutine's timed wait resumes once half a second of game time has passed, then at the
-# next fixed step; batch mode still renders, so its end-of-frame wait resumes too.
-if awk -v t="$time" 'BEGIN { exit !(t >= 0.6) }'; then
-    expect_in_order "$out" "Lantern: resumed after WaitForSeconds(0.5)" "Lantern: resumed after WaitForFixedUpdate"
-fi
-expect_line "$out" "Lantern: resumed after WaitForEndOfFrame"
+# The coroutine's timed wait resumes on the first update whose game time has reached half a
+# second (update 31, at 0.50333 s), its fixed-update wait at the next fixed step (the 27th, before
+# update 32), and its end-of-frame wait at the end of that frame (batch mode still renders).
+expect_in_order "$out" \
+    "Lantern: resumed after WaitForSeconds(0.5) at update 31, time 0.50333333" \
+    "Lantern: resumed after WaitForFixedUpdate at update 31, fixed update 27" \
+    "Lantern: resumed after WaitForEndOfFrame at update 32, late update 32"
 
 # Bad bundles: each fails with its line and status 1, and writes nothing into the data folder.
 expect_failure() { # name, bundle, expected line
