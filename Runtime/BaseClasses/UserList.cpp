@@ -51,6 +51,11 @@ void UserList::Clear()
 
 void UserList::SendMessage(const MessageIdentifier& message)
 {
+    SendMessage(message, nullptr);
+}
+
+void UserList::SendMessage(const MessageIdentifier& message, Object* sender)
+{
     // Receivers may link or unlink while they handle the message.
     dynamic_array<UserList*> receivers(m_Links, kMemTempAlloc);
     for (UserList* receiver : receivers)
@@ -62,6 +67,11 @@ void UserList::SendMessage(const MessageIdentifier& message)
         if (owner == nullptr)
             continue;
         MessageData data;
+        if (sender != nullptr)
+        {
+            data.type = sender->GetType();
+            data.pointerValue = sender;
+        }
         SendMessageToObject(*owner, message, data);
     }
 }

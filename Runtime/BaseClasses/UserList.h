@@ -27,6 +27,8 @@ public:
     /// Sends the message to the owner of every linked list (links made or removed meanwhile
     /// do not change who receives it).
     void SendMessage(const MessageIdentifier& message);
+    /// The same with `sender` as every delivery's object payload.
+    void SendMessage(const MessageIdentifier& message, Object* sender);
     void Reserve(size_t count) { m_Links.reserve(count); }
 
     Object* GetOwner() const { return m_Owner; }

@@ -26,18 +26,18 @@ bool HasNonFloatChannel(const VertexChannelInfo& channel)
 bool IsVertexLayoutBatchable(const VertexChannelsLayout& layout)
 {
     using namespace DynamicBatchingDetail;
-    if (HasNonFloatChannel(layout.channels[kVertexChannelPosition]) || HasNonFloatChannel(layout.channels[kVertexChannelNormal]) ||
-        HasNonFloatChannel(layout.channels[kVertexChannelTangent]))
+    if (HasNonFloatChannel(layout.channels[kShaderChannelVertex]) || HasNonFloatChannel(layout.channels[kShaderChannelNormal]) ||
+        HasNonFloatChannel(layout.channels[kShaderChannelTangent]))
         return false;
     int bytes = 0;
-    for (int channel = kVertexChannelTexCoord0; channel <= kVertexChannelTexCoord3; ++channel)
+    for (int channel = kShaderChannelTexCoord0; channel <= kShaderChannelTexCoord3; ++channel)
         bytes += layout.channels[channel].dimension * GetVertexFormatSize(layout.channels[channel].format);
     return bytes % 4 == 0;
 }
 
 bool IsSameVertexLayout(const VertexChannelsLayout& layout, uint32_t channelMask, const VertexChannelsLayout& reference)
 {
-    for (int channel = kVertexChannelColor; channel <= kVertexChannelTexCoord3; ++channel)
+    for (int channel = kShaderChannelColor; channel <= kShaderChannelTexCoord3; ++channel)
     {
         if ((channelMask & (1u << channel)) == 0)
             continue;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -89,6 +90,8 @@ GfxDevice::GfxDevice(int renderer)
 
 GfxDevice::~GfxDevice()
 {
+    // Declarations and other device objects that caches hold die with the device.
+    AdvanceGfxDeviceGeneration();
     // A derived device ends its geometry jobs (which unmaps through its own slots) in its own
     // destructor; here only the jobs still running are waited for, since no slot of the
     // derived device may be called any more.

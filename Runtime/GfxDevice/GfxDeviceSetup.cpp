@@ -31,7 +31,18 @@ int g_RequestedThreadingMode = kGfxThreadingModeAutomatic;
 int g_ActiveThreadingMode = kGfxThreadingModeDirect;
 RealGfxDeviceFactory g_Factories[kMaxGfxRendererKinds] = {};
 DeferredFrameEndFunc g_DeferredFrameEnd = nullptr;
+std::atomic<uint32_t> g_DeviceGeneration{1};
 } // namespace GfxDeviceSetupDetail
+
+uint32_t GetGfxDeviceGeneration()
+{
+    return GfxDeviceSetupDetail::g_DeviceGeneration.load(std::memory_order_acquire);
+}
+
+void AdvanceGfxDeviceGeneration()
+{
+    GfxDeviceSetupDetail::g_DeviceGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
 
 GfxDevice* GetGfxDevice()
 {
@@ -42,6 +53,8 @@ GfxDevice* SetGfxDevice(GfxDevice* device)
 {
     GfxDevice* previous = GfxDeviceSetupDetail::g_MainDevice;
     GfxDeviceSetupDetail::g_MainDevice = device;
+    if (previous != device)
+        AdvanceGfxDeviceGeneration();
     return previous;
 }
 
@@ -73,6 +86,8 @@ bool IsRealGfxDeviceThreadOwner()
 
 void SetRealGfxDevice(GfxDevice* device)
 {
+    if (GfxDeviceSetupDetail::g_RealDevice != device)
+        AdvanceGfxDeviceGeneration();
     GfxDeviceSetupDetail::g_RealDevice = device;
 }
 

@@ -22,6 +22,11 @@ enum GfxThreadingMode : int
     kGfxThreadingModeAutomatic = 6,
 };
 
+// A number that changes whenever the main or the real device is replaced or a device is
+// destroyed: caches of device objects made for an earlier number are stale. Any thread.
+uint32_t GetGfxDeviceGeneration();
+void AdvanceGfxDeviceGeneration();
+
 bool IsGfxDeviceCreated();
 GfxDevice* GetUncheckedGfxDevice();
 GfxDevice* GetBackendGfxDevice();

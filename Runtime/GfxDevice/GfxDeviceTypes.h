@@ -195,6 +195,7 @@ struct GfxBufferDesc
     uint32_t target = 0; // GfxBufferTarget bits
     int32_t usage = kGfxBufferUsageStatic;
     uint32_t stride = 0; // bytes per element; the index size of an index buffer
+    uint32_t secondHint = 0; // 1 when the owner asks for a second, alternate-use buffer layout
     ComputeBufferID computeBufferID = 0;
 };
 
@@ -243,12 +244,9 @@ struct DrawBuffersRange
 // Data the main thread shares with the render thread is reference counted and released through
 // the device's release slots, so that the free is ordered after the commands that use it; the
 // last release destroys the record (its destructor frees what it owns) under its own label.
-// Mesh data a render command reads (vertex and index data, sub-meshes); filled by the mesh.
-struct SharedMeshData : ThreadSharedObject<SharedMeshData>
-{
-    using ThreadSharedObject::ThreadSharedObject;
-    ~SharedMeshData() override {}
-};
+// Mesh data a render command reads (vertex and index data, submeshes): the mesh's shared
+// geometry record (Runtime/Graphics/Mesh/SharedMeshData.h).
+struct SharedMeshData;
 // Texture pixels an upload command reads; filled by the texture.
 struct SharedTextureData : ThreadSharedObject<SharedTextureData>
 {

@@ -139,6 +139,18 @@ public:
         table->considerShrink = true;
     }
 
+    // Empties the map: a new empty table is published and the old one retired as after a resize,
+    // so readers still inside it finish safely.
+    void Clear()
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        Table* table = m_Table.load(std::memory_order_relaxed);
+        if (table->usedCount == 0)
+            return;
+        m_Table.store(NewTable(kMinBucketCount), std::memory_order_release);
+        Retire(table);
+    }
+
     // Reads a value location returned by Find or Update while writers may run.
     static Value Load(const Value* location) { return std::atomic_ref<Value>(*const_cast<Value*>(location)).load(std::memory_order_acquire); }
 

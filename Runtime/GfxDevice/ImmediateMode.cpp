@@ -54,11 +54,11 @@ void WriteVertex(ImmediateModeState& state, const ImmediateVertex& vertex)
 ImmediateModeState::ImmediateModeState(GfxDevice* owner) : device(owner)
 {
     using namespace ImmediateModeDetail;
-    SetChannel(vertexFormat.channels[kVertexChannelPosition], 0, 3);
-    SetChannel(vertexFormat.channels[kVertexChannelNormal], 12, 3);
-    SetChannel(vertexFormat.channels[kVertexChannelColor], 24, 4);
+    SetChannel(vertexFormat.channels[kShaderChannelVertex], 0, 3);
+    SetChannel(vertexFormat.channels[kShaderChannelNormal], 12, 3);
+    SetChannel(vertexFormat.channels[kShaderChannelColor], 24, 4);
     for (int unit = 0; unit < 4; ++unit)
-        SetChannel(vertexFormat.channels[kVertexChannelTexCoord0 + unit], static_cast<uint8_t>(40 + 12 * unit), 3);
+        SetChannel(vertexFormat.channels[kShaderChannelTexCoord0 + unit], static_cast<uint8_t>(40 + 12 * unit), 3);
     ResetCurrentAttributes();
 }
 

@@ -71,12 +71,13 @@ bool IsMeshBatchable(const MeshRenderingData& mesh, const SubMeshDrawInfo& subMe
     // The sub-mesh must lie inside the CPU copies it is batched from.
     const uint64_t vertexEnd = uint64_t(subMesh.range.firstVertex) + vertices;
     const uint64_t indexEnd = uint64_t(subMesh.range.firstIndexByte / 2) + subMesh.range.indexCount;
-    if (vertexEnd > mesh.vertexCount || mesh.vertexData.size() < uint64_t(mesh.vertexCount) * mesh.batchLayout.stride ||
-        indexEnd > mesh.indexData.size())
+    const uint32_t vertexCount = mesh.GetVertexCount();
+    if (vertexEnd > vertexCount || mesh.m_VertexData.GetDataSize() < uint64_t(vertexCount) * mesh.batchLayout.stride ||
+        indexEnd > mesh.GetIndexCount16())
         return false;
     return vertices <= kDynamicBatchMaxMeshVertices &&
         vertices * static_cast<uint32_t>(MeshRendererDrawDetail::ChannelCount(channels)) <= kDynamicBatchMaxVertexChannels &&
-        !mesh.indexData.empty() && mesh.hasCpuData && subMesh.exclusion == 0 && mesh.exclusion == 0;
+        mesh.GetIndexCount16() != 0 && mesh.HasCpuData() && subMesh.exclusion == 0 && mesh.exclusion == 0;
 }
 
 bool GetMeshRendererDrawData(const void* rendererData, uint32_t channels, int subMeshIndex, InstancedMeshDrawData& out)
@@ -240,10 +241,10 @@ void DrawMeshRendererNodes(RenderNodeQueue& queue, const InstanceNodeEntry* entr
                 // The data must outlive the batch where the device draws later.
                 batchedMesh->AddRef();
                 const uint32_t firstIndex = batchedSub.range.firstIndexByte / 2;
-                const uint32_t indexCount = firstIndex + batchedSub.range.indexCount <= batchedMesh->indexData.size()
+                const uint32_t indexCount = firstIndex + batchedSub.range.indexCount <= batchedMesh->GetIndexCount16()
                     ? batchedSub.range.indexCount : 0;
-                device->DynamicBatchMesh(&batchedMesh->batchLayout, batchedMesh->vertexData.data(), batchedSub.range.firstVertex,
-                    batchedSub.range.vertexCount, batchedMesh->indexData.data() + (indexCount != 0 ? firstIndex : 0), indexCount,
+                device->DynamicBatchMesh(&batchedMesh->batchLayout, batchedMesh->m_VertexData.GetDataPtr(), batchedSub.range.firstVertex,
+                    batchedSub.range.vertexCount, batchedMesh->GetIndices16() + (indexCount != 0 ? firstIndex : 0), indexCount,
                     PresentChannels(batchedMesh->layout, batchChannels), batched.worldMatrix);
                 device->ReleaseSharedMeshData(batchedMesh);
             }

@@ -6,40 +6,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Threads/Mutex.h"
 
-inline constexpr int kVertexChannelCount = 8;
-
-struct VertexChannelInfo
-{
-    uint8_t stream = 0;
-    uint8_t offset = 0;
-    uint8_t format = 0;
-    uint8_t dimension = 0; // 0: the channel is absent
-};
-
-// The key: eight channel descriptions, 32 bytes.
-struct VertexChannelsLayout
-{
-    VertexChannelInfo channels[kVertexChannelCount];
-
-    // The four 64-bit words compared as unsigned numbers, the last word first.
-    bool operator<(const VertexChannelsLayout& other) const
-    {
-        uint64_t a[4], b[4];
-        std::memcpy(a, channels, sizeof(a));
-        std::memcpy(b, other.channels, sizeof(b));
-        for (int i = 3; i >= 0; --i)
-            if (a[i] != b[i])
-                return a[i] < b[i];
-        return false;
-    }
-    bool operator==(const VertexChannelsLayout& other) const { return std::memcmp(channels, other.channels, sizeof(channels)) == 0; }
-};
-static_assert(sizeof(VertexChannelsLayout) == 32, "a vertex channel layout is 32 bytes");
+// The device's names for the channel records of a layout (the key of the cache).
+inline constexpr int kVertexChannelCount = kShaderChannelCount;
+using VertexChannelInfo = ChannelInfo;
+using VertexChannelsLayout = ChannelInfoArray;
 
 class VertexDeclarationCache
 {

@@ -5,10 +5,21 @@
 
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 
+#include <cstddef>
+#include <cstdint>
+
+class Mesh;
+
 class IPhysics
 {
 public:
     virtual ~IPhysics() {}
     // The managed collision object for a contact a message carries (null without one).
     virtual ScriptingObjectPtr ConvertContactToMono(void* contact) { return nullptr; }
+    // Collision meshes a mesh asks for: 'kind' 0 is a triangle mesh, 1 a convex hull. A baked form
+    // comes from the mesh's stored bytes; otherwise the module cooks one from the mesh itself.
+    // Both return an opaque handle the mesh later gives back to ReleaseMesh (null when not made).
+    virtual void* CreateMeshFromBakedData(int kind, const uint8_t* bytes, size_t count) { return nullptr; }
+    virtual void* CreateMeshFromMesh(int kind, Mesh& mesh) { return nullptr; }
+    virtual void ReleaseMesh(void* handle) {}
 };

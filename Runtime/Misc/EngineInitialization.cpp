@@ -14,6 +14,7 @@
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -142,6 +143,8 @@ bool InitializeEngineGraphics()
     if (HasGameManager(kGraphicsSettingsIndex))
         AddCallbackOnce(lists.graphicsSettingsShaderWalk, &WalkGraphicsSettingsShaders);
     AddCallbackOnce(lists.rendererSceneNotify, &NotifyRendererSceneListeners);
+    // The fixed vertex layouts declared as static handles take their interned formats.
+    StaticVertexFormat::InitializeAll();
     g_GraphicsInitialized = true;
     lists.engineGraphicsInitialized.Invoke();
     return true;
@@ -154,6 +157,7 @@ bool CleanupEngineGraphics()
         return true;
     if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
         resources->UnloadAllResources();
+    StaticVertexFormat::CleanupAll();
     g_GraphicsInitialized = false;
     return true;
 }

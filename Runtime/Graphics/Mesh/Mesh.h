@@ -1,63 +1,261 @@
-// Mesh: the geometry asset. This holds what skinning reads of it: vertex positions, bind poses,
-// per-vertex bone weights, local bounds, and the per-bone boxes and bone-index check derived from
-// them lazily. Main thread (the lazy caches are filled on first request).
+// Mesh: the geometry asset (class id 43). Its geometry lives in a reference-counted, copied-on-
+// write SharedMeshData that renderers, the render thread, skinning jobs and physics may hold
+// while the mesh changes; its device buffers in a reference-counted MeshBuffers. Every geometry
+// change unshares first, marks the mesh dirty and tells its users by message ("OnDidModifyMesh",
+// "OnDidModifyMeshBounds", "OnDidModifyMeshDelete"); the upload (CreateMesh) happens at load or
+// at the first draw after a change. Main thread; any thread may read an acquired shared record.
+//
+// Seams for the code built on it: the stored form fills the fields and then AfterLoad runs the
+// load-time steps (AwakeFromLoadCommon); script access edits geometry through
+// GetWritableSharedData plus ResizeVertices / SetChannelsDirty / RecalculateBounds; renderers
+// link their UserList to GetUsers() and draw through GetMeshBuffers and GetSubMeshDrawRange;
+// skinning reads GetSkinWeights, GetSkinBuffer, the bind poses and GetCachedBonesBounds.
 #pragma once
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Mesh/BlendShapeData.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
-// Four bone influences of one vertex.
-struct BoneWeights4
+class Mesh;
+
+// Told after a bounds recalculation that notifies.
+class MeshBoundsListener
 {
-    float weight[4];
-    int32_t boneIndex[4];
+public:
+    virtual ~MeshBoundsListener() {}
+    virtual void OnMeshBoundsChanged(Mesh& mesh) = 0;
 };
+
+// The messages a mesh sends its users (the payload is the mesh).
+extern MessageIdentifier kDidModifyMesh;
+extern MessageIdentifier kDidModifyMeshBounds;
+extern MessageIdentifier kDidModifyMeshDelete;
 
 class Mesh : public NamedObject
 {
 public:
+    typedef NamedObject Super;
+
+    enum DirtyFlags : uint8_t
+    {
+        kDirtyVertexData = 1,   // vertices changed since the last upload
+        kDirtyIndexData = 2,    // indices changed since the last upload
+        kDynamicBufferHint = 4, // buffers made dynamic (rewritten often)
+        kSecondBufferHint = 8,  // the devices' second buffer hint
+    };
+    // Flags of "m_MeshUsageFlags": which physics meshes load asks for.
+    enum : int32_t
+    {
+        kMeshUsageConvexCollision = 2,
+        kMeshUsageTriangleCollision = 4,
+    };
+    enum CollisionMeshKind : int
+    {
+        kCollisionMeshTriangle = 0,
+        kCollisionMeshConvex = 1,
+    };
+    // A bone-bounds computation keeps its two per-vertex arrays on the stack up to this size.
+    static constexpr size_t kMaxStackBoneBoundsBytes = 1996;
+
     explicit Mesh(MemLabelId label);
     ~Mesh() override;
 
     const TypeRecord* GetType() const override;
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
+    void CleanupOnMainThread() override;
+    // Awake-from-load: the CPU-copy steps, then a mesh id.
+    void AfterLoad(int mode) override;
+    // Creates the physics meshes "m_MeshUsageFlags" asks for that do not exist yet.
+    void AfterLoadOnLoadingThread() override;
 
-    void SetVertices(const Vector3f* positions, size_t count);
-    const dynamic_array<Vector3f>& GetVertices() const { return m_Vertices; }
-    uint32_t GetVertexCount() const { return static_cast<uint32_t>(m_Vertices.size()); }
+    ONDREL_DECLARE_OBJECT_SERIALIZE(Mesh)
 
-    void SetBindPoses(const Matrix4x4f* poses, size_t count);
-    const Matrix4x4f* GetBindPoses() const { return m_BindPose.data(); }
-    uint32_t GetBindPoseCount() const { return static_cast<uint32_t>(m_BindPose.size()); }
+    // ---- sharing ----
+    /// Replaces a shared geometry record by a private copy (held references keep the old one).
+    void UnshareMeshData();
+    /// One more reference to the geometry; the caller releases it (SharedMeshData::Release).
+    SharedMeshData* AcquireSharedMeshData() const;
+    MeshBuffers* AcquireMeshBuffers() const;
+    /// Replaces shared buffers by a private record that takes over the buffer pointers.
+    void UnshareMeshBuffers();
+    const SharedMeshData& GetSharedData() const { return *m_SharedData; }
+    /// The geometry to edit, unshared first; the caller then marks what changed.
+    SharedMeshData& GetWritableSharedData();
+    const MeshBuffers& GetMeshBuffersRecord() const { return *m_MeshBuffers; }
 
-    // One entry per vertex, or none (the mesh is then not weighted to bones).
-    void SetBoneWeights(const BoneWeights4* weights, size_t count);
-    const BoneWeights4* GetBoneWeights() const { return m_Skin.data(); }
-    uint32_t GetSkinWeightCount() const { return static_cast<uint32_t>(m_Skin.size()); }
+    // ---- queries ----
+    const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
+    uint32_t GetVertexCount() const { return m_SharedData->GetVertexCount(); }
+    ShaderChannelMask GetAvailableChannels() const { return m_SharedData->m_VertexData.GetChannelMask(); }
+    uint32_t GetSubMeshCount() const { return static_cast<uint32_t>(m_SharedData->m_SubMeshes.size()); }
+    const SubMesh& GetSubMesh(uint32_t index) const { return m_SharedData->m_SubMeshes[index]; }
+    int32_t GetIndexFormat() const { return m_SharedData->m_IndexFormat; }
+    uint32_t GetTotalIndexCount() const { return m_SharedData->GetIndexCount(); }
+    /// The submesh's first index; null when the index bytes are empty or its range lies outside them.
+    const void* GetSubMeshIndexData(uint32_t subMesh) const;
+    uint32_t GetPrimitiveCount() const;
 
+    // ---- vertex layout ----
+    VertexStreamsLayout GetStreamsLayout() const;
+    /// New count and channel set; channels in formatChannels take the given formats.
+    void ResizeVertices(uint32_t vertexCount, ShaderChannelMask channels, ShaderChannelMask formatChannels, const ChannelFormat* formats,
+        const VertexStreamsLayout& streams);
+    void ResizeVertices(uint32_t vertexCount, ShaderChannelMask channels);
+    /// One channel more (default format, or the given one) or less; the caller has unshared.
+    void AddChannel(ShaderChannel channel);
+    void AddChannel(ShaderChannel channel, VertexFormat format, uint8_t dimension);
+    void RemoveChannel(ShaderChannel channel);
+    /// Channels in a (format, dimension) the device cannot read become floats (normals 3).
+    void ConvertUnsupportedVertexFormats();
+
+    // ---- geometry changes ----
+    void Clear(bool keepVertexLayout);
+    void SetSubMeshCount(uint32_t count, bool recalculateBounds);
+    /// This mesh becomes the source's geometry with positions, normals and tangents transformed.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& transform);
+    void SetChannelsDirty(ShaderChannelMask changedChannels, bool indicesChanged);
+    void ClearSkinCaches();
+    void SwapIndexEndianess();
+    /// 16- or 32-bit indices (existing indices are converted).
+    void SetIndexFormat(int32_t format);
+
+    // The least of the script-facing setters the stored form and script access complete.
+    /// Positions: "Mesh.vertices is too small. ..." and no change when triangles use dropped vertices.
+    void SetVertices(const Vector3f* positions, uint32_t count);
+    /// 32-bit colours (kVertexFormatColor x 4); null or 0 removes the channel.
+    void SetColors32(const ColorRGBA32* colors, uint32_t count);
+    /// The indices of one submesh (16- or 32-bit source); false with an error and no change on bad input.
+    bool SetIndices(const void* indices, uint32_t count, bool source16Bit, uint32_t subMesh, MeshTopology topology, uint32_t baseVertex);
+
+    // ---- bounds ----
+    void RecalculateBounds(bool notify = true);
+    void RecalculateSubMeshBounds(uint32_t subMesh, bool notify = true);
+    void RecalculateSubMeshVertexRange(uint32_t subMesh);
+    /// True when every index + base vertex is below vertexCount.
+    bool ValidateVertexCount(uint32_t vertexCount) const;
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
     void SetLocalAABB(const AABB& bounds) { m_LocalAABB = bounds; }
 
-    // One box per bind pose: the bind-pose-space bounds of the vertices weighted to that bone
-    // (empty when none). Empty, with "Bone index is not within the number of bones." logged,
-    // when a bone index is out of range.
-    const dynamic_array<MinMaxAABB>& GetBoneBounds();
-    // True when every bone index of the weights is below count (the largest one is cached).
-    bool CheckBoneIndices(uint32_t count);
-    // Forgets the derived bone data after the weights, bind poses or positions changed.
-    void ClearSkinCaches();
+    // ---- bones ----
+    void SetBindPoses(const Matrix4x4f* poses, size_t count);
+    const Matrix4x4f* GetBindPoses() const { return m_SharedData->m_BindPose.data(); }
+    uint32_t GetBindPoseCount() const { return static_cast<uint32_t>(m_SharedData->m_BindPose.size()); }
+    /// One entry per vertex, or none (the mesh is then not weighted to bones).
+    void SetBoneWeights(const BoneWeights4* weights, size_t count);
+    const BoneWeights4* GetBoneWeights() const { return m_SharedData->m_Skin.data(); }
+    uint32_t GetSkinWeightCount() const { return static_cast<uint32_t>(m_SharedData->m_Skin.size()); }
+    bool HasBoneWeights() const { return !m_SharedData->m_Skin.empty(); }
+    /// Largest bone index < boneCount; a negative index makes it false until the skin changes.
+    bool VerifyBoneIndices(uint32_t boneCount);
+    /// One bind-pose-space box per bone (empty, with an error, when a bone index is out of range).
+    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+    /// BoneWeights4 (4), BoneWeights2 (2) or int32 indices (1); null without weights or for another count.
+    const void* GetSkinWeights(int bonesPerVertex);
+    /// The weights as a device buffer, made on first request; null when there are none.
+    GfxBuffer* GetSkinBuffer(int bonesPerVertex);
+    void ReleaseSkinBuffers();
+
+    // ---- drawing ----
+    /// Fills the draw buffers for drawing `channels`; false when there is nothing to draw.
+    bool GetMeshBuffers(MeshDrawBuffers& buffers, ShaderChannelMask channels, const Mesh* additionalStreams = nullptr, bool append = false);
+    /// The submesh's draw range; quads (without bound tessellation stages) and strips (with them)
+    /// draw their triangle lists.
+    DrawBuffersRange GetSubMeshDrawRange(uint32_t subMesh, bool stagesBound) const;
+    /// Uploads the dirty parts to the device.
+    void CreateMesh();
+    /// The physics mesh of a kind (0 triangle, 1 convex), made on first request; null without physics.
+    void* GetBakedCollisionMesh(int kind);
+    void GetVerticesCopy(Vector3f* out) const;
+    void GetColors32Copy(ColorRGBA32* out) const;
+    void ReleaseDeviceResources();
+
+    // ---- users ----
+    UserList& GetUsers() { return m_MeshUsers; }
+    void NotifyUsers(const MessageIdentifier& message);
+    void AddBoundsListener(MeshBoundsListener* listener);
+    void RemoveBoundsListener(MeshBoundsListener* listener);
+
+    // ---- settings ----
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    bool GetKeepVertices() const { return m_KeepVertices; }
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    bool GetKeepIndices() const { return m_KeepIndices; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
+    /// Sets or clears the two buffer hints (bits 2 and 3).
+    void SetBufferHints(bool dynamic, bool second);
+    int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+    uint32_t GetInternalMeshID() const { return m_InternalMeshID; }
+    // Kept for the stored form: the compression level the asset was saved with, and the bone
+    // names (hashes) the skinning of a renderer matches against.
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t compression) { m_MeshCompression = compression; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
+    dynamic_array<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+
+    /// The load-time steps: skin caches, unsupported formats, the upload, and the CPU copy dropped
+    /// when scripts may not read it (bone weights keep it).
+    void AwakeFromLoadCommon();
 
 private:
-    dynamic_array<Vector3f> m_Vertices;
-    dynamic_array<Matrix4x4f, 16> m_BindPose;
-    dynamic_array<BoneWeights4> m_Skin;
+    struct CollisionMeshData
+    {
+        void* handles[2] = {nullptr, nullptr}; // triangle, convex
+        bool dirty = false;
+    };
+
+    void MarkCollisionMeshDirty();
+    void ReleaseCollisionMeshes();
+    void ReplaceSharedData(SharedMeshData* data);
+    void NotifyBoundsChanged();
+    bool HasValidBounds() const;
+    void UploadVertexStreams(const SharedMeshData& data);
+    void UploadIndices(const SharedMeshData& data, const dynamic_array<uint8_t>* triangleLists);
+    void WriteSubMeshIndices(SharedMeshData& data, uint32_t subMesh, const void* indices, uint32_t count, bool source16Bit);
+
+    SharedMeshData* m_SharedData;
+    MeshBuffers* m_MeshBuffers;
+    uint8_t m_MeshCompression = 0;
+    bool m_IsReadable = true;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    uint8_t m_DirtyFlags = kDirtyVertexData | kDirtyIndexData;
+    AABB m_LocalAABB = AABB::zero;
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes;
     dynamic_array<MinMaxAABB> m_CachedBonesAABB;
-    // -1 not known yet, -2 a negative index was found, else the largest index in m_Skin.
-    int32_t m_MaxBoneIndex;
-    AABB m_LocalAABB;
+    uint32_t m_RootBoneNameHash = 0;
+    // -1 not known yet, -2 a negative index was found, else the largest index in the weights.
+    int32_t m_MaxBoneIndex = -1;
+    GfxBuffer* m_SkinBuffers[3] = {}; // 4, 2 and 1 bones per vertex
+    CollisionMeshData m_CollisionMesh;
+    int32_t m_MeshUsageFlags = 0;
+    uint32_t m_InternalMeshID = 0;
+    UserList m_MeshUsers;
+    dynamic_array<MeshBoundsListener*> m_BoundsListeners;
 };
+
+/// Appends to `indices` (a copy of the mesh's index bytes in `indexFormat`) a triangle list for
+/// every quad and strip submesh and records where it starts and how many indices it has.
+void BuildTriangleListsForQuadsAndStrips(dynamic_array<uint8_t>& indices, dynamic_array<SubMesh>& subMeshes, int32_t indexFormat);
+/// Per-bone boxes of the weighted vertices (and their blend-shape displacements) in bind-pose space.
+void CalculateBonesBounds(const StrideIterator<const Vector3f>& positions, uint32_t vertexCount, const BoneWeights4* weights,
+    const Matrix4x4f* bindPoses, uint32_t boneCount, const BlendShapeVertex* shapeVertices, size_t shapeVertexCount, MinMaxAABB* out);
+/// Primitives `indexCount` indices of a topology make (0 for a strip too short, or an unknown topology).
+uint32_t GetPrimitiveCountForTopology(int topology, uint32_t indexCount);

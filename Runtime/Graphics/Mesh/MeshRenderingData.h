@@ -1,7 +1,8 @@
-// The least rendering form of a mesh's shared data: its GPU buffers, its vertex layout, CPU
-// copies of vertices and 16-bit indices, and its sub-meshes' draw ranges; and what a mesh
-// renderer's render node points at. Reference counted (the render thread may still read it);
-// filled by the mesh on the main thread, read only afterwards.
+// The least rendering form of a mesh's shared data: the shared geometry (its vertex data and
+// 16-bit index bytes are the CPU copies that dynamic batching reads), the GPU buffers, the
+// vertex layout and the sub-meshes' draw ranges; and what a mesh renderer's render node points
+// at. Reference counted (the render thread may still read it); filled by the mesh on the main
+// thread, read only afterwards.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/TransformBatchVertices.h"
 
 // One sub-mesh: its draw range, and for quads and strips also a triangle range.
@@ -21,19 +23,17 @@ struct SubMeshDrawInfo
 
 struct MeshRenderingData : SharedMeshData
 {
-    explicit MeshRenderingData(MemLabelId label)
-        : SharedMeshData(label), vertexData(label), indexData(label), subMeshes(label)
-    {
-    }
+    explicit MeshRenderingData(MemLabelId label) : SharedMeshData(label), subMeshes(label) {}
+
+    // Whether the CPU copies are there to batch from.
+    bool HasCpuData() const { return m_VertexData.GetDataPtr() != nullptr; }
+    const uint16_t* GetIndices16() const { return reinterpret_cast<const uint16_t*>(m_IndexBuffer.data()); }
+    size_t GetIndexCount16() const { return m_IndexBuffer.size() / 2; }
 
     GfxBuffer* vertexBuffer = nullptr;
     GfxBuffer* indexBuffer = nullptr;
     VertexChannelsLayout layout;
     BatchVertexLayout batchLayout;
-    uint32_t vertexCount = 0;
-    dynamic_array<uint8_t> vertexData; // CPU copy of the vertices
-    dynamic_array<uint16_t> indexData; // CPU copy of the indices
-    bool hasCpuData = false;
     uint32_t exclusion = 0; // non-zero: never batched dynamically
     dynamic_array<SubMeshDrawInfo> subMeshes;
 };

@@ -274,9 +274,9 @@ void SkinnedMeshRenderer::SkinRenderers(SkinnedMeshRenderer* const* renderers, s
 
 bool SkinnedMeshRenderer::CalculateBoneBasedBounds(const Matrix4x4f* boneMatrices, uint32_t count, AABB& out)
 {
-    if (m_CachedMesh == nullptr || !m_CachedMesh->CheckBoneIndices(count))
+    if (m_CachedMesh == nullptr || !m_CachedMesh->VerifyBoneIndices(count))
         return false;
-    const dynamic_array<MinMaxAABB>& boxes = m_CachedMesh->GetBoneBounds();
+    const dynamic_array<MinMaxAABB>& boxes = m_CachedMesh->GetCachedBonesBounds();
     if (boxes.size() < count)
         return false;
     MinMaxAABB total;

@@ -547,7 +547,7 @@ bool SkinnedMeshRendererManager::BuildTransformCache(uint32_t slot, SkinnedMeshR
             return false;
         if (mesh->GetSkinWeightCount() != 0)
         {
-            if (!mesh->CheckBoneIndices(n) || mesh->GetBoneBounds().size() != n)
+            if (!mesh->VerifyBoneIndices(n) || mesh->GetCachedBonesBounds().size() != n)
                 return false;
             boxCount = n;
         }
@@ -578,7 +578,7 @@ bool SkinnedMeshRendererManager::BuildTransformCache(uint32_t slot, SkinnedMeshR
     }
     if (cache->perBoneBounds && boxCount != 0)
     {
-        const dynamic_array<MinMaxAABB>& meshBoxes = mesh->GetBoneBounds();
+        const dynamic_array<MinMaxAABB>& meshBoxes = mesh->GetCachedBonesBounds();
         for (uint32_t k = 0; k < n; ++k)
         {
             if (IsEmptyBox(meshBoxes[k]))
@@ -622,7 +622,7 @@ bool SkinnedMeshRendererManager::BuildAnimatorCache(uint32_t slot, SkinnedMeshRe
         if (mesh == nullptr)
             return false;
         boxCount = bindPoses;
-        if (!mesh->CheckBoneIndices(boxCount) || mesh->GetBoneBounds().size() != boxCount)
+        if (!mesh->VerifyBoneIndices(boxCount) || mesh->GetCachedBonesBounds().size() != boxCount)
             return false;
     }
 
@@ -636,7 +636,7 @@ bool SkinnedMeshRendererManager::BuildAnimatorCache(uint32_t slot, SkinnedMeshRe
     cache->boneCount = 0;
     if (cache->perBoneBounds && boxCount != 0)
     {
-        const dynamic_array<MinMaxAABB>& meshBoxes = mesh->GetBoneBounds();
+        const dynamic_array<MinMaxAABB>& meshBoxes = mesh->GetCachedBonesBounds();
         for (uint32_t k = 0; k < boxCount; ++k)
         {
             if (IsEmptyBox(meshBoxes[k]))

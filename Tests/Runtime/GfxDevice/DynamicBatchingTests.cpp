@@ -120,22 +120,22 @@ TEST(DynamicBatching, SharedHelpers)
         EXPECT_EQ(FillChannelMaskGaps(c.mask), c.filled) << std::hex << c.mask;
 
     VertexChannelsLayout layout;
-    layout.channels[kVertexChannelPosition] = {0, 0, kVertexFormatFloat, 3};
-    layout.channels[kVertexChannelTexCoord0] = {0, 12, kVertexFormatFloat16, 2};
+    layout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelTexCoord0] = {0, 12, kVertexFormatFloat16, 2};
     EXPECT_TRUE(IsVertexLayoutBatchable(layout));
-    layout.channels[kVertexChannelTexCoord0 + 1] = {0, 16, kVertexFormatUNorm8, 2}; // 4 + 2 bytes
+    layout.channels[kShaderChannelTexCoord0 + 1] = {0, 16, kVertexFormatUNorm8, 2}; // 4 + 2 bytes
     EXPECT_FALSE(IsVertexLayoutBatchable(layout));
-    layout.channels[kVertexChannelTexCoord0 + 1].dimension = 4;
+    layout.channels[kShaderChannelTexCoord0 + 1].dimension = 4;
     EXPECT_TRUE(IsVertexLayoutBatchable(layout));
-    layout.channels[kVertexChannelNormal] = {0, 20, kVertexFormatFloat16, 4};
+    layout.channels[kShaderChannelNormal] = {0, 20, kVertexFormatFloat16, 4};
     EXPECT_FALSE(IsVertexLayoutBatchable(layout));
 
     VertexChannelsLayout reference = layout;
-    reference.channels[kVertexChannelNormal].format = kVertexFormatFloat; // outside bits 2 to 6
+    reference.channels[kShaderChannelNormal].format = kVertexFormatFloat; // outside bits 2 to 6
     EXPECT_TRUE(IsSameVertexLayout(layout, 0xFF, reference));
-    reference.channels[kVertexChannelTexCoord0].dimension = 3;
-    EXPECT_FALSE(IsSameVertexLayout(layout, 1u << kVertexChannelTexCoord0, reference));
-    EXPECT_TRUE(IsSameVertexLayout(layout, 1u << kVertexChannelColor, reference));
+    reference.channels[kShaderChannelTexCoord0].dimension = 3;
+    EXPECT_FALSE(IsSameVertexLayout(layout, 1u << kShaderChannelTexCoord0, reference));
+    EXPECT_TRUE(IsSameVertexLayout(layout, 1u << kShaderChannelColor, reference));
 
     uint16_t out[8] = {};
     const uint16_t source[3] = {10, 11, 12};

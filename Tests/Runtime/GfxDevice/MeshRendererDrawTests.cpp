@@ -38,14 +38,13 @@ public:
 std::unique_ptr<MeshRenderingData> MakeMesh(GfxDevice& device, uint32_t vertices, int subMeshes = 1, uint32_t indicesPerSubMesh = 3)
 {
     auto mesh = std::make_unique<MeshRenderingData>(kMemTempAlloc);
-    mesh->layout.channels[kVertexChannelPosition] = {0, 0, kVertexFormatFloat, 3};
-    mesh->layout.channels[kVertexChannelNormal] = {0, 12, kVertexFormatFloat, 3};
+    mesh->layout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+    mesh->layout.channels[kShaderChannelNormal] = {0, 12, kVertexFormatFloat, 3};
     mesh->batchLayout.stride = 24;
     mesh->batchLayout.normalOffset = 12;
-    mesh->vertexCount = vertices;
-    mesh->vertexData.resize_initialized(size_t(vertices) * 24, 0);
-    mesh->indexData.resize_initialized(size_t(subMeshes) * indicesPerSubMesh, 0);
-    mesh->hasCpuData = true;
+    mesh->m_VertexData.Resize(vertices, kShaderChannelMaskVertex | kShaderChannelMaskNormal, 0, kDefaultVertexStreamsLayout,
+        kDefaultChannelFormats);
+    mesh->m_IndexBuffer.resize_initialized(size_t(subMeshes) * indicesPerSubMesh * 2, 0);
     GfxBufferDesc desc;
     desc.size = 24;
     desc.target = kGfxBufferTargetVertex;
@@ -133,7 +132,7 @@ TEST(MeshRendererDraw, BatchabilityFollowsVertexAndChannelLimits)
     {
         auto mesh = MakeMesh(device, c.vertices);
         if (!c.cpuIndices)
-            mesh->indexData.clear();
+            mesh->m_IndexBuffer.clear();
         SubMeshDrawInfo subMesh;
         ASSERT_TRUE(GetSubMeshDrawInfo(*mesh, 0, subMesh));
         EXPECT_EQ(IsMeshBatchable(*mesh, subMesh, c.channels), c.batched) << c.vertices << " " << c.channels;

@@ -35,15 +35,15 @@ TEST_F(MeshTest, BoneBoundsHoldTheWeightedVerticesInBindPoseSpace)
     mesh->SetBindPoses(poses, 3);
     mesh->SetBoneWeights(weights, 3);
 
-    const dynamic_array<MinMaxAABB>& boxes = mesh->GetBoneBounds();
+    const dynamic_array<MinMaxAABB>& boxes = mesh->GetCachedBonesBounds();
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].m_Min, Vector3f(9, 0, 0));
     EXPECT_EQ(boxes[0].m_Max, Vector3f(10, 0, 0));
     EXPECT_EQ(boxes[1].m_Min, Vector3f(0, -5, 0));
     EXPECT_EQ(boxes[1].m_Max, Vector3f(1, -3, 3));
     EXPECT_FALSE(boxes[2].IsValid());
-    EXPECT_TRUE(mesh->CheckBoneIndices(2));
-    EXPECT_FALSE(mesh->CheckBoneIndices(1));
+    EXPECT_TRUE(mesh->VerifyBoneIndices(2));
+    EXPECT_FALSE(mesh->VerifyBoneIndices(1));
 }
 
 TEST_F(MeshTest, OutOfRangeOrNegativeBoneIndicesLeaveNoBoneBounds)
@@ -57,15 +57,15 @@ TEST_F(MeshTest, OutOfRangeOrNegativeBoneIndicesLeaveNoBoneBounds)
 
     const BoneWeights4 tooHigh[] = {Weights(1, 1.0f)};
     mesh->SetBoneWeights(tooHigh, 1);
-    EXPECT_TRUE(mesh->GetBoneBounds().empty());
+    EXPECT_TRUE(mesh->GetCachedBonesBounds().empty());
     EXPECT_EQ(log.Count("Bone index is not within the number of bones."), 1u);
 
     const BoneWeights4 negative[] = {Weights(-1, 1.0f)};
     mesh->SetBoneWeights(negative, 1);
-    EXPECT_FALSE(mesh->CheckBoneIndices(100));
-    EXPECT_TRUE(mesh->GetBoneBounds().empty());
+    EXPECT_FALSE(mesh->VerifyBoneIndices(100));
+    EXPECT_TRUE(mesh->GetCachedBonesBounds().empty());
 
     // A mesh without weights uses no bone: any count holds.
     mesh->SetBoneWeights(nullptr, 0);
-    EXPECT_TRUE(mesh->CheckBoneIndices(0));
+    EXPECT_TRUE(mesh->VerifyBoneIndices(0));
 }
