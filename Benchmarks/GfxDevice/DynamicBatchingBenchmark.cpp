@@ -50,7 +50,6 @@ BatchEnvironment& GetBatchEnvironment()
 void BM_DynamicBatch100Meshes_Engine(benchmark::State& state)
 {
     BatchEnvironment& env = GetBatchEnvironment();
-    uint32_t frame = 1;
     for (auto _ : state)
     {
         env.device->BeginDynamicBatching(3, 0, 24, nullptr, kMeshes * kVertices, kMeshes * kIndices, kPrimitiveTriangles);
@@ -58,7 +57,7 @@ void BM_DynamicBatch100Meshes_Engine(benchmark::State& state)
             env.device->DynamicBatchMesh(&env.layout, env.vertices.data(), 0, kVertices, env.indices.data(), kIndices, 3, env.transform);
         env.device->EndDynamicBatching(0);
         state.PauseTiming();
-        env.device->GetRecordingDynamicVBO().AdvanceFrame(++frame);
+        env.device->GetRecordingDynamicVBO().NewFrame(DynamicVBO::AdvanceMainThreadFrame());
         env.device->GetRecordingDynamicVBO().ClearDraws();
         state.ResumeTiming();
         benchmark::ClobberMemory();

@@ -3,9 +3,60 @@
 #include <algorithm>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 namespace GenericDynamicVBODetail
 {
+// The chunk records of every instance: the main-thread frame's two parities, then the render
+// thread's, each indexed by chunk id. Made on first use; a destroyed instance frees them.
+struct RecordLists
+{
+    dynamic_array<DynamicVBOChunkRecord> lists[3] = {
+        dynamic_array<DynamicVBOChunkRecord>(kMemRenderer), dynamic_array<DynamicVBOChunkRecord>(kMemRenderer),
+        dynamic_array<DynamicVBOChunkRecord>(kMemRenderer)};
+
+    RecordLists()
+    {
+        for (dynamic_array<DynamicVBOChunkRecord>& list : lists)
+            list.reserve(64);
+    }
+};
+
+RecordLists* g_RecordLists = nullptr;
+
+dynamic_array<DynamicVBOChunkRecord>* ListFor(uint32_t frameWord, bool create)
+{
+    if (g_RecordLists == nullptr)
+    {
+        if (!create)
+            return nullptr;
+        g_RecordLists = ONDREL_NEW(RecordLists, kMemRenderer)();
+    }
+    const size_t list = (frameWord & DynamicVBO::kRenderThreadFrameBit) != 0 ? 2 : (frameWord & 1u);
+    return &g_RecordLists->lists[list];
+}
+
+void FreeRecordLists()
+{
+    if (g_RecordLists != nullptr)
+        ONDREL_DELETE(g_RecordLists, kMemRenderer);
+    g_RecordLists = nullptr;
+}
+
+uint32_t RoundUp(uint32_t value, uint32_t multiple)
+{
+    return multiple == 0 ? value : (value + multiple - 1) / multiple * multiple;
+}
+
+uint64_t NextPowerOfTwo(uint64_t value)
+{
+    uint64_t size = 1;
+    while (size < value)
+        size <<= 1;
+    return size;
+}
+
 uint32_t CeilDivide(uint32_t bytes, uint32_t stride)
 {
     return stride == 0 ? 0 : (bytes + stride - 1) / stride;
@@ -19,197 +70,179 @@ GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int mode, uint32_t minim
     , m_IndexPool(kMemDefault)
     , m_MinimumVertexBytes(minimumVertexBytes)
     , m_MinimumIndexBytes(minimumIndexBytes)
-    , m_Records(kMemRenderer)
-    , m_QuadScratch(kMemTempAlloc)
 {
+    m_VertexPool.reserve(8);
+    m_IndexPool.reserve(8);
 }
 
 GenericDynamicVBO::~GenericDynamicVBO()
 {
     SyncAllChunkFences();
     for (GfxBuffer* buffer : m_VertexPool)
-        m_Device.DeleteBuffer(buffer);
+        if (buffer != nullptr)
+            m_Device.DeleteBuffer(buffer);
     for (GfxBuffer* buffer : m_IndexPool)
-        m_Device.DeleteBuffer(buffer);
+        if (buffer != nullptr)
+            m_Device.DeleteBuffer(buffer);
+    GenericDynamicVBODetail::FreeRecordLists();
 }
 
-GenericDynamicVBO::ChunkRecord* GenericDynamicVBO::Record(const DynamicVBOChunkHandle& chunk)
+DynamicVBOChunkRecord* GenericDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create)
 {
-    if (!IsChunkCurrent(chunk) || chunk.chunkId < 0 || static_cast<size_t>(chunk.chunkId) >= m_Records.size())
+    if (handle.chunkId < 0)
         return nullptr;
-    return &m_Records[static_cast<size_t>(chunk.chunkId)];
-}
-
-const GenericDynamicVBO::ChunkRecord* GenericDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& chunk) const
-{
-    return const_cast<GenericDynamicVBO*>(this)->Record(chunk);
-}
-
-void* GenericDynamicVBO::Allocate(bool indices, uint32_t bytes, ChunkRecord& record)
-{
-    dynamic_array<GfxBuffer*>& pool = indices ? m_IndexPool : m_VertexPool;
-    int64_t& current = indices ? m_CurrentIndex : m_CurrentVertex;
-    // Every chunk takes the next entry, sized to the chunk (mode 2's packing is not built).
-    const uint32_t size = m_Mode == 1 ? bytes : std::max(bytes, indices ? m_MinimumIndexBytes : m_MinimumVertexBytes);
-    ++current;
-    const size_t entry = static_cast<size_t>(current);
-    if (entry < pool.size() && pool[entry] != nullptr && pool[entry]->GetDesc().size != size)
+    dynamic_array<DynamicVBOChunkRecord>* list = GenericDynamicVBODetail::ListFor(handle.frame, create);
+    if (list == nullptr)
+        return nullptr;
+    const size_t id = static_cast<size_t>(handle.chunkId);
+    if (list->size() <= id)
     {
-        m_Device.DeleteBuffer(pool[entry]);
-        pool[entry] = nullptr;
+        if (!create)
+            return nullptr;
+        list->resize_initialized(id + 1, DynamicVBOChunkRecord());
     }
-    if (entry >= pool.size())
-        pool.push_back(nullptr);
-    if (pool[entry] == nullptr)
+    return &(*list)[id];
+}
+
+void GenericDynamicVBO::NewFrame(uint32_t frame)
+{
+    DynamicVBO::NewFrame(frame);
+    // The old frame's records go; the new frame's parity list was emptied at the previous turn.
+    if (dynamic_array<DynamicVBOChunkRecord>* list = GenericDynamicVBODetail::ListFor(frame & 1u, false))
+        list->clear();
+    if (dynamic_array<DynamicVBOChunkRecord>* list = GenericDynamicVBODetail::ListFor(kRenderThreadFrameBit, false))
+        list->clear();
+    if (m_CurrentVertexBuffer != -1)
+        m_CurrentVertexBuffer = 0;
+    if (m_CurrentIndexBuffer != -1)
+        m_CurrentIndexBuffer = 0;
+    m_VertexWriteOffset = 0;
+    m_IndexWriteOffset = 0;
+}
+
+bool GenericDynamicVBO::EnsureBuffer(Pool pool, size_t entry, uint32_t bytes)
+{
+    const uint64_t size = m_Mode == 1 ? bytes : GenericDynamicVBODetail::NextPowerOfTwo(bytes);
+    GfxBuffer* existing = entry < pool.buffers.size() ? pool.buffers[entry] : nullptr;
+    if (existing != nullptr)
+    {
+        const uint64_t have = existing->GetDesc().size;
+        if ((m_Mode == 1 && have != bytes) || have < bytes)
+        {
+            m_Device.DeleteBuffer(existing);
+            pool.buffers[entry] = nullptr;
+            existing = nullptr;
+        }
+    }
+    if (existing == nullptr)
     {
         GfxBufferDesc desc;
         desc.size = size;
-        desc.target = indices ? kGfxBufferTargetIndex : kGfxBufferTargetVertex;
-        desc.usage = kGfxBufferUsageDynamic;
-        desc.stride = indices ? record.indexSize : 0;
-        pool[entry] = m_Device.CreateBuffer(desc, nullptr, 0);
+        desc.target = pool.indices ? kGfxBufferTargetIndex : kGfxBufferTargetVertex;
+        desc.usage = m_Mode;
+        desc.secondHint = 1;
+        desc.stride = 0;
+        existing = m_Device.CreateBuffer(desc, nullptr, 0);
+        while (pool.buffers.size() <= entry)
+            pool.buffers.push_back(nullptr);
+        pool.buffers[entry] = existing;
     }
-    GfxBuffer* buffer = pool[entry];
-    if (buffer == nullptr)
-        return nullptr;
-    (indices ? record.indexBuffer : record.vertexBuffer) = buffer;
-    (indices ? record.indexByteOffset : record.vertexByteOffset) = 0;
-    return m_Device.BeginBufferWrite(buffer, 0, bytes);
+    return existing != nullptr && existing->GetDesc().size >= bytes;
 }
 
-bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount, int topology,
-    DynamicVBOChunkHandle& chunk)
+void* GenericDynamicVBO::Allocate(Pool pool, uint32_t bytes, uint32_t stride, uint32_t indexSize, GfxBuffer*& recordBuffer)
 {
-    const uint64_t vertexBytes = uint64_t(vertexStride) * vertexCount;
-    const uint64_t indexBytes = uint64_t(indexSize) * indexCount;
-    if (!IsChunkCurrent(chunk))
+    recordBuffer = nullptr;
+    if (m_Mode != 2)
     {
-        chunk = DynamicVBOChunkHandle();
-        chunk.chunkId = m_NextChunk++;
-        chunk.frame = GetFrame();
+        ++pool.current;
+        pool.writeOffset = 0;
     }
-    chunk.vertexPointer = chunk.indexPointer = nullptr;
-    if (static_cast<size_t>(chunk.chunkId) >= m_Records.size())
-        m_Records.resize_initialized(static_cast<size_t>(chunk.chunkId) + 1, ChunkRecord());
-    ChunkRecord& record = m_Records[static_cast<size_t>(chunk.chunkId)];
-    record = ChunkRecord();
-    record.hasIndices = indexCount != 0;
-    record.vertexStride = vertexStride;
-    record.indexSize = indexSize;
-    record.vertexCount = vertexCount;
-    record.indexCount = indexCount;
-    record.renderMode = topology;
-    bool ok = vertexBytes <= kMaxChunkBytes && indexBytes <= kMaxChunkBytes;
-    const bool quads = topology == kPrimitiveQuads;
-    if (ok && quads)
+    else if (pool.current == -1)
+        pool.current = 0;
+    else
     {
-        // The caller's quad indices go to the scratch; triangles are made at release.
-        ok = indexCount == 0 || indexSize == 2;
-        m_QuadScratch.resize_uninitialized(indexCount);
-        chunk.indexPointer = indexCount != 0 ? m_QuadScratch.data() : nullptr;
-    }
-    if (ok && vertexBytes != 0)
-    {
-        chunk.vertexPointer = Allocate(false, static_cast<uint32_t>(vertexBytes), record);
-        ok = chunk.vertexPointer != nullptr;
-        if (ok && !quads && indexBytes != 0)
+        // Each chunk starts on a whole vertex of its own stride; indices then also on a whole
+        // index (the stride alone could leave 4-byte indices misaligned).
+        uint32_t offset = GenericDynamicVBODetail::RoundUp(pool.writeOffset, stride);
+        if (pool.indices)
+            offset = GenericDynamicVBODetail::RoundUp(offset, indexSize);
+        pool.writeOffset = offset;
+        const size_t current = static_cast<size_t>(pool.current);
+        const GfxBuffer* buffer = current < pool.buffers.size() ? pool.buffers[current] : nullptr;
+        if (buffer == nullptr || uint64_t(offset) + bytes >= buffer->GetDesc().size)
         {
-            chunk.indexPointer = Allocate(true, static_cast<uint32_t>(indexBytes), record);
-            ok = chunk.indexPointer != nullptr;
+            ++pool.current;
+            pool.writeOffset = 0;
         }
     }
-    if (!ok)
-    {
-        record.vertexCount = record.indexCount = 0;
-        Commit(record);
-        chunk.vertexPointer = chunk.indexPointer = nullptr;
-    }
-    return ok;
+    const size_t entry = static_cast<size_t>(pool.current);
+    if (!EnsureBuffer(pool, entry, std::max(bytes, pool.minimumBytes)))
+        return nullptr;
+    GfxBuffer* buffer = pool.buffers[entry];
+    void* memory = m_Device.BeginBufferWrite(buffer, pool.writeOffset, bytes);
+    if (memory != nullptr)
+        recordBuffer = buffer;
+    return memory;
 }
 
-void GenericDynamicVBO::Commit(ChunkRecord& record)
+void* GenericDynamicVBO::AllocateVertexMemory(uint32_t bytes, DynamicVBOChunkHandle& handle)
 {
-    if (record.vertexBuffer != nullptr)
-        m_Device.EndBufferWrite(record.vertexBuffer, size_t(record.vertexStride) * record.vertexCount);
-    if (record.indexBuffer != nullptr)
-        m_Device.EndBufferWrite(record.indexBuffer, size_t(record.indexSize) * record.indexCount);
+    DynamicVBOChunkRecord* record = GetChunkRecord(handle, true);
+    return Allocate(VertexPool(), bytes, record->vertexStride, 0, record->vertexBuffer);
 }
 
-void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t verticesUsed, uint32_t indicesUsed)
+void* GenericDynamicVBO::AllocateIndexMemory(uint32_t bytes, DynamicVBOChunkHandle& handle)
 {
-    SyncChunkFence(chunk);
-    ChunkRecord* record = Record(chunk);
+    DynamicVBOChunkRecord* record = GetChunkRecord(handle, true);
+    return Allocate(IndexPool(), bytes, record->vertexStride, record->indexSize, record->indexBuffer);
+}
+
+void GenericDynamicVBO::CommitChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount)
+{
+    DynamicVBOChunkRecord* record = GetChunkRecord(handle, false);
     if (record == nullptr)
         return;
-    record->vertexCount = std::min(verticesUsed, record->vertexCount);
-    record->indexCount = std::min(indicesUsed, record->indexCount);
-    if (record->renderMode == kPrimitiveQuads)
-    {
-        const uint32_t n = record->hasIndices ? record->indexCount : record->vertexCount;
-        const uint32_t quads = n / 4;
-        record->indexSize = 2;
-        uint16_t* indices = nullptr;
-        if (quads > 0)
-            indices = static_cast<uint16_t*>(Allocate(true, quads * 6 * 2, *record));
-        for (uint32_t k = 0; indices != nullptr && k < quads; ++k)
-        {
-            uint16_t i[4];
-            for (uint32_t j = 0; j < 4; ++j)
-                i[j] = record->hasIndices ? m_QuadScratch[k * 4 + j] : static_cast<uint16_t>(k * 4 + j);
-            const uint16_t triangles[6] = {i[0], i[1], i[2], i[0], i[2], i[3]};
-            std::copy(triangles, triangles + 6, indices + k * 6);
-        }
-        m_QuadScratch.clear();
-        record->indexCount = indices != nullptr ? quads * 6 : 0;
-        record->renderMode = kPrimitiveTriangles;
-        record->hasIndices = true;
-    }
-    Commit(*record);
-    chunk.vertexPointer = chunk.indexPointer = nullptr;
+    const uint32_t vertexBytes = record->vertexStride * vertexCount;
+    const uint32_t indexBytes = record->indexSize * indexCount;
+    record->vertexByteOffset = m_VertexWriteOffset;
+    m_VertexWriteOffset += vertexBytes;
+    record->indexByteOffset = m_IndexWriteOffset;
+    m_IndexWriteOffset += indexBytes;
+    if (record->vertexBuffer != nullptr)
+        m_Device.EndBufferWrite(record->vertexBuffer, vertexBytes);
+    if (record->indexBuffer != nullptr)
+        m_Device.EndBufferWrite(record->indexBuffer, indexBytes);
 }
 
-void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, uint32_t, void* vertexDeclaration,
-    const DrawBuffersRange* ranges, int rangeCount)
+void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t availableChannels,
+    void* vertexDeclaration, DrawBuffersRange* drawRecords, int count, uint32_t stride, uint32_t indexSize)
 {
     using GenericDynamicVBODetail::CeilDivide;
-    SyncChunkFence(chunk);
-    const ChunkRecord* record = Record(chunk);
-    if (record == nullptr || record->vertexBuffer == nullptr || record->vertexCount == 0 || (record->hasIndices && record->indexCount == 0))
+    const DynamicVBOChunkRecord* record = GetChunkRecord(handle, false);
+    if (record == nullptr || record->vertexBuffer == nullptr)
         return;
-    DrawBuffersRange whole;
-    if (ranges == nullptr || rangeCount <= 0)
+    GfxBuffer* indexBuffer = record->hasIndices ? record->indexBuffer : nullptr;
+    // Offsets are in bytes, vertex numbers in vertices: the chunk's offset counts as the whole
+    // vertices it spans, and the range's own vertex number is added to that.
+    const uint32_t vertexBase = CeilDivide(record->vertexByteOffset, stride);
+    uint32_t vertexCount = 0;
+    for (int i = 0; i < count; ++i)
     {
-        whole.topology = record->renderMode;
-        whole.indexCount = record->indexCount;
-        whole.vertexCount = record->vertexCount;
-        ranges = &whole;
-        rangeCount = 1;
-    }
-    dynamic_array<DrawBuffersRange> draws(kMemTempAlloc);
-    draws.assign(ranges, ranges + rangeCount);
-    // Offsets are in bytes, vertex numbers in vertices: the offset is rounded up to whole vertices.
-    const uint32_t vertexBase = CeilDivide(record->vertexByteOffset, record->vertexStride);
-    for (DrawBuffersRange& range : draws)
-    {
-        range.topology = record->renderMode;
-        if (record->hasIndices)
+        DrawBuffersRange& draw = drawRecords[i];
+        if (indexBuffer != nullptr)
         {
-            range.firstIndexByte += record->indexByteOffset;
-            range.baseVertex += vertexBase;
+            draw.firstIndexByte += record->indexByteOffset;
+            draw.baseVertex += vertexBase;
         }
         else
-            range.firstVertex += vertexBase;
+            draw.firstVertex += vertexBase;
+        vertexCount = std::max(vertexCount, draw.baseVertex + draw.firstVertex + draw.vertexCount);
     }
-    const VertexStreamSource stream{record->vertexBuffer, record->vertexStride};
-    m_Device.DrawBuffers(record->hasIndices ? record->indexBuffer : nullptr, static_cast<int>(record->indexSize), &stream, 1, draws.data(),
-        static_cast<int>(draws.size()), vertexDeclaration, channelMask);
-}
-
-void GenericDynamicVBO::AdvanceFrame(uint32_t frameNumber)
-{
-    SetFrame(frameNumber);
-    m_Records.clear();
-    m_NextChunk = 0;
-    m_CurrentVertex = -1;
-    m_CurrentIndex = -1;
+    MeshDrawBuffers buffers;
+    buffers.indexBuffer = indexBuffer;
+    buffers.AppendStream(record->vertexBuffer, stride);
+    AddDefaultVertexStream(m_Device, buffers, vertexCount, requestedChannels, availableChannels);
+    m_Device.DrawBuffers(indexBuffer, static_cast<int>(indexSize), buffers.vertexStreams, static_cast<int>(buffers.vertexStreamCount), drawRecords,
+        count, vertexDeclaration, requestedChannels);
 }

@@ -1,8 +1,13 @@
 // The device-independent dynamic vertex buffer: chunks are written into ordinary device buffers
-// (GfxDevice::BeginBufferWrite / EndBufferWrite) kept in a vertex and an index pool. In mode 1
-// every chunk gets a pool entry of its own, sized to the chunk, and the pools are walked again
-// from the start each frame (the device swaps a buffer the GPU may still read for another).
-// Quads are drawn as indexed triangles. Follows its device's thread.
+// (GfxDevice::BeginBufferWrite / EndBufferWrite) kept in a vertex and an index pool.
+//  - Mode 1: every chunk takes the next pool entry at offset 0, sized exactly to the chunk (an
+//    entry of another size is recreated), so each chunk has a buffer of its own.
+//  - Mode 2: a frame's chunks are packed one after another into large shared buffers (at least
+//    the minimum sizes, grown by powers of two); each chunk starts on a whole vertex of its own
+//    stride, and a chunk that would reach a buffer's end moves to the next entry.
+// The pools are walked again from the start after NewFrame. The chunk records of every instance
+// live in three process-wide lists (the two parities of the main-thread frame and the render
+// thread), indexed by chunk id. Follows its device's thread.
 #pragma once
 
 #include <cstdint>
@@ -15,50 +20,54 @@ class GfxDevice;
 class GenericDynamicVBO final : public DynamicVBO
 {
 public:
-    struct ChunkRecord
-    {
-        bool hasIndices = false;
-        uint32_t vertexStride = 0;
-        uint32_t indexSize = 0;
-        uint32_t vertexCount = 0;
-        uint32_t indexCount = 0;
-        int32_t renderMode = -1;
-        GfxBuffer* vertexBuffer = nullptr;
-        GfxBuffer* indexBuffer = nullptr;
-        uint32_t vertexByteOffset = 0;
-        uint32_t indexByteOffset = 0;
-    };
-
-    /// Mode 1 (a buffer per chunk) is the one built here; the minimum sizes are those of mode 2.
     GenericDynamicVBO(GfxDevice& device, int mode, uint32_t minimumVertexBytes, uint32_t minimumIndexBytes);
     ~GenericDynamicVBO() override;
 
-    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount, int topology,
-        DynamicVBOChunkHandle& chunk) override;
-    void ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t verticesUsed, uint32_t indicesUsed) override;
-    void DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, uint32_t drawValue, void* vertexDeclaration,
-        const DrawBuffersRange* ranges, int rangeCount) override;
-    void AdvanceFrame(uint32_t frameNumber) override;
+    void NewFrame(uint32_t frame) override;
+    DynamicVBOChunkRecord* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create) override;
 
-    /// The chunk's record (null for a handle of another frame).
-    const ChunkRecord* GetChunkRecord(const DynamicVBOChunkHandle& chunk) const;
+    int GetMode() const { return m_Mode; }
     size_t GetVertexPoolSize() const { return m_VertexPool.size(); }
+    size_t GetIndexPoolSize() const { return m_IndexPool.size(); }
+    GfxBuffer* GetVertexPoolEntry(size_t index) const { return m_VertexPool[index]; }
+    GfxBuffer* GetIndexPoolEntry(size_t index) const { return m_IndexPool[index]; }
+    uint32_t GetVertexWriteOffset() const { return m_VertexWriteOffset; }
+    uint32_t GetIndexWriteOffset() const { return m_IndexWriteOffset; }
+
+protected:
+    void* AllocateVertexMemory(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
+    void* AllocateIndexMemory(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
+    void DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t availableChannels, void* vertexDeclaration,
+        DrawBuffersRange* drawRecords, int count, uint32_t stride, uint32_t indexSize) override;
+    void CommitChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override;
 
 private:
-    ChunkRecord* Record(const DynamicVBOChunkHandle& chunk);
-    // Room of `bytes` in the next entry of a pool, mapped for writing (null on failure).
-    void* Allocate(bool indices, uint32_t bytes, ChunkRecord& record);
-    void Commit(ChunkRecord& record);
+    struct Pool
+    {
+        dynamic_array<GfxBuffer*>& buffers;
+        uint32_t& writeOffset;
+        int64_t& current;
+        uint32_t minimumBytes;
+        bool indices;
+    };
+
+    Pool VertexPool() { return {m_VertexPool, m_VertexWriteOffset, m_CurrentVertexBuffer, m_MinimumVertexBytes, false}; }
+    Pool IndexPool() { return {m_IndexPool, m_IndexWriteOffset, m_CurrentIndexBuffer, m_MinimumIndexBytes, true}; }
+    // Picks the pool entry and offset for `bytes` of a chunk of vertex stride `stride` (and index
+    // size `indexSize` on the index side), makes sure the entry is large enough and maps the
+    // room; null on failure.
+    void* Allocate(Pool pool, uint32_t bytes, uint32_t stride, uint32_t indexSize, GfxBuffer*& recordBuffer);
+    // The entry exists with at least `bytes` (recreated as the mode asks); false when it could not be made.
+    bool EnsureBuffer(Pool pool, size_t entry, uint32_t bytes);
 
     GfxDevice& m_Device;
     int m_Mode;
     dynamic_array<GfxBuffer*> m_VertexPool;
     dynamic_array<GfxBuffer*> m_IndexPool;
-    int64_t m_CurrentVertex = -1;
-    int64_t m_CurrentIndex = -1;
+    uint32_t m_VertexWriteOffset = 0;
+    uint32_t m_IndexWriteOffset = 0;
+    int64_t m_CurrentVertexBuffer = -1;
+    int64_t m_CurrentIndexBuffer = -1;
     uint32_t m_MinimumVertexBytes;
     uint32_t m_MinimumIndexBytes;
-    dynamic_array<ChunkRecord> m_Records;
-    dynamic_array<uint16_t> m_QuadScratch;
-    int32_t m_NextChunk = 0;
 };

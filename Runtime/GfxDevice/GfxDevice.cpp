@@ -55,8 +55,13 @@ public:
         return false;
     }
     void ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t, uint32_t) override { chunk = DynamicVBOChunkHandle(); }
-    void DrawChunk(const DynamicVBOChunkHandle&, uint32_t, uint32_t, void*, const DrawBuffersRange*, int) override {}
-    void AdvanceFrame(uint32_t frameNumber) override { SetFrame(frameNumber); }
+    void DrawChunk(const DynamicVBOChunkHandle&, uint32_t, uint32_t, void*, const DynamicVBOChunkRange*, int) override {}
+
+protected:
+    void* AllocateVertexMemory(uint32_t, DynamicVBOChunkHandle&) override { return nullptr; }
+    void* AllocateIndexMemory(uint32_t, DynamicVBOChunkHandle&) override { return nullptr; }
+    void DrawChunkRanges(const DynamicVBOChunkHandle&, uint32_t, uint32_t, void*, DrawBuffersRange*, int, uint32_t, uint32_t) override {}
+    void CommitChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
 };
 } // namespace GfxDeviceDetail
 
@@ -503,7 +508,7 @@ void GfxDevice::QueuePresentFrame(int)
 
 void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frameNumber)
 {
-    GetDynamicVBO().AdvanceFrame(frameNumber);
+    GetDynamicVBO().NewFrame(frameNumber);
 }
 
 bool GfxDevice::IsValidState()
@@ -930,6 +935,7 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
         vbo = CreateDynamicVBO();
         if (vbo == nullptr)
             vbo = ONDREL_NEW(GfxDeviceDetail::NoDynamicVBO, kMemGfxDevice)();
+        vbo->SetOwnerDevice(this);
         m_DynamicVBO.store(vbo, std::memory_order_release);
     }
     return *vbo;

@@ -401,6 +401,8 @@ public:
     virtual void EndFrame() = 0;
     virtual void PresentFrame() = 0;
     virtual void QueuePresentFrame(int presentArgument);
+    // The dynamic VBO's frame turn: `frameNumber` is the old main-thread frame
+    // (DynamicVBO::AdvanceMainThreadFrame); the VBO's NewFrame runs with it.
     virtual void AdvanceDynamicVBOFrame(uint32_t frameNumber);
     virtual bool IsValidState();
     virtual bool HandleInvalidState();
@@ -654,7 +656,10 @@ private:
     void BeginGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count, bool checkHandles);
     // The framebuffer-input property id, registered on first use when the registry came late.
     int32_t ResolveFramebufferInputId(int index);
+    // Waits for and releases the pending job-filled chunk (DynamicVBO calls it before a chunk is
+    // opened or drawn).
     void FinishDynamicVBOJob();
+    friend class DynamicVBO;
     static void ReleaseThreadShared(void (*release)(void*), void* data);
 
     StereoSupport m_Stereo;

@@ -119,7 +119,7 @@ void GfxDevice::FinishDynamicVBOJob()
         return;
     SyncFence(m_DynamicVBOJob.fence);
     DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire);
-    if (vbo != nullptr && vbo->IsChunkCurrent(m_DynamicVBOJob.chunk))
+    if (vbo != nullptr && vbo->IsHandleValid(m_DynamicVBOJob.chunk))
         vbo->ReleaseChunk(m_DynamicVBOJob.chunk, m_DynamicVBOJob.vertexCount, m_DynamicVBOJob.indexCount);
     m_DynamicVBOJob.chunk = DynamicVBOChunkHandle();
     m_DynamicVBOJob.finished = m_DynamicVBOJob.scheduled;

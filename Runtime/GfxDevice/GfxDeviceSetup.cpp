@@ -336,7 +336,7 @@ void DeferredFrameEnd()
     if (device == nullptr || device->UsesPlayerFrameEnd())
         return;
     device->SyncPendingJobFences();
-    device->AdvanceDynamicVBOFrame(DynamicVBO::NextFrameNumber());
+    device->AdvanceDynamicVBOFrame(DynamicVBO::AdvanceMainThreadFrame());
     if (DeferredReleaseQueue* queue = GetDeferredReleaseQueue())
         queue->Process();
 }

@@ -63,6 +63,7 @@ struct GraphicsCaps
 
     // Limits and facts the backends fill (defaults are those of a device that reports nothing).
     int32_t defaultVertexChannels = 0; // channels a vertex declaration may hold that a mesh lacks
+    bool hasNativeQuads = false;       // quads draw as such (else the dynamic VBO makes triangles)
     float videoMemoryMB = 0.0f;
     int32_t maxAnisoLevel = 1;
     int32_t maxTextureSize = 0;

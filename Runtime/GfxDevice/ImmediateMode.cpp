@@ -166,7 +166,7 @@ void GfxDevice::ImmediateEnd()
     DynamicVBO& vbo = GetDynamicVBO();
     vbo.ReleaseChunk(state->chunk, state->vertexCount, 0);
     if (primitives != 0 && passSet)
-        vbo.DrawChunk(state->chunk, state->channelMask, 0, declaration, nullptr, 0);
+        vbo.DrawChunk(state->chunk, state->channelMask, state->channelMask, declaration, nullptr, 0);
     state->writePointer = nullptr;
     state->chunk = DynamicVBOChunkHandle();
     state->vertexCount = 0;

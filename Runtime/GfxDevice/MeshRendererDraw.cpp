@@ -229,7 +229,7 @@ void DrawMeshRendererNodes(RenderNodeQueue& queue, const InstanceNodeEntry* entr
         }
         if (end - p >= 2)
         {
-            device->BeginDynamicBatching(channelMask, 0, mesh->batchLayout.stride, device->GetVertexDeclaration(mesh->layout), vertices, indices,
+            device->BeginDynamicBatching(channelMask, PresentChannels(mesh->layout, 0xFFu), mesh->batchLayout.stride, device->GetVertexDeclaration(mesh->layout), vertices, indices,
                 topology);
             for (int i = p; i < end; ++i)
             {

@@ -248,12 +248,12 @@ void TrailRendererFreeGeometryJobData(void* jobBlock)
 
 namespace TrailRenderingDetail
 {
-DrawBuffersRange TrailDrawRange(const TrailDrawData& data)
+DynamicVBOChunkRange TrailDrawRange(const TrailDrawData& data)
 {
     // The chunk is drawn with the trail's own stride, to which its byte offset is aligned.
-    DrawBuffersRange range;
-    range.topology = kPrimitiveTriangleStrip;
-    range.firstVertex = static_cast<uint32_t>(data.firstVertexByteOffset) / StrideFor(data.lightingData);
+    DynamicVBOChunkRange range;
+    range.vertexStride = StrideFor(data.lightingData);
+    range.firstVertex = static_cast<uint32_t>(data.firstVertexByteOffset) / range.vertexStride;
     range.vertexCount = static_cast<uint32_t>(data.vertexCount);
     return range;
 }
@@ -274,9 +274,9 @@ void DrawTrailNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void*
     const TrailDrawData& data = *static_cast<const TrailDrawData*>(node.customData);
     device->SetWorldMatrixAndType(MathConstants::Identity4x4(), 0);
     TrailRenderingDetail::ApplyNodeProperties(*device, node);
-    const DrawBuffersRange range = TrailRenderingDetail::TrailDrawRange(data);
-    device->GetDynamicVBO().DrawChunk(data.chunk, data.lightingData ? kTrailChannelMaskWithLighting : kTrailChannelMask, 0, nullptr,
-        &range, 1);
+    const DynamicVBOChunkRange range = TrailRenderingDetail::TrailDrawRange(data);
+    const uint32_t channels = data.lightingData ? kTrailChannelMaskWithLighting : kTrailChannelMask;
+    device->GetDynamicVBO().DrawChunk(data.chunk, channels, channels, nullptr, &range, 1);
 }
 
 void DrawTrailNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void*)
@@ -286,8 +286,8 @@ void DrawTrailNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, 
         return;
     const TrailDrawData& first = *static_cast<const TrailDrawData*>(queue.GetNode(batch.nodeIndices[0]).customData);
     TempMemoryScope scope;
-    const size_t rangeBytes = sizeof(DrawBuffersRange) * size_t(batch.nodeCount);
-    DrawBuffersRange* ranges = static_cast<DrawBuffersRange*>(TEMP_MEMORY_SCOPE_ALLOC(scope, rangeBytes));
+    const size_t rangeBytes = sizeof(DynamicVBOChunkRange) * size_t(batch.nodeCount);
+    DynamicVBOChunkRange* ranges = static_cast<DynamicVBOChunkRange*>(TEMP_MEMORY_SCOPE_ALLOC(scope, rangeBytes));
     device->SetWorldMatrixAndType(MathConstants::Identity4x4(), 0);
     for (uint32_t i = 0; i < batch.nodeCount; ++i)
     {
@@ -295,6 +295,6 @@ void DrawTrailNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, 
         TrailRenderingDetail::ApplyNodeProperties(*device, node);
         ranges[i] = TrailRenderingDetail::TrailDrawRange(*static_cast<const TrailDrawData*>(node.customData));
     }
-    device->GetDynamicVBO().DrawChunk(first.chunk, first.lightingData ? kTrailChannelMaskWithLighting : kTrailChannelMask, 0,
-        nullptr, ranges, static_cast<int>(batch.nodeCount));
+    const uint32_t channels = first.lightingData ? kTrailChannelMaskWithLighting : kTrailChannelMask;
+    device->GetDynamicVBO().DrawChunk(first.chunk, channels, channels, nullptr, ranges, static_cast<int>(batch.nodeCount));
 }

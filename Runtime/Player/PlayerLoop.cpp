@@ -158,7 +158,7 @@ void PlayerRender(bool present)
     device->EndGeometryJobFrame();
     if (device->UsesPlayerFrameEnd())
     {
-        device->AdvanceDynamicVBOFrame(DynamicVBO::NextFrameNumber());
+        device->AdvanceDynamicVBOFrame(DynamicVBO::AdvanceMainThreadFrame());
         if (DeferredReleaseQueue* queue = GetDeferredReleaseQueue())
             queue->Process();
     }

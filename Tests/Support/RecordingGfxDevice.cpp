@@ -55,21 +55,21 @@ bool RecordingDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, 
         ErrorString("DynamicVBO: chunk request too large");
         return false;
     }
-    m_Chunks.push_back(Chunk{std::vector<uint8_t>(static_cast<size_t>(vertexBytes + indexBytes)), static_cast<size_t>(vertexBytes),
-        topology, -1});
-    Chunk& c = m_Chunks.back();
+    chunk = AllocateChunkHandle();
+    m_LastChunk = chunk;
+    Chunk& c = m_Chunks[chunk.chunkId];
+    c = Chunk{std::vector<uint8_t>(static_cast<size_t>(vertexBytes + indexBytes)), static_cast<size_t>(vertexBytes), topology, -1};
     chunk.vertexPointer = vertexBytes > 0 ? c.memory.data() : nullptr;
     chunk.indexPointer = indexBytes > 0 ? c.memory.data() + vertexBytes : nullptr;
-    chunk.chunkId = static_cast<int32_t>(m_Chunks.size() - 1);
-    chunk.frame = GetFrame();
     return true;
 }
 
 RecordingDynamicVBO::Chunk* RecordingDynamicVBO::Find(const DynamicVBOChunkHandle& chunk)
 {
-    if (!IsChunkCurrent(chunk) || chunk.chunkId < 0 || static_cast<size_t>(chunk.chunkId) >= m_Chunks.size())
+    if (!IsHandleValid(chunk))
         return nullptr;
-    return &m_Chunks[static_cast<size_t>(chunk.chunkId)];
+    auto found = m_Chunks.find(chunk.chunkId);
+    return found != m_Chunks.end() ? &found->second : nullptr;
 }
 
 const RecordingDynamicVBO::Chunk* RecordingDynamicVBO::Find(const DynamicVBOChunkHandle& chunk) const
@@ -84,15 +84,15 @@ void RecordingDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t ve
         c->releasedVertices = verticesUsed;
 }
 
-void RecordingDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, uint32_t drawValue, void* vertexDeclaration,
-    const DrawBuffersRange* ranges, int rangeCount)
+void RecordingDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t requestedChannels, uint32_t availableChannels,
+    void* vertexDeclaration, const DynamicVBOChunkRange* ranges, int rangeCount)
 {
     // Drawing reads the chunk, so it waits for the jobs that fill it.
     SyncChunkFence(chunk);
     RecordedChunkDraw draw;
     draw.chunk = chunk;
-    draw.channelMask = channelMask;
-    draw.drawValue = drawValue;
+    draw.requestedChannels = requestedChannels;
+    draw.availableChannels = availableChannels;
     draw.vertexDeclaration = vertexDeclaration;
     if (ranges != nullptr && rangeCount > 0)
         draw.ranges.assign(ranges, ranges + rangeCount);
@@ -101,10 +101,10 @@ void RecordingDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t
     m_Draws.push_back(std::move(draw));
 }
 
-void RecordingDynamicVBO::AdvanceFrame(uint32_t frameNumber)
+void RecordingDynamicVBO::NewFrame(uint32_t frame)
 {
     FreeChunks();
-    SetFrame(frameNumber);
+    DynamicVBO::NewFrame(frame);
 }
 
 const uint8_t* RecordingDynamicVBO::GetChunkVertices(const DynamicVBOChunkHandle& chunk)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -28,17 +29,18 @@ struct RecordedGfxCall
 struct RecordedChunkDraw
 {
     DynamicVBOChunkHandle chunk;
-    uint32_t channelMask = 0;
-    uint32_t drawValue = 0;
+    uint32_t requestedChannels = 0;
+    uint32_t availableChannels = 0;
     void* vertexDeclaration = nullptr;
-    std::vector<DrawBuffersRange> ranges;
+    std::vector<DynamicVBOChunkRange> ranges;
     Matrix4x4f worldMatrix;
     int propertySheetsApplied = 0; // ApplyShaderProperties calls since the previous draw
 };
 
 class RecordingGfxDevice;
 
-// A host-memory dynamic vertex buffer: each chunk is its own block, freed when the frame advances.
+// A host-memory dynamic vertex buffer: each chunk is its own block (ids and frames from the
+// base's handle domain), freed when the frame turns.
 class RecordingDynamicVBO final : public DynamicVBO
 {
 public:
@@ -48,9 +50,9 @@ public:
     bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount, int topology,
         DynamicVBOChunkHandle& chunk) override;
     void ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t verticesUsed, uint32_t indicesUsed) override;
-    void DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, uint32_t drawValue, void* vertexDeclaration,
-        const DrawBuffersRange* ranges, int rangeCount) override;
-    void AdvanceFrame(uint32_t frameNumber) override;
+    void DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t requestedChannels, uint32_t availableChannels, void* vertexDeclaration,
+        const DynamicVBOChunkRange* ranges, int rangeCount) override;
+    void NewFrame(uint32_t frame) override;
 
     // The chunk's vertices once the jobs that fill it are done; null for an empty or stale handle.
     const uint8_t* GetChunkVertices(const DynamicVBOChunkHandle& chunk);
@@ -59,8 +61,16 @@ public:
     // Vertices and indices the chunk was released with (-1 while not released).
     int64_t GetChunkReleasedVertices(const DynamicVBOChunkHandle& chunk) const;
     size_t GetChunkCount() const { return m_Chunks.size(); }
+    // The handle the last GetChunk gave out (without its pointers).
+    DynamicVBOChunkHandle GetLastChunk() const { return m_LastChunk; }
     const std::vector<RecordedChunkDraw>& GetDraws() const { return m_Draws; }
     void ClearDraws() { m_Draws.clear(); }
+
+protected:
+    void* AllocateVertexMemory(uint32_t, DynamicVBOChunkHandle&) override { return nullptr; }
+    void* AllocateIndexMemory(uint32_t, DynamicVBOChunkHandle&) override { return nullptr; }
+    void DrawChunkRanges(const DynamicVBOChunkHandle&, uint32_t, uint32_t, void*, DrawBuffersRange*, int, uint32_t, uint32_t) override {}
+    void CommitChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
 
 private:
     struct Chunk
@@ -75,7 +85,8 @@ private:
     void FreeChunks();
 
     RecordingGfxDevice& m_Device;
-    std::vector<Chunk> m_Chunks;
+    std::map<int32_t, Chunk> m_Chunks;
+    DynamicVBOChunkHandle m_LastChunk;
     std::vector<RecordedChunkDraw> m_Draws;
 };
 

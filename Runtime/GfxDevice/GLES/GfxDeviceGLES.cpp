@@ -496,7 +496,9 @@ void GfxDeviceGLES::SetTextureParamsForDimension(TextureID texture, int dimensio
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    // Large shared buffers (mode 2) are not built: every chunk has a pooled buffer of its own.
+    // Large shared buffers (mode 2) when the context asks for them; else a buffer per chunk.
+    if (GetGraphicsCaps().gles.dynamicVBOLargeBuffers)
+        return ONDREL_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 0x100000u, 0x10000u);
     return ONDREL_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0);
 }
 

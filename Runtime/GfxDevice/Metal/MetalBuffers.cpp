@@ -8,6 +8,7 @@
 #include "Platform/Console/Console.h"
 #include "Platform/Metal/MTLDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/Format.h"
@@ -432,7 +433,7 @@ void BufferMetal::MarkBound(MTLCommandBuffer* commandBuffer, bool forWriting)
 MetalDynamicVBO::MetalDynamicVBO(GfxDeviceMetal& device) : m_Device(device)
 {
     m_Records.reserve(64);
-    SetFrame(kRenderThreadFrameTag);
+    SetRenderThreadDomain(true);
 }
 
 MetalDynamicVBO::~MetalDynamicVBO()
@@ -443,14 +444,13 @@ MetalDynamicVBO::~MetalDynamicVBO()
 void MetalDynamicVBO::NewFrame(uint32_t frame)
 {
     SyncAllChunkFences();
-    SetFrame((frame + 1) | kRenderThreadFrameTag);
-    m_NextChunk = 0;
+    DynamicVBO::NewFrame(frame);
     m_Records.clear(); // each record releases its vertex and index buffers
 }
 
 DynamicChunkRecord* MetalDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& chunk, bool create)
 {
-    if (chunk.IsEmpty() || !IsChunkCurrent(chunk) || chunk.chunkId < 0)
+    if (!IsHandleValid(chunk) || chunk.chunkId < 0)
         return nullptr;
     const size_t index = size_t(chunk.chunkId);
     if (index >= m_Records.size())
@@ -468,102 +468,49 @@ void* MetalDynamicVBO::AllocateRange(uint32_t bytes, const DynamicVBOChunkHandle
     if (record == nullptr)
         return nullptr;
     void* memory = m_Device.GetScratchBuffer().Allocate(bytes, indices ? &record->indices : &record->vertices,
-        indices ? record->indexStride : record->vertexStride);
+        indices ? record->indexSize : record->vertexStride);
     if (memory != nullptr)
         m_Device.AddDynamicGeometryUpload(bytes);
     return memory;
 }
 
-bool MetalDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount, int topology,
-    DynamicVBOChunkHandle& chunk)
-{
-    chunk = DynamicVBOChunkHandle();
-    const uint64_t vertexBytes = uint64_t(vertexStride) * vertexCount;
-    const uint64_t indexBytes = uint64_t(indexSize) * indexCount;
-    if (vertexBytes == 0 || vertexBytes > kMaxChunkBytes || indexBytes > kMaxChunkBytes)
-        return false;
-    DynamicVBOChunkHandle handle;
-    handle.chunkId = m_NextChunk++;
-    handle.frame = GetFrame();
-    DynamicChunkRecord* record = GetChunkRecord(handle, true);
-    record->vertexStride = vertexStride;
-    record->indexStride = indexSize;
-    record->hasIndices = indexCount != 0;
-    record->renderMode = topology;
-    handle.vertexPointer = AllocateVertices(uint32_t(vertexBytes), handle);
-    if (handle.vertexPointer == nullptr)
-        return false;
-    if (indexCount != 0)
-    {
-        handle.indexPointer = AllocateIndices(uint32_t(indexBytes), handle);
-        if (handle.indexPointer == nullptr)
-            return false;
-    }
-    chunk = handle;
-    return true;
-}
-
-void MetalDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t verticesUsed, uint32_t indicesUsed)
-{
-    SyncChunkFence(chunk);
-    DynamicChunkRecord* record = GetChunkRecord(chunk, false);
-    if (record == nullptr)
-        return;
-    record->vertexCount = verticesUsed;
-    record->indexCount = indicesUsed;
-    EndChunkWrite();
-}
-
-void MetalDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, uint32_t, void* vertexDeclaration,
-    const DrawBuffersRange* ranges, int rangeCount)
+void MetalDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& chunk, uint32_t requestedChannels, uint32_t availableChannels,
+    void* vertexDeclaration, DrawBuffersRange* drawRecords, int count, uint32_t stride, uint32_t indexSize)
 {
     DynamicChunkRecord* record = GetChunkRecord(chunk, false);
-    if (record == nullptr)
+    if (record == nullptr || drawRecords == nullptr || count <= 0 || stride == 0)
         return;
-    DrawBuffersRange whole;
-    if (ranges == nullptr)
-    {
-        whole.topology = record->renderMode;
-        whole.indexCount = record->indexCount;
-        whole.vertexCount = record->vertexCount;
-        whole.instanceCount = 1;
-        ranges = &whole;
-        rangeCount = 1;
-    }
-    DrawChunkBuffers(chunk, channelMask, vertexDeclaration, ranges, rangeCount);
-}
-
-void MetalDynamicVBO::DrawChunkBuffers(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, void* vertexDeclaration,
-    const DrawBuffersRange* ranges, int rangeCount)
-{
-    DynamicChunkRecord* record = GetChunkRecord(chunk, false);
-    if (record == nullptr || ranges == nullptr || rangeCount <= 0 || record->vertexStride == 0)
-        return;
+    // The wrappers start at the start of the page buffers (the draw records carry the chunk's
+    // offsets): wrappers starting at the ranges would count each offset twice.
+    auto fromPageStart = [](ScratchAllocation range) {
+        range.size += range.offset;
+        range.offset = 0;
+        return range;
+    };
     GfxBufferDesc vertexDesc;
-    vertexDesc.size = record->vertices.size;
+    vertexDesc.size = uint64_t(record->vertices.offset) + record->vertices.size;
     vertexDesc.target = kGfxBufferTargetVertex;
     vertexDesc.usage = kGfxBufferUsageDynamic;
     vertexDesc.stride = 1;
     BufferMetal vertexWrapper(m_Device, vertexDesc, nullptr, true);
-    vertexWrapper.SetRange(record->vertices);
+    vertexWrapper.SetRange(fromPageStart(record->vertices));
     std::optional<BufferMetal> indexWrapper;
     if (record->hasIndices)
     {
         GfxBufferDesc indexDesc = vertexDesc;
-        indexDesc.size = record->indices.size;
+        indexDesc.size = uint64_t(record->indices.offset) + record->indices.size;
         indexDesc.target = kGfxBufferTargetIndex;
-        indexDesc.stride = record->indexStride;
+        indexDesc.stride = indexSize;
         indexWrapper.emplace(m_Device, indexDesc, nullptr, true);
-        indexWrapper->SetRange(record->indices);
+        indexWrapper->SetRange(fromPageStart(record->indices));
     }
 
-    // The wrappers start at their ranges' offsets in the page buffers: vertex indices move by the
-    // whole vertices the range's byte offset spans.
-    const uint32_t stride = record->vertexStride;
+    // Vertex numbers move by the whole vertices the range's byte offset spans.
     const uint32_t vertexShift = (record->vertices.offset + stride - 1) / stride;
-    std::vector<DrawBuffersRange> adjusted(ranges, ranges + rangeCount);
-    for (DrawBuffersRange& range : adjusted)
+    uint32_t vertexCount = 0;
+    for (int i = 0; i < count; ++i)
     {
+        DrawBuffersRange& range = drawRecords[i];
         if (record->hasIndices)
         {
             range.firstIndexByte += record->indices.offset;
@@ -571,12 +518,13 @@ void MetalDynamicVBO::DrawChunkBuffers(const DynamicVBOChunkHandle& chunk, uint3
         }
         else
             range.firstVertex += vertexShift;
+        vertexCount = std::max(vertexCount, range.baseVertex + range.firstVertex + range.vertexCount);
     }
-    VertexStreamSource stream;
-    stream.buffer = &vertexWrapper;
-    stream.stride = stride;
-    m_Device.DrawBuffers(indexWrapper ? &*indexWrapper : nullptr, int(record->indexStride), &stream, 1, adjusted.data(),
-        int(adjusted.size()), vertexDeclaration, channelMask);
+    MeshDrawBuffers buffers;
+    buffers.AppendStream(&vertexWrapper, stride);
+    AddDefaultVertexStream(m_Device, buffers, vertexCount, requestedChannels, availableChannels);
+    m_Device.DrawBuffers(indexWrapper ? &*indexWrapper : nullptr, int(indexSize), buffers.vertexStreams, int(buffers.vertexStreamCount), drawRecords,
+        count, vertexDeclaration, requestedChannels);
 }
 
 // ---- vertex declarations -------------------------------------------------------------------------

@@ -152,55 +152,45 @@ private:
     NSRef<MTLCommandBuffer> m_LastCounterWriter;
 };
 
-/// The per-chunk record of the dynamic VBO.
-struct DynamicChunkRecord
+/// The per-chunk record of the dynamic VBO: the base record and the chunk's two scratch ranges.
+struct DynamicChunkRecord : DynamicVBOChunkRecord
 {
-    bool hasIndices = false;
-    uint32_t vertexStride = 0;
-    uint32_t indexStride = 0;
-    uint32_t vertexCount = 0;
-    uint32_t indexCount = 0;
-    int32_t renderMode = -1;
     ScratchAllocation vertices;
     ScratchAllocation indices;
 };
 
+// The chunk protocol is the base's; chunks live in the device-wide scratch buffer. Always of
+// the render-thread handle domain (bit 31 of every frame word).
 class MetalDynamicVBO : public DynamicVBO
 {
 public:
-    static constexpr uint32_t kRenderThreadFrameTag = 0x80000000u;
+    static constexpr uint32_t kRenderThreadFrameTag = kRenderThreadFrameBit;
 
     explicit MetalDynamicVBO(GfxDeviceMetal& device);
     ~MetalDynamicVBO() override;
 
-    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount, int topology,
-        DynamicVBOChunkHandle& chunk) override;
-    void ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t verticesUsed, uint32_t indicesUsed) override;
-    void DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, uint32_t drawValue, void* vertexDeclaration,
-        const DrawBuffersRange* ranges, int rangeCount) override;
-    void AdvanceFrame(uint32_t frameNumber) override { NewFrame(frameNumber); }
-
-    /// Starts render-thread frame `frame`: every chunk record is released and the array emptied.
-    void NewFrame(uint32_t frame);
+    /// Starts the frame after `frame`: every chunk record is released and the array emptied.
+    void NewFrame(uint32_t frame) override;
     /// The handle's record (grown into existence with `create`); null for another frame's handle
     /// or an index the array does not reach.
-    DynamicChunkRecord* GetChunkRecord(const DynamicVBOChunkHandle& chunk, bool create);
+    DynamicChunkRecord* GetChunkRecord(const DynamicVBOChunkHandle& chunk, bool create) override;
+    size_t GetRecordCount() const { return m_Records.size(); }
+
+protected:
     /// Scratch memory for the chunk's vertices or indices, aligned to their stride (counted as an upload).
-    void* AllocateVertices(uint32_t bytes, const DynamicVBOChunkHandle& chunk) { return AllocateRange(bytes, chunk, false); }
-    void* AllocateIndices(uint32_t bytes, const DynamicVBOChunkHandle& chunk) { return AllocateRange(bytes, chunk, true); }
+    void* AllocateVertexMemory(uint32_t bytes, DynamicVBOChunkHandle& chunk) override { return AllocateRange(bytes, chunk, false); }
+    void* AllocateIndexMemory(uint32_t bytes, DynamicVBOChunkHandle& chunk) override { return AllocateRange(bytes, chunk, true); }
     /// Draws the record's ranges through the device, with each range's vertices made relative
     /// to the range's buffer offset.
-    void DrawChunkBuffers(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, void* vertexDeclaration,
-        const DrawBuffersRange* ranges, int rangeCount);
-    void EndChunkWrite() {}
-    size_t GetRecordCount() const { return m_Records.size(); }
+    void DrawChunkRanges(const DynamicVBOChunkHandle& chunk, uint32_t requestedChannels, uint32_t availableChannels, void* vertexDeclaration,
+        DrawBuffersRange* drawRecords, int count, uint32_t stride, uint32_t indexSize) override;
+    void CommitChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
 
 private:
     void* AllocateRange(uint32_t bytes, const DynamicVBOChunkHandle& chunk, bool indices);
 
     GfxDeviceMetal& m_Device;
     std::vector<DynamicChunkRecord> m_Records;
-    int32_t m_NextChunk = 0;
 };
 
 class VertexDeclarationMetal

@@ -176,7 +176,17 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 
 void GfxDeviceClient::AdvanceDynamicVBOFrame(uint32_t frameNumber)
 {
-    GetDynamicVBO().AdvanceFrame(frameNumber);
+    GetDynamicVBO().NewFrame(frameNumber);
+    if (RecordsClassT())
+    {
+        // Not part of a display list: the frame turns once, after the frame's draws.
+        ThreadedStreamBuffer& stream = *IdleCommandQueue();
+        GfxCommandStream::WriteCommand(stream, kGfxCmd_DynamicVBONewFrame);
+        GfxCommandStream::WriteValue<uint32_t>(stream, frameNumber);
+        stream.SubmitWrite();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->AdvanceDynamicVBOFrame(frameNumber);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -168,11 +168,11 @@ bool GfxDeviceWorker::RunSpecialCommand(uint32_t id, ThreadedStreamBuffer& strea
         {
             const GfxCmdDynamicVBODrawRecord r = ReadValue<GfxCmdDynamicVBODrawRecord>(stream);
             const uint32_t count = r.rangeCount > 0 ? static_cast<uint32_t>(r.rangeCount) : 0u;
-            const DrawBuffersRange* ranges = GfxCommandStream::ReadArray<DrawBuffersRange>(stream, count);
+            const DynamicVBOChunkRange* ranges = GfxCommandStream::ReadArray<DynamicVBOChunkRange>(stream, count);
             const ChunkMapping& mapping = m_ChunkMappings[static_cast<uint32_t>(r.chunk.chunkId) % kChunkMappingCount];
             // A chunk whose fill was dropped is not drawn either.
             if (mapping.clientChunk == r.chunk.chunkId && mapping.clientFrame == r.chunk.frame && device.IsValidState())
-                device.GetDynamicVBO().DrawChunk(mapping.realChunk, r.channelMask, r.drawValue, RealVertexDeclaration(r.vertexDeclaration),
+                device.GetDynamicVBO().DrawChunk(mapping.realChunk, r.requestedChannels, r.availableChannels, RealVertexDeclaration(r.vertexDeclaration),
                     count > 0 ? ranges : nullptr, static_cast<int>(count));
             return true;
         }

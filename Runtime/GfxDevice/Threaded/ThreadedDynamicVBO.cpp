@@ -10,17 +10,6 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Utilities/Format.h"
 
-namespace ThreadedDynamicVBODetail
-{
-std::atomic<int32_t> g_ChunkNumber{0};
-
-int32_t NextChunkNumber()
-{
-    // Never -1, the empty handle's number.
-    return g_ChunkNumber.fetch_add(1, std::memory_order_relaxed) & 0x7FFFFFFF;
-}
-} // namespace ThreadedDynamicVBODetail
-
 ThreadedDynamicVBO::~ThreadedDynamicVBO()
 {
     FreeStaging();
@@ -99,10 +88,9 @@ bool ThreadedDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, u
     }
     m_RequestedVertices = vertexCount;
     m_RequestedIndices = indexCount;
+    chunk = AllocateChunkHandle();
     chunk.vertexPointer = m_VertexData;
     chunk.indexPointer = m_IndexData;
-    chunk.chunkId = ThreadedDynamicVBODetail::NextChunkNumber();
-    chunk.frame = GetFrame();
     m_ChunkValid = true;
     return true;
 }
@@ -150,8 +138,8 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t ver
     chunk.indexPointer = nullptr;
 }
 
-void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, uint32_t drawValue, void* vertexDeclaration,
-    const DrawBuffersRange* ranges, int rangeCount)
+void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t requestedChannels, uint32_t availableChannels,
+    void* vertexDeclaration, const DynamicVBOChunkRange* ranges, int rangeCount)
 {
     if (!Streaming())
     {
@@ -159,7 +147,7 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t 
         GfxDevice* device = m_Client.GetRealDevice();
         if (real == nullptr || device == nullptr)
             return;
-        real->DrawChunk(chunk, channelMask, drawValue, GetRealVertexDeclaration(*device, vertexDeclaration), ranges, rangeCount);
+        real->DrawChunk(chunk, requestedChannels, availableChannels, GetRealVertexDeclaration(*device, vertexDeclaration), ranges, rangeCount);
         return;
     }
     m_Client.BeforeDrawCall();
@@ -170,7 +158,7 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t 
     if (hasRanges && ranges[0].vertexCount == 0)
         return;
     ThreadedStreamBuffer& stream = m_Client.Queue();
-    GfxCmdDynamicVBODrawRecord record = {channelMask, drawValue, vertexDeclaration, chunk, hasRanges ? rangeCount : 0};
+    GfxCmdDynamicVBODrawRecord record = {requestedChannels, availableChannels, vertexDeclaration, chunk, hasRanges ? rangeCount : 0};
     record.chunk.vertexPointer = nullptr;
     record.chunk.indexPointer = nullptr;
     GfxCommandStream::WriteCommand(stream, kGfxCmd_DynamicVBODrawChunk);
@@ -182,23 +170,5 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t 
 
 DynamicVBOChunkHandle ThreadedDynamicVBO::TakeChunkToken() const
 {
-    DynamicVBOChunkHandle chunk;
-    chunk.chunkId = ThreadedDynamicVBODetail::NextChunkNumber();
-    chunk.frame = GetFrame();
-    return chunk;
-}
-
-void ThreadedDynamicVBO::AdvanceFrame(uint32_t frameNumber)
-{
-    SetFrame(frameNumber);
-    if (m_Client.RecordsClassT())
-    {
-        // Not part of a display list: the frame advances once, when it happens.
-        ThreadedStreamBuffer& stream = *m_Client.IdleCommandQueue();
-        GfxCommandStream::WriteCommand(stream, kGfxCmd_DynamicVBONewFrame);
-        GfxCommandStream::WriteValue<uint32_t>(stream, frameNumber);
-        stream.SubmitWrite();
-    }
-    else if (GfxDevice* real = m_Client.GetRealDevice())
-        real->AdvanceDynamicVBOFrame(frameNumber);
+    return AllocateChunkHandle();
 }

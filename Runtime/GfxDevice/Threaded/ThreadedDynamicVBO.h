@@ -28,8 +28,8 @@ static_assert(sizeof(GfxCmdDynamicVBOChunkRecord) == 48, "the chunk release reco
 
 struct GfxCmdDynamicVBODrawRecord
 {
-    uint32_t channelMask;
-    uint32_t drawValue;
+    uint32_t requestedChannels;
+    uint32_t availableChannels;
     void* vertexDeclaration;
     DynamicVBOChunkHandle chunk;
     int32_t rangeCount;
@@ -48,9 +48,8 @@ public:
         DynamicVBOChunkHandle& chunk) override;
     // Counts above the request are clamped to it with an error.
     void ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t verticesUsed, uint32_t indicesUsed) override;
-    void DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, uint32_t drawValue, void* vertexDeclaration,
-        const DrawBuffersRange* ranges, int rangeCount) override;
-    void AdvanceFrame(uint32_t frameNumber) override;
+    void DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t requestedChannels, uint32_t availableChannels, void* vertexDeclaration,
+        const DynamicVBOChunkRange* ranges, int rangeCount) override;
 
     // A chunk that jobs scheduled on the render thread fill (ScheduleDynamicVBOGeometryJobs): a
     // number and the frame, no memory on this side; drawing it draws the render thread's chunk.
@@ -58,6 +57,13 @@ public:
 
     // Bytes handed out for the open chunk (0 once released).
     size_t GetStagingBytes() const { return m_VertexBytes + m_IndexBytes; }
+
+protected:
+    // The chunk operations above do all the work; the memory hooks are not reached.
+    void* AllocateVertexMemory(uint32_t, DynamicVBOChunkHandle&) override { return nullptr; }
+    void* AllocateIndexMemory(uint32_t, DynamicVBOChunkHandle&) override { return nullptr; }
+    void DrawChunkRanges(const DynamicVBOChunkHandle&, uint32_t, uint32_t, void*, DrawBuffersRange*, int, uint32_t, uint32_t) override {}
+    void CommitChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
 
 private:
     bool Streaming() const;

@@ -55,8 +55,8 @@ TEST(DynamicBatching, QuadsBecomeTrianglesAndTheBatchCounts)
     EXPECT_EQ(ChunkIndices(draw, 12), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
     EXPECT_EQ(vbo.GetChunkTopology(draw.chunk), kPrimitiveTriangles);
     EXPECT_EQ(vbo.GetChunkReleasedVertices(draw.chunk), 8);
-    EXPECT_EQ(draw.channelMask, 3u);
-    EXPECT_EQ(draw.drawValue, 7u);
+    EXPECT_EQ(draw.requestedChannels, 3u);
+    EXPECT_EQ(draw.availableChannels, 7u);
     EXPECT_EQ(draw.worldMatrix.Get(1, 3), 0.0f) << "drawn with the identity";
     float y;
     std::memcpy(&y, static_cast<const uint8_t*>(draw.chunk.vertexPointer) + 24 * 5 + 4, 4);

@@ -267,7 +267,7 @@ TEST_F(GeometryJobsTest, DynamicBufferJobsShareOneChunkAtStrideAlignedOffsets)
     ChunkJobs last;
     last.records = records;
     device.ScheduleDynamicVBOGeometryJobs(&FillChunkRecord, nullptr, nullptr, &last, records, 2, kPrimitiveTriangles, &third);
-    device.AdvanceDynamicVBOFrame(vbo.GetFrame() + 1);
+    device.AdvanceDynamicVBOFrame(DynamicVBO::AdvanceMainThreadFrame());
     LogCapture log;
     device.EndGeometryJobFrame();
     EXPECT_TRUE(log.Entries().empty());

@@ -54,7 +54,8 @@ TEST(ImmediateMode, BeginKeepsAnOpenPrimitiveAndStartsFromOpaqueWhite)
     const DynamicVBOChunkHandle& chunk = vbo.GetDraws()[0].chunk;
     EXPECT_EQ(vbo.GetChunkVertexBytes(chunk), 88u * 768);
     EXPECT_EQ(vbo.GetChunkReleasedVertices(chunk), 2);
-    EXPECT_EQ(vbo.GetDraws()[0].channelMask, 127u);
+    EXPECT_EQ(vbo.GetDraws()[0].requestedChannels, 127u);
+    EXPECT_EQ(vbo.GetDraws()[0].availableChannels, 127u);
     ImmediateVertex first;
     std::memcpy(&first, chunk.vertexPointer, sizeof(first));
     for (float c : first.color)
@@ -134,10 +135,7 @@ TEST(ImmediateMode, EndWithoutAVertexProgramReportsAndStillReleasesTheChunk)
     RecordingDynamicVBO& vbo = device.GetRecordingDynamicVBO();
     EXPECT_TRUE(vbo.GetDraws().empty());
     ASSERT_EQ(vbo.GetChunkCount(), 1u);
-    DynamicVBOChunkHandle chunk;
-    chunk.chunkId = 0;
-    chunk.frame = vbo.GetFrame();
-    EXPECT_EQ(vbo.GetChunkReleasedVertices(chunk), 3);
+    EXPECT_EQ(vbo.GetChunkReleasedVertices(vbo.GetLastChunk()), 3);
     // Vertices without an open primitive and a second End change nothing.
     device.ImmediateVertex(1, 2, 3);
     device.ImmediateEnd();

@@ -202,12 +202,13 @@ TEST_F(TrailRenderingTest, NodesCarryTheDrawRangeAndBatchByVertexFormat)
     DrawTrailNode(queue, 1, nullptr, 0);
     ASSERT_EQ(Chunks().GetDraws().size(), 1u);
     const RecordedChunkDraw& single = Chunks().GetDraws()[0];
-    EXPECT_EQ(single.channelMask, kTrailChannelMaskWithLighting);
+    EXPECT_EQ(single.requestedChannels, kTrailChannelMaskWithLighting);
     ASSERT_EQ(single.ranges.size(), 1u);
     EXPECT_EQ(single.ranges[0].firstVertex, 3u) << "byte 156 of 52-byte vertices";
     EXPECT_EQ(single.ranges[0].vertexCount, 4u);
+    EXPECT_EQ(single.ranges[0].vertexStride, 52u);
     EXPECT_EQ(single.ranges[0].indexCount, 0u);
-    EXPECT_EQ(single.ranges[0].topology, kPrimitiveTriangleStrip);
+    EXPECT_EQ(Chunks().GetChunkTopology(single.chunk), kPrimitiveTriangleStrip);
     EXPECT_EQ(single.worldMatrix.GetPosition(), Vector3f(0, 0, 0));
     EXPECT_EQ(m_Device.Last(kGfxSlotSetOddNegativeScale).ints, std::vector<int64_t>{0}) << "transform type 0";
 
@@ -220,7 +221,7 @@ TEST_F(TrailRenderingTest, NodesCarryTheDrawRangeAndBatchByVertexFormat)
     DrawTrailNodes(queue, RenderNodeBatch{batchNodes, 2}, nullptr);
     ASSERT_EQ(Chunks().GetDraws().size(), 2u);
     const RecordedChunkDraw& batch = Chunks().GetDraws()[1];
-    EXPECT_EQ(batch.channelMask, kTrailChannelMask);
+    EXPECT_EQ(batch.requestedChannels, kTrailChannelMask);
     ASSERT_EQ(batch.ranges.size(), 2u);
     EXPECT_EQ(batch.ranges[0].vertexCount, 6u);
     EXPECT_EQ(batch.ranges[1].firstVertex, 16u) << "156 + 4 * 52 = 364 rounded up to a multiple of 24 is byte 384";

@@ -516,7 +516,7 @@ TEST_F(DrawsGLESMesa, TheDynamicVBODrawsChunksAndQuadsAsTriangles)
     ASSERT_NE(dynamic_cast<GenericDynamicVBO*>(&vbo), nullptr);
     void* declaration = device->GetVertexDeclaration(ColorLayout());
     device->BeginFrame();
-    vbo.AdvanceFrame(7);
+    device->AdvanceDynamicVBOFrame(DynamicVBO::AdvanceMainThreadFrame());
     GfxDeviceDrawStats& stats = device->GetFrameStats().GetDrawStats();
 
     // Four quads without indices: 24 triangle indices.
@@ -527,7 +527,7 @@ TEST_F(DrawsGLESMesa, TheDynamicVBODrawsChunksAndQuadsAsTriangles)
     for (int i = 0; i < 16; ++i)
         vertices[i] = ColorVertex{float(i % 2), float(i / 2 % 2), 0, 255, 255, 255, 255};
     vbo.ReleaseChunk(chunk, 16, 0);
-    const GenericDynamicVBO::ChunkRecord* record = static_cast<GenericDynamicVBO&>(vbo).GetChunkRecord(chunk);
+    const DynamicVBOChunkRecord* record = vbo.GetChunkRecord(chunk, false);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->renderMode, kPrimitiveTriangles);
     EXPECT_EQ(record->indexCount, 24u);
@@ -538,7 +538,7 @@ TEST_F(DrawsGLESMesa, TheDynamicVBODrawsChunksAndQuadsAsTriangles)
     EXPECT_EQ(std::vector<uint16_t>(mapped, mapped + 24), expected);
     indices->Unmap();
     stats = GfxDeviceDrawStats();
-    vbo.DrawChunk(chunk, kColorChannels, 0, declaration, nullptr, 0);
+    vbo.DrawChunk(chunk, kColorChannels, kColorChannels, declaration, nullptr, 0);
     EXPECT_EQ(stats.calls, 1u);
     EXPECT_EQ(stats.primitives, 8u);
 
@@ -547,7 +547,7 @@ TEST_F(DrawsGLESMesa, TheDynamicVBODrawsChunksAndQuadsAsTriangles)
     ASSERT_TRUE(vbo.GetChunk(16, 6, 2, 0, kPrimitiveQuads, partial));
     vbo.ReleaseChunk(partial, 3, 0);
     stats = GfxDeviceDrawStats();
-    vbo.DrawChunk(partial, kColorChannels, 0, declaration, nullptr, 0);
+    vbo.DrawChunk(partial, kColorChannels, kColorChannels, declaration, nullptr, 0);
     EXPECT_EQ(stats.calls, 0u);
 
     // An empty chunk succeeds without memory; a handle of an earlier frame gets a new id.
@@ -555,11 +555,12 @@ TEST_F(DrawsGLESMesa, TheDynamicVBODrawsChunksAndQuadsAsTriangles)
     EXPECT_TRUE(vbo.GetChunk(16, 0, 2, 0, kPrimitiveTriangles, empty));
     EXPECT_EQ(empty.vertexPointer, nullptr);
     EXPECT_EQ(empty.indexPointer, nullptr);
-    const int32_t id = empty.chunkId;
-    vbo.AdvanceFrame(8);
+    EXPECT_EQ(empty.chunkId, 2);
+    const uint32_t frame = empty.frame;
+    device->AdvanceDynamicVBOFrame(DynamicVBO::AdvanceMainThreadFrame());
     EXPECT_TRUE(vbo.GetChunk(16, 0, 2, 0, kPrimitiveTriangles, empty));
-    EXPECT_EQ(empty.frame, 8u);
-    EXPECT_NE(empty.chunkId, id);
+    EXPECT_EQ(empty.frame, frame + 1);
+    EXPECT_EQ(empty.chunkId, 0) << "the new frame's first id";
     device->EndFrame();
     EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -186,7 +186,7 @@ TEST_F(GfxDeviceGLESMesa, StreamedGeometryGetsChunksAcrossFrames)
     for (int frame = 0; frame < 2; ++frame)
     {
         device->BeginFrame();
-        device->AdvanceDynamicVBOFrame(DynamicVBO::NextFrameNumber());
+        device->AdvanceDynamicVBOFrame(DynamicVBO::AdvanceMainThreadFrame());
         DynamicVBOChunkHandle chunk;
         EXPECT_TRUE(device->GetDynamicVBO().GetChunk(16, 4, 2, 6, kPrimitiveTriangles, chunk));
         EXPECT_NE(chunk.vertexPointer, nullptr);

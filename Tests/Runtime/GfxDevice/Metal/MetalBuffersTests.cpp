@@ -259,9 +259,11 @@ TEST_F(MetalDeviceTest, DynamicVBOChunksAndTheirDrawRanges)
     vbo.ReleaseChunk(chunk, 4, 6);
     EXPECT_EQ(device.GetDynamicUploadCount(), 2u);
     EXPECT_EQ(device.GetDynamicUploadBytes(), 48u + 12u);
-    DrawBuffersRange range;
+    DynamicVBOChunkRange range;
+    range.vertexStride = 12;
+    range.indexSize = 2;
     range.indexCount = 6;
-    range.baseVertex = 1;
+    range.firstVertex = 1; // the base vertex of an indexed chunk
     range.firstIndexByte = 2;
     range.vertexCount = 4;
     vbo.DrawChunk(chunk, 1, 0, nullptr, &range, 1);
@@ -275,7 +277,8 @@ TEST_F(MetalDeviceTest, DynamicVBOChunksAndTheirDrawRanges)
     DynamicVBOChunkHandle plain;
     ASSERT_TRUE(vbo.GetChunk(12, 2, 0, 0, kPrimitiveLines, plain));
     vbo.ReleaseChunk(plain, 2, 0);
-    DrawBuffersRange lines;
+    DynamicVBOChunkRange lines;
+    lines.vertexStride = 12;
     lines.firstVertex = 1;
     lines.vertexCount = 2;
     const uint32_t offset = vbo.GetChunkRecord(plain, false)->vertices.offset;

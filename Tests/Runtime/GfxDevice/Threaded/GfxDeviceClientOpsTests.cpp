@@ -210,7 +210,8 @@ TEST_F(ThreadedDeviceTest, BufferWriteBatchesRunOnTheRenderThreadUnderTheClients
     client.ScheduleDynamicVBOGeometryJobs(&FillClientChunk, nullptr, &CompleteClientChunk, &jobs, jobs.records, 2, kPrimitiveTriangles, &chunk);
     EXPECT_FALSE(chunk.IsEmpty());
     EXPECT_EQ(chunk.vertexPointer, nullptr) << "no memory on the main thread";
-    DrawBuffersRange range;
+    DynamicVBOChunkRange range;
+    range.vertexStride = 16;
     range.vertexCount = 6;
     client.GetDynamicVBO().DrawChunk(chunk, 1, 0, nullptr, &range, 1);
     DynamicVBOChunkHandle none;

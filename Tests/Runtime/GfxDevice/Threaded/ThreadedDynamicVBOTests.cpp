@@ -81,8 +81,8 @@ TEST(ThreadedDynamicVBO, DrawsAndRefusals)
     ASSERT_TRUE(vbo.GetChunk(16, 3, 0, 0, kPrimitiveTriangles, chunk));
     vbo.ReleaseChunk(chunk, 0, 0);
     vbo.DrawChunk(chunk, 1, 0, nullptr, nullptr, 0);
-    DrawBuffersRange empty;
-    empty.vertexCount = 0;
+    DynamicVBOChunkRange empty;
+    empty.vertexStride = 16;
     vbo.DrawChunk(chunk, 1, 0, nullptr, &empty, 1);
     EXPECT_EQ(capturing.capture.GetAllocatedSize(), 0u);
 
