@@ -860,7 +860,15 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, cons
 {
     if (RecordedGfxCall* call = Record(kGfxSlotDrawBuffers))
     {
+        // ints: index size, counts, mask, then each stream's stride; pointers: index buffer,
+        // declaration, then each stream's buffer; bytes: the ranges.
         call->ints = {indexSize, streamCount, rangeCount, channelMask};
         call->pointers = {indexBuffer, vertexDeclaration};
+        for (int i = 0; i < streamCount && streams != nullptr; ++i)
+        {
+            call->ints.push_back(streams[i].stride);
+            call->pointers.push_back(streams[i].buffer);
+        }
+        RecordingGfxDeviceDetail::AppendBytes(*call, ranges, rangeCount > 0 ? size_t(rangeCount) : 0);
     }
 }

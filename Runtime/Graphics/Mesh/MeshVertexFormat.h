@@ -144,6 +144,13 @@ private:
     MeshVertexFormat* m_Format = nullptr;
 };
 
+/// Which of four handles registered in the order base, + normal, + tangent, + both a request
+/// takes: 1 for the normal bit, plus 2 for the tangent bit (other bits do not count).
+inline int SelectNormalTangentVariant(ShaderChannelMask requested)
+{
+    return ((requested & kShaderChannelMaskNormal) != 0 ? 1 : 0) + ((requested & kShaderChannelMaskTangent) != 0 ? 2 : 0);
+}
+
 // The GPU buffers of a mesh or sprite mesh, shared with the render code by reference. The
 // destructor deletes nothing: buffers go through ReleaseBuffers (main thread).
 struct MeshBuffers : ThreadSharedObject<MeshBuffers>

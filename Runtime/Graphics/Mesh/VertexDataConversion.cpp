@@ -48,6 +48,10 @@ struct ByteToHalfTables
 
 const ByteToHalfTables& Tables()
 {
+    // Built from the float-to-half table, which start-up fills; made sure of here (idempotent),
+    // since a table built before it would stay wrong.
+    static const bool s_FloatTable = (InitializeFloatToHalfTable(), true);
+    (void)s_FloatTable;
     static const ByteToHalfTables s_Tables;
     return s_Tables;
 }
