@@ -318,11 +318,14 @@ void Mesh::ResizeVertices(uint32_t vertexCount, ShaderChannelMask channels, Shad
     const VertexStreamsLayout& streams)
 {
     const ShaderChannelMask present = GetAvailableChannels();
-    if (vertexCount == GetVertexCount() && channels == present && formatChannels == 0)
+    const VertexStreamsLayout current = GetStreamsLayout();
+    const bool sameStreams = std::equal(std::begin(current.channelMasks), std::end(current.channelMasks), std::begin(streams.channelMasks));
+    if (vertexCount == GetVertexCount() && channels == present && formatChannels == 0 && sameStreams)
         return;
     UnshareMeshData();
     SharedMeshData& data = *m_SharedData;
-    data.m_VertexData.Resize(vertexCount, formatChannels | (channels & ~present), present & ~channels, streams, formats);
+    data.m_VertexData.Resize(vertexCount, formatChannels | (channels & ~present), present & ~channels, streams,
+        formats != nullptr ? formats : kDefaultChannelFormats);
     if (!data.m_Skin.empty())
         data.m_Skin.resize_initialized(vertexCount, BoneWeights4{{0, 0, 0, 0}, {0, 0, 0, 0}});
     m_DirtyFlags |= kDirtyVertexData;

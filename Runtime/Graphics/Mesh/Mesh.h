@@ -107,7 +107,8 @@ public:
 
     // ---- vertex layout ----
     VertexStreamsLayout GetStreamsLayout() const;
-    /// New count and channel set; channels in formatChannels take the given formats.
+    /// New count, channel set and stream assignment; channels in formatChannels take the given
+    /// formats (null: the defaults), as do channels added.
     void ResizeVertices(uint32_t vertexCount, ShaderChannelMask channels, ShaderChannelMask formatChannels, const ChannelFormat* formats,
         const VertexStreamsLayout& streams);
     void ResizeVertices(uint32_t vertexCount, ShaderChannelMask channels);
