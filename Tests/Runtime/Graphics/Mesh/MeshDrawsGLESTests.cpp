@@ -215,14 +215,23 @@ protected:
     bool m_Installed = false;
 };
 
-// The golden comparison, and flat interiors: exact colour (within 1) at a pixel inside every
-// shape and on the background (pixel = (ndc + 1) x 64 - 0.5).
+// The golden comparison, then the stricter rule of this picture: every channel of every pixel
+// within 1 of the golden, and the exact colour at a pixel inside every shape and on the
+// background (pixel = (ndc + 1) x 64 - 0.5).
 void CheckPicture(const std::vector<uint8_t>& drawn, const char* what)
 {
     ASSERT_EQ(drawn.size(), static_cast<size_t>(kSize) * kSize * 4) << what;
-    const GoldenImage::Comparison golden =
-        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/GLES"), "MeshSubmeshes", kSize, kSize, drawn.data());
+    const std::string directory = TestSupport::SourcePath("Tests/Golden/GLES");
+    const GoldenImage::Comparison golden = GoldenImage::Compare(directory, "MeshSubmeshes", kSize, kSize, drawn.data());
     EXPECT_TRUE(golden.matches) << what << ": " << golden.message;
+    int width = 0, height = 0;
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(GoldenImage::ReadPNG(directory + "/MeshSubmeshes.png", width, height, expected)) << what;
+    ASSERT_EQ(expected.size(), drawn.size()) << what;
+    size_t beyondOne = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        beyondOne += std::abs(int(drawn[i]) - int(expected[i])) > 1 ? 1 : 0;
+    EXPECT_EQ(beyondOne, 0u) << what << ": channels more than 1 from the golden";
     struct Probe
     {
         int x, y;
@@ -240,7 +249,7 @@ void CheckPicture(const std::vector<uint8_t>& drawn, const char* what)
     {
         const uint8_t* pixel = &drawn[(static_cast<size_t>(p.y) * kSize + p.x) * 4];
         for (int c = 0; c < 4; ++c)
-            EXPECT_LE(std::abs(pixel[c] - p.rgba[c]), 1) << what << " at " << p.x << "," << p.y << " channel " << c;
+            EXPECT_EQ(int(pixel[c]), p.rgba[c]) << what << " at " << p.x << "," << p.y << " channel " << c;
     }
 }
 
