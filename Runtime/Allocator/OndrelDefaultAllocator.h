@@ -92,6 +92,12 @@ private:
     Region* FindRegion(uint32_t upper) const;
     Region* FindOrAddRegion(uint32_t upper);
     bool Record(const void* ptr);
+    // Under the lock: a spare table of every level and a free region slot, so that the next
+    // Record cannot fail.
+    bool ReserveRecordRoom();
+    // A recorded system heap block resized through the low-level realloc (which may grow or
+    // shrink it where it is); null, with the block unchanged, when that is not possible.
+    void* ReallocateLarge(void* ptr, size_t size, size_t align);
     // Clears the block's bit and releases emptied tables; false when the block is not recorded.
     bool Unrecord(const void* ptr);
     bool IsRecorded(const void* ptr) const;
@@ -718,10 +724,68 @@ bool OndrelDefaultAllocator<LLAlloc>::TryDeallocate(void* ptr)
 }
 
 template <typename LLAlloc>
+bool OndrelDefaultAllocator<LLAlloc>::ReserveRecordRoom()
+{
+    static constexpr size_t kTableSizes[4] = {kLeafTableSize, kThirdTableSize, kSecondTableSize, kRootTableSize};
+    for (int level = 0; level < 4; ++level)
+        if (!m_SpareTables[level] && !(m_SpareTables[level] = LLAlloc::Calloc(1, kTableSizes[level])))
+            return false;
+    for (int i = 1; i < m_RegionCapacity; ++i)
+        if (!m_Regions[i].root)
+            return true;
+    const int capacity = m_RegionCapacity * 2;
+    Region* grown = static_cast<Region*>(LLAlloc::Calloc(static_cast<size_t>(capacity), sizeof(Region)));
+    if (!grown)
+        return false;
+    memcpy(grown, m_Regions, sizeof(Region) * m_RegionCapacity);
+    if (m_Regions != m_InlineRegions)
+        LLAlloc::Free(m_Regions, sizeof(Region) * m_RegionCapacity);
+    m_Regions = grown;
+    m_RegionCapacity = capacity;
+    return true;
+}
+
+template <typename LLAlloc>
+void* OndrelDefaultAllocator<LLAlloc>::ReallocateLarge(void* ptr, size_t size, size_t align)
+{
+    using namespace allocation_header;
+    AllocatorLock::AutoLock lock(m_Mutex);
+    if (!IsRecorded(ptr) || !ReserveRecordRoom())
+        return nullptr;
+    const size_t oldSize = Size(ptr);
+    const size_t oldOffset = Gap(ptr) + kHeaderSize;
+    const size_t kept = oldSize < size ? oldSize : size;
+    // Room for the new alignment, and for the kept bytes where they are now (a block of a
+    // larger alignment may start further in than the new one needs).
+    size_t rawSize = RawSize(size, align);
+    if (rawSize < oldOffset + kept)
+        rawSize = oldOffset + kept;
+    unsigned char* raw = static_cast<unsigned char*>(LLAlloc::Realloc(Raw(ptr), rawSize, RawSize(oldSize, 16)));
+    if (!raw)
+        return nullptr;
+    const size_t newOffset = GapFor(raw, align) + kHeaderSize;
+    if (newOffset != oldOffset)
+        memmove(raw + newOffset, raw + oldOffset, kept);
+    void* user = Write(raw, size, align);
+    if (user != ptr)
+    {
+        Record(user); // cannot fail after ReserveRecordRoom
+        Unrecord(ptr);
+    }
+    RegisterDeallocation(oldSize, kBookKeepingPerBlock);
+    RegisterAllocation(size, kBookKeepingPerBlock);
+    return user;
+}
+
+template <typename LLAlloc>
 void* OndrelDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t align)
 {
     if (!ptr)
         return Allocate(size, align);
+    // A system heap block that stays one is resized where it is when the system can.
+    if (size > default_heaps::kLargestSmallSize && size <= SIZE_MAX - align - 32 && !m_ChunkMap.Find(ptr))
+        if (void* p = ReallocateLarge(ptr, size, align < 16 ? 16 : align))
+            return p;
     // A new block is recorded before the old one is released, so a failure at any step leaves
     // the old block valid and recorded.
     void* p = Allocate(size, align);

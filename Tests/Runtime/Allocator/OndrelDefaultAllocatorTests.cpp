@@ -54,6 +54,68 @@ TEST(OndrelDefaultAllocator, ReallocateKeepsDataWhenTheGapChanges)
     allocator.Deallocate(r);
 }
 
+namespace
+{
+    // The system heap, counting the resizes it is asked for.
+    struct CountingReallocPolicy
+    {
+        static inline int reallocs = 0;
+        static void* Malloc(size_t size) { return malloc(size); }
+        static void* Realloc(void* p, size_t size, size_t) { return ++reallocs, realloc(p, size); }
+        static void* Calloc(size_t count, size_t size) { return calloc(count, size); }
+        static void Free(void* p, size_t) { free(p); }
+    };
+}
+
+// A system heap block that stays one is resized by the system's realloc: the kept bytes, the
+// asked alignment (also when a block of a larger one shrinks into a smaller one), its record and
+// the statistics follow; a block that becomes or was small is copied as before.
+TEST(OndrelDefaultAllocator, LargeBlocksAreResizedByTheSystemWithTheirBytesAndRecord)
+{
+    OndrelDefaultAllocator<CountingReallocPolicy> allocator("TEST");
+    CountingReallocPolicy::reallocs = 0;
+    struct Step
+    {
+        size_t size, align;
+        bool bySystem;
+    };
+    const Step steps[] = {
+        {8192, 16, true}, {1 << 20, 32, true}, {70000, 4096, true}, {5000, 16, true}, {3000 << 10, 64, true}, {100, 16, false},
+        {9000, 16, false}, {9001, 32, true},
+    };
+    size_t size = 6000;
+    unsigned char* p = static_cast<unsigned char*>(allocator.Allocate(size, 16));
+    for (size_t i = 0; i < size; ++i)
+        p[i] = static_cast<unsigned char>(i * 13);
+    for (const Step& step : steps)
+    {
+        const int before = CountingReallocPolicy::reallocs;
+        unsigned char* q = static_cast<unsigned char*>(allocator.Reallocate(p, step.size, step.align));
+        ASSERT_NE(q, nullptr) << step.size;
+        EXPECT_EQ(CountingReallocPolicy::reallocs - before, step.bySystem ? 1 : 0) << step.size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % step.align, 0u) << step.size;
+        const size_t kept = size < step.size ? size : step.size;
+        size_t wrong = 0;
+        for (size_t i = 0; i < kept; ++i)
+            wrong += q[i] != static_cast<unsigned char>(i * 13) ? 1 : 0;
+        EXPECT_EQ(wrong, 0u) << step.size << " bytes at " << step.align;
+        for (size_t i = kept; i < step.size; ++i)
+            q[i] = static_cast<unsigned char>(i * 13);
+        EXPECT_TRUE(allocator.Contains(q)) << step.size;
+        if (q != p)
+            EXPECT_FALSE(allocator.Contains(p)) << step.size;
+        EXPECT_EQ(allocator.GetPtrSize(q), step.size);
+        EXPECT_EQ(allocator.GetAllocatedMemorySize(), step.size);
+        EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);
+        p = q;
+        size = step.size;
+    }
+    allocator.Deallocate(p);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+}
+
 TEST(OndrelDefaultAllocator, TablesAreReleasedAsTheyEmpty)
 {
     DefaultAllocator allocator("TEST");
