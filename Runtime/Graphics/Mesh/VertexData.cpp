@@ -179,9 +179,45 @@ void VertexData::UpdatePlainFloatLayout()
     m_IsPlainFloatLayout = plain && texCoordBytes % 4 == 0;
 }
 
+bool VertexData::ResizeCountOnly(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,
+    const VertexStreamsLayout& streams, const ChannelFormat* formats)
+{
+    // The packing rule would give the same channel and stream tables: every channel stays, in
+    // stream 0 (so no offset depends on the count), in its format.
+    const ShaderChannelMask current = m_CurrentChannels;
+    if (m_Data == nullptr || !m_OwnsData || vertexCount == 0 || current == 0 || (removeChannels & current) != 0 ||
+        (addChannels & ~current & kShaderChannelMaskAll) != 0 || m_Streams[0].channelMask != current ||
+        (streams.channelMasks[0] & current) != current)
+        return false;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        if ((addChannels & (1u << c)) != 0 && (formats[c].format != m_Channels[c].format || formats[c].dimension != m_Channels[c].dimension))
+            return false;
+    const uint64_t oldSize = m_DataSize;
+    m_VertexCount = vertexCount;
+    m_DataSize = uint64_t(vertexCount) * m_Streams[0].stride;
+    ReallocateBlock(m_Data, oldSize);
+    return true;
+}
+
+void VertexData::ReallocateBlock(uint8_t* oldData, uint64_t oldSize)
+{
+    m_Data = static_cast<uint8_t*>(ONDREL_REALLOC_ALIGNED(kMemVertexData, oldData, static_cast<size_t>(m_DataSize + kSpareBytes), kDataAlignment));
+    if (m_Data == nullptr)
+    {
+        // Out of memory: the old block goes too, rather than being lost.
+        ONDREL_FREE(kMemVertexData, oldData);
+        m_OwnsData = true;
+        return;
+    }
+    const uint64_t from = std::min(oldSize, m_DataSize);
+    std::memset(m_Data + from, 0, static_cast<size_t>(m_DataSize + kSpareBytes - from));
+}
+
 void VertexData::Resize(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,
     const VertexStreamsLayout& streams, const ChannelFormat* formats)
 {
+    if (ResizeCountOnly(vertexCount, addChannels, removeChannels, streams, formats))
+        return;
     const ChannelInfoArray oldChannels = m_Channels;
     StreamInfo oldStreams[kMaxVertexStreams];
     std::copy(m_Streams, m_Streams + kMaxVertexStreams, oldStreams);
@@ -201,10 +237,7 @@ void VertexData::Resize(uint32_t vertexCount, ShaderChannelMask addChannels, Sha
     if (oldData != nullptr && ownedOld && sameLayout)
     {
         // Only the count changed and everything is in stream 0: the surviving vertices keep their bytes.
-        m_Data = static_cast<uint8_t*>(
-            ONDREL_REALLOC_ALIGNED(kMemVertexData, oldData, static_cast<size_t>(m_DataSize + kSpareBytes), kDataAlignment));
-        const uint64_t from = std::min(oldSize, m_DataSize);
-        std::memset(m_Data + from, 0, static_cast<size_t>(m_DataSize + kSpareBytes - from));
+        ReallocateBlock(oldData, oldSize);
         return;
     }
     m_Data = AllocateBlock(m_DataSize);

@@ -119,6 +119,11 @@ private:
     void UpdatePlainFloatLayout();
     // A zeroed block of `bytes` plus the spare bytes; null for 0 bytes.
     static uint8_t* AllocateBlock(uint64_t bytes);
+    // Resize when only the count changes and everything is in stream 0; false (nothing done) otherwise.
+    bool ResizeCountOnly(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,
+        const VertexStreamsLayout& streams, const ChannelFormat* formats);
+    // The owned block resized to m_DataSize plus the spare bytes, zero past the old size.
+    void ReallocateBlock(uint8_t* oldData, uint64_t oldSize);
     void ReleaseBlock();
     // Rebuilds the layout from channel records just read (the stored offsets are not trusted).
     void RebuildLayoutFromStoredChannels();

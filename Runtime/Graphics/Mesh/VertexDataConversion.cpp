@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Utilities/Format.h"
@@ -222,23 +226,153 @@ void CopySameFormat(const Column& column, uint32_t count, uint32_t sourceBytes, 
     }
 }
 
-// Floats to halves: the common case (positions and normals narrowed), kept branch-light.
-void CopyFloatToHalf(const Column& column, uint32_t count, int n, int dimension, int channel)
+// FloatToHalf's result without its table (rounding to nearest, ties away from zero; 65520 and
+// up become infinity; a NaN keeps its top mantissa bits and gets 0x100): normal halves are the
+// rebiased bits rounded at bit 13, subnormal ones the full mantissa rounded at the shift that
+// places 2^-24 at bit 0. Branches that nearly always go one way; no loads.
+inline uint16_t FloatBitsToHalf(uint32_t u)
 {
-    const uint16_t w = channel == kShaderChannelVertex ? uint16_t(0x3C00) : uint16_t(0);
+    const uint32_t sign = (u >> 16) & 0x8000u;
+    const uint32_t a = u & 0x7FFFFFFFu;
+    uint32_t h;
+    if (a >= 0x38800000u && a < 0x477FF000u) // [2^-14, 65520): a normal half
+        h = (a - 0x38000000u + 0x1000u) >> 13;
+    else if (a >= 0x477FF000u)
+        h = a <= 0x7F800000u ? 0x7C00u : 0x7D00u | ((a & 0x7FFFFFu) >> 13);
+    else
+    {
+        const uint32_t e = a >> 23;
+        const uint32_t shift = 126u - e; // 14 (2^-15) to 24 (2^-25); beyond: zero
+        h = e < 102u ? 0u : (((a & 0x7FFFFFu) | 0x800000u) + (1u << (shift - 1))) >> shift;
+    }
+    return static_cast<uint16_t>(h | sign);
+}
+
+// Floats to halves: the common case (positions and normals narrowed), with the component counts
+// fixed so that each vertex is a few straight-line conversions.
+template<int kIn, int kOut>
+void ConvertVertexFloatToHalf(const uint8_t* s, uint8_t* d, uint16_t w)
+{
+    uint32_t in[kIn];
+    std::memcpy(in, s, sizeof(in));
+    uint16_t out[kOut];
+    for (int k = 0; k < kOut; ++k)
+        out[k] = k < kIn ? FloatBitsToHalf(in[k < kIn ? k : 0]) : (k == 3 ? w : uint16_t(0));
+    std::memcpy(d, out, sizeof(out));
+}
+
+#if defined(__SSE2__)
+// The first kIn floats' bits from unaligned memory into the low lanes (straight loads of the
+// exact size, so that nothing waits on a narrower store to the same bytes).
+template<int kIn>
+__m128i LoadFloatBits(const uint8_t* s)
+{
+    int32_t last = 0;
+    if constexpr (kIn == 4)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    if constexpr (kIn == 2 || kIn == 3)
+    {
+        const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+        if constexpr (kIn == 2)
+            return pair;
+        std::memcpy(&last, s + 8, 4);
+        return _mm_unpacklo_epi64(pair, _mm_cvtsi32_si128(last));
+    }
+    std::memcpy(&last, s, 4);
+    return _mm_cvtsi32_si128(last);
+}
+
+// The low kOut 16-bit lanes to unaligned memory.
+template<int kOut>
+void StoreHalves(uint8_t* d, __m128i packed)
+{
+    if constexpr (kOut == 4)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), packed);
+    else
+    {
+        const int32_t pair = _mm_cvtsi128_si32(packed);
+        if constexpr (kOut == 1)
+        {
+            const uint16_t one = static_cast<uint16_t>(pair);
+            std::memcpy(d, &one, 2);
+        }
+        else
+        {
+            std::memcpy(d, &pair, 4);
+            if constexpr (kOut == 3)
+            {
+                const uint16_t third = static_cast<uint16_t>(_mm_extract_epi16(packed, 2));
+                std::memcpy(d + 4, &third, 2);
+            }
+        }
+    }
+}
+#endif
+
+template<int kIn, int kOut>
+void CopyFloatToHalfFixed(const Column& column, uint32_t count, uint16_t w)
+{
     const uint8_t* s = column.source;
     uint8_t* d = column.destination;
+#if defined(__SSE2__)
+    // Four lanes at a time when every read component is a normal half (else the vertex goes
+    // through the scalar rule): the same rebias and rounding as FloatBitsToHalf.
+    const __m128i absMask = _mm_set1_epi32(0x7FFFFFFF);
+    const __m128i low = _mm_set1_epi32(0x38800000 - 1);
+    const __m128i high = _mm_set1_epi32(0x477FF000);
+    const __m128i rebias = _mm_set1_epi32(0x1000 - 0x38000000);
+    alignas(16) uint32_t fill[4] = {0, 0, 0, 0};
+    alignas(16) uint32_t keep[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+    {
+        keep[k] = k < kIn ? 0xFFFFFFFFu : 0u;
+        fill[k] = k < kIn ? 0u : (k == 3 ? w : 0u);
+    }
+    const __m128i keepMask = _mm_load_si128(reinterpret_cast<const __m128i*>(keep));
+    const __m128i fillValues = _mm_load_si128(reinterpret_cast<const __m128i*>(fill));
+    // Lanes not read count as normal.
+    alignas(16) uint32_t unreadLanes[4] = {0, 0, 0, 0};
+    for (int k = kIn; k < 4; ++k)
+        unreadLanes[k] = 0x3C000000u;
+    const __m128i unread = _mm_load_si128(reinterpret_cast<const __m128i*>(unreadLanes));
     for (uint32_t v = 0; v < count; ++v, s += column.sourceStride, d += column.destinationStride)
     {
-        uint16_t out[4] = {0, 0, 0, 0};
-        float in[4];
-        std::memcpy(in, s, size_t(n) * 4);
-        for (int k = 0; k < n; ++k)
-            out[k] = FloatToHalf(in[k]);
-        if (dimension == 4 && n < 4)
-            out[3] = w;
-        std::memcpy(d, out, size_t(dimension) * 2);
+        const __m128i bits = _mm_or_si128(_mm_and_si128(LoadFloatBits<kIn>(s), keepMask), unread);
+        const __m128i a = _mm_and_si128(bits, absMask);
+        const __m128i normal = _mm_and_si128(_mm_cmpgt_epi32(a, low), _mm_cmplt_epi32(a, high));
+        if (_mm_movemask_epi8(normal) != 0xFFFF)
+        {
+            ConvertVertexFloatToHalf<kIn, kOut>(s, d, w);
+            continue;
+        }
+        const __m128i sign = _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x8000));
+        __m128i h = _mm_or_si128(_mm_srli_epi32(_mm_add_epi32(a, rebias), 13), sign);
+        h = _mm_or_si128(_mm_and_si128(h, keepMask), fillValues);
+        // Sign-extend the 16-bit values so that the saturating pack keeps them exactly.
+        h = _mm_srai_epi32(_mm_slli_epi32(h, 16), 16);
+        const __m128i packed = _mm_packs_epi32(h, h);
+        StoreHalves<kOut>(d, packed);
     }
+#else
+    for (uint32_t v = 0; v < count; ++v, s += column.sourceStride, d += column.destinationStride)
+        ConvertVertexFloatToHalf<kIn, kOut>(s, d, w);
+#endif
+}
+
+void CopyFloatToHalf(const Column& column, uint32_t count, int n, int dimension, int channel)
+{
+    using Copy = void (*)(const Column&, uint32_t, uint16_t);
+    // [components read - 1][components written - 1]; reads beyond the written ones never happen (n <= dimension).
+    static constexpr Copy kCopies[4][4] = {
+        {&CopyFloatToHalfFixed<1, 1>, &CopyFloatToHalfFixed<1, 2>, &CopyFloatToHalfFixed<1, 3>, &CopyFloatToHalfFixed<1, 4>},
+        {nullptr, &CopyFloatToHalfFixed<2, 2>, &CopyFloatToHalfFixed<2, 3>, &CopyFloatToHalfFixed<2, 4>},
+        {nullptr, nullptr, &CopyFloatToHalfFixed<3, 3>, &CopyFloatToHalfFixed<3, 4>},
+        {nullptr, nullptr, nullptr, &CopyFloatToHalfFixed<4, 4>},
+    };
+    if (n < 1 || n > dimension || dimension > 4)
+        return;
+    const uint16_t w = channel == kShaderChannelVertex ? uint16_t(0x3C00) : uint16_t(0);
+    kCopies[n - 1][dimension - 1](column, count, w);
 }
 
 void ConvertColumn(const Column& column, uint32_t count, int sourceFormat, int sourceDimension, int destinationFormat,

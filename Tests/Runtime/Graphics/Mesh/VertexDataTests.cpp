@@ -153,6 +153,47 @@ TEST_F(VertexDataTest, ResizeKeepsSurvivingValuesAndConvertsChangedFormats)
     EXPECT_EQ(data.GetDataSize(), 0u);
 }
 
+// Count changes with the layout otherwise kept: one stream (resized where it is), two streams
+// (the second stream moves), and a kept channel named again in its own format; values survive
+// both ways, new vertices and the spare bytes are zero.
+TEST_F(VertexDataTest, CountChangesKeepValuesInEveryStreamLayout)
+{
+    struct Case
+    {
+        const char* what;
+        VertexStreamsLayout streams;
+        ShaderChannelMask addAgain;
+    };
+    const Case cases[] = {{"one stream", kDefaultVertexStreamsLayout, 0}, {"two streams", kSplitVertexStreamsLayout, 0},
+        {"position named again", kDefaultVertexStreamsLayout, 0x01}};
+    for (const Case& c : cases)
+    {
+        VertexData data;
+        data.Resize(3, 0x05, 0, c.streams, kDefaultChannelFormats);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            data.MakeStrideIterator<Vector3f>(kShaderChannelVertex)[i] = Vector3f(float(i + 1), 0, 0);
+            data.MakeStrideIterator<uint32_t>(kShaderChannelColor)[i] = 0x01020304u * (i + 1);
+        }
+        for (uint32_t count : {5u, 2u, 4u})
+        {
+            data.Resize(count, c.addAgain, 0, c.streams, kDefaultChannelFormats);
+            ASSERT_EQ(data.GetVertexCount(), count) << c.what;
+            EXPECT_EQ(data.GetDataSize(), c.streams.channelMasks[1] != 0 ? (count * 12 + 15) / 16 * 16 + count * 4 : count * 16u) << c.what;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const bool kept = i < 2 || (count == 5 && i < 3);
+                EXPECT_EQ(data.MakeStrideIterator<Vector3f>(kShaderChannelVertex)[i], kept ? Vector3f(float(i + 1), 0, 0) : Vector3f(0, 0, 0))
+                    << c.what << ", " << count << " vertices, vertex " << i;
+                EXPECT_EQ(data.MakeStrideIterator<uint32_t>(kShaderChannelColor)[i], kept ? 0x01020304u * (i + 1) : 0u)
+                    << c.what << ", " << count << " vertices, vertex " << i;
+            }
+            for (size_t b = 0; b < VertexData::kSpareBytes; ++b)
+                EXPECT_EQ(data.GetDataPtr()[data.GetDataSize() + b], 0) << c.what << ": spare byte " << b;
+        }
+    }
+}
+
 TEST_F(VertexDataTest, PlainFloatLayoutFollowsPositionNormalTangentAndTheTexCoordBytes)
 {
     struct Case
@@ -392,6 +433,60 @@ TEST_F(VertexDataConversionTest, FloatToHalfMatchesTheReferenceVectors)
         ++checked;
     }
     EXPECT_GT(checked, 60);
+}
+
+// Columns of floats narrowed to halves for every pair of component counts agree with the scalar
+// rule component by component, whatever mix of normal, subnormal, zero, infinite and NaN values
+// shares a vertex; missing components are 0 (w of a position 1.0), and the bytes between the
+// vertices are left alone.
+TEST_F(VertexDataConversionTest, FloatColumnsNarrowToHalvesByTheScalarRule)
+{
+    std::vector<uint32_t> values;
+    for (uint32_t e = 0; e < 256; e += (e >= 96 && e <= 144) || e >= 250 ? 1 : 7)
+        for (uint32_t m : {0u, 1u, 0xFFFu, 0x1000u, 0x1001u, 0x1FFFu, 0x2000u, 0x3000u, 0x7FFFFFu})
+            for (uint32_t sign : {0u, 0x80000000u})
+                values.push_back(sign | e << 23 | m);
+    for (int channel : {kShaderChannelVertex, kShaderChannelNormal})
+        for (uint8_t in = 1; in <= 4; ++in)
+            for (uint8_t out = in; out <= 4; ++out)
+            {
+                const uint32_t count = uint32_t(values.size() + in - 1) / in;
+                const uint8_t sourceStride = uint8_t(in * 4 + 4);
+                const uint8_t destinationStride = uint8_t(out * 2 + 2);
+                std::vector<uint8_t> source(size_t(count) * sourceStride, 0);
+                for (size_t i = 0; i < values.size(); ++i)
+                    std::memcpy(&source[i / in * sourceStride + i % in * 4], &values[i], 4);
+                StreamInfo sourceStreams[kMaxVertexStreams] = {{1u << channel, 0, sourceStride}};
+                ChannelInfo sourceChannels[kShaderChannelCount] = {};
+                sourceChannels[channel] = ChannelInfo{0, 0, kVertexFormatFloat, in};
+                StreamInfo destinationStreams[kMaxVertexStreams] = {{1u << channel, 0, destinationStride}};
+                ChannelInfo destinationChannels[kShaderChannelCount] = {};
+                destinationChannels[channel] = ChannelInfo{0, 0, kVertexFormatFloat16, out};
+                std::vector<uint8_t> result(size_t(count) * destinationStride, 0xEE);
+                CopyVertexDataChannels(count, 1u << channel, sourceStreams, sourceChannels, source.data(), destinationStreams,
+                    destinationChannels, result.data());
+                size_t wrong = 0;
+                for (uint32_t v = 0; v < count; ++v)
+                {
+                    const uint8_t* d = &result[size_t(v) * destinationStride];
+                    for (int k = 0; k < out; ++k)
+                    {
+                        uint32_t bits = 0;
+                        if (k < in)
+                            std::memcpy(&bits, &source[size_t(v) * sourceStride + size_t(k) * 4], 4);
+                        float f;
+                        std::memcpy(&f, &bits, 4);
+                        const uint16_t expected = k < in ? FloatToHalf(f) : (k == 3 && channel == kShaderChannelVertex ? 0x3C00 : 0);
+                        const uint16_t actual = uint16_t(d[2 * k] | d[2 * k + 1] << 8);
+                        if (actual != expected && wrong++ < 3)
+                            ADD_FAILURE() << "channel " << channel << ", " << int(in) << " to " << int(out) << ": vertex " << v << " component "
+                                          << k << " of 0x" << std::hex << bits << " is 0x" << actual << ", not 0x" << expected;
+                    }
+                    EXPECT_EQ(d[2 * out], 0xEE) << "the gap after vertex " << v;
+                    EXPECT_EQ(d[2 * out + 1], 0xEE) << "the gap after vertex " << v;
+                }
+                EXPECT_EQ(wrong, 0u) << "channel " << channel << ", " << int(in) << " to " << int(out);
+            }
 }
 
 TEST_F(VertexDataConversionTest, AnUnsupportedPairIsReportedAndTheOtherChannelsConvert)
