@@ -34,11 +34,6 @@ DeferredFrameEndFunc g_DeferredFrameEnd = nullptr;
 std::atomic<uint32_t> g_DeviceGeneration{1};
 } // namespace GfxDeviceSetupDetail
 
-uint32_t GetGfxDeviceGeneration()
-{
-    return GfxDeviceSetupDetail::g_DeviceGeneration.load(std::memory_order_acquire);
-}
-
 void AdvanceGfxDeviceGeneration()
 {
     GfxDeviceSetupDetail::g_DeviceGeneration.fetch_add(1, std::memory_order_acq_rel);

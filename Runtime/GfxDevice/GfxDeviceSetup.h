@@ -5,6 +5,7 @@
 // shutdown and read without locks afterwards.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -24,7 +25,14 @@ enum GfxThreadingMode : int
 
 // A number that changes whenever the main or the real device is replaced or a device is
 // destroyed: caches of device objects made for an earlier number are stale. Any thread.
-uint32_t GetGfxDeviceGeneration();
+namespace GfxDeviceSetupDetail
+{
+extern std::atomic<uint32_t> g_DeviceGeneration;
+}
+inline uint32_t GetGfxDeviceGeneration()
+{
+    return GfxDeviceSetupDetail::g_DeviceGeneration.load(std::memory_order_acquire);
+}
 void AdvanceGfxDeviceGeneration();
 
 bool IsGfxDeviceCreated();

@@ -23,12 +23,37 @@
 #include "Runtime/Player/EndOfFrameCallbacks.h"
 #include "Runtime/Threads/Mutex.h"
 
-// xxHash32 over the key's bytes with the graphics caches' seed.
+// xxHash32 over the key's bytes with the graphics caches' seed. Keys of 4 and 8 bytes (texture
+// ids, declaration keys) take the algorithm's short-input steps inline, which give the library's
+// value without the call.
 template <typename Key>
 struct GfxGenericHash
 {
     static constexpr uint32_t kSeed = 0x8F37154Bu;
-    uint32_t operator()(const Key& key) const { return XXH32(&key, sizeof(Key), kSeed); }
+    uint32_t operator()(const Key& key) const
+    {
+        if constexpr (sizeof(Key) == 4 || sizeof(Key) == 8)
+        {
+            constexpr uint32_t kPrime2 = 0x85EBCA77u, kPrime3 = 0xC2B2AE3Du, kPrime4 = 0x27D4EB2Fu, kPrime5 = 0x165667B1u;
+            unsigned char bytes[sizeof(Key)];
+            std::memcpy(bytes, &key, sizeof(Key));
+            uint32_t h = kSeed + kPrime5 + static_cast<uint32_t>(sizeof(Key));
+            for (size_t at = 0; at < sizeof(Key); at += 4)
+            {
+                const uint32_t lane = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
+                h += lane * kPrime3;
+                h = ((h << 17) | (h >> 15)) * kPrime4;
+            }
+            h ^= h >> 15;
+            h *= kPrime2;
+            h ^= h >> 13;
+            h *= kPrime3;
+            h ^= h >> 16;
+            return h;
+        }
+        else
+            return XXH32(&key, sizeof(Key), kSeed);
+    }
 };
 
 template <typename Key, typename Value, typename Hash = GfxGenericHash<Key>>

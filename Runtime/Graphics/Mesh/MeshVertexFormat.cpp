@@ -65,12 +65,17 @@ VertexDeclarationKey MeshVertexFormat::MakeDeclarationKey(ShaderChannelMask requ
 
 void* MeshVertexFormat::GetVertexDeclaration(ShaderChannelMask requested, const MeshVertexFormat* extra, bool floatDefaults)
 {
-    const VertexDeclarationKey key = MakeDeclarationKey(requested, extra, floatDefaults);
     if (m_Generation.load(std::memory_order_acquire) == GetGfxDeviceGeneration())
     {
+        // The channels a request keeps, as MakeDeclarationKey finds them, saved for this device.
+        const ShaderChannelMask mask = requested & m_RequestableChannels.load(std::memory_order_relaxed);
+        VertexDeclarationKey key = (mask & 0xFFFFFFu) | (uint64_t(floatDefaults ? 1 : 0) << 24);
+        if (extra != nullptr)
+            key |= uint64_t(uint32_t(extra->m_ID)) << 32;
         if (void* const* found = m_Cache.Find(key, nullptr))
             return GfxDoubleCache<VertexDeclarationKey, void*>::Load(found);
     }
+    const VertexDeclarationKey key = MakeDeclarationKey(requested, extra, floatDefaults);
     return CreateAndCache(key, static_cast<ShaderChannelMask>(key & 0xFFu), extra, floatDefaults);
 }
 
@@ -82,6 +87,9 @@ void* MeshVertexFormat::CreateAndCache(VertexDeclarationKey key, ShaderChannelMa
     {
         // The declarations belong to a device that is gone or no longer used.
         m_Cache.Clear();
+        // The default channels are the device's caps, set before it was installed.
+        m_RequestableChannels.store(m_AvailableChannels | MeshVertexFormatDetail::DefaultChannelMask() | kAlwaysRequestable,
+            std::memory_order_relaxed);
         m_Generation.store(generation, std::memory_order_release);
     }
     else if (void* const* found = m_Cache.Find(key, nullptr))

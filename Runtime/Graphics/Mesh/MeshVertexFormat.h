@@ -68,6 +68,8 @@ private:
     ChannelInfoArray m_Layout;
     // The device generation the cached declarations belong to (see GetGfxDeviceGeneration).
     std::atomic<uint32_t> m_Generation{0};
+    // The channels a request keeps for that device (available, the device's defaults, texture coordinates).
+    std::atomic<ShaderChannelMask> m_RequestableChannels{0};
     GfxDoubleCache<VertexDeclarationKey, void*> m_Cache;
     Mutex m_Mutex;
     bool m_UseBackendDevice = false;
