@@ -84,23 +84,22 @@ bool IsUnsignedByteNormalized(int format)
     return format == kVertexFormatColor || format == kVertexFormatUNorm8;
 }
 
+// A value of type T from unaligned memory.
+template<class T>
+T Load(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
 // One component read as a float (real and normalized sources).
 float ReadReal(const uint8_t* p, int format)
 {
     switch (format)
     {
-    case kVertexFormatFloat:
-    {
-        float f;
-        std::memcpy(&f, p, 4);
-        return f;
-    }
-    case kVertexFormatFloat16:
-    {
-        uint16_t h;
-        std::memcpy(&h, p, 2);
-        return HalfToFloat(h);
-    }
+    case kVertexFormatFloat: return Load<float>(p);
+    case kVertexFormatFloat16: return HalfToFloat(Load<uint16_t>(p));
     case kVertexFormatSNorm8: return static_cast<int8_t>(*p) * 0.007874016f;
     default: return *p / 255.0f;
     }
@@ -143,30 +142,10 @@ int64_t ReadInteger(const uint8_t* p, int format)
     {
     case kVertexFormatUInt8: return *p;
     case kVertexFormatSInt8: return static_cast<int8_t>(*p);
-    case kVertexFormatUInt16:
-    {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    case kVertexFormatSInt16:
-    {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    case kVertexFormatUInt32:
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    default:
-    {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
+    case kVertexFormatUInt16: return Load<uint16_t>(p);
+    case kVertexFormatSInt16: return Load<int16_t>(p);
+    case kVertexFormatUInt32: return Load<uint32_t>(p);
+    default: return Load<int32_t>(p);
     }
 }
 
