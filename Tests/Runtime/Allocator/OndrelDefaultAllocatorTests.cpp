@@ -103,7 +103,9 @@ TEST(OndrelDefaultAllocator, LargeBlocksAreResizedByTheSystemWithTheirBytesAndRe
             q[i] = static_cast<unsigned char>(i * 13);
         EXPECT_TRUE(allocator.Contains(q)) << step.size;
         if (q != p)
+        {
             EXPECT_FALSE(allocator.Contains(p)) << step.size;
+        }
         EXPECT_EQ(allocator.GetPtrSize(q), step.size);
         EXPECT_EQ(allocator.GetAllocatedMemorySize(), step.size);
         EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);

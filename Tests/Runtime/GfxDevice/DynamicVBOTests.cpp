@@ -110,7 +110,9 @@ TEST_F(DynamicVBOTest, QuadsBecomeTrianglesOnADeviceWithoutThem)
         const DynamicVBOChunkRecord* r = vbo.GetChunkRecord(quads, false);
         EXPECT_EQ(r->indexCount, c.triangles.size()) << c.vertices;
         if (!c.triangles.empty())
+        {
             EXPECT_EQ(Indices16(*r), c.triangles);
+        }
         vbo.DrawChunk(quads, 1, 1, nullptr, nullptr, 0);
         EXPECT_EQ(m_Device.draws.size(), c.triangles.empty() ? 0u : 1u) << c.vertices;
     }

@@ -274,7 +274,9 @@ TEST_F(MeshVertexFormatTest, MeshBuffersUpdateInPlaceOnlyForAnEqualDynamicDescri
         EXPECT_EQ(m_Device.Count(kGfxSlotCreateBuffer), c.inPlace ? 0u : 1u) << c.usage;
         EXPECT_EQ(m_Device.Count(kGfxSlotDeleteBuffer), c.inPlace ? 0u : 1u) << c.usage;
         if (c.inPlace)
+        {
             EXPECT_EQ(buffers.indexBuffer, first);
+        }
         buffers.ReleaseBuffers();
         EXPECT_EQ(buffers.indexBuffer, nullptr);
         buffers.Release();
@@ -295,7 +297,9 @@ TEST_F(MeshVertexFormatTest, DefaultStreamsAndBatchedChannels)
         AddDefaultVertexStream(m_Device, buffers, 10, c.requested, c.available);
         ASSERT_EQ(buffers.vertexStreamCount, c.streams) << std::hex << c.requested;
         if (c.streams != 0)
+        {
             EXPECT_EQ(buffers.vertexStreams[0].stride, 16u) << "the byte defaults' stride";
+        }
     }
     const std::pair<std::pair<ShaderChannelMask, ShaderChannelMask>, ShaderChannelMask> batched[] = {
         {{0x8F, 0x01}, 0x8E}, {{0x11, 0x01}, 0x08}, {{0x11, 0x09}, 0x00}, {{0x01, 0x01}, 0x00}};

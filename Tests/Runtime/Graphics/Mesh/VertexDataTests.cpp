@@ -258,9 +258,13 @@ TEST_F(VertexDataTest, StoredRecordsReadByTheirChannelTables)
         ReadBytes<BinaryReadTransfer>(c.bytes, data);
         EXPECT_EQ(data.GetChannelMask(), c.mask) << c.what;
         if (c.error != nullptr)
+        {
             EXPECT_EQ(log.CountContaining(c.error), 1u) << c.what;
+        }
         else
+        {
             EXPECT_TRUE(log.Entries().empty()) << c.what;
+        }
     }
     VertexData six2;
     ReadBytes<BinaryReadTransfer>(StoredRecord(0x81, 2, six, std::vector<uint8_t>(56)), six2);
@@ -408,7 +412,9 @@ TEST_F(VertexDataConversionTest, ByteToHalfTables)
         const double error = std::fabs(HalfToFloat(u[b]) - x);
         EXPECT_LE(error, std::fabs(HalfToFloat(uint16_t(u[b] + 1)) - x)) << b;
         if (u[b] != 0)
+        {
             EXPECT_LE(error, std::fabs(HalfToFloat(uint16_t(u[b] - 1)) - x)) << b;
+        }
     }
 }
 
