@@ -112,16 +112,17 @@ TEST_F(VertexDataTest, PackingPlacesChannelsAndStreamsByTheRule)
         EXPECT_EQ(data.GetChannelMask(), c.current) << c.what;
     }
 
-    // The block: the data size and 16 spare bytes, zeroed, 32-byte aligned, under "VertexData"
-    // (the allocator may round the request up to its own granule).
+    // The block: the data size and 16 spare bytes, zeroed, 32-byte aligned, under "VertexData".
+    // The block's own size, not the allocator's total, which other threads' blocks may move.
     BaseAllocator* allocator = AllocatorOf(kMemVertexData);
-    const size_t before = allocator->GetAllocatedMemorySize();
     VertexData data;
     data.Resize(10, 0x0F, 0, kDefaultVertexStreamsLayout, kDefaultChannelFormats);
     ASSERT_NE(data.GetDataPtr(), nullptr);
-    EXPECT_GE(allocator->GetAllocatedMemorySize() - before, 376u);
-    EXPECT_LT(allocator->GetAllocatedMemorySize() - before, 376u + 32u);
-    EXPECT_TRUE(allocator->Contains(data.GetDataPtr()));
+    ASSERT_TRUE(allocator->Contains(data.GetDataPtr()));
+    EXPECT_EQ(data.GetDataSize() + VertexData::kSpareBytes, 376u);
+    // A pooled allocator (the fallback one, while the memory manager is inactive) reports its rounded block size.
+    EXPECT_GE(allocator->GetPtrSize(data.GetDataPtr()), 376u);
+    EXPECT_LE(allocator->GetPtrSize(data.GetDataPtr()), 376u + 32u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(data.GetDataPtr()) % 32, 0u);
     EXPECT_EQ(std::vector<uint8_t>(data.GetDataPtr(), data.GetDataPtr() + 376), std::vector<uint8_t>(376, 0));
 }
