@@ -13,7 +13,7 @@
 
 namespace GfxDeviceNullDetail
 {
-// A chunk's memory lasts until the frame advances.
+// A chunk's memory lasts until the frame advances; the base class keeps the chunk protocol.
 class NullDynamicVBO final : public DynamicVBO
 {
 public:
@@ -21,38 +21,26 @@ public:
     {
         SyncAllChunkFences();
     }
-    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount, int,
-        DynamicVBOChunkHandle& chunk) override
-    {
-        chunk = DynamicVBOChunkHandle();
-        const uint64_t vertexBytes = uint64_t(vertexStride) * vertexCount;
-        const uint64_t indexBytes = uint64_t(indexSize) * indexCount;
-        if (vertexBytes > kMaxChunkBytes || indexBytes > kMaxChunkBytes - vertexBytes)
-        {
-            ErrorString("DynamicVBO: chunk request too large");
-            return false;
-        }
-        m_Chunks.emplace_back(static_cast<size_t>(vertexBytes + indexBytes));
-        std::vector<uint8_t>& memory = m_Chunks.back();
-        chunk.vertexPointer = vertexBytes > 0 ? memory.data() : nullptr;
-        chunk.indexPointer = indexBytes > 0 ? memory.data() + vertexBytes : nullptr;
-        chunk.chunkId = static_cast<int32_t>(m_Chunks.size() - 1);
-        chunk.frame = GetFrame();
-        return true;
-    }
-    void ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t, uint32_t) override { SyncChunkFence(chunk); }
-    void DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t, uint32_t, void*, const DrawBuffersRange*, int) override
-    {
-        SyncChunkFence(chunk);
-    }
-    void AdvanceFrame(uint32_t frameNumber) override
+    void NewFrame(uint32_t frame) override
     {
         SyncAllChunkFences();
         m_Chunks.clear();
-        SetFrame(frameNumber);
+        DynamicVBO::NewFrame(frame);
     }
 
+protected:
+    void* AllocateVertexMemory(uint32_t bytes, DynamicVBOChunkHandle&) override { return Allocate(bytes); }
+    void* AllocateIndexMemory(uint32_t bytes, DynamicVBOChunkHandle&) override { return Allocate(bytes); }
+    void DrawChunkRanges(const DynamicVBOChunkHandle&, uint32_t, uint32_t, void*, DrawBuffersRange*, int, uint32_t, uint32_t) override {}
+    void CommitChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
+
 private:
+    void* Allocate(uint32_t bytes)
+    {
+        // Moving the outer vector keeps each block's memory where it is.
+        m_Chunks.emplace_back(bytes);
+        return m_Chunks.back().data();
+    }
     std::vector<std::vector<uint8_t>> m_Chunks;
 };
 

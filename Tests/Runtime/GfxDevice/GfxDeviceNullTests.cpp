@@ -54,9 +54,9 @@ TEST(GfxDeviceNull, KeepsWhatIsWrittenAndDrawsNothing)
     std::memset(chunk.indexPointer, 0xCD, 12);
     vbo.ReleaseChunk(chunk, 4, 6);
     vbo.DrawChunk(chunk, 0, 0, nullptr, nullptr, 0);
-    EXPECT_TRUE(vbo.IsChunkCurrent(chunk));
-    vbo.AdvanceFrame(DynamicVBO::NextFrameNumber());
-    EXPECT_FALSE(vbo.IsChunkCurrent(chunk));
+    EXPECT_TRUE(vbo.IsHandleValid(chunk));
+    vbo.NewFrame(DynamicVBO::AdvanceMainThreadFrame());
+    EXPECT_FALSE(vbo.IsHandleValid(chunk));
     DynamicVBOChunkHandle tooLarge;
     EXPECT_FALSE(vbo.GetChunk(1u << 20, 1u << 10, 0, 0, 0, tooLarge)) << "1 GB is refused";
 
