@@ -141,12 +141,6 @@ ScriptingMethodPtr MonoBehaviour::GetMethod(int slot) const
     return m_Methods != nullptr && slot >= 0 && slot < m_MethodCount ? m_Methods[slot] : nullptr;
 }
 
-MonoScript* MonoBehaviour::GetLoadedScript() const
-{
-    Object* object = Object::IDToPointer(m_Script);
-    return object != nullptr && object->IsDerivedFrom(&ClassType::MonoScript) ? static_cast<MonoScript*>(object) : nullptr;
-}
-
 const char* MonoBehaviour::GetName() const
 {
     if (GameObject* gameObject = GetGameObject())

@@ -114,6 +114,9 @@ public:
     // Whether a script reference may back this behaviour.
     bool CanAssignScript(int32_t scriptInstanceID) const;
     void SetScript(int32_t scriptInstanceID, ScriptingObjectPtr existing = nullptr);
+    // SetScript from inside a persistent read (which may run on the loading thread): the script
+    // reference resolves through the threaded look-up, never loading or registering an object.
+    void SetScriptWhileReading(int32_t scriptInstanceID);
     void SetClass(ScriptingClassPtr klass, ScriptingObjectPtr existing = nullptr);
     void TakeScriptFrom(const MonoBehaviour& other);
     void ReportMissingScript() const;

@@ -22,9 +22,23 @@
 
 namespace MonoBehaviourBindingDetail
 {
+// Set while this thread binds scripts inside a persistent read. Objects are registered and
+// awakened only on the main thread, so a read (on the loading thread especially) must not reach
+// the look-up that loads and integrates a missing object; it takes the object map under its lock,
+// else the object a read produced that is waiting for integration.
+thread_local int t_ReadingDepth = 0;
+
+struct ReadingScope
+{
+    ReadingScope() { ++t_ReadingDepth; }
+    ~ReadingScope() { --t_ReadingDepth; }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+};
+
 MonoScript* ScriptOf(int32_t instanceID)
 {
-    Object* object = Object::IDToPointer(instanceID);
+    Object* object = Object::IDToPointerThreadSafe(instanceID, t_ReadingDepth != 0);
     return object != nullptr && object->IsDerivedFrom(&ClassType::MonoScript) ? static_cast<MonoScript*>(object) : nullptr;
 }
 
@@ -52,6 +66,17 @@ bool MonoBehaviour::CanAssignScript(int32_t scriptInstanceID) const
     if (m_ScriptCache != nullptr && m_ScriptCache->GetScriptType() == kScriptKindScriptableObject)
         return kind != kScriptKindMonoBehaviour;
     return kind != kScriptKindScriptableObject;
+}
+
+MonoScript* MonoBehaviour::GetLoadedScript() const
+{
+    return MonoBehaviourBindingDetail::ScriptOf(m_Script);
+}
+
+void MonoBehaviour::SetScriptWhileReading(int32_t scriptInstanceID)
+{
+    MonoBehaviourBindingDetail::ReadingScope reading;
+    SetScript(scriptInstanceID);
 }
 
 void MonoBehaviour::SetScript(int32_t scriptInstanceID, ScriptingObjectPtr existing)
@@ -223,7 +248,10 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
                     return;
             }
             m_Name = name.c_str();
-            SetScript(script.GetInstanceID());
+            if ((transfer.GetFlags() & kTransferThreadedLoad) != 0)
+                SetScriptWhileReading(script.GetInstanceID());
+            else
+                SetScript(script.GetInstanceID());
             if (ScriptingObjectPtr instance = GetInstance())
             {
                 if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)

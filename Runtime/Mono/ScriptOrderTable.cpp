@@ -29,7 +29,7 @@ public:
         // A script not bound yet leaves the binding to the behaviour's own read.
         if (target != nullptr && script != nullptr && script->IsDerivedFrom(&ClassType::MonoScript) &&
             static_cast<MonoScript*>(script)->GetScriptCache() != nullptr)
-            target->SetScript(scriptInstanceID);
+            target->SetScriptWhileReading(scriptInstanceID);
     }
     void SetupClonedBehaviourScript(Object& clone, Object& source) override
     {
@@ -52,7 +52,8 @@ public:
     bool GetScriptClassName(Object& behaviour, core::string& name) override
     {
         MonoBehaviour* target = AsBehaviour(&behaviour);
-        Object* script = target != nullptr ? Object::IDToPointer(target->GetScriptReference()) : nullptr;
+        // Asked while a read reports a fault (perhaps on the loading thread): never loads.
+        Object* script = target != nullptr ? Object::IDToPointerThreadSafe(target->GetScriptReference(), true) : nullptr;
         if (script == nullptr || !script->IsDerivedFrom(&ClassType::MonoScript))
             return false;
         name = static_cast<MonoScript*>(script)->GetScriptClassName();

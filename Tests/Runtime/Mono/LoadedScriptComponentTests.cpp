@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Serialize/LoadIntegrationQueues.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -192,6 +194,36 @@ public:
     }
     Object* SceneObject(int index) const { return Object::IDToPointer(m_Loaded[m_Loaded.size() - 3 + index]); }
 
+    // The script asset and the scene read together on another thread, as the loading thread
+    // reads a scene whose script lives in a file not loaded yet; `beforeIntegration` runs on the
+    // calling thread once the reads are done, then everything integrates here.
+    template <class Check>
+    void LoadScriptsAndSceneOnAnotherThread(Check beforeIntegration)
+    {
+        PersistentManager& manager = *m_Manager;
+        int64_t scriptPathIDs[] = {1};
+        int64_t scenePathIDs[] = {1, 2, 3};
+        int32_t ids[] = {0, 0, 0, 0};
+        std::thread loading([&] {
+            Scripting::AttachCurrentThread(Scripting::GetRootDomain());
+            manager.LockManager();
+            // The script's file as a scene's shared assets load (ids from the maps), the scene's
+            // own file with its preallocated range.
+            manager.LoadFileCompletelyThreaded(core::string(PathOf("scripts.assets").c_str()), scriptPathIDs, ids, 1, false, nullptr);
+            manager.LoadFileCompletelyThreaded(core::string(PathOf("scene.assets").c_str()), scenePathIDs, ids + 1, 3, true, nullptr);
+            manager.UnlockManager();
+        });
+        loading.join();
+        beforeIntegration(ids[0]);
+        LoadIntegrationQueues queues(kMemTempAlloc);
+        manager.LockManager();
+        manager.TakePendingIntoQueues(ids, 4, queues);
+        manager.UnlockManager();
+        m_Loaded.insert(m_Loaded.end(), ids, ids + 4);
+        queues.RegisterAll();
+        queues.IntegrateSortedByID();
+    }
+
     ScriptHarness::Harness& GetHarness() { return *m_Harness; }
 
 private:
@@ -249,5 +281,36 @@ TEST(LoadedScriptComponent, WakesOnIntegrationAndRunsTheLifecycleInOrder)
         harness.Destroy(go);
         EXPECT_EQ(harness.TakeEvents(), (Events{"Lifecycle.OnDisable", "Lifecycle.OnDestroy"}));
     }
+}
+
+TEST(LoadedScriptComponent, ReadOnAnotherThreadBindsWithoutRegisteringTheScript)
+{
+    // The behaviour's read binds the script the same read produced; the script waits for the
+    // main thread's integration like every other object read there, instead of being registered
+    // (and awakened) on the reading thread.
+    LoadedScriptWorld world;
+    ScriptHarness::Harness& harness = world.GetHarness();
+    const ScriptingClassPtr klass = mr::ClassOf<ScriptFixture::Lifecycle>();
+    world.WriteScriptFile(klass);
+    world.WriteSceneFile(klass, true);
+    harness.TakeEvents();
+    harness.Log().Clear();
+
+    world.LoadScriptsAndSceneOnAnotherThread([](int32_t scriptID) {
+        ASSERT_NE(scriptID, 0);
+        LockObjectCreation();
+        const Object* registered = GetInstanceIDMap()->Find(scriptID);
+        UnlockObjectCreation();
+        EXPECT_EQ(registered, nullptr) << "the reading thread registered the script asset";
+    });
+    EXPECT_TRUE(harness.Log().Entries().empty()) << harness.Log().Entries().front().message;
+    Object* behaviourObject = world.SceneObject(2);
+    ASSERT_NE(behaviourObject, nullptr);
+    ASSERT_TRUE(behaviourObject->IsDerivedFrom(&ClassType::MonoBehaviour));
+    auto& behaviour = *static_cast<MonoBehaviour*>(behaviourObject);
+    EXPECT_EQ(behaviour.GetClass(), klass);
+    EXPECT_NE(behaviour.GetInstance(), nullptr);
+    EXPECT_EQ(harness.TakeEvents(), (Events{"Lifecycle.Awake", "Lifecycle.OnEnable"}));
+    harness.Destroy(*behaviour.GetGameObject());
 }
 } // namespace LoadedScriptComponentTests
