@@ -13,7 +13,7 @@ InternalCallRegistry& InternalCallRegistry::Global()
     return *registry;
 }
 
-void InternalCallRegistry::Add(const char* name, void* function, const char* shape, void* invoker)
+void InternalCallRegistry::Add(const char* name, void* function, const char* shape, void* invoker, const void* exactType)
 {
     if (!name || !*name) {
         ReportError("An internal call needs a name");
@@ -23,6 +23,7 @@ void InternalCallRegistry::Add(const char* name, void* function, const char* sha
     Entry& entry = m_Calls[name];
     entry.m_Typed = Intern(function, shape && *shape ? invoker : nullptr);
     entry.m_Untyped = Intern(function, nullptr);
+    entry.m_ExactType = entry.m_Typed->m_Invoker ? exactType : nullptr;
     entry.m_Shape = shape ? shape : "";
 }
 
@@ -53,12 +54,15 @@ void* InternalCallRegistry::Resolve(const char* text) const
     return e ? e->m_Typed->m_Function : nullptr;
 }
 
-const InternalCallTarget* InternalCallRegistry::ResolveTarget(const char* text, const char* shape) const
+const InternalCallTarget* InternalCallRegistry::ResolveTarget(const char* text, const char* shape, const void* exactType) const
 {
     std::shared_lock lock(m_Mutex);
     const Entry* e = Find(text);
     if (!e)
         return nullptr;
+    // A binding of the native's own type calls it directly.
+    if (exactType && e->m_ExactType == exactType)
+        return e->m_Untyped;
     // The invoker's function type follows its own shape; called for another it would not match.
     return shape && e->m_Shape == shape ? e->m_Typed : e->m_Untyped;
 }
@@ -116,11 +120,11 @@ std::vector<std::string> FindUnresolvedBindings(const InternalCallRegistry& regi
     return missing;
 }
 
-const InternalCallTarget* ResolveBindingTargetOrThrow(const char* name, const char* (*shape)())
+const InternalCallTarget* ResolveBindingTargetOrThrow(const char* name, const char* (*shape)(), const void* exactType)
 {
     InternalCallRegistry& registry = InternalCallRegistry::Global();
     const char* expected = shape ? shape() : nullptr;
-    const InternalCallTarget* target = registry.ResolveTarget(name, expected);
+    const InternalCallTarget* target = registry.ResolveTarget(name, expected, exactType);
     if (!target || !target->m_Function)
         Throw<System::MissingMethodException>(String::FromUtf8(name));
 #ifndef NDEBUG

@@ -109,6 +109,12 @@ template <class R, class... A> struct CallInvoker<R (*)(A...)> {
     }
 };
 
+// One address per exact C++ function type: a binding whose own function type is the native's
+// may call the native directly, without the invoker (the call is then one of the exact type).
+template <class F> struct ExactCallType {
+    static inline const char s_Key = 0;
+};
+
 // What a name resolves to. Immutable once registered: a later registration of the name points
 // the name at another one, so a binding that cached this one keeps a matching function and invoker.
 struct InternalCallTarget {
@@ -124,12 +130,15 @@ public:
 
     // A second registration of the same name replaces the first. `invoker` is the native's
     // CallInvoker (typed registrations); an untyped one is called through its binding's type.
-    void Add(const char* name, void* function, const char* shape = nullptr, void* invoker = nullptr);
+    // `exactType` (ExactCallType<F>::s_Key of the native's type) lets a binding of that very type
+    // skip the invoker.
+    void Add(const char* name, void* function, const char* shape = nullptr, void* invoker = nullptr, const void* exactType = nullptr);
     // The function of the exact text, else of the text cut before its first "(", else null.
     void* Resolve(const char* text) const;
     // The target of the exact text (else of the cut text) for a binding of shape `shape`, or
-    // null. A target whose recorded shape differs from `shape` comes without its invoker.
-    const InternalCallTarget* ResolveTarget(const char* text, const char* shape) const;
+    // null. A target whose recorded shape differs from `shape` comes without its invoker, and so
+    // does one whose native has the binding's exact function type `exactType`.
+    const InternalCallTarget* ResolveTarget(const char* text, const char* shape, const void* exactType = nullptr) const;
     // The recorded shape of what Resolve(text) finds, or null when none was recorded.
     const char* ResolveShape(const char* text) const;
     void Clear();
@@ -138,6 +147,7 @@ private:
     struct Entry {
         const InternalCallTarget* m_Typed = nullptr;
         const InternalCallTarget* m_Untyped = nullptr;  // the same function without the invoker
+        const void* m_ExactType = nullptr;
         std::string m_Shape;
     };
     struct TargetOrder {
@@ -160,7 +170,7 @@ private:
 template <class F> void RegisterInternalCall(const char* name, F function)
 {
     InternalCallRegistry::Global().Add(name, reinterpret_cast<void*>(function), CallShape<F>::Get().c_str(),
-                                       reinterpret_cast<void*>(&CallInvoker<F>::Invoke));
+                                       reinterpret_cast<void*>(&CallInvoker<F>::Invoke), &ExactCallType<F>::s_Key);
 }
 
 // Every binding's name and cache slot, listed at static initialisation (for the binding audit).
@@ -176,7 +186,7 @@ std::vector<BindingRecord> AllBindings();
 std::vector<std::string> FindUnresolvedBindings(const InternalCallRegistry& registry);
 // Resolves a binding's text or throws System.MissingMethodException with the whole text.
 void* ResolveBindingOrThrow(const char* name, const char* (*shape)());
-const InternalCallTarget* ResolveBindingTargetOrThrow(const char* name, const char* (*shape)());
+const InternalCallTarget* ResolveBindingTargetOrThrow(const char* name, const char* (*shape)(), const void* exactType = nullptr);
 
 template <size_t N> struct Fixed {
     char m_Text[N];
@@ -218,8 +228,9 @@ private:
 };
 
 // One cache slot per binding: after the first successful resolution a call costs one load of
-// the slot and of its target, the frame push and pop, and two calls (invoker, native). A failed
-// resolution caches nothing.
+// the slot and of its target, the frame push and pop, and one call of the native (two, through
+// the invoker, when the native's C++ type differs from the binding's). A failed resolution caches
+// nothing.
 template <Fixed Name, class Sig> struct ICall {
     static inline std::atomic<void*> s_Slot{nullptr};  // the resolved InternalCallTarget
     static const char* Shape()
@@ -234,7 +245,7 @@ template <Fixed Name, class Sig> struct ICall {
         (void)s_Registered;
         void* t = s_Slot.load(std::memory_order_acquire);
         if (!t) {
-            t = const_cast<InternalCallTarget*>(ResolveBindingTargetOrThrow(Name.m_Text, &Shape));
+            t = const_cast<InternalCallTarget*>(ResolveBindingTargetOrThrow(Name.m_Text, &Shape, &ExactCallType<Sig>::s_Key));
             s_Slot.store(t, std::memory_order_release);
         }
         return BindingCall<Sig>(static_cast<const InternalCallTarget*>(t), Name.m_Text, file, line);

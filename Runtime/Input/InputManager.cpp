@@ -193,9 +193,9 @@ InputAxis MakeAxis(const DefaultAxis& row)
 }
 
 // The hash is compared in the callers' loops; the text only when it matches.
-inline bool AxisNameMatches(const InputAxis& axis, const core::string& name)
+inline bool AxisNameMatches(const InputAxis& axis, const char* name, size_t length)
 {
-    return axis.m_Name.size() == name.size() && std::memcmp(axis.m_Name.c_str(), name.c_str(), name.size()) == 0;
+    return axis.m_Name.size() == length && std::memcmp(axis.m_Name.c_str(), name, length) == 0;
 }
 } // namespace InputManagerDetail
 
@@ -551,13 +551,13 @@ bool InputManager::GetMouseButtonUp(int button) const
     return button >= 0 && button < kMouseButtonCount && GetKeyUp(kFirstMouseButtonKey + button);
 }
 
-float InputManager::GetAxisRaw(const core::string& name) const
+float InputManager::GetAxisRaw(const char* name, size_t length) const
 {
-    const uint32_t hash = HashAxisName(name.c_str(), name.size());
+    const uint32_t hash = HashAxisName(name, length);
     float best = 0.0f;
     for (const InputAxis& axis : m_Axes)
     {
-        if (axis.m_NameHash != hash || !InputManagerDetail::AxisNameMatches(axis, name))
+        if (axis.m_NameHash != hash || !InputManagerDetail::AxisNameMatches(axis, name, length))
             continue;
         const float value = axis.m_Type == InputAxis::kKeyOrButton ? axis.m_RawValue : axis.m_Value;
         if (std::fabs(value) > std::fabs(best))
@@ -566,12 +566,12 @@ float InputManager::GetAxisRaw(const core::string& name) const
     return best;
 }
 
-bool InputManager::GetButtonDown(const core::string& name) const
+bool InputManager::GetButtonDown(const char* name, size_t length) const
 {
-    const uint32_t hash = HashAxisName(name.c_str(), name.size());
+    const uint32_t hash = HashAxisName(name, length);
     for (const InputAxis& axis : m_Axes)
     {
-        if (axis.m_NameHash != hash || axis.m_Type != InputAxis::kKeyOrButton || !InputManagerDetail::AxisNameMatches(axis, name))
+        if (axis.m_NameHash != hash || axis.m_Type != InputAxis::kKeyOrButton || !InputManagerDetail::AxisNameMatches(axis, name, length))
             continue;
         if (GetKeyDown(axis.m_PositiveButton) || GetKeyDown(axis.m_NegativeButton) || GetKeyDown(axis.m_AltPositiveButton) ||
             GetKeyDown(axis.m_AltNegativeButton))

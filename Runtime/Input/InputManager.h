@@ -119,9 +119,11 @@ public:
 
     /// Of the axes with this name: the greatest magnitude (raw values of key axes, processed
     /// values of the others; the first wins ties), 0 when none matches.
-    float GetAxisRaw(const core::string& name) const;
+    float GetAxisRaw(const core::string& name) const { return GetAxisRaw(name.c_str(), name.size()); }
+    float GetAxisRaw(const char* name, size_t length) const;
     /// A key axis of this name had one of its buttons go down during this frame.
-    bool GetButtonDown(const core::string& name) const;
+    bool GetButtonDown(const core::string& name) const { return GetButtonDown(name.c_str(), name.size()); }
+    bool GetButtonDown(const char* name, size_t length) const;
 
     /// Screen pixels, origin at the bottom left.
     const Vector2f& GetMousePosition() const { return m_MousePosition; }

@@ -4,6 +4,8 @@
 // assembly map and the loading. Main thread.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -43,6 +45,15 @@ public:
     ScriptingClassPtr FindClassInModules(const char* className, const char* moduleName);
     // The engine type paired with exactly this class, or null (script classes are never paired).
     const TypeRecord* NativeTypeForClass(ScriptingClassPtr klass) const;
+    // The same answer through a small cache by class, for the script API's component queries,
+    // which ask it on every call: main thread only (the loading thread asks the table itself).
+    const TypeRecord* NativeTypeForClassCached(ScriptingClassPtr klass) const
+    {
+        ClassTypeCacheEntry& entry = m_ClassTypeCache[(reinterpret_cast<uintptr_t>(klass) >> 4) & (kClassTypeCacheSize - 1)];
+        if (entry.klass != klass || klass == nullptr)
+            entry = {klass, NativeTypeForClass(klass)};
+        return entry.type;
+    }
     // The class that wraps objects of the type (its own or its nearest ancestor's), or null.
     ScriptingClassPtr GetWrapperClassForType(const TypeRecord* type) const;
 
@@ -84,6 +95,14 @@ protected:
     mutable std::mutex m_ScriptCacheMutex;
     std::map<uint64_t, MonoScriptCache*> m_ScriptCaches;
     std::vector<std::pair<ScriptingClassPtr, const TypeRecord*>> m_ClassToType; // sorted by class, classes unique
+    struct ClassTypeCacheEntry
+    {
+        ScriptingClassPtr klass;
+        const TypeRecord* type;
+    };
+    static constexpr size_t kClassTypeCacheSize = 64;
+    // Emptied whenever the class tables are rebuilt.
+    mutable std::array<ClassTypeCacheEntry, kClassTypeCacheSize> m_ClassTypeCache{};
     std::vector<core::string> m_AssemblyNames;
     dynamic_array<int32_t> m_AssemblyTypes; // stored and kept; nothing reads them at run time
     std::vector<ScriptingImagePtr> m_Images;

@@ -80,7 +80,7 @@ ComponentMatcher MakeMatcher(ScriptingClassPtr klass)
     ComponentMatcher matcher;
     matcher.klass = klass;
     const MonoManager* manager = GetMonoManagerPtr();
-    matcher.engineType = manager != nullptr ? manager->NativeTypeForClass(klass) : nullptr;
+    matcher.engineType = manager != nullptr ? manager->NativeTypeForClassCached(klass) : nullptr;
     if (matcher.engineType != nullptr)
         matcher.kind = Scripting::kMatchEngineType;
     else
@@ -305,7 +305,7 @@ ScriptingObjectPtr Scripting::GetComponentFastPath(GameObject& gameObject, Scrip
 {
     ScriptingClassPtr klass = systemType != nullptr ? ClassFromSystemType(systemType) : nullptr;
     const MonoManager* manager = GetMonoManagerPtr();
-    const TypeRecord* type = klass != nullptr && manager != nullptr ? manager->NativeTypeForClass(klass) : nullptr;
+    const TypeRecord* type = klass != nullptr && manager != nullptr ? manager->NativeTypeForClassCached(klass) : nullptr;
     if (type != nullptr)
     {
         const int count = gameObject.GetComponentCount();

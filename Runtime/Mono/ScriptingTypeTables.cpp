@@ -58,6 +58,7 @@ void ScriptingManager::RebuildClassTables()
 {
     m_WrapperClassByTypeIndex.clear();
     m_ClassToType.clear();
+    m_ClassTypeCache.fill({});
     TypeManager* types = GetTypeManager();
     if (types == nullptr || !IsIndexed(&ClassType::Object))
         return;

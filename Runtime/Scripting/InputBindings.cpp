@@ -48,13 +48,25 @@ bool Input_GetKeyDownInt(int32_t key)
 float Input_GetAxisRaw(ScriptingObjectPtr name)
 {
     const InputManager* input = GetInputManagerIfExists();
-    return input != nullptr ? input->GetAxisRaw(Scripting::StringArgument(name)) : 0.0f;
+    if (input == nullptr)
+        return 0.0f;
+    char buffer[64];
+    size_t length = 0;
+    if (Scripting::ShortAsciiArgument(name, buffer, length))
+        return input->GetAxisRaw(buffer, length);
+    return input->GetAxisRaw(Scripting::StringArgument(name));
 }
 
 bool Input_GetButtonDown(ScriptingObjectPtr name)
 {
     const InputManager* input = GetInputManagerIfExists();
-    return input != nullptr && input->GetButtonDown(Scripting::StringArgument(name));
+    if (input == nullptr)
+        return false;
+    char buffer[64];
+    size_t length = 0;
+    if (Scripting::ShortAsciiArgument(name, buffer, length))
+        return input->GetButtonDown(buffer, length);
+    return input->GetButtonDown(Scripting::StringArgument(name));
 }
 
 bool Input_GetMouseButton(int32_t button)

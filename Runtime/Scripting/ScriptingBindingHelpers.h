@@ -35,6 +35,30 @@ inline core::string StringArgument(ScriptingObjectPtr text)
     return text != nullptr ? StringToCoreString(static_cast<ScriptingStringPtr>(text)) : core::string();
 }
 
+// A short ASCII string argument narrowed into the caller's buffer, without an engine string: the
+// queries by name that scripts make every frame. False for a longer or non-ASCII text (the caller
+// then takes StringArgument); a null string is empty text.
+template <size_t N>
+bool ShortAsciiArgument(ScriptingObjectPtr text, char (&buffer)[N], size_t& length)
+{
+    length = 0;
+    if (text == nullptr)
+        return true;
+    const ScriptingStringPtr string = static_cast<ScriptingStringPtr>(text);
+    const int32_t count = GetStringLength(string);
+    if (count < 0 || static_cast<size_t>(count) > N)
+        return false;
+    const char16_t* chars = GetStringChars(string);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (chars[i] >= 0x80)
+            return false;
+        buffer[i] = static_cast<char>(chars[i]);
+    }
+    length = static_cast<size_t>(count);
+    return true;
+}
+
 inline ScriptingObjectPtr WrapperOrNull(Object* object)
 {
     return GetOrCreateWrapperForObject(object);

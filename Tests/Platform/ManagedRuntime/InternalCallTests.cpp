@@ -156,6 +156,23 @@ TEST(ManagedInternalCalls, BindingOfOtherTypesOfTheSameShapesPassesEachValue)
         EXPECT_EQ(bits(r.z), c.expected.c);
         EXPECT_EQ(out, c.out);
     }
+
+    // These go through the invoker; a binding of the native's own C++ type calls it directly.
+    const mr::InternalCallRegistry& registry = mr::InternalCallRegistry::Global();
+    using MixedBinding = FormTriple (*)(mr::Ref<mr::Object>, FormMode, FormTriple, int64_t, float&, double);
+    const char* mixed = "Fixture.Forms::Mixed(System.Object,System.Byte,FormTriple,System.Int64,System.Single&,System.Double)";
+    const mr::InternalCallTarget* viaInvoker =
+        registry.ResolveTarget(mixed, mr::CallShape<MixedBinding>::Get().c_str(), &mr::ExactCallType<MixedBinding>::s_Key);
+    ASSERT_NE(viaInvoker, nullptr);
+    EXPECT_NE(viaInvoker->m_Invoker, nullptr);
+    using Exact = int32_t (*)(int32_t);
+    mr::RegisterInternalCall("Fixture.Exact::Compute", &NativeLate);
+    const mr::InternalCallTarget* direct =
+        registry.ResolveTarget("Fixture.Exact::Compute(System.Int32)", mr::CallShape<Exact>::Get().c_str(), &mr::ExactCallType<Exact>::s_Key);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->m_Function, reinterpret_cast<void*>(&NativeLate));
+    EXPECT_EQ(direct->m_Invoker, nullptr);
+    EXPECT_EQ((MR_ICALL("Fixture.Exact::Compute(System.Int32)", Exact)(4)), 12);
 }
 
 #ifndef NDEBUG

@@ -161,6 +161,13 @@ TEST_F(InputApi, AxesAndButtonsByName)
     EXPECT_FLOAT_EQ(Input::GetAxisRaw(mr::String::FromUtf8("Unknown")), 0.0f);
     EXPECT_FLOAT_EQ(Input::GetAxisRaw(mr::String::FromUtf8("")), 0.0f);
     EXPECT_FLOAT_EQ(Input::GetAxisRaw(mr::String()), 0.0f);
+    // Names past the short ASCII form take the converted one: the same answers.
+    const std::string longName(80, 'x');
+    AddAxis("Höhe", InputAxis::kKeyOrButton, 0.25f);
+    AddAxis(longName.c_str(), InputAxis::kKeyOrButton, -0.25f);
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw(mr::String::FromUtf8("Höhe")), 0.25f);
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw(mr::String::FromUtf8(longName.c_str())), -0.25f);
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw(mr::String::FromUtf8(longName.substr(0, 64).c_str())), 0.0f);
 
     // Only key-kind axes answer buttons.
     m_Input->SetKeyState(97, true);
