@@ -1,7 +1,8 @@
 // Draws, programs and the buffer pool of the OpenGL ES device on Mesa's software rasteriser:
-// - DrawFrame: a frame of 4,096 draws (SetWorldMatrix + DrawBuffers of one 3-index mesh, one
-//   program, unchanged state) into a 256 x 256 target, ended by Finish, beside the same frame in
-//   raw GL (glUniformMatrix4fv + glDrawElements on one vertex array object) in the same binary;
+// - DrawFrame/<n>: a frame of n draws (1,024, 4,096 or 16,384; SetWorldMatrix + DrawBuffers of
+//   one 3-index mesh, one program, unchanged state) into a 256 x 256 target, ended by Finish,
+//   beside the same frame in raw GL (glUniformMatrix4fv + glDrawElements on one vertex array
+//   object) in the same binary;
 // - ApplyProgram: applying a program with nothing changed (engine) beside its first application,
 //   which binds it and uploads every cached value (baseline);
 // - BufferPool: Acquire + Release of a 4 KiB buffer in steady state beside the std::multimap
@@ -39,7 +40,7 @@ namespace
 using DrawVertex = GLESDrawBenchmark::Vertex;
 using GLESDrawBenchmark::kTriangle;
 constexpr int kTargetSize = 256;
-constexpr int kDraws = 4096;
+constexpr int kMaxDraws = 16384;
 const uint16_t kTriangleIndices[3] = {0, 1, 2};
 
 // A program with values of its own in the default block (what ApplyProgram uploads).
@@ -89,7 +90,7 @@ struct DrawsGLESBenchmarkEnvironment
         indices = device->CreateBuffer(desc, kTriangleIndices, 0);
         declaration = device->GetVertexDeclaration(GLESDrawBenchmark::Layout());
         // Each draw moves the triangle: every SetWorldMatrix is a change.
-        worlds = GLESDrawBenchmark::MovingWorlds(kDraws, 64, 0.03f);
+        worlds = GLESDrawBenchmark::MovingWorlds(kMaxDraws, 64, 0.03f);
     }
 
     GLESDrawBenchmark::Device mesa;
@@ -141,6 +142,7 @@ void BM_DrawFrame_Engine(benchmark::State& state)
     if (!Ready(state, true))
         return;
     DrawsGLESBenchmarkEnvironment& e = Environment();
+    const int draws = static_cast<int>(state.range(0));
     GfxDeviceGLES& device = *e.device;
     device.InvalidateState(); // the raw baseline may have run before
     Matrix4x4f identity;
@@ -157,7 +159,7 @@ void BM_DrawFrame_Engine(benchmark::State& state)
         device.SetViewMatrix(identity);
         device.SetProjectionMatrix(identity);
         BindProgram(device, e.drawProgram, e.drawParameters);
-        for (int i = 0; i < kDraws; ++i)
+        for (int i = 0; i < draws; ++i)
         {
             device.SetWorldMatrix(e.worlds[i]);
             device.DrawBuffers(e.indices, 2, &stream, 1, &range, 1, e.declaration, GLESDrawBenchmark::kChannels);
@@ -165,9 +167,9 @@ void BM_DrawFrame_Engine(benchmark::State& state)
         device.EndFrame();
         device.Finish();
     }
-    state.counters["draws_per_frame"] = kDraws;
+    state.counters["draws_per_frame"] = draws;
 }
-BENCHMARK(BM_DrawFrame_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFrame_Engine)->Arg(1024)->Arg(4096)->Arg(kMaxDraws)->Unit(benchmark::kMillisecond);
 
 GLuint CompileRawShader(GLenum type, const char* text)
 {
@@ -182,6 +184,7 @@ void BM_DrawFrame_Baseline(benchmark::State& state)
     if (!Ready(state, false))
         return;
     DrawsGLESBenchmarkEnvironment& e = Environment();
+    const int draws = static_cast<int>(state.range(0));
     const GLuint program = glCreateProgram();
     const GLuint vertexShader = CompileRawShader(GL_VERTEX_SHADER, kRawVertex);
     const GLuint fragmentShader = CompileRawShader(GL_FRAGMENT_SHADER, kRawFragment);
@@ -214,7 +217,7 @@ void BM_DrawFrame_Baseline(benchmark::State& state)
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glUniformMatrix4fv(viewProjection, 1, GL_FALSE, identity.m_Data);
-        for (int i = 0; i < kDraws; ++i)
+        for (int i = 0; i < draws; ++i)
         {
             glUniformMatrix4fv(world, 1, GL_FALSE, e.worlds[i].m_Data);
             glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
@@ -229,9 +232,9 @@ void BM_DrawFrame_Baseline(benchmark::State& state)
     glDeleteShader(vertexShader);
     glDeleteShader(fragmentShader);
     e.device->InvalidateState();
-    state.counters["draws_per_frame"] = kDraws;
+    state.counters["draws_per_frame"] = draws;
 }
-BENCHMARK(BM_DrawFrame_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFrame_Baseline)->Arg(1024)->Arg(4096)->Arg(kMaxDraws)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyProgram_Engine(benchmark::State& state)
 {

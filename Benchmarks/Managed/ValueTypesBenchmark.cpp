@@ -197,6 +197,7 @@ static void BM_TransformLocalPositionSet_Baseline(benchmark::State& state)
     {
         x += 1.0f;
         world.leaf->SetLocalPosition(Vector3f(x, 2.0f, 3.0f));
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_TransformLocalPositionSet_Baseline);

@@ -185,6 +185,7 @@ static void BM_EventAddRemove_Baseline(benchmark::State& state)
             auto it = std::find_if(handlers.list.rbegin(), handlers.list.rend(), [&](const auto& h) { return h.first == extra; });
             handlers.list.erase(std::next(it).base());
         }
+        benchmark::DoNotOptimize(handlers.list.data());
     }
 }
 BENCHMARK(BM_EventAddRemove_Baseline);

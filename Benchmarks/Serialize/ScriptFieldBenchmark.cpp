@@ -94,6 +94,7 @@ void BM_ScriptFields200_Baseline(benchmark::State& state)
                     t.TransferBasicData(script->pairs[i].f);
                 }
             });
+        benchmark::DoNotOptimize(script->pairs);
     }
 }
 BENCHMARK(BM_ScriptFields200_Baseline);

@@ -228,6 +228,8 @@ void BM_StreamedLzma_Baseline(benchmark::State& state)
         uint64_t source = packed.size(), produced = out.size();
         if (!decompressor.Decompress(packed.data(), source, out.data(), produced) || produced != kDataSize)
             state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDataSize);
 }
