@@ -168,6 +168,20 @@ void MemoryStream::WriteBytes(const uint8_t* bytes, size_t count)
 
 void MemoryStream::WriteByte(uint8_t value)
 {
+    // Inside the capacity and not past the end (byte after byte, the common case): the byte and,
+    // when appending, the end; everything else (a closed or read-only stream, growth, a gap after
+    // a seek past the end) takes the full path.
+    if (_isOpen && _writable && _position <= _length && _position < _capacity) {
+        if (_position == _length)
+            _length = _position + 1;
+        _buffer.Data()[_position++] = value;
+        return;
+    }
+    WriteByteFullPath(value);
+}
+
+void MemoryStream::WriteByteFullPath(uint8_t value)
+{
     CheckOpen();
     if (!_writable)
         ThrowNotSupported("Stream does not support writing.");

@@ -51,6 +51,7 @@ public:
 
 private:
     void CheckOpen();
+    [[gnu::noinline]] void WriteByteFullPath(uint8_t value);
     void EnsureCapacity(int64_t needed);
     void GrowTo(int64_t end);  // makes room up to end, zero-filling past the length
 };

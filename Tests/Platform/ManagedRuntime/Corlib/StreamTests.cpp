@@ -136,6 +136,14 @@ TEST(Streams, MemoryStreamGrowthAndFixedArrays)
     mr::Array<uint8_t> copy = m->ToArray();
     copy[0] = 99;
     EXPECT_EQ(m->GetBuffer()[0], 1);  // ToArray copies
+    // A byte written inside the data replaces one and keeps the length; a closed stream refuses.
+    m->set_Position(1);
+    m->WriteByte(77);
+    EXPECT_EQ(m->get_Length(), 301);
+    EXPECT_EQ(m->get_Position(), 2);
+    EXPECT_EQ(m->GetBuffer()[1], 77);
+    m->Dispose();
+    EXPECT_TRUE(Raises<System::ObjectDisposedException>([&] { m->WriteByte(1); }));
     auto sized = mr::New<MemoryStream>(1024);
     EXPECT_EQ(sized->get_Capacity(), 1024);
     EXPECT_EQ(sized->get_Length(), 0);
