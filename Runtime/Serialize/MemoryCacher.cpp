@@ -35,26 +35,50 @@ void* MemoryCacherReadBlocks::GetAddressOfMemory()
     return m_Blocks != nullptr ? m_Blocks[0] : nullptr;
 }
 
-BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label) : m_Label(label), m_Blocks(label)
+BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label) : m_Label(label), m_Blocks(label), m_Chunks(label), m_SetAside(label)
 {
     m_Blocks.reserve(kReservedBlocks);
 }
 
 BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
 {
-    for (uint8_t* block : m_Blocks)
-        FreeMemory(block, m_Label);
+    for (uint8_t* chunk : m_Chunks)
+        FreeMemory(chunk, m_Label);
+}
+
+uint8_t* BlockMemoryCacheWriter::TakeBlock()
+{
+    if (!m_SetAside.empty())
+    {
+        uint8_t* block = m_SetAside.back();
+        m_SetAside.pop_back();
+        return block;
+    }
+    if (m_ChunkLeft == 0)
+    {
+        const size_t blocks = std::min(kMaxChunkBlocks, std::max<size_t>(1, m_Blocks.size()));
+        uint8_t* chunk = static_cast<uint8_t*>(AllocateMemory(blocks * kBlockSize, kBlockAlignment, m_Label, 0, __FILE__, __LINE__));
+        if (chunk == nullptr)
+            return nullptr;
+        m_Chunks.push_back(chunk);
+        m_ChunkNext = chunk;
+        m_ChunkLeft = blocks;
+    }
+    uint8_t* block = m_ChunkNext;
+    m_ChunkNext += kBlockSize;
+    --m_ChunkLeft;
+    return block;
 }
 
 void BlockMemoryCacheWriter::ResizeBlocks(size_t count)
 {
     while (m_Blocks.size() > count)
     {
-        FreeMemory(m_Blocks.back(), m_Label);
+        m_SetAside.push_back(m_Blocks.back());
         m_Blocks.pop_back();
     }
     while (m_Blocks.size() < count)
-        m_Blocks.push_back(static_cast<uint8_t*>(AllocateMemory(kBlockSize, kBlockAlignment, m_Label, 0, __FILE__, __LINE__)));
+        m_Blocks.push_back(TakeBlock());
 }
 
 void BlockMemoryCacheWriter::LockCacheBlock(int block, uint8_t** start, uint8_t** end)

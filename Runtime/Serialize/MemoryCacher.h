@@ -50,11 +50,21 @@ public:
     int GetLockCount() const { return m_LockCount; }
 
 private:
-    // Frees blocks beyond count, allocates missing ones.
+    // Sets aside blocks beyond count, hands out missing ones.
     void ResizeBlocks(size_t count);
+    uint8_t* TakeBlock();
+
+    // Blocks come from chunks of several (as many as the writer holds, 1 to kMaxChunkBlocks), so
+    // that a long write does not ask the heap once per 256 bytes; the chunks are freed with the
+    // writer, and blocks set aside by a shrink are handed out again first.
+    static constexpr size_t kMaxChunkBlocks = 64;
 
     size_t m_Length = 0;
     int m_LockCount = 0;
     MemLabelId m_Label;
     dynamic_array<uint8_t*> m_Blocks;
+    dynamic_array<uint8_t*> m_Chunks;
+    dynamic_array<uint8_t*> m_SetAside;
+    uint8_t* m_ChunkNext = nullptr;
+    size_t m_ChunkLeft = 0;
 };
