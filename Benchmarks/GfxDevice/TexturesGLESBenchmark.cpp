@@ -4,7 +4,10 @@
 // - SetTextures: 10,000 bindings of an unchanged texture beside 10,000 alternating between two
 //   (target: at most 0.2x);
 // - BarrierFlush: 10,000 draws with the barrier tracker flushing nothing beside the same draws with
-//   the tracker switched off (target: at most 1.05x).
+//   the tracker switched off (target: at most 1.05x);
+// - GenerateMips: the 10 lower levels of a 1024 x 1024 RGBA8 render texture through the device
+//   beside raw glGenerateMipmap on the same texture (target: engine at least 0.9x the baseline's
+//   speed, that is at most 1.11x its time).
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
@@ -16,6 +19,8 @@
 #include "Benchmarks/Support/GLESBenchmarkDevice.h"
 #include "Platform/Console/Console.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/FramebufferGLES.h"
+#include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -176,4 +181,58 @@ void BM_BarrierFlush_Baseline(benchmark::State& state)
     DrawWithBarriersGLES(state, false);
 }
 BENCHMARK(BM_BarrierFlush_Baseline)->Unit(benchmark::kMillisecond);
+
+// The render texture both GenerateMips cases fill the levels of.
+struct MipTexture
+{
+    explicit MipTexture(GfxDeviceGLES& device) : device(device)
+    {
+        surface = device.CreateRenderColorSurface(device.CreateTextureID(), kUploadSize, kUploadSize, 1, 1, 0, 0, kSurfaceFlagMipmapped);
+        const std::vector<uint8_t> levelZero(static_cast<size_t>(kUploadSize) * kUploadSize * 4u, 0x5A);
+        device.UploadTextureSubData2D(surface->textureID, levelZero.data(), levelZero.size(), 0, RectInt{0, 0, kUploadSize, kUploadSize},
+            kTexFormatRGBA32);
+    }
+    ~MipTexture()
+    {
+        const TextureID texture = surface->textureID;
+        device.DestroyRenderSurface(surface);
+        device.FreeTextureID(texture);
+    }
+    GfxDeviceGLES& device;
+    RenderSurfaceBase* surface = nullptr;
+};
+
+void BM_GenerateMips_Engine(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    GfxDeviceGLES& device = *Environment().device;
+    MipTexture texture(device);
+    for (auto _ : state)
+    {
+        device.GenerateMips(texture.surface);
+        device.GetWrapper().gl.glFinish();
+    }
+}
+BENCHMARK(BM_GenerateMips_Engine)->Unit(benchmark::kMillisecond);
+
+void BM_GenerateMips_Baseline(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    GfxDeviceGLES& device = *Environment().device;
+    MipTexture texture(device);
+    const GLEntryPointsGLES& gl = device.GetWrapper().gl;
+    const GLuint name = FindTextureGLES(texture.surface->textureID)->name;
+    device.InvalidateState();
+    for (auto _ : state)
+    {
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        gl.glGenerateMipmap(GL_TEXTURE_2D);
+        gl.glFinish();
+    }
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    device.InvalidateState();
+}
+BENCHMARK(BM_GenerateMips_Baseline)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -300,7 +300,7 @@ void GfxDevice::DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, con
 {
 }
 
-void GfxDevice::DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int, void*, GfxBuffer*, uint32_t)
+void GfxDevice::DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int, void*, uint32_t, int, GfxBuffer*, uint32_t)
 {
 }
 

@@ -310,7 +310,7 @@ public:
     virtual void DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
         const DrawBuffersRange* ranges, int rangeCount, void* vertexDeclaration, uint32_t channelMask);
     virtual void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
-        void* vertexDeclaration, GfxBuffer* argumentBuffer, uint32_t argumentOffset);
+        void* vertexDeclaration, uint32_t channelMask, int topology, GfxBuffer* argumentBuffer, uint32_t argumentOffset);
     virtual void ScheduleGeometryJobs(GeometryJobFunc job, const GeometryJobRecord* records, int count);
     virtual void ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc job, GeometryJobCombineFunc combine,
         GeometryJobCompletionFunc completion, void* userData, DynamicVBOJobRecord* records, int count, int topology,

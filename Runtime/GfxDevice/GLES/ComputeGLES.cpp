@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/TranslationTablesGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -165,7 +166,7 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle handle, 
         kernel.randomWriteBuffers.clear();
     }
     kernel.constantBuffers.clear();
-    m_Wrapper.UseProgram(program, false);
+    UseComputeProgram(program);
     GLint groupSize[3] = {0, 0, 0};
     gl.glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, groupSize);
     std::copy(std::begin(groupSize), std::end(groupSize), kernel.threadGroupSize);
@@ -453,12 +454,20 @@ void GfxDeviceGLES::UpdateComputeResources(const ComputeTextureBinding* textures
     }
 }
 
+void GfxDeviceGLES::UseComputeProgram(GLuint program)
+{
+    m_Wrapper.UseProgram(program, false);
+    // The draw program's uploads may all be current: it must still be bound again before the next draw.
+    if (GlslGpuProgramGLES* bound = GetBoundProgram())
+        bound->MarkForRebind();
+}
+
 void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle handle, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)
 {
     const GLuint program = ComputeGLESLocal::ProgramOf(handle);
     if (program == 0)
         return;
-    m_Wrapper.UseProgram(program, false);
+    UseComputeProgram(program);
     m_Compute.barriers.SetNextMask(kBarrierMaskDispatchGLES);
     FlushPendingBarriers();
     m_Wrapper.DispatchCompute(groupsX, groupsY, groupsZ);
@@ -472,7 +481,7 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle handle, 
     BufferGLES& arguments = *static_cast<BufferGLES*>(argumentBuffer);
     if (arguments.GetDataBuffer() == nullptr || static_cast<uint64_t>(offset) + 12 > argumentBuffer->GetDesc().size)
         return;
-    m_Wrapper.UseProgram(program, false);
+    UseComputeProgram(program);
     m_Compute.barriers.SetNextMask(kBarrierMaskDispatchGLES);
     FlushPendingBarriers();
     arguments.GetDataBuffer()->MarkUsed();

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -16,6 +17,10 @@
 namespace DrawsGLESLocal
 {
 constexpr int kStereoBlockBytes = 1088;
+// The GL indirect argument records: arrays {count, instances, first, reserved}, elements {count,
+// instances, first index, base vertex, reserved}.
+constexpr uint32_t kArrayArgumentBytes = 16;
+constexpr uint32_t kElementArgumentBytes = 20;
 
 bool BufferUsable(GfxBuffer* buffer)
 {
@@ -481,6 +486,113 @@ void GfxDeviceGLES::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer
     m_Wrapper.BindElementArrayBuffer(static_cast<BufferGLES*>(indexBuffer)->GetGLName());
     m_Wrapper.DrawElements(topology, static_cast<uintptr_t>(startIndex) * static_cast<uintptr_t>(indexSize), indexCount, 0, instanceCount,
         indexSize);
+    DrawsGLESLocal::MarkBufferUsed(indexBuffer);
+    AfterDrawStereo();
+}
+
+// ---- indirect draws ----
+
+BufferGLES* GfxDeviceGLES::PrepareIndirectArguments(GfxBuffer* argumentBuffer, uint32_t offset, uint32_t bytes, bool procedural)
+{
+    if (!GetGraphicsCaps().gles.hasIndirectDraw)
+    {
+        // The procedural form keeps the script API's text; the mesh form names the device.
+        ReportLogMessageOnce(procedural ? "Can't do indirect Graphics.DrawProcedural"
+                                        : "OpenGL ES: this device has no indirect draws (OpenGL ES 3.1 or OpenGL 4.0); the draw is skipped",
+            kLogModeError, 0);
+        return nullptr;
+    }
+    if (argumentBuffer == nullptr)
+    {
+        ReportLogMessageOnce(procedural ? "Graphics.DrawProceduralIndirect with invalid buffer"
+                                        : "OpenGL ES: an indirect draw without an arguments buffer is skipped",
+            kLogModeError, 0);
+        return nullptr;
+    }
+    BufferGLES& arguments = *static_cast<BufferGLES*>(argumentBuffer);
+    if (!arguments.HasStorage())
+        return nullptr;
+    const uint64_t size = argumentBuffer->GetDesc().size;
+    if (offset % 4 != 0 || static_cast<uint64_t>(offset) + bytes > size)
+    {
+        ReportLogMessageOnce(Format("OpenGL ES: the indirect draw arguments (%u bytes at byte offset %u) do not fit the %llu-byte buffer "
+                                    "or are not 4-byte aligned; the draw is skipped",
+                                 bytes, offset, static_cast<unsigned long long>(size)),
+            kLogModeError, 0);
+        return nullptr;
+    }
+    m_Compute.barriers.MarkIfWritten(arguments.compute.lastWrite, kBarrierCommand);
+    return &arguments;
+}
+
+void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration,
+    uint32_t channelMask, int topology, GfxBuffer* argumentBuffer, uint32_t argumentOffset)
+{
+    using namespace DrawsGLESLocal;
+    BufferGLES* arguments = PrepareIndirectArguments(argumentBuffer, argumentOffset,
+        indexBuffer != nullptr ? kElementArgumentBytes : kArrayArgumentBytes, false);
+    if (arguments == nullptr)
+        return;
+    m_Compute.barriers.SetNextMask(kBarrierMaskDrawIndirectGLES);
+    if (vertexDeclaration == nullptr || !BufferUsable(indexBuffer))
+        return;
+    for (int i = 0; i < streamCount; ++i)
+        if (!BufferUsable(streams[i].buffer))
+            return;
+    GfxDrawStateGLES& draw = *m_Draw;
+    if (draw.program != nullptr && !draw.program->HasVariant())
+        return;
+    // The counts live on the GPU: every stream is bound whole, from base vertex 0.
+    SetVertexAttributesGLES(m_Wrapper, *this, channelMask, static_cast<VertexDeclarationGLES*>(vertexDeclaration)->layout, streams, 0,
+        streamCount, 0);
+    draw.boundBaseVertex = 0;
+    BeforeDrawCall();
+    if (draw.program != nullptr && draw.program->HasStage(kGlslStageGeometry) && draw.program->GetGeometryInputTopology() != topology &&
+        !draw.geometryTopologyReported)
+    {
+        ReportLogMessage("The given primitive topology does not match with the topology expected by the geometry shader", 0, __FILE__,
+            __LINE__, kLogModeScriptingError);
+        draw.geometryTopologyReported = true;
+    }
+    if (indexBuffer != nullptr)
+    {
+        m_Wrapper.BindElementArrayBuffer(static_cast<BufferGLES*>(indexBuffer)->GetGLName());
+        m_Wrapper.DrawElementsIndirect(topology, arguments->GetGLName(), argumentOffset, indexBuffer->GetDesc().stride == 4 ? 4 : 2);
+    }
+    else
+        m_Wrapper.DrawArraysIndirect(topology, arguments->GetGLName(), argumentOffset);
+    arguments->MarkUsed();
+    MarkBufferUsed(indexBuffer);
+    draw.constantBuffers.MarkUsed();
+    for (int i = 0; i < streamCount; ++i)
+        MarkBufferUsed(streams[i].buffer);
+    AfterDrawStereo();
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, GfxBuffer* argumentBuffer, uint32_t offset)
+{
+    BufferGLES* arguments = PrepareIndirectArguments(argumentBuffer, offset, DrawsGLESLocal::kArrayArgumentBytes, true);
+    if (arguments == nullptr)
+        return;
+    m_Compute.barriers.SetNextMask(kBarrierMaskDrawIndirectGLES);
+    BeforeDrawCall();
+    m_Wrapper.DrawArraysIndirect(topology, arguments->GetGLName(), offset);
+    arguments->MarkUsed();
+    AfterDrawStereo();
+}
+
+void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, GfxBuffer* argumentBuffer, uint32_t offset)
+{
+    if (indexBuffer == nullptr || !DrawsGLESLocal::BufferUsable(indexBuffer))
+        return;
+    BufferGLES* arguments = PrepareIndirectArguments(argumentBuffer, offset, DrawsGLESLocal::kElementArgumentBytes, true);
+    if (arguments == nullptr)
+        return;
+    m_Compute.barriers.SetNextMask(kBarrierMaskDrawIndirectGLES);
+    BeforeDrawCall();
+    m_Wrapper.BindElementArrayBuffer(static_cast<BufferGLES*>(indexBuffer)->GetGLName());
+    m_Wrapper.DrawElementsIndirect(topology, arguments->GetGLName(), offset, indexBuffer->GetDesc().stride == 4 ? 4 : 2);
+    arguments->MarkUsed();
     DrawsGLESLocal::MarkBufferUsed(indexBuffer);
     AfterDrawStereo();
 }

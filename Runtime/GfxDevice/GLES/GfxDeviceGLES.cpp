@@ -8,6 +8,7 @@
 #include "Platform/Console/Console.h"
 #include "Platform/EGL/MasterContext.h"
 #include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
+#include "Runtime/GfxDevice/GLES/BlitterGLES.h"
 #include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
 #include "Runtime/GfxDevice/GLES/DrawsGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
@@ -60,13 +61,6 @@ int RendererForLevel(int level)
     if (level == kGLContextLevelES20)
         return kGfxRendererOpenGLES20;
     return IsGLContextLevelDesktop(level) ? kGfxRendererOpenGLCore : kGfxRendererOpenGLES3x;
-}
-
-// Whether the rectangle [x, x + w) x [y, y + h) lies inside an image of the given size.
-bool FitsInside(int x, int y, int width, int height, int imageWidth, int imageHeight)
-{
-    return x >= 0 && y >= 0 && width >= 0 && height >= 0 && static_cast<int64_t>(x) + width <= imageWidth &&
-        static_cast<int64_t>(y) + height <= imageHeight;
 }
 } // namespace GfxDeviceGLESLocal
 
@@ -206,6 +200,9 @@ void GfxDeviceGLES::ReleaseGLResources()
     if (m_Contexts != nullptr && m_Contexts->GetCurrent() != nullptr)
         m_Contexts->MakeCurrent(m_Wrapper, GfxContextMapGLES::kMasterContextMarker);
     m_MipRegeneration.clear();
+    if (m_GrabBlitter != nullptr)
+        m_GrabBlitter->Release();
+    m_GrabBlitter.reset();
     m_Contexts.reset();
 }
 
@@ -693,84 +690,6 @@ void GfxDeviceGLES::SetStereoTarget(int eye)
         m_Wrapper.gl.glDrawBuffer(buffer);
     else if (m_Wrapper.gl.glDrawBuffers != nullptr)
         m_Wrapper.gl.glDrawBuffers(1, &buffer);
-}
-
-// ---- read-back ----
-
-bool GfxDeviceGLES::CaptureScreenshot(uint8_t* rgba32, const RectInt& area)
-{
-    if (rgba32 == nullptr || area.width <= 0 || area.height <= 0)
-        return false;
-    FramebufferGLES& framebuffer = GetCurrentFramebuffer();
-    framebuffer.ApplyPending();
-    const GLContextObjectGLES readBefore = m_Wrapper.GetFramebufferBinding(1);
-    m_Wrapper.BindFramebuffer(1, framebuffer.GetBoundHandle());
-    // GL writes only the pixels inside the framebuffer; the rest of the caller's buffer stays.
-    m_Wrapper.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    m_Wrapper.gl.glReadPixels(area.x, area.y, area.width, area.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    m_Wrapper.BindFramebuffer(1, readBefore);
-    return true;
-}
-
-bool GfxDeviceGLES::ReadbackImage(ImageRef& image, const RectInt& area, int destinationX, int destinationY)
-{
-    if (!image.IsValid() || area.width <= 0 || area.height <= 0)
-        return false;
-    if (!GfxDeviceGLESLocal::FitsInside(destinationX, destinationY, area.width, area.height, image.GetWidth(), image.GetHeight()))
-    {
-        ErrorString(Format("ReadbackImage: the %dx%d rectangle at (%d, %d) does not fit the %dx%d destination image", area.width, area.height,
-            destinationX, destinationY, image.GetWidth(), image.GetHeight()));
-        return false;
-    }
-    // The read goes through 8-bit RGBA: an image of more range or precision would get wrong values.
-    if (IsHDRTextureFormat(image.GetFormat()))
-    {
-        ErrorString(Format("ReadbackImage: reading back into an image of texture format %d is not supported (8-bit formats only)",
-            static_cast<int>(image.GetFormat())));
-        return false;
-    }
-    FramebufferGLES& framebuffer = GetCurrentFramebuffer();
-    framebuffer.ApplyPending();
-    const RenderTargetSetup& applied = framebuffer.GetAppliedSetup();
-    if (applied.colorCount > 0 && applied.color[0] != nullptr)
-    {
-        RenderSurfaceGLES* first = static_cast<RenderSurfaceGLES*>(applied.color[0]);
-        if (first->graphicsFormat == 0)
-            first->graphicsFormat = 8;
-    }
-    const GLContextObjectGLES readBefore = m_Wrapper.GetFramebufferBinding(1);
-    m_Wrapper.BindFramebuffer(1, framebuffer.GetBoundHandle());
-    m_Wrapper.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // Read as 8-bit RGBA, rows bottom-up as GL gives them, then convert into the image.
-    std::vector<uint8_t> pixels(static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 4u);
-    m_Wrapper.gl.glReadPixels(area.x, area.y, area.width, area.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    m_Wrapper.BindFramebuffer(1, readBefore);
-    if (image.GetFormat() == kTexFormatRGBA32)
-    {
-        for (int row = 0; row < area.height; ++row)
-            std::memcpy(image.GetRowPtr(destinationY + row) + static_cast<size_t>(destinationX) * 4u,
-                pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(area.width) * 4u, static_cast<size_t>(area.width) * 4u);
-        return true;
-    }
-    const ImageRef source(area.width, area.height, area.width * 4, kTexFormatRGBA32, pixels.data());
-    image.BlitImageAt(destinationX, destinationY, source);
-    return true;
-}
-
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, const RectInt& area)
-{
-    if (color == nullptr || color->backBuffer != 0)
-        return;
-    const TextureGLES* texture = FindTextureGLES(color->textureID);
-    if (texture == nullptr || texture->name == 0)
-        return;
-    FramebufferGLES& framebuffer = GetCurrentFramebuffer();
-    framebuffer.ApplyPending();
-    const GLContextObjectGLES readBefore = m_Wrapper.GetFramebufferBinding(1);
-    m_Wrapper.BindFramebuffer(1, framebuffer.GetBoundHandle());
-    m_State.BindTexture(texture->name, GL_TEXTURE_2D, 0, -1);
-    m_Wrapper.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, area.x, area.y, area.width, area.height);
-    m_Wrapper.BindFramebuffer(1, readBefore);
 }
 
 // ---- frames ----

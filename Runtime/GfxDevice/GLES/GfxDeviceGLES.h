@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 
+class BlitterGLES;
 class BufferGLES;
 class ConstantBufferSetGLES;
 class GlslGpuProgramGLES;
@@ -95,6 +96,14 @@ public:
         const DrawBuffersRange* ranges, int rangeCount, void* vertexDeclaration, uint32_t channelMask) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int startIndex) override;
+    /// Indirect draws read their counts from an arguments buffer at a byte offset: 16 bytes for
+    /// arrays (count, instances, first, 0), 20 for elements (count, instances, first index, base
+    /// vertex, 0). A device without indirect draws, a null or short buffer, or an unaligned offset
+    /// is reported and nothing is drawn; indirect draws add nothing to the statistics.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration,
+        uint32_t channelMask, int topology, GfxBuffer* argumentBuffer, uint32_t argumentOffset) override;
+    void DrawNullGeometryIndirect(int topology, GfxBuffer* argumentBuffer, uint32_t offset) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, GfxBuffer* argumentBuffer, uint32_t offset) override;
     void BeforeDrawCall() override;
     void AfterDrawStereo() override;
     /// The draws of DrawBuffers for one pass of the stereo support.
@@ -121,7 +130,7 @@ public:
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int faceSize, int cubeCount,
         int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
-    /// glGenerateMipmap on the texture of an id that has a record.
+    /// GenerateMips on the texture of an id that has a record of more than one level.
     void GenerateTextureMips(TextureID texture);
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
@@ -206,7 +215,16 @@ public:
     void SetStereoTarget(int eye) override;
     bool CaptureScreenshot(uint8_t* rgba32, const RectInt& area) override;
     bool ReadbackImage(ImageRef& image, const RectInt& area, int destinationX, int destinationY) override;
+    /// Copies the rectangle of the active target into the render texture's level 0 at (0, 0): a
+    /// negative origin shrinks it and it is cut at the source's and the destination's edges.
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, const RectInt& area) override;
+    /// Blits the depth of the applied target (or of `depth` when it is not applied) into `texture`.
+    void ResolveDepthIntoTexture(RenderSurfaceBase* depth, RenderSurfaceBase* texture) override;
+    /// glGenerateMipmap for formats the driver filters and renders; a renderable format it cannot
+    /// filter gets each level blitted (nearest) from the one above; others are reported.
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    /// Labels every compiled variant of a GL ES program (a no-op without debug labels).
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
     // ---- frames, contexts, threads ----
     bool IsReadyToRender() const override { return true; }
@@ -257,6 +275,17 @@ public:
 
 private:
     void ApplyFrontFace();
+    /// The arguments buffer of an indirect draw of `bytes` bytes at `offset`, with the command
+    /// barrier made pending when a shader wrote it; null (reported) when the draw cannot happen.
+    BufferGLES* PrepareIndirectArguments(GfxBuffer* argumentBuffer, uint32_t offset, uint32_t bytes, bool procedural);
+    // Read-back helpers (ReadbackGLES.cpp).
+    /// Whether reads from the colour surface need an explicit resolve first.
+    bool IsMultisampledSource(const RenderSurfaceGLES& source);
+    /// A single-sample surface of the render-texture format holding the bound framebuffer's
+    /// resolved colour; null when it cannot be made.
+    RenderSurfaceBase* ResolveIntoTemporarySurface(const RenderSurfaceGLES& source, int renderTextureFormat);
+    void ReleaseTemporarySurface(RenderSurfaceBase*& surface);
+    std::unique_ptr<BlitterGLES> m_GrabBlitter;
     void ReleaseGLResources();
 
     GLWrapperGLES m_Wrapper;
@@ -279,6 +308,8 @@ private:
     std::map<uint32_t, SparseTextureGLES> m_SparseTextures;
     // Compute (BarriersGLES.cpp, ComputeGLES.cpp).
     void BindComputeCounter(BufferGLES& buffer, int64_t counter);
+    /// Binds a compute program; the bound draw program is bound again at the next draw.
+    void UseComputeProgram(GLuint program);
     void ReleaseComputeResources();
     ComputeStateGLES m_Compute;
     bool m_FinishedBeforeUpload = false;

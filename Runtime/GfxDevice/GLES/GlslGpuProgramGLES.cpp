@@ -578,9 +578,11 @@ void GlslGpuProgramGLES::ApplyProgram(int serial, int instancingArraySize)
 
 void GlslGpuProgramGLES::SetDebugLabel(const char* name)
 {
-    if (!m_KeepsSources || name == nullptr)
+    if (name == nullptr)
         return;
-    m_Label = name;
+    // A program that keeps its sources keeps the name too, for the variants compiled later.
+    if (m_KeepsSources)
+        m_Label = name;
     if (GLWrapperGLES* wrapper = GetCurrentGLWrapper())
         for (const ProgramVariantGLES& variant : m_Variants)
             wrapper->SetObjectLabel(2, variant.program, name);

@@ -132,13 +132,6 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     m_Wrapper.DeleteTexture(secondary);
 }
 
-void GfxDeviceGLES::GenerateTextureMips(TextureID texture)
-{
-    const TextureGLES* record = FindTextureGLES(texture);
-    if (record != nullptr && record->name != 0)
-        m_Wrapper.GenerateMipmaps(record->name, record->target);
-}
-
 // ---- copies ----
 
 bool GfxDeviceGLES::FindCopyTextures(TextureID source, TextureID destination, TextureGLES*& sourceRecord, TextureGLES*& destinationRecord)

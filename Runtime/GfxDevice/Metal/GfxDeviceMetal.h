@@ -248,7 +248,7 @@ public:
     void DrawBuffersImpl(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
         const DrawBuffersRange* ranges, int rangeCount, void* vertexDeclaration, uint32_t channelMask, int instanceShift);
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration,
-        GfxBuffer* argumentBuffer, uint32_t argumentOffset) override;
+        uint32_t channelMask, int topology, GfxBuffer* argumentBuffer, uint32_t argumentOffset) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DrawNullGeometryIndirect(int topology, GfxBuffer* argumentBuffer, uint32_t offset) override;
     void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;

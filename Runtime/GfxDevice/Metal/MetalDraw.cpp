@@ -388,17 +388,17 @@ void GfxDeviceMetal::DrawIndirectArgs(MTLRenderCommandEncoder* encoder, uint32_t
 }
 
 void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration,
-    GfxBuffer* argumentBuffer, uint32_t argumentOffset)
+    uint32_t channelMask, int topology, GfxBuffer* argumentBuffer, uint32_t argumentOffset)
 {
     auto* arguments = static_cast<BufferMetal*>(argumentBuffer);
     if (vertexDeclaration == nullptr || arguments == nullptr || arguments->GetMTLBuffer() == nullptr)
         return;
-    // The interface passes no channel mask: the declaration's channels are drawn.
-    uint32_t channelMask = 0;
+    // A mask of 0 draws the declaration's channels.
     const auto* declaration = static_cast<const VertexDeclarationMetal*>(vertexDeclaration);
-    for (int channel = 0; channel < kVertexChannelCount; ++channel)
-        if (declaration->GetLayout().channels[channel].dimension != 0)
-            channelMask |= 1u << channel;
+    if (channelMask == 0)
+        for (int channel = 0; channel < kVertexChannelCount; ++channel)
+            if (declaration->GetLayout().channels[channel].dimension != 0)
+                channelMask |= 1u << channel;
     MetalPipelineKey key;
     if (!ApplyRenderState(vertexDeclaration, streams, streamCount, channelMask, key))
         return;
@@ -407,7 +407,7 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
     if (key.NeedsDefaultStream())
         SetStageBuffer(1, encoder, m_DefaultAttributes.Get(), 0, int(key.FirstBufferIndex() + kMetalDefaultAttributeStream));
     SetDrawCallInfo(0, 0);
-    DrawIndirectArgs(encoder, MetalDrawDetail::PrimitiveType(kPrimitiveTriangles), static_cast<BufferMetal*>(indexBuffer), arguments,
+    DrawIndirectArgs(encoder, MetalDrawDetail::PrimitiveType(topology), static_cast<BufferMetal*>(indexBuffer), arguments,
         argumentOffset);
     AfterDrawStereo();
 }

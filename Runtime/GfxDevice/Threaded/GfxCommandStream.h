@@ -503,10 +503,11 @@ struct GfxCmdDrawBuffersIndirectRecord
 {
     void* indexBuffer;
     int32_t streamCount;
-    uint32_t unused;
+    int32_t topology;
     void* vertexDeclaration;
     void* argumentBuffer;
     uint32_t argumentOffset;
+    uint32_t channelMask;
 };
 static_assert(sizeof(GfxCmdDrawBuffersIndirectRecord) == 40, "the indirect draw record is 40 bytes");
 

@@ -215,7 +215,7 @@ public:
     // Compute programs and constant buffers are handed out as holders, pose buffers as proxies.
     void AllocateConstantBufferData(void** outData, const ConstantBufferKey* keys, const uint64_t* sizes, int count) override;
     void UpdateConstantBuffers(JobFence& fence, void* const* data, const ConstantBufferKey* keys, const uint64_t* sizes, int count) override;
-    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration, GfxBuffer* argumentBuffer, uint32_t argumentOffset) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration, uint32_t channelMask, int topology, GfxBuffer* argumentBuffer, uint32_t argumentOffset) override;
     void BeginDynamicBatching(uint32_t channelMask, uint32_t drawValue, uint32_t stride, void* vertexDeclaration, uint32_t vertexCount, uint32_t indexCount, int topology) override;
     void DynamicBatchMesh(const void* transformSource, const void* vertexData, uint32_t firstVertex, uint32_t vertexCount, const void* indexData, uint32_t indexCount, uint32_t channelFlags, const Matrix4x4f& transform) override;
     void EndDynamicBatching(uint32_t transformType) override;

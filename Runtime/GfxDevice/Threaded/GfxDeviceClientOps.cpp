@@ -229,7 +229,7 @@ void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, void* const* data, 
 // Draws that are class T (recorded like class S while a display list is open)
 
 void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* vertexDeclaration,
-    GfxBuffer* argumentBuffer, uint32_t argumentOffset)
+    uint32_t channelMask, int topology, GfxBuffer* argumentBuffer, uint32_t argumentOffset)
 {
     const int safeStreams = streams != nullptr && streamCount > 0 ? streamCount : 0;
     if (safeStreams > kGfxMaxDrawStreams)
@@ -241,7 +241,7 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
     {
         GfxCommandStream::WriteCommand(Queue(), kGfxCmd_DrawBuffersIndirect);
         GfxCommandStream::WriteValue(
-            Queue(), GfxCmdDrawBuffersIndirectRecord{indexBuffer, safeStreams, 0, vertexDeclaration, argumentBuffer, argumentOffset});
+            Queue(), GfxCmdDrawBuffersIndirectRecord{indexBuffer, safeStreams, static_cast<int32_t>(topology), vertexDeclaration, argumentBuffer, argumentOffset, channelMask});
         GfxCommandStream::WriteArray(Queue(), streams, static_cast<uint32_t>(safeStreams));
         Submit();
         return;
@@ -252,7 +252,7 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
     for (int i = 0; i < safeStreams; ++i)
         realStreams[i] = VertexStreamSource{GetRealBuffer(streams[i].buffer), streams[i].stride};
     m_RealDevice->DrawBuffersIndirect(GetRealBuffer(indexBuffer), realStreams, safeStreams, GetRealVertexDeclaration(*m_RealDevice, vertexDeclaration),
-        GetRealBuffer(argumentBuffer), argumentOffset);
+        channelMask, topology, GetRealBuffer(argumentBuffer), argumentOffset);
 }
 
 void GfxDeviceClient::BeginDynamicBatching(uint32_t channelMask, uint32_t drawValue, uint32_t stride, void* vertexDeclaration, uint32_t vertexCount,

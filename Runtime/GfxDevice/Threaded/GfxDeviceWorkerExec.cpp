@@ -272,7 +272,8 @@ bool GfxDeviceWorker::RunSpecialCommand(uint32_t id, ThreadedStreamBuffer& strea
             for (uint32_t i = 0; i < count && streams != nullptr; ++i)
                 real[i] = VertexStreamSource{GetRealBuffer(streams[i].buffer), streams[i].stride};
             device.DrawBuffersIndirect(GetRealBuffer(static_cast<GfxBuffer*>(r.indexBuffer)), real, static_cast<int>(count),
-                RealVertexDeclaration(r.vertexDeclaration), GetRealBuffer(static_cast<GfxBuffer*>(r.argumentBuffer)), r.argumentOffset);
+                RealVertexDeclaration(r.vertexDeclaration), r.channelMask, r.topology, GetRealBuffer(static_cast<GfxBuffer*>(r.argumentBuffer)),
+                r.argumentOffset);
             Publish(stream);
             return true;
         }

@@ -31,7 +31,7 @@ std::string ReadKernelGLES(const char* name)
 }
 
 const char* const kComputeKernelsGLES[] = {"ComputeDouble310.glsl", "ComputeImageWrite310.glsl", "ComputeUniforms310.glsl",
-    "ComputeCounter310.glsl"};
+    "ComputeCounter310.glsl", "ComputeDrawArguments310.glsl"};
 
 TEST(ComputeKernelsGLES, KernelsValidate)
 {

@@ -13,8 +13,10 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Shaders/ComputeShaderTypes.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
-#include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
+#include "Tests/Runtime/GfxDevice/GLES/DrawsGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderPropertySheetTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/ScriptedGLDriver.h"
@@ -23,34 +25,12 @@
 
 namespace
 {
-using GfxDeviceGLESTesting::GfxDeviceGLESMesa;
+using GfxDeviceGLESTesting::ColorLayout;
+using GfxDeviceGLESTesting::ColorVertex;
+using GfxDeviceGLESTesting::DrawProgramsGLESMesa;
+using GfxDeviceGLESTesting::kColorChannels;
+using GfxDeviceGLESTesting::ReadDrawShader;
 using ScriptingTestHarness::LogEntryCapture;
-
-std::string ReadDrawShader(const char* name)
-{
-    std::ifstream file(TestSupport::SourcePath(std::string("Tests/Data/Shaders/GLES/") + name));
-    EXPECT_TRUE(file.good()) << name << " is missing";
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// One vertex: position (3 floats) and an RGBA8 colour.
-struct ColorVertex
-{
-    float x, y, z;
-    uint8_t r, g, b, a;
-};
-static_assert(sizeof(ColorVertex) == 16, "16-byte vertices");
-
-VertexChannelsLayout ColorLayout()
-{
-    VertexChannelsLayout layout{};
-    layout.channels[0] = VertexChannelInfo{0, 0, kVertexFormatFloat, 3};
-    layout.channels[2] = VertexChannelInfo{0, 12, kVertexFormatUNorm8, 4};
-    return layout;
-}
-constexpr uint32_t kColorChannels = 0b101;
 
 // Calls recorded by name and arguments, forwarding to the real entry.
 std::vector<std::string>& DrawCalls()
@@ -104,43 +84,24 @@ size_t CountCalls(const char* prefix)
     return n;
 }
 
-class DrawsGLESMesa : public GfxDeviceGLESMesa
+class DrawsGLESMesa : public DrawProgramsGLESMesa
 {
 protected:
     void SetUp() override
     {
-        GfxDeviceGLESMesa::SetUp();
-        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        DrawProgramsGLESMesa::SetUp();
         DrawCalls().clear();
     }
     void TearDown() override
     {
-        if (device != nullptr)
-        {
-            for (GfxBuffer* buffer : m_Buffers)
-                device->DeleteBuffer(buffer);
-            for (GpuProgram* program : m_Programs)
-                device->DestroyGpuProgram(program);
-            for (GpuProgramParameters* parameters : m_Parameters)
-                device->DestroyGpuProgramParameters(parameters);
-        }
-        m_Buffers.clear();
-        m_Programs.clear();
-        m_Parameters.clear();
         DrawCalls().clear();
-        if (m_Installed)
-            SetGfxDevice(m_PreviousDevice);
-        m_Installed = false;
-        GfxDeviceGLESMesa::TearDown();
+        DrawProgramsGLESMesa::TearDown();
     }
 
     bool Start(int renderer, int size = 64)
     {
-        if (!StartDevice(renderer, size, size))
+        if (!DrawProgramsGLESMesa::Start(renderer, size))
             return false;
-        // Program creation goes to the running device's builder.
-        m_PreviousDevice = SetGfxDevice(device);
-        m_Installed = true;
         GLEntryPointsGLES& table = gl();
         g_RealAttribPointer = table.glVertexAttribPointer;
         table.glVertexAttribPointer = &AttribPointer;
@@ -156,59 +117,6 @@ protected:
         table.glUniformMatrix4fv = &UniformMatrix4fv;
         return true;
     }
-
-    GfxBuffer* Buffer(uint32_t target, const void* data, size_t size, uint32_t stride)
-    {
-        GfxBufferDesc desc;
-        desc.size = size;
-        desc.target = target;
-        desc.stride = stride;
-        GfxBuffer* buffer = device->CreateBuffer(desc, data, 0);
-        m_Buffers.push_back(buffer);
-        return buffer;
-    }
-
-    // A program through the device, bound with SetShadersThreadable.
-    GpuProgram* Program(const std::string& text, bool bind = true)
-    {
-        dynamic_array<uint8_t> source(kMemTempAlloc);
-        source.assign(reinterpret_cast<const uint8_t*>(text.data()), reinterpret_cast<const uint8_t*>(text.data()) + text.size());
-        GpuProgramCreateInfo info;
-        GpuProgram* program = device->CreateGpuProgram(GetGraphicsCaps().supportedGpuProgramTypes[0], source, info);
-        EXPECT_NE(program, nullptr);
-        m_Programs.push_back(program);
-        if (info.resultParameters != nullptr)
-            m_Parameters.push_back(info.resultParameters);
-        if (bind)
-            Bind(program, info.resultParameters);
-        return program;
-    }
-
-    void Bind(GpuProgram* program, const GpuProgramParameters* parameters)
-    {
-        GpuProgram* programs[kGfxShaderStageCount] = {};
-        const GpuProgramParameters* blocks[kGfxShaderStageCount] = {};
-        const uint8_t* values[kGfxShaderStageCount] = {};
-        programs[kGlslStageVertex] = program;
-        blocks[kGlslStageVertex] = parameters;
-        device->SetShadersThreadable(programs, blocks, values);
-    }
-
-    void ForgetProgram(GpuProgram* program) { m_Programs.erase(std::remove(m_Programs.begin(), m_Programs.end(), program), m_Programs.end()); }
-
-    // A flat-coloured quad of 6 vertices, drawable as triangles.
-    GfxBuffer* QuadVertices()
-    {
-        const ColorVertex vertices[6] = {{-1, -1, 0, 255, 255, 255, 255}, {1, -1, 0, 255, 255, 255, 255}, {1, 1, 0, 255, 255, 255, 255},
-            {-1, -1, 0, 255, 255, 255, 255}, {1, 1, 0, 255, 255, 255, 255}, {-1, 1, 0, 255, 255, 255, 255}};
-        return Buffer(kGfxBufferTargetVertex, vertices, sizeof(vertices), sizeof(ColorVertex));
-    }
-
-    GfxDevice* m_PreviousDevice = nullptr;
-    bool m_Installed = false;
-    std::vector<GfxBuffer*> m_Buffers;
-    std::vector<GpuProgram*> m_Programs;
-    std::vector<GpuProgramParameters*> m_Parameters;
 };
 
 TEST_F(DrawsGLESMesa, ChannelsBindToConsecutiveAttributes)
@@ -769,5 +677,207 @@ TEST_F(SceneGLESMesa, GoldenThreeTrianglesAtLevelOne)
 TEST_F(SceneGLESMesa, GoldenThreeTrianglesAtLevelTwo)
 {
     CheckScene(kGfxRendererOpenGLES3x, "FlatColor300.glsl");
+}
+// ---- indirect draws ----
+
+// glMemoryBarrier bits and indirect draws in the order they were issued.
+std::vector<std::string>& IndirectCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+decltype(GLEntryPointsGLES::glMemoryBarrier) g_RealBarrier = nullptr;
+decltype(GLEntryPointsGLES::glDrawArraysIndirect) g_RealArraysIndirect = nullptr;
+decltype(GLEntryPointsGLES::glDrawElementsIndirect) g_RealElementsIndirect = nullptr;
+void GL_APIENTRY RecordBarrier(GLbitfield bits)
+{
+    IndirectCalls().push_back(GLCallText("barrier", {static_cast<long long>(bits)}));
+    g_RealBarrier(bits);
+}
+void GL_APIENTRY RecordArraysIndirect(GLenum mode, const void* offset)
+{
+    IndirectCalls().push_back(GLCallText("arrays", {static_cast<long long>(reinterpret_cast<uintptr_t>(offset))}));
+    g_RealArraysIndirect(mode, offset);
+}
+void GL_APIENTRY RecordElementsIndirect(GLenum mode, GLenum type, const void* offset)
+{
+    IndirectCalls().push_back(GLCallText("elements", {static_cast<long long>(reinterpret_cast<uintptr_t>(offset))}));
+    g_RealElementsIndirect(mode, type, offset);
+}
+
+class IndirectGLESMesa : public DrawProgramsGLESMesa
+{
+protected:
+    static constexpr int kSize = 64;
+
+    void TearDown() override
+    {
+        if (m_Kernel != nullptr)
+            device->DestroyComputeProgram(m_Kernel);
+        IndirectCalls().clear();
+        DrawProgramsGLESMesa::TearDown();
+    }
+
+    bool StartIndirect()
+    {
+        SetSelectedRenderingAPI(4); // level 3: compute and indirect draws
+        if (!Start(kGfxRendererOpenGLES3x, kSize))
+            return false;
+        GLEntryPointsGLES& table = gl();
+        g_RealBarrier = table.glMemoryBarrier;
+        table.glMemoryBarrier = &RecordBarrier;
+        g_RealArraysIndirect = table.glDrawArraysIndirect;
+        table.glDrawArraysIndirect = &RecordArraysIndirect;
+        g_RealElementsIndirect = table.glDrawElementsIndirect;
+        table.glDrawElementsIndirect = &RecordElementsIndirect;
+        Program(ReadDrawShader("FlatColor300.glsl"));
+        // Two overlapping triangles that leave most of the target clear.
+        const ColorVertex vertices[6] = {{-0.8f, -0.8f, 0.5f, 255, 0, 0, 255}, {0.6f, -0.7f, 0.5f, 255, 0, 0, 255},
+            {-0.2f, 0.7f, 0.5f, 255, 0, 0, 255}, {0.1f, 0.2f, 0.2f, 0, 255, 0, 255}, {0.9f, 0.1f, 0.2f, 0, 255, 0, 255},
+            {0.5f, 0.9f, 0.2f, 0, 255, 0, 255}};
+        m_Vertices = Buffer(kGfxBufferTargetVertex, vertices, sizeof(vertices), sizeof(ColorVertex));
+        const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
+        m_Indices = Buffer(kGfxBufferTargetIndex, indices, sizeof(indices), 2);
+        // 36 bytes: the array arguments at 0, the element arguments at 16, written by a kernel.
+        GfxBufferDesc desc;
+        desc.size = 36;
+        desc.target = kGfxBufferTargetIndirectArgs | kGfxBufferTargetStructured;
+        desc.stride = 4;
+        m_Arguments = device->CreateBuffer(desc, nullptr, 0);
+        m_Buffers.push_back(m_Arguments);
+        const std::string kernel = ReadDrawShader("ComputeDrawArguments310.glsl");
+        m_Kernel = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kernel.c_str()), kernel.size() + 1);
+        return m_Kernel != nullptr;
+    }
+
+    void WriteArgumentsOnTheGPU()
+    {
+        const ComputeRandomWriteBinding target{TextureID(), m_Arguments, 0, kNoComputeCounter};
+        device->UpdateComputeResources(nullptr, 0, nullptr, 0, nullptr, 0, &target, 1);
+        device->DispatchComputeProgram(m_Kernel, 1, 1, 1);
+    }
+
+    // One frame drawn by `draw` over a cleared target, read back whole.
+    template <typename Draw>
+    std::vector<uint8_t> Frame(Draw draw)
+    {
+        device->BeginFrame();
+        device->SetViewport(RectInt{0, 0, kSize, kSize});
+        device->Clear(kGfxClearAll, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0);
+        PlainDrawState();
+        draw();
+        device->EndFrame();
+        return Screenshot(0, 0, kSize, kSize);
+    }
+
+    GfxBuffer* m_Vertices = nullptr;
+    GfxBuffer* m_Indices = nullptr;
+    GfxBuffer* m_Arguments = nullptr;
+    ComputeProgramHandle m_Kernel = nullptr;
+};
+
+TEST_F(IndirectGLESMesa, ArgumentsWrittenByAKernelDrawWhatTheDirectDrawDraws)
+{
+    ONDREL_EXPECT_GL_CONTEXT(StartIndirect());
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasIndirectDraw);
+    void* declaration = device->GetVertexDeclaration(ColorLayout());
+    VertexStreamSource stream{m_Vertices, 16};
+    const std::vector<uint8_t> direct = Frame([&] {
+        DrawBuffersRange range;
+        range.vertexCount = 6;
+        range.indexCount = 6;
+        device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration, kColorChannels);
+    });
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/GLES"), "IndirectTriangles", kSize, kSize, direct.data());
+    EXPECT_TRUE(golden.matches) << golden.message;
+
+    struct Case
+    {
+        const char* what;
+        bool indexed;
+        uint32_t offset;
+        const char* call;
+    };
+    const Case cases[] = {{"arrays", false, 0, "arrays(0)"}, {"elements", true, 16, "elements(16)"}};
+    for (const Case& c : cases)
+    {
+        IndirectCalls().clear();
+        const std::vector<uint8_t> indirect = Frame([&] {
+            WriteArgumentsOnTheGPU();
+            device->DrawBuffersIndirect(c.indexed ? m_Indices : nullptr, &stream, 1, declaration, kColorChannels, kPrimitiveTriangles,
+                m_Arguments, c.offset);
+        });
+        EXPECT_TRUE(indirect == direct) << c.what << ": the indirect frame differs from the direct one";
+        // The command barrier goes out between the kernel's write and the draw that reads it.
+        const auto draw = std::find(IndirectCalls().begin(), IndirectCalls().end(), c.call);
+        ASSERT_NE(draw, IndirectCalls().end()) << c.what;
+        bool commandBarrier = false;
+        for (auto call = IndirectCalls().begin(); call != draw; ++call)
+            commandBarrier = commandBarrier ||
+                (call->rfind("barrier(", 0) == 0 && (std::stoll(call->substr(8)) & GL_COMMAND_BARRIER_BIT) != 0);
+        EXPECT_TRUE(commandBarrier) << c.what;
+    }
+    EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(IndirectGLESMesa, BadArgumentsAndADeviceWithoutIndirectDrawsDrawNothing)
+{
+    ONDREL_EXPECT_GL_CONTEXT(StartIndirect());
+    ClearLogMessageOnceSet();
+    void* declaration = device->GetVertexDeclaration(ColorLayout());
+    VertexStreamSource stream{m_Vertices, 16};
+    const std::vector<uint8_t> empty = Frame([] {});
+    struct Case
+    {
+        const char* what;
+        GfxBuffer* arguments;
+        uint32_t offset;
+        bool indexed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"null", nullptr, 0, false, "an indirect draw without an arguments buffer is skipped"},
+        {"short", m_Arguments, 20, true, "(20 bytes at byte offset 20) do not fit the 36-byte buffer"},
+        {"unaligned", m_Arguments, 2, false, "(16 bytes at byte offset 2) do not fit the 36-byte buffer or are not 4-byte aligned"},
+    };
+    for (const Case& c : cases)
+    {
+        LogEntryCapture log;
+        IndirectCalls().clear();
+        const std::vector<uint8_t> frame = Frame([&] {
+            for (int i = 0; i < 2; ++i)
+                device->DrawBuffersIndirect(c.indexed ? m_Indices : nullptr, &stream, 1, declaration, kColorChannels, kPrimitiveTriangles,
+                    c.arguments, c.offset);
+        });
+        EXPECT_EQ(log.Count(c.message), 1u) << c.what;
+        EXPECT_TRUE(frame == empty) << c.what;
+        EXPECT_TRUE(IndirectCalls().empty() || IndirectCalls().back().rfind("barrier", 0) == 0) << c.what;
+    }
+    {
+        LogEntryCapture log;
+        device->DrawNullGeometryIndirect(kPrimitiveTriangles, nullptr, 0);
+        EXPECT_EQ(log.Count("Graphics.DrawProceduralIndirect with invalid buffer"), 1u);
+    }
+
+    // Scripted capabilities without indirect draws: one message per form, however many draws.
+    GetGraphicsCaps().gles.hasIndirectDraw = false;
+    LogEntryCapture log;
+    IndirectCalls().clear();
+    const std::vector<uint8_t> frame = Frame([&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            WriteArgumentsOnTheGPU();
+            device->DrawBuffersIndirect(nullptr, &stream, 1, declaration, kColorChannels, kPrimitiveTriangles, m_Arguments, 0);
+            device->DrawNullGeometryIndirect(kPrimitiveTriangles, m_Arguments, 0);
+            device->DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, m_Indices, m_Arguments, 16);
+        }
+    });
+    EXPECT_EQ(log.Count("this device has no indirect draws"), 1u);
+    EXPECT_EQ(log.Count("Can't do indirect Graphics.DrawProcedural"), 1u);
+    EXPECT_TRUE(frame == empty);
+    for (const std::string& call : IndirectCalls())
+        EXPECT_EQ(call.rfind("barrier", 0), 0u) << call;
+    EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace

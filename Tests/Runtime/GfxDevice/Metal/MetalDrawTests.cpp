@@ -227,12 +227,12 @@ TEST_F(MetalDrawTest, IndirectDrawsReadArgumentsOnTheGpuOrTheCpu)
     void* declaration = Declaration(true);
 
     GetGraphicsCaps().metal.hasGPUIndirectArgs = 1;
-    device.DrawBuffersIndirect(indices, &m_Stream, 1, declaration, arguments, 0);
+    device.DrawBuffersIndirect(indices, &m_Stream, 1, declaration, 0, kPrimitiveTriangles, arguments, 0);
     EXPECT_EQ(Commands("drawIndexedPrimitivesIndirect").size(), 1u);
 
     GetGraphicsCaps().metal.hasGPUIndirectArgs = 0;
-    device.DrawBuffersIndirect(indices, &m_Stream, 1, declaration, arguments, 0);
-    device.DrawBuffersIndirect(nullptr, &m_Stream, 1, declaration, arguments, 0);
+    device.DrawBuffersIndirect(indices, &m_Stream, 1, declaration, 0, kPrimitiveTriangles, arguments, 0);
+    device.DrawBuffersIndirect(nullptr, &m_Stream, 1, declaration, 0, kPrimitiveTriangles, arguments, 0);
     const auto indexed = Commands("drawIndexedPrimitives");
     ASSERT_EQ(indexed.size(), 1u);
     EXPECT_EQ(indexed[0]->args[1], 6) << "index count from word 0";
@@ -242,10 +242,10 @@ TEST_F(MetalDrawTest, IndirectDrawsReadArgumentsOnTheGpuOrTheCpu)
     EXPECT_EQ(plain[0]->args, (std::vector<int64_t>{3, 3, 6, 2, 0})) << "start word 2, count word 0, instances word 1";
 
     ScriptingTestHarness::LogEntryCapture capture;
-    device.DrawBuffersIndirect(nullptr, &m_Stream, 1, declaration, arguments, 24);
+    device.DrawBuffersIndirect(nullptr, &m_Stream, 1, declaration, 0, kPrimitiveTriangles, arguments, 24);
     EXPECT_EQ(capture.Count("indirect draw arguments at offset 24 are outside their buffer"), 1u);
     EXPECT_EQ(Commands("drawPrimitives").size(), 1u);
-    device.DrawBuffersIndirect(nullptr, &m_Stream, 1, declaration, nullptr, 0);
+    device.DrawBuffersIndirect(nullptr, &m_Stream, 1, declaration, 0, kPrimitiveTriangles, nullptr, 0);
     EXPECT_EQ(Commands("drawPrimitives").size(), 1u);
 }
 

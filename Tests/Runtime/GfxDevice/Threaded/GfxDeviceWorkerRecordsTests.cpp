@@ -102,10 +102,11 @@ public:
     {
         log.push_back(RecordLine("UpdateConstantBuffer %d %d %d", static_cast<int>(key), static_cast<int>(size), static_cast<const uint8_t*>(data)[0]));
     }
-    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* declaration, GfxBuffer* arguments,
-        uint32_t offset) override
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, void* declaration, uint32_t channelMask,
+        int topology, GfxBuffer* arguments, uint32_t offset) override
     {
-        log.push_back(RecordLine("DrawBuffersIndirect %d %d %u", streamCount, arguments != nullptr && FindsBuffer(arguments) ? 1 : 0, offset));
+        log.push_back(RecordLine("DrawBuffersIndirect %d %u %d %d %u", streamCount, channelMask, topology,
+            arguments != nullptr && FindsBuffer(arguments) ? 1 : 0, offset));
     }
     void BeginDynamicBatching(uint32_t channelMask, uint32_t drawValue, uint32_t stride, void*, uint32_t vertexCount, uint32_t indexCount,
         int topology) override
@@ -434,7 +435,7 @@ TEST(GfxDeviceWorkerRecords, IndirectDrawsAndBatchesAreRecordedInOrderWithTheirS
     real.log.clear();
     ASSERT_TRUE(client.BeginRecording());
     client.SetWireframe(true);
-    client.DrawBuffersIndirect(nullptr, nullptr, 0, nullptr, arguments, 12);
+    client.DrawBuffersIndirect(nullptr, nullptr, 0, nullptr, 5, kPrimitiveLines, arguments, 12);
     client.BeginDynamicBatching(3, 0, 24, nullptr, 40, 60, 0);
     Matrix4x4f transform;
     transform.SetIdentity();
@@ -445,7 +446,7 @@ TEST(GfxDeviceWorkerRecords, IndirectDrawsAndBatchesAreRecordedInOrderWithTheirS
     ThreadedDisplayList* list = nullptr;
     ASSERT_TRUE(client.EndRecording(&list, nullptr));
     ASSERT_NE(list, nullptr);
-    const std::vector<std::string> once = {"SetWireframe 1", "DrawBuffersIndirect 0 1 12", "BeginDynamicBatching 3 24 40 60 0",
+    const std::vector<std::string> once = {"SetWireframe 1", "DrawBuffersIndirect 0 5 3 1 12", "BeginDynamicBatching 3 24 40 60 0",
         "DynamicBatchMesh 1 4 6 2.5", "EndDynamicBatching 0"};
     EXPECT_EQ(real.log, once);
     real.log.clear();
