@@ -24,6 +24,10 @@ extra=()
 if [ "${CI:-}" = "true" ]; then
     extra+=(-DONDREL_WARNINGS_AS_ERRORS=ON)
 fi
+# The test shards run their cases shuffled with a fixed seed (ONDREL_TEST_SHUFFLE_SEED, default 1;
+# 0 keeps the source order): the same order on every run, so an order dependence fails every time.
+shuffle_seed="${ONDREL_TEST_SHUFFLE_SEED:-1}"
+extra+=(-DONDREL_TEST_SHUFFLE_SEED="$shuffle_seed")
 
 # A tree configured by another compiler than the preset names now: CMake would delete its cache
 # and configure again with the compiler alone, dropping every other preset variable (sanitizers,
@@ -58,6 +62,7 @@ run_preset()
     drop_tree_of_other_compiler "$preset"
     cmake --preset "$preset" "${extra[@]}" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
+    echo "=== test order: each shard shuffled with seed $shuffle_seed (ONDREL_TEST_SHUFFLE_SEED)"
     # The asan test preset sets ASAN_OPTIONS=intercept_tls_get_addr=0. With it on, the sanitizer
     # records each thread's blocks of the loaded libraries' thread-local storage by guessing a
     # header in front of each block; glibc now allocates those blocks with malloc, so about one

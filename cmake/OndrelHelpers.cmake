@@ -241,6 +241,10 @@ endfunction()
 # themselves; CTest runs the shards, and the programs, in parallel. About 80 cases per shard, at
 # most 8 shards; a program whose cases each run whole programs for seconds passes its own number
 # of cases per shard. ONDREL_TEST_EACH_CASE=ON registers every case on its own instead (ctest -R).
+# Each shard runs its cases in an order shuffled with the fixed seed ONDREL_TEST_SHUFFLE_SEED
+# (GoogleTest prints it at the start of each shard's output), so that a case depending on what
+# ran before it fails the same way on every run; 0 keeps the source order.
+set(ONDREL_TEST_SHUFFLE_SEED 1 CACHE STRING "Seed of the shuffled case order of the test shards (1 to 99999; 0 keeps the source order)")
 function(ondrel_add_test_shards target sources)
   set(per_shard 80)
   if(ARGC GREATER 2)
@@ -262,8 +266,11 @@ function(ondrel_add_test_shards target sources)
   foreach(index RANGE ${last})
     set(name ${target}.Shard${index}of${shards})
     add_test(NAME ${name} COMMAND ${target})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    set(environment "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    if(NOT ONDREL_TEST_SHUFFLE_SEED EQUAL 0)
+      list(APPEND environment "GTEST_SHUFFLE=1" "GTEST_RANDOM_SEED=${ONDREL_TEST_SHUFFLE_SEED}")
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
 

@@ -4,11 +4,13 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DeferredReleaseQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Shaders/ShaderValueLookup.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -120,6 +122,16 @@ void SetRenderingEnabled(bool enabled)
     PlayerLoopDetail::g_RenderingEnabled = enabled;
 }
 
+namespace PlayerLoopDetail
+{
+// The back buffer as the render target (a device without back-buffer surfaces keeps its own).
+void MakeBackBufferActive(GfxDevice& device)
+{
+    if (device.GetBackBufferColorSurface() != nullptr)
+        RenderTexture::SetActive(nullptr, 0, -1);
+}
+} // namespace PlayerLoopDetail
+
 void PlayerRender(bool present)
 {
     using namespace PlayerLoopDetail;
@@ -135,8 +147,11 @@ void PlayerRender(bool present)
         return;
     }
 
+    // The frame's shader time values from the game clock, before any camera draws.
+    SetShaderTimeValues(-1.0f);
     RenderManager& cameras = GetRenderManager();
     cameras.RenderOffscreenCameras();
+    MakeBackBufferActive(*device);
     if (!device->IsInsideFrame())
         device->BeginFrame();
 
@@ -163,6 +178,7 @@ void PlayerRender(bool present)
             queue->Process();
     }
 
+    MakeBackBufferActive(*device);
     g_FramePending = true;
     if (present)
     {

@@ -23,6 +23,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Player/EndOfFrameCallbacks.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Shaders/ProceduralMaterialSystem.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -276,6 +277,12 @@ void RendererSceneUpdatePhase()
         sortingGroups->Update();
 }
 
+void ProceduralMaterialsPhase()
+{
+    if (IProceduralMaterialSystem* system = GetProceduralMaterialSystem())
+        system->Update(false);
+}
+
 void CanvasUpdateModesPhase()
 {
     CallPlayerLoopSubSlot(kPlayerLoopSubSlotCanvasUpdateMode2);
@@ -332,9 +339,9 @@ struct PlayerLoopRow
     PlayerLoopPhaseFunction function;
 };
 
-// The player's rows, in slot order. Rows owned by the engine's entry
-// points (31) are added here by that subsystem; the render textures', procedural materials'
-// and shaders' rows (85, 86, 98, 108) stay empty until they exist.
+// The player's rows, in slot order. Rows owned by the engine's entry points (31) are added by
+// that subsystem; the camera data's (98), the custom render textures' (86) and the shaders' (108)
+// rows stay empty until those parts exist.
 const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopTimeUpdateSlot, &TimeUpdatePhase},
     {kPlayerLoopAsyncUploadSlot, &AsyncUploadPhase},
@@ -363,6 +370,7 @@ const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopBeforeRenderSlot, &BeforeRenderPhase},
     {kPlayerLoopLateDelayedCallsSlot, &DelayedCallsPhase},
     {kPlayerLoopCanvasStepsSlot, &CanvasStepsPhase},
+    {kPlayerLoopProceduralMaterialsSlot, &ProceduralMaterialsPhase},
     {kPlayerLoopRendererSceneUpdateSlot, &RendererSceneUpdatePhase},
     {kPlayerLoopPluginMessagesSlot, &PluginMessagesPhase},
     {kPlayerLoopCanvasUpdateModesSlot, &CanvasUpdateModesPhase},

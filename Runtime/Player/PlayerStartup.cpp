@@ -26,6 +26,7 @@
 #include "Runtime/Serialize/PersistentGameManagerLoader.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
+#include "Runtime/Shaders/ShaderValueLookup.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BootConfig.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -178,6 +179,7 @@ bool PlayerInitEngineGraphics()
         PrintfConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    SetShaderTimeValues(-1.0f);
     EngineCallbackLists::Get().playerGraphicsInitialized.Invoke();
     return true;
 }

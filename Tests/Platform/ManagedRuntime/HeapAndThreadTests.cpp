@@ -1,5 +1,6 @@
 #include "Tests/Platform/ManagedRuntime/Fixture.h"
 #include "Tests/Platform/ManagedRuntime/RuntimeTestSupport.h"
+#include "Platform/ManagedRuntime/ThreadPool.h"
 #include "Platform/Threads/AtomicTaggedPointer.h"
 
 #include <gc/gc.h>
@@ -171,6 +172,8 @@ TEST(ManagedHeap, LivenessWalkReportsReachableObjectsOfTheFilterClassOnce)
 TEST(ManagedThreads, AttachDetachAndCurrent)
 {
     EXPECT_NE(mirrak_thread_current(), nullptr);  // mirrak_init attached the main thread
+    // Pool workers of earlier cases attach and detach on their own; without them the count is still.
+    mr::ThreadPool::Global().Shutdown();
     uint32_t attachedBefore = mr::AttachedThreadCount();
     std::thread worker([&] {
         EXPECT_EQ(mirrak_thread_current(), nullptr);

@@ -19,6 +19,10 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Shaders/ProceduralMaterialSystem.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderValueLookup.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/Player/PlayerLoopTestSupport.h"
@@ -201,7 +205,7 @@ namespace
 {
 // The player's rows, by phase number.
 const std::set<int> kPlayerRows = {1, 2, 8, 12, 13, 15, 16, 17, 20, 21, 22, 25, 29, 38, 42, 49, 50, 54, 57, 61, 62, 69, 70, 74, 75,
-    78, 81, 87, 90, 95, 97, 99, 101, 102, 103, 104, 105, 106, 107, 109, 112, 114};
+    78, 81, 85, 87, 90, 95, 97, 99, 101, 102, 103, 104, 105, 106, 107, 109, 112, 114};
 } // namespace
 
 TEST_F(PlayerLoopTest, RegistrationFillsThePlayerRowsAndSubSlotsCallFromTheirPhases)
@@ -547,4 +551,52 @@ TEST_F(PlayerLoopTest, PlayerRowsDriveTheClockDelayedCallsManagersModulesAndMana
     SetGameManager(14, nullptr);
     SetGameManager(kDelayedCallManagerIndex, nullptr);
     DeleteObjectInternal(delayed);
+}
+
+TEST_F(PlayerLoopTest, EveryRenderedFrameSetsTheShaderTimeFromTheGameClock)
+{
+    RegisterRuntimeInitializeAndCleanup::RunInitializations(); // the property-name registry
+    TimeManager& time = InstallTimeManager();
+    RegisterPlayerLoopCallbacks();
+    const FastPropertyName timeName(GetPropertyNameId("_Time"));
+    const FastPropertyName deltaName(GetPropertyNameId("ondrel_DeltaTime"));
+    ASSERT_TRUE(timeName.IsBuiltinVector());
+    // A pass reads "_Time" from its sheets first; an empty one hands it to the device's values.
+    ShaderPropertySheet sheet(kMemShader);
+    const auto read = [&](FastPropertyName name) {
+        const ShaderValueRef ref = GetShaderVectorValue(&sheet, nullptr, name);
+        EXPECT_EQ(ref.source, kShaderValueBuiltin);
+        const float* v = static_cast<const float*>(ref.value);
+        return std::vector<float>(v, v + 4);
+    };
+    std::vector<std::vector<float>> times;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        g_PlayerClock += 1.0 / 60.0;
+        RunFrame();
+        const float t = static_cast<float>(time.GetTimeSinceLevelLoad());
+        const std::vector<float> value = read(timeName);
+        EXPECT_EQ(value, (std::vector<float>{t / 20.0f, t, t * 2.0f, t * 3.0f})) << "frame " << frame;
+        times.push_back(value);
+    }
+    EXPECT_NEAR(times[2][1] - times[1][1], 1.0f / 60.0f, 1e-4f) << "two frames 1/60 s apart";
+    EXPECT_NEAR(read(deltaName)[0], 1.0f / 60.0f, 1e-4f);
+    EXPECT_NEAR(read(deltaName)[1], 60.0f, 0.05f);
+}
+
+TEST_F(PlayerLoopTest, TheProceduralMaterialRowUpdatesAnInstalledSystemOncePerFrame)
+{
+    struct CountingSystem final : IProceduralMaterialSystem
+    {
+        bool IsBusy() const override { return false; }
+        void Update(bool skipAnimation) override { updates.push_back(skipAnimation); }
+        std::vector<bool> updates;
+    } system;
+    RegisterPlayerLoopCallbacks();
+    RunFrame(); // nothing installed: nothing to do
+    IProceduralMaterialSystem* previous = SetProceduralMaterialSystem(&system);
+    RunFrame();
+    RunFrame();
+    SetProceduralMaterialSystem(previous);
+    EXPECT_EQ(system.updates, (std::vector<bool>{false, false}));
 }
