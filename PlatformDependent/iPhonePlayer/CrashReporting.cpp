@@ -127,13 +127,18 @@ size_t WriteEmbeddedMessage(int fd, uint32_t field, size_t (*writer)(int))
 
 void RegisterCrashReportCallbacks(void*)
 {
-    if (!EngineCallbackLists::Get().graphicsCapsFinal.IsRegistered(&CrashReportGraphicsCallback))
-        EngineCallbackLists::Get().graphicsCapsFinal.Register(&CrashReportGraphicsCallback);
+    EngineCallbackLists& lists = EngineCallbackLists::Get();
+    if (!lists.graphicsCapsFinal.IsRegistered(&CrashReportGraphicsCallback))
+        lists.graphicsCapsFinal.Register(&CrashReportGraphicsCallback);
+    if (!lists.sessionStateChanged.IsRegistered(&CrashReportSessionCallback))
+        lists.sessionStateChanged.Register(&CrashReportSessionCallback);
 }
 
 void UnregisterCrashReportCallbacks(void*)
 {
-    EngineCallbackLists::Get().graphicsCapsFinal.Unregister(&CrashReportGraphicsCallback);
+    EngineCallbackLists& lists = EngineCallbackLists::Get();
+    lists.graphicsCapsFinal.Unregister(&CrashReportGraphicsCallback);
+    lists.sessionStateChanged.Unregister(&CrashReportSessionCallback);
 }
 
 RegisterRuntimeInitializeAndCleanup s_CrashReportCallbacks(&RegisterCrashReportCallbacks, &UnregisterCrashReportCallbacks, 0, nullptr);

@@ -249,11 +249,16 @@ Transform* GameObject::QueryTransform() const
 Component* GameObject::GetComponentInParent(const TypeRecord& type) const
 {
     const GameObject* gameObject = this;
-    while (gameObject != nullptr)
+    for (int depth = 0; gameObject != nullptr; ++depth)
     {
         if (Component* component = gameObject->QueryComponentByType(type))
             return component;
         const Transform* transform = gameObject->QueryTransform();
+        if (depth == Transform::kMaxHierarchyDepth && transform != nullptr)
+        {
+            Transform::ReportHierarchyTooDeep(*transform);
+            break;
+        }
         const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
         gameObject = parent != nullptr ? parent->GetGameObject() : nullptr;
     }

@@ -155,8 +155,14 @@ core::string GetSceneHierarchyPath(Object* object)
         return core::string();
     core::string path(go->GetName());
     const Transform* transform = go->QueryTransform();
+    int depth = 0;
     for (const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr; parent = parent->GetParent())
     {
+        if (++depth > Transform::kMaxHierarchyDepth)
+        {
+            Transform::ReportHierarchyTooDeep(*transform);
+            break;
+        }
         const GameObject* parentGO = parent->GetGameObject();
         path = Format("%s/%s", parentGO != nullptr ? parentGO->GetName() : "", path.c_str());
     }

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -11,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ObjectLifecycleScriptingBridge.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Mono/ScriptingTypeTables.h"
@@ -37,11 +40,28 @@ constexpr int kGraphicsSettingsIndex = 6;
 constexpr int kLastManagerToRelease = 27;
 bool g_GraphicsInitialized = false;
 
-// Walks the graphics settings' always-included shaders for the shader-list users; the shader
-// list has no entries to walk until shaders are loadable.
-void WalkGraphicsSettingsShaders() {}
+// Walks the graphics settings' shader list: the built-in effects' shaders and the always-included
+// ones are resolved, so each is loaded and stays known to the list's users. References that
+// resolve to nothing are skipped.
+void WalkGraphicsSettingsShaders()
+{
+    GraphicsSettings* settings = GetGraphicsSettingsIfExists();
+    if (settings == nullptr)
+        return;
+    for (const BuiltinShaderSettings& builtin : settings->m_BuiltinShaders)
+        if (builtin.m_Shader.instanceID != 0)
+            builtin.m_Shader.Dereference();
+    for (const ShaderPPtr& shader : settings->m_AlwaysIncludedShaders)
+        if (shader.instanceID != 0)
+            shader.Dereference();
+}
 // Tells the renderer-scene listeners, from the first on, that the renderer scene changed.
 void NotifyRendererSceneListeners() {}
+
+void DestroyWhenDue(Object* object)
+{
+    DestroyObjectHighLevel(object);
+}
 
 // Registers `callback` on `list` unless an entry with that function and no user data is there.
 void AddCallbackOnce(CallbackArray& list, CallbackArray::Callback callback)
@@ -100,6 +120,8 @@ void EnsureModulesRegistered(CoreCallbackLists& core)
 bool InitializeEngine()
 {
     SetMainThreadID();
+    // A script's timed Destroy goes through the destruction rules (children, components' calls).
+    SetDelayedDestroyFunction(&EngineInitializationDetail::DestroyWhenDue);
     BatchDelete::Initialize();
     TypeManager& types = *GetTypeManager();
     RegisterAllClasses(types);
@@ -181,6 +203,17 @@ void ReleaseAllObjects()
     if (const ScriptOrderTable* order = GetScriptOrderTable())
         std::stable_sort(scripts.begin(), scripts.end(),
             [order](int32_t a, int32_t b) { return order->GetExecutionOrder(a) < order->GetExecutionOrder(b); });
+    // Their shut-down notifications (OnDisable for those without a game object, OnDestroy),
+    // once each: a script may destroy others while it is told.
+    for (int32_t id : scripts)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr || !object->IsDerivedFrom(&ClassType::MonoBehaviour))
+            continue;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*object);
+        if (!behaviour.IsBeingDestroyed())
+            behaviour.WillDestroyComponent();
+    }
 
     // Deleting a stored object takes the persistent manager's lock, which comes before the
     // object-creation lock: take it first, so loading threads cannot invert the order.
@@ -216,7 +249,10 @@ void ReleaseAllObjects()
 void ReleaseEngine()
 {
     if (GfxDevice* device = GetGfxDevice())
+    {
+        device->SyncPendingJobFences();
         device->Finish();
+    }
     ReleaseAllObjects();
     ManagedAttributeManager::Destroy(GetManagedAttributeManager());
     UninstallScriptingPersistence();

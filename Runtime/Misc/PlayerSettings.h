@@ -165,6 +165,10 @@ public:
     // logs "orientation out of range" and answers false.
     bool GetAutoRotationAllowed(int orientation) const;
     bool GetMobileMTRenderingBaked() const { return m_MobileMTRenderingBaked; }
+    // Whether the game keeps running while not focused. Stored only: on this platform the player
+    // runs in the background as the system allows either way.
+    bool GetRunInBackground() const { return m_RunInBackground; }
+    void SetRunInBackground(bool value) { m_RunInBackground = value; }
     const core::string& GetAbsoluteURL() const { return m_AbsoluteURL; }
     SplashScreenSettings& GetSplashScreen() { return m_SplashScreen; }
     const SplashScreenSettings& GetSplashScreen() const { return m_SplashScreen; }

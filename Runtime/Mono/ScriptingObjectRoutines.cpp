@@ -180,11 +180,17 @@ void SearchChildren(GameObject& start, bool includeInactive, SearchState& state)
 
 void SearchParents(GameObject& start, bool includeInactive, SearchState& state)
 {
+    int depth = 0;
     for (GameObject* current = &start; current != nullptr;)
     {
         if (ExamineGameObject(*current, includeInactive, state))
             return;
         const Transform* transform = current->QueryTransform();
+        if (++depth > Transform::kMaxHierarchyDepth && transform != nullptr)
+        {
+            Transform::ReportHierarchyTooDeep(*transform);
+            return;
+        }
         const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
         current = parent != nullptr ? parent->GetGameObject() : nullptr;
     }

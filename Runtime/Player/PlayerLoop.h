@@ -41,6 +41,11 @@ constexpr int kPlayerFrameStatsWordCount = 8;
 // Eight 64-bit words the backends copy to the head of the frame statistics; always zero here.
 const uint64_t* GetPlayerFrameStats();
 
+// After an event the immediate-mode GUI used the mouse in: tells the scripts' mouse-event sender
+// (its "SetMouseMoved", by name), so that its next frame probes nothing and the objects under
+// the pointer get their exit messages. Nothing without the managed class.
+void SendMouseMovedToScripts();
+
 // Sleeps 10 ms; the scene loader waits with it.
 void SleepForLoading();
 

@@ -208,6 +208,16 @@ void MouseEventsPhase()
     Scripting::InvokeStatic(GetCoreScriptingClasses().doSendMouseEvents, arguments, 1);
 }
 
+} // namespace PlayerLoopRegistrationDetail
+
+void SendMouseMovedToScripts()
+{
+    if (ScriptingMethodPtr method = GetCoreScriptingClasses().setMouseMoved)
+        Scripting::InvokeStatic(method);
+}
+
+namespace PlayerLoopRegistrationDetail
+{
 void BehaviourUpdatePhase()
 {
     if (BehaviourManager* manager = GetBehaviourManager())

@@ -90,6 +90,11 @@ void CleanupRuntime()
     if (GetFileSystemPtr() != nullptr)
         GetFileSystem().SetCurrentDirectory("");
     DestroyFileSystem();
+    // Last: the log hooks and then every allocator go. Memory freed after this is ignored, and
+    // what is allocated later (a second start-up in the same process) comes from the fallback
+    // allocator.
+    CleanupLogPrintHooks();
+    CleanupMemory();
 }
 
 bool IsPlayerRuntimeInitialized()

@@ -40,6 +40,8 @@ void CollectSceneGameObjects(dynamic_array<int32_t>& instanceIDs)
 
 void UnloadSceneObjects()
 {
+    if (GfxDevice* device = GetGfxDevice())
+        device->SyncPendingJobFences();
     IPreloadClock& clock = GetPreloadClock();
     const uint64_t start = clock.NowNanoseconds();
     dynamic_array<int32_t> ids(kMemTempAlloc);

@@ -55,9 +55,12 @@ bool Application_get_isEditor()
     return false;
 }
 
-// The player always runs in the background as the platform allows; the setting changes nothing.
-void Application_set_runInBackground(bool /*value*/)
+// The player's setter: the value is kept in the player settings (which a script may not have
+// yet); the player runs in the background as the platform allows either way.
+void Application_set_runInBackground(bool value)
 {
+    if (PlayerSettings* settings = GetPlayerSettingsIfExists())
+        settings->SetRunInBackground(value);
 }
 
 ScriptingObjectPtr Application_get_dataPath()

@@ -16,6 +16,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/Format.h"
 
 namespace
 {
@@ -323,11 +324,27 @@ void Transform::ResetLayout()
 {
 }
 
+namespace
+{
+void RemoveInconsistentChildrenBelow(Transform& transform)
+{
+    transform.RemoveInconsistentChildren();
+    for (int i = 0; i < transform.GetChildrenCount(); ++i)
+        RemoveInconsistentChildrenBelow(*transform.GetChild(i));
+}
+
+} // namespace
+
 void Transform::AfterLoad(int mode)
 {
     Component::AfterLoad(mode);
+    RefuseParentCycle();
     if (m_TransformData.hierarchy == nullptr)
+    {
+        // Not every load checks consistency first: the tree is made a tree before it is stored.
+        RemoveInconsistentChildrenBelow(GetRoot());
         BuildTransformHierarchy(*this);
+    }
     TransformHierarchy* h = m_TransformData.hierarchy;
     if (mode == 0 && h != nullptr)
     {
@@ -372,6 +389,11 @@ void Transform::CheckConsistency()
             siblings.push_back(this);
     }
 
+    RemoveInconsistentChildren();
+}
+
+void Transform::RemoveInconsistentChildren()
+{
     size_t i = 0;
     while (i < m_Children.size())
     {
@@ -939,9 +961,71 @@ uint32_t Transform::GetWorldTransformType()
 Transform& Transform::GetRoot()
 {
     Transform* t = this;
-    while (t->m_Father != nullptr)
+    for (int depth = 0; t->m_Father != nullptr; ++depth)
+    {
+        if (depth == kMaxHierarchyDepth)
+        {
+            ReportHierarchyTooDeep(*this);
+            break;
+        }
         t = t->m_Father;
+    }
     return *t;
+}
+
+void Transform::ReportHierarchyTooDeep(const Transform& start)
+{
+    ErrorStringObject(Format("A walk up the transform hierarchy from this transform passed %d levels (the parents run in a circle?); it stops there",
+                          kMaxHierarchyDepth).c_str(),
+        start.GetInstanceID());
+}
+
+namespace
+{
+core::string CycleMemberName(const Transform& transform)
+{
+    if (const GameObject* go = transform.GetGameObject())
+        return Format("'%s'", go->GetName());
+    return Format("transform %d", transform.GetInstanceID());
+}
+} // namespace
+
+void Transform::RefuseParentCycle()
+{
+    // Brent's search: `fast` runs ahead in steps that double; meeting `slow` means a circle, and
+    // both are then on it. Without one the walk ends at the root.
+    Transform* slow = this;
+    Transform* fast = m_Father;
+    int power = 1;
+    int length = 1;
+    while (fast != nullptr && fast != slow)
+    {
+        if (power == length)
+        {
+            slow = fast;
+            power *= 2;
+            length = 0;
+        }
+        fast = fast->m_Father;
+        ++length;
+    }
+    if (fast == nullptr)
+        return;
+    dynamic_array<Transform*> cycle(kMemTempAlloc);
+    Transform* t = slow;
+    do
+    {
+        cycle.push_back(t);
+        t = t->m_Father;
+    } while (t != slow);
+    core::string names;
+    for (Transform* member : cycle)
+        names += CycleMemberName(*member) + " -> ";
+    names += CycleMemberName(*cycle[0]);
+    ErrorStringObject(Format("The loaded transforms' parents run in a circle (%s): each of them is loaded without a parent", names.c_str()).c_str(),
+        GetInstanceID());
+    for (Transform* member : cycle)
+        member->DetachFromParentInternal();
 }
 
 void Transform::AttachChildInternal(Transform& child)

@@ -132,6 +132,14 @@ public:
     const dynamic_array<Transform*>& GetChildrenInternal() const { return m_Children; }
     void SetParentInternal(Transform* parent) { m_Father = parent; }
     Transform& GetRoot();
+    // Levels a walk towards the root goes at most. Loading refuses parent cycles, so a walk only
+    // gets this far over links changed behind the transform's back: it then reports one line
+    // (ReportHierarchyTooDeep) and stops where it is.
+    static constexpr int kMaxHierarchyDepth = 1 << 20;
+    static void ReportHierarchyTooDeep(const Transform& start);
+    // The children rules of CheckConsistency: a null child, a child whose father is another
+    // transform and a second link to the same child are removed, each with its error.
+    void RemoveInconsistentChildren();
     // Links child under this transform (at the end) after unlinking it from its old parent.
     void AttachChildInternal(Transform& child);
     void DetachFromParentInternal();
@@ -177,6 +185,9 @@ public:
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
 
 protected:
+    // At load, before the hierarchy is built: when the parents above this transform run in a
+    // circle, reports the transforms of the circle in one error and loads each without a parent.
+    void RefuseParentCycle();
     // Marks the subtree for `systems` (masked by interest) and reports whether anything was new.
     void MarkChanged(uint64_t systems);
     // Converts a world position / rotation into this transform's parent space.

@@ -481,10 +481,16 @@ bool Transform::IsChildOf(const Transform* ancestor) const
 {
     if (ancestor == nullptr)
         return false;
+    int depth = 0;
     for (const Transform* t = this; t != nullptr; t = t->m_Father)
     {
         if (t == ancestor)
             return true;
+        if (++depth > kMaxHierarchyDepth)
+        {
+            ReportHierarchyTooDeep(*this);
+            break;
+        }
     }
     return false;
 }
@@ -493,7 +499,14 @@ int Transform::GetDepth() const
 {
     int depth = 0;
     for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
+    {
+        if (depth == kMaxHierarchyDepth)
+        {
+            ReportHierarchyTooDeep(*this);
+            break;
+        }
         ++depth;
+    }
     return depth;
 }
 
@@ -511,8 +524,15 @@ Scene* Transform::GetScene() const
     if (Scene* own = roots.GetRootScene(*this))
         return own;
     const Transform* root = this;
-    while (root->m_Father != nullptr)
+    for (int depth = 0; root->m_Father != nullptr; ++depth)
+    {
+        if (depth == kMaxHierarchyDepth)
+        {
+            ReportHierarchyTooDeep(*this);
+            return nullptr;
+        }
         root = root->m_Father;
+    }
     return roots.GetRootScene(*root);
 }
 
@@ -620,11 +640,18 @@ core::string Transform::GetPathTo(const Transform* stop) const
     path.reserve(512);
     if (stop == this)
         return path;
-    const bool stopIsAncestor = IsChildOf(stop);
-    // Collect from this transform upwards, then write the names downwards.
+    // Collect from this transform upwards (to below stop when it is an ancestor, else to the
+    // root), then write the names downwards.
     dynamic_array<const Transform*> chain(kMemTempAlloc);
-    for (const Transform* t = this; t != nullptr && !(stopIsAncestor && t == stop); t = t->m_Father)
+    for (const Transform* t = this; t != nullptr && t != stop; t = t->m_Father)
+    {
+        if (chain.size() > static_cast<size_t>(kMaxHierarchyDepth))
+        {
+            ReportHierarchyTooDeep(*this);
+            break;
+        }
         chain.push_back(t);
+    }
     for (size_t i = chain.size(); i-- > 0;)
     {
         const GameObject* go = chain[i]->GetGameObject();

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/CrashReporter/OndrelPLCrashReporter.h"
@@ -21,6 +22,8 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
 #include "PlatformDependent/iPhonePlayer/CrashReporting.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace CrashReporterTestsDetail
 {
@@ -240,13 +243,16 @@ TEST(CrashReporting, InstallPreparesTheValuesAndTheCrashAppendsThem)
     EXPECT_EQ(FindField(application, 12)->varint, 8u);
     EXPECT_EQ(FindField(device, 4)->bytes, "Unknown");
 
-    // The session values arrive later (on another thread in the player).
+    // The session values arrive later, through the list the online services client runs (on
+    // its own thread in the player); the runtime's start-up registered the callback there.
     SetCrashReportSessionSource([](CrashReportSessionValues& values) {
         values.buildGUID = "guid";
         values.deviceIdentifier = "unknown";
         values.cloudUserID = "user";
     });
-    CrashReportSessionCallback(1, 77, 5);
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    std::thread session([] { EngineCallbackLists::Get().sessionStateChanged.Invoke(1, 77, 5); });
+    session.join();
     SetCrashReportSessionSource(nullptr);
     std::string appended = MessageBytes();
     ASSERT_TRUE(DecodeMessage(appended, message));

@@ -87,6 +87,7 @@ ScriptingWorld::ScriptingWorld(std::vector<std::string> assemblies, const std::f
     std::vector<core::string> names;
     for (const std::string& name : assemblies)
         names.emplace_back(name.c_str());
+    m_ManagerID = m_Manager->GetInstanceID();
     m_Manager->SetAssemblyNames(std::move(names));
     if (load)
         m_Manager->AfterLoad(0);
@@ -94,7 +95,9 @@ ScriptingWorld::ScriptingWorld(std::vector<std::string> assemblies, const std::f
 
 ScriptingWorld::~ScriptingWorld()
 {
-    DeleteObjectInternal(m_Manager);
+    // Gone already when a test released every object.
+    if (Object::IDToPointer(m_ManagerID) == m_Manager)
+        DeleteObjectInternal(m_Manager);
     ClearGameManagerTable();
     CleanupObjectClass();
 }

@@ -42,6 +42,7 @@ public:
 
 private:
     MonoManager* m_Manager = nullptr;
+    int32_t m_ManagerID = 0;
 };
 
 // Every log entry made while alive, from any thread.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
+#include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Player/EngineStartupTestSupport.h"
 
 namespace
@@ -93,6 +97,17 @@ TEST_F(EngineInitializationTest, StartsAndStopsWithoutGraphicsLeavingNothingBehi
     EXPECT_TRUE(IsScriptingPersistenceInstalled());
     EXPECT_TRUE(EngineCallbackLists::GetCore().modulesRegistered);
     EXPECT_FALSE(IsEngineGraphicsInitialized());
+    {
+        // A timed Destroy follows the destruction rules: the children go with their parent.
+        GameObject* parent = CreateGameObjectWithComponents("parent", "Transform", nullptr);
+        GameObject* child = CreateGameObjectWithComponents("child", "Transform", nullptr);
+        child->QueryTransform()->SetParent(parent->QueryTransform());
+        const int32_t childID = child->GetInstanceID();
+        const DestroyObjectFunction installed = SetDelayedDestroyFunction(nullptr);
+        SetDelayedDestroyFunction(installed);
+        installed(parent);
+        EXPECT_EQ(Object::IDToPointer(childID), nullptr);
+    }
 
     Object* settings = MakeObject(ClassType::PlayerSettings);
     Object* build = MakeObject(ClassType::BuildSettings);

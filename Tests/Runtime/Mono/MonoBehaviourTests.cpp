@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Interfaces/ICameraImageFilters.h"
 #include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -596,4 +597,20 @@ TEST(MonoBehaviour, ImageEffectsRegisterWithTheirKindAndCallBack)
         core.imageEffectTransformsToLDR = savedClasses[2];
     }
     SetICameraImageFilters(nullptr);
+}
+
+// The engine's object release: scripts on game objects hear of it as their objects go, scripts
+// without one after that, and none twice (the deletion that follows tells nobody again).
+TEST(MonoBehaviour, ObjectReleaseGivesScriptsWithoutAGameObjectTheirShutDownOnce)
+{
+    Harness harness;
+    GameObject& go = harness.NewGameObject("player");
+    harness.AddScript<ScriptFixture::Lifecycle>(go);
+    harness.NewScriptableObject(mr::ClassOf<ScriptFixture::Settings>());
+    harness.NewScriptableObject(mr::ClassOf<ScriptFixture::Settings>());
+    harness.TakeEvents();
+
+    ReleaseAllObjects();
+    EXPECT_EQ(harness.TakeEvents(), (Events{"Lifecycle.OnDisable", "Lifecycle.OnDestroy", "Settings.OnDisable", "Settings.OnDestroy",
+                                        "Settings.OnDisable", "Settings.OnDestroy"}));
 }

@@ -161,6 +161,59 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
+    // One file of several game objects, each with a Transform and nothing else: game object k
+    // has path id 10k + 1 and its transform 10k + 2. Parents and children are given as indices
+    // into the list (−1 for no parent), stored as they are, however wrong.
+    struct StoredNode
+    {
+        std::string name;
+        int father;
+        std::vector<int> children;
+    };
+    void WriteHierarchyFile(const std::string& name, const std::vector<StoredNode>& nodes)
+    {
+        SerializedFileBuilder b;
+        for (auto [classID, tree] : {std::pair<int32_t, const TypeTree*>{1, &m_GameObjectTree}, {4, &m_TransformTree}})
+        {
+            BuilderType type;
+            type.classID = classID;
+            type.tree = tree;
+            b.types.push_back(type);
+        }
+        auto transformOf = [](int k) { return StoredReference{0, 10 * k + 2}; };
+        for (size_t k = 0; k < nodes.size(); ++k)
+        {
+            const StoredNode& node = nodes[k];
+            BuilderObject go, transform;
+            go.pathID = 10 * static_cast<int64_t>(k) + 1;
+            go.type = 0;
+            b.Put<int32_t>(go.bytes, 1);
+            PutReference(b, go.bytes, transformOf(static_cast<int>(k)));
+            b.Put<uint32_t>(go.bytes, 0); // layer
+            b.Put<int32_t>(go.bytes, static_cast<int32_t>(node.name.size()));
+            go.bytes.insert(go.bytes.end(), node.name.begin(), node.name.end());
+            while (go.bytes.size() % 4 != 0)
+                go.bytes.push_back(0);
+            b.Put<uint16_t>(go.bytes, 0);
+            go.bytes.push_back(1);
+
+            transform.pathID = 10 * static_cast<int64_t>(k) + 2;
+            transform.type = 1;
+            PutReference(b, transform.bytes, {0, go.pathID});
+            for (float value : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
+                b.Put<float>(transform.bytes, value);
+            b.Put<int32_t>(transform.bytes, static_cast<int32_t>(node.children.size()));
+            for (int child : node.children)
+                PutReference(b, transform.bytes, transformOf(child));
+            PutReference(b, transform.bytes, node.father >= 0 ? transformOf(node.father) : StoredReference{0, 0});
+            b.objects.push_back(go);
+            b.objects.push_back(transform);
+        }
+        const std::vector<uint8_t> bytes = b.Build();
+        std::ofstream out(PathOf(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
     template <class T>
     T* Loaded(const std::string& name, int64_t pathID)
     {
@@ -275,5 +328,41 @@ TEST_F(PersistentGameObjectLoadTest, ATransformStoredAsItsOwnParentLoadsAsARoot)
     ASSERT_NE(nullptr, transform);
     EXPECT_EQ(nullptr, transform->GetParent());
     EXPECT_EQ(1u, log.Count("Transform names itself as its parent; it is loaded without one"));
+}
+
+TEST_F(PersistentGameObjectLoadTest, AParentCycleIsRefusedWithOneErrorAndTheRestOfTheFileLoads)
+{
+    // A's parent is B, B's is C and C's is A; D hangs below A and E stands alone, naming a child
+    // the file does not hold (this load checks no consistency before the objects' after-load).
+    WriteHierarchyFile("cycle.assets", {{"A", 1, {2, 3}}, {"B", 2, {0}}, {"C", 0, {1}}, {"D", 0, {}}, {"E", -1, {9}}});
+    LogCapture log;
+    ASSERT_FALSE(m_Manager->LoadFileCompletely(core::string(PathOf("cycle.assets").c_str())));
+    std::vector<Transform*> transforms;
+    for (int k = 0; k < 5; ++k)
+    {
+        Loaded<GameObject>("cycle.assets", 10 * k + 1);
+        transforms.push_back(Loaded<Transform>("cycle.assets", 10 * k + 2));
+        ASSERT_NE(nullptr, transforms.back()) << k;
+    }
+    for (int k : {0, 1, 2})
+        EXPECT_EQ(nullptr, transforms[k]->GetParent()) << "member " << k << " of the cycle is loaded as a root";
+    EXPECT_EQ(transforms[0], transforms[3]->GetParent()) << "D stays below A";
+    ASSERT_EQ(1, transforms[0]->GetChildrenCount());
+    EXPECT_EQ(transforms[3], transforms[0]->GetChild(0));
+    for (int k : {1, 2})
+        EXPECT_EQ(0, transforms[k]->GetChildrenCount());
+    EXPECT_EQ(nullptr, transforms[4]->GetParent());
+    EXPECT_EQ(0, transforms[4]->GetChildrenCount());
+    ASSERT_EQ(2u, log.Entries().size());
+    EXPECT_EQ(1u, log.Count("CheckConsistency: Transform child can't be loaded"));
+    ASSERT_EQ(1u, log.CountContaining("run in a circle"));
+    for (const CapturedLog& entry : log.Entries())
+    {
+        if (entry.message.find("run in a circle") == std::string::npos)
+            continue;
+        for (const char* name : {"'A'", "'B'", "'C'"})
+            EXPECT_NE(std::string::npos, entry.message.find(name)) << entry.message;
+        EXPECT_EQ(std::string::npos, entry.message.find("'D'")) << entry.message;
+    }
 }
 } // namespace

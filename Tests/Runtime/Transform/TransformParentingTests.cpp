@@ -595,3 +595,31 @@ TEST_F(TransformParentingTest, FindGivesUpOnPathsThatRevisitTheTree)
     EXPECT_EQ(Transform::FindByPath("/root/a//root/a/x"), a->GetChild(0));
     EXPECT_EQ(log.CountContaining("it revisits the same transforms too often"), 2u);
 }
+
+TEST_F(TransformParentingTest, WalksUpACircleMadeBehindTheTreesBackStopWithOneLineEach)
+{
+    Transform* a = Node("a");
+    Transform* b = Node("b", a);
+    Transform* outside = Node("outside");
+    a->SetParentInternal(b); // no operation of the tree makes this; loading refuses it
+    LogCapture log;
+    const struct
+    {
+        const char* walk;
+        void (*run)(Transform& start, const Transform& other);
+    } walks[] = {
+        {"GetRoot", [](Transform& t, const Transform&) { t.GetRoot(); }},
+        {"GetDepth", [](Transform& t, const Transform&) { EXPECT_EQ(t.GetDepth(), Transform::kMaxHierarchyDepth); }},
+        {"IsChildOf", [](Transform& t, const Transform& other) { EXPECT_FALSE(t.IsChildOf(&other)); }},
+        {"GetScene", [](Transform& t, const Transform&) { EXPECT_EQ(t.GetScene(), nullptr); }},
+        {"GetPathTo", [](Transform& t, const Transform& other) { t.GetPathTo(&other); }},
+    };
+    for (const auto& walk : walks)
+    {
+        SCOPED_TRACE(walk.walk);
+        log.Clear();
+        walk.run(*b, *outside);
+        EXPECT_EQ(log.CountContaining("the parents run in a circle?"), 1u);
+    }
+    a->SetParentInternal(nullptr);
+}

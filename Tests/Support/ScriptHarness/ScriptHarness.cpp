@@ -78,7 +78,8 @@ Harness::~Harness()
             DeleteObjectInternal(object);
     }
     Coroutine::DrainManagedReleases();
-    if (m_DelayedCalls != nullptr)
+    // Still in its slot unless a test released every object.
+    if (m_DelayedCalls != nullptr && GetGameManagerIfExists(kHarnessDelayedCallManagerIndex) == m_DelayedCalls)
         DeleteObjectInternal(m_DelayedCalls);
     SetGameManager(kHarnessDelayedCallManagerIndex, nullptr);
     SetDelayedCallClock(m_PreviousClock);

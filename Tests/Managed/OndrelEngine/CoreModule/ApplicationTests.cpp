@@ -17,6 +17,7 @@
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -66,7 +67,20 @@ TEST_F(ApplicationTest, AnswersComeFromTheStandIns)
     EXPECT_EQ(Application::get_isPlaying(), IsWorldPlaying());
     EXPECT_FALSE(Application::get_isEditor());
     EXPECT_EQ(Application::get_platform(), 8);
-    Application::set_runInBackground(true);
+    Application::set_runInBackground(true); // without player settings: nothing to keep it in
+    {
+        // With them, the value is kept there.
+        PlayerSettings* settings = static_cast<PlayerSettings*>(
+            Object::Produce(&ClassType::PlayerSettings, &ClassType::PlayerSettings, 0, kMemManager, kCreateObjectDefault));
+        settings->Reset();
+        SetGameManager(0, settings);
+        Application::set_runInBackground(true);
+        EXPECT_TRUE(settings->GetRunInBackground());
+        Application::set_runInBackground(false);
+        EXPECT_FALSE(settings->GetRunInBackground());
+        SetGameManager(0, nullptr);
+        DeleteObjectInternal(settings);
+    }
     EXPECT_EQ(Application::get_absoluteURL().ToUtf8(), "");
 
     const std::filesystem::path root = std::filesystem::temp_directory_path() / ("i50-app-" + std::to_string(::getpid()));

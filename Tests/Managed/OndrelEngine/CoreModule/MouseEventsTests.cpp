@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Managed/OndrelEngine/CoreModule/SendMouseEvents.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -219,7 +220,7 @@ TEST_F(MouseEvents, FrameSequencesSendTheMessagesOfEachRole)
             if (second != nullptr && !c.secondCameraHitsNothing)
                 m_Raycast.targets.push_back({100.0f, m_B});
             if (step.mouseMoved)
-                OndrelEngine::SendMouseEvents::SetMouseMoved();
+                SendMouseMovedToScripts(); // as the GUI does, by name
             EXPECT_EQ(Frame(step.button, step.x), step.expected);
         }
         m_Input->SetKeyState(323, false);
