@@ -287,6 +287,9 @@ struct EngineCallbackLists
     CallbackArray playerQuit;
     CallbackArray lowMemory;
     CallbackArrayWithArgs<bool> playerPause;
+    /// Run by the audio module when its output restarts and the sample clock starts again from
+    /// zero (main thread): the listeners forget what they knew of the old clock.
+    CallbackArray audioClockReset;
     /// Run by the online services client each time it reports a session, on its own thread, with
     /// the session state, the session identifier and the session's elapsed time.
     CallbackArrayWithArgs<int, uint64_t, uint64_t> sessionStateChanged;

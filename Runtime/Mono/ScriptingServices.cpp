@@ -5,6 +5,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingMethodCall.h"
+#include "Runtime/Mono/ScriptingPlayableHost.h"
+#include "Runtime/Mono/ScriptingStateMachineBehaviourHost.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -63,6 +65,8 @@ bool g_Installed = false;
 IScriptingObjectServices* g_PreviousObjectServices = nullptr;
 Scripting::IScriptingInvoker* g_PreviousInvoker = nullptr;
 IPersistentScripting* g_PreviousPersistentScripting = nullptr;
+IPlayableScriptHost* g_PreviousPlayableHost = nullptr;
+IStateMachineBehaviourHost* g_PreviousStateMachineBehaviourHost = nullptr;
 } // namespace
 
 void Scripting::InstallScriptingServices()
@@ -73,6 +77,10 @@ void Scripting::InstallScriptingServices()
     g_PreviousObjectServices = SetScriptingObjectServices(&g_BridgeServices);
     g_PreviousInvoker = SetScriptingInvoker(&g_BridgeServices);
     g_PreviousPersistentScripting = SetPersistentScripting(&g_BridgeServices);
+    // Script-defined playables get their callbacks from here on.
+    g_PreviousPlayableHost = SetPlayableScriptHost(&GetScriptingPlayableHost());
+    // So are the state-machine behaviours of the animator controllers.
+    g_PreviousStateMachineBehaviourHost = SetStateMachineBehaviourHost(&GetScriptingStateMachineBehaviourHost());
 }
 
 void Scripting::RemoveScriptingServices()
@@ -83,4 +91,6 @@ void Scripting::RemoveScriptingServices()
     SetScriptingObjectServices(g_PreviousObjectServices);
     SetScriptingInvoker(g_PreviousInvoker);
     SetPersistentScripting(g_PreviousPersistentScripting);
+    SetPlayableScriptHost(g_PreviousPlayableHost);
+    SetStateMachineBehaviourHost(g_PreviousStateMachineBehaviourHost);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/ManagedRuntime/ShadowStack.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -48,6 +49,12 @@ void Scripting::DetachThread(ScriptingThreadPtr thread)
 bool Scripting::IsThreadAttached()
 {
     return mirrak_thread_current() != nullptr;
+}
+
+bool Scripting::IsManagedCodeCalling()
+{
+    const mr::ShadowStack* stack = mr::CurrentShadowStack();
+    return stack != nullptr && stack->Depth() > 0;
 }
 
 ScriptingDomainPtr Scripting::GetRootDomain()

@@ -19,6 +19,9 @@ void DetachCurrentThread();
 ScriptingThreadPtr AttachThread(ScriptingDomainPtr domain);
 void DetachThread(ScriptingThreadPtr thread);
 bool IsThreadAttached();
+// Whether managed code is on the calling thread's stack below this native call (a binding or a
+// native routine a script reached): only then may the call raise a managed exception.
+bool IsManagedCodeCalling();
 ScriptingDomainPtr GetRootDomain();
 
 // The calling thread's serialization slot (null until set).

@@ -263,14 +263,17 @@ void DirectorManager::ResetScriptCache()
     ResetScriptCallbackCache();
 }
 
+void DirectorManager::ResetAudioClock()
+{
+    m_FrameTime.ResetAudioClock();
+    m_FixedTime.ResetAudioClock();
+}
+
 void DirectorManager::SetPaused(bool paused)
 {
     m_Paused = paused;
     if (!paused)
-    {
-        m_FrameTime.ResetAudioClock();
-        m_FixedTime.ResetAudioClock();
-    }
+        ResetAudioClock();
     for (PlayableGraph* graph = DirectorList::First(m_PlayingGraphs); graph != nullptr;
          graph = DirectorList::Next(m_PlayingGraphs, *graph))
     {
@@ -519,10 +522,22 @@ void DirectorResetScriptCache()
         ResetScriptCallbackCache();
 }
 
+void DirectorResetAudioClock()
+{
+    if (DirectorManager* director = GetDirectorManagerPtr())
+        director->ResetAudioClock();
+}
+
 void RegisterDirectorNotificationCallbacks(EngineCallbackLists& lists)
 {
-    if (!lists.assembliesLoaded.IsRegistered(&DirectorResetScriptCache))
-        lists.assembliesLoaded.Register(&DirectorResetScriptCache);
+    // The two lists of the object release run the operations its destructions queued (a graph's
+    // destroy among them) while the director is still there; loaded assemblies replace the
+    // classes the script cache is keyed by.
+    for (CallbackArray* list : {&lists.assembliesLoaded, &lists.beforeReleaseAllObjects, &lists.afterReleaseAllObjects})
+        if (!list->IsRegistered(&DirectorResetScriptCache))
+            list->Register(&DirectorResetScriptCache);
+    if (!lists.audioClockReset.IsRegistered(&DirectorResetAudioClock))
+        lists.audioClockReset.Register(&DirectorResetAudioClock);
 }
 
 void DirectorSampleFrameTime()

@@ -101,6 +101,8 @@ public:
     // Purges the destroyed playables of every playing graph, then processes operations.
     void PurgeAll();
     void SetPaused(bool paused);
+    // Forgets the audio clock of both time records, as resuming does.
+    void ResetAudioClock();
     // Runs the queued operations, then empties the script callback cache (a new generation).
     void ResetScriptCache();
     bool IsPaused() const { return m_Paused; }
@@ -177,6 +179,9 @@ void RegisterDirectorPlayerLoopCallbacks(PlayerLoopCallbacks& callbacks);
 // The script cache reset as an engine notification: the director's ResetScriptCache, or the
 // cache reset alone when there is no director.
 void DirectorResetScriptCache();
-// Registers the cache reset, once, on the list that runs when the script assemblies have been
-// loaded: their classes replace the ones the cache is keyed by.
+// The director's audio-clock reset as an engine notification (nothing without a director).
+void DirectorResetAudioClock();
+// Registers, once each, the cache reset on the list that runs when the script assemblies have
+// been loaded and on the two lists of the engine's object release, and the audio-clock reset on
+// the list the audio module runs when its clock restarts.
 void RegisterDirectorNotificationCallbacks(EngineCallbackLists& lists);

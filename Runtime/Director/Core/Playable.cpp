@@ -8,6 +8,8 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Utilities/Format.h"
 
 Playable::Playable(int32_t kind) : ListNode<Playable>(this), m_Kind(kind)
@@ -63,6 +65,10 @@ static bool SetPlayableConnectionCount(dynamic_array<PlayableConnection>& entrie
 {
     if (count < 0)
     {
+        // A script's count is refused with the managed exception; a native caller (no managed
+        // code to catch it) gets the same text as an error.
+        if (Scripting::IsManagedCodeCalling())
+            Scripting::RaiseArgumentException("%s", negativeMessage);
         ErrorString(negativeMessage);
         return false;
     }

@@ -42,9 +42,11 @@ IPlayableScriptHost* GetPlayableScriptHost()
     return ScriptPlayableState::s_Host;
 }
 
-void SetPlayableScriptHost(IPlayableScriptHost* host)
+IPlayableScriptHost* SetPlayableScriptHost(IPlayableScriptHost* host)
 {
+    IPlayableScriptHost* previous = ScriptPlayableState::s_Host;
     ScriptPlayableState::s_Host = host;
+    return previous;
 }
 
 uint32_t GetScriptCallbackGeneration()

@@ -59,9 +59,10 @@ public:
     virtual void CollectFields(PlayableScriptClass klass, dynamic_array<PlayableScriptField>& fields) const = 0;
 };
 
-// The installed host, or null (no script playables then run any callback).
+// The installed host, or null (no script playables then run any callback). The scripting
+// bridge installs its host when the managed runtime starts. Returns the previous host.
 IPlayableScriptHost* GetPlayableScriptHost();
-void SetPlayableScriptHost(IPlayableScriptHost* host);
+IPlayableScriptHost* SetPlayableScriptHost(IPlayableScriptHost* host);
 
 enum ScriptCallbackKind : int
 {

@@ -142,7 +142,8 @@ TEST_F(DirectorManagerTest, LoadedAssembliesResetTheScriptCacheAfterTheQueuedOpe
     auto lists = std::make_unique<EngineCallbackLists>();
     RegisterDirectorNotificationCallbacks(*lists);
     RegisterDirectorNotificationCallbacks(*lists);
-    ASSERT_EQ(lists->assembliesLoaded.GetNumRegistered(), 1u);
+    for (CallbackArray* list : {&lists->assembliesLoaded, &lists->beforeReleaseAllObjects, &lists->afterReleaseAllObjects, &lists->audioClockReset})
+        ASSERT_EQ(list->GetNumRegistered(), 1u);
 
     PlayableGraph* graph = CreateGraph();
     NewOutput(graph, NewPlayable(graph));
@@ -156,4 +157,30 @@ TEST_F(DirectorManagerTest, LoadedAssembliesResetTheScriptCacheAfterTheQueuedOpe
     DestroyDirectorManager();
     lists->assembliesLoaded.Invoke();
     EXPECT_EQ(GetScriptCallbackGeneration(), (generation + 2) & 3);
+}
+
+TEST_F(DirectorManagerTest, TheObjectReleaseRunsTheDestroysItQueuedAndAudioResetsForgetTheClock)
+{
+    auto lists = std::make_unique<EngineCallbackLists>();
+    RegisterDirectorNotificationCallbacks(*lists);
+    // An owner destroyed while the engine releases its objects queues its graph's destroy; the
+    // release's last list applies it while the director still exists.
+    for (CallbackArray* list : {&lists->beforeReleaseAllObjects, &lists->afterReleaseAllObjects})
+    {
+        PlayableGraph* graph = CreateGraph();
+        NewOutput(graph, NewPlayable(graph));
+        graph->Play();
+        Director().ProcessOperations();
+        DestroyGraph(graph->GetHandle());
+        ASSERT_TRUE(ListHolds(Director().GetPlayingGraphs(), graph));
+        list->Invoke();
+        EXPECT_TRUE(DirectorList::First(Director().GetPlayingGraphs()) == nullptr);
+        EXPECT_TRUE(DirectorList::First(Director().GetStoppedGraphs()) == nullptr);
+    }
+
+    const_cast<DirectorTimeRecord&>(Director().GetFrameTime()).lastAudioClock = 4800;
+    const_cast<DirectorTimeRecord&>(Director().GetFixedTime()).audioSamplePosition = 96;
+    lists->audioClockReset.Invoke();
+    EXPECT_EQ(Director().GetFrameTime().lastAudioClock, 0u);
+    EXPECT_EQ(Director().GetFixedTime().audioSamplePosition, 0u);
 }

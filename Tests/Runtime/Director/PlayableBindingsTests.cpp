@@ -1,13 +1,16 @@
 // The managed PlayableHandle's internal calls and the argument check of the handles that managed
-// callers pass: stale, default, null and live handles.
+// callers pass: stale, default, null and live handles; a script-defined playable through the
+// scripting bridge's host, and a negative count raised to a managed caller.
 #include "Runtime/Director/Core/PlayableBindings.h"
 
 #include <string>
 
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ShadowStack.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingPlayableHost.h"
 #include "Tests/Runtime/Director/DirectorTestSupport.h"
 #include "Tests/Support/Managed/BridgeFixture/BridgeFixture.h"
 #include "Tests/Support/ScriptingTestHarness.h"
@@ -124,7 +127,7 @@ TEST_F(PlayableBindingsTest, TypeQueryAnswersTheScriptClassAndBothCallsAreRegist
 {
     const ScriptingClassPtr behaviourClass = mr::ClassOf<BridgeFixture::Calls>();
     OneClassScriptHost host(behaviourClass);
-    SetPlayableScriptHost(&host);
+    IPlayableScriptHost* previousHost = SetPlayableScriptHost(&host);
     PlayableGraph* graph = CreateGraph();
     int object = 0;
     Playable* script = NewPlayable<Playable>(graph, kPlayableKindAnimation, &object);
@@ -146,5 +149,56 @@ TEST_F(PlayableBindingsTest, TypeQueryAnswersTheScriptClassAndBothCallsAreRegist
 
     graph->DestroyAll();
     ONDREL_DELETE(graph, kMemDirector);
-    SetPlayableScriptHost(nullptr);
+    SetPlayableScriptHost(previousHost);
+}
+
+TEST_F(PlayableBindingsTest, AScriptDefinedPlayableGetsItsCallbacksThroughTheBridgesHost)
+{
+    using BridgeFixture::CountingBehaviour;
+    // The managed runtime's start installed it with the bridge's other services.
+    EXPECT_EQ(GetPlayableScriptHost(), &Scripting::GetScriptingPlayableHost());
+    IPlayableScriptHost* previousHost = SetPlayableScriptHost(&Scripting::GetScriptingPlayableHost());
+    ResetScriptCallbackCache();
+    CountingBehaviour::s_GraphStarts = CountingBehaviour::s_Frames = CountingBehaviour::s_Destroys = 0;
+    const ScriptingClassPtr klass = mr::ClassOf<CountingBehaviour>();
+    PlayableGraph* graph = CreateGraph();
+    // The host makes the behaviour object of the class.
+    Playable* script = NewPlayable<Playable>(graph, kPlayableKindAnimation, klass, nullptr);
+    ASSERT_NE(script->m_ScriptObject, nullptr);
+    EXPECT_EQ(script->GetScriptClass(), klass);
+    NewOutput(graph, script);
+    graph->MarkScripted();
+
+    graph->Evaluate(0.25);
+    EXPECT_EQ(CountingBehaviour::s_GraphStarts, 1);
+    EXPECT_EQ(CountingBehaviour::s_Frames, 1);
+    EXPECT_EQ(CountingBehaviour::s_LastDelta, 0.25);
+
+    // Animated fields are found on the runtime's field records and written into the object.
+    AnimatedFieldBinding binding;
+    ASSERT_TRUE(ResolveFieldPath("strength", klass, binding));
+    WriteAnimatedValue(binding, script->m_ScriptObject, 0.75f);
+    EXPECT_EQ(static_cast<CountingBehaviour*>(script->m_ScriptObject)->strength, 0.75f);
+
+    // A negative count from a script is raised to it; from native code it is logged.
+    mr::ShadowStack* stack = mr::CurrentShadowStack();
+    ASSERT_NE(stack, nullptr);
+    const uint32_t depth = stack->Push(nullptr, nullptr, 0, "a script's call");
+    std::string className;
+    mr::Object* raised = PlayableBindingsRaised([&] { script->SetInputCount(-1); }, className);
+    stack->PopTo(depth);
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(className, "System.ArgumentException");
+    EXPECT_EQ(static_cast<System::Exception*>(raised)->message.ToUtf8(), kPlayableNegativeInputCountMessage);
+    {
+        DirectorLogCapture log;
+        EXPECT_FALSE(script->SetInputCount(-1));
+        EXPECT_EQ(log.Count(kPlayableNegativeInputCountMessage), 1u);
+    }
+
+    graph->DestroyAll();
+    EXPECT_EQ(CountingBehaviour::s_Destroys, 1);
+    ONDREL_DELETE(graph, kMemDirector);
+    ResetScriptCallbackCache();
+    SetPlayableScriptHost(previousHost);
 }

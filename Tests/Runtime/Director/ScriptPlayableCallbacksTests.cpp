@@ -158,7 +158,7 @@ protected:
         root = host.AddClass("Object", nullptr);
         host.behaviour = host.AddClass("PlayableBehaviour", root, {"PrepareFrame", "OnGraphStart"});
         host.scriptable = host.AddClass("ScriptableObject", root);
-        SetPlayableScriptHost(&host);
+        previousHost = SetPlayableScriptHost(&host);
         ResetScriptCallbackCache();
         generation = GetScriptCallbackGeneration();
     }
@@ -166,8 +166,9 @@ protected:
     {
         DirectorTest::TearDown();
         ResetScriptCallbackCache();
-        SetPlayableScriptHost(nullptr);
+        SetPlayableScriptHost(previousHost);
     }
+    IPlayableScriptHost* previousHost = nullptr;
     FakeScriptHost host;
     FakeScriptHost::Class* root = nullptr;
     uint32_t generation = 0;

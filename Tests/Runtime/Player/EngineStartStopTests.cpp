@@ -1,7 +1,7 @@
 // The engine started and stopped twice in one process, in a child process so that nothing of
 // the other tests is in it: every engine thread ends with each stop, the memory manager is
 // released by the first, and the second cycle (served by the fallback allocator from then on)
-// gives back everything it took.
+// gives back everything it took, a playing graph among it.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -24,6 +24,7 @@
 #include "Runtime/Serialize/PersistentGameManagerLoader.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Tests/Runtime/Director/DirectorTestSupport.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
@@ -77,6 +78,14 @@ void RunEngineCycle()
         GameObject* child = CreateGameObjectWithComponents("Child", "Transform", nullptr);
         child->QueryTransform()->SetParent(root->QueryTransform());
     }
+    // A playing graph nobody destroys: the director takes it down with itself.
+    PlayableGraph* graph = CreateGraph();
+    RecordingPlayable* playable = ONDREL_NEW(RecordingPlayable, kMemDirector)();
+    graph->AddPlayable(playable);
+    RecordingOutput* output = ONDREL_NEW(RecordingOutput, kMemDirector)(graph);
+    output->SetSourcePlayable(playable);
+    graph->Play();
+    DirectorProcessOperations();
     PlayerCleanup(true);
     DestroyGfxDevice();
     CleanupRuntime();

@@ -164,6 +164,28 @@ MR_DESCRIBE(Camera, c)
     c.Name(kAssembly, "BridgeFixture", "Camera");
 }
 
+MR_DESCRIBE_VALUE(PlayableFrameData, c)
+{
+    c.Name(kAssembly, "BridgeFixture", "PlayableFrameData");
+    MR_FIELD(c, frameId, mr::Public);
+    MR_FIELD(c, deltaTime, mr::Public);
+    MR_FIELD(c, weight, mr::Public);
+    MR_FIELD(c, effectiveWeight, mr::Public);
+    MR_FIELD(c, effectiveParentDelay, mr::Public);
+    MR_FIELD(c, effectiveParentSpeed, mr::Public);
+    MR_FIELD(c, effectiveSpeed, mr::Public);
+    MR_FIELD(c, flags, mr::Public);
+}
+
+MR_DESCRIBE(CountingBehaviour, c)
+{
+    c.Name(kAssembly, "BridgeFixture", "CountingBehaviour");
+    MR_FIELD(c, strength, mr::Public);
+    MR_METHOD(c, OnGraphStart, mr::Public);
+    MR_METHOD(c, PrepareFrame, mr::Public);
+    MR_METHOD(c, OnPlayableDestroy, mr::Public);
+}
+
 MR_DESCRIBE(SettingsAsset, c)
 {
     c.Name(kAssembly, "BridgeFixture", "SettingsAsset");

@@ -6,6 +6,8 @@
 #include <atomic>
 
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
+#include "Managed/OndrelEngine/CoreModule/Playables/PlayableAsset.h"
+#include "Managed/OndrelEngine/CoreModule/Playables/PlayableHandle.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
 
@@ -98,6 +100,40 @@ class PlayerScript : public OndrelEngine::MonoBehaviour
 class Camera : public OndrelEngine::MonoBehaviour
 {
     MR_CLASS(Camera, OndrelEngine::MonoBehaviour)
+};
+
+#pragma pack(push, 4)
+// The frame data the graph hands to a playable behaviour's methods, as a script declares it.
+struct PlayableFrameData
+{
+    uint64_t frameId;
+    double deltaTime;
+    float weight;
+    float effectiveWeight;
+    double effectiveParentDelay;
+    float effectiveParentSpeed;
+    float effectiveSpeed;
+    int32_t flags;
+};
+#pragma pack(pop)
+
+// A script-defined playable: counts the graph's calls; one field for animated values.
+class CountingBehaviour : public OndrelEngine::Playables::PlayableBehaviour
+{
+    MR_CLASS(CountingBehaviour, OndrelEngine::Playables::PlayableBehaviour)
+public:
+    static inline int s_GraphStarts = 0;
+    static inline int s_Frames = 0;
+    static inline int s_Destroys = 0;
+    static inline double s_LastDelta = -1.0;
+    float strength;
+    void OnGraphStart(OndrelEngine::Playables::Playable) { ++s_GraphStarts; }
+    void PrepareFrame(OndrelEngine::Playables::Playable, PlayableFrameData info)
+    {
+        ++s_Frames;
+        s_LastDelta = info.deltaTime;
+    }
+    void OnPlayableDestroy(OndrelEngine::Playables::Playable) { ++s_Destroys; }
 };
 
 class SettingsAsset : public OndrelEngine::ScriptableObject

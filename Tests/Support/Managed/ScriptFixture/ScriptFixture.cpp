@@ -366,6 +366,35 @@ MR_DESCRIBE(PlainClass, c)
     c.Name(kAssembly, "ScriptFixture", "PlainClass");
 }
 
+void StateBehaviour::OnStateEnter(mr::Ref<mr::Object>, StateInfo info, int32_t layer, OndrelEngine::Playables::Playable controller)
+{
+    if (info.state == 666)
+        mr::Throw<System::InvalidOperationException>(u"state 666"_ms);
+    Record(("StateBehaviour.OnStateEnter " + std::to_string(info.state) + " " + std::to_string(layer) + " " +
+               std::to_string(controller.m_Handle.m_Version))
+               .c_str());
+}
+
+void StateBehaviour::OnStateExit(mr::Ref<mr::Object>, StateInfo info, int32_t layer)
+{
+    Record(("StateBehaviour.OnStateExit " + std::to_string(info.state) + " " + std::to_string(layer)).c_str());
+}
+
+MR_DESCRIBE_VALUE(StateInfo, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "StateInfo");
+    MR_FIELD(c, state, mr::Public);
+    MR_FIELD(c, normalizedTime, mr::Public);
+}
+
+MR_DESCRIBE(StateBehaviour, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "StateBehaviour");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnStateEnter, mr::Public);
+    MR_METHOD(c, OnStateExit, mr::Public);
+}
+
 MR_DESCRIBE(Settings, c)
 {
     c.Name(kAssembly, "ScriptFixture", "Settings");

@@ -6,6 +6,7 @@
 
 #include "Managed/OndrelEngine/CoreModule/Coroutines.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
+#include "Managed/OndrelEngine/CoreModule/Playables/PlayableHandle.h"
 #include "Managed/OndrelEngine/CoreModule/Rendering/RenderPipelineManager.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
@@ -183,6 +184,25 @@ public:
     void OnDisable();
     void OnDestroy();
 };
+// A state's information as a state-machine behaviour declares it (its first word, the state).
+struct StateInfo
+{
+    int32_t state;
+    float normalizedTime;
+};
+
+// A state-machine behaviour: OnStateEnter takes the controller playable as well, OnStateExit
+// does not; both record "StateBehaviour.<method> <state> <layer>[ <playable version>]" and
+// throw when the state is 666.
+class StateBehaviour : public OndrelEngine::ScriptableObject
+{
+    MR_CLASS(StateBehaviour, OndrelEngine::ScriptableObject)
+public:
+    void ctor() { Base::ctor(); }
+    void OnStateEnter(mr::Ref<mr::Object> animator, StateInfo info, int32_t layer, OndrelEngine::Playables::Playable controller);
+    void OnStateExit(mr::Ref<mr::Object> animator, StateInfo info, int32_t layer);
+};
+
 // OnGUI and OnAudioFilterRead, for the GUI and audio modules' fakes.
 class GuiAndAudio : public OndrelEngine::MonoBehaviour
 {
