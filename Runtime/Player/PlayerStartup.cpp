@@ -90,6 +90,9 @@ void CleanupRuntime()
     if (GetFileSystemPtr() != nullptr)
         GetFileSystem().SetCurrentDirectory("");
     DestroyFileSystem();
+    // A read worker still running (a tool released the engine without the player's clean-up)
+    // stops here: its thread takes memory from the allocators that go next.
+    DestroyAsyncReadManager();
     // Last: the log hooks and then every allocator go. Memory freed after this is ignored, and
     // what is allocated later (a second start-up in the same process) comes from the fallback
     // allocator.

@@ -1,7 +1,8 @@
 // The engine started and stopped twice in one process, in a child process so that nothing of
 // the other tests is in it: every engine thread ends with each stop, the memory manager is
 // released by the first, and the second cycle (served by the fallback allocator from then on)
-// gives back everything it took, a playing graph among it.
+// gives back everything it took, a playing graph among it; a tool's stop (no player clean-up)
+// ends the engine's threads too.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
@@ -131,6 +133,19 @@ int StartAndStopTwice()
     if (keptAllocations != 0 || keptBytes != 0)
     {
         std::fprintf(stderr, "the second cycle kept %d allocations of %lld bytes\n", keptAllocations, keptBytes);
+        ++failures;
+    }
+
+    // A tool's stop: the engine released without the player's clean-up. The read worker the
+    // engine started must not outlive the allocators it takes memory from.
+    InitializeRuntime();
+    InitializeEngine();
+    ReleaseEngine();
+    CleanupRuntime();
+    const std::vector<std::string> afterTool = ThreadNames();
+    if (afterTool != before || GetAsyncReadManagerPtr() != nullptr)
+    {
+        std::fprintf(stderr, "threads after a tool's stop: [%s], before: [%s]\n", Join(afterTool).c_str(), Join(before).c_str());
         ++failures;
     }
     return failures == 0 ? 0 : 1;
