@@ -1,7 +1,7 @@
 #pragma once
 // The vector values blob records hold: four 32-bit float lanes aligned to 16 (float3 carries
-// no value in its w lane) and the translation-rotation-scale record xform. Plain values; any
-// thread.
+// no value in its w lane), the translation-rotation-scale record xform, and the two-lane float2
+// of the runtime records. Plain values; any thread.
 #include <cstddef>
 
 #include "Runtime/Serialize/TransferFlags.h"
@@ -60,5 +60,11 @@ struct alignas(16) xform
     }
 };
 
-static_assert(sizeof(float4) == 16 && sizeof(float3) == 16 && sizeof(xform) == 48, "blob vectors keep their memory layout");
+/// Two lanes, aligned to 4.
+struct float2
+{
+    float x = 0.0f, y = 0.0f;
+};
+
+static_assert(sizeof(float4) == 16 && sizeof(float3) == 16 && sizeof(xform) == 48 && sizeof(float2) == 8, "blob vectors keep their memory layout");
 }
