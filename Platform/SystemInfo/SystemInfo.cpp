@@ -6,9 +6,13 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "Platform/Threads/ProcessorCount.h"
 #include "Platform/UIKit/DeviceProfile.h"
@@ -16,6 +20,56 @@
 std::string GetHardwareMachine()
 {
     return GetDeviceProfile().model;
+}
+
+namespace
+{
+// The file's text up to its first NUL or line end, without surrounding blanks.
+std::string ReadFirstLine(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::string();
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    text = text.substr(0, text.find_first_of(std::string("\0\n\r", 3)));
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return std::string();
+    return text.substr(start, text.find_last_not_of(" \t") - start + 1);
+}
+
+bool IsPlaceholderName(const std::string& name)
+{
+    static const char* const kPlaceholders[] = {"To be filled by O.E.M.", "System Product Name", "Default string", "Not Specified", "None"};
+    for (const char* placeholder : kPlaceholders)
+    {
+        if (name.size() == std::strlen(placeholder) &&
+            std::equal(name.begin(), name.end(), placeholder, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+std::string ReadHostModel(const std::string& root)
+{
+    for (const char* path : {"/sys/firmware/devicetree/base/model", "/proc/device-tree/model", "/sys/class/dmi/id/product_name"})
+    {
+        const std::string model = ReadFirstLine(root + path);
+        if (!model.empty() && !IsPlaceholderName(model))
+            return model;
+    }
+    utsname names;
+    return uname(&names) == 0 ? std::string(names.machine) : std::string();
+}
+
+std::string ReadHostName(const std::string& root)
+{
+    const std::string name = ReadFirstLine(root + "/proc/sys/kernel/hostname");
+    if (!name.empty())
+        return name;
+    utsname names;
+    return uname(&names) == 0 ? std::string(names.nodename) : std::string();
 }
 
 uint64_t GetPhysicalMemoryBytes()

@@ -7,8 +7,14 @@
 #include <functional>
 #include <string>
 
-/// The "hw.machine" answer: the profile's model (by default `uname -m`).
+/// The "hw.machine" answer: the profile's model (by default the host's, ReadHostModel).
 std::string GetHardwareMachine();
+/// The machine's model as its firmware names it: the device tree's model, else the DMI product
+/// name (placeholder names such as "To be filled by O.E.M." skipped), else `uname -m`. `root`
+/// prefixes the /sys and /proc paths (tests give a folder; "" is the machine).
+std::string ReadHostModel(const std::string& root = std::string());
+/// The kernel's host name (/proc/sys/kernel/hostname), else `uname -n`; empty when neither.
+std::string ReadHostName(const std::string& root = std::string());
 /// Physical memory in bytes: the profile's size (which may be 0), else `sysinfo`'s total; 0 when unknown.
 uint64_t GetPhysicalMemoryBytes();
 /// The hardware processor count: the profile's, else the online processor count.

@@ -1,7 +1,7 @@
 #include "Platform/Foundation/NSData.h"
 #include "Platform/UIKit/DeviceProfile.h"
+#include "Platform/SystemInfo/SystemInfo.h"
 
-#include <sys/utsname.h>
 
 #include <atomic>
 #include <algorithm>
@@ -37,12 +37,8 @@ bool ParseProfileInt(const std::string& text, long long minimum, long long maxim
 DeviceProfile DeviceProfile::Defaults()
 {
     DeviceProfile profile;
-    utsname names;
-    if (uname(&names) == 0)
-    {
-        profile.model = names.machine;
-        profile.name = names.nodename;
-    }
+    profile.model = ReadHostModel();
+    profile.name = ReadHostName();
     return profile;
 }
 

@@ -4,7 +4,8 @@
 // own); read from any thread afterwards.
 //
 // Keys and defaults:
-//   model = <uname -m>                  hardware model identifier ("iPhone10,6", "iPad6,11", ...)
+//   model = <the host's>                hardware model identifier ("iPhone10,6", "iPad6,11", ...);
+//                                       by default the firmware's model name, else uname -m
 //   name = <host name>                  the device's user-visible name
 //   system-name = iOS
 //   system-version = 11.4

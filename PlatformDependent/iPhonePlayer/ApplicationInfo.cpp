@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,6 +127,26 @@ int32_t GetInstallMode(ApplicationInformation& info)
         info.installMode = cache.installMode;
     }
     return info.installMode;
+}
+
+int32_t SandboxTypeOfPaths(const char* packageFolder, const char* shell)
+{
+    struct stat status;
+    if (stat(packageFolder, &status) == 0)
+        return kSandboxTypeJailbroken;
+    if (FILE* file = std::fopen(shell, "r"))
+    {
+        std::fclose(file);
+        return kSandboxTypeJailbroken;
+    }
+    return kSandboxTypeSandboxed;
+}
+
+int32_t GetSandboxType(ApplicationInformation& info)
+{
+    if (info.sandboxType == kSandboxTypeNotComputed)
+        info.sandboxType = SandboxTypeOfPaths("/private/var/lib/apt/", "/bin/bash");
+    return info.sandboxType;
 }
 
 core::string GetOperatingSystem()

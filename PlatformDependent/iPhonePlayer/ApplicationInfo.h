@@ -37,7 +37,15 @@ struct ApplicationInformation
     core::string appVersion;
     core::string installerName;
     int32_t installMode = kInstallModeNotComputed;
-    int32_t sandboxType = 0;
+    int32_t sandboxType = 0; // 0: not computed
+};
+
+/// Sandbox (jailbreak) states of GetSandboxType.
+enum SandboxType : int32_t
+{
+    kSandboxTypeNotComputed = 0,
+    kSandboxTypeJailbroken = 1,
+    kSandboxTypeSandboxed = 2,
 };
 
 core::string GetBundleIdentifier(ApplicationInformation& info);
@@ -47,6 +55,12 @@ core::string GetAppVersion(ApplicationInformation& info);
 core::string GetInstallerName(ApplicationInformation& info);
 /// From "embedded.mobileprovision" in the main bundle, once per process (any thread).
 int32_t GetInstallMode(ApplicationInformation& info);
+
+/// Jailbroken when "/private/var/lib/apt/" exists or "/bin/bash" can be opened, else sandboxed;
+/// computed on the record's first request and kept in it.
+int32_t GetSandboxType(ApplicationInformation& info);
+/// The same test over the two paths given.
+int32_t SandboxTypeOfPaths(const char* packageFolder, const char* shell);
 
 /// "<system name> <system version>".
 core::string GetOperatingSystem();

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Foundation/RuntimeMethods.h"
+#include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UIKit/DeviceProfile.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
@@ -279,4 +280,53 @@ TEST_F(DeviceFactsTest, InstallModeFromTheProvisioningProfile)
     ResetFacts();
     ApplicationInformation big;
     EXPECT_EQ(GetInstallMode(big), 1);
+}
+
+TEST_F(DeviceFactsTest, TheHostsModelAndNameComeFromItsFirmwareAndKernel)
+{
+    const std::string machine = ReadHostModel(m_Folder / "none"); // no firmware files: uname -m
+    EXPECT_FALSE(machine.empty());
+    const struct
+    {
+        const char* what;
+        const char* deviceTree; // null: no file
+        const char* dmi;
+        std::string model;
+    } rows[] = {
+        {"device tree, NUL-ended", "Board Model B Rev 1.4\0", "Other", "Board Model B Rev 1.4"},
+        {"DMI product name", nullptr, "  ThinkPad X1\n", "ThinkPad X1"},
+        {"placeholder product name", nullptr, "To Be Filled By O.E.M.\n", machine},
+        {"empty device tree", "", "Desk 5\n", "Desk 5"},
+    };
+    int index = 0;
+    for (const auto& row : rows)
+    {
+        const std::string root = "case" + std::to_string(index++);
+        if (row.deviceTree != nullptr)
+            m_Folder.Write(root + "/sys/firmware/devicetree/base/model", std::string(row.deviceTree, std::strlen(row.deviceTree) + 1));
+        m_Folder.Write(root + "/sys/class/dmi/id/product_name", row.dmi);
+        EXPECT_EQ(ReadHostModel(m_Folder / root), row.model) << row.what;
+    }
+    m_Folder.Write("named/proc/sys/kernel/hostname", "desk-7\n");
+    EXPECT_EQ(ReadHostName(m_Folder / "named"), "desk-7");
+    EXPECT_FALSE(ReadHostName(m_Folder / "none").empty()) << "uname -n without the kernel's file";
+    EXPECT_EQ(DeviceProfile::Defaults().model, ReadHostModel());
+}
+
+TEST_F(DeviceFactsTest, SandboxTypeFromThePackageFolderAndTheShell)
+{
+    m_Folder.Write("apt/lists", "");
+    m_Folder.Write("bash", "");
+    const std::string missing = m_Folder / "missing";
+    EXPECT_EQ(SandboxTypeOfPaths((m_Folder / "apt/").c_str(), missing.c_str()), kSandboxTypeJailbroken);
+    EXPECT_EQ(SandboxTypeOfPaths(missing.c_str(), (m_Folder / "bash").c_str()), kSandboxTypeJailbroken);
+    EXPECT_EQ(SandboxTypeOfPaths(missing.c_str(), missing.c_str()), kSandboxTypeSandboxed);
+
+    // Kept in the record once computed.
+    ApplicationInformation info;
+    const int32_t first = GetSandboxType(info);
+    EXPECT_NE(first, kSandboxTypeNotComputed);
+    EXPECT_EQ(info.sandboxType, first);
+    info.sandboxType = kSandboxTypeSandboxed;
+    EXPECT_EQ(GetSandboxType(info), kSandboxTypeSandboxed);
 }
