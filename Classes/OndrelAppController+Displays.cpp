@@ -44,6 +44,10 @@ void OndrelAppController::MainDisplayRenderingReady()
     if (OndrelDisplaySurfaceBase* surface = main->Surface())
     {
         surface->captureEnabled = 1;
+        // On Metal the first frame starts here (later ones start at each present): the displays
+        // bind their proxies, so the first frame draws into a drawable as well.
+        if (surface->api == apiMetal)
+            DisplayManager::Instance()->StartFrameRendering();
         SetBackBufferSurfaces(surface->renderColorBuffer, surface->renderDepthBuffer);
     }
 }

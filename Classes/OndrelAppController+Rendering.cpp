@@ -1,12 +1,14 @@
 // The frame driving of the application controller: the display link, one engine frame per tick
 // inside a rendering-context bracket, the input pump between frames at full rate, and the
-// one-time selection of the rendering interface. Main thread only.
+// one-time selection of the rendering interface (installing the shell's side of the Metal device
+// when Metal is chosen). Main thread only.
 #include <algorithm>
 #include <cstring>
 
 #include "Classes/ApplicationShell.h"
 #include "Classes/ContextAutoRestore.h"
 #include "Classes/OndrelAppController.h"
+#include "Classes/Ondrel/MetalHelper.h"
 #include "Platform/Foundation/NSAssertionHandler.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSRunLoop.h"
@@ -42,6 +44,7 @@ using CreateSystemDefaultDevice = NSRef<MTLDevice> (*)();
 
 void ResetShellRenderingState()
 {
+    InstallMetalDisplayShell(false);
     g_Rendering = ShellRenderingState();
 }
 
@@ -97,6 +100,8 @@ void OndrelAppController::SelectRenderingAPI()
                 g_Rendering.metalBundle = bundle;
                 g_Rendering.metalDevice = device;
                 g_Rendering.selectedAPI = apiMetal;
+                // The engine's Metal device drives the displays through the shell's side.
+                InstallMetalDisplayShell(true);
                 return;
             }
             bundle->Unload();

@@ -11,6 +11,7 @@
 #include "Platform/EGL/EAGLContext.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/DisplaySurfaceDeviceGLES.h"
+#include "PlatformDependent/iPhonePlayer/DisplaySurfaceDeviceMetal.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -55,7 +56,11 @@ bool GlueIsGLES(int api)
 
 DisplaySurfaceDevice& GetDisplaySurfaceDevice()
 {
-    return g_DisplaySurfaceDevice != nullptr ? *g_DisplaySurfaceDevice : GetDisplaySurfaceDeviceGLES();
+    if (g_DisplaySurfaceDevice != nullptr)
+        return *g_DisplaySurfaceDevice;
+    // Asked without a report when there is no shell (its interface is then not Metal).
+    const bool metal = GetShellInterface().OndrelSelectedRenderingAPI != nullptr && GetRenderingAPI() == kGlueApiMetal;
+    return metal ? GetDisplaySurfaceDeviceMetal() : GetDisplaySurfaceDeviceGLES();
 }
 
 void SetDisplaySurfaceDevice(DisplaySurfaceDevice* device)

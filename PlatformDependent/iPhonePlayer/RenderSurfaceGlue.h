@@ -95,7 +95,8 @@ public:
     virtual void BlitMetal(TextureID blitTexture, MTLTexture* source, MTLTexture* screen, float texelWidth, float texelHeight, bool fullscreen) = 0;
 };
 
-/// The device in use: the installed one, else the plain GL one.
+/// The device in use: the installed one, else the Metal one while the shell renders with Metal,
+/// else the plain GL one.
 DisplaySurfaceDevice& GetDisplaySurfaceDevice();
 /// Installs a device (null: back to the plain GL one).
 void SetDisplaySurfaceDevice(DisplaySurfaceDevice* device);

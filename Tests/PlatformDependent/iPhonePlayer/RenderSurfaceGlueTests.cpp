@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "Platform/Metal/MTLResources.h"
+#include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/GfxDevice/Metal/MetalDisplay.h"
 #include "Tests/Support/RecordingDisplaySurfaceDevice.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
@@ -257,4 +259,14 @@ TEST_F(RenderSurfaceGlueTest, ContextInitialisationRunsItsStepsInOrder)
     EXPECT_EQ(g_GluePresents, 1);
     EXPECT_EQ(g_GlueLastStatistics.drawCalls, 7);
     EXPECT_EQ(g_GlueLastStatistics.triangles, 12);
+
+    // The OpenGL ES device's present without a test hook hands the frame to the shell, once.
+    GfxDevice* gles = RecordingGfxDevice::Create(kGfxRendererOpenGLES3x);
+    const PresentFrameGLESHook previous = SetPresentFrameGLESHook(nullptr);
+    device.statistics.drawCalls = 3;
+    PresentFrameGLES(*gles, PresentFrameStatsGLES());
+    SetPresentFrameGLESHook(previous);
+    ONDREL_DELETE(gles, kMemGfxDevice);
+    EXPECT_EQ(g_GluePresents, 2);
+    EXPECT_EQ(g_GlueLastStatistics.drawCalls, 3);
 }
