@@ -23,17 +23,23 @@ protected:
                                                                     {10102, &ClassType::Font}, {10103, &ClassType::Texture2D},
                                                                     {10202, &ClassType::Texture2D}, {11000, &ClassType::MonoBehaviour}});
         m_Persistent->SetPathRemap(BuiltinResourceManager::kResourcePath, file.c_str());
+        // A fresh manager, whatever an earlier start-up pass left (its manager may hold a table).
+        m_HadManager = GetBuiltinResourceManager() != nullptr;
+        DestroyBuiltinResourceManager();
         CreateBuiltinResourceManager();
         m_Builtin = GetBuiltinResourceManager();
     }
     void TearDown() override
     {
         DestroyBuiltinResourceManager();
+        if (m_HadManager)
+            CreateBuiltinResourceManager(); // as the start-up pass makes it
         ResourceTest::TearDown();
     }
     static std::string Error(const char* name) { return std::string("The resource ") + name + " could not be loaded from the resource file!"; }
 
     BuiltinResourceManager* m_Builtin = nullptr;
+    bool m_HadManager = false;
 };
 } // namespace
 

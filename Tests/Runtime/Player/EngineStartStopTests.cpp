@@ -52,6 +52,19 @@ std::vector<std::string> ThreadNames()
     return names;
 }
 
+// The thread names once they match `expected`, or as they are after a second: a joined thread
+// can stay listed for a moment until the kernel has reaped it.
+std::vector<std::string> ThreadNamesOnceSettledTo(const std::vector<std::string>& expected)
+{
+    std::vector<std::string> names = ThreadNames();
+    for (int attempt = 0; attempt < 200 && names != expected; ++attempt)
+    {
+        usleep(5000);
+        names = ThreadNames();
+    }
+    return names;
+}
+
 std::string Join(const std::vector<std::string>& names)
 {
     std::string text;
@@ -106,7 +119,7 @@ int StartAndStopTwice()
 
     RunEngineCycle();
     int failures = 0;
-    const std::vector<std::string> afterFirst = ThreadNames();
+    const std::vector<std::string> afterFirst = ThreadNamesOnceSettledTo(before);
     if (afterFirst != before)
     {
         std::fprintf(stderr, "threads after the first stop: [%s], before: [%s]\n", Join(afterFirst).c_str(), Join(before).c_str());
@@ -124,7 +137,7 @@ int StartAndStopTwice()
     // Read before anything of this test allocates again (operator new is served by it too).
     const int keptAllocations = fallback.GetNumberOfAllocations() - allocations;
     const long long keptBytes = static_cast<long long>(fallback.GetAllocatedMemorySize()) - static_cast<long long>(bytes);
-    const std::vector<std::string> afterSecond = ThreadNames();
+    const std::vector<std::string> afterSecond = ThreadNamesOnceSettledTo(before);
     if (afterSecond != before)
     {
         std::fprintf(stderr, "threads after the second stop: [%s], before: [%s]\n", Join(afterSecond).c_str(), Join(before).c_str());
@@ -142,10 +155,12 @@ int StartAndStopTwice()
     InitializeEngine();
     ReleaseEngine();
     CleanupRuntime();
-    const std::vector<std::string> afterTool = ThreadNames();
-    if (afterTool != before || GetAsyncReadManagerPtr() != nullptr)
+    const bool readManagerLeft = GetAsyncReadManagerPtr() != nullptr;
+    const std::vector<std::string> afterTool = ThreadNamesOnceSettledTo(before);
+    if (afterTool != before || readManagerLeft)
     {
-        std::fprintf(stderr, "threads after a tool's stop: [%s], before: [%s]\n", Join(afterTool).c_str(), Join(before).c_str());
+        std::fprintf(stderr, "threads after a tool's stop: [%s], before: [%s]%s\n", Join(afterTool).c_str(), Join(before).c_str(),
+                     readManagerLeft ? "; the read manager is still there" : "");
         ++failures;
     }
     return failures == 0 ? 0 : 1;
