@@ -78,6 +78,7 @@ void EnterCollectorGate()
 
 std::atomic<bool> g_Initialized{false};
 std::atomic<uint64_t> g_FinalizersRun{0};
+std::atomic<bool> g_FinalizersEnabled{true};
 std::thread* g_FinalizerThread = nullptr;  // runs for the whole process
 
 // The finalizer thread's state; never destroyed, since the thread outlives static destructors.
@@ -137,6 +138,8 @@ void FinalizerThreadMain()
 
 void RunFinalizer(void* object, void*)
 {
+    if (!g_FinalizersEnabled.load(std::memory_order_acquire))
+        return;
     Object* o = static_cast<Object*>(object);
     CollectorExit runsManagedCode;
     try {
@@ -321,6 +324,11 @@ void GcHeap::WaitForPendingFinalizers()
 uint64_t GcHeap::FinalizersRun()
 {
     return g_FinalizersRun.load(std::memory_order_relaxed);
+}
+
+void GcHeap::SetFinalizersEnabled(bool enabled)
+{
+    g_FinalizersEnabled.store(enabled, std::memory_order_release);
 }
 
 void* GcHeap::BlockBase(const void* p)

@@ -37,6 +37,9 @@ public:
     // thread sanitizer, runs them on the calling thread).
     static void WaitForPendingFinalizers();
     static uint64_t FinalizersRun();
+    // Finalizers reach into their host's native objects: while they are off (a host that has
+    // freed those), an object found unreachable is collected without its Finalize().
+    static void SetFinalizersEnabled(bool enabled);
 
     // The start of the heap block holding p, or null when p is not in the collected heap.
     static void* BlockBase(const void* p);

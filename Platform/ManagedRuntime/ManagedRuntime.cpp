@@ -478,6 +478,13 @@ void mirrak_unhandled_exception(MirrakException* exception)
 }
 
 void mirrak_gc_collect(int) { GcHeap::Collect(); }
+void mirrak_gc_finish_finalizers()
+{
+    GcHeap::Collect();
+    GcHeap::WaitForPendingFinalizers();
+    GcHeap::SetFinalizersEnabled(false);
+}
+void mirrak_gc_resume_finalizers() { GcHeap::SetFinalizersEnabled(true); }
 uint32_t mirrak_gchandle_new(MirrakObject* o, bool pinned) { return GcHandleTable::Global().NewStrong(o, pinned); }
 uint32_t mirrak_gchandle_new_weakref(MirrakObject* o, bool trackResurrection)
 {

@@ -185,6 +185,10 @@ void mirrak_unhandled_exception(MirrakException* exception);
 
 // ---- memory ----
 void mirrak_gc_collect(int generation);
+// A host about to free the native objects its finalizers release: a full collection, every
+// finalizer that is then ready, and no finalizer after that until mirrak_gc_resume_finalizers.
+void mirrak_gc_finish_finalizers();
+void mirrak_gc_resume_finalizers();
 uint32_t mirrak_gchandle_new(MirrakObject* object, bool pinned);
 uint32_t mirrak_gchandle_new_weakref(MirrakObject* object, bool trackResurrection);
 MirrakObject* mirrak_gchandle_get_target(uint32_t handle);

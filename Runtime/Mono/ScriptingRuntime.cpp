@@ -14,7 +14,8 @@ bool g_ScriptingRuntimeStarted = false;
 Scripting::RuntimeEntryPoints Scripting::GetDefaultRuntimeEntryPoints()
 {
     return RuntimeEntryPoints{&RegisterAllInternalCalls, &mirrak_set_commandline_arguments, &mirrak_set_config_dir,
-        &mirrak_set_data_dir, &mirrak_init, &mirrak_set_config, &mirrak_shutdown};
+        &mirrak_set_data_dir, &mirrak_init, &mirrak_set_config, &mirrak_shutdown, &mirrak_gc_finish_finalizers,
+        &mirrak_gc_resume_finalizers};
 }
 
 Scripting::RuntimeEntryPoints Scripting::SetRuntimeEntryPoints(const RuntimeEntryPoints& entryPoints)
@@ -35,12 +36,19 @@ bool Scripting::InitializeRuntime(const char* configDir, const char* dataDir, in
     // A runtime that did not start is reported as such: the launch code prints its message and exits.
     g_ScriptingRuntimeStarted = started;
     if (started)
+    {
+        g_EntryPoints.resumeFinalizers();
         InstallScriptingServices();
+    }
     return started;
 }
 
 void Scripting::CleanupRuntime()
 {
+    // While the services and the engine's objects are still there (the memory they live in is
+    // released soon after): a finalizer run later would reach freed memory.
+    if (g_ScriptingRuntimeStarted)
+        g_EntryPoints.finishFinalizers();
     SetStackTraceCaptureCallback(nullptr);
     RemoveScriptingServices();
     g_EntryPoints.shutdown();

@@ -28,6 +28,10 @@ struct RuntimeEntryPoints
     bool (*init)(const char* domainName);
     void (*setConfig)(const char* configuration);
     void (*shutdown)();
+    // The engine's halves of managed objects go with the engine: their finalizers run at the
+    // runtime's stop and not after it, until the runtime starts again.
+    void (*finishFinalizers)();
+    void (*resumeFinalizers)();
 };
 RuntimeEntryPoints GetDefaultRuntimeEntryPoints();
 // Returns the previous set.

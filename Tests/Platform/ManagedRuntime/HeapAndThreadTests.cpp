@@ -29,6 +29,12 @@ __attribute__((noinline)) void MakeFinalizables()
     }
 }
 
+// A weak handle to a new finalizable object.
+__attribute__((noinline)) uint32_t MakeWatchedFinalizable()
+{
+    return mirrak_gchandle_new_weakref(mr::New<Finalizable>().get(), false);
+}
+
 __attribute__((noinline)) void KeepNativeOwner()
 {
     mr::Ref<NativeOwner> owner = mr::New<NativeOwner>();
@@ -79,6 +85,34 @@ TEST(ManagedHeap, StrongHandlesKeepWeakHandlesDieFinalizersRun)
     EXPECT_EQ(mirrak_gchandle_get_target(0), nullptr);
     EXPECT_EQ(mirrak_gchandle_get_target(0x7ffffff2), nullptr);
     EXPECT_EQ(mirrak_gchandle_get_target(0xffffffff), nullptr);
+}
+
+// A host that has freed what its finalizers release turns them off: an object collected then is
+// not finalized; once they are back on, the next one is.
+TEST(ManagedHeap, FinalizersStayOffFromTheirFinishUntilResumed)
+{
+    mirrak_gc_finish_finalizers();
+    const int before = Finalizable::s_Finalized.load();
+    uint32_t watched = MakeWatchedFinalizable();
+    for (int i = 0; i < kMaxCollections && HandleTargetAlive(watched); ++i) {
+        RuntimeTests::ScrubStack();
+        mirrak_gc_collect(0);
+        mr::GcHeap::WaitForPendingFinalizers();
+    }
+    EXPECT_FALSE(HandleTargetAlive(watched));
+    mr::GcHeap::WaitForPendingFinalizers();
+    EXPECT_EQ(Finalizable::s_Finalized.load(), before);
+    mirrak_gchandle_free(watched);
+
+    mirrak_gc_resume_finalizers();
+    watched = MakeWatchedFinalizable();
+    for (int i = 0; i < kMaxCollections && Finalizable::s_Finalized.load() == before; ++i) {
+        RuntimeTests::ScrubStack();
+        mirrak_gc_collect(0);
+        mr::GcHeap::WaitForPendingFinalizers();
+    }
+    EXPECT_GT(Finalizable::s_Finalized.load(), before);
+    mirrak_gchandle_free(watched);
 }
 
 // Several attached threads create, retarget, read and free handles of both tables at once;

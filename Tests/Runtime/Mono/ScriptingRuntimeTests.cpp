@@ -36,6 +36,8 @@ bool RecordInit(const char* domain)
 }
 void RecordConfig(const char* configuration) { g_Calls.push_back(std::string("config ") + configuration); }
 void StackTraceCallback(const char*, core::string*, core::string*, int, core::string*, int*, int, int) {}
+void RecordFinishFinalizers() { g_Calls.push_back("finish finalizers"); }
+void RecordResumeFinalizers() { g_Calls.push_back("resume finalizers"); }
 void RecordShutdown()
 {
     // The stack-trace callback is gone before the runtime stops: a log entry here gets no trace.
@@ -50,7 +52,8 @@ public:
     {
         g_Calls.clear();
         m_Previous = Scripting::SetRuntimeEntryPoints(
-            {&RecordRegisterAll, &RecordCommandLine, &RecordConfigDir, &RecordDataDir, &RecordInit, &RecordConfig, &RecordShutdown});
+            {&RecordRegisterAll, &RecordCommandLine, &RecordConfigDir, &RecordDataDir, &RecordInit, &RecordConfig, &RecordShutdown,
+                &RecordFinishFinalizers, &RecordResumeFinalizers});
     }
     ~RecordedEntryPoints() { Scripting::SetRuntimeEntryPoints(m_Previous); }
 
@@ -71,8 +74,11 @@ TEST(ScriptingRuntime, StartsInOrderAndReportsWhatTheRuntimeSays)
         g_InitResult = started;
         const char* arguments[] = {""};
         EXPECT_EQ(Scripting::InitializeRuntime("Data/Managed", "Data/Managed", 1, arguments), started);
-        EXPECT_EQ(g_Calls, (std::vector<std::string>{"register all internal calls", "command line 1 ''", "config dir Data/Managed",
-                               "data dir Data/Managed", "init MIRRAK Root Domain", "config unused_application_configuration"}));
+        std::vector<std::string> expected{"register all internal calls", "command line 1 ''", "config dir Data/Managed",
+            "data dir Data/Managed", "init MIRRAK Root Domain", "config unused_application_configuration"};
+        if (started)
+            expected.push_back("resume finalizers");
+        EXPECT_EQ(g_Calls, expected);
         // The bridge's services are installed only for a runtime that started.
         IPersistentScripting* installed = SetPersistentScripting(nullptr);
         SetPersistentScripting(installed);
@@ -81,7 +87,9 @@ TEST(ScriptingRuntime, StartsInOrderAndReportsWhatTheRuntimeSays)
         SetStackTraceCaptureCallback(&StackTraceCallback);
         g_Calls.clear();
         Scripting::CleanupRuntime();
-        EXPECT_EQ(g_Calls, (std::vector<std::string>{"shutdown"}));
+        // Finalizers run before the stop of a runtime that started, and not after it.
+        const std::vector<std::string> stop = started ? std::vector<std::string>{"finish finalizers", "shutdown"} : std::vector<std::string>{"shutdown"};
+        EXPECT_EQ(g_Calls, stop);
         EXPECT_FALSE(Scripting::IsRuntimeInitialized());
         EXPECT_EQ(SetPersistentScripting(nullptr), nullptr);
     }
