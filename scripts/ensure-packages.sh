@@ -15,6 +15,9 @@ ONDREL_PACKAGES=(
   libpcre2-dev libexpat1-dev
   glslang-tools
   libcurl4-openssl-dev ca-certificates openssl
+  libsndfile1-dev libvorbis-dev libogg-dev libasound2-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
+  sox libsox-fmt-mp3 vorbis-tools ffmpeg
 )
 
 ondrel_ensure_packages()
