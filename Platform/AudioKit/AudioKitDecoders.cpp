@@ -160,7 +160,9 @@ AudioKitResult ReadBytes(ByteView& view, void* buffer, uint64_t size, uint64_t* 
         out += read;
         size -= read;
         if (result == AUDIOKIT_ERR_FILE_EOF || (result == AUDIOKIT_OK && read == 0))
-            break; // the file ends here: what arrived counts
+            // The file ends here: what arrived counts, but ending before the size the open
+            // callback stated means the bytes were cut short.
+            return size > 0 ? AUDIOKIT_ERR_FILE_EOF : AUDIOKIT_OK;
         if (result != AUDIOKIT_OK)
             return result;
     }
@@ -212,7 +214,7 @@ public:
         io.tell = [](void* self) -> sf_count_t { return static_cast<sf_count_t>(static_cast<SndfileDecoder*>(self)->m_View.position); };
         SF_INFO info{};
         m_File = sf_open_virtual(&io, SFM_READ, &info, this);
-        if (!m_File)
+        if (!m_File || m_IOError != AUDIOKIT_OK)
             return m_IOError != AUDIOKIT_OK ? m_IOError : AUDIOKIT_ERR_FORMAT;
         // The callbacks above capture nothing; libsndfile keeps its own copy of the table.
         const int major = info.format & SF_FORMAT_TYPEMASK;
@@ -243,7 +245,7 @@ public:
     long Read(float* destination, uint32_t frames) override
     {
         const sf_count_t got = sf_readf_float(m_File, destination, frames);
-        if (m_IOError != AUDIOKIT_OK && m_IOError != AUDIOKIT_ERR_FILE_EOF)
+        if (m_IOError != AUDIOKIT_OK)
             return -1;
         return got < 0 ? -1 : static_cast<long>(got);
     }
@@ -324,9 +326,9 @@ public:
             float** pcm = nullptr;
             int section = 0;
             const long got = ov_read_float(&m_File, &pcm, static_cast<int>(frames - done), &section);
-            if (got == OV_HOLE)
+            if (got == OV_HOLE && m_IOError == AUDIOKIT_OK)
                 continue; // a gap in the data: decoding goes on after it
-            if (got < 0)
+            if (got < 0 || m_IOError != AUDIOKIT_OK)
                 return -1;
             if (got == 0)
                 break;

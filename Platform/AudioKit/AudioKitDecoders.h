@@ -39,7 +39,8 @@ AudioKitResult OpenByteView(const FileCallbacks& callbacks, const char* name, ui
 /// A view inside another (the file gains a reference); the range must lie inside the parent.
 AudioKitResult SubView(const ByteView& parent, uint64_t offset, uint64_t length, ByteView* view);
 /// Reads up to size bytes at the view's position; *got is what arrived. A short read at the
-/// view's end is AUDIOKIT_OK with *got < size; callback failures give their result.
+/// view's end is AUDIOKIT_OK with *got < size; a file that ends before the size its open stated
+/// gives AUDIOKIT_ERR_FILE_EOF (with *got what arrived); callback failures give their result.
 AudioKitResult ReadBytes(ByteView& view, void* buffer, uint64_t size, uint64_t* got);
 void CloseByteView(ByteView& view);
 

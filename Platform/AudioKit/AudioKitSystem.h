@@ -46,8 +46,9 @@ public:
     AudioKitResult release();
     /// Starts the output and the layer's threads. maxchannels is the virtual-channel limit (1 to 4095).
     AudioKitResult init(int maxchannels, AudioKitInitFlags flags, void* extradriverdata);
-    /// Stops the output and every channel (their end callbacks run before close returns); sounds,
-    /// groups and units the caller made stay valid until released. init may be called again.
+    /// Stops the output and every channel (their end callbacks run before close returns), then frees
+    /// every sound, channel group and DSP unit the system still holds: release them first if you
+    /// keep pointers. init may be called again.
     AudioKitResult close();
     /// Main-thread work: delivers ended channels' callbacks, raised system events and the
     /// device-list test hook. Call once per frame.
