@@ -11,51 +11,6 @@ namespace
 {
 constexpr float kFraction = 1.0f / 4294967296.0f;
 
-template <int S, int O>
-int ResampleAddFixed(const float* src, uint32_t count, const float* next, uint64_t& position, uint64_t step, float* dst, int frames, const float* g)
-{
-    static const float zeros[kAudioKitMaxChannels] = {};
-    int out = 0;
-    uint64_t pos = position;
-    const uint64_t fastLimit = uint64_t(count - 1) << 32; // below it the next frame lies in src
-    while (out < frames && pos < fastLimit)
-    {
-        const uint64_t reach = step ? (fastLimit - pos + step - 1) / step : uint64_t(frames);
-        const int k = static_cast<int>(std::min<uint64_t>(uint64_t(frames - out), reach));
-        for (int j = 0; j < k; ++j)
-        {
-            const float* a = src + (pos >> 32) * S;
-            const float f = static_cast<float>(pos & 0xFFFFFFFFu) * kFraction;
-            for (int c = 0; c < S; ++c)
-            {
-                const float v = a[c] + (a[S + c] - a[c]) * f;
-                for (int o = 0; o < O; ++o)
-                    dst[o] += v * g[c * O + o];
-            }
-            dst += O;
-            pos += step;
-        }
-        out += k;
-    }
-    const float* b = next ? next : zeros;
-    while (out < frames && (pos >> 32) == count - 1)
-    {
-        const float* a = src + uint64_t(count - 1) * S;
-        const float f = static_cast<float>(pos & 0xFFFFFFFFu) * kFraction;
-        for (int c = 0; c < S; ++c)
-        {
-            const float v = a[c] + (b[c] - a[c]) * f;
-            for (int o = 0; o < O; ++o)
-                dst[o] += v * g[c * O + o];
-        }
-        dst += O;
-        pos += step;
-        ++out;
-    }
-    position = pos;
-    return out;
-}
-
 int ResampleAddAny(const float* src, uint32_t count, const float* next, int S, uint64_t& position, uint64_t step, float* dst, int O, int frames,
                    const float* g)
 {
@@ -78,6 +33,37 @@ int ResampleAddAny(const float* src, uint32_t count, const float* next, int S, u
         pos += step;
         ++out;
     }
+    position = pos;
+    return out;
+}
+
+template <int S, int O>
+int ResampleAddFixed(const float* src, uint32_t count, const float* next, uint64_t& position, uint64_t step, float* dst, int frames, const float* g)
+{
+    int out = 0;
+    uint64_t pos = position;
+    const uint64_t fastLimit = uint64_t(count - 1) << 32; // below it the next frame lies in src
+    while (out < frames && pos < fastLimit)
+    {
+        const uint64_t reach = step ? (fastLimit - pos + step - 1) / step : uint64_t(frames);
+        const int k = static_cast<int>(std::min<uint64_t>(uint64_t(frames - out), reach));
+        for (int j = 0; j < k; ++j)
+        {
+            const float* a = src + (pos >> 32) * S;
+            const float f = static_cast<float>(pos & 0xFFFFFFFFu) * kFraction;
+            for (int c = 0; c < S; ++c)
+            {
+                const float v = a[c] + (a[S + c] - a[c]) * f;
+                for (int o = 0; o < O; ++o)
+                    dst[o] += v * g[c * O + o];
+            }
+            dst += O;
+            pos += step;
+        }
+        out += k;
+    }
+    // The last frame interpolates towards the next block's first (or silence): the general loop.
+    out += ResampleAddAny(src, count, next, S, pos, step, dst, O, frames - out, g);
     position = pos;
     return out;
 }
