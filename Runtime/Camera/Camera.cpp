@@ -2,26 +2,88 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/NamedPPtr.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/RegisteredStatic.h"
+
+MessageIdentifier kPreCull("OnPreCull", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled);
+MessageIdentifier kPostRender("OnPostRender", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled);
+MessageIdentifier kPreRender("OnPreRender", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled);
+
+// Shader properties of the camera's depth textures, its reflection matrix and the cubemap copy,
+// blur and blend utilities.
+FastPropertyName kSLPropCameraDepthTexture;
+FastPropertyName kSLPropCameraDepthNormalsTexture;
+FastPropertyName kSLPropLastCameraDepthTexture;
+FastPropertyName kSLPropLastCameraDepthNormalsTexture;
+FastPropertyName kSLPropReflection;
+FastPropertyName kSLPropMainTex;
+FastPropertyName kSLPropTexel;
+FastPropertyName kSLPropLevel;
+FastPropertyName kSLPropScale;
+FastPropertyName kSLPropRadius;
+FastPropertyName kSLPropTexA;
+FastPropertyName kSLPropTexB;
+FastPropertyName kSLPropValue;
 
 namespace
 {
 const bool kCameraAttached = AttachClassImplementation(ClassType::Camera,
-    ClassImplementation{&Camera::Produce, static_cast<int32_t>(sizeof(Camera)), nullptr, nullptr, nullptr});
+    ClassImplementation{&Camera::Produce, static_cast<int32_t>(sizeof(Camera)), &Camera::InitializeClass, nullptr, &Camera::CleanupClass});
+
+RegisteredStatic<dynamic_array<Camera*>> g_AllCameras(kMemPermanent);
+
+struct CameraStaticRegistration
+{
+    CameraStaticRegistration()
+    {
+        g_AllCameras.Init("AllCameras", "Camera", kRegisteredStaticCreateAtInitialize, 0);
+        kSLPropCameraDepthTexture.Init("_CameraDepthTexture");
+        kSLPropCameraDepthNormalsTexture.Init("_CameraDepthNormalsTexture");
+        kSLPropLastCameraDepthTexture.Init("_LastCameraDepthTexture");
+        kSLPropLastCameraDepthNormalsTexture.Init("_LastCameraDepthNormalsTexture");
+        kSLPropReflection.Init("_Reflection");
+        kSLPropMainTex.Init("_MainTex");
+        kSLPropTexel.Init("_Texel");
+        kSLPropLevel.Init("_Level");
+        kSLPropScale.Init("_Scale");
+        kSLPropRadius.Init("_Radius");
+        kSLPropTexA.Init("_TexA");
+        kSLPropTexB.Init("_TexB");
+        kSLPropValue.Init("_value");
+    }
+} g_CameraStaticRegistration;
 
 dynamic_array<Camera*>& AllCameras()
 {
-    static dynamic_array<Camera*> cameras(kMemDynamicArray);
-    return cameras;
+    return g_AllCameras.GetOrCreate();
+}
+
+void RemoveFromAllCameras(Camera* camera)
+{
+    dynamic_array<Camera*>* cameras = g_AllCameras.Get();
+    if (cameras == nullptr)
+        return;
+    Camera** found = std::find(cameras->begin(), cameras->end(), camera);
+    if (found != cameras->end())
+        cameras->erase_swap_back(found);
 }
 
 Vector4f MultiplyPoint4(const Matrix4x4f& m, const Vector4f& v)
@@ -39,17 +101,13 @@ bool IsFinite(const Vector3f& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// The rectangle becomes its intersection with bounds; width and height never below 0.
-void RectIntersect(Rectf& rect, const Rectf& bounds)
+// A non-finite value takes its construction value; true when it did.
+bool RepairNonFinite(float& value, float fallback)
 {
-    const float x0 = std::max(rect.x, bounds.x);
-    const float y0 = std::max(rect.y, bounds.y);
-    const float x1 = std::min(rect.x + rect.width, bounds.x + bounds.width);
-    const float y1 = std::min(rect.y + rect.height, bounds.y + bounds.height);
-    rect.x = x0;
-    rect.y = y0;
-    rect.width = std::max(x1 - x0, 0.0f);
-    rect.height = std::max(y1 - y0, 0.0f);
+    if (std::isfinite(value))
+        return false;
+    value = fallback;
+    return true;
 }
 } // namespace
 
@@ -111,6 +169,8 @@ bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const M
 
 Camera::Camera(MemLabelId label) : Behaviour(label)
 {
+    for (Matrix4x4f& matrix : m_ViewProjectionHistory)
+        matrix.SetIdentity();
     if (GraphicsSettings* settings = GetGraphicsSettingsIfExists())
     {
         m_State.m_TransparencySortMode = settings->m_TransparencySortMode;
@@ -122,10 +182,7 @@ Camera::Camera(MemLabelId label) : Behaviour(label)
 Camera::~Camera()
 {
     // A camera deleted without its clean-up still leaves the list.
-    dynamic_array<Camera*>& cameras = AllCameras();
-    Camera** found = std::find(cameras.begin(), cameras.end(), this);
-    if (found != cameras.end())
-        cameras.erase_swap_back(found);
+    RemoveFromAllCameras(this);
 }
 
 Object* Camera::Produce(MemLabelId label, ObjectCreationMode)
@@ -138,10 +195,81 @@ const TypeRecord* Camera::GetType() const
     return &ClassType::Camera;
 }
 
+void Camera::InitializeClass()
+{
+    // Old data named the projection switch "is ortho graphic".
+    RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
+}
+
+void Camera::CleanupClass()
+{
+}
+
 const dynamic_array<Camera*>& Camera::GetAllCameras()
 {
     return AllCameras();
 }
+
+// ---- stored form ----
+
+template <class TransferFunction>
+void Camera::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(kClassVersion);
+    constexpr bool kReading = TransferFunction::IsReading();
+    CameraState& s = m_State;
+
+    transfer.Transfer(s.m_ClearFlags, "m_ClearFlags");
+    transfer.Transfer(s.m_BackGroundColor, "m_BackGroundColor");
+    transfer.Transfer(s.m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
+    transfer.Transfer(s.m_NearClip, "near clip plane");
+    transfer.Transfer(s.m_FarClip, "far clip plane");
+    transfer.Transfer(s.m_FieldOfView, "field of view");
+    transfer.Transfer(s.m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(s.m_OrthographicSize, "orthographic size");
+    transfer.Transfer(s.m_Depth, "m_Depth");
+    BitField cullingMask;
+    cullingMask.m_Bits = s.m_CullingMask;
+    transfer.Transfer(cullingMask, "m_CullingMask");
+    transfer.Transfer(s.m_RenderingPath, "m_RenderingPath", static_cast<TransferMetaFlags>(0x800000));
+    NamedPPtr<"RenderTexture"> targetTexture;
+    targetTexture.instanceID = s.m_TargetTexture;
+    transfer.Transfer(targetTexture, "m_TargetTexture");
+    transfer.Transfer(s.m_TargetDisplay, "m_TargetDisplay", static_cast<TransferMetaFlags>(0x800000));
+    int32_t targetEye = s.m_TargetEye;
+    transfer.Transfer(targetEye, "m_TargetEye");
+    transfer.Transfer(s.m_HDR, "m_HDR");
+    transfer.Transfer(s.m_AllowMSAA, "m_AllowMSAA");
+    transfer.Transfer(s.m_AllowDynamicResolution, "m_AllowDynamicResolution", static_cast<TransferMetaFlags>(0x800000));
+    transfer.Transfer(s.m_ForceIntoRT, "m_ForceIntoRT");
+    transfer.Transfer(s.m_OcclusionCulling, "m_OcclusionCulling");
+    transfer.Align();
+    transfer.Transfer(s.m_StereoConvergence, "m_StereoConvergence");
+    transfer.Transfer(s.m_StereoSeparation, "m_StereoSeparation");
+
+    bool writeBack = kReading;
+    if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+        writeBack = transfer.IsWriteBack();
+    if (writeBack)
+        s.m_TargetTexture = targetTexture.instanceID;
+    if constexpr (kReading)
+    {
+        s.m_CullingMask = cullingMask.m_Bits;
+        s.m_TargetEye = targetEye;
+    }
+}
+
+ONDREL_IMPLEMENT_OBJECT_SERIALIZE(Camera)
+
+template void Camera::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void Camera::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void Camera::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);
+template void Camera::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);
+template void Camera::Transfer<TypeTreeCheckedReadTransfer>(TypeTreeCheckedReadTransfer&);
+
+// ---- lifecycle ----
 
 void Camera::Reset()
 {
@@ -174,6 +302,42 @@ void Camera::Reset()
     s.m_SceneOverride = nullptr;
 }
 
+bool Camera::RepairNonFiniteSettings()
+{
+    CameraState& s = m_State;
+    bool repaired = false;
+    repaired |= RepairNonFinite(s.m_FieldOfView, 60.0f);
+    repaired |= RepairNonFinite(s.m_NearClip, 0.3f);
+    repaired |= RepairNonFinite(s.m_FarClip, 1000.0f);
+    repaired |= RepairNonFinite(s.m_OrthographicSize, 5.0f);
+    repaired |= RepairNonFinite(s.m_Depth, 0.0f);
+    repaired |= RepairNonFinite(s.m_Aspect, 1.0f);
+    repaired |= RepairNonFinite(s.m_NormalizedViewPortRect.x, 0.0f);
+    repaired |= RepairNonFinite(s.m_NormalizedViewPortRect.y, 0.0f);
+    repaired |= RepairNonFinite(s.m_NormalizedViewPortRect.width, 1.0f);
+    repaired |= RepairNonFinite(s.m_NormalizedViewPortRect.height, 1.0f);
+    return repaired;
+}
+
+void Camera::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    // NaN fails every comparison below, so it would pass the clamps and reach every matrix.
+    if (RepairNonFiniteSettings())
+    {
+        WarningStringObject("Camera settings that are not finite numbers (field of view, clip planes, orthographic size, depth, "
+                            "aspect or viewport) were reset to their defaults",
+            GetInstanceID());
+        MarkProjectionDirty();
+    }
+    CameraState& s = m_State;
+    s.m_RenderingPath = std::clamp(s.m_RenderingPath, -1, 3);
+    if (!s.m_Orthographic && s.m_NearClip < 0.01f)
+        s.m_NearClip = 0.01f;
+    if (s.m_FarClip < s.m_NearClip + 0.01f)
+        s.m_FarClip = s.m_NearClip + 0.01f;
+}
+
 void Camera::AfterLoad(int mode)
 {
     Behaviour::AfterLoad(mode);
@@ -190,10 +354,9 @@ void Camera::AfterLoad(int mode)
 void Camera::CleanupOnMainThread()
 {
     Behaviour::CleanupOnMainThread();
-    dynamic_array<Camera*>& cameras = AllCameras();
-    Camera** found = std::find(cameras.begin(), cameras.end(), this);
-    if (found != cameras.end())
-        cameras.erase_swap_back(found);
+    RemoveFromAllCameras(this);
+    if (GetInstanceID() != 0)
+        GetRenderManager().FreePerCameraRenderData(GetInstanceID());
 }
 
 void Camera::AddToManager()
@@ -203,11 +366,14 @@ void Camera::AddToManager()
         ResetAspect();
     m_State.m_LastPosition = GetPosition();
     m_State.m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    InitViewProjectionHistory();
 }
 
 void Camera::RemoveFromManager()
 {
-    GetRenderManager().RemoveCamera(*this);
+    RenderManager& manager = GetRenderManager();
+    manager.ClearCameraIntermediateRenderers(GetInstanceID());
+    manager.RemoveCamera(*this);
 }
 
 // ---- settings ----
@@ -269,6 +435,14 @@ void Camera::SetDepthTextureMode(int32_t mode)
     m_State.m_DepthTextureMode = mode;
 }
 
+Shader* Camera::GetReplacementShader() const
+{
+    Object* object = m_State.m_ReplacementShader != 0 ? Object::IDToPointer(m_State.m_ReplacementShader) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(&ClassType::Shader) ? static_cast<Shader*>(object) : nullptr;
+}
+
+// ---- targets ----
+
 Texture* Camera::GetTargetTexture() const
 {
     if (m_State.m_TargetTexture == 0)
@@ -277,119 +451,64 @@ Texture* Camera::GetTargetTexture() const
     return object != nullptr && object->IsDerivedFrom(&ClassType::RenderTexture) ? static_cast<Texture*>(object) : nullptr;
 }
 
-// ---- aspect ----
-
-void Camera::SetAspect(float aspect)
+void Camera::SetTargetTexture(Texture* texture)
 {
-    m_State.m_Aspect = aspect;
-    MarkProjectionDirty();
-    m_State.m_ImplicitAspect = false;
-}
-
-void Camera::ResetAspect()
-{
-    const Rectf rect = GetPixelRect();
-    m_State.m_Aspect = rect.height != 0.0f ? rect.width / rect.height : 1.0f;
-    MarkProjectionDirty();
-    m_State.m_ImplicitAspect = true;
-}
-
-void Camera::UpdateImplicitAspect()
-{
-    if (m_State.m_ImplicitAspect)
-        ResetAspect();
-}
-
-// ---- matrices ----
-
-void Camera::CalculateWorldToCameraMatrix(Matrix4x4f& out) const
-{
-    Matrix4x4f flip;
-    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryTransform() : nullptr;
-    if (transform == nullptr)
+    // A render texture object has no surfaces of its own yet; the screen is the back buffer's.
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    if (texture == nullptr)
     {
-        out = flip;
-        return;
+        if (GfxDevice* device = GetGfxDevice())
+        {
+            color = device->GetBackBufferColorSurface();
+            depth = device->GetBackBufferDepthSurface();
+        }
     }
-    out = flip;
-    out *= transform->GetWorldToLocalMatrixNoScale();
+    SetTargetBuffersImpl(texture != nullptr ? texture->GetInstanceID() : 0, texture != nullptr, 1, &color, depth, nullptr);
+    m_TargetBuffersExplicit = false;
 }
 
-const Matrix4x4f& Camera::GetWorldToCameraMatrix()
+void Camera::SetTargetBuffers(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* const* owners)
 {
-    if (m_State.m_ImplicitWorldToCameraMatrix)
-        CalculateWorldToCameraMatrix(m_State.m_WorldToCameraMatrix);
-    return m_State.m_WorldToCameraMatrix;
+    SetTargetBuffersImpl(0, false, count, colors, depth, owners);
+    m_TargetBuffersExplicit = true;
 }
 
-void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
-{
-    m_State.m_WorldToCameraMatrix = matrix;
-    m_State.m_ImplicitWorldToCameraMatrix = false;
-}
-
-const Matrix4x4f& Camera::GetProjectionMatrix()
+void Camera::SetTargetBuffersImpl(int32_t textureID, bool hasTexture, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+    RenderTexture* const* owners)
 {
     CameraState& s = m_State;
-    if (s.m_ProjectionDirty && s.m_ImplicitProjectionMatrix)
+    count = std::clamp(count, 1, kMaxCameraTargetBuffers);
+    if (textureID == s.m_TargetTexture)
     {
-        if (s.m_Orthographic)
-        {
-            const float size = s.m_OrthographicSize;
-            s.m_ProjectionMatrix.SetOrtho(-size * s.m_Aspect, size * s.m_Aspect, -size, size, s.m_NearClip, s.m_FarClip);
-        }
-        else
-            s.m_ProjectionMatrix.SetPerspective(GetFov(), s.m_Aspect, s.m_NearClip, s.m_FarClip);
-        s.m_ProjectionDirty = false;
+        bool same = hasTexture || (count == s.m_TargetColorBufferCount && depth == s.m_TargetDepthBuffer);
+        for (int i = 0; same && !hasTexture && i < count; ++i)
+            same = (colors != nullptr ? colors[i] : nullptr) == s.m_TargetColorBuffers[i];
+        if (same)
+            return;
     }
-    return s.m_ProjectionMatrix;
-}
+    RenderManager& manager = GetRenderManager();
+    const bool added = IsActiveAndEnabled();
+    const bool current = added && manager.GetCurrentCamera() == this;
+    const bool onScreen = GetTargetTexture() == nullptr && s.m_TargetBufferTextures[0] == nullptr;
 
-void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
-{
-    m_State.m_ProjectionMatrix = matrix;
-    m_State.m_ImplicitProjectionMatrix = false;
-    // An oblique third row (jitter or a clip plane) keeps the previous non-jittered projection.
-    if (matrix.Get(2, 0) == 0.0f && matrix.Get(2, 1) == 0.0f)
+    s.m_TargetTexture = textureID;
+    m_CurrentTargetTexture = nullptr; // a render texture object is not a surface holder yet
+    for (int i = 0; i < kMaxCameraTargetBuffers; ++i)
     {
-        m_State.m_NonJitteredProjectionMatrix = matrix;
-        m_State.m_ImplicitNonJitteredProjectionMatrix = false;
+        s.m_TargetColorBuffers[i] = i < count && colors != nullptr ? colors[i] : nullptr;
+        s.m_TargetBufferTextures[i] = i < count && owners != nullptr ? owners[i] : nullptr;
     }
-}
-
-Matrix4x4f Camera::GetCameraToWorldMatrix()
-{
-    Matrix4x4f inverse;
-    InvertMatrix4x4Full(GetWorldToCameraMatrix(), inverse);
-    return inverse;
-}
-
-const Matrix4x4f& Camera::GetWorldToClipMatrix()
-{
-    const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
-    m_State.m_WorldToClipMatrix = GetProjectionMatrix();
-    m_State.m_WorldToClipMatrix *= worldToCamera;
-    return m_State.m_WorldToClipMatrix;
-}
-
-// ---- rectangles ----
-
-Vector2f Camera::GetTargetSize() const
-{
-    ScreenManager* screen = GetScreenManager();
-    if (screen == nullptr)
-        return Vector2f(0.0f, 0.0f);
-    return Vector2f(float(screen->GetWidth()), float(screen->GetHeight()));
-}
-
-Rectf Camera::GetPixelRect() const
-{
-    const Vector2f size = GetTargetSize();
-    const Rectf& v = m_State.m_NormalizedViewPortRect;
-    Rectf rect = {v.x * size.x, v.y * size.y, v.width * size.x, v.height * size.y};
-    RectIntersect(rect, Rectf{0.0f, 0.0f, size.x, size.y});
-    return rect;
+    s.m_TargetColorBufferCount = count;
+    s.m_TargetDepthBuffer = depth;
+    if (s.m_ImplicitAspect)
+        ResetAspect();
+    if (added && (!current || !m_IsRendering || onScreen || (!hasTexture && s.m_TargetBufferTextures[0] == nullptr)))
+    {
+        // Sorted again into the screen or the texture list.
+        manager.RemoveCamera(*this);
+        manager.AddCamera(*this);
+    }
 }
 
 // ---- conversions ----
@@ -476,6 +595,46 @@ Ray Camera::ScreenPointToRay(const Vector2f& point)
             viewport.y, viewport.width, viewport.height));
     }
     return Ray(GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
+}
+
+Vector3f Camera::ViewportToCameraPoint(const Vector3f& point)
+{
+    Matrix4x4f inverse;
+    InvertMatrix4x4Full(GetProjectionMatrix(), inverse);
+    const float depth = 2.0f * ((point.z - m_State.m_NearClip) / m_State.m_FarClip) - 1.0f;
+    const Vector4f q = MultiplyPoint4(inverse, Vector4f(2.0f * point.x - 1.0f, 2.0f * point.y - 1.0f, depth, 1.0f));
+    if (std::fabs(q.w) > 1e-7f)
+        return Vector3f(q.x / q.w, q.y / q.w, point.z);
+    return Vector3f(0.0f, 0.0f, point.z);
+}
+
+void Camera::CalculateFrustumCorners(const Rectf& viewport, int eye, float distance, Vector3f corners[4])
+{
+    const Matrix4x4f projection = eye == kCameraEyeMono ? GetProjectionMatrix() : GetStereoProjectionMatrix(eye);
+    Matrix4x4f inverse;
+    InvertMatrix4x4Full(projection, inverse);
+    const float xs[4] = {viewport.x, viewport.x, viewport.x + viewport.width, viewport.x + viewport.width};
+    const float ys[4] = {viewport.y, viewport.y + viewport.height, viewport.y + viewport.height, viewport.y};
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vector4f q = MultiplyPoint4(inverse, Vector4f(2.0f * xs[i] - 1.0f, 2.0f * ys[i] - 1.0f, 0.95f, 1.0f));
+        Vector3f corner(0.0f, 0.0f, 0.0f);
+        if (std::fabs(q.w) > 1e-7f)
+            corner = Vector3f(q.x / q.w, q.y / q.w, q.z / q.w);
+        corner.z = -corner.z;
+        // A corner on the camera plane stays where it is instead of going to infinity.
+        if (corner.z != 0.0f)
+            corner = corner * (distance / corner.z);
+        corners[i] = corner;
+    }
+}
+
+float Camera::GetFarPlaneViewportWidth()
+{
+    const Rectf rect = GetPixelRect();
+    const Vector3f a = ScreenToWorldPoint(Vector3f(rect.x, rect.y, m_State.m_FarClip));
+    const Vector3f b = ScreenToWorldPoint(Vector3f(rect.x + rect.width, rect.y, m_State.m_FarClip));
+    return Magnitude(a - b);
 }
 
 void Camera::CopyFrom(Camera& other)

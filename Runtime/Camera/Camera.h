@@ -1,13 +1,15 @@
 // Camera: the component that looks at the scene. It holds the settings that decide what a view
-// shows (clear mode, viewport, projection, layers, target, depth-texture requests), derives its
-// matrices and pixel rectangle from them, converts points between world, screen and viewport
-// space, and joins the render manager's camera lists while it is active and enabled.
-// Main thread only.
+// shows (clear mode, viewport, projection, layers, target, depth-texture requests, stereo
+// settings) and their stored form, derives its matrices and rectangles from them, converts points
+// between world, screen and viewport space, loads its matrices and built-in shader values into
+// the device before it draws, and joins the render manager's camera lists while it is active and
+// enabled. Main thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Geometry/Ray.h"
@@ -17,7 +19,15 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
+class GfxDevice;
+class Material;
+class RenderTexture;
+class Shader;
 class Texture;
+struct CullResults;
+struct RenderSurfaceBase;
+struct ShaderPassContext;
+class Camera;
 
 enum CameraClearFlags : uint32_t
 {
@@ -33,6 +43,41 @@ enum DepthTextureModeBits : int32_t
     kDepthTextureDepthNormals = 2,
     kDepthTextureMotionVectors = 4,
 };
+
+enum CameraTypeValue : int32_t
+{
+    kCameraTypeGame = 1,
+    kCameraTypeNoBeforeRenderHooks = 4, // the player's before-render hooks are skipped
+    kCameraTypeStereoWhileNotPlaying = 8, // counts as stereo while the world is not playing
+};
+
+// Eye arguments: 0 left, 1 right, 2 the mono (non-stereo) slot.
+enum CameraEye : int
+{
+    kCameraEyeLeft = 0,
+    kCameraEyeRight = 1,
+    kCameraEyeMono = 2,
+};
+
+// Render flags of a camera render: bit 2 sets the viewport up.
+enum CameraRenderFlags : uint32_t
+{
+    kCameraRenderSetupViewport = 4,
+};
+
+// The slots of the view-projection history.
+enum ViewProjectionHistorySlot : int
+{
+    kHistoryPreviousViewProjection = 0,
+    kHistoryCurrentViewProjection = 1,
+    kHistoryPreviousEyeViewProjection0 = 2, // eye 1 follows
+    kHistoryCurrentEyeViewProjection0 = 4,  // eye 1 follows
+    kHistoryNonJitteredProjection = 6,
+    kHistoryNonJitteredEyeProjection0 = 7,  // eye 1 follows
+    kViewProjectionHistoryCount = 9,
+};
+
+inline constexpr int kMaxCameraTargetBuffers = 8;
 
 // Everything CopyFrom takes from another camera, in this order.
 struct CameraState
@@ -50,7 +95,10 @@ struct CameraState
     Matrix4x4f m_StereoWorldToClipMatrices[2];
     Matrix4x4f m_CullingMatrix;
     int32_t m_TargetTexture = 0; // render texture instance id; 0 renders to the screen
+    RenderSurfaceBase* m_TargetColorBuffers[kMaxCameraTargetBuffers] = {};
     int32_t m_TargetColorBufferCount = 1;
+    RenderSurfaceBase* m_TargetDepthBuffer = nullptr;
+    RenderTexture* m_TargetBufferTextures[kMaxCameraTargetBuffers] = {}; // the owners of the target buffers
     int32_t m_TargetDisplay = 0;
     int32_t m_TargetEye = 3; // bit 0 left, bit 1 right
     int32_t m_ReplacementShader = 0;
@@ -80,7 +128,7 @@ struct CameraState
     bool m_ImplicitWorldToCameraMatrix = true;
     bool m_ImplicitProjectionMatrix = true;
     bool m_ImplicitNonJitteredProjectionMatrix = true;
-    int32_t m_StereoViewMode = 0;
+    int32_t m_StereoViewMode = 0; // 0: eye views from the stereo device; else the stored ones
     bool m_ImplicitStereoProjectionMatrices = true;
     bool m_ImplicitCullingMatrix = true;
     bool m_ImplicitAspect = true;
@@ -88,15 +136,34 @@ struct CameraState
     bool m_OcclusionCulling = true;
     bool m_LayerCullSpherical = false;
     bool m_HDR = true;
-    bool m_UsingHDR = false;
+    bool m_UsingHDR = false; // the current target has a high-dynamic-range format
     bool m_AllowMSAA = true;
     bool m_AllowDynamicResolution = false;
     bool m_ForceIntoRT = false;
     bool m_ClearStencilAfterLightingPass = false;
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
-    int32_t m_CameraType = 1;
+    int32_t m_CameraType = kCameraTypeGame;
     void* m_SceneOverride = nullptr;
+};
+
+// What a render hands the device: the view, the projection and the camera's world position.
+struct CameraRenderParams
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+};
+
+// The matrices a render may replace for a while, with their implicit flags.
+struct CameraMatrixState
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Matrix4x4f nonJitteredProjection;
+    bool implicitWorldToCamera;
+    bool implicitProjection;
+    bool implicitNonJitteredProjection;
 };
 
 // The two conversion primitives. The viewport is the rounded pixel rectangle. Project: false and
@@ -108,25 +175,64 @@ bool CameraProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const
 bool CameraUnProject(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld, const RectInt& viewport,
     Vector3f& out);
 
+// The view matrix (scale(1, 1, -1) × world-to-camera) and its affine inverse.
+void CalculateViewMatrices(const Matrix4x4f& worldToCamera, Matrix4x4f& view, Matrix4x4f& inverseView);
+
+// Writes the six planes of the device's adjusted projection × view into the built-in
+// "ondrel_CameraWorldClipPlanes0" to "5" (left, right, bottom, top, near, far).
+void SetCameraWorldClipPlanes(GfxDevice& device);
+
+// The per-camera culling and the camera's render through the render loops are installed by the
+// culling and rendering code; until then (and in tests, which record them) these hooks stand in.
+// The default cull does nothing; the default render sets the camera up, clears its part of the
+// target and runs "OnRenderObject".
+using CameraCullFunction = void (*)(Camera& camera, CullResults& results, uint32_t cullFlags);
+using CameraRenderHook = void (*)(Camera& camera);
+using CameraRenderFunction = void (*)(Camera& camera, CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags,
+    CameraRenderHook hook);
+// Each returns the previous function; null restores the default.
+CameraCullFunction SetCameraCullFunction(CameraCullFunction function);
+CameraRenderFunction SetCameraRenderFunction(CameraRenderFunction function);
+// The billboard values of a camera's render set-up (installed by the billboard code; nothing
+// until then), with the quality level's "billboards face the camera position".
+using CameraBillboardFunction = void (*)(Camera& camera, bool faceCameraPosition);
+CameraBillboardFunction SetCameraBillboardFunction(CameraBillboardFunction function);
+// The temporary render texture pool's stereo mode (0 none, 1 per eye, 2 single pass); set only
+// while a camera sets up its render.
+int GetCameraStereoBufferMode();
+
 class Camera final : public Behaviour
 {
 public:
+    static constexpr int kClassVersion = 2;
+
     explicit Camera(MemLabelId label);
     ~Camera() override;
 
     const TypeRecord* GetType() const override;
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
+    // Class start-up: the stored form's old field name and the shader property names.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    ONDREL_DECLARE_OBJECT_SERIALIZE(Camera)
 
     // The construction values again; masks, occlusion, dynamic resolution, stereo values and
     // matrices stay.
     void Reset() override;
+    // Repairs loaded settings: non-finite values take their construction values (one warning per
+    // camera), the rendering path is clamped to -1..3, a perspective near plane is at least 0.01
+    // and the far plane at least near + 0.01.
+    void CheckConsistency() override;
     void AfterLoad(int mode) override;
     void CleanupOnMainThread() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
     // ---- settings ----
-    float GetFov() const { return m_State.m_FieldOfView; }
+    // The field of view; a stereo device that dictates one replaces the stored value (the
+    // script's is kept aside).
+    float GetFov();
     void SetFov(float degrees);
     float GetNear() const { return m_State.m_NearClip; }
     float GetFar() const { return m_State.m_FarClip; }
@@ -152,12 +258,46 @@ public:
     int32_t GetDepthTextureMode() const { return m_State.m_DepthTextureMode; }
     // Motion vectors without depth: a warning, and the depth bit is added.
     void SetDepthTextureMode(int32_t mode);
-    // Always 0 on this platform.
+    int32_t GetRenderingPath() const { return m_State.m_RenderingPath; }
+    void SetRenderingPath(int32_t path) { m_State.m_RenderingPath = path; }
+    // Always 0 on this platform: it has one display.
     int32_t GetTargetDisplay() const { return 0; }
+    // The stored target display (read as 0, see GetTargetDisplay).
+    int32_t GetStoredTargetDisplay() const { return m_State.m_TargetDisplay; }
     int32_t GetTargetEye() const { return m_State.m_TargetEye; }
+    void SetTargetEye(int32_t eyes) { m_State.m_TargetEye = eyes; }
+    int32_t GetCameraType() const { return m_State.m_CameraType; }
+    void SetCameraType(int32_t type) { m_State.m_CameraType = type; }
+    bool GetHDR() const { return m_State.m_HDR; }
+    bool GetUsingHDR() const { return m_State.m_UsingHDR; }
+    bool GetAllowMSAA() const { return m_State.m_AllowMSAA; }
+    bool GetAllowDynamicResolution() const { return m_State.m_AllowDynamicResolution; }
+    bool GetForceIntoRT() const { return m_State.m_ForceIntoRT; }
+    bool GetOcclusionCulling() const { return m_State.m_OcclusionCulling; }
+    float GetStereoConvergence() const { return m_State.m_StereoConvergence; }
+    // The stereo device's separation when it reports one, else the camera's.
+    float GetStereoSeparation() const;
+    // The replacement shader, null when none is set or it no longer exists.
+    Shader* GetReplacementShader() const;
+    bool GetIsRendering() const { return m_IsRendering; }
+    void SetIsRendering(bool rendering) { m_IsRendering = rendering; }
+    bool IsInStereoEyeRender() const { return m_InStereoEyeRender; }
+    void SetInStereoEyeRender(bool inEyeRender) { m_InStereoEyeRender = inEyeRender; }
+
+    // ---- targets ----
     // The target render texture, null when none is set or it no longer exists.
     Texture* GetTargetTexture() const;
     bool HasTargetTexture() const { return GetTargetTexture() != nullptr; }
+    // A render texture (or null for the screen); clears the explicit target buffers and moves an
+    // enabled camera between the render manager's lists.
+    void SetTargetTexture(Texture* texture);
+    // Explicit target buffers (at most 8 colour surfaces and a depth surface) and the textures
+    // that own them (either array may be null).
+    void SetTargetBuffers(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* const* owners);
+    bool HasExplicitTargetBuffers() const { return m_TargetBuffersExplicit; }
+    // The texture being rendered into now: the target or an intermediate one (null: the target).
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
 
     // ---- aspect ----
     float GetAspect() const { return m_State.m_Aspect; }
@@ -171,20 +311,120 @@ public:
     // ---- matrices ----
     const Matrix4x4f& GetWorldToCameraMatrix();
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix() { m_State.m_ImplicitWorldToCameraMatrix = true; }
     // scale(1, 1, -1) × the transform's world-to-local matrix without scale.
     void CalculateWorldToCameraMatrix(Matrix4x4f& out) const;
     const Matrix4x4f& GetProjectionMatrix();
+    // A script projection; one whose m20 or m21 is non-zero (jitter, an oblique plane) keeps the
+    // previous non-jittered projection.
     void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
     Matrix4x4f GetCameraToWorldMatrix();
     const Matrix4x4f& GetWorldToClipMatrix();
+    // The matrix the frustum planes are taken from: the world-to-clip matrix while implicit.
+    const Matrix4x4f& GetCullingMatrix();
+    void SetCullingMatrix(const Matrix4x4f& matrix);
+    void ResetCullingMatrix() { m_State.m_ImplicitCullingMatrix = true; }
     bool IsProjectionDirty() const { return m_State.m_ProjectionDirty; }
+    // The near and far planes of the projection in force: the settings for an implicit or skewed
+    // projection, else read back from the matrix.
+    float GetProjectionNear();
+    float GetProjectionFar();
+    // The projection with m20 = m21 = 0 that motion vectors measure against.
+    const Matrix4x4f& GetNonJitteredProjectionMatrix();
+    void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
+    // The non-jittered projection (rebuilt from the settings while implicit) with its depth terms
+    // for (near, far clip).
+    void GetNonJitteredProjectionMatrixWithNear(Matrix4x4f& out, float nearPlane);
+    void GetStereoProjectionMatrixWithNear(int eye, Matrix4x4f& out, float nearPlane);
+    // The camera's kind of projection (orthographic ignores fov and aspect) for these values.
+    void CalculateProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fov, float aspect) const;
+    // The history's non-jittered projection when one was handed over, else the projection.
+    const Matrix4x4f& GetActiveNonJitteredProjectionMatrix();
+    const Matrix4x4f& GetStereoNonJitteredProjectionMatrix(int eye);
+    // The stored eye matrices, fetched from the stereo device first while it drives them.
+    const Matrix4x4f& GetStereoViewMatrix(int eye);
+    const Matrix4x4f& GetStereoProjectionMatrix(int eye);
+    void SetStereoViewMatrix(int eye, const Matrix4x4f& matrix);
+    void SetStereoProjectionMatrix(int eye, const Matrix4x4f& matrix);
+    const Matrix4x4f& GetStereoWorldToClipMatrix(int eye);
+    CameraMatrixState SaveMatrixState() const;
+    void RestoreMatrixState(const CameraMatrixState& state);
+    CameraRenderParams GetRenderParams();
+    // Whether a stereo device drives this camera's field of view.
+    bool UsesStereoDeviceFov();
+
+    // ---- view-projection history (motion vectors) ----
+    // Current = previous = device projection × world-to-camera, per eye too when stereo.
+    void InitViewProjectionHistory();
+    // Once per frame: the current view-projection becomes the previous one.
+    void AdvanceViewProjectionHistory();
+    void GetCurrentViewProjection(Matrix4x4f& out) const;
+    void GetCurrentStereoViewProjection(int eye, Matrix4x4f& out) const;
+    const Matrix4x4f& GetViewProjectionHistory(int slot) const { return m_ViewProjectionHistory[slot]; }
+    Matrix4x4f& GetViewProjectionHistoryForWriting(int slot) { return m_ViewProjectionHistory[slot]; }
+    void SetUseEyeNonJitteredProjection(bool use) { m_UseEyeNonJitteredProjection = use; }
+    void SetEyeNonJitteredProjectionSet(int eye, bool set) { m_EyeNonJitteredProjectionSet[eye] = set; }
 
     // ---- rectangles ----
-    // The target's size: the screen's while no render texture can be a target.
-    Vector2f GetTargetSize() const;
+    // The target's size in pixels: the target texture, the first explicit target buffer unless it
+    // is the back buffer, the stereo eye texture, the first target buffer, else the screen.
+    // `scaled` applies the dynamic-resolution scale to what follows it.
+    Vector2f GetTargetSize(bool scaled = true) const;
     // The viewport times the target size, intersected with (0, 0, W, H).
-    Rectf GetPixelRect() const;
-    RectInt GetPixelRectInt() const { return RoundRectToInt(GetPixelRect()); }
+    Rectf GetPixelRect(bool scaled = true) const;
+    RectInt GetPixelRectInt(bool scaled = true) const { return RoundRectToInt(GetPixelRect(scaled)); }
+    // The normalised viewport, or the stereo device's viewport of the eye for a texture that is
+    // not a stereo eye texture.
+    Rectf GetRenderViewportRect(const RenderTexture* texture, int eye) const;
+    // The whole current texture while rendering into an intermediate one, else the pixel rect.
+    Rectf GetCameraTargetRect() const;
+    // False for an empty or off-target viewport, far ≤ near, a perspective near ≤ 0, or a field of
+    // view (orthographic size) below 1e-6; NaN settings are never valid.
+    bool IsValidToRender() const;
+    bool UsesDynamicResolution() const;
+
+    // ---- render set-up ----
+    // The stereo buffer mode, HDR and its keyword, the viewport (flag 4), the device matrices,
+    // the built-in shader values and the billboard values.
+    void SetupRender(ShaderPassContext* passContext, const CameraRenderParams& params, uint32_t renderFlags);
+    void SetupViewport();
+    // The camera's built-in shader values in the device's block (and "_Reflection" in the pass
+    // context's sheet when there is one).
+    void SetCameraShaderProps(ShaderPassContext* passContext, const CameraRenderParams& params);
+    // Clears the camera's part of the target as its clear flags say.
+    void Clear(bool colorOnly = false);
+    // The skybox of the camera's game object, else the render settings' (null while neither exists).
+    Material* GetSkyboxMaterial() const;
+    void RenderSkybox();
+    // Velocity from the position moved since the last call, per the frame's delta time.
+    void UpdateVelocity();
+    const Vector3f& GetVelocity() const { return m_State.m_Velocity; }
+    // Makes the camera's target (current texture, explicit buffers or the back buffer) active;
+    // true when the first bound colour surface is the back buffer.
+    bool ActivateRenderTarget();
+
+    // ---- the render manager's steps ----
+    // The installed cull and render (see SetCameraCullFunction).
+    void Cull(CullResults& results, uint32_t cullFlags);
+    void RenderWithDefaultFunction(CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook);
+    // What the default render does: for a camera valid to render, set-up and clear; then
+    // "OnRenderObject" and the hook.
+    void RenderWithoutRenderLoops(ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook);
+
+    // ---- stereo ----
+    bool GetStereoEnabled() const;
+    bool GetSinglePassStereo() const;
+    int GetSinglePassStereoMode() const;
+    bool GetStereoCullingSupported() const;
+    bool GetStereoSingleCullEnabled();
+    // Single-pass stereo for the render flags: 0x2 the device's mode, 0x100 instancing, 0x200
+    // multiview; true when a mode was switched on.
+    bool BeginSinglePassStereo(GfxDevice& device, ShaderPassContext* passContext, uint32_t renderFlags);
+    void EndSinglePassStereo(GfxDevice& device, ShaderPassContext* passContext, uint32_t renderFlags);
+    void SetupStereo(GfxDevice& device, ShaderPassContext* passContext, uint32_t renderFlags);
+    void SetupStereoEyes(GfxDevice& device, int singlePassMode, bool depthPass);
+    void SetupStereoBufferMode();
 
     // ---- conversions ----
     Vector3f GetPosition() const;
@@ -194,13 +434,20 @@ public:
     Vector3f ScreenToWorldPoint(const Vector3f& point);
     Vector3f ViewportToWorldPoint(const Vector3f& point);
     Ray ScreenPointToRay(const Vector2f& point);
+    // Camera-space x and y of a viewport point at view depth z, and z.
+    Vector3f ViewportToCameraPoint(const Vector3f& point);
+    // Bottom left, top left, top right, bottom right of a viewport rectangle at view depth
+    // `distance`, in camera space; eye 2 is the mono projection.
+    void CalculateFrustumCorners(const Rectf& viewport, int eye, float distance, Vector3f corners[4]);
+    // The world distance between the far-plane points of the pixel rectangle's bottom corners.
+    float GetFarPlaneViewportWidth();
 
     // Transform pose, layer and the whole settings block of `other`.
     void CopyFrom(Camera& other);
 
     const CameraState& GetState() const { return m_State; }
 
-    // Every constructed camera, in no particular order.
+    // Every constructed camera, in no particular order (a destroyed one's place takes the last).
     static const dynamic_array<Camera*>& GetAllCameras();
 
 private:
@@ -209,6 +456,19 @@ private:
         m_State.m_ProjectionDirty = true;
         m_State.m_NonJitteredProjectionDirty = true;
     }
+    // Non-finite settings take their construction values; true when one did.
+    bool RepairNonFiniteSettings();
+    // The target texture id (0 for none) or explicit buffers; an enabled camera whose target moves
+    // between the screen and a texture is sorted into the other render manager list.
+    void SetTargetBuffersImpl(int32_t textureID, bool hasTexture, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+        RenderTexture* const* owners);
 
     CameraState m_State;
+    bool m_IsRendering = false;
+    bool m_InStereoEyeRender = false;
+    bool m_UseEyeNonJitteredProjection = false;
+    bool m_EyeNonJitteredProjectionSet[2] = {false, false};
+    bool m_TargetBuffersExplicit = false;
+    RenderTexture* m_CurrentTargetTexture = nullptr;
+    Matrix4x4f m_ViewProjectionHistory[kViewProjectionHistoryCount];
 };

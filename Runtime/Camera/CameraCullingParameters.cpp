@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/FrustumPlanes.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -127,24 +128,6 @@ float CalculateCullingShadowDistance(float farClip, float qualityShadowDistance,
 
 namespace CameraCullingBuildDetail
 {
-// The six planes of a world-to-clip matrix, normals inwards and of unit length (a degenerate
-// plane keeps its zero normal).
-void ExtractClipPlanes(const Matrix4x4f& m, Plane planes[6])
-{
-    // Row 3 plus or minus rows 0, 1, 2: left, right, bottom, top, near, far.
-    for (int i = 0; i < 6; ++i)
-    {
-        const int row = i / 2;
-        const float sign = (i % 2) == 0 ? 1.0f : -1.0f;
-        float p[4];
-        for (int column = 0; column < 4; ++column)
-            p[column] = m.Get(3, column) + sign * m.Get(row, column);
-        const Vector3f normal(p[0], p[1], p[2]);
-        const float length = Magnitude(normal);
-        planes[i] = length > 0.0f && std::isfinite(length) ? Plane(normal / length, p[3] / length) : Plane(normal, p[3]);
-    }
-}
-
 // Near and far of a perspective or orthographic projection matrix.
 void ProjectionNearFar(const Matrix4x4f& p, float& nearPlane, float& farPlane)
 {
@@ -215,7 +198,7 @@ bool BuildCameraCullingParameters(Camera& camera, bool allowCombinedStereo, Came
     const Rectf pixelRect = camera.GetPixelRect();
     out.lodCullingMatrix = culling;
     out.cameraPosition = position;
-    ExtractClipPlanes(culling, out.frustumPlanes);
+    ExtractProjectionPlanes(culling, out.frustumPlanes);
     for (int i = 0; i < 32; ++i)
         out.layerFarCullDistances[i] = state.m_LayerCullDistances[i] > 0.0f ? state.m_LayerCullDistances[i] : farClip;
     out.layerCullMode = state.m_LayerCullSpherical ? 2 : 1;

@@ -4,13 +4,26 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Serialize/FieldTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 
 namespace
 {
+// The render manager lives as long as the graphics settings' class.
+void InitializeGraphicsSettingsClass()
+{
+    CreateRenderManager();
+}
+
+void CleanupGraphicsSettingsClass()
+{
+    DestroyRenderManager();
+}
+
 const bool kGraphicsSettingsAttached = AttachClassImplementation(ClassType::GraphicsSettings,
-    ClassImplementation{&GraphicsSettings::Produce, static_cast<int32_t>(sizeof(GraphicsSettings)), nullptr, nullptr, nullptr});
+    ClassImplementation{&GraphicsSettings::Produce, static_cast<int32_t>(sizeof(GraphicsSettings)), &InitializeGraphicsSettingsClass,
+        nullptr, &CleanupGraphicsSettingsClass});
 
 constexpr int kGraphicsSettingsIndex = 6;
 

@@ -4,9 +4,15 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraClear.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Camera/RendererScene.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Camera/ScriptableRenderContext.h"
+#include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -16,6 +22,15 @@ void RemoveId(dynamic_array<int32_t>& list, int32_t id)
 }
 
 ProjectorAppendRenderNodeFunction g_ProjectorAppendRenderNode = nullptr;
+RenderManagerFrameStep g_ReflectionProbeFrameStep = nullptr;
+StereoEyeLoopFunction g_StereoEyeLoop = nullptr;
+RenderManager* g_RenderManager = nullptr;
+
+// Only the first display is active on this platform.
+bool IsDisplayActive(int display)
+{
+    return display == 0;
+}
 
 Camera* CameraFromId(int32_t id)
 {
@@ -24,10 +39,36 @@ Camera* CameraFromId(int32_t id)
 }
 } // namespace
 
+struct RenderManager::PerCameraRenderData
+{
+    IntermediateRendererList intermediateRenderers;
+};
+
 RenderManager::RenderManager()
     : m_OnscreenCameras(kMemRenderer), m_OffscreenCameras(kMemRenderer), m_CamerasToAdd(kMemRenderer), m_CamerasToRemove(kMemRenderer),
-      m_Projectors(kMemRenderer)
+      m_Projectors(kMemRenderer), m_PerCameraData(kMemRenderer)
 {
+}
+
+RenderManager::~RenderManager()
+{
+    m_PerCameraData.ForEach([](int32_t, PerCameraRenderData* data) { ONDREL_DELETE(data, kMemRenderer); });
+    m_PerCameraData.Clear();
+    m_RenderObjectBehaviours.clear();
+}
+
+RenderManagerFrameStep SetReflectionProbeFrameStep(RenderManagerFrameStep step)
+{
+    const RenderManagerFrameStep previous = g_ReflectionProbeFrameStep;
+    g_ReflectionProbeFrameStep = step;
+    return previous;
+}
+
+StereoEyeLoopFunction SetStereoEyeLoopFunction(StereoEyeLoopFunction function)
+{
+    const StereoEyeLoopFunction previous = g_StereoEyeLoop;
+    g_StereoEyeLoop = function;
+    return previous;
 }
 
 void SetProjectorAppendRenderNodeFunction(ProjectorAppendRenderNodeFunction function)
@@ -127,47 +168,215 @@ void RenderManager::UpdateImplicitAspects()
     }
 }
 
-void RenderManager::RenderCameraList(const dynamic_array<int32_t>& cameras, int display)
+// ---- the frame walk ----
+
+void RenderManager::RenderOneCamera(Camera& camera, CameraRenderHook hook)
 {
-    m_Rendering = true;
-    // The list does not change while rendering (changes are queued); a camera destroyed by a
-    // script during the pass no longer resolves and is skipped.
-    for (size_t i = 0; i < cameras.size(); ++i)
+    if (RendererScene* scene = GetRendererScene())
+        scene->UpdateStaticData();
+    if (m_CurrentStackState != nullptr)
+        SetStackCurrentCamera(*m_CurrentStackState, &camera);
+    SetCurrentCamera(&camera);
     {
-        Camera* camera = CameraFromId(cameras[i]);
-        if (camera == nullptr || !camera->IsActiveAndEnabled())
-            continue;
-        if (display != -1 && camera->GetTargetDisplay() != display)
-            continue;
-        SetCurrentCamera(camera);
-        // Until the render loops draw the scene, a camera's frame is its clear.
-        if (!camera->HasTargetTexture())
-            if (GfxDevice* device = GetGfxDevice())
-                ClearCameraTarget(*camera, *device);
-        InvokeOnRenderObject();
+        CullResults results;
+        // The camera's own callbacks may disable it at each step.
+        if (camera.GetEnabled())
+            camera.Cull(results, 0);
+        if (camera.GetEnabled())
+        {
+            camera.UpdateVelocity();
+            camera.RenderWithDefaultFunction(results, GetSharedPassContext(), kCameraRenderSetupViewport, hook);
+        }
     }
-    m_Rendering = false;
-    ProcessPendingCameraChanges();
+    ClearCameraIntermediateRenderers(camera.GetInstanceID());
+    if (RendererScene* scene = GetRendererScene())
+        scene->ApplyPendingChanges();
+}
+
+void RenderManager::RenderCameraStacks(const dynamic_array<int32_t>& cameras, int display, CameraRenderHook hook)
+{
+    dynamic_array<CameraStack> stacks(kMemTempAlloc);
+    BuildCameraStacks(cameras, stacks);
+    for (size_t k = 0; k < stacks.size(); ++k)
+    {
+        CameraStackState state;
+        state.Reset();
+        m_CurrentStackState = &state;
+        BeginCameraStack(state, stacks[k], k == 0);
+        for (int32_t id : stacks[k].cameras)
+        {
+            Camera* camera = CameraFromId(id);
+            if (display < 0)
+                SetStackCurrentCamera(state, camera);
+            // A camera destroyed by a script during the pass no longer resolves and is skipped.
+            if (camera == nullptr || !camera->GetEnabled())
+                continue;
+            if (display >= 0)
+            {
+                if (camera->GetTargetDisplay() != display || !IsDisplayActive(display))
+                    continue;
+                SetStackCurrentCamera(state, camera);
+                if (camera->GetStereoEnabled())
+                {
+                    // Stereo cameras are culled per eye by the eye loop; without an active device
+                    // they draw nothing this frame.
+                    IVRDevice* device = GetVRDevice();
+                    if (device != nullptr && device->IsStereoRendering() && g_StereoEyeLoop != nullptr)
+                    {
+                        SetCurrentCamera(camera);
+                        g_StereoEyeLoop(*camera, kCameraRenderSetupViewport, 0);
+                    }
+                    ClearCameraIntermediateRenderers(camera->GetInstanceID());
+                    if (RendererScene* scene = GetRendererScene())
+                        scene->ApplyPendingChanges();
+                    continue;
+                }
+            }
+            RenderOneCamera(*camera, hook);
+        }
+        EndStereoCameraStack(state);
+        ReleaseStackTextures(state);
+        m_CurrentStackState = nullptr;
+    }
 }
 
 void RenderManager::RenderOffscreenCameras()
 {
-    RenderCameraList(m_OffscreenCameras, -1);
+    if (IsScriptablePipelineActive())
+        return;
+    m_Rendering = true;
+    RenderCameraStacks(m_OffscreenCameras, -1, nullptr);
+    if (g_ReflectionProbeFrameStep != nullptr)
+        g_ReflectionProbeFrameStep();
+    m_Rendering = false;
+    ProcessPendingCameraChanges();
 }
 
-void RenderManager::RenderCameras(int display)
+void RenderManager::RenderCameras(int display, CameraRenderHook hook)
 {
-    constexpr int kOnlyActiveDisplay = 0;
-    if (display != kOnlyActiveDisplay)
+    if (RenderWithScriptablePipeline(display))
         return;
-    RenderCameraList(m_OnscreenCameras, display);
+    m_Rendering = true;
+    RenderCameraStacks(m_OnscreenCameras, display, hook);
+    m_Rendering = false;
+    ProcessPendingCameraChanges();
+}
+
+void RenderManager::CollectScriptPipelineCameras(int display, dynamic_array<Camera*>& cameras) const
+{
+    cameras.clear();
+    for (const dynamic_array<int32_t>* list : {&m_OnscreenCameras, &m_OffscreenCameras})
+    {
+        for (int32_t id : *list)
+        {
+            Camera* camera = CameraFromId(id);
+            if (camera == nullptr)
+                continue;
+            const int target = camera->GetTargetDisplay();
+            if ((display == -1 || target == display) && IsDisplayActive(target))
+                cameras.push_back(camera);
+        }
+    }
+}
+
+bool RenderManager::RenderWithScriptablePipeline(int display)
+{
+    if (!IsScriptablePipelineActive())
+        return false;
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    CollectScriptPipelineCameras(display, cameras);
+    if (RendererScene* scene = GetRendererScene())
+        scene->UpdateStaticData();
+    ::RenderWithScriptablePipeline(cameras, nullptr, nullptr);
+    ClearCameraIntermediateRenderers();
+    if (RendererScene* scene = GetRendererScene())
+        scene->ApplyPendingChanges();
+    return true;
+}
+
+// ---- motion vectors ----
+
+bool RenderManager::AnyCameraNeedsMotionVectors() const
+{
+    for (const dynamic_array<int32_t>* list : {&m_OnscreenCameras, &m_OffscreenCameras})
+    {
+        for (int32_t id : *list)
+        {
+            const Camera* camera = CameraFromId(id);
+            if (camera != nullptr && camera->GetEnabled() && (camera->GetDepthTextureMode() & kDepthTextureMotionVectors) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void RenderManager::AdvanceMotionVectorFrame()
+{
+    for (const dynamic_array<int32_t>* list : {&m_OnscreenCameras, &m_OffscreenCameras})
+    {
+        for (int32_t id : *list)
+        {
+            if (Camera* camera = CameraFromId(id))
+                camera->AdvanceViewProjectionHistory();
+        }
+    }
+}
+
+// ---- per-camera render data ----
+
+IntermediateRendererList& RenderManager::GetCameraIntermediateRenderers(int32_t cameraID)
+{
+    PerCameraRenderData*& data = m_PerCameraData.FindOrInsert(cameraID);
+    if (data == nullptr)
+        data = ONDREL_NEW(PerCameraRenderData, kMemRenderer)();
+    return data->intermediateRenderers;
+}
+
+void RenderManager::ClearCameraIntermediateRenderers(int32_t cameraID)
+{
+    if (PerCameraRenderData** data = m_PerCameraData.Find(cameraID))
+        (*data)->intermediateRenderers.Clear();
+}
+
+void RenderManager::ClearCameraIntermediateRenderers()
+{
+    m_PerCameraData.ForEach([](int32_t, PerCameraRenderData* data) { data->intermediateRenderers.Clear(); });
+}
+
+void RenderManager::FreePerCameraRenderData(int32_t cameraID)
+{
+    if (PerCameraRenderData** data = m_PerCameraData.Find(cameraID))
+    {
+        ONDREL_DELETE(*data, kMemRenderer);
+        m_PerCameraData.Erase(cameraID);
+    }
+}
+
+// ---- OnRenderObject ----
+
+void RenderManager::AddRenderObjectBehaviour(BehaviourListNode& node)
+{
+    // Unlinked first: the list's front insertion cannot move a node that is already the front.
+    node.RemoveFromList();
+    m_RenderObjectBehaviours.push_front(node);
 }
 
 void RenderManager::InvokeOnRenderObject()
 {
-    if (RendererScene* scene = GetRendererScene())
-        scene->CallRenderObjects();
+    // The pass works on the components listed when it starts: each goes back to the list before
+    // its call, so a call may unlink any node (its own or another's) without breaking the walk,
+    // and components that join meanwhile wait for the next pass.
+    List<Behaviour> pending;
+    pending.splice_back(m_RenderObjectBehaviours);
+    while (!pending.empty())
+    {
+        BehaviourListNode* node = pending.front();
+        pending.MoveFrontToBack(m_RenderObjectBehaviours);
+        static_cast<MonoBehaviour*>(node->GetOwner())->CallRenderObject();
+    }
 }
+
+// ---- current camera ----
 
 Camera* RenderManager::GetCurrentCamera() const
 {
@@ -179,8 +388,31 @@ void RenderManager::SetCurrentCamera(Camera* camera)
     m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
 }
 
+void RenderManager::SetCurrentCamera(Camera* camera, CameraStackState* stackState)
+{
+    SetCurrentCamera(camera);
+    m_CurrentStackState = stackState;
+}
+
+void CreateRenderManager()
+{
+    if (g_RenderManager == nullptr)
+        g_RenderManager = ONDREL_NEW(RenderManager, kMemRenderer)();
+}
+
+void DestroyRenderManager()
+{
+    if (g_RenderManager != nullptr)
+    {
+        ONDREL_DELETE(g_RenderManager, kMemRenderer);
+        g_RenderManager = nullptr;
+    }
+}
+
 RenderManager& GetRenderManager()
 {
-    static RenderManager manager;
-    return manager;
+    // Made on first use too: tests and tools run without the class start-up.
+    if (g_RenderManager == nullptr)
+        CreateRenderManager();
+    return *g_RenderManager;
 }

@@ -1,17 +1,26 @@
 // RenderManager: the cameras in the order in which they render (screen cameras and cameras with
 // a target texture, each by ascending depth, equal depths in the order they were added), the
-// camera rendering now, and the additions and removals queued while a render pass runs.
+// camera rendering now, the additions and removals queued while a render pass runs, the
+// projector registry, the script components that receive "OnRenderObject" and each camera's
+// per-frame render data. It drives the frame's two camera passes. One instance, made by the
+// graphics settings' class start-up (or on first use) and destroyed by their class clean-up.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Core/HashMap.h"
+#include "Runtime/Core/LinkedList.h"
 
-class Camera;
+class Behaviour;
+class IntermediateRendererList;
 class LinearBlockBuffer;
 class Projector;
 class RenderNodeQueue;
+struct CameraStackState;
 
 // A projector in the render manager's registry, under the render queue of its material.
 struct RenderManagerProjector
@@ -28,10 +37,20 @@ using ProjectorAppendRenderNodeFunction = int (*)(int renderQueue, uint32_t node
 void SetProjectorAppendRenderNodeFunction(ProjectorAppendRenderNodeFunction function);
 ProjectorAppendRenderNodeFunction GetProjectorAppendRenderNodeFunction();
 
+// The frame walk's outside steps, installed by their owners (none by default):
+// - the reflection probes' three per-frame steps, run once after the render-texture pass;
+// - the stereo eye loop that renders a stereo-enabled screen camera once per eye while a stereo
+//   device is active (render flags 4, a second argument 0).
+using RenderManagerFrameStep = void (*)();
+using StereoEyeLoopFunction = void (*)(Camera& camera, uint32_t renderFlags, int argument);
+RenderManagerFrameStep SetReflectionProbeFrameStep(RenderManagerFrameStep step);
+StereoEyeLoopFunction SetStereoEyeLoopFunction(StereoEyeLoopFunction function);
+
 class RenderManager
 {
 public:
     RenderManager();
+    ~RenderManager();
     RenderManager(const RenderManager&) = delete;
     RenderManager& operator=(const RenderManager&) = delete;
 
@@ -46,14 +65,41 @@ public:
     // changed).
     void UpdateImplicitAspects();
 
-    // The per-frame render passes. Each enabled camera a pass draws becomes the current camera,
-    // and its render runs OnRenderObject of the script components listed in the renderer scene;
-    // culling and drawing the scene come with the camera's own render. Camera changes made
-    // meanwhile are applied at the end of the pass.
+    // The frame's first pass: the cameras with a target texture, stack by stack. Per enabled
+    // camera: the scene's static data, the current camera, its cull, its velocity and render,
+    // its intermediate renderers emptied and the scene's pending changes applied. A camera that
+    // its cull disables is not rendered. Then the reflection-probe steps. Nothing while a
+    // script pipeline is active (it renders every camera in the second pass).
     void RenderOffscreenCameras();
-    // The screen cameras whose target display is `display` (only display 0 is active).
-    void RenderCameras(int display);
-    // OnRenderObject of every listed script component (the renderer scene's list).
+    // The second pass, for one display (only display 0 is active): the screen cameras that
+    // target it, as above, with `hook` handed to each render. A stereo-enabled camera goes to
+    // the stereo eye loop while a stereo device is active and draws nothing otherwise.
+    void RenderCameras(int display, CameraRenderHook hook = nullptr);
+    // With a script pipeline active: hands it the cameras of CollectScriptPipelineCameras in one
+    // list and returns true; false otherwise.
+    bool RenderWithScriptablePipeline(int display);
+    // Screen cameras, then texture cameras, that exist and target `display` (-1: any).
+    void CollectScriptPipelineCameras(int display, dynamic_array<Camera*>& cameras) const;
+
+    // Motion vectors: whether an enabled listed camera asks for them, and the once-per-frame
+    // advance of every listed camera's view-projection history.
+    bool AnyCameraNeedsMotionVectors() const;
+    void AdvanceMotionVectorFrame();
+
+    // Each camera's own intermediate renderers, kept per camera instance id. The entry is made
+    // on first use and freed with the camera.
+    IntermediateRendererList& GetCameraIntermediateRenderers(int32_t cameraID);
+    void ClearCameraIntermediateRenderers(int32_t cameraID);
+    void ClearCameraIntermediateRenderers();
+    void FreePerCameraRenderData(int32_t cameraID);
+    size_t GetPerCameraRenderDataCount() const { return m_PerCameraData.Size(); }
+
+    // "OnRenderObject": a script component's node joins at the front (newest first); it leaves by
+    // unlinking its node. InvokeOnRenderObject calls each component listed when it starts, in
+    // list order; one that leaves meanwhile is not called, one that joins is called from the
+    // next pass on.
+    void AddRenderObjectBehaviour(BehaviourListNode& node);
+    const List<Behaviour>& GetRenderObjectBehaviours() const { return m_RenderObjectBehaviours; }
     void InvokeOnRenderObject();
 
     // The projector registry: ascending render queue, equal queues in the order added. Removal
@@ -64,6 +110,10 @@ public:
 
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
+    // Both at once, for renders of single cameras outside the frame walk.
+    void SetCurrentCamera(Camera* camera, CameraStackState* stackState);
+    // The state of the stack being drawn; null outside a stack.
+    CameraStackState* GetCurrentStackState() const { return m_CurrentStackState; }
     bool IsRendering() const { return m_Rendering; }
     // Set by the render passes; camera changes meanwhile are queued.
     void SetRendering(bool rendering) { m_Rendering = rendering; }
@@ -74,17 +124,27 @@ public:
     int32_t GetCameraCount() const { return int32_t(m_OnscreenCameras.size() + m_OffscreenCameras.size()); }
 
 private:
-    // Renders each listed camera that exists, is active and enabled and targets `display` (any
-    // display for -1).
-    void RenderCameraList(const dynamic_array<int32_t>& cameras, int display);
+    struct PerCameraRenderData;
+    // The stacks of one list; `display` -1 for the texture pass.
+    void RenderCameraStacks(const dynamic_array<int32_t>& cameras, int display, CameraRenderHook hook);
+    void RenderOneCamera(Camera& camera, CameraRenderHook hook);
 
     int32_t m_CurrentCamera = 0;
+    CameraStackState* m_CurrentStackState = nullptr;
     dynamic_array<int32_t> m_OnscreenCameras;
     dynamic_array<int32_t> m_OffscreenCameras;
     dynamic_array<int32_t> m_CamerasToAdd;
     dynamic_array<int32_t> m_CamerasToRemove;
-    dynamic_array<RenderManagerProjector> m_Projectors;
     bool m_Rendering = false;
+    dynamic_array<RenderManagerProjector> m_Projectors;
+    List<Behaviour> m_RenderObjectBehaviours;
+    HashMap<int32_t, PerCameraRenderData*, IntegerKeyHasher> m_PerCameraData;
 };
 
 RenderManager& GetRenderManager();
+// The per-frame renderer update before any culling: particle jobs, then each renderer type's
+// frame update and the renderers' transform processing (both with the renderer scene).
+void UpdateAllRenderers();
+// The graphics settings' class start-up and clean-up make and destroy the manager.
+void CreateRenderManager();
+void DestroyRenderManager();

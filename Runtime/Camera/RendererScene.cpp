@@ -10,7 +10,6 @@
 #include "Runtime/Interfaces/ICullingModule.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
@@ -391,27 +390,4 @@ RendererCullData RendererScene::GetStaticRenderers() const
 RendererCullData RendererScene::GetDynamicRenderers() const
 {
     return RendererCullData{m_Entries.data() + m_StaticCount, m_Bounds.data() + m_StaticCount, GetDynamicRendererCount()};
-}
-
-// ---- OnRenderObject ----------------------------------------------------------------------------
-
-void RendererScene::AddRenderObjectBehaviour(BehaviourListNode& node)
-{
-    // Unlinked first: the list's front insertion cannot move a node that is already the front.
-    node.RemoveFromList();
-    m_RenderObjectBehaviours.push_front(node);
-}
-
-void RendererScene::CallRenderObjects()
-{
-    // Each node moves to a done list before its call, so a call may unlink any node (its own or
-    // another's) or add new ones without breaking the walk; the done list is the new list.
-    List<Behaviour> done;
-    while (!m_RenderObjectBehaviours.empty())
-    {
-        BehaviourListNode* node = m_RenderObjectBehaviours.front();
-        m_RenderObjectBehaviours.MoveFrontToBack(done);
-        static_cast<MonoBehaviour*>(node->GetOwner())->CallRenderObject();
-    }
-    m_RenderObjectBehaviours.splice_back(done);
 }

@@ -5,13 +5,12 @@
 // parallel dense arrays that culling jobs stream over; renderers baked into the loaded scenes'
 // occlusion data sit first, in the data's order (the static part). While culling results are
 // applied or script messages run the scene is busy: additions and removals are queued and
-// applied afterwards, so no array moves under a reader. Also the list of script components with
-// OnRenderObject. Main thread; culling jobs only read, between their scheduling and the wait.
+// applied afterwards, so no array moves under a reader. Main thread; culling jobs only read,
+// between their scheduling and the wait.
 #pragma once
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Camera/RendererCullLists.h"
 #include "Runtime/Camera/RendererSceneEntry.h"
@@ -112,14 +111,6 @@ public:
     size_t GetPendingChangeCount() const { return m_PendingChanges.size(); }
     size_t GetRemovedHandleCount() const { return m_RemovedHandles.size(); }
 
-    // Puts a script component's OnRenderObject node at the front of the list (newest first);
-    // withdrawing is unlinking the node.
-    void AddRenderObjectBehaviour(BehaviourListNode& node);
-    const List<Behaviour>& GetRenderObjectBehaviours() const { return m_RenderObjectBehaviours; }
-    // While rendering: OnRenderObject of each listed behaviour, in list order. A behaviour that
-    // leaves the list during a call is not called afterwards; one that joins is called in this pass.
-    void CallRenderObjects();
-
 private:
     void SwapEntries(uint32_t a, uint32_t b);
     void StoreHandle(uint32_t handle);
@@ -136,7 +127,6 @@ private:
     uint8_t m_StaticDataDirty = 0;
     uint32_t m_StaticCount = 0;
     bool m_RegisteredMarkVisible = false;
-    List<Behaviour> m_RenderObjectBehaviours;
 };
 
 // The process-wide scene (made by runtime initialisation); tests may install their own.

@@ -13,12 +13,17 @@
 enum BuiltinShaderVectorParam : int
 {
     kShaderVecLightPosition0 = 8,
+    kShaderVecWorldSpaceCameraPos = 36,
     kShaderVecProjectionParams = 38,
+    kShaderVecScreenParams = 39,
+    kShaderVecZBufferParams = 40,
+    kShaderVecOrthoParams = 41,
     kShaderVecTime = 74,
     kShaderVecSinTime = 75,
     kShaderVecCosTime = 76,
     kShaderVecPiTime = 77,
     kShaderVecDeltaTime = 78,
+    kShaderVecCameraWorldClipPlanes0 = 88, // six: left, right, bottom, top, near, far
 };
 enum BuiltinShaderMatrixParam : int
 {
@@ -26,6 +31,10 @@ enum BuiltinShaderMatrixParam : int
     kShaderMatView = 1,
     kShaderMatInvView = 2,
     kShaderMatViewProj = 3,
+    kShaderMatWorldToCamera = 4,
+    kShaderMatCameraToWorld = 5,
+    kShaderMatCameraProjection = 16,
+    kShaderMatCameraInvProjection = 17,
 };
 
 struct BuiltinShaderVector

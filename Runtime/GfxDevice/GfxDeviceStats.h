@@ -19,6 +19,7 @@ struct GfxDeviceDrawStats
     uint64_t dynamicBatchedVertices = 0;
     uint64_t setPassCalls = 0;
     uint64_t dynamicBatchingTicks = 0;
+    double clearSeconds = 0.0;  // time spent in the cameras' clears
 };
 
 struct GfxDeviceFrameStats

@@ -1,17 +1,19 @@
 // The optional stereo display device, published by the module that drives one through
-// SetVRDevice; null in ordinary runs. The player's render and present steps ask it; main thread.
+// SetVRDevice; null in ordinary runs. The player's render and present steps and the cameras ask
+// it; main thread. Every query has an answer for a device that does not take part in it.
 #pragma once
 
 #include <cstdint>
 
 struct RectInt;
+struct Rectf;
 class Matrix4x4f;
 
 class IVRDevice
 {
 public:
     virtual ~IVRDevice() {}
-    // True while frames are rendered once per eye.
+    // True while frames are rendered once per eye: the device is active.
     virtual bool IsStereoRendering() = 0;
     // True when the device presents the frame itself instead of the graphics device.
     virtual bool PresentsFrame() = 0;
@@ -23,4 +25,25 @@ public:
     // For a camera drawn once for both eyes: a view and a projection whose frustum covers both
     // eyes, and the eyes' separation. False when the device gives none.
     virtual bool GetCombinedCullingMatrices(Matrix4x4f& view, Matrix4x4f& projection, float& separation) { return false; }
+
+    // What cameras ask while stereo-enabled. The eye is 0 (left) or 1 (right).
+    // Whether the device's own projection is in force (then it dictates the field of view).
+    virtual bool IsStereoProjectionActive() { return false; }
+    // Whether the device drives the cameras' field of view, and the one it drives them with.
+    virtual bool DrivesFieldOfView() { return false; }
+    virtual float GetFieldOfView() { return 60.0f; }
+    // Whether both eyes are drawn in one pass.
+    virtual bool IsSinglePassRendering() { return false; }
+    // The eye's view and projection; false leaves the camera's stored matrices.
+    virtual bool GetEyeViewMatrix(int eye, Matrix4x4f& view) { return false; }
+    virtual bool GetEyeProjectionMatrix(int eye, Matrix4x4f& projection) { return false; }
+    // The size of the texture each eye is drawn into; false when the device has none.
+    virtual bool GetEyeTextureSize(int& width, int& height) { return false; }
+    // The eyes' separation for the camera's eye set-up; false when the device reports none.
+    virtual bool GetStereoSeparation(float& separation) { return false; }
+    // The eye's normalised viewport for a single-pass mode and the camera's normalised rectangle;
+    // false when the device supplies none.
+    virtual bool GetEyeViewport(int eye, int singlePassMode, const Rectf& normalized, Rectf& viewport) { return false; }
+    // The normalised viewport of an eye inside a stereo eye texture.
+    virtual bool GetEyeTextureViewport(int eye, Rectf& viewport) { return false; }
 };

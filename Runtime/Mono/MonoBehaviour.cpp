@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/ICameraImageFilters.h"
@@ -306,10 +306,7 @@ void MonoBehaviour::AddToManager()
     if (GetMethod(kScriptSlotLateUpdate) != nullptr && GetLateBehaviourManager() != nullptr)
         GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, order);
     if (GetMethod(kScriptSlotRenderObject) != nullptr)
-    {
-        if (RendererScene* scene = GetRendererScene())
-            scene->AddRenderObjectBehaviour(m_RenderObjectNode);
-    }
+        GetRenderManager().AddRenderObjectBehaviour(m_RenderObjectNode);
     if (GetMethod(kScriptSlotGUI) != nullptr)
     {
         if (IIMGUI* gui = GetIIMGUI())

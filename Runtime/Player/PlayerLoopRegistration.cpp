@@ -6,7 +6,9 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RendererTransformHandlers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SortingGroupRegistry.h"
@@ -123,6 +125,14 @@ void InputResetPhase()
 
 void TimeUpdatePhase()
 {
+    // The first step of a frame: motion vectors measure against last frame's matrices.
+    RenderManager& cameras = GetRenderManager();
+    if (cameras.AnyCameraNeedsMotionVectors())
+    {
+        if (RendererTransformHandlers* handlers = GetRendererTransformHandlers())
+            handlers->AdvanceTransformFrame();
+        cameras.AdvanceMotionVectorFrame();
+    }
     if (ITimeUpdateGate* gate = GetTimeUpdateGateInterface())
     {
         if (!gate->AllowsTimeUpdate() && gate->GetFallbackTimeUpdate() == 0)
@@ -278,11 +288,10 @@ void IntermediateRenderersPhase()
         scene->ClearIntermediateRenderers();
 }
 
-// What exists of the renderers' per-frame update: particle jobs first, then sorting groups.
+// The renderers' per-frame update (particle jobs first), then sorting groups.
 void RendererSceneUpdatePhase()
 {
-    if (IParticleSystem* particles = GetIParticleSystem())
-        particles->SyncAllJobs();
+    UpdateAllRenderers();
     if (SortingGroupRegistry* sortingGroups = GetSortingGroupRegistry())
         sortingGroups->Update();
 }
@@ -291,6 +300,13 @@ void ProceduralMaterialsPhase()
 {
     if (IProceduralMaterialSystem* system = GetProceduralMaterialSystem())
         system->Update(false);
+}
+
+// In batch mode no camera renders, so nothing else empties the cameras' intermediate renderers.
+void ReleaseCameraDataPhase()
+{
+    if (IsRenderingEnabled() && IsBatchMode())
+        GetRenderManager().ClearCameraIntermediateRenderers();
 }
 
 void CanvasUpdateModesPhase()
@@ -350,8 +366,8 @@ struct PlayerLoopRow
 };
 
 // The player's rows, in slot order. Rows owned by the engine's entry points (31) are added by
-// that subsystem; the camera data's (98), the custom render textures' (86) and the shaders' (108)
-// rows stay empty until those parts exist.
+// that subsystem; the custom render textures' (86) and the shaders' (108) rows stay empty until
+// those parts exist.
 const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopTimeUpdateSlot, &TimeUpdatePhase},
     {kPlayerLoopAsyncUploadSlot, &AsyncUploadPhase},
@@ -385,6 +401,7 @@ const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopPluginMessagesSlot, &PluginMessagesPhase},
     {kPlayerLoopCanvasUpdateModesSlot, &CanvasUpdateModesPhase},
     {kPlayerLoopRenderSlot, &RenderPhase},
+    {kPlayerLoopReleaseCameraDataSlot, &ReleaseCameraDataPhase},
     {kPlayerLoopEndOfFrameDelayedCallsSlot, &EndOfFrameDelayedCallsPhase},
     {kPlayerLoopPresentSlot, &PresentFrameChecked},
     {kPlayerLoopRendererSceneEndSlot, &IntermediateRenderersPhase},

@@ -6,7 +6,7 @@
 
 #include "Platform/Console/Console.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/DeviceMatrixScopes.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -388,7 +388,7 @@ void GfxDeviceMetal::ClearWithDraw(uint32_t flags, const ColorRGBAf& color, floa
     const bool wireframe = m_Wireframe;
     SetWireframe(false);
     {
-        DeviceMatricesScope matrices(*this);
+        DeviceMVPMatricesState matrices(*this);
         const float zNear = -1.0f, zFar = 100.0f;
         LoadFullScreenOrthoMatrix(*this, zNear, zFar);
         const float z = -(zNear + std::clamp(depth, 0.0f, 1.0f) * (zFar - zNear));

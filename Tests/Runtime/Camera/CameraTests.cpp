@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraClear.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
@@ -237,7 +236,8 @@ TEST_F(CameraFixture, PixelRectAndAspect)
 }
 
 // The clear a camera makes of its part of the target: what is cleared for each clear mode, the
-// colour, and the scissor that keeps a part-screen camera's clear inside its rectangle.
+// colour, and the scissor that keeps the clear inside the camera's rectangle; a camera with
+// nothing on its target draws and clears nothing.
 TEST_F(CameraFixture, ClearFollowsClearFlagsAndViewport)
 {
     m_Screen.width = 200;
@@ -248,24 +248,32 @@ TEST_F(CameraFixture, ClearFollowsClearFlagsAndViewport)
     {
         uint32_t clearFlags;
         Rectf viewport;
+        bool colorOnly;
         int64_t cleared; // -1: no clear
-        bool scissored;
     };
     const Case cases[] = {
-        {kCameraClearSolidColor, {0, 0, 1, 1}, kGfxClearAll, false},
-        {kCameraClearSkybox, {0, 0, 1, 1}, kGfxClearAll, false},
-        {kCameraClearDepth, {0, 0, 1, 1}, kGfxClearDepth | kGfxClearStencil, false},
-        {kCameraClearNothing, {0, 0, 1, 1}, -1, false},
-        {kCameraClearSolidColor, {0.5f, 0, 0.5f, 1}, kGfxClearAll, true},
-        {kCameraClearSolidColor, {1.5f, 0, 0.5f, 1}, -1, false}, // off the screen: nothing to clear
+        {kCameraClearSolidColor, {0, 0, 1, 1}, false, kGfxClearAll},
+        {kCameraClearSkybox, {0, 0, 1, 1}, false, kGfxClearAll}, // no skybox material: the colour
+        {kCameraClearDepth, {0, 0, 1, 1}, false, kGfxClearDepth | kGfxClearStencil},
+        {kCameraClearNothing, {0, 0, 1, 1}, false, -1},
+        {7, {0, 0, 1, 1}, false, kGfxClearAll},          // an unknown mode clears everything
+        {kCameraClearSolidColor, {0.5f, 0, 0.5f, 1}, false, kGfxClearAll},
+        {kCameraClearSolidColor, {0.5f, 0, 0.5f, 1}, true, kGfxClearColor},
+        {kCameraClearDepth, {0, 0, 1, 1}, true, -1},     // colour only of a depth clear: nothing left
+        {kCameraClearSolidColor, {1.5f, 0, 0.5f, 1}, false, -1}, // off the screen: not rendered
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.clearFlags) + " at " + std::to_string(c.viewport.x));
         RecordingGfxDevice device;
+        GfxDevice* saved = SetGfxDevice(&device);
         camera->SetClearFlags(c.clearFlags);
         camera->SetNormalizedViewportRect(c.viewport);
-        ClearCameraTarget(*camera, device);
+        if (camera->IsValidToRender())
+            camera->Clear(c.colorOnly);
+        else
+            camera->RenderWithoutRenderLoops(nullptr, kCameraRenderSetupViewport, nullptr);
+        SetGfxDevice(saved);
         if (c.cleared < 0)
         {
             EXPECT_EQ(device.Count(kGfxSlotClear), 0u);
@@ -276,9 +284,8 @@ TEST_F(CameraFixture, ClearFollowsClearFlagsAndViewport)
         EXPECT_EQ(clear.ints[0], c.cleared);
         EXPECT_EQ(clear.floats, std::vector<float>({0.25f, 0.5f, 0.75f, 1.0f, 1.0f}));
         const RectInt pixels = camera->GetPixelRectInt();
-        EXPECT_EQ(device.GetViewport().x, pixels.x);
-        EXPECT_EQ(device.GetViewport().width, pixels.width);
-        EXPECT_EQ(device.Count(kGfxSlotSetScissorRect), c.scissored ? 1u : 0u);
+        ASSERT_EQ(device.Count(kGfxSlotSetScissorRect), 1u);
+        EXPECT_EQ(device.Last(kGfxSlotSetScissorRect).ints, (std::vector<int64_t>{pixels.x, pixels.y, pixels.width, pixels.height}));
         EXPECT_FALSE(device.IsScissorEnabled()) << "the scissor is off again after the clear";
     }
 }

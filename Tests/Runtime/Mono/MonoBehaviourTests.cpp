@@ -429,16 +429,16 @@ TEST(MonoBehaviour, RenderObjectListNewestFirstWithStartFirstAndActiveOnly)
         MonoBehaviour* b = harness.AddScript<ScriptFixture::RenderHooks>(second);
         MonoBehaviour* lifecycle = harness.AddScript<ScriptFixture::Lifecycle>(second); // no OnRenderObject
         harness.TakeEvents();
-        const List<Behaviour>& list = scene.GetRenderObjectBehaviours();
+        const List<Behaviour>& list = GetRenderManager().GetRenderObjectBehaviours();
         ASSERT_EQ(list.size_slow(), 2u);
         EXPECT_EQ(list.front()->GetOwner(), b);
         EXPECT_EQ(list.back()->GetOwner(), a);
         EXPECT_NE(lifecycle, nullptr);
 
         // Start runs before the first OnRenderObject, once.
-        scene.CallRenderObjects();
+        GetRenderManager().InvokeOnRenderObject();
         EXPECT_EQ(harness.TakeEvents(), (Events{"RenderHooks.Start", "RenderHooks.OnRenderObject", "RenderHooks.Start", "RenderHooks.OnRenderObject"}));
-        scene.CallRenderObjects();
+        GetRenderManager().InvokeOnRenderObject();
         EXPECT_EQ(harness.TakeEvents(), (Events{"RenderHooks.OnRenderObject", "RenderHooks.OnRenderObject"}));
 
         // Disabling unlinks; enabling again puts it at the front.
