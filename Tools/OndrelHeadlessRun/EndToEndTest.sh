@@ -145,6 +145,7 @@ out="$work/demo-1.out"
 expect_in_order "$out" \
     "Lantern: Awake" \
     "Lantern: fields flickers 3, turnRate 30, label \"the harbour lantern\", sway 0 0.25 0, watched Camera" \
+    "Lantern: watched camera field of view 50, near 0.5, far 500, depth -1, clear flags 2, culling mask 4294967291" \
     "Lantern: OnEnable" "Lantern: Start" "Lantern: coroutine started at update 0" \
     "Lantern: FixedUpdate" "Lantern: Update" "Lantern: LateUpdate" \
     "SceneLoader: loading Assets/Scenes/Annex.scene additively after 120 frames" \

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Managed/OndrelEngine/CoreModule/AsyncOperation.h"
+#include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/JsonUtility.h"
 #include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
@@ -74,6 +75,12 @@ void Lantern::Awake()
     DemoLog("Lantern: fields flickers " + std::to_string(flickers) + ", turnRate " + DemoNumber(turnRate) + ", label \"" +
         (label ? label.ToUtf8() : std::string()) + "\", sway " + DemoNumber(sway.x) + " " + DemoNumber(sway.y) + " " + DemoNumber(sway.z) +
         ", watched " + target);
+    // The watched object's camera as its stored form left it.
+    if (mr::Ref<OndrelEngine::Camera> camera = watched ? watched->GetComponent<OndrelEngine::Camera>() : nullptr)
+        DemoLog("Lantern: watched camera field of view " + DemoNumber(camera->get_fieldOfView()) + ", near " +
+            DemoNumber(camera->get_nearClipPlane()) + ", far " + DemoNumber(camera->get_farClipPlane()) + ", depth " +
+            DemoNumber(camera->get_depth()) + ", clear flags " + std::to_string(camera->get_clearFlags()) + ", culling mask " +
+            std::to_string(static_cast<uint32_t>(camera->get_cullingMask())));
     m_StartRotation = get_transform()->get_localRotation();
 }
 
