@@ -46,3 +46,25 @@ inline std::vector<uint8_t> ByteList(std::initializer_list<int> values)
         out.push_back(static_cast<uint8_t>(v));
     return out;
 }
+
+// Little-endian stored bytes, put together field by field.
+struct StoredBytes
+{
+    std::vector<uint8_t> bytes;
+    template<class T>
+    StoredBytes& Put(T value)
+    {
+        const size_t at = bytes.size();
+        bytes.resize(at + sizeof(T));
+        std::memcpy(bytes.data() + at, &value, sizeof(T));
+        return *this;
+    }
+    // A reference: a 32-bit file id and a 64-bit path id.
+    StoredBytes& Reference(int32_t id) { return Put(id).Put<int64_t>(0); }
+    StoredBytes& Align()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return *this;
+    }
+};

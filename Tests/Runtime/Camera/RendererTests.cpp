@@ -422,27 +422,6 @@ TEST_F(RendererTest, StaticallyBatchedRenderersWithoutARootDrawWithTheIdentityTr
 
 namespace
 {
-// Little-endian stored bytes, put together field by field.
-struct StoredBytes
-{
-    std::vector<uint8_t> bytes;
-    template <class T>
-    StoredBytes& Put(T value)
-    {
-        const size_t at = bytes.size();
-        bytes.resize(at + sizeof(T));
-        std::memcpy(bytes.data() + at, &value, sizeof(T));
-        return *this;
-    }
-    StoredBytes& Reference(int32_t id) { return Put(id).Put<int64_t>(0); }
-    StoredBytes& Align()
-    {
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-        return *this;
-    }
-};
-
 TEST_F(RendererTest, GoldenStoredBytesReadAndWriteBack)
 {
     StoredBytes golden;
