@@ -21,7 +21,6 @@
 #include "Runtime/GfxDevice/DynamicResolution.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/Quaternion.h"
@@ -50,7 +49,7 @@ bool NearRelative(float a, double b, double relative = 1e-5)
     return ::testing::AssertionSuccess();
 }
 
-BuiltinShaderVector Vector(const GfxDevice& device, int index)
+BuiltinShaderVector BuiltinVector(const GfxDevice& device, int index)
 {
     return device.GetBuiltinParamValues().GetVectorParam(index);
 }
@@ -140,7 +139,7 @@ TEST_F(CameraFixture, RandomCamerasMatchTheReferenceMatricesAndDepthValues)
         {
             GetGraphicsCaps().usesReverseZ = reversed;
             camera->SetupRender(nullptr, camera->GetRenderParams(), 0);
-            const BuiltinShaderVector z = Vector(device, kShaderVecZBufferParams);
+            const BuiltinShaderVector z = BuiltinVector(device, kShaderVecZBufferParams);
             const double expected[4] = {reversed ? r - 1 : 1 - r, reversed ? 1 : r, (reversed ? r - 1 : 1 - r) / f, reversed ? 1.0 / f : 1.0 / n};
             const float got[4] = {z.x, z.y, z.z, z.w};
             for (int k = 0; k < 4; ++k)
@@ -152,13 +151,13 @@ TEST_F(CameraFixture, RandomCamerasMatchTheReferenceMatricesAndDepthValues)
         if (i % 10 == 0 && !orthographic)
         {
             camera->SetupRender(nullptr, camera->GetRenderParams(), 0);
-            const BuiltinShaderVector before = Vector(device, kShaderVecZBufferParams);
+            const BuiltinShaderVector before = BuiltinVector(device, kShaderVecZBufferParams);
             Matrix4x4f jittered = camera->GetProjectionMatrix();
             jittered.Get(0, 2) += float(uniform(-1e-3, 1e-3));
             jittered.Get(1, 2) += float(uniform(-1e-3, 1e-3));
             camera->SetProjectionMatrix(jittered);
             camera->SetupRender(nullptr, camera->GetRenderParams(), 0);
-            const BuiltinShaderVector after = Vector(device, kShaderVecZBufferParams);
+            const BuiltinShaderVector after = BuiltinVector(device, kShaderVecZBufferParams);
             EXPECT_EQ(std::vector<float>({after.x, after.y, after.z, after.w}), std::vector<float>({before.x, before.y, before.z, before.w}));
             camera->ResetProjectionMatrix();
         }
@@ -178,14 +177,14 @@ TEST_F(CameraFixture, RenderSetUpWritesTheCameraBuiltins)
 
     // The depth values of the edge case, both depth directions.
     camera->SetupRender(nullptr, camera->GetRenderParams(), kCameraRenderSetupViewport);
-    BuiltinShaderVector z = Vector(device, kShaderVecZBufferParams);
+    BuiltinShaderVector z = BuiltinVector(device, kShaderVecZBufferParams);
     EXPECT_NEAR(z.x, 1.0f - 3333.33f, 0.01f);
     EXPECT_NEAR(z.y, 3333.33f, 0.01f);
     EXPECT_NEAR(z.z, -3.33233f, 1e-4f);
     EXPECT_NEAR(z.w, 3.33333f, 1e-4f);
     GetGraphicsCaps().usesReverseZ = true;
     camera->SetupRender(nullptr, camera->GetRenderParams(), 0);
-    z = Vector(device, kShaderVecZBufferParams);
+    z = BuiltinVector(device, kShaderVecZBufferParams);
     EXPECT_NEAR(z.x, 3332.33f, 0.01f);
     EXPECT_FLOAT_EQ(z.y, 1.0f);
     EXPECT_NEAR(z.z, 3.33233f, 1e-4f);
@@ -197,19 +196,19 @@ TEST_F(CameraFixture, RenderSetUpWritesTheCameraBuiltins)
     {
         device.SetInvertProjectionMatrix(flip);
         camera->SetupRender(nullptr, camera->GetRenderParams(), 0);
-        const BuiltinShaderVector p = Vector(device, kShaderVecProjectionParams);
+        const BuiltinShaderVector p = BuiltinVector(device, kShaderVecProjectionParams);
         EXPECT_EQ(std::vector<float>({p.x, p.y, p.z, p.w}), std::vector<float>({flip ? -1.0f : 1.0f, 0.3f, 1000.0f, 0.001f}));
     }
 
     // _ScreenParams of the pixel rectangle, and the camera position.
     camera->SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
     camera->SetupRender(nullptr, camera->GetRenderParams(), kCameraRenderSetupViewport);
-    const BuiltinShaderVector screen = Vector(device, kShaderVecScreenParams);
+    const BuiltinShaderVector screen = BuiltinVector(device, kShaderVecScreenParams);
     EXPECT_EQ(std::vector<float>({screen.x, screen.y, screen.z, screen.w}),
         std::vector<float>({512.0f, 768.0f, 1.0f + 1.0f / 512.0f, 1.0f + 1.0f / 768.0f}));
     EXPECT_EQ(device.GetViewport().x, 512);
     EXPECT_EQ(device.GetViewport().width, 512);
-    const BuiltinShaderVector position = Vector(device, kShaderVecWorldSpaceCameraPos);
+    const BuiltinShaderVector position = BuiltinVector(device, kShaderVecWorldSpaceCameraPos);
     EXPECT_TRUE(NearVector(Vector3f(position.x, position.y, position.z), Vector3f(1, 2, 3), 1e-5f));
     EXPECT_EQ(position.w, 0.0f);
 
@@ -219,7 +218,7 @@ TEST_F(CameraFixture, RenderSetUpWritesTheCameraBuiltins)
         camera->SetOrthographic(orthographic);
         camera->SetOrthographicSize(4.0f);
         camera->SetupRender(nullptr, camera->GetRenderParams(), 0);
-        const BuiltinShaderVector o = Vector(device, kShaderVecOrthoParams);
+        const BuiltinShaderVector o = BuiltinVector(device, kShaderVecOrthoParams);
         EXPECT_EQ(std::vector<float>({o.x, o.y, o.z, o.w}), std::vector<float>({4.0f * camera->GetAspect(), 4.0f, 0.0f, orthographic ? 1.0f : 0.0f}));
     }
     camera->SetOrthographic(false);
@@ -235,7 +234,7 @@ TEST_F(CameraFixture, RenderSetUpWritesTheCameraBuiltins)
     const Vector3f ahead(1, 2, 13), behind(1, 2, -7);
     for (int i = 0; i < 6; ++i)
     {
-        const BuiltinShaderVector p = Vector(device, kShaderVecCameraWorldClipPlanes0 + i);
+        const BuiltinShaderVector p = BuiltinVector(device, kShaderVecCameraWorldClipPlanes0 + i);
         EXPECT_EQ(std::vector<float>({p.x, p.y, p.z, p.w}),
             std::vector<float>({expected[i].m_Normal.x, expected[i].m_Normal.y, expected[i].m_Normal.z, expected[i].m_Distance}));
         const Plane plane(Vector3f(p.x, p.y, p.z), p.w);
@@ -256,18 +255,6 @@ TEST_F(CameraFixture, RenderSetUpWritesTheCameraBuiltins)
     device.GetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraInverseProjection, stereoInverse);
     EXPECT_TRUE(CompareApproximately(stereoInverse, inverseProjection, 0.0f));
 }
-
-// A render texture object as far as a camera sees one: a size.
-class TargetTextureStandIn final : public Texture
-{
-public:
-    explicit TargetTextureStandIn(MemLabelId label) : Texture(label) {}
-    const TypeRecord* GetType() const override { return &ClassType::RenderTexture; }
-    int GetDataWidth() const override { return 64; }
-    int GetDataHeight() const override { return 32; }
-    int GetImageCount() const override { return 1; }
-    int GetDimension() const override { return kTexDim2D; }
-};
 
 struct EyeTextureDevice final : IVRDevice
 {
@@ -321,8 +308,7 @@ TEST_F(CameraFixture, TargetSizeTakesTextureThenBufferThenEyeTextureThenScreen)
     EXPECT_EQ(size(false), "100x50");
     GetDynamicResolutionState().SetScalesForTesting(1.0f, 1.0f);
     // The target texture beats everything, and moves the camera to the texture list.
-    TargetTextureStandIn* texture = ONDREL_NEW(TargetTextureStandIn, kMemBaseObject)(kMemBaseObject);
-    Object::AllocateAndAssignInstanceID(texture);
+    TargetTextureStandIn* texture = TargetTextureStandIn::Make();
     camera->SetTargetTexture(texture);
     EXPECT_EQ(size(), "64x32");
     EXPECT_EQ(Order(GetRenderManager().GetOffscreenCameras()), "c");

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Tests/Runtime/Transform/TransformTestSupport.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
@@ -20,8 +21,10 @@ class FixedSizeScreen final : public ScreenManager
 public:
     int GetWidth() override { return width; }
     int GetHeight() override { return height; }
+    bool IsStereoscopic() override { return stereo; }
     int width = 200;
     int height = 100;
+    bool stereo = false;
 };
 
 inline bool NearVector(const Vector3f& a, const Vector3f& b, float tolerance = 1e-3f)
@@ -33,6 +36,27 @@ inline std::string Text(const Vector3f& v)
 {
     return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
 }
+
+// A render texture object as far as a camera sees one: its type and a size. A camera with it is a
+// texture camera.
+class TargetTextureStandIn final : public Texture
+{
+public:
+    explicit TargetTextureStandIn(MemLabelId label) : Texture(label) {}
+    const TypeRecord* GetType() const override { return &ClassType::RenderTexture; }
+    int GetDataWidth() const override { return 64; }
+    int GetDataHeight() const override { return 32; }
+    int GetImageCount() const override { return 1; }
+    int GetDimension() const override { return kTexDim2D; }
+
+    // One with an instance id; DeleteObjectInternal frees it.
+    static TargetTextureStandIn* Make()
+    {
+        TargetTextureStandIn* texture = ONDREL_NEW(TargetTextureStandIn, kMemBaseObject)(kMemBaseObject);
+        Object::AllocateAndAssignInstanceID(texture);
+        return texture;
+    }
+};
 
 class CameraFixture : public TransformTest::TransformFixture
 {

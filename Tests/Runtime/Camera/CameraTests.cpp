@@ -13,7 +13,11 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Interfaces/IVRDevice.h"
@@ -120,6 +124,128 @@ TEST_F(CameraFixture, RenderManagerOrdersByDepthAndQueuesWhileRendering)
     EXPECT_EQ(Order(manager.GetOnscreenCameras()), "d");
     d->GetGameObject()->Deactivate(0);
     EXPECT_EQ(manager.GetCameraCount(), 0);
+}
+
+// An intermediate renderer that draws nothing.
+class WalkIntermediateRenderer final : public BaseRenderer
+{
+public:
+    WalkIntermediateRenderer() : BaseRenderer(kRendererIntermediate) {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    int32_t GetMaterial(int) const override { return 0; }
+};
+
+// The frame walk, recorded through the cull and render hooks: the texture pass, then the
+// screen pass, each camera's steps in order, and the changes cameras make to the lists while a
+// pass runs.
+std::vector<std::string> g_Walk;
+Camera* g_EnabledWhileRendering = nullptr;
+Camera* g_RemovedWhileRendering = nullptr;
+RendererScene* g_WalkScene = nullptr;
+
+std::string CameraName(const Camera& camera)
+{
+    return camera.GetGameObject()->GetName();
+}
+
+void RecordCull(Camera& camera, CullResults&, uint32_t)
+{
+    RenderManager& manager = GetRenderManager();
+    std::string entry = "cull " + CameraName(camera);
+    // Before the cull: the scene's static data is up to date, the camera is current, the
+    // previous camera's intermediate renderers are gone.
+    if (g_WalkScene->IsStaticDataDirty())
+        entry += " (static data stale)";
+    if (manager.GetCurrentCamera() != &camera || manager.GetCurrentStackState() == nullptr)
+        entry += " (not current)";
+    for (Camera* other : Camera::GetAllCameras())
+        if (other != &camera && manager.GetCameraIntermediateRenderers(other->GetInstanceID()).size() != 0)
+            entry += " (renderers left)";
+    g_Walk.push_back(entry);
+    // Standing for a script's OnPreCull that disables its own camera.
+    if (CameraName(camera) == "c")
+        camera.SetEnabled(false);
+}
+
+void RecordRender(Camera& camera, CullResults& results, ShaderPassContext*, uint32_t flags, CameraRenderHook hook)
+{
+    std::string entry = "render " + CameraName(camera);
+    if (camera.GetState().m_LastPosition != camera.GetPosition() || flags != kCameraRenderSetupViewport || results.camera != nullptr)
+        entry += " (velocity, flags or results wrong)";
+    g_Walk.push_back(entry);
+    g_WalkScene->MarkStaticDataDirty();
+    AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    GetRenderManager().GetCameraIntermediateRenderers(camera.GetInstanceID()).Add(ONDREL_NEW(WalkIntermediateRenderer, kMemRenderer)(), 0, bounds);
+    if (CameraName(camera) == "a" && g_EnabledWhileRendering != nullptr)
+    {
+        g_EnabledWhileRendering->SetEnabled(true);
+        GetRenderManager().RemoveCamera(*g_RemovedWhileRendering);
+        g_EnabledWhileRendering = nullptr;
+    }
+    if (hook != nullptr)
+        hook(camera);
+}
+
+void RecordProbes()
+{
+    g_Walk.push_back("reflection probes");
+}
+
+void RecordHook(Camera& camera)
+{
+    g_Walk.push_back("hook " + CameraName(camera));
+}
+
+TEST_F(CameraFixture, FrameWalkOrderAndChangesDuringThePasses)
+{
+    RendererScene scene;
+    RendererScene* previousScene = SetRendererScene(&scene);
+    g_WalkScene = &scene;
+    const CameraCullFunction previousCull = SetCameraCullFunction(&RecordCull);
+    const CameraRenderFunction previousRender = SetCameraRenderFunction(&RecordRender);
+    SetReflectionProbeFrameStep(&RecordProbes);
+    g_Walk.clear();
+
+    TargetTextureStandIn* texture = TargetTextureStandIn::Make();
+    MakeCamera("t1", 0.0f)->SetTargetTexture(texture);
+    MakeCamera("t2", -1.0f)->SetTargetTexture(texture);
+    MakeCamera("a", 0.0f);
+    MakeCamera("b", 0.0f); // a tie: after a, which was enabled first
+    MakeCamera("c", 1.0f);
+    g_RemovedWhileRendering = MakeCamera("d", 2.0f);
+    g_EnabledWhileRendering = MakeCamera("late", 0.5f, Vector3f(0, 0, 0), false);
+
+    RenderManager& manager = GetRenderManager();
+    manager.RenderOffscreenCameras();
+    manager.RenderCameras(0, &RecordHook);
+    EXPECT_EQ(g_Walk, (std::vector<std::string>{"cull t2", "render t2", "cull t1", "render t1", "reflection probes", "cull a", "render a",
+                          "hook a", "cull b", "render b", "hook b", "cull c", "cull d", "render d", "hook d"}));
+    EXPECT_FALSE(manager.IsRendering());
+    // The changes were applied at the end of the pass: c left when it disabled itself, d was
+    // removed, the camera enabled while rendering joined.
+    EXPECT_EQ(Order(manager.GetOnscreenCameras()), "a,b,late");
+    // d rendered last and stayed current until its removal handed over to the first screen camera.
+    EXPECT_EQ(CameraName(*manager.GetCurrentCamera()), "a");
+    EXPECT_EQ(manager.GetCurrentStackState(), nullptr);
+
+    g_Walk.clear();
+    manager.RenderCameras(0, nullptr);
+    manager.RenderCameras(1, nullptr); // an inactive display draws nothing
+    EXPECT_EQ(g_Walk, (std::vector<std::string>{"cull a", "render a", "cull b", "render b", "cull late", "render late"}));
+
+    // A stereo screen without an active stereo device: stereo cameras draw nothing.
+    g_Walk.clear();
+    m_Screen.stereo = true;
+    manager.RenderCameras(0, nullptr);
+    EXPECT_TRUE(g_Walk.empty());
+    m_Screen.stereo = false;
+
+    SetReflectionProbeFrameStep(nullptr);
+    SetCameraCullFunction(previousCull);
+    SetCameraRenderFunction(previousRender);
+    SetRendererScene(previousScene);
+    DeleteObjectInternal(texture);
 }
 
 TEST_F(CameraFixture, PixelRectAndAspect)

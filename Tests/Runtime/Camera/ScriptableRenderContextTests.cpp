@@ -8,10 +8,13 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
@@ -166,3 +169,73 @@ TEST(ScriptableRenderContext, ScriptPipelineRendersTheCamerasAndAnswersItsMateri
     DeleteObjectInternal(asset);
     DeleteObjectInternal(settings);
 }
+
+namespace
+{
+int g_HookedCameraSteps = 0;
+void CountCull(Camera&, CullResults&, uint32_t)
+{
+    ++g_HookedCameraSteps;
+}
+void CountRender(Camera&, CullResults&, ShaderPassContext*, uint32_t, CameraRenderHook)
+{
+    ++g_HookedCameraSteps;
+}
+
+Camera* CameraOn(GameObject& go, float depth)
+{
+    Camera* camera = static_cast<Camera*>(Object::Produce(&ClassType::Camera, &ClassType::Camera, 0, kMemBaseObject, kCreateObjectDefault));
+    camera->Reset();
+    camera->SetDepth(depth);
+    go.AddComponentInternal(camera);
+    return camera;
+}
+} // namespace
+
+TEST(ScriptableRenderContext, WithAPipelineEveryCameraGoesToItInOneListScreenCamerasFirst)
+{
+    ScriptHarness::Harness harness;
+    GraphicsSettings* settings =
+        static_cast<GraphicsSettings*>(Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetGameManager(6, settings);
+    MonoBehaviour* asset =
+        static_cast<MonoBehaviour*>(Object::Produce(&ClassType::MonoBehaviour, &ClassType::MonoBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    asset->Reset();
+    asset->SetClass(mr::ClassOf<ScriptFixture::PipelineAsset>());
+    settings->m_CustomRenderPipeline.instanceID = asset->GetInstanceID();
+    ASSERT_TRUE(IsScriptablePipelineActive());
+    const CameraCullFunction previousCull = SetCameraCullFunction(&CountCull);
+    const CameraRenderFunction previousRender = SetCameraRenderFunction(&CountRender);
+    g_HookedCameraSteps = 0;
+
+    GameObject& holder = harness.NewGameObject("cameras");
+    CameraTest::TargetTextureStandIn* texture = CameraTest::TargetTextureStandIn::Make();
+    Camera* onTexture = CameraOn(holder, -5.0f);
+    onTexture->SetTargetTexture(texture);
+    Camera* deep = CameraOn(holder, 5.0f);
+    Camera* shallow = CameraOn(holder, 1.0f);
+    harness.TakeEvents();
+
+    RenderManager& manager = GetRenderManager();
+    manager.RenderOffscreenCameras();
+    EXPECT_TRUE(harness.TakeEvents().empty()) << "the texture pass leaves every camera to the pipeline";
+    manager.RenderCameras(0);
+    EXPECT_EQ(harness.TakeEvents(), (std::vector<std::string>{"Pipeline.Create", "Pipeline.Render cameras 3 with context"}));
+    EXPECT_EQ(g_HookedCameraSteps, 0) << "no stacks, no per-camera cull or render";
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    manager.CollectScriptPipelineCameras(0, cameras);
+    EXPECT_EQ(std::vector<Camera*>(cameras.begin(), cameras.end()), (std::vector<Camera*>{shallow, deep, onTexture}));
+    manager.CollectScriptPipelineCameras(1, cameras);
+    EXPECT_TRUE(cameras.empty()) << "display 1 is never active";
+
+    SetCameraCullFunction(previousCull);
+    SetCameraRenderFunction(previousRender);
+    OndrelEngine::Experimental::Rendering::RenderPipelineManager::CleanupRenderPipeline();
+    SetGameManager(6, nullptr);
+    harness.Destroy(holder);
+    DeleteObjectInternal(texture);
+    DeleteObjectInternal(asset);
+    DeleteObjectInternal(settings);
+}
+

@@ -460,6 +460,46 @@ TEST(MonoBehaviour, RenderObjectListNewestFirstWithStartFirstAndActiveOnly)
     SetRendererScene(saved);
 }
 
+namespace
+{
+MonoBehaviour* g_LeavesDuringPass = nullptr;
+GameObject* g_JoinsDuringPass = nullptr;
+Harness* g_PassHarness = nullptr;
+
+// The first call of a pass takes out a component not yet called and adds a new one.
+void EditTheListOnce()
+{
+    ScriptFixture::g_AfterRenderObject = nullptr;
+    g_LeavesDuringPass->SetEnabled(false);
+    g_PassHarness->AddScript<ScriptFixture::RenderHooks>(*g_JoinsDuringPass);
+}
+} // namespace
+
+TEST(MonoBehaviour, OnRenderObjectPassSkipsLeaversAndCallsJoinersFromTheNextPass)
+{
+    Harness harness;
+    GameObject& go = harness.NewGameObject("hooks");
+    harness.AddScript<ScriptFixture::RenderHooks>(go);                    // called last
+    g_LeavesDuringPass = harness.AddScript<ScriptFixture::RenderHooks>(go); // called second
+    harness.AddScript<ScriptFixture::RenderHooks>(go);                    // called first
+    g_JoinsDuringPass = &harness.NewGameObject("joiner");
+    g_PassHarness = &harness;
+    harness.TakeEvents();
+    const auto renders = [&harness] {
+        const Events events = harness.TakeEvents();
+        return std::count(events.begin(), events.end(), std::string("RenderHooks.OnRenderObject"));
+    };
+    ScriptFixture::g_AfterRenderObject = &EditTheListOnce;
+    GetRenderManager().InvokeOnRenderObject();
+    EXPECT_EQ(renders(), 2) << "the one that left is not called, the one that joined waits";
+    GetRenderManager().InvokeOnRenderObject();
+    EXPECT_EQ(renders(), 3);
+    ScriptFixture::g_AfterRenderObject = nullptr;
+    harness.Destroy(go);
+    harness.Destroy(*g_JoinsDuringPass);
+    EXPECT_TRUE(GetRenderManager().GetRenderObjectBehaviours().empty());
+}
+
 TEST(MonoBehaviour, CameraPassesCallOnRenderObjectOncePerRenderedCamera)
 {
     RendererScene scene;

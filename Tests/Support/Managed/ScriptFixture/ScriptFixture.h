@@ -230,13 +230,22 @@ class EffectTransformsToLDR : public System::Attribute
 };
 
 // OnRenderObject and OnRenderImage, for the renderer scene's list and the camera's image filters.
+// Runs after each RenderHooks.OnRenderObject is recorded, while set (tests edit the render
+// manager's list from inside a pass with it).
+inline void (*g_AfterRenderObject)() = nullptr;
+
 class RenderHooks : public OndrelEngine::MonoBehaviour
 {
     MR_CLASS(RenderHooks, OndrelEngine::MonoBehaviour)
 public:
     void ctor() { Base::ctor(); }
     void Start() { Record("RenderHooks.Start"); }
-    void OnRenderObject() { Record("RenderHooks.OnRenderObject"); }
+    void OnRenderObject()
+    {
+        Record("RenderHooks.OnRenderObject");
+        if (g_AfterRenderObject != nullptr)
+            g_AfterRenderObject();
+    }
     void OnRenderImage(mr::Ref<mr::Object> source, mr::Ref<mr::Object> destination)
     {
         Record(source || destination ? "RenderHooks.OnRenderImage(textures)" : "RenderHooks.OnRenderImage(null)");
