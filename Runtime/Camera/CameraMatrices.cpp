@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Transform/Transform.h"
@@ -109,9 +110,16 @@ void Camera::UpdateImplicitAspect()
 
 void Camera::CalculateWorldToCameraMatrix(Matrix4x4f& out) const
 {
-    out.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    if (Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryTransform() : nullptr)
-        out *= transform->GetWorldToLocalMatrixNoScale();
+    // The transform's world-to-local matrix with its z row negated (scale (1, 1, -1) times it).
+    Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryTransform() : nullptr;
+    if (transform == nullptr)
+    {
+        out.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+        return;
+    }
+    out = transform->GetWorldToLocalMatrixNoScale();
+    for (int column = 0; column < 4; ++column)
+        out.Get(2, column) = -out.Get(2, column);
 }
 
 const Matrix4x4f& Camera::GetWorldToCameraMatrix()
@@ -179,8 +187,7 @@ Matrix4x4f Camera::GetCameraToWorldMatrix()
 const Matrix4x4f& Camera::GetWorldToClipMatrix()
 {
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
-    m_State.m_WorldToClipMatrix = GetProjectionMatrix();
-    m_State.m_WorldToClipMatrix *= worldToCamera;
+    MultiplyMatrices4x4(GetProjectionMatrix(), worldToCamera, m_State.m_WorldToClipMatrix);
     return m_State.m_WorldToClipMatrix;
 }
 

@@ -123,8 +123,20 @@ Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& position, const Quaternionf& q, c
 
 Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& position, const Quaternionf& q)
 {
-    QuaternionToMatrix(Conjugate(q), *this);
-    return Translate(-position);
+    // The inverse rotation, then its rows times -position as the translation (one pass, where a
+    // rotation matrix then Translate would take three).
+    Matrix3x3f r;
+    QuaternionToMatrix(Conjugate(q), r);
+    for (int c = 0; c < 3; ++c)
+    {
+        for (int row = 0; row < 3; ++row)
+            Get(row, c) = r.Get(row, c);
+        Get(3, c) = 0.0f;
+    }
+    for (int row = 0; row < 3; ++row)
+        Get(row, 3) = -(r.Get(row, 0) * position.x + r.Get(row, 1) * position.y + r.Get(row, 2) * position.z);
+    Get(3, 3) = 1.0f;
+    return *this;
 }
 
 Matrix4x4f& Matrix4x4f::SetPerspective(float fovYDegrees, float aspect, float zNear, float zFar)
