@@ -96,6 +96,16 @@ void HandPlanes(const Matrix4x4f& m, Plane planes[6])
     }
 }
 
+// A baseline's planes against the camera's own, so that both did the same work.
+void CheckPlanes(benchmark::State& state, Camera& camera, const Plane planes[6])
+{
+    Plane engine[6];
+    ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), engine);
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(engine[i].m_Distance - planes[i].m_Distance) > 1e-3f || !(std::fabs(engine[i].m_Normal.x - planes[i].m_Normal.x) <= 1e-4f))
+            state.SkipWithError("the hand-written planes differ from the camera's");
+}
+
 BuiltinShaderVector Vec(float x, float y, float z, float w)
 {
     return BuiltinShaderVector{x, y, z, w};
@@ -130,11 +140,7 @@ static void BM_WorldToClipPlanes_Baseline(benchmark::State& state)
         benchmark::DoNotOptimize(planes);
         benchmark::ClobberMemory();
     }
-    Plane engine[6];
-    ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), engine);
-    for (int i = 0; i < 6; ++i)
-        if (std::fabs(engine[i].m_Distance - planes[i].m_Distance) > 1e-3f || !(std::fabs(engine[i].m_Normal.x - planes[i].m_Normal.x) <= 1e-4f))
-            state.SkipWithError("the hand-written planes differ from the camera's");
+    CheckPlanes(state, camera, planes);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorldToClipPlanes_Baseline)->Iterations(kCalls);
@@ -173,11 +179,7 @@ static void BM_WorldToClipPlanes_BaselineFromTransform(benchmark::State& state)
         benchmark::DoNotOptimize(planes);
         benchmark::ClobberMemory();
     }
-    Plane engine[6];
-    ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), engine);
-    for (int i = 0; i < 6; ++i)
-        if (std::fabs(engine[i].m_Distance - planes[i].m_Distance) > 1e-3f || !(std::fabs(engine[i].m_Normal.x - planes[i].m_Normal.x) <= 1e-4f))
-            state.SkipWithError("the hand-written planes differ from the camera's");
+    CheckPlanes(state, camera, planes);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorldToClipPlanes_BaselineFromTransform)->Iterations(kCalls);

@@ -3,6 +3,7 @@
 // the stand-in cull and render that run until the culling and render-loop code installs its own.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/FrustumPlanes.h"
@@ -46,23 +47,17 @@ int g_StereoBufferMode = 0;
 
 CameraCullFunction SetCameraCullFunction(CameraCullFunction function)
 {
-    const CameraCullFunction previous = g_CameraCull;
-    g_CameraCull = function;
-    return previous;
+    return std::exchange(g_CameraCull, function);
 }
 
 CameraRenderFunction SetCameraRenderFunction(CameraRenderFunction function)
 {
-    const CameraRenderFunction previous = g_CameraRender;
-    g_CameraRender = function;
-    return previous;
+    return std::exchange(g_CameraRender, function);
 }
 
 CameraBillboardFunction SetCameraBillboardFunction(CameraBillboardFunction function)
 {
-    const CameraBillboardFunction previous = g_CameraBillboard;
-    g_CameraBillboard = function;
-    return previous;
+    return std::exchange(g_CameraBillboard, function);
 }
 
 int GetCameraStereoBufferMode()

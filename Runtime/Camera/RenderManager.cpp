@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
@@ -59,16 +60,12 @@ RenderManager::~RenderManager()
 
 RenderManagerFrameStep SetReflectionProbeFrameStep(RenderManagerFrameStep step)
 {
-    const RenderManagerFrameStep previous = g_ReflectionProbeFrameStep;
-    g_ReflectionProbeFrameStep = step;
-    return previous;
+    return std::exchange(g_ReflectionProbeFrameStep, step);
 }
 
 StereoEyeLoopFunction SetStereoEyeLoopFunction(StereoEyeLoopFunction function)
 {
-    const StereoEyeLoopFunction previous = g_StereoEyeLoop;
-    g_StereoEyeLoop = function;
-    return previous;
+    return std::exchange(g_StereoEyeLoop, function);
 }
 
 void SetProjectorAppendRenderNodeFunction(ProjectorAppendRenderNodeFunction function)

@@ -1,5 +1,6 @@
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,20 @@ struct CountedCull final : ScriptableCullResults
 {
     ~CountedCull() override { ++g_DestroyedRenderPieces; }
 };
+
+// New graphics settings installed as the game manager, and a pipeline asset not yet theirs.
+std::pair<GraphicsSettings*, MonoBehaviour*> InstallSettingsAndPipelineAsset()
+{
+    GraphicsSettings* settings =
+        static_cast<GraphicsSettings*>(Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetGameManager(6, settings);
+    MonoBehaviour* asset =
+        static_cast<MonoBehaviour*>(Object::Produce(&ClassType::MonoBehaviour, &ClassType::MonoBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    asset->Reset();
+    asset->SetClass(mr::ClassOf<ScriptFixture::PipelineAsset>());
+    return {settings, asset};
+}
 } // namespace
 
 TEST(ScriptableRenderContext, ContextCleansUpAndRetriesTheMissingBlitShader)
@@ -123,14 +138,7 @@ TEST(ScriptableRenderContext, ContextCleansUpAndRetriesTheMissingBlitShader)
 TEST(ScriptableRenderContext, ScriptPipelineRendersTheCamerasAndAnswersItsMaterialGetters)
 {
     ScriptHarness::Harness harness;
-    GraphicsSettings* settings =
-        static_cast<GraphicsSettings*>(Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemBaseObject, kCreateObjectDefault));
-    settings->Reset();
-    SetGameManager(6, settings);
-    MonoBehaviour* asset =
-        static_cast<MonoBehaviour*>(Object::Produce(&ClassType::MonoBehaviour, &ClassType::MonoBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
-    asset->Reset();
-    asset->SetClass(mr::ClassOf<ScriptFixture::PipelineAsset>());
+    auto [settings, asset] = InstallSettingsAndPipelineAsset();
     ASSERT_NE(asset->GetInstance(), nullptr);
     EXPECT_FALSE(IsScriptablePipelineActive());
     EXPECT_EQ(CallScriptablePipelineMaterialGetter("GetDefaultMaterial"), nullptr);
@@ -195,14 +203,7 @@ Camera* CameraOn(GameObject& go, float depth)
 TEST(ScriptableRenderContext, WithAPipelineEveryCameraGoesToItInOneListScreenCamerasFirst)
 {
     ScriptHarness::Harness harness;
-    GraphicsSettings* settings =
-        static_cast<GraphicsSettings*>(Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemBaseObject, kCreateObjectDefault));
-    settings->Reset();
-    SetGameManager(6, settings);
-    MonoBehaviour* asset =
-        static_cast<MonoBehaviour*>(Object::Produce(&ClassType::MonoBehaviour, &ClassType::MonoBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
-    asset->Reset();
-    asset->SetClass(mr::ClassOf<ScriptFixture::PipelineAsset>());
+    auto [settings, asset] = InstallSettingsAndPipelineAsset();
     settings->m_CustomRenderPipeline.instanceID = asset->GetInstanceID();
     ASSERT_TRUE(IsScriptablePipelineActive());
     const CameraCullFunction previousCull = SetCameraCullFunction(&CountCull);
