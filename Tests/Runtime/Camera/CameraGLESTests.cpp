@@ -95,13 +95,12 @@ TEST_F(CameraGLESMesa, CamerasClearTheirViewportsInDepthOrder)
 
     const std::vector<int> red{255, 0, 0, 255};
     const std::vector<int> blue{64, 128, 191, 255};
-    for (int y : {0, 15, 31})
-    {
-        for (int x : {0, 16, 31})
-            EXPECT_TRUE(Near(Pixel(pixels, x, y), red)) << x << "," << y;
-        for (int x : {32, 48, 63})
-            EXPECT_TRUE(Near(Pixel(pixels, x, y), blue)) << x << "," << y;
-    }
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (!Near(Pixel(pixels, x, y), x < 32 ? red : blue) && ++wrong <= 4)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << ::testing::PrintToString(Pixel(pixels, x, y));
+    EXPECT_EQ(wrong, 0) << "left half red, right half the right camera's colour";
     EXPECT_TRUE(device->GetWrapper().CheckErrors("camera clears", __FILE__, __LINE__));
 }
 } // namespace

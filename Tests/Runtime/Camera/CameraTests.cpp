@@ -95,6 +95,9 @@ TEST_F(CameraFixture, RenderManagerOrdersByDepthAndQueuesWhileRendering)
     Camera* e = MakeCamera("e", 0.0f);
     b->SetEnabled(false);
     b->SetEnabled(true);
+    // A camera destroyed while its addition is pending never joins.
+    Camera* gone = MakeCamera("gone", 0.0f);
+    DeleteObjectInternal(gone);
     EXPECT_EQ(Order(manager.GetOnscreenCameras()), "d,a,c,b");
     manager.SetRendering(false);
     manager.ProcessPendingCameraChanges();
