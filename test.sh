@@ -51,7 +51,8 @@ report_gl_cases()
     local log="build/$1/Testing/Temporary/LastTest.log"
     [ -f "$log" ] || return 0
     local count
-    count=$(grep -h '^\[ GL cases \] [0-9]*$' "$log" | awk '{ sum += $NF } END { print sum + 0 }')
+    # A tree whose tests print no GL case line counts zero: grep finding nothing is not a failure.
+    count=$({ grep -h '^\[ GL cases \] [0-9]*$' "$log" || true; } | awk '{ sum += $NF } END { print sum + 0 }')
     echo "=== GL cases run ($1): $count"
 }
 
