@@ -58,3 +58,13 @@ bool AnimationScriptingClasses::Exists()
 {
     return g_AnimationScriptingClasses != nullptr;
 }
+
+AnimationScriptingClasses* AnimationScriptingClasses::GetIfModuleLoaded()
+{
+    if (g_AnimationScriptingClasses != nullptr)
+        return g_AnimationScriptingClasses;
+    // The silent look-up of the record's base class tells whether the assembly is there.
+    if (Scripting::FindClassInAssembly(kAnimationModuleAssemblyName, "OndrelEngine", "StateMachineBehaviour") == nullptr)
+        return nullptr;
+    return &GetOrCreate();
+}

@@ -47,4 +47,8 @@ struct AnimationScriptingClasses
     /// Frees the record; the next Get builds it again.
     static void Release();
     static bool Exists();
+    /// The current record (built when there is none) while the animation module's assembly is
+    /// loaded; null, and nothing logged, when it is not: without it no script class can be a
+    /// state-machine behaviour or take the module's types.
+    static AnimationScriptingClasses* GetIfModuleLoaded();
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -390,14 +391,22 @@ ScriptingMethodPtr CheckScriptMethodParameters(ScriptingMethodPtr method, Script
     Object* context)
 {
     using namespace MonoScriptCacheDetail;
-    const core::string head = Format("Script error (%s): %s.\n", Scripting::GetClassName(klass), Scripting::GetMethodName(method));
     if (Scripting::GetMethodParameterCount(method) != count)
     {
+        const core::string head = Format("Script error (%s): %s.\n", Scripting::GetClassName(klass), Scripting::GetMethodName(method));
         ReportCacheError(Format("%sThe function must have exactly %i parameters.\n%s", head.c_str(), count, "The function will be ignored."), context);
         return nullptr;
     }
+    return CheckScriptMethodParameterTypes(method, klass, expected, count, context);
+}
+
+ScriptingMethodPtr CheckScriptMethodParameterTypes(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected, int count,
+    Object* context)
+{
+    using namespace MonoScriptCacheDetail;
+    const int checked = std::min(count, Scripting::GetMethodParameterCount(method));
     const ScriptingClassPtr systemObject = GetCommonScriptingClasses().systemObject;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < checked; ++i)
     {
         const ScriptingClassPtr parameter = ParameterClass(method, i);
         if (parameter != nullptr && parameter == systemObject)

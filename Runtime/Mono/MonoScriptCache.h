@@ -153,3 +153,7 @@ void RegisterScriptMessageSlot(int slot, ScriptMethodChecker checker, const char
 // System.Object or a base of the expected class; otherwise reported (null).
 ScriptingMethodPtr CheckScriptMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected, int count,
     Object* context);
+// The type check alone, over the method's first `count` parameters (all of them when it has
+// fewer): its own parameter count is not checked. Reported the same way.
+ScriptingMethodPtr CheckScriptMethodParameterTypes(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected, int count,
+    Object* context);

@@ -1,4 +1,4 @@
-// The animation module's class table against a test assembly holding four of its 18 classes:
+// The animation module's class table against a test assembly holding seven of its 18 classes:
 // present entries, logged and silent misses, one build per get, rebuilds after a release and
 // through the bridge's class-cache callbacks.
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@ TEST(AnimationScriptingClasses, PresentAndMissingEntries)
     EXPECT_EQ(table.animatorClipInfo, nullptr);
     EXPECT_EQ(table.humanBone, nullptr);
 
-    // Eleven logged entries are missing; the three silent misses log nothing.
-    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]"), 11u);
+    // Eight logged entries are missing; the three silent misses log nothing.
+    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]"), 8u);
     EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]OndrelEngine.Animations.AnimationMixerPlayable"), 1u);
     EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]OndrelEngine.SkeletonBone"), 1u);
     for (const char* silent : {"AnimatorClipInfo", "AnimationState", "AnimatorControllerParameter"})
@@ -31,19 +31,19 @@ TEST(AnimationScriptingClasses, PresentAndMissingEntries)
 
     // A second get is the same table without new look-ups.
     EXPECT_EQ(&AnimationScriptingClasses::Get(), &table);
-    EXPECT_EQ(log.Count("AnimationModule.dll"), 11u);
+    EXPECT_EQ(log.Count("AnimationModule.dll"), 8u);
 
     // Released, the next get builds it again and logs the misses again.
     AnimationScriptingClasses::Release();
     EXPECT_FALSE(AnimationScriptingClasses::Exists());
     EXPECT_NE(AnimationScriptingClasses::Get().animator, nullptr);
-    EXPECT_EQ(log.Count("AnimationModule.dll"), 22u);
+    EXPECT_EQ(log.Count("AnimationModule.dll"), 16u);
 
     // The bridge's class-cache callbacks release and rebuild it.
     Scripting::RunClassCacheReleasers();
     EXPECT_FALSE(AnimationScriptingClasses::Exists());
     Scripting::RunClassCacheInitializers();
     EXPECT_TRUE(AnimationScriptingClasses::Exists());
-    EXPECT_EQ(log.Count("AnimationModule.dll"), 33u);
+    EXPECT_EQ(log.Count("AnimationModule.dll"), 24u);
     AnimationScriptingClasses::Release();
 }

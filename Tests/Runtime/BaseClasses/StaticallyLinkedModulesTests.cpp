@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationModuleRegistration.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/CallbackArray.h"
@@ -50,8 +51,11 @@ TEST(StaticallyLinkedModules, StampsModuleNamesAndHooksThreeListsInOrder)
     for (int slot = 0; slot < kPlayerLoopPhaseSlotCount; ++slot)
         EXPECT_EQ(loop.phases[slot] != nullptr, slot == kPlayerLoopGameCenterSlot) << slot;
     loop.phases[kPlayerLoopGameCenterSlot]();
+    // The animation module's start-up joins the script caches' creation callbacks; its clean-up leaves.
+    EXPECT_TRUE(EngineCallbackLists::Get().scriptCacheCreated.IsRegistered(&OnScriptClassInfo));
     lists->moduleLists[1].Invoke();
     lists->moduleLists[2].Invoke();
+    EXPECT_FALSE(EngineCallbackLists::Get().scriptCacheCreated.IsRegistered(&OnScriptClassInfo));
     loop = saved;
 
     // Re-registering the classes gives back the "Core" name the class list starts with.

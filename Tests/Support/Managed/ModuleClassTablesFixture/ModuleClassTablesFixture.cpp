@@ -1,42 +1,47 @@
-// Test assemblies named like the animation and physics modules, holding only some of the
-// classes and methods their native class tables look up, so that the tables meet both present
-// and missing entries.
-#include "Platform/ManagedRuntime/ClassBuilder.h"
+#include "Tests/Support/Managed/ModuleClassTablesFixture/ModuleClassTablesFixture.h"
 
-namespace ModuleClassTablesFixture
-{
-inline constexpr const char* kAnimationAssembly = "OndrelEngine.AnimationModule.dll";
-inline constexpr const char* kPhysicsAssembly = "OndrelEngine.PhysicsModule.dll";
+#include <string>
 
-class AnimationEvent : public mr::Object
-{
-    MR_CLASS(AnimationEvent, mr::Object)
-};
-class Animator : public mr::Object
-{
-    MR_CLASS(Animator, mr::Object)
-};
-class StateMachineBehaviour : public mr::Object
-{
-    MR_CLASS(StateMachineBehaviour, mr::Object)
-};
-class AnimatorClipPlayable : public mr::Object
-{
-    MR_CLASS(AnimatorClipPlayable, mr::Object)
-};
-class Collider : public mr::Object
-{
-    MR_CLASS(Collider, mr::Object)
-};
-class Physics : public mr::Object
-{
-    MR_CLASS(Physics, mr::Object)
-public:
-    static bool Raycast() { return false; }
-};
-} // namespace ModuleClassTablesFixture
+#include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 
 using namespace ModuleClassTablesFixture;
+
+namespace
+{
+void RecordBehaviour(const char* method, int32_t first, int32_t second = -1, int32_t third = -1)
+{
+    std::string text = std::string("WellFormedBehaviour.") + method + " " + std::to_string(first);
+    for (int32_t value : {second, third})
+        if (value >= 0)
+            text += " " + std::to_string(value);
+    ScriptFixture::Record(text.c_str());
+}
+} // namespace
+
+void WellFormedBehaviour::OnStateEnter(mr::Ref<Animator>, AnimatorStateInfo info, int32_t layer, AnimatorControllerPlayable controller)
+{
+    RecordBehaviour("OnStateEnter", info.m_Name, layer, controller.m_Handle.m_Version);
+}
+
+void WellFormedBehaviour::OnStateExit(mr::Ref<Animator>, AnimatorStateInfo info, int32_t layer)
+{
+    RecordBehaviour("OnStateExit", info.m_Name, layer);
+}
+
+void WellFormedBehaviour::OnStateUpdate()
+{
+    ScriptFixture::Record("WellFormedBehaviour.OnStateUpdate");
+}
+
+void WellFormedBehaviour::OnStateMachineEnter(mr::Ref<Animator>, int32_t stateMachine, AnimatorControllerPlayable controller)
+{
+    RecordBehaviour("OnStateMachineEnter", stateMachine, controller.m_Handle.m_Version);
+}
+
+void WellFormedBehaviour::OnStateMachineExit(mr::Ref<Animator>, int32_t stateMachine)
+{
+    RecordBehaviour("OnStateMachineExit", stateMachine);
+}
 
 MR_DESCRIBE(AnimationEvent, c)
 {
@@ -46,9 +51,27 @@ MR_DESCRIBE(Animator, c)
 {
     c.Name(kAnimationAssembly, "OndrelEngine", "Animator");
 }
+MR_DESCRIBE_VALUE(AnimatorStateInfo, c)
+{
+    c.Name(kAnimationAssembly, "OndrelEngine", "AnimatorStateInfo");
+    MR_FIELD(c, m_Name, mr::Private);
+    MR_FIELD(c, m_NormalizedTime, mr::Private);
+}
+MR_DESCRIBE_VALUE(AnimatorControllerPlayable, c)
+{
+    c.Name(kAnimationAssembly, "OndrelEngine.Animations", "AnimatorControllerPlayable");
+    MR_FIELD(c, m_Handle, mr::Private);
+}
+MR_DESCRIBE(SharedBetweenAnimatorsAttribute, c)
+{
+    c.Name(kAnimationAssembly, "OndrelEngine", "SharedBetweenAnimatorsAttribute");
+}
 MR_DESCRIBE(StateMachineBehaviour, c)
 {
     c.Name(kAnimationAssembly, "OndrelEngine", "StateMachineBehaviour");
+    c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnStateEnter, mr::Public);
 }
 // The clip playable's name in the namespace of the playables.
 MR_DESCRIBE(AnimatorClipPlayable, c)
@@ -63,4 +86,34 @@ MR_DESCRIBE(Physics, c)
 {
     c.Name(kPhysicsAssembly, "OndrelEngine", "Physics");
     MR_STATIC_METHOD(c, Raycast, mr::Public);
+}
+
+MR_DESCRIBE(WellFormedBehaviour, c)
+{
+    c.Name(kBehavioursAssembly, "StateBehaviours", "WellFormedBehaviour");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnStateEnter, mr::Public);
+    MR_METHOD(c, OnStateExit, mr::Public);
+    MR_METHOD(c, OnStateUpdate, mr::Public);
+    MR_METHOD(c, OnStateMachineEnter, mr::Public);
+    MR_METHOD(c, OnStateMachineExit, mr::Public);
+}
+MR_DESCRIBE(MisshapenBehaviour, c)
+{
+    c.Name(kBehavioursAssembly, "StateBehaviours", "MisshapenBehaviour");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnStateEnter, mr::Public);
+    MR_METHOD(c, OnStateExit, mr::Public);
+    MR_METHOD(c, OnStateMove, mr::Public);
+    MR_METHOD(c, OnStateMachineExit, mr::Public);
+}
+MR_DESCRIBE(SharedBehaviour, c)
+{
+    c.Name(kBehavioursAssembly, "StateBehaviours", "SharedBehaviour").Attr<SharedBetweenAnimatorsAttribute>();
+    MR_CTOR(c, ctor);
+}
+MR_DESCRIBE(PlainSettings, c)
+{
+    c.Name(kBehavioursAssembly, "StateBehaviours", "PlainSettings");
+    MR_CTOR(c, ctor);
 }

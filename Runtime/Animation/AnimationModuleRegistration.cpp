@@ -1,0 +1,45 @@
+#include "Runtime/Animation/AnimationModuleRegistration.h"
+
+#include "Runtime/Animation/AnimationScriptingClasses.h"
+#include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+
+namespace
+{
+void AnimationModuleSecondHook()
+{
+}
+
+const bool kAnimationModuleRegistered = RegisterAnimationModule();
+} // namespace
+
+bool RegisterAnimationModule()
+{
+    return SetStaticallyLinkedModuleHooks("Animation", &InitializeAnimationModule, &AnimationModuleSecondHook, &CleanupAnimationModule);
+}
+
+void InitializeAnimationModule()
+{
+    EngineCallbackLists::Get().scriptCacheCreated.RegisterIfAbsent(&OnScriptClassInfo);
+}
+
+void CleanupAnimationModule()
+{
+    EngineCallbackLists::Get().scriptCacheCreated.Unregister(&OnScriptClassInfo);
+}
+
+void OnScriptClassInfo(MonoScriptCache* cache)
+{
+    if (cache == nullptr)
+        return;
+    const AnimationScriptingClasses* classes = AnimationScriptingClasses::GetIfModuleLoaded();
+    const ScriptingClassPtr klass = cache->GetClass();
+    // Without the module's assembly no class can derive from its types: the flags stay clear.
+    if (classes == nullptr || klass == nullptr)
+        return;
+    const bool stateMachine = Scripting::IsSubclassOf(klass, classes->stateMachineBehaviour);
+    const bool shared = classes->sharedBetweenAnimatorsAttribute != nullptr && Scripting::ClassHasAttribute(klass, classes->sharedBetweenAnimatorsAttribute);
+    cache->SetStateMachineFlags(stateMachine, shared);
+}

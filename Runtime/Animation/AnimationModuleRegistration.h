@@ -1,0 +1,18 @@
+// The animation module's registration with the engine: its start-up and clean-up hooks in the
+// statically linked module list, and what it tells the script caches about every script class
+// (whether it derives from the managed StateMachineBehaviour and whether it carries
+// SharedBetweenAnimatorsAttribute). Main thread, except OnScriptClassInfo, which runs on the
+// thread that builds a cache.
+#pragma once
+
+class MonoScriptCache;
+
+/// Installs the module's start-up and clean-up hooks; runs from static initialisation, before
+/// the engine registers its modules.
+bool RegisterAnimationModule();
+/// The module's start-up: joins the script caches' creation callbacks (once).
+void InitializeAnimationModule();
+void CleanupAnimationModule();
+/// Fills the cache's state-machine flags from its class (both false without the animation
+/// module's assembly).
+void OnScriptClassInfo(MonoScriptCache* cache);
