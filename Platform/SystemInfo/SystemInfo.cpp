@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -87,6 +90,65 @@ int GetHardwareProcessorCount()
 {
     const int profileCount = GetDeviceProfile().processorCount;
     return profileCount > 0 ? profileCount : GetOnlineProcessorCount();
+}
+
+namespace
+{
+// A positive decimal number at the start of the text (blanks before it allowed; read the same
+// whatever the process's locale), else 0.
+double LeadingPositiveNumber(const std::string& text)
+{
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return 0.0;
+    double value = 0.0;
+    const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    return result.ec == std::errc() && std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
+
+int RoundedMHz(double mhz)
+{
+    return mhz >= 1.0 && mhz < 1.0e6 ? static_cast<int>(std::lround(mhz)) : 0;
+}
+} // namespace
+
+int ReadProcessorFrequencyMHz(const std::string& root)
+{
+    // Each processor's cpufreq folder names its highest clock in kHz.
+    double fastestKHz = 0.0;
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(root + "/sys/devices/system/cpu", error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= 3 || name.compare(0, 3, "cpu") != 0 ||
+            !std::all_of(name.begin() + 3, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        fastestKHz = std::max(fastestKHz, LeadingPositiveNumber(ReadFirstLine((entry.path() / "cpufreq/cpuinfo_max_freq").string())));
+    }
+    if (const int mhz = RoundedMHz(fastestKHz / 1000.0))
+        return mhz;
+
+    // Without cpufreq (virtual machines, some kernels): the clock the processor list reports.
+    std::ifstream cpuinfo(root + "/proc/cpuinfo");
+    double fastestMHz = 0.0;
+    std::string line;
+    while (std::getline(cpuinfo, line))
+    {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string key = line.substr(0, colon);
+        key.erase(key.find_last_not_of(" \t") + 1);
+        if (key == "cpu MHz")
+            fastestMHz = std::max(fastestMHz, LeadingPositiveNumber(line.substr(colon + 1)));
+    }
+    return RoundedMHz(fastestMHz);
+}
+
+int GetProcessorFrequencyMHz()
+{
+    static const int s_MHz = ReadProcessorFrequencyMHz();
+    return s_MHz;
 }
 
 std::string GetArchitectureName()

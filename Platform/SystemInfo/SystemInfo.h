@@ -1,5 +1,5 @@
 // Facts about the running system as the device's kernel would report them: hardware model,
-// physical memory, processor count, the debugger check, the loaded images and the executable.
+// physical memory, processor count and clock, the debugger check, the loaded images and the executable.
 // Values the device profile sets win over the host's. Any thread.
 #pragma once
 
@@ -19,6 +19,12 @@ std::string ReadHostName(const std::string& root = std::string());
 uint64_t GetPhysicalMemoryBytes();
 /// The hardware processor count: the profile's, else the online processor count.
 int GetHardwareProcessorCount();
+/// The processors' highest clock in MHz: the largest cpufreq "cpuinfo_max_freq" (kHz) of the
+/// processors under /sys/devices/system/cpu, else the largest "cpu MHz" line of /proc/cpuinfo,
+/// rounded; 0 when the machine says neither. `root` prefixes the paths as for ReadHostModel.
+int ReadProcessorFrequencyMHz(const std::string& root = std::string());
+/// The machine's answer, read once.
+int GetProcessorFrequencyMHz();
 /// The architecture `uname` reports ("x86_64"); empty when it cannot be read.
 std::string GetArchitectureName();
 

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -311,6 +312,40 @@ TEST_F(DeviceFactsTest, TheHostsModelAndNameComeFromItsFirmwareAndKernel)
     EXPECT_EQ(ReadHostName(m_Folder / "named"), "desk-7");
     EXPECT_FALSE(ReadHostName(m_Folder / "none").empty()) << "uname -n without the kernel's file";
     EXPECT_EQ(DeviceProfile::Defaults().model, ReadHostModel());
+}
+
+TEST_F(DeviceFactsTest, ProcessorClockFromCpufreqElseTheProcessorList)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files; // path below the root, text
+        int mhz;
+    } rows[] = {
+        {"nothing to read", {}, 0},
+        {"fastest cpufreq processor, kHz rounded",
+            {{"sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "1800000\n"},
+                {"sys/devices/system/cpu/cpu7/cpufreq/cpuinfo_max_freq", "2419500\n"},
+                {"sys/devices/system/cpu/cpufreq/policy0/cpuinfo_max_freq", "9999999\n"}, // not a processor folder
+                {"proc/cpuinfo", "cpu MHz\t\t: 900.000\n"}},
+            2420},
+        {"cpufreq unreadable: the processor list's fastest",
+            {{"sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "unknown\n"},
+                {"proc/cpuinfo", "processor\t: 0\ncpu MHz\t\t: 2095.076\nprocessor\t: 1\ncpu MHz\t\t: 3000.4\ncpu MHz dynamic: 9000\n"}},
+            3000},
+        {"a list without clocks", {{"proc/cpuinfo", "processor\t: 0\nBogoMIPS\t: 108.00\ncpu MHz\t\t: -5\n"}}, 0},
+    };
+    int index = 0;
+    for (const auto& row : rows)
+    {
+        const std::string root = "clock" + std::to_string(index++);
+        m_Folder.Write(root + "/.keep", "");
+        for (const auto& [path, text] : row.files)
+            m_Folder.Write(root + "/" + path, text);
+        EXPECT_EQ(ReadProcessorFrequencyMHz(m_Folder / root), row.mhz) << row.what;
+    }
+    EXPECT_GE(GetProcessorFrequencyMHz(), 0);
+    EXPECT_EQ(GetProcessorFrequencyMHz(), ReadProcessorFrequencyMHz()) << "the machine's answer";
 }
 
 TEST_F(DeviceFactsTest, SandboxTypeFromThePackageFolderAndTheShell)
