@@ -37,6 +37,12 @@ void OndrelAppController::MainDisplayRenderingReady()
     if (main == nullptr)
         return;
     EnsureDisplaySurface(main);
+    // A Metal display set up while the device was being created gets its engine handles now.
+    if (OndrelDisplaySurfaceMTL* metal = main->Surface() != nullptr && main->Surface()->api == apiMetal ? main->SurfaceMTL() : nullptr)
+    {
+        if (metal->renderColorBuffer == nullptr)
+            CreateRenderSurfacesMTL(metal);
+    }
     if (IRenderPluginDelegate* delegate = RespondingRenderDelegate("mainDisplayInited:"))
         delegate->MainDisplayInited(main->Surface());
     if (::OndrelView* view = OndrelRootView())

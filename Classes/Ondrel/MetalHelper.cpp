@@ -201,6 +201,10 @@ void DestroyDepthSurfaceMTL(OndrelDisplaySurfaceMTL* surface)
 void CreateRenderSurfacesMTL(OndrelDisplaySurfaceMTL* surface)
 {
     using namespace MetalHelperDetail;
+    // The handles are the graphics device's: while it is being created there are none yet, and
+    // the graphics-ready step makes them.
+    if (!CanCreateRenderSurfaces())
+        return;
     const ShellSurfaceDesc target = TargetSurfaceDesc(*surface);
     const ShellSurfaceDesc system = SystemSurfaceDesc(*surface);
     if (surface->targetMSAATexture)

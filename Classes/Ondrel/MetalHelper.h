@@ -25,6 +25,7 @@ void CreateTargetSurfaceMTL(OndrelDisplaySurfaceMTL* surface);
 void DestroyTargetSurfaceMTL(OndrelDisplaySurfaceMTL* surface);
 void CreateDepthSurfaceMTL(OndrelDisplaySurfaceMTL* surface);
 void DestroyDepthSurfaceMTL(OndrelDisplaySurfaceMTL* surface);
+/// Nothing while the engine cannot make surface handles (its graphics device is being created).
 void CreateRenderSurfacesMTL(OndrelDisplaySurfaceMTL* surface);
 void DestroyRenderSurfacesMTL(OndrelDisplaySurfaceMTL* surface);
 

@@ -1,6 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/DisplaySurfaceDeviceMetal.h"
 
-#include <set>
+#include <cstring>
 
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -8,7 +8,6 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalBlitClear.h"
 #include "Runtime/GfxDevice/Metal/MetalTextures.h"
-#include "Runtime/Memory/MemoryManager.h"
 
 namespace DisplaySurfaceDeviceMetalDetail
 {
@@ -20,12 +19,15 @@ GfxDeviceMetal* BackendDevice()
     return dynamic_cast<GfxDeviceMetal*>(GetUncheckedBackendGfxDevice());
 }
 
-// The record the backend reads behind a main-thread surface (the same one without a client).
-RenderSurfaceBase* BackendRecord(RenderSurfaceBase* surface)
+// The Metal record behind a main-thread handle: the handle itself when the main thread drives
+// the Metal device, the real surface behind it when a threaded client stands in front (null
+// while it has none); null without a device.
+RenderSurfaceBase* NativeRecord(RenderSurfaceBase* surface)
 {
     GfxDevice* device = GetGfxDevice();
-    RenderSurfaceBase* backend = device != nullptr ? device->GetRealRenderSurface(surface) : nullptr;
-    return backend != nullptr ? backend : surface;
+    if (surface == nullptr || device == nullptr)
+        return nullptr;
+    return device == GetUncheckedBackendGfxDevice() ? surface : device->GetRealRenderSurface(surface);
 }
 
 class DisplaySurfaceDeviceMetal final : public DisplaySurfaceDevice
@@ -47,40 +49,35 @@ public:
         if (GfxDevice* device = GetGfxDevice())
             device->Finish();
     }
+    // Handles are made through the main-thread device: the shell waits for one.
+    bool CanMakeSurfaces() override { return GetGfxDevice() != nullptr; }
     RenderSurfaceBase* NewSurface(int api, bool isColor) override
     {
-        if (api != kApiMetal)
+        GfxDevice* device = GetGfxDevice();
+        if (api != kApiMetal || device == nullptr)
             return nullptr;
-        if (GfxDevice* device = GetGfxDevice())
-            return device->AllocRenderSurface(isColor);
-        // The main display is set up while the device is being created: a record of the kind the
-        // device makes, which this device frees itself.
-        RenderSurfaceBase* surface = isColor ? static_cast<RenderSurfaceBase*>(ONDREL_NEW_ALIGNED(RenderColorSurfaceMetal, kMemGfxDevice, 16)())
-                                             : static_cast<RenderSurfaceBase*>(ONDREL_NEW_ALIGNED(RenderDepthSurfaceMetal, kMemGfxDevice, 16)());
-        surface->samples = 1;
-        surface->colorSurface = isColor ? 1 : 0;
-        m_OwnRecords.insert(surface);
+        RenderSurfaceBase* surface = device->AllocRenderSurface(isColor);
+        // A threaded client makes the backend's record on its render thread: wait for it.
+        device->AcquireThreadOwnership();
+        device->ReleaseThreadOwnership();
         return surface;
     }
     void ReleaseNativeSurface(RenderSurfaceBase* surface) override
     {
-        RenderSurfaceBase* backend = BackendRecord(surface);
-        ReleaseSurfaceTextures(surface);
-        if (backend != surface)
-            ReleaseSurfaceTextures(backend);
+        if (RenderSurfaceBase* record = NativeRecord(surface))
+            ReleaseSurfaceTextures(record);
     }
     void DestroySurface(RenderSurfaceBase* surface) override
     {
-        if (m_OwnRecords.erase(surface) == 0)
-        {
-            if (GfxDevice* device = GetGfxDevice())
-                device->DeallocRenderSurface(surface);
-            return;
-        }
-        if (surface->colorSurface != 0)
-            ONDREL_DELETE(static_cast<RenderColorSurfaceMetal*>(surface), kMemGfxDevice);
-        else
-            ONDREL_DELETE(static_cast<RenderDepthSurfaceMetal*>(surface), kMemGfxDevice);
+        if (GfxDevice* device = GetGfxDevice())
+            device->DeallocRenderSurface(surface);
+    }
+    void DescribeSurface(RenderSurfaceBase* surface) override
+    {
+        // The backend's record behind a client handle carries the same description.
+        RenderSurfaceBase* record = NativeRecord(surface);
+        if (record != nullptr && record != surface)
+            std::memcpy(static_cast<void*>(record), static_cast<const RenderSurfaceBase*>(surface), sizeof(RenderSurfaceBase));
     }
     void WrapGLES(RenderSurfaceBase*, bool, uint32_t, uint32_t, uint32_t) override {}
     void SetFramebufferSurfaces(RenderSurfaceBase*, RenderSurfaceBase*, uint32_t) override {}
@@ -121,50 +118,49 @@ public:
     }
     void WrapMetal(RenderSurfaceBase* surface, bool isColor, const MetalSurfaceTextures& textures) override
     {
-        RenderSurfaceBase* backend = BackendRecord(surface);
-        for (RenderSurfaceBase* record : {surface, backend != surface ? backend : nullptr})
+        RenderSurfaceBase* record = NativeRecord(surface);
+        if (record == nullptr)
+            return;
+        surface->colorSurface = isColor ? 1 : 0;
+        if (textures.texture != nullptr)
         {
-            if (record == nullptr)
-                continue;
-            record->colorSurface = isColor ? 1 : 0;
-            if (textures.texture != nullptr)
-            {
-                record->flags &= ~uint32_t(kSurfaceNoBackingTexture);
-                record->samples = static_cast<int32_t>(textures.texture->SampleCount());
-            }
-            else
-                record->flags |= kSurfaceNoBackingTexture;
-            if (isColor)
-            {
-                auto* color = static_cast<RenderColorSurfaceMetal*>(record);
-                color->texture = NSRef<MTLTexture>(textures.texture);
-                color->resolveTexture = NSRef<MTLTexture>(textures.resolveTexture);
-                color->pendingDisplaySurface = textures.displaySurface;
-            }
-            else
-            {
-                auto* depth = static_cast<RenderDepthSurfaceMetal*>(record);
-                depth->texture = NSRef<MTLTexture>(textures.texture);
-                depth->stencilTexture = NSRef<MTLTexture>(textures.stencilTexture);
-                depth->depthFormat = textures.texture == nullptr ? 0 : textures.stencilTexture != nullptr ? 2 : 1;
-            }
+            surface->flags &= ~uint32_t(kSurfaceNoBackingTexture);
+            surface->samples = static_cast<int32_t>(textures.texture->SampleCount());
+        }
+        else
+            surface->flags |= kSurfaceNoBackingTexture;
+        DescribeSurface(surface);
+        if (isColor)
+        {
+            auto* color = static_cast<RenderColorSurfaceMetal*>(record);
+            color->texture = NSRef<MTLTexture>(textures.texture);
+            color->resolveTexture = NSRef<MTLTexture>(textures.resolveTexture);
+            color->pendingDisplaySurface = textures.displaySurface;
+        }
+        else
+        {
+            auto* depth = static_cast<RenderDepthSurfaceMetal*>(record);
+            depth->texture = NSRef<MTLTexture>(textures.texture);
+            depth->stencilTexture = NSRef<MTLTexture>(textures.stencilTexture);
+            depth->depthFormat = textures.texture == nullptr ? 0 : textures.stencilTexture != nullptr ? 2 : 1;
         }
     }
     MetalSurfaceTextures GetMetalSurface(RenderSurfaceBase* surface) override
     {
         MetalSurfaceTextures textures;
-        if (surface == nullptr)
+        const RenderSurfaceBase* record = NativeRecord(surface);
+        if (record == nullptr)
             return textures;
-        if (surface->colorSurface != 0)
+        if (record->colorSurface != 0)
         {
-            const auto* color = static_cast<const RenderColorSurfaceMetal*>(surface);
+            const auto* color = static_cast<const RenderColorSurfaceMetal*>(record);
             textures.texture = color->texture.Get();
             textures.resolveTexture = color->resolveTexture.Get();
             textures.displaySurface = color->pendingDisplaySurface;
         }
         else
         {
-            const auto* depth = static_cast<const RenderDepthSurfaceMetal*>(surface);
+            const auto* depth = static_cast<const RenderDepthSurfaceMetal*>(record);
             textures.texture = depth->texture.Get();
             textures.stencilTexture = depth->stencilTexture.Get();
         }
@@ -172,12 +168,9 @@ public:
     }
     void ClearMetalDisplaySurface(RenderSurfaceBase* surface) override
     {
-        if (surface == nullptr || surface->colorSurface == 0)
-            return;
-        static_cast<RenderColorSurfaceMetal*>(surface)->pendingDisplaySurface = nullptr;
-        RenderSurfaceBase* backend = BackendRecord(surface);
-        if (backend != surface)
-            static_cast<RenderColorSurfaceMetal*>(backend)->pendingDisplaySurface = nullptr;
+        RenderSurfaceBase* record = NativeRecord(surface);
+        if (record != nullptr && record->colorSurface != 0)
+            static_cast<RenderColorSurfaceMetal*>(record)->pendingDisplaySurface = nullptr;
     }
     void SetMetalBlitTexture(TextureID id, MTLTexture* texture) override
     {
@@ -193,9 +186,6 @@ public:
         if (blit.Prepare(screen))
             BlitTextureToTarget(blit, *device, blitTexture, fullscreen);
     }
-
-private:
-    std::set<RenderSurfaceBase*> m_OwnRecords;
 };
 } // namespace DisplaySurfaceDeviceMetalDetail
 

@@ -125,7 +125,13 @@ RenderSurfaceBase* CreateDummyRenderSurface(RenderSurfaceBase* old, bool isColor
     else
         device.ReleaseNativeSurface(surface);
     ResetSurfaceInPlace(surface, isColor, desc);
+    device.DescribeSurface(surface);
     return surface;
+}
+
+bool CanCreateRenderSurfaces()
+{
+    return GetDisplaySurfaceDevice().CanMakeSurfaces();
 }
 
 void DestroyRenderSurface(RenderSurfaceBase* surface)

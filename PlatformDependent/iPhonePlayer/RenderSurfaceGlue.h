@@ -55,8 +55,14 @@ public:
     virtual void AcquireThreadOwnership() = 0;
     virtual void ReleaseThreadOwnership() = 0;
     virtual void Finish() = 0;
+    /// Whether handles can be made now (a device that makes them through the engine's graphics
+    /// device answers false until there is one).
+    virtual bool CanMakeSurfaces() { return true; }
     /// A new storage-less surface of the device of interface `api`; null when it has none.
     virtual RenderSurfaceBase* NewSurface(int api, bool isColor) = 0;
+    /// The glue has (re)described the handle: a device whose handles stand in front of other
+    /// records passes the description on.
+    virtual void DescribeSurface(RenderSurfaceBase*) {}
     /// Frees the native part of the handle, keeping the handle.
     virtual void ReleaseNativeSurface(RenderSurfaceBase* surface) = 0;
     virtual void DestroySurface(RenderSurfaceBase* surface) = 0;
@@ -115,6 +121,9 @@ RenderSurfaceBase* CreateDepthRenderSurfaceMTL(RenderSurfaceBase* old, MTLTextur
 RenderSurfaceBase* CreateDummyRenderSurface(RenderSurfaceBase* old, bool isColor, const ShellSurfaceDesc& desc);
 /// Null: nothing.
 void DestroyRenderSurface(RenderSurfaceBase* surface);
+/// Whether the engine can make surface handles now: the Metal ones are made through the graphics
+/// device, so the shell makes them once the device exists.
+bool CanCreateRenderSurfaces();
 void SetFramebufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
 
 // ---- back buffer, blit and targets ---------------------------------------------------------------

@@ -1,7 +1,9 @@
 // The player on the Metal stand-in: choosing Metal from the interface list installs the shell's
 // side of the Metal device, the engine's device is created against the main display, and every
 // frame the player presents reaches the shell's present callback once and shows the frame's
-// drawable on the layer; the stand-in validates every command on the way.
+// drawable on the layer; the stand-in validates every command on the way. The same holds with
+// the device driven directly and through the threaded client (the display's handles are then the
+// client's, the Metal records behind them the render thread's).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,7 +33,7 @@ public:
     int presents = 0;
 };
 
-class MetalPlayerPathTest : public DisplayFixture
+class MetalPlayerPathTest : public DisplayFixture, public ::testing::WithParamInterface<int>
 {
 protected:
     void SetUp() override
@@ -39,12 +41,15 @@ protected:
         useRecordingDevice = false; // the surfaces are the Metal device's own
         DisplayFixture::SetUp();
         ResetMTLValidationErrorCount();
-        // As the player's settings ask when they do not bake multithreaded rendering.
         m_SavedThreadingMode = GetRequestedGfxThreadingMode();
-        SetRequestedGfxThreadingMode(kGfxThreadingModeDirect);
+        SetRequestedGfxThreadingMode(GetParam());
     }
     void TearDown() override
     {
+        // The display's handles go back to the device that made them, before it goes.
+        if (DisplayConnection* main = DisplayManager::Instance()->MainDisplay())
+            if (OndrelDisplaySurfaceMTL* surface = main->Surface() != nullptr ? main->SurfaceMTL() : nullptr)
+                DestroyRenderSurfacesMTL(surface);
         DestroyGfxDevice();
         SetRequestedGfxThreadingMode(m_SavedThreadingMode);
         EXPECT_EQ(MTLValidationErrorCount(), 0);
@@ -57,7 +62,7 @@ private:
 };
 } // namespace
 
-TEST_F(MetalPlayerPathTest, FramesArePresentedThroughTheShellOnceEach)
+TEST_P(MetalPlayerPathTest, FramesArePresentedThroughTheShellOnceEach)
 {
     engine.preferences = {apiMetal, apiOpenGLES3};
     ASSERT_TRUE(Select(apiMetal));
@@ -72,6 +77,10 @@ TEST_F(MetalPlayerPathTest, FramesArePresentedThroughTheShellOnceEach)
     app.CallbackGfxInited();
     OndrelDisplaySurfaceMTL* surface = main->SurfaceMTL();
     ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->renderColorBuffer, nullptr) << "the handles are made once the device exists";
+    EXPECT_NE(device->GetRealRenderSurface(surface->renderColorBuffer), nullptr);
+    EXPECT_EQ(device->GetRealRenderSurface(surface->renderColorBuffer) != surface->renderColorBuffer, GetParam() != kGfxThreadingModeDirect)
+        << "a client's handles stand in front of the Metal records";
 
     const ColorRGBAf colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
     int frame = 0;
@@ -81,6 +90,9 @@ TEST_F(MetalPlayerPathTest, FramesArePresentedThroughTheShellOnceEach)
         device->Clear(1, colour, 1.0f, 0);
         device->EndFrame();
         PresentFrame();
+        // The render thread presents: taking the device from it waits for that.
+        device->AcquireThreadOwnership();
+        device->ReleaseThreadOwnership();
         MTLStandInWaitIdle(); // the stand-in shows a drawable when its command buffer completes
         ++frame;
         EXPECT_EQ(app.presents, frame) << "one present callback per frame";
@@ -94,3 +106,6 @@ TEST_F(MetalPlayerPathTest, FramesArePresentedThroughTheShellOnceEach)
         EXPECT_EQ(pixel[0], colour.b * 255) << "frame " << frame;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreadingModes, MetalPlayerPathTest, ::testing::Values(kGfxThreadingModeDirect, kGfxThreadingModeThreadedClient),
+    [](const ::testing::TestParamInfo<int>& info) { return info.param == kGfxThreadingModeDirect ? "Direct" : "ThreadedClient"; });

@@ -92,8 +92,9 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, MemLabelId label, uint32_t comma
     GfxDevice::SetProjectionMatrix(identity);
     m_DeviceWorker = NewGfxDeviceWorker(m_RecordingContexts[0].commandQueue);
 
-    RenderSurfaceBase* color = GfxDeviceClient::AllocRenderSurface(true);
-    RenderSurfaceBase* depth = GfxDeviceClient::AllocRenderSurface(false);
+    // The back buffer's records get their real surfaces when the real device is attached.
+    RenderSurfaceBase* color = NewClientRenderSurface(true);
+    RenderSurfaceBase* depth = NewClientRenderSurface(false);
     color->backBuffer = 1;
     depth->backBuffer = 1;
     SetBackBufferSurfaceRecords(color, depth);
@@ -884,12 +885,27 @@ size_t GfxDeviceClient::GetRenderSurfaceStructSize(bool) const
     return sizeof(ClientRenderSurface);
 }
 
-RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool isColor)
+RenderSurfaceBase* NewClientRenderSurface(bool isColor)
 {
     void* memory = ONDREL_MALLOC_ALIGNED(kMemGfxDevice, sizeof(ClientRenderSurface), 16);
     ClientRenderSurface* surface = new (memory) ClientRenderSurface();
     surface->samples = 1;
     surface->colorSurface = isColor ? 1 : 0;
+    return surface;
+}
+
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool isColor)
+{
+    // The real surface is made at once (by the render thread when commands are recorded), so
+    // that the backend's record behind a new handle can be reached once the device is synchronised.
+    RenderSurfaceBase* surface = NewClientRenderSurface(isColor);
+    if (m_Serialize)
+    {
+        WriteCommand(Queue(), kGfxCmd_AllocRenderSurface);
+        GfxCommandStream::WriteValues<const void*, uint32_t>(Queue(), surface, isColor ? 1u : 0u);
+    }
+    else if (m_RealDevice != nullptr)
+        static_cast<ClientRenderSurface*>(surface)->realSurface.store(m_RealDevice->AllocRenderSurface(isColor), std::memory_order_release);
     return surface;
 }
 

@@ -344,6 +344,14 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                 device.DiscardContents(real);
             break;
         }
+        case kGfxCmd_AllocRenderSurface:
+        {
+            auto* client = static_cast<ClientRenderSurface*>(const_cast<void*>(ReadValue<const void*>(stream)));
+            const bool isColor = ReadValue<uint32_t>(stream) != 0;
+            if (client != nullptr && client->realSurface.load(std::memory_order_acquire) == nullptr)
+                client->realSurface.store(device.AllocRenderSurface(isColor), std::memory_order_release);
+            break;
+        }
         case kGfxCmd_DeallocRenderSurface:
         {
             RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(const_cast<void*>(ReadValue<const void*>(stream)));

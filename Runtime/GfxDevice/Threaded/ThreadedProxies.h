@@ -147,6 +147,8 @@ void TranslateRenderPassAttachments(GfxDevice& real, RenderPassSetup& setup);
 
 // Frees a client render-surface record (main or render thread, after its last command).
 void FreeClientRenderSurface(RenderSurfaceBase* surface);
+// A zeroed client surface record (sample count 1) without a real surface.
+RenderSurfaceBase* NewClientRenderSurface(bool isColor);
 // The real record behind a client surface, allocated on first use, with the client's head copied
 // into it. Called by the thread that uses the real device.
 RenderSurfaceBase* EnsureRealRenderSurface(GfxDevice& real, RenderSurfaceBase* clientSurface);

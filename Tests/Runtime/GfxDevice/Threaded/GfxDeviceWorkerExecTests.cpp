@@ -44,7 +44,7 @@ TEST(GfxDeviceWorkerExec, PresentsAndTargetsAsTheRenderThreadCallsThem)
     GfxCommandStream::WriteCommand(c.capture, kGfxCmd_QueuePresentFrame);
     GfxCommandStream::WriteValue(c.capture, GfxCmdPresentRecord{0, {0, 0, 0}, 7, 2});
     RenderSurfaceBase* first = c.client.CreateRenderColorSurface(TextureID(50), 8, 8, 1, 1, 4, 0, 0);
-    RenderSurfaceBase* withoutReal = c.client.AllocRenderSurface(true);
+    RenderSurfaceBase* withoutReal = NewClientRenderSurface(true); // a client record that never got a real surface
     RenderSurfaceBase* third = c.client.CreateRenderColorSurface(TextureID(52), 8, 8, 1, 1, 4, 0, 0);
     RenderTargetSetup setup;
     setup.color[0] = first;
@@ -67,6 +67,27 @@ TEST(GfxDeviceWorkerExec, PresentsAndTargetsAsTheRenderThreadCallsThem)
     c.client.DestroyRenderSurface(first);
     c.client.DestroyRenderSurface(third);
     c.client.DeallocRenderSurface(withoutReal);
+}
+
+TEST(GfxDeviceWorkerExec, AnAllocatedSurfaceGetsItsRealRecordBeforeItIsCreated)
+{
+    // Recorded: the render thread allocates the real record (so the backend's record behind a
+    // display's handle exists once the device is synchronised, before any creation).
+    CapturingClient c;
+    RenderSurfaceBase* color = c.client.AllocRenderSurface(true);
+    EXPECT_EQ(GetRealSurface(color), nullptr) << "nothing ran yet";
+    c.Execute();
+    RenderSurfaceBase* real = GetRealSurface(color);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->colorSurface, 1);
+
+    // Forwarded: at once.
+    c.client.CaptureCommandsForTesting(nullptr);
+    RenderSurfaceBase* depth = c.client.AllocRenderSurface(false);
+    ASSERT_NE(GetRealSurface(depth), nullptr);
+    EXPECT_EQ(GetRealSurface(depth)->colorSurface, 0);
+    c.client.DeallocRenderSurface(depth);
+    c.client.DeallocRenderSurface(color);
 }
 
 TEST(GfxDeviceWorkerExec, AFailedSurfaceCreationMarksBothRecords)

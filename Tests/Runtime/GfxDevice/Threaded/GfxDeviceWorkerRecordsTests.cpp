@@ -355,7 +355,7 @@ TEST(GfxDeviceWorkerRecords, ARenderPassAttachmentWithoutSurfaceBindsTheBackBuff
     ScopedGraphicsCaps caps;
     GetGraphicsCaps().hasNativeRenderPass = true;
     RecordsClient c;
-    RenderSurfaceBase* withoutReal = c.client.AllocRenderSurface(true);
+    RenderSurfaceBase* withoutReal = NewClientRenderSurface(true); // a client record that never got a real surface
     RenderPassSetup setup;
     setup.attachments.push_back(RenderPassAttachment{withoutReal});
     setup.subPasses.resize(1);
