@@ -13,6 +13,8 @@ using ScriptingTestHarness::ScriptingWorld;
 TEST(AnimationScriptingClasses, PresentAndMissingEntries)
 {
     ScriptingWorld world({"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", "OndrelEngine.AnimationModule.dll"});
+    // A table an earlier user left is rebuilt by the world's class-cache refill: start without one.
+    AnimationScriptingClasses::Release();
     LogEntryCapture log;
     AnimationScriptingClasses& table = AnimationScriptingClasses::Get();
     EXPECT_NE(table.animationEvent, nullptr);
