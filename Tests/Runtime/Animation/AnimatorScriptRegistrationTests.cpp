@@ -21,6 +21,7 @@
 #include "Tests/Support/Managed/ModuleClassTablesFixture/ModuleClassTablesFixture.h"
 #include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
+#include "Tests/Support/StateMachineBehaviourSender.h"
 
 using ScriptHarness::Harness;
 using Events = std::vector<std::string>;
@@ -106,17 +107,6 @@ TEST(AnimatorScriptRegistration, MessageSlotFindersKeepWhatTheDispatchCanCall)
 
 TEST(AnimatorScriptRegistration, DispatchCallsTheFoundMethodsWithTheirArguments)
 {
-    class Sender final : public IStateMachineBehaviourSender
-    {
-    public:
-        bool IsValid() const override { return true; }
-        bool IsBehaviourSenderEnabled() const override { return true; }
-        const StateMachineBehaviourVector* GetStateMachineBehaviours() const override { return &behaviours; }
-        const quorrel::StateMachineBehaviourDescription* GetBehaviourDescription() const override { return &description; }
-        StateMachineBehaviourVector behaviours;
-        quorrel::StateMachineBehaviourDescription description;
-    };
-
     Harness harness(kAnimationAssemblies);
     AnimatorSlots slots;
     IStateMachineBehaviourHost* previous = SetStateMachineBehaviourHost(&Scripting::GetScriptingStateMachineBehaviourHost());
@@ -125,7 +115,7 @@ TEST(AnimatorScriptRegistration, DispatchCallsTheFoundMethodsWithTheirArguments)
     ASSERT_NE(behaviour, nullptr);
     harness.TakeEvents();
 
-    Sender sender;
+    TestSupport::StateMachineBehaviourSender sender;
     sender.behaviours.push_back(behaviour->GetInstanceID());
     sender.description.ranges.push_back({5, 1, 0, 1}); // state 5 on layer 1
     sender.description.ranges.push_back({9, 1, 0, 1}); // state machine 9 on layer 1

@@ -14,25 +14,16 @@
 #include "Runtime/Mono/ScriptingStateMachineBehaviourHost.h"
 #include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
+#include "Tests/Support/StateMachineBehaviourSender.h"
 
 using ScriptHarness::Harness;
 using Events = std::vector<std::string>;
 
 namespace
 {
-class BehaviourSender final : public IStateMachineBehaviourSender
-{
-public:
-    bool IsValid() const override { return true; }
-    bool IsBehaviourSenderEnabled() const override { return true; }
-    const StateMachineBehaviourVector* GetStateMachineBehaviours() const override { return &behaviours; }
-    const quorrel::StateMachineBehaviourDescription* GetBehaviourDescription() const override { return &description; }
+using BehaviourSender = TestSupport::StateMachineBehaviourSender;
 
-    StateMachineBehaviourVector behaviours;
-    quorrel::StateMachineBehaviourDescription description;
-};
-
-// The animation module names slots 22 and 23 at start-up with its checkers; the test names them
+// The Animator class initialisation names slots 22 and 23 with its checkers; the test names them
 // for its run with a checker that takes any method.
 ScriptingMethodPtr AcceptMethod(ScriptingMethodPtr method, ScriptingClassPtr, Object*)
 {
