@@ -9,7 +9,7 @@ ONDREL_PACKAGES=(
   libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri
   libx11-dev xvfb xauth xdotool python3
   libastcenc-dev astcenc libstb-dev libsparsehash-dev
-  libbox2d-dev libpolyclipping-dev rapidjson-dev
+  libbox2d-dev libpolyclipping-dev rapidjson-dev libbullet-dev
   unicode-data
   libfontconfig-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
   libpcre2-dev libexpat1-dev

@@ -1,0 +1,431 @@
+// The physics kit: an interface of our own for rigid-body simulation, shaped by what the engine's
+// physics integration calls, over the dynamics library of the platform (libbullet). A foundation
+// carries the application's allocator and error callbacks; the physics object makes materials,
+// actors, shapes and scenes; a scene steps once per simulate call on the application's CPU
+// dispatcher and hands its results over in fetchResults.
+//
+// Threads: every call is made from one thread (the application's main thread), except that the
+// step itself and the filter function run on the thread the dispatcher picks, between simulate
+// and fetchResults, while the caller touches nothing of that scene. The allocator and error
+// callbacks may be called from the step's thread.
+//
+// How the kit's terms map onto the library (the engine's later stages rely on these):
+// - An actor is one collision object (static actor) or rigid body (dynamic actor) carrying a
+//   compound shape; each kit shape is one child with its local pose, and its user pointer names
+//   the kit shape. An actor without shapes, or outside a scene, is not in the library's world.
+// - The capsule geometry lies along local x (the library's x-axis capsule).
+// - Contact offset: the collision margin of box shapes (capped at the box's smallest half
+//   extent; spheres and capsules keep their radius as margin, so their surfaces stay exact) and
+//   the actor's contact-processing threshold (the largest offset of its shapes). Rest offset is
+//   kept and reported; the library rests surfaces at zero separation, which is rest offset 0.
+// - Filtering: the filter function decides each new pair of shapes once (kept per pair until a
+//   shape's filter data, flags or actor change); a pair of actors none of whose shape pairs
+//   survive never becomes a broad-phase pair; surviving actor pairs generate contacts only for
+//   shape pairs that asked for solve-contact. Trigger shapes generate no contacts (no response);
+//   their pairs stay in the broad phase, where later stages find their overlaps.
+// - Friction and restitution combine per contact point with the higher of the two shapes'
+//   combine modes (average < min < multiply < max); the library has one friction coefficient,
+//   which takes the dynamic friction. Restitution acts above the scene's bounce threshold.
+// - Sleep: a body sleeps after 0.4 s with |v| and |w| below sqrt(2 * sleep threshold).
+// - The broad phase is the library's dynamic box tree for both broad-phase kinds; the regions of
+//   the multi-box kind are validated and recorded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Platform/PhysicsKit/PhysicsKitTasks.h"
+#include "Platform/PhysicsKit/PhysicsKitTypes.h"
+
+class btDiscreteDynamicsWorld;
+
+namespace PhysicsKit
+{
+// The version a foundation must be created with.
+constexpr uint32_t kPhysicsKitVersion = 0x01000000;
+
+class AllocatorCallback
+{
+public:
+    virtual ~AllocatorCallback() {}
+    // A 16-byte aligned block, or null. typeName, file and line say who asked.
+    virtual void* allocate(size_t size, const char* typeName, const char* file, int line) = 0;
+    virtual void deallocate(void* pointer) = 0;
+};
+
+class ErrorCallback
+{
+public:
+    virtual ~ErrorCallback() {}
+    virtual void reportError(ErrorCode code, const char* message, const char* file, int line) = 0;
+};
+
+// Lets the kit's allocation helpers reach the private constructors and destructors.
+#define PHYSICS_KIT_ALLOCATED_BY_KIT                                                   \
+    template<class KitT, class... KitArgs>                                            \
+    friend KitT* KitNew(const char* typeName, const char* file, int line, KitArgs&&... args); \
+    template<class KitT>                                                              \
+    friend void KitDelete(KitT* object);
+
+class Physics;
+class Scene;
+class RigidActor;
+class Shape;
+struct TriggerPair;
+struct ContactPairHeader;
+struct ContactPair;
+struct ConstraintInfo;
+
+// One per process at a time: every kit allocation (the library's own included) goes through its
+// allocator while it lives.
+class Foundation
+{
+public:
+    // Null (reported through errorCallback) for another version or while one exists.
+    static Foundation* create(uint32_t version, AllocatorCallback& allocator, ErrorCallback& errorCallback);
+    static Foundation* get();
+    // Everything made through the foundation must be released first.
+    void release();
+
+    // Codes outside the mask are not reported.
+    void setErrorLevel(int32_t mask) { m_ErrorLevel = mask; }
+    int32_t getErrorLevel() const { return m_ErrorLevel; }
+    void error(ErrorCode code, const char* file, int line, const char* format, ...) __attribute__((format(printf, 5, 6)));
+
+    AllocatorCallback& getAllocator() { return m_Allocator; }
+    ErrorCallback& getErrorCallback() { return m_ErrorCallback; }
+
+private:
+    Foundation(AllocatorCallback& allocator, ErrorCallback& errorCallback) : m_Allocator(allocator), m_ErrorCallback(errorCallback) {}
+    AllocatorCallback& m_Allocator;
+    ErrorCallback& m_ErrorCallback;
+    int32_t m_ErrorLevel = kErrorMaskAll;
+};
+
+class Material
+{
+public:
+    void release();
+    void setStaticFriction(float value);
+    void setDynamicFriction(float value);
+    void setRestitution(float value);
+    void setFrictionCombineMode(CombineMode mode);
+    void setRestitutionCombineMode(CombineMode mode);
+    float getStaticFriction() const { return m_StaticFriction; }
+    float getDynamicFriction() const { return m_DynamicFriction; }
+    float getRestitution() const { return m_Restitution; }
+    CombineMode getFrictionCombineMode() const { return m_FrictionCombine; }
+    CombineMode getRestitutionCombineMode() const { return m_RestitutionCombine; }
+    Physics& getPhysics() const { return m_Physics; }
+
+    // Shapes hold references; the material goes when the last one and the creator's are gone.
+    void acquireReference() { ++m_References; }
+    void releaseReference();
+
+private:
+    PHYSICS_KIT_ALLOCATED_BY_KIT
+    friend class Physics;
+    Material(Physics& physics, float staticFriction, float dynamicFriction, float restitution);
+    Physics& m_Physics;
+    float m_StaticFriction;
+    float m_DynamicFriction;
+    float m_Restitution;
+    CombineMode m_FrictionCombine = kCombineAverage;
+    CombineMode m_RestitutionCombine = kCombineAverage;
+    int32_t m_References = 1;
+    bool m_Released = false;
+    Material* m_Next = nullptr; // in the physics object's list, oldest first
+};
+
+class SimulationEventCallback
+{
+public:
+    virtual ~SimulationEventCallback() {}
+    virtual void onConstraintBreak(ConstraintInfo* constraints, uint32_t count) = 0;
+    virtual void onWake(RigidActor** actors, uint32_t count) = 0;
+    virtual void onSleep(RigidActor** actors, uint32_t count) = 0;
+    virtual void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) = 0;
+    virtual void onTrigger(TriggerPair* pairs, uint32_t count) = 0;
+};
+
+struct SceneDesc
+{
+    explicit SceneDesc(const TolerancesScale& scale) : bounceThresholdVelocity(0.2f * scale.speed) {}
+    Vec3 gravity;
+    SimulationFilterShader filterShader = nullptr;
+    const void* filterShaderData = nullptr;
+    uint32_t filterShaderDataSize = 0;
+    CpuDispatcher* cpuDispatcher = nullptr;
+    SimulationEventCallback* simulationEventCallback = nullptr;
+    uint32_t flags = 0;             // SceneFlags
+    float bounceThresholdVelocity;  // restitution acts only above this relative speed
+    int32_t broadPhaseType = 0;     // 0 sweep and prune, 1 multi-box with regions
+    // A filter function, a dispatcher, finite gravity and a positive bounce threshold.
+    bool isValid() const;
+};
+
+class Shape
+{
+public:
+    GeometryType getGeometryType() const { return m_Geometry.type; }
+    const Geometry& getGeometry() const { return m_Geometry; }
+    // Refused (reported) unless valid and of the shape's own type.
+    void setGeometry(const Geometry& geometry);
+    const Pose& getLocalPose() const { return m_LocalPose; }
+    void setLocalPose(const Pose& pose);
+    // Setting either filter datas or the flags makes the kit decide the shape's pairs again.
+    const FilterData& getSimulationFilterData() const { return m_SimulationFilter; }
+    void setSimulationFilterData(const FilterData& data);
+    const FilterData& getQueryFilterData() const { return m_QueryFilter; }
+    void setQueryFilterData(const FilterData& data) { m_QueryFilter = data; }
+    uint8_t getFlags() const { return m_Flags; }
+    // Simulation and trigger together are refused.
+    void setFlags(uint8_t flags);
+    float getContactOffset() const { return m_ContactOffset; }
+    // Must be finite, positive and above the rest offset.
+    void setContactOffset(float offset);
+    float getRestOffset() const { return m_RestOffset; }
+    void setRestOffset(float offset);
+    // One material (the kit keeps the first of the list).
+    void setMaterials(Material* const* materials, uint16_t count);
+    Material* getMaterial() const { return m_Material; }
+    RigidActor* getActor() const { return m_Actor; }
+    // Changes each time the shape's pairs must be decided again.
+    uint32_t getFilterGeneration() const { return m_FilterGeneration; }
+    uint64_t getSerial() const { return m_Serial; }
+
+    void* userData = nullptr;
+
+private:
+    PHYSICS_KIT_ALLOCATED_BY_KIT
+    friend class RigidActor;
+    friend class RigidDynamic;
+    friend class SceneImpl;
+    Shape(RigidActor& actor, const Geometry& geometry, Material& material, uint8_t flags, uint64_t serial);
+    ~Shape();
+    void Refilter();
+    void RebuildLibraryShape();
+
+    RigidActor* m_Actor;
+    Geometry m_Geometry;
+    Pose m_LocalPose;
+    FilterData m_SimulationFilter;
+    FilterData m_QueryFilter;
+    Material* m_Material;
+    float m_ContactOffset = 0.02f;
+    float m_RestOffset = 0.0f;
+    uint8_t m_Flags;
+    uint32_t m_FilterGeneration = 0;
+    uint64_t m_Serial;
+    void* m_LibraryShape = nullptr; // the library's child shape
+};
+
+enum ActorType : int32_t
+{
+    kActorRigidStatic = 0,
+    kActorRigidDynamic = 1,
+};
+
+enum ActorTypeFlags : uint32_t
+{
+    kActorTypeRigidStatic = 1,
+    kActorTypeRigidDynamic = 2,
+};
+
+class RigidActor
+{
+public:
+    ActorType getType() const { return m_Type; }
+    // Removes the actor from its scene (waking what touched it) and frees it with its shapes.
+    void release();
+    Scene* getScene() const { return m_Scene; }
+    Pose getGlobalPose() const;
+    // Refused (reported) unless finite with a unit rotation.
+    void setGlobalPose(const Pose& pose, bool autowake = true);
+    // A new shape with the first material (the physics object's first one when null); null,
+    // reported, for invalid geometry or flags.
+    Shape* createShape(const Geometry& geometry, Material* const* materials, uint16_t materialCount, uint8_t flags);
+    uint32_t getNbShapes() const { return m_ShapeCount; }
+    uint32_t getShapes(Shape** out, uint32_t capacity, uint32_t start = 0) const;
+    // Removes and frees one of this actor's shapes.
+    void detachShape(Shape& shape, bool wakeOnLostTouch = true);
+    Physics& getPhysics() const { return m_Physics; }
+
+    void* userData = nullptr;
+
+protected:
+    PHYSICS_KIT_ALLOCATED_BY_KIT
+    friend class Physics;
+    friend class Shape;
+    friend class Scene;
+    friend class SceneImpl;
+    RigidActor(Physics& physics, ActorType type, const Pose& pose);
+    virtual ~RigidActor();
+    // Puts the library object into or out of the world as the scene and shapes say.
+    void UpdateWorldMembership();
+    void RemoveFromWorld();
+    void AddToWorld();
+    void WakeTouching();
+    void RecomputeContactThreshold();
+
+    Physics& m_Physics;
+    ActorType m_Type;
+    Scene* m_Scene = nullptr;
+    Shape** m_Shapes = nullptr;
+    uint32_t m_ShapeCount = 0;
+    uint32_t m_ShapeCapacity = 0;
+    void* m_Compound = nullptr;       // the library's compound shape
+    void* m_LibraryObject = nullptr;  // the library's collision object or rigid body
+    bool m_InWorld = false;
+};
+
+class RigidStatic final : public RigidActor
+{
+private:
+    PHYSICS_KIT_ALLOCATED_BY_KIT
+    friend class Physics;
+    RigidStatic(Physics& physics, const Pose& pose);
+};
+
+class RigidDynamic final : public RigidActor
+{
+public:
+    bool isSleeping() const;
+    void wakeUp();
+    void putToSleep();
+    Vec3 getLinearVelocity() const;
+    Vec3 getAngularVelocity() const;
+    void setLinearVelocity(const Vec3& velocity, bool autowake = true);
+    void setAngularVelocity(const Vec3& velocity, bool autowake = true);
+    float getMass() const { return m_Mass; }
+    void setMass(float mass);
+    Vec3 getMassSpaceInertiaTensor() const { return m_Inertia; }
+    void setMassSpaceInertiaTensor(const Vec3& inertia);
+    bool isKinematic() const { return m_Kinematic; }
+    void setKinematic(bool kinematic);
+    // The pose a kinematic body moves to in the next step; refused for a non-kinematic body.
+    void setKinematicTarget(const Pose& target);
+    bool getKinematicTarget(Pose& target) const;
+    float getSleepThreshold() const { return m_SleepThreshold; }
+    void setSleepThreshold(float threshold);
+    void setSolverIterationCounts(uint32_t positionIterations, uint32_t velocityIterations = 1);
+    uint32_t getPositionIterations() const { return m_PositionIterations; }
+
+private:
+    PHYSICS_KIT_ALLOCATED_BY_KIT
+    friend class Physics;
+    friend class SceneImpl;
+    RigidDynamic(Physics& physics, const Pose& pose);
+    void ApplyMassProperties();
+    float m_Mass = 1.0f;
+    Vec3 m_Inertia = Vec3(1.0f, 1.0f, 1.0f);
+    float m_SleepThreshold = 0.005f;
+    uint32_t m_PositionIterations = 4;
+    uint32_t m_VelocityIterations = 1;
+    bool m_Kinematic = false;
+    bool m_HasTarget = false;
+    Pose m_Target;
+};
+
+class Scene
+{
+public:
+    void release();
+    // Refused (reported) for an actor in another scene or already in this one.
+    void addActor(RigidActor& actor);
+    void removeActor(RigidActor& actor, bool wakeOnLostTouch = true);
+    uint32_t getNbActors(uint32_t typeFlags) const;
+    void setGravity(const Vec3& gravity);
+    Vec3 getGravity() const;
+    void setBounceThresholdVelocity(float velocity);
+    float getBounceThresholdVelocity() const;
+    void setSimulationEventCallback(SimulationEventCallback* callback) { m_EventCallback = callback; }
+    SimulationEventCallback* getSimulationEventCallback() const { return m_EventCallback; }
+    uint32_t getFlags() const { return m_Flags; }
+    SimulationFilterShader getFilterShader() const { return m_FilterShader; }
+    TaskManager* getTaskManager() { return &m_TaskManager; }
+
+    // Starts one step of elapsedTime seconds (no sub-steps) on the dispatcher. A light completion
+    // task gains a reference here and loses it when the step has ended; the caller then drops
+    // its own to let it run. False (reported) for a step that is not finite and positive, or
+    // while a step is pending.
+    bool simulate(float elapsedTime, BaseTask* completionTask = nullptr, void* scratchMemory = nullptr, uint32_t scratchSize = 0,
+        bool controlSimulation = true);
+    // Whether the pending step has ended (waiting for it when block).
+    bool checkResults(bool block = false);
+    // Ends the pending step: waits for it when block, then hands over its results. False when
+    // there is no step or it has not ended.
+    bool fetchResults(bool block = false, uint32_t* errorState = nullptr);
+    bool isSimulating() const { return m_Simulating; }
+    uint32_t getStepCount() const { return m_StepCount; }
+
+    void getSimulationStatistics(SimulationStatistics& out) const;
+    // The regions of the multi-box broad phase; refused for an empty or non-finite box.
+    uint32_t addBroadPhaseRegion(const Bounds3& bounds);
+    uint32_t getNbBroadPhaseRegions() const { return m_RegionCount; }
+    // The pair flags the filter function gave a live pair of the two shapes; false when the kit
+    // decided no such pair (never met, or met and suppressed).
+    bool getPairFlags(const Shape& a, const Shape& b, uint16_t& pairFlags) const;
+    // The library's world under this scene, for tests and benchmarks that compare with it.
+    btDiscreteDynamicsWorld* getDynamicsWorld() const;
+    Physics& getPhysics() const { return m_Physics; }
+
+protected:
+    PHYSICS_KIT_ALLOCATED_BY_KIT
+    friend class Physics;
+    Scene(Physics& physics, const SceneDesc& desc);
+    ~Scene();
+
+    Physics& m_Physics;
+    SimulationFilterShader m_FilterShader;
+    const void* m_FilterShaderData;
+    uint32_t m_FilterShaderDataSize;
+    SimulationEventCallback* m_EventCallback;
+    TaskManager m_TaskManager;
+    uint32_t m_Flags;
+    uint32_t m_RegionCount = 0;
+    uint32_t m_StepCount = 0;
+    bool m_Simulating = false;
+};
+
+class Physics
+{
+public:
+    // Null (reported) when one exists or the tolerances are not positive and finite.
+    static Physics* create(Foundation& foundation, const TolerancesScale& scale);
+    void release();
+    const TolerancesScale& getTolerancesScale() const { return m_Scale; }
+    Foundation& getFoundation() const { return m_Foundation; }
+
+    // Null (reported) for negative or non-finite coefficients.
+    Material* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+    // The oldest live material: what a shape without a material gets.
+    Material* getFirstMaterial() const;
+    uint32_t getNbMaterials() const;
+    // Null (reported) for a pose that is not finite with a unit rotation.
+    RigidStatic* createRigidStatic(const Pose& pose);
+    RigidDynamic* createRigidDynamic(const Pose& pose);
+    // Null (reported) for an invalid description.
+    Scene* createScene(const SceneDesc& desc);
+    uint32_t getNbScenes() const { return m_SceneCount; }
+    uint32_t getNbShapes() const { return m_ShapeCount; }
+
+private:
+    PHYSICS_KIT_ALLOCATED_BY_KIT
+    friend class Material;
+    friend class RigidActor;
+    friend class Shape;
+    friend class Scene;
+    friend class SceneImpl;
+    Physics(Foundation& foundation, const TolerancesScale& scale) : m_Foundation(foundation), m_Scale(scale) {}
+    void UnlinkMaterial(Material& material);
+
+    Foundation& m_Foundation;
+    TolerancesScale m_Scale;
+    Material* m_Materials = nullptr;
+    uint32_t m_SceneCount = 0;
+    uint32_t m_ShapeCount = 0;
+    uint32_t m_ActorCount = 0;
+    uint64_t m_NextShapeSerial = 1;
+};
+} // namespace PhysicsKit

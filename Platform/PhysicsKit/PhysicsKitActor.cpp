@@ -1,0 +1,641 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+namespace PhysicsKit
+{
+namespace
+{
+constexpr float kKitLargestMargin = 0.04f;
+
+btCollisionObject* LibraryObjectOf(const RigidActor& actor, void* object)
+{
+    (void)actor;
+    return static_cast<btCollisionObject*>(object);
+}
+
+// The library's shape for a kit geometry (valid geometry only), its user pointer on the shape.
+btCollisionShape* MakeLibraryShape(const Geometry& g, float contactOffset, Shape* owner)
+{
+    btCollisionShape* shape = nullptr;
+    switch (g.type)
+    {
+    case kGeometryBox:
+    {
+        btBoxShape* box = PHYSICS_KIT_NEW(btBoxShape, ToLibrary(g.halfExtents));
+        if (box != nullptr)
+        {
+            const float smallest = std::min(g.halfExtents.x, std::min(g.halfExtents.y, g.halfExtents.z));
+            box->setMargin(std::min(std::min(contactOffset, kKitLargestMargin), smallest));
+        }
+        shape = box;
+        break;
+    }
+    case kGeometrySphere: shape = PHYSICS_KIT_NEW(btSphereShape, g.radius); break;
+    case kGeometryCapsule: shape = PHYSICS_KIT_NEW(btCapsuleShapeX, g.radius, 2.0f * g.halfHeight); break;
+    default: break;
+    }
+    if (shape != nullptr)
+        shape->setUserPointer(owner);
+    return shape;
+}
+
+int ChildIndexOf(btCompoundShape& compound, const btCollisionShape* child)
+{
+    for (int i = 0; i < compound.getNumChildShapes(); ++i)
+    {
+        if (compound.getChildShape(i) == child)
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+uint32_t FilterAttributesOf(const Shape& shape)
+{
+    uint32_t attributes = kAttributeStatic;
+    if (const RigidActor* actor = shape.getActor(); actor != nullptr && actor->getType() == kActorRigidDynamic)
+    {
+        attributes = kAttributeDynamic;
+        if (static_cast<const RigidDynamic*>(actor)->isKinematic())
+            attributes |= kAttributeKinematic;
+    }
+    if ((shape.getFlags() & kShapeTrigger) != 0)
+        attributes |= kAttributeTrigger;
+    return attributes;
+}
+
+// ---- shapes ------------------------------------------------------------------------------------
+
+Shape::Shape(RigidActor& actor, const Geometry& geometry, Material& material, uint8_t flags, uint64_t serial)
+    : m_Actor(&actor), m_Geometry(geometry), m_Material(&material), m_Flags(flags), m_Serial(serial)
+{
+    m_ContactOffset = 0.02f * actor.getPhysics().getTolerancesScale().length;
+    material.acquireReference();
+}
+
+Shape::~Shape()
+{
+    KitDelete(static_cast<btCollisionShape*>(m_LibraryShape));
+    if (m_Material != nullptr)
+        m_Material->releaseReference();
+}
+
+void Shape::RebuildLibraryShape()
+{
+    btCompoundShape* compound = static_cast<btCompoundShape*>(m_Actor->m_Compound);
+    btCollisionShape* old = static_cast<btCollisionShape*>(m_LibraryShape);
+    btCollisionShape* made = MakeLibraryShape(m_Geometry, m_ContactOffset, this);
+    if (made == nullptr)
+        return;
+    const bool inWorld = m_Actor->m_InWorld;
+    if (inWorld)
+        m_Actor->RemoveFromWorld();
+    if (old != nullptr)
+        compound->removeChildShape(old);
+    compound->addChildShape(ToLibrary(m_LocalPose), made);
+    KitDelete(old);
+    m_LibraryShape = made;
+    ++m_FilterGeneration;
+    if (inWorld)
+        m_Actor->AddToWorld();
+}
+
+void Shape::Refilter()
+{
+    ++m_FilterGeneration;
+    if (m_Actor->m_InWorld)
+    {
+        m_Actor->WakeTouching();
+        m_Actor->RemoveFromWorld();
+        m_Actor->AddToWorld();
+    }
+}
+
+void Shape::setGeometry(const Geometry& geometry)
+{
+    if (geometry.type != m_Geometry.type || !geometry.IsValid())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Shape::setGeometry: the geometry is invalid or of another type than the shape's");
+        return;
+    }
+    m_Geometry = geometry;
+    RebuildLibraryShape();
+}
+
+void Shape::setLocalPose(const Pose& pose)
+{
+    if (!pose.IsSane())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Shape::setLocalPose: the pose is not finite with a unit rotation");
+        return;
+    }
+    m_LocalPose = pose;
+    btCompoundShape* compound = static_cast<btCompoundShape*>(m_Actor->m_Compound);
+    const int index = ChildIndexOf(*compound, static_cast<btCollisionShape*>(m_LibraryShape));
+    if (index >= 0)
+        compound->updateChildTransform(index, ToLibrary(pose), true);
+}
+
+void Shape::setSimulationFilterData(const FilterData& data)
+{
+    m_SimulationFilter = data;
+    Refilter();
+}
+
+void Shape::setFlags(uint8_t flags)
+{
+    if ((flags & kShapeSimulation) != 0 && (flags & kShapeTrigger) != 0)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Shape::setFlags: a shape cannot be a simulation shape and a trigger at once");
+        return;
+    }
+    if (flags == m_Flags)
+        return;
+    m_Flags = flags;
+    Refilter();
+}
+
+void Shape::setContactOffset(float offset)
+{
+    if (!std::isfinite(offset) || offset <= 0.0f || offset <= m_RestOffset)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Shape::setContactOffset: %g must be finite, positive and above the rest offset %g",
+            offset, m_RestOffset);
+        return;
+    }
+    m_ContactOffset = offset;
+    if (m_Geometry.type == kGeometryBox && m_LibraryShape != nullptr)
+    {
+        const float smallest = std::min(m_Geometry.halfExtents.x, std::min(m_Geometry.halfExtents.y, m_Geometry.halfExtents.z));
+        static_cast<btCollisionShape*>(m_LibraryShape)->setMargin(std::min(std::min(offset, kKitLargestMargin), smallest));
+        static_cast<btCompoundShape*>(m_Actor->m_Compound)->recalculateLocalAabb();
+    }
+    m_Actor->RecomputeContactThreshold();
+}
+
+void Shape::setRestOffset(float offset)
+{
+    if (!std::isfinite(offset) || offset >= m_ContactOffset)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Shape::setRestOffset: %g must be finite and below the contact offset %g", offset,
+            m_ContactOffset);
+        return;
+    }
+    m_RestOffset = offset;
+}
+
+void Shape::setMaterials(Material* const* materials, uint16_t count)
+{
+    if (materials == nullptr || count == 0 || materials[0] == nullptr)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Shape::setMaterials: at least one material is needed");
+        return;
+    }
+    materials[0]->acquireReference();
+    if (m_Material != nullptr)
+        m_Material->releaseReference();
+    m_Material = materials[0];
+}
+
+// ---- actors ------------------------------------------------------------------------------------
+
+RigidActor::RigidActor(Physics& physics, ActorType type, const Pose& pose) : m_Physics(physics), m_Type(type)
+{
+    btCompoundShape* compound = PHYSICS_KIT_NEW(btCompoundShape, true, 1);
+    m_Compound = compound;
+    btCollisionObject* object = nullptr;
+    if (type == kActorRigidStatic)
+    {
+        object = PHYSICS_KIT_NEW(btCollisionObject);
+        if (object != nullptr)
+        {
+            object->setCollisionShape(compound);
+            object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        }
+    }
+    else
+    {
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, compound, btVector3(1.0f, 1.0f, 1.0f));
+        btRigidBody* body = PHYSICS_KIT_NEW(btRigidBody, info);
+        if (body != nullptr)
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        object = body;
+    }
+    if (object != nullptr)
+    {
+        object->setWorldTransform(ToLibrary(pose));
+        object->setInterpolationWorldTransform(ToLibrary(pose));
+        object->setUserPointer(this);
+    }
+    m_LibraryObject = object;
+    ++m_Physics.m_ActorCount;
+}
+
+RigidActor::~RigidActor()
+{
+    for (uint32_t i = 0; i < m_ShapeCount; ++i)
+    {
+        if (m_Scene != nullptr)
+            Impl(*m_Scene).ForgetShape(*m_Shapes[i]);
+        KitDelete(m_Shapes[i]);
+        --m_Physics.m_ShapeCount;
+    }
+    KitFree(m_Shapes);
+    if (m_Type == kActorRigidDynamic)
+        KitDelete(static_cast<btRigidBody*>(m_LibraryObject));
+    else
+        KitDelete(static_cast<btCollisionObject*>(m_LibraryObject));
+    KitDelete(static_cast<btCompoundShape*>(m_Compound));
+    --m_Physics.m_ActorCount;
+}
+
+RigidStatic::RigidStatic(Physics& physics, const Pose& pose) : RigidActor(physics, kActorRigidStatic, pose)
+{
+}
+
+RigidDynamic::RigidDynamic(Physics& physics, const Pose& pose) : RigidActor(physics, kActorRigidDynamic, pose)
+{
+    if (m_LibraryObject != nullptr)
+        setSleepThreshold(m_SleepThreshold);
+}
+
+void RigidActor::release()
+{
+    if (m_Scene != nullptr)
+        m_Scene->removeActor(*this, true);
+    if (m_Type == kActorRigidDynamic)
+        KitDelete(static_cast<RigidDynamic*>(this));
+    else
+        KitDelete(static_cast<RigidStatic*>(this));
+}
+
+Pose RigidActor::getGlobalPose() const
+{
+    const btCollisionObject* object = static_cast<const btCollisionObject*>(m_LibraryObject);
+    return object != nullptr ? FromLibrary(object->getWorldTransform()) : Pose();
+}
+
+void RigidActor::setGlobalPose(const Pose& pose, bool autowake)
+{
+    if (!pose.IsSane())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidActor::setGlobalPose: the pose is not finite with a unit rotation");
+        return;
+    }
+    btCollisionObject* object = LibraryObjectOf(*this, m_LibraryObject);
+    const btTransform t = ToLibrary(pose);
+    object->setWorldTransform(t);
+    object->setInterpolationWorldTransform(t);
+    if (m_Type == kActorRigidDynamic && autowake && !static_cast<RigidDynamic*>(this)->isKinematic())
+        object->activate(true);
+}
+
+Shape* RigidActor::createShape(const Geometry& geometry, Material* const* materials, uint16_t materialCount, uint8_t flags)
+{
+    if (!geometry.IsValid())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidActor::createShape: the geometry (type %d) is invalid", static_cast<int>(geometry.type));
+        return nullptr;
+    }
+    if ((flags & kShapeSimulation) != 0 && (flags & kShapeTrigger) != 0)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidActor::createShape: a shape cannot be a simulation shape and a trigger at once");
+        return nullptr;
+    }
+    Material* material = materials != nullptr && materialCount > 0 ? materials[0] : nullptr;
+    if (material == nullptr)
+        material = m_Physics.getFirstMaterial();
+    if (material == nullptr)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidActor::createShape: no material (the physics object has none)");
+        return nullptr;
+    }
+    void** items = reinterpret_cast<void**>(m_Shapes);
+    if (!GrowPointerArray(items, m_ShapeCount, m_ShapeCapacity, "RigidActor shapes"))
+        return nullptr;
+    m_Shapes = reinterpret_cast<Shape**>(items);
+    Shape* shape = PHYSICS_KIT_NEW(Shape, *this, geometry, *material, flags, m_Physics.m_NextShapeSerial++);
+    if (shape == nullptr)
+        return nullptr;
+    shape->m_LibraryShape = MakeLibraryShape(geometry, shape->m_ContactOffset, shape);
+    if (shape->m_LibraryShape == nullptr)
+    {
+        KitDelete(shape);
+        return nullptr;
+    }
+    const bool inWorld = m_InWorld;
+    if (inWorld)
+        RemoveFromWorld();
+    static_cast<btCompoundShape*>(m_Compound)->addChildShape(ToLibrary(shape->m_LocalPose), static_cast<btCollisionShape*>(shape->m_LibraryShape));
+    m_Shapes[m_ShapeCount++] = shape;
+    ++m_Physics.m_ShapeCount;
+    RecomputeContactThreshold();
+    UpdateWorldMembership();
+    return shape;
+}
+
+uint32_t RigidActor::getShapes(Shape** out, uint32_t capacity, uint32_t start) const
+{
+    uint32_t written = 0;
+    for (uint32_t i = start; i < m_ShapeCount && written < capacity; ++i)
+        out[written++] = m_Shapes[i];
+    return written;
+}
+
+void RigidActor::detachShape(Shape& shape, bool wakeOnLostTouch)
+{
+    uint32_t index = m_ShapeCount;
+    for (uint32_t i = 0; i < m_ShapeCount; ++i)
+    {
+        if (m_Shapes[i] == &shape)
+            index = i;
+    }
+    if (index == m_ShapeCount)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidActor::detachShape: the shape is not one of this actor's");
+        return;
+    }
+    if (m_InWorld)
+    {
+        if (wakeOnLostTouch)
+            WakeTouching();
+        RemoveFromWorld();
+    }
+    static_cast<btCompoundShape*>(m_Compound)->removeChildShape(static_cast<btCollisionShape*>(shape.m_LibraryShape));
+    for (uint32_t i = index + 1; i < m_ShapeCount; ++i)
+        m_Shapes[i - 1] = m_Shapes[i];
+    --m_ShapeCount;
+    if (m_Scene != nullptr)
+        Impl(*m_Scene).ForgetShape(shape);
+    KitDelete(&shape);
+    --m_Physics.m_ShapeCount;
+    RecomputeContactThreshold();
+    UpdateWorldMembership();
+}
+
+void RigidActor::RecomputeContactThreshold()
+{
+    float threshold = 0.0f;
+    for (uint32_t i = 0; i < m_ShapeCount; ++i)
+        threshold = std::max(threshold, m_Shapes[i]->m_ContactOffset);
+    if (btCollisionObject* object = static_cast<btCollisionObject*>(m_LibraryObject))
+        object->setContactProcessingThreshold(threshold);
+}
+
+void RigidActor::UpdateWorldMembership()
+{
+    const bool wanted = m_Scene != nullptr && m_ShapeCount > 0;
+    if (wanted && !m_InWorld)
+        AddToWorld();
+    else if (!wanted && m_InWorld)
+        RemoveFromWorld();
+}
+
+void RigidActor::AddToWorld()
+{
+    if (m_InWorld || m_Scene == nullptr || m_ShapeCount == 0)
+        return;
+    btDiscreteDynamicsWorld* world = Impl(*m_Scene).World();
+    if (m_Type == kActorRigidDynamic)
+        world->addRigidBody(static_cast<btRigidBody*>(m_LibraryObject));
+    else
+        world->addCollisionObject(static_cast<btCollisionObject*>(m_LibraryObject), btBroadphaseProxy::StaticFilter,
+            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    m_InWorld = true;
+}
+
+void RigidActor::RemoveFromWorld()
+{
+    if (!m_InWorld)
+        return;
+    btDiscreteDynamicsWorld* world = Impl(*m_Scene).World();
+    if (m_Type == kActorRigidDynamic)
+        world->removeRigidBody(static_cast<btRigidBody*>(m_LibraryObject));
+    else
+        world->removeCollisionObject(static_cast<btCollisionObject*>(m_LibraryObject));
+    m_InWorld = false;
+}
+
+void RigidActor::WakeTouching()
+{
+    if (!m_InWorld)
+        return;
+    btCollisionObject* self = static_cast<btCollisionObject*>(m_LibraryObject);
+    btBroadphaseProxy* proxy = self->getBroadphaseHandle();
+    btOverlappingPairCache* cache = Impl(*m_Scene).World()->getPairCache();
+    btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        btBroadphaseProxy* other = pairs[i].m_pProxy0 == proxy ? pairs[i].m_pProxy1 : (pairs[i].m_pProxy1 == proxy ? pairs[i].m_pProxy0 : nullptr);
+        if (other == nullptr)
+            continue;
+        if (btRigidBody* body = btRigidBody::upcast(static_cast<btCollisionObject*>(other->m_clientObject)))
+        {
+            if (!body->isStaticOrKinematicObject())
+                body->activate(true);
+        }
+    }
+}
+
+// ---- dynamic actors ----------------------------------------------------------------------------
+
+namespace
+{
+btRigidBody& BodyOf(void* object)
+{
+    return *static_cast<btRigidBody*>(object);
+}
+} // namespace
+
+bool RigidDynamic::isSleeping() const
+{
+    return BodyOf(m_LibraryObject).getActivationState() == ISLAND_SLEEPING;
+}
+
+void RigidDynamic::wakeUp()
+{
+    if (!m_Kinematic)
+        BodyOf(m_LibraryObject).activate(true);
+}
+
+void RigidDynamic::putToSleep()
+{
+    btRigidBody& body = BodyOf(m_LibraryObject);
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    if (!m_Kinematic)
+        body.setActivationState(ISLAND_SLEEPING);
+}
+
+Vec3 RigidDynamic::getLinearVelocity() const
+{
+    return FromLibrary(BodyOf(m_LibraryObject).getLinearVelocity());
+}
+
+Vec3 RigidDynamic::getAngularVelocity() const
+{
+    return FromLibrary(BodyOf(m_LibraryObject).getAngularVelocity());
+}
+
+void RigidDynamic::setLinearVelocity(const Vec3& velocity, bool autowake)
+{
+    if (!velocity.IsFinite())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setLinearVelocity: the velocity is not finite");
+        return;
+    }
+    BodyOf(m_LibraryObject).setLinearVelocity(ToLibrary(velocity));
+    if (autowake)
+        wakeUp();
+}
+
+void RigidDynamic::setAngularVelocity(const Vec3& velocity, bool autowake)
+{
+    if (!velocity.IsFinite())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setAngularVelocity: the velocity is not finite");
+        return;
+    }
+    BodyOf(m_LibraryObject).setAngularVelocity(ToLibrary(velocity));
+    if (autowake)
+        wakeUp();
+}
+
+void RigidDynamic::ApplyMassProperties()
+{
+    btRigidBody& body = BodyOf(m_LibraryObject);
+    if (m_Kinematic)
+    {
+        body.setMassProps(0.0f, btVector3(0, 0, 0));
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setActivationState(DISABLE_DEACTIVATION);
+    }
+    else
+    {
+        body.setMassProps(m_Mass, ToLibrary(m_Inertia));
+        body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        if (body.getActivationState() == DISABLE_DEACTIVATION)
+            body.forceActivationState(ACTIVE_TAG);
+    }
+    body.updateInertiaTensor();
+}
+
+void RigidDynamic::setMass(float mass)
+{
+    if (!std::isfinite(mass) || mass <= 0.0f)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setMass: %g is not a finite, positive mass", mass);
+        return;
+    }
+    m_Mass = mass;
+    ApplyMassProperties();
+}
+
+void RigidDynamic::setMassSpaceInertiaTensor(const Vec3& inertia)
+{
+    if (!inertia.IsFinite() || inertia.x <= 0.0f || inertia.y <= 0.0f || inertia.z <= 0.0f)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setMassSpaceInertiaTensor: the inertia must be finite and positive");
+        return;
+    }
+    m_Inertia = inertia;
+    ApplyMassProperties();
+}
+
+void RigidDynamic::setKinematic(bool kinematic)
+{
+    if (kinematic == m_Kinematic)
+        return;
+    const bool inWorld = m_InWorld;
+    if (inWorld)
+    {
+        WakeTouching();
+        RemoveFromWorld();
+    }
+    m_Kinematic = kinematic;
+    m_HasTarget = false;
+    ApplyMassProperties();
+    for (uint32_t i = 0; i < m_ShapeCount; ++i)
+        ++m_Shapes[i]->m_FilterGeneration;
+    if (inWorld)
+        AddToWorld();
+}
+
+void RigidDynamic::setKinematicTarget(const Pose& target)
+{
+    if (!m_Kinematic)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidOperation, "RigidDynamic::setKinematicTarget: the body is not kinematic");
+        return;
+    }
+    if (!target.IsSane())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setKinematicTarget: the pose is not finite with a unit rotation");
+        return;
+    }
+    m_Target = target;
+    m_HasTarget = true;
+}
+
+bool RigidDynamic::getKinematicTarget(Pose& target) const
+{
+    if (!m_HasTarget)
+        return false;
+    target = m_Target;
+    return true;
+}
+
+void RigidDynamic::setSleepThreshold(float threshold)
+{
+    if (!std::isfinite(threshold) || threshold < 0.0f)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setSleepThreshold: %g is not a finite, non-negative threshold", threshold);
+        return;
+    }
+    m_SleepThreshold = threshold;
+    const float speed = std::sqrt(2.0f * threshold);
+    BodyOf(m_LibraryObject).setSleepingThresholds(speed, speed);
+}
+
+void RigidDynamic::setSolverIterationCounts(uint32_t positionIterations, uint32_t velocityIterations)
+{
+    m_PositionIterations = std::clamp<uint32_t>(positionIterations, 1, 255);
+    m_VelocityIterations = std::clamp<uint32_t>(velocityIterations, 1, 255);
+}
+
+// ---- the physics object's factories ------------------------------------------------------------
+
+RigidStatic* Physics::createRigidStatic(const Pose& pose)
+{
+    if (!pose.IsSane())
+    {
+        m_Foundation.error(kErrorInvalidParameter, __FILE__, __LINE__, "Physics::createRigidStatic: the pose is not finite with a unit rotation");
+        return nullptr;
+    }
+    RigidStatic* actor = PHYSICS_KIT_NEW(RigidStatic, *this, pose);
+    if (actor != nullptr && (actor->m_Compound == nullptr || actor->m_LibraryObject == nullptr))
+    {
+        KitDelete(actor);
+        return nullptr;
+    }
+    return actor;
+}
+
+RigidDynamic* Physics::createRigidDynamic(const Pose& pose)
+{
+    if (!pose.IsSane())
+    {
+        m_Foundation.error(kErrorInvalidParameter, __FILE__, __LINE__, "Physics::createRigidDynamic: the pose is not finite with a unit rotation");
+        return nullptr;
+    }
+    RigidDynamic* actor = PHYSICS_KIT_NEW(RigidDynamic, *this, pose);
+    if (actor != nullptr && (actor->m_Compound == nullptr || actor->m_LibraryObject == nullptr))
+    {
+        KitDelete(actor);
+        return nullptr;
+    }
+    return actor;
+}
+} // namespace PhysicsKit

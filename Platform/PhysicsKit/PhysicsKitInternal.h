@@ -1,0 +1,141 @@
+// What the physics kit's sources share: allocation through the foundation, error reports, the
+// conversions to the library's types and the scene's implementation. Kit sources only.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <new>
+#include <utility>
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+namespace PhysicsKit
+{
+// Blocks from the current foundation's allocator (the system heap when there is none), each
+// remembering where it came from so that it returns there.
+void* KitAllocate(size_t size, size_t alignment, const char* typeName, const char* file, int line);
+void KitFree(void* pointer);
+
+template<class T, class... Args>
+T* KitNew(const char* typeName, const char* file, int line, Args&&... args)
+{
+    void* memory = KitAllocate(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, typeName, file, line);
+    return memory != nullptr ? new (memory) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template<class T>
+void KitDelete(T* object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    KitFree(object);
+}
+
+#define PHYSICS_KIT_NEW(T, ...) ::PhysicsKit::KitNew<T>(#T, __FILE__, __LINE__, ##__VA_ARGS__)
+
+// Reports through the current foundation (nothing without one).
+#define PHYSICS_KIT_ERROR(code, ...)                                                   \
+    do                                                                                 \
+    {                                                                                  \
+        if (::PhysicsKit::Foundation* kitFoundation = ::PhysicsKit::Foundation::get()) \
+            kitFoundation->error((code), __FILE__, __LINE__, __VA_ARGS__);             \
+    } while (0)
+
+inline btVector3 ToLibrary(const Vec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vec3 FromLibrary(const btVector3& v)
+{
+    return Vec3(v.x(), v.y(), v.z());
+}
+inline btTransform ToLibrary(const Pose& pose)
+{
+    return btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w), ToLibrary(pose.p));
+}
+inline Pose FromLibrary(const btTransform& t)
+{
+    const btQuaternion q = t.getRotation();
+    return Pose(FromLibrary(t.getOrigin()), Quat(q.x(), q.y(), q.z(), q.w()));
+}
+
+// A decided shape pair: the filter's result and pair flags, valid while both shapes' filter
+// generations are the ones recorded.
+struct ShapePairKey
+{
+    uint64_t a = 0, b = 0; // shape serials, a < b
+
+    ShapePairKey() = default;
+    ShapePairKey(uint64_t x, uint64_t y) : a(x < y ? x : y), b(x < y ? y : x) {}
+    unsigned int getHash() const
+    {
+        uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
+        return static_cast<unsigned int>(h ^ (h >> 32));
+    }
+    bool equals(const ShapePairKey& other) const { return a == other.a && b == other.b; }
+};
+
+struct ShapePairDecision
+{
+    uint32_t generationA = 0, generationB = 0; // of the shapes in key order
+    uint16_t filterFlags = 0;
+    uint16_t pairFlags = 0;
+};
+
+class SceneImpl final : public Scene
+{
+public:
+    SceneImpl(Physics& physics, const SceneDesc& desc);
+    ~SceneImpl();
+
+    btDiscreteDynamicsWorld* World() const { return m_World; }
+    // The pair's decision, made when missing or out of date.
+    const ShapePairDecision& Decide(const Shape& a, const Shape& b);
+    // True when the two shapes should generate contacts.
+    bool ShapesCollide(const Shape& a, const Shape& b);
+    const ShapePairDecision* FindDecision(const Shape& a, const Shape& b) const;
+    void ForgetShape(const Shape& shape);
+    void RunStep();
+    void StepEnded();
+
+    class StepTask final : public LightCpuTask
+    {
+    public:
+        void run() override;
+        const char* getName() const override { return "PhysicsKit.Step"; }
+        void release() override;
+        SceneImpl* scene = nullptr;
+    };
+
+    float m_StepLength = 0.0f;
+    BaseTask* m_Completion = nullptr;
+    std::atomic<bool> m_StepDone{true};
+    StepTask m_StepTask;
+    btDefaultCollisionConfiguration* m_Configuration = nullptr;
+    btCollisionDispatcher* m_Dispatcher = nullptr;
+    btBroadphaseInterface* m_Broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* m_Solver = nullptr;
+    btDiscreteDynamicsWorld* m_World = nullptr;
+    btOverlapFilterCallback* m_PairFilter = nullptr;
+    btHashMap<ShapePairKey, ShapePairDecision> m_Decisions;
+    RigidActor** m_Actors = nullptr;
+    uint32_t m_ActorCount = 0;
+    uint32_t m_ActorCapacity = 0;
+    Bounds3 m_Regions[256];
+};
+
+inline SceneImpl& Impl(Scene& scene)
+{
+    return static_cast<SceneImpl&>(scene);
+}
+inline const SceneImpl& Impl(const Scene& scene)
+{
+    return static_cast<const SceneImpl&>(scene);
+}
+
+// Filter attributes of a shape as its actor stands now.
+uint32_t FilterAttributesOf(const Shape& shape);
+// Grows an array of pointers from the kit's allocator (capacity doubles from 4); false when full.
+bool GrowPointerArray(void**& items, uint32_t count, uint32_t& capacity, const char* typeName);
+} // namespace PhysicsKit

@@ -1,0 +1,482 @@
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+extern ContactAddedCallback gContactAddedCallback;
+
+namespace PhysicsKit
+{
+namespace
+{
+// Bodies sleep after this long below their thresholds.
+constexpr float kKitSleepDelay = 0.4f;
+
+Shape* KitShapeOf(const btCollisionShape* shape)
+{
+    return shape != nullptr ? static_cast<Shape*>(shape->getUserPointer()) : nullptr;
+}
+
+RigidActor* KitActorOf(const btBroadphaseProxy* proxy)
+{
+    const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return object != nullptr ? static_cast<RigidActor*>(object->getUserPointer()) : nullptr;
+}
+
+bool TakesPartInPairs(const Shape& shape)
+{
+    return (shape.getFlags() & (kShapeSimulation | kShapeTrigger)) != 0;
+}
+
+// Actor pairs none of whose shape pairs survive the filter function never become broad-phase
+// pairs.
+class KitPairFilter final : public btOverlapFilterCallback
+{
+public:
+    explicit KitPairFilter(SceneImpl& scene) : m_Scene(scene) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
+    {
+        if ((proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) == 0 ||
+            (proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask) == 0)
+            return false;
+        RigidActor* a = KitActorOf(proxy0);
+        RigidActor* b = KitActorOf(proxy1);
+        if (a == nullptr || b == nullptr)
+            return true;
+        Shape* shapesA[8];
+        Shape* shapesB[8];
+        for (uint32_t i = 0; i < a->getNbShapes(); i += 8)
+        {
+            const uint32_t countA = a->getShapes(shapesA, 8, i);
+            for (uint32_t j = 0; j < b->getNbShapes(); j += 8)
+            {
+                const uint32_t countB = b->getShapes(shapesB, 8, j);
+                for (uint32_t x = 0; x < countA; ++x)
+                {
+                    if (!TakesPartInPairs(*shapesA[x]))
+                        continue;
+                    for (uint32_t y = 0; y < countB; ++y)
+                    {
+                        if (!TakesPartInPairs(*shapesB[y]))
+                            continue;
+                        const ShapePairDecision& d = m_Scene.Decide(*shapesA[x], *shapesB[y]);
+                        if ((d.filterFlags & (kFilterKill | kFilterSuppress)) == 0)
+                            return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    SceneImpl& m_Scene;
+};
+
+// Child shapes of two actors generate contacts only when the pair asked for solve-contact.
+bool KitChildPairCallback(const btCollisionShape* shape0, const btCollisionShape* shape1)
+{
+    Shape* a = KitShapeOf(shape0);
+    Shape* b = KitShapeOf(shape1);
+    if (a == nullptr || b == nullptr || a->getActor() == nullptr || a->getActor()->getScene() == nullptr)
+        return true;
+    return Impl(*a->getActor()->getScene()).ShapesCollide(*a, *b);
+}
+
+float Combine(float a, float b, CombineMode mode)
+{
+    switch (mode)
+    {
+    case kCombineMin: return std::min(a, b);
+    case kCombineMultiply: return a * b;
+    case kCombineMax: return std::max(a, b);
+    default: return 0.5f * (a + b);
+    }
+}
+
+bool KitContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int, const btCollisionObjectWrapper* wrapper1, int,
+    int)
+{
+    Shape* a = KitShapeOf(wrapper0->getCollisionShape());
+    Shape* b = KitShapeOf(wrapper1->getCollisionShape());
+    if (a == nullptr || b == nullptr || a->getMaterial() == nullptr || b->getMaterial() == nullptr)
+        return false;
+    const Material& m0 = *a->getMaterial();
+    const Material& m1 = *b->getMaterial();
+    point.m_combinedFriction = Combine(m0.getDynamicFriction(), m1.getDynamicFriction(),
+        std::max(m0.getFrictionCombineMode(), m1.getFrictionCombineMode()));
+    point.m_combinedRestitution = Combine(m0.getRestitution(), m1.getRestitution(),
+        std::max(m0.getRestitutionCombineMode(), m1.getRestitutionCombineMode()));
+    return true;
+}
+
+void InstallLibraryCallbacks()
+{
+    gCompoundCompoundChildShapePairCallback = &KitChildPairCallback;
+    gCompoundChildShapePairCallback = &KitChildPairCallback;
+    gContactAddedCallback = &KitContactAdded;
+    gDeactivationTime = kKitSleepDelay;
+}
+} // namespace
+
+bool SceneDesc::isValid() const
+{
+    return filterShader != nullptr && cpuDispatcher != nullptr && gravity.IsFinite() && std::isfinite(bounceThresholdVelocity) &&
+        bounceThresholdVelocity > 0.0f && (broadPhaseType == 0 || broadPhaseType == 1);
+}
+
+Scene::Scene(Physics& physics, const SceneDesc& desc)
+    : m_Physics(physics), m_FilterShader(desc.filterShader), m_FilterShaderData(desc.filterShaderData),
+      m_FilterShaderDataSize(desc.filterShaderDataSize), m_EventCallback(desc.simulationEventCallback), m_TaskManager(desc.cpuDispatcher),
+      m_Flags(desc.flags)
+{
+    ++m_Physics.m_SceneCount;
+}
+
+Scene::~Scene()
+{
+    --m_Physics.m_SceneCount;
+}
+
+SceneImpl::SceneImpl(Physics& physics, const SceneDesc& desc) : Scene(physics, desc)
+{
+    InstallLibraryCallbacks();
+    m_Configuration = PHYSICS_KIT_NEW(btDefaultCollisionConfiguration);
+    m_Dispatcher = PHYSICS_KIT_NEW(btCollisionDispatcher, m_Configuration);
+    m_Broadphase = PHYSICS_KIT_NEW(btDbvtBroadphase);
+    m_Solver = PHYSICS_KIT_NEW(btSequentialImpulseConstraintSolver);
+    m_World = PHYSICS_KIT_NEW(btDiscreteDynamicsWorld, m_Dispatcher, m_Broadphase, m_Solver, m_Configuration);
+    m_PairFilter = PHYSICS_KIT_NEW(KitPairFilter, *this);
+    m_World->getPairCache()->setOverlapFilterCallback(m_PairFilter);
+    m_World->setGravity(ToLibrary(desc.gravity));
+    m_World->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
+    m_StepTask.scene = this;
+}
+
+SceneImpl::~SceneImpl()
+{
+    while (m_ActorCount > 0)
+        removeActor(*m_Actors[m_ActorCount - 1], false);
+    KitFree(m_Actors);
+    KitDelete(m_World);
+    KitDelete(static_cast<KitPairFilter*>(m_PairFilter));
+    KitDelete(m_Solver);
+    KitDelete(m_Broadphase);
+    KitDelete(m_Dispatcher);
+    KitDelete(m_Configuration);
+}
+
+Scene* Physics::createScene(const SceneDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        m_Foundation.error(kErrorInvalidParameter, __FILE__, __LINE__,
+            "Physics::createScene: the description is invalid (it needs a filter function, a CPU dispatcher, finite gravity, a positive "
+            "bounce threshold and a known broad-phase kind)");
+        return nullptr;
+    }
+    SceneImpl* scene = PHYSICS_KIT_NEW(SceneImpl, *this, desc);
+    if (scene != nullptr && scene->World() == nullptr)
+    {
+        KitDelete(scene);
+        return nullptr;
+    }
+    return scene;
+}
+
+void Scene::release()
+{
+    if (m_Simulating)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidOperation, "Scene::release: a step is pending; fetch its results first");
+        return;
+    }
+    KitDelete(&Impl(*this));
+}
+
+void Scene::addActor(RigidActor& actor)
+{
+    if (actor.m_Scene != nullptr)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidOperation, "Scene::addActor: the actor is in a scene already");
+        return;
+    }
+    if (m_Simulating)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidOperation, "Scene::addActor: not allowed while a step is pending");
+        return;
+    }
+    SceneImpl& impl = Impl(*this);
+    void** items = reinterpret_cast<void**>(impl.m_Actors);
+    if (!GrowPointerArray(items, impl.m_ActorCount, impl.m_ActorCapacity, "Scene actors"))
+        return;
+    impl.m_Actors = reinterpret_cast<RigidActor**>(items);
+    impl.m_Actors[impl.m_ActorCount++] = &actor;
+    actor.m_Scene = this;
+    actor.UpdateWorldMembership();
+}
+
+void Scene::removeActor(RigidActor& actor, bool wakeOnLostTouch)
+{
+    if (actor.m_Scene != this)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidOperation, "Scene::removeActor: the actor is not in this scene");
+        return;
+    }
+    SceneImpl& impl = Impl(*this);
+    if (wakeOnLostTouch)
+        actor.WakeTouching();
+    actor.RemoveFromWorld();
+    for (uint32_t i = 0; i < impl.m_ActorCount; ++i)
+    {
+        if (impl.m_Actors[i] == &actor)
+        {
+            impl.m_Actors[i] = impl.m_Actors[--impl.m_ActorCount];
+            break;
+        }
+    }
+    for (uint32_t i = 0; i < actor.m_ShapeCount; ++i)
+        impl.ForgetShape(*actor.m_Shapes[i]);
+    actor.m_Scene = nullptr;
+}
+
+uint32_t Scene::getNbActors(uint32_t typeFlags) const
+{
+    const SceneImpl& impl = Impl(*this);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < impl.m_ActorCount; ++i)
+    {
+        const uint32_t flag = impl.m_Actors[i]->getType() == kActorRigidStatic ? kActorTypeRigidStatic : kActorTypeRigidDynamic;
+        count += (typeFlags & flag) != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+void Scene::setGravity(const Vec3& gravity)
+{
+    if (!gravity.IsFinite())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Scene::setGravity: the gravity is not finite");
+        return;
+    }
+    Impl(*this).World()->setGravity(ToLibrary(gravity));
+}
+
+Vec3 Scene::getGravity() const
+{
+    return FromLibrary(Impl(*this).World()->getGravity());
+}
+
+void Scene::setBounceThresholdVelocity(float velocity)
+{
+    if (!std::isfinite(velocity) || velocity <= 0.0f)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Scene::setBounceThresholdVelocity: %g is not a finite, positive speed", velocity);
+        return;
+    }
+    Impl(*this).World()->getSolverInfo().m_restitutionVelocityThreshold = velocity;
+}
+
+float Scene::getBounceThresholdVelocity() const
+{
+    return Impl(*this).World()->getSolverInfo().m_restitutionVelocityThreshold;
+}
+
+void Scene::getSimulationStatistics(SimulationStatistics& out) const
+{
+    const SceneImpl& impl = Impl(*this);
+    out = SimulationStatistics();
+    for (uint32_t i = 0; i < impl.m_ActorCount; ++i)
+    {
+        const RigidActor& actor = *impl.m_Actors[i];
+        if (actor.getType() == kActorRigidStatic)
+            ++out.staticBodies;
+        else if (static_cast<const RigidDynamic&>(actor).isKinematic())
+            ++out.kinematicBodies;
+        else
+            ++out.dynamicBodies;
+    }
+}
+
+uint32_t Scene::addBroadPhaseRegion(const Bounds3& bounds)
+{
+    SceneImpl& impl = Impl(*this);
+    if (!bounds.minimum.IsFinite() || !bounds.maximum.IsFinite() || !(bounds.minimum.x < bounds.maximum.x) ||
+        !(bounds.minimum.y < bounds.maximum.y) || !(bounds.minimum.z < bounds.maximum.z))
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Scene::addBroadPhaseRegion: the region is empty or not finite");
+        return 0xFFFFFFFFu;
+    }
+    const uint32_t capacity = static_cast<uint32_t>(sizeof(impl.m_Regions) / sizeof(impl.m_Regions[0]));
+    if (m_RegionCount >= capacity)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidOperation, "Scene::addBroadPhaseRegion: no more than %u regions", capacity);
+        return 0xFFFFFFFFu;
+    }
+    impl.m_Regions[m_RegionCount] = bounds;
+    return m_RegionCount++;
+}
+
+btDiscreteDynamicsWorld* Scene::getDynamicsWorld() const
+{
+    return Impl(*this).World();
+}
+
+bool Scene::getPairFlags(const Shape& a, const Shape& b, uint16_t& pairFlags) const
+{
+    const ShapePairDecision* d = Impl(*this).FindDecision(a, b);
+    if (d == nullptr || (d->filterFlags & (kFilterKill | kFilterSuppress)) != 0)
+        return false;
+    pairFlags = d->pairFlags;
+    return true;
+}
+
+// ---- pair decisions ----------------------------------------------------------------------------
+
+const ShapePairDecision* SceneImpl::FindDecision(const Shape& a, const Shape& b) const
+{
+    const ShapePairKey key(a.getSerial(), b.getSerial());
+    const ShapePairDecision* d = m_Decisions.find(key);
+    if (d == nullptr)
+        return nullptr;
+    const Shape& first = a.getSerial() < b.getSerial() ? a : b;
+    const Shape& second = &first == &a ? b : a;
+    if (d->generationA != first.getFilterGeneration() || d->generationB != second.getFilterGeneration())
+        return nullptr;
+    return d;
+}
+
+const ShapePairDecision& SceneImpl::Decide(const Shape& a, const Shape& b)
+{
+    if (const ShapePairDecision* d = FindDecision(a, b))
+        return *d;
+    const Shape& first = a.getSerial() < b.getSerial() ? a : b;
+    const Shape& second = &first == &a ? b : a;
+    ShapePairDecision decision;
+    decision.generationA = first.getFilterGeneration();
+    decision.generationB = second.getFilterGeneration();
+    uint16_t pairFlags = 0;
+    decision.filterFlags = m_FilterShader(FilterAttributesOf(first), first.getSimulationFilterData(), FilterAttributesOf(second),
+        second.getSimulationFilterData(), pairFlags, m_FilterShaderData, m_FilterShaderDataSize);
+    decision.pairFlags = pairFlags;
+    const ShapePairKey key(a.getSerial(), b.getSerial());
+    m_Decisions.insert(key, decision);
+    return *m_Decisions.find(key);
+}
+
+bool SceneImpl::ShapesCollide(const Shape& a, const Shape& b)
+{
+    if ((a.getFlags() & kShapeSimulation) == 0 || (b.getFlags() & kShapeSimulation) == 0)
+        return false;
+    const ShapePairDecision& d = Decide(a, b);
+    return (d.filterFlags & (kFilterKill | kFilterSuppress)) == 0 && (d.pairFlags & kPairSolveContact) != 0;
+}
+
+void SceneImpl::ForgetShape(const Shape& shape)
+{
+    const uint64_t serial = shape.getSerial();
+    btAlignedObjectArray<ShapePairKey> stale;
+    for (int i = 0; i < m_Decisions.size(); ++i)
+    {
+        const ShapePairKey key = m_Decisions.getKeyAtIndex(i);
+        if (key.a == serial || key.b == serial)
+            stale.push_back(key);
+    }
+    for (int i = 0; i < stale.size(); ++i)
+        m_Decisions.remove(stale[i]);
+}
+
+// ---- the step ----------------------------------------------------------------------------------
+
+bool Scene::simulate(float elapsedTime, BaseTask* completionTask, void*, uint32_t, bool)
+{
+    if (m_Simulating)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidOperation, "Scene::simulate: a step is pending; fetch its results first");
+        return false;
+    }
+    if (!std::isfinite(elapsedTime) || elapsedTime <= 0.0f)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Scene::simulate: the step %g is not finite and positive", elapsedTime);
+        return false;
+    }
+    SceneImpl& impl = Impl(*this);
+    m_Simulating = true;
+    impl.m_StepLength = elapsedTime;
+    impl.m_Completion = completionTask;
+    impl.m_StepDone.store(false, std::memory_order_release);
+    if (LightCpuTask* light = dynamic_cast<LightCpuTask*>(completionTask))
+        light->addReference();
+    m_TaskManager.submit(impl.m_StepTask);
+    return true;
+}
+
+void SceneImpl::StepTask::run()
+{
+    scene->RunStep();
+}
+
+void SceneImpl::StepTask::release()
+{
+    scene->StepEnded();
+}
+
+void SceneImpl::RunStep()
+{
+    uint32_t iterations = 1;
+    for (uint32_t i = 0; i < m_ActorCount; ++i)
+    {
+        if (m_Actors[i]->getType() != kActorRigidDynamic)
+            continue;
+        RigidDynamic& body = *static_cast<RigidDynamic*>(m_Actors[i]);
+        iterations = std::max(iterations, body.getPositionIterations());
+        if (body.m_HasTarget)
+        {
+            static_cast<btRigidBody*>(body.m_LibraryObject)->setWorldTransform(ToLibrary(body.m_Target));
+            body.m_HasTarget = false;
+        }
+    }
+    m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
+    m_World->stepSimulation(m_StepLength, 0, m_StepLength);
+    ++m_StepCount;
+}
+
+void SceneImpl::StepEnded()
+{
+    // The completion is told before the step counts as done, so that nothing of this scene is
+    // touched here once fetchResults may go on.
+    BaseTask* completion = m_Completion;
+    m_Completion = nullptr;
+    if (completion != nullptr)
+    {
+        if (LightCpuTask* light = dynamic_cast<LightCpuTask*>(completion))
+            light->removeReference();
+        else
+            m_TaskManager.submit(*completion);
+    }
+    m_StepDone.store(true, std::memory_order_release);
+}
+
+bool Scene::checkResults(bool block)
+{
+    if (!m_Simulating)
+        return false;
+    SceneImpl& impl = Impl(*this);
+    while (block && !impl.m_StepDone.load(std::memory_order_acquire))
+        std::this_thread::yield();
+    return impl.m_StepDone.load(std::memory_order_acquire);
+}
+
+bool Scene::fetchResults(bool block, uint32_t* errorState)
+{
+    if (errorState != nullptr)
+        *errorState = 0;
+    if (!checkResults(block))
+        return false;
+    m_Simulating = false;
+    return true;
+}
+} // namespace PhysicsKit
