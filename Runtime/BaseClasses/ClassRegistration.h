@@ -109,7 +109,8 @@ enum ClassAttributeKind : uint32_t
     X(Avatar, "", 90, NamedObject, false, false, kClassInitialize | kClassCleanup, kAttributeNone) \
     X(TrailRenderer, "", 96, Renderer, false, false, kClassInitialize | kClassCleanup, kAttributeNone) \
     X(TextMesh, "TextRenderingPrivate", 102, Component, false, false, kClassInitialize | kClassCleanup, kAttributeNone) \
-    X(CapsuleCollider, "", 136, Collider, false, true, 0, kAttributeNone)
+    X(CapsuleCollider, "", 136, Collider, false, true, 0, kAttributeNone) \
+    X(SphereCollider, "", 135, Collider, false, true, 0, kAttributeNone)
 
 // The live record of every class: its address is the class's identity. Before registration each
 // holds the placeholder values.
@@ -168,7 +169,7 @@ struct RegisteredClassInfo
     ClassAttributeKind attribute;
 };
 
-inline constexpr int kRegisteredClassCount = 85;
+inline constexpr int kRegisteredClassCount = 86;
 // The rows of the class list, in registration order.
 const RegisteredClassInfo* GetRegisteredClasses();
 

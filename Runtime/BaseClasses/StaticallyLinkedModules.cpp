@@ -13,7 +13,7 @@ namespace
 // names all of its classes.
 TypeRecord g_UnregisteredAnimation[2];
 TypeRecord g_UnregisteredAudio[13];
-TypeRecord g_UnregisteredPhysics[10];
+TypeRecord g_UnregisteredPhysics[9];
 TypeRecord g_UnregisteredPhysics2D[26];
 TypeRecord g_UnregisteredTextRendering[1];
 TypeRecord g_UnregisteredWind[1];
@@ -52,7 +52,7 @@ TypeRecord* const kAudioClasses[] = {&ClassType::AudioManager, &ClassType::Audio
 TypeRecord* const kCloudWebServicesClasses[] = {&ClassType::CloudWebServicesManager};
 TypeRecord* const kParticleSystemClasses[] = {&ClassType::ParticleSystem, &ClassType::ParticleSystemRenderer};
 TypeRecord* const kPhysicsClasses[] = {&ClassType::Rigidbody, &ClassType::PhysicsManager, &ClassType::Collider, &ClassType::MeshCollider,
-    &ClassType::BoxCollider, &ClassType::CapsuleCollider};
+    &ClassType::BoxCollider, &ClassType::CapsuleCollider, &ClassType::SphereCollider};
 TypeRecord* const kPhysics2DClasses[] = {&ClassType::Physics2DSettings, &ClassType::Rigidbody2D, &ClassType::Collider2D};
 TypeRecord* const kTextRenderingClasses[] = {&ClassType::Font, &ClassType::TextMesh};
 TypeRecord* const kUIClasses[] = {&ClassType::CanvasRenderer, &ClassType::CanvasGroup, &ClassType::Canvas};

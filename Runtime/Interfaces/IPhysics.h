@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class Mesh;
+class Object;
+struct Vector3f;
 
 class IPhysics
 {
@@ -22,4 +24,7 @@ public:
     virtual void* CreateMeshFromBakedData(int kind, const uint8_t* bytes, size_t count) { return nullptr; }
     virtual void* CreateMeshFromMesh(int kind, Mesh& mesh) { return nullptr; }
     virtual void ReleaseMesh(void* handle) {}
+    // The world box of a 3D collider's shape as centre and half size (a zero box at its
+    // transform while it has no shape); false for an object that is not a 3D collider.
+    virtual bool GetColliderBounds(Object& collider, Vector3f& center, Vector3f& extents) { return false; }
 };

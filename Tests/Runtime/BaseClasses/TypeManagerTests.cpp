@@ -67,9 +67,9 @@ TEST_F(TypeManagerTest, ObjectTreeIsNumberedInPreOrder)
     const TypeRecord* object = Type("Object");
     ASSERT_EQ(object, &ClassType::Object);
     EXPECT_EQ(object->runtimeTypeIndex, 0u);
-    EXPECT_EQ(object->descendantCount, 86u);
+    EXPECT_EQ(object->descendantCount, 87u);
     EXPECT_EQ(m_Table->types[0], object);
-    EXPECT_EQ(m_Table->count, 98u); // 86 object classes and 12 message parameter types
+    EXPECT_EQ(m_Table->count, 99u); // 87 object classes and 12 message parameter types
 
     // Every slot holds the record of its index, and each subtree is one contiguous range whose
     // size is the number of types that walk to it.
@@ -156,7 +156,7 @@ TEST_F(TypeManagerTest, RegistrationOrderDoesNotChangeTheIndices)
     }
     RegisterObjectType(reversed);
     ASSERT_TRUE(reversed.InitializeAllTypes());
-    EXPECT_EQ(table.count, 86u);
+    EXPECT_EQ(table.count, 87u);
     for (uint32_t i = 0; i < table.count; ++i)
     {
         const auto& expected = first[table.types[i]->className];
@@ -169,7 +169,7 @@ TEST_F(TypeManagerTest, FindAllDerivedClasses)
 {
     dynamic_array<const TypeRecord*> concrete(kMemTempAlloc);
     m_Manager->FindAllDerivedClasses(Type("Object"), concrete, true);
-    EXPECT_EQ(concrete.size(), 71u);
+    EXPECT_EQ(concrete.size(), 72u);
     for (const TypeRecord* type : concrete)
     {
         EXPECT_FALSE(type->isAbstract) << type->className;

@@ -1,0 +1,1332 @@
+#include "Modules/Physics/PhysicsManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsKitAdapters.h"
+#include "Runtime/BaseClasses/BuiltinMessages.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Core/HashMap.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Serialize/FieldTransfer.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/Format.h"
+
+namespace PhysicsManagerDetail
+{
+constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr uint32_t kHierarchyParentKind = 4;
+constexpr int kPreviousPoseRangeMinimum = 256;
+constexpr int kCouldNotLoadMode = 0x8011;
+constexpr int kLogModeDeferredError = 256;
+constexpr uint32_t kColliderScaleMask = TransformChangeDispatch::kScaleChange;
+constexpr uint32_t kColliderMoveMask = TransformChangeDispatch::kTranslationChange | TransformChangeDispatch::kRotationChange;
+constexpr uint32_t kBodyMask =
+    TransformChangeDispatch::kTranslationChange | TransformChangeDispatch::kRotationChange | TransformChangeDispatch::kScaleChange;
+constexpr uint32_t kBodyAnimationMask = TransformChangeDispatch::kAnimatedChange;
+
+using InterestCountMap = HashMap<int32_t, int, IntegerKeyHasher>;
+
+struct ModuleState
+{
+    PhysicsKit::Foundation* foundation = nullptr;
+    PhysicsKit::Physics* physics = nullptr;
+    PhysicsKit::Scene* scene = nullptr;
+    PhysicsKit::Material* defaultMaterial = nullptr;
+    CompletionTask completionTask;
+    PhysicsTransformSystems systems;
+    bool initialized = false;
+    InterestCountMap* interestCounts = nullptr;
+};
+ModuleState g_State;
+
+PhysicsStepSeam g_StepSeam = nullptr;
+PhysicsClockSource g_ClockSource = nullptr;
+PhysicsPlayingQuery g_PlayingQuery = nullptr;
+
+const bool kPhysicsManagerAttached = AttachClassImplementation(ClassType::PhysicsManager,
+    ClassImplementation{&PhysicsManager::Produce, static_cast<int32_t>(sizeof(PhysicsManager)), &InitializePhysics, nullptr,
+        &CleanupPhysics});
+
+void Seam(PhysicsStepPhase phase, int detail = 0)
+{
+    if (g_StepSeam != nullptr)
+        g_StepSeam(phase, detail);
+}
+
+PhysicsClock ReadTimeManager()
+{
+    PhysicsClock clock;
+    if (TimeManager* time = GetTimeManagerIfExists())
+    {
+        clock.fixedDeltaTime = time->GetFixedDeltaTime();
+        clock.fixedTime = time->GetFixedCurTime();
+        clock.currentTime = time->GetCurTime();
+        clock.fixedStepThisFrame = time->IsFixedStepDue();
+    }
+    return clock;
+}
+
+bool IsPlaying()
+{
+    return g_PlayingQuery != nullptr ? g_PlayingQuery() : IsWorldPlayingThisFrame();
+}
+
+uint64_t Bit(int system)
+{
+    return system >= 0 ? (1ull << system) : 0ull;
+}
+
+Transform* TransformAt(const TransformAccess& access)
+{
+    return access.hierarchy != nullptr ? access.hierarchy->transformObjects[access.index] : nullptr;
+}
+
+bool Finite(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+Vector3f ToVector(const PhysicsKit::Vec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+Quaternionf ToQuaternion(const PhysicsKit::Quat& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+// Pending changes of the three systems whose changes the write-back itself makes.
+void ClearWrittenBackChanges()
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const PhysicsTransformSystems& s = g_State.systems;
+    const uint64_t systems = Bit(s.colliderScale) | Bit(s.colliderMove) | Bit(s.body);
+    if (dispatch == nullptr || systems == 0 || (dispatch->GetPendingSystems() & systems) == 0)
+        return;
+    dynamic_array<TransformAccess> transforms(kMemTempAlloc);
+    dynamic_array<uint64_t> changed(kMemTempAlloc);
+    dispatch->GetChangedTransformsForSystems(systems, transforms, changed);
+}
+
+// Every collider on the game objects of changed transforms whose attached body may differ now.
+void ColliderHierarchyChanged(const TransformAccess* transforms, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = TransformAt(transforms[i]);
+        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (go == nullptr)
+            continue;
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+        {
+            Component* component = go->GetComponentPtrAtIndex(c);
+            if (component != nullptr && component->IsDerivedFrom(&ClassType::Collider))
+                static_cast<Collider*>(component)->RecreateIfRigidbodyChanged();
+        }
+    }
+}
+
+void RegisterTransformSystems()
+{
+    PhysicsTransformSystems& s = g_State.systems;
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+    {
+        s.colliderScale = dispatch->RegisterSystem("gColliderChangeHandle_S", kColliderScaleMask);
+        s.colliderMove = dispatch->RegisterSystem("gColliderChangeHandle_TR", kColliderMoveMask);
+        s.body = dispatch->RegisterSystem("gBodyChangeHandle", kBodyMask);
+        s.bodyAnimation = dispatch->RegisterSystem("gBodyPhysicsAnimationHandle", kBodyAnimationMask);
+    }
+    if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
+        s.colliderHierarchy = hierarchy->RegisterSystem("gColliderHierarchyChangeHandle", kHierarchyParentKind, &ColliderHierarchyChanged);
+}
+
+void UnregisterTransformSystems()
+{
+    PhysicsTransformSystems& s = g_State.systems;
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+    {
+        dispatch->UnregisterSystem(s.colliderScale);
+        dispatch->UnregisterSystem(s.colliderMove);
+        dispatch->UnregisterSystem(s.body);
+        dispatch->UnregisterSystem(s.bodyAnimation);
+    }
+    if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
+        hierarchy->UnregisterSystem(s.colliderHierarchy);
+    s = PhysicsTransformSystems();
+}
+
+// One job's share of the previous-pose recording.
+struct PreviousPoseJobData
+{
+    PhysicsInterpolationRecord** records = nullptr;
+    BlockRange ranges[16];
+};
+
+void RecordPreviousPoseRange(void* userData, unsigned index)
+{
+    PreviousPoseJobData& data = *static_cast<PreviousPoseJobData*>(userData);
+    const BlockRange& range = data.ranges[index];
+    for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+    {
+        PhysicsInterpolationRecord& record = *data.records[i];
+        record.skipThisFrame = false;
+        if (record.body == nullptr || record.body->GetInterpolationMode() != kPhysicsInterpolate)
+            continue;
+        const PhysicsKit::RigidDynamic* actor = record.body->GetKitActor();
+        if (actor == nullptr)
+            continue;
+        const PhysicsKit::Pose pose = actor->getGlobalPose();
+        record.previousPosition = ToVector(pose.p);
+        record.previousRotation = ToQuaternion(pose.q);
+    }
+}
+
+void SetInterest(Transform& transform, int system, bool hierarchySystem, bool on)
+{
+    if (system < 0)
+        return;
+    if (on)
+        transform.EnsureHierarchy();
+    const TransformAccess access = transform.GetTransformAccess();
+    if (access.hierarchy == nullptr)
+        return;
+    if (hierarchySystem)
+    {
+        TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch();
+        if (hierarchy != nullptr && hierarchy->IsSystemInterested(*access.hierarchy, access.index, system) != on)
+            hierarchy->SetSystemInterested(*access.hierarchy, access.index, system, on);
+        return;
+    }
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    if (dispatch != nullptr && dispatch->IsSystemInterested(*access.hierarchy, access.index, system) != on)
+        dispatch->SetSystemInterested(*access.hierarchy, access.index, system, on);
+}
+
+// The stored form of the world bounds ("AABB": "m_Center", "m_Extent").
+struct WorldBoundsForm
+{
+    Vector3f m_Center;
+    Vector3f m_Extent;
+    static const char* GetTypeString() { return "AABB"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center", kMetaVectorValue);
+        transfer.Transfer(m_Extent, "m_Extent", kMetaVectorValue);
+    }
+};
+} // namespace PhysicsManagerDetail
+
+// ---- seams ------------------------------------------------------------------------------------
+
+PhysicsStepSeam SetPhysicsStepSeam(PhysicsStepSeam seam)
+{
+    PhysicsStepSeam previous = PhysicsManagerDetail::g_StepSeam;
+    PhysicsManagerDetail::g_StepSeam = seam;
+    return previous;
+}
+
+PhysicsClockSource SetPhysicsClockSource(PhysicsClockSource source)
+{
+    PhysicsClockSource previous = PhysicsManagerDetail::g_ClockSource;
+    PhysicsManagerDetail::g_ClockSource = source;
+    return previous;
+}
+
+PhysicsClock GetPhysicsClock()
+{
+    using namespace PhysicsManagerDetail;
+    return g_ClockSource != nullptr ? g_ClockSource() : ReadTimeManager();
+}
+
+PhysicsPlayingQuery SetPhysicsPlayingQuery(PhysicsPlayingQuery query)
+{
+    PhysicsPlayingQuery previous = PhysicsManagerDetail::g_PlayingQuery;
+    PhysicsManagerDetail::g_PlayingQuery = query;
+    return previous;
+}
+
+// ---- the module's kit objects -----------------------------------------------------------------
+
+bool IsPhysicsInitialized()
+{
+    return PhysicsManagerDetail::g_State.initialized;
+}
+
+PhysicsKit::Physics* GetPhysicsKit()
+{
+    return PhysicsManagerDetail::g_State.physics;
+}
+
+PhysicsKit::Scene* GetPhysicsScene()
+{
+    return PhysicsManagerDetail::g_State.scene;
+}
+
+PhysicsKit::Material* GetDefaultKitMaterial()
+{
+    return PhysicsManagerDetail::g_State.defaultMaterial;
+}
+
+const PhysicsTransformSystems& GetPhysicsTransformSystems()
+{
+    return PhysicsManagerDetail::g_State.systems;
+}
+
+void InitializePhysics()
+{
+    using namespace PhysicsManagerDetail;
+    if (g_State.foundation != nullptr || g_State.initialized)
+        return;
+    RegisterAllowNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    RegisterAllowNameConversion("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
+    RegisterAllowNameConversion("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
+    RegisterAllowNameConversion("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+
+    g_State.foundation = PhysicsKit::Foundation::create(PhysicsKit::kPhysicsKitVersion, GetPhysicsKitAllocator(), GetPhysicsErrorStream());
+    if (g_State.foundation == nullptr)
+        ReportLogMessage("Couldn't load physics", 0, __FILE__, __LINE__, kCouldNotLoadMode, 0, 0, nullptr);
+    else
+        g_State.foundation->setErrorLevel(PhysicsKit::kErrorMaskAll & ~(PhysicsKit::kErrorDebugWarning | PhysicsKit::kErrorPerformanceWarning));
+
+    if (g_State.foundation != nullptr)
+    {
+        g_State.physics = PhysicsKit::Physics::create(*g_State.foundation, PhysicsKit::TolerancesScale());
+        if (g_State.physics == nullptr)
+            ReportLogMessage("Couldn't load physics", 0, __FILE__, __LINE__, kCouldNotLoadMode, 0, 0, nullptr);
+    }
+    if (g_State.physics != nullptr)
+    {
+        CreatePhysicsScene(false, true, 0, 0, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)), 1);
+        if (g_State.scene != nullptr)
+            CreateControllerManager(*g_State.scene);
+    }
+
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    loop.phases[kPlayerLoopPhysicsSimulationSlot] = &PhysicsFixedUpdateStep;
+    loop.phases[kPlayerLoopPhysicsPostStepSlot] = &PhysicsInterpolationStep;
+    loop.phases[kPlayerLoopPhysicsPreStepSlot] = &PhysicsResetInterpolationStep;
+
+    CallbackArray& unloaded = EngineCallbackLists::Get().sceneObjectsUnloaded;
+    if (!unloaded.IsRegistered(&PhysicsManager::RecreateSceneIfEmpty))
+        unloaded.Register(&PhysicsManager::RecreateSceneIfEmpty);
+
+    g_State.initialized = true;
+    g_State.interestCounts = ONDREL_NEW(InterestCountMap, kMemPhysics)(kMemPhysics);
+}
+
+void CleanupPhysics()
+{
+    using namespace PhysicsManagerDetail;
+    g_State.initialized = false;
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    if (loop.phases[kPlayerLoopPhysicsSimulationSlot] == &PhysicsFixedUpdateStep)
+        loop.phases[kPlayerLoopPhysicsSimulationSlot] = nullptr;
+    if (loop.phases[kPlayerLoopPhysicsPostStepSlot] == &PhysicsInterpolationStep)
+        loop.phases[kPlayerLoopPhysicsPostStepSlot] = nullptr;
+    if (loop.phases[kPlayerLoopPhysicsPreStepSlot] == &PhysicsResetInterpolationStep)
+        loop.phases[kPlayerLoopPhysicsPreStepSlot] = nullptr;
+    EngineCallbackLists::Get().sceneObjectsUnloaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
+    if (g_State.foundation != nullptr)
+    {
+        ReleaseControllerManager();
+        if (g_State.scene != nullptr)
+            g_State.scene->setSimulationEventCallback(nullptr);
+        DestroyPhysicsScene();
+        if (g_State.defaultMaterial != nullptr)
+            g_State.defaultMaterial->release();
+        g_State.defaultMaterial = nullptr;
+        if (g_State.physics != nullptr)
+            g_State.physics->release();
+        g_State.physics = nullptr;
+        g_State.foundation->release();
+        g_State.foundation = nullptr;
+    }
+    if (g_State.interestCounts != nullptr)
+        ONDREL_DELETE(g_State.interestCounts, kMemPhysics);
+    g_State.interestCounts = nullptr;
+}
+
+void CreatePhysicsScene(bool adaptiveForce, bool persistentContacts, int broadphaseType, int contactPairsMode, const AABB& worldBounds,
+    int subdivisions)
+{
+    using namespace PhysicsManagerDetail;
+    if (g_State.physics == nullptr)
+        return;
+    DestroyPhysicsScene();
+    PhysicsKit::SceneDesc desc(g_State.physics->getTolerancesScale());
+    desc.gravity = PhysicsKit::Vec3(0.0f, -9.81f, 0.0f);
+    desc.filterShader = &PhysicsFilterShader;
+    desc.cpuDispatcher = &GetPhysicsKitJobDispatcher();
+    desc.flags = PhysicsKit::kSceneContinuousCollision;
+    if (adaptiveForce)
+        desc.flags |= PhysicsKit::kSceneAdaptiveForce;
+    if ((contactPairsMode & 2) != 0)
+        desc.flags |= PhysicsKit::kSceneKinematicStaticPairs;
+    if ((contactPairsMode & 1) != 0)
+        desc.flags |= PhysicsKit::kSceneKinematicKinematicPairs;
+    if (persistentContacts)
+        desc.flags |= PhysicsKit::kScenePersistentContacts;
+    desc.broadPhaseType = broadphaseType == 1 ? 1 : 0;
+    g_State.scene = g_State.physics->createScene(desc);
+    if (g_State.scene == nullptr)
+        return;
+
+    if (broadphaseType == 1)
+    {
+        // The region grid over x and z (up axis y); the kit holds at most 256 regions.
+        const int n = std::clamp(subdivisions, 1, PhysicsManager::kMaxWorldSubdivisions);
+        const Vector3f lo = worldBounds.GetMin();
+        const Vector3f hi = worldBounds.GetMax();
+        const float dx = (hi.x - lo.x) / static_cast<float>(n);
+        const float dz = (hi.z - lo.z) / static_cast<float>(n);
+        for (int i = 0; i < n; ++i)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                PhysicsKit::Bounds3 region;
+                region.minimum = PhysicsKit::Vec3(lo.x + dx * static_cast<float>(i), lo.y, lo.z + dz * static_cast<float>(k));
+                region.maximum = PhysicsKit::Vec3(lo.x + dx * static_cast<float>(i + 1), hi.y, lo.z + dz * static_cast<float>(k + 1));
+                g_State.scene->addBroadPhaseRegion(region);
+            }
+        }
+    }
+    RecreateControllerManager(*g_State.scene);
+    // No visual debugger is offered: nothing here opens a connection or a file.
+    g_State.scene->setGravity(PhysicsKit::Vec3(0.0f, -9.81f, 0.0f));
+    if (g_State.defaultMaterial != nullptr)
+    {
+        g_State.defaultMaterial->setStaticFriction(1.0f);
+        g_State.defaultMaterial->setDynamicFriction(1.0f);
+        g_State.defaultMaterial->setRestitution(0.01f);
+    }
+    else
+    {
+        g_State.defaultMaterial = g_State.physics->createMaterial(1.0f, 1.0f, 0.01f);
+    }
+    RegisterTransformSystems();
+}
+
+void DestroyPhysicsScene()
+{
+    using namespace PhysicsManagerDetail;
+    if (g_State.scene == nullptr)
+        return;
+    UnregisterTransformSystems();
+    if (g_State.scene->isSimulating())
+        g_State.scene->fetchResults(true);
+    g_State.scene->release();
+    g_State.scene = nullptr;
+}
+
+// ---- collider interest counts -----------------------------------------------------------------
+
+int GetColliderInterestCount(int32_t gameObjectInstanceID)
+{
+    using namespace PhysicsManagerDetail;
+    if (g_State.interestCounts == nullptr)
+        return 0;
+    const int* count = g_State.interestCounts->Find(gameObjectInstanceID);
+    return count != nullptr ? *count : 0;
+}
+
+void AddColliderInterest(int32_t gameObjectInstanceID, Transform* transform)
+{
+    using namespace PhysicsManagerDetail;
+    if (g_State.interestCounts == nullptr)
+        return;
+    int& count = g_State.interestCounts->FindOrInsert(gameObjectInstanceID);
+    if (count++ > 0 || transform == nullptr)
+        return;
+    SetInterest(*transform, g_State.systems.colliderScale, false, true);
+    SetInterest(*transform, g_State.systems.colliderMove, false, true);
+    SetInterest(*transform, g_State.systems.colliderHierarchy, true, true);
+}
+
+void RemoveColliderInterest(int32_t gameObjectInstanceID, Transform* transform)
+{
+    using namespace PhysicsManagerDetail;
+    if (g_State.interestCounts == nullptr)
+        return;
+    int* count = g_State.interestCounts->Find(gameObjectInstanceID);
+    if (count == nullptr)
+        return;
+    if (--*count > 0)
+        return;
+    g_State.interestCounts->Erase(gameObjectInstanceID);
+    if (transform == nullptr)
+        return;
+    SetInterest(*transform, g_State.systems.colliderScale, false, false);
+    SetInterest(*transform, g_State.systems.colliderMove, false, false);
+    SetInterest(*transform, g_State.systems.colliderHierarchy, true, false);
+}
+
+void SetBodyTransformInterest(IPhysicsBody& body, bool on)
+{
+    using namespace PhysicsManagerDetail;
+    GameObject* go = body.GetBodyComponent().GetGameObject();
+    Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    SetInterest(*transform, g_State.systems.body, false, on);
+    SetInterest(*transform, g_State.systems.bodyAnimation, false, on);
+}
+
+// ---- the filter function ----------------------------------------------------------------------
+
+uint16_t PhysicsFilterShader(uint32_t attributes0, PhysicsKit::FilterData data0, uint32_t attributes1, PhysicsKit::FilterData data1,
+    uint16_t& pairFlags, const void*, uint32_t)
+{
+    // Pairs of layers the matrix separates never meet.
+    const PhysicsManager* manager = GetPhysicsManagerIfExists();
+    if (manager != nullptr)
+    {
+        const uint32_t row = manager->GetLayerCollisionMask(static_cast<int>(data0.word0 & 0xFFu));
+        if ((row & (1u << (data1.word0 & 31u))) == 0)
+            return PhysicsKit::kFilterSuppress;
+    }
+    // Neither collider may ignore the other (the lists are kept symmetric; either side answers).
+    const Collider* collider0 = Collider::FromFilterData(data0);
+    const Collider* collider1 = Collider::FromFilterData(data1);
+    if (collider0 != nullptr && collider1 != nullptr && (collider0->IsIgnoring(*collider1) || collider1->IsIgnoring(*collider0)))
+        return PhysicsKit::kFilterSuppress;
+    // Either shape may turn collisions off for its body.
+    if (((data0.word2 | data1.word2) & kColliderFilterNoCollisions) != 0)
+        return PhysicsKit::kFilterSuppress;
+
+    const bool trigger = ((attributes0 | attributes1) & PhysicsKit::kAttributeTrigger) != 0;
+    if (trigger)
+    {
+        pairFlags = PhysicsKit::kPairDetectDiscreteContact;
+        return PhysicsKit::kFilterDefault;
+    }
+    // Two static shapes (or static and kinematic, kinematic and kinematic) have nothing to solve.
+    const bool moving0 = (attributes0 & PhysicsKit::kAttributeDynamic) != 0 && (attributes0 & PhysicsKit::kAttributeKinematic) == 0;
+    const bool moving1 = (attributes1 & PhysicsKit::kAttributeDynamic) != 0 && (attributes1 & PhysicsKit::kAttributeKinematic) == 0;
+    if (!moving0 && !moving1)
+        return PhysicsKit::kFilterSuppress;
+    pairFlags = static_cast<uint16_t>(PhysicsKit::kPairSolveContact | PhysicsKit::kPairDetectDiscreteContact);
+    pairFlags = static_cast<uint16_t>(pairFlags | ((data0.word0 | data1.word0) >> 8));
+    if (((data0.word2 | data1.word2) & kColliderFilterContinuousMask) != 0)
+        pairFlags = static_cast<uint16_t>(pairFlags | PhysicsKit::kPairDetectContinuousContact);
+    return PhysicsKit::kFilterDefault;
+}
+
+// ---- the manager ------------------------------------------------------------------------------
+
+PhysicsManager::PhysicsManager(MemLabelId label)
+    : GlobalGameManager(label), m_StayRemovals(kMemPhysics), m_TouchingRemovals(kMemPhysics), m_LayerCollisionMatrix(label)
+{
+    m_LayerCollisionMatrix.resize_initialized(kLayerCount, PhysicsManagerDetail::kAllLayers);
+    if (PhysicsKit::Scene* scene = GetPhysicsScene())
+    {
+        ApplyDefaultMaterial();
+        scene->setSimulationEventCallback(nullptr);
+        scene->setSimulationEventCallback(this);
+    }
+}
+
+PhysicsManager::~PhysicsManager()
+{
+    if (PhysicsKit::Scene* scene = GetPhysicsScene())
+    {
+        if (scene->getSimulationEventCallback() == this)
+            scene->setSimulationEventCallback(nullptr);
+    }
+}
+
+Object* PhysicsManager::Produce(MemLabelId label, ObjectCreationMode)
+{
+    return ONDREL_NEW_ALIGNED(PhysicsManager, label, 16)(label);
+}
+
+const TypeRecord* PhysicsManager::GetType() const
+{
+    return &ClassType::PhysicsManager;
+}
+
+void PhysicsManager::CleanupOnMainThread()
+{
+    while (!m_InterpolatedBodies.empty())
+        m_InterpolatedBodies.front()->RemoveFromList();
+    for (List<IPhysicsBody>& bucket : m_DepthBuckets)
+    {
+        while (!bucket.empty())
+        {
+            IPhysicsBody* body = bucket.front()->GetOwner();
+            body->depthLink.RemoveFromList();
+            body->depthBucket = -1;
+        }
+    }
+    m_DeferredWarnings.clear();
+    if (PhysicsKit::Scene* scene = GetPhysicsScene())
+    {
+        if (scene->getSimulationEventCallback() == this)
+            scene->setSimulationEventCallback(nullptr);
+    }
+    GlobalGameManager::CleanupOnMainThread();
+}
+
+void PhysicsManager::Reset()
+{
+    GlobalGameManager::Reset();
+    if (GetPhysicsKit() == nullptr)
+        return;
+    const AABB bounds = m_WorldBounds;
+    const int subdivisions = m_WorldSubdivisions;
+    m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
+    m_SleepThreshold = 0.005f;
+    m_DefaultContactOffset = 0.01f;
+    m_BounceThreshold = 2.0f;
+    m_QueriesHitTriggers = true;
+    m_EnableAdaptiveForce = false;
+    m_DefaultMaterial = PPtr<PhysicMaterial>();
+    m_DefaultSolverIterations = 6;
+    m_DefaultSolverVelocityIterations = 1;
+    m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0u);
+    std::fill(m_LayerCollisionMatrix.begin(), m_LayerCollisionMatrix.end(), PhysicsManagerDetail::kAllLayers);
+    m_KitErrorReporting = true;
+    m_ContactsGeneration = 1;
+    m_QueriesHitBackfaces = false;
+    m_AutoSimulation = true;
+    m_AutoSyncTransforms = true;
+    m_ClothInterCollisionDistance = 0.0f;
+    m_ClothInterCollisionStiffness = 0.0f;
+    m_ClothInterCollisionSettingsToggle = false;
+    m_ContactPairsMode = 0;
+    m_BroadphaseType = 0;
+    m_WorldBounds = bounds;
+    m_WorldSubdivisions = subdivisions;
+    ApplyDefaultMaterial();
+    m_StayTriggerPairs.clear();
+    m_TouchingTriggerPairs.clear();
+    m_StayRemovals.clear();
+    m_TouchingRemovals.clear();
+}
+
+void PhysicsManager::AfterLoad(int mode)
+{
+    GlobalGameManager::AfterLoad(mode);
+    if (PhysicsKit::Scene* scene = GetPhysicsScene())
+    {
+        scene->setGravity(ToKitVec(m_Gravity));
+        scene->setBounceThresholdVelocity(m_BounceThreshold);
+    }
+    if (GetPhysicsManagerIfExists() != nullptr)
+        ApplyDefaultMaterial();
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+void PhysicsManager::SetGravity(const Vector3f& gravity)
+{
+    if (!PhysicsManagerDetail::Finite(gravity))
+    {
+        ErrorStringObject("Gravity must be finite", GetInstanceID());
+        return;
+    }
+    m_Gravity = gravity;
+    if (PhysicsKit::Scene* scene = GetPhysicsScene())
+        scene->setGravity(ToKitVec(gravity));
+}
+
+void PhysicsManager::SetDefaultContactOffset(float offset)
+{
+    // NaN passes a plain "≤ 0" test; refuse every value that is not a finite positive number.
+    if (!(offset > 0.0f) || !std::isfinite(offset))
+    {
+        ErrorStringObject("The default contact offset must be greater than zero", GetInstanceID());
+        return;
+    }
+    m_DefaultContactOffset = offset;
+}
+
+void PhysicsManager::SetClothInterCollisionDistance(float distance)
+{
+    if (GetPhysicsKit() != nullptr && distance != m_ClothInterCollisionDistance)
+        m_ClothInterCollisionDistance = distance;
+}
+
+void PhysicsManager::SetClothInterCollisionStiffness(float stiffness)
+{
+    if (GetPhysicsKit() != nullptr && stiffness != m_ClothInterCollisionStiffness)
+        m_ClothInterCollisionStiffness = stiffness;
+}
+
+uint32_t PhysicsManager::GetLayerCollisionMask(int layer) const
+{
+    if (layer < 0 || layer >= kLayerCount || static_cast<size_t>(layer) >= m_LayerCollisionMatrix.size())
+        return PhysicsManagerDetail::kAllLayers;
+    return m_LayerCollisionMatrix[layer];
+}
+
+bool PhysicsManager::GetIgnoreLayerCollision(int layerA, int layerB) const
+{
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    {
+        ErrorString(Format("layer numbers must be between 0 and %d", kLayerCount - 1));
+        return false;
+    }
+    return (GetLayerCollisionMask(layerA) & (1u << layerB)) == 0;
+}
+
+void PhysicsManager::SetLayerCollisionMask(int layer, uint32_t mask)
+{
+    if (layer >= 0 && static_cast<size_t>(layer) < m_LayerCollisionMatrix.size())
+        m_LayerCollisionMatrix[layer] = mask;
+}
+
+void PhysicsManager::ApplyDefaultMaterial()
+{
+    PhysicsKit::Material* kit = GetDefaultKitMaterial();
+    if (kit == nullptr)
+        return;
+    PhysicMaterialValues values;
+    if (ResolvePhysicMaterial(m_DefaultMaterial.GetInstanceID(), values))
+    {
+        kit->setDynamicFriction(values.dynamicFriction);
+        kit->setStaticFriction(values.staticFriction);
+        kit->setRestitution(std::clamp(values.bounciness, 0.0f, 1.0f));
+        kit->setFrictionCombineMode(static_cast<PhysicsKit::CombineMode>(std::clamp(values.frictionCombine, 0, 3)));
+        kit->setRestitutionCombineMode(static_cast<PhysicsKit::CombineMode>(std::clamp(values.bounceCombine, 0, 3)));
+        return;
+    }
+    kit->setDynamicFriction(0.6f);
+    kit->setStaticFriction(0.6f);
+    kit->setRestitution(0.0f);
+}
+
+void PhysicsManager::ApplyStoredSettings(const Vector3f& gravity, float sleepThreshold, float contactOffset, int solverIterations,
+    int velocityIterations, float clothDistance, float clothStiffness)
+{
+    m_Gravity = gravity;
+    const bool kit = GetPhysicsKit() != nullptr;
+    if (kit)
+    {
+        m_SleepThreshold = sleepThreshold;
+        m_DefaultSolverIterations = std::clamp(solverIterations, 1, kMaxSolverIterations);
+        m_DefaultSolverVelocityIterations = std::clamp(velocityIterations, 1, kMaxSolverIterations);
+    }
+    SetDefaultContactOffset(contactOffset);
+    SetClothInterCollisionDistance(clothDistance);
+    SetClothInterCollisionStiffness(clothStiffness);
+}
+
+template<class TransferFunction>
+void PhysicsManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.SetVersion(kClassVersion);
+    if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+    {
+        transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
+    }
+    else if constexpr (TransferFunction::IsReading())
+    {
+        // The fields the kit takes are read into copies and applied afterwards.
+        Vector3f gravity = m_Gravity;
+        float sleepThreshold = m_SleepThreshold;
+        float contactOffset = m_DefaultContactOffset;
+        int solverIterations = m_DefaultSolverIterations;
+        int velocityIterations = m_DefaultSolverVelocityIterations;
+        float clothDistance = m_ClothInterCollisionDistance;
+        float clothStiffness = m_ClothInterCollisionStiffness;
+        TransferField(transfer, gravity, "m_Gravity", kMetaVectorValue);
+        TransferField(transfer, m_DefaultMaterial, "m_DefaultMaterial");
+        TransferField(transfer, m_BounceThreshold, "m_BounceThreshold");
+        TransferField(transfer, sleepThreshold, "m_SleepThreshold");
+        TransferField(transfer, contactOffset, "m_DefaultContactOffset");
+        TransferField(transfer, solverIterations, "m_DefaultSolverIterations");
+        TransferField(transfer, velocityIterations, "m_DefaultSolverVelocityIterations");
+        TransferField(transfer, m_QueriesHitBackfaces, "m_QueriesHitBackfaces");
+        TransferField(transfer, m_QueriesHitTriggers, transfer.IsOldVersion(1) ? "m_RaycastsHitTriggers" : "m_QueriesHitTriggers");
+        TransferField(transfer, m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
+        transfer.Align();
+        TransferField(transfer, clothDistance, "m_ClothInterCollisionDistance");
+        TransferField(transfer, clothStiffness, "m_ClothInterCollisionStiffness");
+        if (transfer.IsOldVersion(3))
+        {
+            bool persistent = m_ContactsGeneration == 1;
+            TransferField(transfer, persistent, "m_EnablePCM");
+            m_ContactsGeneration = persistent ? 1 : 0;
+        }
+        else
+        {
+            TransferField(transfer, m_ContactsGeneration, "m_ContactsGeneration");
+        }
+        transfer.Align();
+        TransferAlignedArray(transfer, m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
+        TransferField(transfer, m_AutoSimulation, "m_AutoSimulation");
+        TransferField(transfer, m_AutoSyncTransforms, "m_AutoSyncTransforms");
+        TransferField(transfer, m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle");
+        transfer.Align();
+        TransferField(transfer, m_ContactPairsMode, "m_ContactPairsMode");
+        TransferField(transfer, m_BroadphaseType, "m_BroadphaseType");
+        PhysicsManagerDetail::WorldBoundsForm bounds{m_WorldBounds.m_Center, m_WorldBounds.m_Extent};
+        TransferField(transfer, bounds, "m_WorldBounds");
+        m_WorldBounds = AABB(bounds.m_Center, bounds.m_Extent);
+        TransferField(transfer, m_WorldSubdivisions, "m_WorldSubdivisions");
+
+        // Stored data is outside data: what the kit cannot take is repaired here, and told.
+        core::string notes;
+        if (!PhysicsManagerDetail::Finite(gravity))
+        {
+            notes += " non-finite gravity reset to (0, -9.81, 0);";
+            gravity = Vector3f(0.0f, -9.81f, 0.0f);
+        }
+        struct FloatField
+        {
+            float* value;
+            float reset;
+            const char* name;
+        };
+        const FloatField floats[] = {{&m_BounceThreshold, 2.0f, "m_BounceThreshold"}, {&sleepThreshold, 0.005f, "m_SleepThreshold"},
+            {&clothDistance, 0.0f, "m_ClothInterCollisionDistance"}, {&clothStiffness, 0.0f, "m_ClothInterCollisionStiffness"}};
+        for (const FloatField& f : floats)
+        {
+            if (!std::isfinite(*f.value))
+            {
+                notes += Format(" non-finite %s reset to %g;", f.name, static_cast<double>(f.reset));
+                *f.value = f.reset;
+            }
+        }
+        if (!PhysicsManagerDetail::Finite(m_WorldBounds.m_Center) || !PhysicsManagerDetail::Finite(m_WorldBounds.m_Extent))
+        {
+            notes += " non-finite m_WorldBounds reset;";
+            m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(250.0f, 250.0f, 250.0f));
+        }
+        const size_t rows = m_LayerCollisionMatrix.size();
+        if (rows != static_cast<size_t>(kLayerCount))
+        {
+            notes += Format(" m_LayerCollisionMatrix had %d entries (missing entries collide with every layer, extra ones dropped);",
+                static_cast<int>(rows));
+            m_LayerCollisionMatrix.resize_initialized(kLayerCount, PhysicsManagerDetail::kAllLayers);
+        }
+        if (!notes.empty())
+            WarningStringObject(Format("PhysicsManager repaired stored data:%s", notes.c_str()), GetInstanceID());
+        ApplyStoredSettings(gravity, sleepThreshold, contactOffset, solverIterations, velocityIterations, clothDistance, clothStiffness);
+    }
+    else
+    {
+        transfer.Transfer(m_Gravity, "m_Gravity", kMetaVectorValue);
+        transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
+        transfer.Transfer(m_BounceThreshold, "m_BounceThreshold");
+        transfer.Transfer(m_SleepThreshold, "m_SleepThreshold");
+        transfer.Transfer(m_DefaultContactOffset, "m_DefaultContactOffset");
+        transfer.Transfer(m_DefaultSolverIterations, "m_DefaultSolverIterations");
+        transfer.Transfer(m_DefaultSolverVelocityIterations, "m_DefaultSolverVelocityIterations");
+        transfer.Transfer(m_QueriesHitBackfaces, "m_QueriesHitBackfaces");
+        transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers");
+        transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
+        transfer.Align();
+        transfer.Transfer(m_ClothInterCollisionDistance, "m_ClothInterCollisionDistance");
+        transfer.Transfer(m_ClothInterCollisionStiffness, "m_ClothInterCollisionStiffness");
+        transfer.Transfer(m_ContactsGeneration, "m_ContactsGeneration");
+        transfer.Align();
+        TransferAlignedArray(transfer, m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
+        transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
+        transfer.Transfer(m_AutoSyncTransforms, "m_AutoSyncTransforms");
+        transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle");
+        transfer.Align();
+        transfer.Transfer(m_ContactPairsMode, "m_ContactPairsMode");
+        transfer.Transfer(m_BroadphaseType, "m_BroadphaseType");
+        PhysicsManagerDetail::WorldBoundsForm bounds{m_WorldBounds.m_Center, m_WorldBounds.m_Extent};
+        transfer.Transfer(bounds, "m_WorldBounds");
+        transfer.Transfer(m_WorldSubdivisions, "m_WorldSubdivisions");
+    }
+}
+
+ONDREL_IMPLEMENT_OBJECT_SERIALIZE(PhysicsManager)
+
+// ---- the step ---------------------------------------------------------------------------------
+
+void PhysicsManager::QueueDeferredWarning(DeferredPhysicsWarning& warning)
+{
+    m_DeferredWarnings.push_back(warning.link);
+}
+
+void PhysicsManager::PrintDeferredWarnings()
+{
+    while (!m_DeferredWarnings.empty())
+    {
+        DeferredPhysicsWarning& warning = *m_DeferredWarnings.front()->GetOwner();
+        warning.link.RemoveFromList();
+        core::string description = DescribeSceneHierarchyPath(warning.context);
+        if (warning.context != nullptr && warning.context->IsDerivedFrom(&ClassType::Collider))
+        {
+            if (const char* mesh = static_cast<Collider*>(warning.context)->GetDescribedMeshName())
+                description += Format(", Mesh asset path \"\" Mesh name \"%s\"", mesh);
+        }
+        const core::string text = warning.message + " " + description;
+        const int mode = warning.isWarning ? kLogModeWarning : PhysicsManagerDetail::kLogModeDeferredError;
+        const int32_t instanceID = warning.context != nullptr ? warning.context->GetInstanceID() : 0;
+        ReportLogMessage(text, 0, __FILE__, __LINE__, mode, instanceID, 0, nullptr);
+    }
+}
+
+void PhysicsManager::RecordPreviousPoses()
+{
+    using namespace PhysicsManagerDetail;
+    dynamic_array<PhysicsInterpolationRecord*> records(kMemTempJobAlloc);
+    for (ListNode<PhysicsInterpolationRecord>* node = m_InterpolatedBodies.front(); node != nullptr; node = m_InterpolatedBodies.next(*node))
+        records.push_back(node->GetOwner());
+    PreviousPoseJobData data;
+    data.records = records.data();
+    const int rangeCount = SplitIntoBlockRangesWithMinIndices(data.ranges, static_cast<int>(records.size()), kPreviousPoseRangeMinimum);
+    JobFence fence;
+    if (rangeCount > 0)
+        ScheduleJobForEach(fence, &RecordPreviousPoseRange, &data, rangeCount);
+    Seam(kPhysicsStepPreviousPoses, rangeCount);
+    SyncFence(fence);
+}
+
+void PhysicsManager::WriteBackBodies()
+{
+    for (int bucket = 0; bucket < kDepthBucketCount; ++bucket)
+    {
+        if (m_DepthBuckets[bucket].empty())
+            continue;
+        PhysicsManagerDetail::Seam(kPhysicsStepWriteBack, bucket);
+        for (ListNode<IPhysicsBody>* node = m_DepthBuckets[bucket].front(); node != nullptr; node = m_DepthBuckets[bucket].next(*node))
+        {
+            IPhysicsBody& body = *node->GetOwner();
+            PhysicsKit::RigidDynamic* actor = body.GetKitActor();
+            if (actor == nullptr)
+                continue;
+            if (body.IsKinematic() && body.TakeKinematicTargetFlag())
+            {
+                body.MoveKitActorToTransform(false);
+                continue;
+            }
+            if (actor->isSleeping())
+                continue;
+            if (body.HasConstraints())
+                body.ApplyConstraints();
+            GameObject* go = body.GetBodyComponent().GetGameObject();
+            Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
+            if (transform == nullptr)
+                continue;
+            const PhysicsKit::Pose pose = actor->getGlobalPose();
+            transform->SetPositionAndRotation(PhysicsManagerDetail::ToVector(pose.p), PhysicsManagerDetail::ToQuaternion(pose.q));
+            if (go->WillHandleMessage(kDidVelocityChange))
+            {
+                Vector3f velocity = PhysicsManagerDetail::ToVector(actor->getLinearVelocity());
+                MessageData data;
+                data.type = &MessageParameterType::Vector3f;
+                data.pointerValue = &velocity;
+                go->SendMessageAny(kDidVelocityChange, data);
+            }
+        }
+    }
+}
+
+void PhysicsManager::Simulate(float step)
+{
+    using namespace PhysicsManagerDetail;
+    if (!(step > 0.0f) || !std::isfinite(step))
+    {
+        WarningStringObject("Physics.Simulate(...) was called with a negative time. This is not supported therefore the simulation was not run.",
+            GetInstanceID());
+        return;
+    }
+    if (m_InSimulation)
+    {
+        WarningStringObject(
+            "Physics.Simulate(...) was called from a physics callback. This is not supported as it can cause many side effects therefore the "
+            "simulation was not run.",
+            GetInstanceID());
+        return;
+    }
+    PrintDeferredWarnings();
+    PhysicsKit::Scene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return;
+    Seam(kPhysicsStepSync);
+    SyncTransforms();
+    PhysicsKit::SimulationStatistics statistics;
+    scene->getSimulationStatistics(statistics);
+    if (statistics.staticBodies == 0 && statistics.dynamicBodies == 0)
+        return;
+
+    m_InSimulation = true;
+    m_LastStepTime = GetPhysicsClock().fixedTime;
+    m_LastStepLength = step;
+    RecordPreviousPoses();
+
+    CompletionTask& completion = g_State.completionTask;
+    completion.Init(*scene);
+    Seam(kPhysicsStepKit);
+    if (scene->simulate(step, &completion, nullptr, 0, true))
+    {
+        completion.removeReference();
+        completion.WaitForCompletion();
+        scene->fetchResults(true);
+    }
+    else
+    {
+        completion.removeReference();
+    }
+
+    WriteBackBodies();
+    Seam(kPhysicsStepClearChanges);
+    ClearWrittenBackChanges();
+    Seam(kPhysicsStepEvents);
+    ProcessEvents();
+    m_InSimulation = false;
+}
+
+void PhysicsManager::ProcessEvents()
+{
+    // The contact stage delivers the step's trigger, contact and joint-break events here.
+    PurgeRemovedTriggerPairs();
+}
+
+void PhysicsManager::PurgeRemovedTriggerPairs()
+{
+    for (auto it = m_StayTriggerPairs.begin(); it != m_StayTriggerPairs.end();)
+        it = it->second.removed ? m_StayTriggerPairs.erase(it) : std::next(it);
+    for (auto it = m_TouchingTriggerPairs.begin(); it != m_TouchingTriggerPairs.end();)
+        it = it->second.removed ? m_TouchingTriggerPairs.erase(it) : std::next(it);
+    m_StayRemovals.clear();
+    m_TouchingRemovals.clear();
+}
+
+void PhysicsManager::RemoveTriggerPairsForCollider(const Collider& collider)
+{
+    auto mark = [&collider](std::map<TriggerPairKey, TriggerPairState>& pairs, dynamic_array<TriggerPairKey>& removals) {
+        for (auto& entry : pairs)
+        {
+            if (!entry.second.removed && (entry.second.trigger == &collider || entry.second.other == &collider))
+            {
+                entry.second.removed = true;
+                removals.push_back(entry.first);
+            }
+        }
+    };
+    mark(m_StayTriggerPairs, m_StayRemovals);
+    mark(m_TouchingTriggerPairs, m_TouchingRemovals);
+    if (!m_InSimulation)
+        PurgeRemovedTriggerPairs();
+}
+
+void PhysicsManager::AddStayPairsForCollider(const Collider& collider)
+{
+    for (const auto& entry : m_TouchingTriggerPairs)
+    {
+        if (!entry.second.removed && (entry.second.trigger == &collider || entry.second.other == &collider))
+            m_StayTriggerPairs.emplace(entry.first, entry.second);
+    }
+}
+
+void PhysicsManager::SyncTransforms()
+{
+    using namespace PhysicsManagerDetail;
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    if (dispatch == nullptr || GetPhysicsScene() == nullptr)
+        return;
+    const PhysicsTransformSystems& s = g_State.systems;
+    const uint64_t bodySystems = Bit(s.body) | Bit(s.bodyAnimation);
+    if (bodySystems != 0 && (dispatch->GetPendingSystems() & bodySystems) != 0)
+    {
+        dynamic_array<TransformAccess> transforms(kMemTempAlloc);
+        dynamic_array<uint64_t> changed(kMemTempAlloc);
+        dispatch->GetChangedTransformsForSystems(bodySystems, transforms, changed);
+        for (size_t i = 0; i < transforms.size(); ++i)
+        {
+            Transform* transform = TransformAt(transforms[i]);
+            IPhysicsBody* body = FindPhysicsBody(transform != nullptr ? transform->GetGameObject() : nullptr);
+            if (body == nullptr || body->GetKitActor() == nullptr)
+                continue;
+            const bool animationOnly = (changed[i] & bodySystems) == Bit(s.bodyAnimation);
+            body->MoveKitActorToTransform(body->IsKinematic() && animationOnly);
+        }
+    }
+    const uint64_t colliderSystems = Bit(s.colliderScale) | Bit(s.colliderMove);
+    if (colliderSystems != 0 && (dispatch->GetPendingSystems() & colliderSystems) != 0)
+    {
+        dynamic_array<TransformAccess> transforms(kMemTempAlloc);
+        dynamic_array<uint64_t> changed(kMemTempAlloc);
+        dispatch->GetChangedTransformsForSystems(colliderSystems, transforms, changed);
+        for (size_t i = 0; i < transforms.size(); ++i)
+        {
+            Transform* transform = TransformAt(transforms[i]);
+            GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
+            if (go == nullptr)
+                continue;
+            const bool scale = (changed[i] & Bit(s.colliderScale)) != 0;
+            const bool move = (changed[i] & Bit(s.colliderMove)) != 0;
+            for (int c = 0; c < go->GetComponentCount(); ++c)
+            {
+                Component* component = go->GetComponentPtrAtIndex(c);
+                if (component == nullptr || !component->IsDerivedFrom(&ClassType::Collider))
+                    continue;
+                Collider* collider = static_cast<Collider*>(component);
+                if (scale)
+                    collider->ScaleChanged();
+                if (move)
+                    collider->TransformChanged(false);
+            }
+        }
+    }
+}
+
+void PhysicsManager::AutoSyncTransforms()
+{
+    if (m_AutoSyncTransforms)
+        SyncTransforms();
+}
+
+float PhysicsManager::Interpolate()
+{
+    using namespace PhysicsManagerDetail;
+    SyncTransforms();
+    const double elapsed = GetPhysicsClock().currentTime - m_LastStepTime;
+    // Before the first step there is no step length to divide by.
+    float t = 0.0f;
+    if (m_LastStepLength > 0.0f)
+        t = std::clamp(static_cast<float>(elapsed / static_cast<double>(m_LastStepLength)), 0.0f, 1.0f);
+
+    struct Entry
+    {
+        int depth;
+        PhysicsInterpolationRecord* record;
+        Transform* transform;
+    };
+    dynamic_array<Entry> entries(kMemTempAlloc);
+    for (ListNode<PhysicsInterpolationRecord>* node = m_InterpolatedBodies.front(); node != nullptr; node = m_InterpolatedBodies.next(*node))
+    {
+        PhysicsInterpolationRecord* record = node->GetOwner();
+        GameObject* go = record->body != nullptr ? record->body->GetBodyComponent().GetGameObject() : nullptr;
+        Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
+        if (transform != nullptr)
+            entries.push_back(Entry{transform->GetDepth(), record, transform});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
+
+    for (const Entry& entry : entries)
+    {
+        PhysicsInterpolationRecord& record = *entry.record;
+        PhysicsKit::RigidDynamic* actor = record.body->GetKitActor();
+        if (record.skipThisFrame || actor == nullptr || actor->isSleeping())
+            continue;
+        const PhysicsKit::Pose pose = actor->getGlobalPose();
+        Vector3f position = ToVector(pose.p);
+        Quaternionf rotation = ToQuaternion(pose.q);
+        const PhysicsInterpolationMode mode = record.body->GetInterpolationMode();
+        if (mode == kPhysicsExtrapolate)
+        {
+            const float dt = static_cast<float>(elapsed);
+            position = position + ToVector(actor->getLinearVelocity()) * dt;
+            const Vector3f w = ToVector(actor->getAngularVelocity());
+            const float speed = Magnitude(w);
+            if (speed > 1e-5f)
+            {
+                const float half = speed * dt * 0.5f;
+                const Vector3f axis = w * (1.0f / speed);
+                const float s = std::sin(half);
+                Quaternionf q(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
+                if (Magnitude(q) > 1e-5f)
+                    rotation = Normalize(Normalize(q) * rotation);
+            }
+        }
+        else if (mode == kPhysicsInterpolate)
+        {
+            position = record.previousPosition * (1.0f - t) + position * t;
+            rotation = Slerp(record.previousRotation, rotation, t);
+        }
+        else
+        {
+            continue;
+        }
+        entry.transform->SetPositionAndRotation(position, rotation);
+    }
+    ClearWrittenBackChanges();
+    return t;
+}
+
+void PhysicsManager::ResetInterpolatedPoses()
+{
+    if (m_InterpolatedBodies.empty())
+        return;
+    SyncTransforms();
+    for (ListNode<PhysicsInterpolationRecord>* node = m_InterpolatedBodies.front(); node != nullptr; node = m_InterpolatedBodies.next(*node))
+    {
+        PhysicsInterpolationRecord& record = *node->GetOwner();
+        PhysicsKit::RigidDynamic* actor = record.body != nullptr ? record.body->GetKitActor() : nullptr;
+        GameObject* go = record.body != nullptr ? record.body->GetBodyComponent().GetGameObject() : nullptr;
+        Transform* transform = go != nullptr ? go->QueryTransform() : nullptr;
+        if (actor == nullptr || transform == nullptr || actor->isSleeping())
+            continue;
+        const PhysicsKit::Pose pose = actor->getGlobalPose();
+        transform->SetPositionAndRotation(PhysicsManagerDetail::ToVector(pose.p), PhysicsManagerDetail::ToQuaternion(pose.q));
+    }
+    PhysicsManagerDetail::ClearWrittenBackChanges();
+}
+
+// ---- bodies -----------------------------------------------------------------------------------
+
+void PhysicsManager::SetBodyHierarchyDepth(IPhysicsBody& body, int depth)
+{
+    if (depth >= kDepthBucketCount - 1)
+    {
+        ErrorStringObject("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange",
+            body.GetBodyComponent().GetInstanceID());
+    }
+    const int bucket = std::clamp(depth, 0, kDepthBucketCount - 1);
+    m_DepthBuckets[bucket].push_back(body.depthLink);
+    body.depthBucket = bucket;
+}
+
+void PhysicsManager::RemoveBody(IPhysicsBody& body)
+{
+    body.depthLink.RemoveFromList();
+    body.depthBucket = -1;
+    RemoveInterpolatedBody(body);
+}
+
+void PhysicsManager::AddInterpolatedBody(IPhysicsBody& body)
+{
+    body.interpolation.body = &body;
+    m_InterpolatedBodies.push_back(body.interpolation.link);
+}
+
+void PhysicsManager::RemoveInterpolatedBody(IPhysicsBody& body)
+{
+    body.interpolation.link.RemoveFromList();
+}
+
+// ---- kit callbacks ----------------------------------------------------------------------------
+
+void PhysicsManager::OnTrigger(PhysicsKit::TriggerPair*, uint32_t)
+{
+}
+
+void PhysicsManager::OnContact(const PhysicsKit::ContactPairHeader&, const PhysicsKit::ContactPair*, uint32_t)
+{
+}
+
+void PhysicsManager::OnConstraintBreak(PhysicsKit::ConstraintInfo*, uint32_t)
+{
+}
+
+// ---- scene unload -----------------------------------------------------------------------------
+
+void PhysicsManager::RecreateSceneIfEmpty()
+{
+    PhysicsKit::Scene* scene = GetPhysicsScene();
+    if (GetPhysicsKit() == nullptr || scene == nullptr)
+        return;
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    if (manager != nullptr)
+    {
+        manager->m_StayTriggerPairs.clear();
+        manager->m_TouchingTriggerPairs.clear();
+        manager->m_StayRemovals.clear();
+        manager->m_TouchingRemovals.clear();
+    }
+    if (scene->isSimulating())
+        scene->fetchResults(true);
+    if (scene->getNbActors(PhysicsKit::kActorTypeRigidStatic | PhysicsKit::kActorTypeRigidDynamic) != 0)
+        return;
+    scene->setSimulationEventCallback(nullptr);
+    if (manager != nullptr)
+    {
+        CreatePhysicsScene(manager->m_EnableAdaptiveForce, manager->m_ContactsGeneration == 1, manager->m_BroadphaseType,
+            manager->m_ContactPairsMode, manager->m_WorldBounds, manager->m_WorldSubdivisions);
+        if (PhysicsKit::Scene* created = GetPhysicsScene())
+            created->setSimulationEventCallback(manager);
+        manager->AfterLoad(0);
+    }
+    else
+    {
+        CreatePhysicsScene(false, true, 0, 0, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)), 1);
+    }
+}
+
+// ---- lookup and phases ------------------------------------------------------------------------
+
+PhysicsManager* GetPhysicsManagerIfExists()
+{
+    return GetGameManagerIfExistsAs<PhysicsManager>(PhysicsManager::kManagerIndex, ClassType::PhysicsManager);
+}
+
+PhysicsManager& GetPhysicsManager()
+{
+    return *GetPhysicsManagerIfExists();
+}
+
+void PhysicsFixedUpdateStep()
+{
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    if (manager == nullptr)
+        return;
+    if (PhysicsManagerDetail::IsPlaying())
+    {
+        if (manager->GetAutoSimulation())
+            manager->Simulate(GetPhysicsClock().fixedDeltaTime);
+    }
+    else
+    {
+        manager->SyncTransforms();
+    }
+}
+
+void PhysicsInterpolationStep()
+{
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    if (manager != nullptr && PhysicsManagerDetail::IsPlaying())
+        manager->Interpolate();
+}
+
+void PhysicsResetInterpolationStep()
+{
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    if (manager != nullptr && GetPhysicsClock().fixedStepThisFrame && PhysicsManagerDetail::IsPlaying())
+        manager->ResetInterpolatedPoses();
+}
+
+IPhysicsBody* FindPhysicsBody(const GameObject* gameObject)
+{
+    if (gameObject == nullptr)
+        return nullptr;
+    Component* component = gameObject->QueryComponentByType(ClassType::Rigidbody);
+    return component != nullptr ? dynamic_cast<IPhysicsBody*>(component) : nullptr;
+}
+
+// ---- materials --------------------------------------------------------------------------------
+
+namespace PhysicsManagerDetail
+{
+PhysicMaterialResolver g_MaterialResolver = nullptr;
+}
+
+PhysicMaterialResolver SetPhysicMaterialResolver(PhysicMaterialResolver resolver)
+{
+    PhysicMaterialResolver previous = PhysicsManagerDetail::g_MaterialResolver;
+    PhysicsManagerDetail::g_MaterialResolver = resolver;
+    return previous;
+}
+
+bool ResolvePhysicMaterial(int32_t instanceID, PhysicMaterialValues& values)
+{
+    if (instanceID == 0 || PhysicsManagerDetail::g_MaterialResolver == nullptr)
+        return false;
+    return PhysicsManagerDetail::g_MaterialResolver(instanceID, values);
+}
