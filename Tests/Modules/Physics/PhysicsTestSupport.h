@@ -14,6 +14,7 @@
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/SphereCollider.h"
+#include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -123,10 +124,15 @@ private:
 class PhysicsFixture : public ObjectModelTest::ObjectModelFixture
 {
 public:
+    // The messages the colliders read join the fixture's registry (renumbered; TearDown puts the
+    // ids back).
     void RegisterFixtureTypes(TypeManager&) override
     {
-        m_SavedForceRecreateID = kForceRecreateCollider.messageID;
-        m_Registry.Add(&kForceRecreateCollider);
+        for (int i = 0; i < kMessageCount; ++i)
+        {
+            m_SavedMessageIDs[i] = kMessages[i]->messageID;
+            m_Registry.Add(kMessages[i]);
+        }
     }
 
     void SetUp() override
@@ -171,7 +177,8 @@ public:
         Transform::CleanupClass();
         SetTransformChangeDispatch(m_PreviousDispatch);
         SetTransformHierarchyChangeDispatch(m_PreviousHierarchyDispatch);
-        kForceRecreateCollider.messageID = m_SavedForceRecreateID;
+        for (int i = 0; i < kMessageCount; ++i)
+            kMessages[i]->messageID = m_SavedMessageIDs[i];
     }
 
     // A game object at a position (and scale), active unless asked otherwise.
@@ -215,7 +222,10 @@ public:
     TransformHierarchyChangeDispatch* m_PreviousHierarchyDispatch = nullptr;
     PhysicsClockSource m_PreviousClock = nullptr;
     PhysicsPlayingQuery m_PreviousPlaying = nullptr;
-    int32_t m_SavedForceRecreateID = -1;
+    static constexpr int kMessageCount = 6;
+    MessageIdentifier* const kMessages[kMessageCount] = {&kForceRecreateCollider, &kStayContact, &kEnterContact, &kExitContact,
+        &kStayTrigger, &kDidVelocityChange};
+    int32_t m_SavedMessageIDs[kMessageCount] = {};
 };
 
 inline void ExpectVectorNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const char* what)

@@ -1,0 +1,317 @@
+// The collider base: filter words and shape flags, trigger switching, the body search, transform
+// interests, the enabled state on inactive objects, bounds and raycasts, ignore pairs, the layer
+// and recreate messages, and the refusals (shape limit, missing actor, non-finite pose).
+#include <limits>
+
+#include "Runtime/BaseClasses/BuiltinMessages.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Tests/Modules/Physics/PhysicsTestSupport.h"
+
+using namespace PhysicsTest;
+
+namespace
+{
+// A collider of the mesh class with a box shape: it stands for mesh geometry where the flag
+// rules and the warning description need one.
+class StandInMeshCollider final : public Collider
+{
+public:
+    explicit StandInMeshCollider(MemLabelId label) : Collider(label) {}
+    const TypeRecord* GetType() const override { return &ClassType::MeshCollider; }
+    static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(StandInMeshCollider, label)(label); }
+    void Create(const IPhysicsBody* skip) override
+    {
+        Cleanup();
+        CreateShapeAndActor(PhysicsKit::Geometry::Box(PhysicsKit::Vec3(0.5f, 0.5f, 0.5f)), skip);
+    }
+    const char* GetDescribedMeshName() const override { return "Rock"; }
+    uint8_t FlagsAsMesh() const { return ComputeShapeFlags(m_Shape->getFlags(), PhysicsKit::kGeometryTriangleMesh); }
+};
+
+class ColliderTest : public PhysicsFixture
+{
+public:
+    void SetUp() override
+    {
+        Bind(ClassType::MeshCollider, &StandInMeshCollider::Produce);
+        PhysicsFixture::SetUp();
+    }
+    static uint32_t Low(const Collider* c) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c)); }
+    static uint32_t High(const Collider* c) { return static_cast<uint32_t>(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(c)) >> 32); }
+    // The filter function's answer for two colliders' shapes, asked in the given order.
+    static uint16_t Filter(const Collider& a, const Collider& b)
+    {
+        uint16_t flags = 0;
+        const uint32_t dynamic = PhysicsKit::kAttributeDynamic;
+        return PhysicsFilterShader(dynamic, a.GetShape()->getSimulationFilterData(), dynamic, b.GetShape()->getSimulationFilterData(), flags,
+            nullptr, 0);
+    }
+};
+
+TEST_F(ColliderTest, FilterWordsAndFlagsFollowTheTable)
+{
+    struct Case
+    {
+        const char* name;
+        bool onBody;
+        int detectionMode;
+        bool detectCollisions;
+        const MessageIdentifier* message; // supported by a script on the collider's object
+        bool trigger;
+        uint32_t word0;
+        uint32_t word2;
+        uint8_t flags;
+    };
+    const Case cases[] = {
+        {"static, no reports", false, 0, true, nullptr, false, 5, 1, 11},
+        {"static, stay", false, 0, true, &kStayContact, false, 5 | 0x21C00, 1, 11},
+        {"static, enter", false, 0, true, &kEnterContact, false, 5 | 0x21400, 1, 11},
+        {"static, exit", false, 0, true, &kExitContact, false, 5 | 0x21400, 1, 11},
+        {"static trigger", false, 0, true, nullptr, true, 5, 1, 14},
+        {"body, continuous", true, 1, true, nullptr, false, 5, 2 | 4, 11},
+        {"body, continuous dynamic, no collisions", true, 2, false, &kEnterContact, false, 5 | 0x21400, 2 | 12 | 16, 11},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* go = MakeObject(c.name, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), false);
+        go->SetLayer(5);
+        if (c.message != nullptr)
+            AddRecording(*go, "script")->supported = SupportedMessageBit(*c.message);
+        if (c.onBody)
+        {
+            FakeBody* body = AddBody(*go);
+            body->detectionMode = c.detectionMode;
+            body->detectCollisions = c.detectCollisions;
+        }
+        BoxCollider* box = AddCollider<BoxCollider>(*go, ClassType::BoxCollider);
+        box->SetIsTrigger(c.trigger);
+        go->Activate();
+        go->UpdateSupportedMessages();
+        ASSERT_NE(box->GetShape(), nullptr) << c.name;
+        const PhysicsKit::FilterData simulation = box->GetShape()->getSimulationFilterData();
+        const PhysicsKit::FilterData query = box->GetShape()->getQueryFilterData();
+        EXPECT_EQ(simulation, PhysicsKit::FilterData(c.word0, Low(box), c.word2, High(box))) << c.name;
+        EXPECT_EQ(query, PhysicsKit::FilterData(c.word0, Low(box), 0, High(box))) << c.name;
+        EXPECT_EQ(box->GetShape()->getFlags(), c.flags) << c.name;
+        EXPECT_EQ(Collider::FromFilterData(simulation), box) << c.name;
+        EXPECT_EQ(box->GetShape()->userData, box) << c.name;
+        EXPECT_FLOAT_EQ(box->GetShape()->getContactOffset(), 0.01f) << c.name;
+    }
+}
+
+TEST_F(ColliderTest, SupportedMessagesAndLayerChangesRewriteWordZero)
+{
+    GameObject* go = MakeObject("Wall");
+    BoxCollider* box = AddBox(*go);
+    ObjectModelTest::RecordingComponent* script = AddRecording(*go, "script");
+    script->supported = SupportedMessageBit(kStayContact);
+    go->UpdateSupportedMessages();
+    EXPECT_EQ(box->GetShape()->getSimulationFilterData().word0, 0x21C00u);
+    go->SetLayer(7);
+    EXPECT_EQ(box->GetShape()->getSimulationFilterData().word0, 0x21C07u);
+    EXPECT_EQ(box->GetShape()->getQueryFilterData().word0, 0x21C07u);
+
+    // On a body the body's object decides: the static rule leaves the shape alone.
+    GameObject* moving = MakeObject("Moving", Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), false);
+    AddBody(*moving);
+    BoxCollider* bodyBox = AddBox(*moving);
+    moving->Activate();
+    AddRecording(*moving, "script")->supported = SupportedMessageBit(kEnterContact);
+    moving->UpdateSupportedMessages();
+    EXPECT_EQ(bodyBox->GetShape()->getSimulationFilterData().word0, 0u);
+}
+
+TEST_F(ColliderTest, TriggerSwitchOnAMovingBodyAndTheMeshRule)
+{
+    GameObject* go = MakeObject("Moving", Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), false);
+    FakeBody* body = AddBody(*go);
+    StandInMeshCollider* mesh = AddCollider<StandInMeshCollider>(*go, ClassType::MeshCollider);
+    go->Activate();
+    const int updates = body->massUpdates;
+    mesh->SetIsTrigger(true);
+    EXPECT_EQ(mesh->GetShape()->getFlags(), PhysicsKit::kShapeSceneQuery | PhysicsKit::kShapeTrigger | PhysicsKit::kShapeVisualization);
+    EXPECT_EQ(body->massUpdates, updates + 1);
+    mesh->SetIsTrigger(false);
+    EXPECT_EQ(mesh->GetShape()->getFlags(), kColliderCreationShapeFlags);
+    // Mesh geometry on a moving body gets no simulation flag; on a kinematic one it does.
+    EXPECT_EQ(mesh->FlagsAsMesh(), PhysicsKit::kShapeSceneQuery | PhysicsKit::kShapeVisualization);
+    body->GetKitActor()->setKinematic(true);
+    EXPECT_EQ(mesh->FlagsAsMesh(), kColliderCreationShapeFlags);
+}
+
+TEST_F(ColliderTest, ShapesAttachToTheNearestActiveBody)
+{
+    GameObject* root = MakeObject("Root");
+    GameObject* middle = MakeObject("Middle", Vector3f(0.0f, 1.0f, 0.0f));
+    GameObject* leaf = MakeObject("Leaf", Vector3f(2.0f, 1.0f, 0.0f));
+    middle->QueryTransform()->SetParent(root->QueryTransform());
+    leaf->QueryTransform()->SetParent(middle->QueryTransform());
+    FakeBody* rootBody = AddBody(*root);
+    FakeBody* middleBody = AddBody(*middle);
+    BoxCollider* box = AddCollider<BoxCollider>(*leaf, ClassType::BoxCollider);
+    box->SetCenter(Vector3f(0.0f, 0.5f, 0.0f));
+    EXPECT_EQ(FindAttachedRigidbody(*box, nullptr), middleBody);
+    EXPECT_EQ(FindAttachedRigidbody(*box, middleBody), rootBody);
+    ASSERT_EQ(box->GetAttachedRigidbody(), middleBody);
+    // In the body's frame: the leaf's offset from the middle plus the centre.
+    const PhysicsKit::Pose local = box->GetShape()->getLocalPose();
+    ExpectVectorNear(FromKitVec(local.p), Vector3f(2.0f, 0.5f, 0.0f), 1e-5f, "local pose");
+    ExpectVectorNear(box->GetBounds().m_Center, Vector3f(2.0f, 1.5f, 0.0f), 1e-5f, "bounds");
+
+    // Taken out of the hierarchy, the collider builds a static actor of its own.
+    leaf->QueryTransform()->SetParent(nullptr);
+    EXPECT_EQ(box->GetAttachedRigidbody(), nullptr);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetShape()->getActor()->getType(), PhysicsKit::kActorRigidStatic);
+    ExpectVectorNear(box->GetBounds().m_Center, Vector3f(2.0f, 1.5f, 0.0f), 1e-5f, "static bounds");
+}
+
+TEST_F(ColliderTest, TransformInterestsAreCountedPerGameObject)
+{
+    GameObject* go = MakeObject("Twin");
+    BoxCollider* a = AddBox(*go);
+    BoxCollider* b = AddBox(*go);
+    Transform* t = go->QueryTransform();
+    auto interested = [&](int system) {
+        return m_Dispatch.IsSystemInterested(*t->GetTransformAccess().hierarchy, t->GetTransformAccess().index, system);
+    };
+    const PhysicsTransformSystems& s = GetPhysicsTransformSystems();
+    EXPECT_EQ(GetColliderInterestCount(go->GetInstanceID()), 2);
+    EXPECT_TRUE(interested(s.colliderScale) && interested(s.colliderMove));
+    EXPECT_TRUE(m_HierarchyDispatch.IsSystemInterested(*t->GetTransformAccess().hierarchy, t->GetTransformAccess().index, s.colliderHierarchy));
+    a->SetEnabled(false);
+    EXPECT_EQ(GetColliderInterestCount(go->GetInstanceID()), 1);
+    EXPECT_TRUE(interested(s.colliderScale) && interested(s.colliderMove));
+    b->SetEnabled(false);
+    EXPECT_EQ(GetColliderInterestCount(go->GetInstanceID()), 0);
+    EXPECT_FALSE(interested(s.colliderScale) || interested(s.colliderMove));
+    EXPECT_FALSE(b->IsRegisteredForTransformInterest());
+}
+
+TEST_F(ColliderTest, InactiveObjectsAndDisabledCollidersHaveNoShape)
+{
+    GameObject* go = MakeObject("Sleeping", Vector3f(3.0f, 4.0f, 5.0f), Vector3f(1.0f, 1.0f, 1.0f), false);
+    BoxCollider* box = AddBox(*go);
+    box->SetEnabled(false);
+    box->SetEnabled(true);
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_EQ(GetColliderInterestCount(go->GetInstanceID()), 0);
+    // Bounds without a shape: a zero box at the transform.
+    const AABB bounds = box->GetBounds();
+    ExpectVectorNear(bounds.m_Center, Vector3f(3.0f, 4.0f, 5.0f), 0.0f, "centre");
+    ExpectVectorNear(bounds.m_Extent, Vector3f(0.0f, 0.0f, 0.0f), 0.0f, "extent");
+    go->Activate();
+    EXPECT_NE(box->GetShape(), nullptr);
+    go->Deactivate(0);
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_EQ(GetColliderInterestCount(go->GetInstanceID()), 0);
+}
+
+TEST_F(ColliderTest, RaycastsHitOnlyFromOutside)
+{
+    GameObject* go = MakeObject("Block", Vector3f(0.0f, 0.0f, 0.0f), Vector3f(2.0f, 2.0f, 2.0f));
+    BoxCollider* box = AddBox(*go);
+    PhysicsKit::RaycastHit hit;
+    ASSERT_TRUE(box->Raycast(Vector3f(0.0f, 5.0f, 0.0f), Vector3f(0.0f, -2.0f, 0.0f), hit, std::numeric_limits<float>::infinity()));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-5f);
+    ExpectVectorNear(FromKitVec(hit.normal), Vector3f(0.0f, 1.0f, 0.0f), 1e-5f, "normal");
+    EXPECT_EQ(hit.shape, box->GetShape());
+    EXPECT_FALSE(box->Raycast(Vector3f(0.0f, 5.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), hit, 3.5f));
+    EXPECT_FALSE(box->Raycast(Vector3f(0.0f, 0.5f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), hit, 10.0f)); // from inside
+    box->SetEnabled(false);
+    EXPECT_FALSE(box->Raycast(Vector3f(0.0f, 5.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), hit, 10.0f));
+}
+
+TEST_F(ColliderTest, IgnoredPairsAreSymmetricAndForgetDestroyedColliders)
+{
+    BoxCollider* a = AddBox(*MakeObject("A"));
+    BoxCollider* b = AddBox(*MakeObject("B"));
+    BoxCollider* c = AddBox(*MakeObject("C"));
+    EXPECT_EQ(Filter(*a, *b), PhysicsKit::kFilterDefault);
+    a->IgnoreCollision(*b, true);
+    a->IgnoreCollision(*a, true); // no effect
+    EXPECT_TRUE(a->IsIgnoring(*b) && b->IsIgnoring(*a));
+    EXPECT_FALSE(a->IsIgnoring(*a));
+    EXPECT_EQ(Filter(*a, *b), PhysicsKit::kFilterSuppress);
+    EXPECT_EQ(Filter(*b, *a), PhysicsKit::kFilterSuppress);
+    b->IgnoreCollision(*a, false);
+    EXPECT_FALSE(a->IsIgnoring(*b) || b->IsIgnoring(*a));
+    EXPECT_EQ(Filter(*b, *a), PhysicsKit::kFilterDefault);
+
+    a->IgnoreCollision(*c, true);
+    b->IgnoreCollision(*c, true);
+    EXPECT_EQ(c->GetIgnoredColliders().size(), 2u);
+    DestroyObjectHighLevel(c);
+    EXPECT_TRUE(a->GetIgnoredColliders().empty());
+    EXPECT_TRUE(b->GetIgnoredColliders().empty());
+
+    // Layers the matrix separates are suppressed in either order too.
+    a->GetGameObject()->SetLayer(3);
+    m_Manager->SetLayerCollisionMask(0, ~(1u << 3));
+    m_Manager->SetLayerCollisionMask(3, ~1u);
+    EXPECT_EQ(Filter(*a, *b), PhysicsKit::kFilterSuppress);
+    EXPECT_EQ(Filter(*b, *a), PhysicsKit::kFilterSuppress);
+}
+
+TEST_F(ColliderTest, RefusalsLeaveNoShapeAndNameTheCollider)
+{
+    // The shape limit: refused at the limit and past it.
+    AddBox(*MakeObject("First"));
+    const uint32_t count = GetPhysicsKit()->getNbShapes();
+    for (uint32_t limit : {count, count - 1})
+    {
+        SetColliderShapeLimit(limit);
+        LogCapture log;
+        BoxCollider* refused = AddBox(*MakeObject("Refused"));
+        EXPECT_EQ(refused->GetShape(), nullptr);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message,
+            "Could not create Collider. You cannot have more than 262143 Colliders enabled in total, including Tree Colliders. Try to "
+            "disable some Colliders or merge adjacent Colliders together.");
+        EXPECT_EQ(log.Entries()[0].instanceID, refused->GetInstanceID());
+        EXPECT_EQ(log.Entries()[0].mode, kLogModeError);
+    }
+    SetColliderShapeLimit(kColliderShapeLimit);
+
+    // A body that cannot make its actor.
+    GameObject* go = MakeObject("NoActor", Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), false);
+    AddBody(*go)->failActorCreation = true;
+    BoxCollider* box = AddBox(*go);
+    LogCapture log;
+    go->Activate();
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_EQ(log.Count("Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?"), 1u);
+
+    // A non-finite pose is refused before the kit sees it.
+    LogCapture nanLog;
+    GameObject* lost = MakeObject("Lost", Vector3f(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f));
+    AddBox(*lost);
+    EXPECT_EQ(nanLog.CountContaining("Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider. "
+                                     "Scene hierarchy path \"Lost\""),
+        1u);
+    EXPECT_EQ(nanLog.CountContaining("[Physics.Kit]"), 0u);
+}
+
+TEST_F(ColliderTest, RecreateMessageBuildsTheShapeAgainAndMeshWarningsNameTheMesh)
+{
+    GameObject* go = MakeObject("Cliff");
+    StandInMeshCollider* mesh = AddCollider<StandInMeshCollider>(*go, ClassType::MeshCollider);
+    const uint64_t serial = mesh->GetShape()->getSerial();
+    MessageData data;
+    go->SendMessageAny(kForceRecreateCollider, data);
+    ASSERT_NE(mesh->GetShape(), nullptr);
+    EXPECT_NE(mesh->GetShape()->getSerial(), serial);
+
+    DeferredPhysicsWarning warning;
+    warning.message = "Mesh trouble.";
+    warning.context = mesh;
+    warning.isWarning = false;
+    m_Manager->QueueDeferredWarning(warning);
+    LogCapture log;
+    m_Manager->Simulate(0.02f);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Mesh trouble. Scene hierarchy path \"Cliff\", Mesh asset path \"\" Mesh name \"Rock\"");
+    EXPECT_EQ(log.Entries()[0].mode, 256);
+    EXPECT_EQ(log.Entries()[0].instanceID, mesh->GetInstanceID());
+}
+} // namespace
