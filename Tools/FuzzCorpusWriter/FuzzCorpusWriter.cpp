@@ -2,7 +2,8 @@
 // compressor (plain and high-compression), LZMA buffers with and without an end marker, each
 // read whole and streamed, and a truncated stream. Engine classes: a new object of every class
 // written by its own transfer, for the plain and the checked reader; a renderer with its own
-// type tree for the renderer-transfer target. Persistent loading: a main
+// type tree for the renderer-transfer target; the physics manager and colliders, current, old and
+// damaged, for the physics-transfer target. Persistent loading: a main
 // file with references into its external file and a resource companion, loose and as archive
 // nodes, a file at an offset inside a plainly stored archive, and stream-reader operations.
 // Sub-program entries: each version layout, every resource kind, structs, and a truncated entry.
@@ -14,6 +15,7 @@
 
 #include "Fuzz/Support/ClassTransferFuzzLayout.h"
 #include "Fuzz/Support/PersistentLoadingFuzzLayout.h"
+#include "Fuzz/Support/PhysicsTransferFuzzLayout.h"
 #include "Fuzz/Support/RendererTransferFuzzLayout.h"
 #include "Fuzz/Support/TypeTreeFuzzInput.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -24,6 +26,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/Compression.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
@@ -126,6 +129,91 @@ bool WriteRendererTransferSeeds(const std::string& corpus)
     ok &= WriteSeed(folder, "renderer-small-swapped", {}, typetreefuzz::Seed(typetreefuzz::kSmallBlocks | typetreefuzz::kSwapped, tree, bytes));
     ok &= WriteSeed(folder, "renderer-truncated", {}, typetreefuzz::Seed(0, tree, Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2)));
     ok &= WriteSeed(folder, "renderer-huge-material-count", {}, typetreefuzz::Seed(typetreefuzz::kSmallBlocks, tree, huge));
+    return ok;
+}
+
+// Stored physics data as older builds or damaged files hold it.
+struct OldPhysicsSettingsSeed
+{
+    float bounce = 3.0f;
+    int32_t iterations = 0;
+    int32_t velocityIterations = 300;
+    bool raycastsHitTriggers = false;
+    bool enablePCM = false;
+    Vector3f gravity = Vector3f(0.0f, -9.81f, 0.0f);
+    dynamic_array<uint32_t> matrix{kMemTempAlloc};
+    static const char* GetTypeString() { return "PhysicsManager"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(3);
+        t.Transfer(gravity, "m_Gravity");
+        t.Transfer(bounce, "m_BounceTreshold");
+        t.Transfer(iterations, "m_SolverIterationCount");
+        t.Transfer(velocityIterations, "m_SolverVelocityIterations");
+        t.Transfer(raycastsHitTriggers, "m_QueriesHitTriggers");
+        t.Transfer(enablePCM, "m_EnablePCM");
+        t.Align();
+        t.Transfer(matrix, "m_LayerCollisionMatrix");
+    }
+};
+
+struct OldBoxSeed
+{
+    Vector3f extents = Vector3f(0.5f, -1.0f, 2.0f);
+    Vector3f center = Vector3f(0.0f, 1.0f, 0.0f);
+    static const char* GetTypeString() { return "BoxCollider"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(extents, "m_Extents");
+        t.Transfer(center, "m_Center");
+    }
+};
+
+// The physics manager and the box, capsule and sphere colliders with their own type trees, and
+// older or damaged forms: a version-3 manager with renamed fields and a short layer matrix, a
+// version-1 box, a cut box, a capsule with an unknown axis and a sphere whose radius is NaN.
+bool WritePhysicsTransferSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/PhysicsTransferFuzzer";
+    struct Entry
+    {
+        const char* name;
+        physicsfuzz::Class which;
+        const TypeRecord* type;
+    };
+    const Entry entries[] = {{"manager", physicsfuzz::kManager, &ClassType::PhysicsManager}, {"box", physicsfuzz::kBox, &ClassType::BoxCollider},
+        {"capsule", physicsfuzz::kCapsule, &ClassType::CapsuleCollider}, {"sphere", physicsfuzz::kSphere, &ClassType::SphereCollider}};
+    bool ok = true;
+    for (const Entry& e : entries)
+    {
+        Object* object = Object::Produce(e.type, e.type, 0, kMemBaseObject, kCreateObjectDefault);
+        TypeTree tree(kMemTempAlloc);
+        GenerateTypeTree(*object, tree, 0);
+        Bytes bytes = WriteObjectBytes(*object, 0);
+        DeleteObjectInternal(object);
+        ok &= WriteSeed(folder, e.name, {}, physicsfuzz::Seed(e.which, typetreefuzz::Seed(0, tree, bytes)));
+        ok &= WriteSeed(folder, std::string(e.name) + "-truncated", {},
+            physicsfuzz::Seed(e.which, typetreefuzz::Seed(typetreefuzz::kSmallBlocks, tree, Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2))));
+        if (e.which == physicsfuzz::kCapsule || e.which == physicsfuzz::kSphere)
+        {
+            // The last stored fields: the capsule's axis before its centre, the sphere's radius.
+            const size_t at = bytes.size() - 16;
+            const uint32_t value = e.which == physicsfuzz::kCapsule ? 9u : 0x7FC00000u;
+            std::memcpy(bytes.data() + at, &value, 4);
+            ok &= WriteSeed(folder, std::string(e.name) + (e.which == physicsfuzz::kCapsule ? "-unknown-axis" : "-nan-radius"), {},
+                physicsfuzz::Seed(e.which, typetreefuzz::Seed(0, tree, bytes)));
+        }
+    }
+    OldPhysicsSettingsSeed settings;
+    settings.matrix.resize_initialized(5, 0x3u);
+    StoredObject oldSettings = Store(settings);
+    ok &= WriteSeed(folder, "manager-version-3", {}, physicsfuzz::Seed(physicsfuzz::kManager, typetreefuzz::Seed(0, oldSettings.tree, oldSettings.bytes)));
+    OldBoxSeed box;
+    StoredObject oldBox = Store(box);
+    ok &= WriteSeed(folder, "box-version-1", {}, physicsfuzz::Seed(physicsfuzz::kBox, typetreefuzz::Seed(0, oldBox.tree, oldBox.bytes)));
     return ok;
 }
 
@@ -251,6 +339,7 @@ int main(int argc, char** argv)
     InitializeRuntime();
     InitializeEngine();
     const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteRendererTransferSeeds(argv[1]) &&
+        WritePhysicsTransferSeeds(argv[1]) &&
         WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
