@@ -186,9 +186,16 @@ void BoxCollider::ScaleChanged()
     UpdateAttachedBodyMass();
 }
 
-void BoxCollider::GetWorldMatrix(Transform& transform, Matrix4x4f& out) const
+void BoxCollider::GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const
 {
-    out.SetTR(transform.TransformPoint(m_Center), transform.GetRotation());
+    // The centre goes through the whole transform (scale included).
+    if (m_Center.x == 0.0f && m_Center.y == 0.0f && m_Center.z == 0.0f)
+    {
+        transform.GetPositionAndRotation(position, rotation);
+        return;
+    }
+    position = transform.TransformPoint(m_Center);
+    rotation = transform.GetRotation();
 }
 
 void BoxCollider::SetSize(const Vector3f& size)

@@ -160,9 +160,17 @@ void CapsuleCollider::ScaleChanged()
     ApplyGeometry();
 }
 
-void CapsuleCollider::GetWorldMatrix(Transform& transform, Matrix4x4f& out) const
+void CapsuleCollider::GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const
 {
-    out.SetTR(transform.TransformPoint(m_Center), transform.GetRotation() * AxisRotation(m_Direction));
+    // The centre goes through the whole transform (scale included); the rotation adds the axis.
+    if (m_Center.x == 0.0f && m_Center.y == 0.0f && m_Center.z == 0.0f)
+        transform.GetPositionAndRotation(position, rotation);
+    else
+    {
+        position = transform.TransformPoint(m_Center);
+        rotation = transform.GetRotation();
+    }
+    rotation = rotation * AxisRotation(m_Direction);
 }
 
 void CapsuleCollider::SetRadius(float radius)

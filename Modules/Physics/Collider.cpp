@@ -448,8 +448,13 @@ void Collider::GetWorldMatrix(Transform& transform, Matrix4x4f& out) const
 {
     Vector3f position;
     Quaternionf rotation;
-    transform.GetPositionAndRotation(position, rotation);
+    GetWorldPose(transform, position, rotation);
     out.SetTR(position, rotation);
+}
+
+void Collider::GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const
+{
+    transform.GetPositionAndRotation(position, rotation);
 }
 
 void Collider::UpdateStaticActorPose()
@@ -463,14 +468,16 @@ void Collider::SetStaticActorPoseFromWorldMatrix()
     PhysicsKit::RigidActor* actor = m_Shape != nullptr ? m_Shape->getActor() : nullptr;
     if (transform == nullptr || actor == nullptr || actor->getType() != PhysicsKit::kActorRigidStatic)
         return;
-    Matrix4x4f world;
-    GetWorldMatrix(*transform, world);
-    if (!ColliderDetail::FiniteRigidPart(world))
+    Vector3f position;
+    Quaternionf rotation;
+    GetWorldPose(*transform, position, rotation);
+    const PhysicsKit::Pose pose = ToKitPose(position, rotation);
+    if (!pose.IsFinite())
     {
         ErrorStringObject(core::string(ColliderDetail::kNaNPoseText) + DescribeSceneHierarchyPath(this), GetInstanceID());
         return;
     }
-    actor->setGlobalPose(ColliderDetail::PoseOfMatrix(world), true);
+    actor->setGlobalPose(pose, true);
 }
 
 void Collider::ApplyTransformChange(bool force)

@@ -92,8 +92,9 @@ public:
     virtual void RecreateIfRigidbodyChanged();
     virtual void ScaleChanged() {}
     virtual void TransformChanged(bool force) {}
-    // Rotation and position of the shape's frame in the world.
+    // Rotation and position of the shape's frame in the world (GetWorldMatrix is its matrix).
     virtual void GetWorldMatrix(Transform& transform, Matrix4x4f& out) const;
+    virtual void GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const;
     virtual void UpdateStaticActorPose();
     // The name of the mesh the collider's warnings describe, or null (mesh colliders).
     virtual const char* GetDescribedMeshName() const { return nullptr; }

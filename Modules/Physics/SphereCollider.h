@@ -20,7 +20,7 @@ public:
     void Create(const IPhysicsBody* skip) override;
     void ScaleChanged() override;
     void TransformChanged(bool force) override { ApplyTransformChange(force); }
-    void GetWorldMatrix(Transform& transform, Matrix4x4f& out) const override;
+    void GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const override;
 
     float GetRadius() const { return m_Radius; }
     void SetRadius(float radius);

@@ -249,6 +249,9 @@ public:
     uint32_t getShapes(Shape** out, uint32_t capacity, uint32_t start = 0) const;
     // Removes and frees one of this actor's shapes.
     void detachShape(Shape& shape, bool wakeOnLostTouch = true);
+    // The actor's one shape while the library object carries it without a compound (one shape at
+    // the identity local pose), else null. The step filters such pairs without child callbacks.
+    const Shape* getDirectShape() const { return m_DirectShape; }
     Physics& getPhysics() const { return m_Physics; }
 
     void* userData = nullptr;
@@ -267,6 +270,13 @@ protected:
     void AddToWorld();
     void WakeTouching();
     void RecomputeContactThreshold();
+    // The library object carries the one shape's own library shape while the actor has exactly
+    // one shape at the identity local pose, else the compound.
+    void SelectLibraryShape();
+    // Static actors' world boxes are not recomputed by the step: every change of their pose or
+    // shapes marks them, and the scene recomputes the marked ones before the next step (or when
+    // asked, flushQueryUpdates).
+    void RefreshStaticBounds();
 
     Physics& m_Physics;
     ActorType m_Type;
@@ -275,6 +285,8 @@ protected:
     uint32_t m_ShapeCount = 0;
     uint32_t m_ShapeCapacity = 0;
     void* m_Compound = nullptr;       // the library's compound shape
+    Shape* m_DirectShape = nullptr;   // the one shape the library object carries without the compound
+    bool m_BoundsDirty = false;       // a static actor waiting for its world box
     void* m_LibraryObject = nullptr;  // the library's collision object or rigid body
     bool m_InWorld = false;
 };
@@ -360,6 +372,9 @@ public:
     uint32_t getStepCount() const { return m_StepCount; }
 
     void getSimulationStatistics(SimulationStatistics& out) const;
+    // Brings the world boxes of moved static actors up to date (each step does it first); a
+    // query of the library's broad phase calls it before it reads.
+    void flushQueryUpdates();
     // The regions of the multi-box broad phase; refused for an empty or non-finite box.
     uint32_t addBroadPhaseRegion(const Bounds3& bounds);
     uint32_t getNbBroadPhaseRegions() const { return m_RegionCount; }

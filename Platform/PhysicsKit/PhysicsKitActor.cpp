@@ -95,8 +95,9 @@ void Shape::RebuildLibraryShape()
     if (old != nullptr)
         compound->removeChildShape(old);
     compound->addChildShape(ToLibrary(m_LocalPose), made);
-    KitDelete(old);
     m_LibraryShape = made;
+    m_Actor->SelectLibraryShape();
+    KitDelete(old);
     ++m_FilterGeneration;
     if (inWorld)
         m_Actor->AddToWorld();
@@ -136,6 +137,8 @@ void Shape::setLocalPose(const Pose& pose)
     const int index = ChildIndexOf(*compound, static_cast<btCollisionShape*>(m_LibraryShape));
     if (index >= 0)
         compound->updateChildTransform(index, ToLibrary(pose), true);
+    m_Actor->SelectLibraryShape();
+    m_Actor->RefreshStaticBounds();
 }
 
 void Shape::setSimulationFilterData(const FilterData& data)
@@ -171,6 +174,7 @@ void Shape::setContactOffset(float offset)
         const float smallest = std::min(m_Geometry.halfExtents.x, std::min(m_Geometry.halfExtents.y, m_Geometry.halfExtents.z));
         static_cast<btCollisionShape*>(m_LibraryShape)->setMargin(std::min(std::min(offset, kKitLargestMargin), smallest));
         static_cast<btCompoundShape*>(m_Actor->m_Compound)->recalculateLocalAabb();
+        m_Actor->RefreshStaticBounds();
     }
     m_Actor->RecomputeContactThreshold();
 }
@@ -290,6 +294,15 @@ void RigidActor::setGlobalPose(const Pose& pose, bool autowake)
     object->setInterpolationWorldTransform(t);
     if (m_Type == kActorRigidDynamic && autowake && !static_cast<RigidDynamic*>(this)->isKinematic())
         object->activate(true);
+    RefreshStaticBounds();
+}
+
+void RigidActor::RefreshStaticBounds()
+{
+    if (m_Type != kActorRigidStatic || !m_InWorld || m_BoundsDirty)
+        return;
+    m_BoundsDirty = true;
+    Impl(*m_Scene).m_DirtyBounds.push_back(this);
 }
 
 Shape* RigidActor::createShape(const Geometry& geometry, Material* const* materials, uint16_t materialCount, uint8_t flags)
@@ -331,6 +344,7 @@ Shape* RigidActor::createShape(const Geometry& geometry, Material* const* materi
     static_cast<btCompoundShape*>(m_Compound)->addChildShape(ToLibrary(shape->m_LocalPose), static_cast<btCollisionShape*>(shape->m_LibraryShape));
     m_Shapes[m_ShapeCount++] = shape;
     ++m_Physics.m_ShapeCount;
+    SelectLibraryShape();
     RecomputeContactThreshold();
     UpdateWorldMembership();
     return shape;
@@ -369,6 +383,7 @@ void RigidActor::detachShape(Shape& shape, bool wakeOnLostTouch)
     --m_ShapeCount;
     if (m_Scene != nullptr)
         Impl(*m_Scene).ForgetShape(shape);
+    SelectLibraryShape();
     KitDelete(&shape);
     --m_Physics.m_ShapeCount;
     RecomputeContactThreshold();
@@ -382,6 +397,32 @@ void RigidActor::RecomputeContactThreshold()
         threshold = std::max(threshold, m_Shapes[i]->m_ContactOffset);
     if (btCollisionObject* object = static_cast<btCollisionObject*>(m_LibraryObject))
         object->setContactProcessingThreshold(threshold);
+}
+
+void RigidActor::SelectLibraryShape()
+{
+    btCollisionObject* object = static_cast<btCollisionObject*>(m_LibraryObject);
+    if (object == nullptr)
+        return;
+    btCollisionShape* wanted = static_cast<btCollisionShape*>(m_Compound);
+    if (m_ShapeCount == 1)
+    {
+        const Pose& local = m_Shapes[0]->m_LocalPose;
+        const bool identity = local.p.x == 0.0f && local.p.y == 0.0f && local.p.z == 0.0f && local.q.x == 0.0f && local.q.y == 0.0f &&
+            local.q.z == 0.0f && local.q.w == 1.0f;
+        if (identity && m_Shapes[0]->m_LibraryShape != nullptr)
+            wanted = static_cast<btCollisionShape*>(m_Shapes[0]->m_LibraryShape);
+    }
+    m_DirectShape = wanted != m_Compound ? m_Shapes[0] : nullptr;
+    if (object->getCollisionShape() == wanted)
+        return;
+    // The broad phase keeps the shape's pointer: leave the world while it changes.
+    const bool inWorld = m_InWorld;
+    if (inWorld)
+        RemoveFromWorld();
+    object->setCollisionShape(wanted);
+    if (inWorld)
+        AddToWorld();
 }
 
 void RigidActor::UpdateWorldMembership()
@@ -401,8 +442,12 @@ void RigidActor::AddToWorld()
     if (m_Type == kActorRigidDynamic)
         world->addRigidBody(static_cast<btRigidBody*>(m_LibraryObject));
     else
-        world->addCollisionObject(static_cast<btCollisionObject*>(m_LibraryObject), btBroadphaseProxy::StaticFilter,
-            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    {
+        btCollisionObject* object = static_cast<btCollisionObject*>(m_LibraryObject);
+        // Not active: the step leaves its box alone (RefreshStaticBounds keeps it right).
+        object->setActivationState(ISLAND_SLEEPING);
+        world->addCollisionObject(object, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    }
     m_InWorld = true;
 }
 
@@ -410,6 +455,11 @@ void RigidActor::RemoveFromWorld()
 {
     if (!m_InWorld)
         return;
+    if (m_BoundsDirty)
+    {
+        Impl(*m_Scene).m_DirtyBounds.remove(this);
+        m_BoundsDirty = false;
+    }
     btDiscreteDynamicsWorld* world = Impl(*m_Scene).World();
     if (m_Type == kActorRigidDynamic)
         world->removeRigidBody(static_cast<btRigidBody*>(m_LibraryObject));

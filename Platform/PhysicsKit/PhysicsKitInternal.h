@@ -120,6 +120,7 @@ public:
     btOverlapFilterCallback* m_PairFilter = nullptr;
     btHashMap<ShapePairKey, ShapePairDecision> m_Decisions;
     RigidActor** m_Actors = nullptr;
+    btAlignedObjectArray<RigidActor*> m_DirtyBounds; // static actors marked by RefreshStaticBounds
     uint32_t m_ActorCount = 0;
     uint32_t m_ActorCapacity = 0;
     Bounds3 m_Regions[256];

@@ -32,7 +32,8 @@ bool TakesPartInPairs(const Shape& shape)
 }
 
 // Actor pairs none of whose shape pairs survive the filter function never become broad-phase
-// pairs.
+// pairs. Two actors that carry one simulation shape each directly (no compound to filter the
+// child pairs) become a pair only when their shapes are to generate contacts.
 class KitPairFilter final : public btOverlapFilterCallback
 {
 public:
@@ -46,6 +47,10 @@ public:
         RigidActor* b = KitActorOf(proxy1);
         if (a == nullptr || b == nullptr)
             return true;
+        const Shape* directA = a->getDirectShape();
+        const Shape* directB = b->getDirectShape();
+        if (directA != nullptr && directB != nullptr && (directA->getFlags() & directB->getFlags() & kShapeSimulation) != 0)
+            return m_Scene.ShapesCollide(*directA, *directB);
         Shape* shapesA[8];
         Shape* shapesB[8];
         for (uint32_t i = 0; i < a->getNbShapes(); i += 8)
@@ -74,6 +79,29 @@ public:
 
 private:
     SceneImpl& m_Scene;
+};
+
+// Directly carried shapes that are not both simulation shapes (triggers, query shapes) stay
+// broad-phase pairs but generate no contacts; every other pair was decided by the pair filter or
+// is decided child by child.
+class KitDispatcher final : public btCollisionDispatcher
+{
+public:
+    explicit KitDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {}
+    bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override
+    {
+        if (!btCollisionDispatcher::needsCollision(body0, body1))
+            return false;
+        const RigidActor* a = static_cast<const RigidActor*>(body0->getUserPointer());
+        const RigidActor* b = static_cast<const RigidActor*>(body1->getUserPointer());
+        if (a == nullptr || b == nullptr)
+            return true;
+        const Shape* directA = a->getDirectShape();
+        const Shape* directB = b->getDirectShape();
+        if (directA == nullptr || directB == nullptr)
+            return true;
+        return (directA->getFlags() & directB->getFlags() & kShapeSimulation) != 0;
+    }
 };
 
 // Child shapes of two actors generate contacts only when the pair asked for solve-contact.
@@ -145,12 +173,14 @@ SceneImpl::SceneImpl(Physics& physics, const SceneDesc& desc) : Scene(physics, d
 {
     InstallLibraryCallbacks();
     m_Configuration = PHYSICS_KIT_NEW(btDefaultCollisionConfiguration);
-    m_Dispatcher = PHYSICS_KIT_NEW(btCollisionDispatcher, m_Configuration);
+    m_Dispatcher = PHYSICS_KIT_NEW(KitDispatcher, m_Configuration);
     m_Broadphase = PHYSICS_KIT_NEW(btDbvtBroadphase);
     m_Solver = PHYSICS_KIT_NEW(btSequentialImpulseConstraintSolver);
     m_World = PHYSICS_KIT_NEW(btDiscreteDynamicsWorld, m_Dispatcher, m_Broadphase, m_Solver, m_Configuration);
     m_PairFilter = PHYSICS_KIT_NEW(KitPairFilter, *this);
     m_World->getPairCache()->setOverlapFilterCallback(m_PairFilter);
+    // Only moving bodies' boxes are recomputed each step; static actors refresh theirs on change.
+    m_World->setForceUpdateAllAabbs(false);
     m_World->setGravity(ToLibrary(desc.gravity));
     m_World->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
     m_StepTask.scene = this;
@@ -165,7 +195,7 @@ SceneImpl::~SceneImpl()
     KitDelete(static_cast<KitPairFilter*>(m_PairFilter));
     KitDelete(m_Solver);
     KitDelete(m_Broadphase);
-    KitDelete(m_Dispatcher);
+    KitDelete(static_cast<KitDispatcher*>(m_Dispatcher));
     KitDelete(m_Configuration);
 }
 
@@ -424,8 +454,21 @@ void SceneImpl::StepTask::release()
     scene->StepEnded();
 }
 
+void Scene::flushQueryUpdates()
+{
+    SceneImpl& impl = Impl(*this);
+    for (int i = 0; i < impl.m_DirtyBounds.size(); ++i)
+    {
+        RigidActor* actor = impl.m_DirtyBounds[i];
+        actor->m_BoundsDirty = false;
+        impl.m_World->updateSingleAabb(static_cast<btCollisionObject*>(actor->m_LibraryObject));
+    }
+    impl.m_DirtyBounds.resize(0);
+}
+
 void SceneImpl::RunStep()
 {
+    flushQueryUpdates();
     uint32_t iterations = 1;
     for (uint32_t i = 0; i < m_ActorCount; ++i)
     {

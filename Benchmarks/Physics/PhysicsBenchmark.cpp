@@ -1,0 +1,293 @@
+// 3D physics beside the dynamics library used directly. KitStep: one 1/50 s step of a floor of
+// 1,000 static boxes with 200 dynamic boxes falling onto it, through the physics kit (filter
+// function, per-pair decisions, the engine's dispatcher and completion task), against the same
+// library world stepped with stepSimulation(1/50, 0) (with the two settings the kit uses for static
+// actors, so that the baseline is the library at its best); both run the same 250 steps from the same
+// start, so they meet the same landing, resting and sleeping. SyncStatics: the physics manager's
+// transform sync after 1,000 static box colliders moved, against a plain loop that sets the
+// world transforms of 1,000 collision objects.
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/PhysicsKitAdapters.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+constexpr int kStatics = 1000;
+constexpr int kDynamics = 200;
+constexpr int kSteps = 250;
+constexpr float kStep = 1.0f / 50.0f;
+using Clock = std::chrono::steady_clock;
+
+// The engine's start-up as far as physics needs it: classes, messages, the module's kit objects
+// and a physics manager.
+struct EngineSetup
+{
+    PhysicsManager* manager = nullptr;
+    EngineSetup()
+    {
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        GetTypeManager()->InitializeAllTypes();
+        GetMessageHandler().Initialize(&ClassType::Object);
+        GetTypeManager()->CallInitializeClassCallbacks();
+        GetMessageHandler().ResolveCallbacks();
+        manager = static_cast<PhysicsManager*>(
+            Object::Produce(&ClassType::PhysicsManager, &ClassType::PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
+        manager->Reset();
+        SetGameManager(PhysicsManager::kManagerIndex, manager);
+    }
+};
+
+EngineSetup& GetEngine()
+{
+    static EngineSetup* setup = new EngineSetup;
+    return *setup;
+}
+
+// Where the scene's boxes start: a 40 × 25 floor of unit boxes, and 200 boxes in two layers of
+// 10 × 10 above it.
+btVector3 StaticPosition(int i)
+{
+    return btVector3(static_cast<float>(i % 40) - 20.0f, -0.5f, static_cast<float>(i / 40) - 12.0f);
+}
+btVector3 DynamicPosition(int i)
+{
+    const int layer = i / 100;
+    const int k = i % 100;
+    return btVector3(static_cast<float>(k % 10) * 1.2f - 6.0f, 1.5f + static_cast<float>(layer) * 1.5f, static_cast<float>(k / 10) * 1.2f - 6.0f);
+}
+
+struct KitScene
+{
+    std::vector<PhysicsKit::RigidActor*> actors;
+    KitScene()
+    {
+        PhysicsKit::Physics& physics = *GetPhysicsKit();
+        PhysicsKit::Scene& scene = *GetPhysicsScene();
+        const PhysicsKit::Geometry box = PhysicsKit::Geometry::Box(PhysicsKit::Vec3(0.5f, 0.5f, 0.5f));
+        auto add = [&](PhysicsKit::RigidActor* actor, uint32_t word2) {
+            PhysicsKit::Shape* shape = actor->createShape(box, nullptr, 0, PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery);
+            shape->setSimulationFilterData(PhysicsKit::FilterData(0, 0, word2, 0));
+            scene.addActor(*actor);
+            actors.push_back(actor);
+        };
+        for (int i = 0; i < kStatics; ++i)
+        {
+            const btVector3 p = StaticPosition(i);
+            add(physics.createRigidStatic(PhysicsKit::Pose(PhysicsKit::Vec3(p.x(), p.y(), p.z()), PhysicsKit::Quat())), 1);
+        }
+        for (int i = 0; i < kDynamics; ++i)
+        {
+            const btVector3 p = DynamicPosition(i);
+            PhysicsKit::RigidDynamic* body = physics.createRigidDynamic(PhysicsKit::Pose(PhysicsKit::Vec3(p.x(), p.y(), p.z()), PhysicsKit::Quat()));
+            body->setMass(1.0f);
+            body->setMassSpaceInertiaTensor(PhysicsKit::Vec3(1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f));
+            add(body, 2);
+        }
+    }
+    ~KitScene()
+    {
+        for (PhysicsKit::RigidActor* actor : actors)
+            actor->release();
+    }
+    void Step()
+    {
+        PhysicsKit::Scene& scene = *GetPhysicsScene();
+        static CompletionTask task;
+        task.Init(scene);
+        scene.simulate(kStep, &task, nullptr, 0, true);
+        task.removeReference();
+        task.WaitForCompletion();
+        scene.fetchResults(true);
+    }
+    float Height() const
+    {
+        float sum = 0.0f;
+        for (int i = kStatics; i < kStatics + kDynamics; ++i)
+            sum += actors[static_cast<size_t>(i)]->getGlobalPose().p.y;
+        return sum / kDynamics;
+    }
+};
+
+// The same world built on the library directly.
+struct LibraryScene
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+    std::vector<std::unique_ptr<btCollisionObject>> statics;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+    LibraryScene()
+    {
+        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        // The library's best settings for a world of resting statics, as the kit uses them: no
+        // per-step recomputation of static boxes, and statics that keep no pair awake.
+        world.setForceUpdateAllAabbs(false);
+        box.setMargin(0.02f);
+        for (int i = 0; i < kStatics; ++i)
+        {
+            auto object = std::make_unique<btCollisionObject>();
+            object->setCollisionShape(&box);
+            object->setWorldTransform(btTransform(btQuaternion::getIdentity(), StaticPosition(i)));
+            object->setActivationState(ISLAND_SLEEPING);
+            world.addCollisionObject(object.get(), btBroadphaseProxy::StaticFilter,
+                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            statics.push_back(std::move(object));
+        }
+        btVector3 inertia;
+        box.calculateLocalInertia(1.0f, inertia);
+        for (int i = 0; i < kDynamics; ++i)
+        {
+            motions.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), DynamicPosition(i))));
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, motions.back().get(), &box, inertia);
+            auto body = std::make_unique<btRigidBody>(info);
+            world.addRigidBody(body.get());
+            bodies.push_back(std::move(body));
+        }
+    }
+    ~LibraryScene()
+    {
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+        for (auto& object : statics)
+            world.removeCollisionObject(object.get());
+    }
+    void Step() { world.stepSimulation(kStep, 0); }
+    float Height() const
+    {
+        float sum = 0.0f;
+        for (const auto& body : bodies)
+            sum += body->getWorldTransform().getOrigin().y();
+        return sum / kDynamics;
+    }
+};
+
+// Each iteration is one step; the scene is built again (untimed) every kSteps steps.
+template<class Scene>
+void RunSteps(benchmark::State& state)
+{
+    GetEngine();
+    std::unique_ptr<Scene> scene;
+    int step = kSteps;
+    float height = 0.0f;
+    for (auto _ : state)
+    {
+        if (step == kSteps)
+        {
+            if (scene)
+                height = scene->Height();
+            scene.reset();
+            scene = std::make_unique<Scene>();
+            step = 0;
+        }
+        const Clock::time_point start = Clock::now();
+        scene->Step();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        ++step;
+    }
+    // Resting on the floor (centres at 0.5 and 1.5 when stacked, 0.5 when spread).
+    if (height != 0.0f && (height < 0.4f || height > 1.6f))
+        state.SkipWithError("the boxes did not come to rest on the floor");
+    state.counters["mean height"] = height;
+}
+
+void BM_KitStep_Engine(benchmark::State& state)
+{
+    RunSteps<KitScene>(state);
+}
+void BM_KitStep_Baseline(benchmark::State& state)
+{
+    RunSteps<LibraryScene>(state);
+}
+BENCHMARK(BM_KitStep_Engine)->UseManualTime()->Iterations(kSteps * 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KitStep_Baseline)->UseManualTime()->Iterations(kSteps * 4)->Unit(benchmark::kMicrosecond);
+
+void BM_SyncStatics_Engine(benchmark::State& state)
+{
+    EngineSetup& engine = GetEngine();
+    std::vector<Transform*> transforms;
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < kStatics; ++i)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        Transform* transform = static_cast<Transform*>(Object::Produce(&ClassType::Transform, &ClassType::Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        go->AddComponentInternal(transform);
+        const btVector3 p = StaticPosition(i);
+        transform->SetPosition(Vector3f(p.x(), p.y(), p.z()));
+        go->Activate();
+        BoxCollider* box = static_cast<BoxCollider*>(Object::Produce(&ClassType::BoxCollider, &ClassType::BoxCollider, 0, kMemBaseObject, kCreateObjectDefault));
+        box->Reset();
+        go->AddComponentInternal(box);
+        transforms.push_back(transform);
+        objects.push_back(go);
+    }
+    engine.manager->SyncTransforms();
+    float offset = 0.0f;
+    for (auto _ : state)
+    {
+        offset = offset == 0.0f ? 0.25f : 0.0f;
+        for (int i = 0; i < kStatics; ++i)
+        {
+            const btVector3 p = StaticPosition(i);
+            transforms[static_cast<size_t>(i)]->SetPosition(Vector3f(p.x() + offset, p.y(), p.z()));
+        }
+        const Clock::time_point start = Clock::now();
+        engine.manager->SyncTransforms();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    const BoxCollider* first = static_cast<const BoxCollider*>(objects[0]->QueryComponentByType(ClassType::BoxCollider));
+    if (first->GetShape() == nullptr || std::abs(first->GetShape()->getActor()->getGlobalPose().p.x - (StaticPosition(0).x() + offset)) > 1e-5f)
+        state.SkipWithError("the kit did not follow the transforms");
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go);
+}
+
+void BM_SyncStatics_Baseline(benchmark::State& state)
+{
+    btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::vector<btTransform> poses[2];
+    for (int i = 0; i < kStatics; ++i)
+    {
+        objects.push_back(std::make_unique<btCollisionObject>());
+        objects.back()->setCollisionShape(&box);
+        const btVector3 p = StaticPosition(i);
+        poses[0].push_back(btTransform(btQuaternion::getIdentity(), p));
+        poses[1].push_back(btTransform(btQuaternion::getIdentity(), p + btVector3(0.25f, 0.0f, 0.0f)));
+    }
+    int which = 0;
+    for (auto _ : state)
+    {
+        which ^= 1;
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kStatics; ++i)
+            objects[static_cast<size_t>(i)]->setWorldTransform(poses[which][static_cast<size_t>(i)]);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_SyncStatics_Engine)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SyncStatics_Baseline)->UseManualTime()->Unit(benchmark::kMicrosecond);
+} // namespace
