@@ -34,7 +34,7 @@ allowed_line() { # line
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
-        "object: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
+        "object: "* | "collider: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
 }
@@ -82,6 +82,33 @@ run_driver() { # output file, driver arguments...
     "$bin/OndrelHeadlessRun" "$@" >"$out" 2>&1
 }
 
+# The demo's static 3D colliders, each right below its object, with the world box the physics
+# module reports for its shape (to 1e-5): the ground's unit box takes its transform's scale; the
+# crate's box of size 1 2 1 centred 0.5 up, scaled by 2 1 1 and turned 45 degrees about y,
+# stands 1.5 * cos 45 degrees wide along x and z; the post's capsule along y (radius 0.25,
+# height 2, centred 0.5 up) takes the larger scale across its axis (2) for its radius and the
+# scale along it (1.5) for its height; the buoy's sphere of radius 0.75 is scaled by 2; the
+# rail's capsule is disabled, so it has no shape and its box is empty at its transform.
+expect_colliders() { # file, name
+    local expected="Ground BoxCollider 0 -1 0 10 0.5 10
+Crate BoxCollider -4 1 2 1.0606602 1 1.0606602
+Post CapsuleCollider 4 1.75 2 0.5 1.5 0.5
+Buoy SphereCollider -2 0.75 6 1.5 1.5 1.5
+Rail CapsuleCollider 1 0 -2 0 0 0"
+    local object class cx cy cz ex ey ez got
+    while read -r object class cx cy cz ex ey ez; do
+        grep -A1 "^object: $object parent: " "$1" | grep -q "^collider: $object $class center: " ||
+            fail "$2: no $class line below the object $object"
+        got=$(sed -n "s/^collider: $object $class center: \([^ ]* [^ ]* [^ ]*\) extents: /\1 /p" "$1")
+        awk -v got="$got" -v want="$cx $cy $cz $ex $ey $ez" 'BEGIN {
+            n = split(got, g, " "); split(want, w, " ")
+            if (n != 6) exit 1
+            for (i = 1; i <= 6; ++i) if (g[i] - w[i] > 1e-5 || w[i] - g[i] > 1e-5) exit 1 }' ||
+            fail "$2: the $object's $class box \"$got\" is not \"$cx $cy $cz $ex $ey $ez\""
+    done <<<"$expected"
+    [ "$(grep -c '^collider: ' "$1")" -eq 5 ] || fail "$2: not one collider line for each of the 5 colliders"
+}
+
 frames=5
 for layout in packed loose; do
     bundle="$work/$layout"
@@ -99,12 +126,16 @@ for layout in packed loose; do
     expect_in_order "$out" \
         "Initialize engine version: " \
         "object: World parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.SceneLoader in Brelloq.Demo.dll, MonoBehaviour Brelloq.Demo.Keeper in Brelloq.Demo.dll" \
-        "object: Ground parent: World position: 0 -1 0 components: Transform" \
+        "object: Ground parent: World position: 0 -1 0 components: Transform, BoxCollider" \
         "object: Lantern parent: World position: 2 1.5 -3 components: Transform, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll" \
         "object: Pebble parent: - position: 6 " \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera" \
+        "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
+        "object: Post parent: - position: 4 1 2 components: Transform, CapsuleCollider" \
+        "object: Buoy parent: - position: -2 0.75 6 components: Transform, SphereCollider" \
+        "object: Rail parent: - position: 1 0 -2 components: Transform, CapsuleCollider" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 5, scripts: 3, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 9, scripts: 3, device: renderer 11, start-up: "
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
@@ -119,6 +150,7 @@ for layout in packed loose; do
             "trace: runtime cleaned up" "trace: game clocks released"
     fi
     grep -q "^object: Pebble parent: - position: 6 [^ ]* 0 components: Transform, Rigidbody2D\$" "$out" || fail "$layout: the Pebble's line"
+    expect_colliders "$out" "$layout"
     expect_clean "$out"
     # The game clock advanced over the frames: a skipped first frame, a fixed second step of
     # 0.02 s, then one 1/60 s refresh a frame.
@@ -154,7 +186,7 @@ expect_in_order "$out" \
     "final: Lantern position: 2 1.5 -3 rotation: " \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 5, scripts: 3, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 9, scripts: 3, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -236,14 +268,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 5"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 9"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 5"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 9"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
@@ -298,6 +330,12 @@ expect_bad_description unknown-reference "$scene
     field watched Nobody" "$work/unknown-reference.txt:4: field watched: watched refers to \"Nobody\", which is no object of this file"
 expect_bad_description unknown-assembly "$scene
   script Other.dll Other.Thing" "$work/unknown-assembly.txt:3: the script assembly Other.dll is not one of this build"
+expect_bad_description collider-field-type "$scene
+  component SphereCollider
+    field m_Radius wide" "$work/collider-field-type.txt:4: field m_Radius: the value of m_Radius does not fit its field of type float"
+expect_bad_description collider-field-name "$scene
+  component CapsuleCollider
+    field m_Size 1 1 1" "$work/collider-field-name.txt:4: field m_Size: no stored field is named m_Size"
 expect_bad_description empty-name "$scene
   script \"\" Brelloq.Demo.Lantern" "$work/empty-name.txt:3: \"script\" takes <assembly> <class>: a name is empty"
 

@@ -20,9 +20,10 @@
 // Engine options (for example -batchmode) go to the engine's command line; batch mode still
 // draws and presents. --print-scene also prints the first scene's objects after the first frame
 // ("object: <name> parent: <name or -> position: x y z components: <class>, ..."; a script
-// component as "MonoBehaviour <class> in <assembly>"), and after the last frame the game time
-// ("time: <seconds>") and every loaded object's local position and rotation ("final: <name>
-// position: x y z rotation: x y z w"). --trace prints "trace: <step>" as the engine reaches each
+// component as "MonoBehaviour <class> in <assembly>"), each followed by its 3D colliders' world
+// boxes ("collider: <name> <class> center: x y z extents: x y z"), and after the last frame the
+// game time ("time: <seconds>") and every loaded object's local position and rotation ("final:
+// <name> position: x y z rotation: x y z w"). --trace prints "trace: <step>" as the engine reaches each
 // step of its start-up and shutdown that a listener can see (its callback lists, the shell's
 // entries, the runtime's initialise and clean-up passes), and what per-frame probes saw: a
 // main-thread job, a delayed call and a tree wind. Option errors print the reason and the usage
@@ -49,6 +50,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -379,6 +382,25 @@ void PrintFinalPoses()
     }
 }
 
+// Each 3D collider's world box as the physics module reports it ("collider: <name> <class>
+// center: x y z extents: x y z"; a zero box at its transform while it has no shape).
+void PrintColliderBounds(GameObject& gameObject)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        Vector3f center;
+        Vector3f extents;
+        if (component == nullptr || !component->IsDerivedFrom(&ClassType::Collider) || !physics->GetColliderBounds(*component, center, extents))
+            continue;
+        std::printf("collider: %s %s center: %.9g %.9g %.9g extents: %.9g %.9g %.9g\n", gameObject.GetName(), component->GetType()->className,
+            center.x, center.y, center.z, extents.x, extents.y, extents.z);
+    }
+}
+
 // The device the frames went to.
 std::string DescribeDevice()
 {
@@ -415,6 +437,7 @@ SceneSummary SummarizeActiveScene(bool print)
         std::printf("object: %s parent: %s position: %g %g %g components: %s\n", gameObject.GetName(),
             parent != nullptr && parent->GetGameObject() != nullptr ? parent->GetGameObject()->GetName() : "-", position.x, position.y, position.z,
             components.c_str());
+        PrintColliderBounds(gameObject);
     }
     return summary;
 }
