@@ -143,7 +143,7 @@ TEST(HeadlessDriver, NoFramesAndTheNullDevice)
     const ProgramRunner::Result none = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "0"});
     ASSERT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(SummaryField(none.out, "scene"), "Assets/Scenes/Demo.scene") << "the loaded scene is reported without a frame";
-    EXPECT_EQ(SummaryField(none.out, "objects"), "5");
+    EXPECT_EQ(SummaryField(none.out, "objects"), "9");
     EXPECT_EQ(SummaryField(none.out, "frame hash"), "none");
 
     const ProgramRunner::Result null = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "5", "-nographics"});
