@@ -4,7 +4,8 @@
 // material, trigger and enabled state, builds and destroys the shape, writes the filter data the
 // filter function reads, follows transform changes and answers bounds and raycasts; the geometry
 // classes (box, capsule, sphere here; the mesh collider of a later stage) supply the geometry
-// through Create, ScaleChanged, TransformChanged, GetWorldMatrix and UpdateStaticActorPose.
+// through Create, ScaleChanged, TransformChanged, GetWorldPose (GetWorldMatrix follows from it)
+// and UpdateStaticActorPose.
 // Main thread only; the filter function reads the filter data and the ignore lists from the
 // kit's step thread, and both change only between steps.
 //
@@ -92,7 +93,8 @@ public:
     virtual void RecreateIfRigidbodyChanged();
     virtual void ScaleChanged() {}
     virtual void TransformChanged(bool force) {}
-    // Rotation and position of the shape's frame in the world (GetWorldMatrix is its matrix).
+    // Rotation and position of the shape's frame in the world (GetWorldMatrix is its matrix, built
+    // from GetWorldPose by default).
     virtual void GetWorldMatrix(Transform& transform, Matrix4x4f& out) const;
     virtual void GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const;
     virtual void UpdateStaticActorPose();
@@ -135,7 +137,7 @@ protected:
     void ApplyTransformChange(bool force);
     // The kit material for the stored reference (the kit's first material without one).
     PhysicsKit::Material* ResolveKitMaterial() const;
-    // The static actor's pose from GetWorldMatrix, waking touching bodies.
+    // The static actor's pose from GetWorldPose, waking touching bodies.
     void SetStaticActorPoseFromWorldMatrix();
     // Flags for the current trigger state, geometry and actor (step 2 of shape creation).
     uint8_t ComputeShapeFlags(uint8_t current, PhysicsKit::GeometryType geometry) const;
