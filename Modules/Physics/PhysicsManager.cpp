@@ -1072,12 +1072,13 @@ void PhysicsManager::SyncTransforms()
                 continue;
             const bool scale = (changed[i] & Bit(s.colliderScale)) != 0;
             const bool move = (changed[i] & Bit(s.colliderMove)) != 0;
-            for (int c = 0; c < go->GetComponentCount(); ++c)
+            // The list's type indices pick the colliders without touching the other components.
+            const dynamic_array<ComponentPair>& components = go->GetComponentArray();
+            for (size_t c = 0; c < components.size(); ++c)
             {
-                Component* component = go->GetComponentPtrAtIndex(c);
-                if (component == nullptr || !component->IsDerivedFrom(&ClassType::Collider))
+                if (components[c].component == nullptr || !components[c].IsType(ClassType::Collider))
                     continue;
-                Collider* collider = static_cast<Collider*>(component);
+                Collider* collider = static_cast<Collider*>(components[c].component);
                 if (scale)
                     collider->ScaleChanged();
                 if (move)
