@@ -57,6 +57,30 @@ Renderer* AsRenderer(BaseRenderer* renderer)
 }
 } // namespace
 
+void RendererScene::AddListener(IRendererSceneListener* listener)
+{
+    if (listener == nullptr || std::find(m_Listeners.begin(), m_Listeners.end(), listener) != m_Listeners.end())
+        return;
+    m_Listeners.push_back(listener);
+}
+
+void RendererScene::RemoveListener(IRendererSceneListener* listener)
+{
+    auto it = std::find(m_Listeners.begin(), m_Listeners.end(), listener);
+    if (it != m_Listeners.end())
+        m_Listeners.erase(it);
+}
+
+void RendererScene::NotifyListeners()
+{
+    // A listener may remove itself or another one while it is told: walk a copy and skip those
+    // that have left.
+    dynamic_array<IRendererSceneListener*> listeners(m_Listeners);
+    for (IRendererSceneListener* listener : listeners)
+        if (std::find(m_Listeners.begin(), m_Listeners.end(), listener) != m_Listeners.end())
+            listener->OnRendererSceneChanged();
+}
+
 RendererScene* GetRendererScene()
 {
     return g_RendererScene;

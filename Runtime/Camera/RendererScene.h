@@ -29,6 +29,14 @@ enum RendererVisibilityBits : uint8_t
     kRendererBecameVisibleSent = 4, // "OnBecameVisible" already sent this frame
 };
 
+// Told when the engine's renderer-scene hook runs (its global callback list).
+class IRendererSceneListener
+{
+public:
+    virtual ~IRendererSceneListener() = default;
+    virtual void OnRendererSceneChanged() = 0;
+};
+
 class RendererScene
 {
 public:
@@ -111,6 +119,13 @@ public:
     size_t GetPendingChangeCount() const { return m_PendingChanges.size(); }
     size_t GetRemovedHandleCount() const { return m_RemovedHandles.size(); }
 
+    // Listeners, told in the order they were added; adding one twice or a null one does nothing.
+    void AddListener(IRendererSceneListener* listener);
+    void RemoveListener(IRendererSceneListener* listener);
+    // Tells every listener from the first on; one removed during the walk is not told after.
+    void NotifyListeners();
+    size_t GetListenerCount() const { return m_Listeners.size(); }
+
 private:
     void SwapEntries(uint32_t a, uint32_t b);
     void StoreHandle(uint32_t handle);
@@ -121,6 +136,7 @@ private:
     dynamic_array<RendererSceneEntry> m_Entries;
     dynamic_array<AABB> m_Bounds;
     dynamic_array<uint8_t> m_Visibility;
+    dynamic_array<IRendererSceneListener*> m_Listeners;
     void* m_OcclusionVisibility = nullptr;
     const OcclusionData* m_OcclusionData = nullptr;
     int32_t m_BusyCounter = 0;

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -56,7 +57,11 @@ void WalkGraphicsSettingsShaders()
             shader.Dereference();
 }
 // Tells the renderer-scene listeners, from the first on, that the renderer scene changed.
-void NotifyRendererSceneListeners() {}
+void NotifyRendererSceneListeners()
+{
+    if (RendererScene* scene = GetRendererScene())
+        scene->NotifyListeners();
+}
 
 void DestroyWhenDue(Object* object)
 {

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/EngineInitialization.h"
@@ -130,6 +131,53 @@ TEST_F(EngineInitializationTest, StartsAndStopsWithoutGraphicsLeavingNothingBehi
     IPersistentScripting* after = SetPersistentScripting(nullptr);
     SetPersistentScripting(after);
     EXPECT_EQ(after, before) << "the release restores what answered before";
+}
+
+// Records the order it was told in; may take another listener off the scene when it is told.
+struct RecordingSceneListener : IRendererSceneListener
+{
+    RecordingSceneListener(int id, std::vector<int>& told) : id(id), told(told) {}
+    void OnRendererSceneChanged() override
+    {
+        told.push_back(id);
+        if (removes)
+            GetRendererScene()->RemoveListener(removes);
+    }
+    int id;
+    std::vector<int>& told;
+    IRendererSceneListener* removes = nullptr;
+};
+
+TEST_F(EngineInitializationTest, RendererSceneHookTellsTheListenersFromTheFirstOn)
+{
+    ASSERT_TRUE(InitializeEngine());
+    ASSERT_TRUE(InitializeEngineGraphics());
+    RendererScene scene;
+    RendererScene* previous = SetRendererScene(&scene);
+    std::vector<int> told;
+    RecordingSceneListener first(1, told), second(2, told), third(3, told);
+    scene.AddListener(&first);
+    scene.AddListener(&second);
+    scene.AddListener(&third);
+    scene.AddListener(&first); // already there
+    scene.AddListener(nullptr);
+    EXPECT_EQ(scene.GetListenerCount(), 3u);
+
+    EngineCallbackLists::Get().rendererSceneNotify.Invoke();
+    EXPECT_EQ(told, (std::vector<int>{1, 2, 3}));
+
+    // One taken off by an earlier one during the walk is not told; the rest still are.
+    told.clear();
+    first.removes = &second;
+    EngineCallbackLists::Get().rendererSceneNotify.Invoke();
+    EXPECT_EQ(told, (std::vector<int>{1, 3}));
+    EXPECT_EQ(scene.GetListenerCount(), 2u);
+
+    // Without a scene the hook does nothing.
+    SetRendererScene(nullptr);
+    EngineCallbackLists::Get().rendererSceneNotify.Invoke();
+    SetRendererScene(previous);
+    ReleaseEngine();
 }
 
 TEST_F(EngineInitializationTest, GraphicsPartRunsOnceAndAddsItsHooksOnce)
