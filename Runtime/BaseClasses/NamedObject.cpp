@@ -57,10 +57,12 @@ void NamedObject::Transfer(TransferFunction& transfer)
         return;
     else
     {
-        core::string name(GetName(), kMemTempAlloc);
+        // The stored name is always this class's, also where a derived class names itself
+        // otherwise (a shader's GetName is its shader name).
+        core::string name(NamedObject::GetName(), kMemTempAlloc);
         transfer.Transfer(name, "m_Name", kMetaInternalField);
         // A name read from data is shared under "String", not under the object's label.
-        if (TransferFunction::IsReading() && std::strcmp(name.c_str(), GetName()) != 0)
+        if (TransferFunction::IsReading() && std::strcmp(name.c_str(), NamedObject::GetName()) != 0)
             InternedString::Create(m_Name, name.c_str(), kMemString);
     }
 }

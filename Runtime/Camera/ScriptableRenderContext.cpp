@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 
 bool IsScriptablePipelineActive()
 {
@@ -73,11 +74,6 @@ ScriptingObjectPtr PipelineAssetInstance()
 }
 } // namespace ScriptableRenderContextDetail
 
-Shader* ScriptMapper::FindShader(const char*)
-{
-    return nullptr;
-}
-
 bool ScriptableRenderContextSharedObject::Release()
 {
     if (--m_ReferenceCount > 0)
@@ -95,7 +91,8 @@ ScriptableRenderContext::ScriptableRenderContext()
     m_Items.reserve(kInitialItemCapacity);
     if (g_BlitShader == nullptr)
     {
-        g_BlitShader = ScriptMapper::FindShader("Hidden/BlitCopyWithDepth");
+        const ScriptMapper* mapper = GetScriptMapper();
+        g_BlitShader = mapper != nullptr ? mapper->FindShader("Hidden/BlitCopyWithDepth") : nullptr;
         if (g_BlitShader == nullptr)
             ErrorString("Unable to use Blit. Shader is not yet initialized!");
     }

@@ -54,14 +54,6 @@ class Camera;
 class Object;
 class Shader;
 
-// Shader lookup by name for engine code. No shader can be loaded yet, so every lookup answers
-// null; the shader subsystem completes it.
-class ScriptMapper
-{
-public:
-    static Shader* FindShader(const char* name);
-};
-
 // A piece of per-render data that several recorded commands share: counted, and destroyed by the
 // last release.
 class ScriptableRenderContextSharedObject

@@ -270,8 +270,9 @@ struct EngineCallbackLists
     CallbackArrayWithArgs<GarbageCollectorThreadState&> unloadUnusedAssetsMarking;
 
     /// Engine start-up and shutdown (main thread): after the graphics part of the engine is up;
-    /// the once-added graphics-settings shader walk and renderer-scene notification hooks; at the
-    /// start of the object release, after the non-managers are deleted, and at its end.
+    /// the once-added graphics-settings shader walk (the variant warm-up, run once the first
+    /// scene has loaded) and renderer-scene notification hooks; at the start of the object
+    /// release, after the non-managers are deleted, and at its end.
     CallbackArray engineGraphicsInitialized;
     CallbackArray graphicsSettingsShaderWalk;
     CallbackArray rendererSceneNotify;

@@ -27,6 +27,8 @@
 #include "Runtime/Mono/ScriptingTypeTables.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/SceneManager/SceneUnloading.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
@@ -164,11 +166,15 @@ bool InitializeEngineGraphics()
     if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
     {
         resources->InitializeResources();
-        resources->GetResource(&ClassType::Shader, "Internal-ErrorShader.shader");
+        Shader::LoadDefaultShaders();
     }
     EngineCallbackLists& lists = EngineCallbackLists::Get();
     if (HasGameManager(kGraphicsSettingsIndex))
+    {
+        // The listed shaders are loaded first, then the preloaded variants drawn once.
         AddCallbackOnce(lists.graphicsSettingsShaderWalk, &WalkGraphicsSettingsShaders);
+        AddCallbackOnce(lists.graphicsSettingsShaderWalk, &WarmUpPreloadedShaders);
+    }
     AddCallbackOnce(lists.rendererSceneNotify, &NotifyRendererSceneListeners);
     // The fixed vertex layouts declared as static handles take their interned formats.
     StaticVertexFormat::InitializeAll();
@@ -182,6 +188,7 @@ bool CleanupEngineGraphics()
     using namespace EngineInitializationDetail;
     if (!g_GraphicsInitialized)
         return true;
+    Shader::UnloadDefaultShaders();
     if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
         resources->UnloadAllResources();
     StaticVertexFormat::CleanupAll();

@@ -27,6 +27,7 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Shaders/ProceduralMaterialSystem.h"
 #include "Runtime/SceneManager/PreloadManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -366,8 +367,8 @@ struct PlayerLoopRow
 };
 
 // The player's rows, in slot order. Rows owned by the engine's entry points (31) are added by
-// that subsystem; the custom render textures' (86) and the shaders' (108) rows stay empty until
-// those parts exist.
+// that subsystem; the custom render textures' row (86) stays empty until that part exists. Row
+// 108 is the shaders' per-frame flush of their deferred repairs.
 const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopTimeUpdateSlot, &TimeUpdatePhase},
     {kPlayerLoopAsyncUploadSlot, &AsyncUploadPhase},
@@ -410,6 +411,7 @@ const PlayerLoopRow kPlayerLoopRows[] = {
     {kPlayerLoopInputClearSlot, &InputClearPhase},
     {kPlayerLoopEndOfFrameCallbacksSlot, &RunEndOfFrameCallbacks},
     {kPlayerLoopInputFlushSlot, &InputFlushPhase},
+    {kPlayerLoopShaderFlushSlot, &Shader::ProcessDeferredShaderUpdates},
     {kPlayerLoopInputResetSlot, &InputResetPhase},
     {kPlayerLoopAllocatorMaintenanceSlot, &AllocatorMaintenancePhase},
     {kPlayerLoopLateFrameStatisticsSlot, &LateFrameStatisticsPhase},

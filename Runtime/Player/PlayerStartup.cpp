@@ -202,6 +202,8 @@ void PlayerLoadFirstScene()
         path = build->GetScenes()[0];
     static const uint8_t kNoIdentifier[16] = {};
     GetRuntimeSceneManager().LoadSceneSync(path, "level0", "sharedassets0.assets", kNoIdentifier, 0, kSceneLoadFirstScene);
+    // The graphics settings' shader variants are drawn once before gameplay.
+    EngineCallbackLists::Get().graphicsSettingsShaderWalk.Invoke();
 }
 
 bool NotifyPlayerQuit(bool forced)

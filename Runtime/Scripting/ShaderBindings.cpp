@@ -1,9 +1,11 @@
-// The native of OndrelEngine.Shader's property-name call: names to the run-wide identifiers of
-// the engine's property-name table. Any thread the script API runs on.
+// The natives of OndrelEngine.Shader: the property-name call (names to the run-wide identifiers
+// of the engine's property-name table; any thread the script API runs on) and isSupported (main
+// thread).
 #include "Runtime/Core/UnicodeConversion.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace ShaderBindings
 {
@@ -31,6 +33,13 @@ int32_t Shader_PropertyToID(ScriptingStringPtr name)
     const core::string text = Scripting::StringToCoreString(name);
     return GetPropertyNameId(text.c_str());
 }
+
+// False while the shader runs as the error shader.
+bool Shader_get_isSupported(ScriptingObjectPtr self)
+{
+    return Scripting::NativeOrRaise<Shader>(self).IsSupported();
+}
 } // namespace ShaderBindings
 
 ONDREL_INTERNAL_CALL_REGISTRATION(Register_Shader_PropertyToID, "OndrelEngine.Shader::PropertyToID", &ShaderBindings::Shader_PropertyToID);
+ONDREL_INTERNAL_CALL_REGISTRATION(Register_Shader_get_isSupported, "OndrelEngine.Shader::get_isSupported", &ShaderBindings::Shader_get_isSupported);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -117,6 +119,23 @@ SharedMaterialData* Material::AcquireSharedMaterialDataThreaded() const
         return nullptr;
     data->AddRef();
     return data;
+}
+
+void Material::ReplaceDestroyedShader(Shader* shader)
+{
+    const int32_t goneID = shader != nullptr ? shader->GetInstanceID() : 0;
+    const Shader* error = Shader::PeekErrorShader();
+    const int32_t errorID = error != nullptr && error != shader ? error->GetInstanceID() : 0;
+    dynamic_array<int32_t> materials(kMemTempAlloc);
+    Object::FindAllObjectsOfType(&ClassType::Material, materials);
+    for (int32_t id : materials)
+    {
+        Material* material = AsMaterial(Object::IDToPointer(id));
+        if (material == nullptr || material->m_SharedMaterialData == nullptr || material->m_SharedMaterialData->shaderInstanceID != goneID)
+            continue;
+        material->UnshareMaterialData();
+        material->m_SharedMaterialData->shaderInstanceID = errorID;
+    }
 }
 
 Material* Material::GetInstantiatedMaterial(Material* material, const Object& renderer, bool)

@@ -13,6 +13,8 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
+class Shader;
+
 class SharedMaterialData : public ThreadSharedObject<SharedMaterialData>
 {
 public:
@@ -75,6 +77,11 @@ public:
     // else a new material named with " (Instance)" and owned by the renderer (a copy of the
     // default material for null). Main thread.
     static Material* GetInstantiatedMaterial(Material* material, const Object& renderer, bool quiet);
+
+    /// A shader going (its clean-up) or a deferred repair (with null) having switched shaders:
+    /// every live material whose record caches `shader` (no shader when null) is made private
+    /// and caches the error shader already loaded (none when it is not). Main thread.
+    static void ReplaceDestroyedShader(Shader* shader);
 
     static void InitializeClass();
     static void CleanupClass();

@@ -38,6 +38,7 @@ class RenderTexture;
 class Shader;
 class SubProgram;
 struct GrabSheetMap;
+struct SerializedPass;
 struct RenderStateOverride;
 struct RenderSurfaceBase;
 
@@ -79,6 +80,11 @@ public:
 
     /// A pass of the kind with reference count 1. Allocate with ONDREL_NEW(ShaderPass, kMemShader).
     explicit ShaderPass(int kind);
+    /// The normal pass of a parsed pass: render state, tags, name and one program per stored
+    /// stage (ShaderBuilder.cpp); null for a deferred pass on a device without deferred shading.
+    static ShaderPass* CreateNormal(const SerializedPass& source, const Shader& shader);
+    /// The grab pass of a parsed pass: name, tags and grab texture name.
+    static ShaderPass* CreateGrab(const SerializedPass& source);
     /// Called by Release through the label-aware delete; owners release instead.
     ~ShaderPass();
     ShaderPass(const ShaderPass&) = delete;

@@ -19,9 +19,11 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 
+class Shader;
 class ShaderPropertySheet;
 class ShaderPass;
 class SubProgram;
+struct SerializedProgram;
 
 /// The seed of the shader hashes (variant values, state properties, variant cache keys).
 inline constexpr uint32_t kShaderHashSeed = 0x8F37154Bu;
@@ -42,6 +44,11 @@ public:
     };
 
     ShaderProgram(MemLabelId label, int capacity, int stage);
+    /// The stage's program from its parsed variants: each that can run on the device, the first
+    /// with its GPU program made at once (ShaderBuilder.cpp). Allocated with kMemShader, one
+    /// reference; may hold no variant.
+    static ShaderProgram* CreateFromSerialized(const SerializedProgram& source, int stage, int32_t gpuProgramID,
+        dynamic_array<int32_t>& usedProperties, const Shader& shader);
     /// Destroys every variant (and retired one); called by Release, owners release instead.
     ~ShaderProgram();
     ShaderProgram(const ShaderProgram&) = delete;

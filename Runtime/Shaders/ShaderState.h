@@ -21,6 +21,7 @@ class ShaderPass;
 class ShaderProgram;
 class ShaderPropertySheet;
 class SubProgram;
+struct SerializedPass;
 struct ShaderPassContext;
 
 inline constexpr int kShaderRenderTargetCount = 8;
@@ -124,6 +125,11 @@ public:
     ~ShaderState();
     ShaderState(const ShaderState&) = delete;
     ShaderState& operator=(const ShaderState&) = delete;
+
+    /// Takes the parsed render state (constants kept, property values zeroed), the shadow-caster
+    /// depth-offset rule, the stencil reference's property into the pass's used list, and makes
+    /// the state objects of key 0 (ShaderBuilder.cpp). Main thread, while the shader builds.
+    void InitFromSerialized(const SerializedPass& source, dynamic_array<int32_t>& usedProperties);
 
     // ---- render state ----
     /// The constant for a constant value, else the property's float from the sheet, the global

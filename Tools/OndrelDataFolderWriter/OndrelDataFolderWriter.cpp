@@ -50,6 +50,9 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderState.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
@@ -308,21 +311,50 @@ Bytes BuildPreloadOnly()
     return bytes;
 }
 
+// A parsed form with one subshader of `passes` passes, each with a vertex and a fragment variant
+// of the OpenGL ES 3.1 program type and no program data: it builds on the null and the recording
+// devices without a message. The baked built-in shaders with their programs replace these.
+void FillPlaceholderShader(SerializedShader& form, const char* shaderName, int passes)
+{
+    constexpr int32_t kGLES31ProgramType = 3;
+    form.m_Name = shaderName;
+    SerializedSubShader subShader;
+    for (int i = 0; i < passes; ++i)
+    {
+        SerializedPass pass;
+        for (int stage : {kShaderStageVertex, kShaderStageFragment})
+        {
+            SerializedSubProgram variant;
+            variant.m_GpuProgramType = kGLES31ProgramType;
+            pass.m_Programs[stage].m_SubPrograms.push_back(variant);
+            pass.m_ProgramMask |= 1u << stage;
+        }
+        subShader.m_Passes.push_back(pass);
+    }
+    form.m_SubShaders.push_back(subShader);
+}
+
 // The built-in resources file ("Data/ondrel default resources"): the shaders start-up and the
-// renderers ask for by name, at the file ids the built-in resource table gives them.
+// renderers ask for by name, at the file ids the built-in resource table gives them. The asset
+// name is the table's name; the shader name is the one scripts and messages use.
 Bytes BuildBuiltinResources()
 {
     struct BuiltinShaderRow
     {
         int64_t fileID;
-        const char* name;
+        const char* assetName;
+        const char* shaderName;
+        int passes;
     };
-    const BuiltinShaderRow kShaders[] = {{17, "Internal-ErrorShader.shader"}, {68, "Internal-Clear.shader"}, {69, "Internal-Colored.shader"}};
+    const BuiltinShaderRow kShaders[] = {{17, "Internal-ErrorShader.shader", "Hidden/InternalErrorShader", 1},
+        {68, "Internal-Clear.shader", "Hidden/InternalClear", 8}, {69, "Internal-Colored.shader", "Hidden/Internal-Colored", 1}};
     StoredFile file;
     for (const BuiltinShaderRow& row : kShaders)
-        if (Object* shader = MakeStoredObject("Shader"))
+        if (Object* object = MakeStoredObject("Shader"))
         {
-            static_cast<NamedObject*>(shader)->SetName(row.name);
+            Shader* shader = static_cast<Shader*>(object);
+            shader->NamedObject::SetName(row.assetName);
+            FillPlaceholderShader(*shader->GetParsedForm(), row.shaderName, row.passes);
             file.Add(*shader, row.fileID);
         }
     Bytes bytes;

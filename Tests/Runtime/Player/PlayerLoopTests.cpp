@@ -205,7 +205,7 @@ namespace
 {
 // The player's rows, by phase number.
 const std::set<int> kPlayerRows = {1, 2, 8, 12, 13, 15, 16, 17, 20, 21, 22, 25, 29, 38, 42, 49, 50, 54, 57, 61, 62, 69, 70, 74, 75,
-    78, 81, 85, 87, 90, 95, 97, 98, 99, 101, 102, 103, 104, 105, 106, 107, 109, 112, 114};
+    78, 81, 85, 87, 90, 95, 97, 98, 99, 101, 102, 103, 104, 105, 106, 107, 108, 109, 112, 114};
 } // namespace
 
 TEST_F(PlayerLoopTest, RegistrationFillsThePlayerRowsAndSubSlotsCallFromTheirPhases)

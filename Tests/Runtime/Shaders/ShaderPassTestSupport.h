@@ -192,6 +192,9 @@ protected:
     void TearDown() override
     {
         Shader::ClearDeferredQueues();
+        // An error shader the test installed leaves its form behind as the default form.
+        if (Shader::PeekErrorShader() != m_PreviousError)
+            Shader::UnloadDefaultShaders();
         Shader::SetErrorShader(m_PreviousError);
         if (m_OwnsSharedContext)
             CleanupSharedPassContext();
