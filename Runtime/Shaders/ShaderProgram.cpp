@@ -69,7 +69,49 @@ void ErrorPrograms(SubProgram* out[ShaderState::kStageCount])
         out[stage] = subProgram;
     }
 }
+// Starts at 1: a remembered generation of 0 never matches.
+std::atomic<uint32_t> g_ChoiceGeneration{1};
 } // namespace ShaderProgramDetail
+
+void InvalidateShaderProgramChoices()
+{
+    // Zero is skipped when the count wraps.
+    if (ShaderProgramDetail::g_ChoiceGeneration.fetch_add(1, std::memory_order_acq_rel) == 0xFFFFFFFFu)
+        ShaderProgramDetail::g_ChoiceGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint32_t GetShaderProgramChoiceGeneration()
+{
+    return ShaderProgramDetail::g_ChoiceGeneration.load(std::memory_order_acquire);
+}
+
+bool LastProgramChoice::Read(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount]) const
+{
+    const uint32_t before = m_Sequence.load(std::memory_order_acquire);
+    if ((before & 1u) != 0 || m_Generation.load(std::memory_order_relaxed) != generation)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (m_Keywords[i].load(std::memory_order_relaxed) != requested.m_Bits[i])
+            return false;
+    for (int stage = 0; stage < kStageCount; ++stage)
+        out[stage] = m_Programs[stage].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return m_Sequence.load(std::memory_order_relaxed) == before;
+}
+
+void LastProgramChoice::Write(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* const chosen[kStageCount])
+{
+    uint32_t before = m_Sequence.load(std::memory_order_relaxed);
+    if ((before & 1u) != 0 || !m_Sequence.compare_exchange_strong(before, before + 1, std::memory_order_acquire, std::memory_order_relaxed))
+        return;
+    std::atomic_thread_fence(std::memory_order_release);
+    m_Generation.store(generation, std::memory_order_relaxed);
+    for (int i = 0; i < 4; ++i)
+        m_Keywords[i].store(requested.m_Bits[i], std::memory_order_relaxed);
+    for (int stage = 0; stage < kStageCount; ++stage)
+        m_Programs[stage].store(chosen[stage], std::memory_order_relaxed);
+    m_Sequence.store(before + 2, std::memory_order_release);
+}
 
 size_t ShaderKeywordSetHash::operator()(const ShaderKeywordSet& set) const
 {
@@ -116,9 +158,12 @@ void ShaderProgram::AddSubProgram(SubProgram* subProgram)
     m_Usable = true;
     if (subProgram->GetGpuProgram() == nullptr || subProgram->HasSupportedGpuProgram() || ShaderProgramDetail::IsNullRenderer())
     {
-        ReadWriteSpinLock::AutoWriteLock lock(m_CacheLock);
-        m_SubPrograms.push_back(subProgram);
-        m_VariantKeywords.push_back(subProgram->GetKeywords());
+        {
+            ReadWriteSpinLock::AutoWriteLock lock(m_CacheLock);
+            m_SubPrograms.push_back(subProgram);
+            m_VariantKeywords.push_back(subProgram->GetKeywords());
+        }
+        InvalidateShaderProgramChoices();
         return;
     }
     AddExcludedKeywordSet(subProgram->GetKeywords());
@@ -142,9 +187,13 @@ void ShaderProgram::UpdateShadowVariantsFlag()
 
 void ShaderProgram::AddExcludedKeywordSet(const ShaderKeywordSet& set)
 {
-    ReadWriteSpinLock::AutoWriteLock lock(m_ExcludedLock);
-    if (!ShaderProgramDetail::Contains(m_ExcludedKeywordSets, set))
+    {
+        ReadWriteSpinLock::AutoWriteLock lock(m_ExcludedLock);
+        if (ShaderProgramDetail::Contains(m_ExcludedKeywordSets, set))
+            return;
         m_ExcludedKeywordSets.push_back(set);
+    }
+    InvalidateShaderProgramChoices();
 }
 
 void ShaderProgram::CopyExcludedKeywordSets(dynamic_array<ShaderKeywordSet>& out) const
@@ -171,6 +220,7 @@ bool ShaderProgram::HasVariantIn(const dynamic_array<ShaderKeywordSet>& sets) co
 
 void ShaderProgram::RemoveVariants(const dynamic_array<ShaderKeywordSet>& sets)
 {
+    InvalidateShaderProgramChoices();
     ReadWriteSpinLock::AutoWriteLock lock(m_CacheLock);
     m_Cache.clear();
     for (const ShaderKeywordSet& set : sets)
@@ -266,6 +316,7 @@ void ShaderState::SetProgram(int stage, ShaderProgram* program)
 {
     if (program == nullptr || stage < 0 || stage >= kStageCount)
         return;
+    InvalidateShaderProgramChoices();
     if (!program->IsUsable())
     {
         m_Unusable = true;
@@ -325,6 +376,10 @@ void ShaderState::SelectPrograms(Shader* shader, const ShaderPass& pass, const S
 {
     (void)pass;
     const ShaderKeywordSet& requested = context.keywords;
+    // Read before anything is chosen: a change made while this call chooses leaves the choice stale.
+    const uint32_t generation = GetShaderProgramChoiceGeneration();
+    if (m_LastChoice.Read(requested, generation, out))
+        return;
     int retries = 0;
     bool retried = false;
     bool giveUp = false;
@@ -383,7 +438,12 @@ void ShaderState::SelectPrograms(Shader* shader, const ShaderPass& pass, const S
         const GpuProgram* fragmentProgram = fragment != nullptr ? fragment->GetGpuProgram() : nullptr;
         if (out[kShaderStageVertex] != nullptr || fragmentProgram == nullptr ||
             fragmentProgram->GetImplementationKind() != ShaderProgramDetail::kFragmentOnlyImplementationKind)
+        {
+            // The all-bits set is never cached by the programs, so it is not remembered either.
+            if (!retried && requested != ShaderProgramDetail::AllBitsSet())
+                m_LastChoice.Write(requested, generation, out);
             return;
+        }
     }
     ShaderProgramDetail::ErrorPrograms(out);
     if (retried)

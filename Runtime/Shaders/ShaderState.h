@@ -116,6 +116,31 @@ inline constexpr int kShaderCompareMax = 8;
 inline constexpr int kShaderStencilOpMax = 7;
 inline constexpr int kShaderCullMax = 2;
 
+/// Bumped whenever some program's variant choices may change (variants added or removed, sets
+/// excluded, a stage's program replaced): every pass's remembered last choice is then stale.
+void InvalidateShaderProgramChoices();
+uint32_t GetShaderProgramChoiceGeneration();
+
+/// The last choice of a pass's SelectPrograms: the requested keyword set, the variant of each
+/// stage and the choice generation it was made under. Threads read and write it without a lock;
+/// the sequence count is odd while a writer fills it and tells a reader its copy was torn.
+class LastProgramChoice
+{
+public:
+    static constexpr int kStageCount = kGfxShaderStageCount;
+    /// Copies the remembered variants into `out` when they were chosen for exactly `requested`
+    /// under `generation` and no writer interfered; false otherwise (`out` is then undefined).
+    bool Read(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount]) const;
+    /// Remembers the choice unless another thread is writing one at the same moment.
+    void Write(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* const chosen[kStageCount]);
+
+private:
+    std::atomic<uint32_t> m_Sequence{0};
+    std::atomic<uint32_t> m_Generation{0}; // 0: nothing remembered (generations start at 1)
+    std::atomic<uint64_t> m_Keywords[4] = {};
+    std::atomic<SubProgram*> m_Programs[kStageCount] = {};
+};
+
 class ShaderState
 {
 public:
@@ -189,8 +214,9 @@ public:
     /// Removes the missing sets' variants from every stage (when there is a conflict).
     void RemoveMissingVariants();
     /// The variant of each stage for the pass context's keywords; falls back to the error
-    /// shader's first pass (and queues `shader`) when nothing usable remains. Any thread that
-    /// applies passes.
+    /// shader's first pass (and queues `shader`) when nothing usable remains. A choice made
+    /// without a retry is remembered: the same keywords again get it back without a lookup until
+    /// the choice generation moves. Any thread that applies passes.
     void SelectPrograms(Shader* shader, const ShaderPass& pass, const ShaderPassContext& context, SubProgram* out[kStageCount]);
     size_t GetMissingVariantCount() const;
 
@@ -206,6 +232,7 @@ private:
 
     ShaderProgram* m_Programs[kStageCount] = {};
     std::atomic<bool> m_Unusable{false};
+    LastProgramChoice m_LastChoice;
     dynamic_array<ShaderKeywordSet> m_MissingVariants;
     mutable ReadWriteSpinLock m_MissingLock;
 };

@@ -163,6 +163,31 @@ TEST_F(ShaderProgramTest, AFailingVariantIsReplacedAndNeverChosenAgainByThePass)
     EXPECT_EQ(device.created.size(), created);
 }
 
+TEST_F(ShaderProgramTest, ThePassRemembersItsLastChoiceUntilTheVariantsChange)
+{
+    pass = MakeNormalPass({{kShaderStageVertex, MakeProgram(*shader, kShaderStageVertex, {{"vertex", ""}, {"vertex a", "VAR_A"}})},
+        {kShaderStageFragment, MakeProgram(*shader, kShaderStageFragment, {{"fragment", ""}, {"fragment a", "VAR_A"}})}});
+    SubProgram* out[kGfxShaderStageCount];
+    // Alternating requests each get their own variants back, not the previous request's.
+    for (const char* requested : {"VAR_A", "VAR_A", "", "VAR_A", "VAR_B"})
+    {
+        Select(requested, out);
+        const std::string expected = std::string(requested) == "VAR_A" ? "VAR_A" : "";
+        EXPECT_EQ(Names(out[kShaderStageVertex]), expected) << requested;
+        EXPECT_EQ(Names(out[kShaderStageFragment]), expected) << requested;
+    }
+    Select("VAR_A", out);
+    const SubProgram* removed = out[kShaderStageVertex];
+    // Removing the remembered variant (as a draw-time failure does) makes the pass choose again.
+    dynamic_array<ShaderKeywordSet> sets(kMemTempAlloc);
+    sets.push_back(Keywords("VAR_A"));
+    pass->GetState().GetProgram(kShaderStageVertex)->RemoveVariants(sets);
+    Select("VAR_A", out);
+    EXPECT_NE(out[kShaderStageVertex], removed);
+    EXPECT_EQ(Names(out[kShaderStageVertex]), "");
+    EXPECT_EQ(Names(out[kShaderStageFragment]), "VAR_A");
+}
+
 TEST_F(ShaderProgramTest, PassesThatCannotRunDrawWithTheErrorShader)
 {
     InstallErrorShader();
