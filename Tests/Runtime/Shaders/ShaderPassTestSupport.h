@@ -127,6 +127,12 @@ public:
         log.push_back("SetStencilReferenceBits " + std::to_string(stencilRef));
         RecordingGfxDevice::SetDefaultStencilRef(stencilRef);
     }
+    // The instance counts draws were told to use.
+    void SetConstantBuffers(const ConstantBufferKey* oldKeys, const ConstantBufferKey* newKeys, int count, int instanceCount) override
+    {
+        instanceCounts.push_back(instanceCount);
+        RecordingGfxDevice::SetConstantBuffers(oldKeys, newKeys, count, instanceCount);
+    }
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, const RectInt& area) override
     {
         grabs.push_back({color, area});
@@ -157,6 +163,7 @@ public:
     std::vector<ConstantBufferUpdate> constantBufferUpdates;
     std::vector<std::string> log;
     std::vector<Grab> grabs;
+    std::vector<int> instanceCounts;
     GpuProgram* boundPrograms[kGfxShaderStageCount] = {};
     float boundVectors[kGfxShaderStageCount][4] = {};
     const DeviceBlendState* boundBlend = nullptr;
