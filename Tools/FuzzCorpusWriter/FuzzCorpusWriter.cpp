@@ -7,6 +7,8 @@
 // file with references into its external file and a resource companion, loose and as archive
 // nodes, a file at an offset inside a plainly stored archive, and stream-reader operations.
 // Sub-program entries: each version layout, every resource kind, structs, and a truncated entry.
+// Stored shaders: program data for two platforms read on each renderer kind, UsePass and a
+// fallback with a dependency, a slice that lies about its length, and a truncated object.
 // Usage: FuzzCorpusWriter Fuzz/Corpus
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
+#include "Tests/Runtime/Shaders/ShaderAssetWriter.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 
@@ -329,6 +332,68 @@ bool WriteSubProgramEntrySeeds(const std::string& corpus)
 }
 } // namespace
 
+namespace
+{
+bool WriteShaderAssetSeeds(const std::string& corpus)
+{
+    namespace A = ShaderAssetWriter;
+    namespace W = SubProgramEntryWriter;
+    const std::string folder = corpus + "/ShaderStreamedReadFuzzer";
+    // Entry 0 the vertex variant, entry 1 the fragment variant, of one program type.
+    const auto programData = [](uint32_t programType) {
+        W::Entry vertex;
+        vertex.programType = programType;
+        vertex.keywords = {"SEED_ON"};
+        vertex.code = "#version 300 es\nvoid main() {}\n";
+        vertex.bindings = {{0, 0}};
+        vertex.blocks = {W::Block{"", 0, {W::Parameter{"_Color", 0, 1, 4, false, 0, 0}}, {}}};
+        W::Entry fragment;
+        fragment.programType = programType;
+        return W::WriteProgramData({W::Write(vertex), W::Write(fragment)});
+    };
+    // Variants of the recording device's program types: 2 (ES 2), 3 (ES 3), 23 (Metal).
+    A::StoredShader plain;
+    plain.assetName = "Seed";
+    plain.form = A::MakeForm("Seeds/Plain",
+        {A::MakeSubShader({A::MakePass("FORWARD", {A::Variant{2, 0, 1}, A::Variant{3, 0, 1, "SEED_ON"}, A::Variant{23, 0, 1}})})});
+    plain.table = A::MakeTable({A::Slice{5, programData(2)}, A::Slice{9, programData(3)}, A::Slice{14, programData(23)}});
+    const Bytes bytes = A::Write(plain);
+    if (bytes.empty())
+    {
+        std::fprintf(stderr, "FuzzCorpusWriter: the shader writer's layout does not match the engine's\n");
+        return false;
+    }
+    A::StoredShader esOnly = plain;
+    esOnly.table = A::MakeTable({A::Slice{5, programData(2)}, A::Slice{9, programData(3)}});
+    A::StoredShader borrowing;
+    borrowing.assetName = "Borrowing";
+    borrowing.form = A::MakeForm("Seeds/Borrowing", {A::MakeSubShader({A::MakeUsePass("Seeds/Plain/FORWARD")}), A::MakeSubShader({}, 200)},
+        "Seeds/Plain");
+    borrowing.dependencies = {A::Reference{0, 2}, A::Reference{1, 7}};
+    borrowing.baked = false;
+    A::StoredShader lying = plain;
+    lying.table.decompressedLengths[0] = lying.table.compressedLengths[0] * 255 + 17;
+    lying.table.decompressedLengths[1] += 1;
+    lying.table.compressedLengths[2] = static_cast<uint32_t>(lying.table.blob.size());
+
+    // Byte 0: bits 0-1 the renderer kind (ES 2, ES 3, Metal, none), bit 2 the small blocks.
+    const auto seed = [](uint8_t mode, const Bytes& object) {
+        Bytes out{mode};
+        out.insert(out.end(), object.begin(), object.end());
+        return out;
+    };
+    bool ok = WriteSeed(folder, "es2", {}, seed(0, bytes));
+    ok &= WriteSeed(folder, "es3-small-blocks", {}, seed(1 | 4, bytes));
+    ok &= WriteSeed(folder, "metal", {}, seed(2, bytes));
+    ok &= WriteSeed(folder, "metal-platform-missing", {}, seed(2, A::Write(esOnly)));
+    ok &= WriteSeed(folder, "no-device-platform", {}, seed(3, bytes));
+    ok &= WriteSeed(folder, "use-pass-and-fallback", {}, seed(1, A::Write(borrowing)));
+    ok &= WriteSeed(folder, "lying-lengths", {}, seed(0, A::Write(lying)));
+    ok &= WriteSeed(folder, "truncated", {}, seed(1, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 2 / 3))));
+    return ok;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -339,8 +404,8 @@ int main(int argc, char** argv)
     InitializeRuntime();
     InitializeEngine();
     const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteRendererTransferSeeds(argv[1]) &&
-        WritePhysicsTransferSeeds(argv[1]) &&
-        WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]);
+        WritePhysicsTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
+        WriteShaderAssetSeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
 }
