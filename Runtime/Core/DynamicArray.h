@@ -170,12 +170,10 @@ public:
             T copy(value);
             if (!ReserveForResize(n, exact))
                 return;
-            for (size_t i = m_size; i < n; ++i)
-                new (m_data + i) T(copy);
+            FillConstruct(m_data + m_size, n - m_size, copy);
         }
         else
-            for (size_t i = m_size; i < n; ++i)
-                new (m_data + i) T(value);
+            FillConstruct(m_data + m_size, n - m_size, value);
         m_size = n;
     }
     void resize(size_t n, const T& value) { resize_initialized(n, value); }
@@ -210,8 +208,7 @@ public:
         clear();
         if (!reserve(n))
             return;
-        for (size_t i = 0; i < n; ++i)
-            new (m_data + i) T(first[i]);
+        CopyConstruct(m_data, first, n);
         m_size = n;
     }
     /// Refers to [first, last) without owning it; the memory is never freed by the array.
@@ -235,8 +232,7 @@ public:
             return m_data + index;
         static_assert(core::IsRelocatable<T>::value || std::is_move_constructible_v<T>);
         MoveTailUp(index, n);
-        for (size_t i = 0; i < n; ++i)
-            new (m_data + index + i) T(copy.m_data[i]);
+        CopyConstruct(m_data + index, copy.m_data, n);
         m_size += n;
         return m_data + index;
     }
@@ -283,9 +279,44 @@ private:
     {
         if (!reserve(n))
             return;
-        for (size_t i = 0; i < n; ++i)
-            new (m_data + i) T(first[i]);
+        CopyConstruct(m_data, first, n);
         m_size = n;
+    }
+
+    // Copy-constructs n copies of the value into uninitialised storage (the value may live in
+    // this array's used part, never in the storage); plain bytes as one block fill.
+    static void FillConstruct(T* destination, size_t n, const T& value)
+    {
+        if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) == 1)
+        {
+            if (n != 0)
+            {
+                unsigned char byte;
+                std::memcpy(&byte, &value, 1);
+                std::memset(static_cast<void*>(destination), byte, n);
+            }
+        }
+        else
+        {
+            for (size_t i = 0; i < n; ++i)
+                new (destination + i) T(value);
+        }
+    }
+
+    // Copy-constructs n elements into uninitialised storage that does not overlap the source;
+    // plain elements as one block copy.
+    static void CopyConstruct(T* destination, const T* source, size_t n)
+    {
+        if constexpr (std::is_trivially_copyable_v<T>)
+        {
+            if (n != 0)
+                std::memcpy(static_cast<void*>(destination), source, n * sizeof(T));
+        }
+        else
+        {
+            for (size_t i = 0; i < n; ++i)
+                new (destination + i) T(source[i]);
+        }
     }
 
     bool Grow(size_t needed)

@@ -273,6 +273,14 @@ public:
     {
         using Unsigned = std::make_unsigned_t<TChar>;
         const size_type n = na < nb ? na : nb;
+        if constexpr (sizeof(TChar) == 1)
+        {
+            // memcmp compares as unsigned char, as the loop below does.
+            const int order = n != 0 ? std::memcmp(a, b, n) : 0;
+            if (order != 0)
+                return order < 0 ? -1 : 1;
+            return na == nb ? 0 : (na < nb ? -1 : 1);
+        }
         for (size_type i = 0; i < n; ++i)
         {
             const Unsigned ca = static_cast<Unsigned>(a[i]), cb = static_cast<Unsigned>(b[i]);
