@@ -57,6 +57,8 @@
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
+#include "Tests/Runtime/Shaders/ShaderAssetWriter.h"
+#include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 #include "Tools/OndrelDataFolderWriter/DataFolderDescription.h"
 
@@ -88,10 +90,17 @@ class StoredFile
 public:
     void Add(Object& object, int64_t pathID, const std::vector<StoredFieldValue>* fields = nullptr, const std::string& name = std::string())
     {
-        m_Objects.push_back({&object, pathID, fields});
+        m_Objects.push_back({&object, pathID, fields, Bytes()});
         m_References.pathIDs[object.GetInstanceID()] = pathID;
         if (!name.empty())
             m_Named.emplace(name, pathID);
+    }
+
+    // An object whose stored bytes are written elsewhere (its type tree still comes from it).
+    void AddStored(Object& object, int64_t pathID, Bytes bytes)
+    {
+        m_Objects.push_back({&object, pathID, nullptr, std::move(bytes)});
+        m_References.pathIDs[object.GetInstanceID()] = pathID;
     }
 
     // False with one message per bad field ("<source>:<line>: ...") in `errors`.
@@ -130,7 +139,7 @@ public:
             tree = m_TreeOf[key];
             BuilderObject stored;
             stored.pathID = entry.pathID;
-            stored.bytes = WriteObjectBytes(object);
+            stored.bytes = entry.bytes.empty() ? WriteObjectBytes(object) : entry.bytes;
             stored.type = typeIndex[key];
             stored.scriptTypeIndex = builder.types[static_cast<size_t>(stored.type)].scriptTypeIndex;
             if (entry.fields != nullptr)
@@ -150,6 +159,7 @@ private:
         Object* object;
         int64_t pathID;
         const std::vector<StoredFieldValue>* fields;
+        Bytes bytes; // empty: written by the object's transfer
     };
 
     // Each field on its own, so that a bad one is reported with its line.
@@ -311,27 +321,54 @@ Bytes BuildPreloadOnly()
     return bytes;
 }
 
-// A parsed form with one subshader of `passes` passes, each with a vertex and a fragment variant
-// of the OpenGL ES 3.1 program type and no program data: it builds on the null and the recording
-// devices without a message. The baked built-in shaders with their programs replace these.
-void FillPlaceholderShader(SerializedShader& form, const char* shaderName, int passes)
+// Stand-in programs of the built-in shaders until baked ones replace them: a position passed
+// through and a fixed colour, for OpenGL ES 2 (program type 5, compiler platform 5) and OpenGL ES
+// 3.0 (program type 4, platform 9). Entry 0 holds the whole program text (the vertex variant),
+// entry 1 is the empty fragment variant (the program of entry 0 holds both stages).
+constexpr const char* kStandInES2Program = "#ifdef VERTEX\n"
+                                           "attribute highp vec4 in_POSITION0;\n"
+                                           "void main() { gl_Position = in_POSITION0; }\n"
+                                           "#endif\n"
+                                           "#ifdef FRAGMENT\n"
+                                           "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+                                           "#endif\n";
+constexpr const char* kStandInES3Program = "#version 300 es\n"
+                                           "#ifdef VERTEX\n"
+                                           "in highp vec4 in_POSITION0;\n"
+                                           "void main() { gl_Position = in_POSITION0; }\n"
+                                           "#endif\n"
+                                           "#ifdef FRAGMENT\n"
+                                           "layout(location = 0) out mediump vec4 SV_Target0;\n"
+                                           "void main() { SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+                                           "#endif\n";
+
+ShaderAssetWriter::Bytes StandInProgramData(uint32_t programType, const char* text)
 {
-    constexpr int32_t kGLES31ProgramType = 3;
-    form.m_Name = shaderName;
-    SerializedSubShader subShader;
+    namespace W = SubProgramEntryWriter;
+    W::Entry vertex;
+    vertex.programType = programType;
+    vertex.code = text;
+    W::Entry fragment;
+    fragment.programType = programType;
+    return W::WriteProgramData({W::Write(vertex), W::Write(fragment)});
+}
+
+// The stored bytes of a built-in shader: one subshader of `passes` passes, each with the
+// stand-in programs of both program types, and their program data.
+Bytes StandInShaderBytes(const char* assetName, const char* shaderName, int passes)
+{
+    namespace A = ShaderAssetWriter;
+    constexpr int32_t kES2ProgramType = 5;
+    constexpr int32_t kES3ProgramType = 4;
+    std::vector<SerializedPass> passList;
     for (int i = 0; i < passes; ++i)
-    {
-        SerializedPass pass;
-        for (int stage : {kShaderStageVertex, kShaderStageFragment})
-        {
-            SerializedSubProgram variant;
-            variant.m_GpuProgramType = kGLES31ProgramType;
-            pass.m_Programs[stage].m_SubPrograms.push_back(variant);
-            pass.m_ProgramMask |= 1u << stage;
-        }
-        subShader.m_Passes.push_back(pass);
-    }
-    form.m_SubShaders.push_back(subShader);
+        passList.push_back(A::MakePass("", {A::Variant{kES2ProgramType, 0, 1}, A::Variant{kES3ProgramType, 0, 1}}));
+    A::StoredShader stored;
+    stored.assetName = assetName;
+    stored.form = A::MakeForm(shaderName, {A::MakeSubShader(passList)});
+    stored.table = A::MakeTable({A::Slice{5, StandInProgramData(kES2ProgramType, kStandInES2Program)},
+        A::Slice{9, StandInProgramData(kES3ProgramType, kStandInES3Program)}});
+    return A::Write(stored);
 }
 
 // The built-in resources file ("Data/ondrel default resources"): the shaders start-up and the
@@ -354,8 +391,7 @@ Bytes BuildBuiltinResources()
         {
             Shader* shader = static_cast<Shader*>(object);
             shader->NamedObject::SetName(row.assetName);
-            FillPlaceholderShader(*shader->GetParsedForm(), row.shaderName, row.passes);
-            file.Add(*shader, row.fileID);
+            file.AddStored(*shader, row.fileID, StandInShaderBytes(row.assetName, row.shaderName, row.passes));
         }
     Bytes bytes;
     std::vector<std::string> errors;
