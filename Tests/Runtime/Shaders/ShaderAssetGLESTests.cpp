@@ -4,14 +4,8 @@
 // levels 1 and 2, and loads silently on a device without a platform.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
@@ -22,7 +16,6 @@
 #include "Tests/Runtime/Shaders/ShaderPassTestSupport.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
 #include "Tests/Support/ScriptedGLDriver.h"
-#include "Tests/Support/SourceDirectory.h"
 
 namespace
 {
@@ -32,15 +25,6 @@ using ShaderPassTesting::LogEntryCapture;
 
 constexpr int32_t kES2ProgramType = 5;
 constexpr int32_t kES3ProgramType = 4;
-
-std::string ReadAssetText(const char* name)
-{
-    std::ifstream file(TestSupport::SourcePath(std::string("Tests/Data/Shaders/GLES/") + name));
-    EXPECT_TRUE(file.good()) << name << " is missing";
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // One platform's program data: entry 0 the whole program text (the vertex variant), entry 1 an
 // empty fragment variant (the GL program of entry 0 holds both stages).
@@ -63,8 +47,8 @@ std::vector<std::pair<int64_t, A::Bytes>> AssetColorFile()
     base.assetName = "AssetBase";
     base.form = A::MakeForm("Tests/AssetBase",
         {A::MakeSubShader({A::MakePass("COLOR", {A::Variant{kES2ProgramType, 0, 1}, A::Variant{kES3ProgramType, 0, 1}})})});
-    base.table = A::MakeTable({A::Slice{5, ProgramData(kES2ProgramType, ReadAssetText("AssetColor100.glsl"))},
-        A::Slice{9, ProgramData(kES3ProgramType, ReadAssetText("AssetColor300.glsl"))}});
+    base.table = A::MakeTable({A::Slice{5, ProgramData(kES2ProgramType, GfxDeviceGLESTesting::ReadGLESTestText("AssetColor100.glsl"))},
+        A::Slice{9, ProgramData(kES3ProgramType, GfxDeviceGLESTesting::ReadGLESTestText("AssetColor300.glsl"))}});
     const uint32_t end = static_cast<uint32_t>(base.table.blob.size());
     base.table.platforms.push_back(14);
     base.table.offsets.push_back(end);
@@ -77,11 +61,6 @@ std::vector<std::pair<int64_t, A::Bytes>> AssetColorFile()
     user.form = A::MakeForm("Tests/AssetColor", {A::MakeSubShader({A::MakeUsePass("Tests/AssetBase/COLOR")})}, "Tests/AssetBase");
     user.dependencies.push_back(A::Reference{0, 2});
     return {{1, A::Write(user)}, {2, A::Write(base)}};
-}
-
-bool HasAssetValidator()
-{
-    return std::system("glslangValidator --version > /dev/null 2>&1") == 0;
 }
 
 class ShaderAssetGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa, public ::testing::WithParamInterface<int>
@@ -129,26 +108,9 @@ protected:
 
 TEST(ShaderAssetGLESTexts, TextsValidateStageByStage)
 {
-    if (!HasAssetValidator())
+    if (!GfxDeviceGLESTesting::HasGlslValidator())
         GTEST_SKIP() << "glslangValidator is not installed (glslang-tools)";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("asset-stages-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    for (const char* name : {"AssetColor100.glsl", "AssetColor300.glsl"})
-    {
-        const std::string text = ReadAssetText(name);
-        std::string stages[kGlslStageSlotCount];
-        SplitGlslStagesGLES(text.data(), text.size(), stages);
-        stages[kGlslStageFragment] = PrepareFragmentTextGLES(stages[kGlslStageFragment], true, true);
-        for (int stage : {kGlslStageVertex, kGlslStageFragment})
-        {
-            ASSERT_FALSE(stages[stage].empty()) << name;
-            const std::filesystem::path file = folder / (stage == kGlslStageVertex ? "s.vert" : "s.frag");
-            std::ofstream(file) << stages[stage];
-            const std::string command = "glslangValidator " + file.string() + " > /dev/null 2>&1";
-            EXPECT_EQ(std::system(command.c_str()), 0) << name << " stage " << stage << ":\n" << stages[stage];
-        }
-    }
-    std::filesystem::remove_all(folder);
+    GfxDeviceGLESTesting::ExpectTextsValidateStageByStage({"AssetColor100.glsl", "AssetColor300.glsl"});
 }
 
 TEST_P(ShaderAssetGLESMesa, AStoredShaderLoadsBuildsAndDrawsItsColour)

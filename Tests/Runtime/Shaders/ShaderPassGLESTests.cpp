@@ -4,14 +4,8 @@
 // name.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -19,26 +13,11 @@
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderPassTestSupport.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
-#include "Tests/Support/SourceDirectory.h"
 
 namespace
 {
 namespace W = SubProgramEntryWriter;
 using ShaderPassTesting::LogEntryCapture;
-
-std::string ReadPassTestText(const char* name)
-{
-    std::ifstream file(TestSupport::SourcePath(std::string("Tests/Data/Shaders/GLES/") + name));
-    EXPECT_TRUE(file.good()) << name << " is missing";
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool HasValidator()
-{
-    return std::system("glslangValidator --version > /dev/null 2>&1") == 0;
-}
 
 class ShaderPassGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa, public ::testing::WithParamInterface<int>
 {
@@ -73,23 +52,9 @@ private:
 
 TEST(ShaderPassGLESTexts, TextsValidateStageByStage)
 {
-    if (!HasValidator())
+    if (!GfxDeviceGLESTesting::HasGlslValidator())
         GTEST_SKIP() << "glslangValidator is not installed (glslang-tools)";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("pass-stages-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string text = ReadPassTestText("PassColor300.glsl");
-    std::string stages[kGlslStageSlotCount];
-    SplitGlslStagesGLES(text.data(), text.size(), stages);
-    stages[kGlslStageFragment] = PrepareFragmentTextGLES(stages[kGlslStageFragment], true, true);
-    for (int stage : {kGlslStageVertex, kGlslStageFragment})
-    {
-        ASSERT_FALSE(stages[stage].empty());
-        const std::filesystem::path file = folder / (stage == kGlslStageVertex ? "s.vert" : "s.frag");
-        std::ofstream(file) << stages[stage];
-        const std::string command = "glslangValidator " + file.string() + " > /dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << "stage " << stage << ":\n" << stages[stage];
-    }
-    std::filesystem::remove_all(folder);
+    GfxDeviceGLESTesting::ExpectTextsValidateStageByStage({"PassColor300.glsl"});
 }
 
 TEST_P(ShaderPassGLESMesa, APassFromProgramDataBlendsItsColour)
@@ -98,7 +63,7 @@ TEST_P(ShaderPassGLESMesa, APassFromProgramDataBlendsItsColour)
     // The entry of the variant: the GLSL text, _Color in the VGlobals block bound at 0.
     W::Entry entry;
     entry.programType = static_cast<uint32_t>(GetGraphicsCaps().supportedGpuProgramTypes[0]);
-    entry.code = ReadPassTestText("PassColor300.glsl");
+    entry.code = GfxDeviceGLESTesting::ReadGLESTestText("PassColor300.glsl");
     entry.blocks.push_back(W::Block{"VGlobals", 16, {W::Parameter{"_Color", 0, 1, 4, false, 0, 0}}, {}});
     entry.resources.push_back(W::Resource{"VGlobals", 1, 0, 0, 0});
     Shader* shader = ONDREL_NEW(Shader, kMemShader)(kMemShader);
@@ -163,7 +128,7 @@ TEST_P(ShaderPassGLESMesa, AComputeKernelRecordDispatchesItsProgram)
         EXPECT_EQ(log.Count("Platform does not support compute shaders"), 1u) << "level 2 has no compute";
         return;
     }
-    const std::string text = ReadPassTestText("ComputeDouble310.glsl");
+    const std::string text = GfxDeviceGLESTesting::ReadGLESTestText("ComputeDouble310.glsl");
     ComputeProgramHandle handle = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(text.c_str()), text.size() + 1);
     ASSERT_NE(handle, nullptr);
 

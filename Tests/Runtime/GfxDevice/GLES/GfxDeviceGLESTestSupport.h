@@ -1,18 +1,27 @@
 // Shared pieces of the OpenGL ES device tests on Mesa: a fixture that starts the device on the
-// master context with a GLBackBuffer and restores every global it touched, and the counting
-// forwarders over the device's GL table.
+// master context with a GLBackBuffer and restores every global it touched, the counting
+// forwarders over the device's GL table, and the test program texts with their check by the
+// reference compiler.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Platform/EGL/MasterContext.h"
 #include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -20,6 +29,7 @@
 #include "Tests/Support/GLBackBuffer.h"
 #include "Tests/Support/GLCallCounter.h"
 #include "Tests/Support/MesaGLTestEnvironment.h"
+#include "Tests/Support/SourceDirectory.h"
 
 namespace GfxDeviceGLESTesting
 {
@@ -109,4 +119,44 @@ private:
     std::unique_ptr<GraphicsCaps> m_SavedCaps;
     bool m_MadeTextureIdMap = false;
 };
+
+/// The text of Tests/Data/Shaders/GLES/<name> (a failure when it is missing).
+inline std::string ReadGLESTestText(const char* name)
+{
+    std::ifstream file(TestSupport::SourcePath(std::string("Tests/Data/Shaders/GLES/") + name));
+    EXPECT_TRUE(file.good()) << name << " is missing";
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline bool HasGlslValidator()
+{
+    return std::system("glslangValidator --version > /dev/null 2>&1") == 0;
+}
+
+/// Each program text split into its vertex and fragment stages, the fragment text after
+/// precision insertion, every stage valid GLSL ES for the reference compiler. The caller skips
+/// when HasGlslValidator is false.
+inline void ExpectTextsValidateStageByStage(std::initializer_list<const char*> names)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("glsl-stages-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (const char* name : names)
+    {
+        const std::string text = ReadGLESTestText(name);
+        std::string stages[kGlslStageSlotCount];
+        SplitGlslStagesGLES(text.data(), text.size(), stages);
+        stages[kGlslStageFragment] = PrepareFragmentTextGLES(stages[kGlslStageFragment], true, true);
+        for (int stage : {kGlslStageVertex, kGlslStageFragment})
+        {
+            EXPECT_FALSE(stages[stage].empty()) << name << " stage " << stage;
+            const std::filesystem::path file = folder / (stage == kGlslStageVertex ? "s.vert" : "s.frag");
+            std::ofstream(file) << stages[stage];
+            const std::string command = "glslangValidator " + file.string() + " > /dev/null 2>&1";
+            EXPECT_EQ(std::system(command.c_str()), 0) << name << " stage " << stage << ":\n" << stages[stage];
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
 } // namespace GfxDeviceGLESTesting

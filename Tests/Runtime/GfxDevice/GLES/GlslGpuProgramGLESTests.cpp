@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,22 +11,15 @@
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderPropertySheetTestSupport.h"
 #include "Tests/Support/ScriptedGLDriver.h"
-#include "Tests/Support/SourceDirectory.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
 namespace
 {
+using GfxDeviceGLESTesting::ExpectTextsValidateStageByStage;
 using GfxDeviceGLESTesting::GfxDeviceGLESMesa;
+using GfxDeviceGLESTesting::HasGlslValidator;
 using ScriptingTestHarness::LogEntryCapture;
-
-std::string ReadShaderText(const char* name)
-{
-    std::ifstream file(TestSupport::SourcePath(std::string("Tests/Data/Shaders/GLES/") + name));
-    EXPECT_TRUE(file.good()) << name << " is missing";
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+const auto& ReadShaderText = GfxDeviceGLESTesting::ReadGLESTestText;
 
 // ---- text preparation (no GL) ----
 
@@ -110,27 +99,10 @@ TEST(GlslTextGLES, AttributesTakeLocationsInTableOrder)
 // valid GLSL ES for the reference compiler.
 TEST(GlslTextGLES, TestTextsValidateStageByStage)
 {
-    if (std::system("glslangValidator --version > /dev/null 2>&1") != 0)
+    if (!HasGlslValidator())
         GTEST_SKIP() << "glslangValidator is not installed (glslang-tools)";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("glsl-stages-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    for (const char* name : {"FlatColor100.glsl", "FlatColor300.glsl", "Textured100.glsl", "Reflection300.glsl", "Instanced300.glsl",
-             "BadMatrix300.glsl"})
-    {
-        const std::string text = ReadShaderText(name);
-        std::string stages[kGlslStageSlotCount];
-        SplitGlslStagesGLES(text.data(), text.size(), stages);
-        stages[kGlslStageFragment] = PrepareFragmentTextGLES(stages[kGlslStageFragment], true, true);
-        for (int stage : {kGlslStageVertex, kGlslStageFragment})
-        {
-            ASSERT_FALSE(stages[stage].empty()) << name;
-            const std::filesystem::path file = folder / (stage == kGlslStageVertex ? "s.vert" : "s.frag");
-            std::ofstream(file) << stages[stage];
-            const std::string command = "glslangValidator " + file.string() + " > /dev/null 2>&1";
-            EXPECT_EQ(std::system(command.c_str()), 0) << name << " stage " << stage << ":\n" << stages[stage];
-        }
-    }
-    std::filesystem::remove_all(folder);
+    ExpectTextsValidateStageByStage(
+        {"FlatColor100.glsl", "FlatColor300.glsl", "Textured100.glsl", "Reflection300.glsl", "Instanced300.glsl", "BadMatrix300.glsl"});
 }
 
 // ---- programs on Mesa ----
