@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/DeviceMatrixScopes.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -181,7 +181,7 @@ void ShaderVariantCollection::WarmUp()
     }
     if (haveChunk)
     {
-        DeviceMatricesScope matrices(*device);
+        DeviceMVPMatricesState matrices(*device);
         LoadFullScreenOrthoMatrix(*device, -1.0f, 100.0f);
         RunPassLoop(m_Shaders, WarmUpDraw{*device, chunk, 0});
     }
