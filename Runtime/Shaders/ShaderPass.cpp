@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderPass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <typeinfo>
 
@@ -157,18 +158,20 @@ void PutTexture(ShaderPropertySheet& sheet, FastPropertyName name, const Texture
 }
 
 // The device as a threadable one, or null (the device client). Whether a device is threadable
-// depends on its class alone, so each thread keeps the answer for the last class it met.
+// depends on its class alone, so the answer for the last class met is kept (any thread may ask;
+// a stale pair only costs the check again).
 GfxThreadableDevice* AsThreadable(GfxDevice* device)
 {
-    thread_local const std::type_info* s_Type = nullptr;
-    thread_local bool s_Threadable = false;
+    static std::atomic<const std::type_info*> s_ThreadableType{nullptr};
+    static std::atomic<const std::type_info*> s_PlainType{nullptr};
     const std::type_info* type = &typeid(*device);
-    if (type != s_Type)
-    {
-        s_Threadable = dynamic_cast<GfxThreadableDevice*>(device) != nullptr;
-        s_Type = type;
-    }
-    return s_Threadable ? static_cast<GfxThreadableDevice*>(device) : nullptr;
+    if (type == s_ThreadableType.load(std::memory_order_relaxed))
+        return static_cast<GfxThreadableDevice*>(device);
+    if (type == s_PlainType.load(std::memory_order_relaxed))
+        return nullptr;
+    GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(device);
+    (threadable != nullptr ? s_ThreadableType : s_PlainType).store(type, std::memory_order_relaxed);
+    return threadable;
 }
 
 void ClearOutput(SubProgram* out[ShaderState::kStageCount])
@@ -285,23 +288,32 @@ uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* per
         std::copy(programs, programs + ShaderState::kStageCount, outPrograms);
 
     const ShaderPropertySheet* passSheet = &passContext.properties;
+    GpuProgram* gpuPrograms[ShaderState::kStageCount];
+    const GpuProgramParameters* parameters[ShaderState::kStageCount];
+    bool anyGpuProgram = false;
+    for (int stage = 0; stage < ShaderState::kStageCount; ++stage)
+    {
+        gpuPrograms[stage] = programs[stage] != nullptr ? programs[stage]->GetGpuProgram() : nullptr;
+        parameters[stage] = programs[stage] != nullptr ? &programs[stage]->GetParameters() : nullptr;
+        anyGpuProgram |= gpuPrograms[stage] != nullptr;
+    }
     if (GfxThreadableDevice* threadable = AsThreadable(device))
     {
-        ShaderParameterBlocks blocks;
-        GraphicsHelper::PrepareShaderParameters(blocks, programs, perDrawSheet, passSheet);
-        threadable->SetShadersThreadable(blocks.programs, blocks.parameters, blocks.values);
+        if (anyGpuProgram)
+        {
+            ShaderParameterBlocks blocks;
+            GraphicsHelper::PrepareShaderParameters(blocks, programs, perDrawSheet, passSheet);
+            threadable->SetShadersThreadable(blocks.programs, blocks.parameters, blocks.values);
+        }
+        else
+        {
+            // No stage has a GPU program, so no stage has values to prepare.
+            static const uint8_t* const kNoValues[ShaderState::kStageCount] = {};
+            threadable->SetShadersThreadable(gpuPrograms, parameters, kNoValues);
+        }
     }
     else
-    {
-        GpuProgram* gpuPrograms[ShaderState::kStageCount];
-        const GpuProgramParameters* parameters[ShaderState::kStageCount];
-        for (int stage = 0; stage < ShaderState::kStageCount; ++stage)
-        {
-            gpuPrograms[stage] = programs[stage] != nullptr ? programs[stage]->GetGpuProgram() : nullptr;
-            parameters[stage] = programs[stage] != nullptr ? &programs[stage]->GetParameters() : nullptr;
-        }
         device->SetShadersMainThread(gpuPrograms, parameters, perDrawSheet, passSheet);
-    }
     device->ClearMatrixChanges();
 
     const SubProgram* vertex = programs[kShaderStageVertex];

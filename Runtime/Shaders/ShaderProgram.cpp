@@ -80,25 +80,6 @@ void InvalidateShaderProgramChoices()
         ShaderProgramDetail::g_ChoiceGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
-uint32_t GetShaderProgramChoiceGeneration()
-{
-    return ShaderProgramDetail::g_ChoiceGeneration.load(std::memory_order_acquire);
-}
-
-bool LastProgramChoice::Read(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount]) const
-{
-    const uint32_t before = m_Sequence.load(std::memory_order_acquire);
-    if ((before & 1u) != 0 || m_Generation.load(std::memory_order_relaxed) != generation)
-        return false;
-    for (int i = 0; i < 4; ++i)
-        if (m_Keywords[i].load(std::memory_order_relaxed) != requested.m_Bits[i])
-            return false;
-    for (int stage = 0; stage < kStageCount; ++stage)
-        out[stage] = m_Programs[stage].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return m_Sequence.load(std::memory_order_relaxed) == before;
-}
-
 void LastProgramChoice::Write(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* const chosen[kStageCount])
 {
     uint32_t before = m_Sequence.load(std::memory_order_relaxed);
@@ -372,14 +353,11 @@ size_t ShaderState::GetMissingVariantCount() const
     return m_MissingVariants.size();
 }
 
-void ShaderState::SelectPrograms(Shader* shader, const ShaderPass& pass, const ShaderPassContext& context, SubProgram* out[kStageCount])
+void ShaderState::SelectProgramsUncached(
+    Shader* shader, const ShaderPass& pass, const ShaderPassContext& context, uint32_t generation, SubProgram* out[kStageCount])
 {
     (void)pass;
     const ShaderKeywordSet& requested = context.keywords;
-    // Read before anything is chosen: a change made while this call chooses leaves the choice stale.
-    const uint32_t generation = GetShaderProgramChoiceGeneration();
-    if (m_LastChoice.Read(requested, generation, out))
-        return;
     int retries = 0;
     bool retried = false;
     bool giveUp = false;

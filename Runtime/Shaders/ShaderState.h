@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 
 class Shader;
@@ -22,7 +23,6 @@ class ShaderProgram;
 class ShaderPropertySheet;
 class SubProgram;
 struct SerializedPass;
-struct ShaderPassContext;
 
 inline constexpr int kShaderRenderTargetCount = 8;
 
@@ -119,7 +119,14 @@ inline constexpr int kShaderCullMax = 2;
 /// Bumped whenever some program's variant choices may change (variants added or removed, sets
 /// excluded, a stage's program replaced): every pass's remembered last choice is then stale.
 void InvalidateShaderProgramChoices();
-uint32_t GetShaderProgramChoiceGeneration();
+namespace ShaderProgramDetail
+{
+extern std::atomic<uint32_t> g_ChoiceGeneration;
+}
+inline uint32_t GetShaderProgramChoiceGeneration()
+{
+    return ShaderProgramDetail::g_ChoiceGeneration.load(std::memory_order_acquire);
+}
 
 /// The last choice of a pass's SelectPrograms: the requested keyword set, the variant of each
 /// stage and the choice generation it was made under. Threads read and write it without a lock;
@@ -140,6 +147,21 @@ private:
     std::atomic<uint64_t> m_Keywords[4] = {};
     std::atomic<SubProgram*> m_Programs[kStageCount] = {};
 };
+
+// Inline: a repeated pass application is mostly this check.
+inline bool LastProgramChoice::Read(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount]) const
+{
+    const uint32_t before = m_Sequence.load(std::memory_order_acquire);
+    if ((before & 1u) != 0 || m_Generation.load(std::memory_order_relaxed) != generation)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (m_Keywords[i].load(std::memory_order_relaxed) != requested.m_Bits[i])
+            return false;
+    for (int stage = 0; stage < kStageCount; ++stage)
+        out[stage] = m_Programs[stage].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return m_Sequence.load(std::memory_order_relaxed) == before;
+}
 
 class ShaderState
 {
@@ -217,10 +239,19 @@ public:
     /// shader's first pass (and queues `shader`) when nothing usable remains. A choice made
     /// without a retry is remembered: the same keywords again get it back without a lookup until
     /// the choice generation moves. Any thread that applies passes.
-    void SelectPrograms(Shader* shader, const ShaderPass& pass, const ShaderPassContext& context, SubProgram* out[kStageCount]);
+    void SelectPrograms(Shader* shader, const ShaderPass& pass, const ShaderPassContext& context, SubProgram* out[kStageCount])
+    {
+        // Read before anything is chosen: a change made while the choice is made leaves it stale.
+        const uint32_t generation = GetShaderProgramChoiceGeneration();
+        if (!m_LastChoice.Read(context.keywords, generation, out))
+            SelectProgramsUncached(shader, pass, context, generation, out);
+    }
     size_t GetMissingVariantCount() const;
 
 private:
+    // The choice when nothing remembered fits: the per-stage lookups, retries and error fallback.
+    void SelectProgramsUncached(
+        Shader* shader, const ShaderPass& pass, const ShaderPassContext& context, uint32_t generation, SubProgram* out[kStageCount]);
     // Makes the device objects and remembers the first entry's full description.
     ShaderStateObjects MakeEntry(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet);
 
