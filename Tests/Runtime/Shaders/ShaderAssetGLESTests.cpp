@@ -149,17 +149,8 @@ TEST_P(ShaderAssetGLESMesa, AStoredShaderLoadsBuildsAndDrawsItsColour)
     DrawBuffersRange range;
     range.vertexCount = 6;
 
-    FastPropertyName color;
-    color.Init("_Color");
-    ShaderPropertySheet perDraw(kMemTempAlloc);
-    perDraw.SetVector(color, Vector4f(0.5f, 0.0f, 0.25f, 1.0f), 0);
-    ShaderPassContext context(kMemTempAlloc);
-    device->BeginFrame();
-    device->SetViewport(RectInt{0, 0, 16, 16});
-    device->DisableScissor();
-    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
     SubProgram* out[kGfxShaderStageCount];
-    pass->ApplyPass(0, &perDraw, context, user, 0, nullptr, out, nullptr);
+    BeginColorPassFrame(*device, *pass, user, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), out);
     ASSERT_NE(out[kShaderStageVertex], nullptr);
     ASSERT_NE(out[kShaderStageVertex]->GetGpuProgram(), nullptr);
     EXPECT_TRUE(out[kShaderStageVertex]->GetGpuProgram()->IsSupported());

@@ -87,18 +87,8 @@ TEST_P(ShaderPassGLESMesa, APassFromProgramDataBlendsItsColour)
     state.m_ZTest = ShaderStateValue(8.0f);
     ASSERT_TRUE(state.PrepareForKey(0, nullptr, nullptr));
 
-    FastPropertyName color;
-    color.Init("_Color");
-    ShaderPropertySheet perDraw(kMemTempAlloc);
-    perDraw.SetVector(color, Vector4f(0.5f, 0.0f, 0.25f, 1.0f), 0);
-    ShaderPassContext context(kMemTempAlloc);
-
-    device->BeginFrame();
-    device->SetViewport(RectInt{0, 0, 16, 16});
-    device->DisableScissor();
-    device->Clear(kGfxClearAll, ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f), 1.0f, 0);
     SubProgram* out[kGfxShaderStageCount];
-    pass->ApplyPass(0, &perDraw, context, shader, 0, nullptr, out, nullptr);
+    BeginColorPassFrame(*device, *pass, shader, ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f), out);
     ASSERT_NE(out[kShaderStageVertex], nullptr);
     GpuProgram* program = out[kShaderStageVertex]->GetGpuProgram();
     ASSERT_NE(program, nullptr) << "made through GfxDevice::CreateGpuProgram on first use";

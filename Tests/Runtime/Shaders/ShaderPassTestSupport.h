@@ -286,4 +286,21 @@ inline std::unique_ptr<Shader, void (*)(Shader*)> MakeShaderWithPass(const char*
     }
     return std::unique_ptr<Shader, void (*)(Shader*)>(shader, [](Shader* s) { ONDREL_DELETE(s, kMemShader); });
 }
+
+// Begins a frame on a 16 x 16 viewport cleared to `clear` and applies `pass` of `shader` with the
+// per-draw "_Color" (0.5, 0, 0.25, 1); `out` gets the chosen programs. The caller draws and
+// ends the frame.
+inline void BeginColorPassFrame(GfxDevice& device, ShaderPass& pass, Shader* shader, const ColorRGBAf& clear, SubProgram* out[kGfxShaderStageCount])
+{
+    FastPropertyName color;
+    color.Init("_Color");
+    ShaderPropertySheet perDraw(kMemTempAlloc);
+    perDraw.SetVector(color, Vector4f(0.5f, 0.0f, 0.25f, 1.0f), 0);
+    ShaderPassContext context(kMemTempAlloc);
+    device.BeginFrame();
+    device.SetViewport(RectInt{0, 0, 16, 16});
+    device.DisableScissor();
+    device.Clear(kGfxClearAll, clear, 1.0f, 0);
+    pass.ApplyPass(0, &perDraw, context, shader, 0, nullptr, out, nullptr);
+}
 } // namespace ShaderPassTesting
