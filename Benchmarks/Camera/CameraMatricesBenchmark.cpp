@@ -2,7 +2,8 @@
 // a camera on a rotated, moved transform and its six frustum planes, 1M calls, against a
 // hand-written product of the same projection and world-to-camera matrices and the row-sum plane
 // extraction, and against the same with the world-to-camera matrix also built by hand from the
-// transform's position and rotation. ShaderProps: the camera's built-in shader values written into the null device's
+// transform's position and rotation. WorldToClipPlanesMoving: the same for a camera whose
+// transform moves before every query. ShaderProps: the camera's built-in shader values written into the null device's
 // block, against the same values computed by hand (view and inverse view, clip planes from the
 // device matrices, projection and its inverse, the time values) and written directly.
 #include <benchmark/benchmark.h>
@@ -50,6 +51,8 @@ struct CameraWorld
     CameraWorld()
     {
         InitializeRendererWorld();
+        // The engine's start-up runs every class's set-up; the camera's joins the dispatch here.
+        Camera::InitializeClass();
         SetScreenManager(&screen);
         device = CreateGfxDeviceNull();
         SetGfxDevice(device);
@@ -145,8 +148,33 @@ static void BM_WorldToClipPlanes_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_WorldToClipPlanes_Baseline)->Iterations(kCalls);
 
-// The same with the world-to-camera matrix built by hand each call, as the camera builds it: the
+// The world-to-camera matrix built by hand from the transform, as the camera builds it: the
 // transform's world position and rotation, the inverse rotation and translation, z negated.
+static Matrix4x4f HandWorldToCamera(Transform& transform)
+{
+    Vector3f p;
+    Quaternionf q;
+    transform.GetPositionAndRotation(p, q);
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    // Rows of the inverse rotation (the rotation transposed), the last one negated.
+    const float rows[3][3] = {{1.0f - (yy + zz), xy + wz, xz - wy}, {xy - wz, 1.0f - (xx + zz), yz + wx},
+        {-(xz + wy), -(yz - wx), -(1.0f - (xx + yy))}};
+    Matrix4x4f worldToCamera;
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+            worldToCamera.Get(row, column) = rows[row][column];
+        worldToCamera.Get(row, 3) = -(rows[row][0] * p.x + rows[row][1] * p.y + rows[row][2] * p.z);
+        worldToCamera.Get(3, row) = 0.0f;
+    }
+    worldToCamera.Get(3, 3) = 1.0f;
+    return worldToCamera;
+}
+
+// The same with the world-to-camera matrix built by hand each call.
 static void BM_WorldToClipPlanes_BaselineFromTransform(benchmark::State& state)
 {
     Camera& camera = *GetWorld().camera;
@@ -156,26 +184,7 @@ static void BM_WorldToClipPlanes_BaselineFromTransform(benchmark::State& state)
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(&projection);
-        Vector3f p;
-        Quaternionf q;
-        transform.GetPositionAndRotation(p, q);
-        const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
-        const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
-        const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
-        const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-        // Rows of the inverse rotation (the rotation transposed), the last one negated.
-        const float rows[3][3] = {{1.0f - (yy + zz), xy + wz, xz - wy}, {xy - wz, 1.0f - (xx + zz), yz + wx},
-            {-(xz + wy), -(yz - wx), -(1.0f - (xx + yy))}};
-        Matrix4x4f worldToCamera;
-        for (int row = 0; row < 3; ++row)
-        {
-            for (int column = 0; column < 3; ++column)
-                worldToCamera.Get(row, column) = rows[row][column];
-            worldToCamera.Get(row, 3) = -(rows[row][0] * p.x + rows[row][1] * p.y + rows[row][2] * p.z);
-            worldToCamera.Get(3, row) = 0.0f;
-        }
-        worldToCamera.Get(3, 3) = 1.0f;
-        HandPlanes(HandProduct(projection, worldToCamera), planes);
+        HandPlanes(HandProduct(projection, HandWorldToCamera(transform)), planes);
         benchmark::DoNotOptimize(planes);
         benchmark::ClobberMemory();
     }
@@ -183,6 +192,50 @@ static void BM_WorldToClipPlanes_BaselineFromTransform(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorldToClipPlanes_BaselineFromTransform)->Iterations(kCalls);
+
+// A camera that moves before every query: the transform is set to one of two positions, then the
+// matrix and planes are taken, against the same move and the matrix built by hand from the
+// transform.
+const Vector3f kMovingPositions[2] = {Vector3f(3.0f, 2.0f, -10.0f), Vector3f(3.5f, 2.0f, -9.0f)};
+
+static void BM_WorldToClipPlanesMoving_Engine(benchmark::State& state)
+{
+    Camera& camera = *GetWorld().camera;
+    Transform& transform = *camera.GetGameObject()->QueryTransform();
+    Plane planes[6];
+    int turn = 0;
+    for (auto _ : state)
+    {
+        transform.SetPosition(kMovingPositions[turn ^= 1]);
+        ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), planes);
+        benchmark::DoNotOptimize(planes);
+        benchmark::ClobberMemory();
+    }
+    transform.SetPosition(kMovingPositions[0]);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WorldToClipPlanesMoving_Engine)->Iterations(kCalls);
+
+static void BM_WorldToClipPlanesMoving_Baseline(benchmark::State& state)
+{
+    Camera& camera = *GetWorld().camera;
+    Transform& transform = *camera.GetGameObject()->QueryTransform();
+    const Matrix4x4f projection = camera.GetProjectionMatrix();
+    Plane planes[6];
+    int turn = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(&projection);
+        transform.SetPosition(kMovingPositions[turn ^= 1]);
+        HandPlanes(HandProduct(projection, HandWorldToCamera(transform)), planes);
+        benchmark::DoNotOptimize(planes);
+        benchmark::ClobberMemory();
+    }
+    CheckPlanes(state, camera, planes);
+    transform.SetPosition(kMovingPositions[0]);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WorldToClipPlanesMoving_Baseline)->Iterations(kCalls);
 
 static void BM_ShaderProps_Engine(benchmark::State& state)
 {

@@ -199,10 +199,12 @@ void Camera::InitializeClass()
 {
     // Old data named the projection switch "is ortho graphic".
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
+    InitializeMatrixTracking();
 }
 
 void Camera::CleanupClass()
 {
+    CleanupMatrixTracking();
 }
 
 const dynamic_array<Camera*>& Camera::GetAllCameras()
@@ -650,4 +652,5 @@ void Camera::CopyFrom(Camera& other)
     if (GetGameObject() != nullptr && other.GetGameObject() != nullptr)
         GetGameObject()->SetLayer(other.GetGameObject()->GetLayer());
     m_State = other.m_State;
+    InvalidateMatrixCaches();
 }

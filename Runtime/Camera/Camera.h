@@ -21,6 +21,8 @@
 
 class GfxDevice;
 class Material;
+class Transform;
+struct TransformHierarchy;
 class RenderTexture;
 class Shader;
 class Texture;
@@ -86,7 +88,7 @@ struct CameraState
 
     Matrix4x4f m_WorldToCameraMatrix;
     Matrix4x4f m_ProjectionMatrix;
-    Matrix4x4f m_WorldToClipMatrix; // cache: projection × world-to-camera, rewritten on every query
+    Matrix4x4f m_WorldToClipMatrix; // cache: projection × world-to-camera, rebuilt when either changes
     Matrix4x4f m_NonJitteredProjectionMatrix;
     float m_FieldOfView = 60.0f;    // vertical, degrees
     float m_SavedFieldOfView = 0.0f; // the script's value while a stereo device dictates another
@@ -311,7 +313,11 @@ public:
     // ---- matrices ----
     const Matrix4x4f& GetWorldToCameraMatrix();
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
-    void ResetWorldToCameraMatrix() { m_State.m_ImplicitWorldToCameraMatrix = true; }
+    void ResetWorldToCameraMatrix()
+    {
+        m_State.m_ImplicitWorldToCameraMatrix = true;
+        InvalidateMatrixCaches();
+    }
     // scale(1, 1, -1) × the transform's world-to-local matrix without scale.
     void CalculateWorldToCameraMatrix(Matrix4x4f& out) const;
     const Matrix4x4f& GetProjectionMatrix();
@@ -450,12 +456,31 @@ public:
     // Every constructed camera, in no particular order (a destroyed one's place takes the last).
     static const dynamic_array<Camera*>& GetAllCameras();
 
+    // The transform change system through which cameras learn that their transform moved (-1
+    // before the class is initialised or when the dispatch had no system left).
+    static int GetTransformChangeSystem();
+
 private:
     void MarkProjectionDirty()
     {
         m_State.m_ProjectionDirty = true;
         m_State.m_NonJitteredProjectionDirty = true;
     }
+    // Forgets the cached world-to-camera and world-to-clip matrices (their sources were replaced).
+    void InvalidateMatrixCaches()
+    {
+        m_WorldToCameraHierarchy = nullptr;
+        m_WorldToClipValid = false;
+    }
+    // Whether the implicit world-to-camera matrix was computed from the transform's present pose:
+    // the transform still has the slot it was computed from and the camera's change bit on that
+    // slot is clear.
+    bool IsWorldToCameraCurrent(const Transform& transform) const;
+    // After the implicit matrix was computed from `transform`: remembers its slot, makes sure its
+    // moves set the camera's change bit there and clears that bit.
+    void TrackWorldToCameraSlot(Transform& transform);
+    static void InitializeMatrixTracking();
+    static void CleanupMatrixTracking();
     // Non-finite settings take their construction values; true when one did.
     bool RepairNonFiniteSettings();
     // The target texture id (0 for none) or explicit buffers; an enabled camera whose target moves
@@ -471,4 +496,10 @@ private:
     bool m_TargetBuffersExplicit = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     Matrix4x4f m_ViewProjectionHistory[kViewProjectionHistoryCount];
+    // The transform slot the implicit world-to-camera matrix was computed from (null: none), and
+    // whether the world-to-clip matrix is the product of the present two. Kept outside the
+    // settings block so that copying another camera's settings does not copy them.
+    TransformHierarchy* m_WorldToCameraHierarchy = nullptr;
+    uint32_t m_WorldToCameraIndex = 0;
+    bool m_WorldToClipValid = false;
 };

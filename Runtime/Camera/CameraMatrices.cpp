@@ -18,9 +18,23 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 namespace
 {
+// The change system that tells cameras their transform moved, and the dispatch it belongs to:
+// the bits mean this system only while that dispatch is the one in use.
+int g_CameraTransformSystem = -1;
+TransformChangeDispatch* g_CameraTransformDispatch = nullptr;
+
+// The camera's bit while its dispatch is in use, else 0 (nothing is cached then).
+uint64_t CameraTransformBit()
+{
+    if (g_CameraTransformSystem < 0 || GetTransformChangeDispatch() != g_CameraTransformDispatch)
+        return 0;
+    return uint64_t(1) << g_CameraTransformSystem;
+}
+
 // The stereo device when one is registered and active.
 IVRDevice* ActiveStereoDevice()
 {
@@ -56,6 +70,66 @@ void CalculateViewMatrices(const Matrix4x4f& worldToCamera, Matrix4x4f& view, Ma
     view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
     view *= worldToCamera;
     InvertMatrix4x4Affine(view, inverseView);
+}
+
+// ---- change tracking ----
+
+void Camera::InitializeMatrixTracking()
+{
+    if (g_CameraTransformSystem >= 0 && g_CameraTransformDispatch == GetTransformChangeDispatch())
+        return;
+    g_CameraTransformDispatch = GetTransformChangeDispatch();
+    // Unqueued: a camera reads and clears its own bit when asked for its matrices, so moves need
+    // not queue the hierarchy for a collection pass.
+    if (g_CameraTransformDispatch != nullptr)
+    {
+        g_CameraTransformSystem = g_CameraTransformDispatch->RegisterSystem("Camera::kWorldToCameraSystem",
+            TransformChangeDispatch::kTranslationChange | TransformChangeDispatch::kRotationChange |
+                TransformChangeDispatch::kParentChange);
+        g_CameraTransformDispatch->SetSystemUnqueued(g_CameraTransformSystem);
+    }
+}
+
+void Camera::CleanupMatrixTracking()
+{
+    if (g_CameraTransformDispatch != nullptr && g_CameraTransformSystem >= 0 &&
+        GetTransformChangeDispatch() == g_CameraTransformDispatch)
+        g_CameraTransformDispatch->UnregisterSystem(g_CameraTransformSystem);
+    g_CameraTransformSystem = -1;
+    g_CameraTransformDispatch = nullptr;
+}
+
+int Camera::GetTransformChangeSystem()
+{
+    return g_CameraTransformSystem;
+}
+
+bool Camera::IsWorldToCameraCurrent(const Transform& transform) const
+{
+    const TransformAccess access = transform.GetTransformAccess();
+    const uint64_t bit = CameraTransformBit();
+    if (bit == 0 || access.hierarchy == nullptr || access.hierarchy != m_WorldToCameraHierarchy || access.index != m_WorldToCameraIndex)
+        return false;
+    // Without interest a move would not set the bit (a rebuilt slot starts without it).
+    return (access.hierarchy->interestedSystems[access.index] & bit) != 0 && (access.hierarchy->changedSystems[access.index] & bit) == 0;
+}
+
+void Camera::TrackWorldToCameraSlot(Transform& transform)
+{
+    const TransformAccess access = transform.GetTransformAccess();
+    const uint64_t bit = CameraTransformBit();
+    m_WorldToClipValid = false;
+    if (bit == 0 || access.hierarchy == nullptr)
+    {
+        m_WorldToCameraHierarchy = nullptr;
+        return;
+    }
+    TransformHierarchy& h = *access.hierarchy;
+    if ((h.interestedSystems[access.index] & bit) == 0)
+        g_CameraTransformDispatch->SetSystemInterested(h, access.index, g_CameraTransformSystem, true);
+    h.changedSystems[access.index] &= ~bit;
+    m_WorldToCameraHierarchy = access.hierarchy;
+    m_WorldToCameraIndex = access.index;
 }
 
 // ---- field of view and aspect ----
@@ -108,24 +182,43 @@ void Camera::UpdateImplicitAspect()
 
 // ---- matrices ----
 
-void Camera::CalculateWorldToCameraMatrix(Matrix4x4f& out) const
+namespace
 {
-    // The transform's world-to-local matrix with its z row negated (scale (1, 1, -1) times it).
-    Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryTransform() : nullptr;
+// The transform's world-to-local matrix without scale, its z row negated (scale (1, 1, -1) times
+// it); without a transform, the bare flip.
+void WorldToCameraFromTransform(Transform* transform, Matrix4x4f& out)
+{
     if (transform == nullptr)
     {
         out.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         return;
     }
-    out = transform->GetWorldToLocalMatrixNoScale();
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    out.SetTRInverse(position, rotation);
     for (int column = 0; column < 4; ++column)
         out.Get(2, column) = -out.Get(2, column);
+}
+} // namespace
+
+void Camera::CalculateWorldToCameraMatrix(Matrix4x4f& out) const
+{
+    WorldToCameraFromTransform(GetGameObject() != nullptr ? GetGameObject()->QueryTransform() : nullptr, out);
 }
 
 const Matrix4x4f& Camera::GetWorldToCameraMatrix()
 {
-    if (m_State.m_ImplicitWorldToCameraMatrix)
-        CalculateWorldToCameraMatrix(m_State.m_WorldToCameraMatrix);
+    if (!m_State.m_ImplicitWorldToCameraMatrix)
+        return m_State.m_WorldToCameraMatrix;
+    Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryTransform() : nullptr;
+    if (transform != nullptr && IsWorldToCameraCurrent(*transform))
+        return m_State.m_WorldToCameraMatrix;
+    WorldToCameraFromTransform(transform, m_State.m_WorldToCameraMatrix);
+    if (transform != nullptr)
+        TrackWorldToCameraSlot(*transform);
+    else
+        InvalidateMatrixCaches();
     return m_State.m_WorldToCameraMatrix;
 }
 
@@ -133,6 +226,7 @@ void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
     m_State.m_WorldToCameraMatrix = matrix;
     m_State.m_ImplicitWorldToCameraMatrix = false;
+    InvalidateMatrixCaches();
 }
 
 void Camera::CalculateProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fov, float aspect) const
@@ -154,6 +248,7 @@ const Matrix4x4f& Camera::GetProjectionMatrix()
     {
         CalculateProjectionMatrix(s.m_ProjectionMatrix, s.m_NearClip, s.m_FarClip, GetFov(), s.m_Aspect);
         s.m_ProjectionDirty = false;
+        m_WorldToClipValid = false;
     }
     return s.m_ProjectionMatrix;
 }
@@ -162,6 +257,7 @@ void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     m_State.m_ProjectionMatrix = matrix;
     m_State.m_ImplicitProjectionMatrix = false;
+    m_WorldToClipValid = false;
     // An oblique third row (jitter or a clip plane) keeps the previous non-jittered projection.
     if (matrix.Get(2, 0) == 0.0f && matrix.Get(2, 1) == 0.0f)
     {
@@ -175,6 +271,7 @@ void Camera::ResetProjectionMatrix()
     m_State.m_ImplicitProjectionMatrix = true;
     m_State.m_ImplicitNonJitteredProjectionMatrix = true;
     MarkProjectionDirty();
+    m_WorldToClipValid = false;
 }
 
 Matrix4x4f Camera::GetCameraToWorldMatrix()
@@ -186,8 +283,14 @@ Matrix4x4f Camera::GetCameraToWorldMatrix()
 
 const Matrix4x4f& Camera::GetWorldToClipMatrix()
 {
+    // Both refresh themselves first and clear the flag when they change.
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
-    MultiplyMatrices4x4(GetProjectionMatrix(), worldToCamera, m_State.m_WorldToClipMatrix);
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    if (!m_WorldToClipValid)
+    {
+        MultiplyMatrices4x4(projection, worldToCamera, m_State.m_WorldToClipMatrix);
+        m_WorldToClipValid = true;
+    }
     return m_State.m_WorldToClipMatrix;
 }
 
@@ -330,6 +433,7 @@ void Camera::RestoreMatrixState(const CameraMatrixState& state)
     s.m_ImplicitProjectionMatrix = state.implicitProjection;
     s.m_ImplicitNonJitteredProjectionMatrix = state.implicitNonJitteredProjection;
     MarkProjectionDirty();
+    InvalidateMatrixCaches();
 }
 
 CameraRenderParams Camera::GetRenderParams()

@@ -2,6 +2,8 @@
 // shader values of its render set-up, target sizes, validity, script projections, the clear
 // colour in linear space, the frustum corners, the frustum planes and the device matrix scopes.
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -538,6 +540,62 @@ TEST(FrustumPlanes, IdentityPerspectiveRobustAndDegenerate)
             EXPECT_EQ(PlaneValues(robust[i]), (std::vector<float>{0, 0, 0, m->Get(3, 3)})) << i;
         }
     }
+}
+
+// Every plane, to the bit, is its rows' sum scaled by one over the normal's length, or (0, 0, 0,
+// distance) when that length is below 1e-20 or NaN: random matrices, and ones where only some
+// planes are degenerate (planes are worked out several at a time, so one lane must not leak into
+// another).
+TEST(FrustumPlanes, EveryPlaneFollowsTheOnePlaneRuleExactly)
+{
+    auto reference = [](const Matrix4x4f& m, int i) {
+        const int row = i / 2;
+        const bool plus = (i % 2) == 0;
+        const float a = plus ? m.Get(3, 0) + m.Get(row, 0) : m.Get(3, 0) - m.Get(row, 0);
+        const float b = plus ? m.Get(3, 1) + m.Get(row, 1) : m.Get(3, 1) - m.Get(row, 1);
+        const float c = plus ? m.Get(3, 2) + m.Get(row, 2) : m.Get(3, 2) - m.Get(row, 2);
+        const float d = plus ? m.Get(3, 3) + m.Get(row, 3) : m.Get(3, 3) - m.Get(row, 3);
+        const float length = std::sqrt(a * a + b * b + c * c);
+        if (!(length >= 1e-20f))
+            return std::vector<float>{0.0f, 0.0f, 0.0f, d};
+        const float inverse = 1.0f / length;
+        return std::vector<float>{a * inverse, b * inverse, c * inverse, d * inverse};
+    };
+    std::mt19937 random(7u);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    std::vector<Matrix4x4f> matrices;
+    for (int n = 0; n < 200; ++n)
+    {
+        Matrix4x4f m;
+        for (int i = 0; i < 16; ++i)
+            m[i] = value(random);
+        matrices.push_back(m);
+    }
+    // Row 3 equal to row 0 in x, y and z: only the left-minus plane (1) is degenerate. A NaN in
+    // row 1 spoils planes 2 and 3 only.
+    Matrix4x4f leftDegenerate = matrices[0];
+    for (int column = 0; column < 3; ++column)
+        leftDegenerate.Get(3, column) = leftDegenerate.Get(0, column);
+    Matrix4x4f nanRow = matrices[1];
+    nanRow.Get(1, 2) = std::numeric_limits<float>::quiet_NaN();
+    matrices.push_back(leftDegenerate);
+    matrices.push_back(nanRow);
+    for (size_t n = 0; n < matrices.size(); ++n)
+    {
+        Plane planes[6];
+        ExtractProjectionPlanes(matrices[n], planes);
+        for (int i = 0; i < 6; ++i)
+        {
+            const std::vector<float> expected = reference(matrices[n], i);
+            const std::vector<float> got = PlaneValues(planes[i]);
+            EXPECT_EQ(std::memcmp(got.data(), expected.data(), sizeof(float) * 4), 0)
+                << "matrix " << n << " plane " << i << ": " << got[0] << " " << got[1] << " " << got[2] << " " << got[3];
+        }
+    }
+    Plane planes[6];
+    ExtractProjectionPlanes(leftDegenerate, planes);
+    EXPECT_EQ(PlaneValues(planes[1]), (std::vector<float>{0, 0, 0, leftDegenerate.Get(3, 3) - leftDegenerate.Get(0, 3)}));
+    EXPECT_NE(planes[0].m_Normal.x, 0.0f);
 }
 
 // ---- device matrix scopes ----

@@ -64,6 +64,8 @@ public:
     void SetUp() override
     {
         TransformFixture::SetUp();
+        // The camera's change system joins the fixture's own dispatch, as the transform's does.
+        Camera::InitializeClass();
         m_PreviousScreen = SetScreenManager(&m_Screen);
     }
     void TearDown() override
@@ -77,6 +79,7 @@ public:
             if (o != nullptr && o->IsDerivedFrom(&ClassType::Camera))
                 DeleteObjectInternal(o);
         }
+        Camera::CleanupClass();
         TransformFixture::TearDown();
         GetRenderManager().SetCurrentCamera(nullptr);
         SetScreenManager(m_PreviousScreen);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -389,6 +390,77 @@ TEST_F(CameraFixture, MatricesFollowTransformAndSettings)
     camera->SetProjectionMatrix(custom);
     camera->SetNear(1.0f);
     EXPECT_TRUE(CompareApproximately(camera->GetProjectionMatrix(), custom, 0.0f));
+}
+
+// The world-to-camera and world-to-clip matrices are kept between queries and rebuilt when the
+// transform (or one above it) moves, the camera changes hierarchy, or a projection, a script
+// matrix or another camera's settings replace their sources. After every step both are compared
+// with a fresh computation.
+TEST_F(CameraFixture, KeptMatricesFollowEveryChangeOfTheirSources)
+{
+    ASSERT_GE(Camera::GetTransformChangeSystem(), 0) << "without the change system nothing is kept and the steps prove nothing";
+    Camera* camera = MakeCamera("c", 0.0f, Vector3f(1.0f, 2.0f, 3.0f));
+    Camera* other = MakeCamera("other", 0.0f, Vector3f(-4.0f, 0.5f, 7.0f));
+    Transform& transform = *camera->GetGameObject()->QueryTransform();
+    Transform& parent = *MakeGameObject("parent")->QueryTransform();
+    Transform& otherRoot = *MakeGameObject("otherRoot")->QueryTransform();
+    otherRoot.SetPosition(Vector3f(0.0f, -3.0f, 0.0f));
+    other->GetGameObject()->QueryTransform()->SetRotation(EulerToQuaternion(Vector3f(0.2f, -0.4f, 0.0f), 0));
+    other->SetFov(35.0f);
+    Matrix4x4f scriptView;
+    scriptView.SetTranslate(Vector3f(0.0f, 0.0f, -20.0f));
+    Matrix4x4f scriptProjection;
+    scriptProjection.SetPerspective(90.0f, 1.0f, 1.0f, 50.0f);
+    CameraMatrixState saved = camera->SaveMatrixState();
+
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+    } steps[] = {
+        {"first query", [] {}},
+        {"unchanged", [] {}},
+        {"own position", [&] { transform.SetPosition(Vector3f(5.0f, 0.0f, -2.0f)); }},
+        {"own rotation", [&] { transform.SetRotation(EulerToQuaternion(Vector3f(0.0f, 1.2f, 0.3f), 0)); }},
+        {"own scale (ignored by the view)", [&] { transform.SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f)); }},
+        {"under a parent", [&] { transform.SetParent(&parent, Transform::kLocalPositionStays); }},
+        {"parent moves", [&] { parent.SetPosition(Vector3f(0.0f, 10.0f, 0.0f)); }},
+        {"parent turns", [&] { parent.SetRotation(EulerToQuaternion(Vector3f(0.5f, 0.0f, 0.0f), 0)); }},
+        {"parent scales", [&] { parent.SetLocalScale(Vector3f(3.0f, 1.0f, 1.0f)); }},
+        {"moved to another root", [&] { transform.SetParent(&otherRoot, Transform::kLocalPositionStays); }},
+        {"back to a root", [&] { transform.SetParent(nullptr, Transform::kLocalPositionStays); }},
+        {"field of view", [&] { camera->SetFov(80.0f); }},
+        {"orthographic", [&] { camera->SetOrthographic(true); }},
+        {"script projection", [&] { camera->SetProjectionMatrix(scriptProjection); }},
+        {"projection reset", [&] { camera->ResetProjectionMatrix(); }},
+        {"script view", [&] { camera->SetWorldToCameraMatrix(scriptView); }},
+        {"moved under a script view", [&] { transform.SetPosition(Vector3f(9.0f, 9.0f, 9.0f)); }},
+        {"view reset", [&] { camera->ResetWorldToCameraMatrix(); }},
+        {"script view, then reset without a move", [&] {
+             camera->SetWorldToCameraMatrix(scriptView);
+             camera->GetWorldToClipMatrix();
+             camera->ResetWorldToCameraMatrix();
+         }},
+        {"another camera's settings and pose", [&] {
+             other->GetWorldToClipMatrix();
+             camera->CopyFrom(*other);
+         }},
+        {"matrix state restored", [&] { camera->RestoreMatrixState(saved); }},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.step);
+        step.change();
+        const Matrix4x4f clip = camera->GetWorldToClipMatrix();
+        const Matrix4x4f view = camera->GetWorldToCameraMatrix();
+        Matrix4x4f expectedView = scriptView;
+        if (camera->GetState().m_ImplicitWorldToCameraMatrix)
+            camera->CalculateWorldToCameraMatrix(expectedView);
+        Matrix4x4f expectedClip = camera->GetProjectionMatrix();
+        expectedClip *= expectedView;
+        EXPECT_TRUE(CompareApproximately(view, expectedView, 1e-5f));
+        EXPECT_TRUE(CompareApproximately(clip, expectedClip, 1e-4f));
+    }
 }
 
 // A 200 × 100 screen, the viewport its right half: pixel rectangle (100, 0, 100, 100), aspect 1.
