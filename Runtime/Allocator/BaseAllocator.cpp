@@ -23,3 +23,9 @@ bool BaseAllocator::TryDeallocate(void* ptr)
     Deallocate(ptr);
     return true;
 }
+
+void* BaseAllocator::TryReallocate(void* ptr, size_t size, size_t align, bool& owned)
+{
+    owned = Contains(ptr);
+    return owned ? Reallocate(ptr, size, align) : nullptr;
+}

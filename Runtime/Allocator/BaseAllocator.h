@@ -20,6 +20,10 @@ public:
     virtual void Deallocate(void* ptr) = 0;
     // Frees the block when this allocator owns it; false when it does not.
     virtual bool TryDeallocate(void* ptr);
+    // Resizes the block when this allocator owns it, the ownership test and the resize in one
+    // step; `owned` is false (and nothing is done) when it does not. Null with `owned` true: out
+    // of memory, the old block kept.
+    virtual void* TryReallocate(void* ptr, size_t size, size_t align, bool& owned);
     virtual bool Contains(const void* ptr) const = 0;
     virtual size_t GetPtrSize(const void* ptr) const = 0;
     // False while the allocator cannot serve the calling context (the thread-local allocator).

@@ -37,6 +37,8 @@ public:
     void Deallocate(void* ptr) override;
     // One lock for the ownership test and the release together.
     bool TryDeallocate(void* ptr) override;
+    // One lock for the ownership test and the resize together.
+    void* TryReallocate(void* ptr, size_t size, size_t align, bool& owned) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override { return ptr ? allocation_header::Size(ptr) : 0; }
 
@@ -98,6 +100,16 @@ private:
     // A recorded system heap block resized through the low-level realloc (which may grow or
     // shrink it where it is); null, with the block unchanged, when that is not possible.
     void* ReallocateLarge(void* ptr, size_t size, size_t align);
+    // The same under the lock, for a block known to be recorded.
+    void* ResizeRecorded(void* ptr, size_t size, size_t align);
+    // Whether a block of `size` can stay a system heap block (and be resized where it is).
+    static bool StaysLarge(size_t size, size_t align)
+    {
+        return size > default_heaps::kLargestSmallSize && size <= SIZE_MAX - align - 32;
+    }
+    // A new block, the kept bytes copied, the old block freed; null (the old block kept) when
+    // no new block can be had.
+    void* MoveToNewBlock(void* ptr, size_t size, size_t align);
     // Clears the block's bit and releases emptied tables; false when the block is not recorded.
     bool Unrecord(const void* ptr);
     bool IsRecorded(const void* ptr) const;
@@ -748,9 +760,17 @@ bool OndrelDefaultAllocator<LLAlloc>::ReserveRecordRoom()
 template <typename LLAlloc>
 void* OndrelDefaultAllocator<LLAlloc>::ReallocateLarge(void* ptr, size_t size, size_t align)
 {
-    using namespace allocation_header;
     AllocatorLock::AutoLock lock(m_Mutex);
-    if (!IsRecorded(ptr) || !ReserveRecordRoom())
+    if (!IsRecorded(ptr))
+        return nullptr;
+    return ResizeRecorded(ptr, size, align);
+}
+
+template <typename LLAlloc>
+void* OndrelDefaultAllocator<LLAlloc>::ResizeRecorded(void* ptr, size_t size, size_t align)
+{
+    using namespace allocation_header;
+    if (!ReserveRecordRoom())
         return nullptr;
     const size_t oldSize = Size(ptr);
     const size_t oldOffset = Gap(ptr) + kHeaderSize;
@@ -783,9 +803,15 @@ void* OndrelDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t
     if (!ptr)
         return Allocate(size, align);
     // A system heap block that stays one is resized where it is when the system can.
-    if (size > default_heaps::kLargestSmallSize && size <= SIZE_MAX - align - 32 && !m_ChunkMap.Find(ptr))
+    if (StaysLarge(size, align) && !m_ChunkMap.Find(ptr))
         if (void* p = ReallocateLarge(ptr, size, align < 16 ? 16 : align))
             return p;
+    return MoveToNewBlock(ptr, size, align);
+}
+
+template <typename LLAlloc>
+void* OndrelDefaultAllocator<LLAlloc>::MoveToNewBlock(void* ptr, size_t size, size_t align)
+{
     // A new block is recorded before the old one is released, so a failure at any step leaves
     // the old block valid and recorded.
     void* p = Allocate(size, align);
@@ -795,6 +821,32 @@ void* OndrelDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t
     memcpy(p, ptr, oldSize < size ? oldSize : size);
     Deallocate(ptr);
     return p;
+}
+
+template <typename LLAlloc>
+void* OndrelDefaultAllocator<LLAlloc>::TryReallocate(void* ptr, size_t size, size_t align, bool& owned)
+{
+    owned = false;
+    if (!ptr)
+        return nullptr;
+    if (default_heaps::Chunk* chunk = m_ChunkMap.Find(ptr))
+    {
+        // A thread heap block: ours when it is a live slot of one of our chunks.
+        if (default_heaps::SlotIndex(chunk, ptr) < 0 || (default_heaps::LoadWord(ptr) & 1) != 0)
+            return nullptr;
+        owned = true;
+        return MoveToNewBlock(ptr, size, align);
+    }
+    {
+        AllocatorLock::AutoLock lock(m_Mutex);
+        if (!IsRecorded(ptr))
+            return nullptr;
+        owned = true;
+        if (StaysLarge(size, align))
+            if (void* p = ResizeRecorded(ptr, size, align < 16 ? 16 : align))
+                return p;
+    }
+    return MoveToNewBlock(ptr, size, align);
 }
 
 template <typename LLAlloc>

@@ -455,12 +455,19 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId
     }
 
     allocator = GetAllocator(label);
-    if (allocator && allocator->Contains(ptr))
+    if (allocator)
     {
-        void* p = allocator->Reallocate(ptr, size, align);
-        if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-            ReportOutOfMemory(size, align, label, line, file);
-        return p;
+        // The label's allocator answers whether the block is its own and resizes it in one step.
+        bool owned = false;
+        void* p = allocator == m_DefaultAllocator
+                      ? m_DefaultAllocator->OndrelDefaultAllocator<LowLevelAllocator>::TryReallocate(ptr, size, align, owned)
+                      : allocator->TryReallocate(ptr, size, align, owned);
+        if (owned)
+        {
+            if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                ReportOutOfMemory(size, align, label, line, file);
+            return p;
+        }
     }
 
     // The block came from another allocator: move it across.

@@ -189,9 +189,12 @@ bool VertexData::ResizeCountOnly(uint32_t vertexCount, ShaderChannelMask addChan
         (addChannels & ~current & kShaderChannelMaskAll) != 0 || m_Streams[0].channelMask != current ||
         (streams.channelMasks[0] & current) != current)
         return false;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        if ((addChannels & (1u << c)) != 0 && (formats[c].format != m_Channels[c].format || formats[c].dimension != m_Channels[c].dimension))
+    for (ShaderChannelMask left = addChannels & kShaderChannelMaskAll; left != 0; left &= left - 1)
+    {
+        const int c = __builtin_ctz(left);
+        if (formats[c].format != m_Channels[c].format || formats[c].dimension != m_Channels[c].dimension)
             return false;
+    }
     const uint64_t oldSize = m_DataSize;
     m_VertexCount = vertexCount;
     m_DataSize = uint64_t(vertexCount) * m_Streams[0].stride;

@@ -89,9 +89,14 @@ TEST(OndrelDefaultAllocator, LargeBlocksAreResizedByTheSystemWithTheirBytesAndRe
         p[i] = static_cast<unsigned char>(i * 13);
     for (const Step& step : steps)
     {
+        // Every other step through the owner-checking form, which must behave the same.
+        const bool checked = (&step - steps) % 2 == 1;
         const int before = CountingReallocPolicy::reallocs;
-        unsigned char* q = static_cast<unsigned char*>(allocator.Reallocate(p, step.size, step.align));
+        bool owned = false;
+        unsigned char* q = static_cast<unsigned char*>(
+            checked ? allocator.TryReallocate(p, step.size, step.align, owned) : allocator.Reallocate(p, step.size, step.align));
         ASSERT_NE(q, nullptr) << step.size;
+        EXPECT_EQ(owned, checked) << step.size;
         EXPECT_EQ(CountingReallocPolicy::reallocs - before, step.bySystem ? 1 : 0) << step.size;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % step.align, 0u) << step.size;
         const size_t kept = size < step.size ? size : step.size;
@@ -112,6 +117,23 @@ TEST(OndrelDefaultAllocator, LargeBlocksAreResizedByTheSystemWithTheirBytesAndRe
         p = q;
         size = step.size;
     }
+
+    // Blocks that are not this allocator's (another heap's, the inside of one of its own, a
+    // thread-heap slot already freed) are reported as such and left alone.
+    unsigned char* foreign = static_cast<unsigned char*>(calloc(1, 9000));
+    foreign[0] = 7;
+    unsigned char* small = static_cast<unsigned char*>(allocator.Allocate(64, 16));
+    allocator.Deallocate(small);
+    for (void* other : {static_cast<void*>(foreign), static_cast<void*>(p + 16), static_cast<void*>(small)})
+    {
+        bool owned = true;
+        EXPECT_EQ(allocator.TryReallocate(other, 20000, 16, owned), nullptr);
+        EXPECT_FALSE(owned);
+    }
+    EXPECT_EQ(foreign[0], 7);
+    free(foreign);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);
+
     allocator.Deallocate(p);
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
