@@ -212,8 +212,11 @@ void VertexData::ReallocateBlock(uint8_t* oldData, uint64_t oldSize)
         m_OwnsData = true;
         return;
     }
-    const uint64_t from = std::min(oldSize, m_DataSize);
-    std::memset(m_Data + from, 0, static_cast<size_t>(m_DataSize + kSpareBytes - from));
+    // The spare bytes after the data always, the vertices a growth added when there are any (a
+    // fixed-size clear of the spare bytes needs no call into the library).
+    std::memset(m_Data + m_DataSize, 0, kSpareBytes);
+    if (m_DataSize > oldSize)
+        std::memset(m_Data + oldSize, 0, static_cast<size_t>(m_DataSize - oldSize));
 }
 
 void VertexData::Resize(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,
