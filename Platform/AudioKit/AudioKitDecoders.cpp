@@ -482,15 +482,43 @@ bool LooksUndecodable(const uint8_t* head, uint64_t size)
     return HasBytes(head, size, 4, "ftyp");
 }
 
+// The one line every unsupported channel count or rate gives, whoever finds it.
+AudioKitResult RefuseChannelsAndRate(long long channels, long long rate)
+{
+    Log(AUDIOKIT_LOG_ERROR, "the data has %lld channels at %lld Hz; 1 to %d channels at 1 to %d Hz are supported", channels, rate,
+        kAudioKitMaxChannels, kAudioKitMaxRate);
+    return AUDIOKIT_ERR_DATA;
+}
+
+// A RIFF (or RF64) WAVE file's channel count and rate from its "fmt " chunk, when the chunk lies
+// in the first bytes. libsndfile refuses some absurd headers (0 channels) before the layer sees
+// them, silently; reading them here gives those the same answer and line as any other.
+bool ReadWavFormat(const uint8_t* head, uint64_t size, uint32_t* channels, uint32_t* rate)
+{
+    if (!(HasBytes(head, size, 0, "RIFF") || HasBytes(head, size, 0, "RF64")) || !HasBytes(head, size, 8, "WAVE"))
+        return false;
+    uint64_t at = 12;
+    while (at + 8 <= size)
+    {
+        const uint32_t chunkSize = uint32_t(head[at + 4]) | uint32_t(head[at + 5]) << 8 | uint32_t(head[at + 6]) << 16 | uint32_t(head[at + 7]) << 24;
+        if (HasBytes(head, size, at, "fmt "))
+        {
+            if (at + 16 > size)
+                return false;
+            *channels = uint32_t(head[at + 10]) | uint32_t(head[at + 11]) << 8;
+            *rate = uint32_t(head[at + 12]) | uint32_t(head[at + 13]) << 8 | uint32_t(head[at + 14]) << 16 | uint32_t(head[at + 15]) << 24;
+            return true;
+        }
+        at += 8 + uint64_t(chunkSize) + (chunkSize & 1); // chunks are padded to even sizes
+    }
+    return false;
+}
+
 template <class T>
 AudioKitResult FinishOpen(T* decoder, AudioKitResult result, Decoder** out)
 {
     if (result == AUDIOKIT_OK && !ValidChannelsAndRate(decoder->Format().channels, decoder->Format().rate))
-    {
-        Log(AUDIOKIT_LOG_ERROR, "the data has %d channels at %d Hz; 1 to %d channels at 1 to %d Hz are supported", decoder->Format().channels,
-            decoder->Format().rate, kAudioKitMaxChannels, kAudioKitMaxRate);
-        result = AUDIOKIT_ERR_DATA;
-    }
+        result = RefuseChannelsAndRate(decoder->Format().channels, decoder->Format().rate);
     if (result != AUDIOKIT_OK)
     {
         Delete(decoder);
@@ -544,6 +572,12 @@ AudioKitResult OpenDecoder(ByteView& view, const DecoderRequest& request, Decode
             return AUDIOKIT_ERR_MEMORY;
         }
         return FinishOpen(vorbis, vorbis->Open(), decoder);
+    }
+    uint32_t wavChannels = 0, wavRate = 0;
+    if (ReadWavFormat(head, got, &wavChannels, &wavRate) && !ValidChannelsAndRate(int(wavChannels), wavRate > 0x7FFFFFFFu ? 0 : int(wavRate)))
+    {
+        CloseByteView(view);
+        return RefuseChannelsAndRate(wavChannels, wavRate);
     }
     auto* sndfile = New<SndfileDecoder>(AUDIOKIT_MEMORY_NORMAL, view);
     if (!sndfile)

@@ -254,7 +254,8 @@ TEST(AudioKitDecoders, BadDataGivesAnErrorAndOneLogLine)
 {
     const std::string bankHead = "OSKB" + Le32(1);
     const BadCase cases[] = {
-        {"WAV with 0 channels", WavHeader(0, 48000, 64), AUDIOKIT_ERR_FORMAT, 0},
+        {"WAV with 0 channels", WavHeader(0, 48000, 64), AUDIOKIT_ERR_DATA, 1},
+        {"WAV at 0 Hz", WavHeader(2, 0, 64), AUDIOKIT_ERR_DATA, 1},
         {"WAV with 40 channels", WavHeader(40, 48000, 80 * 4), AUDIOKIT_ERR_DATA, 1},
         {"WAV at 500 kHz", WavHeader(1, 500000, 64), AUDIOKIT_ERR_DATA, 1},
         {"bank with 0 channels", bankHead + Le32(1) + Le32(0) + BankEntry(1, 0, 48000, 48, 4) + "abcd", AUDIOKIT_ERR_DATA, 1},
