@@ -567,7 +567,7 @@ void* MonoBehaviour::GetOrCreateGUIState()
     return m_GUIState;
 }
 
-void* MonoBehaviour::GetOrCreateAudioDSP()
+AudioKitDSP* MonoBehaviour::GetOrCreateAudioDSP()
 {
     IAudio* audio = GetIAudio();
     if (audio == nullptr)
@@ -575,13 +575,13 @@ void* MonoBehaviour::GetOrCreateAudioDSP()
     GameObject* gameObject = GetGameObject();
     if (m_AudioCustomFilter == nullptr && GetMethod(kScriptSlotAudioFilterRead) != nullptr && gameObject != nullptr && gameObject->IsActive())
         m_AudioCustomFilter = audio->CreateCustomFilter(*this);
-    return m_AudioCustomFilter != nullptr ? audio->GetOrCreateDSP(m_AudioCustomFilter) : nullptr;
+    return m_AudioCustomFilter != nullptr ? audio->GetOrCreateCustomFilterDSP(m_AudioCustomFilter) : nullptr;
 }
 
-void* MonoBehaviour::GetAudioDSP() const
+AudioKitDSP* MonoBehaviour::GetAudioDSP() const
 {
     IAudio* audio = GetIAudio();
-    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetDSP(m_AudioCustomFilter) : nullptr;
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetCustomFilterDSP(m_AudioCustomFilter) : nullptr;
 }
 
 void MonoBehaviour::SetAudioBypass(bool bypass)
@@ -589,7 +589,7 @@ void MonoBehaviour::SetAudioBypass(bool bypass)
     IAudio* audio = GetIAudio();
     if (audio == nullptr)
         return;
-    if (void* dsp = GetOrCreateAudioDSP())
+    if (AudioKitDSP* dsp = GetOrCreateAudioDSP())
         audio->SetDSPBypass(dsp, bypass);
 }
 

@@ -14,6 +14,8 @@
 #include "Runtime/Core/String.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+class AudioCustomFilter;
+class AudioKitDSP;
 class Coroutine;
 class MonoScript;
 class Texture;
@@ -85,8 +87,8 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     int32_t GetGUITargetDisplays() const { return m_GUITargetDisplays; }
     // The DSP of OnAudioFilterRead through the audio module (the filter is made on demand).
-    void* GetOrCreateAudioDSP();
-    void* GetAudioDSP() const;
+    AudioKitDSP* GetOrCreateAudioDSP();
+    AudioKitDSP* GetAudioDSP() const;
 
     // ---- messages and calls by name (ScriptMessages.cpp) ----
     static void HandleNotifications(Object* receiver, int messageIndex, MessageData& data);
@@ -175,7 +177,7 @@ private:
     };
     GUIState* m_GUIState = nullptr;
     int32_t m_GUITargetDisplays = 0;
-    void* m_AudioCustomFilter = nullptr;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
     uint8_t m_UseGUILayout = 1;
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;

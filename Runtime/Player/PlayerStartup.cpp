@@ -11,6 +11,8 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -237,6 +239,8 @@ bool PlayerCleanup(bool forced)
         g_PlayerState = 0;
         return false;
     }
+    if (IAudio* audio = GetIAudio())
+        audio->NotifySampleProvidersBeforeQuit();
     EngineCallbackLists::Get().playerQuit.Invoke();
     PreloadManager::Destroy();
     PlayerPrefs::Sync();
@@ -261,8 +265,13 @@ void SetPlayerState(int state, bool runPauseCallbacks)
     if (TimeManager* time = GetTimeManager())
         time->DidChangePause(state != 0);
     g_PlayerState = state;
-    if ((state == 0 || state == kPaused) && runPauseCallbacks)
-        EngineCallbackLists::Get().playerPause.Invoke(state == kPaused);
+    if (state == 0 || state == kPaused)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->SetGlobalPause(state == kPaused);
+        if (runPauseCallbacks)
+            EngineCallbackLists::Get().playerPause.Invoke(state == kPaused);
+    }
 }
 
 int GetPlayerState()

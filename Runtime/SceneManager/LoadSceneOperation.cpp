@@ -348,7 +348,7 @@ void LoadSceneOperation::ReplaceWorld()
     }
     EngineCallbackLists::Get().loadStep.Invoke(1);
     if (IAudio* audio = GetIAudio())
-        audio->WillReplaceWorld();
+        audio->NotifySampleProvidersWorldReplaced();
     UnloadSceneObjects();
     for (Object* object : marked)
         object->SetHideFlags(object->GetHideFlags() & ~kKeptAcrossLoadsHideFlag);

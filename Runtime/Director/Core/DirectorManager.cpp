@@ -366,7 +366,7 @@ void DirectorTimeRecord::ResetAudioClock()
     lastAudioClock = 0;
 }
 
-void SyncAudioClock(DirectorTimeRecord& record, const IAudio* audio)
+void SyncAudioClock(DirectorTimeRecord& record, IAudio* audio)
 {
     if (audio == nullptr)
     {
@@ -374,10 +374,10 @@ void SyncAudioClock(DirectorTimeRecord& record, const IAudio* audio)
         return;
     }
     if (record.sampleRate == 0)
-        record.sampleRate = audio->GetOutputSampleRate();
+        record.sampleRate = static_cast<uint32_t>(audio->GetOutputSampleRate());
     if (record.audioBlockSize == 0)
-        record.audioBlockSize = audio->GetAudioBlockSize();
-    const uint64_t clock = audio->GetAudioClock();
+        record.audioBlockSize = static_cast<uint32_t>(audio->GetDSPBufferSize());
+    const uint64_t clock = audio->GetDSPClock();
     if (record.lastAudioClock == 0)
         record.lastAudioClock = clock;
 

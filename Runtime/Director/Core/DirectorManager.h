@@ -59,7 +59,7 @@ using DirectorTimeSourceFunction = DirectorTimeSample (*)();
 using DirectorConditionFunction = bool (*)();
 
 // Brings a record's audio fields up to the audio clock (all zero without an audio interface).
-void SyncAudioClock(DirectorTimeRecord& record, const IAudio* audio);
+void SyncAudioClock(DirectorTimeRecord& record, IAudio* audio);
 
 enum GraphOpCode : int32_t
 {

@@ -11,12 +11,12 @@ namespace
 class FakeAudio : public IAudio
 {
 public:
-    uint64_t GetAudioClock() const override { return clock; }
-    uint32_t GetOutputSampleRate() const override { return rate; }
-    uint32_t GetAudioBlockSize() const override { return block; }
+    uint64_t GetDSPClock() override { return clock; }
+    int GetOutputSampleRate() override { return rate; }
+    int GetDSPBufferSize() override { return block; }
     uint64_t clock = 0;
-    uint32_t rate = 48000;
-    uint32_t block = 1024;
+    int rate = 48000;
+    int block = 1024;
 };
 
 DirectorTimeSample g_Time;

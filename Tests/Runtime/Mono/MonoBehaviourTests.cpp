@@ -376,11 +376,14 @@ TEST(MonoBehaviour, GuiAndAudioModules)
     } gui;
     struct FakeAudio final : IAudio
     {
-        void* CreateCustomFilter(MonoBehaviour&) override { return &filter; }
-        void* GetOrCreateDSP(void* f) override { return f == &filter ? &dsp : nullptr; }
-        void* GetDSP(void* f) override { return f == &filter ? &dsp : nullptr; }
-        void DestroyCustomFilter(void* f) override { destroyed = f == &filter; }
-        void SetDSPBypass(void*, bool bypass) override { bypasses.push_back(bypass); }
+        // The filter and its unit are opaque here: only their addresses are compared.
+        AudioCustomFilter* Filter() { return reinterpret_cast<AudioCustomFilter*>(&filter); }
+        AudioKitDSP* DSP() { return reinterpret_cast<AudioKitDSP*>(&dsp); }
+        AudioCustomFilter* CreateCustomFilter(MonoBehaviour&) override { return Filter(); }
+        AudioKitDSP* GetOrCreateCustomFilterDSP(AudioCustomFilter* f) override { return f == Filter() ? DSP() : nullptr; }
+        AudioKitDSP* GetCustomFilterDSP(AudioCustomFilter* f) override { return f == Filter() ? DSP() : nullptr; }
+        void DestroyCustomFilter(AudioCustomFilter* f) override { destroyed = f == Filter(); }
+        void SetDSPBypass(AudioKitDSP*, bool bypass) override { bypasses.push_back(bypass); }
         int filter = 0, dsp = 0;
         bool destroyed = false;
         std::vector<bool> bypasses;
@@ -394,7 +397,7 @@ TEST(MonoBehaviour, GuiAndAudioModules)
         EXPECT_EQ(behaviour->GetGUITargetDisplays(), 3);
         EXPECT_FALSE(gui.list.empty());
         EXPECT_EQ(audio.bypasses, std::vector<bool>{false});
-        EXPECT_EQ(behaviour->GetAudioDSP(), &audio.dsp);
+        EXPECT_EQ(behaviour->GetAudioDSP(), audio.DSP());
         EXPECT_EQ(behaviour->DoGUI(1, 2, 3), 1);
         EXPECT_EQ(harness.TakeEvents(), (Events{"GuiAndAudio.Start"})); // OnGUI runs Start first
         ASSERT_EQ(gui.calls.size(), 1u);
