@@ -145,3 +145,17 @@ const char* GetStaticallyLinkedModuleName(size_t index)
 {
     return index < kStaticallyLinkedModuleCount ? kModules[index].name : nullptr;
 }
+
+const TypeRecord* GetStaticallyLinkedModuleUnregisteredTypes(const char* name, size_t& count)
+{
+    count = 0;
+    for (size_t m = 0; m < kStaticallyLinkedModuleCount; ++m)
+    {
+        if (kModules[m].name != nullptr && name != nullptr && std::strcmp(kModules[m].name, name) == 0)
+        {
+            count = kModules[m].unregisteredCount;
+            return kModules[m].unregistered;
+        }
+    }
+    return nullptr;
+}

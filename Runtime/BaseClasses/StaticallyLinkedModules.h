@@ -22,3 +22,8 @@ bool SetStaticallyLinkedModuleHooks(const char* name, StaticallyLinkedModuleHook
 
 // The name stamped by module `index` (0-based), or null when it keeps "Core".
 const char* GetStaticallyLinkedModuleName(size_t index);
+
+struct TypeRecord;
+// The named module's records of the classes this engine does not register (no object of them
+// can exist), with their count in `count`; null and 0 for another name.
+const TypeRecord* GetStaticallyLinkedModuleUnregisteredTypes(const char* name, size_t& count);

@@ -37,10 +37,10 @@
     X(AudioData) \
     X(AudioProcessing) \
     X(AudioTemp) \
-    X(FMOD) \
-    X(FMODStream) \
-    X(FMODSample) \
-    X(FMODExtraDSP) \
+    X(AudioKit) \
+    X(AudioKitStream) \
+    X(AudioKitSample) \
+    X(AudioKitExtraDSP) \
     X(Font) \
     X(Physics) \
     X(Physics2D) \

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,19 +44,24 @@ TEST(StaticallyLinkedModules, StampsModuleNamesAndHooksThreeListsInOrder)
     for (int list = 0; list < CoreCallbackLists::kModuleListCount; ++list)
         EXPECT_EQ(lists->moduleLists[list].GetNumRegistered(), kStaticallyLinkedModuleCount);
 
-    // The Game Center module's initialisation hook fills its player-loop slot, nothing else.
+    // The initialisation hooks fill the Game Center module's player-loop slot and the audio
+    // module's three, nothing else; the clean-up hooks empty the audio ones again.
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     const PlayerLoopCallbacks saved = loop;
     loop = PlayerLoopCallbacks();
+    const std::set<int> filled = {kPlayerLoopGameCenterSlot, kPlayerLoopAudioFixedUpdateSlot, kPlayerLoopAudioUpdateSlot,
+        kPlayerLoopAudioEndOfFrameSlot};
     lists->moduleLists[0].Invoke();
     for (int slot = 0; slot < kPlayerLoopPhaseSlotCount; ++slot)
-        EXPECT_EQ(loop.phases[slot] != nullptr, slot == kPlayerLoopGameCenterSlot) << slot;
+        EXPECT_EQ(loop.phases[slot] != nullptr, filled.count(slot) == 1) << slot;
     loop.phases[kPlayerLoopGameCenterSlot]();
     // The animation module's start-up joins the script caches' creation callbacks; its clean-up leaves.
     EXPECT_TRUE(EngineCallbackLists::Get().scriptCacheCreated.IsRegistered(&OnScriptClassInfo));
     lists->moduleLists[1].Invoke();
     lists->moduleLists[2].Invoke();
     EXPECT_FALSE(EngineCallbackLists::Get().scriptCacheCreated.IsRegistered(&OnScriptClassInfo));
+    for (int slot = 0; slot < kPlayerLoopPhaseSlotCount; ++slot)
+        EXPECT_EQ(loop.phases[slot] != nullptr, slot == kPlayerLoopGameCenterSlot) << slot;
     loop = saved;
 
     // Re-registering the classes gives back the "Core" name the class list starts with.

@@ -1,0 +1,37 @@
+// AudioCustomFilter: the native record behind a script behaviour whose script defines the audio
+// filter callback. It owns one kit unit (made bypassed: it runs only while the behaviour is
+// enabled), which the listener runs on everything routed through the FX groups or a source runs
+// on its own sound. The unit's user data is this record; its bypass is kept here while the kit is
+// rebuilt. The unit's block callback that hands the samples to the script comes with the script
+// filters; until then the unit passes its input on. Main thread.
+#pragma once
+
+class AudioKitCalls;
+class AudioKitDSP;
+class MonoBehaviour;
+
+class AudioCustomFilter
+{
+public:
+    explicit AudioCustomFilter(MonoBehaviour* behaviour);
+    virtual ~AudioCustomFilter();
+    AudioCustomFilter(const AudioCustomFilter&) = delete;
+    AudioCustomFilter& operator=(const AudioCustomFilter&) = delete;
+
+    /// Makes the unit (bypassed) when audio runs and there is none yet.
+    void CreateDSP();
+    AudioKitDSP* GetOrCreateDSP();
+    AudioKitDSP* GetDSP() const { return m_DSP; }
+    /// Releases the unit; the next GetOrCreateDSP makes a new one.
+    void ReleaseDSP();
+    MonoBehaviour* GetBehaviour() const { return m_Behaviour; }
+
+    /// The unit's bypass, saved before the kit closes and restored after it is rebuilt (true
+    /// until then: the unit is made bypassed).
+    bool m_SavedBypassState = true;
+
+private:
+    AudioKitDSP* m_DSP = nullptr;
+    AudioKitCalls* m_Kit = nullptr; ///< the calls the unit was made through
+    MonoBehaviour* m_Behaviour;
+};

@@ -1,0 +1,7 @@
+#include "Modules/Audio/Public/AudioEngineState.h"
+
+AudioEngineState& GetAudioEngineState()
+{
+    static AudioEngineState s_State;
+    return s_State;
+}

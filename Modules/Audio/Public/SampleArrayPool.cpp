@@ -1,0 +1,62 @@
+#include "Modules/Audio/Public/SampleArrayPool.h"
+
+#include <algorithm>
+
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+
+SampleArrayPool::~SampleArrayPool()
+{
+    Clear();
+}
+
+void SampleArrayPool::Fill(Pooled& pooled, size_t length)
+{
+    pooled.handle.Release();
+    pooled.length = 0;
+    ScriptingClassPtr single = GetCommonScriptingClasses().single;
+    if (single == nullptr || length == 0)
+        return;
+    if (ScriptingArrayPtr array = Scripting::NewArray(single, sizeof(float), length))
+    {
+        pooled.handle.AcquireStrong(array);
+        pooled.length = length;
+    }
+}
+
+ScriptingArrayPtr SampleArrayPool::Borrow(Pooled& pooled, size_t length)
+{
+    if (pooled.length == length && pooled.length != 0)
+        return static_cast<ScriptingArrayPtr>(pooled.handle.Resolve());
+    ScriptingClassPtr single = GetCommonScriptingClasses().single;
+    return single != nullptr ? Scripting::NewArray(single, sizeof(float), length) : nullptr;
+}
+
+void SampleArrayPool::Refresh(unsigned int dspBufferLength, int outputChannels, int maxInputChannels)
+{
+    Mutex::AutoLock filterLock(m_FilterMutex);
+    Mutex::AutoLock scriptLock(m_ScriptPCMMutex);
+    Fill(m_ScriptPCM, kScriptPCMArrayLength);
+    const size_t channels = static_cast<size_t>(std::max(0, std::max(outputChannels, maxInputChannels)));
+    Fill(m_Filter, static_cast<size_t>(dspBufferLength) * channels);
+}
+
+void SampleArrayPool::Clear()
+{
+    Mutex::AutoLock filterLock(m_FilterMutex);
+    Mutex::AutoLock scriptLock(m_ScriptPCMMutex);
+    m_ScriptPCM.handle.Release();
+    m_ScriptPCM.length = 0;
+    m_Filter.handle.Release();
+    m_Filter.length = 0;
+}
+
+ScriptingArrayPtr SampleArrayPool::BorrowScriptPCMArray(size_t length)
+{
+    return Borrow(m_ScriptPCM, length);
+}
+
+ScriptingArrayPtr SampleArrayPool::BorrowFilterArray(size_t length)
+{
+    return Borrow(m_Filter, length);
+}
