@@ -53,6 +53,9 @@ public:
     /// entry at or before the current one does not make a later entry miss its call.
     void Invoke(Args... args)
     {
+        // A callback may invoke the list again: the outer pass goes on from where it was (without
+        // this, the inner pass's end mark wrapped the outer index to 0 and the pass never ended).
+        const uint32_t outerIndex = m_InvokeIndex;
         for (m_InvokeIndex = 0; m_InvokeIndex < m_Count; ++m_InvokeIndex)
         {
             const Entry entry = m_Entries[m_InvokeIndex];
@@ -61,7 +64,7 @@ public:
             else
                 reinterpret_cast<Callback>(entry.function)(args...);
         }
-        m_InvokeIndex = kNotInvoking;
+        m_InvokeIndex = outerIndex;
     }
 
     uint32_t GetNumRegistered() const { return m_Count; }

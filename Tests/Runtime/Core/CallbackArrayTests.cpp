@@ -26,6 +26,13 @@ void RegistersC()
     g_List->Unregister(&RegistersC);
     g_List->Register(&C);
 }
+int g_NestingDepth = 0;
+void InvokesTheListAgain()
+{
+    g_CallbackOrder += 'n';
+    if (++g_NestingDepth < 3)
+        g_List->Invoke();
+}
 } // namespace
 
 TEST(CallbackArray, UserDataOnlyWhenFlagged)
@@ -70,6 +77,21 @@ TEST(CallbackArray, ChangesDuringInvokeSkipNobody)
     g_CallbackOrder.clear();
     list.Invoke();
     EXPECT_EQ(g_CallbackOrder, "bc");
+}
+
+// A callback that invokes its own list: each nested pass runs every entry once, and the outer
+// pass goes on after it and ends.
+TEST(CallbackArray, NestedInvokeEndsEveryPass)
+{
+    CallbackArray list;
+    g_List = &list;
+    g_CallbackOrder.clear();
+    g_NestingDepth = 0;
+    list.Register(&InvokesTheListAgain);
+    list.Register(&B);
+    list.Invoke();
+    EXPECT_EQ(g_CallbackOrder, "nnnbbb");
+    g_List = nullptr;
 }
 
 TEST(CallbackArray, SixtySixthRegistrationIsRefused)
