@@ -190,6 +190,10 @@ expect_in_order "$out" \
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
+# The project's audio manager (default settings) started the audio kit on the no-sound output,
+# whose mixer clock ran during the frames.
+grep -Eq "^final: audio output [1-9][0-9]* Hz, [1-9][0-9]*-frame blocks, clock advanced\$" "$out" ||
+    fail "demo: the audio output's line ($(grep '^final: audio' "$out"))"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
 # On the headless clock (one refresh of 1/60 s per frame) the run is exact: the first two updates
 # take the fixed step of 0.02 s, the other 598 one refresh each, so the Lantern turns

@@ -22,8 +22,10 @@
 // ("object: <name> parent: <name or -> position: x y z components: <class>, ..."; a script
 // component as "MonoBehaviour <class> in <assembly>"), each followed by its 3D colliders' world
 // boxes ("collider: <name> <class> center: x y z extents: x y z"), and after the last frame the
-// game time ("time: <seconds>") and every loaded object's local position and rotation ("final:
-// <name> position: x y z rotation: x y z w"). --trace prints "trace: <step>" as the engine reaches each
+// game time ("time: <seconds>"), every loaded object's local position and rotation ("final:
+// <name> position: x y z rotation: x y z w") and the audio output's rate, block length and whether
+// its clock moved ("final: audio output <rate> Hz, <n>-frame blocks, clock advanced"). --trace
+// prints "trace: <step>" as the engine reaches each
 // step of its start-up and shutdown that a listener can see (its callback lists, the shell's
 // entries, the runtime's initialise and clean-up passes), and what per-frame probes saw: a
 // main-thread job, a delayed call and a tree wind. Option errors print the reason and the usage
@@ -50,6 +52,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -575,6 +578,11 @@ int main(int argc, char** argv)
         if (TimeManager* time = GetTimeManager())
             std::printf("time: %.6f\n", time->GetCurTime());
         PrintFinalPoses();
+        // The audio output the run played through: its rate, block length, and whether its
+        // clock moved (it counts mixed frames from the start, on its own thread).
+        if (IAudio* audio = GetIAudio())
+            std::printf("final: audio output %d Hz, %d-frame blocks, clock %s\n", audio->GetOutputSampleRate(), audio->GetDSPBufferSize(),
+                audio->GetDSPClock() > 0 ? "advanced" : "stopped");
         // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
         // that the frames are done.
         std::fflush(stdout);
