@@ -209,7 +209,8 @@ bool AudioManager::InitAudioKit(bool useDevice)
     AudioEngineState& state = GetAudioEngineState();
     int rate = 0;
     kit.getSoftwareFormat(m_AudioKitSystem, &rate, nullptr, nullptr, nullptr, nullptr, nullptr);
-    state.SetSampleRate(static_cast<uint32_t>(rate));
+    m_OutputSampleRate = static_cast<uint32_t>(rate);
+    state.SetSampleRate(m_OutputSampleRate);
     unsigned int bufferLength = 0;
     kit.getDSPBufferSize(m_AudioKitSystem, &bufferLength, nullptr);
     state.SetDSPBufferLength(bufferLength);
@@ -450,28 +451,31 @@ void AudioManager::Update()
     if (m_AudioKitSystem == nullptr)
         return;
     using AudioManagerDetail::ForEachMember;
-    StartScheduledSources();
+    if (!m_ScheduledSources.empty())
+        StartScheduledSources();
     ForEachMember(m_Listeners, [](AudioBehaviour& listener) { listener.AudioUpdate(); });
     ForEachMember(m_Sources, [](AudioBehaviour& source) { source.AudioUpdate(); });
 
+    // The output rate is fixed while the system is up (the software format is set before init):
+    // the one the start read is published again instead of asking the kit under its lock each frame.
     AudioEngineState& state = GetAudioEngineState();
-    int rate = 0;
-    m_Kit->getSoftwareFormat(m_AudioKitSystem, &rate, nullptr, nullptr, nullptr, nullptr, nullptr);
-    state.SetSampleRate(static_cast<uint32_t>(rate));
+    state.SetSampleRate(m_OutputSampleRate);
     uint32_t flags = state.GetFlags() | AudioEngineState::kRunning;
     flags = GetPlayerState() == AudioManagerDetail::kPlayerPaused ? flags | AudioEngineState::kPaused : flags & ~AudioEngineState::kPaused;
     state.SetFlags(flags);
 
     AUDIOKIT_CHECKED(m_Kit->update(m_AudioKitSystem));
     // A device-list change the kit reported on another thread is handled here, on the main thread.
-    if (GetAudioDeviceListChangedFlag().exchange(false, std::memory_order_relaxed))
+    std::atomic<bool>& deviceListChanged = GetAudioDeviceListChangedFlag();
+    if (deviceListChanged.load(std::memory_order_relaxed) && deviceListChanged.exchange(false, std::memory_order_relaxed))
         DeviceListChanged();
     if (m_ResetRequested)
     {
         m_ResetRequested = false;
         ReloadSoundSystem(true);
     }
-    InvokeConfigurationChanged();
+    if (m_ConfigurationChanged)
+        InvokeConfigurationChanged();
     CallManagedUpdate();
 }
 

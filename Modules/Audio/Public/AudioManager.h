@@ -228,6 +228,7 @@ private:
     uint64_t m_PauseStartClock = 0;
     bool m_PauseStartRecorded = false; // a pause may begin at clock 0
     unsigned int m_DefaultDSPBufferLength = 0;
+    uint32_t m_OutputSampleRate = 0; ///< the software format's rate, read once the kit started
     SoundManager* m_SoundManager = nullptr;
     bool m_ConfigurationChanged = false;
     bool m_DeviceWasChanged = false;

@@ -18,10 +18,8 @@ core::string AudioReportSourcePath(const char* file)
     return core::string(start, length);
 }
 
-bool ReportAudioKitCall(AudioKitResult result, const char* file, int line, const char* callText)
+bool ReportAudioKitFailure(AudioKitResult result, const char* file, int line, const char* callText)
 {
-    if (result == AUDIOKIT_OK)
-        return true;
     const core::string message = Format("%s(%d) : Error executing %s (%s)", AudioReportSourcePath(file).c_str(), line,
         callText != nullptr ? callText : "", AudioKitResultString(result));
     ReportLogMessage(message.c_str(), 0, file, line, kLogModeError, 0, 0, nullptr);

@@ -11,8 +11,15 @@
 /// The file's path from its "Modules/" part on, without the extension ("Modules/Audio/Public/AudioManager").
 core::string AudioReportSourcePath(const char* file);
 
-/// True for AUDIOKIT_OK; otherwise logs the error line for the call and answers false.
-bool ReportAudioKitCall(AudioKitResult result, const char* file, int line, const char* callText);
+/// Logs the error line for a failed call; answers false.
+bool ReportAudioKitFailure(AudioKitResult result, const char* file, int line, const char* callText);
+
+/// True for AUDIOKIT_OK; otherwise logs the error line for the call and answers false. (The
+/// success test is inline: most calls are made every frame and succeed.)
+inline bool ReportAudioKitCall(AudioKitResult result, const char* file, int line, const char* callText)
+{
+    return result == AUDIOKIT_OK || ReportAudioKitFailure(result, file, line, callText);
+}
 
 /// Makes the call and reports a failure with the call's own text.
 #define AUDIOKIT_CHECKED(call) ReportAudioKitCall((call), __FILE__, __LINE__, #call)
