@@ -371,6 +371,38 @@ TEST_F(AudioManagerTest, AFailingDeviceChangeWarnsAndRebuildsOnTheNextUpdate)
     EXPECT_NE(m_Manager->GetSoundManager(), nullptr);
 }
 
+// A unit named "SFX Reverb" beside the master group's head (an input of the output unit) moves
+// below it; the walk over the other inputs logs nothing.
+TEST_F(AudioManagerTest, ReverbReroutingMovesTheReverbUnitBelowTheMasterHead)
+{
+    ASSERT_TRUE(m_Manager->InitAudioKit(false));
+    AudioKitSystem* system = m_Manager->GetAudioKitSystem();
+    AudioKitDSP* head = nullptr;
+    AudioKitDSP* root = nullptr;
+    m_Manager->GetChannelGroup_Master()->getDSPHead(&head);
+    ASSERT_EQ(head->getOutput(0, &root, nullptr), AUDIOKIT_OK);
+    AudioKitDSPDescription description = {};
+    std::strncpy(description.name, "SFX Reverb", sizeof(description.name) - 1);
+    AudioKitDSP* reverb = nullptr;
+    ASSERT_EQ(system->createDSP(&description, &reverb), AUDIOKIT_OK);
+    ASSERT_EQ(root->addInput(reverb, nullptr), AUDIOKIT_OK);
+
+    ConsoleCapture capture;
+    m_Manager->RerouteReverb();
+    EXPECT_EQ(capture.console.find("Error executing"), std::string::npos) << capture.console;
+    AudioKitDSP* below = nullptr;
+    head->getInput(0, &below, nullptr);
+    AudioKitDSP* target = nullptr;
+    below->getInput(0, &target, nullptr);
+    AudioKitDSP* output = nullptr;
+    int outputs = 0;
+    reverb->getNumOutputs(&outputs);
+    ASSERT_EQ(outputs, 1);
+    reverb->getOutput(0, &output, nullptr);
+    EXPECT_EQ(output, target);
+    reverb->release();
+}
+
 TEST_F(AudioManagerTest, CloseAndReloadRunInOrder)
 {
     ASSERT_TRUE(m_Manager->InitAudioKit(false));
