@@ -22,6 +22,7 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Tests/Modules/Audio/ScriptedAudioKit.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
+#include "Tests/Support/ScriptingTestHarness.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
@@ -312,23 +313,21 @@ TEST(AudioKitCallbacks, MemoryTypesGoToTheirLabelsAndRolloffDefaultsToOne)
     EXPECT_EQ(AudioKitCallbacks::Rolloff(nullptr, 10.0f), 1.0f);
 }
 
-TEST(SampleArrayPool, WithoutAManagedRuntimeHoldsNoArrays)
+TEST(SampleArrayPool, FilterArrayFitsTheBlockAndOtherLengthsAreOneOff)
 {
+    ASSERT_TRUE(ScriptingTestHarness::EnsureRuntime());
+    ScriptingTestHarness::ScriptingWorld world;
     SampleArrayPool pool;
     pool.Refresh(1024, 2, 8);
-    Mutex::AutoLock lock(pool.GetFilterMutex());
-    if (pool.GetFilterArrayLength() != 0)
-    {
-        // A runtime is up in this process: the filter array is the block length times the larger
-        // channel count, and a borrow of another length makes an array of its own.
-        EXPECT_EQ(pool.GetFilterArrayLength(), 8192u);
-        EXPECT_EQ(pool.GetScriptPCMArrayLength(), SampleArrayPool::kScriptPCMArrayLength);
-        EXPECT_NE(pool.BorrowFilterArray(8192), nullptr);
-        EXPECT_NE(pool.BorrowFilterArray(100), pool.BorrowFilterArray(8192));
-    }
-    else
-    {
-        EXPECT_EQ(pool.BorrowFilterArray(8192), nullptr);
-    }
+    EXPECT_EQ(pool.GetFilterArrayLength(), 8192u); // the block length times the larger channel count
+    EXPECT_EQ(pool.GetScriptPCMArrayLength(), SampleArrayPool::kScriptPCMArrayLength);
+    Mutex::AutoLock filterLock(pool.GetFilterMutex());
+    const ScriptingArrayPtr pooled = pool.BorrowFilterArray(8192);
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(pool.BorrowFilterArray(8192), pooled);
+    const ScriptingArrayPtr oneOff = pool.BorrowFilterArray(100);
+    ASSERT_NE(oneOff, nullptr);
+    EXPECT_NE(oneOff, pooled);
+    EXPECT_EQ(pool.GetFilterArrayLength(), 8192u);
 }
 } // namespace
