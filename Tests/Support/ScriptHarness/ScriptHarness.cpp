@@ -1,16 +1,22 @@
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
+#include <algorithm>
+#include <set>
+
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ObjectLifecycleScriptingBridge.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/SceneManager/SceneUnloading.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -21,6 +27,15 @@ namespace
 {
 Harness* g_CurrentHarness = nullptr;
 constexpr int kHarnessDelayedCallManagerIndex = 8;
+// The hide flag a scene load puts on the hierarchies it keeps while the old world goes.
+constexpr uint32_t kKeptAcrossLoadsHideFlag = 4;
+
+// The real-time clock of the harness's time manager.
+double g_HarnessRealTime = 0.0;
+double ReadHarnessRealTime()
+{
+    return g_HarnessRealTime;
+}
 
 std::vector<std::string> HarnessAssemblies(std::vector<std::string> extra)
 {
@@ -83,6 +98,12 @@ Harness::~Harness()
         DeleteObjectInternal(m_DelayedCalls);
     SetGameManager(kHarnessDelayedCallManagerIndex, nullptr);
     SetDelayedCallClock(m_PreviousClock);
+    if (m_Time != nullptr)
+    {
+        SetGameManager(kTimeManagerIndex, nullptr);
+        DeleteObjectInternal(m_Time);
+        SetTimeManagerClock(m_PreviousTimeClock);
+    }
     UninstallObjectLifecycleScripting();
     UninstallScriptingPersistence();
     CleanupScriptOrderTable();
@@ -187,20 +208,101 @@ void Harness::DestroyObject(MonoBehaviour& scriptObject)
     std::erase(m_Objects, id);
 }
 
+TimeManager& Harness::UseTimeManager()
+{
+    if (m_Time == nullptr)
+    {
+        m_PreviousTimeClock = SetTimeManagerClock(&ReadHarnessRealTime);
+        g_HarnessRealTime = 0.0;
+        m_Time = static_cast<TimeManager*>(Object::Produce(&ClassType::TimeManager, &ClassType::TimeManager, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time->Reset();
+        SetGameManager(kTimeManagerIndex, m_Time);
+        m_Time->ResetTime(true);
+        SetDelayedCallClock(m_Time);
+    }
+    return *m_Time;
+}
+
+void Harness::UnloadScene()
+{
+    std::set<int32_t> kept;
+    GetRuntimeSceneManager().CollectDontDestroyOnLoadObjects(kept);
+    std::vector<Object*> marked;
+    for (int32_t id : kept)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object != nullptr && (object->GetHideFlags() & kKeptAcrossLoadsHideFlag) == 0)
+        {
+            object->SetHideFlags(object->GetHideFlags() | kKeptAcrossLoadsHideFlag);
+            marked.push_back(object);
+        }
+    }
+    UnloadSceneObjects();
+    for (Object* object : marked)
+        object->SetHideFlags(object->GetHideFlags() & ~kKeptAcrossLoadsHideFlag);
+}
+
+void Harness::DestroyAllObjects()
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::GameObject, gameObjects, true);
+    std::vector<GameObject*> ordered;
+    for (Object* object : gameObjects)
+        ordered.push_back(static_cast<GameObject*>(object));
+    auto depth = [](GameObject* g) { return g->QueryTransform() != nullptr ? g->QueryTransform()->GetDepth() : 0; };
+    std::stable_sort(ordered.begin(), ordered.end(), [&](GameObject* a, GameObject* b) { return depth(a) > depth(b); });
+    std::vector<int32_t> ids;
+    for (GameObject* g : ordered)
+        ids.push_back(g->GetInstanceID());
+    for (int32_t id : ids)
+    {
+        if (Object* object = Object::IDToPointer(id))
+        {
+            GameObject& g = *static_cast<GameObject*>(object);
+            if (Transform* t = g.QueryTransform())
+                t->RemoveFromParentForDestroy();
+            Destroy(g);
+        }
+    }
+    dynamic_array<Object*> scripts(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::MonoScript, scripts, true);
+    for (Object* script : scripts)
+    {
+        std::erase(m_Objects, script->GetInstanceID());
+        DeleteObjectInternal(script);
+    }
+}
+
 void Harness::Step(float dt)
 {
     if (collectEachFrame)
         mirrak_gc_collect(0);
     ++m_Clock.frameCount;
     m_Clock.frameTime += dt;
-    m_DelayedCalls->Update(DelayedCallManager::kRunStartupFrame);
-    while (m_Clock.fixedTime + fixedDelta <= m_Clock.frameTime + 1e-9)
+    if (m_Time != nullptr)
     {
-        m_Clock.fixedTime += fixedDelta;
-        m_Clock.inFixedStep = true;
-        GetFixedBehaviourManager()->Update();
-        m_DelayedCalls->Update(DelayedCallManager::kRunFixedFrameRate);
-        m_Clock.inFixedStep = false;
+        g_HarnessRealTime += dt;
+        m_Time->Update();
+    }
+    m_DelayedCalls->Update(DelayedCallManager::kRunStartupFrame);
+    if (m_Time != nullptr)
+    {
+        while (m_Time->StepFixedTime())
+        {
+            GetFixedBehaviourManager()->Update();
+            m_DelayedCalls->Update(DelayedCallManager::kRunFixedFrameRate);
+        }
+    }
+    else
+    {
+        while (m_Clock.fixedTime + fixedDelta <= m_Clock.frameTime + 1e-9)
+        {
+            m_Clock.fixedTime += fixedDelta;
+            m_Clock.inFixedStep = true;
+            GetFixedBehaviourManager()->Update();
+            m_DelayedCalls->Update(DelayedCallManager::kRunFixedFrameRate);
+            m_Clock.inFixedStep = false;
+        }
     }
     GetBehaviourManager()->Update();
     m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);

@@ -19,6 +19,7 @@
 class GameObject;
 class MonoBehaviour;
 class MonoScript;
+class TimeManager;
 
 namespace ScriptHarness
 {
@@ -68,6 +69,20 @@ public:
     // calls 1, behaviours, delayed calls 2, late behaviours, delayed calls 2, end of frame 32.
     void Step(float dt);
 
+    // A real time manager (the Time API's source) on a real-time clock that Step advances by dt:
+    // each Step then updates it first, takes its fixed steps, and the delayed calls wait on its
+    // clocks, as in the player. Its player rules hold: the first frame after the reset leaves game
+    // time at 0 and the second advances it 0.02 s times the time scale; later frames follow the
+    // clock (capped at the maximum step). Made once; the harness deletes it.
+    TimeManager& UseTimeManager();
+    TimeManager* GetTime() { return m_Time; }
+    // A single scene load's unloading: every game object that is not kept across loads
+    // (DontDestroyOnLoad, with what is under it) is destroyed, through the engine's destroy.
+    void UnloadScene();
+    // Every game object (also those the scripts made), deepest first, and every script asset:
+    // for tests whose scripts create objects the harness does not own.
+    void DestroyAllObjects();
+
     // What the fixture scripts recorded since the last take (the take empties it).
     std::vector<std::string> TakeEvents();
     const std::vector<std::string>& Events() const { return m_Events; }
@@ -87,6 +102,8 @@ private:
     std::unique_ptr<ScriptingTestHarness::ScriptingWorld> m_World;
     FakeClock m_Clock;
     IDelayedCallClock* m_PreviousClock = nullptr;
+    TimeManager* m_Time = nullptr;
+    double (*m_PreviousTimeClock)() = nullptr;
     DelayedCallManager* m_DelayedCalls = nullptr;
     std::vector<int32_t> m_GameObjects;
     std::vector<int32_t> m_Objects; // scripts and script objects

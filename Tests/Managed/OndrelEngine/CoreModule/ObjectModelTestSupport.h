@@ -111,30 +111,7 @@ protected:
     // harness's: they go here, children first, then the scene manager a test made.
     void TearDown() override
     {
-        dynamic_array<Object*> gameObjects(kMemTempAlloc);
-        Object::FindObjectsOfType(&ClassType::GameObject, gameObjects, true);
-        std::vector<GameObject*> ordered;
-        for (Object* object : gameObjects)
-            ordered.push_back(static_cast<GameObject*>(object));
-        auto depth = [](GameObject* g) { return g->QueryTransform() != nullptr ? g->QueryTransform()->GetDepth() : 0; };
-        std::stable_sort(ordered.begin(), ordered.end(), [&](GameObject* a, GameObject* b) { return depth(a) > depth(b); });
-        std::vector<int32_t> ids;
-        for (GameObject* g : ordered)
-            ids.push_back(g->GetInstanceID());
-        for (int32_t id : ids)
-        {
-            if (Object* object = Object::IDToPointer(id))
-            {
-                GameObject& g = *static_cast<GameObject*>(object);
-                if (Transform* t = g.QueryTransform())
-                    t->RemoveFromParentForDestroy();
-                harness.Destroy(g);
-            }
-        }
-        dynamic_array<Object*> scripts(kMemTempAlloc);
-        Object::FindObjectsOfType(&ClassType::MonoScript, scripts, true);
-        for (Object* script : scripts)
-            DeleteObjectInternal(script);
+        harness.DestroyAllObjects();
         DestroyRuntimeSceneManager();
     }
 };

@@ -1,0 +1,17 @@
+// IDownload: what a download wait needs of a web download: whether it is done, its error text
+// (null or empty on success) and its disposal. The engine's web download implements it.
+#pragma once
+
+#include "Game/GameAssembly.h"
+#include "Platform/ManagedRuntime/ClassBuilder.h"
+#include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
+
+namespace Brelloq
+{
+class IDownload : public virtual System::IDisposable
+{
+public:
+    virtual bool get_isDone() = 0;
+    virtual mr::String get_error() = 0;
+};
+} // namespace Brelloq

@@ -1,0 +1,116 @@
+// What the game's tests share: a script harness with the game assembly and its fixture assembly,
+// the record of what ran in which frame, log counts, native views of script objects, and a
+// tear-down that deletes what the scripts made and puts the game's statics back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Game/App/AppState.h"
+#include "Game/Config/GameConfig.h"
+#include "Game/Tasks/TaskManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Serialize/Json/JsonSerialization.h"
+#include "Runtime/Serialize/ScriptFields/ScriptFieldHandlerTable.h"
+#include "Tests/Support/Managed/GameFixture/GameFixture.h"
+#include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
+#include "Tests/Support/ScriptHarness/ScriptHarness.h"
+
+namespace GameTestSupport
+{
+// The native object behind a script-side engine object.
+template <class R>
+Object* NativeOf(R wrapper)
+{
+    return static_cast<Object*>(Scripting::GetNativePtrFromWrapper(wrapper.ObjectStart()));
+}
+
+inline std::string Utf8(mr::String text)
+{
+    return text ? text.ToUtf8() : std::string("(null)");
+}
+
+// A managed callback that records tag, through the fixture recorder, when called.
+inline mr::Ref<System::Action<>> Recording(const char* tag)
+{
+    return mr::New<System::Action<>>(mr::FromLambda([tag]() { ScriptFixture::Record(tag); }));
+}
+
+// The script-field tables the engine's JSON serialisation (JsonUtility) reads and writes with,
+// which the player makes once its assemblies are loaded; for the life of the object.
+class JsonSerializationTables
+{
+public:
+    JsonSerializationTables()
+    {
+        CreateScriptFieldHandlerTables();
+        CreateJsonScriptFieldHandlerTables();
+    }
+    ~JsonSerializationTables() { DestroyScriptFieldHandlerTables(); }
+    JsonSerializationTables(const JsonSerializationTables&) = delete;
+    JsonSerializationTables& operator=(const JsonSerializationTables&) = delete;
+};
+
+class GameTest : public ::testing::Test
+{
+protected:
+    ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly}};
+    // "<frame> <tag>" of each record, the frame being the harness step it came in (0: before the
+    // first step).
+    std::vector<std::string> frames;
+
+    void SetUp() override
+    {
+        harness.onRecord = [this](const std::string& tag) { frames.push_back(std::to_string(harness.Clock().frameCount) + " " + tag); };
+        Brelloq::AppState::SetQuitting(false);
+        Brelloq::AssetSingleton<Brelloq::GameConfig>::StaticsStorage().instance = nullptr;
+    }
+
+    void TearDown() override
+    {
+        Brelloq::AppState::SetQuitting(false);
+        Brelloq::AssetSingleton<Brelloq::GameConfig>::StaticsStorage().instance = nullptr;
+        if (m_Config)
+            OndrelEngine::Object::DestroyImmediate(m_Config);
+        harness.DestroyAllObjects();
+        DestroyRuntimeSceneManager();
+    }
+
+    // A loaded configuration asset, as the resources would give it.
+    mr::Ref<Brelloq::GameConfig> LoadConfig()
+    {
+        m_Config = OndrelEngine::ScriptableObject::CreateInstance<Brelloq::GameConfig>();
+        Brelloq::AssetSingleton<Brelloq::GameConfig>::StaticsStorage().instance = m_Config;
+        return m_Config;
+    }
+
+    void Steps(int count, float dt = 1.0f / 60.0f)
+    {
+        for (int i = 0; i < count; ++i)
+            harness.Step(dt);
+    }
+
+    std::vector<std::string> TakeFrames()
+    {
+        std::vector<std::string> taken;
+        taken.swap(frames);
+        return taken;
+    }
+
+    mr::Ref<Brelloq::GameConfig> m_Config;
+
+    int CountLog(const std::string& text) { return static_cast<int>(harness.Log().Count(text)); }
+    int CountLogOfType(LogType type)
+    {
+        int count = 0;
+        for (const auto& entry : harness.Log().Entries())
+            count += entry.type == type ? 1 : 0;
+        return count;
+    }
+};
+} // namespace GameTestSupport
