@@ -143,7 +143,8 @@ TEST(HeadlessDriver, NoFramesAndTheNullDevice)
     const ProgramRunner::Result none = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "0"});
     ASSERT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(SummaryField(none.out, "scene"), "Assets/Scenes/Demo.scene") << "the loaded scene is reported without a frame";
-    EXPECT_EQ(SummaryField(none.out, "objects"), "9");
+    // The described objects only: the game's task runner comes with the first frame.
+    EXPECT_EQ(SummaryField(none.out, "objects"), "10");
     EXPECT_EQ(SummaryField(none.out, "frame hash"), "none");
 
     const ProgramRunner::Result null = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "5", "-nographics"});

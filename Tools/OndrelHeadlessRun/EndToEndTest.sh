@@ -30,7 +30,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "* | " GL_"*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "*) ;; # the demo scripts' Debug.Log lines
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
@@ -129,13 +129,14 @@ for layout in packed loose; do
         "object: Ground parent: World position: 0 -1 0 components: Transform, BoxCollider" \
         "object: Lantern parent: World position: 2 1.5 -3 components: Transform, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll" \
         "object: Pebble parent: - position: 6 " \
+        "object: Courier parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Courier in Brelloq.Demo.dll" \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera" \
         "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
         "object: Post parent: - position: 4 1 2 components: Transform, CapsuleCollider" \
         "object: Buoy parent: - position: -2 0.75 6 components: Transform, SphereCollider" \
         "object: Rail parent: - position: 1 0 -2 components: Transform, CapsuleCollider" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 9, scripts: 3, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 11, scripts: 5, device: renderer 11, start-up: "
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
@@ -151,6 +152,8 @@ for layout in packed loose; do
     fi
     grep -q "^object: Pebble parent: - position: 6 [^ ]* 0 components: Transform, Rigidbody2D\$" "$out" || fail "$layout: the Pebble's line"
     expect_colliders "$out" "$layout"
+    # The Courier's task made the game's scene runner in the first frame.
+    expect_line "$out" "object: TaskManager parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.TaskManager in Game"
     expect_clean "$out"
     # The game clock advanced over the frames: a skipped first frame, a fixed second step of
     # 0.02 s, then one 1/60 s refresh a frame.
@@ -186,7 +189,7 @@ expect_in_order "$out" \
     "final: Lantern position: 2 1.5 -3 rotation: " \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 9, scripts: 3, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 11, scripts: 5, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -226,6 +229,19 @@ expect_in_order "$out" \
     "Lantern: resumed after WaitForSeconds(0.5) at update 31, time 0.50333333" \
     "Lantern: resumed after WaitForFixedUpdate at update 31, fixed update 27" \
     "Lantern: resumed after WaitForEndOfFrame at update 32, late update 32"
+# The game's scripts: the Courier's task starts in frame 1, its routine's first step (frame 2,
+# 0.02 s) starts the 0.31 s wait, which is due at 0.33 s: update 21 (0.02 + 19/60 s; update 20
+# is at 0.32 s). The two-frame wait then calls at update 23, and the end-of-frame call and the
+# task's end follow in that frame. The parcel's digest is MD5 of its JSON text.
+expect_in_order "$out" \
+    "Courier: the scene's one courier" \
+    "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} digest " \
+    "Courier: delay done at update 21" \
+    "Courier: two frames later at update 23" \
+    "Courier: end of frame at update 23" \
+    "Courier: task finished by itself at update 23"
+digest=$(printf '%s' '{"parcel":"lantern oil","weight":2.5}' | md5sum | cut -d' ' -f1 | tr 'a-f' 'A-F')
+expect_line "$out" "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} digest $digest"
 
 # Bad bundles: each fails with its line and status 1, and writes nothing into the data folder.
 expect_failure() { # name, bundle, expected line
@@ -272,14 +288,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 9"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 11"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 9"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 11"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Game/Json/JsonValue.h"
+#include "Game/Util/Md5Digest.h"
 #include "Managed/OndrelEngine/CoreModule/AsyncOperation.h"
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
@@ -166,6 +168,29 @@ void Keeper::Start()
     DemoLog("Keeper: save record " + json.ToUtf8() + (equal ? " read back equal" : " read back different"));
 }
 
+void Courier::Start()
+{
+    mr::Ref<Courier> self(this);
+    DemoLog(std::string("Courier: ") + (LockedSingletonInstance() == self ? "the scene's one courier" : "another courier"));
+    mr::Ref<Brelloq::JsonValue> record = Brelloq::JsonValue::Create(Brelloq::JsonValueKind::Object);
+    record->AddField(u"parcel"_ms, parcel);
+    record->AddField(u"weight"_ms, 2.5f);
+    const mr::String text = record->Print(false);
+    DemoLog("Courier: parcel " + text.ToUtf8() + " digest " + Brelloq::Md5Digest::ComputeHex(text).ToUtf8());
+
+    auto report = [self](const char* step) {
+        return mr::New<System::Action<>>(mr::FromLambda([self, step]() { DemoLog(std::string("Courier: ") + step + " at update " + std::to_string(self->m_Updates)); }));
+    };
+    Brelloq::Task::Routines steps = Brelloq::Task::Routines::New(3);
+    steps[0] = Brelloq::Task::DelayedCallRoutine(report("delay done"), delay);
+    steps[1] = Brelloq::Task::AfterFramesRoutine(2, report("two frames later"));
+    steps[2] = Brelloq::Task::EndOfFrameRoutine(report("end of frame"));
+    m_Task = mr::New<Brelloq::Task>(Brelloq::Task::Sequence(false, steps), false, true);
+    m_Task->add_Finished(mr::New<Brelloq::Task::FinishedHandler>(mr::FromLambda([self](bool manual) {
+        DemoLog(std::string("Courier: task finished ") + (manual ? "by Stop" : "by itself") + " at update " + std::to_string(self->m_Updates));
+    })));
+}
+
 } // namespace Brelloq::Demo
 
 using namespace Brelloq::Demo;
@@ -231,4 +256,16 @@ MR_DESCRIBE(Keeper, c)
     MR_FIELD(c, prefsKey, mr::Public);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
+}
+
+MR_DESCRIBE(Courier, c)
+{
+    c.Name(kDemoAssembly, kDemoNamespace, "Courier");
+    MR_FIELD(c, parcel, mr::Public);
+    MR_FIELD(c, delay, mr::Public);
+    MR_FIELD(c, m_Updates, mr::Private);
+    MR_FIELD(c, m_Task, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+    MR_METHOD(c, Update, mr::Private);
 }

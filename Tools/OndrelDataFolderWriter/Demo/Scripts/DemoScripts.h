@@ -3,6 +3,8 @@
 // Debug.Log ("<Class>: ..."), which the end-to-end test reads from the player's log. Main thread.
 #pragma once
 
+#include "Game/Singletons/Singleton.h"
+#include "Game/Tasks/Task.h"
 #include "Managed/OndrelEngine/CoreModule/Coroutines.h"
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Quaternion.h"
@@ -89,6 +91,23 @@ public:
     mr::String prefsKey;
     void ctor() { Base::ctor(); }
     void Start();
+};
+
+// The game's scripts in the player: a scene singleton whose Start runs one game task over a
+// sequence of a `delay` second wait, two frames and an end-of-frame call, reporting each step
+// with its update count; it also reports its parcel as a JSON value tree and that text's MD5.
+class Courier : public Brelloq::Singleton<Courier>
+{
+    MR_CLASS(Courier, Brelloq::Singleton<Courier>)
+public:
+    mr::String parcel;
+    float delay;
+
+    void ctor() { Base::ctor(); }
+    void Start();
+    void Update() { ++m_Updates; }
+    int32_t m_Updates;
+    mr::Ref<Brelloq::Task> m_Task;
 };
 
 } // namespace Brelloq::Demo
