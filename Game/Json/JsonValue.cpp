@@ -43,6 +43,12 @@ bool IsJsonWhitespace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
+// The characters that matter to the container scan inside a nested container (outside quotes).
+bool IsJsonNestedStop(char16_t c)
+{
+    return c == u'"' || c == u'\\' || c == u'[' || c == u']' || c == u'{' || c == u'}';
+}
+
 std::u16string_view TrimJsonWhitespace(std::u16string_view text)
 {
     size_t begin = 0;
@@ -112,11 +118,26 @@ void ScanJsonContainer(JsonValue* target, std::u16string_view text, int32_t maxD
     bool colonSeen = false;
     std::u16string_view name = u"";
     const int32_t childDepth = maxDepth < -1 ? JsonValue::kNoDepthLimit : maxDepth - 1;
+    const char16_t* const chars = text.data();
     for (;;)
     {
         if (++i >= length)
             return; // an unterminated container loses its last element
-        char16_t c = text[i];
+        // Fast paths over characters the rules pass over: inside quotes only a quote or a
+        // backslash matters, and inside a nested container only those and the brackets.
+        if (inQuotes)
+        {
+            while (i < length && chars[i] != u'"' && chars[i] != u'\\')
+                ++i;
+        }
+        else if (nesting > 0)
+        {
+            while (i < length && !IsJsonNestedStop(chars[i]))
+                ++i;
+        }
+        if (i >= length)
+            return;
+        char16_t c = chars[i];
         if (IsJsonWhitespace(c))
             continue;
         if (c == u'\\')
@@ -185,13 +206,20 @@ void ReadJsonText(JsonValue* target, std::u16string_view text, int32_t maxDepth,
     text = TrimJsonWhitespace(text);
     if (text.empty() || (strict && text[0] != u'[' && text[0] != u'{'))
         return;
-    if (mr::CompareOrdinalIgnoreCaseText(text, kJsonTrueWord) == 0 || mr::CompareOrdinalIgnoreCaseText(text, kJsonFalseWord) == 0)
+    // The keywords, ignoring case (only texts of their lengths can match).
+    if (text.size() == kJsonTrueWord.size() && mr::CompareOrdinalIgnoreCaseText(text, kJsonTrueWord) == 0)
     {
         target->kind = JsonValueKind::Bool;
-        target->flag = mr::CompareOrdinalIgnoreCaseText(text, kJsonTrueWord) == 0;
+        target->flag = true;
         return;
     }
-    if (mr::CompareOrdinalIgnoreCaseText(text, kJsonNullWord) == 0)
+    if (text.size() == kJsonFalseWord.size() && mr::CompareOrdinalIgnoreCaseText(text, kJsonFalseWord) == 0)
+    {
+        target->kind = JsonValueKind::Bool;
+        target->flag = false;
+        return;
+    }
+    if (text.size() == kJsonNullWord.size() && mr::CompareOrdinalIgnoreCaseText(text, kJsonNullWord) == 0)
         return;
     if (text == kJsonPositiveInfinityWord || text == kJsonNegativeInfinityWord || text == kJsonNotANumberWord)
     {
@@ -520,9 +548,15 @@ void JsonValue::Absorb(mr::Ref<JsonValue> other)
 
 mr::String JsonValue::Print(bool pretty)
 {
-    std::u16string buffer;
+    // One buffer per thread, kept with its capacity: the writer calls out to nothing, so it is
+    // never entered twice on a thread.
+    thread_local std::u16string buffer;
+    buffer.clear();
     JsonValuePrint(this, 0, buffer, pretty);
-    return JsonText(buffer);
+    mr::String printed = JsonText(buffer);
+    if (buffer.capacity() > (1u << 20))
+        std::u16string().swap(buffer);
+    return printed;
 }
 
 mr::Ref<JsonValue::TextDictionary> JsonValue::ToTextDictionary()
