@@ -14,7 +14,7 @@ ONDREL_PACKAGES=(
   libfontconfig-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
   libpcre2-dev libexpat1-dev
   glslang-tools
-  libcurl4-openssl-dev ca-certificates openssl
+  libcurl4-openssl-dev ca-certificates openssl libssl-dev
   libsndfile1-dev libvorbis-dev libogg-dev libasound2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   sox libsox-fmt-mp3 vorbis-tools ffmpeg
