@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 
@@ -48,7 +49,12 @@ void Scripting::CleanupRuntime()
     // While the services and the engine's objects are still there (the memory they live in is
     // released soon after): a finalizer run later would reach freed memory.
     if (g_ScriptingRuntimeStarted)
+    {
         g_EntryPoints.finishFinalizers();
+        // The coroutine records whose last holder was a managed handle finalized just now are
+        // queued for the main thread's next frame pass, which will not come: free them here.
+        Coroutine::DrainManagedReleases();
+    }
     SetStackTraceCaptureCallback(nullptr);
     RemoveScriptingServices();
     g_EntryPoints.shutdown();
