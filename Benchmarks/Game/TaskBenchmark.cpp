@@ -1,12 +1,14 @@
 // 1,000 delay-0 tasks (Task.Create) created, stepped and finished in the script harness, beside
 // the same 1,000 delayed calls as plain coroutines started on one behaviour (a zero wait, then the
-// call). Both count the collector's bytes per task for the creation and for the steps to the end;
-// the steps allocate nothing, and the tasks' extra creation bytes are their task objects (the
-// handle, its state, the forwarding handler and the wrapper routine).
+// call). Both count the collector's bytes per task for the creation and for the steps to the end,
+// and the engine allocations still live once every call ran; the steps allocate nothing, and the
+// tasks' extra creation bytes are their task objects (the handle, its state, the forwarding
+// handler and the wrapper routine).
 #include <benchmark/benchmark.h>
 
 #include <gc/gc.h>
 
+#include "Benchmarks/Support/AllocationCounters.h"
 #include "Game/Tasks/Task.h"
 #include "Managed/OndrelEngine/CoreModule/Coroutines.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
@@ -37,6 +39,7 @@ struct TaskBenchWorld
     mr::Ref<OndrelEngine::MonoBehaviour> runner;
     size_t creationBytes = 0;
     size_t stepBytes = 0;
+    int64_t engineAllocationsLeft = 0;
 
     TaskBenchWorld()
     {
@@ -51,6 +54,7 @@ struct TaskBenchWorld
     void Run(Start start)
     {
         g_TaskCalls = 0;
+        const int64_t engineBefore = EngineAllocations();
         const size_t before = GC_get_total_bytes();
         start();
         const size_t created = GC_get_total_bytes();
@@ -58,12 +62,14 @@ struct TaskBenchWorld
             harness.Step(1.0f / 60.0f);
         creationBytes += created - before;
         stepBytes += GC_get_total_bytes() - created;
+        engineAllocationsLeft += EngineAllocations() - engineBefore;
     }
     void Report(benchmark::State& state)
     {
         const double tasks = static_cast<double>(state.iterations()) * kTasks;
         state.counters["creationBytesPerTask"] = static_cast<double>(creationBytes) / tasks;
         state.counters["stepBytesPerTask"] = static_cast<double>(stepBytes) / tasks;
+        state.counters["engineAllocationsLeft"] = static_cast<double>(engineAllocationsLeft);
         state.SetItemsProcessed(state.iterations() * kTasks);
     }
 };
@@ -72,6 +78,7 @@ void BM_ThousandDelayZeroTasks_Engine(benchmark::State& state)
 {
     TaskBenchWorld world;
     world.creationBytes = world.stepBytes = 0;
+    world.engineAllocationsLeft = 0;
     for (auto _ : state)
     {
         world.Run([&] {
@@ -87,6 +94,7 @@ void BM_ThousandDelayZeroTasks_Baseline(benchmark::State& state)
 {
     TaskBenchWorld world;
     world.creationBytes = world.stepBytes = 0;
+    world.engineAllocationsLeft = 0;
     for (auto _ : state)
     {
         world.Run([&] {

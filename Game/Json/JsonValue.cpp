@@ -20,6 +20,7 @@
 #include "Platform/ManagedRuntime/Corlib/NumberFormatting.h"
 #include "Platform/ManagedRuntime/Corlib/NumberParsing.h"
 #include "Platform/ManagedRuntime/Corlib/Primitives.h"
+#include "Platform/Simd/Simd4.h"
 
 namespace Brelloq
 {
@@ -43,10 +44,40 @@ bool IsJsonWhitespace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-// The characters that matter to the container scan inside a nested container (outside quotes).
-bool IsJsonNestedStop(char16_t c)
+// The characters that matter to the container scan inside quotes, and inside a nested container
+// (outside quotes).
+constexpr char16_t kJsonQuotedStops[] = {u'"', u'\\'};
+constexpr char16_t kJsonNestedStops[] = {u'"', u'\\', u'[', u']', u'{', u'}'};
+
+// The first position from i on whose character is one of the stops, or length: eight characters
+// at a time where the processor has SSE2, one at a time elsewhere and for the tail.
+template <size_t N>
+size_t FindJsonStop(const char16_t* chars, size_t i, size_t length, const char16_t (&stops)[N])
 {
-    return c == u'"' || c == u'\\' || c == u'[' || c == u']' || c == u'{' || c == u'}';
+#if ONDREL_SIMD_SSE2
+    __m128i wanted[N];
+    for (size_t k = 0; k < N; ++k)
+        wanted[k] = _mm_set1_epi16(static_cast<short>(stops[k]));
+    for (; i + 8 <= length; i += 8)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        __m128i hits = _mm_cmpeq_epi16(block, wanted[0]);
+        for (size_t k = 1; k < N; ++k)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, wanted[k]));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0)
+            return i + static_cast<size_t>(__builtin_ctz(mask)) / 2;
+    }
+#endif
+    for (; i < length; ++i)
+    {
+        for (char16_t stop : stops)
+        {
+            if (chars[i] == stop)
+                return i;
+        }
+    }
+    return length;
 }
 
 std::u16string_view TrimJsonWhitespace(std::u16string_view text)
@@ -126,15 +157,9 @@ void ScanJsonContainer(JsonValue* target, std::u16string_view text, int32_t maxD
         // Fast paths over characters the rules pass over: inside quotes only a quote or a
         // backslash matters, and inside a nested container only those and the brackets.
         if (inQuotes)
-        {
-            while (i < length && chars[i] != u'"' && chars[i] != u'\\')
-                ++i;
-        }
+            i = FindJsonStop(chars, i, length, kJsonQuotedStops);
         else if (nesting > 0)
-        {
-            while (i < length && !IsJsonNestedStop(chars[i]))
-                ++i;
-        }
+            i = FindJsonStop(chars, i, length, kJsonNestedStops);
         if (i >= length)
             return;
         char16_t c = chars[i];
