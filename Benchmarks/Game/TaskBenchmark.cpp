@@ -64,8 +64,19 @@ struct TaskBenchWorld
         stepBytes += GC_get_total_bytes() - created;
         engineAllocationsLeft += EngineAllocations() - engineBefore;
     }
-    void Report(benchmark::State& state)
+    // The timed loop: kTasks calls of startOne per iteration, stepped until every call ran.
+    template <class StartOne>
+    void Measure(benchmark::State& state, StartOne startOne)
     {
+        creationBytes = stepBytes = 0;
+        engineAllocationsLeft = 0;
+        for (auto _ : state)
+        {
+            Run([&] {
+                for (int i = 0; i < kTasks; ++i)
+                    startOne();
+            });
+        }
         const double tasks = static_cast<double>(state.iterations()) * kTasks;
         state.counters["creationBytesPerTask"] = static_cast<double>(creationBytes) / tasks;
         state.counters["stepBytesPerTask"] = static_cast<double>(stepBytes) / tasks;
@@ -77,32 +88,14 @@ struct TaskBenchWorld
 void BM_ThousandDelayZeroTasks_Engine(benchmark::State& state)
 {
     TaskBenchWorld world;
-    world.creationBytes = world.stepBytes = 0;
-    world.engineAllocationsLeft = 0;
-    for (auto _ : state)
-    {
-        world.Run([&] {
-            for (int i = 0; i < kTasks; ++i)
-                Brelloq::Task::Create(world.action, false, 0.0f);
-        });
-    }
-    world.Report(state);
+    world.Measure(state, [&] { Brelloq::Task::Create(world.action, false, 0.0f); });
 }
 BENCHMARK(BM_ThousandDelayZeroTasks_Engine)->Unit(benchmark::kMicrosecond);
 
 void BM_ThousandDelayZeroTasks_Baseline(benchmark::State& state)
 {
     TaskBenchWorld world;
-    world.creationBytes = world.stepBytes = 0;
-    world.engineAllocationsLeft = 0;
-    for (auto _ : state)
-    {
-        world.Run([&] {
-            for (int i = 0; i < kTasks; ++i)
-                world.runner->StartCoroutine(PlainDelayedCall(world.action));
-        });
-    }
-    world.Report(state);
+    world.Measure(state, [&] { world.runner->StartCoroutine(PlainDelayedCall(world.action)); });
 }
 BENCHMARK(BM_ThousandDelayZeroTasks_Baseline)->Unit(benchmark::kMicrosecond);
 } // namespace
