@@ -1,9 +1,10 @@
 // 1,000 delay-0 tasks (Task.Create) created, stepped and finished in the script harness, beside
 // the same 1,000 delayed calls as plain coroutines started on one behaviour (a zero wait, then the
 // call). Both count the collector's bytes per task for the creation and for the steps to the end,
-// and the engine allocations still live once every call ran; the steps allocate nothing, and the
-// tasks' extra creation bytes are their task objects (the handle, its state, the forwarding
-// handler and the wrapper routine).
+// the engine allocations still live once every call ran (each coroutine's record, two per task in
+// both cases), and those left after the collector has finalized the coroutines' handles. The steps
+// allocate nothing, the tasks' extra creation bytes are their task objects (the handle, its
+// state, the forwarding handler and the wrapper routine), and no engine allocation stays.
 #include <benchmark/benchmark.h>
 
 #include <gc/gc.h>
@@ -11,6 +12,8 @@
 #include "Benchmarks/Support/AllocationCounters.h"
 #include "Game/Tasks/Task.h"
 #include "Managed/OndrelEngine/CoreModule/Coroutines.h"
+#include "Platform/ManagedRuntime/GcHeap.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Platform/ManagedRuntime/Enumerator.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -70,6 +73,7 @@ struct TaskBenchWorld
     {
         creationBytes = stepBytes = 0;
         engineAllocationsLeft = 0;
+        const int64_t engineAtStart = EngineAllocations();
         for (auto _ : state)
         {
             Run([&] {
@@ -80,7 +84,18 @@ struct TaskBenchWorld
         const double tasks = static_cast<double>(state.iterations()) * kTasks;
         state.counters["creationBytesPerTask"] = static_cast<double>(creationBytes) / tasks;
         state.counters["stepBytesPerTask"] = static_cast<double>(stepBytes) / tasks;
-        state.counters["engineAllocationsLeft"] = static_cast<double>(engineAllocationsLeft);
+        state.counters["engineAllocationsLeftPerTask"] = static_cast<double>(engineAllocationsLeft) / tasks;
+        // Each coroutine's engine record (and its enumerator's handle) goes when the collector has
+        // finalized the coroutine's managed handle.
+        // A task's record is held one link further (its wrapper routine), so it takes a second
+        // collection.
+        for (int round = 0; round < 2; ++round)
+        {
+            mirrak_gc_collect(0);
+            mr::GcHeap::WaitForPendingFinalizers();
+            harness.Step(1.0f / 60.0f);
+        }
+        state.counters["engineAllocationsAfterCollection"] = static_cast<double>(EngineAllocations() - engineAtStart);
         state.SetItemsProcessed(state.iterations() * kTasks);
     }
 };

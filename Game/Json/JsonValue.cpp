@@ -96,11 +96,30 @@ mr::String JsonText(std::u16string_view text)
     return mr::String::FromUtf16(text.data(), text.size());
 }
 
-// What one read reports at most once.
+// What one read reports at most once, and the entry names it has made so far: a save document
+// repeats a handful of names in every record, and texts are immutable, so each name is made once
+// per read and shared. The names are held by the tree being read (reachable from its root for
+// the whole read), and the views point into the text being read.
 struct JsonReadReport
 {
+    static constexpr size_t kMaxSharedNames = 32;
+
     bool depthWarned = false;
     bool rangeWarned = false;
+    std::vector<std::pair<std::u16string_view, mr::String>> names;
+
+    mr::String Name(std::u16string_view name)
+    {
+        for (const auto& [text, made] : names)
+        {
+            if (text == name)
+                return made;
+        }
+        mr::String made = mr::String::FromUtf16(name.data(), name.size());
+        if (names.size() < kMaxSharedNames)
+            names.emplace_back(name, made);
+        return made;
+    }
 };
 
 void WarnJsonRead(bool& warned, std::u16string_view first, std::u16string_view middle, std::u16string_view last)
@@ -215,7 +234,7 @@ void ScanJsonContainer(JsonValue* target, std::u16string_view text, int32_t maxD
                 ReadJsonText(child.get(), piece, childDepth, false, false, level + 1, report);
             }
             if (isObject)
-                target->keys->Add(JsonText(name));
+                target->keys->Add(report.Name(name));
             target->values->Add(child);
         }
         colonSeen = false;
