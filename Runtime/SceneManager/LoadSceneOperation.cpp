@@ -1,7 +1,6 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
@@ -29,7 +28,6 @@ MessageIdentifier kLevelWasLoaded("OnLevelWasLoaded", MessageIdentifier::kSendTo
 namespace LoadSceneOperationDetail
 {
 LoadSceneOperation::KeyboardHideFunction g_KeyboardHide = nullptr;
-constexpr uint32_t kKeptAcrossLoadsHideFlag = 4;
 constexpr int kPhysicsManagerIndex = 9;
 
 bool IsTypeDerivedFrom(const TypeRecord* type, const TypeRecord& base)
@@ -334,22 +332,10 @@ void LoadSceneOperation::ReplaceWorld()
         g_KeyboardHide();
 
     // The hierarchies kept across loads carry hide flag 4 while the old world goes.
-    std::set<int32_t> kept;
-    GetRuntimeSceneManager().CollectDontDestroyOnLoadObjects(kept);
-    std::vector<Object*> marked;
-    for (int32_t id : kept)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object != nullptr && (object->GetHideFlags() & kKeptAcrossLoadsHideFlag) == 0)
-        {
-            object->SetHideFlags(object->GetHideFlags() | kKeptAcrossLoadsHideFlag);
-            marked.push_back(object);
-        }
-    }
+    const std::vector<Object*> marked = MarkKeptAcrossLoads();
     EngineCallbackLists::Get().loadStep.Invoke(1);
     if (IAudio* audio = GetIAudio())
         audio->NotifySampleProvidersWorldReplaced();
     UnloadSceneObjects();
-    for (Object* object : marked)
-        object->SetHideFlags(object->GetHideFlags() & ~kKeptAcrossLoadsHideFlag);
+    UnmarkKeptAcrossLoads(marked);
 }

@@ -1,5 +1,7 @@
 #include "Runtime/SceneManager/SceneUnloading.h"
 
+#include <set>
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
@@ -36,6 +38,29 @@ void CollectSceneGameObjects(dynamic_array<int32_t>& instanceIDs)
             continue;
         instanceIDs.push_back(id);
     }
+}
+
+std::vector<Object*> MarkKeptAcrossLoads()
+{
+    std::set<int32_t> kept;
+    GetRuntimeSceneManager().CollectDontDestroyOnLoadObjects(kept);
+    std::vector<Object*> marked;
+    for (int32_t id : kept)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object != nullptr && (object->GetHideFlags() & SceneUnloadingDetail::kKeptAcrossLoadsHideFlag) == 0)
+        {
+            object->SetHideFlags(object->GetHideFlags() | SceneUnloadingDetail::kKeptAcrossLoadsHideFlag);
+            marked.push_back(object);
+        }
+    }
+    return marked;
+}
+
+void UnmarkKeptAcrossLoads(const std::vector<Object*>& marked)
+{
+    for (Object* object : marked)
+        object->SetHideFlags(object->GetHideFlags() & ~SceneUnloadingDetail::kKeptAcrossLoadsHideFlag);
 }
 
 void UnloadSceneObjects()

@@ -1,7 +1,6 @@
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
 #include <algorithm>
-#include <set>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -15,7 +14,6 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ObjectLifecycleScriptingBridge.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
-#include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/SceneManager/SceneUnloading.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Runtime/Transform/Transform.h"
@@ -27,8 +25,6 @@ namespace
 {
 Harness* g_CurrentHarness = nullptr;
 constexpr int kHarnessDelayedCallManagerIndex = 8;
-// The hide flag a scene load puts on the hierarchies it keeps while the old world goes.
-constexpr uint32_t kKeptAcrossLoadsHideFlag = 4;
 
 // The real-time clock of the harness's time manager.
 double g_HarnessRealTime = 0.0;
@@ -225,21 +221,9 @@ TimeManager& Harness::UseTimeManager()
 
 void Harness::UnloadScene()
 {
-    std::set<int32_t> kept;
-    GetRuntimeSceneManager().CollectDontDestroyOnLoadObjects(kept);
-    std::vector<Object*> marked;
-    for (int32_t id : kept)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object != nullptr && (object->GetHideFlags() & kKeptAcrossLoadsHideFlag) == 0)
-        {
-            object->SetHideFlags(object->GetHideFlags() | kKeptAcrossLoadsHideFlag);
-            marked.push_back(object);
-        }
-    }
+    const std::vector<Object*> marked = MarkKeptAcrossLoads();
     UnloadSceneObjects();
-    for (Object* object : marked)
-        object->SetHideFlags(object->GetHideFlags() & ~kKeptAcrossLoadsHideFlag);
+    UnmarkKeptAcrossLoads(marked);
 }
 
 void Harness::DestroyAllObjects()
