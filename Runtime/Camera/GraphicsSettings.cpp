@@ -1,12 +1,23 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
 #include <type_traits>
+#include <utility>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ScriptableRenderContext.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/FieldTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SubShader.h"
+#include "Runtime/Utilities/Format.h"
 
 namespace
 {
@@ -26,6 +37,21 @@ const bool kGraphicsSettingsAttached = AttachClassImplementation(ClassType::Grap
         nullptr, &CleanupGraphicsSettingsClass});
 
 constexpr int kGraphicsSettingsIndex = 6;
+
+LightsColorUpdateFunction g_LightsColorUpdate = nullptr;
+
+// Shader-compiler platforms of the renderer kinds this program's devices report (-1: none).
+int ShaderCompilerPlatformOfRenderer(int renderer)
+{
+    switch (renderer)
+    {
+    case 8: return 5;   // OpenGL ES 2
+    case 11: return 9;  // OpenGL ES 3
+    case 16: return 14; // Metal
+    case 17: return 15; // desktop OpenGL
+    default: return -1;
+    }
+}
 
 // One 32-bit define set, stored as a "fixed_bitset": an "Array" holding one "unsigned int".
 struct GraphicsSettingsBitset
@@ -123,6 +149,90 @@ void GraphicsSettings::ResetFromSiblings()
     m_LightsUseColorTemperature = false;
 }
 
+const BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int type) const
+{
+    // BuiltinShaderType order to declaration order.
+    static const BuiltinShader kDeclared[] = {kDeferred, kDeferredReflections, kLegacyDeferred, kScreenSpaceShadows, kDepthNormals,
+        kMotionVectors, kLightHalo, kLensFlare};
+    if (type < 0 || type >= kBuiltinShaderCount)
+        return m_BuiltinShaders[kDeferred];
+    return m_BuiltinShaders[kDeclared[type]];
+}
+
+const TierGraphicsSettings& GraphicsSettings::GetCurrentTierSettings() const
+{
+    const int tier = GetGraphicsCaps().activeTier;
+    return m_TierSettings[tier < 0 ? 0 : tier >= kTierCount ? kTierCount - 1 : tier];
+}
+
+int32_t GraphicsSettings::GetSpritesDefaultMaterial(bool askForNone) const
+{
+    if (askForNone)
+        return 0;
+    if (Object* pipelineMaterial = CallScriptablePipelineMaterialGetter("GetDefault2DMaterial"))
+        return pipelineMaterial->GetInstanceID();
+    return m_SpritesDefaultMaterial.instanceID;
+}
+
+void GraphicsSettings::SelectCurrentShaderDefines()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const int platform = ShaderCompilerPlatformOfRenderer(device->GetRenderer());
+    for (const PlatformShaderDefines& defines : m_ShaderDefinesPerShaderCompiler)
+    {
+        if (defines.shaderPlatform == platform)
+        {
+            m_CurrentShaderDefines = defines;
+            return;
+        }
+    }
+}
+
+template<class TransferFunction>
+void GraphicsSettings::TransferLightFlags(TransferFunction& transfer)
+{
+    if constexpr (!TransferFunction::IsReading())
+    {
+        TransferField(transfer, m_LightsUseLinearIntensity, "m_LightsUseLinearIntensity");
+        TransferField(transfer, m_LightsUseColorTemperature, "m_LightsUseColorTemperature");
+    }
+    else
+    {
+        // Read into temporaries: a flag that was present and changes is stored and makes every
+        // light recompute its colour.
+        bool linear = m_LightsUseLinearIntensity, temperature = m_LightsUseColorTemperature;
+        bool hasLinear = true, hasTemperature = true;
+        TransferField(transfer, linear, "m_LightsUseLinearIntensity");
+        if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+            hasLinear = transfer.DidReadLastProperty();
+        TransferField(transfer, temperature, "m_LightsUseColorTemperature");
+        if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+        {
+            hasTemperature = transfer.DidReadLastProperty();
+            // Data from before the light-colour options existed computes light colours the old way.
+            if (transfer.IsVersionSmallerOrEqual(10))
+            {
+                linear = temperature = false;
+                hasLinear = hasTemperature = true;
+            }
+        }
+        if (TransferHasReadError(transfer))
+            return;
+        if (hasLinear && linear != m_LightsUseLinearIntensity)
+        {
+            m_LightsUseLinearIntensity = linear;
+            ApplyLightsColorSettings(m_LightsUseLinearIntensity);
+        }
+        if (hasTemperature && temperature != m_LightsUseColorTemperature)
+        {
+            m_LightsUseColorTemperature = temperature;
+            ApplyLightsColorSettings(m_LightsUseLinearIntensity);
+        }
+    }
+}
+
 template<class TransferFunction>
 void GraphicsSettings::Transfer(TransferFunction& transfer)
 {
@@ -146,17 +256,7 @@ void GraphicsSettings::Transfer(TransferFunction& transfer)
     TransferField(transfer, m_TierSettings[1], "m_TierSettings_Tier2");
     TransferField(transfer, m_TierSettings[2], "m_TierSettings_Tier3");
     TransferAlignedArray(transfer, m_ShaderDefinesPerShaderCompiler, "m_ShaderDefinesPerShaderCompiler");
-    TransferField(transfer, m_LightsUseLinearIntensity, "m_LightsUseLinearIntensity");
-    TransferField(transfer, m_LightsUseColorTemperature, "m_LightsUseColorTemperature");
-    if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
-    {
-        // Data from before the light-colour options existed computes light colours the old way.
-        if (transfer.IsVersionSmallerOrEqual(10))
-        {
-            m_LightsUseLinearIntensity = false;
-            m_LightsUseColorTemperature = false;
-        }
-    }
+    TransferLightFlags(transfer);
 }
 
 ONDREL_IMPLEMENT_OBJECT_SERIALIZE(GraphicsSettings)
@@ -169,4 +269,41 @@ GraphicsSettings* GetGraphicsSettings()
 GraphicsSettings* GetGraphicsSettingsIfExists()
 {
     return GetGameManagerIfExistsAs<GraphicsSettings>(kGraphicsSettingsIndex, ClassType::GraphicsSettings);
+}
+
+Material* PrepareBuiltinShaderMaterial(const BuiltinShaderSettings& setting, int32_t& materialSlot, int minimumPasses)
+{
+    Material* current = dynamic_cast<Material*>(Object::IDToPointer(materialSlot));
+    if (current == nullptr)
+        materialSlot = 0;
+    Object* resolved = setting.m_Shader.Dereference();
+    Shader* shader = resolved != nullptr && resolved->IsDerivedFrom(&ClassType::Shader) ? static_cast<Shader*>(resolved) : nullptr;
+    if (shader == nullptr)
+        return current;
+    const RuntimeShader* form = shader->GetRuntimeShader();
+    const SubShader* active = form != nullptr ? form->GetActiveSubShader() : nullptr;
+    if (form == nullptr || form->GetSubShaderCount() == 0 || active == nullptr || active->GetPassCount() < minimumPasses)
+    {
+        ErrorStringObject(Format("This custom render path shader needs to have at least %i passes.", minimumPasses), shader->GetInstanceID());
+        return current;
+    }
+    if (current == nullptr)
+    {
+        current = Material::CreateMaterial(*shader, kBuiltinMaterialHideFlags);
+        materialSlot = current != nullptr ? current->GetInstanceID() : 0;
+    }
+    else if (current->GetShaderInstanceID() != shader->GetInstanceID())
+        current->SetShaderInstanceID(shader->GetInstanceID());
+    return current;
+}
+
+LightsColorUpdateFunction SetLightsColorUpdateFunction(LightsColorUpdateFunction function)
+{
+    return std::exchange(g_LightsColorUpdate, function);
+}
+
+void ApplyLightsColorSettings(bool linearIntensity)
+{
+    if (g_LightsColorUpdate != nullptr)
+        g_LightsColorUpdate(linearIntensity);
 }

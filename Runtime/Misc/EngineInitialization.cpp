@@ -170,10 +170,12 @@ bool InitializeEngineGraphics()
     }
     EngineCallbackLists& lists = EngineCallbackLists::Get();
     if (HasGameManager(kGraphicsSettingsIndex))
-    {
-        // The listed shaders are loaded first, then the preloaded variants drawn once.
         AddCallbackOnce(lists.graphicsSettingsShaderWalk, &WalkGraphicsSettingsShaders);
-        AddCallbackOnce(lists.graphicsSettingsShaderWalk, &WarmUpPreloadedShaders);
+    if (GraphicsSettings* settings = GetGraphicsSettingsIfExists())
+    {
+        settings->SelectCurrentShaderDefines();
+        // The preloaded variants are drawn once before the first scene loads.
+        AddCallbackOnce(lists.beforeFirstSceneLoad, &WarmUpPreloadedShaders);
     }
     AddCallbackOnce(lists.rendererSceneNotify, &NotifyRendererSceneListeners);
     // The fixed vertex layouts declared as static handles take their interned formats.

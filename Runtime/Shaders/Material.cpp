@@ -12,8 +12,6 @@ namespace
 // Instance id of the default material (0 before it is made); read by workers.
 std::atomic<int32_t> g_DefaultMaterialID{0};
 
-constexpr uint32_t kBuiltinMaterialHideFlags = 61; // hidden and never saved
-
 const bool kMaterialAttached = AttachClassImplementation(ClassType::Material,
     ClassImplementation{&Material::Produce, static_cast<int32_t>(sizeof(Material)), &Material::InitializeClass, nullptr,
         &Material::CleanupClass});
@@ -156,6 +154,17 @@ Material* Material::GetInstantiatedMaterial(Material* material, const Object& re
     copy->m_OwnerRendererID = renderer.GetInstanceID();
     copy->BuildProperties();
     return copy;
+}
+
+Material* Material::CreateMaterial(Shader& shader, uint32_t hideFlags)
+{
+    Material* material = ProduceMaterial();
+    if (material == nullptr)
+        return nullptr;
+    material->SetName(shader.GetName());
+    material->SetHideFlags(hideFlags);
+    material->SetShaderInstanceID(shader.GetInstanceID());
+    return material;
 }
 
 Material* FindDefaultMaterial()

@@ -15,6 +15,9 @@
 
 class Shader;
 
+// Hide flags of the engine's own materials: hidden, never saved.
+inline constexpr uint32_t kBuiltinMaterialHideFlags = 61;
+
 class SharedMaterialData : public ThreadSharedObject<SharedMaterialData>
 {
 public:
@@ -77,6 +80,8 @@ public:
     // else a new material named with " (Instance)" and owned by the renderer (a copy of the
     // default material for null). Main thread.
     static Material* GetInstantiatedMaterial(Material* material, const Object& renderer, bool quiet);
+    // A new material for the shader, named after it, with the hide flags. Main thread.
+    static Material* CreateMaterial(Shader& shader, uint32_t hideFlags);
 
     /// A shader going (its clean-up) or a deferred repair (with null) having switched shaders:
     /// every live material whose record caches `shader` (no shader when null) is made private

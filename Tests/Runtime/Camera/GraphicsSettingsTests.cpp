@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/SubShader.h"
 #include "Tests/Runtime/Misc/SettingsTestSupport.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
@@ -13,6 +20,27 @@ class GraphicsSettingsTest : public SettingsTest
 protected:
     GraphicsSettings* MakeSettings() { return Make<GraphicsSettings>(ClassType::GraphicsSettings); }
 };
+
+// A registered shader whose one subshader has `passes` normal passes.
+Shader* MakeShaderWithPasses(std::vector<Object*>& made, int passes)
+{
+    Object* object = Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemManager, kCreateObjectDefault);
+    made.push_back(object);
+    Shader* shader = static_cast<Shader*>(object);
+    RuntimeShader* form = ONDREL_NEW(RuntimeShader, kMemShader)();
+    SubShader* subShader = ONDREL_NEW(SubShader, kMemShader)();
+    for (int i = 0; i < passes; ++i)
+        subShader->AddPass(ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal));
+    form->AddSubShader(subShader);
+    shader->SetRuntimeShader(form);
+    return shader;
+}
+
+int g_LightColourUpdates = 0;
+void CountLightColourUpdate(bool)
+{
+    ++g_LightColourUpdates;
+}
 
 // The image of a default object with one shader-defines entry.
 std::vector<uint8_t> GraphicsImage()
@@ -137,4 +165,120 @@ TEST_F(GraphicsSettingsTest, ImagesRoundTripOldLightFlagsAndDefaults)
         EXPECT_TRUE(read->m_ShaderDefinesPerShaderCompiler.empty()) << cut;
         EXPECT_EQ(read->m_TransparencySortAxis, Vector3f(0, 0, 1)) << cut;
     }
+}
+
+TEST_F(GraphicsSettingsTest, BuiltinSettingsByTypeAndTheirMaterials)
+{
+    GraphicsSettings* settings = MakeSettings();
+    for (int i = 0; i < GraphicsSettings::kBuiltinShaderCount; ++i)
+        settings->m_BuiltinShaders[i].m_Mode = 100 + i;
+    // Users' numbering differs from the stored order; anything outside it is Deferred.
+    const struct
+    {
+        int type;
+        GraphicsSettings::BuiltinShader stored;
+    } kTypes[] = {{0, GraphicsSettings::kDeferred}, {2, GraphicsSettings::kLegacyDeferred},
+        {3, GraphicsSettings::kScreenSpaceShadows}, {4, GraphicsSettings::kDepthNormals}, {5, GraphicsSettings::kMotionVectors},
+        {7, GraphicsSettings::kLensFlare}, {8, GraphicsSettings::kDeferred}, {-1, GraphicsSettings::kDeferred}};
+    for (const auto& entry : kTypes)
+        EXPECT_EQ(settings->GetBuiltinShaderSettings(entry.type).m_Mode, 100 + entry.stored) << entry.type;
+
+    BuiltinShaderSettings deferred;
+    int32_t slot = 0;
+    EXPECT_EQ(PrepareBuiltinShaderMaterial(deferred, slot, 2), nullptr) << "no shader: nothing";
+    EXPECT_EQ(slot, 0);
+
+    // Too few passes: reported each time, no material.
+    Shader* onePass = MakeShaderWithPasses(m_Made, 1);
+    deferred.m_Shader.instanceID = onePass->GetInstanceID();
+    {
+        LogCapture log;
+        EXPECT_EQ(PrepareBuiltinShaderMaterial(deferred, slot, 2), nullptr);
+        EXPECT_EQ(PrepareBuiltinShaderMaterial(deferred, slot, 2), nullptr);
+        EXPECT_EQ(log.Count("This custom render path shader needs to have at least 2 passes."), 2u);
+        EXPECT_EQ(slot, 0);
+    }
+    EXPECT_FALSE(IsBuiltinShaderFeatureOn(deferred, nullptr));
+
+    // Enough passes: one hidden material for the shader, kept on the next call.
+    Shader* twoPass = MakeShaderWithPasses(m_Made, 2);
+    deferred.m_Shader.instanceID = twoPass->GetInstanceID();
+    Material* material = PrepareBuiltinShaderMaterial(deferred, slot, 2);
+    ASSERT_NE(material, nullptr);
+    m_Made.push_back(material);
+    EXPECT_EQ(slot, material->GetInstanceID());
+    EXPECT_EQ(material->GetShaderInstanceID(), twoPass->GetInstanceID());
+    EXPECT_EQ(material->GetHideFlags(), kBuiltinMaterialHideFlags);
+    EXPECT_EQ(PrepareBuiltinShaderMaterial(deferred, slot, 2), material);
+    EXPECT_TRUE(IsBuiltinShaderFeatureOn(deferred, material));
+    // Mode 0 with a valid shader and a material is off.
+    deferred.m_Mode = 0;
+    EXPECT_FALSE(IsBuiltinShaderFeatureOn(deferred, PrepareBuiltinShaderMaterial(deferred, slot, 2)));
+
+    // The slot's material follows a changed shader; a one-pass shader leaves the earlier material.
+    Shader* other = MakeShaderWithPasses(m_Made, 3);
+    deferred.m_Shader.instanceID = other->GetInstanceID();
+    EXPECT_EQ(PrepareBuiltinShaderMaterial(deferred, slot, 3), material);
+    EXPECT_EQ(material->GetShaderInstanceID(), other->GetInstanceID());
+    deferred.m_Shader.instanceID = onePass->GetInstanceID();
+    LogCapture log;
+    EXPECT_EQ(PrepareBuiltinShaderMaterial(deferred, slot, 2), material);
+    EXPECT_EQ(material->GetShaderInstanceID(), other->GetInstanceID());
+}
+
+TEST_F(GraphicsSettingsTest, CurrentDefinesComeFromTheDevicePlatform)
+{
+    GraphicsSettings* settings = MakeSettings();
+    PlatformShaderDefines metal;
+    metal.shaderPlatform = 14;
+    metal.defines[0] = 0x10;
+    PlatformShaderDefines gles3;
+    gles3.shaderPlatform = 9;
+    gles3.defines[1] = 0x20;
+    PlatformShaderDefines secondGles3 = gles3;
+    secondGles3.defines[1] = 0x40;
+    settings->m_ShaderDefinesPerShaderCompiler = {metal, gles3, secondGles3};
+
+    const struct
+    {
+        int renderer;
+        uint32_t defines[3];
+    } kCases[] = {{kGfxRendererOpenGLES3x, {0, 0x20, 0}}, {kGfxRendererMetal, {0x10, 0, 0}}, {kGfxRendererOpenGLES20, {0, 0, 0}},
+        {kGfxRendererNull, {0, 0, 0}}};
+    for (const auto& entry : kCases)
+    {
+        RecordingGfxDevice device(entry.renderer);
+        GfxDevice* saved = SetGfxDevice(&device);
+        settings->m_CurrentShaderDefines = PlatformShaderDefines();
+        settings->SelectCurrentShaderDefines();
+        SetGfxDevice(saved);
+        for (int tier = 0; tier < 3; ++tier)
+            EXPECT_EQ(settings->m_CurrentShaderDefines.defines[tier], entry.defines[tier]) << entry.renderer << " tier " << tier;
+    }
+
+    // The active tier picks its settings, clamped into the three.
+    settings->m_TierSettings[1].renderingPath = 3;
+    const int savedTier = GetGraphicsCaps().activeTier;
+    GetGraphicsCaps().activeTier = 1;
+    EXPECT_EQ(settings->GetCurrentTierSettings().renderingPath, 3);
+    GetGraphicsCaps().activeTier = savedTier;
+}
+
+TEST_F(GraphicsSettingsTest, ChangedLightFlagsRecomputeLightColours)
+{
+    const LightsColorUpdateFunction saved = SetLightsColorUpdateFunction(&CountLightColourUpdate);
+    g_LightColourUpdates = 0;
+    const std::vector<uint8_t> image = GraphicsImage(); // linear true, temperature false
+    GraphicsSettings* settings = MakeSettings();
+    ReadObject(*settings, image);
+    EXPECT_EQ(g_LightColourUpdates, 1) << "linear false to true";
+    ReadObject(*settings, image);
+    EXPECT_EQ(g_LightColourUpdates, 1) << "unchanged flags";
+    GraphicsSettings* checked = MakeSettings();
+    checked->m_LightsUseColorTemperature = true;
+    CheckedReadObject(*checked, ObjectTree(*checked), image);
+    EXPECT_EQ(g_LightColourUpdates, 3) << "both flags changed";
+    EXPECT_TRUE(checked->m_LightsUseLinearIntensity);
+    EXPECT_FALSE(checked->m_LightsUseColorTemperature);
+    SetLightsColorUpdateFunction(saved);
 }

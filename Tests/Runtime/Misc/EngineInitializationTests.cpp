@@ -12,11 +12,13 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Player/EngineStartupTestSupport.h"
 
@@ -203,4 +205,20 @@ TEST_F(EngineInitializationTest, GraphicsPartRunsOnceAndAddsItsHooksOnce)
     EXPECT_EQ(GetJobSystem(), nullptr);
     DestroyJobSystem();
     EXPECT_EQ(GetJobSystem(), nullptr);
+}
+
+TEST_F(EngineInitializationTest, GraphicsSettingsWarmUpIsAddedOnceBeforeTheFirstScene)
+{
+    ASSERT_TRUE(InitializeEngine());
+    auto* settings = static_cast<GraphicsSettings*>(MakeObject(ClassType::GraphicsSettings));
+    ASSERT_NE(settings, nullptr);
+    SetGameManager(6, settings);
+    EngineCallbackLists& lists = EngineCallbackLists::Get();
+    const uint32_t before = lists.beforeFirstSceneLoad.GetNumRegistered();
+    EXPECT_TRUE(InitializeEngineGraphics());
+    EXPECT_TRUE(CleanupEngineGraphics());
+    EXPECT_TRUE(InitializeEngineGraphics());
+    EXPECT_TRUE(lists.beforeFirstSceneLoad.IsRegistered(&WarmUpPreloadedShaders));
+    EXPECT_LE(lists.beforeFirstSceneLoad.GetNumRegistered(), before + 1) << "added once across restarts";
+    ReleaseEngine();
 }
