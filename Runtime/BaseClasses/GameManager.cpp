@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
+#include <atomic>
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -185,7 +187,17 @@ core::string LoadGlobalManagers(const char* managersPath, const char* assetsPath
     return core::string();
 }
 
+namespace
+{
+std::atomic<bool> g_GameManagerWorldPlaying{true};
+}
+
 bool IsWorldPlaying()
 {
-    return true;
+    return g_GameManagerWorldPlaying.load(std::memory_order_relaxed);
+}
+
+void SetIsWorldPlaying(bool playing)
+{
+    g_GameManagerWorldPlaying.store(playing, std::memory_order_relaxed);
 }

@@ -107,5 +107,6 @@ IGameManagerLoader* SetGameManagerLoader(IGameManagerLoader* loader);
 core::string LoadGlobalManagersWithoutGraphics(const char* managersPath);
 core::string LoadGlobalManagers(const char* managersPath, const char* assetsPath, int selectionMask);
 
-// True in the player: always play mode.
+// The global play-state flag: true in the player, which is always in play mode; tests may clear it.
 bool IsWorldPlaying();
+void SetIsWorldPlaying(bool playing);

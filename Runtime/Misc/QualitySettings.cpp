@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/Serialize/FieldTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
 
 namespace
 {
@@ -19,6 +23,8 @@ const bool kQualitySettingsAttached = AttachClassImplementation(ClassType::Quali
     ClassImplementation{&QualitySettings::Produce, static_cast<int32_t>(sizeof(QualitySettings)), nullptr, nullptr, nullptr});
 
 constexpr int kQualitySettingsIndex = 11;
+
+QualitySettingsTargets g_QualityTargets;
 
 namespace QualityRanges
 {
@@ -72,6 +78,13 @@ void SetQualitySettingsAsyncUpload(int32_t timeSliceMs, int32_t bufferSizeMB)
     s_AsyncUploadBufferSize.store(bufferSizeMB, std::memory_order_relaxed);
 }
 
+QualitySettingsTargets SetQualitySettingsTargets(const QualitySettingsTargets& targets)
+{
+    const QualitySettingsTargets previous = g_QualityTargets;
+    g_QualityTargets = targets;
+    return previous;
+}
+
 template<class TransferFunction>
 void QualitySetting::Transfer(TransferFunction& transfer)
 {
@@ -104,6 +117,16 @@ void QualitySetting::Transfer(TransferFunction& transfer)
     TransferField(transfer, asyncUploadBufferSize, "asyncUploadBufferSize");
     TransferField(transfer, resolutionScalingFixedDPIFactor, "resolutionScalingFixedDPIFactor");
     transfer.Align();
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+    {
+        // Levels from before the vertical-sync count stored a plain on/off flag.
+        if (transfer.IsVersionSmallerOrEqual(1))
+        {
+            bool syncToVBL = false;
+            TransferField(transfer, syncToVBL, "syncToVBL");
+            vSyncCount = syncToVBL ? 1 : 0;
+        }
+    }
 }
 
 QualitySettings::QualitySettings(MemLabelId label) : GlobalGameManager(label)
@@ -207,16 +230,74 @@ void QualitySettings::CheckConsistency()
 void QualitySettings::AfterLoad(int mode)
 {
     GlobalGameManager::AfterLoad(mode);
+    // The level the user chose last; a missing or non-integer value keeps the stored one.
+    const int chosen = PlayerPrefs::GetInt(kGraphicsQualityPreferenceKey, m_CurrentQuality);
     if (!m_Levels.empty())
-        m_CurrentQuality = QualityRanges::Clamp(m_CurrentQuality, 0, static_cast<int32_t>(m_Levels.size()) - 1);
+        m_CurrentQuality = QualityRanges::Clamp(chosen, 0, static_cast<int32_t>(m_Levels.size()) - 1);
     ApplySettings();
+}
+
+int QualitySettings::GetEffectiveMaximumLODLevel() const
+{
+    const int level = GetCurrent().maximumLODLevel;
+    return IsWorldPlaying() && m_StrippedMaximumLODLevel > level ? m_StrippedMaximumLODLevel : level;
 }
 
 void QualitySettings::ApplySettings()
 {
     const QualitySetting& level = GetCurrent();
+    if (g_QualityTargets.setAnisotropicFiltering != nullptr)
+        g_QualityTargets.setAnisotropicFiltering(level.anisotropicTextures, false);
+    if (g_QualityTargets.setTextureMipLimit != nullptr)
+        g_QualityTargets.setTextureMipLimit(level.textureQuality, true);
+    if (g_QualityTargets.setLODBias != nullptr)
+        g_QualityTargets.setLODBias(level.lodBias);
+    if (g_QualityTargets.setMaximumLODLevel != nullptr)
+        g_QualityTargets.setMaximumLODLevel(GetEffectiveMaximumLODLevel());
     SetQualitySettingsBlendWeights(level.blendWeights);
     SetQualitySettingsAsyncUpload(level.asyncUploadTimeSlice, level.asyncUploadBufferSize);
+}
+
+void QualitySettings::SetShadowDistance(float distance)
+{
+    if (m_Levels.empty())
+        m_Levels.push_back(BuiltinLevel(kHighLevel));
+    const int32_t index = QualityRanges::Clamp(m_CurrentQuality, 0, static_cast<int32_t>(m_Levels.size()) - 1);
+    m_Levels[static_cast<size_t>(index)].shadowDistance = QualityRanges::AtLeastZero(distance);
+}
+
+template<class TransferFunction>
+void QualitySettings::TransferOldLevels(TransferFunction& transfer)
+{
+    if (transfer.IsVersionSmallerOrEqual(4))
+    {
+        // One default level per platform became the current level: the mobile one counts here.
+        int32_t standalone = 0, mobile = 2, editor = 0;
+        TransferField(transfer, standalone, "m_DefaultStandaloneQuality");
+        TransferField(transfer, mobile, "m_DefaultMobileQuality");
+        TransferField(transfer, editor, "m_EditorQuality");
+        m_CurrentQuality = mobile;
+        if (m_Levels.size() == static_cast<size_t>(kBuiltinLevelCount))
+        {
+            for (int i = 0; i < kBuiltinLevelCount; ++i)
+                m_Levels[static_cast<size_t>(i)].name = BuiltinLevel(i).name;
+        }
+    }
+    if (transfer.IsVersionSmallerOrEqual(3))
+    {
+        // Six fixed levels, stored as fields of their own.
+        static const char* const kOldNames[kBuiltinLevelCount] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+        const bool beforeShadowProjection = transfer.IsVersionSmallerOrEqual(2);
+        std::vector<QualitySetting> levels;
+        for (int i = 0; i < kBuiltinLevelCount; ++i)
+        {
+            levels.push_back(BuiltinLevel(i));
+            TransferField(transfer, levels.back(), kOldNames[i]);
+            if (beforeShadowProjection)
+                levels.back().shadowProjection = 0;
+        }
+        m_Levels = std::move(levels);
+    }
 }
 
 const QualitySetting& QualitySettings::GetCurrent() const
@@ -238,6 +319,8 @@ void QualitySettings::Transfer(TransferFunction& transfer)
     TransferField(transfer, m_CurrentQuality, "m_CurrentQuality");
     TransferAlignedArray(transfer, m_Levels, "m_QualitySettings");
     TransferField(transfer, m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel");
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+        TransferOldLevels(transfer);
 }
 
 ONDREL_IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)

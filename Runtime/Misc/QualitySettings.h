@@ -22,6 +22,22 @@ int32_t GetQualitySettingsAsyncUploadTimeSlice();
 int32_t GetQualitySettingsAsyncUploadBufferSize();
 void SetQualitySettingsAsyncUpload(int32_t timeSliceMs, int32_t bufferSizeMB);
 
+// Where QualitySettings::ApplySettings pushes the current level besides the values above. Each
+// owner installs its functions (the texture code its global anisotropy mode and mip limit, the
+// LOD group manager its bias and maximum level); an empty entry is skipped. Main thread.
+struct QualitySettingsTargets
+{
+    void (*setAnisotropicFiltering)(int mode, bool force) = nullptr;
+    void (*setTextureMipLimit)(int limit, bool reloadTextures) = nullptr;
+    void (*setLODBias)(float bias) = nullptr;
+    void (*setMaximumLODLevel)(int level) = nullptr;
+};
+// Returns the previous targets.
+QualitySettingsTargets SetQualitySettingsTargets(const QualitySettingsTargets& targets);
+
+// The preference that holds the quality level the player starts with.
+inline constexpr const char* kGraphicsQualityPreferenceKey = "OndrelGraphicsQuality";
+
 // One quality level.
 struct QualitySetting
 {
@@ -74,12 +90,22 @@ public:
     // At least one level (the built-in "High" when there are none), every level's values in
     // their ranges, the current level inside the list.
     void CheckConsistency() override;
-    // Keeps the current level inside the list and applies it.
+    // The level from the "OndrelGraphicsQuality" preference (the stored level when it is
+    // missing or not an integer), kept inside the list, then applied.
     void AfterLoad(int mode) override;
 
-    // Pushes the current level to the systems that take it (the skinning blend weights and the
-    // asynchronous upload's budget).
+    // Pushes the current level to the systems that take it, in order: the textures' anisotropic
+    // mode and mip limit, the LOD group manager's bias and maximum level (raised to the stripped
+    // maximum while the world plays), the skinning blend weights and the asynchronous upload's
+    // budget. Everything else (shadows, anti-aliasing, vertical sync, ...) its consumers read from
+    // the current level when they need it.
     void ApplySettings();
+    // The maximum LOD level ApplySettings hands the LOD group manager.
+    int GetEffectiveMaximumLODLevel() const;
+
+    // The current level's shadow distance; the setter stores max(value, 0) (NaN gives 0).
+    float GetShadowDistance() const { return GetCurrent().shadowDistance; }
+    void SetShadowDistance(float distance);
 
     // The built-in level of an index 0..5 (out-of-range indices clamp).
     static QualitySetting BuiltinLevel(int index);
@@ -89,6 +115,7 @@ public:
     int GetCurrentIndex() const { return m_CurrentQuality; }
     void SetCurrentIndex(int index) { m_CurrentQuality = index; }
     int GetStrippedMaximumLODLevel() const { return m_StrippedMaximumLODLevel; }
+    void SetStrippedMaximumLODLevel(int level) { m_StrippedMaximumLODLevel = level; }
     // The current level; the built-in "High" level while the list is empty, and the nearest
     // level when the index lies outside it.
     const QualitySetting& GetCurrent() const;
@@ -98,6 +125,10 @@ public:
     ONDREL_DECLARE_OBJECT_SERIALIZE(QualitySettings)
 
 private:
+    // Conversions of data stored before the level list took its current form.
+    template<class TransferFunction>
+    void TransferOldLevels(TransferFunction& transfer);
+
     std::vector<QualitySetting> m_Levels;
     int32_t m_StrippedMaximumLODLevel = 0;
     int32_t m_CurrentQuality = 0;

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Folders/BundlePath.h"
+#include "Platform/Folders/UserDomainFolders.h"
+#include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSUserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Tests/Platform/Foundation/TemporaryFolder.h"
 #include "Tests/Runtime/Misc/SettingsTestSupport.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 
 namespace
 {
@@ -14,6 +21,13 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
+        // Preferences of their own, so that the quality preference starts absent.
+        m_Folder.Write("Bundle/Info.plist",
+            "<plist><dict><key>CFBundleIdentifier</key><string>com.example.quality</string></dict></plist>");
+        SetBundlePath((m_Folder / "Bundle").c_str());
+        PlatformSetUserLibraryFolder((m_Folder / "Library").c_str());
+        NSUserDefaults::ResetStandardUserDefaults();
+        NSBundle::ResetMainBundle();
         m_SavedBlendWeights = GetQualitySettingsBlendWeights();
         m_SavedSlice = GetQualitySettingsAsyncUploadTimeSlice();
         m_SavedBuffer = GetQualitySettingsAsyncUploadBufferSize();
@@ -22,6 +36,12 @@ protected:
     {
         SetQualitySettingsBlendWeights(m_SavedBlendWeights);
         SetQualitySettingsAsyncUpload(m_SavedSlice, m_SavedBuffer);
+        SetQualitySettingsTargets(QualitySettingsTargets());
+        SetIsWorldPlaying(true);
+        NSUserDefaults::ResetStandardUserDefaults();
+        NSBundle::ResetMainBundle();
+        PlatformSetUserLibraryFolder(nullptr);
+        SetBundlePath(nullptr);
         SettingsTest::TearDown();
     }
     QualitySettings* MakeSettings() { return Make<QualitySettings>(ClassType::QualitySettings); }
@@ -29,6 +49,63 @@ protected:
     int32_t m_SavedBlendWeights = 4;
     int32_t m_SavedSlice = 2;
     int32_t m_SavedBuffer = 4;
+    TemporaryFolder m_Folder;
+};
+
+// What ApplySettings hands the texture and LOD code, in order.
+std::vector<std::string> g_QualityApplied;
+void RecordAnisotropic(int mode, bool force)
+{
+    g_QualityApplied.push_back("aniso " + std::to_string(mode) + (force ? " forced" : ""));
+}
+void RecordMipLimit(int limit, bool reload)
+{
+    g_QualityApplied.push_back("mips " + std::to_string(limit) + (reload ? " reload" : ""));
+}
+void RecordLODBias(float bias)
+{
+    g_QualityApplied.push_back("bias " + std::to_string(bias));
+}
+void RecordMaximumLOD(int level)
+{
+    g_QualityApplied.push_back("max lod " + std::to_string(level));
+}
+
+// Stored forms from before the level list: six named fields, platform defaults, syncToVBL.
+struct OldQualityLevel
+{
+    core::string name;
+    SInt32 pixelLightCount = 0;
+    SInt32 shadowProjection = 1;
+    bool syncToVBL = false;
+    bool hasName = true;
+    static const char* GetTypeString() { return "QualitySetting"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        if (hasName)
+            t.Transfer(name, "name");
+        t.Transfer(pixelLightCount, "pixelLightCount");
+        t.Transfer(shadowProjection, "shadowProjection");
+        t.Transfer(syncToVBL, "syncToVBL");
+    }
+};
+struct OldQualitySettings
+{
+    int version = 3;
+    SInt32 mobile = 4;
+    OldQualityLevel levels[6];
+    static const char* GetTypeString() { return "QualitySettings"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(mobile, "m_DefaultMobileQuality");
+        const char* const kNames[] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+        for (int i = 0; i < 6; ++i)
+            t.Transfer(levels[i], kNames[i]);
+    }
 };
 } // namespace
 
@@ -197,4 +274,119 @@ TEST_F(QualitySettingsTest, StoredFormRoundTripsAndCutShortReadsKeepTheLevels)
         ReadObject(*read, std::vector<uint8_t>(image.bytes.begin(), image.bytes.begin() + static_cast<long>(cut)));
         EXPECT_TRUE(read->GetLevels().size() == 6u || read->GetLevels().size() == 1u) << cut;
     }
+}
+
+TEST_F(QualitySettingsTest, PreferencePicksTheStartLevel)
+{
+    const struct
+    {
+        const char* kind;
+        int value;
+        int wantLevel;
+    } kCases[] = {{"int", 9, 2}, {"int", -1, 0}, {"int", 1, 1}, {"string", 0, 1}, {"float", 0, 1}, {"missing", 0, 1}};
+    for (const auto& c : kCases)
+    {
+        const std::string kind = c.kind;
+        PlayerPrefs::DeleteKey(kGraphicsQualityPreferenceKey);
+        if (kind == "int")
+            PlayerPrefs::SetInt(kGraphicsQualityPreferenceKey, c.value);
+        else if (kind == "string")
+            PlayerPrefs::SetString(kGraphicsQualityPreferenceKey, "abc");
+        else if (kind == "float")
+            PlayerPrefs::SetFloat(kGraphicsQualityPreferenceKey, 0.5f);
+        QualitySettings* settings = MakeSettings();
+        settings->GetLevels().resize(3);
+        settings->SetCurrentIndex(1);
+        settings->AfterLoad(0);
+        EXPECT_EQ(settings->GetCurrentIndex(), c.wantLevel) << kind << " " << c.value;
+    }
+}
+
+TEST_F(QualitySettingsTest, ApplySettingsReachesItsTargets)
+{
+    SetQualitySettingsTargets({&RecordAnisotropic, &RecordMipLimit, &RecordLODBias, &RecordMaximumLOD});
+    QualitySettings* settings = MakeSettings();
+    settings->SetCurrentIndex(2);
+    QualitySetting& level = settings->GetLevels()[2];
+    level.anisotropicTextures = 2;
+    level.textureQuality = 3;
+    level.lodBias = 0.5f;
+    level.maximumLODLevel = 1;
+    level.blendWeights = 1;
+    settings->SetStrippedMaximumLODLevel(2);
+    g_QualityApplied.clear();
+    settings->ApplySettings();
+    EXPECT_EQ(g_QualityApplied, (std::vector<std::string>{"aniso 2", "mips 3 reload", "bias 0.500000", "max lod 2"}));
+    EXPECT_EQ(GetQualitySettingsBlendWeights(), 1);
+
+    // The stripped maximum only raises the level while the world plays.
+    SetIsWorldPlaying(false);
+    g_QualityApplied.clear();
+    settings->ApplySettings();
+    EXPECT_EQ(g_QualityApplied.back(), "max lod 1");
+    SetIsWorldPlaying(true);
+    level.maximumLODLevel = 3;
+    EXPECT_EQ(settings->GetEffectiveMaximumLODLevel(), 3);
+
+    // Without targets only the built-in values move.
+    SetQualitySettingsTargets(QualitySettingsTargets());
+    g_QualityApplied.clear();
+    settings->ApplySettings();
+    EXPECT_TRUE(g_QualityApplied.empty());
+
+    // The shadow distance setter keeps it at least 0.
+    for (const auto& [given, stored] : {std::pair{-5.0f, 0.0f}, std::pair{NAN, 0.0f}, std::pair{12.5f, 12.5f}})
+    {
+        settings->SetShadowDistance(given);
+        EXPECT_EQ(settings->GetShadowDistance(), stored) << given;
+        EXPECT_EQ(level.shadowDistance, stored);
+    }
+}
+
+TEST_F(QualitySettingsTest, OldStoredFormsBecomeSixLevels)
+{
+    for (int version : {1, 3, 4})
+    {
+        OldQualitySettings old;
+        old.version = version;
+        for (int i = 0; i < 6; ++i)
+        {
+            old.levels[i].name = ("Old " + std::to_string(i)).c_str();
+            old.levels[i].pixelLightCount = 10 + i;
+            old.levels[i].syncToVBL = i % 2 == 1;
+        }
+        old.levels[3].hasName = false;
+        const StoredObject stored = Store(old);
+        QualitySettings* settings = MakeSettings();
+        CheckedReadObject(*settings, stored.tree, stored.bytes);
+        EXPECT_EQ(settings->GetCurrentIndex(), 4) << "the mobile default, version " << version;
+        if (version == 4)
+        {
+            // The level list exists by then: the named fields are not read.
+            ASSERT_EQ(settings->GetLevels().size(), 6u);
+            EXPECT_EQ(settings->GetLevels()[0].pixelLightCount, 0);
+            EXPECT_EQ(settings->GetLevels()[5].name, "Ultra");
+            continue;
+        }
+        ASSERT_EQ(settings->GetLevels().size(), 6u) << version;
+        for (int i = 0; i < 6; ++i)
+        {
+            const QualitySetting& level = settings->GetLevels()[static_cast<size_t>(i)];
+            EXPECT_EQ(std::string(level.name.c_str()), i == 3 ? "High" : "Old " + std::to_string(i)) << version << " " << i;
+            EXPECT_EQ(level.pixelLightCount, 10 + i);
+            EXPECT_EQ(level.vSyncCount, i % 2);
+            EXPECT_EQ(level.shadowProjection, version <= 2 ? 0 : 1);
+            EXPECT_EQ(level.lodBias, QualitySettings::BuiltinLevel(i).lodBias) << "fields not stored keep the built-in level";
+        }
+    }
+}
+
+TEST_F(QualitySettingsTest, AHugeStoredLevelCountIsRefused)
+{
+    ImageWriter image;
+    image.Int(1).Int(0x7fffffff).Int(0).Int(0);
+    LogCapture log;
+    QualitySettings* settings = MakeSettings();
+    ReadObject(*settings, image.bytes);
+    EXPECT_EQ(settings->GetLevels().size(), 6u);
 }
