@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 
 namespace

@@ -79,49 +79,62 @@ namespace RenderTextureDetail
 {
 // The render-surface flag that asks for sRGB reads and writes of a colour surface.
 constexpr uint32_t kSurfaceSRGB = 0x4;
+constexpr int32_t kDepthBitsOfFormat[] = {0, 16, 24};
 } // namespace RenderTextureDetail
 
-RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthBits, int format, uint32_t flags, int readWrite, int samples)
+void RenderTexture::SetRenderTextureDesc(const RenderTextureDescriptor& desc)
+{
+    m_Desc = desc;
+    m_Width = desc.width;
+    m_Height = desc.height;
+    m_DepthFormat = RenderTextureDetail::kDepthBitsOfFormat[desc.depthFormat >= 0 && desc.depthFormat <= 2 ? desc.depthFormat : 0];
+    m_ColorFormat = desc.colorFormat;
+    m_ReadWrite = (desc.flags & kRTDescSRGB) != 0 ? 2 : 1;
+    m_Samples = desc.antiAliasing < 1 ? 1 : desc.antiAliasing;
+}
+
+bool RenderTexture::Create()
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || width <= 0 || height <= 0)
-        return nullptr;
-    RenderTexture* texture = ONDREL_NEW(RenderTexture, kMemRenderer)();
-    texture->m_Width = width;
-    texture->m_Height = height;
-    texture->m_DepthFormat = depthBits;
-    texture->m_ColorFormat = format;
-    texture->m_ReadWrite = readWrite;
-    texture->m_Samples = samples < 1 ? 1 : samples;
-    texture->m_TextureID = device->CreateTextureID();
-    texture->m_ColorSurface = device->CreateRenderColorSurface(texture->m_TextureID, width, height, texture->m_Samples, 1, format, 0,
-        readWrite == 2 ? (flags | RenderTextureDetail::kSurfaceSRGB) : flags);
-    if (depthBits > 0)
-        texture->m_DepthSurface = device->CreateRenderDepthSurface(TextureID(), width, height, texture->m_Samples, 1, depthBits >= 24 ? 2 : 1, 0, 0);
-    if (texture->m_ColorSurface == nullptr)
-    {
-        ReleaseTempBuffer(texture);
-        return nullptr;
-    }
-    return texture;
+    if (device == nullptr || m_Width <= 0 || m_Height <= 0)
+        return false;
+    if (m_ColorSurface != nullptr)
+        return true;
+    int format = m_Desc.colorFormat;
+    if (format == kRTFormatDefault)
+        format = device->GetDefaultRTFormat();
+    else if (format == kRTFormatDefaultHDR)
+        format = device->GetDefaultHDRRTFormat();
+    const int volumeDepth = m_Desc.volumeDepth < 1 ? 1 : m_Desc.volumeDepth;
+    if (!m_TextureID.IsValid())
+        m_TextureID = device->CreateTextureID();
+    m_ColorSurface = device->CreateRenderColorSurface(m_TextureID, m_Width, m_Height, m_Samples, volumeDepth, format, 0,
+        m_ReadWrite == 2 ? RenderTextureDetail::kSurfaceSRGB : 0);
+    if (m_ColorSurface != nullptr && m_Desc.depthFormat > 0 && m_DepthSurface == nullptr)
+        m_DepthSurface = device->CreateRenderDepthSurface(TextureID(), m_Width, m_Height, m_Samples, volumeDepth, m_Desc.depthFormat, 0, 0);
+    return m_ColorSurface != nullptr;
 }
 
-void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
+void RenderTexture::Release()
 {
-    if (texture == nullptr)
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
         return;
-    if (GfxDevice* device = GetGfxDevice())
-    {
-        if (texture->m_ColorSurface != nullptr)
-            device->DestroyRenderSurface(texture->m_ColorSurface);
-        if (texture->m_DepthSurface != nullptr)
-            device->DestroyRenderSurface(texture->m_DepthSurface);
-    }
-    ONDREL_DELETE(texture, kMemRenderer);
+    if (m_ColorSurface != nullptr)
+        device->DestroyRenderSurface(m_ColorSurface);
+    if (m_DepthSurface != nullptr)
+        device->DestroyRenderSurface(m_DepthSurface);
+    m_ColorSurface = nullptr;
+    m_DepthSurface = nullptr;
 }
 
-RenderBufferManager& GetRenderBufferManager()
+void RenderTexture::DiscardContents()
 {
-    static RenderBufferManager manager;
-    return manager;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    if (m_ColorSurface != nullptr)
+        device->DiscardContents(m_ColorSurface);
+    if (m_DepthSurface != nullptr)
+        device->DiscardContents(m_DepthSurface);
 }

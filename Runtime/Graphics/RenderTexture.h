@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderTextureDescriptor.h"
 
 struct RenderSurfaceBase;
 
@@ -21,6 +22,27 @@ public:
     const char* GetName() const { return m_Name.c_str(); }
     void SetName(const char* name) { m_Name = name != nullptr ? name : ""; }
 
+    /// Takes the description (size, formats, samples and flags) for the next Create; the
+    /// surfaces already made stay as they are.
+    void SetRenderTextureDesc(const RenderTextureDescriptor& desc);
+    const RenderTextureDescriptor& GetDescriptor() const { return m_Desc; }
+    /// Makes the colour surface (and the depth surface when the description has one) on the main
+    /// device; a texture that has them keeps them. False without a device or a colour surface.
+    bool Create();
+    bool IsCreated() const { return m_ColorSurface != nullptr; }
+    /// Destroys the surfaces (they are made again by Create).
+    void Release();
+    /// Drops the surfaces without a device call: they died with the device that made them.
+    void ForgetSurfaces()
+    {
+        m_ColorSurface = nullptr;
+        m_DepthSurface = nullptr;
+        m_TextureID = TextureID();
+    }
+    /// Tells the device that the surfaces' contents need not be kept.
+    void DiscardContents();
+
+    RenderTextureDescriptor m_Desc;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_DepthFormat = 0; // bits of the depth buffer, 0 for none
@@ -32,17 +54,6 @@ public:
     RenderSurfaceBase* m_DepthSurface = nullptr; // null without a depth buffer
     core::string m_Name;
 };
-
-// The pool of temporary render textures; the least form makes and frees one per request.
-class RenderBufferManager
-{
-public:
-    /// A render texture of the size and formats (read-write 1 linear, 2 sRGB) on the main device,
-    /// or null without a device or for an empty size. Give it back with ReleaseTempBuffer.
-    RenderTexture* GetTempBuffer(int width, int height, int depthBits, int format, uint32_t flags, int readWrite, int samples);
-    void ReleaseTempBuffer(RenderTexture* texture);
-};
-RenderBufferManager& GetRenderBufferManager();
 
 // The record of all render textures: created at device initialisation, freed at teardown.
 void CreateRenderTextureList();

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -137,6 +138,7 @@ bool InitializeEngine()
     InstallScriptingPersistence();
     InstallObjectLifecycleScripting();
     ManagedAttributeManager::Create();
+    InitializeRenderBufferManager();
     CreateAsyncReadManager();
     GetMessageHandler().Initialize(&ClassType::Object);
     BuildManagerTypeTable();
@@ -203,6 +205,8 @@ void ReleaseAllObjects()
     using namespace EngineInitializationDetail;
     EngineCallbackLists& lists = EngineCallbackLists::Get();
     lists.beforeReleaseAllObjects.Invoke();
+    // The temporaries the pool holds go with the objects, while the device still stands.
+    GetRenderBufferManager().Cleanup();
     // The scene objects first (those kept across loads stay), then every remaining root.
     dynamic_array<int32_t> gameObjects(kMemTempAlloc);
     CollectSceneGameObjects(gameObjects);
@@ -269,6 +273,7 @@ void ReleaseEngine()
     }
     ReleaseAllObjects();
     ManagedAttributeManager::Destroy(GetManagedAttributeManager());
+    CleanupRenderBufferManager();
     UninstallScriptingPersistence();
     CleanupScriptOrderTable();
     UninstallObjectLifecycleScripting();

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererTransformHandlers.h"
@@ -180,6 +181,8 @@ void EarlyFrameStatisticsPhase()
 
 void RenderTextureAgeingPhase()
 {
+    // Temporaries unused for 15 frames go.
+    GetRenderBufferManager().GarbageCollect(15);
     CallPlayerLoopSubSlot(kPlayerLoopSubSlotFontTextures);
 }
 

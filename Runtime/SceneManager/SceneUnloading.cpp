@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Interfaces/IParticleSystem.h"
@@ -102,6 +103,8 @@ void CleanupAfterSceneLoad()
         physics->AfterLoad(0);
     if (DelayedCallManager* delayed = GetDelayedCallManager())
         delayed->Update(SceneUnloadingDetail::kSceneLoadDelayedCallMask);
+    // Every free temporary goes: the new scene's needs differ from the old one's.
+    GetRenderBufferManager().GarbageCollect(0);
     if (QualitySettings* quality = GetQualitySettingsIfExists())
         quality->ApplySettings();
 }

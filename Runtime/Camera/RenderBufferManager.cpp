@@ -1,0 +1,220 @@
+#include "Runtime/Camera/RenderBufferManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/Format.h"
+
+namespace
+{
+RenderBufferManager* g_RenderBufferManager = nullptr;
+
+bool TempBufferDescriptorsMatch(const RenderTextureDescriptor& a, const RenderTextureDescriptor& b)
+{
+    return a.width == b.width && a.height == b.height && a.antiAliasing == b.antiAliasing && a.volumeDepth == b.volumeDepth &&
+           a.bindMS == b.bindMS && a.colorFormat == b.colorFormat && a.depthFormat == b.depthFormat && a.dimension == b.dimension &&
+           a.vrUsage == b.vrUsage && a.memoryless == b.memoryless &&
+           ((a.flags ^ b.flags) & kTempBufferMatchFlagsMask) == 0;
+}
+
+// A relative size: the camera's size divided by -size (a negative size), else the camera's size.
+// The divisor is kept within the camera's size, so the result is at least 1 for any input.
+int32_t RelativeTempBufferSize(int32_t requested, int32_t cameraSize)
+{
+    if (requested >= 0)
+        return cameraSize;
+    const int64_t camera = cameraSize > 1 ? cameraSize : 1;
+    const int64_t divisor = std::min<int64_t>(-static_cast<int64_t>(requested), camera);
+    return static_cast<int32_t>(camera / divisor);
+}
+
+void DestroyTempBuffer(RenderTexture* texture)
+{
+    texture->Release();
+    ONDREL_DELETE(texture, kMemRenderer);
+}
+} // namespace
+
+RenderBufferManager::~RenderBufferManager()
+{
+    Cleanup();
+}
+
+void RenderBufferManager::ForgetSurfacesOfAnEarlierDevice()
+{
+    const uint32_t generation = GetGfxDeviceGeneration();
+    if (generation == m_DeviceGeneration)
+        return;
+    m_DeviceGeneration = generation;
+    for (auto& taken : m_Taken)
+        taken.first->ForgetSurfaces();
+    for (FreeTempBuffer& entry : m_Free)
+    {
+        entry.texture->ForgetSurfaces();
+        DestroyTempBuffer(entry.texture);
+    }
+    m_Free.clear();
+}
+
+RenderTexture* RenderBufferManager::GetTempBuffer(RenderTextureDescriptor& desc)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return nullptr;
+    ForgetSurfacesOfAnEarlierDevice();
+
+    // sRGB only in linear colour space, and never for the default HDR format.
+    int32_t resolved = desc.colorFormat;
+    if (resolved == kRTFormatDefaultHDR)
+        resolved = device->GetDefaultHDRRTFormat();
+    else if (resolved == kRTFormatDefault)
+        resolved = device->GetDefaultRTFormat();
+    if (GetActiveColorSpace() != 1 || resolved == device->GetDefaultHDRRTFormat())
+        desc.flags &= ~static_cast<uint32_t>(kRTDescSRGB);
+
+    if (desc.width < 1 || desc.height < 1)
+    {
+        if (desc.dimension == 4)
+            return nullptr;
+        const Camera* camera = GetRenderManager().GetCurrentCamera();
+        if (camera == nullptr)
+            return nullptr;
+        const RectInt rect = camera->GetPixelRectInt(false);
+        desc.width = RelativeTempBufferSize(desc.width, rect.width);
+        desc.height = RelativeTempBufferSize(desc.height, rect.height);
+    }
+    desc.width = std::max(desc.width, 1);
+    desc.height = std::max(desc.height, 1);
+    if (desc.dimension == 4 && (desc.width != desc.height || (desc.width & (desc.width - 1)) != 0))
+        return nullptr;
+    if (desc.antiAliasing < 1 || desc.volumeDepth < 1)
+        return nullptr;
+    // Requests the device cannot hold are refused before anything is made or named.
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.maxTextureSize > 0 && (desc.width > caps.maxTextureSize || desc.height > caps.maxTextureSize || desc.volumeDepth > caps.maxTextureSize))
+        return nullptr;
+    if (desc.antiAliasing > std::max(caps.maxAntiAliasingSamples, 1))
+        return nullptr;
+
+    for (auto it = m_Free.begin(); it != m_Free.end(); ++it)
+    {
+        if (!TempBufferDescriptorsMatch(it->desc, desc))
+            continue;
+        RenderTexture* texture = it->texture;
+        m_Taken.emplace(texture, it->desc);
+        m_Free.erase(it);
+        const bool onFirstUse = (desc.flags & kRTDescCreatedOnFirstUse) != 0;
+        texture->m_Desc.flags = (texture->m_Desc.flags & ~static_cast<uint32_t>(kRTDescCreatedOnFirstUse)) | (onFirstUse ? kRTDescCreatedOnFirstUse : 0u);
+        if (onFirstUse)
+            texture->DiscardContents();
+        else if (!texture->IsCreated())
+            texture->Create();
+        return texture;
+    }
+
+    ++m_CreatedCount;
+    RenderTexture* texture = ONDREL_NEW(RenderTexture, kMemRenderer)();
+    texture->SetName(Format("TempBuffer %d %ix%i", m_CreatedCount, desc.width, desc.height).c_str());
+    texture->SetRenderTextureDesc(desc);
+    if ((desc.flags & kRTDescCreatedOnFirstUse) == 0)
+        texture->Create();
+    m_Taken.emplace(texture, desc);
+    return texture;
+}
+
+RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int colorFormat, uint32_t creationFlags,
+    int volumeDepth, int readWrite, int antiAliasing, uint32_t memoryless)
+{
+    RenderTextureDescriptor desc;
+    desc.width = width;
+    desc.height = height;
+    desc.antiAliasing = antiAliasing;
+    desc.volumeDepth = volumeDepth;
+    desc.depthFormat = depthFormat;
+    desc.colorFormat = colorFormat;
+    desc.memoryless = memoryless;
+    desc.dimension = (creationFlags & 0x1) != 0 ? 4 : (creationFlags & 0x20) != 0 ? 5 : 2;
+    desc.flags = kRTDescGenerateMips | kRTDescRenderedUpsideDown;
+    if (readWrite != 1)
+        desc.flags |= kRTDescSRGB;
+    if ((creationFlags & 0x2) != 0)
+        desc.flags |= kRTDescCreatedOnFirstUse;
+    if ((creationFlags & 0x4) != 0)
+        desc.flags |= kRTDescCreationFlag40;
+    if ((creationFlags & 0x10) != 0)
+        desc.flags |= kRTDescRandomWrite;
+    if ((creationFlags & 0x40) != 0)
+        desc.flags |= kRTDescDynamicScale;
+    return GetTempBuffer(desc);
+}
+
+void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    ForgetSurfacesOfAnEarlierDevice();
+    const auto taken = m_Taken.find(texture);
+    if (taken == m_Taken.end())
+    {
+        ErrorString("Attempting to release RenderTexture that were not gotten as a temp buffer");
+        return;
+    }
+    m_Free.push_back(FreeTempBuffer{m_Frame, texture, taken->second});
+    m_Taken.erase(taken);
+}
+
+void RenderBufferManager::GarbageCollect(int maxAge)
+{
+    ForgetSurfacesOfAnEarlierDevice();
+    ++m_Frame;
+    for (auto it = m_Free.begin(); it != m_Free.end();)
+    {
+        // Wrapping 32-bit difference: a stamp from the future (a wrapped counter) also goes.
+        const int32_t age = static_cast<int32_t>(static_cast<uint32_t>(m_Frame) - static_cast<uint32_t>(it->releaseFrame));
+        if (age > maxAge || age < 0)
+        {
+            DestroyTempBuffer(it->texture);
+            it = m_Free.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+void RenderBufferManager::Cleanup()
+{
+    ForgetSurfacesOfAnEarlierDevice();
+    for (auto& taken : m_Taken)
+        DestroyTempBuffer(taken.first);
+    m_Taken.clear();
+    for (FreeTempBuffer& entry : m_Free)
+        DestroyTempBuffer(entry.texture);
+    m_Free.clear();
+}
+
+void InitializeRenderBufferManager()
+{
+    if (g_RenderBufferManager == nullptr)
+        g_RenderBufferManager = ONDREL_NEW(RenderBufferManager, kMemRenderer)();
+}
+
+void CleanupRenderBufferManager()
+{
+    ONDREL_DELETE(g_RenderBufferManager, kMemRenderer);
+    g_RenderBufferManager = nullptr;
+}
+
+RenderBufferManager& GetRenderBufferManager()
+{
+    InitializeRenderBufferManager();
+    return *g_RenderBufferManager;
+}
