@@ -413,6 +413,11 @@ public:
     // ---- the render manager's steps ----
     // The installed cull and render (see SetCameraCullFunction).
     void Cull(CullResults& results, uint32_t cullFlags);
+    // The rendering path the loops take: 0 vertex-lit, 1 forward, 2 legacy deferred lighting,
+    // 3 deferred shading. -1 takes the active graphics tier's path (forward without settings);
+    // a deferred path the device cannot run, an orthographic camera or an oblique projection
+    // falls back to forward.
+    int ResolveRenderingPath();
     void RenderWithDefaultFunction(CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook);
     // What the default render does: for a camera valid to render, set-up and clear; then
     // "OnRenderObject" and the hook.
