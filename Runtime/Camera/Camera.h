@@ -27,6 +27,7 @@ class RenderTexture;
 class Shader;
 class Texture;
 struct CullResults;
+struct CullingRequest;
 struct RenderSurfaceBase;
 struct ShaderPassContext;
 class Camera;
@@ -186,7 +187,7 @@ void SetCameraWorldClipPlanes(GfxDevice& device);
 
 // The per-camera culling and the camera's render through the render loops are installed by the
 // culling and rendering code; until then (and in tests, which record them) these hooks stand in.
-// The default cull does nothing; the default render sets the camera up, clears its part of the
+// The default cull is CustomCull with the render manager's request; the default render sets the camera up, clears its part of the
 // target and runs "OnRenderObject".
 using CameraCullFunction = void (*)(Camera& camera, CullResults& results, uint32_t cullFlags);
 using CameraRenderHook = void (*)(Camera& camera);
@@ -418,6 +419,15 @@ public:
     // a deferred path the device cannot run, an orthographic camera or an oblique projection
     // falls back to forward.
     int ResolveRenderingPath();
+    // One cull of this camera into `results` (see CullingRequest). A cull of a camera whose
+    // culling runs (from its own "OnPreCull" or a callback during the cull) is reported and
+    // leaves its results unculled. A camera not valid to render is not culled; with
+    // sendOnPreCull, "OnPreCull" goes first and an inactive or disabled camera is then culled
+    // only with request bit 0.
+    void CustomCull(const CullingRequest& request, CullResults& results, bool sendOnPreCull);
+    // The cull of a script render or a cubemap render: also for a disabled camera.
+    void StandaloneCull(Shader* replacementShader, int32_t replacementTag, CullResults& results);
+    bool IsCulling() const { return m_IsCulling; }
     void RenderWithDefaultFunction(CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook);
     // What the default render does: for a camera valid to render, set-up and clear; then
     // "OnRenderObject" and the hook.
@@ -466,6 +476,8 @@ public:
     static int GetTransformChangeSystem();
 
 private:
+    // Sends "OnPreCull"; false when the camera may not be culled after it (see CustomCull).
+    bool SendOnPreCull(uint32_t cullFlags);
     void MarkProjectionDirty()
     {
         m_State.m_ProjectionDirty = true;
@@ -495,6 +507,7 @@ private:
 
     CameraState m_State;
     bool m_IsRendering = false;
+    bool m_IsCulling = false;
     bool m_InStereoEyeRender = false;
     bool m_UseEyeNonJitteredProjection = false;
     bool m_EyeNonJitteredProjectionSet[2] = {false, false};

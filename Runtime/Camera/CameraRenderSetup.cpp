@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/FrustumPlanes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Geometry/Plane.h"
@@ -68,7 +69,14 @@ int GetCameraStereoBufferMode()
 void Camera::Cull(CullResults& results, uint32_t cullFlags)
 {
     if (g_CameraCull != nullptr)
+    {
         g_CameraCull(*this, results, cullFlags);
+        return;
+    }
+    CullingRequest request;
+    request.camera = this;
+    request.cullFlags = cullFlags | kCullLightsAndShadows | (GetOcclusionCulling() ? kCullWithOcclusion : 0u);
+    CustomCull(request, results, true);
 }
 
 void Camera::RenderWithDefaultFunction(CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook)

@@ -6,6 +6,28 @@
 #include <cstdint>
 
 class Camera;
+class Shader;
+
+// What a cull is asked for: bit 0 culls even a camera that is inactive or disabled, bit 1 uses
+// occlusion culling, bit 2 culls lights and shadows, bit 3 serves both stereo eyes with one cull.
+enum CullingRequestFlags : uint32_t
+{
+    kCullEvenIfCameraInactive = 1,
+    kCullWithOcclusion = 2,
+    kCullLightsAndShadows = 4,
+    kCullForBothEyes = 8,
+};
+
+struct CullingRequest
+{
+    Camera* camera = nullptr;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = 0;
+    uint32_t cullFlags = 0;
+    // Copied into the results unchanged for the caller.
+    uint64_t callerWord = 0;
+    uint32_t callerValue = 0;
+};
 
 struct CullResults
 {
@@ -15,4 +37,13 @@ struct CullResults
 
     // The camera culled into these results; null until a cull ran.
     Camera* camera = nullptr;
+    // The request's flags and caller words, the replacement, and the resolved rendering path.
+    uint32_t cullFlags = 0;
+    uint64_t callerWord = 0;
+    uint32_t callerValue = 0;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = 0;
+    int32_t renderingPath = 1;
+    // Set when culling finished: rendering with results that are not culled does nothing.
+    bool culled = false;
 };

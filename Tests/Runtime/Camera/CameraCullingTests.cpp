@@ -1,13 +1,110 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 
+extern MessageIdentifier kPreCull;
+
 namespace
 {
-using CameraCullingTest = CameraTest::CameraFixture;
+int g_PreCullMessages = 0;
+// When set, "OnPreCull" culls this camera again and records whether that inner cull finished.
+Camera* g_CullFromPreCull = nullptr;
+bool g_InnerCulled = false;
+
+void OnPreCullForCullingTest(Object*, int, MessageData&)
+{
+    ++g_PreCullMessages;
+    if (g_CullFromPreCull != nullptr)
+    {
+        CullResults inner;
+        g_CullFromPreCull->StandaloneCull(nullptr, 0, inner);
+        g_InnerCulled = inner.culled;
+    }
+}
+
+// Cameras whose game objects carry a component that hears "OnPreCull".
+class CameraCullingTest : public CameraTest::CameraFixture
+{
+public:
+    void SetUp() override
+    {
+        CameraFixture::SetUp();
+        m_SavedPreCullID = kPreCull.messageID;
+        MessageHandler& handler = GetMessageHandler();
+        handler.Cleanup();
+        m_Registry.Add(&kPreCull);
+        handler.Initialize(&ClassType::Object, &m_Registry);
+        handler.RegisterMessageCallback(&ClassType::MeshFilter, kPreCull, &OnPreCullForCullingTest, nullptr);
+        handler.ResolveCallbacks();
+        g_PreCullMessages = 0;
+        g_CullFromPreCull = nullptr;
+        g_InnerCulled = false;
+    }
+    void TearDown() override
+    {
+        g_CullFromPreCull = nullptr;
+        CameraFixture::TearDown();
+        kPreCull.messageID = m_SavedPreCullID;
+    }
+    Camera* MakeListeningCamera(const char* name, bool enabled = true)
+    {
+        Camera* camera = MakeCamera(name, 0.0f, Vector3f(0.0f, 0.0f, -10.0f), enabled);
+        AddRecording(*camera->GetGameObject(), name);
+        return camera;
+    }
+
+    int32_t m_SavedPreCullID = 0;
+};
 } // namespace
+
+TEST_F(CameraCullingTest, OnPreCullGoesFirstAndDisabledCamerasNeedRequestBit0)
+{
+    Camera* camera = MakeListeningCamera("camera");
+    CullResults results;
+    camera->Cull(results, 0);
+    EXPECT_EQ(g_PreCullMessages, 1);
+    EXPECT_TRUE(results.culled);
+    EXPECT_EQ(results.camera, camera);
+    EXPECT_EQ(results.cullFlags & (kCullLightsAndShadows | kCullEvenIfCameraInactive), uint32_t(kCullLightsAndShadows));
+    EXPECT_FALSE(camera->IsCulling());
+
+    // A disabled camera: the render manager's cull is refused after the message, a script
+    // render's cull (request bit 0) goes on.
+    Camera* disabled = MakeListeningCamera("disabled", false);
+    CullResults byManager, byScript;
+    disabled->Cull(byManager, 0);
+    EXPECT_FALSE(byManager.culled);
+    disabled->StandaloneCull(nullptr, 0, byScript);
+    EXPECT_TRUE(byScript.culled);
+    EXPECT_EQ(g_PreCullMessages, 3);
+    EXPECT_FALSE(disabled->IsCulling());
+
+    // A camera that is not valid to render is not culled and hears nothing.
+    camera->SetNear(5.0f);
+    camera->SetFar(1.0f);
+    CullResults invalid;
+    camera->Cull(invalid, 0);
+    EXPECT_FALSE(invalid.culled);
+    EXPECT_EQ(g_PreCullMessages, 3);
+}
+
+TEST_F(CameraCullingTest, CullingFromItsOwnOnPreCullIsRefused)
+{
+    Camera* camera = MakeListeningCamera("camera");
+    g_CullFromPreCull = camera;
+    CullResults outer;
+    camera->Cull(outer, 0);
+    EXPECT_EQ(m_Log.Count("Recursive culling with the same camera is not possible."), 1u);
+    EXPECT_FALSE(g_InnerCulled) << "the inner results stay unculled";
+    EXPECT_TRUE(outer.culled) << "the outer cull completes";
+    EXPECT_EQ(g_PreCullMessages, 1) << "the inner cull sends nothing";
+    EXPECT_FALSE(camera->IsCulling());
+}
 
 TEST_F(CameraCullingTest, RenderingPathResolution)
 {
