@@ -45,7 +45,7 @@ public:
     int32_t GetMaterial(int) const override { return 0; }
 };
 
-IndexList List(std::vector<int32_t>& indices)
+IndexList SceneIndexList(std::vector<int32_t>& indices)
 {
     return IndexList{indices.data(), static_cast<int32_t>(indices.size()), static_cast<int32_t>(indices.size())};
 }
@@ -137,7 +137,7 @@ TEST_F(RendererSceneTest, ARendererDestroyedWithAQueuedChangeIsNeverReachedAgain
     // The culling of this frame still lists the removed entry: it is not marked.
     std::vector<int32_t> seen = {0, 1};
     std::vector<int32_t> none;
-    m_Scene.MarkVisible(List(none), List(seen));
+    m_Scene.MarkVisible(SceneIndexList(none), SceneIndexList(seen));
     m_Scene.SetBusy(false);
     m_Scene.ApplyPendingChanges();
     EXPECT_EQ(m_Scene.GetRendererCount(), 1u);
@@ -161,8 +161,8 @@ TEST_F(RendererSceneTest, VisibilityMessagesFollowFramesAndCameras)
     std::vector<int32_t> first = {0, 7};
     std::vector<int32_t> second = {1, 0};
     ObjectModelTest::g_Events.clear();
-    m_Scene.MarkVisible(List(none), List(first));
-    m_Scene.MarkVisible(List(none), List(second));
+    m_Scene.MarkVisible(SceneIndexList(none), SceneIndexList(first));
+    m_Scene.MarkVisible(SceneIndexList(none), SceneIndexList(second));
     EXPECT_EQ(Events(), (std::vector<std::string>{"a.OnBecameVisible", "b.OnBecameVisible"}));
     EXPECT_TRUE(a->IsVisibleInScene());
     m_Scene.EndFrameVisibility();
@@ -171,7 +171,7 @@ TEST_F(RendererSceneTest, VisibilityMessagesFollowFramesAndCameras)
     // Frame 2: only b. a hears it at the end of the frame, b hears nothing new.
     ObjectModelTest::g_Events.clear();
     std::vector<int32_t> onlyB = {1};
-    m_Scene.MarkVisible(List(none), List(onlyB));
+    m_Scene.MarkVisible(SceneIndexList(none), SceneIndexList(onlyB));
     EXPECT_TRUE(Events().empty());
     m_Scene.EndFrameVisibility();
     EXPECT_EQ(Events(), (std::vector<std::string>{"a.OnBecameInvisible"}));
@@ -195,7 +195,7 @@ TEST_F(RendererSceneTest, TheCullingCallbackMarksOnlyTheInstalledScene)
     other.AddEntry(nullptr, 0);
     std::vector<int32_t> none;
     std::vector<int32_t> seen = {0};
-    IndexList visible[kRendererListCount] = {List(none), List(seen), List(none), List(none), List(none)};
+    IndexList visible[kRendererListCount] = {SceneIndexList(none), SceneIndexList(seen), SceneIndexList(none), SceneIndexList(none), SceneIndexList(none)};
     RendererCullData lists[kRendererListCount] = {m_Scene.GetStaticRenderers(), m_Scene.GetDynamicRenderers()};
     EngineCallbackLists::Get().afterCameraCulling.Invoke(visible, lists);
     EXPECT_NE(m_Scene.GetVisibilityStates()[0] & kRendererSeenThisFrame, 0);
@@ -207,7 +207,7 @@ TEST_F(RendererSceneTest, RenderableOffLeavesTheSceneAndSendsInvisible)
     TestRenderer* a = MakeRendererObject("a");
     std::vector<int32_t> none;
     std::vector<int32_t> seen = {0};
-    m_Scene.MarkVisible(List(none), List(seen));
+    m_Scene.MarkVisible(SceneIndexList(none), SceneIndexList(seen));
     ObjectModelTest::g_Events.clear();
     a->SetRenderable(false);
     EXPECT_FALSE(a->IsInScene());
@@ -297,7 +297,7 @@ TEST_F(RendererSceneStaticTest, BakedRenderersTakeTheirOrderAndUnloadedOnesLeave
     // The dynamic part is counted from the static count.
     std::vector<int32_t> staticSeen = {1, 5};
     std::vector<int32_t> dynamicSeen = {0};
-    m_Scene.MarkVisible(List(staticSeen), List(dynamicSeen));
+    m_Scene.MarkVisible(SceneIndexList(staticSeen), SceneIndexList(dynamicSeen));
     EXPECT_TRUE(r2->IsVisibleFlagSet());
     EXPECT_TRUE(r0->IsVisibleFlagSet());
 

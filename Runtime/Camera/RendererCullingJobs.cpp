@@ -1,0 +1,104 @@
+#include "Runtime/Camera/RendererCullingJobs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/RendererSceneEntry.h"
+#include "Runtime/Geometry/AABB.h"
+
+bool BoxPassesPlanes(const AABB& bounds, const Plane* planes, int planeCount)
+{
+    const Vector3f& c = bounds.m_Center;
+    const Vector3f& e = bounds.m_Extent;
+    for (int i = 0; i < planeCount; ++i)
+    {
+        const Vector3f& n = planes[i].m_Normal;
+        const float distance = n.x * c.x + n.y * c.y + n.z * c.z + planes[i].m_Distance;
+        const float radius = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
+        // Written as "not inside" so that NaN counts as outside.
+        if (!(distance + radius >= 0.0f))
+            return false;
+    }
+    return true;
+}
+
+int FilterVisibleRenderers(const RendererCullData& list, int begin, int end, const RendererCullingInput& input, int32_t* out)
+{
+    int count = 0;
+    for (int i = begin; i < end; ++i)
+    {
+        const RendererSceneEntry& entry = list.entries[i];
+        if (entry.renderer == nullptr || (entry.cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0)
+            continue;
+        if ((input.cullingMask & (1u << (entry.layer & 31))) == 0 || (static_cast<uint64_t>(entry.cullScene) & input.sceneMask) == 0)
+            continue;
+        out[count++] = i;
+    }
+    return count;
+}
+
+int CullByPlanes(const RendererCullData& list, int32_t* indices, int count, const RendererCullingInput& input)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (BoxPassesPlanes(list.bounds[indices[i]], input.planes, input.planeCount))
+            indices[kept++] = indices[i];
+    }
+    return kept;
+}
+
+int FilterByLayerDistance(const RendererCullData& list, int32_t* indices, int count, const RendererCullingInput& input)
+{
+    if (input.layerDistances == nullptr || input.layerCullMode == 0)
+        return count;
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int32_t index = indices[i];
+        const int layer = list.entries[index].layer & 31;
+        const float limit = input.layerDistances[layer];
+        const AABB& bounds = list.bounds[index];
+        bool pass = true;
+        if (input.layerCullMode == 2)
+        {
+            if (limit > 0.0f)
+                pass = SqrMagnitude(bounds.m_Center - input.position) <= limit * limit;
+        }
+        else if (input.farPlaneIndex < input.planeCount)
+        {
+            Plane far = input.planes[input.farPlaneIndex];
+            far.m_Distance = input.farPlaneBase + limit;
+            pass = BoxPassesPlanes(bounds, &far, 1);
+        }
+        if (pass)
+            indices[kept++] = index;
+    }
+    return kept;
+}
+
+void CullRendererList(const RendererCullData& list, const RendererCullingInput& input, IndexList& visible)
+{
+    visible.size = 0;
+    const int total = static_cast<int>(list.count);
+    if (total == 0 || visible.indices == nullptr)
+        return;
+    // At most 16 blocks of at least 256 entries; each writes from its own start, then the
+    // survivors are moved up behind the previous blocks' in block order.
+    const int blocks = std::clamp(total / kMinRenderersPerCullingBlock, 1, 16);
+    const int perBlock = (total + blocks - 1) / blocks;
+    int written = 0;
+    for (int start = 0; start < total; start += perBlock)
+    {
+        const int end = std::min(start + perBlock, total);
+        int32_t* out = visible.indices + start;
+        int count = FilterVisibleRenderers(list, start, end, input, out);
+        count = CullByPlanes(list, out, count, input);
+        count = FilterByLayerDistance(list, out, count, input);
+        if (written != start)
+            std::memmove(visible.indices + written, out, sizeof(int32_t) * static_cast<size_t>(count));
+        written += count;
+    }
+    visible.size = written;
+}

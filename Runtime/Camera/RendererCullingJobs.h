@@ -1,0 +1,44 @@
+// The visibility tests of camera culling over one renderer list: which entries pass the layer
+// and scene masks, the culling planes and the per-layer cull distances. Each list is cut into
+// blocks of at least 256 entries; every block writes its survivors in place from its own start,
+// and the blocks are then compacted in order, so the result is the same however the blocks are
+// run. Here the blocks run one after another on the calling thread.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Camera/RendererCullLists.h"
+#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Vector3.h"
+
+struct AABB;
+
+struct RendererCullingInput
+{
+    const Plane* planes = nullptr; // normals point inwards
+    int planeCount = 0;
+    uint32_t cullingMask = 0;
+    uint64_t sceneMask = 0;
+    // Layer cull mode 1: the far plane's distance per layer is farPlaneBase + layerDistances[i];
+    // mode 2: an entry whose centre lies farther than layerDistances[i] from the position is
+    // culled (0 means no limit); 0: no layer distances.
+    int layerCullMode = 0;
+    const float* layerDistances = nullptr; // 32
+    float farPlaneBase = 0.0f;
+    int farPlaneIndex = 5;
+    Vector3f position;
+};
+
+inline constexpr int kMinRenderersPerCullingBlock = 256;
+
+// Whether the box lies at least partly inside every plane; a box holding NaN never does.
+bool BoxPassesPlanes(const AABB& bounds, const Plane* planes, int planeCount);
+// Writes to `out` the indices in [begin, end) of entries that have a renderer and whose layer
+// and scene pass the masks; returns their count.
+int FilterVisibleRenderers(const RendererCullData& list, int begin, int end, const RendererCullingInput& input, int32_t* out);
+// Keeps, in place, the indices whose bounds pass the planes; returns the new count.
+int CullByPlanes(const RendererCullData& list, int32_t* indices, int count, const RendererCullingInput& input);
+// Keeps, in place, the indices that pass their layer's cull distance; returns the new count.
+int FilterByLayerDistance(const RendererCullData& list, int32_t* indices, int count, const RendererCullingInput& input);
+// Culls the whole list into `visible`, whose indices array holds room for list.count entries.
+void CullRendererList(const RendererCullData& list, const RendererCullingInput& input, IndexList& visible);
