@@ -4,7 +4,11 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RendererCullingJobs.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -33,6 +37,40 @@ int Camera::ResolveRenderingPath()
     }
     return path;
 }
+
+namespace
+{
+// The renderer scene's static and dynamic lists against the camera's planes, masks and layer
+// distances; the scene then hears which of its renderers are visible.
+void CullSceneRenderersOfCamera(Camera& camera, CullResults& results)
+{
+    RendererScene* scene = GetRendererScene();
+    CameraCullingParameters parameters;
+    if (scene == nullptr || !BuildCameraCullingParameters(camera, (results.cullFlags & kCullForBothEyes) != 0, parameters))
+        return;
+    scene->UpdateStaticData();
+    results.lists[kStaticRendererList] = scene->GetStaticRenderers();
+    results.lists[kDynamicRendererList] = scene->GetDynamicRenderers();
+    RendererCullingInput input;
+    input.planes = parameters.frustumPlanes;
+    input.planeCount = 6;
+    input.cullingMask = parameters.cullingMask;
+    input.sceneMask = parameters.sceneValue;
+    input.layerCullMode = parameters.layerCullSpherical ? 2 : 1;
+    input.layerDistances = parameters.layerCullSpherical ? parameters.layerCullDistances : parameters.layerFarCullDistances;
+    // The far plane without the far clip: each layer adds its own distance to it.
+    input.farPlaneBase = parameters.frustumPlanes[5].m_Distance - parameters.farClip;
+    input.position = parameters.cameraPosition;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        dynamic_array<int32_t>& storage = results.visibleStorage[list];
+        storage.resize_uninitialized(results.lists[list].count);
+        results.visible[list] = IndexList{storage.data(), 0, static_cast<int32_t>(storage.size())};
+        CullRendererList(results.lists[list], input, results.visible[list]);
+    }
+    EngineCallbackLists::Get().afterCameraCulling.Invoke(results.visible, results.lists);
+}
+} // namespace
 
 bool Camera::SendOnPreCull(uint32_t cullFlags)
 {
@@ -75,6 +113,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results, boo
     results.replacementShader = request.replacementShader;
     results.replacementTag = request.replacementShader != nullptr ? request.replacementTag : 0;
     results.renderingPath = ResolveRenderingPath();
+    CullSceneRenderersOfCamera(*this, results);
     results.culled = true;
     m_IsCulling = false;
 }

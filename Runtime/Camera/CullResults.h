@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/RendererCullLists.h"
+#include "Runtime/Core/DynamicArray.h"
+
 class Camera;
 class Shader;
 
@@ -44,6 +47,11 @@ struct CullResults
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
     int32_t renderingPath = 1;
+    // Per renderer list (static, dynamic, the intermediate lists, the custom-cull list): the
+    // list culled and the indices of its visible entries (views over the storage below).
+    RendererCullData lists[kRendererListCount];
+    IndexList visible[kRendererListCount];
+    dynamic_array<int32_t> visibleStorage[kRendererListCount];
     // Set when culling finished: rendering with results that are not culled does nothing.
     bool culled = false;
 };

@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraModuleCallbacks.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Interfaces/ICullingModule.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -370,3 +375,49 @@ TEST(CameraModuleCallbacks, ThreeHooksThatDoNothingOneInEachModuleList)
     EXPECT_NE(lists.moduleLists[0].GetEntry(0).function, lists.moduleLists[1].GetEntry(0).function);
 }
 } // namespace
+
+namespace
+{
+class RendererSceneCullScreen final : public ScreenManager
+{
+public:
+    int GetWidth() override { return 200; }
+    int GetHeight() override { return 100; }
+};
+} // namespace
+
+TEST_F(RendererSceneTest, ACameraCullMarksItsVisibleRenderers)
+{
+    RendererSceneCullScreen screen;
+    ScreenManager* previousScreen = SetScreenManager(&screen);
+    MakeRendererObject("front");
+    MakeRendererObject("behind");
+    MakeRendererObject("broken");
+    m_Scene.GetBoundsArray()[0] = AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+    m_Scene.GetBoundsArray()[1] = AABB(Vector3f(0, 0, -30), Vector3f(1, 1, 1));
+    m_Scene.GetBoundsArray()[2] = AABB(Vector3f(std::nanf(""), 0, 5), Vector3f(1, 1, 1));
+    GameObject* go = MakeGameObject("camera");
+    go->QueryTransform()->SetPosition(Vector3f(0, 0, -10));
+    Camera* camera = Make<Camera>(ClassType::Camera);
+    go->AddComponentInternal(camera);
+
+    ObjectModelTest::g_Events.clear();
+    {
+        CullResults results;
+        camera->Cull(results, 0);
+        ASSERT_TRUE(results.culled);
+        const IndexList& visible = results.visible[kDynamicRendererList];
+        EXPECT_EQ(std::vector<int32_t>(visible.indices, visible.indices + visible.size), std::vector<int32_t>{0});
+        EXPECT_EQ(results.visible[kStaticRendererList].size, 0);
+    }
+    EXPECT_EQ(Events(), std::vector<std::string>{"front.OnBecameVisible"});
+
+    // A culling mask of 0 sees nothing.
+    camera->SetCullingMask(0);
+    CullResults none;
+    camera->Cull(none, 0);
+    EXPECT_TRUE(none.culled);
+    EXPECT_EQ(none.visible[kDynamicRendererList].size, 0);
+    DeleteObjectInternal(camera);
+    SetScreenManager(previousScreen);
+}
