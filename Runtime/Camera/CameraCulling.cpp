@@ -7,7 +7,9 @@
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererCullingJobs.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -69,6 +71,28 @@ void CullSceneRenderersOfCamera(Camera& camera, CullResults& results)
         CullRendererList(results.lists[list], input, results.visible[list]);
     }
     EngineCallbackLists::Get().afterCameraCulling.Invoke(results.visible, results.lists);
+
+    // "OnWillRenderObject" to the visible renderers that want it; renderers the scripts add or
+    // remove meanwhile are queued by the busy scene (the lists above stay valid).
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        const IndexList& visible = results.visible[list];
+        for (int32_t i = 0; i < visible.size; ++i)
+        {
+            const RendererSceneEntry& entry = results.lists[list].entries[visible.indices[i]];
+            if ((entry.cullingFlags & RendererSceneEntry::kWillRenderObjectBit) != 0 && entry.renderer != nullptr)
+                results.willRenderObject.push_back(static_cast<Renderer*>(entry.renderer));
+        }
+    }
+    if (results.willRenderObject.empty())
+        return;
+    scene->SetBusy(true);
+    for (Renderer* renderer : results.willRenderObject)
+    {
+        MessageData data;
+        renderer->SendMessageAny(kWillRenderObject, data);
+    }
+    scene->SetBusy(false);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "Runtime/Core/DynamicArray.h"
 
 class Camera;
+class Renderer;
 class Shader;
 
 // What a cull is asked for: bit 0 culls even a camera that is inactive or disabled, bit 1 uses
@@ -52,6 +53,8 @@ struct CullResults
     RendererCullData lists[kRendererListCount];
     IndexList visible[kRendererListCount];
     dynamic_array<int32_t> visibleStorage[kRendererListCount];
+    // The visible renderers whose game objects handle "OnWillRenderObject", in list order.
+    dynamic_array<Renderer*> willRenderObject;
     // Set when culling finished: rendering with results that are not culled does nothing.
     bool culled = false;
 };

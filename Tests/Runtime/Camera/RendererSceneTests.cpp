@@ -396,6 +396,9 @@ TEST_F(RendererSceneTest, ACameraCullMarksItsVisibleRenderers)
     m_Scene.GetBoundsArray()[0] = AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
     m_Scene.GetBoundsArray()[1] = AABB(Vector3f(0, 0, -30), Vector3f(1, 1, 1));
     m_Scene.GetBoundsArray()[2] = AABB(Vector3f(std::nanf(""), 0, 5), Vector3f(1, 1, 1));
+    // "OnWillRenderObject" goes only to visible renderers whose entry asks for it.
+    for (int handle : {0, 1})
+        m_Scene.GetEntry(handle).cullingFlags |= RendererSceneEntry::kWillRenderObjectBit;
     GameObject* go = MakeGameObject("camera");
     go->QueryTransform()->SetPosition(Vector3f(0, 0, -10));
     Camera* camera = Make<Camera>(ClassType::Camera);
@@ -409,8 +412,10 @@ TEST_F(RendererSceneTest, ACameraCullMarksItsVisibleRenderers)
         const IndexList& visible = results.visible[kDynamicRendererList];
         EXPECT_EQ(std::vector<int32_t>(visible.indices, visible.indices + visible.size), std::vector<int32_t>{0});
         EXPECT_EQ(results.visible[kStaticRendererList].size, 0);
+        ASSERT_EQ(results.willRenderObject.size(), 1u);
+        EXPECT_FALSE(m_Scene.IsBusy());
     }
-    EXPECT_EQ(Events(), std::vector<std::string>{"front.OnBecameVisible"});
+    EXPECT_EQ(Events(), (std::vector<std::string>{"front.OnBecameVisible", "front.OnWillRenderObject"}));
 
     // A culling mask of 0 sees nothing.
     camera->SetCullingMask(0);
