@@ -7,8 +7,30 @@
 #include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Geometry/AABB.h"
 
+namespace
+{
+template<int kPlaneCount>
+inline bool BoxPassesFixedPlanes(const AABB& bounds, const Plane* planes)
+{
+    const Vector3f& c = bounds.m_Center;
+    const Vector3f& e = bounds.m_Extent;
+    for (int i = 0; i < kPlaneCount; ++i)
+    {
+        const Vector3f& n = planes[i].m_Normal;
+        const float distance = n.x * c.x + n.y * c.y + n.z * c.z + planes[i].m_Distance;
+        const float radius = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
+        if (!(distance + radius >= 0.0f))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool BoxPassesPlanes(const AABB& bounds, const Plane* planes, int planeCount)
 {
+    // A camera's six planes take the unrolled form.
+    if (planeCount == 6)
+        return BoxPassesFixedPlanes<6>(bounds, planes);
     const Vector3f& c = bounds.m_Center;
     const Vector3f& e = bounds.m_Extent;
     for (int i = 0; i < planeCount; ++i)
@@ -78,6 +100,29 @@ int FilterByLayerDistance(const RendererCullData& list, int32_t* indices, int co
     return kept;
 }
 
+namespace
+{
+// One block in a single pass: masks, planes, then the layer distance of the survivors.
+int CullRendererBlock(const RendererCullData& list, int begin, int end, const RendererCullingInput& input, int32_t* out)
+{
+    const uint64_t sceneMask = input.sceneMask;
+    const uint32_t cullingMask = input.cullingMask;
+    int count = 0;
+    for (int i = begin; i < end; ++i)
+    {
+        const RendererSceneEntry& entry = list.entries[i];
+        if (entry.renderer == nullptr || (entry.cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0)
+            continue;
+        if ((cullingMask & (1u << (entry.layer & 31))) == 0 || (static_cast<uint64_t>(entry.cullScene) & sceneMask) == 0)
+            continue;
+        if (!BoxPassesPlanes(list.bounds[i], input.planes, input.planeCount))
+            continue;
+        out[count++] = i;
+    }
+    return FilterByLayerDistance(list, out, count, input);
+}
+} // namespace
+
 void CullRendererList(const RendererCullData& list, const RendererCullingInput& input, IndexList& visible)
 {
     visible.size = 0;
@@ -93,9 +138,7 @@ void CullRendererList(const RendererCullData& list, const RendererCullingInput& 
     {
         const int end = std::min(start + perBlock, total);
         int32_t* out = visible.indices + start;
-        int count = FilterVisibleRenderers(list, start, end, input, out);
-        count = CullByPlanes(list, out, count, input);
-        count = FilterByLayerDistance(list, out, count, input);
+        const int count = CullRendererBlock(list, start, end, input, out);
         if (written != start)
             std::memmove(visible.indices + written, out, sizeof(int32_t) * static_cast<size_t>(count));
         written += count;
