@@ -9,28 +9,9 @@
 
 namespace
 {
-template<int kPlaneCount>
-inline bool BoxPassesFixedPlanes(const AABB& bounds, const Plane* planes)
+// Inlined with a constant count, the loop unrolls.
+[[gnu::always_inline]] inline bool BoxInsidePlanes(const AABB& bounds, const Plane* planes, int planeCount)
 {
-    const Vector3f& c = bounds.m_Center;
-    const Vector3f& e = bounds.m_Extent;
-    for (int i = 0; i < kPlaneCount; ++i)
-    {
-        const Vector3f& n = planes[i].m_Normal;
-        const float distance = n.x * c.x + n.y * c.y + n.z * c.z + planes[i].m_Distance;
-        const float radius = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
-        if (!(distance + radius >= 0.0f))
-            return false;
-    }
-    return true;
-}
-} // namespace
-
-bool BoxPassesPlanes(const AABB& bounds, const Plane* planes, int planeCount)
-{
-    // A camera's six planes take the unrolled form.
-    if (planeCount == 6)
-        return BoxPassesFixedPlanes<6>(bounds, planes);
     const Vector3f& c = bounds.m_Center;
     const Vector3f& e = bounds.m_Extent;
     for (int i = 0; i < planeCount; ++i)
@@ -43,6 +24,15 @@ bool BoxPassesPlanes(const AABB& bounds, const Plane* planes, int planeCount)
             return false;
     }
     return true;
+}
+} // namespace
+
+bool BoxPassesPlanes(const AABB& bounds, const Plane* planes, int planeCount)
+{
+    // A camera's six planes take the unrolled form.
+    if (planeCount == 6)
+        return BoxInsidePlanes(bounds, planes, 6);
+    return BoxInsidePlanes(bounds, planes, planeCount);
 }
 
 int FilterVisibleRenderers(const RendererCullData& list, int begin, int end, const RendererCullingInput& input, int32_t* out)
