@@ -100,17 +100,25 @@ struct GfxSamplerParam
     int32_t bindPoint = 0;
     uint32_t sampler = 0;
 };
-// Sampling of a texture.
-struct GfxTextureSamplingParams
+// The sampler state of a texture as the texture code hands it to SetTextureParams: dimension (2
+// 2D, 3 3D, 4 cube, 5 2D array, 6 cube array); filter 0 point, 1 bilinear, 2 trilinear; wraps 0
+// repeat, 1 clamp, 2 mirror, 3 mirror once; the effective anisotropy; whether the texture has
+// mips; the stored colour space (non-zero only while the project is in linear space); shadow
+// sampling 0 compare (less-or-equal), 1 raw depth (comparison off), 2 not a shadow sampler.
+struct GfxTextureParams
 {
+    int32_t textureDimension = 2;
     int32_t filterMode = 1;
     int32_t wrapU = 0, wrapV = 0, wrapW = 0;
     int32_t anisotropy = 1;
     float mipBias = 0.0f;
-    uint8_t compareMode = 0;
+    uint8_t hasMipMaps = 0;
     // Explicit and zeroed, as in GfxRasterState.
     uint8_t reservedTail[3] = {};
+    int32_t colorSpace = 0;
+    int32_t shadowSamplingMode = 2;
 };
+using GfxTextureSamplingParams = GfxTextureParams;
 
 // One geometry job of GfxDevice::ScheduleGeometryJobs: it writes into mapped buffer ranges.
 struct GeometryJobOutput

@@ -86,6 +86,18 @@ struct TextureID
     constexpr bool operator!=(const TextureID& other) const { return m_ID != other.m_ID; }
 };
 
+// Bits of the upload flags of UploadTexture2D and its kin.
+enum TextureUploadFlags : uint32_t
+{
+    // The caller keeps the pixels alive until it hands them back with ReleaseSharedTextureData,
+    // so a threaded device may pass the pointer instead of copying the bytes.
+    kUploadTextureDataByReference = 0x1,
+    // The texture keeps its CPU copy after the upload (it is readable); no device acts on it.
+    kUploadTextureKeepsCPUData = 0x2,
+    // The pixels are sRGB-encoded: the device takes the sRGB form of the texture format.
+    kUploadTextureSRGB = 0x100,
+};
+
 using ComputeBufferID = uint32_t;
 
 // A constant buffer's identity: property name id in the low 32 bits, size in bytes in the high.

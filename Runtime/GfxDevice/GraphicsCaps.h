@@ -89,7 +89,9 @@ struct GraphicsCaps
     bool hasMultiSampledTextures = false;
     bool hasHalfFloatLinearFilter = false;
     bool hasFloatLinearFilter = false;
+    bool hasDepthLinearFilter = false; // depth textures may be sampled with filtering
     bool hasMirrorOnceWrap = false;
+    bool compressedTexturesNeedPOT = false; // block-compressed textures need power-of-two sizes
     bool has3DTextures = false;
     bool has3DAndArrayTextures = false;
     bool hasNativeShadowMaps = false;

@@ -596,8 +596,12 @@ void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dimension, const
 {
     if (RecordedGfxCall* call = Record(kGfxSlotUploadTexture2D))
     {
-        call->ints = {texture.m_ID, dimension, width, height, format, mipCount, uploadFlags};
-        RecordingGfxDeviceDetail::AppendBytes(*call, data, dataSize);
+        call->ints = {texture.m_ID, dimension, width, height, format, mipCount, uploadFlags, static_cast<int64_t>(dataSize)};
+        // Pixels handed over by reference stay the caller's until it releases them: only their
+        // address is kept, as a device that reads them later would.
+        call->pointers = {data};
+        if ((uploadFlags & kUploadTextureDataByReference) == 0 || m_CopyReferencedUploads)
+            RecordingGfxDeviceDetail::AppendBytes(*call, data, dataSize);
     }
 }
 
@@ -636,6 +640,43 @@ void RecordingGfxDevice::DeleteTexture(TextureID texture)
 {
     if (RecordedGfxCall* call = Record(kGfxSlotDeleteTexture))
         call->ints = {texture.m_ID};
+}
+
+void RecordingGfxDevice::FreeTextureID(TextureID texture)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotFreeTextureID))
+        call->ints = {texture.m_ID};
+    GfxThreadableDevice::FreeTextureID(texture);
+}
+
+void RecordingGfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotRegisterNativeTexture))
+        call->ints = {texture.m_ID, static_cast<int64_t>(nativeTexture)};
+}
+
+void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotUnregisterNativeTexture))
+        call->ints = {texture.m_ID};
+}
+
+void RecordingGfxDevice::SetTextureName(TextureID texture, const char* name)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotSetTextureName))
+    {
+        call->ints = {texture.m_ID};
+        if (name != nullptr)
+            RecordingGfxDeviceDetail::AppendBytes(*call, name, std::strlen(name));
+    }
+}
+
+void RecordingGfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (GetCurrentThreadID() == m_Owner)
+        if (RecordedGfxCall* call = Record(kGfxSlotReleaseSharedTextureData))
+            call->pointers = {data};
+    GfxThreadableDevice::ReleaseSharedTextureData(data);
 }
 
 bool RecordingGfxDevice::QueryFrameReady()

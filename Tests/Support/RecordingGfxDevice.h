@@ -135,6 +135,9 @@ public:
     }
     void SetFailSurfaceCreation(bool fail) { m_FailSurfaceCreation = fail; }
     void SetFrameReady(bool ready) { m_FrameReady = ready; }
+    // Uploads handed over by reference are recorded by address only, unless this asks for
+    // their bytes too (for tests that read pixels released right after the upload).
+    void SetCopyReferencedUploads(bool copy) { m_CopyReferencedUploads = copy; }
     uint64_t GetOwnerThread() const { return m_Owner; }
     int GetPendingPropertySheets() const { return m_PendingSheets; }
     int TakePendingPropertySheets()
@@ -196,6 +199,11 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format,
         int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void FreeTextureID(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void ReleaseSharedTextureData(SharedTextureData* data) override;
     bool QueryFrameReady() override;
     void BeginFrame() override;
     void EndFrame() override;
@@ -257,6 +265,7 @@ private:
     bool m_Recoverable = true;
     bool m_FailSurfaceCreation = false;
     bool m_FrameReady = true;
+    bool m_CopyReferencedUploads = false;
 };
 
 // Saves the process-wide caps and restores them when it goes.

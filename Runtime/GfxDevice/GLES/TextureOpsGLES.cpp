@@ -22,7 +22,7 @@ constexpr int kLabelRenderbuffer = 8;
 
 int UploadGraphicsFormat(int textureFormat, uint32_t uploadFlags)
 {
-    return GetGfxFormat(textureFormat, (uploadFlags & 1u) != 0 ? 1 : 0);
+    return GetGfxFormat(textureFormat, (uploadFlags & kUploadTextureSRGB) != 0 ? 1 : 0);
 }
 } // namespace TextureOpsGLESLocal
 

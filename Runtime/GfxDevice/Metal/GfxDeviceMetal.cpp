@@ -572,7 +572,7 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
     if (width == 0 || height == 0)
         return;
     UploadTextureMetal(m_Device.Get(), texture, dimension, format, data, dataSize, dataSize, width, height, 1, mipCount,
-        (uploadFlags & 1u) != 0 ? 1 : 0);
+        (uploadFlags & kUploadTextureSRGB) != 0 ? 1 : 0);
 }
 
 void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, const RectInt& rect,
@@ -585,7 +585,7 @@ void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, s
     int format, int mipCount, uint32_t uploadFlags)
 {
     UploadTextureMetal(m_Device.Get(), texture, kSurfaceDimensionCube, format, data, dataSize, faceDataSize, faceSize, faceSize, 1,
-        mipCount, (uploadFlags & 1u) != 0 ? 1 : 0);
+        mipCount, (uploadFlags & kUploadTextureSRGB) != 0 ? 1 : 0);
 }
 
 void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
@@ -598,14 +598,14 @@ void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data
     int height, int sliceCount, int format, int mipCount, uint32_t uploadFlags)
 {
     UploadTextureMetal(m_Device.Get(), texture, kSurfaceDimension2DArray, format, data, dataSize, elementSize, width, height,
-        sliceCount, mipCount, (uploadFlags & 1u) != 0 ? 1 : 0);
+        sliceCount, mipCount, (uploadFlags & kUploadTextureSRGB) != 0 ? 1 : 0);
 }
 
 void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
     int faceSize, int cubeCount, int format, int mipCount, uint32_t uploadFlags)
 {
     UploadTextureMetal(m_Device.Get(), texture, kSurfaceDimensionCubeArray, format, data, dataSize, faceDataSize, faceSize, faceSize,
-        cubeCount, mipCount, (uploadFlags & 1u) != 0 ? 1 : 0);
+        cubeCount, mipCount, (uploadFlags & kUploadTextureSRGB) != 0 ? 1 : 0);
 }
 
 void GfxDeviceMetal::DeleteTexture(TextureID texture)

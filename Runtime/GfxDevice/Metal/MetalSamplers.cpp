@@ -86,7 +86,7 @@ void GfxDeviceMetal::SetTextureParams(TextureID texture, const GfxTextureSamplin
     record->samplerKey[MetalSamplerKey::kWrapV] = uint8_t(params.wrapV);
     record->samplerKey[MetalSamplerKey::kWrapW] = uint8_t(params.wrapW);
     record->samplerKey[MetalSamplerKey::kAnisotropy] = uint8_t(params.anisotropy);
-    if (params.compareMode != 0)
+    if (params.shadowSamplingMode == 0)
         record->samplerKey[MetalSamplerKey::kFlags] |= 1u;
     else
         record->samplerKey[MetalSamplerKey::kFlags] &= uint8_t(~1u);

@@ -433,8 +433,8 @@ TEST_F(TexturesGLESMesa, SwizzledFormatsSampleAsTheirDescriptionsSay)
     };
     const Row rows[] = {
         {kTexFormatAlpha8, 0, 61, {255, 0}, {0, 0, 0, 255, 0, 0, 0, 0}},
-        {kTexFormatBGR24, 1, 63, {255, 0, 0, 0, 0, 255}, {0, 0, 255, 255, 255, 0, 0, 255}},
-        {kTexFormatBGRA32, 1, 64, {255, 0, 0, 255, 0, 255, 0, 0}, {0, 0, 255, 255, 0, 255, 0, 0}},
+        {kTexFormatBGR24, kUploadTextureSRGB, 63, {255, 0, 0, 0, 0, 255}, {0, 0, 255, 255, 255, 0, 0, 255}},
+        {kTexFormatBGRA32, kUploadTextureSRGB, 64, {255, 0, 0, 255, 0, 255, 0, 0}, {0, 0, 255, 255, 0, 255, 0, 0}},
         {kTexFormatBGR24, 0, 65, {255, 0, 0, 0, 0, 255}, {0, 0, 255, 255, 255, 0, 0, 255}},
         {kTexFormatBGRA32, 0, 66, {0, 0, 255, 0, 255, 255, 0, 255}, {255, 0, 0, 0, 0, 255, 255, 255}},
     };
@@ -852,7 +852,7 @@ TEST_F(TexturesGLESMesa, GoldenMipmappedSwizzledAndSRGBTextures)
     const TextureID swizzled = NewId();
     device->UploadTexture2D(swizzled, 2, gradient.data(), gradient.size(), 16, 16, kTexFormatBGRA32, 1, 0);
     const TextureID sRGB = NewId();
-    device->UploadTexture2D(sRGB, 2, gradient.data(), gradient.size(), 16, 16, kTexFormatRGBA32, 1, 1);
+    device->UploadTexture2D(sRGB, 2, gradient.data(), gradient.size(), 16, 16, kTexFormatRGBA32, 1, kUploadTextureSRGB);
     for (TextureID texture : {swizzled, sRGB})
         device->SetTextureParams(texture, point);
     ASSERT_TRUE(blitter.Init(*device, 1, false));

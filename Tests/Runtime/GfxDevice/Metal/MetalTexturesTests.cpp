@@ -176,7 +176,7 @@ TEST_F(MetalDeviceTest, UploadsConvertWhatTheDeviceCannotSample)
     // RGB24 becomes RGBA32 with opaque alpha.
     const TextureID rgb = device.CreateTextureID();
     const uint8_t pixels[2 * 1 * 3] = {10, 20, 30, 40, 50, 60};
-    device.UploadTexture2D(rgb, 2, pixels, sizeof(pixels), 2, 1, kTexFormatRGB24, 1, 1);
+    device.UploadTexture2D(rgb, 2, pixels, sizeof(pixels), 2, 1, kTexFormatRGB24, 1, kUploadTextureSRGB);
     ASSERT_NE(GetMetalTexture(rgb), nullptr);
     EXPECT_EQ(GetMetalTexture(rgb)->PixelFormat(), uint32_t(MTLPixelFormatRGBA8Unorm_sRGB));
     EXPECT_EQ(ReadTexture(GetMetalTexture(rgb)), (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
