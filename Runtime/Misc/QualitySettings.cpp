@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/Serialize/FieldTransfer.h"
@@ -256,6 +257,8 @@ void QualitySettings::ApplySettings()
         g_QualityTargets.setMaximumLODLevel(GetEffectiveMaximumLODLevel());
     SetQualitySettingsBlendWeights(level.blendWeights);
     SetQualitySettingsAsyncUpload(level.asyncUploadTimeSlice, level.asyncUploadBufferSize);
+    Texture::SetGlobalAnisoMode(level.anisotropicTextures, false);
+    Texture::SetGlobalTextureQuality(level.textureQuality, true);
 }
 
 void QualitySettings::SetShadowDistance(float distance)

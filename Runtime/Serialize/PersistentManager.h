@@ -235,6 +235,8 @@ public:
     void TakePendingIntoQueues(const int32_t* ids, size_t count, LoadIntegrationQueues& queues);
     void ListPendingInQueueOrder(std::vector<int32_t>& ids);
     bool ReloadFromDisk(Object& object);
+    /// Whether the object has an identity in a file that still holds it.
+    bool IsObjectStoredOnDisk(int32_t instanceID);
     /// mode 1 destroys: the object is never loaded from its file again.
     void MakeObjectUnpersistent(int32_t instanceID, int mode);
     void UnloadUnusedSerializedFiles();

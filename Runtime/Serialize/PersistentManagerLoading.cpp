@@ -569,6 +569,15 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     return true;
 }
 
+bool PersistentManager::IsObjectStoredOnDisk(int32_t instanceID)
+{
+    ScopedManager lock(*this);
+    SerializedObjectIdentifier identifier;
+    if (!m_InstanceIDs.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return false;
+    return GetFileIfObjectPresent(identifier.serializedFileIndex, identifier.localIdentifierInFile) != nullptr;
+}
+
 void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)
 {
     Object* live = FindInMap(instanceID);

@@ -26,6 +26,10 @@ Object* Sprite::Produce(MemLabelId label, ObjectCreationMode)
     return ONDREL_NEW(Sprite, label)(label);
 }
 
+void Sprite::MarkAllRenderDataDirty()
+{
+}
+
 const AABB& Sprite::GetBounds() const
 {
     return m_Bounds;

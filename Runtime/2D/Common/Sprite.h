@@ -14,6 +14,9 @@ public:
 
     const TypeRecord* GetType() const override;
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
+    /// Marks every sprite's render data for rebuilding (their textures were uploaded again);
+    /// nothing while sprites keep no render data.
+    static void MarkAllRenderDataDirty();
 
     // "m_Rect": the sprite's rectangle in texture pixels.
     const Rectf& GetRect() const { return m_Rect; }

@@ -19,6 +19,7 @@
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/Graphics/PictureWriters.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
@@ -222,7 +223,9 @@ TEST_F(ImageLoadingTest, ReallocateRefusesWhatTheTextureCannotHoldAndChangesNoth
         const char* message;
     } cases[] = {{16385, 4, kTexFormatRGB24, "Texture has out of range width / height"}, {4, 16385, kTexFormatRGB24, "Texture has out of range width / height"},
         {4, 4, 0, "TextureFormat is invalid!"}, {4, 4, 999, "TextureFormat is invalid!"},
-        {4, 4, kTexFormatDXT5, "TextureFormat 12 is not supported on this platform"}};
+        {4, 4, kTexFormatRHalf, "TextureFormat 15 is not supported on this platform"}};
+    ScopedGraphicsCaps caps;
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatRHalf] = false;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.message);

@@ -1,7 +1,10 @@
-// Test support for the block decoders: the shipped ETC/EAC reference blocks and a temporary folder.
+// Test support for the block decoders: the shipped ETC/EAC reference blocks, ASTC blocks from the
+// codec's own encoder, and a temporary folder.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <astcenc.h>
 
 #include <stdlib.h>
 
@@ -59,6 +62,31 @@ inline std::vector<ReferenceBlock> LoadReferenceBlocks()
     for (const ReferenceBlock& block : blocks)
         EXPECT_EQ(block.pixels.size(), 64u) << block.name;
     return blocks;
+}
+
+// Compresses an RGBA image into ASTC blocks of edge x edge with the codec's encoder; with
+// `decoded`, also the codec's own decoding of those blocks.
+inline std::vector<uint8_t> EncodeAstc(const std::vector<uint8_t>& rgba, int width, int height, int edge,
+    std::vector<uint8_t>* decoded = nullptr)
+{
+    astcenc_config config;
+    EXPECT_EQ(astcenc_config_init(ASTCENC_PRF_LDR, edge, edge, 1, ASTCENC_PRE_FAST, 0, &config), ASTCENC_SUCCESS);
+    astcenc_context* context = nullptr;
+    EXPECT_EQ(astcenc_context_alloc(&config, 1, &context), ASTCENC_SUCCESS);
+    void* slices[1] = {const_cast<uint8_t*>(rgba.data())};
+    astcenc_image image{static_cast<unsigned>(width), static_cast<unsigned>(height), 1, ASTCENC_TYPE_U8, slices};
+    const astcenc_swizzle identity = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    std::vector<uint8_t> out(static_cast<size_t>((width + edge - 1) / edge) * ((height + edge - 1) / edge) * 16);
+    EXPECT_EQ(astcenc_compress_image(context, &image, &identity, out.data(), out.size(), 0), ASTCENC_SUCCESS);
+    if (decoded != nullptr)
+    {
+        decoded->assign(rgba.size(), 0);
+        void* outSlices[1] = {decoded->data()};
+        astcenc_image outImage{static_cast<unsigned>(width), static_cast<unsigned>(height), 1, ASTCENC_TYPE_U8, outSlices};
+        EXPECT_EQ(astcenc_decompress_image(context, out.data(), out.size(), &outImage, &identity, 0), ASTCENC_SUCCESS);
+    }
+    astcenc_context_free(context);
+    return out;
 }
 
 // An empty folder under /tmp, removed with everything in it.

@@ -265,22 +265,6 @@ TEST(TextureDecompression, PvrtcNeighbourhoodCacheChangesNothing)
 
 namespace
 {
-// Compresses an RGBA image with the codec's encoder (test only).
-std::vector<uint8_t> EncodeAstc(const std::vector<uint8_t>& rgba, int width, int height, int edge)
-{
-    astcenc_config config;
-    EXPECT_EQ(astcenc_config_init(ASTCENC_PRF_LDR, edge, edge, 1, ASTCENC_PRE_FAST, 0, &config), ASTCENC_SUCCESS);
-    astcenc_context* context = nullptr;
-    EXPECT_EQ(astcenc_context_alloc(&config, 1, &context), ASTCENC_SUCCESS);
-    void* slices[1] = {const_cast<uint8_t*>(rgba.data())};
-    astcenc_image image{static_cast<unsigned>(width), static_cast<unsigned>(height), 1, ASTCENC_TYPE_U8, slices};
-    const astcenc_swizzle identity = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
-    std::vector<uint8_t> out(static_cast<size_t>((width + edge - 1) / edge) * ((height + edge - 1) / edge) * 16);
-    EXPECT_EQ(astcenc_compress_image(context, &image, &identity, out.data(), out.size(), 0), ASTCENC_SUCCESS);
-    astcenc_context_free(context);
-    return out;
-}
-
 // Decodes with the astcenc tool ("-dl" into a KTX file); empty when the tool is not there.
 std::vector<uint8_t> DecodeWithTool(const std::vector<uint8_t>& blocks, int width, int height, int edge,
     const std::string& folder)
