@@ -9,6 +9,8 @@
 // Sub-program entries: each version layout, every resource kind, structs, and a truncated entry.
 // Stored shaders: program data for two platforms read on each renderer kind, UsePass and a
 // fallback with a dependency, a slice that lies about its length, and a truncated object.
+// 2D textures: written textures of plain, block and float formats, with levels, several images
+// and a streamed record, in files with and without type trees, in both byte orders.
 // Usage: FuzzCorpusWriter Fuzz/Corpus
 #include <algorithm>
 #include <cstdio>
@@ -23,11 +25,15 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/Compression.h"
+#include "Tests/Runtime/Graphics/TextureFileWriter.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
@@ -392,6 +398,91 @@ bool WriteShaderAssetSeeds(const std::string& corpus)
     ok &= WriteSeed(folder, "truncated", {}, seed(1, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 2 / 3))));
     return ok;
 }
+
+// A serialized file of one 2D texture behind the fuzz target's first byte.
+Bytes TextureSeed(uint8_t flags, Texture2D& texture, const TextureFileWriter::Options& options)
+{
+    Bytes out = {flags};
+    const Bytes file = TextureFileWriter::Write(texture, options);
+    out.insert(out.end(), file.begin(), file.end());
+    return out;
+}
+
+Texture2D* NewTexture(int width, int height, int format, int flags, int images)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+    if (!texture->InitTexture(width, height, format, flags, images, -1, 0, kTexDim2D))
+    {
+        std::fprintf(stderr, "FuzzCorpusWriter: cannot make a %dx%d texture of format %d\n", width, height, format);
+        DeleteObjectInternal(texture);
+        return nullptr;
+    }
+    Texture2DImageData* data = texture->GetPixelData();
+    for (size_t i = 0; i < data->data.size(); ++i)
+        data->data[i] = static_cast<uint8_t>(i * 37 + 11);
+    texture->SetName("Seed");
+    return texture;
+}
+
+// Flags of the target's first byte: the size support level, the texture quality, kept readable.
+constexpr uint8_t kFullSizes = 2, kRestrictedSizes = 1, kPowerOfTwoSizes = 0;
+constexpr uint8_t kSkipOne = 1 << 2, kReadable = 0x10;
+
+bool WriteTexture2DReadSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/Texture2DReadFuzzer";
+    // No device here: every format may be made.
+    for (bool& supported : GetGraphicsCaps().supportsTextureFormat)
+        supported = true;
+    struct TextureCase
+    {
+        const char* name;
+        int width, height, format, flags, images;
+        uint8_t fuzzFlags;
+        uint32_t version;
+        bool typeTrees, bigEndian, streamed;
+    };
+    const TextureCase seeds[] = {
+        {"rgba32-mips", 16, 8, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, kFullSizes | kReadable, 17, true, false, false},
+        {"rgba32-mips-stripped", 16, 8, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, kFullSizes | kSkipOne, 17, false, false, false},
+        {"rgb24-padded-big-endian", 10, 6, kTexFormatRGB24, Texture2D::kMipmapMask, 1, kPowerOfTwoSizes | kReadable, 17, true, true, false},
+        {"rgb565-two-images-v15", 6, 6, kTexFormatRGB565, 0, 2, kRestrictedSizes | kReadable, 15, true, false, false},
+        {"dxt1-npot", 12, 20, kTexFormatDXT1, Texture2D::kMipmapMask, 1, kPowerOfTwoSizes | kReadable, 17, true, false, false},
+        {"etc2-restricted", 20, 12, kTexFormatETC2_RGBA8, Texture2D::kMipmapMask, 1, kRestrictedSizes | kReadable | kSkipOne, 17, true, false, false},
+        {"rhalf-big-endian-stripped", 4, 4, kTexFormatRHalf, Texture2D::kMipmapMask, 1, kFullSizes | kReadable, 17, false, true, false},
+        {"rgb9e5", 5, 3, kTexFormatRGB9e5Float, 0, 1, kFullSizes | kReadable, 17, true, false, false},
+        {"streamed", 64, 64, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, kFullSizes, 17, true, false, true},
+    };
+    bool ok = true;
+    for (const TextureCase& seed : seeds)
+    {
+        Texture2D* texture = NewTexture(seed.width, seed.height, seed.format, seed.flags, seed.images);
+        if (texture == nullptr)
+            return false;
+        texture->SetIsReadable((seed.fuzzFlags & kReadable) != 0);
+        if (seed.streamed)
+        {
+            // A record whose bytes live in a resource file: the stored form holds no pixels.
+            texture->GetPixelData()->data.clear();
+            StreamingInfo& stream = texture->GetStreamData();
+            stream.path = "seed.resS";
+            stream.offset = 64;
+            stream.size = 21848;
+        }
+        TextureFileWriter::Options options;
+        options.version = seed.version;
+        options.typeTrees = seed.typeTrees;
+        options.bigEndian = seed.bigEndian;
+        ok &= WriteSeed(folder, seed.name, {}, TextureSeed(seed.fuzzFlags, *texture, options));
+        if (std::string(seed.name) == "rgba32-mips")
+        {
+            options.cut = 300;
+            ok &= WriteSeed(folder, "rgba32-mips-record-cut", {}, TextureSeed(seed.fuzzFlags, *texture, options));
+        }
+        DeleteObjectInternal(texture);
+    }
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -405,7 +496,7 @@ int main(int argc, char** argv)
     InitializeEngine();
     const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
-        WriteShaderAssetSeeds(argv[1]);
+        WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
 }

@@ -1,0 +1,108 @@
+// Opens arbitrary bytes as a serialized file and reads every object it lists into a new 2D
+// texture through the serialized-file reader (the checked reader when the file holds type trees,
+// else the plain one), then uses what was read as the engine would: the after-load upload to the
+// null device (padding, scaling and level skipping under the caps the first byte picks), the
+// pixel reads of a corner of every level and image, bilinear samples, extraction into a small
+// image, and writing the record back.
+// Input: byte 0 = the size support level (bits 0-1, 0 to 2), the global texture quality (bits
+// 2-3) and the read-back (bit 4: the texture stays readable after the upload); then the file.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
+
+namespace
+{
+// Reads past this many pixels of a level are clipped to a corner of it, to keep inputs quick.
+constexpr int kCorner = 8;
+constexpr size_t kMaxObjects = 16;
+
+void UseTexture(Texture2D& texture)
+{
+    Texture2DImageData* data = texture.GetPixelData();
+    if (data == nullptr || data->data.empty())
+        return;
+    ColorRGBA32 colors32[kCorner * kCorner];
+    ColorRGBAf colors[kCorner * kCorner];
+    const int images = std::min(data->imageCount, 4);
+    for (int image = 0; image < images; ++image)
+    {
+        for (int mip = 0; mip < data->mipCount; ++mip)
+        {
+            const int width = std::min(std::max(texture.GetDataWidth() >> mip, 1), kCorner);
+            const int height = std::min(std::max(texture.GetDataHeight() >> mip, 1), kCorner);
+            texture.GetPixels32(0, 0, width, height, mip, colors32, image);
+            texture.GetPixels(0, 0, width, height, mip, colors, image);
+        }
+        volatile float sink = texture.GetPixelBilinear(image, 0.3f, -1.7f).r + texture.GetPixelBilinear(image, 1e9f, 0.5f).g;
+        (void)sink;
+    }
+    Image small(kCorner, kCorner, kTexFormatRGBA32);
+    texture.ExtractImage(small, kBlitBilinear, true, 0);
+    Image copy(3, 5, kTexFormatRGBAFloat);
+    texture.ExtractImage(copy, kBlitCopy, false, images - 1);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SetConsolePrintHook(&SilentFuzzConsole);
+    static GfxDevice* s_Device = [] {
+        StartSerializationFuzzing();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        GetTypeManager()->InitializeAllTypes();
+        RegisterStandardConversions(GetConversionRegistry());
+        Texture::InitializeClass();
+        GfxDevice* device = CreateGfxDeviceNull();
+        SetGfxDevice(device);
+        return device;
+    }();
+    (void)s_Device;
+    if (size < 1)
+        return 0;
+    const uint8_t flags = data[0];
+    GetGraphicsCaps().npotSupport = std::min(flags & 3, 2);
+    Texture::SetGlobalTextureQuality((flags >> 2) & 3, false);
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    SerializedFile* file = ONDREL_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    if (file->InitializeRead(std::make_unique<MemoryFileReader>(std::move(bytes), 256), ResourceImageGroup(), 0) == 0)
+    {
+        size_t read = 0;
+        for (const SerializedFile::ObjectEntry& entry : file->GetObjects())
+        {
+            if (++read > kMaxObjects)
+                break;
+            Object* object = Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault);
+            Texture2D& texture = *static_cast<Texture2D*>(object);
+            bool withTree = false;
+            const TypeTree* stored = nullptr;
+            file->ReadObject(entry.pathID, 1, false, &stored, &withTree, texture);
+            if ((flags & 0x10) != 0)
+                texture.SetIsReadable(true);
+            texture.AfterLoadOnLoadingThread();
+            texture.AfterLoad(3);
+            UseTexture(texture);
+            BlockMemoryCacheWriter memory(kMemTempAlloc);
+            BinaryWriteTransfer write;
+            write.SetupWrite(memory, 0);
+            texture.TransferWrite(write);
+            write.CompleteWriting();
+            DeleteObjectInternal(object);
+        }
+    }
+    file->Release();
+    return 0;
+}
