@@ -87,6 +87,9 @@ public:
     {
         Save();
         Scripting::RegisterInternalCall(name, function);
+        // A binding that already ran holds the native it resolved then: forget it, so the
+        // fake answers from the first call.
+        mr::testing::ResetBindingSlots();
     }
     ~FakeInternalCall();
     FakeInternalCall(const FakeInternalCall&) = delete;
