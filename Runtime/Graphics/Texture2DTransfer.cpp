@@ -116,25 +116,44 @@ void Texture2D::TransferImageData(TransferFunction& transfer, int32_t width, int
             m_GLWidth = ComputeGLSize(width, mipChain, format);
             m_GLHeight = ComputeGLSize(height, mipChain, format);
             SetMipCount(mipCount);
-            const bool allocate = size != 0 || m_IsReadable || (transfer.GetFlags() & kTransferBuiltinResources) != 0;
-            const MemLabelId label = GetTextureImageDataLabel(GetMemoryLabel());
-            // Bytes that the file does not provide (a streamed texture kept readable) start as
-            // the unfilled pattern, not as whatever the allocator held.
-            m_TexData = ONDREL_NEW(Texture2DImageData, label)(label, width, height, format, static_cast<size_t>(completeImageSize),
-                imageCount, mipCount, allocate, size == 0);
             SetTexelSize(Vector2f(m_GLWidth > 0 ? 1.0f / m_GLWidth : 1.0f, m_GLHeight > 0 ? 1.0f / m_GLHeight : 1.0f));
             UpdatePowerOfTwo();
-            uint8_t* bytes = m_TexData->data.empty() ? nullptr : m_TexData->data.data();
-            transfer.TransferTypelessData(size, bytes);
-            if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+            const MemLabelId label = GetTextureImageDataLabel(GetMemoryLabel());
+            const uint64_t expected = static_cast<uint64_t>(completeImageSize) * static_cast<uint64_t>(imageCount);
+            if (size != 0)
             {
-                if (transfer.ConvertEndianess() && bytes != nullptr)
-                    SwapStoredPixels(bytes, size, format);
+                // The reader has checked that the stored bytes are there before this allocates.
+                m_TexData = ONDREL_NEW(Texture2DImageData, label)(label, width, height, format, static_cast<size_t>(completeImageSize),
+                    imageCount, mipCount, true, false);
+                uint8_t* bytes = m_TexData->data.data();
+                transfer.TransferTypelessData(size, bytes);
+                if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+                {
+                    if (transfer.ConvertEndianess())
+                        SwapStoredPixels(bytes, size, format);
+                }
+                transfer.TransferStreamingInfo(m_StreamData);
             }
-            transfer.TransferStreamingInfo(m_StreamData);
-            const bool wantsBytes = static_cast<uint64_t>(completeImageSize) * static_cast<uint64_t>(imageCount) != 0;
-            if (size == 0 && wantsBytes && m_StreamData.path.empty())
-                problem = "no image data and no stream";
+            else
+            {
+                // No bytes in the record: the stream must hold them, and it is read before
+                // anything is allocated, so that a record cannot ask for more than its stream
+                // states.
+                transfer.TransferTypelessData(0, nullptr);
+                transfer.TransferStreamingInfo(m_StreamData);
+                if (expected != 0 && m_StreamData.path.empty())
+                    problem = "no image data and no stream";
+                else if (expected != 0 && m_StreamData.size != expected)
+                    problem = Format("a stream of %u bytes, %llu expected", m_StreamData.size, static_cast<unsigned long long>(expected));
+                else
+                {
+                    // A readable (or built-in) streamed texture keeps a CPU copy for the stream
+                    // to fill; until then it holds the unfilled pattern.
+                    const bool allocate = m_IsReadable || (transfer.GetFlags() & kTransferBuiltinResources) != 0;
+                    m_TexData = ONDREL_NEW(Texture2DImageData, label)(label, width, height, format,
+                        static_cast<size_t>(completeImageSize), imageCount, mipCount, allocate, true);
+                }
+            }
         }
         if (!problem.empty())
         {

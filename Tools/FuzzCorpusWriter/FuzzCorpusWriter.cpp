@@ -463,11 +463,12 @@ bool WriteTexture2DReadSeeds(const std::string& corpus)
         if (seed.streamed)
         {
             // A record whose bytes live in a resource file: the stored form holds no pixels.
-            texture->GetPixelData()->data.clear();
+            Texture2DImageData& data = *texture->GetPixelData();
             StreamingInfo& stream = texture->GetStreamData();
             stream.path = "seed.resS";
             stream.offset = 64;
-            stream.size = 21848;
+            stream.size = static_cast<uint32_t>(data.GetTotalImageBytes());
+            data.data.clear();
         }
         TextureFileWriter::Options options;
         options.version = seed.version;

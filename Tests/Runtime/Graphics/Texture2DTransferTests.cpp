@@ -272,6 +272,13 @@ TEST_F(TextureTest, InvalidStoredRecordsLoadWithoutPixelsAndSkipTheirBytes)
         {"fewer bytes than the images", [](StoredTexture& s) { s.image.resize(32); }},
         {"more bytes than the images", [](StoredTexture& s) { s.imageCount = 2; s.image.resize(96); }},
         {"no bytes and no stream", [](StoredTexture& s) { s.image.clear(); }},
+        {"a stream shorter than the images", [](StoredTexture& s) { s.image.clear(); s.stream.size = 63; }},
+        // Readable, it would keep a CPU copy of 64 GiB for the stream to fill.
+        {"a stream that states fewer bytes than a huge image count", [](StoredTexture& s) {
+             s.image.clear();
+             s.imageCount = 1 << 30;
+             s.stream.size = 64;
+         }},
     };
     for (const Case& c : cases)
     {
@@ -301,7 +308,8 @@ TEST_F(TextureTest, InvalidStoredRecordsLoadWithoutPixelsAndSkipTheirBytes)
         bool bytes;
     } accepted[] = {
         {"crunched data of any size", [](StoredTexture& s) { s.format = kTexFormatDXT1Crunched; s.completeImageSize = 20; s.image.resize(20); }, true},
-        {"a streamed texture", [](StoredTexture& s) { s.image.clear(); s.readable = false; s.stream.path = "data.resS"; }, false},
+        {"a streamed texture", [](StoredTexture& s) { s.image.clear(); s.readable = false; s.stream.path = "data.resS"; s.stream.size = 64; }, false},
+        {"a readable streamed texture", [](StoredTexture& s) { s.image.clear(); s.stream.path = "data.resS"; s.stream.size = 64; }, true},
     };
     for (const auto& c : accepted)
     {
@@ -316,6 +324,8 @@ TEST_F(TextureTest, InvalidStoredRecordsLoadWithoutPixelsAndSkipTheirBytes)
         EXPECT_TRUE(log.Entries().empty());
         ASSERT_NE(texture->GetPixelData(), nullptr);
         EXPECT_EQ(texture->GetPixelData()->data.empty(), !c.bytes);
+        if (c.bytes && good.image.empty())
+            EXPECT_EQ(texture->GetPixelData()->data[0], Texture2D::kUnfilledPixelByte) << "the stream has not filled it yet";
     }
 }
 } // namespace Texture2DTransferTestsDetail
