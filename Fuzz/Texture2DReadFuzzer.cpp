@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 
 namespace

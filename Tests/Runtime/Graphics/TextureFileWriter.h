@@ -11,9 +11,9 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 

@@ -6,6 +6,7 @@
 
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/GLTextureSettings.h"
+#include "Runtime/Graphics/MipMap.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Graphics/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"

@@ -11,6 +11,7 @@
 #include "Managed/OndrelEngine/CoreModule/Texture.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 
 namespace TextureApiTestsDetail
