@@ -10,7 +10,8 @@
 // transfer; built-in textures and PNG/JPEG loading create one with InitTexture (Reallocate is the
 // same call under the image loader's name) and fill it through GetImageRef; copies and sprites
 // read GetTextureID, the GL size and the CPU data; the asynchronous uploader calls
-// UploadImageData and SkipMipLevels. Main thread, except FillAsyncUploadRequest (the loading
+// UploadImageData and SkipMipLevels; the script natives (Runtime/Scripting/TextureBindings.cpp)
+// call the pixel API behind the readable check. Main thread, except FillAsyncUploadRequest (the loading
 // thread) and UploadImageData when the uploader runs it on the thread that runs the device.
 #pragma once
 
