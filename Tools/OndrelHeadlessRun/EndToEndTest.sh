@@ -30,7 +30,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "* | " GL_"*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "*) ;; # the demo scripts' Debug.Log lines
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
@@ -185,7 +185,10 @@ expect_in_order "$out" \
     "Lantern: FixedUpdate" "Lantern: Update" "Lantern: LateUpdate" \
     "SceneLoader: loading Assets/Scenes/Annex.scene additively after 120 frames" \
     "SceneLoader: progress 0" "SceneLoader: progress 1, done yes" \
-    "Beacon: Start in the second scene" "Beacon: Update" \
+    "Beacon: Start in the second scene" \
+    "Easel: a 4x4 texture uploaded, texel size 0.25 0.25, clamped yes, centre 0.80392158 0.80392158 0.80392158 0.80392158" \
+    "Beacon: Update" \
+    "Easel: the drawn frame's corner read back, centre 0.192156866 0.301960796 0.474509805 0" \
     "final: Lantern position: 2 1.5 -3 rotation: " \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \

@@ -67,6 +67,28 @@ mr::Enumerator LoaderSteps(mr::Ref<SceneLoader> self)
     co_yield operation;
     DemoLog("SceneLoader: progress " + DemoNumber(operation->get_progress()) + ", done " + (operation->get_isDone() ? "yes" : "no"));
 }
+
+std::string DemoColor(const OndrelEngine::Color& c)
+{
+    return DemoNumber(c.r) + " " + DemoNumber(c.g) + " " + DemoNumber(c.b) + " " + DemoNumber(c.a);
+}
+
+mr::Enumerator EaselSteps(mr::Ref<Easel> self)
+{
+    namespace OE = OndrelEngine;
+    self->m_Canvas = mr::New<OE::Texture2D>(4, 4, OE::TextureFormat::RGBA32, false);
+    mr::Ref<OE::Texture2D> canvas = self->m_Canvas;
+    canvas->set_wrapMode(OE::TextureWrapMode::Clamp);
+    canvas->Apply(false, false);
+    const OE::Vector2 texel = canvas->get_texelSize();
+    DemoLog("Easel: a " + std::to_string(canvas->get_width()) + "x" + std::to_string(canvas->get_height()) + " texture uploaded, texel size " +
+        DemoNumber(texel.x) + " " + DemoNumber(texel.y) + ", clamped " + (canvas->get_wrapMode() == OE::TextureWrapMode::Clamp ? "yes" : "no") +
+        ", centre " + DemoColor(canvas->GetPixelBilinear(0.5f, 0.5f)));
+    co_yield mr::New<OE::WaitForEndOfFrame>();
+    canvas->ReadPixels(OE::Rect(0.0f, 0.0f, 4.0f, 4.0f), 0, 0, false);
+    canvas->Apply(false, false);
+    DemoLog("Easel: the drawn frame's corner read back, centre " + DemoColor(canvas->GetPixelBilinear(0.5f, 0.5f)));
+}
 } // namespace
 
 void Lantern::Awake()
@@ -191,6 +213,11 @@ void Courier::Start()
     })));
 }
 
+mr::Ref<System::Collections::IEnumerator> Easel::Start()
+{
+    return EaselSteps(mr::Ref<Easel>(this));
+}
+
 } // namespace Brelloq::Demo
 
 using namespace Brelloq::Demo;
@@ -268,4 +295,12 @@ MR_DESCRIBE(Courier, c)
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
     MR_METHOD(c, Update, mr::Private);
+}
+
+MR_DESCRIBE(Easel, c)
+{
+    c.Name(kDemoAssembly, kDemoNamespace, "Easel");
+    MR_FIELD(c, m_Canvas, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
 }

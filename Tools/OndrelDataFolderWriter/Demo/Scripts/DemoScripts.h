@@ -10,6 +10,7 @@
 #include "Managed/OndrelEngine/CoreModule/Math/Quaternion.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Vector3.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
+#include "Managed/OndrelEngine/CoreModule/Texture.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
 
@@ -108,6 +109,17 @@ public:
     void Update() { ++m_Updates; }
     int32_t m_Updates;
     mr::Ref<Brelloq::Task> m_Task;
+};
+
+// In the second scene: makes a small texture on the device the player draws with, samples it,
+// then at the end of a frame copies the corner of the drawn frame into it and samples that.
+class Easel : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(Easel, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    mr::Ref<System::Collections::IEnumerator> Start();
+    mr::Ref<OndrelEngine::Texture2D> m_Canvas;
 };
 
 } // namespace Brelloq::Demo
