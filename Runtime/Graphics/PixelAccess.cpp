@@ -80,6 +80,31 @@ inline void StoreHalf(uint8_t* p, int index, float v)
     Store16(p + index * 2, FloatToHalf(v));
 }
 
+// The half and float layouts: as many of r, g, b, a as the format holds.
+void StoreWideChannels(uint8_t* p, const float (&v)[4], int format)
+{
+    switch (format)
+    {
+    case kTexFormatRHalf:
+    case kTexFormatRGHalf:
+    case kTexFormatRGBAHalf:
+    {
+        EnsureHalfTable();
+        const int n = format == kTexFormatRHalf ? 1 : format == kTexFormatRGHalf ? 2 : 4;
+        for (int i = 0; i < n; ++i)
+            StoreHalf(p, i, v[i]);
+        return;
+    }
+    default:
+    {
+        const int n = format == kTexFormatRFloat ? 1 : format == kTexFormatRGFloat ? 2 : format == kTexFormatRGBFloat ? 3 : 4;
+        for (int i = 0; i < n; ++i)
+            StoreFloat(p, i, v[i]);
+        return;
+    }
+    }
+}
+
 // Channel quantisation of the float packer: 0 below 0 (and for NaN), else min(x, 1) * n rounded.
 inline uint32_t Quantize(float x, int n)
 {
@@ -363,23 +388,13 @@ bool PackPixel32(uint8_t* p, const ColorRGBA32& c, int format)
     case kTexFormatRHalf:
     case kTexFormatRGHalf:
     case kTexFormatRGBAHalf:
-    {
-        EnsureHalfTable();
-        const float v[4] = {c.r * kByte, c.g * kByte, c.b * kByte, c.a * kByte};
-        const int n = format == kTexFormatRHalf ? 1 : format == kTexFormatRGHalf ? 2 : 4;
-        for (int i = 0; i < n; ++i)
-            StoreHalf(p, i, v[i]);
-        return true;
-    }
     case kTexFormatRFloat:
     case kTexFormatRGFloat:
     case kTexFormatRGBAFloat:
     case kTexFormatRGBFloat:
     {
         const float v[4] = {c.r * kByte, c.g * kByte, c.b * kByte, c.a * kByte};
-        const int n = format == kTexFormatRFloat ? 1 : format == kTexFormatRGFloat ? 2 : format == kTexFormatRGBFloat ? 3 : 4;
-        for (int i = 0; i < n; ++i)
-            StoreFloat(p, i, v[i]);
+        StoreWideChannels(p, v, format);
         return true;
     }
     default: ErrorString(kUnsupportedWrite); return false;
@@ -415,23 +430,13 @@ bool PackPixelFloat(uint8_t* p, const ColorRGBAf& c, int format)
     case kTexFormatRHalf:
     case kTexFormatRGHalf:
     case kTexFormatRGBAHalf:
-    {
-        EnsureHalfTable();
-        const float v[4] = {c.r, c.g, c.b, c.a};
-        const int n = format == kTexFormatRHalf ? 1 : format == kTexFormatRGHalf ? 2 : 4;
-        for (int i = 0; i < n; ++i)
-            StoreHalf(p, i, v[i]);
-        return true;
-    }
     case kTexFormatRFloat:
     case kTexFormatRGFloat:
     case kTexFormatRGBAFloat:
     case kTexFormatRGBFloat:
     {
         const float v[4] = {c.r, c.g, c.b, c.a};
-        const int n = format == kTexFormatRFloat ? 1 : format == kTexFormatRGFloat ? 2 : format == kTexFormatRGBFloat ? 3 : 4;
-        for (int i = 0; i < n; ++i)
-            StoreFloat(p, i, v[i]);
+        StoreWideChannels(p, v, format);
         return true;
     }
     case kTexFormatRGB9e5Float:
