@@ -207,18 +207,30 @@ TEST_F(TextureTest, TheCheckedReaderConvertsOlderAndSwappedRecords)
     }
 
     // The same record from a platform of the other byte order: every 32-bit field swapped, the
-    // packed 16-bit pixels stored high byte first, byte pixels as they are.
-    for (int format : {int(kTexFormatRGB565), int(kTexFormatRGBA32)})
+    // packed 16-bit pixels stored high byte first, four-float pixels float by float, byte pixels as
+    // they are.
+    struct SwapCase
     {
-        SCOPED_TRACE(format);
-        const int bpp = format == kTexFormatRGB565 ? 2 : 4;
+        int format;
+        std::vector<uint8_t> image, want;
+    };
+    std::vector<uint8_t> floats(32), floatsSwapped(32);
+    for (int i = 0; i < 32; ++i)
+        floats[i] = static_cast<uint8_t>(i), floatsSwapped[i] = static_cast<uint8_t>((i & ~3) + 3 - (i & 3));
+    const std::vector<uint8_t> units = {0x12, 0x34, 0xAB, 0xCD}, unitsSwapped = {0x34, 0x12, 0xCD, 0xAB};
+    const SwapCase swapCases[] = {{kTexFormatRGB565, units, unitsSwapped}, {kTexFormatARGB4444, units, unitsSwapped},
+        {kTexFormatRGBA4444, units, unitsSwapped}, {kTexFormatARGBFloat, floats, floatsSwapped},
+        {kTexFormatRGBA32, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}}};
+    for (const SwapCase& c : swapCases)
+    {
+        SCOPED_TRACE(c.format);
         StoredTexture shape;
         shape.name.clear();
         shape.width = 2;
         shape.height = 1;
-        shape.format = format;
-        shape.completeImageSize = 2 * bpp;
-        shape.image = format == kTexFormatRGB565 ? std::vector<uint8_t>{0x12, 0x34, 0xAB, 0xCD} : std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8};
+        shape.format = c.format;
+        shape.completeImageSize = static_cast<int32_t>(c.image.size());
+        shape.image = c.image;
         StoredObject stored = Store(shape);
         std::vector<uint8_t> swapped = stored.bytes;
         const size_t imageStart = 80;
@@ -234,10 +246,9 @@ TEST_F(TextureTest, TheCheckedReaderConvertsOlderAndSwappedRecords)
         CheckedRead(stored.tree, swapped, via, kTransferSwapBytes);
         ASSERT_NE(texture->GetPixelData(), nullptr);
         EXPECT_EQ(texture->GetDataWidth(), 2);
-        EXPECT_EQ(texture->GetTextureFormat(), format);
+        EXPECT_EQ(texture->GetTextureFormat(), c.format);
         const uint8_t* p = texture->GetPixelData()->GetImageData(0);
-        const std::vector<uint8_t> want = format == kTexFormatRGB565 ? std::vector<uint8_t>{0x34, 0x12, 0xCD, 0xAB} : shape.image;
-        EXPECT_EQ(std::vector<uint8_t>(p, p + want.size()), want);
+        EXPECT_EQ(std::vector<uint8_t>(p, p + c.want.size()), c.want);
     }
 
     StoredTexture bare;
