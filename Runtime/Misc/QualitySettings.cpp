@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/Graphics/Texture.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Graphics/Texture.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/Serialize/FieldTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"

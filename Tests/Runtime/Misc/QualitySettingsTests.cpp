@@ -9,6 +9,7 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Tests/Platform/Foundation/TemporaryFolder.h"
 #include "Tests/Runtime/Misc/SettingsTestSupport.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
@@ -31,6 +32,8 @@ protected:
         m_SavedBlendWeights = GetQualitySettingsBlendWeights();
         m_SavedSlice = GetQualitySettingsAsyncUploadTimeSlice();
         m_SavedBuffer = GetQualitySettingsAsyncUploadBufferSize();
+        m_SavedAnisoMode = Texture::GetGlobalAnisoMode();
+        m_SavedTextureQuality = Texture::GetGlobalTextureQuality();
     }
     void TearDown() override
     {
@@ -42,6 +45,8 @@ protected:
         NSBundle::ResetMainBundle();
         PlatformSetUserLibraryFolder(nullptr);
         SetBundlePath(nullptr);
+        Texture::SetGlobalAnisoMode(m_SavedAnisoMode, false);
+        Texture::SetGlobalTextureQuality(m_SavedTextureQuality, false);
         SettingsTest::TearDown();
     }
     QualitySettings* MakeSettings() { return Make<QualitySettings>(ClassType::QualitySettings); }
@@ -49,6 +54,8 @@ protected:
     int32_t m_SavedBlendWeights = 4;
     int32_t m_SavedSlice = 2;
     int32_t m_SavedBuffer = 4;
+    int m_SavedAnisoMode = 1;
+    int m_SavedTextureQuality = 0;
     TemporaryFolder m_Folder;
 };
 
@@ -207,10 +214,14 @@ TEST_F(QualitySettingsTest, ConsistencyClampsAndTheCurrentLevelFeedsTheBlendWeig
     loaded->SetCurrentIndex(1);
     loaded->GetLevels()[1].asyncUploadTimeSlice = 7;
     loaded->GetLevels()[1].asyncUploadBufferSize = 16;
+    loaded->GetLevels()[1].anisotropicTextures = 2;
+    loaded->GetLevels()[1].textureQuality = 1;
     loaded->ApplySettings();
     EXPECT_EQ(GetQualitySettingsBlendWeights(), 2);
     EXPECT_EQ(GetQualitySettingsAsyncUploadTimeSlice(), 7);
     EXPECT_EQ(GetQualitySettingsAsyncUploadBufferSize(), 16);
+    EXPECT_EQ(Texture::GetGlobalAnisoMode(), 2);
+    EXPECT_EQ(Texture::GetGlobalTextureQuality(), 1) << "the textures skip the level's top mips";
     loaded->SetCurrentIndex(-3);
     EXPECT_EQ(loaded->GetCurrent().name, "Very Low"); // out-of-range indices read the nearest level
     loaded->GetLevels().clear();
