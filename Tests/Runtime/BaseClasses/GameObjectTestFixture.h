@@ -123,9 +123,11 @@ public:
     }
     void TearDown() override
     {
-        for (int32_t id : m_Owned)
+        // Newest first: a component made after its game object still has a live game object
+        // when it is taken out of the systems it joined.
+        for (auto id = m_Owned.rbegin(); id != m_Owned.rend(); ++id)
         {
-            if (Object* o = GetInstanceIDMap()->Find(id))
+            if (Object* o = GetInstanceIDMap()->Find(*id))
                 DeleteObjectInternal(o);
         }
         GetMessageHandler().Cleanup();
