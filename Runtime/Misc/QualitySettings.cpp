@@ -25,7 +25,7 @@ const bool kQualitySettingsAttached = AttachClassImplementation(ClassType::Quali
 
 constexpr int kQualitySettingsIndex = 11;
 
-QualitySettingsTargets g_QualityTargets;
+QualitySettingsTargets g_QualityTargets = DefaultQualitySettingsTargets();
 
 namespace QualityRanges
 {
@@ -77,6 +77,14 @@ void SetQualitySettingsAsyncUpload(int32_t timeSliceMs, int32_t bufferSizeMB)
 {
     s_AsyncUploadTimeSlice.store(timeSliceMs, std::memory_order_relaxed);
     s_AsyncUploadBufferSize.store(bufferSizeMB, std::memory_order_relaxed);
+}
+
+QualitySettingsTargets DefaultQualitySettingsTargets()
+{
+    QualitySettingsTargets targets;
+    targets.setAnisotropicFiltering = &Texture::SetGlobalAnisoMode;
+    targets.setTextureMipLimit = &Texture::SetGlobalTextureQuality;
+    return targets;
 }
 
 QualitySettingsTargets SetQualitySettingsTargets(const QualitySettingsTargets& targets)
@@ -257,8 +265,6 @@ void QualitySettings::ApplySettings()
         g_QualityTargets.setMaximumLODLevel(GetEffectiveMaximumLODLevel());
     SetQualitySettingsBlendWeights(level.blendWeights);
     SetQualitySettingsAsyncUpload(level.asyncUploadTimeSlice, level.asyncUploadBufferSize);
-    Texture::SetGlobalAnisoMode(level.anisotropicTextures, false);
-    Texture::SetGlobalTextureQuality(level.textureQuality, true);
 }
 
 void QualitySettings::SetShadowDistance(float distance)

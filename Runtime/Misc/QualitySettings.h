@@ -22,9 +22,9 @@ int32_t GetQualitySettingsAsyncUploadTimeSlice();
 int32_t GetQualitySettingsAsyncUploadBufferSize();
 void SetQualitySettingsAsyncUpload(int32_t timeSliceMs, int32_t bufferSizeMB);
 
-// Where QualitySettings::ApplySettings pushes the current level besides the values above. Each
-// owner installs its functions (the texture code its global anisotropy mode and mip limit, the
-// LOD group manager its bias and maximum level); an empty entry is skipped. Main thread.
+// Where QualitySettings::ApplySettings pushes the current level besides the values above: the
+// texture code's global anisotropy mode and mip limit (installed from the start), the LOD group
+// manager's bias and maximum level (installed by it); an empty entry is skipped. Main thread.
 struct QualitySettingsTargets
 {
     void (*setAnisotropicFiltering)(int mode, bool force) = nullptr;
@@ -34,6 +34,8 @@ struct QualitySettingsTargets
 };
 // Returns the previous targets.
 QualitySettingsTargets SetQualitySettingsTargets(const QualitySettingsTargets& targets);
+// The targets the engine starts with (the texture entries only).
+QualitySettingsTargets DefaultQualitySettingsTargets();
 
 // The preference that holds the quality level the player starts with.
 inline constexpr const char* kGraphicsQualityPreferenceKey = "OndrelGraphicsQuality";

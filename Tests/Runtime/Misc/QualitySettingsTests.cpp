@@ -39,7 +39,7 @@ protected:
     {
         SetQualitySettingsBlendWeights(m_SavedBlendWeights);
         SetQualitySettingsAsyncUpload(m_SavedSlice, m_SavedBuffer);
-        SetQualitySettingsTargets(QualitySettingsTargets());
+        SetQualitySettingsTargets(DefaultQualitySettingsTargets());
         SetIsWorldPlaying(true);
         NSUserDefaults::ResetStandardUserDefaults();
         NSBundle::ResetMainBundle();
