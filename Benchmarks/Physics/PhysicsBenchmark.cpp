@@ -5,7 +5,8 @@
 // actors, so that the baseline is the library at its best); both run the same 250 steps from the same
 // start, so they meet the same landing, resting and sleeping. SyncStatics: the physics manager's
 // transform sync after 1,000 static box colliders moved, against a plain loop that sets the
-// world transforms of 1,000 collision objects.
+// world transforms of 1,000 collision objects from the same moved transforms (what each side
+// does is written at the two functions).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -224,28 +225,38 @@ void BM_KitStep_Baseline(benchmark::State& state)
 BENCHMARK(BM_KitStep_Engine)->UseManualTime()->Iterations(kSteps * 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KitStep_Baseline)->UseManualTime()->Iterations(kSteps * 4)->Unit(benchmark::kMicrosecond);
 
-void BM_SyncStatics_Engine(benchmark::State& state)
+// 1,000 game objects with transforms on the floor's places, each with a box collider when asked.
+struct StaticObjects
 {
-    EngineSetup& engine = GetEngine();
     std::vector<Transform*> transforms;
     std::vector<GameObject*> objects;
-    for (int i = 0; i < kStatics; ++i)
+    explicit StaticObjects(bool colliders)
     {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-        Transform* transform = static_cast<Transform*>(Object::Produce(&ClassType::Transform, &ClassType::Transform, 0, kMemBaseObject, kCreateObjectDefault));
-        go->AddComponentInternal(transform);
-        const btVector3 p = StaticPosition(i);
-        transform->SetPosition(Vector3f(p.x(), p.y(), p.z()));
-        go->Activate();
-        BoxCollider* box = static_cast<BoxCollider*>(Object::Produce(&ClassType::BoxCollider, &ClassType::BoxCollider, 0, kMemBaseObject, kCreateObjectDefault));
-        box->Reset();
-        go->AddComponentInternal(box);
-        transforms.push_back(transform);
-        objects.push_back(go);
+        for (int i = 0; i < kStatics; ++i)
+        {
+            GameObject* go = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+            Transform* transform = static_cast<Transform*>(Object::Produce(&ClassType::Transform, &ClassType::Transform, 0, kMemBaseObject, kCreateObjectDefault));
+            go->AddComponentInternal(transform);
+            const btVector3 p = StaticPosition(i);
+            transform->SetPosition(Vector3f(p.x(), p.y(), p.z()));
+            go->Activate();
+            if (colliders)
+            {
+                BoxCollider* box = static_cast<BoxCollider*>(Object::Produce(&ClassType::BoxCollider, &ClassType::BoxCollider, 0, kMemBaseObject, kCreateObjectDefault));
+                box->Reset();
+                go->AddComponentInternal(box);
+            }
+            transforms.push_back(transform);
+            objects.push_back(go);
+        }
     }
-    engine.manager->SyncTransforms();
-    float offset = 0.0f;
-    for (auto _ : state)
+    ~StaticObjects()
+    {
+        for (GameObject* go : objects)
+            DestroyObjectHighLevel(go);
+    }
+    // What the game does before a sync: every transform moves (alternately by 0 and 0.25 in x).
+    float Move(float offset)
     {
         offset = offset == 0.0f ? 0.25f : 0.0f;
         for (int i = 0; i < kStatics; ++i)
@@ -253,41 +264,91 @@ void BM_SyncStatics_Engine(benchmark::State& state)
             const btVector3 p = StaticPosition(i);
             transforms[static_cast<size_t>(i)]->SetPosition(Vector3f(p.x() + offset, p.y(), p.z()));
         }
+        return offset;
+    }
+};
+
+// Timed: the manager's sync of the moved colliders. It finds the moved transforms through the
+// change dispatch (and clears their marks), finds their colliders' shapes, computes each shape's
+// world pose from the transform hierarchy's storage, and sets it on the kit's static actor, which
+// writes the library object's world and interpolation transforms and records the actor for the
+// broad-phase box update. Untimed: the moves before, and the box update after (the kit makes it
+// on the next step or query).
+void BM_SyncStatics_Engine(benchmark::State& state)
+{
+    EngineSetup& engine = GetEngine();
+    StaticObjects statics(true);
+    engine.manager->SyncTransforms();
+    GetPhysicsScene()->flushQueryUpdates();
+    float offset = 0.0f;
+    for (auto _ : state)
+    {
+        offset = statics.Move(offset);
         const Clock::time_point start = Clock::now();
         engine.manager->SyncTransforms();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        GetPhysicsScene()->flushQueryUpdates();
     }
-    const BoxCollider* first = static_cast<const BoxCollider*>(objects[0]->QueryComponentByType(ClassType::BoxCollider));
+    const BoxCollider* first = static_cast<const BoxCollider*>(statics.objects[0]->QueryComponentByType(ClassType::BoxCollider));
     if (first->GetShape() == nullptr || std::abs(first->GetShape()->getActor()->getGlobalPose().p.x - (StaticPosition(0).x() + offset)) > 1e-5f)
         state.SkipWithError("the kit did not follow the transforms");
-    for (GameObject* go : objects)
-        DestroyObjectHighLevel(go);
 }
 
+// The same result by a plain loop that knows which objects moved (all of them) and where each
+// one's transform lives: the same moves (untimed), then (timed) for each object its world pose
+// read from the transform hierarchy's storage, written with setWorldTransform (and the
+// interpolation transform, so that the move is a jump, as the kit makes it) into a collision
+// object of a collision world, and the object recorded for the broad-phase box update, which
+// (untimed) follows with updateSingleAabb.
 void BM_SyncStatics_Baseline(benchmark::State& state)
 {
+    GetEngine();
+    StaticObjects statics(false);
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &configuration);
     btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
     std::vector<std::unique_ptr<btCollisionObject>> objects;
-    std::vector<btTransform> poses[2];
+    std::vector<TransformAccess> places;
     for (int i = 0; i < kStatics; ++i)
     {
         objects.push_back(std::make_unique<btCollisionObject>());
         objects.back()->setCollisionShape(&box);
-        const btVector3 p = StaticPosition(i);
-        poses[0].push_back(btTransform(btQuaternion::getIdentity(), p));
-        poses[1].push_back(btTransform(btQuaternion::getIdentity(), p + btVector3(0.25f, 0.0f, 0.0f)));
+        objects.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), StaticPosition(i)));
+        world.addCollisionObject(objects.back().get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        statics.transforms[static_cast<size_t>(i)]->EnsureHierarchy();
+        places.push_back(statics.transforms[static_cast<size_t>(i)]->GetTransformAccess());
     }
-    int which = 0;
+    std::vector<btCollisionObject*> moved;
+    moved.reserve(kStatics);
+    float offset = 0.0f;
     for (auto _ : state)
     {
-        which ^= 1;
+        offset = statics.Move(offset);
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < kStatics; ++i)
-            objects[static_cast<size_t>(i)]->setWorldTransform(poses[which][static_cast<size_t>(i)]);
+        {
+            Vector3f p;
+            Quaternionf q;
+            CalculateGlobalPositionAndRotation(*places[static_cast<size_t>(i)].hierarchy, places[static_cast<size_t>(i)].index, p, q);
+            const btTransform t(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
+            btCollisionObject* object = objects[static_cast<size_t>(i)].get();
+            object->setWorldTransform(t);
+            object->setInterpolationWorldTransform(t);
+            moved.push_back(object);
+        }
         benchmark::ClobberMemory();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        for (btCollisionObject* object : moved)
+            world.updateSingleAabb(object);
+        moved.clear();
     }
+    if (std::abs(objects[0]->getWorldTransform().getOrigin().x() - (StaticPosition(0).x() + offset)) > 1e-5f)
+        state.SkipWithError("the objects did not follow the transforms");
+    for (auto& object : objects)
+        world.removeCollisionObject(object.get());
 }
-BENCHMARK(BM_SyncStatics_Engine)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SyncStatics_Baseline)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SyncStatics_Engine)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SyncStatics_Baseline)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 } // namespace

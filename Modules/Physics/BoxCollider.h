@@ -27,7 +27,7 @@ public:
     void Cleanup() override;
     void ScaleChanged() override;
     void TransformChanged(bool force) override { ApplyTransformChange(force); }
-    void GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const override;
+    ColliderShapeOffset GetShapeOffset() const override;
 
     const Vector3f& GetSize() const { return m_Size; }
     void SetSize(const Vector3f& size);

@@ -160,17 +160,13 @@ void CapsuleCollider::ScaleChanged()
     ApplyGeometry();
 }
 
-void CapsuleCollider::GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const
+ColliderShapeOffset CapsuleCollider::GetShapeOffset() const
 {
-    // The centre goes through the whole transform (scale included); the rotation adds the axis.
-    if (m_Center.x == 0.0f && m_Center.y == 0.0f && m_Center.z == 0.0f)
-        transform.GetPositionAndRotation(position, rotation);
-    else
-    {
-        position = transform.TransformPoint(m_Center);
-        rotation = transform.GetRotation();
-    }
-    rotation = rotation * AxisRotation(m_Direction);
+    // The capsule's axis turns the kit's capsule (along x) onto the chosen direction.
+    ColliderShapeOffset offset;
+    offset.center = m_Center;
+    offset.rotation = AxisRotation(m_Direction);
+    return offset;
 }
 
 void CapsuleCollider::SetRadius(float radius)

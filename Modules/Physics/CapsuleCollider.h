@@ -21,7 +21,7 @@ public:
     void Create(const IPhysicsBody* skip) override;
     void ScaleChanged() override;
     void TransformChanged(bool force) override { ApplyTransformChange(force); }
-    void GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const override;
+    ColliderShapeOffset GetShapeOffset() const override;
 
     float GetRadius() const { return m_Radius; }
     void SetRadius(float radius);

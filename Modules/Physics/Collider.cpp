@@ -99,6 +99,7 @@ Collider::Collider(MemLabelId label) : Component(label), m_IgnoredColliders(kMem
 
 Collider::~Collider()
 {
+    GetColliderShapeTable().Remove(*this);
     for (Collider* other : m_IgnoredColliders)
         other->EraseIgnored(*this);
     m_IgnoredColliders.clear();
@@ -247,6 +248,7 @@ void Collider::Cleanup()
         return;
     PhysicsKit::Shape* shape = m_Shape;
     m_Shape = nullptr;
+    GetColliderShapeTable().Remove(*this);
     PhysicsKit::RigidActor* actor = shape->getActor();
     if (actor == nullptr)
         return;
@@ -390,6 +392,12 @@ void Collider::CreateShape(const PhysicsKit::Geometry& geometry, PhysicsKit::Rig
         return;
     m_Shape = shape;
     shape->userData = this;
+    if (const GameObject* owner = GetGameObject())
+    {
+        PhysicsKit::RigidStatic* staticActor =
+            actor.getType() == PhysicsKit::kActorRigidStatic ? static_cast<PhysicsKit::RigidStatic*>(&actor) : nullptr;
+        GetColliderShapeTable().Add(*this, *owner, staticActor, GetShapeOffset());
+    }
     const uint8_t flags = ComputeShapeFlags(shape->getFlags(), geometry.type);
 
     // The supported messages of the collider's game object and, on a body, of the body's.
@@ -454,7 +462,14 @@ void Collider::GetWorldMatrix(Transform& transform, Matrix4x4f& out) const
 
 void Collider::GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const
 {
-    transform.GetPositionAndRotation(position, rotation);
+    transform.EnsureHierarchy();
+    const TransformAccess& access = transform.GetTransformAccess();
+    if (access.hierarchy == nullptr)
+    {
+        transform.GetPositionAndRotation(position, rotation);
+        return;
+    }
+    CalculateColliderWorldPose(*access.hierarchy, access.index, GetShapeOffset(), position, rotation);
 }
 
 void Collider::UpdateStaticActorPose()
@@ -484,6 +499,8 @@ void Collider::ApplyTransformChange(bool force)
 {
     if (m_Shape == nullptr)
         return;
+    if (force)
+        GetColliderShapeTable().SetOffset(*this, GetShapeOffset());
     IPhysicsBody* body = GetAttachedRigidbody();
     if (body == nullptr)
     {

@@ -4,8 +4,8 @@
 // material, trigger and enabled state, builds and destroys the shape, writes the filter data the
 // filter function reads, follows transform changes and answers bounds and raycasts; the geometry
 // classes (box, capsule, sphere here; the mesh collider of a later stage) supply the geometry
-// through Create, ScaleChanged, TransformChanged, GetWorldPose (GetWorldMatrix follows from it)
-// and UpdateStaticActorPose.
+// through Create, ScaleChanged, TransformChanged, GetShapeOffset and UpdateStaticActorPose. A collider with a shape is in the collider shape
+// table, which the transform sync walks.
 // Main thread only; the filter function reads the filter data and the ignore lists from the
 // kit's step thread, and both change only between steps.
 //
@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "Modules/Physics/ColliderShapeTable.h"
 #include "Modules/Physics/PhysicsBody.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitGeometryQuery.h"
@@ -93,10 +94,14 @@ public:
     virtual void RecreateIfRigidbodyChanged();
     virtual void ScaleChanged() {}
     virtual void TransformChanged(bool force) {}
-    // Rotation and position of the shape's frame in the world (GetWorldMatrix is its matrix, built
-    // from GetWorldPose by default).
-    virtual void GetWorldMatrix(Transform& transform, Matrix4x4f& out) const;
-    virtual void GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const;
+    // Rotation and position of the shape's frame in the world: the shape offset placed in the
+    // transform (GetWorldMatrix is its matrix). The transform sync computes the same from the
+    // offset it keeps in the collider shape table.
+    void GetWorldMatrix(Transform& transform, Matrix4x4f& out) const;
+    void GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const;
+    // The shape's frame in the transform's frame; a collider whose offset changes calls
+    // TransformChanged(true), which hands the new one to the table.
+    virtual ColliderShapeOffset GetShapeOffset() const { return ColliderShapeOffset(); }
     virtual void UpdateStaticActorPose();
     // The name of the mesh the collider's warnings describe, or null (mesh colliders).
     virtual const char* GetDescribedMeshName() const { return nullptr; }

@@ -198,6 +198,91 @@ void RecordPreviousPoseRange(void* userData, unsigned index)
     }
 }
 
+// Moves the shapes of the colliders on changed transforms. The work goes in passes of tight loops
+// over plain arrays, so that the memory reads of many transforms (game object, table entry, kit
+// actor) are under way at once instead of one after another: the game objects, then their first
+// table entries, then the poses from the hierarchies' storage, then the kit actors.
+void SyncColliderShapes(const dynamic_array<TransformAccess>& transforms, const dynamic_array<uint64_t>& changed)
+{
+    const PhysicsTransformSystems& s = g_State.systems;
+    const ColliderShapeTable& table = GetColliderShapeTable();
+    const size_t count = transforms.size();
+    dynamic_array<const GameObject*> objects(kMemTempAlloc);
+    dynamic_array<uint32_t> movedTransforms(kMemTempAlloc);
+    objects.reserve(count);
+    movedTransforms.reserve(count);
+    constexpr size_t kAhead = 16; // how many items ahead each pass starts its reads
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kAhead < count)
+            __builtin_prefetch(TransformAt(transforms[i + kAhead]));
+        Transform* transform = TransformAt(transforms[i]);
+        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (go == nullptr)
+            continue;
+        // A new scale gives new geometry (rare): the list's type indices pick the colliders
+        // without touching the other components.
+        if ((changed[i] & Bit(s.colliderScale)) != 0)
+        {
+            const dynamic_array<ComponentPair>& components = go->GetComponentArray();
+            for (size_t c = 0; c < components.size(); ++c)
+            {
+                if (components[c].component != nullptr && components[c].IsType(ClassType::Collider))
+                    static_cast<Collider*>(components[c].component)->ScaleChanged();
+            }
+        }
+        if ((changed[i] & Bit(s.colliderMove)) == 0)
+            continue;
+        objects.push_back(go);
+        movedTransforms.push_back(static_cast<uint32_t>(i));
+    }
+    dynamic_array<int32_t> heads(kMemTempAlloc);
+    heads.resize_uninitialized(objects.size());
+    for (size_t k = 0; k < objects.size(); ++k)
+    {
+        if (k + kAhead < objects.size())
+            table.PrefetchFirst(objects[k + kAhead]);
+        heads[k] = table.First(objects[k]);
+    }
+
+    // A static shape is placed from the offset the table keeps; one on a body follows through
+    // its collider.
+    dynamic_array<PhysicsKit::RigidStatic*> actors(kMemTempAlloc);
+    dynamic_array<PhysicsKit::Pose> poses(kMemTempAlloc);
+    dynamic_array<Collider*> followers(kMemTempAlloc);
+    actors.reserve(objects.size());
+    poses.reserve(objects.size());
+    for (size_t k = 0; k < objects.size(); ++k)
+    {
+        if (k + kAhead < objects.size() && heads[k + kAhead] >= 0)
+            __builtin_prefetch(&table.At(heads[k + kAhead]));
+        const TransformAccess& access = transforms[movedTransforms[k]];
+        for (int32_t e = heads[k]; e >= 0; e = table.At(e).next)
+        {
+            const ColliderShapeTable::Entry& entry = table.At(e);
+            if (entry.staticActor == nullptr)
+            {
+                followers.push_back(entry.collider);
+                continue;
+            }
+            Vector3f position;
+            Quaternionf rotation;
+            CalculateColliderWorldPose(*access.hierarchy, access.index, entry.offset, position, rotation);
+            const PhysicsKit::Pose pose = ToKitPose(position, rotation);
+            if (!pose.IsFinite())
+            {
+                entry.collider->UpdateStaticActorPose(); // reports the pose and keeps the old one
+                continue;
+            }
+            actors.push_back(entry.staticActor);
+            poses.push_back(pose);
+        }
+    }
+    PhysicsKit::RigidStatic::setGlobalPoses(actors.data(), poses.data(), static_cast<uint32_t>(actors.size()));
+    for (Collider* collider : followers)
+        collider->TransformChanged(false);
+}
+
 void SetInterest(Transform& transform, int system, bool hierarchySystem, bool on)
 {
     if (system < 0)
@@ -1064,27 +1149,7 @@ void PhysicsManager::SyncTransforms()
         dynamic_array<TransformAccess> transforms(kMemTempAlloc);
         dynamic_array<uint64_t> changed(kMemTempAlloc);
         dispatch->GetChangedTransformsForSystems(colliderSystems, transforms, changed);
-        for (size_t i = 0; i < transforms.size(); ++i)
-        {
-            Transform* transform = TransformAt(transforms[i]);
-            GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
-            if (go == nullptr)
-                continue;
-            const bool scale = (changed[i] & Bit(s.colliderScale)) != 0;
-            const bool move = (changed[i] & Bit(s.colliderMove)) != 0;
-            // The list's type indices pick the colliders without touching the other components.
-            const dynamic_array<ComponentPair>& components = go->GetComponentArray();
-            for (size_t c = 0; c < components.size(); ++c)
-            {
-                if (components[c].component == nullptr || !components[c].IsType(ClassType::Collider))
-                    continue;
-                Collider* collider = static_cast<Collider*>(components[c].component);
-                if (scale)
-                    collider->ScaleChanged();
-                if (move)
-                    collider->TransformChanged(false);
-            }
-        }
+        SyncColliderShapes(transforms, changed);
     }
 }
 

@@ -119,16 +119,11 @@ void SphereCollider::ScaleChanged()
     UpdateAttachedBodyMass();
 }
 
-void SphereCollider::GetWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation) const
+ColliderShapeOffset SphereCollider::GetShapeOffset() const
 {
-    // The centre goes through the whole transform (scale included).
-    if (m_Center.x == 0.0f && m_Center.y == 0.0f && m_Center.z == 0.0f)
-    {
-        transform.GetPositionAndRotation(position, rotation);
-        return;
-    }
-    position = transform.TransformPoint(m_Center);
-    rotation = transform.GetRotation();
+    ColliderShapeOffset offset;
+    offset.center = m_Center;
+    return offset;
 }
 
 void SphereCollider::SetRadius(float radius)

@@ -293,6 +293,12 @@ protected:
 
 class RigidStatic final : public RigidActor
 {
+public:
+    // setGlobalPose for each actor with its pose, in order. A sync of many moved statics calls
+    // it once, so that the memory reads of later actors are under way while earlier ones are
+    // written.
+    static void setGlobalPoses(RigidStatic* const* actors, const Pose* poses, uint32_t count);
+
 private:
     PHYSICS_KIT_ALLOCATED_BY_KIT
     friend class Physics;

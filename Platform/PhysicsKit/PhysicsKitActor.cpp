@@ -297,6 +297,25 @@ void RigidActor::setGlobalPose(const Pose& pose, bool autowake)
     RefreshStaticBounds();
 }
 
+void RigidStatic::setGlobalPoses(RigidStatic* const* actors, const Pose* poses, uint32_t count)
+{
+    // Actors are fetched two strides ahead, their library objects (whose transforms and update
+    // count the write touches) one stride ahead.
+    constexpr uint32_t kStride = 12;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (i + 2 * kStride < count)
+            __builtin_prefetch(actors[i + 2 * kStride]);
+        if (i + kStride < count)
+        {
+            const char* object = static_cast<const char*>(actors[i + kStride]->m_LibraryObject);
+            for (size_t line = 0; line < sizeof(btCollisionObject); line += 64)
+                __builtin_prefetch(object + line, 1);
+        }
+        actors[i]->setGlobalPose(poses[i], true);
+    }
+}
+
 void RigidActor::RefreshStaticBounds()
 {
     if (m_Type != kActorRigidStatic || !m_InWorld || m_BoundsDirty)

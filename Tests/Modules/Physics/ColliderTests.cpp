@@ -315,3 +315,68 @@ TEST_F(ColliderTest, RecreateMessageBuildsTheShapeAgainAndMeshWarningsNameTheMes
     EXPECT_EQ(log.Entries()[0].instanceID, mesh->GetInstanceID());
 }
 } // namespace
+
+// The shape table the transform sync walks: one entry per shape, chained per game object, static
+// entries placing moved shapes from their offsets, and every way of losing a shape taking the
+// entry out.
+TEST_F(ColliderTest, ShapeTableFollowsShapesAndPlacesMovedStatics)
+{
+    const ColliderShapeTable& table = GetColliderShapeTable();
+    const size_t before = table.Size();
+    auto entries = [&](const GameObject* go) {
+        int n = 0;
+        for (int32_t e = table.First(go); e >= 0; e = table.At(e).next)
+            ++n;
+        return n;
+    };
+    GameObject* twin = MakeObject("Twin", Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 2.0f, 1.0f));
+    GameObject* single = MakeObject("Single", Vector3f(-3.0f, 0.0f, 0.0f));
+    BoxCollider* a = AddBox(*twin);
+    BoxCollider* b = AddBox(*twin);
+    CapsuleCollider* capsule = AddCollider<CapsuleCollider>(*single, ClassType::CapsuleCollider);
+    a->SetCenter(Vector3f(0.0f, 1.0f, 0.0f));
+    capsule->SetDirection(2);
+    EXPECT_EQ(table.Size(), before + 3);
+    EXPECT_EQ(entries(twin), 2);
+    EXPECT_TRUE(table.CheckConsistency());
+
+    // Moved: the centre goes through the scale, the capsule's axis (the kit's x) turns with the
+    // transform onto world x.
+    twin->QueryTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    single->QueryTransform()->SetRotation(Quaternionf(0.0f, 0.70710678f, 0.0f, 0.70710678f)); // a quarter turn about y
+    Sync();
+    ExpectVectorNear(FromKitVec(a->GetShape()->getActor()->getGlobalPose().p), Vector3f(5.0f, 2.0f, 0.0f), 1e-5f, "centred box");
+    ExpectVectorNear(FromKitVec(b->GetShape()->getActor()->getGlobalPose().p), Vector3f(5.0f, 0.0f, 0.0f), 1e-5f, "plain box");
+    const PhysicsKit::Pose pose = capsule->GetShape()->getActor()->getGlobalPose();
+    const PhysicsKit::Vec3 tip = pose.Transform(PhysicsKit::Vec3(1.0f, 0.0f, 0.0f));
+    ExpectVectorNear(FromKitVec(pose.p), Vector3f(-3.0f, 0.0f, 0.0f), 1e-5f, "capsule place");
+    EXPECT_NEAR(std::fabs(tip.x - pose.p.x), 1.0f, 1e-5f) << "capsule axis";
+
+    // Under a body the shapes move to its actor and their entries stop being static ones.
+    GameObject* carrier = MakeObject("Carrier");
+    AddBody(*carrier);
+    twin->QueryTransform()->SetParent(carrier->QueryTransform());
+    ASSERT_EQ(entries(twin), 2);
+    for (int32_t e = table.First(twin); e >= 0; e = table.At(e).next)
+        EXPECT_EQ(table.At(e).staticActor, nullptr);
+    twin->QueryTransform()->SetParent(nullptr);
+    ASSERT_EQ(entries(twin), 2);
+    EXPECT_NE(table.At(table.First(twin)).staticActor, nullptr);
+    EXPECT_TRUE(table.CheckConsistency());
+
+    // Disabled, deactivated and destroyed colliders leave; the rest stay found.
+    a->SetEnabled(false);
+    EXPECT_EQ(entries(twin), 1);
+    EXPECT_TRUE(table.CheckConsistency());
+    single->Deactivate(0);
+    EXPECT_EQ(entries(single), 0);
+    single->Activate();
+    EXPECT_EQ(entries(single), 1);
+    DestroyObjectHighLevel(single);
+    EXPECT_EQ(table.First(single), -1);
+    EXPECT_EQ(table.Size(), before + 1);
+    EXPECT_TRUE(table.CheckConsistency());
+    twin->QueryTransform()->SetPosition(Vector3f(0.0f, 0.0f, 7.0f));
+    Sync();
+    ExpectVectorNear(FromKitVec(b->GetShape()->getActor()->getGlobalPose().p), Vector3f(0.0f, 0.0f, 7.0f), 1e-5f, "after removals");
+}

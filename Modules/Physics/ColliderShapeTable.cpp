@@ -1,0 +1,155 @@
+#include "Modules/Physics/ColliderShapeTable.h"
+
+#include "Runtime/Transform/Transform.h"
+
+namespace ColliderShapeTableDetail
+{
+bool IsZero(const Vector3f& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+bool IsIdentity(const Quaternionf& q)
+{
+    return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f;
+}
+} // namespace ColliderShapeTableDetail
+
+void CalculateColliderWorldPose(const TransformHierarchy& h, uint32_t index, const ColliderShapeOffset& offset,
+    Vector3f& position, Quaternionf& rotation)
+{
+    using namespace ColliderShapeTableDetail;
+    CalculateGlobalPositionAndRotation(h, index, position, rotation);
+    if (!IsZero(offset.center))
+    {
+        Vector3f p = offset.center;
+        for (int32_t a = static_cast<int32_t>(index); a != -1; a = h.parentIndex[a])
+        {
+            const TransformTRS& trs = h.localTRS[a];
+            p = trs.position + RotateVectorByQuat(trs.rotation, Vector3f(trs.scale.x * p.x, trs.scale.y * p.y, trs.scale.z * p.z));
+        }
+        position = p;
+    }
+    if (!IsIdentity(offset.rotation))
+        rotation = rotation * offset.rotation;
+}
+
+ColliderShapeTable::ColliderShapeTable() : m_Entries(kMemPhysics), m_Heads(kMemPhysics), m_Indices(kMemPhysics)
+{
+}
+
+int32_t ColliderShapeTable::Find(const Collider& collider) const
+{
+    const int32_t* index = m_Indices.Find(&collider);
+    return index != nullptr ? *index : -1;
+}
+
+void ColliderShapeTable::Add(Collider& collider, const GameObject& gameObject, PhysicsKit::RigidStatic* staticActor, const ColliderShapeOffset& offset)
+{
+    Remove(collider);
+    const int32_t index = static_cast<int32_t>(m_Entries.size());
+    int32_t next = -1;
+    if (int32_t* head = m_Heads.Find(&gameObject))
+    {
+        next = *head;
+        *head = index;
+    }
+    else
+        m_Heads.Insert(&gameObject, index);
+    m_Entries.push_back(Entry{&gameObject, &collider, staticActor, offset, next});
+    m_Indices.Insert(&collider, index);
+}
+
+void ColliderShapeTable::SetOffset(const Collider& collider, const ColliderShapeOffset& offset)
+{
+    const int32_t index = Find(collider);
+    if (index >= 0)
+        m_Entries[static_cast<size_t>(index)].offset = offset;
+}
+
+// Takes the entry out of its game object's chain (the entry itself stays where it is).
+void ColliderShapeTable::Unlink(int32_t index)
+{
+    const Entry& entry = m_Entries[static_cast<size_t>(index)];
+    int32_t* head = m_Heads.Find(entry.gameObject);
+    if (head == nullptr)
+        return;
+    if (*head == index)
+    {
+        if (entry.next >= 0)
+            *head = entry.next;
+        else
+            m_Heads.Erase(entry.gameObject);
+        return;
+    }
+    for (int32_t i = *head; i >= 0; i = m_Entries[static_cast<size_t>(i)].next)
+    {
+        Entry& previous = m_Entries[static_cast<size_t>(i)];
+        if (previous.next == index)
+        {
+            previous.next = entry.next;
+            return;
+        }
+    }
+}
+
+void ColliderShapeTable::Remove(Collider& collider)
+{
+    const int32_t index = Find(collider);
+    if (index < 0)
+        return;
+    Unlink(index);
+    m_Indices.Erase(&collider);
+    const int32_t last = static_cast<int32_t>(m_Entries.size()) - 1;
+    if (index != last)
+    {
+        // The last entry fills the hole: whatever pointed at it points at its new place.
+        const Entry moved = m_Entries[static_cast<size_t>(last)];
+        int32_t* head = m_Heads.Find(moved.gameObject);
+        if (head != nullptr && *head == last)
+            *head = index;
+        else if (head != nullptr)
+        {
+            for (int32_t i = *head; i >= 0; i = m_Entries[static_cast<size_t>(i)].next)
+            {
+                if (m_Entries[static_cast<size_t>(i)].next == last)
+                {
+                    m_Entries[static_cast<size_t>(i)].next = index;
+                    break;
+                }
+            }
+        }
+        m_Entries[static_cast<size_t>(index)] = moved;
+        if (int32_t* movedIndex = m_Indices.Find(moved.collider))
+            *movedIndex = index;
+    }
+    m_Entries.pop_back();
+}
+
+bool ColliderShapeTable::CheckConsistency() const
+{
+    if (m_Indices.Size() != m_Entries.size())
+        return false;
+    size_t chained = 0;
+    bool consistent = true;
+    m_Heads.ForEach([&](const GameObject* gameObject, int32_t head) {
+        for (int32_t i = head; i >= 0 && consistent; i = m_Entries[static_cast<size_t>(i)].next)
+        {
+            if (static_cast<size_t>(i) >= m_Entries.size() || m_Entries[static_cast<size_t>(i)].gameObject != gameObject || chained > m_Entries.size())
+                consistent = false;
+            ++chained;
+        }
+    });
+    for (size_t i = 0; i < m_Entries.size() && consistent; ++i)
+    {
+        const int32_t* index = m_Indices.Find(m_Entries[i].collider);
+        consistent = index != nullptr && *index == static_cast<int32_t>(i);
+    }
+    return consistent && chained == m_Entries.size();
+}
+
+ColliderShapeTable& GetColliderShapeTable()
+{
+    static ColliderShapeTable* table = new ColliderShapeTable;
+    return *table;
+}
