@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/Json/JsonDocument.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Runtime/Serialize/Json/JsonSerialization.h"
+#include "Runtime/Serialize/Json/JsonTextReader.h"
 #include "Tests/Support/Managed/ScriptFieldFixture/JsonFieldFixture.h"
 #include "Tests/Support/ScriptFields/ScriptFieldTestSupport.h"
 
@@ -74,13 +75,18 @@ void BM_JsonParse1MB_Engine(benchmark::State& state)
 }
 BENCHMARK(BM_JsonParse1MB_Engine)->Unit(benchmark::kMillisecond);
 
+// The library's own reader with what the engine asks of a parse: in place, without recursion,
+// NaN and infinities, full-precision numbers.
+constexpr unsigned kLibraryEngineLikeParseFlags =
+    rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag;
+
 void BM_JsonParse1MB_Baseline(benchmark::State& state)
 {
     TextBuffer text(MegabyteText());
     for (auto _ : state)
     {
         rapidjson::Document document;
-        document.ParseInsitu<kJsonParseFlags>(text.Fresh());
+        document.ParseInsitu<kLibraryEngineLikeParseFlags>(text.Fresh());
         benchmark::DoNotOptimize(document.IsObject());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(MegabyteText().size()));
@@ -110,7 +116,7 @@ const JsonDocument& ParsedMegabyte()
 {
     static JsonDocument* document = [] {
         auto* d = new JsonDocument();
-        d->Parse<kJsonCopyParseFlags>(MegabyteText().c_str());
+        ParseJsonCopy(*d, MegabyteText().c_str());
         return d;
     }();
     return *document;

@@ -6,7 +6,25 @@
 #include <cstring>
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/Format.h"
+
+namespace
+{
+thread_local unsigned t_JsonLibraryAssertions = 0;
+}
+
+void JsonLibraryAssertionFailed(const char* expression, const char* file, int line)
+{
+    ++t_JsonLibraryAssertions;
+    ErrorString(Format("JSON library check failed: %s (%s:%d)", expression, file, line));
+}
+
+unsigned GetJsonLibraryAssertionCount()
+{
+    return t_JsonLibraryAssertions;
+}
 
 void* JsonEngineAllocator::Malloc(size_t size)
 {

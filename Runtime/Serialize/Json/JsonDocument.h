@@ -1,6 +1,6 @@
 // JSON documents of the engine: the document and value types over the engine memory manager (every
 // block under the temporary-allocation label, 16-byte aligned, values in a pool freed as a whole),
-// the parse flags, the parse-error texts, and printing a value compactly or with four spaces per
+// the library's assertions, the parse-error texts, and printing a value compactly or with four spaces per
 // level. A document belongs to the one thread that uses it.
 #pragma once
 
@@ -12,6 +12,10 @@
 #ifndef RAPIDJSON_WRITE_DEFAULT_FLAGS
 #define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNanAndInfFlag
 #endif
+// A broken invariant inside the library is logged and counted, never the end of the process: a
+// parse that meets one fails with "Unspecific syntax error." (JsonTextReader.h).
+void JsonLibraryAssertionFailed(const char* expression, const char* file, int line);
+#define RAPIDJSON_ASSERT(x) ((x) ? static_cast<void>(0) : JsonLibraryAssertionFailed(#x, __FILE__, __LINE__))
 #include <rapidjson/document.h>
 
 #include "Runtime/Core/String.h"
@@ -30,12 +34,8 @@ using JsonPoolAllocator = rapidjson::MemoryPoolAllocator<JsonEngineAllocator>;
 using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonPoolAllocator, JsonEngineAllocator>;
 using JsonValue = JsonDocument::ValueType;
 
-// In place, without recursion (any nesting on any stack), NaN and infinities as printed, and
-// numbers read back exactly as printed.
-inline constexpr unsigned kJsonParseFlags =
-    rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag;
-// The same for text that must stay unchanged (its strings are copied).
-inline constexpr unsigned kJsonCopyParseFlags = kJsonParseFlags & ~static_cast<unsigned>(rapidjson::kParseInsituFlag);
+// How many of the library's invariants broke on this thread so far.
+unsigned GetJsonLibraryAssertionCount();
 
 // The text of a parse error code ("Unknown error." for a code outside 0 to 17).
 const char* GetJsonParseErrorText(int code);

@@ -156,12 +156,7 @@ JsonReadTransfer::JsonReadTransfer(char* text, TransferInstructionFlags flags, b
     m_MetaFlags.reserve(64);
     m_MetaFlags.push_back(MetaFlagEntry{-1, 0});
     m_ElementCounters.push_back(0);
-    if (text == nullptr)
-        m_Document.Parse<kJsonCopyParseFlags>("");
-    else if (inSitu)
-        m_Document.ParseInsitu<kJsonParseFlags>(text);
-    else
-        m_Document.Parse<kJsonCopyParseFlags>(text);
+    m_ParseResult = inSitu ? ParseJsonInSitu(m_Document, text) : ParseJsonCopy(m_Document, text);
     m_CurrentNode = &m_Document;
 }
 

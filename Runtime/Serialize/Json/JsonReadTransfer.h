@@ -12,6 +12,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Serialize/Json/JsonDocument.h"
+#include "Runtime/Serialize/Json/JsonTextReader.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -85,9 +86,9 @@ public:
     static constexpr bool IsWriting() { return false; }
     static constexpr bool ConvertEndianess() { return false; }
 
-    bool HasParseError() const { return m_Document.HasParseError(); }
-    int GetParseErrorCode() const { return static_cast<int>(m_Document.GetParseError()); }
-    size_t GetParseErrorOffset() const { return m_Document.GetErrorOffset(); }
+    bool HasParseError() const { return m_ParseResult.IsError(); }
+    int GetParseErrorCode() const { return m_ParseResult.code; }
+    size_t GetParseErrorOffset() const { return m_ParseResult.offset; }
     const JsonValue& GetRoot() const { return m_Document; }
 
     const JsonValue* GetCurrentNode() const { return m_CurrentNode; }
@@ -163,6 +164,7 @@ private:
     void ReadGradientMembers(Gradient& gradient);
 
     JsonDocument m_Document;
+    JsonParseResult m_ParseResult;
     const JsonValue* m_CurrentNode = nullptr;
     const char* m_CurrentTypeName = nullptr;
     bool m_DidReadLastProperty = false;

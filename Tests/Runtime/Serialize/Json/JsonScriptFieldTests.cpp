@@ -523,6 +523,7 @@ TEST(JsonUtility, ArgumentsExceptionsAndBoxing)
         {"{}", mr::ClassOf<F::Texture>(), "System.ArgumentException: Cannot deserialize JSON to new instances of type 'Texture.'"},
         {"{\"value\": ", mr::ClassOf<F::Item>(), "System.ArgumentException: JSON parse error: Invalid value."},
         {" ", mr::ClassOf<F::Item>(), "System.ArgumentException: JSON parse error: The document is empty."},
+        {"{\"value\": NaNe1}", mr::ClassOf<F::Item>(), "System.ArgumentException: JSON parse error: Missing a comma or '}' after an object member."},
         {"[{}]", mr::ClassOf<F::Item>(), "System.ArgumentException: JSON must represent an object type."},
     };
     for (const Case& c : cases)

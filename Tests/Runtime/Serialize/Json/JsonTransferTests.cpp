@@ -14,6 +14,7 @@
 
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Runtime/Serialize/Json/JsonTextReader.h"
 #include "Runtime/Serialize/Json/JsonWriteTransfer.h"
 #include "Runtime/Serialize/ScriptFields/ScriptFieldValueForms.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -76,7 +77,6 @@ TEST(JsonDocument, ParseErrorsAndNonObjectRoots)
         {"{\"a\": \"\\uD800x\"}", "JSON parse error: The surrogate pair in string is invalid."},
         {"{\"a\": \"\\x\"}", "JSON parse error: Invalid escape character in string."},
         {"{\"a\": \"abc", "JSON parse error: Missing a closing quotation mark in string."},
-        {"{\"a\": 1e400}", "JSON parse error: Number too big to be stored in double."},
         {"{\"a\": 1.}", "JSON parse error: Miss fraction part in number."},
         {"{\"a\": 1e}", "JSON parse error: Miss exponent in number."},
         {"[1, 2]", "JSON must represent an object type."},
@@ -91,6 +91,159 @@ TEST(JsonDocument, ParseErrorsAndNonObjectRoots)
     EXPECT_STREQ(GetJsonParseErrorText(17), "Unspecific syntax error.");
     EXPECT_STREQ(GetJsonParseErrorText(18), "Unknown error.");
     EXPECT_STREQ(GetJsonParseErrorText(-1), "Unknown error.");
+}
+
+TEST(JsonDocument, NumbersTheGrammarDoesNotAllowAreParseErrors)
+{
+    // Each once ended the process or ran into undefined behaviour in the library's own reader.
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const char* const kComma = "JSON parse error: Missing a comma or '}' after an object member.";
+    const Case cases[] = {
+        {"{\"f32\":NaNe1}", kComma},
+        {"[NaNe1]", "JSON parse error: Missing a comma or ']' after an array element."},
+        {"{\"f32\":Infe1}", kComma},
+        {"{\"f32\":-Infinitye5}", kComma},
+        {"{\"nosuchfield\":NaNE+0}", kComma},
+        {"{\"a\":NaN.5}", kComma},
+        {"{\"a\":Infinity5}", kComma},
+        {"{\"a\":01}", kComma},
+        {"{\"a\":-}", "JSON parse error: Invalid value."},
+        {"{\"a\":-Infin}", "JSON parse error: Invalid value."},
+        {"{\"a\":Nan}", "JSON parse error: Invalid value."},
+        {"{\"a\":+1}", "JSON parse error: Invalid value."},
+        {"{\"a\":.5}", "JSON parse error: Invalid value."},
+        {"{\"a\":1e}", "JSON parse error: Miss exponent in number."},
+        {"{\"a\":1e+}", "JSON parse error: Miss exponent in number."},
+        {"{\"a\":-1.e5}", "JSON parse error: Miss fraction part in number."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseError(c.text), c.error) << c.text;
+
+    // Through a field: the object keeps its value.
+    Reader reader("{\"a\": NaN, \"b\": Infinity, \"c\": -Infinity, \"d\": -Inf}");
+    ASSERT_NE(reader.get(), nullptr);
+    double a = 0, b = 0, c = 0, d = 0;
+    reader->Transfer(a, "a");
+    reader->Transfer(b, "b");
+    reader->Transfer(c, "c");
+    reader->Transfer(d, "d");
+    EXPECT_TRUE(std::isnan(a));
+    EXPECT_EQ(b, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(c, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(d, -std::numeric_limits<double>::infinity());
+}
+
+TEST(JsonDocument, NumbersReadAsTheNearestDoubleOrTheirIntegerKind)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        std::string text;
+        double value; // compared bit for bit
+    };
+    const Case cases[] = {
+        {"0e41", 0.0},
+        {"-0e41", -0.0},
+        {"-0.0", -0.0},
+        {"0.000e-99999999999999999999", 0.0},
+        {"1e400", inf},
+        {"-1e400", -inf},
+        {"1e2147483648", inf},
+        {"0.0000001e315", 1e308},
+        {"-1e-400", -0.0},
+        {"1e-2147483649", 0.0},
+        {"1000000000000e-330", 1e-318},
+        {"4.9e-324", std::numeric_limits<double>::denorm_min()},
+        {"2.4e-324", 0.0},
+        {"2.5e-324", std::numeric_limits<double>::denorm_min()},
+        {"2.2250738585072011e-308", 2.2250738585072009e-308},
+        {"2.2250738585072012e-308", std::numeric_limits<double>::min()},
+        {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+        {"1.7976931348623159e308", inf},
+        {"0.1", 0.1},
+        {"9007199254740993", 9007199254740992.0},
+        {"18446744073709551616", 18446744073709551616.0},
+        {"-9223372036854775809", -9223372036854775808.0},
+        {"1" + std::string(400, '0') + "e-400", 1.0},
+        {"0." + std::string(400, '0') + "1e401", 1.0},
+    };
+    for (const Case& c : cases)
+    {
+        Reader reader("{\"a\": " + c.text + "}");
+        ASSERT_NE(reader.get(), nullptr) << c.text;
+        double value = 12345.0;
+        reader->Transfer(value, "a");
+        EXPECT_EQ(std::memcmp(&value, &c.value, sizeof(double)), 0) << c.text << " read as " << value;
+    }
+
+    // Integers keep the kinds the conversions of the typed reads depend on.
+    Reader reader("{\"u32\": 4294967295, \"u64\": 18446744073709551615, \"i32\": -2147483648, \"i64\": -9223372036854775808,"
+                  " \"big\": 18446744073709551616, \"zero\": -0}");
+    ASSERT_NE(reader.get(), nullptr);
+    const JsonValue& root = reader->GetRoot();
+    EXPECT_TRUE(root["u32"].IsUint() && root["u32"].GetUint() == 4294967295u);
+    EXPECT_TRUE(root["u64"].IsUint64() && !root["u64"].IsInt64() && root["u64"].GetUint64() == UINT64_MAX);
+    EXPECT_TRUE(root["i32"].IsInt() && root["i32"].GetInt() == INT32_MIN);
+    EXPECT_TRUE(root["i64"].IsInt64() && !root["i64"].IsInt() && root["i64"].GetInt64() == INT64_MIN);
+    EXPECT_TRUE(root["big"].IsDouble() && !root["big"].IsUint64());
+    EXPECT_TRUE(root["zero"].IsInt() && root["zero"].GetInt() == 0);
+}
+
+// What the engine's printer writes, its reader reads back bit for bit: random finite doubles,
+// and every float of one binade written as its double.
+TEST(JsonDocument, PrintedNumbersReadBackBitForBit)
+{
+    auto roundTrip = [](const std::vector<double>& values, auto&& check) {
+        JsonDocument written;
+        written.SetArray();
+        for (double value : values)
+            written.PushBack(JsonValue().SetDouble(value), written.GetAllocator());
+        core::string text;
+        PrintJsonValue(written, text, false);
+        JsonDocument read;
+        ASSERT_FALSE(ParseJsonInSitu(read, text.data()).IsError());
+        ASSERT_TRUE(read.IsArray());
+        ASSERT_EQ(read.Size(), values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            check(values[i], read[static_cast<rapidjson::SizeType>(i)].GetDouble());
+    };
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    size_t mismatches = 0;
+    for (int round = 0; round < 10; ++round)
+    {
+        std::vector<double> values;
+        while (values.size() < 100000)
+        {
+            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+            double value;
+            std::memcpy(&value, &state, sizeof(value));
+            if (std::isfinite(value))
+                values.push_back(value);
+        }
+        roundTrip(values, [&](double written, double read) {
+            if (std::memcmp(&written, &read, sizeof(double)) != 0 && mismatches++ < 5)
+                ADD_FAILURE() << "double " << written << " read as " << read;
+        });
+    }
+    for (uint32_t first = 0x3F800000u; first < 0x40000000u; first += 0x100000u)
+    {
+        std::vector<double> values;
+        for (uint32_t bits = first; bits < first + 0x100000u; ++bits)
+        {
+            float value;
+            std::memcpy(&value, &bits, sizeof(value));
+            values.push_back(static_cast<double>(value));
+        }
+        roundTrip(values, [&](double written, double read) {
+            if (static_cast<float>(read) != static_cast<float>(written) && mismatches++ < 5)
+                ADD_FAILURE() << "float " << written << " read as " << read;
+        });
+    }
+    EXPECT_EQ(mismatches, 0u);
 }
 
 TEST(JsonDocument, EmbeddedNulEndsTheTextAndTheReaderCarriesTheJsonFlag)
