@@ -159,17 +159,23 @@ void ScriptingManager::AdoptScriptCache(MonoScriptCache& cache)
         cache.m_ReferenceCount.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-bool ScriptingManager::TakeScriptCacheIfUnused(MonoScriptCache& cache)
+bool ScriptingManager::DropScriptCacheReference(MonoScriptCache& cache)
 {
     std::lock_guard lock(m_ScriptCacheMutex);
-    if (!cache.m_InRegistry || cache.GetReferenceCount() > 1)
-        return false;
-    auto found = m_ScriptCaches.find(cache.GetKey());
-    if (found == m_ScriptCaches.end() || found->second != &cache)
-        return false;
-    m_ScriptCaches.erase(found);
-    cache.m_InRegistry = false;
-    return true;
+    int remaining = cache.m_ReferenceCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (remaining == 1 && cache.m_InRegistry)
+    {
+        // Only the registry's reference is left: the entry goes, and that reference with it (a
+        // holder that retained meanwhile keeps the cache alive outside the registry).
+        auto found = m_ScriptCaches.find(cache.GetKey());
+        if (found != m_ScriptCaches.end() && found->second == &cache)
+        {
+            m_ScriptCaches.erase(found);
+            cache.m_InRegistry = false;
+            remaining = cache.m_ReferenceCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        }
+    }
+    return remaining == 0;
 }
 
 MonoScriptCache* ScriptingManager::RetainScriptCache(uint64_t key)

@@ -67,9 +67,10 @@ public:
     // cache for the class; when another cache of the class got there first, that reference is
     // dropped (the caller still holds its own).
     void AdoptScriptCache(MonoScriptCache& cache);
-    // The release step of a cache still referenced: true when the registry held it and nobody else
-    // does (its entry is gone and the caller drops the registry's reference).
-    bool TakeScriptCacheIfUnused(MonoScriptCache& cache);
+    // The release step of a cache, under the registry's lock: drops one reference and, when only
+    // the registry's is left, the entry and that reference too. True when none is left (the caller
+    // frees the cache).
+    bool DropScriptCacheReference(MonoScriptCache& cache);
     // The registry's cache with one more reference taken under the registry's lock, or null.
     MonoScriptCache* RetainScriptCache(uint64_t key);
     // Adds a script asset to the list, kept sorted by instance ID without duplicates.

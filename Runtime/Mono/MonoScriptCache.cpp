@@ -300,13 +300,21 @@ void MonoScriptCache::Retain()
 
 void MonoScriptCache::Release()
 {
-    if (m_ReferenceCount.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0)
+    // While other users remain besides the registry, the drop needs no lock: ours cannot be the
+    // last user reference.
+    int count = m_ReferenceCount.load(std::memory_order_acquire);
+    while (count > 2)
     {
-        MonoManager* manager = GetMonoManagerPtr();
-        if (manager != nullptr && manager->TakeScriptCacheIfUnused(*this))
-            Release();
-        return;
+        if (m_ReferenceCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
+            return;
     }
+    // Otherwise the drop and the registry's check are one step under the registry's lock, so
+    // another thread cannot take the registry's reference (and free the cache) in between.
+    MonoManager* manager = GetMonoManagerPtr();
+    const bool unused = manager != nullptr ? manager->DropScriptCacheReference(*this)
+                                           : m_ReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    if (!unused)
+        return;
     this->~MonoScriptCache();
     DeleteWithLabel(this, kMemScriptManager);
 }
