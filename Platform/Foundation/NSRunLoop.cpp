@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,21 +26,19 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 // (and at once when a signal arrived).
 constexpr uint64_t kVirtualPollInterval = 32;
 
-int g_SignalPipe[2] = {-1, -1};
 volatile sig_atomic_t g_SignalPending = 0;
+// The thread whose loop takes the signals; a thread that does not block them (one started
+// before they were handled) passes what it catches on to that thread.
+volatile pid_t g_SignalThread = 0;
 struct sigaction g_PreviousActions[65];
 bool g_HasPreviousAction[65] = {};
 
 void RunLoopSignalHandler(int signal)
 {
     const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(signal);
     g_SignalPending = 1;
-    if (g_SignalPipe[1] >= 0)
-    {
-        ssize_t ignored = write(g_SignalPipe[1], &byte, 1);
-        (void)ignored;
-    }
+    if (g_SignalThread > 0)
+        syscall(SYS_tgkill, getpid(), g_SignalThread, signal);
     errno = saved;
 }
 
@@ -53,6 +53,8 @@ double MonotonicSeconds()
 NSRunLoop::NSRunLoop()
 {
     m_WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    sigemptyset(&m_SignalMask);
+    sigemptyset(&m_SignalsBlockedHere);
 }
 
 NSRunLoop::~NSRunLoop()
@@ -165,27 +167,40 @@ bool NSRunLoop::AddSignalHandler(int signal, std::function<void(int)> handler)
 {
     if (signal <= 0 || signal >= 65)
         return false;
-    if (g_SignalPipe[0] < 0)
-    {
-        if (pipe2(g_SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return false;
-    }
+    // The signal is blocked on this thread (and so on every thread it starts later) and read
+    // from a signal descriptor by the loop: taken synchronously, never in a handler that may run
+    // late or on another thread.
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    sigset_t previousMask;
+    if (pthread_sigmask(SIG_BLOCK, &one, &previousMask) != 0)
+        return false;
+    if (!sigismember(&previousMask, signal))
+        sigaddset(&m_SignalsBlockedHere, signal);
+    sigaddset(&m_SignalMask, signal);
+    const int fd = signalfd(m_SignalFd, &m_SignalMask, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    m_SignalFd = fd;
+    g_SignalThread = static_cast<pid_t>(syscall(SYS_gettid));
     if (m_SignalSource == 0)
     {
-        m_SignalSource = static_cast<int>(AddInputSource(g_SignalPipe[0], [this] {
-            unsigned char bytes[64];
+        m_SignalSource = static_cast<int>(AddInputSource(m_SignalFd, [this] {
+            signalfd_siginfo infos[16];
             for (;;)
             {
-                const ssize_t n = read(g_SignalPipe[0], bytes, sizeof(bytes));
-                if (n <= 0)
+                const ssize_t n = read(m_SignalFd, infos, sizeof(infos));
+                if (n < static_cast<ssize_t>(sizeof(signalfd_siginfo)))
                     break;
-                for (ssize_t i = 0; i < n; ++i)
+                for (size_t i = 0; i < static_cast<size_t>(n) / sizeof(signalfd_siginfo); ++i)
                     for (auto& [number, callback] : m_SignalHandlers)
-                        if (number == bytes[i])
+                        if (static_cast<uint32_t>(number) == infos[i].ssi_signo)
                             callback(number);
             }
         }));
     }
+    // For threads that were running before and do not block the signal.
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = &RunLoopSignalHandler;
@@ -204,7 +219,10 @@ void NSRunLoop::RemoveSignalHandlers()
     {
         if (g_HasPreviousAction[number])
         {
-            sigaction(number, &g_PreviousActions[number], nullptr);
+            // An action set since (the application ignoring signals on its way out) stays.
+            struct sigaction current;
+            if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == &RunLoopSignalHandler)
+                sigaction(number, &g_PreviousActions[number], nullptr);
             g_HasPreviousAction[number] = false;
         }
     }
@@ -212,6 +230,20 @@ void NSRunLoop::RemoveSignalHandlers()
     if (m_SignalSource != 0)
         RemoveInputSource(static_cast<Token>(m_SignalSource));
     m_SignalSource = 0;
+    if (m_SignalFd >= 0)
+    {
+        // Signals that arrived but were not taken are dropped with their handlers.
+        signalfd_siginfo info;
+        while (read(m_SignalFd, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info)))
+        {
+        }
+        close(m_SignalFd);
+        m_SignalFd = -1;
+        g_SignalThread = 0;
+    }
+    sigemptyset(&m_SignalMask);
+    pthread_sigmask(SIG_UNBLOCK, &m_SignalsBlockedHere, nullptr);
+    sigemptyset(&m_SignalsBlockedHere);
 }
 
 bool NSRunLoop::RunBlocks()

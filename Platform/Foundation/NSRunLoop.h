@@ -1,11 +1,12 @@
 // The run loop of the framework stand-in and the main dispatch queue it serves: queued blocks,
 // delayed performs, timers, timed sources (the display link), file-descriptor input sources and
-// signals delivered through a self-pipe. Time comes from the monotonic clock, or from a virtual
+// signals taken synchronously through a signal descriptor. Time comes from the monotonic clock, or from a virtual
 // clock that jumps to the next due event instead of waiting (tests, benchmark runs).
 // PerformBlock may be called from any thread; everything else belongs to the loop's thread.
 #pragma once
 
 #include <poll.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdint>
@@ -63,8 +64,10 @@ public:
     void RemoveInputSource(Token token);
     void AddTimedSource(NSRunLoopTimedSource* source, const char* mode);
     void RemoveTimedSource(NSRunLoopTimedSource* source);
-    /// Delivers the signal to `handler` on this loop's thread. False when the handler could not
-    /// be installed. RemoveSignalHandlers restores the default actions.
+    /// Delivers the signal to `handler` on this loop's thread: the signal is blocked on the calling
+    /// thread (and the threads it starts later) and read by the loop. False when the handler
+    /// could not be installed. RemoveSignalHandlers drops what is pending, restores the previous
+    /// actions (unless one was set since) and unblocks what it blocked.
     bool AddSignalHandler(int signal, std::function<void(int)> handler);
     void RemoveSignalHandlers();
 
@@ -135,5 +138,8 @@ private:
     bool m_TimedSourcesRemoved = false;
     std::vector<pollfd> m_PollFds; // scratch, reused so that a turn does not allocate
     int m_SignalSource = 0;
+    int m_SignalFd = -1;
+    sigset_t m_SignalMask;         // the signals the descriptor reads
+    sigset_t m_SignalsBlockedHere; // of those, the ones this loop blocked
     std::vector<std::pair<int, std::function<void(int)>>> m_SignalHandlers;
 };

@@ -378,16 +378,11 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
         NSAutoreleasePool teardownPool;
         CADisplayLink::SetTickObserver(nullptr);
         // The application has terminated: a repeated interrupt must not cut the way out short.
-        // The signals wait while the loop's handlers give way, then are ignored.
-        sigset_t interrupts, previous;
-        sigemptyset(&interrupts);
-        sigaddset(&interrupts, SIGINT);
-        sigaddset(&interrupts, SIGTERM);
-        sigprocmask(SIG_BLOCK, &interrupts, &previous);
-        loop.Reset();
+        // The signals are ignored from here on (what is pending is dropped), then the loop's
+        // handlers give way, leaving that action in place.
         signal(SIGINT, SIG_IGN);
         signal(SIGTERM, SIG_IGN);
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        loop.Reset();
         TouchSources::Reset();
         CMMotionFeed::Reset();
         GCController::ResetAll();
