@@ -13,7 +13,8 @@ void* LzmaAllocate(void*, size_t count, size_t size)
 {
     if (size != 0 && count > SIZE_MAX / size)
         return nullptr;
-    // The library copes with a refusal, so a dictionary size from bad data cannot end the process.
+    // The library copes with a refusal. What bounds a dictionary from bad data is the ceiling
+    // StartLzmaDecoder applies, not this allocator, which grants what it is asked for.
     return ONDREL_MALLOC_ALIGNED_NULL(kMemFile, count * size, 16);
 }
 
@@ -47,6 +48,19 @@ bool StartLzmaDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t u
         const uint64_t needed = uncompressedSize < 4096 ? 4096 : uncompressedSize;
         if (options->dict_size > needed)
             options->dict_size = static_cast<uint32_t>(needed);
+    }
+    else
+    {
+        // Unknown to the library too, so the end marker ends the stream (decoding the properties
+        // leaves these two members unset).
+        lzma_set_ext_size(*options, UINT64_MAX);
+        options->ext_flags = 0;
+    }
+    if (options->dict_size > kLzmaMaxDictionarySize)
+    {
+        // The stream's own four bytes would decide how much memory its decoder takes.
+        LzmaFree(nullptr, filters[0].options);
+        return false;
     }
     stream.allocator = &kLzmaAllocator;
     const lzma_ret result = lzma_raw_decoder(&stream, filters);

@@ -25,6 +25,9 @@ inline constexpr uint32_t kLz4MaxBoundInput = 0x7E000000u;
 inline constexpr uint32_t kLzmaPropertiesSize = 5;
 // A streamed size nobody stated: the stream must then end with an end marker.
 inline constexpr uint64_t kUnknownStreamSize = ~uint64_t(0);
+// The largest LZMA dictionary a decoder gets: 64 MiB (archive blocks may state up to 4 GiB). A
+// stream whose dictionary, cut to its stated output size, is larger is refused.
+inline constexpr uint32_t kLzmaMaxDictionarySize = 64u << 20;
 
 class ICompressor
 {

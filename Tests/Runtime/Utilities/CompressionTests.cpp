@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "Runtime/Utilities/Compression.h"
@@ -93,6 +94,54 @@ TEST(Compression, LzmaWholeBufferWithAndWithoutEndMarker)
     const uint8_t badProperties[8] = {0xFF, 0, 0, 1, 0, 0, 0, 0};
     source = sizeof(badProperties);
     EXPECT_FALSE(decompressor.Decompress(badProperties, source, out, produced));
+}
+
+// The dictionary size is the stream's own four bytes: beyond the ceiling (after cutting it to a
+// stated output size) the stream is refused, whole or streamed, before anything is allocated.
+TEST(Compression, LzmaDictionaryCeiling)
+{
+    const Bytes data = archivetest::MixedData(5000, 11);
+    const Bytes packed = archivetest::Lzma(data, true); // an end marker: streams of unknown size need one
+    ASSERT_GE(packed.size(), 5u);
+    auto withDictionary = [&](uint32_t size) {
+        Bytes bytes = packed;
+        for (int i = 0; i < 4; ++i)
+            bytes[1 + i] = static_cast<uint8_t>(size >> (8 * i));
+        return bytes;
+    };
+    auto streamed = [&](const Bytes& bytes, uint64_t statedSize) {
+        LzmaDecompressor decompressor;
+        void* state = nullptr;
+        EXPECT_TRUE(decompressor.CreateState(state, statedSize));
+        Bytes out(data.size());
+        uint64_t source = bytes.size(), produced = out.size();
+        const bool ok = decompressor.DecompressStream(state, bytes.data(), source, out.data(), produced, true);
+        decompressor.DestroyState(state);
+        return ok && produced == data.size() && out == data;
+    };
+    struct Case
+    {
+        uint32_t dictionary;
+        bool unknownSizeStreamed;
+    };
+    for (const Case& c : {Case{4096, true}, Case{kLzmaMaxDictionarySize, true}, Case{kLzmaMaxDictionarySize + 1, false}, Case{0xFFFFFFFFu, false}})
+    {
+        const Bytes bytes = withDictionary(c.dictionary);
+        EXPECT_EQ(streamed(bytes, kUnknownStreamSize), c.unknownSizeStreamed) << c.dictionary;
+        // A stated output size bounds what any match can reach: the dictionary is cut to it.
+        EXPECT_TRUE(streamed(bytes, data.size())) << c.dictionary;
+        LzmaDecompressor decompressor;
+        Bytes out(data.size());
+        uint64_t source = bytes.size(), produced = out.size();
+        EXPECT_TRUE(decompressor.Decompress(bytes.data(), source, out.data(), produced)) << c.dictionary;
+    }
+    // A whole output larger than the ceiling leaves a 4 GiB dictionary at more than the ceiling.
+    const Bytes huge = withDictionary(0xFFFFFFFFu);
+    const uint64_t large = uint64_t(kLzmaMaxDictionarySize) * 2;
+    std::unique_ptr<uint8_t[]> out(new uint8_t[large]); // never written: the stream is refused first
+    uint64_t source = huge.size(), produced = large;
+    LzmaDecompressor decompressor;
+    EXPECT_FALSE(decompressor.Decompress(huge.data(), source, out.get(), produced));
 }
 
 TEST(Compression, LzmaStreamingOneByteAtATimeEqualsWholeBuffer)
