@@ -5,6 +5,9 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <system_error>
+
+#include "Platform/Foundation/NSLog.h"
 
 // ---------------------------------------------------------------------------------------------
 // Values
@@ -241,13 +244,20 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d)
     y += m <= 2;
 }
 
-// "YYYY-MM-DDTHH:MM:SSZ"
+// The binary form counts from 2001-01-01T00:00:00Z.
+constexpr int64_t kSecondsFrom1970To2001 = 978307200;
+// The first and the last second the XML form's four-digit years hold.
+constexpr double kFirstXmlDate = -62167219200.0; // 0000-01-01T00:00:00Z
+constexpr double kLastXmlDate = 253402300799.0;  // 9999-12-31T23:59:59Z
+
+// "YYYY-MM-DDTHH:MM:SSZ", or with a fraction of a second before the Z ("…:SS.ffffffZ", any
+// number of digits), read as the nearest double.
 bool ParseDate(std::string_view text, double& seconds)
 {
     int values[6];
     const char* p = text.data();
     const char* end = p + text.size();
-    static const char kSeparators[6] = {'-', '-', 'T', ':', ':', 'Z'};
+    static const char kSeparators[5] = {'-', '-', 'T', ':', ':'};
     static const int kDigits[6] = {4, 2, 2, 2, 2, 2};
     for (int i = 0; i < 6; ++i)
     {
@@ -258,25 +268,87 @@ bool ParseDate(std::string_view text, double& seconds)
                 return false;
             value = value * 10 + (*p - '0');
         }
-        if (p >= end || *p != kSeparators[i])
-            return false;
-        ++p;
+        if (i < 5)
+        {
+            if (p >= end || *p != kSeparators[i])
+                return false;
+            ++p;
+        }
         values[i] = value;
     }
-    if (p != end || values[1] < 1 || values[1] > 12 || values[2] < 1 || values[2] > 31 || values[3] > 23 || values[4] > 59 || values[5] > 60)
+    std::string_view fraction;
+    if (p < end && *p == '.')
+    {
+        const char* first = ++p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        fraction = std::string_view(first, static_cast<size_t>(p - first));
+        if (fraction.empty())
+            return false;
+    }
+    if (p >= end || *p != 'Z' || p + 1 != end)
+        return false;
+    if (values[1] < 1 || values[1] > 12 || values[2] < 1 || values[2] > 31 || values[3] > 23 || values[4] > 59 || values[5] > 60)
         return false;
     const int64_t days = DaysFromCivil(values[0], static_cast<unsigned>(values[1]), static_cast<unsigned>(values[2]));
-    seconds = static_cast<double>(days * 86400 + values[3] * 3600 + values[4] * 60 + values[5]);
-    return true;
+    // Counted from 2001 and then moved to 1970 as the binary reader does, so that a date read
+    // from the binary form and written here reads back as the same double.
+    const int64_t whole = days * 86400 + values[3] * 3600 + values[4] * 60 + values[5] - kSecondsFrom1970To2001;
+    if (fraction.find_first_not_of('0') == std::string_view::npos)
+    {
+        seconds = static_cast<double>(whole) + static_cast<double>(kSecondsFrom1970To2001);
+        return true;
+    }
+    // The exact decimal whole + 0.fraction, rounded once: before 2001 that is
+    // -((-whole - 1) + (1 - 0.fraction)), whose fraction digits are the ten's complement.
+    std::string decimal;
+    if (whole >= 0)
+        decimal = std::to_string(whole) + "." + std::string(fraction);
+    else
+    {
+        std::string complement(fraction);
+        for (char& digit : complement)
+            digit = static_cast<char>('9' - (digit - '0'));
+        for (size_t i = complement.size(); i-- > 0;)
+        {
+            if (complement[i] != '9')
+            {
+                ++complement[i];
+                break;
+            }
+            complement[i] = '0';
+        }
+        decimal = "-" + std::to_string(-whole - 1) + "." + complement;
+    }
+    double since2001 = 0.0;
+    const std::from_chars_result read = std::from_chars(decimal.data(), decimal.data() + decimal.size(), since2001);
+    seconds = since2001 + static_cast<double>(kSecondsFrom1970To2001);
+    return read.ec == std::errc() && read.ptr == decimal.data() + decimal.size();
 }
 
+// The date to the microsecond, with the fraction only when there is one; false for a date the
+// four-digit years cannot hold.
 bool FormatDate(double seconds, std::string& out)
 {
-    if (!std::isfinite(seconds) || std::fabs(seconds) > 2.5e11)
+    if (!std::isfinite(seconds) || seconds < kFirstXmlDate || seconds >= kLastXmlDate + 1.0)
         return false;
-    const int64_t whole = static_cast<int64_t>(std::floor(seconds));
-    int64_t days = whole / 86400;
-    int64_t rest = whole % 86400;
+    // Both exact: the fraction of a double has no more bits than the double.
+    double whole = std::floor(seconds);
+    int64_t micros = std::llround((seconds - whole) * 1e6);
+    if (micros == 1000000)
+    {
+        whole += 1.0;
+        micros = 0;
+    }
+    if (whole > kLastXmlDate)
+    {
+        // Rounded past the last second: written as the clamp writes it.
+        whole = kLastXmlDate;
+        micros = 0;
+    }
+    const int64_t wholeSeconds = static_cast<int64_t>(whole);
+    int64_t days = wholeSeconds / 86400;
+    int64_t rest = wholeSeconds % 86400;
     if (rest < 0)
     {
         rest += 86400;
@@ -285,13 +357,22 @@ bool FormatDate(double seconds, std::string& out)
     int64_t y;
     unsigned m, d;
     CivilFromDays(days, y, m, d);
-    if (y < 0 || y > 9999)
-        return false;
-    char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(y), m, d,
+    char buffer[48];
+    int length = std::snprintf(buffer, sizeof(buffer), "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(y), m, d,
         static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
-    out += buffer;
+    if (micros != 0)
+        length += std::snprintf(buffer + length, sizeof(buffer) - static_cast<size_t>(length), ".%06lld", static_cast<long long>(micros));
+    out.append(buffer, static_cast<size_t>(length));
+    out += 'Z';
     return true;
+}
+
+// A date the XML form cannot hold, as the nearest one it can (NaN as the 1970 epoch).
+double ClampDateForXml(double seconds)
+{
+    if (std::isnan(seconds))
+        return 0.0;
+    return seconds < kFirstXmlDate ? kFirstXmlDate : kLastXmlDate;
 }
 
 int Base64Digit(unsigned char c)
@@ -1002,7 +1083,7 @@ private:
                 const uint64_t raw = ReadBigEndian(at, 8);
                 double since2001;
                 std::memcpy(&since2001, &raw, 8);
-                out = PropertyListValue::Date(since2001 + 978307200.0);
+                out = PropertyListValue::Date(since2001 + static_cast<double>(kSecondsFrom1970To2001));
                 return true;
             }
             case 0x4:
@@ -1139,7 +1220,8 @@ void AppendReal(double value, std::string& out, bool single)
         out += ".0";
 }
 
-bool WriteValue(const PropertyListValue& value, int depth, std::string& out, std::string& error)
+// `key` is the nearest enclosing dictionary key, for the warning about a date that is clamped.
+bool WriteValue(const PropertyListValue& value, int depth, std::string& out, std::string& error, std::string_view key, bool warn)
 {
     const std::string indent(static_cast<size_t>(depth), '\t');
     using Kind = PropertyListValue::Kind;
@@ -1182,8 +1264,13 @@ bool WriteValue(const PropertyListValue& value, int depth, std::string& out, std
             out += indent + "<date>";
             if (!FormatDate(value.GetDate(), out))
             {
-                error = "a date outside the years 0 to 9999";
-                return false;
+                // Written as the nearest date the form holds, so that what else is stored is
+                // still saved.
+                const double clamped = ClampDateForXml(value.GetDate());
+                FormatDate(clamped, out);
+                if (warn)
+                    NSLog("Property list: the date under the key \"%.*s\" (%g s since 1970) is outside the years 0 to 9999 and is stored as %.0f",
+                        static_cast<int>(key.size()), key.data(), value.GetDate(), clamped);
             }
             out += "</date>\n";
             return true;
@@ -1195,7 +1282,7 @@ bool WriteValue(const PropertyListValue& value, int depth, std::string& out, std
             }
             out += indent + "<array>\n";
             for (const PropertyListValue& item : value.GetArray())
-                if (!WriteValue(item, depth + 1, out, error))
+                if (!WriteValue(item, depth + 1, out, error, key, warn))
                     return false;
             out += indent + "</array>\n";
             return true;
@@ -1216,7 +1303,7 @@ bool WriteValue(const PropertyListValue& value, int depth, std::string& out, std
                 out += indent + "\t<key>";
                 AppendEscaped(key, out);
                 out += "</key>\n";
-                if (!WriteValue(item, depth + 1, out, error))
+                if (!WriteValue(item, depth + 1, out, error, key, warn))
                     return false;
             }
             out += indent + "</dict>\n";
@@ -1234,17 +1321,25 @@ bool ParsePropertyList(const void* data, size_t size, PropertyListValue& out, st
     return PropertyListDetail::XmlReader(bytes, size).Read(out, error);
 }
 
-bool WritePropertyListXML(const PropertyListValue& value, std::string& out, std::string& error)
+namespace PropertyListDetail
+{
+bool WriteXmlDocument(const PropertyListValue& value, std::string& out, std::string& error, bool warn)
 {
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
-    if (!PropertyListDetail::WriteValue(value, 0, text, error))
+    if (!WriteValue(value, 0, text, error, std::string_view(), warn))
         return false;
     text += "</plist>\n";
     out = std::move(text);
     return true;
+}
+} // namespace PropertyListDetail
+
+bool WritePropertyListXML(const PropertyListValue& value, std::string& out, std::string& error)
+{
+    return PropertyListDetail::WriteXmlDocument(value, out, error, true);
 }
 
 std::string DescribePropertyList(const PropertyListValue& value)
@@ -1272,7 +1367,7 @@ std::string DescribePropertyList(const PropertyListValue& value)
         default: break;
     }
     std::string text, error;
-    if (!WritePropertyListXML(value, text, error))
+    if (!PropertyListDetail::WriteXmlDocument(value, text, error, false))
         return "<" + error + ">";
     const size_t start = text.find("<plist version=\"1.0\">\n") + 22;
     return text.substr(start, text.size() - start - 10);

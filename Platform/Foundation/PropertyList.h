@@ -90,8 +90,10 @@ bool IsPropertyListText(std::string_view text);
 /// Nesting beyond kMaxPropertyListNesting and counts or offsets beyond the data are refused.
 bool ParsePropertyList(const void* data, size_t size, PropertyListValue& out, std::string& error);
 
-/// Writes the XML form (UTF-8, dictionary keys sorted). Fails, with the reason in `error`, for
-/// values that cannot be stored: null, objects, text that fails IsPropertyListText.
+/// Writes the XML form (UTF-8, dictionary keys sorted; dates to the microsecond). Fails, with the
+/// reason in `error`, for values that cannot be stored: null, objects, text that fails
+/// IsPropertyListText. A date outside the years 0 to 9999 (or not finite) is written as the
+/// nearest one inside (NaN as 1970-01-01), with a warning in the system log naming its key.
 bool WritePropertyListXML(const PropertyListValue& value, std::string& out, std::string& error);
 
 /// Readable text of a value for diagnostics and test messages (not a stored form).

@@ -15,6 +15,22 @@
 
 namespace
 {
+// A date the XML form cannot hold once made every later save fail for the rest of the run.
+TEST(NSUserDefaults, ADateOutsideTheXmlYearsDoesNotStopLaterSaves)
+{
+    TemporaryFolder folder;
+    const std::string path = folder / "Library/Preferences/app.plist";
+    NSLogCapture log;
+    NSUserDefaults defaults(path);
+    EXPECT_TRUE(defaults.SetObject("far", PropertyListValue::Date(1e300)));
+    EXPECT_TRUE(defaults.Synchronize()) << defaults.LastError();
+    EXPECT_TRUE(defaults.SetInteger("later", 7));
+    EXPECT_TRUE(defaults.Synchronize()) << defaults.LastError();
+    NSUserDefaults reread(path);
+    EXPECT_EQ(reread.ObjectForKey("later").GetInteger(), 7);
+    EXPECT_EQ(reread.ObjectForKey("far").GetDate(), 253402300799.0);
+}
+
 TEST(NSUserDefaults, TypedValuesSurviveARestart)
 {
     TemporaryFolder folder;

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/PropertyList.h"
+#include "Tests/Platform/Foundation/NSLogCapture.h"
 
 // Readable failures for value comparisons.
 inline void PrintTo(const PropertyListValue& value, std::ostream* out)
@@ -214,6 +216,99 @@ TEST(PropertyList, ReadsTheBinaryFormWithItsBoundsChecked)
     doubling.push_back("\x09");
     const std::string bomb = BinaryPlist(doubling);
     EXPECT_FALSE(ParsePropertyList(bomb.data(), bomb.size(), read, error));
+}
+
+// A binary property list holding one date, given as seconds since 2001 (the binary form's own).
+std::string BinaryDate(double since2001)
+{
+    uint64_t raw;
+    std::memcpy(&raw, &since2001, sizeof(raw));
+    std::string object = "\x33";
+    for (int i = 0; i < 8; ++i)
+        object += static_cast<char>(raw >> (56 - 8 * i));
+    return BinaryPlist({object});
+}
+
+double ReadDate(const std::string& bytes)
+{
+    Value read;
+    std::string error;
+    EXPECT_TRUE(ParsePropertyList(bytes.data(), bytes.size(), read, error)) << error;
+    EXPECT_EQ(read.GetKind(), Value::Kind::kDate);
+    return read.GetDate();
+}
+
+TEST(PropertyList, DatesKeepTheirMicrosecondsThroughTheXmlForm)
+{
+    // Binary → XML → read: the XML reader's value is the binary reader's, bit for bit.
+    const struct
+    {
+        double since2001;
+        const char* text;
+    } rows[] = {
+        {131136.539736, "2001-01-02T12:25:36.539736Z"},
+        {0.0, "2001-01-01T00:00:00Z"},
+        {-0.5, "2000-12-31T23:59:59.500000Z"},
+        {-978307200.25, "1969-12-31T23:59:59.750000Z"},
+        {0.000001, "2001-01-01T00:00:00.000001Z"},
+        {252423993599.5, "9999-12-31T23:59:59.500000Z"},
+        {-63145526400.0, "0000-01-01T00:00:00Z"},
+    };
+    for (const auto& row : rows)
+    {
+        const double date = ReadDate(BinaryDate(row.since2001));
+        std::string text, error;
+        ASSERT_TRUE(WritePropertyListXML(Value::Date(date), text, error)) << error;
+        EXPECT_NE(text.find(std::string("<date>") + row.text + "</date>"), std::string::npos) << text;
+        const double again = ReadDate(text);
+        EXPECT_EQ(std::memcmp(&again, &date, sizeof(double)), 0) << row.text << ": " << again << " against " << date;
+    }
+    // Random dates at the microsecond across the years 0 to 9999 do the same.
+    uint64_t state = 88172645463325252ull;
+    int mismatches = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        const int64_t micros = static_cast<int64_t>(state % 315537897600000000ull) - 63145526400000000ll;
+        const std::string decimal = std::to_string(micros) + "e-6";
+        double since2001 = 0.0;
+        std::from_chars(decimal.data(), decimal.data() + decimal.size(), since2001);
+        const double date = ReadDate(BinaryDate(since2001));
+        std::string text, error;
+        ASSERT_TRUE(WritePropertyListXML(Value::Date(date), text, error)) << error;
+        const double again = ReadDate(text);
+        if (std::memcmp(&again, &date, sizeof(double)) != 0 && mismatches++ < 5)
+            ADD_FAILURE() << decimal << " since 2001: " << text;
+    }
+    // Both forms read; a fraction needs its digits and the Z.
+    Value read;
+    std::string error;
+    EXPECT_TRUE(Parse(Wrap("<date>2001-01-02T12:25:36.5Z</date>"), read, error)) << error;
+    EXPECT_EQ(read.GetDate(), 978438336.5);
+    EXPECT_FALSE(Parse(Wrap("<date>2001-01-02T12:25:36.Z</date>"), read, error));
+    EXPECT_FALSE(Parse(Wrap("<date>2001-01-02T12:25:36.5</date>"), read, error));
+}
+
+TEST(PropertyList, DatesTheXmlFormCannotHoldAreClampedWithAWarning)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double date;
+        const char* text;
+    } rows[] = {
+        {std::nan(""), "1970-01-01T00:00:00Z"}, {inf, "9999-12-31T23:59:59Z"}, {-inf, "0000-01-01T00:00:00Z"},
+        {-1e300, "0000-01-01T00:00:00Z"}, {1e300, "9999-12-31T23:59:59Z"}, {253402300800.0, "9999-12-31T23:59:59Z"},
+    };
+    for (const auto& row : rows)
+    {
+        NSLogCapture log;
+        std::string text, error;
+        ASSERT_TRUE(WritePropertyListXML(Value::MakeDictionary({{"when", Value::Date(row.date)}}), text, error)) << error;
+        EXPECT_NE(text.find(std::string("<date>") + row.text + "</date>"), std::string::npos) << row.date << "\n" << text;
+        ASSERT_EQ(NSLogCapture::Lines().size(), 1u) << row.date;
+        EXPECT_NE(NSLogCapture::Lines()[0].find("the date under the key \"when\""), std::string::npos) << NSLogCapture::Lines()[0];
+    }
 }
 
 TEST(PropertyList, TextRulesOfTheStoredForm)
