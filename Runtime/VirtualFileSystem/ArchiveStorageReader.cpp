@@ -76,14 +76,16 @@ int ArchiveStorageReader::ReadHeader(const FileSystemEntry& entry, uint64_t arch
     {
         // Refuse sizes no compressor makes from the bytes the file can hold: a whole block is
         // decompressed into memory at once, and a stream's dictionary and decoding time grow
-        // with its stated size.
+        // with its stated size. A block used as stored holds no more than the bytes there are,
+        // or a node inside it could state gigabytes that readers then reserve.
         const uint64_t fileSize = m_File.Size();
         uint64_t compressedStart = m_Description.dataStart;
         for (const ArchiveBlock& block : m_Description.blocks)
         {
             const uint64_t available = compressedStart < fileSize ? fileSize - compressedStart : 0;
             const uint64_t stored = std::min<uint64_t>(block.compressedSize, available);
-            if (block.Kind() != kCompressionNone && block.uncompressedSize > stored * kMaxArchiveBlockRatio + (1u << 20))
+            const bool usedAsStored = block.Kind() == kCompressionNone || block.compressedSize == block.uncompressedSize;
+            if (usedAsStored ? block.uncompressedSize > stored : block.uncompressedSize > stored * kMaxArchiveBlockRatio + (1u << 20))
                 result = kArchiveParseRefused;
             compressedStart += block.compressedSize;
         }

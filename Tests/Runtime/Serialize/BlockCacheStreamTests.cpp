@@ -1,11 +1,14 @@
 // Block-cached streams: the reader's bounds rules, block crossings, the memory cachers, the
-// file cacher's slots and read-ahead, and whole-file resource images.
+// file cacher's slots and read-ahead, and resource images.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/BlockCacheReader.h"
 #include "Runtime/Serialize/BlockCacheWriter.h"
 #include "Runtime/Serialize/FileCacherRead.h"
@@ -360,6 +363,7 @@ TEST(ResourceImage, ReadsTheWholeFileOrHoldsNothing)
     LogCapture log;
     ResourceImage image(core::string(file.Path().c_str()));
     ASSERT_EQ(image.GetSize(), 77u);
+    ASSERT_NE(image.GetData(), nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(image.GetData()) % 16, 0u);
     EXPECT_EQ(std::memcmp(image.GetData(), bytes.data(), 77), 0);
     EXPECT_TRUE(log.Entries().empty());
@@ -367,4 +371,42 @@ TEST(ResourceImage, ReadsTheWholeFileOrHoldsNothing)
     ResourceImage missing(core::string((file.Path() + ".missing").c_str()));
     EXPECT_EQ(missing.GetSize(), 0u);
     EXPECT_EQ(log.Count("Resource image couldn't be loaded completely"), 1u);
+
+    // A file that holds less than it stated when opened: the read fails, the buffer goes.
+    const std::vector<uint8_t> longer = SequenceBytes(5000);
+    TempFile shrinking(longer);
+    ResourceImage stated(core::string(shrinking.Path().c_str()));
+    std::filesystem::resize_file(shrinking.Path(), 10);
+    EXPECT_EQ(stated.GetData(), nullptr);
+    EXPECT_EQ(log.Count("Resource image couldn't be loaded completely"), 2u);
+}
+
+// Stated sizes (sparse files): nothing is read or reserved until asked for, a range is read on
+// its own, and a size beyond 32 bits leaves the image empty.
+TEST(ResourceImage, StatedSizesAreReadOnlyWhenAsked)
+{
+    const struct
+    {
+        uint64_t stated;
+        uint32_t size;
+        size_t errors;
+    } rows[] = {{0, 0, 0}, {1, 1, 0}, {(uint64_t(1) << 32) - 1, 0xFFFFFFFFu, 0}, {uint64_t(1) << 32, 0, 1}};
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemResource);
+    for (const auto& row : rows)
+    {
+        TempFile file(std::vector<uint8_t>{});
+        std::filesystem::resize_file(file.Path(), row.stated);
+        LogCapture log;
+        const size_t usedBefore = allocator->GetAllocatedMemorySize();
+        ResourceImage image(core::string(file.Path().c_str()));
+        EXPECT_EQ(image.GetSize(), row.size) << row.stated;
+        EXPECT_EQ(log.Count("Resource image couldn't be loaded completely"), row.errors) << row.stated;
+        EXPECT_LT(allocator->GetAllocatedMemorySize(), usedBefore + (1u << 20)) << row.stated;
+        uint8_t tail[16] = {1};
+        const bool inside = row.size >= sizeof(tail);
+        EXPECT_EQ(image.Read(row.size >= sizeof(tail) ? row.size - sizeof(tail) : 0, sizeof(tail), tail), inside) << row.stated;
+        if (inside)
+            EXPECT_EQ(tail[0], 0) << "a sparse file reads as zeros";
+        EXPECT_FALSE(image.Read(row.size, 1, tail)) << "past the end";
+    }
 }

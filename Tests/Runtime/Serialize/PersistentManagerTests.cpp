@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Console/Console.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/LoadIntegrationQueues.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -381,6 +384,23 @@ TEST_F(PersistentManagerTest, LoadFileCompletelyIntegratesEverything)
     EXPECT_EQ(3u, g_AfterLoads.size());
     EXPECT_NE(nullptr, GetInstanceIDMap()->Find(IDOf("a.assets", 3)));
     EXPECT_TRUE(m_Manager->LoadFileCompletely(core::string(PathOf("missing.assets").c_str())));
+}
+
+// A companion resource file is read only when its bytes are asked for: one that states 4 GiB
+// (sparse here) costs the open nothing, where it once reserved and zeroed the whole length.
+TEST_F(PersistentManagerTest, ACompanionThatStatesGigabytesIsNotReadAtOpen)
+{
+    Write("a.assets", Materials({1}).Build());
+    Write("a.assets.res", {});
+    std::filesystem::resize_file(PathOf("a.assets.res"), (uint64_t(1) << 32) - 1);
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemResource);
+    const size_t usedBefore = allocator->GetAllocatedMemorySize();
+    const size_t peakBefore = allocator->GetPeakAllocatedMemorySize();
+    EXPECT_FALSE(m_Manager->LoadFileCompletely(core::string(PathOf("a.assets").c_str())));
+    EXPECT_NE(nullptr, GetInstanceIDMap()->Find(IDOf("a.assets", 1)));
+    const size_t kLimit = 64u << 20;
+    EXPECT_LT(allocator->GetAllocatedMemorySize(), usedBefore + kLimit);
+    EXPECT_LE(allocator->GetPeakAllocatedMemorySize(), std::max(peakBefore, usedBefore + kLimit));
 }
 
 TEST_F(PersistentManagerTest, ReloadFromDiskMessages)

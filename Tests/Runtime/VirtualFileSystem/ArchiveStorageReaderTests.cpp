@@ -106,6 +106,49 @@ TEST_F(ArchiveStorageReaderTest, BlockEdgeCases)
     }
 }
 
+// A block used as stored holds what the file holds: stated sizes beyond its bytes refuse the
+// archive, and a node beyond its blocks is dropped, before any reader reserves what they state.
+TEST_F(ArchiveStorageReaderTest, StatedSizesAreCheckedAgainstTheBytes)
+{
+    const Bytes data = MixedData(100, 6);
+    const Bytes plain = WriteArchive({{"n", data}}, Blocks(0, 1000));
+    ArchiveStorageReader* good = Open(plain);
+    ASSERT_NE(good, nullptr);
+    const size_t blockInfo = good->GetDescription().dataStart - good->GetDescription().header.compressedBlockInfoSize;
+    const size_t blockSizes = blockInfo + 16 + 4; // after the hash and the block count
+    const size_t nodeSize = blockSizes + 10 + 4 + 8; // block 0's sizes and flags, the node count, its offset
+    auto patched = [](Bytes bytes, size_t at, uint64_t value, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes[at + i] = uint8_t(value >> (8 * (width - 1 - i)));
+        return bytes;
+    };
+    const struct
+    {
+        uint32_t uncompressed;
+        uint32_t compressed;
+        bool opens;
+    } blocks[] = {{0, 100, true}, {1, 100, true}, {100, 100, true}, {101, 100, false}, {0xFFFFFFFFu, 100, false}, {0xFFFFFFFFu, 0xFFFFFFFFu, false}};
+    for (const auto& row : blocks)
+    {
+        ConsoleRecorder console;
+        Bytes bytes = patched(patched(plain, blockSizes, row.uncompressed, 4), blockSizes + 4, row.compressed, 4);
+        EXPECT_EQ(Open(bytes) != nullptr, row.opens) << row.uncompressed << " / " << row.compressed;
+        EXPECT_EQ(console.text.find("Unable to read header from archive file: ") != std::string::npos, !row.opens) << row.uncompressed;
+    }
+    const struct
+    {
+        uint64_t size;
+        size_t nodes;
+    } nodes[] = {{0, 1}, {1, 1}, {100, 1}, {101, 0}, {0xFFFFFFFFull, 0}, {uint64_t(1) << 32, 0}};
+    for (const auto& row : nodes)
+    {
+        ConsoleRecorder console;
+        ArchiveStorageReader* reader = Open(patched(plain, nodeSize, row.size, 8));
+        ASSERT_NE(reader, nullptr) << row.size;
+        EXPECT_EQ(reader->GetDescription().nodes.size(), row.nodes) << row.size;
+    }
+}
+
 TEST_F(ArchiveStorageReaderTest, StreamedBlockInWindowsAndBackwards)
 {
     const Bytes data = MixedData(300000, 4);
