@@ -1,8 +1,9 @@
 // One scripted frame on the OpenGL ES device on Mesa, drawn directly (mode 0) and through the
 // device client without (mode 1) and with (mode 2) a render thread: state objects, a buffer
 // filled by a buffer write, the constant buffer of the program's uniform block, a dynamic-VBO
-// chunk, a display list called twice, a texture upload and read-backs. The three frames are
-// byte-identical and match their golden image.
+// chunk, a display list called twice, a texture upload and read-backs, under world, view and
+// projection matrices that are not the identity. The three frames are byte-identical and match
+// their golden image.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -85,8 +86,16 @@ FrameResult RunThreadedFrameScript(GfxDevice& d, GfxDeviceClient* client, GpuPro
     const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     d.UploadTexture2D(texture, 2, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0);
 
-    Matrix4x4f identity;
-    identity.SetIdentity();
+    // No matrix is the identity, so that one torn between the threads would show in the frame:
+    // the world turns 15 degrees and shrinks, the view and the projection move and stretch.
+    const float c = 0.96592583f, s = 0.25881905f;
+    Matrix4x4f world;
+    world.SetPositionAndBasis(Vector3f(0.05f, -0.04f, 0.0f), Vector3f(0.9f * c, 0.9f * s, 0.0f), Vector3f(-0.9f * s, 0.9f * c, 0.0f),
+        Vector3f(0.0f, 0.0f, 1.0f));
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.03f, 0.02f, 0.0f));
+    Matrix4x4f projection;
+    projection.SetScale(Vector3f(1.05f, 0.95f, 1.0f));
     GfxBlendState opaque;
     GfxBlendState alpha;
     alpha.sourceBlend = 5;
@@ -110,9 +119,9 @@ FrameResult RunThreadedFrameScript(GfxDevice& d, GfxDeviceClient* client, GpuPro
     d.DisableScissor();
     d.Clear(kGfxClearAll, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0);
     d.SetScissorRect(RectInt{8, 8, 112, 112});
-    d.SetWorldMatrix(identity);
-    d.SetViewMatrix(identity);
-    d.SetProjectionMatrix(identity);
+    d.SetWorldMatrix(world);
+    d.SetViewMatrix(view);
+    d.SetProjectionMatrix(projection);
     d.UpdateViewProjectionMatrix();
     d.SetRasterState(d.CreateRasterState(noCull));
     d.SetBlendState(d.CreateBlendState(opaque));
@@ -134,7 +143,7 @@ FrameResult RunThreadedFrameScript(GfxDevice& d, GfxDeviceClient* client, GpuPro
     if (client != nullptr)
     {
         EXPECT_TRUE(client->BeginRecording());
-        client->SetWorldMatrix(identity);
+        client->SetWorldMatrix(world);
         client->DrawBuffers(indices, 2, &stream, 1, &red, 1, declaration, kFrameChannels);
         ThreadedDisplayList* list = nullptr;
         EXPECT_TRUE(client->EndRecording(&list, nullptr)) << "the list runs once at its end";
@@ -147,10 +156,10 @@ FrameResult RunThreadedFrameScript(GfxDevice& d, GfxDeviceClient* client, GpuPro
     }
     else
     {
-        d.SetWorldMatrix(identity);
+        d.SetWorldMatrix(world);
         d.DrawBuffers(indices, 2, &stream, 1, &red, 1, declaration, kFrameChannels);
         d.SetViewport(quarter);
-        d.SetWorldMatrix(identity);
+        d.SetWorldMatrix(world);
         d.DrawBuffers(indices, 2, &stream, 1, &red, 1, declaration, kFrameChannels);
     }
     d.SetViewport(RectInt{0, 0, kFrameSize, kFrameSize});
@@ -238,11 +247,16 @@ TEST_F(ThreadedFrameGLES, TheFrameIsTheSameInEveryModeAndMatchesItsGolden)
     ASSERT_TRUE(MakeProgram());
     const FrameResult direct = RunThreadedFrameScript(*device, nullptr, m_Program, m_Parameters);
 
+    // Through a client, the client is the main device, as the engine sets it up: the main
+    // thread's shader values then come from the client's own transforms, never from the real
+    // device's, which the render thread writes.
     FrameResult forwarded;
     {
         GfxDeviceClient client(false, kMemGfxDevice);
         client.AttachRealDevice(device);
+        GfxDevice* previousMain = SetGfxDevice(&client);
         forwarded = RunThreadedFrameScript(client, &client, m_Program, m_Parameters);
+        SetGfxDevice(previousMain);
         client.AttachRealDevice(nullptr);
     }
 
@@ -253,8 +267,10 @@ TEST_F(ThreadedFrameGLES, TheFrameIsTheSameInEveryModeAndMatchesItsGolden)
         client->AttachRealDevice(device);
         SetRealGfxDevice(device);
         client->GetWorker()->StartThread(); // the render thread takes the context
+        GfxDevice* previousMain = SetGfxDevice(client);
         threaded = RunThreadedFrameScript(*client, client, m_Program, m_Parameters);
         client->Finish();
+        SetGfxDevice(previousMain);
         client->AcquireThreadOwnership(); // the context comes back before the render thread ends
         SetRealGfxDevice(previousReal);
         ONDREL_DELETE(client, kMemGfxDevice);
@@ -270,7 +286,7 @@ TEST_F(ThreadedFrameGLES, TheFrameIsTheSameInEveryModeAndMatchesItsGolden)
         GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/GLES"), "ThreadedFrame", kFrameSize, kFrameSize, direct.frame.data());
     EXPECT_TRUE(golden.matches) << golden.message;
     // The list's second call: red in the upper-right quarter, clear of the other triangles.
-    const uint8_t* quarterRed = &direct.frame[(size_t(88) * kFrameSize + 70) * 4];
+    const uint8_t* quarterRed = &direct.frame[(size_t(85) * kFrameSize + 91) * 4];
     EXPECT_EQ(quarterRed[0], 255);
     EXPECT_EQ(quarterRed[2], 0);
     EXPECT_EQ(direct.image[(2u * 20u + 2u) * 4u + 3u], 255u) << "the read-back lands at its destination";
