@@ -1,7 +1,9 @@
 // Feeds regular expressions and inputs to the class library's Regex: the first byte picks the
 // options, the text up to the first newline is the pattern, the rest the input. Only managed
 // exceptions may come out (a refused pattern, the backtracking limit); Escape must read back
-// through Unescape, and an escaped text must match itself.
+// through Unescape, and an escaped text must match itself. A compiled pattern is native memory
+// freed by its object's finalizer, and the collected heap is not scanned by the leak check, so
+// each input ends with a collection and the finalizers it makes ready.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,8 +17,18 @@ namespace {
 using System::Text::RegularExpressions::Regex;
 using System::Text::RegularExpressions::RegexOptions;
 
-void ManagedRegexFuzzOne(mr::String pattern, mr::String input, RegexOptions options)
+// Not inlined, so that no reference to what it made stays in the caller's frame.
+__attribute__((noinline)) void ManagedRegexFuzzOne(const uint8_t* data, size_t size)
 {
+    // Options without RightToLeft and ECMAScript (refused outright).
+    auto options = static_cast<RegexOptions>((data[0] & 0x3F) & ~0x40);
+    const char* text = reinterpret_cast<const char*>(data + 1);
+    size_t length = size - 1;
+    size_t split = 0;
+    while (split < length && text[split] != '\n')
+        ++split;
+    mr::String pattern = mr::String::FromUtf8(text, split);
+    mr::String input = split < length ? mr::String::FromUtf8(text + split + 1, length - split - 1) : mr::String::Empty();
     try {
         auto regex = mr::New<Regex>(pattern, options);
         regex->IsMatch(input);
@@ -54,15 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartManagedRuntimeForFuzzing();
     if (size < 1 || size > 1 << 16)
         return 0;
-    // Options without RightToLeft and ECMAScript (refused outright).
-    auto options = static_cast<RegexOptions>((data[0] & 0x3F) & ~0x40);
-    const char* text = reinterpret_cast<const char*>(data + 1);
-    size_t length = size - 1;
-    size_t split = 0;
-    while (split < length && text[split] != '\n')
-        ++split;
-    mr::String pattern = mr::String::FromUtf8(text, split);
-    mr::String input = split < length ? mr::String::FromUtf8(text + split + 1, length - split - 1) : mr::String::Empty();
-    ManagedRegexFuzzOne(pattern, input, options);
+    ManagedRegexFuzzOne(data, size);
+    mr::GcHeap::Collect();
+    mr::GcHeap::WaitForPendingFinalizers();
     return 0;
 }
