@@ -224,11 +224,12 @@ int OndrelMain(int argc, char** argv)
     return status;
 }
 
-int OndrelLauncherMain(int argc, char** argv, EngineEntryPoints* engine)
+bool ReadLauncherOptions(int argc, char** argv, std::vector<char*>& engineArguments, std::string& problem)
 {
     RegisterBuiltInLauncherOptions();
     g_Launch = LaunchSettings();
-    std::vector<char*> engineArguments;
+    engineArguments.clear();
+    problem.clear();
     engineArguments.push_back(argc > 0 ? argv[0] : const_cast<char*>("brelloq"));
     for (int i = 1; i < argc; ++i)
     {
@@ -243,26 +244,45 @@ int OndrelLauncherMain(int argc, char** argv, EngineEntryPoints* engine)
             if (candidate.name == argument)
                 option = &candidate;
         if (option == nullptr)
-            return PrintUsage("unknown option " + argument);
+        {
+            problem = "unknown option " + argument;
+            return false;
+        }
         // An option takes one argument per word of its value name ("N DIR" takes two, joined by a
         // line end).
         std::string value;
         const size_t words = option->valueName.empty() ? 0 : 1 + static_cast<size_t>(std::count(option->valueName.begin(), option->valueName.end(), ' '));
-        if (i + static_cast<int>(words) >= argc)
-            return PrintUsage(argument + " needs " + option->valueName);
+        if (words >= static_cast<size_t>(argc - i))
+        {
+            problem = argument + " needs " + option->valueName;
+            return false;
+        }
         for (size_t word = 0; word < words; ++word)
             value += (word > 0 ? "\n" : "") + std::string(argv[++i]);
-        std::string error;
-        if (!option->apply(value, error))
-            return PrintUsage(error);
+        if (!option->apply(value, problem))
+            return false;
     }
     if (g_Launch.headless && g_Launch.window)
-        return PrintUsage("--headless and --window exclude each other");
+    {
+        problem = "--headless and --window exclude each other";
+        return false;
+    }
     if (!g_Launch.bundle.empty() && !IsFolderPath(g_Launch.bundle))
-        return PrintUsage("the bundle folder \"" + g_Launch.bundle + "\" does not exist");
+    {
+        problem = "the bundle folder \"" + g_Launch.bundle + "\" does not exist";
+        return false;
+    }
+    return true;
+}
+
+int OndrelLauncherMain(int argc, char** argv, EngineEntryPoints* engine)
+{
+    std::vector<char*> engineArguments;
+    std::string problem;
+    if (!ReadLauncherOptions(argc, argv, engineArguments, problem))
+        return PrintUsage(problem);
     if (g_FindDefaultBundle && engine != nullptr)
     {
-        std::string problem;
         if (g_Launch.bundle.empty())
             g_Launch.bundle = FindDefaultBundle(problem);
         else if (!IsFolderPath(g_Launch.bundle + "/Data"))

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class EngineEntryPoints;
 
@@ -29,6 +30,12 @@ void RegisterLauncherOption(const LauncherOption& option);
 /// "<program folder>/../Demo"; neither there, or a --bundle without "Data", is one line on
 /// standard error and status 1.
 void SetLauncherFindsDefaultBundle(bool find);
+
+/// The launcher's reading of its own options: each applied as it is read, the other arguments
+/// collected for the engine (the program name first). False, with the problem to print before the
+/// usage, for an unknown option, a missing or bad value, options that exclude each other or a
+/// bundle folder that does not exist. Acts on nothing else (folders, files, the display).
+bool ReadLauncherOptions(int argc, char** argv, std::vector<char*>& engineArguments, std::string& problem);
 
 /// brelloq [--bundle DIR] [--headless | --window] [--frames N] [--benchmark] [--events FILE]
 ///         [--device FILE] [--home DIR] [engine options...]

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Foundation/BoundStreamPair.h"
+#include "Platform/Foundation/HTTPResponseHeaders.h"
 #include "Platform/Foundation/NSLog.h"
 
 namespace
@@ -150,9 +151,7 @@ struct URLConnectionState
     char errorText[CURL_ERROR_SIZE] = {};
     bool active = false;       // counted against its queue's cap
     bool ended = false;
-    int64_t status = 0;
-    HTTPHeaderFields headers;
-    size_t headerBytes = 0;
+    HTTPResponseHeaderReader head; // the header lines of the current answer
     bool responseDelivered = false;
     NSRef<NSHTTPURLResponse> response;
     int64_t abortCode = 0;     // our own reason to stop the transfer (a failure code)
@@ -382,9 +381,7 @@ private:
         URLConnectionState& state = connection->State();
         ReleaseEasy(state);
         state.request = request;
-        state.status = 0;
-        state.headers = HTTPHeaderFields();
-        state.headerBytes = 0;
+        state.head.Reset();
         state.responseDelivered = false;
         state.response.Reset();
         state.abortCode = 0;
@@ -417,48 +414,20 @@ private:
     std::map<NSOperationQueue*, int> m_ActivePerQueue;
 };
 
-std::string TrimHeaderText(const char* data, size_t length)
-{
-    size_t begin = 0;
-    size_t end = length;
-    while (begin < end && (data[begin] == ' ' || data[begin] == '\t'))
-        ++begin;
-    while (end > begin && (data[end - 1] == '\r' || data[end - 1] == '\n' || data[end - 1] == ' ' || data[end - 1] == '\t'))
-        --end;
-    return std::string(data + begin, end - begin);
-}
-
-// The absolute URL a "Location" value names, resolved against the request's URL.
-NSRef<NSURL> ResolveRedirectTarget(NSURL* base, const std::string& location)
-{
-    CURLU* handle = curl_url();
-    NSRef<NSURL> target;
-    if (handle && curl_url_set(handle, CURLUPART_URL, base->LoggableString().c_str(), 0) == CURLUE_OK
-        && curl_url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK)
-    {
-        char* text = nullptr;
-        if (curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
-        {
-            target = NSURL::URLWithString(text);
-            curl_free(text);
-        }
-    }
-    curl_url_cleanup(handle);
-    return target;
-}
-
 void HeadersComplete(NSURLConnection* connection, URLConnectionState& state)
 {
-    if (state.status >= 100 && state.status < 200)
+    const int64_t status = state.head.Status();
+    const HTTPHeaderFields& headers = state.head.Headers();
+    if (status >= 100 && status < 200)
     {
-        state.headers = HTTPHeaderFields();
+        state.head.ClearFields();
         return; // an interim answer; the real one follows
     }
     NSRef<NSURL> url(state.request->URL());
-    state.response = MakeNSRef<NSHTTPURLResponse>(url, state.status, state.headers);
-    if (state.status == 401)
+    state.response = MakeNSRef<NSHTTPURLResponse>(url, status, headers);
+    if (status == 401)
     {
-        if (const std::string* authenticate = state.headers.Find("WWW-Authenticate"))
+        if (const std::string* authenticate = headers.Find("WWW-Authenticate"))
         {
             state.challengePending = true;
             state.challengeMethod = EqualsIgnoringCase(authenticate->substr(0, 6), "Digest") ? NSURLAuthenticationMethodHTTPDigest
@@ -467,33 +436,18 @@ void HeadersComplete(NSURLConnection* connection, URLConnectionState& state)
             return;
         }
     }
-    if (state.status >= 300 && state.status < 400)
+    if (NSRef<NSMutableURLRequest> next = MakeRedirectRequest(*state.request, status, headers))
     {
-        if (const std::string* location = state.headers.Find("Location"))
+        NSRef<NSMutableURLRequest> chosen;
+        state.Deliver([&](NSURLConnectionDataDelegate* delegate) {
+            chosen = delegate->ConnectionWillSendRequest(connection, next.Get(), state.response.Get());
+        });
+        if (state.cancelled.load())
+            return;
+        if (chosen)
         {
-            NSRef<NSURL> target = ResolveRedirectTarget(url.Get(), *location);
-            if (target)
-            {
-                NSRef<NSMutableURLRequest> next = state.request->Copy();
-                next->SetURL(target);
-                if (state.status == 303 || ((state.status == 301 || state.status == 302) && next->HTTPMethod() == "POST"))
-                {
-                    next->SetHTTPMethod("GET");
-                    next->SetHTTPBody(std::string());
-                    next->SetHTTPBodyStream(nullptr);
-                }
-                NSRef<NSMutableURLRequest> chosen;
-                state.Deliver([&](NSURLConnectionDataDelegate* delegate) {
-                    chosen = delegate->ConnectionWillSendRequest(connection, next.Get(), state.response.Get());
-                });
-                if (state.cancelled.load())
-                    return;
-                if (chosen)
-                {
-                    state.followRequest = chosen;
-                    return;
-                }
-            }
+            state.followRequest = chosen;
+            return;
         }
     }
     state.responseDelivered = true;
@@ -507,38 +461,22 @@ size_t OnURLConnectionHeader(char* data, size_t size, size_t count, void* user)
     const size_t length = size * count;
     if (state.cancelled.load(std::memory_order_acquire) || state.followRequest)
         return 0;
-    state.headerBytes += length;
-    if (state.headerBytes > kURLConnectionMaximumHeaderBytes)
+    switch (state.head.Read(data, length))
     {
-        state.abortCode = NSURLErrorBadServerResponse;
-        return 0;
+        case HTTPResponseHeaderReader::Line::kTooLarge:
+            state.abortCode = NSURLErrorBadServerResponse;
+            return 0;
+        case HTTPResponseHeaderReader::Line::kStatus:
+            // curl's own second round of a negotiated scheme replaces an earlier answer.
+            state.challengePending = false;
+            state.heldBody.clear();
+            return length;
+        case HTTPResponseHeaderReader::Line::kEnd:
+            HeadersComplete(connection, state);
+            return state.cancelled.load() || state.followRequest ? 0 : length;
+        case HTTPResponseHeaderReader::Line::kField:
+            break;
     }
-    if (length >= 5 && std::memcmp(data, "HTTP/", 5) == 0)
-    {
-        const char* space = static_cast<const char*>(std::memchr(data, ' ', length));
-        state.status = space ? std::strtol(space + 1, nullptr, 10) : 0;
-        state.headers = HTTPHeaderFields();
-        // curl's own second round of a negotiated scheme replaces an earlier answer.
-        state.challengePending = false;
-        state.heldBody.clear();
-        return length;
-    }
-    const std::string line = TrimHeaderText(data, length);
-    if (line.empty())
-    {
-        HeadersComplete(connection, state);
-        return state.cancelled.load() || state.followRequest ? 0 : length;
-    }
-    if (data[0] == ' ' || data[0] == '\t')
-    {
-        if (!state.headers.Empty())
-            state.headers.Add(state.headers.Fields().back().first, line); // a folded line continues the last field
-        return length;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos)
-        return length;
-    state.headers.Add(TrimHeaderText(line.data(), colon), TrimHeaderText(line.data() + colon + 1, line.size() - colon - 1));
     return length;
 }
 

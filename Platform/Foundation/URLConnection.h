@@ -139,5 +139,3 @@ const char* URLErrorDescription(int64_t code);
 /// the system's store again). Verification itself can never be switched off.
 void SetURLConnectionTrustedCAFileForTesting(const std::string& path);
 
-/// The most bytes of response headers a connection accepts before it fails as a bad reply.
-inline constexpr size_t kURLConnectionMaximumHeaderBytes = 256 * 1024;
