@@ -1,6 +1,7 @@
 // JSON beside the library's own calls: parsing a 1 MB document (nested objects, arrays, strings,
-// numbers) in place against the library's document with its default allocator and the same
-// flags, and against its default recursive flags; printing that document compactly and pretty
+// numbers) in place against the library's reader with its default allocator and the same work
+// asked of it (in place, iterative, NaN and infinities, full precision), and against its default
+// recursive flags; printing that document compactly and pretty
 // against the library's writers into its string buffer; JsonUtility's object conversions of a
 // Single[10,000] and a String[10,000] against writing and extracting the same values with the
 // library directly.
