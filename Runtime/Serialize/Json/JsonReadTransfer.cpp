@@ -23,10 +23,11 @@ uint32_t DoubleToUInt32(double value)
 
 namespace
 {
-// `atol` of the string's text: the C library's conversion, kept to 64 bits.
+// `atol` of the string's text, as strtol in base 10: the C library's conversion, which saturates
+// where atol itself would leave an out-of-range text undefined.
 long JsonStringToLong(const JsonValue& node)
 {
-    return std::atol(node.GetString());
+    return std::strtol(node.GetString(), nullptr, 10);
 }
 } // namespace
 
@@ -226,7 +227,7 @@ int32_t JsonReadTransfer::GetSerializedVersion()
             else if (value.IsNumber())
                 version = static_cast<int32_t>(JsonConversions::DoubleToUInt32(value.GetDouble()));
             else if (value.IsString())
-                version = static_cast<int32_t>(std::atol(value.GetString()));
+                version = static_cast<int32_t>(JsonConversions::JsonStringToLong(value));
             else
                 version = 0;
         }
