@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/TranslationTablesGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Platform/Console/Console.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace
@@ -64,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)s_Started;
+    // The detection prints the driver's strings.
+    SetConsolePrintHook([](int, const char*, va_list) { return 0; });
     if (size < 9 || size > 1 << 16)
         return 0;
     GLESFuzzDriver& driver = g_GLESFuzzDriver;

@@ -28,6 +28,9 @@ if [[ ${#targets[@]} -eq 0 ]]; then
     done
 fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/ondrel-fuzz.XXXXXX")
+# The fuzz preset lets UBSan go on after a finding; here the first one stops the target, so that
+# libFuzzer writes the input that caused it.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 run_one() {
     local name=$1

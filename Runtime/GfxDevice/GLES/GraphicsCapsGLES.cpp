@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
@@ -423,7 +424,9 @@ void InitGraphicsCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level
     else
         gles.maxTransformFeedbackBuffers = 1;
     gles.minBufferSize = 64;
-    gles.maxVertexUniformComponents = es2 ? 4 * ReadLimit(wrapper, GL_MAX_VERTEX_UNIFORM_VECTORS) : ReadLimit(wrapper, GL_MAX_VERTEX_UNIFORM_COMPONENTS);
+    // Four components a vector; a driver's answer near the int range would overflow the product.
+    gles.maxVertexUniformComponents = es2 ? ReadLimitAtMost(wrapper, GL_MAX_VERTEX_UNIFORM_VECTORS, INT32_MAX / 4) * 4
+                                          : ReadLimit(wrapper, GL_MAX_VERTEX_UNIFORM_COMPONENTS);
     gles.hasUniformBuffers = desktop || es3 || (!clamped && ext("GL_ARB_uniform_buffer_object"));
     gles.maxUniformBlockSize = 0;
     gles.maxUniformBufferBindings = 0;
