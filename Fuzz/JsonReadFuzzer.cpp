@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static ScriptFieldTestSupport::ScriptFieldWorld* s_World = StartJsonFuzzWorld();
     if (size == 0 || s_World == nullptr)
         return 0;
+    // What the world recorded for the last input is dropped: kept, it grows without a bound.
+    s_World->ForgetRecords();
     std::vector<char> text(data + 1, data + size);
     text.push_back('\0');
     core::string error;

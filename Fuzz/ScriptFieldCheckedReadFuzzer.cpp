@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t selector = 0;
     uint8_t flags = 0;
     uint16_t nodeCount = 0;
+    // What the world recorded for the last input is dropped: kept, it grows without a bound.
+    if (s_World != nullptr)
+        s_World->ForgetRecords();
     if (s_World == nullptr || !input.Take(&selector, 1) || !input.Take(&flags, 1) || !input.Take(&nodeCount, 2))
         return 0;
     const ScriptingClassPtr klass = CheckedReadFuzzClass(selector);

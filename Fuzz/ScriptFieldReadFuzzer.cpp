@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     if (size == 0 || s_World == nullptr)
         return 0;
+    // What the world recorded for the last input is dropped: kept, it grows without a bound.
+    s_World->ForgetRecords();
     const ScriptingClassPtr klass = ScriptFieldFuzzClass(data[0]);
     const std::vector<uint8_t> stored(data + 1, data + size);
     ScriptingObjectPtr plain = Scripting::NewObjectAndConstructLogged(klass);

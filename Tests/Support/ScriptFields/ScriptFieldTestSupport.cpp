@@ -100,6 +100,12 @@ ScriptFieldWorld::ScriptFieldWorld(bool withIMGUI)
     ScriptFieldFixture::g_Throw = false;
 }
 
+void ScriptFieldWorld::ForgetRecords()
+{
+    m_Log->Clear();
+    ScriptFieldFixture::CallLog().clear();
+}
+
 ScriptFieldWorld::~ScriptFieldWorld()
 {
     ScriptFieldFixture::g_Throw = false;

@@ -50,6 +50,9 @@ public:
     // world lives).
     ScriptingObjectPtr AddObject(int32_t instanceID, ScriptingClassPtr klass);
     ScriptingTestHarness::LogEntryCapture& Log() { return *m_Log; }
+    // Drops the log entries and fixture calls recorded so far, for a run that keeps one world for
+    // many inputs (each is otherwise kept for the world's life).
+    void ForgetRecords();
 
 private:
     std::unique_ptr<ScriptingTestHarness::ScriptingWorld> m_World;

@@ -1,6 +1,7 @@
 #include "Tests/Support/Managed/ScriptFieldFixture/ScriptFieldFixture.h"
 
 #include <deque>
+#include <mutex>
 #include <string>
 
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
@@ -19,13 +20,46 @@ std::vector<std::string>& CallLog()
 
 namespace
 {
-// The native values live as long as the program: a wrapper never owns one.
+// The native values of one kind: a wrapper takes one in its constructor and gives it back, reset,
+// when it is finalized, so the values stay as many as the wrappers alive at once. They stay in a
+// container that lives as long as the program, where the leak checker sees them (it does not look
+// into the collected heap that holds the wrappers).
 template <class T>
-intptr_t NewFixtureNativeValue()
+class FixtureNativeValues
 {
-    static std::deque<T> values;
-    return reinterpret_cast<intptr_t>(&values.emplace_back());
-}
+public:
+    static intptr_t Take()
+    {
+        FixtureNativeValues& self = Instance();
+        std::lock_guard<std::mutex> lock(self.m_Lock);
+        if (self.m_Free.empty())
+            return reinterpret_cast<intptr_t>(&self.m_Values.emplace_back());
+        T* value = self.m_Free.back();
+        self.m_Free.pop_back();
+        return reinterpret_cast<intptr_t>(value);
+    }
+    static void Give(mr::IntPtr& native)
+    {
+        T* value = reinterpret_cast<T*>(native.m_Value);
+        native.m_Value = 0;
+        if (value == nullptr)
+            return;
+        *value = T();
+        FixtureNativeValues& self = Instance();
+        std::lock_guard<std::mutex> lock(self.m_Lock);
+        self.m_Free.push_back(value);
+    }
+
+private:
+    static FixtureNativeValues& Instance()
+    {
+        static FixtureNativeValues* s_Values = new FixtureNativeValues();
+        return *s_Values;
+    }
+    std::mutex m_Lock;
+    std::deque<T> m_Values;
+    std::vector<T*> m_Free;
+};
 
 void RecordFixtureCall(mr::Object* self, const char* method)
 {
@@ -37,19 +71,35 @@ void RecordFixtureCall(mr::Object* self, const char* method)
 
 void CurveWrapper::ctor()
 {
-    native.m_Value = NewFixtureNativeValue<AnimationCurve>();
+    native.m_Value = FixtureNativeValues<AnimationCurve>::Take();
+}
+void CurveWrapper::Finalize()
+{
+    FixtureNativeValues<AnimationCurve>::Give(native);
 }
 void GradientWrapper::ctor()
 {
-    native.m_Value = NewFixtureNativeValue<Gradient>();
+    native.m_Value = FixtureNativeValues<Gradient>::Take();
+}
+void GradientWrapper::Finalize()
+{
+    FixtureNativeValues<Gradient>::Give(native);
 }
 void RectOffsetWrapper::ctor()
 {
-    native.m_Value = NewFixtureNativeValue<RectOffset>();
+    native.m_Value = FixtureNativeValues<RectOffset>::Take();
+}
+void RectOffsetWrapper::Finalize()
+{
+    FixtureNativeValues<RectOffset>::Give(native);
 }
 void StyleWrapper::ctor()
 {
-    native.m_Value = NewFixtureNativeValue<GUIStyle>();
+    native.m_Value = FixtureNativeValues<GUIStyle>::Take();
+}
+void StyleWrapper::Finalize()
+{
+    FixtureNativeValues<GUIStyle>::Give(native);
 }
 void StyleWrapper::InternalOnAfterDeserialize()
 {
@@ -121,27 +171,31 @@ MR_DESCRIBE_VALUE(ScriptFieldFixture::PropertyName, c)
 }
 MR_DESCRIBE(CurveWrapper, c)
 {
-    c.Name(kAssembly, "FieldFixture", "AnimationCurve");
+    c.Name(kAssembly, "FieldFixture", "AnimationCurve").HasFinalizer();
     MR_FIELD(c, native, mr::Private);
     MR_CTOR(c, ctor);
+    MR_METHOD(c, Finalize, mr::Protected).Virtual();
 }
 MR_DESCRIBE(GradientWrapper, c)
 {
-    c.Name(kAssembly, "FieldFixture", "Gradient");
+    c.Name(kAssembly, "FieldFixture", "Gradient").HasFinalizer();
     MR_FIELD(c, native, mr::Private);
     MR_CTOR(c, ctor);
+    MR_METHOD(c, Finalize, mr::Protected).Virtual();
 }
 MR_DESCRIBE(RectOffsetWrapper, c)
 {
-    c.Name(kAssembly, "FieldFixture", "RectOffset");
+    c.Name(kAssembly, "FieldFixture", "RectOffset").HasFinalizer();
     MR_FIELD(c, native, mr::Private);
     MR_CTOR(c, ctor);
+    MR_METHOD(c, Finalize, mr::Protected).Virtual();
 }
 MR_DESCRIBE(StyleWrapper, c)
 {
-    c.Name(kAssembly, "FieldFixture", "GUIStyle");
+    c.Name(kAssembly, "FieldFixture", "GUIStyle").HasFinalizer();
     MR_FIELD(c, native, mr::Private);
     MR_CTOR(c, ctor);
+    MR_METHOD(c, Finalize, mr::Protected).Virtual();
     MR_METHOD(c, InternalOnAfterDeserialize, mr::Private);
 }
 MR_DESCRIBE(Texture, c)

@@ -42,13 +42,15 @@ struct PropertyName
     int32_t id;
 };
 
-// Wrappers of engine values; the constructor points them at a value of their own.
+// Wrappers of engine values; the constructor points them at a value of their own, which the
+// wrapper gives back when it is finalized.
 class CurveWrapper : public mr::Object
 {
     MR_CLASS(CurveWrapper, mr::Object)
 public:
     mr::IntPtr native;
     void ctor();
+    void Finalize() override;
 };
 class GradientWrapper : public mr::Object
 {
@@ -56,6 +58,7 @@ class GradientWrapper : public mr::Object
 public:
     mr::IntPtr native;
     void ctor();
+    void Finalize() override;
 };
 class RectOffsetWrapper : public mr::Object
 {
@@ -63,6 +66,7 @@ class RectOffsetWrapper : public mr::Object
 public:
     mr::IntPtr native;
     void ctor();
+    void Finalize() override;
 };
 class StyleWrapper : public mr::Object
 {
@@ -70,6 +74,7 @@ class StyleWrapper : public mr::Object
 public:
     mr::IntPtr native;
     void ctor();
+    void Finalize() override;
     void InternalOnAfterDeserialize();
 };
 
