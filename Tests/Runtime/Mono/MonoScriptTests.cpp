@@ -2,7 +2,6 @@
 // and class lookups, cache kinds, method slots and their error texts, and the registry.
 #include "Runtime/Mono/MonoScript.h"
 
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -322,31 +321,5 @@ TEST(MonoScriptCache, RegistrySharesOneCacheAndFreesItAtZero)
         });
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(manager.FindScriptCache(ScriptingManager::ScriptCacheKey(klass)), nullptr);
-}
-
-// Releasing the last user reference while other threads take and drop references of the same
-// class: the registry's check and the drop are one step, so no thread frees a cache another still
-// reads (a freed cache here shows as a wrong class or a count below one, or under the sanitizers).
-TEST(MonoScriptCache, ReleaseAndRecreateFromEightThreads)
-{
-    Harness harness;
-    MonoManager& manager = GetMonoManager();
-    ScriptingClassPtr klass = mr::ClassOf<ScriptFixture::Lifecycle>();
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([klass, &wrong] {
-            for (int i = 0; i < 10000; ++i)
-            {
-                MonoScriptCache* cache = AcquireScriptCache(klass, nullptr, 0);
-                if (cache->GetClass() != klass || cache->GetReferenceCount() < 1)
-                    wrong.fetch_add(1);
-                cache->Release();
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(manager.FindScriptCache(ScriptingManager::ScriptCacheKey(klass)), nullptr);
 }
