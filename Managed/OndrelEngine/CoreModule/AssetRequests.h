@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/AsyncOperation.h"
+#include "Managed/OndrelEngine/CoreModule/Object.h"
 
 namespace OndrelEngine
 {

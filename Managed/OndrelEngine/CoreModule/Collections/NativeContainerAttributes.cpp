@@ -1,5 +1,7 @@
 #include "Managed/OndrelEngine/CoreModule/Collections/NativeContainerAttributes.h"
 
+#include "Platform/ManagedRuntime/Corlib/Reflection/CustomAttributes.h"
+
 namespace
 {
 constexpr System::AttributeTargets kNativeContainerTargets = System::AttributeTargets::Struct;
