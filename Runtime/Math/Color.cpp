@@ -16,17 +16,6 @@ float Clamp01(float v)
     return v > 1.0f ? 1.0f : v;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 struct NamedColor
 {
     const char* name;
@@ -127,7 +116,7 @@ bool ParseHtmlColor(const core::string& text, ColorRGBA32& color)
             return false;
         char digits[8];
         for (size_t i = 1; i < length; ++i)
-            if (HexDigit(text[i]) < 0)
+            if (ParseHexDigit(text[i]) < 0)
                 return false;
         size_t count = 0;
         if (length == 4 || length == 5)
@@ -147,7 +136,7 @@ bool ParseHtmlColor(const core::string& text, ColorRGBA32& color)
             return false;
         uint8_t bytes[4] = {0, 0, 0, 255};
         for (size_t k = 0; k < count / 2; ++k)
-            bytes[k] = static_cast<uint8_t>(HexDigit(digits[2 * k]) * 16 + HexDigit(digits[2 * k + 1]));
+            bytes[k] = static_cast<uint8_t>(ParseHexDigit(digits[2 * k]) * 16 + ParseHexDigit(digits[2 * k + 1]));
         color = ColorRGBA32(bytes[0], bytes[1], bytes[2], bytes[3]);
         return true;
     }

@@ -20,6 +20,17 @@ float StringToFloat(const char* text, int* consumed = nullptr);
 void BytesToHexString(const void* bytes, size_t count, char* out);
 /// 32 lowercase hexadecimal characters for 16 bytes.
 core::string Hash128ToString(const uint8_t bytes[16]);
+/// The value of one hexadecimal digit ('0'-'9', 'a'-'f', 'A'-'F'), or -1 for any other character.
+inline int ParseHexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 /// Two characters per byte, high digit first. Stops at the text's end and zero-fills the rest.
 void HexStringToBytes(const char* text, size_t byteCount, void* out);
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Utilities/StringUtilities.h"
 
 namespace JsonTextReaderDetail
 {
@@ -28,17 +29,6 @@ constexpr PlainStringCharacters kPlain;
 inline bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 char* PutUtf8(char* out, unsigned code)
@@ -393,7 +383,7 @@ private:
     {
         for (int i = 0; i < 4; ++i, ++at)
         {
-            const int digit = HexValue(*at);
+            const int digit = ParseHexDigit(*at);
             if (digit < 0)
                 return Fail(rapidjson::kParseErrorStringUnicodeEscapeInvalidHex, escape);
             code = code * 16 + static_cast<unsigned>(digit);
