@@ -67,7 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 1 << 16)
         return 0;
     ManagedRegexFuzzOne(data, size);
-    mr::GcHeap::Collect();
-    mr::GcHeap::WaitForPendingFinalizers();
+    CollectManagedGarbageForFuzzing();
     return 0;
 }

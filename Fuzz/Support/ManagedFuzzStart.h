@@ -20,6 +20,23 @@ inline void StartManagedRuntimeForFuzzing()
     (void)started;
 }
 
+// Collects and runs the finalizers that makes ready, so that native memory a finalizer frees is
+// freed before the leak check looks (it does not scan the collected heap). The stack below the
+// caller is cleared first: a pointer a returned call left there would keep its object alive
+// through the collector's scan of the frames that reuse it. Uninstrumented, so that no redzone of
+// the buffer is left unwritten.
+__attribute__((noinline, no_sanitize_address)) inline void CollectManagedGarbageForFuzzing()
+{
+    {
+        volatile char buffer[16384];
+        for (size_t i = 0; i < sizeof(buffer); ++i)
+            buffer[i] = 0;
+        asm volatile("" : : "r"(buffer) : "memory");
+    }
+    mr::GcHeap::Collect();
+    mr::GcHeap::WaitForPendingFinalizers();
+}
+
 inline mr::String FuzzBytesAsUtf16(const uint8_t* data, size_t size)
 {
     std::u16string units(size / 2, u'\0');

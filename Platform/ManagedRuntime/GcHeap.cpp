@@ -107,6 +107,18 @@ void NotifyFinalizers()
     q.m_Wake.notify_one();
 }
 
+// Clears the finalizer thread's stack below its loop. The collector scans an idle thread's stack
+// too, and the finalizers leave pointers to the objects they finalized there; once that memory
+// holds new objects, those pointers would keep them alive (and unfinalized) until the thread
+// next runs. Uninstrumented, so that no redzone of the buffer is left unwritten.
+__attribute__((noinline, no_sanitize_address)) void ClearFinalizerStack()
+{
+    volatile char buffer[16384];
+    for (size_t i = 0; i < sizeof(buffer); ++i)
+        buffer[i] = 0;
+    asm volatile("" : : "r"(buffer) : "memory");
+}
+
 void FinalizerThreadMain()
 {
     AttachCurrentThread();
@@ -128,6 +140,7 @@ void FinalizerThreadMain()
             while (GC_should_invoke_finalizers())
                 GC_invoke_finalizers();
         }
+        ClearFinalizerStack();
         {
             std::lock_guard lock(q.m_Mutex);
             q.m_Completed = target;
@@ -300,7 +313,7 @@ void GcHeap::RegisterFinalizer(Object* o)
 
 void GcHeap::WaitForPendingFinalizers()
 {
-    if (!IsInitialized() || !GC_should_invoke_finalizers())
+    if (!IsInitialized())
         return;
     if (!kFinalizerThread) {
         // Finalizers run managed code, so the thread running them must be attached.
@@ -314,6 +327,8 @@ void GcHeap::WaitForPendingFinalizers()
             DetachCurrentThread();
         return;
     }
+    // Always a turn of the finalizer thread: an empty queue may only mean that the thread has
+    // taken the last finalizer and still runs it.
     FinalizerQueue& q = Finalizers();
     std::unique_lock lock(q.m_Mutex);
     uint64_t ticket = ++q.m_Requests;

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingStateMachineBehaviourHost.h"
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"

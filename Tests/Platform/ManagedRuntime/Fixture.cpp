@@ -164,6 +164,11 @@ MR_DESCRIBE(Finalizable, c)
     c.Name(kFixtureAssembly, "FixtureNs", "Finalizable").HasFinalizer();
 }
 
+MR_DESCRIBE(SlowFinalizable, c)
+{
+    c.Name(kFixtureAssembly, "FixtureNs", "SlowFinalizable").HasFinalizer();
+}
+
 MR_DESCRIBE(ThrowingFinalizable, c)
 {
     c.Name(kFixtureAssembly, "FixtureNs", "ThrowingFinalizable").HasFinalizer();
@@ -194,6 +199,12 @@ std::atomic<bool> SlowStaticsLatch::s_Release{false};
 void Calculator::Fail()
 {
     mr::Throw<System::InvalidOperationException>(u"boom"_ms);
+}
+
+void SlowFinalizable::Finalize()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    s_Finished.store(true);
 }
 
 void ThrowingFinalizable::Finalize()

@@ -184,6 +184,14 @@ public:
     void Finalize() override { s_Finalized.fetch_add(1); }
 };
 
+// A finalizer that takes a while: it sets s_Finished only at its end.
+class SlowFinalizable : public mr::Object {
+    MR_CLASS(SlowFinalizable, mr::Object)
+public:
+    static inline std::atomic<bool> s_Finished{false};
+    void Finalize() override;
+};
+
 class ThrowingFinalizable : public mr::Object {
     MR_CLASS(ThrowingFinalizable, mr::Object)
 public:

@@ -35,6 +35,11 @@ __attribute__((noinline)) uint32_t MakeWatchedFinalizable()
     return mirrak_gchandle_new_weakref(mr::New<Finalizable>().get(), false);
 }
 
+__attribute__((noinline)) uint32_t MakeWatchedSlowFinalizable()
+{
+    return mirrak_gchandle_new_weakref(mr::New<SlowFinalizable>().get(), false);
+}
+
 __attribute__((noinline)) void KeepNativeOwner()
 {
     mr::Ref<NativeOwner> owner = mr::New<NativeOwner>();
@@ -112,6 +117,24 @@ TEST(ManagedHeap, FinalizersStayOffFromTheirFinishUntilResumed)
         mr::GcHeap::WaitForPendingFinalizers();
     }
     EXPECT_GT(Finalizable::s_Finalized.load(), before);
+    mirrak_gchandle_free(watched);
+}
+
+// Waiting for the pending finalizers covers one the finalizer thread has already taken from the
+// queue and still runs (an empty queue is not the end of the work).
+TEST(ManagedHeap, WaitingForFinalizersWaitsForOneStillRunning)
+{
+    SlowFinalizable::s_Finished.store(false);
+    uint32_t watched = MakeWatchedSlowFinalizable();
+    for (int i = 0; i < kMaxCollections && HandleTargetAlive(watched); ++i) {
+        RuntimeTests::ScrubStack();
+        mirrak_gc_collect(0);
+    }
+    ASSERT_FALSE(HandleTargetAlive(watched));
+    // Time for the finalizer thread to take it and start; the finalizer sleeps far longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    mr::GcHeap::WaitForPendingFinalizers();
+    EXPECT_TRUE(SlowFinalizable::s_Finished.load());
     mirrak_gchandle_free(watched);
 }
 
