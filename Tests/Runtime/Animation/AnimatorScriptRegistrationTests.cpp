@@ -17,6 +17,7 @@
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingStateMachineBehaviourHost.h"
 #include "Tests/Support/Managed/ModuleClassTablesFixture/ModuleClassTablesFixture.h"
 #include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
