@@ -20,7 +20,7 @@ inline void StartManagedRuntimeForFuzzing()
     (void)started;
 }
 
-// Collects and runs the finalizers that makes ready, so that native memory a finalizer frees is
+// Collects and runs the finalizers each collection makes ready, so that native memory a finalizer frees is
 // freed before the leak check looks (it does not scan the collected heap). The stack below the
 // caller is cleared first: a pointer a returned call left there would keep its object alive
 // through the collector's scan of the frames that reuse it. Uninstrumented, so that no redzone of
@@ -33,8 +33,15 @@ __attribute__((noinline, no_sanitize_address)) inline void CollectManagedGarbage
             buffer[i] = 0;
         asm volatile("" : : "r"(buffer) : "memory");
     }
-    mr::GcHeap::Collect();
-    mr::GcHeap::WaitForPendingFinalizers();
+    // A finalizer can drop the last reference to another finalizable object (a match to its
+    // expression), which the next collection finds: collect until one finds nothing more.
+    for (int round = 0; round < 8; ++round) {
+        const uint64_t finalized = mr::GcHeap::FinalizersRun();
+        mr::GcHeap::Collect();
+        mr::GcHeap::WaitForPendingFinalizers();
+        if (mr::GcHeap::FinalizersRun() == finalized)
+            break;
+    }
 }
 
 inline mr::String FuzzBytesAsUtf16(const uint8_t* data, size_t size)
