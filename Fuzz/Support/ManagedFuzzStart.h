@@ -3,6 +3,7 @@
 // little-endian UTF-16 units (unpaired surrogates included).
 #pragma once
 
+#include "Platform/ManagedRuntime/GcHeapLeakCheck.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 #include <cstddef>
@@ -42,6 +43,9 @@ __attribute__((noinline, no_sanitize_address)) inline void CollectManagedGarbage
         if (mr::GcHeap::FinalizersRun() == finalized)
             break;
     }
+    // The collector is conservative: a stale word anywhere it scans can keep an object (and its
+    // native memory) alive past any number of collections, so the leak check scans its heap too.
+    mr::ShowCollectedHeapToLeakCheck();
 }
 
 inline mr::String FuzzBytesAsUtf16(const uint8_t* data, size_t size)

@@ -4,6 +4,7 @@
 #include <gc/gc_mark.h>
 
 #include "Platform/ManagedRuntime/GcHeap.h"
+#include "Platform/ManagedRuntime/GcHeapLeakCheck.h"
 
 #include "Platform/ManagedRuntime/Corlib/AppDomain.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -19,6 +20,8 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -339,6 +342,43 @@ void GcHeap::WaitForPendingFinalizers()
 uint64_t GcHeap::FinalizersRun()
 {
     return g_FinalizersRun.load(std::memory_order_relaxed);
+}
+
+void ShowCollectedHeapToLeakCheck()
+{
+#if defined(MR_ADDRESS_SANITIZER)
+    if (!GcHeap::IsInitialized())
+        return;
+    // The regions given last time, dropped and found again when the heap has changed size.
+    static std::vector<std::pair<uintptr_t, size_t>> s_Regions;
+    static size_t s_HeapSize = 0;
+    const size_t heapSize = GC_get_heap_size();
+    if (heapSize == s_HeapSize)
+        return;
+    s_HeapSize = heapSize;
+    for (const auto& [start, size] : s_Regions)
+        __lsan_unregister_root_region(reinterpret_cast<void*>(start), size);
+    s_Regions.clear();
+    // Only the collector's own blocks, found page by page between its lowest and highest
+    // address: other memory in that span (the sanitizer's large blocks) stays checked.
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t low = reinterpret_cast<uintptr_t>(GC_least_plausible_heap_addr) & ~(kPage - 1);
+    const uintptr_t high = reinterpret_cast<uintptr_t>(GC_greatest_plausible_heap_addr);
+    uintptr_t runStart = 0;
+    for (uintptr_t page = low; page <= high; page += kPage) {
+        const bool inHeap = GC_is_heap_ptr(reinterpret_cast<void*>(page)) != 0;
+        if (inHeap && runStart == 0)
+            runStart = page;
+        if (!inHeap && runStart != 0) {
+            s_Regions.emplace_back(runStart, page - runStart);
+            runStart = 0;
+        }
+    }
+    if (runStart != 0)
+        s_Regions.emplace_back(runStart, ((high + kPage) & ~(kPage - 1)) - runStart);
+    for (const auto& [start, size] : s_Regions)
+        __lsan_register_root_region(reinterpret_cast<void*>(start), size);
+#endif
 }
 
 void GcHeap::SetFinalizersEnabled(bool enabled)
