@@ -1,9 +1,9 @@
 #include "Platform/Foundation/HTTPResponseHeaders.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "Platform/Foundation/CurlLibrary.h"
 
 HTTPResponseHeaderReader::Line HTTPResponseHeaderReader::Read(const char* data, size_t length)
 {
@@ -48,19 +48,23 @@ std::string TrimHeaderText(const char* data, size_t length)
 
 NSRef<NSURL> ResolveRedirectTarget(NSURL* base, const std::string& location)
 {
-    CURLU* handle = curl_url();
+    // libcurl parses and joins the URLs; without it there is no target.
+    const CurlLibrary* curl = GetCurlLibrary();
+    if (curl == nullptr)
+        return NSRef<NSURL>();
+    CURLU* handle = curl->url();
     NSRef<NSURL> target;
-    if (handle && curl_url_set(handle, CURLUPART_URL, base->LoggableString().c_str(), 0) == CURLUE_OK
-        && curl_url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK)
+    if (handle && curl->url_set(handle, CURLUPART_URL, base->LoggableString().c_str(), 0) == CURLUE_OK
+        && curl->url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK)
     {
         char* text = nullptr;
-        if (curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
+        if (curl->url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
         {
             target = NSURL::URLWithString(text);
-            curl_free(text);
+            curl->free(text);
         }
     }
-    curl_url_cleanup(handle);
+    curl->url_cleanup(handle);
     return target;
 }
 

@@ -1,7 +1,5 @@
 #include "Platform/Foundation/URLConnection.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -12,11 +10,19 @@
 #include <vector>
 
 #include "Platform/Foundation/BoundStreamPair.h"
+#include "Platform/Foundation/CurlLibrary.h"
 #include "Platform/Foundation/HTTPResponseHeaders.h"
 #include "Platform/Foundation/NSLog.h"
 
 namespace
 {
+// libcurl's functions. Only called where the connection thread runs, which it does only once the
+// library has loaded.
+const CurlLibrary& Curl()
+{
+    return *GetCurlLibrary();
+}
+
 // A 401 answer is held while its challenge is asked; a larger body than this is not kept.
 constexpr size_t kHeldChallengeBodyLimit = 1024 * 1024;
 // Timeouts at or above a year mean none (the transports pass the largest value they have).
@@ -198,8 +204,10 @@ public:
 private:
     URLConnectionLoader()
     {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        m_Multi = curl_multi_init();
+        // The library initialises itself once when it is opened.
+        m_Loaded = GetCurlLibrary(&m_LoadError) != nullptr;
+        if (m_Loaded)
+            m_Multi = Curl().multi_init();
         std::thread thread([this] { Run(); });
         m_ThreadId = thread.get_id();
         thread.detach();
@@ -211,7 +219,10 @@ private:
             std::lock_guard<std::mutex> lock(m_Mutex);
             list.emplace_back(connection);
         }
-        curl_multi_wakeup(m_Multi);
+        if (m_Loaded)
+            Curl().multi_wakeup(m_Multi);
+        else
+            m_Posted.notify_one();
     }
 
     void Run()
@@ -225,6 +236,18 @@ private:
                 cancels.swap(m_Cancels);
                 resumes.swap(m_Resumes);
             }
+            if (!m_Loaded)
+            {
+                // Without the library every connection fails at once with the reason.
+                for (NSRef<NSURLConnection>& connection : cancels)
+                    End(connection.Get());
+                for (NSRef<NSURLConnection>& connection : starts)
+                    if (!connection->State().cancelled.load() && !connection->State().ended)
+                        Fail(connection.Get(), NSURLErrorUnknown, m_LoadError.c_str());
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Posted.wait(lock, [this] { return !m_Starts.empty() || !m_Cancels.empty() || !m_Resumes.empty(); });
+                continue;
+            }
             for (NSRef<NSURLConnection>& connection : cancels)
                 End(connection.Get());
             for (NSRef<NSURLConnection>& connection : starts)
@@ -235,24 +258,24 @@ private:
                 if (state.easy && state.uploadPaused && !state.ended)
                 {
                     state.uploadPaused = false;
-                    curl_easy_pause(state.easy, CURLPAUSE_CONT);
+                    Curl().easy_pause(state.easy, CURLPAUSE_CONT);
                 }
             }
             int running = 0;
-            curl_multi_perform(m_Multi, &running);
+            Curl().multi_perform(m_Multi, &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(m_Multi, &left))
+            while (CURLMsg* message = Curl().multi_info_read(m_Multi, &left))
             {
                 if (message->msg != CURLMSG_DONE)
                     continue;
                 void* privateData = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &privateData);
+                Curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &privateData);
                 Complete(static_cast<NSURLConnection*>(privateData), message->data.result);
             }
             starts.clear();
             cancels.clear();
             resumes.clear();
-            curl_multi_poll(m_Multi, nullptr, 0, 1000, nullptr);
+            Curl().multi_poll(m_Multi, nullptr, 0, 1000, nullptr);
         }
     }
 
@@ -324,13 +347,13 @@ private:
     {
         if (state.easy)
         {
-            curl_multi_remove_handle(m_Multi, state.easy);
-            curl_easy_cleanup(state.easy);
+            Curl().multi_remove_handle(m_Multi, state.easy);
+            Curl().easy_cleanup(state.easy);
             state.easy = nullptr;
         }
         if (state.headerList)
         {
-            curl_slist_free_all(state.headerList);
+            Curl().slist_free_all(state.headerList);
             state.headerList = nullptr;
         }
     }
@@ -394,11 +417,11 @@ private:
         NSURL* url = request->URL();
         if (url == nullptr || (url->Scheme() != "http" && url->Scheme() != "https") || url->Host().empty())
             return Fail(connection, NSURLErrorUnsupportedURL, "Only http and https URLs with a host are loaded.");
-        state.easy = curl_easy_init();
+        state.easy = Curl().easy_init();
         if (state.easy == nullptr || !SetUp(state, state.easy))
             return Fail(connection, NSURLErrorUnknown, "The transfer could not be set up.");
-        curl_easy_setopt(state.easy, CURLOPT_PRIVATE, connection);
-        curl_multi_add_handle(m_Multi, state.easy);
+        Curl().easy_setopt(state.easy, CURLOPT_PRIVATE, connection);
+        Curl().multi_add_handle(m_Multi, state.easy);
     }
 
     void Complete(NSURLConnection* connection, CURLcode result);
@@ -407,6 +430,9 @@ private:
     std::vector<NSRef<NSURLConnection>> m_Starts;
     std::vector<NSRef<NSURLConnection>> m_Cancels;
     std::vector<NSRef<NSURLConnection>> m_Resumes;
+    std::condition_variable m_Posted; // wakes the thread when there is no library to poll with
+    bool m_Loaded = false;
+    std::string m_LoadError;
     CURLM* m_Multi = nullptr;
     std::thread::id m_ThreadId;
     std::vector<NSRef<NSURLConnection>> m_Active;
@@ -551,33 +577,33 @@ bool URLConnectionLoader::SetUp(URLConnectionState& state, CURL* easy)
 {
     NSMutableURLRequest& request = *state.request;
     const std::string url = request.URL()->LoggableString();
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    ok &= curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok &= curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    bool ok = Curl().easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok &= Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok &= Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     const std::string caFile = TrustedCAFile();
     if (!caFile.empty())
-        ok &= curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str()) == CURLE_OK;
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, state.errorText);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnURLConnectionHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, state.owner);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnURLConnectionData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, state.owner);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnURLConnectionProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, state.owner);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        ok &= Curl().easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str()) == CURLE_OK;
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, state.errorText);
+    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnURLConnectionHeader);
+    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, state.owner);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnURLConnectionData);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, state.owner);
+    Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnURLConnectionProgress);
+    Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, state.owner);
+    Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
     const double timeout = request.TimeoutInterval();
     if (std::isfinite(timeout) && timeout > 0.0 && timeout < kNoTimeoutSeconds)
     {
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000.0)));
+        Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000.0)));
         // The idle limit: less than one byte a second for the whole interval ends the transfer.
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeout))));
+        Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeout))));
     }
 
     const std::string& method = request.HTTPMethod();
@@ -585,27 +611,27 @@ bool URLConnectionLoader::SetUp(URLConnectionState& state, CURL* easy)
     const bool hasBody = streamed || !request.HTTPBody().empty();
     if (hasBody)
     {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        Curl().easy_setopt(easy, CURLOPT_POST, 1L);
         if (streamed)
         {
-            curl_easy_setopt(easy, CURLOPT_READFUNCTION, &OnURLConnectionRead);
-            curl_easy_setopt(easy, CURLOPT_READDATA, state.owner);
+            Curl().easy_setopt(easy, CURLOPT_READFUNCTION, &OnURLConnectionRead);
+            Curl().easy_setopt(easy, CURLOPT_READDATA, state.owner);
         }
         else
         {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.HTTPBody().size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.HTTPBody().data());
+            Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.HTTPBody().size()));
+            Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, request.HTTPBody().data());
         }
         if (method != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     else if (method == "HEAD")
     {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
     }
     else if (method != "GET")
     {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
     bool expectGiven = false;
@@ -615,17 +641,17 @@ bool URLConnectionLoader::SetUp(URLConnectionState& state, CURL* easy)
             continue; // a field that would split the request is never sent
         expectGiven |= EqualsIgnoringCase(field.first, "Expect");
         const std::string line = field.second.empty() ? field.first + ";" : field.first + ": " + field.second;
-        state.headerList = curl_slist_append(state.headerList, line.c_str());
+        state.headerList = Curl().slist_append(state.headerList, line.c_str());
     }
     if (!expectGiven)
-        state.headerList = curl_slist_append(state.headerList, "Expect:"); // no waiting for "100 Continue"
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, state.headerList);
+        state.headerList = Curl().slist_append(state.headerList, "Expect:"); // no waiting for "100 Continue"
+    Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, state.headerList);
 
     if (state.haveCredentials)
     {
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, state.credentialAuth);
-        curl_easy_setopt(easy, CURLOPT_USERNAME, state.credentialUser.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, state.credentialPassword.c_str());
+        Curl().easy_setopt(easy, CURLOPT_HTTPAUTH, state.credentialAuth);
+        Curl().easy_setopt(easy, CURLOPT_USERNAME, state.credentialUser.c_str());
+        Curl().easy_setopt(easy, CURLOPT_PASSWORD, state.credentialPassword.c_str());
     }
     return ok;
 }
@@ -698,7 +724,7 @@ void URLConnectionLoader::Complete(NSURLConnection* connection, CURLcode result)
     // the server answered with something that is not HTTP.
     if (result == CURLE_UNSUPPORTED_PROTOCOL)
         code = NSURLErrorBadServerResponse;
-    Fail(connection, code, state.errorText[0] ? state.errorText : curl_easy_strerror(result));
+    Fail(connection, code, state.errorText[0] ? state.errorText : Curl().easy_strerror(result));
 }
 } // namespace
 
