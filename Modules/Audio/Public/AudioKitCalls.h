@@ -68,7 +68,57 @@
     X(AudioKitDSP, "dsp.", addInput, (, AudioKitDSP* target, AudioKitDSPConnection** connection), (target, connection))      \
     X(AudioKitDSP, "dsp.", getUserData, (, void** userdata), (userdata))                                                     \
     X(AudioKitDSP, "dsp.", getBypass, (, bool* bypass), (bypass))                                                            \
-    X(AudioKitDSP, "dsp.", setBypass, (, bool bypass), (bypass))
+    X(AudioKitDSP, "dsp.", setBypass, (, bool bypass), (bypass))                                                             \
+    X(AudioKitSystem, "", createSound, (, const char* name, AudioKitMode mode, AudioKitCreateSoundExInfo* exinfo, AudioKitSound** sound), \
+        (name, mode, exinfo, sound))                                                                                           \
+    X(AudioKitSystem, "", playSound, (, int channelid, AudioKitSound* sound, bool paused, AudioKitChannel** channel),         \
+        (channelid, sound, paused, channel))                                                                                   \
+    ONDREL_AUDIO_KIT_SOUND_CALLS(X)                                                                                            \
+    ONDREL_AUDIO_KIT_CHANNEL_CALLS(X)
+
+// The sound and channel operations of the sound manager and its channels.
+#define ONDREL_AUDIO_KIT_SOUND_CALLS(X)                                                                                         \
+    X(AudioKitSound, "sound.", release, (), ())                                                                                \
+    X(AudioKitSound, "sound.", getOpenState, (, AudioKitOpenState* state, unsigned int* percent, bool* starving, bool* diskbusy), \
+        (state, percent, starving, diskbusy))                                                                                  \
+    X(AudioKitSound, "sound.", getNumSubSounds, (, int* count), (count))                                                     \
+    X(AudioKitSound, "sound.", getSubSound, (, int index, AudioKitSound** subsound), (index, subsound))                       \
+    X(AudioKitSound, "sound.", setUserData, (, void* userdata), (userdata))                                                  \
+    X(AudioKitSound, "sound.", getUserData, (, void** userdata), (userdata))                                                 \
+    X(AudioKitSound, "sound.", setLoopPoints, (, unsigned int start, AudioKitTimeUnit startunit, unsigned int end, AudioKitTimeUnit endunit), \
+        (start, startunit, end, endunit))                                                                                      \
+    X(AudioKitSound, "sound.", getLength, (, unsigned int* length, AudioKitTimeUnit unit), (length, unit))                   \
+    X(AudioKitSound, "sound.", getDefaults, (, float* frequency, float* volume, float* pan, int* priority),                   \
+        (frequency, volume, pan, priority))
+
+#define ONDREL_AUDIO_KIT_CHANNEL_CALLS(X)                                                                                       \
+    X(AudioKitChannel, "channel.", stop, (), ())                                                                               \
+    X(AudioKitChannel, "channel.", setPaused, (, bool paused), (paused))                                                     \
+    X(AudioKitChannel, "channel.", setVolume, (, float volume), (volume))                                                    \
+    X(AudioKitChannel, "channel.", setFrequency, (, float frequency), (frequency))                                           \
+    X(AudioKitChannel, "channel.", getFrequency, (, float* frequency), (frequency))                                          \
+    X(AudioKitChannel, "channel.", setPan, (, float pan), (pan))                                                             \
+    X(AudioKitChannel, "channel.", setMute, (, bool mute), (mute))                                                           \
+    X(AudioKitChannel, "channel.", setPriority, (, int priority), (priority))                                                \
+    X(AudioKitChannel, "channel.", setPosition, (, unsigned int position, AudioKitTimeUnit unit), (position, unit))          \
+    X(AudioKitChannel, "channel.", getPosition, (, unsigned int* position, AudioKitTimeUnit unit), (position, unit))         \
+    X(AudioKitChannel, "channel.", setChannelGroup, (, AudioKitChannelGroup* group), (group))                                \
+    X(AudioKitChannel, "channel.", setCallback, (, AudioKitChannelCallback callback), (callback))                            \
+    X(AudioKitChannel, "channel.", setUserData, (, void* userdata), (userdata))                                              \
+    X(AudioKitChannel, "channel.", getUserData, (, void** userdata), (userdata))                                             \
+    X(AudioKitChannel, "channel.", setMode, (, AudioKitMode mode), (mode))                                                   \
+    X(AudioKitChannel, "channel.", setDelay, (, AudioKitDelayType type, unsigned int hi, unsigned int lo), (type, hi, lo))   \
+    X(AudioKitChannel, "channel.", isPlaying, (, bool* playing), (playing))                                                  \
+    X(AudioKitChannel, "channel.", isVirtual, (, bool* isvirtual), (isvirtual))                                              \
+    X(AudioKitChannel, "channel.", set3DAttributes, (, const AudioKitVector* pos, const AudioKitVector* vel), (pos, vel))    \
+    X(AudioKitChannel, "channel.", set3DMinMaxDistance, (, float mindistance, float maxdistance), (mindistance, maxdistance)) \
+    X(AudioKitChannel, "channel.", set3DPanLevel, (, float level), (level))                                                  \
+    X(AudioKitChannel, "channel.", set3DSpread, (, float angle), (angle))                                                    \
+    X(AudioKitChannel, "channel.", get3DConeOrientation, (, AudioKitVector* orientation), (orientation))                     \
+    X(AudioKitChannel, "channel.", set3DConeOrientation, (, const AudioKitVector* orientation), (orientation))               \
+    X(AudioKitChannel, "channel.", setReverbProperties, (, const AudioKitReverbChannelProperties* prop), (prop))             \
+    X(AudioKitChannel, "channel.", getReverbProperties, (, AudioKitReverbChannelProperties* prop), (prop))                   \
+    X(AudioKitChannel, "channel.", addDSP, (, AudioKitDSP* dsp, AudioKitDSPConnection** connection), (dsp, connection))
 
 // X(operation, kit function, (parameters...), (arguments...)): the kit's process-wide functions.
 #define ONDREL_AUDIO_KIT_PROCESS_CALLS(X)                                                                                       \

@@ -249,7 +249,7 @@ bool AudioManager::InitAudioKit(bool useDevice)
 
     m_AppliedConfiguration = AudioConfiguration{m_Settings.speakerMode, m_Settings.sampleRate, m_Settings.dspBufferSize,
         m_Settings.virtualVoiceCount, m_Settings.realVoiceCount};
-    m_SoundManager = ONDREL_NEW(SoundManager, kMemAudio)(kMemAudio);
+    m_SoundManager = ONDREL_NEW(SoundManager, kMemAudio)(kMemAudio, *m_Kit, m_AudioKitSystem);
     return true;
 }
 

@@ -1,0 +1,428 @@
+#include "Modules/Audio/Public/AudioClip.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <type_traits>
+
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioReporting.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/FieldTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace AudioClipDetail
+{
+const bool kSampleClipAttached = AttachClassImplementation(ClassType::SampleClip,
+    ClassImplementation{nullptr, static_cast<int32_t>(sizeof(SampleClip)), nullptr, nullptr, nullptr});
+const bool kAudioClipAttached = AttachClassImplementation(ClassType::AudioClip,
+    ClassImplementation{&AudioClip::Produce, static_cast<int32_t>(sizeof(AudioClip)), nullptr, nullptr, nullptr});
+
+// Guards every clip's PCM queue (the mixer thread reads, the main thread fills).
+std::mutex& QueueMutex()
+{
+    static std::mutex s_Mutex;
+    return s_Mutex;
+}
+
+bool AudioIsDisabled()
+{
+    AudioManager* manager = GetAudioManagerIfExists();
+    return manager == nullptr || manager->IsAudioDisabled();
+}
+
+const char* const kUnloadWhileLoading =
+    "Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts may be doing too many "
+    "dynamic load/unload operations which will negatively affect performance.";
+const char* const kTrackerInBackground =
+    "At present background loading of tracked music files is not supported and will therefore block the system. Consider changing the "
+    "load type of the AudioClip such that it is loaded when the scene is initialized.";
+} // namespace AudioClipDetail
+
+// ---- SampleClip ----------------------------------------------------------------------------
+
+SampleClip::SampleClip(MemLabelId label)
+    : NamedObject(label), m_WeakData(WeakPtr<SampleClip>::CreateSharedData(kMemAudio, this)), m_ModifiedClipsNode(this)
+{
+}
+
+SampleClip::~SampleClip()
+{
+    if (m_WeakData != nullptr)
+    {
+        m_WeakData->Clear();
+        m_WeakData->Release();
+        m_WeakData = nullptr;
+    }
+    m_Sound.Release();
+}
+
+const TypeRecord* SampleClip::GetType() const
+{
+    return &ClassType::SampleClip;
+}
+
+void SampleClip::CleanupOnMainThread()
+{
+    m_ModifiedClipsNode.RemoveFromList();
+    if (m_WeakData != nullptr)
+    {
+        m_WeakData->Clear();
+        m_WeakData->Release();
+        m_WeakData = nullptr;
+    }
+    Super::CleanupOnMainThread();
+}
+
+int SampleClip::GetLoadState() const
+{
+    if (AudioClipDetail::AudioIsDisabled() || m_Sound.IsNull())
+        return 0;
+    return m_Sound->GetLoadState();
+}
+
+AudioKitMode SampleClip::GetMode() const
+{
+    const bool hardware = m_CompressionFormat == 4 || m_CompressionFormat == 5 || m_CompressionFormat == 8;
+    AudioKitMode mode = AUDIOKIT_LOOP_NORMAL | AUDIOKIT_3D | (hardware ? AUDIOKIT_HARDWARE : AUDIOKIT_SOFTWARE);
+    if (m_IsTrackerFormat)
+    {
+        mode |= AUDIOKIT_ACCURATETIME;
+        if (m_LoadInBackground)
+            ErrorStringObject(AudioClipDetail::kTrackerInBackground, GetInstanceID());
+    }
+    else if (m_LoadInBackground)
+        mode |= AUDIOKIT_NONBLOCKING;
+
+    int32_t loadType = m_LoadType;
+    if (m_Channels < 3 && loadType == kStreaming && m_Length < 0.5f)
+        loadType = kCompressedInMemory;
+    else if (m_Channels >= 3 && loadType == kCompressedInMemory && m_CompressionFormat != 0)
+        loadType = kStreaming;
+    if (loadType == kStreaming)
+        mode |= AUDIOKIT_CREATESTREAM;
+    else if (loadType == kCompressedInMemory)
+        mode |= AUDIOKIT_CREATECOMPRESSEDSAMPLE;
+    else if (loadType == kDecompressOnLoad)
+        mode |= AUDIOKIT_CREATESAMPLE;
+    return mode;
+}
+
+bool SampleClip::NeedsUniqueSound() const
+{
+    const bool stream = (GetMode() & AUDIOKIT_CREATESTREAM) != 0;
+    return m_IsTrackerFormat ? stream || m_LoadType == kCompressedInMemory : stream;
+}
+
+void SampleClip::LoadSound()
+{
+    SoundManager* manager = GetSoundManager();
+    if (manager == nullptr || m_Resource.m_Source.empty())
+        return;
+    m_Sound = manager->GetHandle(m_Resource, m_SubsoundIndex, GetMode(), NeedsUniqueSound() ? SoundHandle::Instance::kFlagStream : 0, this);
+}
+
+bool SampleClip::LoadAudioData()
+{
+    if (AudioClipDetail::AudioIsDisabled())
+        return true;
+    LoadSound();
+    if (!m_PreloadAudioData)
+        if (SoundManager* manager = GetSoundManager())
+            manager->RegisterModifiedClip(this);
+    return true;
+}
+
+bool SampleClip::UnloadAudioData()
+{
+    if (AudioClipDetail::AudioIsDisabled())
+        return true;
+    const int state = m_Sound.IsNull() ? 0 : m_Sound->GetLoadState();
+    if (!m_Sound.IsNull() && state != SoundHandle::kLoadStateLoaded && state != SoundHandle::kLoadStateFailed)
+        WarningStringObject(AudioClipDetail::kUnloadWhileLoading, GetInstanceID());
+    m_Sound.Release();
+    if (SoundManager* manager = GetSoundManager())
+    {
+        manager->UnloadClip(this);
+        if (m_PreloadAudioData)
+            manager->RegisterModifiedClip(this);
+    }
+    return true;
+}
+
+SoundChannel SampleClip::CreateChannel(bool paused, uint64_t startTick)
+{
+    if (AudioClipDetail::AudioIsDisabled())
+        return SoundChannel();
+    if (m_Sound.IsNull())
+        LoadSound();
+    SoundChannel channel = m_Sound.CreateChannel(paused);
+    if (!channel.IsNull() && startTick != 0)
+    {
+        const AudioKitResult result = channel->setDelay(AUDIOKIT_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned int>(startTick >> 32),
+            static_cast<unsigned int>(startTick & 0xFFFFFFFFu));
+        ReportAudioKitCall(result, __FILE__, __LINE__,
+            "channel->setDelay(AUDIOKIT_DELAYTYPE_DSPCLOCK_START, Ondrel_HiWord(startTime), Ondrel_LoWord(startTime))");
+    }
+    return channel;
+}
+
+void SampleClip::ReleaseSound()
+{
+    if (AudioClipDetail::AudioIsDisabled() || GetSoundManager() == nullptr)
+        return;
+    m_Sound.Release();
+    if (!m_Resource.m_Source.empty())
+        GetSoundManager()->UnloadClip(this);
+}
+
+void SampleClip::ReleaseSoundIfSame(const SoundHandle& handle)
+{
+    if (m_Sound == handle)
+        m_Sound.Release();
+}
+
+void SampleClip::ReloadClip()
+{
+    m_ModifiedClipsNode.RemoveFromList();
+    if (IsPersistent())
+        GetPersistentManager().ReloadFromDisk(*this);
+}
+
+// ---- AudioClip -----------------------------------------------------------------------------
+
+AudioClip::AudioClip(MemLabelId label) : SampleClip(label) {}
+
+AudioClip::~AudioClip()
+{
+    if (m_LegacyData != nullptr)
+        ONDREL_DELETE(m_LegacyData, kMemAudio);
+}
+
+Object* AudioClip::Produce(MemLabelId label, ObjectCreationMode)
+{
+    return ONDREL_NEW_ALIGNED(AudioClip, label, 16)(label);
+}
+
+const TypeRecord* AudioClip::GetType() const
+{
+    return &ClassType::AudioClip;
+}
+
+void AudioClip::CleanupOnMainThread()
+{
+    ReleaseSound();
+    if (m_PendingSound != nullptr)
+    {
+        // Created on the loading thread but never integrated: the manager still releases it.
+        if (SoundManager* manager = GetSoundManager())
+        {
+            SoundHandle handle = manager->IntegrateKitSound(m_PendingSound, m_Resource, 0, m_SubsoundIndex, SoundHandle::kLoadStateLoadingContainer);
+            m_PendingSound = nullptr;
+            if (SoundHandle::Instance* instance = handle.GetInstance())
+                instance->Dispose();
+        }
+    }
+    Super::CleanupOnMainThread();
+}
+
+void AudioClip::EnsureLegacyData()
+{
+    if (m_LegacyData == nullptr)
+        m_LegacyData = ONDREL_NEW(AudioClipLegacyData, kMemAudio)();
+}
+
+namespace AudioClipDetail
+{
+// A ".." component climbs out of the folder the path is relative to.
+bool HasParentComponent(const char* path)
+{
+    for (const char* part = path; *part != '\0';)
+    {
+        const char* end = std::strchr(part, '/');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - part) : std::strlen(part);
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return true;
+        if (end == nullptr)
+            break;
+        part = end + 1;
+    }
+    return false;
+}
+
+// Stored values no sound can be made from: the clip keeps no sound and says so once.
+bool StoredFormIsUsable(const AudioClip& clip)
+{
+    const bool formatOk = clip.m_Frequency >= 0 && clip.m_Frequency <= 384000 && clip.m_Channels >= 0 && clip.m_Channels <= 32 &&
+                          std::isfinite(clip.m_Length) && clip.m_Length >= 0.0f && clip.m_Length <= 86400.0f * 7;
+    if (!formatOk)
+    {
+        ErrorStringObject(Format("The audio clip \"%s\" has an invalid format (frequency %d, channels %d, length %g); it will not play.",
+            clip.GetName(), clip.m_Frequency, clip.m_Channels, static_cast<double>(clip.m_Length)), clip.GetInstanceID());
+        return false;
+    }
+    if (clip.m_CompressionFormat < 0 || clip.m_CompressionFormat > 16)
+    {
+        ErrorStringObject(Format("The audio clip \"%s\" has an unknown compression format %d; it will not play.", clip.GetName(),
+            clip.m_CompressionFormat), clip.GetInstanceID());
+        return false;
+    }
+    const StreamedResource& resource = clip.GetResource();
+    if (resource.m_Offset > UINT64_MAX - resource.m_Size || HasParentComponent(resource.m_Source.c_str()))
+    {
+        ErrorStringObject(Format("The audio clip \"%s\" refers to resource data outside its data folder or past its end (%s); it will not play.",
+            clip.GetName(), resource.m_Source.c_str()), clip.GetInstanceID());
+        return false;
+    }
+    return true;
+}
+} // namespace AudioClipDetail
+
+void AudioClip::AfterLoadOnLoadingThread()
+{
+    Super::AfterLoadOnLoadingThread();
+    SoundManager* manager = GetSoundManager();
+    if (manager == nullptr || AudioClipDetail::AudioIsDisabled() || !m_PreloadAudioData || m_LoadType == kStreaming || m_Resource.m_Source.empty())
+        return;
+    if (!AudioClipDetail::StoredFormIsUsable(*this))
+        return;
+    SoundHandle::Instance* instance = nullptr;
+    if (manager->CreateKitSound(&instance, m_Resource.m_Source.c_str(), GetMode(), this, m_Resource.m_Size, m_Resource.m_Offset, nullptr) == AUDIOKIT_OK)
+        m_PendingSound = instance;
+}
+
+void AudioClip::AfterLoad(int mode)
+{
+    Super::AfterLoad(mode);
+    SoundManager* manager = GetSoundManager();
+    if (manager == nullptr || AudioClipDetail::AudioIsDisabled())
+        return;
+    if ((mode & 2) != 0 && m_PendingSound != nullptr)
+    {
+        m_Sound = manager->IntegrateKitSound(m_PendingSound, m_Resource, NeedsUniqueSound() ? SoundHandle::Instance::kFlagStream : 0,
+            m_SubsoundIndex, SoundHandle::kLoadStateLoadingContainer);
+        m_PendingSound = nullptr;
+        return;
+    }
+    if ((mode & 2) == 0 && m_PreloadAudioData && m_LoadType != kStreaming)
+    {
+        if (m_LegacyData == nullptr && !AudioClipDetail::StoredFormIsUsable(*this))
+            return;
+        LoadLegacySound();
+    }
+}
+
+bool AudioClip::LoadLegacySound()
+{
+    if (AudioClipDetail::AudioIsDisabled())
+        return false;
+    ReleaseSound();
+    if (m_LegacyData == nullptr)
+    {
+        LoadSound();
+        return !m_Sound.IsNull();
+    }
+    SoundManager* manager = GetSoundManager();
+    if (manager == nullptr)
+        return false;
+    if (m_LegacyData->dirty)
+    {
+        // A PCM queue fed from elsewhere: an endless stream read through the queue.
+        AudioKitCreateSoundExInfo info;
+        std::memset(&info, 0, sizeof(info));
+        info.cbsize = sizeof(info);
+        info.length = 0xFFFFFFFFu;
+        info.numchannels = m_Channels > 0 ? m_Channels : 1;
+        info.defaultfrequency = m_Frequency > 0 ? m_Frequency : 22050;
+        info.format = m_LegacyData->sampleFormat != AUDIOKIT_SOUND_FORMAT_NONE ? m_LegacyData->sampleFormat : AUDIOKIT_SOUND_FORMAT_PCM16;
+        info.decodebuffersize = 4096;
+        info.pcmreadcallback = &QueuedPCMReadCallback;
+        const AudioKitMode mode = AUDIOKIT_LOOP_OFF | AUDIOKIT_3D | AUDIOKIT_SOFTWARE | AUDIOKIT_CREATESTREAM | AUDIOKIT_OPENUSER | AUDIOKIT_IGNORETAGS;
+        const AudioKitResult result = manager->CreateSoundInternal(nullptr, mode, &info, m_Sound, 0, this);
+        ReportAudioKitCall(result, __FILE__, __LINE__, "GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this)");
+    }
+    else
+        LoadSound();
+    if (m_Sound.IsNull())
+        return false;
+    m_LegacyData->state = 0;
+    return true;
+}
+
+bool AudioClip::GetQueuedAudioData(void** destination, unsigned int bytes)
+{
+    if (AudioClipDetail::AudioIsDisabled())
+        return false;
+    if (m_LegacyData == nullptr)
+    {
+        ErrorStringObject(Format("Trying to call %s on non-legacy AudioClip!", "bool AudioClip::GetQueuedAudioData(void **, unsigned int)"), GetInstanceID());
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(AudioClipDetail::QueueMutex());
+    dynamic_array<uint8_t>& queue = m_LegacyData->queue;
+    if (queue.size() < bytes || destination == nullptr || *destination == nullptr)
+        return false;
+    std::memcpy(*destination, queue.data(), bytes);
+    queue.erase(queue.begin(), queue.begin() + bytes);
+    return true;
+}
+
+void AudioClip::QueueAudioData(const void* data, unsigned int bytes)
+{
+    EnsureLegacyData();
+    std::lock_guard<std::mutex> lock(AudioClipDetail::QueueMutex());
+    const uint8_t* begin = static_cast<const uint8_t*>(data);
+    m_LegacyData->queue.insert(m_LegacyData->queue.end(), begin, begin + bytes);
+}
+
+AudioKitResult AudioClip::QueuedPCMReadCallback(AudioKitSound* sound, void* data, unsigned int bytes)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || sound->getUserData(&userData) != AUDIOKIT_OK)
+        return AUDIOKIT_ERR_FILE_NOTFOUND;
+    SampleClip* clip = SoundHandle::Instance::GetSampleClip(userData);
+    if (clip == nullptr)
+        return AUDIOKIT_ERR_FILE_NOTFOUND;
+    AudioClip* audioClip = static_cast<AudioClip*>(clip);
+    if (audioClip->GetLegacyData() == nullptr)
+    {
+        ErrorStringObject(Format("Trying to call %s on non-legacy AudioClip!", "static AudioKitResult AudioClip::moviepcmread(AudioKitSound *, void *, unsigned int)"),
+            clip->GetInstanceID());
+        return AUDIOKIT_ERR_FILE_NOTFOUND;
+    }
+    return audioClip->GetQueuedAudioData(&data, bytes) ? AUDIOKIT_OK : AUDIOKIT_ERR_NOTREADY;
+}
+
+template <class TransferFunction>
+void AudioClip::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (!std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+    {
+        TransferField(transfer, m_LoadType, "m_LoadType");
+        TransferField(transfer, m_Channels, "m_Channels");
+        TransferField(transfer, m_Frequency, "m_Frequency");
+        TransferField(transfer, m_BitsPerSample, "m_BitsPerSample");
+        TransferField(transfer, m_Length, "m_Length");
+        TransferField(transfer, m_IsTrackerFormat, "m_IsTrackerFormat");
+        TransferField(transfer, m_Ambisonic, "m_Ambisonic");
+        transfer.Align();
+        TransferField(transfer, m_SubsoundIndex, "m_SubsoundIndex");
+        TransferField(transfer, m_PreloadAudioData, "m_PreloadAudioData");
+        TransferField(transfer, m_LoadInBackground, "m_LoadInBackground");
+        TransferField(transfer, m_Legacy3D, "m_Legacy3D");
+        transfer.Align();
+    }
+    TransferField(transfer, m_Resource, "m_Resource");
+    if constexpr (!std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+    {
+        TransferField(transfer, m_CompressionFormat, "m_CompressionFormat");
+        transfer.Align();
+    }
+}
+
+ONDREL_IMPLEMENT_OBJECT_SERIALIZE(AudioClip)

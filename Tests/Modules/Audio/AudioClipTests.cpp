@@ -1,0 +1,267 @@
+// The audio clip: mode choice, its stored form and bad stored values, loading on the loading
+// thread, unloading while loading, the queued-PCM read, and a tone played from a resource file
+// (and from an Ogg file) measured on the pump output.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Tests/Modules/Audio/SoundTestFixture.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
+#include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
+
+namespace
+{
+using AudioTest::SoundTestFixture;
+
+class AudioClipTest : public SoundTestFixture
+{
+protected:
+    AudioClip* NewClip()
+    {
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(&ClassType::AudioClip, &ClassType::AudioClip, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Clips.push_back(clip);
+        return clip;
+    }
+    void TearDown() override
+    {
+        for (AudioClip* clip : m_Clips)
+            DeleteObjectInternal(clip);
+        SoundTestFixture::TearDown();
+    }
+    // A clip of the tone inside the resource file, as the player stores it.
+    AudioClip* ToneClip()
+    {
+        AudioClip* clip = NewClip();
+        clip->m_Frequency = kRate;
+        clip->m_Channels = 1;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = 1.0f;
+        clip->m_Resource = ResourceAt(kResourceOffset, m_WavSize);
+        return clip;
+    }
+    static void ReadInto(Object& object, std::vector<uint8_t> bytes)
+    {
+        const size_t length = bytes.size();
+        bytes.resize(1 << 16);
+        uint8_t* block = bytes.data();
+        MemoryCacherReadBlocks cacher(&block, length, bytes.size());
+        BinaryReadTransfer read;
+        read.SetupRead(0).InitRead(cacher, 0, length);
+        object.TransferRead(read);
+    }
+    // Plays the clip's channel on the FX group at the volume and measures channel 0 of one second.
+    void Measure(AudioClip& clip, float volume, double* frequency, double* rms)
+    {
+        SoundChannel channel = clip.CreateChannel(true);
+        ASSERT_FALSE(channel.IsNull());
+        channel->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume());
+        channel->set3DPanLevel(0.0f); // centred 2D: both sides at full gain
+        channel->m_Volume = volume;
+        channel->m_Paused = false;
+        channel->ApplyBufferedParameters();
+        m_System->clearCaptureBuffer();
+        ASSERT_EQ(m_System->pump(40), AUDIOKIT_OK); // 40 blocks of 1,000 frames: well inside the one-second tone
+        const float* frames = nullptr;
+        unsigned int count = 0;
+        ASSERT_EQ(m_System->getCaptureBuffer(&frames, &count), AUDIOKIT_OK);
+        ASSERT_GE(count, 40000u);
+        std::vector<float> left = audiokittest::Channel(frames, count, 2, 0);
+        // Skip the first block (the channel starts inside it).
+        *frequency = audiokittest::GoertzelFrequency(left.data() + 1000, 36000, kRate, 300, 600);
+        *rms = audiokittest::Rms(left.data() + 1000, 36000);
+        channel->Stop();
+    }
+    std::vector<AudioClip*> m_Clips;
+};
+
+TEST_F(AudioClipTest, ModeFollowsChannelsLoadTypeCompressionAndLength)
+{
+    struct Case
+    {
+        const char* name;
+        int channels, loadType, compression;
+        float length;
+        AudioKitMode mode;
+    };
+    const Case cases[] = {
+        {"a 0.4 s stereo streaming clip is a compressed sample", 2, 2, 1, 0.4f, 0x52 | 0x200},
+        {"a long stereo streaming clip streams", 2, 2, 1, 3.0f, 0x52 | 0x80},
+        {"6 channels compressed in memory with a format streams", 6, 1, 2, 3.0f, 0x52 | 0x80},
+        {"format 0 with load type 1 stays a compressed sample", 6, 1, 0, 3.0f, 0x52 | 0x200},
+        {"decompress on load", 1, 0, 0, 1.0f, 0x52 | 0x100},
+        {"format 4 is hardware", 1, 0, 4, 1.0f, 0x32 | 0x100},
+        {"format 5 is hardware", 1, 0, 5, 1.0f, 0x32 | 0x100},
+        {"format 8 is hardware", 1, 0, 8, 1.0f, 0x32 | 0x100},
+        {"an unknown load type adds nothing", 1, 9, 0, 1.0f, 0x52},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AudioClip* clip = NewClip();
+        clip->m_Channels = c.channels;
+        clip->m_LoadType = c.loadType;
+        clip->m_CompressionFormat = c.compression;
+        clip->m_Length = c.length;
+        EXPECT_EQ(clip->GetMode(), c.mode);
+        EXPECT_EQ(clip->NeedsUniqueSound(), (c.mode & 0x80) != 0);
+    }
+    AudioClip* background = NewClip();
+    background->m_LoadInBackground = true;
+    EXPECT_EQ(background->GetMode() & AUDIOKIT_NONBLOCKING, AUDIOKIT_NONBLOCKING);
+    ConsoleCapture capture;
+    background->m_IsTrackerFormat = true;
+    EXPECT_EQ(background->GetMode(), 0x52u | 0x4000u | 0x100u) << "a tracker clip loads blocking";
+    EXPECT_NE(capture.console.find("At present background loading of tracked music files is not supported and will therefore block the "
+                                   "system. Consider changing the load type of the AudioClip such that it is loaded when the scene is initialized."),
+        std::string::npos);
+}
+
+TEST_F(AudioClipTest, TheStoredFormRoundTripsAndBadStoredValuesGiveAClipWithoutSound)
+{
+    AudioClip* stored = ToneClip();
+    stored->SetName("tone");
+    stored->m_LoadType = 1;
+    stored->m_IsTrackerFormat = false;
+    stored->m_Ambisonic = true;
+    stored->m_SubsoundIndex = 3;
+    stored->m_PreloadAudioData = false;
+    stored->m_LoadInBackground = true;
+    stored->m_Legacy3D = true;
+    stored->m_CompressionFormat = 2;
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*stored, kNoTransferInstructionFlags);
+    EXPECT_EQ(bytes.size() % 4, 0u) << "every field group ends aligned";
+
+    AudioClip* read = NewClip();
+    ReadInto(*read, bytes);
+    EXPECT_STREQ(read->GetName(), "tone");
+    EXPECT_EQ(read->m_Frequency, kRate);
+    EXPECT_EQ(read->m_Channels, 1);
+    EXPECT_EQ(read->m_BitsPerSample, 16);
+    EXPECT_EQ(read->m_Length, 1.0f);
+    EXPECT_EQ(read->m_LoadType, 1);
+    EXPECT_TRUE(read->m_Ambisonic);
+    EXPECT_EQ(read->m_SubsoundIndex, 3);
+    EXPECT_FALSE(read->m_PreloadAudioData);
+    EXPECT_TRUE(read->m_LoadInBackground);
+    EXPECT_TRUE(read->m_Legacy3D);
+    EXPECT_EQ(read->m_Resource, stored->m_Resource);
+    EXPECT_EQ(read->m_CompressionFormat, 2);
+
+    struct Bad
+    {
+        const char* name;
+        void (*spoil)(AudioClip&);
+    };
+    const Bad bad[] = {
+        {"negative frequency", [](AudioClip& c) { c.m_Frequency = -1; }},
+        {"absurd channels", [](AudioClip& c) { c.m_Channels = 100000; }},
+        {"NaN length", [](AudioClip& c) { c.m_Length = std::nanf(""); }},
+        {"offset plus size past 64 bits", [](AudioClip& c) { c.m_Resource.m_Offset = ~0ull - 3; }},
+        {"a path leaving the data folder", [](AudioClip& c) { c.m_Resource.m_Source = "../../etc/passwd"; }},
+        {"unknown compression format", [](AudioClip& c) { c.m_CompressionFormat = 99; }},
+    };
+    for (const Bad& b : bad)
+    {
+        SCOPED_TRACE(b.name);
+        AudioClip* clip = ToneClip();
+        b.spoil(*clip);
+        ConsoleCapture capture;
+        clip->AfterLoad(0);
+        EXPECT_EQ(clip->GetLoadState(), 0);
+        EXPECT_TRUE(clip->GetSoundHandle().IsNull());
+        EXPECT_NE(capture.console.find("will not play"), std::string::npos) << capture.console;
+    }
+}
+
+TEST_F(AudioClipTest, TheLoadingThreadMakesOnlyThePendingSoundAndAfterLoadIntegratesIt)
+{
+    AudioClip* clip = ToneClip();
+    const size_t loadedBefore = m_Sounds->GetLoaded().size_slow();
+    clip->AfterLoadOnLoadingThread();
+    ASSERT_NE(clip->GetPendingSound(), nullptr);
+    EXPECT_EQ(m_Sounds->GetLoaded().size_slow(), loadedBefore) << "not yet in the manager's lists";
+    EXPECT_TRUE(clip->GetSoundHandle().IsNull());
+    clip->AfterLoad(2);
+    EXPECT_EQ(clip->GetPendingSound(), nullptr);
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+}
+
+TEST_F(AudioClipTest, UnloadingASoundStillLoadingWarnsOncePerCallAndUnloads)
+{
+    AudioClip* clip = ToneClip();
+    clip->m_LoadInBackground = true;
+    ASSERT_EQ(m_System->holdNonBlockingOpens(true), AUDIOKIT_OK);
+    ASSERT_TRUE(clip->LoadAudioData());
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoadingContainer);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        m_System->holdNonBlockingOpens(false);
+    });
+    ConsoleCapture capture;
+    ASSERT_TRUE(clip->UnloadAudioData());
+    release.join();
+    const std::string warning = "Dynamically unloading a sound that hasn't finished loading yet.";
+    size_t count = 0;
+    for (size_t at = capture.console.find(warning); at != std::string::npos; at = capture.console.find(warning, at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(clip->GetLoadState(), 0);
+    EXPECT_TRUE(m_Sounds->GetLoading().empty());
+}
+
+TEST_F(AudioClipTest, QueuedDataIsTakenOnlyWhenEnoughIsQueued)
+{
+    AudioClip* clip = NewClip();
+    const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    clip->QueueAudioData(bytes, sizeof(bytes));
+    uint8_t out[8] = {};
+    void* destination = out;
+    EXPECT_FALSE(clip->GetQueuedAudioData(&destination, 8));
+    EXPECT_EQ(clip->GetLegacyData()->queue.size(), 6u) << "fewer queued than asked: untouched";
+    EXPECT_TRUE(clip->GetQueuedAudioData(&destination, 4));
+    EXPECT_EQ(std::memcmp(out, bytes, 4), 0);
+    ASSERT_EQ(clip->GetLegacyData()->queue.size(), 2u);
+    EXPECT_EQ(clip->GetLegacyData()->queue[0], 5);
+
+    ConsoleCapture capture;
+    EXPECT_FALSE(NewClip()->GetQueuedAudioData(&destination, 1));
+    EXPECT_NE(capture.console.find("Trying to call bool AudioClip::GetQueuedAudioData(void **, unsigned int) on non-legacy AudioClip!"),
+        std::string::npos);
+}
+
+TEST_F(AudioClipTest, AToneInsideAResourceFilePlaysAtItsFrequencyAndLevelAndTheOggOfItMatches)
+{
+    AudioClip* clip = ToneClip();
+    clip->AfterLoad(0);
+    ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    const float volume = 0.8f;
+    double frequency = 0, rms = 0;
+    Measure(*clip, volume, &frequency, &rms);
+    EXPECT_NEAR(frequency, 440.0, 0.5);
+    const double expected = 0.3536 * volume;
+    EXPECT_NEAR(rms, expected, expected * 0.005);
+
+    if (!audiokittest::HaveTool("oggenc"))
+        GTEST_SKIP() << "oggenc is not installed";
+    const std::string oggPath = m_Dir + "/t440.ogg";
+    // The lowest quality settings keep the tone's energy closest (higher ones add about 1 %).
+    ASSERT_TRUE(audiokittest::Run("oggenc -Q -q 2 -o '" + oggPath + "' '" + m_WavPath + "'"));
+    AudioClip* ogg = ToneClip();
+    ogg->m_Resource = StreamedResource();
+    ogg->m_Resource.m_Source = oggPath.c_str();
+    ogg->m_CompressionFormat = 1;
+    ogg->AfterLoad(0);
+    ASSERT_EQ(ogg->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    double oggFrequency = 0, oggRms = 0;
+    Measure(*ogg, volume, &oggFrequency, &oggRms);
+    EXPECT_NEAR(oggFrequency, frequency, 0.5);
+    EXPECT_NEAR(oggRms, rms, rms * 0.01);
+}
+} // namespace
