@@ -1,10 +1,12 @@
 #include "Modules/Audio/Public/AudioClip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
 
+#include "Modules/Audio/Public/AudioClipExtensions.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReporting.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -200,7 +202,11 @@ AudioClip::AudioClip(MemLabelId label) : SampleClip(label) {}
 AudioClip::~AudioClip()
 {
     if (m_LegacyData != nullptr)
+    {
+        if (m_LegacyData->download != nullptr)
+            m_LegacyData->download->Release();
         ONDREL_DELETE(m_LegacyData, kMemAudio);
+    }
 }
 
 Object* AudioClip::Produce(MemLabelId label, ObjectCreationMode)
@@ -216,6 +222,11 @@ const TypeRecord* AudioClip::GetType() const
 void AudioClip::CleanupOnMainThread()
 {
     ReleaseSound();
+    if (m_LegacyData != nullptr && m_LegacyData->download != nullptr)
+    {
+        m_LegacyData->download->Release();
+        m_LegacyData->download = nullptr;
+    }
     if (m_PendingSound != nullptr)
     {
         // Created on the loading thread but never integrated: the manager still releases it.
@@ -228,6 +239,20 @@ void AudioClip::CleanupOnMainThread()
         }
     }
     Super::CleanupOnMainThread();
+}
+
+int AudioClip::GetFrequency() const
+{
+    if (m_LegacyData != nullptr && !m_Sound.IsNull() && !AudioClipDetail::AudioIsDisabled())
+        return m_Sound->GetFrequency();
+    return m_Frequency;
+}
+
+float AudioClip::GetLengthSeconds() const
+{
+    if (m_LegacyData != nullptr && !AudioClipDetail::AudioIsDisabled())
+        return m_Sound.IsNull() ? 0.0f : m_Sound->GetLengthMS() * 0.001f;
+    return m_Length;
 }
 
 void AudioClip::EnsureLegacyData()
@@ -329,7 +354,17 @@ bool AudioClip::LoadLegacySound()
     SoundManager* manager = GetSoundManager();
     if (manager == nullptr)
         return false;
-    if (m_LegacyData->dirty)
+    if (m_LegacyData->dirty && m_LegacyData->download != nullptr)
+    {
+        // Without streaming while it loads, a download gets its sound once it has finished.
+        m_LegacyData->download->Lock();
+        const bool done = m_LegacyData->download->IsDone();
+        m_LegacyData->download->Unlock();
+        if (!m_LegacyData->streamWhileLoading && !done)
+            return false;
+        m_Sound = CreateStreamSound();
+    }
+    else if (m_LegacyData->dirty)
     {
         // A PCM queue fed from elsewhere: an endless stream read through the queue.
         AudioKitCreateSoundExInfo info;
@@ -395,6 +430,170 @@ AudioKitResult AudioClip::QueuedPCMReadCallback(AudioKitSound* sound, void* data
         return AUDIOKIT_ERR_FILE_NOTFOUND;
     }
     return audioClip->GetQueuedAudioData(&data, bytes) ? AUDIOKIT_OK : AUDIOKIT_ERR_NOTREADY;
+}
+
+// ---- downloaded streams --------------------------------------------------------------------
+
+namespace AudioClipDetail
+{
+// What the kit's file callbacks keep for an open download: where they read, the download, its total size.
+struct DownloadReader
+{
+    uint64_t position;
+    AudioClipDownload* download;
+    uint64_t size;
+};
+
+// The download arrives as the callbacks' user data (the kit keeps the name as text only).
+AudioKitResult DownloadOpen(const char*, int, unsigned int* filesize, void** handle, void** userdata)
+{
+    AudioClipDownload* download = userdata != nullptr ? static_cast<AudioClipDownload*>(*userdata) : nullptr;
+    if (download == nullptr || handle == nullptr)
+        return AUDIOKIT_ERR_INVALID_PARAM;
+    download->Lock();
+    if (download->GetArrivedBytes() == 0)
+    {
+        download->Unlock();
+        return AUDIOKIT_ERR_NOTREADY;
+    }
+    const uint64_t size = download->GetExpectedTotalSize();
+    DownloadReader* reader = ONDREL_NEW(DownloadReader, kMemAudio){0, download, size};
+    if (filesize != nullptr)
+        *filesize = static_cast<unsigned int>(std::min<uint64_t>(size, 0xFFFFFFFFu));
+    *handle = reader;
+    download->Unlock();
+    return AUDIOKIT_OK;
+}
+
+AudioKitResult DownloadClose(void* handle, void*)
+{
+    if (handle == nullptr)
+        return AUDIOKIT_ERR_INVALID_PARAM;
+    ONDREL_DELETE(static_cast<DownloadReader*>(handle), kMemAudio);
+    return AUDIOKIT_OK;
+}
+
+AudioKitResult DownloadRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    if (handle == nullptr || buffer == nullptr)
+        return AUDIOKIT_ERR_INVALID_PARAM;
+    DownloadReader& reader = *static_cast<DownloadReader*>(handle);
+    reader.download->Lock();
+    const uint64_t arrived = reader.download->GetArrivedBytes();
+    if (arrived < reader.position)
+    {
+        reader.download->Unlock();
+        return AUDIOKIT_ERR_NOTREADY;
+    }
+    const uint64_t count = std::min<uint64_t>(arrived - reader.position, size);
+    std::memcpy(buffer, reader.download->GetData() + reader.position, static_cast<size_t>(count));
+    reader.position += count;
+    reader.download->Unlock();
+    if (read != nullptr)
+        *read = static_cast<unsigned int>(count);
+    return count < size ? AUDIOKIT_ERR_FILE_EOF : AUDIOKIT_OK;
+}
+
+AudioKitResult DownloadSeek(void* handle, unsigned int position, void*)
+{
+    if (handle == nullptr)
+        return AUDIOKIT_ERR_INVALID_PARAM;
+    DownloadReader& reader = *static_cast<DownloadReader*>(handle);
+    reader.download->Lock();
+    const bool beyond = position > reader.download->GetArrivedBytes() || position > reader.size;
+    if (!beyond)
+        reader.position = position;
+    reader.download->Unlock();
+    return beyond ? AUDIOKIT_ERR_FILE_COULDNOTSEEK : AUDIOKIT_OK;
+}
+
+bool IsTrackerType(AudioKitSoundType type)
+{
+    return type == AUDIOKIT_SOUND_TYPE_IT || type == AUDIOKIT_SOUND_TYPE_MOD || type == AUDIOKIT_SOUND_TYPE_S3M || type == AUDIOKIT_SOUND_TYPE_XM;
+}
+} // namespace AudioClipDetail
+
+core::string AudioClipURLExtension(const char* url)
+{
+    const char* text = url != nullptr ? url : "";
+    const char* slash = std::strrchr(text, '/');
+    const char* afterSlash = slash != nullptr ? slash + 1 : text;
+    const char* point = std::strrchr(afterSlash, '.');
+    core::string extension = point != nullptr ? core::string(point + 1) : core::string();
+    for (size_t i = 0; i < extension.size(); ++i)
+        if (extension[i] >= 'A' && extension[i] <= 'Z')
+            extension[i] = static_cast<char>(extension[i] - 'A' + 'a');
+    return extension;
+}
+
+bool AudioClip::LoadFromStream(AudioClipDownload* download, const char* url, bool streamWhileLoading, bool compressed, int soundType)
+{
+    EnsureLegacyData();
+    if (download == nullptr)
+        return true;
+    AudioKitSoundType type = static_cast<AudioKitSoundType>(soundType);
+    if (type == AUDIOKIT_SOUND_TYPE_UNKNOWN)
+        type = AudioSoundTypeFromExtension(AudioClipURLExtension(url).c_str());
+    if (type == AUDIOKIT_SOUND_TYPE_UNKNOWN)
+    {
+        ErrorStringObject(Format("Unable to determine the audio type from the URL (%s) . Please specify the type.", url != nullptr ? url : ""),
+            GetInstanceID());
+        return false;
+    }
+    if (streamWhileLoading && AudioClipDetail::IsTrackerType(type))
+    {
+        ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.",
+            GetInstanceID());
+        return false;
+    }
+    download->AddRef();
+    if (m_LegacyData->download != nullptr)
+        m_LegacyData->download->Release();
+    m_LegacyData->download = download;
+    m_LegacyData->soundType = type;
+    m_LegacyData->dirty = true;
+    m_LegacyData->streamWhileLoading = streamWhileLoading;
+    m_LegacyData->compressed = compressed;
+    {
+        std::lock_guard<std::mutex> lock(AudioClipDetail::QueueMutex());
+        m_LegacyData->queue.reserve(65536);
+    }
+    LoadLegacySound();
+    return true;
+}
+
+// The download's kit sound (null and the manager's last error set when the kit refuses it).
+SoundHandle AudioClip::CreateStreamSound()
+{
+    SoundManager* manager = GetSoundManager();
+    AudioClipDownload* download = m_LegacyData->download;
+    AudioKitCreateSoundExInfo info;
+    std::memset(&info, 0, sizeof(info));
+    info.cbsize = sizeof(info);
+    info.numchannels = m_Channels;
+    info.defaultfrequency = m_Frequency;
+    info.format = m_LegacyData->sampleFormat;
+    info.decodebuffersize = 16384;
+    info.userdata = download;
+    info.suggestedsoundtype = m_LegacyData->soundType;
+    info.useropen = &AudioClipDetail::DownloadOpen;
+    info.userclose = &AudioClipDetail::DownloadClose;
+    info.userread = &AudioClipDetail::DownloadRead;
+    info.userseek = &AudioClipDetail::DownloadSeek;
+    AudioKitMode mode = AUDIOKIT_LOOP_OFF | AUDIOKIT_3D | AUDIOKIT_SOFTWARE;
+    mode |= m_LegacyData->soundType == AUDIOKIT_SOUND_TYPE_MPEG ? AUDIOKIT_MPEGSEARCH : AUDIOKIT_IGNORETAGS;
+    mode |= m_LegacyData->streamWhileLoading ? AUDIOKIT_CREATESTREAM : m_LegacyData->compressed ? AUDIOKIT_CREATECOMPRESSEDSAMPLE : AUDIOKIT_CREATESAMPLE;
+    if (m_LegacyData->soundType == AUDIOKIT_SOUND_TYPE_RAW)
+        mode |= AUDIOKIT_OPENRAW;
+    SoundHandle::Instance* instance = nullptr;
+    const AudioKitResult result = manager->CreateKitSound(&instance, "download", mode, this, 0, 0, &info);
+    if (result != AUDIOKIT_OK)
+    {
+        if (AudioManager* audio = GetAudioManagerIfExists())
+            audio->SetLastError(result, AudioKitResultString(result));
+        return SoundHandle();
+    }
+    return manager->GetHandleFromKitSound(instance, 0, this);
 }
 
 template <class TransferFunction>

@@ -86,7 +86,29 @@ private:
     ListNode<SampleClip> m_ModifiedClipsNode;
 };
 
-/// The record of clips whose data does not come from a resource file: queued PCM, script-generated PCM.
+/// What a downloaded clip needs of the web layer's download: shared ownership, a lock around
+/// every read of its growing data, whether it has finished and the size it will have.
+class AudioClipDownload
+{
+public:
+    virtual void AddRef() = 0;
+    virtual void Release() = 0;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual bool IsDone() const = 0;
+    virtual uint64_t GetExpectedTotalSize() const = 0;
+    virtual const uint8_t* GetData() const = 0;
+    virtual uint64_t GetArrivedBytes() const = 0;
+
+protected:
+    ~AudioClipDownload() = default;
+};
+
+/// The URL's extension: the text after the last point that follows the last slash, in ASCII lower
+/// case ("clip.Wav?x=1" gives "wav?x=1"); empty without such a point.
+core::string AudioClipURLExtension(const char* url);
+
+/// The record of clips whose data does not come from a resource file: downloads, queued PCM.
 struct AudioClipLegacyData
 {
     AudioKitSoundType soundType = AUDIOKIT_SOUND_TYPE_UNKNOWN;
@@ -97,6 +119,9 @@ struct AudioClipLegacyData
     bool pcmStream = true;
     bool dirty = false;
     int32_t state = 3;
+    AudioClipDownload* download = nullptr; ///< holds a reference
+    bool streamWhileLoading = false;
+    bool compressed = false;
 };
 
 class AudioClip final : public SampleClip
@@ -112,6 +137,9 @@ public:
     void AfterLoad(int mode) override;
     ONDREL_DECLARE_OBJECT_SERIALIZE(AudioClip)
 
+    /// Legacy clips with a sound answer the sound's; others (and disabled audio) the stored values.
+    int GetFrequency() const;
+    float GetLengthSeconds() const;
     /// Recreates the sound from the legacy source (or loads an ordinary clip through the sound manager).
     bool LoadLegacySound();
     void EnsureLegacyData();
@@ -121,11 +149,15 @@ public:
     /// Appends PCM bytes to the queue (a movie's audio feeds clips this way).
     void QueueAudioData(const void* data, unsigned int bytes);
     SoundHandle::Instance* GetPendingSound() const { return m_PendingSound; }
+    /// Attaches a download (null: only the legacy record). False, with an error, when the type
+    /// cannot be told from the URL or a tracker file is asked to stream while it downloads.
+    bool LoadFromStream(AudioClipDownload* download, const char* url, bool streamWhileLoading, bool compressed, int soundType);
 
     /// The kit's read callback of a queued-PCM clip (mixer thread).
     static AudioKitResult QueuedPCMReadCallback(AudioKitSound* sound, void* data, unsigned int bytes);
 
 private:
+    SoundHandle CreateStreamSound();
     AudioClipLegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PendingSound = nullptr;
 };

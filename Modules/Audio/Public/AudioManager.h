@@ -118,6 +118,12 @@ public:
     /// error, logs the message followed by the kit's text and answers false.
     bool ReportAudioKitResult(AudioKitResult result, const char* message);
     const core::string& GetLastErrorText() const { return m_LastErrorText; }
+    /// Records a kit failure as the last error without logging it (the caller reports it its way).
+    void SetLastError(AudioKitResult result, const char* text)
+    {
+        m_LastErrorCode = result;
+        m_LastErrorText = text != nullptr ? text : "";
+    }
     int GetLastErrorCode() const { return m_LastErrorCode; }
 
     // ---- per frame ----

@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioModule.h"
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioClipExtensions.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -177,9 +178,20 @@ void AudioModule::NotifySampleProvidersFifth()
     SampleProviderRegistry::Notify(SampleProviderNotification::kFifth);
 }
 
-AudioClip* AudioModule::CreateClipFromStream(void*, const char*, bool, bool, int)
+AudioClip* AudioModule::CreateClipFromStream(void* stream, const char* url, bool streamWhileLoading, bool compressed, int soundType)
 {
-    return nullptr;
+    // The web layer hands its download through the interface untyped; it is an AudioClipDownload.
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(&ClassType::AudioClip, &ClassType::AudioClip, 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return nullptr;
+    clip->EnsureLegacyData();
+    clip->Reset();
+    if (!clip->LoadFromStream(static_cast<AudioClipDownload*>(stream), url, streamWhileLoading, compressed, soundType))
+    {
+        DeleteObjectInternal(clip);
+        return nullptr;
+    }
+    return clip;
 }
 
 bool AudioModule::IsStreamableExtension(const char* extension)

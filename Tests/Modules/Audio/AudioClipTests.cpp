@@ -3,12 +3,14 @@
 // (and from an Ogg file) measured on the pump output.
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioClipExtensions.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -19,6 +21,28 @@
 namespace
 {
 using AudioTest::SoundTestFixture;
+
+// A download the test fills by hand: its bytes so far, whether it finished, its promised size.
+class FakeDownload final : public AudioClipDownload
+{
+public:
+    void AddRef() override { ++references; }
+    void Release() override { --references; }
+    void Lock() override { m_Mutex.lock(); }
+    void Unlock() override { m_Mutex.unlock(); }
+    bool IsDone() const override { return done; }
+    uint64_t GetExpectedTotalSize() const override { return expected; }
+    const uint8_t* GetData() const override { return reinterpret_cast<const uint8_t*>(bytes.data()); }
+    uint64_t GetArrivedBytes() const override { return bytes.size(); }
+
+    std::string bytes;
+    bool done = false;
+    uint64_t expected = 0;
+    int references = 0;
+
+private:
+    std::mutex m_Mutex;
+};
 
 class AudioClipTest : public SoundTestFixture
 {
@@ -263,5 +287,75 @@ TEST_F(AudioClipTest, AToneInsideAResourceFilePlaysAtItsFrequencyAndLevelAndTheO
     Measure(*ogg, volume, &oggFrequency, &oggRms);
     EXPECT_NEAR(oggFrequency, frequency, 0.5);
     EXPECT_NEAR(oggRms, rms, rms * 0.01);
+}
+
+TEST_F(AudioClipTest, TheURLExtensionTableAndWhatADownloadMayStream)
+{
+    struct Case
+    {
+        const char* url;
+        const char* extension;
+        AudioKitSoundType type;
+    };
+    const Case cases[] = {
+        {"http://host/music/song.MP3", "mp3", AUDIOKIT_SOUND_TYPE_MPEG},
+        {"http://host/clip.Wav?x=1", "wav?x=1", AUDIOKIT_SOUND_TYPE_UNKNOWN},
+        {"http://host.name/sounds/noextension", "", AUDIOKIT_SOUND_TYPE_UNKNOWN},
+        {"http://host/a.ogg", "ogg", AUDIOKIT_SOUND_TYPE_OGGVORBIS},
+        {"http://host/tune.xm", "xm", AUDIOKIT_SOUND_TYPE_XM},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        EXPECT_STREQ(AudioClipURLExtension(c.url).c_str(), c.extension);
+        EXPECT_EQ(AudioSoundTypeFromExtension(AudioClipURLExtension(c.url).c_str()), c.type);
+    }
+    FakeDownload download;
+    {
+        ConsoleCapture capture;
+        EXPECT_FALSE(NewClip()->LoadFromStream(&download, "http://host/clip.Wav?x=1", false, false, 0));
+        EXPECT_NE(capture.console.find("Unable to determine the audio type from the URL (http://host/clip.Wav?x=1) . Please specify the type."),
+            std::string::npos);
+    }
+    EXPECT_TRUE(NewClip()->LoadFromStream(&download, "http://host/clip.Wav?x=1", false, false, AUDIOKIT_SOUND_TYPE_WAV));
+    {
+        ConsoleCapture capture;
+        EXPECT_FALSE(NewClip()->LoadFromStream(&download, "http://host/tune.xm", true, false, 0));
+        EXPECT_NE(capture.console.find("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."),
+            std::string::npos);
+    }
+    EXPECT_TRUE(NewClip()->LoadFromStream(&download, "http://host/tune.xm", false, false, 0)) << "allowed once it has downloaded";
+}
+
+TEST_F(AudioClipTest, ADownloadGetsItsSoundWhenItEndsAndBadDataLeavesTheClipWithout)
+{
+    const std::string wav = audiokittest::ReadFile(m_WavPath);
+    FakeDownload download;
+    download.expected = wav.size();
+    download.bytes = wav.substr(0, wav.size() / 3); // truncated so far
+    AudioClip* clip = NewClip();
+    ASSERT_TRUE(clip->LoadFromStream(&download, "http://host/t440.wav", false, false, 0));
+    EXPECT_EQ(clip->GetLoadState(), 0) << "no sound while the download runs";
+    EXPECT_FALSE(clip->LoadLegacySound()) << "a download that never grows keeps it waiting, without blocking";
+    download.bytes = wav;
+    download.done = true;
+    ASSERT_TRUE(clip->LoadLegacySound());
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_EQ(clip->GetFrequency(), kRate);
+    EXPECT_GE(download.references, 1);
+
+    FakeDownload corrupt;
+    corrupt.bytes = std::string("OggS") + std::string(400, '\x7f');
+    corrupt.expected = corrupt.bytes.size();
+    corrupt.done = true;
+    AudioClip* bad = NewClip();
+    ConsoleCapture capture;
+    ASSERT_TRUE(bad->LoadFromStream(&corrupt, "http://host/broken.ogg", false, false, 0));
+    EXPECT_EQ(bad->GetLoadState(), 0);
+    EXPECT_NE(capture.console.find("Error: Cannot create audio kit Sound instance for resource download"), std::string::npos) << capture.console;
+    EXPECT_NE(m_Manager->GetLastErrorCode(), 0);
+    DeleteObjectInternal(clip);
+    m_Clips.erase(std::find(m_Clips.begin(), m_Clips.end(), clip));
+    EXPECT_EQ(download.references, 0) << "the clip lets its download go";
 }
 } // namespace

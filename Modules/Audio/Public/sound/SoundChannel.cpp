@@ -34,7 +34,7 @@ SoundChannelInstance* SoundChannel::operator->() const
 }
 
 SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused)
-    : m_SoundNode(this), m_PendingNode(this), m_ManagerNode(this), m_Paused(paused), m_Sound(sound),
+    : m_ManagerNode(this), m_SoundNode(this), m_PendingNode(this), m_Paused(paused), m_Sound(sound),
       m_WeakData(WeakPtr<SoundChannelInstance>::CreateSharedData(kMemAudio, this))
 {
     CheckMainThread("SoundChannelInstance::SoundChannelInstance(SoundHandle, bool)");
@@ -46,6 +46,7 @@ SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused
 SoundChannelInstance::~SoundChannelInstance()
 {
     CheckMainThread("virtual SoundChannelInstance::~SoundChannelInstance()");
+    SetAwaitingPosition(false);
     m_SoundNode.RemoveFromList();
     m_PendingNode.RemoveFromList();
     m_ManagerNode.RemoveFromList();
@@ -257,6 +258,7 @@ AudioKitResult SoundChannelInstance::SetPositionPCM(unsigned int samples)
         m_Buffer.Set(ParameterBuffer::kPositionPCM); // a stream still buffering: Update retries
     else if (result != AUDIOKIT_OK)
         Report(result, __LINE__, "result");
+    SetAwaitingPosition(result == AUDIOKIT_ERR_NOTREADY);
     return AUDIOKIT_OK;
 }
 
@@ -343,6 +345,8 @@ void SoundChannelInstance::ApplyBufferedParameters()
     if (m_KitChannel == nullptr)
         return;
     m_Buffer.Apply(m_KitChannel);
+    if (!m_Buffer.IsDirty(ParameterBuffer::kPositionPCM))
+        SetAwaitingPosition(false);
     UpdateVolume();
     UpdatePitch();
     UpdatePauseState();
@@ -450,7 +454,19 @@ void SoundChannelInstance::Update()
     if (m_KitChannel == nullptr || !m_Buffer.IsDirty(ParameterBuffer::kPositionPCM))
         return;
     if (SoundChannelDetail::Kit().setPosition(m_KitChannel, m_Buffer.positionPCM, AUDIOKIT_TIMEUNIT_PCM) == AUDIOKIT_OK)
+    {
         m_Buffer.dirty &= ~ParameterBuffer::kPositionPCM;
+        SetAwaitingPosition(false);
+    }
+}
+
+void SoundChannelInstance::SetAwaitingPosition(bool awaiting)
+{
+    if (awaiting == m_AwaitingPosition)
+        return;
+    m_AwaitingPosition = awaiting;
+    if (SoundManager* manager = GetSoundManager())
+        manager->AddChannelAwaitingPosition(awaiting ? 1 : -1);
 }
 
 void SoundChannelInstance::ReapplyConeOrientation(int key)

@@ -63,6 +63,8 @@ public:
             kMute = 1u << 19,
             kLoop = 1u << 20,
         };
+        uint32_t dirty = 0;
+        bool anyDirty = false;
         AudioKitVector position{};
         AudioKitVector velocity{};
         float minDistance = 0.0f;
@@ -78,8 +80,6 @@ public:
         AudioKitReverbChannelProperties reverb{};
         bool mute = false;
         bool loop = false;
-        uint32_t dirty = 0;
-        bool anyDirty = false;
 
         void Set(uint32_t flags)
         {
@@ -140,9 +140,16 @@ public:
     /// Destroys the instance and frees its memory.
     void Destroy();
 
+    // The frame walk reads the manager link, the kit channel and the buffer's flags: kept together.
+    ListNode<SoundChannelInstance> m_ManagerNode;
+
+private:
+    AudioKitChannel* m_KitChannel = nullptr;
+    ParameterBuffer m_Buffer;
+
+public:
     ListNode<SoundChannelInstance> m_SoundNode;
     ListNode<SoundChannelInstance> m_PendingNode;
-    ListNode<SoundChannelInstance> m_ManagerNode;
 
     float m_Volume = 1.0f;
     float m_OneShotVolume = 1.0f;
@@ -156,10 +163,11 @@ public:
 
 private:
     AudioKitResult Report(AudioKitResult result, int line, const char* callText);
+    /// Whether the frame update still has a sample position to send (counted by the manager).
+    void SetAwaitingPosition(bool awaiting);
 
-    ParameterBuffer m_Buffer;
     SoundUserDataGeneric m_UserData;
-    AudioKitChannel* m_KitChannel = nullptr;
+    bool m_AwaitingPosition = false;
     SoundHandle m_Sound;
     std::atomic<float> m_DistanceAttenuation{1.0f};
     WeakPtr<SoundChannelInstance>::SharedData* m_WeakData;

@@ -97,23 +97,24 @@ public:
     SampleClip* GetClip() const { return m_Clip.Get(); }
     int GetClipInstanceID() const;
 
+    // What GetHandle compares sits beside the list links it walks (one or two cache lines a sound).
     ListNode<Instance> m_ListNode;
+    int m_SubSoundIndex = -1;
+    AudioKitMode m_Mode = 0;
+    uint32_t m_Flags = 0;
+    bool m_Disposed = false;
+    StreamedResource m_Resource;
     /// In the manager's list of loaded instances whose pending channels are retried each frame.
     ListNode<Instance> m_RetryNode;
     SoundUserDataGeneric m_UserData;
-    int m_SubSoundIndex = -1;
     List<SoundChannelInstance> m_Channels;
     AudioKitSound* m_FSB = nullptr;
     AudioKitSound* m_Sound = nullptr;
     LoadState m_LoadState = kLoadStateNone;
-    AudioKitMode m_Mode = 0;
     WeakPtr<SampleClip> m_Clip;
-    uint32_t m_Flags = 0;
-    StreamedResource m_Resource;
     List<SoundChannelInstance> m_PendingChannels;
     Instance* m_SiblingPrev;
     Instance* m_SiblingNext;
-    bool m_Disposed = false;
     WeakPtr<Instance>::SharedData* m_WeakData;
 
     void LinkSiblingAfter(Instance& other);

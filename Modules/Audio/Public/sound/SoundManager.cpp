@@ -49,10 +49,9 @@ void ForEachSafe(List<T>& list, Function function)
     }
 }
 
-void DestroyInstance(SoundHandle::Instance* instance, MemLabelId label)
-{
-    ONDREL_DELETE(instance, label);
-}
+// Pool slots: the instance size rounded up to its alignment, 64 to a block.
+constexpr size_t kInstanceSlotSize = (sizeof(SoundHandle::Instance) + 15) & ~size_t(15);
+constexpr size_t kInstanceSlotsPerBlock = 64;
 
 // The sub-sound of a container, or null (an index of -1 always gives null).
 AudioKitSound* GetSubSoundOfContainer(AudioKitCalls& kit, AudioKitSound* container, int index)
@@ -383,6 +382,34 @@ SoundHandle::Instance::~Instance()
 
 SoundManager::SoundManager(MemLabelId label, AudioKitCalls& kit, AudioKitSystem* system) : m_Label(label), m_Kit(kit), m_System(system) {}
 
+void* SoundManager::AllocateInstanceMemory()
+{
+    std::lock_guard<std::mutex> lock(m_PoolMutex);
+    if (m_FreeSlots == nullptr)
+    {
+        uint8_t* block = static_cast<uint8_t*>(ONDREL_MALLOC(kMemAudio, SoundManagerDetail::kInstanceSlotSize * SoundManagerDetail::kInstanceSlotsPerBlock));
+        m_PoolBlocks.push_back(block);
+        // Threaded in address order, so instances made one after another lie one after another.
+        for (size_t i = SoundManagerDetail::kInstanceSlotsPerBlock; i-- > 0;)
+        {
+            void* slot = block + i * SoundManagerDetail::kInstanceSlotSize;
+            *static_cast<void**>(slot) = m_FreeSlots;
+            m_FreeSlots = slot;
+        }
+    }
+    void* slot = m_FreeSlots;
+    m_FreeSlots = *static_cast<void**>(slot);
+    return slot;
+}
+
+void SoundManager::DestroyInstance(SoundHandle::Instance* instance)
+{
+    instance->~Instance();
+    std::lock_guard<std::mutex> lock(m_PoolMutex);
+    *reinterpret_cast<void**>(instance) = m_FreeSlots;
+    m_FreeSlots = instance;
+}
+
 SoundManager::~SoundManager()
 {
     // Sounds still opening cannot be released before they finish; the wait is bounded like a flush.
@@ -401,6 +428,8 @@ SoundManager::~SoundManager()
     m_Disposed.clear();
     m_ModifiedClips.clear();
     m_Retry.clear();
+    for (void* block : m_PoolBlocks)
+        ONDREL_FREE(kMemAudio, block);
 }
 
 AudioKitResult SoundManager::PlaySound(SoundHandle::Instance& instance, AudioKitChannel** channel)
@@ -432,7 +461,7 @@ AudioKitResult SoundManager::CreateKitSound(SoundHandle::Instance** out, const c
         local.suggestedsoundtype = (mode & AUDIOKIT_NONBLOCKING) != 0 ? AUDIOKIT_SOUND_TYPE_UNKNOWN : AUDIOKIT_SOUND_TYPE_SOUNDBANK;
         info = &local;
     }
-    SoundHandle::Instance* instance = ONDREL_NEW(SoundHandle::Instance, kMemAudio)(kMemAudio);
+    SoundHandle::Instance* instance = new (AllocateInstanceMemory()) SoundHandle::Instance(kMemAudio);
     *out = instance;
     instance->m_LoadState = (mode & AUDIOKIT_NONBLOCKING) != 0 ? SoundHandle::kLoadStateLoadingContainer : SoundHandle::kLoadStateLoadingSubSound;
     instance->m_Mode = mode;
@@ -455,7 +484,7 @@ AudioKitResult SoundManager::CreateKitSound(SoundHandle::Instance** out, const c
             result = AUDIOKIT_ERR_INTERNAL;
         ErrorString(Format("Error: Cannot create audio kit Sound instance for resource %s, (%s)", path != nullptr ? path : "",
             AudioKitResultString(result)));
-        ONDREL_DELETE(instance, kMemAudio);
+        DestroyInstance(instance);
         *out = nullptr;
         return result;
     }
@@ -510,8 +539,10 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
         for (ListNode<SoundHandle::Instance>* node = m_Loaded.front(); node != nullptr; node = m_Loaded.next(*node))
         {
             SoundHandle::Instance* instance = node->GetOwner();
-            if (instance->m_SubSoundIndex == subSoundIndex && instance->m_Mode == mode && (instance->m_Flags & SoundHandle::Instance::kFlagStream) == 0 &&
-                !instance->m_Disposed && SoundManagerDetail::SameResource(instance->m_Resource, resource))
+            // The offset tells most sounds of one resource file apart: compared first.
+            if (instance->m_Resource.m_Offset == resource.m_Offset && instance->m_SubSoundIndex == subSoundIndex && instance->m_Mode == mode &&
+                (instance->m_Flags & SoundHandle::Instance::kFlagStream) == 0 && !instance->m_Disposed &&
+                SoundManagerDetail::SameResource(instance->m_Resource, resource))
                 return SoundHandle(instance);
         }
     }
@@ -572,6 +603,8 @@ void SoundManager::DisposeSound(SoundHandle::Instance* instance)
 void SoundManager::UpdateChannels()
 {
     CheckMainThread("void SoundManager::UpdateChannels()");
+    if (m_ChannelsAwaitingPosition == 0)
+        return;
     SoundManagerDetail::ForEachSafe(m_Channels, [](SoundChannelInstance& channel) { channel.Update(); });
 }
 
@@ -607,9 +640,9 @@ void SoundManager::RetryPendingChannels()
 
 void SoundManager::DestroyDisposed()
 {
-    SoundManagerDetail::ForEachSafe(m_Disposed, [](SoundHandle::Instance& instance) {
+    SoundManagerDetail::ForEachSafe(m_Disposed, [this](SoundHandle::Instance& instance) {
         if (instance.m_LoadState == SoundHandle::kLoadStateLoaded || instance.m_LoadState == SoundHandle::kLoadStateFailed)
-            SoundManagerDetail::DestroyInstance(&instance, kMemAudio);
+            DestroyInstance(&instance);
         else
             instance.UpdateLoadState();
     });
@@ -655,10 +688,10 @@ void SoundManager::FlushDisposedSounds()
     const size_t stuck = m_Disposed.size_slow();
     ErrorString(Format("%d disposed sound(s) did not finish opening within %g seconds and are left unreleased.", static_cast<int>(stuck),
         kFlushLimitSeconds));
-    SoundManagerDetail::ForEachSafe(m_Disposed, [](SoundHandle::Instance& instance) {
+    SoundManagerDetail::ForEachSafe(m_Disposed, [this](SoundHandle::Instance& instance) {
         // Leak the kit sound (the kit frees it with its system), free the engine record.
         instance.m_FSB = instance.m_Sound = nullptr;
-        SoundManagerDetail::DestroyInstance(&instance, kMemAudio);
+        DestroyInstance(&instance);
     });
 }
 

@@ -8,6 +8,9 @@
 
 #include "Modules/Audio/Public/sound/SoundHandle.h"
 #include "Platform/AudioKit/AudioKitTypes.h"
+#include <mutex>
+
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/LinkedList.h"
 #include "Runtime/Files/StreamedResource.h"
 #include "Runtime/Memory/MemoryLabels.h"
@@ -41,7 +44,10 @@ public:
     void DisposeSound(SoundHandle::Instance* instance);
     /// Once per frame, after the audio manager's update.
     void Update();
+    /// Gives every channel its frame update (nothing to do, and no walk, while no channel waits
+    /// for a stream to take its sample position).
     void UpdateChannels();
+    void AddChannelAwaitingPosition(int delta) { m_ChannelsAwaitingPosition += delta; }
     /// Blocks until every disposed sound has been released, at most kFlushLimitSeconds.
     void FlushDisposedSounds();
     void RegisterModifiedClip(SampleClip* clip);
@@ -66,6 +72,11 @@ public:
     /// A loaded instance whose channel the kit could not start yet: retried each frame.
     void LinkRetry(SoundHandle::Instance& instance) { m_Retry.push_back(instance.m_RetryNode); }
 
+    /// Instance memory comes from the manager's pool, so that the instances the loaded-list walk
+    /// visits lie close together (any thread: the loading thread creates sounds too).
+    void* AllocateInstanceMemory();
+    void DestroyInstance(SoundHandle::Instance* instance);
+
     /// How long FlushDisposedSounds waits for sounds still opening before it leaks them.
     static constexpr double kFlushLimitSeconds = 5.0;
 
@@ -85,6 +96,11 @@ private:
     List<SoundHandle::Instance> m_Disposed;
     List<SampleClip> m_ModifiedClips;
     List<SoundHandle::Instance> m_Retry;
+    int m_ChannelsAwaitingPosition = 0;
+
+    std::mutex m_PoolMutex;
+    dynamic_array<void*> m_PoolBlocks{kMemAudio};
+    void* m_FreeSlots = nullptr; ///< each free slot starts with the next one's address
 };
 
 /// The audio manager's sound manager; null while there is none.
