@@ -54,12 +54,7 @@ SampleClip::SampleClip(MemLabelId label)
 
 SampleClip::~SampleClip()
 {
-    if (m_WeakData != nullptr)
-    {
-        m_WeakData->Clear();
-        m_WeakData->Release();
-        m_WeakData = nullptr;
-    }
+    WeakPtr<SampleClip>::ClearAndRelease(m_WeakData);
     m_Sound.Release();
 }
 
@@ -71,12 +66,7 @@ const TypeRecord* SampleClip::GetType() const
 void SampleClip::CleanupOnMainThread()
 {
     m_ModifiedClipsNode.RemoveFromList();
-    if (m_WeakData != nullptr)
-    {
-        m_WeakData->Clear();
-        m_WeakData->Release();
-        m_WeakData = nullptr;
-    }
+    WeakPtr<SampleClip>::ClearAndRelease(m_WeakData);
     Super::CleanupOnMainThread();
 }
 
@@ -307,13 +297,18 @@ bool StoredFormIsUsable(const AudioClip& clip)
 }
 } // namespace AudioClipDetail
 
+bool AudioClip::HasUsableStoredForm() const
+{
+    return AudioClipDetail::StoredFormIsUsable(*this);
+}
+
 void AudioClip::AfterLoadOnLoadingThread()
 {
     Super::AfterLoadOnLoadingThread();
     SoundManager* manager = GetSoundManager();
     if (manager == nullptr || AudioClipDetail::AudioIsDisabled() || !m_PreloadAudioData || m_LoadType == kStreaming || m_Resource.m_Source.empty())
         return;
-    if (!AudioClipDetail::StoredFormIsUsable(*this))
+    if (!HasUsableStoredForm())
         return;
     SoundHandle::Instance* instance = nullptr;
     if (manager->CreateKitSound(&instance, m_Resource.m_Source.c_str(), GetMode(), this, m_Resource.m_Size, m_Resource.m_Offset, nullptr) == AUDIOKIT_OK)
@@ -335,7 +330,7 @@ void AudioClip::AfterLoad(int mode)
     }
     if ((mode & 2) == 0 && m_PreloadAudioData && m_LoadType != kStreaming)
     {
-        if (m_LegacyData == nullptr && !AudioClipDetail::StoredFormIsUsable(*this))
+        if (m_LegacyData == nullptr && !HasUsableStoredForm())
             return;
         LoadLegacySound();
     }

@@ -137,6 +137,9 @@ public:
     void AfterLoad(int mode) override;
     ONDREL_DECLARE_OBJECT_SERIALIZE(AudioClip)
 
+    /// False, with one error line, for stored values no sound can be made from (a format out of
+    /// range, an unknown compression format, a resource range past 64 bits or a path with "..").
+    bool HasUsableStoredForm() const;
     /// Legacy clips with a sound answer the sound's; others (and disabled audio) the stored values.
     int GetFrequency() const;
     float GetLengthSeconds() const;

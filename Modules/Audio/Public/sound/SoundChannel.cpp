@@ -57,9 +57,7 @@ SoundChannelInstance::~SoundChannelInstance()
         if ((sound->m_Mode & AUDIOKIT_CREATESTREAM) != 0 && sound->m_Resource.m_Size != 0 && clip != nullptr)
             clip->ReleaseSoundIfSame(m_Sound);
     }
-    m_WeakData->Clear();
-    m_WeakData->Release();
-    m_WeakData = nullptr;
+    WeakPtr<SoundChannelInstance>::ClearAndRelease(m_WeakData);
     m_Sound.Release();
 }
 

@@ -222,12 +222,7 @@ void SoundHandle::Instance::Dispose()
 {
     CheckMainThread("void SoundHandle::Instance::Dispose()");
     SoundManagerDetail::ForEachSafe(m_Channels, [](SoundChannelInstance& channel) { channel.Stop(); });
-    if (m_WeakData != nullptr)
-    {
-        m_WeakData->Clear();
-        m_WeakData->Release();
-        m_WeakData = nullptr;
-    }
+    WeakPtr<SoundHandle::Instance>::ClearAndRelease(m_WeakData);
     UnlinkSiblings();
     if (SoundManager* manager = GetSoundManager())
         manager->DisposeSound(this);
@@ -355,12 +350,7 @@ SoundHandle::Instance::~Instance()
             first->RemoveFromList();
         }
     }
-    if (m_WeakData != nullptr)
-    {
-        m_WeakData->Clear();
-        m_WeakData->Release();
-        m_WeakData = nullptr;
-    }
+    WeakPtr<SoundHandle::Instance>::ClearAndRelease(m_WeakData);
     UnlinkSiblings();
     if (SoundManager* manager = GetSoundManager())
     {

@@ -52,6 +52,16 @@ public:
         T* m_Object;
     };
 
+    /// The object's going away: every reference reads empty, and the object's own reference is dropped.
+    static void ClearAndRelease(SharedData*& data)
+    {
+        if (data == nullptr)
+            return;
+        data->Clear();
+        data->Release();
+        data = nullptr;
+    }
+
     /// A new record for the object, holding the object's own reference.
     static SharedData* CreateSharedData(MemLabelId label, T* object) { return ONDREL_NEW(SharedData, label)(label, object); }
 
