@@ -55,9 +55,15 @@ protected:
     }
     void TearDown() override
     {
+        DeleteClips();
+        SoundTestFixture::TearDown();
+    }
+    /// Before a download the clips hold goes out of scope.
+    void DeleteClips()
+    {
         for (AudioClip* clip : m_Clips)
             DeleteObjectInternal(clip);
-        SoundTestFixture::TearDown();
+        m_Clips.clear();
     }
     // A clip of the tone inside the resource file, as the player stores it.
     AudioClip* ToneClip()
@@ -325,6 +331,8 @@ TEST_F(AudioClipTest, TheURLExtensionTableAndWhatADownloadMayStream)
             std::string::npos);
     }
     EXPECT_TRUE(NewClip()->LoadFromStream(&download, "http://host/tune.xm", false, false, 0)) << "allowed once it has downloaded";
+    DeleteClips();
+    EXPECT_EQ(download.references, 0);
 }
 
 TEST_F(AudioClipTest, ADownloadGetsItsSoundWhenItEndsAndBadDataLeavesTheClipWithout)
@@ -357,5 +365,6 @@ TEST_F(AudioClipTest, ADownloadGetsItsSoundWhenItEndsAndBadDataLeavesTheClipWith
     DeleteObjectInternal(clip);
     m_Clips.erase(std::find(m_Clips.begin(), m_Clips.end(), clip));
     EXPECT_EQ(download.references, 0) << "the clip lets its download go";
+    DeleteClips();
 }
 } // namespace
