@@ -1,0 +1,637 @@
+// The light component: its record's defaults and derived values, the setters and consistency
+// repairs, cookies, final colours and shader values, copy on write, the stored form with its old
+// versions, and the light manager's list, transform tracking and main-light choice.
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
+#include "Tests/Runtime/BaseClasses/SerializeBytes.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+#include "Tests/Runtime/Transform/TransformTestSupport.h"
+#include "Tests/Support/ScriptingTestHarness.h"
+
+namespace
+{
+// A texture of a chosen size that reports itself as a 2D texture or a cubemap.
+class LightCookieStandIn final : public Texture
+{
+public:
+    LightCookieStandIn(MemLabelId label, int width, int height, bool cube)
+        : Texture(label), m_Width(width), m_Height(height), m_Cube(cube)
+    {
+    }
+    const TypeRecord* GetType() const override { return m_Cube ? &ClassType::Cubemap : &ClassType::Texture2D; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    int GetImageCount() const override { return m_Cube ? 6 : 1; }
+    int GetDimension() const override { return m_Cube ? kTexDimCUBE : kTexDim2D; }
+
+private:
+    int m_Width, m_Height;
+    bool m_Cube;
+};
+
+struct LightTypeName
+{
+    static constexpr const char* kTypeName = "Light";
+};
+using LightVia = ObjectTransferVia<LightTypeName>;
+
+class LightFixture : public TransformTest::TransformFixture
+{
+public:
+    void SetUp() override
+    {
+        TransformFixture::SetUp();
+        // The object-model fixture lends the Light class to its recording behaviour; take it back.
+        m_SavedFactory = ClassType::Light.factory;
+        m_SavedSize = ClassType::Light.size;
+        ClassType::Light.factory = &Light::Produce;
+        ClassType::Light.size = static_cast<int32_t>(sizeof(Light));
+        Light::InitializeClass();
+    }
+    void TearDown() override
+    {
+        for (LightCookieStandIn* texture : m_Textures)
+            DeleteObjectInternal(texture);
+        for (int32_t id : m_Owned)
+        {
+            Object* o = GetInstanceIDMap()->Find(id);
+            if (o != nullptr && o->GetType() == &ClassType::Light)
+                DeleteObjectInternal(o);
+        }
+        Light::CleanupClass();
+        ClassType::Light.factory = m_SavedFactory;
+        ClassType::Light.size = m_SavedSize;
+        TransformFixture::TearDown();
+    }
+
+    Light* MakeLight(int type = kLightPoint)
+    {
+        Light* light = Make<Light>(ClassType::Light);
+        light->Reset();
+        light->SetType(type);
+        return light;
+    }
+    // A light on a new active game object at `position`, enabled (so on the manager's list).
+    Light* MakeLightObject(const char* name, int type, Vector3f position = Vector3f(0.0f, 0.0f, 0.0f))
+    {
+        GameObject* go = MakeGameObject(name);
+        go->QueryTransform()->SetPosition(position);
+        Light* light = MakeLight(type);
+        go->AddComponentInternal(light);
+        return light;
+    }
+    LightCookieStandIn* MakeTexture(int width, int height, bool cube)
+    {
+        LightCookieStandIn* texture = ONDREL_NEW(LightCookieStandIn, kMemBaseObject)(kMemBaseObject, width, height, cube);
+        Object::AllocateAndAssignInstanceID(texture);
+        m_Textures.push_back(texture);
+        return texture;
+    }
+
+    ObjectFactory m_SavedFactory = nullptr;
+    int32_t m_SavedSize = 0;
+    std::vector<LightCookieStandIn*> m_Textures;
+    ScriptingTestHarness::LogEntryCapture m_Log;
+};
+
+TEST_F(LightFixture, ResetDefaultsAndDerivedSpotAndAreaValues)
+{
+    Light* light = MakeLight();
+    const SharedLightData& d = light->GetLightData();
+    EXPECT_EQ(d.m_Type, kLightPoint);
+    EXPECT_FLOAT_EQ(d.m_CotanHalfSpotAngle, 3.7320508f);
+    EXPECT_FLOAT_EQ(d.m_InvCosHalfSpotAngle, 1.0352762f);
+    EXPECT_FLOAT_EQ(d.m_AreaRange, 7.0533681f);
+    EXPECT_EQ(d.m_CullingMask, 0xFFFFFFFFu);
+    EXPECT_EQ(d.m_Lightmapping, kLightBakeRealtime);
+    EXPECT_FLOAT_EQ(d.m_ColorTemperature, 6570.0f);
+    EXPECT_EQ(d.m_Shadows.m_Resolution, -1);
+    EXPECT_FLOAT_EQ(d.m_Shadows.m_NormalBias, 0.4f);
+
+    light->SetType(kLightSpot);
+    light->SetSpotAngle(90.0f);
+    EXPECT_NEAR(light->GetLightData().m_CotanHalfSpotAngle, 1.0f, 1e-6f);
+    EXPECT_NEAR(light->GetLightData().m_InvCosHalfSpotAngle, 1.4142135f, 1e-6f);
+
+    light->SetType(kLightArea);
+    light->SetAreaSize(Vector2f(2.0f, 1.0f));
+    EXPECT_NEAR(light->GetLightData().m_AreaRange, 14.106736f, 1e-4f);
+    EXPECT_FLOAT_EQ(light->GetLightData().m_ShaderData.range, light->GetLightData().m_AreaRange);
+    // Below intensity 0.005 the radicand would be negative: range 0, not NaN.
+    light->SetIntensity(0.001f);
+    EXPECT_EQ(light->GetLightData().m_AreaRange, 0.0f);
+}
+
+TEST_F(LightFixture, SettersAndConsistencyRepairs)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        void (*apply)(Light&);
+        float (*read)(const SharedLightData&);
+        float expected;
+    };
+    const Case cases[] = {
+        {"intensity -3", [](Light& l) { l.SetIntensity(-3.0f); }, [](const SharedLightData& d) { return d.m_Intensity; }, 0.0f},
+        {"range -1", [](Light& l) { l.SetRange(-1.0f); }, [](const SharedLightData& d) { return d.m_Range; }, 0.0f},
+        {"spot angle 0", [](Light& l) { l.SetSpotAngle(0.0f); }, [](const SharedLightData& d) { return d.m_SpotAngle; }, 1.0f},
+        {"spot angle 200", [](Light& l) { l.SetSpotAngle(200.0f); }, [](const SharedLightData& d) { return d.m_SpotAngle; }, 179.0f},
+        {"near plane at range 5",
+            [](Light& l) {
+                l.SetRange(5.0f);
+                l.SetShadowNearPlane(0.001f);
+                l.CheckConsistency();
+            },
+            [](const SharedLightData& d) { return d.m_Shadows.m_NearPlane; }, 0.05f},
+        {"near plane at range 50",
+            [](Light& l) {
+                l.SetRange(50.0f);
+                l.SetShadowNearPlane(0.001f);
+                l.CheckConsistency();
+            },
+            [](const SharedLightData& d) { return d.m_Shadows.m_NearPlane; }, 0.1f},
+        {"lightmapping 3", [](Light& l) { l.SetLightmapping(3); },
+            [](const SharedLightData& d) { return static_cast<float>(d.m_Lightmapping); }, 4.0f},
+        {"area light lightmapping",
+            [](Light& l) {
+                l.SetType(kLightArea);
+                l.SetLightmapping(4);
+            },
+            [](const SharedLightData& d) { return static_cast<float>(d.m_Lightmapping); }, 2.0f},
+        {"type 9", [](Light& l) { l.SetType(9); }, [](const SharedLightData& d) { return static_cast<float>(d.m_Type); }, 3.0f},
+        {"shadow strength stored unclamped", [](Light& l) { l.SetShadowStrength(4.0f); },
+            [](const SharedLightData& d) { return d.m_Shadows.m_Strength; }, 4.0f},
+        {"shadow strength after the check",
+            [](Light& l) {
+                l.SetShadowStrength(4.0f);
+                l.CheckConsistency();
+            },
+            [](const SharedLightData& d) { return d.m_Shadows.m_Strength; }, 1.0f},
+        // NaN: sizes become 0, the spot angle 30, shadow fields and bounce their defaults.
+        {"NaN intensity", [](Light& l) { l.SetIntensity(std::numeric_limits<float>::quiet_NaN()); },
+            [](const SharedLightData& d) { return d.m_Intensity; }, 0.0f},
+        {"NaN spot angle", [](Light& l) { l.SetSpotAngle(std::numeric_limits<float>::quiet_NaN()); },
+            [](const SharedLightData& d) { return d.m_SpotAngle; }, 30.0f},
+        {"NaN cookie size", [](Light& l) { l.SetCookieSize(std::numeric_limits<float>::quiet_NaN()); },
+            [](const SharedLightData& d) { return d.m_CookieSize; }, 0.0f},
+        {"NaN normal bias",
+            [](Light& l) {
+                l.SetShadowNormalBias(std::numeric_limits<float>::quiet_NaN());
+                l.CheckConsistency();
+            },
+            [](const SharedLightData& d) { return d.m_Shadows.m_NormalBias; }, 0.4f},
+        {"NaN bounce",
+            [](Light& l) {
+                l.SetBounceIntensity(std::numeric_limits<float>::quiet_NaN());
+                l.CheckConsistency();
+            },
+            [](const SharedLightData& d) { return d.m_BounceIntensity; }, 1.0f},
+        {"negative bounce",
+            [](Light& l) {
+                l.SetBounceIntensity(-2.0f);
+                l.CheckConsistency();
+            },
+            [](const SharedLightData& d) { return d.m_BounceIntensity; }, 0.0f},
+    };
+    (void)nan;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Light* light = MakeLight(kLightSpot);
+        c.apply(*light);
+        EXPECT_FLOAT_EQ(c.read(light->GetLightData()), c.expected);
+        EXPECT_FALSE(std::isnan(light->GetLightData().m_FinalColor.r));
+        EXPECT_FALSE(std::isnan(light->GetLightData().m_AreaRange));
+    }
+    // Halo: on outside [-0.001, 0.001].
+    Light* light = MakeLight();
+    light->SetDrawHalo(0.0005f);
+    EXPECT_FALSE(light->GetLightData().m_DrawHalo);
+    light->SetDrawHalo(-0.5f);
+    EXPECT_TRUE(light->GetLightData().m_DrawHalo);
+}
+
+TEST_F(LightFixture, CookieRulesPerLightType)
+{
+    LightCookieStandIn* flat = MakeTexture(256, 256, false);
+    LightCookieStandIn* wide = MakeTexture(256, 128, false);
+    LightCookieStandIn* cube = MakeTexture(64, 64, true);
+    struct Case
+    {
+        const char* what;
+        int type;
+        LightCookieStandIn* cookie;
+        bool kept;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"point keeps a cubemap", kLightPoint, cube, true, 0},
+        {"point drops a 2D cookie silently", kLightPoint, flat, false, 0},
+        {"spot drops a cubemap silently", kLightSpot, cube, false, 0},
+        {"spot keeps a square cookie", kLightSpot, flat, true, 0},
+        {"spot drops a non-square cookie", kLightSpot, wide, false, 1},
+        {"directional keeps a wide cookie", kLightDirectional, wide, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Light* light = MakeLight(c.type);
+        m_Log.Clear();
+        light->SetCookie(c.cookie->GetInstanceID());
+        EXPECT_EQ(light->GetLightData().m_Cookie != 0, c.kept);
+        EXPECT_EQ(light->GetLightData().m_HasCookie, c.kept);
+        EXPECT_EQ(light->GetLightData().m_CookieBinding.dimension, c.kept ? c.cookie->GetDimension() : 0);
+        EXPECT_EQ(m_Log.Count("Spotlight cookies must be square (width and height must be equal)"), c.messages);
+        EXPECT_EQ(m_Log.Entries().size(), c.messages);
+    }
+}
+
+TEST_F(LightFixture, FinalColourInBothIntensityModesAndShaderValuesPerType)
+{
+    GraphicsSettings* settings = Make<GraphicsSettings>(ClassType::GraphicsSettings);
+    SetGameManager(6, settings);
+    Light* light = MakeLight(kLightPoint);
+    light->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    light->SetIntensity(2.0f);
+    light->SetColorTemperature(3000.0f);
+    light->SetUseColorTemperature(true);
+
+    settings->m_LightsUseLinearIntensity = false;
+    light->Precalc();
+    ColorRGBAf c = light->GetLightData().m_FinalColor;
+    EXPECT_FLOAT_EQ(c.r, GammaToLinearSpace(1.0f));
+    EXPECT_FLOAT_EQ(c.g, GammaToLinearSpace(0.5f));
+    EXPECT_FLOAT_EQ(c.b, GammaToLinearSpace(2.0f)) << "the temperature is ignored without linear intensity";
+    EXPECT_FLOAT_EQ(c.a, 2.0f);
+
+    settings->m_LightsUseLinearIntensity = true;
+    light->Precalc();
+    const ColorRGBAf t = ColorTemperatureToRGB(3000.0f);
+    c = light->GetLightData().m_FinalColor;
+    EXPECT_FLOAT_EQ(c.r, GammaToLinearSpace(0.5f) * t.r * 2.0f);
+    EXPECT_FLOAT_EQ(c.g, GammaToLinearSpace(0.25f) * t.g * 2.0f);
+    EXPECT_FLOAT_EQ(c.b, 1.0f * t.b * 2.0f);
+    SetGameManager(6, nullptr);
+
+    // Shader values on a light placed and turned in the world.
+    GameObject* go = MakeGameObject("lamp");
+    go->QueryTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    struct Case
+    {
+        int type;
+        Vector4f position;
+        Vector4f spotDirection;
+        float attenuation, spotAngle, range;
+    };
+    const Case cases[] = {
+        {kLightSpot, {1, 2, 3, 1}, {0, 0, 1, 0}, 0.25f, 30.0f, 10.0f},
+        {kLightDirectional, {0, 0, 1, 0}, {1, 0, 0, 0}, 0.0f, -1.0f, 10.0f},
+        {kLightPoint, {1, 2, 3, 1}, {1, 0, 0, 0}, 0.25f, -1.0f, 10.0f},
+    };
+    Light* placed = MakeLight();
+    go->AddComponentInternal(placed);
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.type);
+        placed->SetType(k.type);
+        const ShaderLightData& s = placed->GetLightData().m_ShaderData;
+        EXPECT_EQ(s.type, k.type);
+        EXPECT_EQ(std::vector<float>({s.position.x, s.position.y, s.position.z, s.position.w}),
+            std::vector<float>({k.position.x, k.position.y, k.position.z, k.position.w}));
+        EXPECT_EQ(std::vector<float>({s.spotDirection.x, s.spotDirection.y, s.spotDirection.z, s.spotDirection.w}),
+            std::vector<float>({k.spotDirection.x, k.spotDirection.y, k.spotDirection.z, k.spotDirection.w}));
+        EXPECT_FLOAT_EQ(s.attenuation, k.attenuation);
+        EXPECT_FLOAT_EQ(s.spotAngle, k.spotAngle);
+        EXPECT_FLOAT_EQ(s.range, k.range);
+    }
+
+    // A record of a type out of range logs and keeps what it had; a fresh one has the origin
+    // looking along +z.
+    SharedLightData* fresh = SharedLightData::Create(kMemBaseObject);
+    fresh->m_Type = 7;
+    m_Log.Clear();
+    fresh->FillShaderLightData(fresh->m_ShaderData);
+    EXPECT_EQ(m_Log.Count("Unsupported light type"), 1u);
+    EXPECT_EQ(fresh->m_ShaderData.spotDirection.z, 1.0f);
+    EXPECT_EQ(fresh->m_ShaderData.position.x, 0.0f);
+    fresh->Release();
+}
+
+TEST_F(LightFixture, CopyOnWriteKeepsAJobsRecordAndFreesItOnRelease)
+{
+    Light* light = MakeLight();
+    light->SetColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    const SharedLightData* held = light->GetSharedLightData();
+    held->AddRef(); // what a culling job does
+    light->SetColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_NE(light->GetSharedLightData(), held);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(light->GetSharedLightData()->GetRefCount(), 1);
+    // The job reads the old values on its own thread and drops the record there.
+    float seen = -1.0f;
+    std::thread job([&] {
+        seen = held->m_Color.r;
+        held->Release();
+    });
+    job.join();
+    EXPECT_EQ(seen, 1.0f);
+    EXPECT_EQ(light->GetColor().g, 1.0f);
+    // An unshared record is written in place.
+    const SharedLightData* own = light->GetSharedLightData();
+    light->SetIntensity(3.0f);
+    EXPECT_EQ(light->GetSharedLightData(), own);
+}
+
+// Every stored field with a value other than its default.
+StoredBytes GoldenLight()
+{
+    StoredBytes g;
+    g.Reference(0).Put<uint8_t>(1).Align();                            // m_GameObject, m_Enabled
+    g.Put<int32_t>(0);                                                 // m_Type: spot
+    g.Put(0.5f).Put(0.25f).Put(0.75f).Put(1.0f);                       // m_Color
+    g.Put(2.0f).Put(20.0f).Put(60.0f).Put(12.0f);                      // intensity, range, spot angle, cookie size
+    g.Put<int32_t>(2).Put<int32_t>(1024).Put<int32_t>(512);            // shadows: type, resolution, custom
+    g.Put(0.5f).Put(0.1f).Put(0.6f).Put(0.3f);                         // strength, bias, normal bias, near
+    g.Reference(0).Put<uint8_t>(1).Align();                            // m_Cookie, m_DrawHalo
+    g.Put<int32_t>(3).Put<int32_t>(1).Put<int32_t>(1).Put<int32_t>(2); // baking output
+    g.Put<uint8_t>(1).Align();                                         // isBaked
+    g.Reference(0).Put<int32_t>(1);                                    // m_Flare, m_RenderMode
+    g.Put<uint32_t>(0x00FF00FFu).Put<int32_t>(1);                      // m_CullingMask, m_Lightmapping
+    g.Put(3.0f).Put(4.0f).Put(0.5f);                                   // m_AreaSize, m_BounceIntensity
+    g.Put(5000.0f).Put<uint8_t>(1).Align();                            // temperature and its switch
+    return g;
+}
+
+TEST_F(LightFixture, GoldenStoredBytesAndTypeTree)
+{
+    const StoredBytes golden = GoldenLight();
+    Light* light = Make<Light>(ClassType::Light);
+    LightVia via{light};
+    EXPECT_EQ(ReadBytes<BinaryReadTransfer>(golden.bytes, via), golden.bytes.size());
+    const SharedLightData& d = light->GetLightData();
+    EXPECT_EQ(d.m_Type, kLightSpot);
+    EXPECT_EQ(d.m_Color.b, 0.75f);
+    EXPECT_EQ(std::vector<float>({d.m_Intensity, d.m_Range, d.m_SpotAngle, d.m_CookieSize}),
+        std::vector<float>({2.0f, 20.0f, 60.0f, 12.0f}));
+    EXPECT_EQ(d.m_Shadows.m_CustomResolution, 512);
+    EXPECT_EQ(d.m_Shadows.m_NearPlane, 0.3f);
+    EXPECT_TRUE(d.m_DrawHalo);
+    EXPECT_EQ(d.m_BakingOutput.probeOcclusionLightIndex, 3);
+    EXPECT_EQ(d.m_BakingOutput.lightmapBakeMode.mixedLightingMode, 2);
+    EXPECT_TRUE(d.m_BakingOutput.isBaked);
+    EXPECT_EQ(d.m_RenderMode, 1);
+    EXPECT_EQ(d.m_CullingMask, 0x00FF00FFu);
+    EXPECT_EQ(d.m_AreaSize.y, 4.0f);
+    EXPECT_EQ(d.m_BounceIntensity, 0.5f);
+    EXPECT_EQ(d.m_ColorTemperature, 5000.0f);
+    EXPECT_TRUE(d.m_UseColorTemperature);
+    EXPECT_EQ(WriteBytes(via), golden.bytes);
+
+    StoredObject stored = Store(via);
+    EXPECT_EQ(stored.bytes, golden.bytes);
+    EXPECT_EQ(stored.tree.Root().GetNode().m_Version, Light::kClassVersion);
+    const char* const names[] = {"m_GameObject", "m_Enabled", "m_Type", "m_Color", "m_Intensity", "m_Range", "m_SpotAngle",
+        "m_CookieSize", "m_Shadows", "m_Cookie", "m_DrawHalo", "m_BakingOutput", "m_Flare", "m_RenderMode", "m_CullingMask",
+        "m_Lightmapping", "m_AreaSize", "m_BounceIntensity", "m_ColorTemperature", "m_UseColorTemperature"};
+    TypeTreeCursor field = stored.tree.Root().Children();
+    for (const char* name : names)
+    {
+        ASSERT_FALSE(field.IsNull()) << name;
+        EXPECT_STREQ(field.Name(), name);
+        field = field.Next();
+    }
+    EXPECT_TRUE(field.IsNull());
+    EXPECT_EQ(stored.tree.Root().FindChild("m_BakingOutput").GetNode().m_Version, 2);
+    EXPECT_NE(stored.tree.Root().FindChild("m_AreaSize").GetNode().m_MetaFlag & 0x200000u, 0u);
+    EXPECT_EQ(stored.tree.Root().FindChild("m_CullingMask").Children().GetNode().m_MetaFlag, 0x400001u);
+
+    Light* read = Make<Light>(ClassType::Light);
+    LightVia readVia{read};
+    // The reader stops after the last boolean; its trailing alignment has nothing after it.
+    EXPECT_EQ(CheckedRead(stored.tree, stored.bytes, readVia), stored.bytes.size() - 3);
+    EXPECT_EQ(WriteBytes(readVia), golden.bytes);
+}
+
+// Old stored lights: what each version lacks or kept in another form.
+struct OldStoredLight
+{
+    int version = 2;
+    float spotAngle = 40.0f;
+    float intensity = 0.5f;
+    bool actuallyLightmapped = true;
+    int32_t bakeMask = 0;
+    bool oldBakingOutput = false;
+    static const char* GetTypeString() { return "Light"; }
+    template <class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(intensity, "m_Intensity");
+        t.Transfer(spotAngle, "m_SpotAngle");
+        if (oldBakingOutput)
+        {
+            OldBakingOutput output{bakeMask};
+            t.Transfer(output, "m_BakingOutput");
+        }
+        if (version <= 6)
+        {
+            t.Transfer(actuallyLightmapped, "m_ActuallyLightmapped");
+            t.Align();
+        }
+    }
+    struct OldBakingOutput
+    {
+        int32_t mask;
+        static const char* GetTypeString() { return "LightBakingOutput"; }
+        template <class T>
+        void Transfer(T& t)
+        {
+            t.SetVersion(1);
+            t.Transfer(mask, "lightmapBakeMask");
+        }
+    };
+};
+
+TEST_F(LightFixture, OldVersionsUpgrade)
+{
+    const int savedSpace = GetActiveColorSpace();
+    struct Case
+    {
+        const char* what;
+        int version;
+        bool linear;
+        float wantCookieSize, wantIntensity, wantTemperature;
+        int wantBakeType;
+        bool wantBaked;
+    };
+    const Case cases[] = {
+        {"version 2: cookie size from the spot angle", 2, false, 80.0f, 1.0f, 6570.0f, kLightBakeBaked, true},
+        {"version 5 linear: L(2I)", 5, true, 7.0f, 1.0f, 6570.0f, kLightBakeBaked, true},
+        {"version 5 gamma: 2I", 5, false, 7.0f, 1.0f, 6570.0f, kLightBakeBaked, true},
+        {"version 6 keeps the intensity", 6, false, 7.0f, 0.5f, 6570.0f, kLightBakeBaked, true},
+        {"version 7: temperature default", 7, false, 7.0f, 0.5f, 6570.0f, kLightBakeRealtime, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetActiveColorSpaceQuery(c.linear ? +[] { return 1; } : +[] { return 0; });
+        OldStoredLight old;
+        old.version = c.version;
+        StoredObject stored = Store(old);
+        Light* light = MakeLight(kLightSpot);
+        light->SetCookieSize(7.0f);
+        light->SetColorTemperature(4000.0f);
+        light->SetUseColorTemperature(true);
+        LightVia via{light};
+        CheckedRead(stored.tree, stored.bytes, via);
+        const SharedLightData& d = light->GetLightData();
+        EXPECT_FLOAT_EQ(d.m_CookieSize, c.wantCookieSize);
+        EXPECT_FLOAT_EQ(d.m_Intensity, c.wantIntensity);
+        EXPECT_FLOAT_EQ(d.m_ColorTemperature, c.wantTemperature);
+        EXPECT_FALSE(d.m_UseColorTemperature);
+        EXPECT_EQ(d.m_BakingOutput.lightmapBakeMode.lightmapBakeType, c.wantBakeType);
+        EXPECT_EQ(d.m_BakingOutput.isBaked, c.wantBaked);
+        if (c.version <= 6)
+            EXPECT_EQ(d.m_BakingOutput.probeOcclusionLightIndex, -1);
+    }
+    (void)savedSpace;
+    SetActiveColorSpaceQuery(nullptr);
+
+    // A baking output of version 1 maps its bake mask by the first set bit.
+    struct MaskCase
+    {
+        int32_t mask;
+        int bakeType, mixedMode;
+        bool baked;
+    };
+    const MaskCase masks[] = {
+        {1, kLightBakeRealtime, 2, true},
+        {1 | (1 << 17), kLightBakeMixed, 0, true},
+        {2 | 4, kLightBakeBaked, 2, true},
+        {4, kLightBakeMixed, 1, true},
+        {8, kLightBakeMixed, 2, true},
+        {16, kLightBakeRealtime, 2, false},
+    };
+    for (const MaskCase& m : masks)
+    {
+        SCOPED_TRACE(m.mask);
+        OldStoredLight old;
+        old.version = 8;
+        old.oldBakingOutput = true;
+        old.bakeMask = m.mask;
+        StoredObject stored = Store(old);
+        Light* light = MakeLight();
+        LightVia via{light};
+        CheckedRead(stored.tree, stored.bytes, via);
+        const LightBakingOutput& out = light->GetLightData().m_BakingOutput;
+        EXPECT_EQ(out.lightmapBakeMode.lightmapBakeType, m.bakeType);
+        EXPECT_EQ(out.lightmapBakeMode.mixedLightingMode, m.mixedMode);
+        EXPECT_EQ(out.isBaked, m.baked);
+        EXPECT_EQ(out.occlusionMaskChannel, -1);
+    }
+}
+
+TEST_F(LightFixture, ManagerListsLightsAndFollowsTheirTransforms)
+{
+    LightManager* manager = GetLightManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->IsEmpty());
+    Light* a = MakeLightObject("a", kLightPoint, Vector3f(1.0f, 0.0f, 0.0f));
+    Light* b = MakeLightObject("b", kLightDirectional);
+    std::vector<Light*> order;
+    manager->ForEachLight([&](Light& l) { order.push_back(&l); });
+    EXPECT_EQ(order, std::vector<Light*>({a, b}));
+    EXPECT_EQ(a->GetLightData().m_ShaderData.position.x, 1.0f);
+
+    a->GetGameObject()->QueryTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(manager->IsTransformClean(*a));
+    a->EnsureTransformUpToDate();
+    EXPECT_TRUE(manager->IsTransformClean(*a));
+    EXPECT_EQ(a->GetLightData().m_ShaderData.position.x, 5.0f);
+
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->IsInList());
+    EXPECT_FALSE(manager->IsTransformClean(*a));
+    order.clear();
+    manager->ForEachLight([&](Light& l) { order.push_back(&l); });
+    EXPECT_EQ(order, std::vector<Light*>({b}));
+}
+
+TEST_F(LightFixture, MainLightChoice)
+{
+    auto record = [&](float intensity, ColorRGBAf color, int shadows, int renderMode) {
+        Light* light = MakeLight(kLightDirectional);
+        light->SetIntensity(intensity);
+        light->SetColor(color);
+        light->SetShadowType(shadows);
+        light->SetRenderMode(renderMode);
+        return light->GetSharedLightData();
+    };
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    {
+        const SharedLightData* lights[] = {record(1.0f, white, 0, 0), record(1.0f, white, 0, 0)};
+        EXPECT_EQ(SelectMainLightIndex(lights, 2), 0) << "equal scores: the first";
+    }
+    {
+        const SharedLightData* lights[] = {record(5.0f, white, 0, 2), record(0.0f, white, 0, 0)};
+        EXPECT_EQ(SelectMainLightIndex(lights, 2), 1) << "not important never wins; zero intensity still can";
+    }
+    {
+        const SharedLightData* lights[] = {record(3.0f, white, 0, 0), record(0.2f, white, 1, 0)};
+        EXPECT_EQ(SelectMainLightIndex(lights, 2), 1) << "shadowed 0.2 × 16 outranks 3";
+    }
+    {
+        const SharedLightData* lights[] = {record(1.0f, white, 0, 2)};
+        EXPECT_EQ(SelectMainLightIndex(lights, 1), -1);
+    }
+    // Through the manager: only directional lights, visible ones when asked.
+    MakeLightObject("point", kLightPoint);
+    Light* dim = MakeLightObject("dim", kLightDirectional);
+    dim->SetIntensity(0.0005f);
+    EXPECT_EQ(GetLightManager()->FindMainLight(false), dim);
+    EXPECT_EQ(GetLightManager()->FindMainLight(true), nullptr);
+    Light* sun = MakeLightObject("sun", kLightDirectional);
+    EXPECT_EQ(GetLightManager()->FindMainLight(true), sun);
+
+    struct VisibleCase
+    {
+        const char* what;
+        int type;
+        float intensity, range, spotAngle;
+        uint32_t lightMask, cameraMask;
+        bool visible;
+    };
+    const VisibleCase visible[] = {
+        {"point", kLightPoint, 1, 10, 30, ~0u, ~0u, true},
+        {"no shared layer", kLightPoint, 1, 10, 30, 1u, 2u, false},
+        {"too dim", kLightPoint, 0.0009f, 10, 30, ~0u, ~0u, false},
+        {"point without range", kLightPoint, 1, 1e-9f, 30, ~0u, ~0u, false},
+        {"spot without range", kLightSpot, 1, 0.0009f, 30, ~0u, ~0u, false},
+        {"area lights are baked", kLightArea, 1, 10, 30, ~0u, ~0u, false},
+    };
+    for (const VisibleCase& v : visible)
+    {
+        SCOPED_TRACE(v.what);
+        Light* light = MakeLight(v.type);
+        light->SetIntensity(v.intensity);
+        light->SetRange(v.range);
+        light->SetCullingMask(v.lightMask);
+        EXPECT_EQ(IsLightVisibleForCulling(light->GetLightData(), v.cameraMask), v.visible);
+    }
+}
+} // namespace
