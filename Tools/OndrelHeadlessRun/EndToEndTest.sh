@@ -127,7 +127,7 @@ for layout in packed loose; do
         "Initialize engine version: " \
         "object: World parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.SceneLoader in Brelloq.Demo.dll, MonoBehaviour Brelloq.Demo.Keeper in Brelloq.Demo.dll" \
         "object: Ground parent: World position: 0 -1 0 components: Transform, BoxCollider" \
-        "object: Lantern parent: World position: 2 1.5 -3 components: Transform, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll" \
+        "object: Lantern parent: World position: 2 1.5 -3 components: Transform, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll, Light" \
         "object: Pebble parent: - position: 6 " \
         "object: Courier parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Courier in Brelloq.Demo.dll" \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera" \
