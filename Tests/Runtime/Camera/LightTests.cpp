@@ -11,10 +11,13 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/FrustumPlanes.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
@@ -633,5 +636,127 @@ TEST_F(LightFixture, MainLightChoice)
         light->SetCullingMask(v.lightMask);
         EXPECT_EQ(IsLightVisibleForCulling(light->GetLightData(), v.cameraMask), v.visible);
     }
+}
+} // namespace
+
+namespace
+{
+// A camera at the origin looking along +z (90 degrees, square, near 0.3, far 100).
+LightCullingContext FixedFrustum()
+{
+    LightCullingContext context;
+    Matrix4x4f projection, flip, worldToClip;
+    projection.SetPerspective(90.0f, 1.0f, 0.3f, 100.0f);
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    MultiplyMatrices4x4(projection, flip, worldToClip);
+    ExtractProjectionPlanes(worldToClip, context.planes);
+    context.eyeWorldToClip[0] = context.eyeWorldToClip[1] = worldToClip;
+    context.nearPlane = 0.3f;
+    context.farPlane = 100.0f;
+    context.shadowDistance = 50.0f;
+    return context;
+}
+
+TEST_F(LightFixture, CullingGroupsCountsAndFades)
+{
+    LightManager& manager = *GetLightManager();
+    const LightCullingContext context = FixedFrustum();
+    ActiveLights active;
+    CullLights(manager, context, active);
+    EXPECT_TRUE(active.m_Lights.empty());
+    EXPECT_FALSE(active.m_HasMainLight);
+
+    Light* dimSun = MakeLightObject("dimSun", kLightDirectional);
+    Light* sun = MakeLightObject("sun", kLightDirectional);
+    sun->SetIntensity(2.0f);
+    Light* point = MakeLightObject("point", kLightPoint, Vector3f(0.0f, 0.0f, 10.0f));
+    point->SetRange(2.0f);
+    // Mixed lighting in shadow-mask mode: the local shadow-mask flag comes from on-screen lights.
+    SharedLightData& pointData = *point->GetSharedLightData();
+    pointData.m_BakingOutput.isBaked = true;
+    pointData.m_BakingOutput.lightmapBakeMode = LightmapBakeMode{kLightBakeMixed, 2};
+    Light* spot = MakeLightObject("spot", kLightSpot, Vector3f(1.0f, 0.0f, 20.0f));
+    // 1.5 radii beyond the far plane: off screen with fade 0.5; 2 radii: dropped.
+    Light* fading = MakeLightObject("fading", kLightPoint, Vector3f(0.0f, 0.0f, 103.0f));
+    fading->SetRange(2.0f);
+    Light* gone = MakeLightObject("gone", kLightPoint, Vector3f(0.0f, 0.0f, 104.0f));
+    gone->SetRange(2.0f);
+    Light* fadingSpot = MakeLightObject("fadingSpot", kLightSpot, Vector3f(0.0f, 0.0f, 100.0f + 1.5f * 10.0f * 1.0352762f));
+    Light* baked = MakeLightObject("baked", kLightPoint, Vector3f(0.0f, 0.0f, 5.0f));
+    baked->SetType(kLightArea);
+
+    CullLights(manager, context, active);
+    std::vector<const SharedLightData*> order;
+    for (const ActiveLight& a : active.m_Lights)
+        order.push_back(a.light);
+    const std::vector<const SharedLightData*> expected = {&sun->GetLightData(), &dimSun->GetLightData(), &spot->GetLightData(),
+        &point->GetLightData(), &fadingSpot->GetLightData(), &fading->GetLightData()};
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(active.m_HasMainLight);
+    EXPECT_EQ(active.m_DirectionalCount, 2);
+    EXPECT_EQ(active.m_OnScreenSpotCount, 1);
+    EXPECT_EQ(active.m_OnScreenPointCount, 1);
+    EXPECT_EQ(active.m_OffScreenSpotCount, 1);
+    EXPECT_EQ(active.m_OffScreenPointCount, 1);
+    EXPECT_TRUE(active.m_LocalShadowMask);
+    ASSERT_EQ(active.m_Lights.size(), 6u);
+    EXPECT_FLOAT_EQ(active.m_Lights[4].sphere.w, 10.0f * 1.0352762f) << "a spot's sphere covers its cone";
+    // The far plane comes out of the projection matrix with float rounding.
+    EXPECT_NEAR(active.m_Lights[4].fade, 0.5f, 2e-3f);
+    EXPECT_NEAR(active.m_Lights[5].fade, 0.5f, 2e-3f);
+    EXPECT_FALSE(active.m_Lights[5].onScreen);
+    EXPECT_TRUE(active.m_Lights[5].offScreen);
+    const ActiveLight& onScreenPoint = active.m_Lights[3];
+    EXPECT_TRUE(onScreenPoint.onScreen);
+    EXPECT_GT(onScreenPoint.screenRects[0].width, 0.0f);
+    EXPECT_NEAR(onScreenPoint.screenRects[0].x + onScreenPoint.screenRects[0].width * 0.5f, 0.5f, 1e-4f) << "centred";
+    EXPECT_TRUE(onScreenPoint.shadowVisible) << "on screen and nearer than the shadow distance";
+    EXPECT_FALSE(active.m_Lights[5].shadowVisible) << "off screen";
+    EXPECT_EQ(onScreenPoint.bounds.m_Extent.x, 2.0f);
+    EXPECT_TRUE(std::isinf(active.m_Lights[0].bounds.m_Extent.x));
+    // Each entry holds a reference for the frame; clearing drops them.
+    EXPECT_EQ(point->GetSharedLightData()->GetRefCount(), 2);
+    active.Clear();
+    EXPECT_EQ(point->GetSharedLightData()->GetRefCount(), 1);
+    (void)gone;
+    (void)baked;
+
+    // Only off-screen lights in shadow-mask mode leave the flag clear; a visible light whose
+    // rectangle is empty for the eye becomes off screen with fade 1.
+    point->SetEnabled(false);
+    fading->GetSharedLightData()->m_BakingOutput = pointData.m_BakingOutput;
+    LightCullingContext otherEye = context;
+    Matrix4x4f turned;
+    turned.SetScale(Vector3f(1.0f, 1.0f, 1.0f)); // looks along -z: nothing of +z is in front
+    Matrix4x4f projection;
+    projection.SetPerspective(90.0f, 1.0f, 0.3f, 100.0f);
+    MultiplyMatrices4x4(projection, turned, otherEye.eyeWorldToClip[0]);
+    CullLights(manager, otherEye, active);
+    EXPECT_FALSE(active.m_LocalShadowMask);
+    EXPECT_EQ(active.m_OnScreenSpotCount + active.m_OnScreenPointCount, 0);
+    EXPECT_EQ(active.m_OffScreenSpotCount, 2);
+    for (const ActiveLight& a : active.m_Lights)
+        if (a.light == &spot->GetLightData())
+            EXPECT_EQ(a.fade, 1.0f);
+    active.Clear();
+}
+
+TEST_F(LightFixture, StereoRectanglesPerEye)
+{
+    LightCullingContext context = FixedFrustum();
+    context.stereo = true;
+    Matrix4x4f shift, projection, flip, view;
+    projection.SetPerspective(90.0f, 1.0f, 0.3f, 100.0f);
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    shift.SetTranslate(Vector3f(-1.0f, 0.0f, 0.0f)); // the right eye one unit to the right
+    MultiplyMatrices4x4(flip, shift, view);
+    MultiplyMatrices4x4(projection, view, context.eyeWorldToClip[1]);
+    Light* point = MakeLightObject("point", kLightPoint, Vector3f(0.0f, 0.0f, 10.0f));
+    point->SetRange(1.0f);
+    Rectf rects[2];
+    EXPECT_EQ(ComputeLightScreenRects(context, point->GetLightData(), rects), 3);
+    EXPECT_NEAR(rects[0].x + rects[0].width * 0.5f, 0.5f, 1e-4f);
+    EXPECT_LT(rects[1].x + rects[1].width * 0.5f, 0.5f) << "seen from the right, the light lies left of centre";
+    EXPECT_NEAR(rects[1].height, rects[0].height, 1e-4f);
 }
 } // namespace

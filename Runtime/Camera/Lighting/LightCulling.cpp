@@ -1,0 +1,366 @@
+#include "Runtime/Camera/Lighting/LightCulling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Geometry/FrustumGeometry.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+constexpr int kLightCullingBlockSize = 16;
+
+float LightImportance(const SharedLightData& light)
+{
+    return light.m_Intensity * (0.3f * light.m_Color.r + 0.59f * light.m_Color.g + 0.11f * light.m_Color.b);
+}
+
+// What every entry copies from its record.
+void FillCommonActiveLight(const SharedLightData& light, ActiveLight& entry)
+{
+    light.AddRef();
+    entry.light = &light;
+    entry.probeOcclusionLightIndex = light.m_BakingOutput.probeOcclusionLightIndex;
+    entry.occlusionMaskChannel = light.m_BakingOutput.occlusionMaskChannel;
+    entry.lightmapBakeType = light.m_BakingOutput.lightmapBakeMode.lightmapBakeType;
+    entry.mixedLightingMode = light.m_BakingOutput.lightmapBakeMode.mixedLightingMode;
+    entry.isBaked = light.m_BakingOutput.isBaked;
+    entry.shadowIndex = -1;
+    entry.bakedKind = light.GetBakedKind();
+    entry.cullingMask = light.m_CullingMask;
+    entry.hasCookie = light.m_HasCookie;
+    entry.cookieBinding = light.m_CookieBinding;
+    entry.renderMode = light.m_RenderMode;
+    entry.type = light.m_Type;
+    entry.importance = LightImportance(light);
+    entry.position = light.m_LocalToWorld.GetPosition();
+    entry.range = light.m_Type == kLightArea ? light.m_AreaRange : light.m_Range;
+}
+
+ActiveLight& AppendActiveLight(ActiveLights& out)
+{
+    out.m_Lights.emplace_back();
+    return out.m_Lights.back();
+}
+
+bool AddsShadowMask(const SharedLightData& light)
+{
+    const LightmapBakeMode mode = light.GetLightmapBakeMode();
+    return mode.lightmapBakeType == kLightBakeMixed && mode.mixedLightingMode == 2;
+}
+
+void SetupDirectionalActiveLight(Light& light, ActiveLights& out)
+{
+    light.EnsureTransformUpToDate();
+    const SharedLightData& d = light.GetLightData();
+    out.m_Lights.emplace_back();
+    ActiveLight& entry = out.m_Lights.back();
+    FillCommonActiveLight(d, entry);
+    // The cookie binding of a directional light uses the texture's own id.
+    entry.onScreen = true;
+    entry.shadowVisible = true;
+    const float inf = std::numeric_limits<float>::infinity();
+    entry.bounds.m_Center = Vector3f(0.0f, 0.0f, 0.0f);
+    entry.bounds.m_Extent = Vector3f(inf, inf, inf);
+    entry.screenRects[0] = entry.screenRects[1] = Rectf{0.0f, 0.0f, 1.0f, 1.0f};
+    entry.offScreen = false;
+    entry.fade = 1.0f;
+    if (AddsShadowMask(d))
+        out.m_DirectionalShadowMask = true;
+}
+
+void SetupDirectionalActiveLights(const dynamic_array<Light*>& directional, ActiveLights& out)
+{
+    out.m_HasMainLight = false;
+    out.m_AnyDirectionalCastsShadows = false;
+    out.m_DirectionalShadowMask = false;
+    dynamic_array<const SharedLightData*> records(kMemTempJobAlloc);
+    for (Light* light : directional)
+        records.push_back(&light->GetLightData());
+    const int main = SelectMainLightIndex(records.data(), static_cast<int>(records.size()));
+    if (main >= 0)
+    {
+        SetupDirectionalActiveLight(*directional[main], out);
+        out.m_HasMainLight = true;
+    }
+    for (size_t i = 0; i < directional.size(); ++i)
+    {
+        if (directional[i]->GetLightData().m_Shadows.m_Type != kLightShadowsNone)
+            out.m_AnyDirectionalCastsShadows = true;
+        if (static_cast<int>(i) != main)
+            SetupDirectionalActiveLight(*directional[i], out);
+    }
+    out.m_DirectionalCount = static_cast<int>(out.m_Lights.size());
+}
+
+// The hull of a light's volume as polygons: a point light's cube, a spot light's pyramid.
+int BuildLightHull(const SharedLightData& light, Vector3f* points, uint8_t* counts)
+{
+    if (light.m_Type == kLightSpot)
+    {
+        Vector3f p[5];
+        CalculateSpotLightPyramid(light.m_LocalToWorld, light.m_Range, light.m_CotanHalfSpotAngle, p);
+        int n = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            points[n++] = p[0];
+            points[n++] = p[1 + i];
+            points[n++] = p[1 + (i + 1) % 4];
+            counts[i] = 3;
+        }
+        for (int i = 0; i < 4; ++i)
+            points[n++] = p[1 + i];
+        counts[4] = 4;
+        return 5;
+    }
+    const Vector3f c = light.m_LocalToWorld.GetPosition();
+    const float r = light.m_Range;
+    Vector3f corner[8];
+    for (int i = 0; i < 8; ++i)
+        corner[i] = Vector3f(c.x + ((i & 1) ? r : -r), c.y + ((i & 2) ? r : -r), c.z + ((i & 4) ? r : -r));
+    static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    int n = 0;
+    for (int f = 0; f < 6; ++f)
+    {
+        for (int k = 0; k < 4; ++k)
+            points[n++] = corner[kFaces[f][k]];
+        counts[f] = 4;
+    }
+    return 6;
+}
+} // namespace
+
+void ActiveLights::Clear()
+{
+    for (ActiveLight& entry : m_Lights)
+    {
+        if (entry.light != nullptr)
+            entry.light->Release();
+    }
+    m_Lights.clear();
+    m_HasMainLight = m_AnyDirectionalCastsShadows = m_DirectionalShadowMask = m_LocalShadowMask = false;
+    m_DirectionalCount = m_OnScreenSpotCount = m_OnScreenPointCount = m_OffScreenSpotCount = m_OffScreenPointCount = 0;
+}
+
+LightCullingParameters GetLightCullingParameters(const LightCullingContext& context)
+{
+    LightCullingParameters p;
+    p.viewDirection = context.viewDirection;
+    p.viewPlaneOffset = -Dot(context.viewDirection, context.cameraPosition);
+    p.farDistance = context.farPlane;
+    p.shadowsPossible = context.shadowDistance > context.nearPlane;
+    p.cullingMask = context.cullingMask;
+    return p;
+}
+
+uint8_t ComputeLightScreenRects(const LightCullingContext& context, const SharedLightData& light, Rectf rects[2])
+{
+    Vector3f points[24];
+    uint8_t counts[6];
+    const int polygons = BuildLightHull(light, points, counts);
+    uint8_t mask = 0;
+    const int eyes = context.stereo ? 2 : 1;
+    for (int eye = 0; eye < eyes; ++eye)
+    {
+        MinMaxAABB box;
+        CalculateClippedScreenBounds(points, counts, polygons, context.eyeWorldToClip[eye], box);
+        if (box.m_Min.x < box.m_Max.x && box.m_Min.y < box.m_Max.y)
+        {
+            rects[eye] = Rectf{(box.m_Min.x + 1.0f) * 0.5f, (box.m_Min.y + 1.0f) * 0.5f, (box.m_Max.x - box.m_Min.x) * 0.5f,
+                (box.m_Max.y - box.m_Min.y) * 0.5f};
+            mask |= static_cast<uint8_t>(1u << eye);
+        }
+        else
+            rects[eye] = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    return mask;
+}
+
+void CullLightsJob(const LightCullingContext& context, const SharedLightData* const* lights, const Vector4f* spheres,
+    int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+{
+    for (int i = begin; i < end; ++i)
+    {
+        eyeMasks[i] = 0;
+        const Vector3f centre(spheres[i].x, spheres[i].y, spheres[i].z);
+        const float radius = spheres[i].w;
+        // Only the nearest violated plane counts.
+        float outside = 0.0f;
+        bool anyOutside = false;
+        for (const Plane& plane : context.planes)
+        {
+            const float d = plane.GetDistanceToPoint(centre);
+            if (d < 0.0f && (!anyOutside || -d < outside))
+            {
+                outside = -d;
+                anyOutside = true;
+            }
+        }
+        if (outside < radius)
+        {
+            out.visible.push_back(i);
+            eyeMasks[i] = ComputeLightScreenRects(context, *lights[i], &rects[i * 2]);
+        }
+        else if (outside < 2.0f * radius)
+        {
+            out.offScreen.push_back(i);
+            out.offScreenFade.push_back(1.0f - (outside - radius) / radius);
+        }
+    }
+}
+
+void SetupLocalActiveLight(const LightCullingParameters& params, const LightCullingContext& context, const Vector4f& sphere,
+    const Rectf rects[2], bool onScreen, const SharedLightData& light, float fade, ActiveLight& entry)
+{
+    FillCommonActiveLight(light, entry);
+    entry.onScreen = onScreen;
+    entry.stereo = context.stereo ? 1 : 0;
+    entry.screenRects[0] = rects[0];
+    entry.screenRects[1] = rects[1];
+    entry.fade = fade;
+    entry.sphere = sphere;
+    entry.offScreen = !onScreen;
+    const Vector3f centre(sphere.x, sphere.y, sphere.z);
+    const float radius = sphere.w;
+    const float depth = Dot(params.viewDirection, centre) + params.viewPlaneOffset;
+    const float nearPlane = context.nearPlane * 1.001f;
+    const float farPlane = context.farPlane * 0.999f;
+    float nearest;
+    if (light.m_Type == kLightSpot)
+    {
+        Vector3f hull[5];
+        CalculateSpotLightPyramid(light.m_LocalToWorld, light.m_Range, light.m_CotanHalfSpotAngle, hull);
+        float minDepth = std::numeric_limits<float>::infinity(), maxDepth = -minDepth;
+        MinMaxAABB box;
+        for (const Vector3f& p : hull)
+        {
+            const float d = Dot(params.viewDirection, p) + params.viewPlaneOffset;
+            minDepth = std::min(minDepth, d);
+            maxDepth = std::max(maxDepth, d);
+            box.Encapsulate(p);
+        }
+        entry.intersectsNear = nearPlane >= minDepth;
+        entry.intersectsFar = farPlane <= maxDepth;
+        nearest = std::max(minDepth, depth - radius);
+        if (nearest > params.farDistance)
+        {
+            entry.onScreen = false;
+            entry.screenRects[0] = entry.screenRects[1] = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+        }
+        entry.bounds.m_Center = (box.m_Min + box.m_Max) * 0.5f;
+        entry.bounds.m_Extent = (box.m_Max - box.m_Min) * 0.5f;
+    }
+    else
+    {
+        nearest = depth - radius;
+        entry.bounds.m_Center = centre;
+        entry.bounds.m_Extent = Vector3f(radius, radius, radius);
+        entry.intersectsNear = nearPlane >= depth - 1.27f * radius;
+        entry.intersectsFar = farPlane <= depth + 1.27f * radius;
+    }
+    entry.shadowVisible = false;
+    if (nearest < context.shadowDistance && params.shadowsPossible)
+    {
+        entry.shadowVisible = entry.onScreen;
+        if (context.useShadowFadeSphere && entry.onScreen)
+        {
+            const Vector3f fadeCentre(context.shadowFadeSphere.x, context.shadowFadeSphere.y, context.shadowFadeSphere.z);
+            const float reach = radius + context.shadowFadeSphere.w;
+            entry.shadowVisible = SqrMagnitude(centre - fadeCentre) <= reach * reach;
+        }
+    }
+}
+
+void CullLights(LightManager& manager, const LightCullingContext& context, ActiveLights& out)
+{
+    out.Clear();
+    if (manager.IsEmpty())
+        return;
+    // Collect: directional lights apart, spot and point lights as spheres with a frame reference.
+    dynamic_array<Light*> directional(kMemTempJobAlloc);
+    dynamic_array<const SharedLightData*> locals(kMemTempJobAlloc);
+    dynamic_array<Vector4f> spheres(kMemTempJobAlloc);
+    manager.ForEachLight([&](Light& light) {
+        light.EnsureTransformUpToDate();
+        const SharedLightData& d = light.GetLightData();
+        if (!IsLightVisibleForCulling(d, context.cullingMask))
+            return;
+        if (d.m_Type == kLightDirectional)
+            directional.push_back(&light);
+        else if (d.m_Type == kLightSpot || d.m_Type == kLightPoint)
+        {
+            const float radius = d.m_Type == kLightSpot ? d.m_Range * d.m_InvCosHalfSpotAngle : d.m_Range;
+            const Vector3f p = d.m_LocalToWorld.GetPosition();
+            d.AddRef();
+            locals.push_back(&d);
+            spheres.push_back(Vector4f(p.x, p.y, p.z, radius));
+        }
+        else
+            ErrorStringObject("Unsupported light type", light.GetInstanceID());
+    });
+    out.m_Lights.reserve(directional.size() + locals.size());
+    SetupDirectionalActiveLights(directional, out);
+
+    // The sphere test in blocks.
+    const int n = static_cast<int>(locals.size());
+    dynamic_array<Rectf> rects(kMemTempJobAlloc);
+    rects.resize_initialized(static_cast<size_t>(n) * 2, Rectf{0.0f, 0.0f, 0.0f, 0.0f});
+    dynamic_array<uint8_t> eyeMasks(kMemTempJobAlloc);
+    eyeMasks.resize_initialized(static_cast<size_t>(n), 0);
+    LightCullingBlockOutput culled;
+    for (int begin = 0; begin < n; begin += kLightCullingBlockSize)
+        CullLightsJob(context, locals.data(), spheres.data(), begin, std::min(n, begin + kLightCullingBlockSize), rects.data(),
+            eyeMasks.data(), culled);
+
+    // On-screen lights per type, then off-screen ones per type.
+    const LightCullingParameters params = GetLightCullingParameters(context);
+    out.m_LocalShadowMask = false;
+    dynamic_array<int> offScreen(kMemTempJobAlloc);
+    dynamic_array<float> offScreenFade(kMemTempJobAlloc);
+    for (size_t k = 0; k < culled.offScreen.size(); ++k)
+    {
+        offScreen.push_back(culled.offScreen[k]);
+        offScreenFade.push_back(culled.offScreenFade[k]);
+    }
+    const Rectf zero[2] = {Rectf{0.0f, 0.0f, 0.0f, 0.0f}, Rectf{0.0f, 0.0f, 0.0f, 0.0f}};
+    for (int type : {kLightSpot, kLightPoint})
+    {
+        int count = 0;
+        for (int i : culled.visible)
+        {
+            if (locals[i]->m_Type != type)
+                continue;
+            if (eyeMasks[i] == 0)
+            {
+                offScreen.push_back(i);
+                offScreenFade.push_back(1.0f);
+                continue;
+            }
+            SetupLocalActiveLight(params, context, spheres[i], &rects[i * 2], true, *locals[i], 1.0f, AppendActiveLight(out));
+            if (AddsShadowMask(*locals[i]))
+                out.m_LocalShadowMask = true;
+            ++count;
+        }
+        (type == kLightSpot ? out.m_OnScreenSpotCount : out.m_OnScreenPointCount) = count;
+    }
+    for (int type : {kLightSpot, kLightPoint})
+    {
+        int count = 0;
+        for (size_t k = 0; k < offScreen.size(); ++k)
+        {
+            const int i = offScreen[k];
+            if (locals[i]->m_Type != type)
+                continue;
+            SetupLocalActiveLight(params, context, spheres[i], zero, false, *locals[i], offScreenFade[k], AppendActiveLight(out));
+            ++count;
+        }
+        (type == kLightSpot ? out.m_OffScreenSpotCount : out.m_OffScreenPointCount) = count;
+    }
+    // The collection's references; entries keep their own for the frame.
+    for (const SharedLightData* d : locals)
+        d->Release();
+}

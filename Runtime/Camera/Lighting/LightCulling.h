@@ -1,0 +1,63 @@
+// Light culling: turns the light manager's list into one camera's ActiveLights. Directional lights
+// are taken as they are (the main light first); spot and point lights are tested as spheres
+// against the camera's planes in blocks, get screen rectangles when they reach the view and a fade
+// when they lie just outside it. The frame's references to the records are dropped at the end.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Camera/Lighting/ActiveLights.h"
+#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+class LightManager;
+
+// What light culling needs of a camera's culling.
+struct LightCullingContext
+{
+    static constexpr int kPlaneCount = 6;
+    Plane planes[kPlaneCount];
+    Matrix4x4f eyeWorldToClip[2];
+    bool stereo = false;
+    Vector3f viewDirection{0.0f, 0.0f, 1.0f};
+    Vector3f cameraPosition{0.0f, 0.0f, 0.0f};
+    float nearPlane = 0.3f;
+    float farPlane = 1000.0f;
+    float shadowDistance = 0.0f;
+    bool useShadowFadeSphere = false;
+    Vector4f shadowFadeSphere{0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t cullingMask = 0xFFFFFFFFu;
+};
+
+// Filled once per camera from its context.
+struct LightCullingParameters
+{
+    Vector3f viewDirection;
+    float viewPlaneOffset = 0.0f; // depth(p) = dot(direction, p) + offset
+    float farDistance = 0.0f;
+    bool shadowsPossible = false;
+    uint32_t cullingMask = 0;
+};
+LightCullingParameters GetLightCullingParameters(const LightCullingContext& context);
+
+// The sphere test of one block of spheres: visible indices (with their screen rectangles and eye
+// masks) and off-screen indices (with their fades).
+struct LightCullingBlockOutput
+{
+    dynamic_array<int> visible{kMemTempJobAlloc};
+    dynamic_array<int> offScreen{kMemTempJobAlloc};
+    dynamic_array<float> offScreenFade{kMemTempJobAlloc};
+};
+void CullLightsJob(const LightCullingContext& context, const SharedLightData* const* lights, const Vector4f* spheres,
+    int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out);
+
+// Rectangles of a spot or point light for each eye in viewport units; returns the eye mask (bit
+// per eye whose rectangle is not empty; an empty rectangle is all zeros).
+uint8_t ComputeLightScreenRects(const LightCullingContext& context, const SharedLightData& light, Rectf rects[2]);
+
+// The whole frame for one camera. With no lights the flags are cleared and nothing else runs.
+void CullLights(LightManager& manager, const LightCullingContext& context, ActiveLights& out);
+
+// Bounds, depth tests and shadow visibility of a spot or point entry.
+void SetupLocalActiveLight(const LightCullingParameters& params, const LightCullingContext& context, const Vector4f& sphere,
+    const Rectf rects[2], bool onScreen, const SharedLightData& light, float fade, ActiveLight& entry);
