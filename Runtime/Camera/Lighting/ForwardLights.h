@@ -1,0 +1,78 @@
+// Forward light set-up for one renderer: which of the camera's active lights are drawn per pixel,
+// which per vertex and which fold into the renderer's SH, with a smooth hand-over at the pixel
+// light budget; the light falloff curve; and the per-vertex light values shaders receive.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Camera/Lighting/ActiveLights.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/SphericalHarmonics.h"
+
+class GfxDevice;
+
+// 1/(25x + 1) of x = squared distance over squared range, faded to 0 between 0.64000005 and 1.
+float LightAttenuationCurve(float x);
+// 1/(25/range² × d² + 1) per lane.
+void LightAttenuationFactor4(const float squaredDistances[4], const float squaredRanges[4], float out[4]);
+// 0 automatic, +1000 important, −1000 not important.
+float GetRenderModeImportanceBias(int renderMode);
+
+// One renderer's entry of its light list, sorted by decreasing importance.
+struct LightListEntry
+{
+    uint32_t activeLightIndex;
+    float importance;
+};
+
+enum ForwardLightsFlags : uint8_t
+{
+    kForwardDropNonPixelLights = 1, // lights beyond the pixel budget are dropped
+    kForwardVertexLitMode = 2,
+    kForwardNoPixelLights = 32,
+    kForwardOnlyMainLight = 64,
+};
+
+struct ForwardLightsSettings
+{
+    uint8_t flags = 0;
+    int pixelLightCount = 4;
+    SphericalHarmonicsL2 ambientSH;
+};
+
+// The renderer as the set-up sees it.
+struct ForwardLightsRenderer
+{
+    uint32_t layer = 0;
+    Vector3f center;
+    Vector3f extents;
+};
+
+// Header of one block; the light pointers (additional lights, then vertex lights) and their
+// occlusion values follow it in the buffer.
+struct ForwardLightsBlock
+{
+    SphericalHarmonicsL2 sh;
+    uint32_t probeMode = 0;
+    const ActiveLight* mainLight = nullptr;
+    float mainLightOcclusion = 1.0f;
+    int32_t additionalLightCount = 0;
+    int32_t vertexLightCount = 0;
+    float lastAdditionalBlend = 1.0f;
+    float lastVertexBlend = 1.0f;
+
+    static constexpr int kMaxLights = 64;
+    const ActiveLight* const* GetLights() const { return reinterpret_cast<const ActiveLight* const*>(this + 1); }
+    const float* GetOcclusion() const { return reinterpret_cast<const float*>(GetLights() + additionalLightCount + vertexLightCount); }
+};
+
+// Appends one block to buffer and returns its offset there.
+size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* list, int count, const ActiveLights& lights,
+    const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings);
+
+// Adds one light to an SH as a directional light (local lights attenuated at the renderer).
+void AddLightToSH(const Vector3f& rendererCenter, const Vector3f& rendererExtents, const ActiveLight& light,
+    SphericalHarmonicsL2& sh, float weight);
+
+// Up to 8 per-vertex lights into the device's built-in values (view space).
+void SetupVertexLights(GfxDevice& device, const Matrix4x4f& view, int count, const ShaderLightData* lights);
