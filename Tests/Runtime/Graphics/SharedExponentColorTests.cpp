@@ -1,0 +1,70 @@
+// RGB9E5 texels and barycentric triangle weights.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Geometry/TriangleBarycentric.h"
+#include "Runtime/Graphics/SharedExponentColor.h"
+
+namespace
+{
+uint32_t PackRGB9E5(uint32_t r, uint32_t g, uint32_t b, uint32_t e)
+{
+    return r | (g << 9) | (b << 18) | (e << 27);
+}
+
+TEST(SharedExponentColor, DecodesMantissasByTheExponent)
+{
+    struct Case
+    {
+        uint32_t texel;
+        float r, g, b;
+        ColorRGBA32 bytes;
+    };
+    const Case cases[] = {
+        {PackRGB9E5(256, 256, 256, 15), 0.5f, 0.5f, 0.5f, ColorRGBA32(128, 128, 128, 255)},
+        {PackRGB9E5(0, 0, 0, 0), 0.0f, 0.0f, 0.0f, ColorRGBA32(0, 0, 0, 255)},
+        {PackRGB9E5(511, 1, 128, 16), 511.0f / 256.0f, 1.0f / 256.0f, 0.5f, ColorRGBA32(255, 1, 128, 255)},
+        {PackRGB9E5(1, 2, 4, 31), 128.0f, 256.0f, 512.0f, ColorRGBA32(255, 255, 255, 255)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.texel);
+        const ColorRGBAf f = DecodeRGB9E5ToColor(c.texel);
+        EXPECT_EQ(f.r, c.r);
+        EXPECT_EQ(f.g, c.g);
+        EXPECT_EQ(f.b, c.b);
+        EXPECT_EQ(f.a, 1.0f);
+        EXPECT_EQ(DecodeRGB9E5ToColor32(c.texel), c.bytes);
+    }
+}
+
+TEST(TriangleBarycentric, CornersAndCentroidInEveryProjection)
+{
+    // Triangles facing along x, y and z, and a tilted one.
+    const Vector3f triangles[][3] = {
+        {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+        {{1, 2, 3}, {4, -1, 2}, {0, 5, -2}},
+    };
+    for (const auto& t : triangles)
+    {
+        const Vector3f& a = t[0];
+        const Vector3f& b = t[1];
+        const Vector3f& c = t[2];
+        const Vector3f corners[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+        for (int i = 0; i < 3; ++i)
+        {
+            const Vector3f w = TriangleBarycentric(a, b, c, t[i]);
+            EXPECT_NEAR(w.x, corners[i].x, 1e-5f);
+            EXPECT_NEAR(w.y, corners[i].y, 1e-5f);
+            EXPECT_NEAR(w.z, corners[i].z, 1e-5f);
+        }
+        const Vector3f w = TriangleBarycentric(a, b, c, (a + b + c) / 3.0f);
+        EXPECT_NEAR(w.x, 1.0f / 3.0f, 1e-5f);
+        EXPECT_NEAR(w.y, 1.0f / 3.0f, 1e-5f);
+        EXPECT_NEAR(w.z, 1.0f / 3.0f, 1e-5f);
+    }
+}
+} // namespace
