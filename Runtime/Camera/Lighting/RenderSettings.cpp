@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Camera/Lighting/ProbeVolumeRegistry.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
@@ -31,6 +32,7 @@ const bool kRenderSettingsAttached = AttachClassImplementation(ClassType::Render
         &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass});
 
 ReflectionProbes* g_ReflectionProbes = nullptr;
+ProbeVolumeRegistry* g_ProbeVolumeRegistry = nullptr;
 bool g_RenderSettingsCreatedLightManager = false;
 
 // Per-light globals reset on apply.
@@ -95,6 +97,11 @@ ReflectionProbes* GetReflectionProbes()
     return g_ReflectionProbes;
 }
 
+ProbeVolumeRegistry* GetProbeVolumeRegistry()
+{
+    return g_ProbeVolumeRegistry;
+}
+
 RenderSettings* GetRenderSettings()
 {
     return GetGameManagerIfExistsAs<RenderSettings>(RenderSettings::kManagerIndex, ClassType::RenderSettings);
@@ -149,6 +156,8 @@ void RenderSettings::InitializeClass()
     }
     if (g_ReflectionProbes == nullptr)
         g_ReflectionProbes = ONDREL_NEW(ReflectionProbes, kMemRenderer)();
+    if (g_ProbeVolumeRegistry == nullptr)
+        g_ProbeVolumeRegistry = ONDREL_NEW(ProbeVolumeRegistry, kMemDefault)();
 }
 
 void RenderSettings::PostInitializeClass()
@@ -160,6 +169,9 @@ void RenderSettings::CleanupClass()
     if (g_ReflectionProbes != nullptr)
         ONDREL_DELETE(g_ReflectionProbes, kMemRenderer);
     g_ReflectionProbes = nullptr;
+    if (g_ProbeVolumeRegistry != nullptr)
+        ONDREL_DELETE(g_ProbeVolumeRegistry, kMemDefault);
+    g_ProbeVolumeRegistry = nullptr;
     if (g_RenderSettingsCreatedLightManager)
         LightManager::Cleanup();
     g_RenderSettingsCreatedLightManager = false;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Lighting/ProbeVolumeRegistry.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Math/SphericalHarmonicsTransfer.h"
@@ -344,6 +345,9 @@ TEST_F(RenderSettingsFixture, ApplyAndCameraAmbient)
     s->Apply();
     EXPECT_EQ(s->m_SpotCookie, 0) << "no built-in resources here: the lookup of the soft cookie gives 0";
     ASSERT_NE(GetReflectionProbes(), nullptr);
+    ASSERT_NE(GetProbeVolumeRegistry(), nullptr);
+    EXPECT_FALSE(GetProbeVolumeRegistry()->IsEnabled());
+    EXPECT_EQ(GetProbeVolumeRegistry()->FindVolumeIndex(42), -1) << "no volumes in this build";
     EXPECT_EQ(GetReflectionProbes()->GetDefaultTexture(), 77);
     EXPECT_EQ(GetReflectionProbes()->GetDefaultIntensity(), 0.5f);
     s->m_DefaultReflectionMode = 1;
