@@ -1,3 +1,4 @@
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -188,6 +189,11 @@ TEST_F(AsyncReadManagerTest, WorkerThreadIsNamed)
         while (count() != before + 1)
             std::this_thread::yield();
     }
+    // The manager joined its worker; the kernel drops the thread's entry from /proc a moment
+    // after the join returns, so give it a bounded while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (count() != before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(count(), before);
 }
 
