@@ -367,7 +367,8 @@ TEST_F(RendererTest, MaterialSlotsSubsetsAndInstances)
     EXPECT_EQ(r->GetMaterialCount(), 4);
     EXPECT_EQ(r->GetMaterial(3), copy->GetInstanceID());
     EXPECT_EQ(copy->GetOwnerRendererID(), r->GetInstanceID());
-    EXPECT_STREQ(copy->GetName(), "Default-Material (Instance)");
+    // A slot without a material copies the engine's "Standard" material (named after its shader).
+    EXPECT_EQ(std::string(copy->GetName()), std::string(Material::GetStandardMaterial()->GetName()) + " (Instance)");
     EXPECT_EQ(r->GetMaterialInstance(3, false), copy);
     DeleteObjectInternal(copy);
 }
