@@ -32,6 +32,8 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/Compression.h"
 #include "Tests/Runtime/Graphics/TextureFileWriter.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
@@ -486,6 +488,44 @@ bool WriteTexture2DReadSeeds(const std::string& corpus)
 }
 } // namespace
 
+namespace
+{
+// A material with a keyword, an override tag, a disabled pass and one entry of each saved kind;
+// input byte 0 of the material reader picks the reader and the block size.
+bool WriteMaterialSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/MaterialReadFuzzer";
+    Material* material = Material::ProduceInitialized();
+    if (material == nullptr)
+        return false;
+    material->SetName("Seed");
+    material->EnableKeyword("SEED_ON");
+    material->SetOverrideTag(GetShaderTagID("RenderType"), GetShaderTagID("Opaque"));
+    OndrelPropertySheet& saved = material->GetSavedProperties();
+    saved.m_Floats[GetPropertyNameId("_Glossiness")] = 0.5f;
+    saved.m_Colors[GetPropertyNameId("_Color")] = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+    OndrelTexEnv env;
+    env.m_Scale = Vector2f(2.0f, 2.0f);
+    saved.m_TexEnvs[GetPropertyNameId("_MainTex")] = env;
+    const Bytes bytes = WriteObjectBytes(*material, 0);
+    DeleteObjectInternal(material);
+    const auto seed = [](uint8_t mode, const Bytes& body) {
+        Bytes out{mode};
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    // The last map's count made far larger than the data.
+    Bytes huge = bytes;
+    const size_t colors = huge.size() - (4 + 4 + 8 + 16);
+    huge[colors + 3] = 0x7f;
+    bool ok = WriteSeed(folder, "streamed", {}, seed(0, bytes));
+    ok &= WriteSeed(folder, "checked-small-blocks", {}, seed(3, bytes));
+    ok &= WriteSeed(folder, "truncated", {}, seed(0, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2))));
+    ok &= WriteSeed(folder, "huge-count", {}, seed(0, huge));
+    return ok;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -497,7 +537,7 @@ int main(int argc, char** argv)
     InitializeEngine();
     const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
-        WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]);
+        WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
 }

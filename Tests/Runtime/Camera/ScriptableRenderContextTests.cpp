@@ -15,6 +15,7 @@
 #include "Runtime/Camera/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Shaders/BuiltinDefaultMaterials.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
@@ -240,3 +241,27 @@ TEST(ScriptableRenderContext, WithAPipelineEveryCameraGoesToItInOneListScreenCam
     DeleteObjectInternal(settings);
 }
 
+
+TEST(BuiltinDefaultMaterials, AskThePipelineOnEveryCallAndRunNothingWithoutOne)
+{
+    ScriptHarness::Harness harness;
+    auto [settings, asset] = InstallSettingsAndPipelineAsset();
+    harness.TakeEvents();
+    for (uint32_t kind = 0; kind <= kBuiltinDefaultMaterialKindCount; ++kind)
+        EXPECT_EQ(GetBuiltinDefaultMaterial(kind), nullptr) << kind;
+    EXPECT_TRUE(harness.TakeEvents().empty()) << "no pipeline: no managed code";
+
+    settings->m_CustomRenderPipeline.instanceID = asset->GetInstanceID();
+    EXPECT_EQ(GetBuiltinDefaultMaterial(kBuiltinDefaultMaterial), nullptr) << "the pipeline answers null";
+    EXPECT_EQ(GetBuiltinDefaultMaterial(kBuiltinDefaultMaterial), nullptr);
+    EXPECT_EQ(GetBuiltinDefaultMaterial(kBuiltinDefault2DMaterial), nullptr);
+    EXPECT_EQ(harness.TakeEvents(), (std::vector<std::string>{"GetDefaultMaterial", "GetDefaultMaterial", "GetDefault2DMaterial"}))
+        << "nothing is remembered between calls";
+    EXPECT_EQ(GetBuiltinDefaultMaterial(kBuiltinDefaultMaterialKindCount), nullptr);
+    EXPECT_TRUE(harness.TakeEvents().empty()) << "a kind outside the table asks nothing";
+
+    OndrelEngine::Experimental::Rendering::RenderPipelineManager::CleanupRenderPipeline();
+    SetGameManager(6, nullptr);
+    DeleteObjectInternal(asset);
+    DeleteObjectInternal(settings);
+}
