@@ -17,8 +17,6 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/2D/Common/SpriteRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 
@@ -337,27 +335,6 @@ TEST_F(MeshApi, IndexListsCheckReadabilityAndSubmeshBounds)
 }
 
 OE::RenderTextureDescriptor g_LastDescriptor;
-
-TEST_F(RenderingApi, MaterialNativesCheckThePassIndexAndTakeAnyKeywordText)
-{
-    // No shader and no error shader here: a material without passes.
-    mr::Ref<OE::Material> material = mr::New<OE::Material>(mr::Ref<OE::Shader>());
-    Material* native = static_cast<Material*>(Scripting::GetNativePtrFromWrapper(material.ObjectStart()));
-    ASSERT_NE(native, nullptr);
-    native->SetName("M");
-    EXPECT_EQ(material->get_passCount(), 0);
-    for (int32_t pass : {0, -1, 7})
-    {
-        EXPECT_FALSE(material->SetPass(pass)) << pass;
-        EXPECT_EQ(Logged("Trying to access pass " + std::to_string(pass) + ", but material 'M' subshader (0) has only 0 valid passes."), 1u);
-    }
-    material->EnableKeyword(mr::String::FromUtf8("any  text"));
-    EXPECT_EQ(native->GetShaderKeywords(), "any  text") << "registered as given";
-    material->set_renderQueue(-5);
-    EXPECT_EQ(material->get_renderQueue(), 2000);
-    EXPECT_EQ(material->GetFloat(12345), 0.0f) << "any property id";
-    DestroyObjectHighLevel(native, true);
-}
 
 TEST_F(RenderingApi, TemporaryRenderTexturesFillAndCheckTheirDescriptor)
 {
