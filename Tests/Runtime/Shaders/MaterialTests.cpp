@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,56 @@ uint32_t Zlib(const std::vector<uint8_t>& bytes)
 {
     return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
 }
+
+// Stored data of older writers: a material of only a name and, optionally, a saved-property
+// sheet of version 2 whose float keys are "FastPropertyName" records.
+struct LegacyPropertyKey
+{
+    core::string name;
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+    }
+};
+struct LegacyFloatEntry
+{
+    LegacyPropertyKey first;
+    float second = 0.0f;
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+struct LegacySheet
+{
+    std::vector<LegacyFloatEntry> floats;
+    static const char* GetTypeString() { return "OndrelPropertySheet"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.TransferWithTypeString(floats, "m_Floats", "map");
+    }
+};
+struct LegacyMaterial
+{
+    core::string m_Name;
+    bool withSheet = true;
+    LegacySheet m_SavedProperties;
+    static const char* GetTypeString() { return "Material"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name");
+        if (withSheet)
+            transfer.Transfer(m_SavedProperties, "m_SavedProperties");
+    }
+};
 
 template<class T>
 void Put(std::vector<uint8_t>& out, const T& value)
@@ -457,8 +508,31 @@ TEST_F(MaterialTest, TheCheckedReaderKeepsAbsentMapsEmptiesTagsAndReadsVersionTw
     Material* read = Track(Material::ProduceInitialized());
     read->GetSavedProperties().Clear();
     CheckedReadMaterial(*read, tree, bytes);
-    EXPECT_EQ(read->GetSavedProperties().m_Floats.size(), material->GetSavedProperties().m_Floats.size());
+    EXPECT_EQ(read->GetSavedProperties().m_Floats, material->GetSavedProperties().m_Floats);
     EXPECT_EQ(read->GetSharedMaterialDataPeek()->overrideTags.size(), 1u);
+
+    // Older data: version-2 keys read into the same map, the first of a name winning; the maps the
+    // data lacks are kept, and the override tags are emptied though the data has no tag map.
+    LegacyMaterial legacy;
+    legacy.m_Name = "Old";
+    for (const auto& [name, value] : std::vector<std::pair<const char*, float>>{{"_Glossiness", 0.25f}, {"_Glossiness", 0.75f}, {"_Metallic", 1.0f}})
+    {
+        LegacyFloatEntry entry;
+        entry.first.name = name;
+        entry.second = value;
+        legacy.m_SavedProperties.floats.push_back(entry);
+    }
+    StoredObject old = Store(legacy);
+    const size_t colours = read->GetSavedProperties().m_Colors.size();
+    ASSERT_GT(colours, 0u);
+    CheckedReadMaterial(*read, old.tree, old.bytes);
+    EXPECT_EQ(read->GetSavedProperties().m_Floats, (std::map<int32_t, float>{{Id("_Glossiness").index, 0.25f}, {Id("_Metallic").index, 1.0f}}));
+    EXPECT_EQ(read->GetSavedProperties().m_Colors.size(), colours);
+    EXPECT_TRUE(read->GetSharedMaterialDataPeek()->overrideTags.empty());
+    legacy.withSheet = false;
+    StoredObject nameOnly = Store(legacy);
+    CheckedReadMaterial(*read, nameOnly.tree, nameOnly.bytes);
+    EXPECT_EQ(read->GetSavedProperties().m_Floats.size(), 2u) << "no saved properties in the data: the maps stay";
 
 }
 
