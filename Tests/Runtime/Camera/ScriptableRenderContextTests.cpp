@@ -260,6 +260,22 @@ TEST(BuiltinDefaultMaterials, AskThePipelineOnEveryCallAndRunNothingWithoutOne)
     EXPECT_EQ(GetBuiltinDefaultMaterial(kBuiltinDefaultMaterialKindCount), nullptr);
     EXPECT_TRUE(harness.TakeEvents().empty()) << "a kind outside the table asks nothing";
 
+    // A throwing getter answers null, logged once per call; a result of another class is refused.
+    harness.Log().Clear();
+    ScriptFixture::g_PipelineDefaultMaterialAnswer = 1;
+    EXPECT_EQ(GetBuiltinDefaultMaterial(kBuiltinDefaultMaterial), nullptr);
+    EXPECT_EQ(GetBuiltinDefaultMaterial(kBuiltinDefaultMaterial), nullptr);
+    EXPECT_EQ(harness.Log().Count("no default material"), 2u);
+    ScriptFixture::g_PipelineDefaultMaterialAnswer = 2;
+    EXPECT_EQ(GetBuiltinDefaultMaterial(kBuiltinDefaultMaterial), nullptr);
+    ScriptFixture::g_PipelineDefaultMaterialAnswer = 0;
+    harness.TakeEvents();
+    // A getter the pipeline's class inherits is found.
+    asset->SetClass(mr::ClassOf<ScriptFixture::DerivedPipelineAsset>());
+    ASSERT_NE(asset->GetInstance(), nullptr);
+    EXPECT_EQ(GetBuiltinDefaultMaterial(kBuiltinDefaultUIMaterial), nullptr);
+    EXPECT_EQ(harness.TakeEvents(), std::vector<std::string>{"GetDefaultUIMaterial"});
+
     OndrelEngine::Experimental::Rendering::RenderPipelineManager::CleanupRenderPipeline();
     SetGameManager(6, nullptr);
     DeleteObjectInternal(asset);

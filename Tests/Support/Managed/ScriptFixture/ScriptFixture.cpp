@@ -197,7 +197,15 @@ mr::Ref<OndrelEngine::Experimental::Rendering::IRenderPipeline> PipelineAsset::C
     Record("Pipeline.Create");
     return mr::Ref<OndrelEngine::Experimental::Rendering::IRenderPipeline>::FromObject(mr::New<RecordingPipeline>().ObjectStart());
 }
-mr::Ref<mr::Object> PipelineAsset::GetDefaultMaterial() { Record("GetDefaultMaterial"); return nullptr; }
+mr::Ref<mr::Object> PipelineAsset::GetDefaultMaterial()
+{
+    Record("GetDefaultMaterial");
+    if (g_PipelineDefaultMaterialAnswer == 1)
+        mr::Throw<System::InvalidOperationException>(u"no default material"_ms);
+    if (g_PipelineDefaultMaterialAnswer == 2)
+        return mr::Ref<mr::Object>(mr::New<RecordingPipeline>().ObjectStart());
+    return nullptr;
+}
 mr::Ref<mr::Object> PipelineAsset::GetDefaultParticleMaterial() { Record("GetDefaultParticleMaterial"); return nullptr; }
 mr::Ref<mr::Object> PipelineAsset::GetDefaultLineMaterial() { Record("GetDefaultLineMaterial"); return nullptr; }
 mr::Ref<mr::Object> PipelineAsset::GetDefaultTerrainMaterial() { Record("GetDefaultTerrainMaterial"); return nullptr; }
@@ -423,6 +431,12 @@ MR_DESCRIBE(PipelineAsset, c)
     MR_METHOD(c, GetDefaultUIOverdrawMaterial, mr::Public);
     MR_METHOD(c, GetDefault2DMaterial, mr::Public);
     MR_METHOD(c, GetDefaultUIETC1SupportedMaterial, mr::Public);
+}
+
+MR_DESCRIBE(DerivedPipelineAsset, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "DerivedPipelineAsset");
+    MR_CTOR(c, ctor);
 }
 
 MR_DESCRIBE(BenchCounter, c)

@@ -287,8 +287,11 @@ public:
 
 // A script pipeline asset (a scriptable object). Its pipeline records "Pipeline.Render" with the
 // camera count and whether a render context came along, and throws while g_PipelineThrows is
-// set; each default-material getter records its name and answers null.
+// set; each default-material getter records its name and answers null, except that
+// GetDefaultMaterial throws while g_PipelineDefaultMaterialAnswer is 1 and answers an object of
+// another class while it is 2. DerivedPipelineAsset inherits every getter.
 inline bool g_PipelineThrows = false;
+inline int g_PipelineDefaultMaterialAnswer = 0;
 class RecordingPipeline : public mr::Object, public OndrelEngine::Experimental::Rendering::IRenderPipeline
 {
     MR_CLASS(RecordingPipeline, mr::Object)
@@ -312,5 +315,11 @@ public:
     mr::Ref<mr::Object> GetDefaultUIOverdrawMaterial();
     mr::Ref<mr::Object> GetDefault2DMaterial();
     mr::Ref<mr::Object> GetDefaultUIETC1SupportedMaterial();
+};
+class DerivedPipelineAsset : public PipelineAsset
+{
+    MR_CLASS(DerivedPipelineAsset, PipelineAsset)
+public:
+    void ctor() { Base::ctor(); }
 };
 } // namespace ScriptFixture
