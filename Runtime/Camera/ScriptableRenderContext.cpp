@@ -154,6 +154,11 @@ Object* CallScriptablePipelineMaterialGetter(const char* methodName)
     if (method == nullptr)
         return nullptr;
     ScriptingObjectPtr result = Scripting::InvokeWithoutArguments(method, pipeline, 0);
+    // Only an engine object's wrapper has a native object to read; any other managed result
+    // (the getter answered something that is not an engine object) is refused.
+    const ScriptingClassPtr engineObject = GetCoreScriptingClasses().object;
+    if (result == nullptr || engineObject == nullptr || !Scripting::ClassHasParent(Scripting::GetObjectClass(result), engineObject))
+        return nullptr;
     Object* native = static_cast<Object*>(Scripting::GetNativePtrFromWrapper(result));
     return native != nullptr && native->IsDerivedFrom(&ClassType::Material) ? native : nullptr;
 }
