@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "Benchmarks/Shaders/NullSlotsDevice.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -21,25 +22,9 @@
 #include "Runtime/Shaders/SubProgram.h"
 #include "Runtime/Shaders/SubShader.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
-#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace MaterialStateBench
 {
-class QuietDevice final : public RecordingGfxDevice
-{
-public:
-    QuietDevice() : RecordingGfxDevice(kGfxRendererNull) {}
-    void RecordSetPassCall() override {}
-    void SetShadersThreadable(GpuProgram* const[kGfxShaderStageCount], const GpuProgramParameters* const[kGfxShaderStageCount],
-        const uint8_t* const[kGfxShaderStageCount]) override
-    {
-    }
-    void SetBlendState(const DeviceBlendState*) override {}
-    void SetDepthState(const DeviceDepthState*) override {}
-    void SetRasterState(const DeviceRasterState*) override {}
-    void SetStencilState(const DeviceStencilState*, int) override {}
-};
-
 // A registered shader with one two-stage pass and twelve floats, four vectors and a texture as
 // defaults; a material of it with its saved properties named.
 struct Environment
@@ -87,7 +72,7 @@ struct Environment
                         material->GetSavedProperties().m_Colors.size() * 20, 0x5a);
     }
 
-    QuietDevice device;
+    NullSlotsDevice device;
     ShaderPassContext context;
     Shader* shader = nullptr;
     Material* material = nullptr;

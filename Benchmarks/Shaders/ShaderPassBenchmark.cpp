@@ -9,6 +9,7 @@
 
 #include <sparsehash/dense_hash_map>
 
+#include "Benchmarks/Shaders/NullSlotsDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/Shader.h"
@@ -18,26 +19,9 @@
 #include "Runtime/Shaders/SubProgramEntry.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
-#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
-// Every slot a pass application reaches does nothing.
-class NullSlotsDevice final : public RecordingGfxDevice
-{
-public:
-    NullSlotsDevice() : RecordingGfxDevice(kGfxRendererNull) {}
-    void RecordSetPassCall() override {}
-    void SetShadersThreadable(GpuProgram* const[kGfxShaderStageCount], const GpuProgramParameters* const[kGfxShaderStageCount],
-        const uint8_t* const[kGfxShaderStageCount]) override
-    {
-    }
-    void SetBlendState(const DeviceBlendState*) override {}
-    void SetDepthState(const DeviceDepthState*) override {}
-    void SetRasterState(const DeviceRasterState*) override {}
-    void SetStencilState(const DeviceStencilState*, int) override {}
-};
-
 struct PassEnvironment
 {
     PassEnvironment() : context(kMemShader)
