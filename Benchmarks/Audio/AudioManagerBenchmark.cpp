@@ -8,12 +8,14 @@
 #include <cmath>
 #include <vector>
 
+#include "Benchmarks/Audio/PumpOutputKit.h"
 #include "Modules/Audio/Public/AudioEngineState.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioMasterDSP.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -124,21 +126,12 @@ void BM_MasterClockMix_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_MasterClockMix_Baseline);
 
-// The kit as the manager sees it, with the no-sound output it asks for replaced by the pump
-// output, so that the manager's system is set up like the baseline's.
-class PumpOutputKit final : public AudioKitCalls
-{
-public:
-    AudioKitResult setOutput(AudioKitSystem* self, AudioKitOutputType output) override
-    {
-        return AudioKitCalls::setOutput(self, output == AUDIOKIT_OUTPUTTYPE_NOSOUND ? AUDIOKIT_OUTPUTTYPE_OFFLINE : output);
-    }
-};
-
 // The class registry the manager object needs, made once for the process.
 void EnsureClasses()
 {
     static const bool made = [] {
+        // The sound manager the audio manager owns checks that it is used from the main thread.
+        SetMainThreadID();
         InitializeObjectClass();
         RegisterAllClasses(*GetTypeManager());
         return GetTypeManager()->InitializeAllTypes();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Audio/PumpOutputKit.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -30,15 +31,6 @@ AudioKitResult ReadSilence(AudioKitSound*, void* data, unsigned int length)
     std::memset(data, 0, length);
     return AUDIOKIT_OK;
 }
-
-class PumpOutputKit final : public AudioKitCalls
-{
-public:
-    AudioKitResult setOutput(AudioKitSystem* self, AudioKitOutputType output) override
-    {
-        return AudioKitCalls::setOutput(self, output == AUDIOKIT_OUTPUTTYPE_NOSOUND ? AUDIOKIT_OUTPUTTYPE_OFFLINE : output);
-    }
-};
 
 // A started manager published in the manager table, for the process.
 SoundManager* Sounds()
