@@ -70,7 +70,7 @@ ShaderPropertySheet* MakeDefaultProperties(const SerializedProperties& propertie
     {
         FastPropertyName id;
         id.Init(property.m_Name.c_str());
-        const uint32_t colorFlag = (property.m_Flags & kSerializedPropertyFlagGamma) != 0 ? kShaderPropFlagColor : 0;
+        const uint32_t colorFlag = (property.m_Flags & kSerializedPropertyFlagGamma) != 0 ? static_cast<uint32_t>(kShaderPropFlagColor) : 0u;
         const Vector4f value(property.m_DefValue[0], property.m_DefValue[1], property.m_DefValue[2], property.m_DefValue[3]);
         switch (property.m_Type)
         {

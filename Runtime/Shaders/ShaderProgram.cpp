@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ShaderValueLookup.h"
 #include "Runtime/Shaders/SubProgram.h"
 #include "Runtime/Shaders/SubShader.h"
+#include "Runtime/Threads/FullMemoryFence.h"
 
 namespace ShaderProgramDetail
 {
@@ -85,7 +86,7 @@ void LastProgramChoice::Write(const ShaderKeywordSet& requested, uint32_t genera
     uint32_t before = m_Sequence.load(std::memory_order_relaxed);
     if ((before & 1u) != 0 || !m_Sequence.compare_exchange_strong(before, before + 1, std::memory_order_acquire, std::memory_order_relaxed))
         return;
-    std::atomic_thread_fence(std::memory_order_release);
+    ReleaseFence();
     m_Generation.store(generation, std::memory_order_relaxed);
     for (int i = 0; i < 4; ++i)
         m_Keywords[i].store(requested.m_Bits[i], std::memory_order_relaxed);

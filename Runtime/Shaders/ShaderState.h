@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/FullMemoryFence.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 
 class Shader;
@@ -159,7 +160,7 @@ inline bool LastProgramChoice::Read(const ShaderKeywordSet& requested, uint32_t 
             return false;
     for (int stage = 0; stage < kStageCount; ++stage)
         out[stage] = m_Programs[stage].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    AcquireFence();
     return m_Sequence.load(std::memory_order_relaxed) == before;
 }
 

@@ -21,3 +21,24 @@ inline void FullMemoryFence()
     std::atomic_thread_fence(std::memory_order_seq_cst);
 #endif
 }
+
+// Acquire and release fences, with the same treatment under ThreadSanitizer (a read-modify-write
+// of the shared word with that ordering) so that they compile and are seen there; elsewhere the
+// plain fences, which cost nothing on this machine's processors.
+inline void AcquireFence()
+{
+#if defined(ONDREL_THREAD_SANITIZER)
+    g_FullMemoryFenceWord.fetch_add(0, std::memory_order_acq_rel);
+#else
+    std::atomic_thread_fence(std::memory_order_acquire);
+#endif
+}
+
+inline void ReleaseFence()
+{
+#if defined(ONDREL_THREAD_SANITIZER)
+    g_FullMemoryFenceWord.fetch_add(0, std::memory_order_acq_rel);
+#else
+    std::atomic_thread_fence(std::memory_order_release);
+#endif
+}

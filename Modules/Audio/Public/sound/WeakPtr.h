@@ -23,9 +23,9 @@ public:
     /// Frees the record when this was the last reference.
     void Release()
     {
-        if (m_RefCount.fetch_sub(1, std::memory_order_release) == 1)
+        // Acquire-release, so that the last owner sees every other owner's writes before the free.
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         {
-            std::atomic_thread_fence(std::memory_order_acquire);
             const MemLabelId label = m_Label;
             ONDREL_DELETE(this, label);
         }
