@@ -56,3 +56,11 @@ size_t GetRegisteredCullingGroupCount();
 CullingGroup* GetRegisteredCullingGroup(size_t index);
 // Frees the global list (runtime cleanup); registered groups are only forgotten.
 void CleanupCullingGroups();
+
+class Camera;
+struct Plane;
+// The evaluation of the culling groups a camera drives, run by its culling against the camera's
+// planes before its renderers are culled; the groups' state callbacks run inside it. The
+// culling-group evaluation installs itself here; without it camera culling skips the step.
+using CullingGroupCameraUpdate = void (*)(Camera& camera, const Plane* planes, int planeCount);
+CullingGroupCameraUpdate SetCullingGroupCameraUpdate(CullingGroupCameraUpdate update);

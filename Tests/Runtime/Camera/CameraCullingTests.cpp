@@ -1,8 +1,14 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
@@ -25,6 +31,47 @@ void OnPreCullForCullingTest(Object*, int, MessageData&)
         g_CullFromPreCull->StandaloneCull(nullptr, 0, inner);
         g_InnerCulled = inner.culled;
     }
+}
+
+// A scripting side that is present and records the cameras its static method hears, with the
+// number of "OnPreCull" messages sent by then.
+class PreCullScripting final : public IScriptingObjectServices, public Scripting::IScriptingInvoker
+{
+public:
+    int64_t AcquireStrongHandle(ScriptingObjectPtr) override { return 1; }
+    void ReleaseHandle(int64_t) override {}
+    ScriptingObjectPtr GetHandleTarget(int64_t) override { return nullptr; }
+    void SetCachedNativePointer(ScriptingObjectPtr, Object*) override {}
+    bool IsScriptingManagerPresent() override { return true; }
+    ScriptingObjectPtr GetOrCreateWrapper(Object* object) override { return object; }
+    ScriptingObjectPtr InvokeStatic(ScriptingMethodPtr method, const ScriptingObjectPtr* arguments, int count, ScriptingObjectPtr*) override
+    {
+        EXPECT_EQ(method, Method());
+        EXPECT_EQ(count, 1);
+        calls.push_back(static_cast<Object*>(arguments[0]));
+        messagesBefore.push_back(g_PreCullMessages);
+        return nullptr;
+    }
+    ScriptingObjectPtr InvokeInstance(ScriptingMethodPtr, ScriptingObjectPtr, const ScriptingObjectPtr*, int, ScriptingObjectPtr*) override
+    {
+        return nullptr;
+    }
+    static inline const int kMethod = 0;
+    static ScriptingMethodPtr Method() { return reinterpret_cast<ScriptingMethodPtr>(&kMethod); }
+    std::vector<Object*> calls;
+    std::vector<int> messagesBefore;
+};
+
+// A culling-group evaluation whose state callback culls the camera being culled.
+bool g_CullingGroupInnerCulled = true;
+int g_CullingGroupUpdates = 0;
+void CullAgainFromCullingGroup(Camera& camera, const Plane*, int planeCount)
+{
+    ++g_CullingGroupUpdates;
+    EXPECT_EQ(planeCount, 6);
+    CullResults inner;
+    camera.StandaloneCull(nullptr, 0, inner);
+    g_CullingGroupInnerCulled = inner.culled;
 }
 
 // Cameras whose game objects carry a component that hears "OnPreCull".
@@ -147,4 +194,38 @@ TEST_F(CameraCullingTest, RenderingPathResolution)
     EXPECT_EQ(camera->ResolveRenderingPath(), 1);
     SetGameManager(6, nullptr);
     GetGraphicsCaps() = saved;
+}
+
+TEST_F(CameraCullingTest, TheManagedPreCullEventFollowsTheMessage)
+{
+    Camera* camera = MakeListeningCamera("camera");
+    PreCullScripting scripting;
+    IScriptingObjectServices* previousServices = SetScriptingObjectServices(&scripting);
+    Scripting::IScriptingInvoker* previousInvoker = Scripting::SetScriptingInvoker(&scripting);
+    const ScriptingMethodPtr previousMethod = GetCoreScriptingClasses().fireOnPreCull;
+    GetCoreScriptingClasses().fireOnPreCull = PreCullScripting::Method();
+    CullResults results;
+    camera->Cull(results, 0);
+    GetCoreScriptingClasses().fireOnPreCull = previousMethod;
+    Scripting::SetScriptingInvoker(previousInvoker);
+    SetScriptingObjectServices(previousServices);
+    EXPECT_TRUE(results.culled);
+    EXPECT_EQ(scripting.calls, (std::vector<Object*>{camera}));
+    EXPECT_EQ(scripting.messagesBefore, (std::vector<int>{1}));
+}
+
+TEST_F(CameraCullingTest, ACullingGroupCallbackCannotCullItsCameraAgain)
+{
+    Camera* camera = MakeListeningCamera("camera");
+    const CullingGroupCameraUpdate previous = SetCullingGroupCameraUpdate(&CullAgainFromCullingGroup);
+    g_CullingGroupUpdates = 0;
+    g_CullingGroupInnerCulled = true;
+    CullResults outer;
+    camera->Cull(outer, 0);
+    SetCullingGroupCameraUpdate(previous);
+    EXPECT_EQ(g_CullingGroupUpdates, 1);
+    EXPECT_EQ(m_Log.Count("Recursive culling with the same camera is not possible."), 1u);
+    EXPECT_FALSE(g_CullingGroupInnerCulled) << "the inner results stay unculled";
+    EXPECT_TRUE(outer.culled) << "the outer cull completes";
+    EXPECT_FALSE(camera->IsCulling());
 }
