@@ -44,6 +44,10 @@ void DestroyTempBuffer(RenderTexture* texture)
 }
 } // namespace
 
+RenderBufferManager::RenderBufferManager() : m_Free(kMemRenderer), m_Taken(kMemRenderer)
+{
+}
+
 RenderBufferManager::~RenderBufferManager()
 {
     Cleanup();
@@ -55,8 +59,8 @@ void RenderBufferManager::ForgetSurfacesOfAnEarlierDevice()
     if (generation == m_DeviceGeneration)
         return;
     m_DeviceGeneration = generation;
-    for (auto& taken : m_Taken)
-        taken.first->ForgetSurfaces();
+    for (TakenTempBuffer& taken : m_Taken)
+        taken.texture->ForgetSurfaces();
     for (FreeTempBuffer& entry : m_Free)
     {
         entry.texture->ForgetSurfaces();
@@ -105,12 +109,12 @@ RenderTexture* RenderBufferManager::GetTempBuffer(RenderTextureDescriptor& desc)
     if (desc.antiAliasing > std::max(caps.maxAntiAliasingSamples, 1))
         return nullptr;
 
-    for (auto it = m_Free.begin(); it != m_Free.end(); ++it)
+    for (FreeTempBuffer* it = m_Free.begin(); it != m_Free.end(); ++it)
     {
         if (!TempBufferDescriptorsMatch(it->desc, desc))
             continue;
         RenderTexture* texture = it->texture;
-        m_Taken.emplace(texture, it->desc);
+        m_Taken.push_back(TakenTempBuffer{texture, it->desc});
         m_Free.erase(it);
         const bool onFirstUse = (desc.flags & kRTDescCreatedOnFirstUse) != 0;
         texture->m_Desc.flags = (texture->m_Desc.flags & ~static_cast<uint32_t>(kRTDescCreatedOnFirstUse)) | (onFirstUse ? kRTDescCreatedOnFirstUse : 0u);
@@ -127,7 +131,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(RenderTextureDescriptor& desc)
     texture->SetRenderTextureDesc(desc);
     if ((desc.flags & kRTDescCreatedOnFirstUse) == 0)
         texture->Create();
-    m_Taken.emplace(texture, desc);
+    m_Taken.push_back(TakenTempBuffer{texture, desc});
     return texture;
 }
 
@@ -162,21 +166,25 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
     if (texture == nullptr)
         return;
     ForgetSurfacesOfAnEarlierDevice();
-    const auto taken = m_Taken.find(texture);
-    if (taken == m_Taken.end())
+    // Newest first: a temporary is mostly given back soon after it was taken.
+    TakenTempBuffer* taken = m_Taken.end();
+    while (taken != m_Taken.begin() && (taken - 1)->texture != texture)
+        --taken;
+    if (taken == m_Taken.begin())
     {
         ErrorString("Attempting to release RenderTexture that were not gotten as a temp buffer");
         return;
     }
-    m_Free.push_back(FreeTempBuffer{m_Frame, texture, taken->second});
-    m_Taken.erase(taken);
+    --taken;
+    m_Free.push_back(FreeTempBuffer{m_Frame, texture, taken->desc});
+    m_Taken.erase_swap_back(taken);
 }
 
 void RenderBufferManager::GarbageCollect(int maxAge)
 {
     ForgetSurfacesOfAnEarlierDevice();
     ++m_Frame;
-    for (auto it = m_Free.begin(); it != m_Free.end();)
+    for (FreeTempBuffer* it = m_Free.begin(); it != m_Free.end();)
     {
         // Wrapping 32-bit difference: a stamp from the future (a wrapped counter) also goes.
         const int32_t age = static_cast<int32_t>(static_cast<uint32_t>(m_Frame) - static_cast<uint32_t>(it->releaseFrame));
@@ -193,8 +201,8 @@ void RenderBufferManager::GarbageCollect(int maxAge)
 void RenderBufferManager::Cleanup()
 {
     ForgetSurfacesOfAnEarlierDevice();
-    for (auto& taken : m_Taken)
-        DestroyTempBuffer(taken.first);
+    for (TakenTempBuffer& taken : m_Taken)
+        DestroyTempBuffer(taken.texture);
     m_Taken.clear();
     for (FreeTempBuffer& entry : m_Free)
         DestroyTempBuffer(entry.texture);

@@ -6,9 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
-#include <map>
 
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Graphics/RenderTextureDescriptor.h"
 
 class RenderTexture;
@@ -16,7 +15,7 @@ class RenderTexture;
 class RenderBufferManager
 {
 public:
-    RenderBufferManager() = default;
+    RenderBufferManager();
     ~RenderBufferManager();
     RenderBufferManager(const RenderBufferManager&) = delete;
     RenderBufferManager& operator=(const RenderBufferManager&) = delete;
@@ -53,9 +52,15 @@ public:
     int32_t m_StereoMode = 0;
 
 private:
+    // A texture with the description it was made for; free ones with the frame they came back.
     struct FreeTempBuffer
     {
         int32_t releaseFrame;
+        RenderTexture* texture;
+        RenderTextureDescriptor desc;
+    };
+    struct TakenTempBuffer
+    {
         RenderTexture* texture;
         RenderTextureDescriptor desc;
     };
@@ -64,8 +69,10 @@ private:
     // the free ones are dropped, so that nothing reaches a destroyed device.
     void ForgetSurfacesOfAnEarlierDevice();
 
-    std::list<FreeTempBuffer> m_Free; // oldest first
-    std::map<RenderTexture*, RenderTextureDescriptor> m_Taken;
+    // Plain arrays: a frame's few dozen temporaries are found faster by a scan than through
+    // nodes, and once they have grown to a frame's peak, getting and releasing allocate nothing.
+    dynamic_array<FreeTempBuffer> m_Free; // oldest first
+    dynamic_array<TakenTempBuffer> m_Taken;
     int32_t m_CreatedCount = 0;
     int32_t m_Frame = 0;
     uint32_t m_DeviceGeneration = 0;
