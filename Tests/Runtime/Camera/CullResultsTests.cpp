@@ -171,6 +171,7 @@ TEST_F(CullResultsTest, RenderNodesAndGatheredListsDoNotDependOnTheWorkerCount)
     struct Outcome
     {
         std::vector<BaseRenderer*> nodes, willRender, typeVisible;
+        std::vector<float> nodeFields; // what each node says of its renderer, in node order
     };
     auto CullWithWorkers = [&](int processors) {
         SetProcessorCountOverride(processors);
@@ -181,7 +182,12 @@ TEST_F(CullResultsTest, RenderNodesAndGatheredListsDoNotDependOnTheWorkerCount)
             camera.Cull(results, 0);
             SharedRendererData* shared = GetSharedRendererData(results);
             for (size_t i = 0; shared != nullptr && i < shared->renderNodes.size(); ++i)
-                outcome.nodes.push_back(shared->renderNodes.GetNode(i).renderer);
+            {
+                const RenderNode& node = shared->renderNodes.GetNode(i);
+                outcome.nodes.push_back(node.renderer);
+                outcome.nodeFields.insert(outcome.nodeFields.end(), {node.worldBounds.m_Center.z, float(node.layer),
+                    float(node.materialCount), float(node.sortingKey), node.lodFade, float(node.rendererInstanceID)});
+            }
             outcome.willRender.assign(results.willRenderObject.begin(), results.willRenderObject.end());
             outcome.typeVisible.assign(results.rendererTypeVisible[kRendererMesh].begin(), results.rendererTypeVisible[kRendererMesh].end());
         }
@@ -196,6 +202,7 @@ TEST_F(CullResultsTest, RenderNodesAndGatheredListsDoNotDependOnTheWorkerCount)
     EXPECT_EQ(one.nodes.size(), visible);
     EXPECT_EQ(one.typeVisible.size(), visible);
     EXPECT_EQ(one.nodes, eight.nodes);
+    EXPECT_EQ(one.nodeFields, eight.nodeFields);
     EXPECT_EQ(one.willRender, eight.willRender);
     EXPECT_EQ(one.typeVisible, eight.typeVisible);
     // Gathering keeps list order: the same order as the visible indices.
