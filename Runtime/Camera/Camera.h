@@ -427,6 +427,8 @@ public:
     void CustomCull(const CullingRequest& request, CullResults& results, bool sendOnPreCull);
     // The cull of a script render or a cubemap render: also for a disabled camera.
     void StandaloneCull(Shader* replacementShader, int32_t replacementTag, CullResults& results);
+    // The same with the replacement tag named: with a shader, its shader-tag id is the tag.
+    void StandaloneCull(Shader* replacementShader, const char* replacementTagName, CullResults& results);
     bool IsCulling() const { return m_IsCulling; }
     void RenderWithDefaultFunction(CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook);
     // What the default render does: for a camera valid to render, set-up and clear; then

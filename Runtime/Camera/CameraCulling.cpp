@@ -309,6 +309,17 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results, boo
     results.callerWord = request.callerWord;
     results.callerValue = request.callerValue;
     results.renderingPath = ResolveRenderingPath();
+    // The replacement: the request's shader and tag, else the camera's own when it resolves.
+    if (request.replacementShader != nullptr)
+    {
+        results.replacementShader = request.replacementShader;
+        results.replacementTag = request.replacementTag;
+    }
+    else if (Shader* shader = GetReplacementShader())
+    {
+        results.replacementShader = shader;
+        results.replacementTag = m_State.m_ReplacementTag.empty() ? 0 : GetShaderTagID(m_State.m_ReplacementTag);
+    }
     CameraCullingParameters parameters;
     RendererScene* scene = GetRendererScene();
     const bool haveParameters = BuildCameraCullingParameters(*this, (request.cullFlags & kCullForBothEyes) != 0, parameters);
@@ -324,16 +335,6 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results, boo
     {
         UpdateRendererTransformsForCulling(*scene);
         GatherCullingInput(*this, *scene, results);
-        if (request.replacementShader != nullptr)
-        {
-            results.replacementShader = request.replacementShader;
-            results.replacementTag = request.replacementTag;
-        }
-        else if (Shader* shader = GetReplacementShader())
-        {
-            results.replacementShader = shader;
-            results.replacementTag = m_State.m_ReplacementTag.empty() ? 0 : GetShaderTagID(m_State.m_ReplacementTag);
-        }
         if ((request.cullFlags & kCullLightsAndShadows) != 0)
         {
             const QualitySettings* quality = GetQualitySettingsIfExists();
@@ -519,4 +520,10 @@ void FillShadowCullData(const CameraCullingParameters& parameters, const CullRes
     out.replacementShader = results.replacementShader;
     out.replacementTag = results.replacementTag;
     out.sceneCulling = &results;
+}
+
+void Camera::StandaloneCull(Shader* replacementShader, const char* replacementTagName, CullResults& results)
+{
+    const bool named = replacementShader != nullptr && replacementTagName != nullptr && replacementTagName[0] != '\0';
+    StandaloneCull(replacementShader, named ? GetShaderTagID(replacementTagName) : 0, results);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -228,4 +229,19 @@ TEST_F(CameraCullingTest, ACullingGroupCallbackCannotCullItsCameraAgain)
     EXPECT_FALSE(g_CullingGroupInnerCulled) << "the inner results stay unculled";
     EXPECT_TRUE(outer.culled) << "the outer cull completes";
     EXPECT_FALSE(camera->IsCulling());
+}
+
+TEST_F(CameraCullingTest, AScriptRenderNamesItsReplacementTag)
+{
+    Camera* camera = MakeListeningCamera("camera");
+    // Culling only carries the shader on; it never looks into it.
+    alignas(16) static char shaderStandIn[64];
+    Shader* shader = reinterpret_cast<Shader*>(shaderStandIn);
+    CullResults named, withoutShader;
+    camera->StandaloneCull(shader, "RenderType", named);
+    EXPECT_EQ(named.replacementShader, shader);
+    EXPECT_EQ(named.replacementTag, GetShaderTagID("RenderType"));
+    camera->StandaloneCull(nullptr, "RenderType", withoutShader);
+    EXPECT_EQ(withoutShader.replacementShader, nullptr);
+    EXPECT_EQ(withoutShader.replacementTag, 0);
 }
