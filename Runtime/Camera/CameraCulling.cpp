@@ -17,6 +17,8 @@
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
 #include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/Lighting/LightCulling.h"
+#include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -116,13 +118,41 @@ void CullSceneLists(CullResults& results)
         CullRendererList(results.lists[list], input, results.visible[list]);
 }
 
-// Light culling belongs to the lighting code; until it reports lights a camera sees none, and
-// the main-light summaries say so.
-void CullVisibleLightsOfCamera(CullResults& results)
+// The camera's lights from the light manager, against the same planes and the shadow sphere.
+void CullVisibleLightsOfCamera(const CameraCullingParameters& parameters, CullResults& results)
 {
     results.mainLightVisible = false;
     results.mainLightShadows = false;
     results.visibleLightIndices.clear();
+    LightManager* manager = GetLightManager();
+    if (manager == nullptr)
+        return;
+    LightCullingContext context;
+    for (int i = 0; i < LightCullingContext::kPlaneCount; ++i)
+        context.planes[i] = parameters.frustumPlanes[i];
+    context.stereo = (results.cullFlags & kCullForBothEyes) != 0;
+    context.eyeWorldToClip[0] = context.stereo ? parameters.stereoWorldToClip[0] : parameters.worldToClip;
+    context.eyeWorldToClip[1] = context.stereo ? parameters.stereoWorldToClip[1] : parameters.worldToClip;
+    context.viewDirection = parameters.viewDirection;
+    context.cameraPosition = parameters.cameraPosition;
+    context.nearPlane = parameters.nearClip;
+    context.farPlane = parameters.farClip;
+    context.shadowDistance = parameters.shadowDistance;
+    if (const ShadowCullData* shadow = results.shadowCullData)
+    {
+        context.useShadowFadeSphere = shadow->useShadowSphere != 0;
+        context.shadowFadeSphere = Vector4f(shadow->shadowSphereCenter.x, shadow->shadowSphereCenter.y, shadow->shadowSphereCenter.z,
+            shadow->shadowSphereRadius);
+    }
+    context.cullingMask = parameters.cullingMask;
+    CullLights(*manager, context, results.visibleLights);
+    const dynamic_array<ActiveLight>& lights = results.visibleLights.m_Lights;
+    results.mainLightVisible = results.visibleLights.m_HasMainLight;
+    results.mainLightShadows = results.mainLightVisible && !lights.empty() && lights[0].light != nullptr &&
+                               lights[0].light->m_Shadows.m_Type != kLightShadowsNone;
+    results.visibleLightIndices.resize_uninitialized(lights.size());
+    for (size_t i = 0; i < lights.size(); ++i)
+        results.visibleLightIndices[i] = static_cast<int32_t>(i);
 }
 
 // "OnWillRenderObject" to the collected renderers; renderers the scripts add or remove
@@ -349,7 +379,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results, boo
             typeHasCallbacks[t] = callbacks.rendererTypeVisible[t].GetNumRegistered() != 0;
         GatherCulledRenderers(results, typeHasCallbacks);
         if ((request.cullFlags & kCullLightsAndShadows) != 0)
-            CullVisibleLightsOfCamera(results);
+            CullVisibleLightsOfCamera(parameters, results);
         callbacks.afterCameraCulling.Invoke(results.visible, results.lists);
         SendWillRenderObject(*scene, results);
         UpdateRendererTransformsForCulling(*scene);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/Lighting/ActiveLights.h"
 #include "Runtime/Camera/RendererCullLists.h"
 #include "Runtime/Camera/SharedRendererData.h"
 #include "Runtime/Core/DynamicArray.h"
@@ -85,8 +86,9 @@ struct CullResults
     // Per renderer type, the visible renderers of the types that have visibility callbacks, in
     // list, block and index order (empty for the other types).
     dynamic_array<BaseRenderer*> rendererTypeVisible[kRendererTypeVisibleListCount];
-    // Light-culling summaries: the first visible light is the main directional light, and it
-    // casts shadows.
+    // The lights the camera sees (made when lights are culled), then the light-culling
+    // summaries: the first visible light is the main directional light, and it casts shadows.
+    ActiveLights visibleLights;
     bool mainLightVisible = false;
     bool mainLightShadows = false;
     // The scene-culling block: the planes, the five renderer lists culled, the request's flags and the

@@ -8,6 +8,7 @@
 #include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
+#include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
 #include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Core/CallbackArray.h"
@@ -236,4 +237,53 @@ TEST(ShadowCullDataTest, ShadowSphere)
         EXPECT_NEAR(data.shadowSphereCenter.z, 3.0f - c.wantD * 50.0f, 1e-3f);
         EXPECT_NEAR(data.shadowSphereRadiusSquared, data.shadowSphereRadius * data.shadowSphereRadius, 1e-1f);
     }
+}
+
+TEST_F(CullResultsTest, LightsAreCulledWithTheCameraWhenTheRequestAsks)
+{
+    // The object-model fixture lends the Light class to its recording behaviour; take it back.
+    const ObjectFactory savedFactory = ClassType::Light.factory;
+    const int32_t savedSize = ClassType::Light.size;
+    ClassType::Light.factory = &Light::Produce;
+    ClassType::Light.size = static_cast<int32_t>(sizeof(Light));
+    Light::InitializeClass();
+    auto MakeLightAt = [&](const char* name, int type, const Vector3f& position) {
+        GameObject* go = MakeGameObject(name);
+        go->QueryTransform()->SetPosition(position);
+        Light* light = Make<Light>(ClassType::Light);
+        light->Reset();
+        light->SetType(type);
+        go->AddComponentInternal(light);
+        return light;
+    };
+    Light* sun = MakeLightAt("sun", kLightDirectional, Vector3f(0, 10, 0));
+    sun->SetShadowType(1);
+    Light* near = MakeLightAt("near", kLightPoint, Vector3f(0, 0, 5));
+    Light* far = MakeLightAt("far", kLightPoint, Vector3f(0, 0, -200));
+    Camera& camera = MakeCullingCamera();
+    {
+        CullResults results;
+        camera.Cull(results, 0);
+        const dynamic_array<ActiveLight>& lights = results.visibleLights.m_Lights;
+        ASSERT_EQ(lights.size(), 2u) << "the light far behind the camera is not listed";
+        EXPECT_EQ(lights[0].light, sun->GetSharedLightData());
+        EXPECT_EQ(lights[1].light, near->GetSharedLightData());
+        EXPECT_TRUE(results.mainLightVisible);
+        EXPECT_TRUE(results.mainLightShadows);
+        EXPECT_EQ(std::vector<int32_t>(results.visibleLightIndices.begin(), results.visibleLightIndices.end()), (std::vector<int32_t>{0, 1}));
+    }
+    // A cull that does not ask for lights leaves them out.
+    CullingRequest request;
+    request.camera = &camera;
+    CullResults withoutLights;
+    camera.CustomCull(request, withoutLights, false);
+    EXPECT_TRUE(withoutLights.culled);
+    EXPECT_TRUE(withoutLights.visibleLights.m_Lights.empty());
+    EXPECT_EQ(withoutLights.shadowCullData, nullptr);
+
+    for (Light* light : {sun, near, far})
+        DeleteObjectInternal(light);
+    Light::CleanupClass();
+    ClassType::Light.factory = savedFactory;
+    ClassType::Light.size = savedSize;
 }
