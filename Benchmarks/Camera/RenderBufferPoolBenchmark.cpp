@@ -37,6 +37,23 @@ RenderTextureDescriptor PoolDescription(int i)
     return desc;
 }
 
+// Counts the calls after which the engine's live allocation count moved (when counting).
+struct AllocatingCallCounter
+{
+    AllocatingCallCounter(bool counting, int64_t& calls) : counting(counting), calls(calls), live(counting ? EngineAllocations() : 0) {}
+    void operator()()
+    {
+        if (!counting)
+            return;
+        const int64_t now = EngineAllocations();
+        calls += now != live ? 1 : 0;
+        live = now;
+    }
+    bool counting;
+    int64_t& calls;
+    int64_t live;
+};
+
 void EnsurePoolDevice()
 {
     static GfxDevice* device = [] {
@@ -57,14 +74,7 @@ void BM_TempBufferPool_Engine(benchmark::State& state)
     RenderTexture* taken[kPoolDescriptions * kPoolTakenPerDescription];
     int64_t allocatingCalls = 0;
     auto frame = [&](bool counted) {
-        int64_t live = counted ? EngineAllocations() : 0;
-        auto count = [&] {
-            if (!counted)
-                return;
-            const int64_t now = EngineAllocations();
-            allocatingCalls += now != live ? 1 : 0;
-            live = now;
-        };
+        AllocatingCallCounter count(counted, allocatingCalls);
         for (int round = 0; round < kPoolRounds; ++round)
         {
             int n = 0;
@@ -132,14 +142,7 @@ void BM_TempBufferPool_Baseline(benchmark::State& state)
     int32_t frameCounter = 0;
     int64_t allocatingCalls = 0;
     auto frame = [&](bool counted) {
-        int64_t live = counted ? EngineAllocations() : 0;
-        auto count = [&] {
-            if (!counted)
-                return;
-            const int64_t now = EngineAllocations();
-            allocatingCalls += now != live ? 1 : 0;
-            live = now;
-        };
+        AllocatingCallCounter count(counted, allocatingCalls);
         for (int round = 0; round < kPoolRounds; ++round)
         {
             taken.clear();
