@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/NSLog.h"
+
 namespace
 {
 // The soname of the library the development package links against (its ABI has been 4 since 2006).
@@ -73,7 +75,12 @@ const CurlLibrary* GetCurlLibrary(std::string* error)
 {
     static CurlLibraryState state;
     static std::once_flag once;
-    std::call_once(once, [] { OpenCurlLibrary(state); });
+    std::call_once(once, [] {
+        OpenCurlLibrary(state);
+        // Said once; each connection that needed the library also fails with this reason.
+        if (!state.loaded)
+            NSLog("%s", state.error.c_str());
+    });
     if (!state.loaded)
     {
         if (error)
