@@ -172,7 +172,13 @@ Scene::~Scene()
 SceneImpl::SceneImpl(Physics& physics, const SceneDesc& desc) : Scene(physics, desc)
 {
     InstallLibraryCallbacks();
-    m_Configuration = PHYSICS_KIT_NEW(btDefaultCollisionConfiguration);
+    // The library's default pools hold 4,096 contact manifolds and algorithms each and are written
+    // through when made, which cost every scene megabytes of touched pages at start-up. Pools of
+    // 256 cover ordinary scenes; past them the library allocates each one through our callbacks.
+    btDefaultCollisionConstructionInfo construction;
+    construction.m_defaultMaxPersistentManifoldPoolSize = 256;
+    construction.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    m_Configuration = PHYSICS_KIT_NEW(btDefaultCollisionConfiguration, construction);
     m_Dispatcher = PHYSICS_KIT_NEW(KitDispatcher, m_Configuration);
     m_Broadphase = PHYSICS_KIT_NEW(btDbvtBroadphase);
     m_Solver = PHYSICS_KIT_NEW(btSequentialImpulseConstraintSolver);
