@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -18,9 +19,29 @@ EGLDisplay PlatformDisplay(EGLenum platform, void* native)
         return EGL_NO_DISPLAY;
     return getPlatformDisplay(platform, native, nullptr);
 }
-} // namespace
 
-bool InitializeEGLDisplay(void* x11Display, std::string& error)
+// The worker of BeginEGLDisplayInitialization. Joined by the first caller that needs the
+// display settled, or at exit when nothing did.
+struct EGLDisplayWarmUp
+{
+    std::mutex mutex;
+    std::thread worker;
+
+    void Join()
+    {
+        std::thread finished;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished.swap(worker);
+        }
+        if (finished.joinable())
+            finished.join();
+    }
+    ~EGLDisplayWarmUp() { Join(); }
+};
+EGLDisplayWarmUp g_EGLDisplayWarmUp;
+
+bool InitializeEGLDisplayNow(void* x11Display, std::string& error)
 {
     std::lock_guard<std::mutex> lock(g_EGLDisplayMutex);
     if (g_EGLDisplay != EGL_NO_DISPLAY)
@@ -43,6 +64,24 @@ bool InitializeEGLDisplay(void* x11Display, std::string& error)
     g_EGLDisplay = display;
     return true;
 }
+} // namespace
+
+bool InitializeEGLDisplay(void* x11Display, std::string& error)
+{
+    g_EGLDisplayWarmUp.Join();
+    return InitializeEGLDisplayNow(x11Display, error);
+}
+
+void BeginEGLDisplayInitialization(void* x11Display)
+{
+    std::lock_guard<std::mutex> lock(g_EGLDisplayWarmUp.mutex);
+    if (g_EGLDisplayWarmUp.worker.joinable())
+        return;
+    g_EGLDisplayWarmUp.worker = std::thread([x11Display] {
+        std::string ignored; // a failure is found again, and said, by the caller that needs the display
+        InitializeEGLDisplayNow(x11Display, ignored);
+    });
+}
 
 void* GetEGLDisplay()
 {
@@ -52,6 +91,7 @@ void* GetEGLDisplay()
 
 void TerminateEGLDisplay()
 {
+    g_EGLDisplayWarmUp.Join();
     std::lock_guard<std::mutex> lock(g_EGLDisplayMutex);
     if (g_EGLDisplay == EGL_NO_DISPLAY)
         return;

@@ -33,11 +33,13 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Platform/EGL/EGLDisplayConnection.h"
 #include "Platform/Folders/BundlePath.h"
 #include "Platform/QuartzCore/EAGLLayer.h"
 #include "Platform/UIKit/DeviceProfile.h"
@@ -525,6 +527,10 @@ int main(int argc, char** argv)
     if (g_Trace)
         RegisterTraceListeners();
     const double start = HeadlessMilliseconds();
+    // The device is made on the EGL display; loading the driver behind it overlaps the engine's
+    // start-up up to the device's creation instead of adding to it.
+    if (std::find(options.engineArguments.begin(), options.engineArguments.end(), "-nographics") == options.engineArguments.end())
+        BeginEGLDisplayInitialization(nullptr);
     PlayerEngineEntryPoints& engine = GetPlayerEngineEntryPoints();
     if (!options.realtime)
         engine.SetGameClock(&VirtualClock);
