@@ -38,26 +38,6 @@ bool BeginsWithDirectory(const core::string& path, const char* directory)
 } // namespace BuildSettingsPaths
 } // namespace
 
-template<class TransferFunction>
-void PersistentTypeReference::Transfer(TransferFunction& transfer)
-{
-    SInt32 persistentID = type != nullptr ? type->persistentTypeID : -1;
-    transfer.TransferBasicData(persistentID);
-    if constexpr (TransferFunction::IsReading())
-    {
-        type = nullptr;
-        if (persistentID != -1)
-        {
-            if (TypeManager* types = GetTypeManager())
-            {
-                type = types->FindTypeByPersistentID(persistentID);
-                if (type == nullptr)
-                    type = types->FindOrCreateUnregisteredType(persistentID);
-            }
-        }
-    }
-}
-
 BuildSettings::BuildSettings(MemLabelId label)
     : GlobalGameManager(label), m_AuthToken(label), m_Version("1.6.0", label), m_GraphicsAPIs(label)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Utilities/GUID.h"
@@ -22,7 +23,24 @@ struct PersistentTypeReference
 
     static const char* GetTypeString() { return "Type*"; }
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    void Transfer(TransferFunction& transfer)
+    {
+        SInt32 persistentID = type != nullptr ? type->persistentTypeID : -1;
+        transfer.TransferBasicData(persistentID);
+        if constexpr (TransferFunction::IsReading())
+        {
+            type = nullptr;
+            if (persistentID != -1)
+            {
+                if (TypeManager* types = GetTypeManager())
+                {
+                    type = types->FindTypeByPersistentID(persistentID);
+                    if (type == nullptr)
+                        type = types->FindOrCreateUnregisteredType(persistentID);
+                }
+            }
+        }
+    }
 };
 
 // Pairs stored in a "map" node: the count, then the pairs, in list order.

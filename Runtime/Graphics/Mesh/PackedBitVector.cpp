@@ -1,0 +1,242 @@
+#include "Runtime/Graphics/Mesh/PackedBitVector.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Appends bits of value, least significant first, at bit position `bit` of data (already zeroed).
+void PutPackedBits(UInt8* data, uint64_t bit, UInt32 value, int bits)
+{
+    for (int done = 0; done < bits;)
+    {
+        const uint64_t byte = bit >> 3;
+        const int shift = static_cast<int>(bit & 7);
+        const int take = bits - done < 8 - shift ? bits - done : 8 - shift;
+        const UInt32 part = (value >> done) & ((1u << take) - 1u);
+        data[byte] = static_cast<UInt8>(data[byte] | (part << shift));
+        done += take;
+        bit += static_cast<uint64_t>(take);
+    }
+}
+
+UInt32 GetPackedBits(const UInt8* data, uint64_t bit, int bits)
+{
+    UInt32 value = 0;
+    for (int done = 0; done < bits;)
+    {
+        const uint64_t byte = bit >> 3;
+        const int shift = static_cast<int>(bit & 7);
+        const int take = bits - done < 8 - shift ? bits - done : 8 - shift;
+        const UInt32 part = (static_cast<UInt32>(data[byte]) >> shift) & ((1u << take) - 1u);
+        value |= part << done;
+        done += take;
+        bit += static_cast<uint64_t>(take);
+    }
+    return value;
+}
+
+void ResizePackedData(dynamic_array<UInt8>& data, uint64_t items, int bits)
+{
+    const uint64_t bytes = (items * static_cast<uint64_t>(bits) + 7) / 8;
+    data.resize_uninitialized(static_cast<size_t>(bytes));
+    if (bytes != 0)
+        std::memset(data.data(), 0, static_cast<size_t>(bytes));
+}
+
+int BitLength(UInt32 value)
+{
+    return value == 0 ? 0 : 32 - __builtin_clz(value);
+}
+
+UInt32 MaxForBits(int bits)
+{
+    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+}
+}
+
+size_t PackedBitVector::GetDecodableCount() const
+{
+    const int bits = GetBitSize();
+    const int limit = m_Form == kFloatForm ? kMaxFloatBitSize : kMaxIntegerBitSize;
+    if (bits < 0 || bits > limit)
+        return 0;
+    if (bits == 0)
+        return m_NumItems;
+    const uint64_t held = static_cast<uint64_t>(m_Data.size()) * 8u / static_cast<uint64_t>(bits);
+    return static_cast<size_t>(held < m_NumItems ? held : m_NumItems);
+}
+
+void PackedBitVector::EncodeFloats(const float* values, size_t valuesPerChunk, size_t chunkStride, size_t chunkCount, int bitSize, bool adjustBitSize)
+{
+    const auto at = [&](size_t chunk, size_t k) -> float {
+        return reinterpret_cast<const float*>(reinterpret_cast<const UInt8*>(values) + chunk * chunkStride)[k];
+    };
+    const size_t count = valuesPerChunk * chunkCount;
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    bool first = true;
+    for (size_t c = 0; c < chunkCount; ++c)
+    {
+        for (size_t k = 0; k < valuesPerChunk; ++k)
+        {
+            const float v = at(c, k);
+            if (first)
+            {
+                minimum = maximum = v;
+                first = false;
+            }
+            minimum = v < minimum ? v : minimum;
+            maximum = v > maximum ? v : maximum;
+        }
+    }
+    m_NumItems = static_cast<UInt32>(count);
+    m_Start = minimum;
+    m_Range = maximum - minimum;
+    int bits = bitSize;
+    if (adjustBitSize && m_Range > 0.0f)
+        bits += static_cast<int>(std::ceil(std::log2(m_Range)));
+    bits = bits > kMaxFloatBitSize ? kMaxFloatBitSize : (bits < 0 ? 0 : bits);
+    if (minimum == maximum)
+        bits = 0;
+    m_BitSize = static_cast<UInt8>(bits);
+    ResizePackedData(m_Data, count, bits);
+    if (bits == 0)
+        return;
+    const float scale = m_Range > 0.0f ? 1.0f / m_Range : 0.0f;
+    const UInt32 top = MaxForBits(bits);
+    uint64_t bit = 0;
+    for (size_t c = 0; c < chunkCount; ++c)
+    {
+        for (size_t k = 0; k < valuesPerChunk; ++k)
+        {
+            float unit = (at(c, k) - minimum) * scale;
+            unit = unit < 0.0f ? 0.0f : (unit > 1.0f ? 1.0f : unit);
+            if (unit != unit)
+                unit = 0.0f;
+            UInt32 q = static_cast<UInt32>(static_cast<float>(top) * unit + 0.5f);
+            q = q > top ? top : q;
+            PutPackedBits(m_Data.data(), bit, q, bits);
+            bit += static_cast<uint64_t>(bits);
+        }
+    }
+}
+
+size_t PackedBitVector::DecodeFloats(float* output, size_t valuesPerChunk, size_t chunkStride, size_t firstChunk, size_t chunkCount) const
+{
+    if (valuesPerChunk == 0)
+        return 0;
+    const size_t items = GetDecodableCount();
+    const size_t chunks = items / valuesPerChunk;
+    if (firstChunk >= chunks)
+        return 0;
+    const size_t last = chunkCount > chunks - firstChunk ? chunks : firstChunk + chunkCount;
+    const int bits = m_BitSize;
+    const double step = bits == 0 ? 0.0 : static_cast<double>(m_Range) / static_cast<double>(MaxForBits(bits));
+    uint64_t bit = static_cast<uint64_t>(firstChunk) * valuesPerChunk * static_cast<uint64_t>(bits);
+    for (size_t c = firstChunk; c < last; ++c)
+    {
+        float* row = reinterpret_cast<float*>(reinterpret_cast<UInt8*>(output) + (c - firstChunk) * chunkStride);
+        for (size_t k = 0; k < valuesPerChunk; ++k)
+        {
+            const UInt32 q = bits == 0 ? 0 : GetPackedBits(m_Data.data(), bit, bits);
+            row[k] = static_cast<float>(step * static_cast<double>(q) + static_cast<double>(m_Start));
+            bit += static_cast<uint64_t>(bits);
+        }
+    }
+    return last - firstChunk;
+}
+
+void PackedBitVector::EncodeIntegers(const UInt32* values, size_t count)
+{
+    UInt32 largest = 0;
+    for (size_t i = 0; i < count; ++i)
+        largest = values[i] > largest ? values[i] : largest;
+    const int bits = BitLength(largest);
+    m_NumItems = static_cast<UInt32>(count);
+    m_BitSize = static_cast<UInt8>(bits);
+    ResizePackedData(m_Data, count, bits);
+    for (size_t i = 0; i < count && bits != 0; ++i)
+        PutPackedBits(m_Data.data(), static_cast<uint64_t>(i) * bits, values[i], bits);
+}
+
+size_t PackedBitVector::DecodeIntegers(UInt32* output, size_t capacity) const
+{
+    size_t count = GetDecodableCount();
+    count = count < capacity ? count : capacity;
+    const int bits = m_BitSize;
+    for (size_t i = 0; i < count; ++i)
+        output[i] = bits == 0 ? 0 : GetPackedBits(m_Data.data(), static_cast<uint64_t>(i) * bits, bits);
+    return count;
+}
+
+void PackedBitVector::EncodeQuaternions(const Quaternionf* values, size_t count)
+{
+    m_NumItems = static_cast<UInt32>(count);
+    ResizePackedData(m_Data, count, kQuaternionBitSize);
+    for (size_t i = 0; i < count; ++i)
+    {
+        float q[4] = {values[i].x, values[i].y, values[i].z, values[i].w};
+        const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        if (!(length > 0.0f) || !std::isfinite(length))
+        {
+            q[0] = q[1] = q[2] = 0.0f;
+            q[3] = 1.0f;
+        }
+        else
+        {
+            for (float& c : q)
+                c /= length;
+        }
+        int largest = 0;
+        for (int k = 1; k < 4; ++k)
+        {
+            if (std::fabs(q[k]) > std::fabs(q[largest]))
+                largest = k;
+        }
+        UInt32 item = static_cast<UInt32>(largest) | (q[largest] < 0.0f ? 4u : 0u);
+        int shift = 3;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (k == largest)
+                continue;
+            const int bits = k == (largest + 1) % 4 ? 9 : 10;
+            float unit = (q[k] + 1.0f) * 0.5f;
+            unit = unit < 0.0f ? 0.0f : (unit > 1.0f ? 1.0f : unit);
+            const UInt32 stored = static_cast<UInt32>(static_cast<float>(MaxForBits(bits)) * unit);
+            item |= stored << shift;
+            shift += bits;
+        }
+        PutPackedBits(m_Data.data(), static_cast<uint64_t>(i) * kQuaternionBitSize, item, kQuaternionBitSize);
+    }
+}
+
+size_t PackedBitVector::DecodeQuaternions(Quaternionf* output, size_t capacity) const
+{
+    size_t count = GetDecodableCount();
+    count = count < capacity ? count : capacity;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const UInt32 item = GetPackedBits(m_Data.data(), static_cast<uint64_t>(i) * kQuaternionBitSize, kQuaternionBitSize);
+        const int largest = static_cast<int>(item & 3u);
+        float q[4] = {0, 0, 0, 0};
+        float sum = 0.0f;
+        int shift = 3;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (k == largest)
+                continue;
+            const int bits = k == (largest + 1) % 4 ? 9 : 10;
+            const UInt32 stored = (item >> shift) & MaxForBits(bits);
+            q[k] = static_cast<float>(static_cast<double>(stored) / (static_cast<double>(MaxForBits(bits)) * 0.5) - 1.0);
+            sum += q[k] * q[k];
+            shift += bits;
+        }
+        const float rest = 1.0f - sum;
+        q[largest] = rest > 0.0f ? std::sqrt(rest) : 0.0f;
+        if ((item & 4u) != 0)
+            q[largest] = -q[largest];
+        output[i] = Quaternionf(q[0], q[1], q[2], q[3]);
+    }
+    return count;
+}

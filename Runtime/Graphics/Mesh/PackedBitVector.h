@@ -1,0 +1,73 @@
+#pragma once
+// Bit-packed arrays of stored meshes and compressed curves: unsigned integers at the bit length
+// of the largest, floats quantised over their range, and unit quaternions in 32 bits (a 3-bit
+// selector of the largest component, the other three in 9 + 10 + 10 bits). Items are packed
+// one after another, least significant bit first. Decoding reads only the items whose bits the
+// data holds. Plain values; one thread per vector.
+#include <cstddef>
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+class PackedBitVector
+{
+public:
+    /// Which fields the stored form carries (all three share one type name).
+    enum Form
+    {
+        kIntegerForm,
+        kFloatForm,
+        kQuaternionForm
+    };
+    static constexpr int kMaxIntegerBitSize = 32;
+    static constexpr int kMaxFloatBitSize = 24;
+    static constexpr int kQuaternionBitSize = 32;
+
+    explicit PackedBitVector(Form form = kIntegerForm, MemLabelId label = kMemDynamicArray) : m_Data(label), m_Form(form) {}
+
+    Form GetForm() const { return m_Form; }
+
+    /// Quantises chunkCount chunks of valuesPerChunk floats, chunkStride bytes apart.
+    void EncodeFloats(const float* values, size_t valuesPerChunk, size_t chunkStride, size_t chunkCount, int bitSize, bool adjustBitSize);
+    /// Items [first, first + count) into output (valuesPerChunk floats per chunk, chunkStride bytes
+    /// apart); count SIZE_MAX for all. Returns the chunks written (those whose bits exist).
+    size_t DecodeFloats(float* output, size_t valuesPerChunk, size_t chunkStride, size_t firstChunk = 0, size_t chunkCount = SIZE_MAX) const;
+    void EncodeIntegers(const UInt32* values, size_t count);
+    /// At most capacity items; returns how many were written.
+    size_t DecodeIntegers(UInt32* output, size_t capacity) const;
+    /// Normalises each quaternion first; a zero or non-finite one is stored as the identity.
+    void EncodeQuaternions(const Quaternionf* values, size_t count);
+    size_t DecodeQuaternions(Quaternionf* output, size_t capacity) const;
+
+    /// The items that can be decoded: the stored count, cut to what the data's bits hold; 0 for
+    /// a bit size the form does not allow. A bit size of 0 stores no bits: then all items exist.
+    size_t GetDecodableCount() const;
+    int GetBitSize() const { return m_Form == kQuaternionForm ? kQuaternionBitSize : m_BitSize; }
+
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        if (m_Form == kFloatForm)
+        {
+            transfer.Transfer(m_Range, "m_Range");
+            transfer.Transfer(m_Start, "m_Start");
+        }
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
+        if (m_Form != kQuaternionForm)
+            transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+
+    UInt32 m_NumItems = 0;
+    float m_Range = 0.0f;
+    float m_Start = 0.0f;
+    dynamic_array<UInt8> m_Data;
+    UInt8 m_BitSize = 0;
+
+private:
+    Form m_Form;
+};
