@@ -15,12 +15,13 @@
 #include "Runtime/Geometry/AABB.h"
 
 class AnimationClip;
+class AnimationState;
 
 extern MessageIdentifier kDidModifyMotion;
 extern MessageIdentifier kDidDeleteMotion;
 
 /// The head of the legacy states that play a clip; each state links its own node.
-typedef ListBase AnimationStateList;
+typedef List<AnimationState> AnimationStateList;
 /// Called with the clip that changed (null when it goes away) and the states that play it.
 typedef void ClipChangedCallback(AnimationClip* clip, AnimationStateList& states);
 /// Installs the one clip-changed callback (null removes it).
