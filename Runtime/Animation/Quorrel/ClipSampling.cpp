@@ -170,13 +170,14 @@ void SeekStreamedClip(const StreamedClip& clip, StreamedClipMemory& memory, floa
 void SampleStreamedClip(const StreamedClip& clip, StreamedClipMemory& memory, float* output, float t)
 {
     SeekStreamedClip(clip, memory, t);
-    const StreamedCurveCache* caches = memory.caches;
+    const StreamedCurveCache* __restrict caches = memory.caches;
+    float* __restrict out = output;
     const UInt32 count = memory.cacheCount;
     for (UInt32 i = 0; i < count; ++i)
     {
         const StreamedCurveCache& c = caches[i];
         const float d = t - c.time;
-        output[i] = ((c.c0 * d + c.c1) * d + c.c2) * d + c.c3;
+        out[i] = ((c.c0 * d + c.c1) * d + c.c2) * d + c.c3;
     }
 }
 
@@ -186,19 +187,21 @@ DenseClipFrameSpan DenseClipFrames(const DenseClip& clip, float time)
     if (clip.m_FrameCount <= 0 || clip.m_SampleArray.IsNull())
         return span;
     const float u = (time - clip.m_BeginTime) * clip.m_SampleRate;
-    float whole = 0.0f;
-    float fraction = std::modf(u, &whole);
     const SInt32 last = clip.m_FrameCount - 1;
-    // Far outside the table (or not a number) the clamp decides; the conversion must not overflow.
+    // The whole part rounded toward zero and the fraction with the same sign; far outside the
+    // table (or not a number) the clamp decides, and the conversion must not overflow.
     SInt32 i;
-    if (!(whole > -2.0e9f))
-        i = -1;
-    else if (!(whole < 2.0e9f))
-        i = last;
+    float fraction;
+    if (u > -2.0e9f && u < 2.0e9f)
+    {
+        i = static_cast<SInt32>(u);
+        fraction = u - static_cast<float>(i);
+    }
     else
-        i = static_cast<SInt32>(whole);
-    if (std::isnan(fraction))
+    {
+        i = u > 0.0f ? last : -1;
         fraction = 0.0f;
+    }
     const SInt32 lowRow = i < 0 ? 0 : (i > last ? last : i);
     const SInt32 next = i >= last ? last : i + 1;
     const SInt32 highRow = next < 0 ? 0 : next;
@@ -218,11 +221,13 @@ void SampleDenseClip(const DenseClip& clip, float* output, float time)
         std::memset(output, 0, static_cast<size_t>(count) * sizeof(float));
         return;
     }
-    const float* low = span.low;
-    const float* high = span.high;
+    // The output never overlaps the table: telling the compiler lets it vectorise without checks.
+    const float* __restrict low = span.low;
+    const float* __restrict high = span.high;
+    float* __restrict out = output;
     const float f = span.fraction;
     for (UInt32 c = 0; c < count; ++c)
-        output[c] = low[c] + f * (high[c] - low[c]);
+        out[c] = low[c] + f * (high[c] - low[c]);
 }
 
 ClipMemory* CreateClipMemory(const Clip& clip, UInt32 totalCurveCount, memory::Allocator& allocator)
