@@ -91,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RunBlobFuzzInput<quorrel::ValueArray>(kind, data + 1, size - 1);
     else if (shape == quorrel_fuzz::kFuzzHandShape)
         RunBlobFuzzInput<quorrel_fuzz::HandShaped>(kind, data + 1, size - 1);
+    else if (shape == quorrel_fuzz::kFuzzMuscleClipShape)
+        RunBlobFuzzInput<quorrel::ClipMuscleConstant>(kind, data + 1, size - 1);
     else
         RunBlobFuzzInput<quorrel::ControllerMemory>(kind, data + 1, size - 1);
     return 0;

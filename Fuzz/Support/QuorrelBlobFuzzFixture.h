@@ -1,5 +1,5 @@
-// Blob owners of three shapes (a controller memory, a value array, a record with a static
-// vector and a nested value array), each a size member and a root as assets keep them, and the
+// Blob owners of four shapes (a controller memory, a value array, a record with a static
+// vector and a nested value array, a muscle clip), each a size member and a root as assets keep them, and the
 // input layout of the blob fuzz target that its corpus writer also uses: one kind byte (bits 0-1
 // the shape, bits 2-3 streamed read, checked read, swapped checked read, or the check of a
 // packed copy), then the object's bytes.
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Quorrel/Blob/CopyBlob.h"
+#include "Runtime/Animation/Quorrel/ClipMuscleConstant.h"
 #include "Runtime/Animation/Quorrel/RuntimeStateBlobs.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 
@@ -50,6 +51,7 @@ enum BlobFuzzShape : uint8_t
     kFuzzControllerShape = 0,
     kFuzzValueArrayShape = 1,
     kFuzzHandShape = 2,
+    kFuzzMuscleClipShape = 3,
 };
 enum BlobFuzzKind : uint8_t
 {

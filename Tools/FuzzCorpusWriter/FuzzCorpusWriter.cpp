@@ -1,7 +1,8 @@
 // Writes seed corpora of the fuzz targets. Decompression: LZ4 blocks from the engine's own
 // compressor (plain and high-compression), LZMA buffers with and without an end marker, each
 // read whole and streamed, and a truncated stream. Engine classes: a new object of every class
-// written by its own transfer, for the plain and the checked reader; a renderer with its own
+// written by its own transfer, for the plain and the checked reader, and animation clips with
+// curves, events and a muscle clip, plain and compressed; a renderer with its own
 // type tree for the renderer-transfer target; the physics manager and colliders, current, old and
 // damaged, for the physics-transfer target. Persistent loading: a main
 // file with references into its external file and a resource companion, loose and as archive
@@ -35,6 +36,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/Compression.h"
+#include "Tests/Runtime/Animation/ClipFileWriter.h"
 #include "Tests/Runtime/Graphics/TextureFileWriter.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
@@ -114,6 +116,71 @@ bool WriteClassTransferSeeds(const std::string& corpus)
         const std::string name = type->className;
         ok &= WriteSeed(folder, name, {}, classtransferfuzz::Seed(type->persistentTypeID, 0, bytes));
         ok &= WriteSeed(folder, name + "-checked", {}, classtransferfuzz::Seed(type->persistentTypeID, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, bytes));
+    }
+    return ok;
+}
+
+// Animation clips with every kind of curve, an event, a binding and a muscle clip with streamed,
+// dense and constant curves: plain and compressed, for the plain, checked and swapped checked
+// readers, cut short, and with a stream word count past the bytes.
+bool WriteAnimationClipSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/ClassTransferFuzzer";
+    bool ok = true;
+    for (int compressed = 0; compressed < 2; ++compressed)
+    {
+        AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(&ClassType::AnimationClip, &ClassType::AnimationClip, 0, kMemBaseObject, kCreateObjectDefault));
+        clip->SetName("Seed");
+        clip->SetCompressed(compressed != 0);
+        QuaternionCurve rotation;
+        rotation.path = "Arm";
+        for (float t : {-0.25f, 0.5f, 1.0f})
+            rotation.curve.GetKeys().push_back(KeyframeTpl<Quaternionf>(t, Quaternionf(0.0f, 0.6f, 0.0f, 0.8f)));
+        clip->GetRotationCurves().push_back(rotation);
+        Vector3Curve position;
+        position.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(1, 2, 3)));
+        clip->GetPositionCurves().push_back(position);
+        clip->GetScaleCurves().push_back(position);
+        FloatCurve weight;
+        weight.attribute = "MotionT.x";
+        weight.classID.type = &ClassType::Animator;
+        weight.curve.GetKeys().push_back(Keyframe(0.5f, 1.0f));
+        clip->GetFloatCurves().push_back(weight);
+        PPtrCurve sprite;
+        sprite.curve.resize_initialized(2);
+        sprite.curve[1].time = 0.5f;
+        clip->GetPPtrCurves().push_back(sprite);
+        AnimationEvent event;
+        event.time = 0.5f;
+        event.functionName = "OnStep";
+        clip->GetEvents().push_back(event);
+        clip->GetBindingConstant().genericBindings.resize_initialized(2);
+        const std::vector<UInt32> words = ClipFileWriter::BuildStreamWords({{{0.0f, 1.0f, 0.5f}, {1.0f, 2.0f, 0.0f}}}, 2.0f);
+        ClipFileWriter::AddMuscleClip(*clip, 0.0f, 1.0f, words, 1, {0, 1, 2, 3}, 2, 30.0f, 0.0f, {0.25f});
+        TypeTree tree(kMemTempAlloc);
+        GenerateTypeTree(*clip, tree, 0);
+        const Bytes bytes = WriteObjectBytes(*clip, 0);
+        DeleteObjectInternal(clip);
+        const int32_t id = ClassType::AnimationClip.persistentTypeID;
+        const std::string name = compressed != 0 ? "AnimationClip-compressed" : "AnimationClip-curves";
+        ok &= WriteSeed(folder, name, {}, classtransferfuzz::Seed(id, 0, bytes));
+        ok &= WriteSeed(folder, name + "-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, bytes));
+        Bytes swapped = bytes;
+        TextureFileWriter::SwapAsTree(tree.Root(), swapped, 0);
+        ok &= WriteSeed(folder, name + "-swapped", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSwapped, swapped));
+        ok &= WriteSeed(folder, name + "-truncated", {}, classtransferfuzz::Seed(id, 0, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2))));
+        if (compressed == 0)
+        {
+            // The stream's word count, found after the blob's fixed part, made huge.
+            Bytes huge = bytes;
+            const UInt32 count = 0x40000000u;
+            const Bytes marker = {static_cast<uint8_t>(words.size()), 0, 0, 0};
+            const auto at = std::search(huge.begin() + static_cast<std::ptrdiff_t>(huge.size() / 2), huge.end(), marker.begin(), marker.end());
+            if (at != huge.end())
+                std::memcpy(&*at, &count, 4);
+            ok &= WriteSeed(folder, name + "-huge-stream", {}, classtransferfuzz::Seed(id, 0, huge));
+            ok &= WriteSeed(folder, name + "-huge-stream-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead, huge));
+        }
     }
     return ok;
 }
@@ -535,7 +602,7 @@ int main(int argc, char** argv)
     }
     InitializeRuntime();
     InitializeEngine();
-    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteRendererTransferSeeds(argv[1]) &&
+    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]);
     CleanupRuntime();

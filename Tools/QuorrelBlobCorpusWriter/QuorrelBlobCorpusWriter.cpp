@@ -131,5 +131,42 @@ int main(int argc, char** argv)
         // The static-vector count follows the size member.
         ok &= WriteShape(folder, "hand", kFuzzHandShape, owner, 4);
     }
+    {
+        // A muscle clip with a two-frame stream, a dense table, constants and value deltas; the
+        // first count is that of the goal array inside the delta pose.
+        BlobOwner<ClipMuscleConstant> owner;
+        owner.m_BlobSize = 4096;
+        ClipMuscleConstant* blob = AllocateBlobRecord<ClipMuscleConstant>(&owner.allocator);
+        owner.m_Blob = blob;
+        Clip* store = AllocateBlobRecord<Clip>(&owner.allocator);
+        blob->m_Clip.Set(store);
+        const float times[2] = {0.0f, 2.0f};
+        UInt32 words[14] = {};
+        std::memcpy(&words[0], &times[0], 4);
+        words[1] = 1;
+        std::memcpy(&words[7], &times[1], 4);
+        words[8] = 1;
+        const float c3 = 1.5f;
+        std::memcpy(&words[6], &c3, 4);
+        store->m_StreamedClip.dataSize = 14;
+        store->m_StreamedClip.data.Set(AllocateBlobElements<UInt32>(&owner.allocator, 14));
+        std::memcpy(store->m_StreamedClip.data.Get(), words, sizeof(words));
+        store->m_StreamedClip.curveCount = 1;
+        store->m_DenseClip.m_FrameCount = 2;
+        store->m_DenseClip.m_CurveCount = 2;
+        store->m_DenseClip.m_SampleRate = 30.0f;
+        store->m_DenseClip.m_SampleArraySize = 4;
+        store->m_DenseClip.m_SampleArray.Set(AllocateBlobElements<float>(&owner.allocator, 4));
+        store->m_ConstantClip.dataSize = 2;
+        store->m_ConstantClip.data.Set(AllocateBlobElements<float>(&owner.allocator, 2));
+        ValueArrayConstant* binding = AllocateBlobRecord<ValueArrayConstant>(&owner.allocator);
+        binding->m_ValueCount = 1;
+        binding->m_ValueArray.Set(AllocateBlobElements<ValueConstant>(&owner.allocator, 1));
+        store->m_Binding.Set(binding);
+        blob->m_ValueArrayDeltaCount = 2;
+        blob->m_ValueArrayDelta.Set(AllocateBlobElements<ValueDelta>(&owner.allocator, 2));
+        blob->m_IndexArray[20] = 0;
+        ok &= WriteShape(folder, "muscle-clip", kFuzzMuscleClipShape, owner, 4 + 68);
+    }
     return ok ? 0 : 1;
 }

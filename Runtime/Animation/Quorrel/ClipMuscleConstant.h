@@ -101,78 +101,6 @@ void TransferAsFloat3(float4& value, const char* name, TTransfer& transfer)
 }
 }
 
-// The stored forms of the human pose records ("HumanPose" version 2, "HumanGoal", "HandPose").
-template<>
-struct SerializeTraits<quorrel::HumanGoal>
-{
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kIsContainer = false;
-    static constexpr size_t kMinimalByteSize = 64;
-    static const char* GetTypeString() { return "HumanGoal"; }
-    template<class TransferFunction>
-    static void Transfer(quorrel::HumanGoal& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.m_X, "m_X");
-        transfer.Transfer(data.m_WeightT, "m_WeightT");
-        transfer.Transfer(data.m_WeightR, "m_WeightR");
-        quorrel::detail::TransferAsFloat3(data.m_HintT, "m_HintT", transfer);
-        transfer.Transfer(data.m_HintWeightT, "m_HintWeightT");
-    }
-};
-
-template<>
-struct SerializeTraits<quorrel::HandPose>
-{
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kIsContainer = false;
-    static constexpr size_t kMinimalByteSize = 0;
-    static const char* GetTypeString() { return "HandPose"; }
-    template<class TransferFunction>
-    static void Transfer(quorrel::HandPose& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.m_GrabX, "m_GrabX");
-        quorrel::detail::TransferFixedArray(data.m_DoFArray, "m_DoFArray", transfer);
-        transfer.Transfer(data.m_Override, "m_Override");
-        transfer.Transfer(data.m_CloseOpen, "m_CloseOpen");
-        transfer.Transfer(data.m_InOut, "m_InOut");
-        transfer.Transfer(data.m_Grab, "m_Grab");
-    }
-};
-
-template<>
-struct SerializeTraits<quorrel::HumanPose>
-{
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kIsContainer = false;
-    static constexpr size_t kMinimalByteSize = 0;
-    static const char* GetTypeString() { return "HumanPose"; }
-    template<class TransferFunction>
-    static void Transfer(quorrel::HumanPose& data, TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(data.m_RootX, "m_RootX");
-        quorrel::detail::TransferAsFloat3(data.m_LookAtPosition, "m_LookAtPosition", transfer);
-        transfer.Transfer(data.m_LookAtWeight, "m_LookAtWeight");
-        quorrel::detail::TransferFixedArray(data.m_GoalArray, "m_GoalArray", transfer);
-        transfer.Transfer(data.m_LeftHandPose, "m_LeftHandPose");
-        transfer.Transfer(data.m_RightHandPose, "m_RightHandPose");
-        quorrel::detail::TransferFixedArray(data.m_DoFArray, "m_DoFArray", transfer);
-        // Offsets are four lanes in memory and three in the stream.
-        quorrel::float3 tdof[quorrel::kHumanTDoFCount];
-        for (int i = 0; i < quorrel::kHumanTDoFCount; ++i)
-            tdof[i] = quorrel::float3{data.m_TDoFArray[i].x, data.m_TDoFArray[i].y, data.m_TDoFArray[i].z, data.m_TDoFArray[i].w};
-        SInt64 stored = -1;
-        quorrel::detail::TransferFixedArray(tdof, "m_TDoFArray", transfer, &stored);
-        if constexpr (TransferFunction::IsReading())
-        {
-            for (int i = 0; i < quorrel::kHumanTDoFCount; ++i)
-                data.m_TDoFArray[i] = quorrel::float4{tdof[i].x, tdof[i].y, tdof[i].z, data.m_TDoFArray[i].w};
-            if (transfer.IsVersionSmallerOrEqual(1) && stored >= 0 && stored <= 20)
-                quorrel::MoveOldTDoFEntries(data.m_TDoFArray, stored);
-        }
-    }
-};
-
 namespace quorrel
 {
 struct ValueDelta
@@ -271,6 +199,52 @@ void ClipMuscleConstant::Transfer(TransferFunction& transfer)
     transfer.Align();
     if (transfer.IsVersionSmallerOrEqual(2))
         MoveOldMuscleIndexEntries(m_IndexArray);
+}
+template<class TransferFunction>
+void HumanGoal::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_X, "m_X");
+    transfer.Transfer(m_WeightT, "m_WeightT");
+    transfer.Transfer(m_WeightR, "m_WeightR");
+    detail::TransferAsFloat3(m_HintT, "m_HintT", transfer);
+    transfer.Transfer(m_HintWeightT, "m_HintWeightT");
+}
+
+template<class TransferFunction>
+void HandPose::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_GrabX, "m_GrabX");
+    detail::TransferFixedArray(m_DoFArray, "m_DoFArray", transfer);
+    transfer.Transfer(m_Override, "m_Override");
+    transfer.Transfer(m_CloseOpen, "m_CloseOpen");
+    transfer.Transfer(m_InOut, "m_InOut");
+    transfer.Transfer(m_Grab, "m_Grab");
+}
+
+template<class TransferFunction>
+void HumanPose::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_RootX, "m_RootX");
+    detail::TransferAsFloat3(m_LookAtPosition, "m_LookAtPosition", transfer);
+    transfer.Transfer(m_LookAtWeight, "m_LookAtWeight");
+    detail::TransferFixedArray(m_GoalArray, "m_GoalArray", transfer);
+    transfer.Transfer(m_LeftHandPose, "m_LeftHandPose");
+    transfer.Transfer(m_RightHandPose, "m_RightHandPose");
+    detail::TransferFixedArray(m_DoFArray, "m_DoFArray", transfer);
+    // Offsets are four lanes in memory and three in the stream.
+    float3 tdof[kHumanTDoFCount];
+    for (int i = 0; i < kHumanTDoFCount; ++i)
+        tdof[i] = float3{m_TDoFArray[i].x, m_TDoFArray[i].y, m_TDoFArray[i].z, m_TDoFArray[i].w};
+    SInt64 stored = -1;
+    detail::TransferFixedArray(tdof, "m_TDoFArray", transfer, &stored);
+    if constexpr (TransferFunction::IsReading())
+    {
+        for (int i = 0; i < kHumanTDoFCount; ++i)
+            m_TDoFArray[i] = float4{tdof[i].x, tdof[i].y, tdof[i].z, m_TDoFArray[i].w};
+        if (transfer.IsVersionSmallerOrEqual(1) && stored >= 0 && stored <= 20)
+            MoveOldTDoFEntries(m_TDoFArray, stored);
+    }
 }
 }
 

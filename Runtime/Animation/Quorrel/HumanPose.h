@@ -58,6 +58,11 @@ struct HumanGoal
     float m_WeightR = 0.0f;
     float4 m_HintT;
     float m_HintWeightT = 0.0f;
+    static const char* GetTypeString() { return "HumanGoal"; }
+    static constexpr size_t kMinimalStreamedByteSize = 64;
+    /// The stored form, defined beside the muscle clip that stores it (ClipMuscleConstant.h).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 struct HandPose
@@ -68,6 +73,10 @@ struct HandPose
     float m_CloseOpen = 0.0f;
     float m_InOut = 0.0f;
     float m_Grab = 0.0f;
+    static const char* GetTypeString() { return "HandPose"; }
+    /// The stored form, defined beside the muscle clip that stores it (ClipMuscleConstant.h).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 /// A new pose has identity root, goals and grab transforms and every other value 0.
@@ -81,6 +90,10 @@ struct alignas(16) HumanPose
     HandPose m_RightHandPose;
     float m_DoFArray[kHumanMuscleCount] = {};
     float4 m_TDoFArray[kHumanTDoFCount];
+    static const char* GetTypeString() { return "HumanPose"; }
+    /// The stored form, defined beside the muscle clip that stores it (ClipMuscleConstant.h).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 /// Identity root and goal transforms, zero muscles and offsets; look-at, weights and hints kept.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Quorrel/Blob/CopyBlob.h"
 #include "Runtime/Animation/Quorrel/ClipMuscleConstant.h"
 #include "Tests/Runtime/Animation/Quorrel/QuorrelBlobTestSupport.h"
 
@@ -170,5 +171,32 @@ TEST(ClipMuscleConstant, StreamedReadCutsAndSkipsSurplus)
     ReadStream(bytes, read, &allocator);
     EXPECT_EQ(read.m_DeltaPose.m_LeftHandPose.m_Grab, 0.75f);
     EXPECT_EQ(read.m_StopTime, 2.5f);
+}
+
+TEST(ClipMuscleConstant, PackedCopyPassesTheCheck)
+{
+    memory::ChainedAllocator allocator(kMemAnimation);
+    ClipMuscleConstant* blob = AllocateBlobRecord<ClipMuscleConstant>(&allocator);
+    Clip* store = AllocateBlobRecord<Clip>(&allocator);
+    blob->m_Clip.Set(store);
+    store->m_ConstantClip.dataSize = 3;
+    store->m_ConstantClip.data.Set(AllocateBlobElements<float>(&allocator, 3));
+    store->m_ConstantClip.data[2] = 7.5f;
+    blob->m_DeltaPose.m_TDoFArray[20] = float4{1, 2, 3, 0};
+    blob->m_DeltaPose.m_GoalArray[3].m_HintT = float4{4, 5, 6, 0};
+    blob->m_IndexArray[150] = 9;
+    blob->m_HeightFromFeet = true;
+    memory::ChainedAllocator target(kMemAnimation);
+    size_t size = 0;
+    const void* packed = CopyBlob(*blob, target, size);
+    ASSERT_NE(packed, nullptr);
+    ASSERT_TRUE(ValidateBlob<ClipMuscleConstant>(packed, size));
+    const ClipMuscleConstant& copy = *static_cast<const ClipMuscleConstant*>(packed);
+    EXPECT_EQ(copy.m_Clip->m_ConstantClip.data[2], 7.5f);
+    EXPECT_EQ(copy.m_DeltaPose.m_TDoFArray[20].z, 3.0f);
+    EXPECT_EQ(copy.m_DeltaPose.m_GoalArray[3].m_HintT.y, 5.0f);
+    EXPECT_EQ(copy.m_IndexArray[150], 9);
+    EXPECT_TRUE(copy.m_HeightFromFeet);
+    EXPECT_EQ(ComputeBlobSize(*blob), sizeof(ClipMuscleConstant));
 }
 }
