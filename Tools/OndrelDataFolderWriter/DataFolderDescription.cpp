@@ -1,5 +1,6 @@
 #include "Tools/OndrelDataFolderWriter/DataFolderDescription.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -78,6 +79,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"scene", false, 1, 1, 1, "<path>"},
     {"object", false, 1, 3, 3, "<name> [parent <name>]"},
     {"asset", false, 2, 2, 1, "<name> <text>"},
+    {"clip", false, 1, 1, 1, "<name>"},
     {"position", true, 3, 3, 0, "<x> <y> <z>"},
     {"rotation", true, 4, 4, 0, "<x> <y> <z> <w>"},
     {"scale", true, 3, 3, 0, "<x> <y> <z>"},
@@ -85,6 +87,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"component", true, 1, 1, 1, "<Class>"},
     {"script", true, 2, 2, 2, "<assembly> <class>"},
     {"field", true, 1, -1, 1, "<name> <value>..."},
+    {"key", true, 5, 5, 0, "<path> <attribute> <Class> <time> <value>"},
 };
 
 bool HasEmptyName(const DescriptionVerb& verb, const std::vector<std::string>& words)
@@ -114,6 +117,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
     auto fail = [&](const std::string& message) { errors.push_back(source + ":" + std::to_string(number) + ": " + message); };
     // The object statements belong to the last object; a "field" to its last component.
     bool objectOpen = false;
+    bool clipOpen = false;
     while (std::getline(lines, line))
     {
         ++number;
@@ -130,7 +134,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         if (verb == nullptr)
         {
             if (FindDescriptionVerb(name, !indented) != nullptr)
-                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : "belongs to an object: indent it below one"));
+                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : name == "key" ? "belongs to a clip: indent it below one" : "belongs to an object: indent it below one"));
             else
                 fail("unknown statement \"" + name + "\"");
             continue;
@@ -144,6 +148,31 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         if (HasEmptyName(*verb, words))
         {
             fail("\"" + name + "\" takes " + verb->arguments + ": a name is empty");
+            continue;
+        }
+        if (indented && name == "key")
+        {
+            if (!clipOpen)
+            {
+                fail("\"key\" belongs to a clip, and no clip precedes it");
+                continue;
+            }
+            DescribedClipKey key;
+            key.path = words[1];
+            key.attribute = words[2];
+            key.className = words[3];
+            key.line = number;
+            float numbers[2];
+            const std::vector<std::string> values{"key", words[4], words[5]};
+            // The path may be empty (the clip's root); the rest may not.
+            if (words[2].empty() || words[3].empty() || !ParseFloats(values, 2, numbers) || !std::isfinite(numbers[0]) || !std::isfinite(numbers[1]))
+            {
+                fail("\"key\" takes " + std::string(verb->arguments) + ": an attribute, a class and two finite numbers");
+                continue;
+            }
+            key.time = numbers[0];
+            key.value = numbers[1];
+            description.scenes.back().clips.back().keys.push_back(key);
             continue;
         }
         if (indented)
@@ -187,6 +216,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             continue;
         }
         objectOpen = false;
+        clipOpen = false;
         if (name == "boot")
         {
             if (words[1].find('=') == std::string::npos)
@@ -211,7 +241,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             if (known)
                 fail("the scene \"" + words[1] + "\" is described twice");
             else
-                description.scenes.push_back({words[1], {}});
+                description.scenes.push_back({words[1], {}, {}});
         }
         else if (name == "object")
         {
@@ -245,6 +275,16 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         }
         else if (name == "asset")
             description.assets.push_back({words[1], words[2]});
+        else if (name == "clip")
+        {
+            if (description.scenes.empty())
+            {
+                fail("a clip needs a \"scene\" line before it");
+                continue;
+            }
+            description.scenes.back().clips.push_back({words[1], {}, number});
+            clipOpen = true;
+        }
     }
     return errors.empty();
 }

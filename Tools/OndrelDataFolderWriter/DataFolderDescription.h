@@ -23,9 +23,14 @@
 //                                         a vector takes its members' values in order, a reference
 //                                         the name of an object of the same scene (or "none"), an
 //                                         array any number of values, a string one
+//   clip <name>                           an animation clip the scene holds, its keys following
+//     key <path> <attribute> <Class> <time> <value>
+//                                         a key of the clip's float curve of that transform path
+//                                         ("" for the root), attribute and target class; keys of
+//                                         one curve may come in any order, one per time
 //   asset <name> <text>                   an asset of the "res:" catalog ("Assets/<name>")
 //
-// The indented statements belong to the last "object". Single-threaded (a tool).
+// The indented statements belong to the last "object" ("key" to the last "clip"). Single-threaded (a tool).
 #pragma once
 
 #include <string>
@@ -54,10 +59,28 @@ struct DescribedObject
     std::vector<DescribedComponent> components;
 };
 
+struct DescribedClipKey
+{
+    std::string path;
+    std::string attribute;
+    std::string className;
+    float time = 0.0f;
+    float value = 0.0f;
+    int line = 0;
+};
+
+struct DescribedClip
+{
+    std::string name;
+    std::vector<DescribedClipKey> keys;
+    int line = 0;
+};
+
 struct DescribedScene
 {
     std::string path;
     std::vector<DescribedObject> objects;
+    std::vector<DescribedClip> clips;
 };
 
 struct DescribedSetting

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -442,6 +443,52 @@ MonoScript* ScriptAssetFor(const DescribedComponent& described, std::map<std::st
     return script;
 }
 
+// A clip asset with one float curve per (path, attribute, class) of its keys; null with a message
+// per bad key.
+AnimationClip* BuildClip(const DescribedClip& described, const std::string& source, std::vector<std::string>& errors)
+{
+    AnimationClip* clip = static_cast<AnimationClip*>(MakeStoredObject("AnimationClip"));
+    if (clip == nullptr)
+    {
+        errors.push_back(source + ":" + std::to_string(described.line) + ": this build has no animation clips");
+        return nullptr;
+    }
+    clip->SetName(described.name.c_str());
+    bool good = true;
+    for (const DescribedClipKey& key : described.keys)
+    {
+        const std::string where = source + ":" + std::to_string(key.line) + ": ";
+        const TypeRecord* type = GetTypeManager()->FindTypeByName(key.className.c_str());
+        if (type == nullptr)
+        {
+            errors.push_back(where + "\"" + key.className + "\" is not a class of this build");
+            good = false;
+            continue;
+        }
+        AnimationClip::FloatCurves& curves = clip->GetFloatCurves();
+        FloatCurve* curve = nullptr;
+        for (FloatCurve& existing : curves)
+            if (existing.path == key.path.c_str() && existing.attribute == key.attribute.c_str() && existing.classID.type == type)
+                curve = &existing;
+        if (curve == nullptr)
+        {
+            curves.emplace_back();
+            curve = &curves.back();
+            curve->path = key.path.c_str();
+            curve->attribute = key.attribute.c_str();
+            curve->classID.type = type;
+        }
+        if (curve->curve.AddKey(AnimationCurve::Key(key.time, key.value)) < 0)
+        {
+            char time[32];
+            std::snprintf(time, sizeof(time), "%g", key.time);
+            errors.push_back(where + "the curve already has a key at time " + time);
+            good = false;
+        }
+    }
+    return good ? clip : nullptr;
+}
+
 // One scene's file: the script assets first (a script component's read needs its class bound),
 // then each object with its transform and components.
 bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& level, std::vector<std::string>& errors)
@@ -519,6 +566,9 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
             file.Add(*made, nextPathID++, &component.fields);
         }
     }
+    for (const DescribedClip& described : scene.clips)
+        if (AnimationClip* clip = BuildClip(described, source, errors))
+            file.Add(*clip, nextPathID++);
     if (!errors.empty())
         return false;
     return file.Build(level, source, errors);

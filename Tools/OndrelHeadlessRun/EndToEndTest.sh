@@ -34,7 +34,7 @@ allowed_line() { # line
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
-        "object: "* | "collider: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
+        "object: "* | "collider: "* | "clip: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
 }
@@ -135,6 +135,7 @@ for layout in packed loose; do
         "object: Post parent: - position: 4 1 2 components: Transform, CapsuleCollider" \
         "object: Buoy parent: - position: -2 0.75 6 components: Transform, SphereCollider" \
         "object: Rail parent: - position: 1 0 -2 components: Transform, CapsuleCollider" \
+        "clip: LanternFlicker range: 0 2 curves: 1" \
         "time: " \
         "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 11, scripts: 5, device: renderer 11, start-up: "
     if [ "$layout" = packed ]; then
@@ -359,6 +360,15 @@ expect_bad_description collider-field-type "$scene
 expect_bad_description collider-field-name "$scene
   component CapsuleCollider
     field m_Size 1 1 1" "$work/collider-field-name.txt:4: field m_Size: no stored field is named m_Size"
+expect_bad_description key-without-clip "$scene
+  key \"\" m_Intensity Light 0 1" "$work/key-without-clip.txt:3: \"key\" belongs to a clip, and no clip precedes it"
+expect_bad_description clip-key-class "$scene
+clip Flicker
+  key \"\" m_Intensity Lamp 0 1" "$work/clip-key-class.txt:4: \"Lamp\" is not a class of this build"
+expect_bad_description clip-key-twice "$scene
+clip Flicker
+  key \"\" m_Intensity Light 0.5 1
+  key \"\" m_Intensity Light 0.5 2" "$work/clip-key-twice.txt:5: the curve already has a key at time 0.5"
 expect_bad_description empty-name "$scene
   script \"\" Brelloq.Demo.Lantern" "$work/empty-name.txt:3: \"script\" takes <assembly> <class>: a name is empty"
 

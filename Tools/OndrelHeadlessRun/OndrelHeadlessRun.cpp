@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerEngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -443,6 +445,20 @@ SceneSummary SummarizeActiveScene(bool print)
             parent != nullptr && parent->GetGameObject() != nullptr ? parent->GetGameObject()->GetName() : "-", position.x, position.y, position.z,
             components.c_str());
         PrintColliderBounds(gameObject);
+    }
+    if (print)
+    {
+        // The clip assets the scene brought, by name: their time range and float curve count.
+        dynamic_array<Object*> clips(kMemTempAlloc);
+        Object::FindObjectsOfType(&ClassType::AnimationClip, clips, true);
+        std::sort(clips.begin(), clips.end(), [](Object* a, Object* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
+        for (Object* object : clips)
+        {
+            AnimationClip& clip = *static_cast<AnimationClip*>(object);
+            const std::pair<float, float> range = clip.GetRange();
+            std::printf("clip: %s range: %g %g curves: %d\n", clip.GetName(), range.first, range.second,
+                static_cast<int>(clip.GetFloatCurves().size()));
+        }
     }
     return summary;
 }
