@@ -64,13 +64,14 @@ struct SerializeTraits<AnimationCurveVec3> : VectorCurveSerializeTraits<Vector3f
 {
 };
 
-struct QuaternionCurve
+/// A rotation or Vector3 curve with the transform path it animates.
+template<class TCurve>
+struct PathCurve
 {
-    QuaternionCurve() : curve(kMemAnimation) {}
-    AnimationCurveQuat curve;
+    PathCurve() : curve(kMemAnimation) {}
+    TCurve curve;
     core::string path;
 
-    static const char* GetTypeString() { return "QuaternionCurve"; }
     static constexpr size_t kMinimalStreamedByteSize = 20;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -81,21 +82,14 @@ struct QuaternionCurve
     }
 };
 
-struct Vector3Curve
+struct QuaternionCurve : PathCurve<AnimationCurveQuat>
 {
-    Vector3Curve() : curve(kMemAnimation) {}
-    AnimationCurveVec3 curve;
-    core::string path;
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+};
 
+struct Vector3Curve : PathCurve<AnimationCurveVec3>
+{
     static const char* GetTypeString() { return "Vector3Curve"; }
-    static constexpr size_t kMinimalStreamedByteSize = 20;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(path, "path");
-        transfer.Align();
-    }
 };
 
 struct FloatCurve
