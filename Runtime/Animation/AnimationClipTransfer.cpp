@@ -1,6 +1,7 @@
 // The stored form of AnimationClip in every transfer kind: the field sequence, the rotation
 // curves in their plain or compressed form, the muscle clip blob, and the conversions of older
 // stored versions applied by the converting read.
+#include <cstdint>
 #include <type_traits>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -180,7 +181,22 @@ void AnimationClip::Transfer(TransferFunction& transfer)
         transfer.Transfer(animationType, "m_AnimationType");
         m_Legacy = animationType == 1;
     }
+    // The bytes the stored blob can fill: a size beyond what they could take in memory is corrupt.
+    uint64_t blobBytesLeft = UINT64_MAX;
+    if constexpr (quorrel::detail::IsStreamedRead<TransferFunction>::value)
+        blobBytesLeft = transfer.GetCache().GetBytesLeftInRange();
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+        blobBytesLeft = quorrel::detail::CheckedBytesLeft(transfer);
     quorrel::TransferBlobRoot(transfer, m_MuscleClipSize, "m_MuscleClipSize", m_MuscleClip, "m_MuscleClip", m_ClipAllocator, GetName());
+    if (blobBytesLeft != UINT64_MAX && m_MuscleClip != nullptr && m_MuscleClipSize > blobBytesLeft * quorrel::kBlobMemoryPerStoredByte + 64)
+    {
+        ErrorStringObject(Format("Animation clip '%s' stores a muscle clip size of %u for %llu bytes; its muscle clip is dropped", GetName(), m_MuscleClipSize,
+                              static_cast<unsigned long long>(blobBytesLeft)),
+                          GetInstanceID());
+        m_ClipAllocator.FreeAll();
+        m_MuscleClip = nullptr;
+        m_MuscleClipSize = 0;
+    }
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
     transfer.Transfer(m_Events, "m_Events", kClipCurveMetaFlags);
     transfer.Align();

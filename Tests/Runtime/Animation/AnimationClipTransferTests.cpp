@@ -549,7 +549,7 @@ TEST_F(AnimationClipTest, CorruptBlobsAreRefused)
     } cases[] = {
         {"value delta count beyond the bytes", 72 + 2124, 0x7FFFFFF0u, "m_ValueArrayDelta"},
         {"stream word count beyond the bytes", 72 + 1260, 0x40000000u, "data"},
-        {"muscle clip size far beyond the bytes", 68, 0xFFFFFFF0u, nullptr},
+        {"muscle clip size far beyond the bytes", 68, 0xFFFFFFF0u, "muscle clip size of 4294967280"},
     };
     for (const Case& c : cases)
     {
@@ -557,24 +557,15 @@ TEST_F(AnimationClipTest, CorruptBlobsAreRefused)
         std::vector<uint8_t> bytes = stored.bytes;
         UInt32 before;
         std::memcpy(&before, bytes.data() + c.offset, 4);
-        ASSERT_EQ(before, c.offset == 68 ? 0u : 0u);
+        ASSERT_EQ(before, 0u);
         std::memcpy(bytes.data() + c.offset, &c.value, 4);
         LogRecorder log;
         AnimationClip clip(kMemAnimation);
         ReadClipBinary(bytes, clip);
-        if (c.message != nullptr)
-        {
-            EXPECT_EQ(log.Count(c.message), 1u);
-            EXPECT_EQ(clip.GetMuscleClip(), nullptr);
-            EXPECT_EQ(clip.GetClipAllocator().GetHead(), nullptr);
-        }
-        else
-        {
-            // No reserve of the stored size: the blob reads into ordinary blocks.
-            ASSERT_NE(clip.GetClipAllocator().GetHead(), nullptr);
-            EXPECT_LT(clip.GetClipAllocator().GetHead()->capacity, 1u << 20);
-            EXPECT_NE(clip.GetMuscleClip(), nullptr);
-        }
+        EXPECT_EQ(log.Count(c.message), 1u);
+        EXPECT_EQ(clip.GetMuscleClip(), nullptr);
+        EXPECT_FALSE(clip.HasMuscleClip());
+        EXPECT_EQ(clip.GetClipAllocator().GetHead(), nullptr);
     }
 }
 
