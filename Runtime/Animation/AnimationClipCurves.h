@@ -92,14 +92,31 @@ struct Vector3Curve : PathCurve<AnimationCurveVec3>
     static const char* GetTypeString() { return "Vector3Curve"; }
 };
 
-struct FloatCurve
+/// What a float or object-reference curve animates: the attribute of the component of that
+/// class (and script) on the transform path.
+struct CurveTarget
 {
-    FloatCurve() : curve(kMemAnimation) {}
-    AnimationCurve curve;
     core::string attribute;
     core::string path;
     PersistentTypeReference classID;
     PPtr<MonoScript> script;
+
+    template<class TransferFunction>
+    void TransferTarget(TransferFunction& transfer)
+    {
+        transfer.Transfer(attribute, "attribute");
+        transfer.Align();
+        transfer.Transfer(path, "path");
+        transfer.Align();
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(script, "script");
+    }
+};
+
+struct FloatCurve : CurveTarget
+{
+    FloatCurve() : curve(kMemAnimation) {}
+    AnimationCurve curve;
 
     static const char* GetTypeString() { return "FloatCurve"; }
     static constexpr size_t kMinimalStreamedByteSize = 40;
@@ -107,12 +124,7 @@ struct FloatCurve
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Align();
-        transfer.Transfer(path, "path");
-        transfer.Align();
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
+        TransferTarget(transfer);
     }
 };
 
@@ -131,13 +143,9 @@ struct PPtrKeyframe
     }
 };
 
-struct PPtrCurve
+struct PPtrCurve : CurveTarget
 {
     dynamic_array<PPtrKeyframe> curve{kMemAnimation};
-    core::string attribute;
-    core::string path;
-    PersistentTypeReference classID;
-    PPtr<MonoScript> script;
 
     static const char* GetTypeString() { return "PPtrCurve"; }
     static constexpr size_t kMinimalStreamedByteSize = 28;
@@ -146,12 +154,7 @@ struct PPtrCurve
     {
         transfer.Transfer(curve, "curve");
         transfer.Align();
-        transfer.Transfer(attribute, "attribute");
-        transfer.Align();
-        transfer.Transfer(path, "path");
-        transfer.Align();
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
+        TransferTarget(transfer);
     }
 };
 
