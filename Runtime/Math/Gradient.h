@@ -19,6 +19,8 @@ struct GradientAlphaKey
     float time;
 };
 
+struct GradientColor4;
+
 enum GradientMode
 {
     kGradientModeBlend = 0,
@@ -46,6 +48,15 @@ public:
     // The same, each channel clamped to [0, 1], times 255, plus 0.5, truncated.
     void Evaluate4Color32(const float times[4], ColorRGBA32 out[4]) const;
     ColorRGBAf Evaluate(float time) const;
+
+    // Four times at once, channel-wise, in blend or fixed (step) mode whatever m_Mode says, and
+    // converted to four packed 8-bit colours; Evaluate4ToColor32 picks by m_Mode. For the particle
+    // kernels, which choose the mode once per call (Runtime/Math/OptimizedGradient.cpp).
+    void EvaluateBlend4(const float times[4], GradientColor4& out) const;
+    void EvaluateFixed4(const float times[4], GradientColor4& out) const;
+    void EvaluateBlend4ToColor32(const float times[4], ColorRGBA32 out[4]) const;
+    void EvaluateFixed4ToColor32(const float times[4], ColorRGBA32 out[4]) const;
+    void Evaluate4ToColor32(const float times[4], ColorRGBA32 out[4]) const;
 
     ColorRGBAf& GetKey(int i) { return m_Keys[i]; }
     const ColorRGBAf& GetKey(int i) const { return m_Keys[i]; }

@@ -8,15 +8,15 @@
 
 namespace
 {
-struct Record
+struct SortRecord
 {
     int32_t id;
     uint32_t payload; // travels with its id
 };
 
-std::vector<Record> Records(const std::vector<int32_t>& ids)
+std::vector<SortRecord> Records(const std::vector<int32_t>& ids)
 {
-    std::vector<Record> records;
+    std::vector<SortRecord> records;
     for (int32_t id : ids)
         records.push_back({id, static_cast<uint32_t>(id) * 2654435761u});
     return records;
@@ -67,10 +67,10 @@ TEST(InstanceIDSort, SortsLikeAComparisonSortAtEverySize)
     };
     for (const Case& c : cases)
     {
-        std::vector<Record> records = Records(c.ids);
-        std::vector<Record> expected = records;
-        std::sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) { return a.id < b.id; });
-        InstanceIDSort::Sort(records.data(), records.size(), [](const Record& r) { return r.id; });
+        std::vector<SortRecord> records = Records(c.ids);
+        std::vector<SortRecord> expected = records;
+        std::sort(expected.begin(), expected.end(), [](const SortRecord& a, const SortRecord& b) { return a.id < b.id; });
+        InstanceIDSort::Sort(records.data(), records.size(), [](const SortRecord& r) { return r.id; });
         ASSERT_EQ(records.size(), expected.size()) << c.name;
         for (size_t i = 0; i < records.size(); ++i)
         {

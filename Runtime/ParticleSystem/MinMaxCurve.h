@@ -1,0 +1,112 @@
+// MinMaxCurve: the numeric parameter type of particle systems: a constant, a keyed curve over
+// normalized time times a multiplier, a random blend of two such curves, or a random blend of two
+// constants. A curve of at most three keys spanning [0, 1] is also kept as two cubic segments with
+// the multiplier folded in, which kernels evaluate four particles at a time without a key search.
+// Curve records are allocated on first use under the owner's label and live until the
+// MinMaxCurve is destroyed. Mutations run on the main thread after the owning system's jobs were
+// waited for; jobs only read.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Math/AnimationCurve.h"
+
+enum MinMaxCurveState : uint16_t
+{
+    kMinMaxCurveConstant = 0,
+    kMinMaxCurveCurve = 1,
+    kMinMaxCurveTwoCurves = 2,
+    kMinMaxCurveTwoConstants = 3,
+};
+
+// Two cubic segments (coefficients t³, t², t, 1), segment 1 in time local to splitTime.
+struct alignas(16) OptimizedPolynomialCurve
+{
+    float segments[2][4];
+    float splitTime;
+    // Integral of segment 0 over [0, splitTime]; written only by the double-integration set-up.
+    float integralAtSplit;
+
+    // False (the polynomial unchanged) for more than 3 keys or 2-3 keys not spanning [0, 1]
+    // within 1e-4.
+    bool BuildOptimizedCurve(const AnimationCurve& curve, float scale);
+
+    float Evaluate(float t) const
+    {
+        const int s = t > splitTime ? 1 : 0;
+        const float x = s != 0 ? t - splitTime : t;
+        const float* c = segments[s];
+        return ((c[0] * x + c[1]) * x + c[2]) * x + c[3];
+    }
+    // Four times at once.
+    void Evaluate4(const float t[4], float out[4]) const;
+};
+
+struct OptimizedCurve
+{
+    explicit OptimizedCurve(MemLabelId label);
+
+    AnimationCurve curve;
+    OptimizedPolynomialCurve polynomial;
+};
+
+class MinMaxCurve
+{
+public:
+    static constexpr int kVersion = 2;
+    static constexpr uint8_t kIsOptimizedFlag = 1;
+
+    explicit MinMaxCurve(MemLabelId label);
+    ~MinMaxCurve();
+    MinMaxCurve(const MinMaxCurve&) = delete;
+    MinMaxCurve& operator=(const MinMaxCurve&) = delete;
+
+    // Mode and value; a curve mode gets the ramp from 0 to 1 (both curves for TwoCurves). False
+    // when a curve record could not be allocated (the curve then evaluates as an empty one).
+    bool Reset(MinMaxCurveState state, float value);
+    // Existing curves only: two keys at 0 and 1 with value 1 (0 when the scalar is within 1e-6 of
+    // 0), zero slopes.
+    void ResetMinCurve();
+    void ResetMaxCurve();
+    // The curve records, allocated on first use (null only when the allocation was refused).
+    AnimationCurve* GetMinCurve();
+    AnimationCurve* GetMaxCurve();
+    const OptimizedCurve* GetMinCurveRecord() const { return minCurve; }
+    const OptimizedCurve* GetMaxCurveRecord() const { return maxCurve; }
+    // Rebuilds the polynomial forms of the curves the mode uses; the caller stores the result
+    // with SetOptimized. Modes above 3 build the max curve like mode 1.
+    bool BuildCurves();
+    void RebuildOptimized() { SetOptimized(BuildCurves()); }
+
+    MinMaxCurveState GetState() const { return static_cast<MinMaxCurveState>(minMaxState); }
+    void SetState(MinMaxCurveState state) { minMaxState = state; }
+    bool IsOptimized() const { return (flags & kIsOptimizedFlag) != 0; }
+    void SetOptimized(bool on) { flags = on ? (flags | kIsOptimizedFlag) : (flags & ~kIsOptimizedFlag); }
+    float GetScalar() const { return scalar; }
+    float GetMinScalar() const { return minScalar; }
+    void SetScalar(float value) { scalar = value; }
+    void SetMinScalar(float value) { minScalar = value; }
+    // The mode and the flags as modules read them together: state in the low 16 bits.
+    uint32_t GetStateAndFlags() const { return uint32_t(minMaxState) | (uint32_t(flags) << 16); }
+
+    // The value at normalized time t for random value r.
+    float Evaluate(float t, float r) const;
+    // Four particles: times and random values.
+    void Evaluate4(const float t[4], const float r[4], float out[4]) const;
+
+    static const char* GetTypeString() { return "MinMaxCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    MemLabelId label;
+    uint16_t minMaxState;
+    uint8_t flags;
+    float minScalar;
+    float scalar;
+    OptimizedCurve* minCurve;
+    OptimizedCurve* maxCurve;
+
+private:
+    OptimizedCurve* EnsureCurve(OptimizedCurve*& slot, bool isMin);
+    float EvaluateKeyed(const OptimizedCurve* record, float t) const;
+};

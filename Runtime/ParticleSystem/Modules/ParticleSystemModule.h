@@ -1,0 +1,33 @@
+// The base of the particle modules: an `enabled` flag first after the dispatch table, and the
+// interface through which the modules' property bindings reach them. Each module is a record in
+// its system's module block, constructed with the system's memory label; main thread, read by the
+// system's jobs.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Memory/MemoryLabels.h"
+
+// What animation bindings and scripts see of a module's properties.
+class IParticleSystemProperties
+{
+public:
+    virtual ~IParticleSystemProperties() {}
+};
+
+class ParticleSystemModule : public IParticleSystemProperties
+{
+public:
+    explicit ParticleSystemModule(bool isEnabled = false) : enabled(isEnabled) {}
+    ~ParticleSystemModule() override {}
+    ParticleSystemModule(const ParticleSystemModule&) = delete;
+    ParticleSystemModule& operator=(const ParticleSystemModule&) = delete;
+
+    bool GetEnabled() const { return enabled; }
+    void SetEnabled(bool on) { enabled = on; }
+
+    bool enabled;
+};
+
+// An object reference held by a module, as an instance id (0 = none).
+using ParticleObjectReference = int32_t;

@@ -1,0 +1,210 @@
+// MinMaxCurve: the modes and their defaults, lazy curve records, the two-segment form and when a
+// curve takes it, evaluation in every mode (four lanes included), and the stored form with old
+// data and out-of-range modes.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+
+namespace
+{
+void SetCurveKeys(MinMaxCurve& curve, std::initializer_list<Keyframe> keys, bool minCurve = false)
+{
+    AnimationCurve* target = minCurve ? curve.GetMinCurve() : curve.GetMaxCurve();
+    target->Assign(keys.begin(), keys.end());
+    curve.RebuildOptimized();
+}
+
+Keyframe CurveKey(float time, float value, float in = 0.0f, float out = 0.0f)
+{
+    Keyframe k(time, value);
+    k.inSlope = in;
+    k.outSlope = out;
+    return k;
+}
+
+// The stored form of an old (version 1) curve: the constants of two-constant mode were the first
+// keys of the curves.
+struct OldMinMaxCurve
+{
+    uint16_t minMaxState = kMinMaxCurveTwoConstants;
+    float scalar = 2.0f;
+    AnimationCurve maxCurve{kMemDefault};
+    AnimationCurve minCurve{kMemDefault};
+    static const char* GetTypeString() { return "MinMaxCurve"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(minMaxState, "minMaxState");
+        transfer.Align();
+        transfer.Transfer(scalar, "scalar");
+        transfer.Transfer(maxCurve, "maxCurve");
+        transfer.Transfer(minCurve, "minCurve");
+    }
+};
+} // namespace
+
+TEST(MinMaxCurve, ResetGivesTheModesAndAllocatesCurvesOnlyForCurveModes)
+{
+    MinMaxCurve curve(kMemDefault);
+    EXPECT_EQ(curve.GetState(), kMinMaxCurveConstant);
+    EXPECT_EQ(curve.scalar, 1.0f);
+    EXPECT_EQ(curve.GetMaxCurveRecord(), nullptr);
+
+    EXPECT_TRUE(curve.Reset(kMinMaxCurveTwoConstants, 3.0f));
+    EXPECT_EQ(curve.minScalar, 3.0f);
+    EXPECT_EQ(curve.scalar, 3.0f);
+    EXPECT_EQ(curve.GetMaxCurveRecord(), nullptr);
+    EXPECT_EQ(curve.GetMinCurveRecord(), nullptr);
+    EXPECT_FALSE(curve.IsOptimized());
+
+    EXPECT_TRUE(curve.Reset(kMinMaxCurveCurve, 5.0f));
+    ASSERT_NE(curve.GetMaxCurveRecord(), nullptr);
+    EXPECT_EQ(curve.GetMaxCurveRecord()->curve.GetKeyCount(), 2u);
+    EXPECT_TRUE(curve.IsOptimized());
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.5f, 0.0f), 2.5f);
+    EXPECT_EQ(curve.GetStateAndFlags(), 1u | (1u << 16));
+
+    // A mode change never frees a record: back to a constant, the ramp turns into a flat curve.
+    curve.Reset(kMinMaxCurveConstant, 0.0f);
+    ASSERT_NE(curve.GetMaxCurveRecord(), nullptr);
+    EXPECT_EQ(curve.GetMaxCurveRecord()->curve.GetKey(1).value, 0.0f);
+}
+
+TEST(MinMaxCurve, TheTwoSegmentFormAndWhenACurveTakesIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Keyframe> keys;
+        bool optimized;
+        float tolerance = 1e-5f; // the two-segment form takes a first key within 1e-4 of 0 as 0
+    };
+    const Case cases[] = {
+        {"empty", {}, true},
+        {"one key", {CurveKey(0.4f, 2.0f)}, true},
+        {"first key at 0.00005", {CurveKey(0.00005f, 0.0f), CurveKey(1.0f, 1.0f)}, true, 2e-4f},
+        {"first key at 0.001", {CurveKey(0.001f, 0.0f), CurveKey(1.0f, 1.0f)}, false},
+        {"last key short of 1", {CurveKey(0.0f, 0.0f), CurveKey(0.99f, 1.0f)}, false},
+        {"three keys", {CurveKey(0.0f, 0.0f), CurveKey(0.3f, 1.0f), CurveKey(1.0f, 0.0f)}, true},
+        {"four keys", {CurveKey(0.0f, 0.0f), CurveKey(0.3f, 1.0f), CurveKey(0.6f, 0.0f), CurveKey(1.0f, 1.0f)}, false},
+    };
+    for (const Case& c : cases)
+    {
+        MinMaxCurve curve(kMemDefault);
+        curve.Reset(kMinMaxCurveCurve, 2.0f);
+        curve.GetMaxCurve()->Assign(c.keys.data(), c.keys.data() + c.keys.size());
+        curve.RebuildOptimized();
+        EXPECT_EQ(curve.IsOptimized(), c.optimized) << c.what;
+        // Whatever the form, values are the keyed curve times the scalar.
+        for (float t : {0.0f, 0.25f, 0.3f, 0.31f, 0.7f, 1.0f})
+            EXPECT_NEAR(curve.Evaluate(t, 0.5f), 2.0f * (c.keys.empty() ? 0.0f : curve.GetMaxCurveRecord()->curve.EvaluateWithoutCache(t)), c.tolerance)
+                << c.what << " at " << t;
+    }
+
+    // Three keys split at the middle key: t 0.31 is segment 1 at 0.01.
+    MinMaxCurve curve(kMemDefault);
+    curve.Reset(kMinMaxCurveCurve, 1.0f);
+    SetCurveKeys(curve, {CurveKey(0.0f, 0.0f, 0.0f, 1.0f), CurveKey(0.3f, 1.0f, 2.0f, -1.0f), CurveKey(1.0f, 0.5f)});
+    const OptimizedPolynomialCurve& poly = curve.GetMaxCurveRecord()->polynomial;
+    EXPECT_FLOAT_EQ(poly.splitTime, 0.3f);
+    const float* s1 = poly.segments[1];
+    const float x = 0.01f;
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.31f, 0.0f), ((s1[0] * x + s1[1]) * x + s1[2]) * x + s1[3]);
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.3f, 0.0f), 1.0f); // segment 0 at its end
+    float times[4] = {0.0f, 0.3f, 0.31f, 1.0f};
+    float randoms[4] = {};
+    float four[4];
+    curve.Evaluate4(times, randoms, four);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(four[i], curve.Evaluate(times[i], 0.0f));
+
+    // A stepped key makes its segment constant.
+    SetCurveKeys(curve, {CurveKey(0.0f, 3.0f, 0.0f, std::numeric_limits<float>::infinity()), CurveKey(1.0f, 7.0f)});
+    EXPECT_TRUE(curve.IsOptimized());
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.9f, 0.0f), 3.0f);
+}
+
+TEST(MinMaxCurve, EveryModeBlendsByTheRandomValue)
+{
+    MinMaxCurve curve(kMemDefault);
+    curve.Reset(kMinMaxCurveTwoConstants, 4.0f);
+    curve.minScalar = 2.0f;
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.7f, 0.25f), 2.5f);
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.7f, 1.0f), 4.0f);
+
+    // Two ramps scaled by 2 (max) and 2 × a flat 0.5 (min): at t 0.5, 1 and 0.5 … blended by r.
+    curve.Reset(kMinMaxCurveTwoCurves, 2.0f);
+    SetCurveKeys(curve, {CurveKey(0.0f, 0.5f), CurveKey(1.0f, 0.5f)}, true);
+    EXPECT_TRUE(curve.IsOptimized());
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.5f, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.5f, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(curve.Evaluate(1.0f, 0.5f), 1.5f);
+    // A four-key min curve takes the whole value off the two-segment form.
+    SetCurveKeys(curve, {CurveKey(0.0f, 0.5f), CurveKey(0.2f, 0.5f), CurveKey(0.4f, 0.5f), CurveKey(1.0f, 0.5f)}, true);
+    EXPECT_FALSE(curve.IsOptimized());
+    EXPECT_FLOAT_EQ(curve.Evaluate(1.0f, 0.5f), 1.5f);
+
+    // Keys that are not finite are dropped; a single key gives key × scalar.
+    curve.Reset(kMinMaxCurveCurve, 3.0f);
+    SetCurveKeys(curve, {CurveKey(std::nanf(""), 1.0f), CurveKey(0.5f, 2.0f)});
+    EXPECT_EQ(curve.GetMaxCurveRecord()->curve.GetKeyCount(), 1u);
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.1f, 0.0f), 6.0f);
+}
+
+TEST(MinMaxCurve, TheStoredFormWritesOnlyTheCurvesTheModeUses)
+{
+    MinMaxCurve curve(kMemDefault);
+    curve.Reset(kMinMaxCurveTwoCurves, 2.0f);
+    SetCurveKeys(curve, {CurveKey(0.0f, 0.25f), CurveKey(0.5f, 1.0f), CurveKey(1.0f, 0.0f)});
+    StoredObject stored = Store(curve);
+
+    MinMaxCurve read(kMemDefault);
+    CheckedRead(stored.tree, stored.bytes, read);
+    EXPECT_EQ(read.GetState(), kMinMaxCurveTwoCurves);
+    EXPECT_TRUE(read.IsOptimized());
+    EXPECT_EQ(read.GetMaxCurveRecord()->curve.GetKeyCount(), 3u);
+    EXPECT_FLOAT_EQ(read.Evaluate(0.5f, 0.0f), curve.Evaluate(0.5f, 0.0f));
+
+    // A constant that once held curves writes two empty curves; reading that back leaves the
+    // reader's records as they were.
+    curve.Reset(kMinMaxCurveConstant, 7.0f);
+    stored = Store(curve);
+    CheckedRead(stored.tree, stored.bytes, read);
+    EXPECT_EQ(read.GetState(), kMinMaxCurveConstant);
+    EXPECT_EQ(read.scalar, 7.0f);
+    EXPECT_EQ(read.GetMaxCurveRecord()->curve.GetKeyCount(), 3u);
+    MinMaxCurve empty(kMemDefault);
+    CheckedRead(stored.tree, stored.bytes, empty);
+    EXPECT_EQ(empty.GetMaxCurveRecord(), nullptr);
+
+    // Modes above 3 read their curves into temporaries, but evaluate like a curve.
+    curve.SetState(static_cast<MinMaxCurveState>(9));
+    stored = Store(curve);
+    MinMaxCurve odd(kMemDefault);
+    CheckedRead(stored.tree, stored.bytes, odd);
+    EXPECT_EQ(odd.minMaxState, 9);
+    EXPECT_TRUE(odd.IsOptimized()); // BuildCurves made the max curve: the flat curve of value 1
+    EXPECT_FLOAT_EQ(odd.Evaluate(0.5f, 0.0f), 7.0f);
+}
+
+TEST(MinMaxCurve, OldTwoConstantDataKeptTheConstantsInTheCurves)
+{
+    OldMinMaxCurve old;
+    const Keyframe minKey(0.0f, 0.5f);
+    const Keyframe maxKey(0.0f, 3.0f);
+    old.minCurve.Assign(&minKey, &minKey + 1);
+    old.maxCurve.Assign(&maxKey, &maxKey + 1);
+    StoredObject stored = Store(old);
+    MinMaxCurve read(kMemDefault);
+    CheckedRead(stored.tree, stored.bytes, read);
+    EXPECT_EQ(read.GetState(), kMinMaxCurveTwoConstants);
+    EXPECT_FLOAT_EQ(read.minScalar, 1.0f);
+    EXPECT_FLOAT_EQ(read.scalar, 6.0f);
+    EXPECT_EQ(read.GetMaxCurveRecord(), nullptr);
+}

@@ -1,0 +1,180 @@
+// MinMaxGradient: every mode four particles at a time, the 8-bit blend of two colours, the
+// four-wide gradient evaluation against numpy.interp (ParticleReference.py), clamping, fixed
+// mode, lazy gradients, and the stored form with old 8-bit colours.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/ParticleSystem/MinMaxGradient.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+
+namespace
+{
+Gradient TwoKeyGradient(ColorRGBAf from, ColorRGBAf to, float toTime = 1.0f, int mode = kGradientModeBlend)
+{
+    Gradient g;
+    const GradientColorKey colors[2] = {{from, 0.0f}, {to, toTime}};
+    const GradientAlphaKey alphas[2] = {{from.a, 0.0f}, {to.a, toTime}};
+    g.SetColorKeys(colors, 2);
+    g.SetAlphaKeys(alphas, 2);
+    g.m_Mode = mode;
+    return g;
+}
+
+ColorRGBA32 EvaluateOne(const MinMaxGradient& gradient, float time, float random)
+{
+    return gradient.Evaluate(time, random);
+}
+
+struct OldMinMaxGradient
+{
+    uint16_t minMaxState = kMinMaxGradientColor;
+    ColorRGBA32 maxColor{255, 0, 0, 128};
+    static const char* GetTypeString() { return "MinMaxGradient"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(minMaxState, "minMaxState");
+        transfer.Align();
+        transfer.Transfer(maxColor, "maxColor");
+    }
+};
+} // namespace
+
+TEST(MinMaxGradient, TwoColorsBlendInEightBitsAndNeverReachTheUpperColour)
+{
+    MinMaxGradient gradient(kMemDefault);
+    gradient.Reset(kMinMaxGradientTwoColors);
+    gradient.minColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    gradient.maxColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    struct Case
+    {
+        float r;
+        uint8_t channel;
+    };
+    const Case cases[] = {{0.0f, 0}, {0.5f, 127}, {0.999f, 253}, {1.0f, 254}, {std::nanf(""), 0}};
+    for (const Case& c : cases)
+    {
+        const ColorRGBA32 out = EvaluateOne(gradient, 0.3f, c.r);
+        EXPECT_EQ(out.r, c.channel) << c.r;
+        EXPECT_EQ(out.g, c.channel) << c.r;
+        EXPECT_EQ(out.b, c.channel) << c.r;
+        EXPECT_EQ(out.a, 255) << c.r;
+    }
+    // Downwards the floor goes below: 255 → 0 by r 0.5 gives 255 + floor((127 × −255 + 128) / 256).
+    gradient.minColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    gradient.maxColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(EvaluateOne(gradient, 0.0f, 0.5f).r, 128);
+}
+
+TEST(MinMaxGradient, GradientModesMatchTheReferenceAndClampTheirTimes)
+{
+    // numpy.interp per channel over the keys (ParticleReference.py).
+    MinMaxGradient gradient(kMemDefault);
+    gradient.Reset(kMinMaxGradientGradient);
+    Gradient& g = *gradient.GetMaxGradient();
+    const GradientColorKey colors[3] = {{ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 1, 0), 21845.0f / 65535.0f}, {ColorRGBAf(0, 0, 1), 1.0f}};
+    const GradientAlphaKey alphas[3] = {{1.0f, 0.0f}, {0.25f, 32768.0f / 65535.0f}, {0.75f, 1.0f}};
+    g.SetColorKeys(colors, 3);
+    g.SetAlphaKeys(alphas, 3);
+    const float times[8] = {0.0f, 0.1f, 1.0f / 3.0f, 0.5f, 0.75f, 1.0f, -0.5f, 1.5f};
+    const ColorRGBA32 expected[8] = {{255, 0, 0, 255}, {179, 77, 0, 217}, {0, 255, 0, 128}, {0, 191, 64, 64}, {0, 96, 159, 127},
+        {0, 0, 255, 191}, {255, 0, 0, 255}, {0, 0, 255, 191}};
+    const float randoms[4] = {};
+    for (int block = 0; block < 2; ++block)
+    {
+        ColorRGBA32 out[4];
+        gradient.Evaluate4<false, false>(times + 4 * block, randoms, out);
+        for (int i = 0; i < 4; ++i)
+        {
+            const ColorRGBA32& e = expected[4 * block + i];
+            const ColorRGBA32& o = out[i];
+            EXPECT_TRUE(std::abs(o.r - e.r) <= 1 && std::abs(o.g - e.g) <= 1 && std::abs(o.b - e.b) <= 1 && std::abs(o.a - e.a) <= 1)
+                << "time " << times[4 * block + i] << ": " << int(o.r) << " " << int(o.g) << " " << int(o.b) << " " << int(o.a);
+        }
+    }
+
+    // Keys at 0 and 32768 evaluated at 1.0: the last key's colour.
+    *gradient.GetMaxGradient() = TwoKeyGradient(ColorRGBAf(0, 0, 0), ColorRGBAf(1, 0, 0), 32768.0f / 65535.0f);
+    EXPECT_EQ(EvaluateOne(gradient, 1.0f, 0.0f), ColorRGBA32(255, 0, 0, 255));
+
+    // Fixed mode: red up to 0.2, blue from 0.21.
+    Gradient fixed;
+    const GradientColorKey steps[2] = {{ColorRGBAf(1, 0, 0), 0.2f}, {ColorRGBAf(0, 0, 1), 0.8f}};
+    fixed.SetColorKeys(steps, 2);
+    fixed.m_Mode = kGradientModeFixed;
+    *gradient.GetMaxGradient() = fixed;
+    const float fixedTimes[4] = {0.0f, 0.2f, 0.21f, 1.0f};
+    ColorRGBA32 out[4];
+    gradient.Evaluate4<true, false>(fixedTimes, randoms, out);
+    EXPECT_EQ(out[0], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(out[1], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(out[2], ColorRGBA32(0, 0, 255, 255));
+    EXPECT_EQ(out[3], ColorRGBA32(0, 0, 255, 255));
+    gradient.Evaluate4Any(fixedTimes, randoms, out); // picks the fixed instance itself
+    EXPECT_EQ(out[2], ColorRGBA32(0, 0, 255, 255));
+
+    // Fewer than two keys: white and opaque.
+    gradient.GetMaxGradient()->m_NumColorKeys = 1;
+    gradient.GetMaxGradient()->m_NumAlphaKeys = 0;
+    gradient.GetMaxGradient()->m_Keys[0] = ColorRGBAf(0, 0, 0, 0);
+    EXPECT_EQ(EvaluateOne(gradient, 0.5f, 0.0f), ColorRGBA32(255, 255, 255, 255));
+}
+
+TEST(MinMaxGradient, RandomColorAndTwoGradientsUseTheRandomValue)
+{
+    MinMaxGradient gradient(kMemDefault);
+    gradient.Reset(kMinMaxGradientRandomColor);
+    *gradient.GetMaxGradient() = TwoKeyGradient(ColorRGBAf(0, 0, 0), ColorRGBAf(1, 1, 1));
+    const ColorRGBA32 quarter = EvaluateOne(gradient, 0.9f, 0.25f);
+    EXPECT_EQ(quarter, ColorRGBA32(64, 64, 64, 255));
+    EXPECT_EQ(EvaluateOne(gradient, 0.0f, 1.0f), ColorRGBA32(255, 255, 255, 255)); // r may reach 1
+
+    gradient.Reset(kMinMaxGradientTwoGradients);
+    ASSERT_NE(gradient.GetMinGradientRecord(), nullptr);
+    *gradient.GetMinGradient() = TwoKeyGradient(ColorRGBAf(0, 0, 0), ColorRGBAf(0, 0, 0));
+    *gradient.GetMaxGradient() = TwoKeyGradient(ColorRGBAf(1, 1, 1), ColorRGBAf(1, 1, 1));
+    EXPECT_EQ(EvaluateOne(gradient, 0.5f, 0.5f).r, 127);
+
+    // Reset keeps the allocated gradients (as default gradients).
+    gradient.Reset(kMinMaxGradientColor);
+    ASSERT_NE(gradient.GetMinGradientRecord(), nullptr);
+    ASSERT_NE(gradient.GetMaxGradientRecord(), nullptr);
+    EXPECT_EQ(gradient.GetMaxGradientRecord()->m_Keys[0], ColorRGBAf(1, 1, 1, 1));
+    gradient.maxColor = ColorRGBAf(0.5f, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(EvaluateOne(gradient, 0.1f, 0.9f), ColorRGBA32(128, 0, 255, 255));
+}
+
+TEST(MinMaxGradient, StoredFormRoundTripsAndReadsOldEightBitColours)
+{
+    MinMaxGradient gradient(kMemDefault);
+    gradient.Reset(kMinMaxGradientTwoGradients);
+    *gradient.GetMaxGradient() = TwoKeyGradient(ColorRGBAf(1, 0, 0), ColorRGBAf(0, 1, 0));
+    gradient.minColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    StoredObject stored = Store(gradient);
+    MinMaxGradient read(kMemDefault);
+    CheckedRead(stored.tree, stored.bytes, read);
+    EXPECT_EQ(read.GetMode(), kMinMaxGradientTwoGradients);
+    EXPECT_EQ(read.minColor, gradient.minColor);
+    ASSERT_NE(read.GetMaxGradientRecord(), nullptr);
+    EXPECT_EQ(read.GetMaxGradientRecord()->m_Keys[1], gradient.GetMaxGradientRecord()->m_Keys[1]);
+
+    // Version 1 without "minColor": opaque white; "maxColor" from its bytes.
+    OldMinMaxGradient old;
+    stored = Store(old);
+    MinMaxGradient fromOld(kMemDefault);
+    fromOld.minColor = ColorRGBAf(0, 0, 0, 0);
+    CheckedRead(stored.tree, stored.bytes, fromOld);
+    EXPECT_EQ(fromOld.minColor, ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(fromOld.maxColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 128.0f / 255.0f));
+
+    // Modes above 4 read like a single colour and allocate no gradient.
+    gradient.minMaxState = 7;
+    stored = Store(gradient);
+    MinMaxGradient odd(kMemDefault);
+    CheckedRead(stored.tree, stored.bytes, odd);
+    EXPECT_EQ(odd.GetMaxGradientRecord(), nullptr);
+    EXPECT_EQ(EvaluateOne(odd, 0.5f, 0.5f), ColorRGBA32(gradient.maxColor));
+}
