@@ -34,7 +34,7 @@ allowed_line() { # line
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
-        "object: "* | "collider: "* | "clip: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
+        "object: "* | "collider: "* | "particles: "* | "clip: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
 }
@@ -135,9 +135,10 @@ for layout in packed loose; do
         "object: Post parent: - position: 4 1 2 components: Transform, CapsuleCollider" \
         "object: Buoy parent: - position: -2 0.75 6 components: Transform, SphereCollider" \
         "object: Rail parent: - position: 1 0 -2 components: Transform, CapsuleCollider" \
+        "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 11, scripts: 5, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 12, scripts: 5, device: renderer 11, start-up: "
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
@@ -153,6 +154,10 @@ for layout in packed loose; do
     fi
     grep -q "^object: Pebble parent: - position: 6 [^ ]* 0 components: Transform, Rigidbody2D\$" "$out" || fail "$layout: the Pebble's line"
     expect_colliders "$out" "$layout"
+    # The brazier's particle system, stored with its defaults, started playing when its scene
+    # loaded and went to the particle manager; it emits nothing yet.
+    grep -A1 "^object: Brazier parent: " "$out" | grep -qx "particles: Brazier playing: 1 looping: 1 duration: 5 max: 1000 particles: 0 managed: 1" ||
+        fail "$layout: the Brazier's particle system line ($(grep '^particles: ' "$out"))"
     # The Courier's task made the game's scene runner in the first frame.
     expect_line "$out" "object: TaskManager parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.TaskManager in Game"
     expect_clean "$out"
@@ -193,7 +198,7 @@ expect_in_order "$out" \
     "final: Lantern position: 2 1.5 -3 rotation: " \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 11, scripts: 5, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 12, scripts: 5, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -292,14 +297,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 11"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 12"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 11"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 12"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

@@ -21,7 +21,8 @@
 // draws and presents. --print-scene also prints the first scene's objects after the first frame
 // ("object: <name> parent: <name or -> position: x y z components: <class>, ..."; a script
 // component as "MonoBehaviour <class> in <assembly>"), each followed by its 3D colliders' world
-// boxes ("collider: <name> <class> center: x y z extents: x y z"), and after the last frame the
+// boxes ("collider: <name> <class> center: x y z extents: x y z") and its particle systems' play
+// state ("particles: <name> playing: 1 ..."), and after the last frame the
 // game time ("time: <seconds>"), every loaded object's local position and rotation ("final:
 // <name> position: x y z rotation: x y z w") and the audio output's rate, block length and whether
 // its clock moved ("final: audio output <rate> Hz, <n>-frame blocks, clock advanced"). --trace
@@ -64,6 +65,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/SceneManager/PreloadManager.h"
@@ -408,6 +411,23 @@ void PrintColliderBounds(GameObject& gameObject)
     }
 }
 
+// Each particle system's play state ("particles: <name> playing: 0|1 looping: 0|1 duration: s
+// max: n particles: n managed: 0|1", managed when the particle manager updates it).
+void PrintParticleSystems(GameObject& gameObject)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || !component->IsDerivedFrom(&ClassType::ParticleSystem))
+            continue;
+        const ParticleSystem& system = *static_cast<ParticleSystem*>(component);
+        const ParticleSystemMainSettings& settings = system.GetMainSettings();
+        std::printf("particles: %s playing: %d looping: %d duration: %g max: %d particles: %zu managed: %d\n", gameObject.GetName(),
+            system.IsPlaying() ? 1 : 0, settings.looping ? 1 : 0, settings.lengthInSec, system.GetModules().initial.GetMaxNumParticles(),
+            system.GetParticleCount(), system.GetManagerIndex() >= 0 ? 1 : 0);
+    }
+}
+
 // The device the frames went to.
 std::string DescribeDevice()
 {
@@ -445,6 +465,7 @@ SceneSummary SummarizeActiveScene(bool print)
             parent != nullptr && parent->GetGameObject() != nullptr ? parent->GetGameObject()->GetName() : "-", position.x, position.y, position.z,
             components.c_str());
         PrintColliderBounds(gameObject);
+        PrintParticleSystems(gameObject);
     }
     if (print)
     {
