@@ -13,10 +13,6 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace
 {
 constexpr float kOptimizedKeyTimeTolerance = 1e-4f;
@@ -101,32 +97,6 @@ bool OptimizedPolynomialCurve::BuildOptimizedCurve(const AnimationCurve& curve, 
         for (float& c : segment)
             c *= scale;
     return true;
-}
-
-void OptimizedPolynomialCurve::Evaluate4(const float t[4], float out[4]) const
-{
-#if defined(__SSE2__)
-    // Per lane: segment 1 past the split (in time local to it), else segment 0; one comparison
-    // selects the coefficients, then Horner's rule four lanes wide.
-    const __m128 time = _mm_loadu_ps(t);
-    const __m128 split = _mm_set1_ps(splitTime);
-    const __m128 late = _mm_cmpgt_ps(time, split);
-    const __m128 x = _mm_sub_ps(time, _mm_and_ps(late, split));
-    __m128 c[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        const __m128 c0 = _mm_set1_ps(segments[0][k]);
-        const __m128 c1 = _mm_set1_ps(segments[1][k]);
-        c[k] = _mm_or_ps(_mm_and_ps(late, c1), _mm_andnot_ps(late, c0));
-    }
-    __m128 v = _mm_add_ps(_mm_mul_ps(c[0], x), c[1]);
-    v = _mm_add_ps(_mm_mul_ps(v, x), c[2]);
-    v = _mm_add_ps(_mm_mul_ps(v, x), c[3]);
-    _mm_storeu_ps(out, v);
-#else
-    for (int i = 0; i < 4; ++i)
-        out[i] = Evaluate(t[i]);
-#endif
 }
 
 OptimizedCurve::OptimizedCurve(MemLabelId label) : curve(label)
@@ -275,13 +245,8 @@ float MinMaxCurve::Evaluate(float t, float r) const
     }
 }
 
-void MinMaxCurve::Evaluate4(const float t[4], const float r[4], float out[4]) const
+void MinMaxCurve::EvaluateOther4(const float t[4], const float r[4], float out[4]) const
 {
-    if (minMaxState == kMinMaxCurveCurve && IsOptimized())
-    {
-        maxCurve->polynomial.Evaluate4(t, out);
-        return;
-    }
     if (minMaxState == kMinMaxCurveTwoCurves && IsOptimized())
     {
         float low[4];

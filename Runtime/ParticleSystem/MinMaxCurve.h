@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Math/AnimationCurve.h"
 
 enum MinMaxCurveState : uint16_t
@@ -38,8 +42,32 @@ struct alignas(16) OptimizedPolynomialCurve
         const float* c = segments[s];
         return ((c[0] * x + c[1]) * x + c[2]) * x + c[3];
     }
-    // Four times at once.
-    void Evaluate4(const float t[4], float out[4]) const;
+    // Four times at once (inline: the kernels call it once per four particles).
+    void Evaluate4(const float t[4], float out[4]) const
+    {
+#if defined(__SSE2__)
+        // Per lane: segment 1 past the split (in time local to it), else segment 0; one comparison
+        // selects the coefficients, then Horner's rule four lanes wide.
+        const __m128 time = _mm_loadu_ps(t);
+        const __m128 split = _mm_set1_ps(splitTime);
+        const __m128 late = _mm_cmpgt_ps(time, split);
+        const __m128 x = _mm_sub_ps(time, _mm_and_ps(late, split));
+        __m128 c[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 c0 = _mm_set1_ps(segments[0][k]);
+            const __m128 c1 = _mm_set1_ps(segments[1][k]);
+            c[k] = _mm_or_ps(_mm_and_ps(late, c1), _mm_andnot_ps(late, c0));
+        }
+        __m128 v = _mm_add_ps(_mm_mul_ps(c[0], x), c[1]);
+        v = _mm_add_ps(_mm_mul_ps(v, x), c[2]);
+        v = _mm_add_ps(_mm_mul_ps(v, x), c[3]);
+        _mm_storeu_ps(out, v);
+#else
+        for (int i = 0; i < 4; ++i)
+            out[i] = Evaluate(t[i]);
+#endif
+    }
 };
 
 struct OptimizedCurve
@@ -91,8 +119,15 @@ public:
 
     // The value at normalized time t for random value r.
     float Evaluate(float t, float r) const;
-    // Four particles: times and random values.
-    void Evaluate4(const float t[4], const float r[4], float out[4]) const;
+    // Four particles: times and random values. The optimized single curve, the common case of
+    // the kernels, is evaluated inline.
+    void Evaluate4(const float t[4], const float r[4], float out[4]) const
+    {
+        if (minMaxState == kMinMaxCurveCurve && IsOptimized())
+            maxCurve->polynomial.Evaluate4(t, out);
+        else
+            EvaluateOther4(t, r, out);
+    }
 
     static const char* GetTypeString() { return "MinMaxCurve"; }
     template<class TransferFunction>
@@ -109,4 +144,5 @@ public:
 private:
     OptimizedCurve* EnsureCurve(OptimizedCurve*& slot, bool isMin);
     float EvaluateKeyed(const OptimizedCurve* record, float t) const;
+    void EvaluateOther4(const float t[4], const float r[4], float out[4]) const;
 };

@@ -230,6 +230,21 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
     end = std::min(end, count);
     size_t removed = 0;
     const bool trails = keepTrails && hasTrailHistory;
+    // The present arrays' data, taken once: a removal moves one 4-byte element in each.
+    unsigned char* arrays[kMaxPresentArrays];
+    int arrayCount = 0;
+    ForEachPresentArray([&arrays, &arrayCount](auto& a) {
+        static_assert(sizeof(a[0]) == 4, "every per-particle array holds 4-byte elements");
+        arrays[arrayCount++] = reinterpret_cast<unsigned char*>(a.data());
+    });
+    const auto moveParticle = [&](size_t destination, size_t source) {
+        for (int i = 0; i < arrayCount; ++i)
+            std::memcpy(arrays[i] + destination * 4, arrays[i] + source * 4, 4);
+        if (hasLightBits && destination < lightBits.size() && source < lightBits.size())
+            lightBits.set(destination, lightBits.test(source));
+        if (hasTrailHistory)
+            trailHistory.CopyEntry(destination, source);
+    };
     for (size_t group = begin; group < end && group < count; group += 4)
     {
         bool again = true;
@@ -246,7 +261,7 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
                 --count;
                 if (lane != count)
                 {
-                    CopyParticle(lane, count);
+                    moveParticle(lane, count);
                     again = true;
                 }
                 ++removed;

@@ -85,6 +85,9 @@ class ParticleSystemParticles
 {
 public:
     static constexpr int kMaxEmitAccumulators = 2;
+    // Every per-particle array ForEachPresentArray can visit: the vectors and rotations, sizes,
+    // colour, seed, ribbon group, age, lifetime, noise, speed modifier, accumulators, custom data.
+    static constexpr int kMaxPresentArrays = 9 + 3 + 3 + 3 + 3 + 3 + 3 + 5 + 3 + 3 + 1 + kMaxEmitAccumulators + 8;
     // Ring size of a newly made trail history.
     static constexpr int64_t kInitialTrailRingSize = 4;
 
