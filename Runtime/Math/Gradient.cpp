@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Format.h"
+
 namespace
 {
 constexpr float kKeyTimeScale = 65535.0f;
@@ -124,6 +127,15 @@ void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, int count)
             std::swap(m_Keys[i].a, m_Keys[k].a);
             std::swap(m_AlphaTime[i], m_AlphaTime[k]);
         });
+    ValidateAlphaKeys();
+}
+
+void Gradient::ValidateStoredKeys()
+{
+    if (m_NumColorKeys > kMaxKeys || m_NumAlphaKeys > kMaxKeys)
+        WarningString(Format("A stored gradient has %d colour keys and %d alpha keys; only the first %d of each are used", m_NumColorKeys,
+            m_NumAlphaKeys, kMaxKeys));
+    ValidateColorKeys();
     ValidateAlphaKeys();
 }
 

@@ -42,6 +42,8 @@ public:
     // Repairs stored lists after a read: counts above 8 clamp to 8, below 2 become two keys.
     void ValidateColorKeys();
     void ValidateAlphaKeys();
+    // Both repairs after a read, with a warning when a count was above 8.
+    void ValidateStoredKeys();
 
     // Four times at once; channels of a list with fewer than two keys stay 1.
     void Evaluate4(const float times[4], ColorRGBAf out[4]) const;

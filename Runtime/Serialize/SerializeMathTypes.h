@@ -249,9 +249,6 @@ struct SerializeTraits<Gradient> : ValueSerializeTraits<Gradient>
         transfer.Transfer(data.m_NumAlphaKeys, "m_NumAlphaKeys", kMetaInternalField);
         transfer.Align();
         if (TransferFunction::IsReading())
-        {
-            data.ValidateColorKeys();
-            data.ValidateAlphaKeys();
-        }
+            data.ValidateStoredKeys();
     }
 };

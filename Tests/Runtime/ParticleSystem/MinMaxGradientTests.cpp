@@ -8,6 +8,7 @@
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace
 {
@@ -169,6 +170,20 @@ TEST(MinMaxGradient, StoredFormRoundTripsAndReadsOldEightBitColours)
     CheckedRead(stored.tree, stored.bytes, fromOld);
     EXPECT_EQ(fromOld.minColor, ColorRGBAf(1, 1, 1, 1));
     EXPECT_EQ(fromOld.maxColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 128.0f / 255.0f));
+
+    // A stored gradient with more than eight keys: clamped to eight, with a warning.
+    gradient.GetMaxGradient()->m_NumColorKeys = 12;
+    stored = Store(gradient);
+    MinMaxGradient tooMany(kMemDefault);
+    {
+        LogCapture log;
+        CheckedRead(stored.tree, stored.bytes, tooMany);
+        EXPECT_EQ(log.CountContaining("12 colour keys"), 1u);
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
+    ASSERT_NE(tooMany.GetMaxGradientRecord(), nullptr);
+    EXPECT_EQ(tooMany.GetMaxGradientRecord()->m_NumColorKeys, Gradient::kMaxKeys);
+    gradient.GetMaxGradient()->m_NumColorKeys = 2;
 
     // Modes above 4 read like a single colour and allocate no gradient.
     gradient.minMaxState = 7;
