@@ -8,7 +8,8 @@
 // - the per-particle random value from a particle's seed and a property offset, beside seeding a
 //   whole generator per particle and drawing its first value;
 // - removing the dead tenth of 100,000 particles, beside a plain swap-remove over the same
-//   arrays (the removal target is at most 1.2 times the plain time: a ratio of 0.83 or more).
+//   arrays (the removal target is at most 1.2 times the plain time: a ratio of 0.83 or more), and
+//   beside the engine's removal order written as a plain loop.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -271,6 +272,66 @@ void BM_KillDead_Baseline(benchmark::State& state)
         state.SkipWithError("not every dead particle went");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kKillParticles));
 }
+// The engine's order written plainly over the same arrays: groups of four from the highest lane
+// down, a group tested again after a particle moved in (which particle lands where is fixed by it).
+void BM_KillDead_BaselineGroupOrder(benchmark::State& state)
+{
+    ParticleSystemParticles particles(kMemDefault);
+    particles.Reserve(kKillParticles);
+    RefillParticles(particles);
+    std::vector<float*> floats;
+    std::vector<uint32_t*> words;
+    particles.ForEachPresentArray([&](auto& a) {
+        if constexpr (std::is_same_v<std::remove_reference_t<decltype(a[0])>, float>)
+            floats.push_back(a.data());
+        else
+            words.push_back(a.data());
+    });
+    const float* age = particles.agePercent.data();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        RefillParticles(particles);
+        state.ResumeTiming();
+        size_t count = kKillParticles;
+        size_t end = count;
+        for (size_t group = 0; group < end && group < count; group += 4)
+        {
+            bool again = true;
+            while (again)
+            {
+                again = false;
+                const size_t top = std::min(group + 4, count);
+                for (size_t lane = top; lane-- > group;)
+                {
+                    if (!(age[lane] > 100.0f))
+                        continue;
+                    --count;
+                    if (lane != count)
+                    {
+                        for (float* a : floats)
+                            a[lane] = a[count];
+                        for (uint32_t* a : words)
+                            a[lane] = a[count];
+                        again = true;
+                    }
+                    if (end > count)
+                        end = count;
+                }
+                if (again)
+                {
+                    bool anyDead = false;
+                    for (size_t lane = group; lane < std::min(group + 4, count); ++lane)
+                        anyDead |= age[lane] > 100.0f;
+                    again = anyDead;
+                }
+            }
+        }
+        particles.Resize(count);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kKillParticles));
+}
 } // namespace
 
 BENCHMARK(BM_CurveEvaluate4_Engine);
@@ -281,3 +342,4 @@ BENCHMARK(BM_ParticleRandom_Engine);
 BENCHMARK(BM_ParticleRandom_Baseline);
 BENCHMARK(BM_KillDead_Engine);
 BENCHMARK(BM_KillDead_Baseline);
+BENCHMARK(BM_KillDead_BaselineGroupOrder);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -230,21 +231,22 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
     end = std::min(end, count);
     size_t removed = 0;
     const bool trails = keepTrails && hasTrailHistory;
-    // The present arrays' data, taken once: a removal moves one 4-byte element in each.
-    unsigned char* arrays[kMaxPresentArrays];
-    int arrayCount = 0;
-    ForEachPresentArray([&arrays, &arrayCount](auto& a) {
-        static_assert(sizeof(a[0]) == 4, "every per-particle array holds 4-byte elements");
-        arrays[arrayCount++] = reinterpret_cast<unsigned char*>(a.data());
+    // The present arrays' data, taken once (no array changes size until the end): a removal
+    // moves one element in each.
+    float* floats[kMaxPresentArrays];
+    uint32_t* words[kMaxPresentArrays];
+    int floatCount = 0;
+    int wordCount = 0;
+    ForEachPresentArray([&](auto& a) {
+        if constexpr (std::is_same_v<std::remove_reference_t<decltype(a[0])>, float>)
+            floats[floatCount++] = a.data();
+        else
+            words[wordCount++] = a.data();
     });
-    const auto moveParticle = [&](size_t destination, size_t source) {
-        for (int i = 0; i < arrayCount; ++i)
-            std::memcpy(arrays[i] + destination * 4, arrays[i] + source * 4, 4);
-        if (hasLightBits && destination < lightBits.size() && source < lightBits.size())
-            lightBits.set(destination, lightBits.test(source));
-        if (hasTrailHistory)
-            trailHistory.CopyEntry(destination, source);
-    };
+    const float* age = agePercent.data();
+    const bool moveLightBits = hasLightBits;
+    const bool moveTrails = hasTrailHistory;
+    const auto isDead = [&](size_t i) { return age[i] > 100.0f && !(trails && i < trailHistory.count.size() && trailHistory.count[i] != 0); };
     for (size_t group = begin; group < end && group < count; group += 4)
     {
         bool again = true;
@@ -254,19 +256,22 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
             const size_t top = std::min(group + 4, count);
             for (size_t lane = top; lane-- > group;)
             {
-                if (!IsParticleDead(agePercent, lane))
-                    continue;
-                if (trails && lane < trailHistory.count.size() && trailHistory.count[lane] != 0)
+                if (!isDead(lane))
                     continue;
                 --count;
                 if (lane != count)
                 {
-                    moveParticle(lane, count);
+                    for (int i = 0; i < floatCount; ++i)
+                        floats[i][lane] = floats[i][count];
+                    for (int i = 0; i < wordCount; ++i)
+                        words[i][lane] = words[i][count];
+                    if (moveLightBits && count < lightBits.size())
+                        lightBits.set(lane, lightBits.test(count));
+                    if (moveTrails)
+                        trailHistory.CopyEntry(lane, count);
                     again = true;
                 }
                 ++removed;
-                if (newParticles != nullptr)
-                    --*newParticles;
                 if (end > count)
                     end = count;
             }
@@ -275,12 +280,13 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
             {
                 bool anyDead = false;
                 for (size_t lane = group; lane < std::min(group + 4, count); ++lane)
-                    anyDead |= IsParticleDead(agePercent, lane) &&
-                        !(trails && lane < trailHistory.count.size() && trailHistory.count[lane] != 0);
+                    anyDead |= isDead(lane);
                 again = anyDead;
             }
         }
     }
+    if (newParticles != nullptr)
+        *newParticles -= static_cast<int>(removed);
     if (removed != 0)
         Resize(count);
     return removed;
