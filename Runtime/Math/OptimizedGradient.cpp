@@ -151,14 +151,14 @@ void Gradient::EvaluateFixed4(const float times[4], GradientColor4& out) const
 void Gradient::EvaluateBlend4ToColor32(const float times[4], ColorRGBA32 out[4]) const
 {
     GradientColor4 colors;
-    EvaluateBlend4(times, colors);
+    EvaluateGradient4<false>(*this, times, colors);
     GradientColor4ToColor32(colors, out);
 }
 
 void Gradient::EvaluateFixed4ToColor32(const float times[4], ColorRGBA32 out[4]) const
 {
     GradientColor4 colors;
-    EvaluateFixed4(times, colors);
+    EvaluateGradient4<true>(*this, times, colors);
     GradientColor4ToColor32(colors, out);
 }
 
