@@ -32,6 +32,8 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Interfaces/ICustomCullModule.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 
 extern MessageIdentifier kPreCull;
@@ -60,16 +62,16 @@ int Camera::ResolveRenderingPath()
 
 namespace
 {
-// The renderer lists culling walks: the scene's static, dynamic and intermediate renderers and
-// the camera's own intermediate renderers (no custom-cull module is registered here).
-void GatherCullingInput(Camera& camera, RendererScene& scene, CullResults& results)
+// The renderer lists culling walks: the scene's static, dynamic and intermediate renderers, the
+// camera's own intermediate renderers and the custom-cull module's renderers when it is registered.
+void GatherCullingInput(Camera& camera, RendererScene& scene, ICustomCullModule* customCull, CullResults& results)
 {
     scene.UpdateStaticData();
     results.lists[kStaticRendererList] = scene.GetStaticRenderers();
     results.lists[kDynamicRendererList] = scene.GetDynamicRenderers();
     results.lists[kSceneIntermediateRendererList] = scene.GetIntermediateRenderers().GetCullData();
     results.lists[kCameraIntermediateRendererList] = GetRenderManager().GetCameraIntermediateRenderers(camera.GetInstanceID()).GetCullData();
-    results.lists[kCustomCullRendererList] = RendererCullData{};
+    results.lists[kCustomCullRendererList] = customCull != nullptr ? customCull->GetRendererList(camera) : RendererCullData{};
     for (int list = 0; list < kRendererListCount; ++list)
     {
         dynamic_array<int32_t>& storage = results.visibleStorage[list];
@@ -352,10 +354,14 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results, boo
     }
     CameraCullingParameters parameters;
     RendererScene* scene = GetRendererScene();
+    ICustomCullModule* customCull = GetModuleInterface65();
     const bool haveParameters = BuildCameraCullingParameters(*this, (request.cullFlags & kCullForBothEyes) != 0, parameters);
     if (haveParameters)
     {
         StoreCullingPlanes(parameters, results);
+        // A registered custom-cull module culls with the camera unless the camera sees no layer.
+        if (customCull != nullptr && results.cullingPlanes.cullingMask != 0)
+            customCull->Cull(parameters, results, results.customCullLists);
         // Culling groups of this camera see the same planes; their state callbacks run now and
         // may cull again (a cull of this camera is refused above).
         if (g_CullingGroupCameraUpdate != nullptr)
@@ -364,7 +370,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results, boo
     if (haveParameters && scene != nullptr)
     {
         UpdateRendererTransformsForCulling(*scene);
-        GatherCullingInput(*this, *scene, results);
+        GatherCullingInput(*this, *scene, customCull, results);
         if ((request.cullFlags & kCullLightsAndShadows) != 0)
         {
             const QualitySettings* quality = GetQualitySettingsIfExists();

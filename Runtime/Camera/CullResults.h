@@ -100,6 +100,8 @@ struct CullResults
     // The request's caller words, unchanged.
     uint64_t callerWord = 0;
     uint32_t callerValue = 0;
+    // Two further renderer lists the custom-cull module fills when it culls with the camera.
+    RendererCullData customCullLists[2];
     // Made when lights and shadows are culled (request bit 2).
     ShadowCullData* shadowCullData = nullptr;
     // The replacement the render uses: the request's, else the camera's own.

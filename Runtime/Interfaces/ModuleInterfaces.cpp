@@ -36,6 +36,7 @@ ONDREL_MODULE_SLOT(IPhysics2D, GetIPhysics2D, SetIPhysics2D)
 ONDREL_MODULE_SLOT(IRaycast, GetIRaycast, SetRaycastInterface)
 ONDREL_MODULE_SLOT(IVRDevice, GetVRDevice, SetVRDevice)
 ONDREL_MODULE_SLOT(ICullingModule, GetCullingModuleInterface, SetCullingModuleInterface)
+ONDREL_MODULE_SLOT(ICustomCullModule, GetModuleInterface65, SetModuleInterface65)
 
 ONDREL_UNFILLED_SLOT(IPhysicsExtension, GetPhysicsExtensionInterface)
 ONDREL_UNFILLED_SLOT(IPauseListener, GetPauseListenerInterface)

@@ -9,6 +9,7 @@ class ITextRendering;
 }
 class IUISystem;
 class ICullingModule;
+class ICustomCullModule;
 class IPhysicsExtension;
 class IPauseListener;
 class IVRDevice;
@@ -62,6 +63,9 @@ void SetVRDevice(IVRDevice* device);
 // The occlusion module: no module of this engine fills it; tests install a stand-in.
 ICullingModule* GetCullingModuleInterface();
 void SetCullingModuleInterface(ICullingModule* cullingModule);
+// The custom-cull module: no module of this engine fills it; tests install a stand-in.
+ICustomCullModule* GetModuleInterface65();
+void SetModuleInterface65(ICustomCullModule* customCull);
 
 // No module of this engine fills these: they always answer null.
 IPhysicsExtension* GetPhysicsExtensionInterface();

@@ -13,6 +13,8 @@
 #include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Interfaces/ICustomCullModule.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
@@ -286,4 +288,84 @@ TEST_F(CullResultsTest, LightsAreCulledWithTheCameraWhenTheRequestAsks)
     Light::CleanupClass();
     ClassType::Light.factory = savedFactory;
     ClassType::Light.size = savedSize;
+}
+
+namespace
+{
+// A custom-cull module with two renderers of its own (one in view, one behind the camera) that
+// records what culling hands it and fills one extra list.
+class FakeCustomCullModule final : public ICustomCullModule
+{
+public:
+    RendererCullData GetRendererList(Camera&) override
+    {
+        ++listRequests;
+        return RendererCullData{entries, bounds, 2};
+    }
+    void Cull(const CameraCullingParameters& parameters, CullResults& results, RendererCullData* extraLists) override
+    {
+        ++culls;
+        seenMask = parameters.cullingMask;
+        seenPlaneCount = results.cullingPlanes.planeCount;
+        extraLists[0] = RendererCullData{entries, bounds, 1};
+    }
+
+    RendererSceneEntry entries[2];
+    AABB bounds[2] = {AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, -30), Vector3f(1, 1, 1))};
+    int listRequests = 0;
+    int culls = 0;
+    uint32_t seenMask = 0;
+    int seenPlaneCount = 0;
+};
+} // namespace
+
+TEST_F(CullResultsTest, ARegisteredCustomCullModuleCullsWithTheCameraAndAddsItsList)
+{
+    Place("scene", 5.0f);
+    // The module's renderers are culled by the module's bounds, not the scene's.
+    TestRenderer* inView = Place("module in view", -30.0f);
+    TestRenderer* behind = Place("module behind", 5.0f);
+    FakeCustomCullModule module;
+    module.entries[0] = m_Scene.GetEntry(inView->GetSceneHandle());
+    module.entries[0].cullingFlags |= RendererSceneEntry::kWillRenderObjectBit;
+    module.entries[1] = m_Scene.GetEntry(behind->GetSceneHandle());
+    Camera& camera = MakeCullingCamera();
+    ICustomCullModule* previous = GetModuleInterface65();
+    SetModuleInterface65(&module);
+    {
+        CullResults results;
+        camera.Cull(results, 0);
+        EXPECT_EQ(module.culls, 1);
+        EXPECT_EQ(module.seenMask, camera.GetCullingMask());
+        EXPECT_EQ(module.seenPlaneCount, 6) << "the planes are in the block before the module culls";
+        EXPECT_EQ(results.customCullLists[0].entries, module.entries);
+        EXPECT_EQ(results.customCullLists[0].count, 1u);
+        EXPECT_EQ(results.customCullLists[1].count, 0u);
+        const IndexList& custom = results.visible[kCustomCullRendererList];
+        ASSERT_EQ(custom.size, 1);
+        EXPECT_EQ(custom.indices[0], 0);
+        ASSERT_EQ(results.willRenderObject.size(), 1u);
+        EXPECT_EQ(results.willRenderObject[0], inView);
+        // The scene's own lists see "scene" and "module behind"; the module's list adds "module in view" last.
+        SharedRendererData* shared = GetSharedRendererData(results);
+        ASSERT_NE(shared, nullptr);
+        ASSERT_EQ(shared->renderNodes.size(), 3u);
+        EXPECT_EQ(shared->renderNodes.GetNode(2).renderer, inView);
+    }
+    // A camera that sees no layer is not handed to the module; its list is still walked and culls empty.
+    camera.SetCullingMask(0);
+    {
+        CullResults results;
+        camera.Cull(results, 0);
+        EXPECT_EQ(module.culls, 1);
+        EXPECT_EQ(module.listRequests, 2);
+        EXPECT_EQ(results.customCullLists[0].count, 0u);
+        EXPECT_EQ(results.visible[kCustomCullRendererList].size, 0);
+    }
+    SetModuleInterface65(previous);
+    CullResults unregistered;
+    camera.SetCullingMask(~0u);
+    camera.Cull(unregistered, 0);
+    EXPECT_EQ(module.listRequests, 2);
+    EXPECT_EQ(unregistered.lists[kCustomCullRendererList].count, 0u);
 }
