@@ -272,10 +272,14 @@ public:
     int32_t GetCameraType() const { return m_State.m_CameraType; }
     void SetCameraType(int32_t type) { m_State.m_CameraType = type; }
     bool GetHDR() const { return m_State.m_HDR; }
+    void SetHDR(bool value) { m_State.m_HDR = value; }
     bool GetUsingHDR() const { return m_State.m_UsingHDR; }
     bool GetAllowMSAA() const { return m_State.m_AllowMSAA; }
+    void SetAllowMSAA(bool value) { m_State.m_AllowMSAA = value; }
     bool GetAllowDynamicResolution() const { return m_State.m_AllowDynamicResolution; }
+    void SetAllowDynamicResolution(bool value) { m_State.m_AllowDynamicResolution = value; }
     bool GetForceIntoRT() const { return m_State.m_ForceIntoRT; }
+    void SetForceIntoRT(bool value) { m_State.m_ForceIntoRT = value; }
     bool GetOcclusionCulling() const { return m_State.m_OcclusionCulling; }
     float GetStereoConvergence() const { return m_State.m_StereoConvergence; }
     // The stereo device's separation when it reports one, else the camera's.
@@ -298,6 +302,23 @@ public:
     // that own them (either array may be null).
     void SetTargetBuffers(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* const* owners);
     bool HasExplicitTargetBuffers() const { return m_TargetBuffersExplicit; }
+    // The render texture the target names, with its surfaces (null for the screen).
+    RenderTexture* GetTargetRenderTexture() const;
+    RenderSurfaceBase* GetTargetColorBuffer(int index) const { return m_State.m_TargetColorBuffers[index]; }
+    int GetTargetColorBufferCount() const { return m_State.m_TargetColorBufferCount; }
+    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_State.m_TargetDepthBuffer; }
+    RenderTexture* GetTargetBufferTexture(int index) const { return m_State.m_TargetBufferTextures[index]; }
+    // A surface (of the render texture with that instance id, 0 and null for none) is about to
+    // be destroyed: the camera stops targeting it, with an error for target buffers it still held.
+    void ForgetReleasedSurface(RenderSurfaceBase* surface, int32_t textureInstanceID, RenderTexture* texture);
+
+    // ---- render callbacks ----
+    // Functions the render loops call at their events, in the order added.
+    using CameraRenderCallbackFunction = void (*)(Camera& camera, void* userData);
+    void AddRenderCallback(CameraRenderCallbackFunction function, void* userData, int32_t event);
+    void RemoveRenderCallback(CameraRenderCallbackFunction function, void* userData, int32_t event);
+    // Calls every callback added for `event`.
+    void InvokeRenderCallbacks(int32_t event);
     // The texture being rendered into now: the target or an intermediate one (null: the target).
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
@@ -515,6 +536,13 @@ private:
     bool m_EyeNonJitteredProjectionSet[2] = {false, false};
     bool m_TargetBuffersExplicit = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    struct CameraRenderCallback
+    {
+        CameraRenderCallbackFunction function;
+        void* userData;
+        int32_t event;
+    };
+    dynamic_array<CameraRenderCallback> m_RenderCallbacks{kMemRenderer};
     Matrix4x4f m_ViewProjectionHistory[kViewProjectionHistoryCount];
     // The transform slot the implicit world-to-camera matrix was computed from (null: none), and
     // whether the world-to-clip matrix is the product of the present two. Kept outside the
@@ -523,3 +551,10 @@ private:
     uint32_t m_WorldToCameraIndex = 0;
     bool m_WorldToClipValid = false;
 };
+
+// Release checks, called by a render texture as it goes: for each surface just before it is
+// destroyed, and once from its main-thread clean-up (cameras targeting it fall back to the
+// screen, with an error for enabled ones). Textures are named by instance id.
+void OnRenderSurfaceReleased(RenderSurfaceBase* surface, int32_t textureInstanceID, RenderTexture* texture);
+void OnTargetTextureDestroyed(int32_t textureInstanceID, RenderTexture* texture);
+

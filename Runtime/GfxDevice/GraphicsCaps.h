@@ -60,6 +60,7 @@ struct GraphicsCaps
     bool hasGLESHook = false;              // the two flags that allow InvokeGLESHook
     bool allowsGLESHook = false;
     bool hasWideColor = false;             // extended-range (wide-gamut) colour surfaces
+    bool hasDynamicResolution = false;     // render targets may be drawn at a dynamic scale
 
     // Limits and facts the backends fill (defaults are those of a device that reports nothing).
     int32_t defaultVertexChannels = 0; // channels a vertex declaration may hold that a mesh lacks

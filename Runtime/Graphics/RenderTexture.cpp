@@ -13,7 +13,13 @@ struct RenderTextureList
 };
 RenderTextureList* g_RenderTextureList = nullptr;
 std::atomic<uint32_t> g_TextureReloadGeneration{0};
+RenderTexture* g_ActiveRenderTexture = nullptr;
 } // namespace RenderTextureDetail
+
+RenderTexture* RenderTexture::GetActive(int index)
+{
+    return index == 0 ? RenderTextureDetail::g_ActiveRenderTexture : nullptr;
+}
 
 bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubemapFace, int depthSlice, uint32_t flags)
 {
@@ -38,6 +44,7 @@ bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubemapF
     setup.depthSlice = depthSlice;
     setup.flags = flags;
     device->SetRenderTargets(setup);
+    RenderTextureDetail::g_ActiveRenderTexture = texture;
     return true;
 }
 
@@ -117,6 +124,8 @@ bool RenderTexture::Create()
 
 void RenderTexture::Release()
 {
+    if (RenderTextureDetail::g_ActiveRenderTexture == this)
+        RenderTextureDetail::g_ActiveRenderTexture = nullptr;
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;

@@ -17,6 +17,8 @@ public:
     // Makes `texture`, or the back buffer when null, the main device's render target. False
     // without a device.
     static bool SetActive(RenderTexture* texture, int mipLevel, int cubemapFace, int depthSlice = 0, uint32_t flags = 0);
+    /// The render texture SetActive bound last (null: the back buffer).
+    static RenderTexture* GetActive(int index = 0);
 
     /// The object name (grab passes name theirs "GrabPass Temp").
     const char* GetName() const { return m_Name.c_str(); }

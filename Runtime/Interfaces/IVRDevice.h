@@ -7,7 +7,10 @@
 
 struct RectInt;
 struct Rectf;
+struct RenderTextureDescriptor;
+class Camera;
 class Matrix4x4f;
+class RenderTexture;
 
 class IVRDevice
 {
@@ -46,4 +49,18 @@ public:
     virtual bool GetEyeViewport(int eye, int singlePassMode, const Rectf& normalized, Rectf& viewport) { return false; }
     // The normalised viewport of an eye inside a stereo eye texture.
     virtual bool GetEyeTextureViewport(int eye, Rectf& viewport) { return false; }
+
+    // What camera stacks ask. The texture an eye is finally drawn into (null when the device has
+    // none), the description it was made with, and the mode the eye textures are made in
+    // (a texture dimension: 2 one texture per eye, 5 one array for both).
+    virtual RenderTexture* GetEyeTexture(uint32_t eye) { return nullptr; }
+    virtual bool GetEyeTextureDesc(RenderTextureDescriptor& desc) { return false; }
+    virtual int GetEyeTextureMode() { return 2; }
+    // Whether the stack's stereo intermediates carry the device's own creation flag (0x800).
+    virtual bool WantsIntermediateDeviceFlag() { return false; }
+    // A stack begins (forward-rendered or not); at its end the device receives the stereo pair,
+    // whether it is to resolve it itself, and the stack's current camera, then the end notice.
+    virtual void OnCameraStackBegin(bool forward) {}
+    virtual void SubmitStereoIntermediate(RenderTexture* left, RenderTexture* right, bool resolve, Camera* camera) {}
+    virtual void OnCameraStackEnd() {}
 };
