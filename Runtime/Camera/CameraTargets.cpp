@@ -92,6 +92,7 @@ void Camera::SetTargetBuffersImpl(int32_t textureID, bool hasTexture, int count,
     {
         // An off-screen target changed while this camera draws: the stack draws into the new one.
         SetStackTargetTexture(*stack, m_CurrentTargetTexture);
+        stack->key.targetTextureID = textureID;
     }
 }
 

@@ -3,6 +3,7 @@
 // Values cross as references to the bindings' stack copies and are copied through locals here.
 // Main thread.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -51,6 +52,14 @@ void Camera_INTERNAL_get_pixelRect(ScriptingObjectPtr self, Rectf& out)
 ScriptingObjectPtr Camera_get_targetTexture(ScriptingObjectPtr self)
 {
     return Scripting::WrapperOrNull(Self(self).GetTargetTexture());
+}
+
+// A destroyed or missing texture gives null: the camera draws to the screen again.
+void Camera_set_targetTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
+{
+    Camera& camera = Self(self);
+    Object* native = Scripting::NativeOrNull<Object>(texture);
+    camera.SetTargetTexture(native != nullptr && native->IsDerivedFrom(&ClassType::RenderTexture) ? static_cast<Texture*>(native) : nullptr);
 }
 
 // A point conversion through locals.
@@ -190,6 +199,7 @@ ONDREL_CAMERA_ICALL(get_cullingMask, Camera_get_cullingMask);
 ONDREL_CAMERA_ICALL(get_eventMask, Camera_get_eventMask);
 ONDREL_CAMERA_ICALL(INTERNAL_get_pixelRect, Camera_INTERNAL_get_pixelRect);
 ONDREL_CAMERA_ICALL(get_targetTexture, Camera_get_targetTexture);
+ONDREL_CAMERA_ICALL(set_targetTexture, Camera_set_targetTexture);
 ONDREL_CAMERA_ICALL(get_clearFlags, Camera_get_clearFlags);
 ONDREL_CAMERA_ICALL(get_targetDisplay, Camera_get_targetDisplay);
 ONDREL_CAMERA_ICALL(INTERNAL_CALL_WorldToScreenPoint, Camera_WorldToScreenPoint);

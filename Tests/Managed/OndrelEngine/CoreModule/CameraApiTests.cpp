@@ -1,6 +1,7 @@
 // The Camera script API through the harness: properties and the dead-`this` rule, a main-camera
 // and all-cameras table, conversions through the bindings, CopyFrom, the depth-texture warning,
 // the raycast tries with recording physics fakes, and the three render callbacks.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
+#include "Managed/OndrelEngine/CoreModule/Texture.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
+#include "Runtime/Graphics/Texture.h"
 
 namespace
 {
@@ -361,3 +364,42 @@ TEST_F(CameraApi, RenderCallbacksInvokeTheCombinedHandlers)
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "render", "post"}));
 }
 } // namespace
+
+namespace
+{
+// A render texture object as a camera's target sees one.
+class ScriptTargetTexture final : public Texture
+{
+public:
+    explicit ScriptTargetTexture(MemLabelId label) : Texture(label) {}
+    const TypeRecord* GetType() const override { return &ClassType::RenderTexture; }
+    int GetDataWidth() const override { return 64; }
+    int GetDataHeight() const override { return 32; }
+    int GetImageCount() const override { return 1; }
+    int GetDimension() const override { return kTexDim2D; }
+};
+} // namespace
+
+TEST_F(CameraApi, ATargetTextureFromAScriptMovesTheCameraOffscreen)
+{
+    ::Camera* camera = AddCamera("camera");
+    RenderManager& manager = GetRenderManager();
+    auto Listed = [&](const dynamic_array<int32_t>& list) {
+        return std::find(list.begin(), list.end(), camera->GetInstanceID()) != list.end();
+    };
+    ASSERT_TRUE(Listed(manager.GetOnscreenCameras()));
+    ScriptTargetTexture* texture = ONDREL_NEW(ScriptTargetTexture, kMemBaseObject)(kMemBaseObject);
+    Object::AllocateAndAssignInstanceID(texture);
+    W(camera)->set_targetTexture(Wrap<OndrelEngine::RenderTexture>(*texture));
+    EXPECT_EQ(camera->GetTargetTexture(), texture);
+    EXPECT_FALSE(Listed(manager.GetOnscreenCameras()));
+    EXPECT_TRUE(Listed(manager.GetOffscreenCameras()));
+    EXPECT_EQ(W(camera)->get_targetTexture().ObjectStart(), Wrap<OndrelEngine::RenderTexture>(*texture).ObjectStart());
+
+    // A destroyed texture counts as none: back to the screen.
+    mr::Ref<OndrelEngine::RenderTexture> wrapper = Wrap<OndrelEngine::RenderTexture>(*texture);
+    DeleteObjectInternal(texture);
+    W(camera)->set_targetTexture(wrapper);
+    EXPECT_EQ(camera->GetTargetTexture(), nullptr);
+    EXPECT_TRUE(Listed(manager.GetOnscreenCameras()));
+}
