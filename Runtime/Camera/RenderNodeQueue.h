@@ -25,11 +25,28 @@ struct RenderNodeMaterial
 
 using RenderNodeDrawCallback = void (*)(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult,
     int subMeshIndex);
+// One node of a batch and the sub-mesh it draws.
+struct BatchEntry
+{
+    uint32_t nodeIndex;
+    uint32_t subMeshIndex;
+};
+struct InstancingState;
+// How a batch is drawn: dynamically batched (allowed and one pass), a byte passed as false, drawn
+// with a single pass, and the instancing state when the batch is instanced (else null).
+struct BatchFlags
+{
+    uint8_t dynamicBatching;
+    uint8_t reserved;
+    uint8_t singlePass;
+    const InstancingState* instancing;
+};
 // A batch of consecutive nodes with equal keys and callbacks, drawn with one call.
 struct RenderNodeBatch
 {
-    const uint32_t* nodeIndices;
-    uint32_t nodeCount;
+    const BatchEntry* entries;
+    uint32_t count;
+    const BatchFlags* flags; // null: a plain batch
 };
 using RenderNodeDrawMultipleCallback = void (*)(const RenderNodeQueue& queue, const RenderNodeBatch& batch,
     const void* passResult);

@@ -282,19 +282,19 @@ void DrawTrailNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void*
 void DrawTrailNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void*)
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || batch.nodeCount == 0)
+    if (device == nullptr || batch.count == 0)
         return;
-    const TrailDrawData& first = *static_cast<const TrailDrawData*>(queue.GetNode(batch.nodeIndices[0]).customData);
+    const TrailDrawData& first = *static_cast<const TrailDrawData*>(queue.GetNode(batch.entries[0].nodeIndex).customData);
     TempMemoryScope scope;
-    const size_t rangeBytes = sizeof(DynamicVBOChunkRange) * size_t(batch.nodeCount);
+    const size_t rangeBytes = sizeof(DynamicVBOChunkRange) * size_t(batch.count);
     DynamicVBOChunkRange* ranges = static_cast<DynamicVBOChunkRange*>(TEMP_MEMORY_SCOPE_ALLOC(scope, rangeBytes));
     device->SetWorldMatrixAndType(MathConstants::Identity4x4(), 0);
-    for (uint32_t i = 0; i < batch.nodeCount; ++i)
+    for (uint32_t i = 0; i < batch.count; ++i)
     {
-        const RenderNode& node = queue.GetNode(batch.nodeIndices[i]);
+        const RenderNode& node = queue.GetNode(batch.entries[i].nodeIndex);
         TrailRenderingDetail::ApplyNodeProperties(*device, node);
         ranges[i] = TrailRenderingDetail::TrailDrawRange(*static_cast<const TrailDrawData*>(node.customData));
     }
     const uint32_t channels = first.lightingData ? kTrailChannelMaskWithLighting : kTrailChannelMask;
-    device->GetDynamicVBO().DrawChunk(first.chunk, channels, channels, nullptr, ranges, static_cast<int>(batch.nodeCount));
+    device->GetDynamicVBO().DrawChunk(first.chunk, channels, channels, nullptr, ranges, static_cast<int>(batch.count));
 }

@@ -217,8 +217,8 @@ TEST_F(TrailRenderingTest, NodesCarryTheDrawRangeAndBatchByVertexFormat)
     RenderNodeContext third;
     third.nodeIndex = 2;
     EXPECT_EQ(plain2->AddAsRenderNode(queue, third), 2);
-    const uint32_t batchNodes[2] = {0, 2};
-    DrawTrailNodes(queue, RenderNodeBatch{batchNodes, 2}, nullptr);
+    const BatchEntry batchNodes[2] = {{0, 0}, {2, 0}};
+    DrawTrailNodes(queue, RenderNodeBatch{batchNodes, 2, nullptr}, nullptr);
     ASSERT_EQ(Chunks().GetDraws().size(), 2u);
     const RecordedChunkDraw& batch = Chunks().GetDraws()[1];
     EXPECT_EQ(batch.requestedChannels, kTrailChannelMask);

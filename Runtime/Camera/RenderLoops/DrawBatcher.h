@@ -1,0 +1,116 @@
+// The DrawBatcher draws render nodes pass by pass: it applies a material pass once, collects the
+// consecutive nodes that may share it (same draw callbacks and batching keys), and hands them as
+// one batch to the renderer type's multi-node draw callback, deciding dynamic batching and
+// instancing per batch. One batcher lives on one render-loop job's stack and is used by that
+// job's thread only.
+#pragma once
+
+#include <cstdint>
+#include <thread>
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+class GfxDevice;
+class Shader;
+class ShaderPass;
+class SharedMaterialData;
+
+// The per-instance bindings a pass's programs use and what they need (least form: the six
+// binding pointers and the shader they were set up from). Inactive while `active` is -1.
+struct InstancingState
+{
+    static constexpr int kBindingCount = 6;
+    int32_t active = -1;
+    const void* bindings[kBindingCount] = {};
+    const Shader* shader = nullptr;
+    const ShaderPropertySheet* materialProperties = nullptr;
+
+    void Reset() { *this = InstancingState(); }
+    void Setup(const void* const* newBindings, const Shader* newShader);
+    bool IsActive() const { return active != -1; }
+    // Whether a node's own properties can ride in the instance data: a sheet without values has
+    // nothing to apply apart from the instances.
+    bool IsCompatible(const ShaderPropertySheet* properties) const;
+};
+
+// What applying a pass tells the batcher.
+struct DrawPassInfo
+{
+    const void* bindings[InstancingState::kBindingCount] = {};
+    bool supportsInstancing = false;
+    int disableBatching = 0; // the shader's mode: 0 none, 1 always, 2 while LOD-fading
+};
+// Applies one material pass and returns its vertex-channel mask, -1 when the pass is unusable.
+using DrawPassApplyFunc = int (*)(SharedMaterialData* data, ShaderPassContext& passContext, Shader* shader, ShaderPass* pass,
+    int passIndex, void* extra, DrawPassInfo& info);
+// ApplyMaterialPass over the shader's runtime data.
+int ApplyMaterialPassForBatcher(SharedMaterialData* data, ShaderPassContext& passContext, Shader* shader, ShaderPass* pass,
+    int passIndex, void* extra, DrawPassInfo& info);
+
+class DrawBatcher
+{
+public:
+    static constexpr uint32_t kInitialBatchCapacity = 128;
+    // Bits of a node's batchingKey.
+    enum : uint32_t
+    {
+        kKeyMayBatch = 1,
+        kKeyInstancingKeywords = 2,
+        kKeyProceduralInstancingKeywords = 4,
+    };
+
+    DrawBatcher();
+    ~DrawBatcher();
+    DrawBatcher(const DrawBatcher&) = delete;
+    DrawBatcher& operator=(const DrawBatcher&) = delete;
+
+    // For the current device (null device: nothing is drawn); reserves 128 entries. The calling
+    // thread is the only one that may use the batcher afterwards.
+    void Init(const RenderNodeQueue& queue, bool dynamicBatching, bool instancing, DrawPassApplyFunc applyPass = nullptr);
+    // Applies a pass for the nodes that follow.
+    void SetupPass(ShaderPassContext& passContext, SharedMaterialData* material, Shader* shader, ShaderPass* pass, int passIndex,
+        uint32_t nodeBatchingKey, bool severalPasses, void* extra);
+    void Add(const BatchEntry& entry);
+    // Draws and empties the pending batch.
+    void Flush();
+    // Applies a pass and draws one node at once, outside any batch.
+    void DrawNode(ShaderPassContext& passContext, SharedMaterialData* material, Shader* shader, ShaderPass* pass, int passIndex,
+        void* extra, uint32_t nodeIndex, uint32_t subMeshIndex, bool customDraw);
+    // The end of a job: flush, instancing keywords off, odd negative scale off.
+    void EndJob(ShaderPassContext& passContext);
+
+    // Properties for the next draw only.
+    DynamicPropertySheet& GetPerDrawProperties() { return m_PerDrawProperties; }
+    int GetPassResult() const { return m_PassResult; }
+    size_t GetPendingCount() const { return m_Pending.size(); }
+    size_t GetPendingCapacity() const { return m_Pending.capacity(); }
+    const InstancingState& GetInstancingState() const { return m_Instancing; }
+
+private:
+    void AssertOwningThread() const;
+    void ApplyPerDrawProperties();
+    void DrawBatch(const BatchEntry* entries, uint32_t count);
+    bool InstancingActive() const { return (m_InstancingFlags & 1u) != 0 && m_Instancing.IsActive(); }
+
+    GfxDevice* m_Device = nullptr;
+    const RenderNodeQueue* m_Queue = nullptr;
+    DrawPassApplyFunc m_ApplyPass = nullptr;
+    DynamicPropertySheet m_PerDrawProperties;
+    dynamic_array<BatchEntry> m_Pending;
+    bool m_DynamicBatchingAllowed = false;
+    bool m_InstancingAllowed = false;
+    RenderNodeDrawCallback m_KeyDraw = nullptr;
+    RenderNodeDrawMultipleCallback m_KeyDrawMultiple = nullptr;
+    uint32_t m_KeyBatching = 0;
+    uint32_t m_KeyBatching2 = 0;
+    bool m_HasKey = false;
+    int32_t m_PassResult = -1;
+    uint32_t m_FirstPropertyHash = 0;
+    uint32_t m_FirstLayoutHash = 0;
+    uint32_t m_PassFlags = 0;      // bit 0 may batch, bit 1 several passes, bits 2-3 disable-batching mode
+    uint32_t m_InstancingFlags = 0; // bit 0 on for this pass, bits 2-3 key bits 1-2, bit 4 node properties ride along
+    InstancingState m_Instancing;
+    std::thread::id m_Thread;
+};
