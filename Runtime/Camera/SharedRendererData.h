@@ -22,6 +22,7 @@ struct VisibleReflectionProbe
     AABB localBounds;
     uint64_t sceneMask = 0;
     int32_t probeInstanceID = 0;
+    int16_t importance = 1; // probes of higher importance blend over lower ones
     uint8_t visible = 0;
 };
 

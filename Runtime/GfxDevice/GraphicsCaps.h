@@ -61,6 +61,7 @@ struct GraphicsCaps
     bool allowsGLESHook = false;
     bool hasWideColor = false;             // extended-range (wide-gamut) colour surfaces
     bool hasDynamicResolution = false;     // render targets may be drawn at a dynamic scale
+    bool noDefaultDistanceBands = false;   // opaque items of the default sort mode skip distance bands
 
     // Limits and facts the backends fill (defaults are those of a device that reports nothing).
     int32_t defaultVertexChannels = 0; // channels a vertex declaration may hold that a mesh lacks

@@ -177,6 +177,8 @@ void InitGraphicsCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level
 
     // Fixed facts, then the GPU family from the driver's strings.
     caps.isGLProjection = true;
+    // Tile-based GPUs gain little from drawing near opaque objects first; state grouping wins.
+    caps.noDefaultDistanceBands = true;
     const core::string& renderer = caps.rendererString;
     gles.isVideoCore = Contains(renderer, "VideoCore");
     gles.isPowerVR = Contains(renderer, "PowerVR");

@@ -1,0 +1,306 @@
+#include "Runtime/Camera/RenderLoops/RenderQueueSort.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SharedRendererData.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+// A NaN distance sorts as the farthest one (the smallest value), so that every comparator stays
+// a strict weak order whatever the distances hold.
+float SortableDistance(float distance)
+{
+    return std::isnan(distance) ? -std::numeric_limits<float>::infinity() : distance;
+}
+
+// The distance band: the top byte (sign and seven exponent bits) of the float's pattern.
+uint32_t DistanceBand(float distance)
+{
+    const float value = SortableDistance(distance);
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits >> 24;
+}
+
+uint32_t LightmapWord(const RenderNode& node)
+{
+    return static_cast<uint32_t>(node.lightmapIndex) | (static_cast<uint32_t>(node.realtimeLightmapIndex) << 16);
+}
+
+int32_t ShaderID(const Shader* shader)
+{
+    return shader != nullptr ? shader->GetInstanceID() : 0;
+}
+
+// -1: a before b, 1: b before a, 0: undecided.
+template <class T>
+int Ascending(T a, T b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// Statically batched nodes first; two of them by material key, geometry id and first sub-mesh.
+int StaticBatching(const RenderQueueItem& a, const RenderQueueItem& b, const RenderNode& na, const RenderNode& nb)
+{
+    const bool sa = na.staticBatchInfo.subMeshCount != 0, sb = nb.staticBatchInfo.subMeshCount != 0;
+    if (sa && sb)
+    {
+        if (int r = Ascending(a.materialKey, b.materialKey))
+            return r;
+        if (int r = Ascending(na.geometryID, nb.geometryID))
+            return r;
+        return Ascending(na.staticBatchInfo.firstSubMesh, nb.staticBatchInfo.firstSubMesh);
+    }
+    if (sa != sb)
+        return sa ? -1 : 1;
+    return 0;
+}
+
+// Steps 1-8 of the deferred order; 0 when the items compare equal so far.
+int DeferredOrder(const RenderQueueSortContext& context, const RenderQueueItem& a, const RenderQueueItem& b)
+{
+    if (int r = Ascending(a.sortingKey, b.sortingKey))
+        return r;
+    if (int r = Ascending(a.renderQueue, b.renderQueue))
+        return r;
+    const RenderNode& na = context.nodes[a.nodeIndex];
+    const RenderNode& nb = context.nodes[b.nodeIndex];
+    if (int r = StaticBatching(a, b, na, nb))
+        return r;
+    if (context.distanceBuckets)
+        if (int r = Ascending(DistanceBand(a.sortDistance), DistanceBand(b.sortDistance)))
+            return r;
+    if (int r = Ascending(LightmapWord(na), LightmapWord(nb)))
+        return r;
+    if (int r = Ascending(a.materialKey, b.materialKey))
+        return r;
+    if (int r = Ascending(b.batchKey, a.batchKey))
+        return r;
+    return Ascending(SortableDistance(b.sortDistance), SortableDistance(a.sortDistance));
+}
+
+uint32_t PassIndex(const ForwardPassItem& entry)
+{
+    return entry.flags & 0xFFu;
+}
+
+bool IsFirstPass(const ForwardPassItem& entry)
+{
+    return (entry.flags & kForwardPassFirstPass) != 0;
+}
+
+template <class T, class Less>
+void RunRenderQueueSort(T* first, T* end, int budget, Less less, RenderQueueSortStats* stats)
+{
+    if (first == nullptr || end - first < 2)
+        return;
+    RenderQueueIntroSort(first, end, less, budget < 0 ? RenderQueueSortBudget(static_cast<size_t>(end - first)) : budget, stats);
+}
+
+template <class T>
+struct SortJobArgs
+{
+    T* first;
+    T* end;
+    RenderQueueSortContext context;
+    void (*sort)(T*, T*, const RenderQueueSortContext&, int, RenderQueueSortStats*);
+};
+
+template <class T>
+void SortJob(void* userData)
+{
+    SortJobArgs<T>* args = static_cast<SortJobArgs<T>*>(userData);
+    args->sort(args->first, args->end, args->context, -1, nullptr);
+    ONDREL_DELETE(args, kMemTempJobAlloc);
+}
+
+template <class T>
+JobFence ScheduleSort(T* first, T* end, const RenderQueueSortContext& context,
+    void (*sort)(T*, T*, const RenderQueueSortContext&, int, RenderQueueSortStats*))
+{
+    SortJobArgs<T>* args = ONDREL_NEW(SortJobArgs<T>, kMemTempJobAlloc)(SortJobArgs<T>{first, end, context, sort});
+    JobFence fence;
+    ScheduleJobDepends(fence, &SortJob<T>, args, JobFence());
+    return fence;
+}
+} // namespace
+
+bool CompareDeferredQueueItems(const RenderQueueSortContext& context, const RenderQueueItem& a, const RenderQueueItem& b)
+{
+    return DeferredOrder(context, a, b) < 0;
+}
+
+bool CompareLegacyDeferredQueueItems(const RenderQueueSortContext& context, const RenderQueueItem& a, const RenderQueueItem& b)
+{
+    if (int r = DeferredOrder(context, a, b))
+        return r < 0;
+    return context.nodes[b.nodeIndex].subSortOrder < context.nodes[a.nodeIndex].subSortOrder;
+}
+
+bool CompareForwardOpaquePasses(const RenderQueueSortContext& context, const ForwardPassItem& ea, const ForwardPassItem& eb)
+{
+    const RenderQueueItem& a = context.items[ea.itemIndex];
+    const RenderQueueItem& b = context.items[eb.itemIndex];
+    if (int r = Ascending(a.sortingKey, b.sortingKey))
+        return r < 0;
+    if (int r = Ascending(a.renderQueue, b.renderQueue))
+        return r < 0;
+    if (IsFirstPass(ea) != IsFirstPass(eb))
+        return IsFirstPass(ea);
+    const RenderNode& na = context.nodes[a.nodeIndex];
+    const RenderNode& nb = context.nodes[b.nodeIndex];
+    if (int r = StaticBatching(a, b, na, nb))
+        return r < 0;
+    if (context.distanceBuckets)
+        if (int r = Ascending(DistanceBand(a.sortDistance), DistanceBand(b.sortDistance)))
+            return r < 0;
+    if (int r = Ascending(LightmapWord(na), LightmapWord(nb)))
+        return r < 0;
+    if (a.shader != b.shader)
+        if (int r = Ascending(ShaderID(a.shader), ShaderID(b.shader)))
+            return r < 0;
+    if (int r = Ascending(a.materialKey, b.materialKey))
+        return r < 0;
+    if (int r = Ascending(PassIndex(ea), PassIndex(eb)))
+        return r < 0;
+    if (int r = Ascending(b.batchKey, a.batchKey))
+        return r < 0;
+    if (int r = Ascending(SortableDistance(b.sortDistance), SortableDistance(a.sortDistance)))
+        return r < 0;
+    if (int r = Ascending(nb.subSortOrder, na.subSortOrder))
+        return r < 0;
+    return ea.itemIndex < eb.itemIndex;
+}
+
+bool CompareForwardTransparentPasses(const RenderQueueSortContext& context, const ForwardPassItem& ea, const ForwardPassItem& eb)
+{
+    const RenderQueueItem& a = context.items[ea.itemIndex];
+    const RenderQueueItem& b = context.items[eb.itemIndex];
+    if (int r = Ascending(a.sortingKey, b.sortingKey))
+        return r < 0;
+    if (int r = Ascending(a.renderQueue, b.renderQueue))
+        return r < 0;
+    if (int r = Ascending(SortableDistance(a.sortDistance), SortableDistance(b.sortDistance)))
+        return r < 0;
+    constexpr uint32_t kNoGroup = 0xFFFFEFFFu;
+    if (!(a.sortingGroup > kNoGroup && b.sortingGroup > kNoGroup))
+        if (int r = Ascending(a.sortingGroup, b.sortingGroup))
+            return r < 0;
+    const RenderNode& na = context.nodes[a.nodeIndex];
+    const RenderNode& nb = context.nodes[b.nodeIndex];
+    if (int r = Ascending(na.subSortOrder, nb.subSortOrder))
+        return r < 0;
+    if (a.nodeIndex == b.nodeIndex && a.materialKey != b.materialKey)
+        if (int r = Ascending(a.materialIndex, b.materialIndex))
+            return r < 0;
+    if (IsFirstPass(ea) != IsFirstPass(eb))
+        return IsFirstPass(ea);
+    if (int r = StaticBatching(a, b, na, nb))
+        return r < 0;
+    if (context.distanceBuckets)
+        if (int r = Ascending(DistanceBand(a.sortDistance), DistanceBand(b.sortDistance)))
+            return r < 0;
+    if (int r = Ascending(LightmapWord(na), LightmapWord(nb)))
+        return r < 0;
+    if (a.shader != b.shader)
+        if (int r = Ascending(ShaderID(a.shader), ShaderID(b.shader)))
+            return r < 0;
+    if (int r = Ascending(a.materialKey, b.materialKey))
+        return r < 0;
+    if (int r = Ascending(PassIndex(ea), PassIndex(eb)))
+        return r < 0;
+    return ea.itemIndex < eb.itemIndex;
+}
+
+bool CompareMotionVectorDraws(const RenderQueueSortContext& context, const MotionVectorDraw& da, const MotionVectorDraw& db)
+{
+    const RenderQueueItem& a = context.items[da.itemIndex];
+    const RenderQueueItem& b = context.items[db.itemIndex];
+    if (int r = Ascending(a.sortingKey, b.sortingKey))
+        return r < 0;
+    if (int r = Ascending(a.renderQueue, b.renderQueue))
+        return r < 0;
+    if (int r = Ascending(DistanceBand(a.sortDistance), DistanceBand(b.sortDistance)))
+        return r < 0;
+    if (int r = Ascending(b.batchKey, a.batchKey))
+        return r < 0;
+    if (int r = Ascending(SortableDistance(b.sortDistance), SortableDistance(a.sortDistance)))
+        return r < 0;
+    const RenderNode& na = context.nodes[a.nodeIndex];
+    const RenderNode& nb = context.nodes[b.nodeIndex];
+    if (int r = Ascending(nb.subSortOrder, na.subSortOrder))
+        return r < 0;
+    return da.itemIndex < db.itemIndex;
+}
+
+bool CompareReflectionProbesForDeferred(const VisibleReflectionProbe* a, const VisibleReflectionProbe* b)
+{
+    const int importanceA = a != nullptr ? a->importance : 1;
+    const int importanceB = b != nullptr ? b->importance : 1;
+    if (importanceA != importanceB)
+        return importanceA < importanceB;
+    const float sizeA = a != nullptr ? SqrMagnitude(a->localBounds.m_Extent) : 0.0f;
+    const float sizeB = b != nullptr ? SqrMagnitude(b->localBounds.m_Extent) : 0.0f;
+    return sizeA > sizeB;
+}
+
+int RenderQueueSortBudget(size_t count)
+{
+    int log2 = 0;
+    while (count > 1)
+    {
+        count >>= 1;
+        ++log2;
+    }
+    return 2 * log2;
+}
+
+#define ONDREL_RENDER_QUEUE_SORT(Name, Type, Compare)                                                                      \
+    void Name(Type* first, Type* end, const RenderQueueSortContext& context, int budget, RenderQueueSortStats* stats)   \
+    {                                                                                                                    \
+        RunRenderQueueSort(first, end, budget, [&context](const Type& a, const Type& b) { return Compare(context, a, b); }, \
+            stats);                                                                                                      \
+    }
+ONDREL_RENDER_QUEUE_SORT(SortRenderQueueItems, RenderQueueItem, CompareDeferredQueueItems)
+ONDREL_RENDER_QUEUE_SORT(SortLegacyDeferredQueueItems, RenderQueueItem, CompareLegacyDeferredQueueItems)
+ONDREL_RENDER_QUEUE_SORT(SortForwardOpaquePasses, ForwardPassItem, CompareForwardOpaquePasses)
+ONDREL_RENDER_QUEUE_SORT(SortForwardTransparentPasses, ForwardPassItem, CompareForwardTransparentPasses)
+ONDREL_RENDER_QUEUE_SORT(SortMotionVectorDraws, MotionVectorDraw, CompareMotionVectorDraws)
+#undef ONDREL_RENDER_QUEUE_SORT
+
+JobFence ScheduleSortRenderQueueItems(RenderQueueItem* first, RenderQueueItem* end, const RenderQueueSortContext& context)
+{
+    return ScheduleSort(first, end, context, &SortRenderQueueItems);
+}
+
+JobFence ScheduleSortForwardOpaquePasses(ForwardPassItem* first, ForwardPassItem* end, const RenderQueueSortContext& context)
+{
+    return ScheduleSort(first, end, context, &SortForwardOpaquePasses);
+}
+
+JobFence ScheduleSortForwardTransparentPasses(ForwardPassItem* first, ForwardPassItem* end, const RenderQueueSortContext& context)
+{
+    return ScheduleSort(first, end, context, &SortForwardTransparentPasses);
+}
+
+JobFence ScheduleSortMotionVectorDraws(MotionVectorDraw* first, MotionVectorDraw* end, const RenderQueueSortContext& context)
+{
+    return ScheduleSort(first, end, context, &SortMotionVectorDraws);
+}
+
+bool UsesDistanceBuckets(int opaqueSortMode)
+{
+    if (opaqueSortMode == 1)
+        return true;
+    if (opaqueSortMode == 0)
+        return !GetGraphicsCaps().noDefaultDistanceBands;
+    return false;
+}
