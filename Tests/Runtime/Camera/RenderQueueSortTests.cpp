@@ -1,5 +1,9 @@
 #include "Runtime/Camera/RenderLoops/RenderQueueSort.h"
 
+#include <string>
+
+#include "Runtime/Camera/RenderLoops/LoopPropertyNames.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -12,6 +16,7 @@
 #include "Runtime/Camera/SharedRendererData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -364,4 +369,18 @@ TEST(RenderQueueSortTest, DistanceBandsFollowTheSortModeAndTheDevice)
     EXPECT_FALSE(UsesDistanceBuckets(0));
     EXPECT_TRUE(UsesDistanceBuckets(1));
     caps.noDefaultDistanceBands = saved;
+}
+
+TEST(LoopPropertyNamesTest, NamesAreResolvedAtStartUp)
+{
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    const LoopPropertyNames& names = GetLoopPropertyNames();
+    EXPECT_STREQ(names.lightTexture0.GetName(), "_LightTexture0");
+    EXPECT_STREQ(names.cameraMotionVectorsTexture.GetName(), "_CameraMotionVectorsTexture");
+    EXPECT_STREQ(names.cameraDepthTexture.GetName(), "_CameraDepthTexture");
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(names.cameraGBufferTexture[i].GetName(), "_CameraGBufferTexture" + std::to_string(i));
+        EXPECT_EQ(names.cameraGBufferTexture[i].index, names.cameraGBufferTexture[0].index + i) << "consecutive ids";
+    }
 }
