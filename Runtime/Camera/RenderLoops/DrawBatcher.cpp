@@ -62,12 +62,15 @@ void DrawBatcher::Init(const RenderNodeQueue& queue, bool dynamicBatching, bool 
     m_HasKey = false;
     m_PassResult = -1;
     m_Instancing.Reset();
+    m_JoinsWithoutChecks = false;
 }
 
 void DrawBatcher::SetupPass(ShaderPassContext& passContext, SharedMaterialData* material, Shader* shader, ShaderPass* pass,
     int passIndex, uint32_t nodeBatchingKey, bool severalPasses, void* extra)
 {
     AssertOwningThread();
+    // Nodes still pending were set up for the pass in force until now: they draw with it.
+    Flush();
     const bool materialInstancing = material != nullptr && (material->flags & SharedMaterialData::kInstancingEnabled) != 0;
     // Whether the pass supports instancing is known once it is applied; the keywords it is applied
     // with depend on the material and the node.
@@ -111,6 +114,7 @@ void DrawBatcher::SetupPass(ShaderPassContext& passContext, SharedMaterialData* 
     }
     if (m_Instancing.IsActive())
         m_Instancing.materialProperties = material != nullptr ? &material->properties : nullptr;
+    UpdateJoinShortcut();
 }
 
 void DrawBatcher::ApplyPerDrawProperties()
@@ -123,16 +127,20 @@ void DrawBatcher::ApplyPerDrawProperties()
     m_PerDrawProperties.Clear(true);
 }
 
-void DrawBatcher::Add(const BatchEntry& entry)
+void DrawBatcher::UpdateJoinShortcut()
 {
-    AssertOwningThread();
+    const uint32_t disableMode = (m_PassFlags >> 2) & 3u;
+    m_JoinsWithoutChecks = m_HasKey && m_PassResult != -1 && (m_PassFlags & 1u) != 0 && disableMode == 0 && !InstancingActive();
+}
+
+void DrawBatcher::AddWithChecks(const BatchEntry& entry, const RenderNode& node)
+{
     if (m_PassResult == -1)
     {
         m_PerDrawProperties.Clear(true);
         return;
     }
     ApplyPerDrawProperties();
-    const RenderNode& node = m_Queue->GetNode(entry.nodeIndex);
     if (!m_HasKey || node.drawCallback != m_KeyDraw || node.drawMultipleCallback != m_KeyDrawMultiple ||
         node.batchingKey != m_KeyBatching || node.batchingKey2 != m_KeyBatching2)
     {
@@ -142,6 +150,7 @@ void DrawBatcher::Add(const BatchEntry& entry)
         m_KeyBatching = node.batchingKey;
         m_KeyBatching2 = node.batchingKey2;
         m_HasKey = true;
+        UpdateJoinShortcut();
     }
     const bool instancing = InstancingActive();
     if (!instancing)
@@ -169,6 +178,9 @@ void DrawBatcher::Add(const BatchEntry& entry)
                 m_Device->ApplySharedShaderProperties(*node.customProperties);
         }
     }
+    // Growth takes the job's own temporary memory: only the thread that set the batcher up.
+    if (m_Pending.size() == m_Pending.capacity())
+        AssertOwningThread();
     m_Pending.push_back(entry);
 }
 
@@ -211,6 +223,7 @@ void DrawBatcher::DrawNode(ShaderPassContext& passContext, SharedMaterialData* m
     passContext.keywords.Disable(kKeywordInstancingOn);
     m_Instancing.Reset();
     m_InstancingFlags = 0;
+    UpdateJoinShortcut();
     DrawPassInfo info;
     const int result = m_ApplyPass(material, passContext, shader, pass, passIndex, extra, info);
     ApplyPerDrawProperties();

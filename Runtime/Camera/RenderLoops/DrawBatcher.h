@@ -72,7 +72,21 @@ public:
     // Applies a pass for the nodes that follow.
     void SetupPass(ShaderPassContext& passContext, SharedMaterialData* material, Shader* shader, ShaderPass* pass, int passIndex,
         uint32_t nodeBatchingKey, bool severalPasses, void* extra);
-    void Add(const BatchEntry& entry);
+    void Add(const BatchEntry& entry)
+    {
+        // The common case inline: a node that continues the pending batch.
+        const RenderNode& node = m_Queue->GetNodes()[entry.nodeIndex];
+        if (m_JoinsWithoutChecks && !m_Pending.empty() && m_Pending.size() < m_Pending.capacity() && m_PerDrawProperties.GetPropertyCount() == 0 &&
+            !m_PerDrawProperties.HasAdditionalData() && node.drawCallback == m_KeyDraw && node.drawMultipleCallback == m_KeyDrawMultiple &&
+            node.batchingKey == m_KeyBatching && node.batchingKey2 == m_KeyBatching2 && (node.batchingKey & kKeyMayBatch) != 0)
+        {
+            const size_t size = m_Pending.size();
+            m_Pending.resize_uninitialized(size + 1);
+            m_Pending.data()[size] = entry;
+            return;
+        }
+        AddWithChecks(entry, node);
+    }
     // Draws and empties the pending batch.
     void Flush();
     // Applies a pass and draws one node at once, outside any batch.
@@ -89,6 +103,8 @@ public:
     const InstancingState& GetInstancingState() const { return m_Instancing; }
 
 private:
+    void AddWithChecks(const BatchEntry& entry, const RenderNode& node);
+    void UpdateJoinShortcut();
     void AssertOwningThread() const;
     void ApplyPerDrawProperties();
     void DrawBatch(const BatchEntry* entries, uint32_t count);
@@ -106,6 +122,8 @@ private:
     uint32_t m_KeyBatching = 0;
     uint32_t m_KeyBatching2 = 0;
     bool m_HasKey = false;
+    // A pass that batches without instancing or fade rules: continuing nodes need only the key test.
+    bool m_JoinsWithoutChecks = false;
     int32_t m_PassResult = -1;
     uint32_t m_FirstPropertyHash = 0;
     uint32_t m_FirstLayoutHash = 0;

@@ -134,6 +134,12 @@ TEST_F(DrawBatcherTest, BatchingRules)
     EXPECT_EQ(Run(batcher, {0, 1, 5}), "n0 o1 n5");
     m_Queue.GetNode(1).drawCallback = &RecordDraw;
 
+    // A new pass draws what the previous one left pending first.
+    batcher.Add(BatchEntry{0, 0});
+    batcher.Add(BatchEntry{1, 0});
+    SetupPass(batcher);
+    EXPECT_EQ(Run(batcher, {2, 3}), "b[0,1] b[2,3]");
+
     // A node that may not batch draws alone and flushes what was pending.
     m_Queue.GetNode(1).batchingKey = 0;
     EXPECT_EQ(Run(batcher, {4, 0, 1, 5}), "b[4,0] n1 n5");
