@@ -97,6 +97,28 @@ bool IsFirstPass(const ForwardPassItem& entry)
     return (entry.flags & kForwardPassFirstPass) != 0;
 }
 
+// The forward lists' state keys, in this order in both: first passes first, static batching,
+// distance band, lightmaps, shader, material key and pass index.
+int ForwardStateOrder(const RenderQueueSortContext& context, const ForwardPassItem& ea, const ForwardPassItem& eb,
+    const RenderQueueItem& a, const RenderQueueItem& b, const RenderNode& na, const RenderNode& nb)
+{
+    if (IsFirstPass(ea) != IsFirstPass(eb))
+        return IsFirstPass(ea) ? -1 : 1;
+    if (int r = StaticBatching(a, b, na, nb))
+        return r;
+    if (context.distanceBuckets)
+        if (int r = Ascending(DistanceBand(a.sortDistance), DistanceBand(b.sortDistance)))
+            return r;
+    if (int r = Ascending(LightmapWord(na), LightmapWord(nb)))
+        return r;
+    if (a.shader != b.shader)
+        if (int r = Ascending(ShaderID(a.shader), ShaderID(b.shader)))
+            return r;
+    if (int r = Ascending(a.materialKey, b.materialKey))
+        return r;
+    return Ascending(PassIndex(ea), PassIndex(eb));
+}
+
 template <class T, class Less>
 void RunRenderQueueSort(T* first, T* end, int budget, Less less, RenderQueueSortStats* stats)
 {
@@ -153,23 +175,9 @@ bool CompareForwardOpaquePasses(const RenderQueueSortContext& context, const For
         return r < 0;
     if (int r = Ascending(a.renderQueue, b.renderQueue))
         return r < 0;
-    if (IsFirstPass(ea) != IsFirstPass(eb))
-        return IsFirstPass(ea);
     const RenderNode& na = context.nodes[a.nodeIndex];
     const RenderNode& nb = context.nodes[b.nodeIndex];
-    if (int r = StaticBatching(a, b, na, nb))
-        return r < 0;
-    if (context.distanceBuckets)
-        if (int r = Ascending(DistanceBand(a.sortDistance), DistanceBand(b.sortDistance)))
-            return r < 0;
-    if (int r = Ascending(LightmapWord(na), LightmapWord(nb)))
-        return r < 0;
-    if (a.shader != b.shader)
-        if (int r = Ascending(ShaderID(a.shader), ShaderID(b.shader)))
-            return r < 0;
-    if (int r = Ascending(a.materialKey, b.materialKey))
-        return r < 0;
-    if (int r = Ascending(PassIndex(ea), PassIndex(eb)))
+    if (int r = ForwardStateOrder(context, ea, eb, a, b, na, nb))
         return r < 0;
     if (int r = Ascending(b.batchKey, a.batchKey))
         return r < 0;
@@ -201,21 +209,7 @@ bool CompareForwardTransparentPasses(const RenderQueueSortContext& context, cons
     if (a.nodeIndex == b.nodeIndex && a.materialKey != b.materialKey)
         if (int r = Ascending(a.materialIndex, b.materialIndex))
             return r < 0;
-    if (IsFirstPass(ea) != IsFirstPass(eb))
-        return IsFirstPass(ea);
-    if (int r = StaticBatching(a, b, na, nb))
-        return r < 0;
-    if (context.distanceBuckets)
-        if (int r = Ascending(DistanceBand(a.sortDistance), DistanceBand(b.sortDistance)))
-            return r < 0;
-    if (int r = Ascending(LightmapWord(na), LightmapWord(nb)))
-        return r < 0;
-    if (a.shader != b.shader)
-        if (int r = Ascending(ShaderID(a.shader), ShaderID(b.shader)))
-            return r < 0;
-    if (int r = Ascending(a.materialKey, b.materialKey))
-        return r < 0;
-    if (int r = Ascending(PassIndex(ea), PassIndex(eb)))
+    if (int r = ForwardStateOrder(context, ea, eb, a, b, na, nb))
         return r < 0;
     return ea.itemIndex < eb.itemIndex;
 }
