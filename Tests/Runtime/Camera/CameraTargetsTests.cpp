@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 
 using namespace CameraTest;
@@ -89,6 +90,18 @@ TEST_F(CameraTargetsTest, ReleasedTargetsFallBackToTheScreen)
     for (Camera* camera : {a, b, disabled})
         EXPECT_EQ(camera->GetState().m_TargetTexture, 0);
     EXPECT_EQ(Onscreen(), "a,b");
+
+    // A texture that goes while a stack draws into it is dropped from the stack, which then holds
+    // no pointer to it.
+    RenderTexture drawnInto;
+    CameraStackState stack;
+    stack.key.targetTexture = &drawnInto;
+    stack.targetType = kStackTargetTexture;
+    GetRenderManager().SetCurrentCamera(a, &stack);
+    OnTargetTextureDestroyed(MakeTexture()->GetInstanceID(), &drawnInto);
+    EXPECT_EQ(stack.key.targetTexture, nullptr);
+    EXPECT_EQ(GetStackRenderTarget(stack), nullptr) << "the screen";
+    GetRenderManager().SetCurrentCamera(nullptr, nullptr);
 
     // The depth surface of explicit target buffers goes: one null colour slot, no depth.
     RenderSurfaceBase color0, color1, depth;
