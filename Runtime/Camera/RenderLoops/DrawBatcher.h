@@ -72,7 +72,8 @@ public:
     // Applies a pass for the nodes that follow.
     void SetupPass(ShaderPassContext& passContext, SharedMaterialData* material, Shader* shader, ShaderPass* pass, int passIndex,
         uint32_t nodeBatchingKey, bool severalPasses, void* extra);
-    void Add(const BatchEntry& entry)
+    // By value: the entry travels in a register. Inlined: the loops call it once per node.
+    [[gnu::always_inline]] void Add(BatchEntry entry)
     {
         // The common case inline: a node that continues the pending batch.
         const RenderNode& node = m_Queue->GetNodes()[entry.nodeIndex];
