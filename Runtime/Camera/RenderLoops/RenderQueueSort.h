@@ -179,7 +179,8 @@ struct RenderQueueSorter
             T* pivot = Partition(first, end);
             if (stats != nullptr)
                 ++stats->partitions;
-            budget = budget / 2 + budget / 4;
+            // One level of the budget per partition: 2 * floor(log2 n) levels before heap sort takes over.
+            budget -= 1;
             // The smaller side recursively, the larger one here: the depth stays logarithmic.
             if (pivot - first < end - (pivot + 1))
             {

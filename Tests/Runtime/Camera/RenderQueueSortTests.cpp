@@ -315,7 +315,9 @@ TEST(RenderQueueSortTest, AdversarialInputsKeepTheDepthLow)
         RenderQueueIntroSort(order.data(), order.data() + kCount, [&](int a, int b) { return adversary.Less(a, b); },
             RenderQueueSortBudget(kCount), &stats);
         EXPECT_LT(stats.maxDepth, 64);
-        EXPECT_LT(adversary.comparisons, 40LL * kCount) << "no quadratic blow-up";
+        // Partitions over 2 log2 n levels, then heap sort: about 70 n at most, where a quadratic sort
+        // would make n * n / 2.
+        EXPECT_LT(adversary.comparisons, 100LL * kCount) << "no quadratic blow-up";
         EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [&](int a, int b) { return adversary.Value(a) < adversary.Value(b); }));
     }
     {
