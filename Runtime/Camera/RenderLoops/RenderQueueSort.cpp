@@ -47,6 +47,14 @@ int Ascending(T a, T b)
     return a < b ? -1 : b < a ? 1 : 0;
 }
 
+// Every list keeps sorting layers and orders, then render queues, before anything else.
+int LayerAndQueueOrder(const RenderQueueItem& a, const RenderQueueItem& b)
+{
+    if (int r = Ascending(a.sortingKey, b.sortingKey))
+        return r;
+    return Ascending(a.renderQueue, b.renderQueue);
+}
+
 // Statically batched nodes first; two of them by material key, geometry id and first sub-mesh.
 int StaticBatching(const RenderQueueItem& a, const RenderQueueItem& b, const RenderNode& na, const RenderNode& nb)
 {
@@ -67,9 +75,7 @@ int StaticBatching(const RenderQueueItem& a, const RenderQueueItem& b, const Ren
 // Steps 1-8 of the deferred order; 0 when the items compare equal so far.
 int DeferredOrder(const RenderQueueSortContext& context, const RenderQueueItem& a, const RenderQueueItem& b)
 {
-    if (int r = Ascending(a.sortingKey, b.sortingKey))
-        return r;
-    if (int r = Ascending(a.renderQueue, b.renderQueue))
+    if (int r = LayerAndQueueOrder(a, b))
         return r;
     const RenderNode& na = context.nodes[a.nodeIndex];
     const RenderNode& nb = context.nodes[b.nodeIndex];
@@ -171,9 +177,7 @@ bool CompareForwardOpaquePasses(const RenderQueueSortContext& context, const For
 {
     const RenderQueueItem& a = context.items[ea.itemIndex];
     const RenderQueueItem& b = context.items[eb.itemIndex];
-    if (int r = Ascending(a.sortingKey, b.sortingKey))
-        return r < 0;
-    if (int r = Ascending(a.renderQueue, b.renderQueue))
+    if (int r = LayerAndQueueOrder(a, b))
         return r < 0;
     const RenderNode& na = context.nodes[a.nodeIndex];
     const RenderNode& nb = context.nodes[b.nodeIndex];
@@ -192,9 +196,7 @@ bool CompareForwardTransparentPasses(const RenderQueueSortContext& context, cons
 {
     const RenderQueueItem& a = context.items[ea.itemIndex];
     const RenderQueueItem& b = context.items[eb.itemIndex];
-    if (int r = Ascending(a.sortingKey, b.sortingKey))
-        return r < 0;
-    if (int r = Ascending(a.renderQueue, b.renderQueue))
+    if (int r = LayerAndQueueOrder(a, b))
         return r < 0;
     if (int r = Ascending(SortableDistance(a.sortDistance), SortableDistance(b.sortDistance)))
         return r < 0;
@@ -218,9 +220,7 @@ bool CompareMotionVectorDraws(const RenderQueueSortContext& context, const Motio
 {
     const RenderQueueItem& a = context.items[da.itemIndex];
     const RenderQueueItem& b = context.items[db.itemIndex];
-    if (int r = Ascending(a.sortingKey, b.sortingKey))
-        return r < 0;
-    if (int r = Ascending(a.renderQueue, b.renderQueue))
+    if (int r = LayerAndQueueOrder(a, b))
         return r < 0;
     if (int r = Ascending(DistanceBand(a.sortDistance), DistanceBand(b.sortDistance)))
         return r < 0;
