@@ -1,0 +1,807 @@
+#include "Game/Save/SaveStore.h"
+
+#include <charconv>
+#include <string>
+
+#include "Game/App/StringUtil.h"
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+
+namespace Brelloq
+{
+namespace
+{
+// Field names of the stored form: the primary name is written, both are read.
+struct SaveField
+{
+    const char16_t* primary;
+    const char16_t* alternate;
+};
+constexpr SaveField kSaveRecordsField{u"d", u"data"};
+constexpr SaveField kSaveCountersField{u"c", u"counters"};
+constexpr SaveField kSaveValueField{u"v", u"value"};
+constexpr SaveField kSaveMetaField{u"m", u"meta"};
+constexpr SaveField kSaveKindField{u"k", u"kind"};
+constexpr SaveField kSaveModeField{u"o", u"mode"};
+constexpr SaveField kSaveTimeField{u"t", u"time"};
+constexpr SaveField kSaveIdField{u"d", u"id"};
+constexpr SaveField kSaveEntriesField{u"k", u"entries"};
+constexpr SaveField kSaveAddedField{u"a", u"added"};
+constexpr SaveField kSaveRemovedField{u"r", u"removed"};
+
+mr::String SaveText(std::u16string_view text)
+{
+    return mr::String::FromUtf16(text.data(), text.size());
+}
+
+mr::String SaveText(const std::string& text)
+{
+    return mr::String::FromUtf8(text.c_str(), text.size());
+}
+
+// The field by either name, or nothing.
+mr::Ref<JsonValue> FindSaveField(mr::Ref<JsonValue> json, const SaveField& field)
+{
+    if (!json || json->kind != JsonValueKind::Object)
+        return nullptr;
+    mr::Ref<JsonValue> found = json->GetField(SaveText(field.primary));
+    if (!found)
+        found = json->GetField(SaveText(field.alternate));
+    return found;
+}
+
+[[noreturn]] void ThrowMissingSaveField(const char16_t* form, const SaveField& field)
+{
+    mr::Throw<SaveFormatException>(mr::String::Concat(mr::String::Concat(u"Saved data lacks the field "_ms, SaveText(field.primary)),
+        mr::String::Concat(u" of a "_ms, SaveText(form))));
+}
+
+mr::Ref<JsonValue> RequireSaveField(mr::Ref<JsonValue> json, const SaveField& field, const char16_t* form)
+{
+    mr::Ref<JsonValue> found = FindSaveField(json, field);
+    if (!found)
+        ThrowMissingSaveField(form, field);
+    return found;
+}
+
+// A kind or mode: a number truncated to 16 bits, or the exact name of a member.
+int16_t ReadSaveEnum(mr::Ref<JsonValue> json, std::initializer_list<const char16_t*> names, const char16_t* form)
+{
+    if (json->kind == JsonValueKind::String)
+    {
+        const std::u16string_view text = json->text.View();
+        int16_t index = 0;
+        for (const char16_t* name : names)
+        {
+            if (text == name)
+                return index;
+            ++index;
+        }
+        mr::Throw<SaveFormatException>(mr::String::Concat(mr::String::Concat(u"Saved data holds an unknown member "_ms, json->text),
+            mr::String::Concat(u" in a "_ms, SaveText(form))));
+    }
+    return static_cast<int16_t>(json->get_Integer());
+}
+
+mr::Ref<JsonValue> SaveTextValue(mr::String text)
+{
+    return JsonValue::CreateString(EscapeSaveText(text));
+}
+
+std::string DecimalText(int64_t value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+void LogSaveWarning(mr::String message)
+{
+    OndrelEngine::Debug::LogWarning(message);
+}
+
+bool SameSaveText(mr::String a, mr::String b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a.View() == b.View();
+}
+} // namespace
+
+mr::String SaveTexts::SaveKey()
+{
+    return u"brelloq.progress"_ms;
+}
+
+mr::String SaveTexts::UnreadableKey()
+{
+    return u"brelloq.progress.unreadable"_ms;
+}
+
+mr::String SaveTexts::DeviceIdKey()
+{
+    return u"brelloq.device"_ms;
+}
+
+mr::String EscapeSaveText(mr::String text)
+{
+    if (!text)
+        return text;
+    const std::u16string_view view = text.View();
+    if (view.find_first_of(u"\"\\") == std::u16string_view::npos)
+        return text;
+    std::u16string escaped;
+    escaped.reserve(view.size() + 8);
+    for (char16_t c : view)
+    {
+        if (c == u'"' || c == u'\\')
+            escaped.push_back(u'\\');
+        escaped.push_back(c);
+    }
+    return SaveText(std::u16string_view(escaped));
+}
+
+mr::String UnescapeSaveText(mr::String text)
+{
+    if (!text)
+        return text;
+    const std::u16string_view view = text.View();
+    if (view.find(u'\\') == std::u16string_view::npos)
+        return text;
+    std::u16string plain;
+    plain.reserve(view.size());
+    for (size_t i = 0; i < view.size(); ++i)
+    {
+        if (view[i] == u'\\' && i + 1 < view.size() && (view[i + 1] == u'"' || view[i + 1] == u'\\'))
+            ++i;
+        plain.push_back(view[i]);
+    }
+    return SaveText(std::u16string_view(plain));
+}
+
+// ---- RecordMeta
+
+void RecordMeta::ctor(DataKind dataKind, MergeMode mergeMode)
+{
+    Base::ctor();
+    kind = dataKind;
+    mode = mergeMode;
+    timestamp = mergeMode == MergeMode::KeepNewest ? System::DateTime(2014, 6, 30) : System::DateTime();
+}
+
+bool RecordMeta::Equals(mr::Ref<RecordMeta> other)
+{
+    if (!other)
+        return false;
+    if (kind != other->kind || mode != other->mode)
+        return false;
+    return mode != MergeMode::KeepNewest || timestamp.Ticks() == other->timestamp.Ticks();
+}
+
+mr::String RecordMeta::ToString()
+{
+    return SaveText("kind " + std::to_string(static_cast<int>(kind)) + ", mode " + std::to_string(static_cast<int>(mode)) + ", ticks "
+        + std::to_string(timestamp.Ticks()));
+}
+
+mr::Ref<JsonValue> RecordMeta::ToJson()
+{
+    mr::Ref<JsonValue> json = JsonValue::Create(JsonValueKind::Object);
+    json->AddField(SaveText(kSaveKindField.primary), JsonValue::Create(static_cast<int32_t>(kind)));
+    json->AddField(SaveText(kSaveModeField.primary), JsonValue::Create(static_cast<int32_t>(mode)));
+    if (mode == MergeMode::KeepNewest)
+        json->AddField(SaveText(kSaveTimeField.primary), JsonValue::CreateString(SaveText(DecimalText(System::DateTime::ToBinary(timestamp)))));
+    return json;
+}
+
+mr::Ref<RecordMeta> RecordMeta::FromJson(mr::Ref<JsonValue> json)
+{
+    static constexpr const char16_t* kForm = u"meta";
+    mr::Ref<RecordMeta> meta = mr::New<RecordMeta>();
+    meta->kind = static_cast<DataKind>(ReadSaveEnum(RequireSaveField(json, kSaveKindField, kForm),
+        {u"Bool", u"Double", u"Float", u"Int", u"Text", u"UInt", u"Long", u"Decimal"}, kForm));
+    meta->mode = static_cast<MergeMode>(ReadSaveEnum(RequireSaveField(json, kSaveModeField, kForm), {u"KeepNewest", u"KeepHighest", u"KeepLowest"}, kForm));
+    mr::Ref<JsonValue> time = FindSaveField(json, kSaveTimeField);
+    if (time && time->kind == JsonValueKind::String)
+    {
+        const std::string digits = time->text.ToUtf8();
+        int64_t binary = 0;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), binary);
+        if (result.ec != std::errc() || result.ptr != digits.data() + digits.size())
+            mr::Throw<SaveFormatException>(mr::String::Concat(u"Saved data holds an unreadable timestamp "_ms, time->text));
+        meta->timestamp = System::DateTime::FromBinary(binary);
+    }
+    return meta;
+}
+
+// ---- CloudDataRecord
+
+void CloudDataRecord::ctor(mr::String value, mr::Ref<RecordMeta> recordMeta)
+{
+    Base::ctor();
+    meta = recordMeta;
+    text = value;
+}
+
+mr::String CloudDataRecord::get_Text()
+{
+    if (!text)
+        text = mr::String::Empty();
+    return text;
+}
+
+void CloudDataRecord::set_Text(mr::String value)
+{
+    if (SameSaveText(text, value))
+        return;
+    text = value;
+    if (meta && meta->mode == MergeMode::KeepNewest)
+        meta->timestamp = System::DateTime::get_UtcNow();
+}
+
+bool CloudDataRecord::Equals(mr::Ref<CloudDataRecord> other)
+{
+    if (!other || !SameSaveText(text, other->text))
+        return false;
+    if (!meta || !other->meta)
+        return !meta && !other->meta;
+    return meta->Equals(other->meta);
+}
+
+mr::String CloudDataRecord::ToString()
+{
+    return mr::String::Concat(mr::String::Concat(u"text: "_ms, text ? text : u"(none)"_ms),
+        mr::String::Concat(u"\nmeta: "_ms, meta ? meta->ToString() : u"(none)"_ms));
+}
+
+mr::Ref<JsonValue> CloudDataRecord::ToJson()
+{
+    mr::Ref<JsonValue> json = JsonValue::Create(JsonValueKind::Object);
+    json->AddField(SaveText(kSaveValueField.primary), SaveTextValue(get_Text()));
+    json->AddField(SaveText(kSaveMetaField.primary), meta ? meta->ToJson() : mr::New<RecordMeta>(DataKind::Text, MergeMode::KeepNewest)->ToJson());
+    return json;
+}
+
+mr::Ref<CloudDataRecord> CloudDataRecord::FromJson(mr::Ref<JsonValue> json)
+{
+    static constexpr const char16_t* kForm = u"record";
+    mr::Ref<JsonValue> value = RequireSaveField(json, kSaveValueField, kForm);
+    mr::Ref<CloudDataRecord> record = mr::New<CloudDataRecord>();
+    record->meta = RecordMeta::FromJson(RequireSaveField(json, kSaveMetaField, kForm));
+    record->text = value->kind == JsonValueKind::String ? UnescapeSaveText(value->text) : mr::String();
+    return record;
+}
+
+// ---- CounterEntry
+
+void CounterEntry::ctor(float addedSum, float removedSum)
+{
+    Base::ctor();
+    added = addedSum;
+    removed = removedSum;
+}
+
+void CounterEntry::ctor(float value)
+{
+    Base::ctor();
+    set_Value(value);
+}
+
+void CounterEntry::set_Value(float value)
+{
+    const float d = value - (added + removed);
+    if (d > 0.0f)
+        added += d;
+    else
+        removed += d;
+}
+
+mr::Ref<JsonValue> CounterEntry::ToJson()
+{
+    mr::Ref<JsonValue> json = JsonValue::Create(JsonValueKind::Object);
+    json->AddField(SaveText(kSaveAddedField.primary), added);
+    json->AddField(SaveText(kSaveRemovedField.primary), removed);
+    return json;
+}
+
+mr::Ref<CounterEntry> CounterEntry::FromJson(mr::Ref<JsonValue> json)
+{
+    static constexpr const char16_t* kForm = u"counter entry";
+    mr::Ref<JsonValue> addedJson = RequireSaveField(json, kSaveAddedField, kForm);
+    mr::Ref<JsonValue> removedJson = RequireSaveField(json, kSaveRemovedField, kForm);
+    return mr::New<CounterEntry>(addedJson->number, removedJson->number);
+}
+
+// ---- CounterRecord
+
+void CounterRecord::ctor()
+{
+    Base::ctor();
+    entries = mr::New<CounterEntryTable>();
+}
+
+void CounterRecord::ctor(mr::String counterId)
+{
+    ctor();
+    id = counterId;
+}
+
+bool CounterRecord::MergeFrom(mr::Ref<CounterRecord> incoming)
+{
+    if (!SameSaveText(id, incoming->id))
+    {
+        OndrelEngine::Debug::LogError(mr::String::Concat(mr::String::Concat(u"Saved counter "_ms, id ? id : u"(none)"_ms),
+            mr::String::Concat(u" cannot merge a counter of another id: "_ms, incoming->id ? incoming->id : u"(none)"_ms)));
+        return false;
+    }
+    if (!entries)
+    {
+        entries = incoming->entries;
+        return true;
+    }
+    if (!incoming->entries)
+        return false;
+    bool changed = false;
+    for (auto pair : *incoming->entries.operator->())
+    {
+        mr::Ref<CounterEntry> local;
+        if (entries->TryGetValue(pair.key, local))
+        {
+            if (pair.value->added > local->added)
+            {
+                local->added = pair.value->added;
+                changed = true;
+            }
+            if (pair.value->removed < local->removed)
+            {
+                local->removed = pair.value->removed;
+                changed = true;
+            }
+        }
+        else
+        {
+            entries->set_Item(pair.key, pair.value);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+mr::Ref<JsonValue> CounterRecord::ToJson()
+{
+    mr::Ref<JsonValue> json = JsonValue::Create(JsonValueKind::Object);
+    json->AddField(SaveText(kSaveIdField.primary), SaveTextValue(id ? id : mr::String::Empty()));
+    mr::Ref<JsonValue> table = JsonValue::Create(JsonValueKind::Object);
+    if (entries)
+        for (auto pair : *entries.operator->())
+            table->AddField(EscapeSaveText(pair.key), pair.value->ToJson());
+    json->AddField(SaveText(kSaveEntriesField.primary), table);
+    return json;
+}
+
+mr::Ref<CounterRecord> CounterRecord::FromJson(mr::Ref<JsonValue> json)
+{
+    static constexpr const char16_t* kForm = u"counter record";
+    mr::Ref<JsonValue> idJson = RequireSaveField(json, kSaveIdField, kForm);
+    mr::Ref<JsonValue> table = RequireSaveField(json, kSaveEntriesField, kForm);
+    mr::Ref<CounterRecord> record = mr::New<CounterRecord>(idJson->kind == JsonValueKind::String ? UnescapeSaveText(idJson->text) : mr::String());
+    if (table->kind == JsonValueKind::Object)
+        for (int32_t i = 0; i < table->keys->get_Count(); ++i)
+            record->entries->set_Item(UnescapeSaveText(table->keys->get_Item(i)), CounterEntry::FromJson(table->values->get_Item(i)));
+    return record;
+}
+
+// ---- SaveDataSet
+
+void SaveDataSet::ctor()
+{
+    Base::ctor();
+    records = mr::New<RecordTable>();
+    counters = mr::New<CounterTable>();
+}
+
+mr::Ref<SaveDataSet> SaveDataSet::FromText(mr::String text)
+{
+    static constexpr const char16_t* kForm = u"data set";
+    mr::Ref<SaveDataSet> set = mr::New<SaveDataSet>();
+    if (mr::String::IsNullOrEmpty(text))
+        return set;
+    mr::Ref<JsonValue> json = JsonValue::Create(text);
+    mr::Ref<JsonValue> recordTable = RequireSaveField(json, kSaveRecordsField, kForm);
+    mr::Ref<JsonValue> counterTable = RequireSaveField(json, kSaveCountersField, kForm);
+    if (recordTable->kind == JsonValueKind::Object)
+        for (int32_t i = 0; i < recordTable->keys->get_Count(); ++i)
+            set->records->set_Item(UnescapeSaveText(recordTable->keys->get_Item(i)), CloudDataRecord::FromJson(recordTable->values->get_Item(i)));
+    if (counterTable->kind == JsonValueKind::Object)
+        for (int32_t i = 0; i < counterTable->keys->get_Count(); ++i)
+            set->counters->set_Item(UnescapeSaveText(counterTable->keys->get_Item(i)), CounterRecord::FromJson(counterTable->values->get_Item(i)));
+    return set;
+}
+
+mr::Ref<JsonValue> SaveDataSet::ToJson()
+{
+    mr::Ref<JsonValue> recordTable = JsonValue::Create(JsonValueKind::Object);
+    for (auto pair : *records.operator->())
+        recordTable->AddField(EscapeSaveText(pair.key), pair.value->ToJson());
+    mr::Ref<JsonValue> counterTable = JsonValue::Create(JsonValueKind::Object);
+    for (auto pair : *counters.operator->())
+        counterTable->AddField(EscapeSaveText(pair.key), pair.value->ToJson());
+    mr::Ref<JsonValue> json = JsonValue::Create(JsonValueKind::Object);
+    json->AddField(SaveText(kSaveRecordsField.primary), recordTable);
+    json->AddField(SaveText(kSaveCountersField.primary), counterTable);
+    return json;
+}
+
+mr::Ref<SaveDataSet> SaveDataSet::Copy()
+{
+    mr::Ref<SaveDataSet> copy = mr::New<SaveDataSet>();
+    copy->isDirty = isDirty;
+    for (auto pair : *records.operator->())
+    {
+        mr::Ref<RecordMeta> meta;
+        if (pair.value->meta)
+        {
+            meta = mr::New<RecordMeta>();
+            meta->kind = pair.value->meta->kind;
+            meta->mode = pair.value->meta->mode;
+            meta->timestamp = pair.value->meta->timestamp;
+        }
+        copy->records->set_Item(pair.key, mr::New<CloudDataRecord>(pair.value->text, meta));
+    }
+    for (auto pair : *counters.operator->())
+    {
+        mr::Ref<CounterRecord> counter = mr::New<CounterRecord>(pair.value->id);
+        if (pair.value->entries)
+        {
+            for (auto entry : *pair.value->entries.operator->())
+                counter->entries->set_Item(entry.key, mr::New<CounterEntry>(entry.value->added, entry.value->removed));
+        }
+        else
+        {
+            counter->entries = nullptr;
+        }
+        copy->counters->set_Item(pair.key, counter);
+    }
+    return copy;
+}
+
+mr::Ref<SaveKeyList> SaveDataSet::Merge(mr::Ref<SaveDataSet> incoming)
+{
+    mr::Ref<SaveKeyList> changed = mr::New<SaveKeyList>();
+    for (auto pair : *incoming->records.operator->())
+    {
+        mr::Ref<CloudDataRecord> local;
+        if (records->TryGetValue(pair.key, local))
+        {
+            mr::Ref<CloudDataRecord> survivor = RecordMerge::Pick(local, pair.value);
+            if (survivor->Equals(local))
+                continue;
+            records->set_Item(pair.key, survivor);
+        }
+        else
+        {
+            records->set_Item(pair.key, pair.value);
+        }
+        changed->Add(pair.key);
+    }
+    for (auto pair : *incoming->counters.operator->())
+    {
+        mr::Ref<CounterRecord> local;
+        if (counters->TryGetValue(pair.key, local))
+        {
+            if (local->MergeFrom(pair.value))
+                changed->Add(pair.key);
+        }
+        else
+        {
+            counters->set_Item(pair.key, pair.value);
+            changed->Add(pair.key);
+        }
+    }
+    return changed;
+}
+
+// ---- SaveStore
+
+mr::Ref<SaveRegistry> SaveStore::Registry()
+{
+    if (!S().registry)
+        S().registry = mr::New<SaveRegistry>();
+    return S().registry;
+}
+
+void SaveStore::Register(mr::String key, mr::Ref<ISavedEntry> entry)
+{
+    Registry()->set_Item(key, entry);
+}
+
+mr::Ref<SaveDataSet> SaveStore::Current()
+{
+    if (!S().current)
+        S().current = mr::New<SaveDataSet>();
+    return S().current;
+}
+
+void SaveStore::EnsureLoaded()
+{
+    if (S().loaded)
+        return;
+    S().loaded = true;
+    LoadFromPreferences();
+}
+
+namespace
+{
+// Keeps one copy of a stored entry that could not be read, so the next save does not lose it.
+void KeepUnreadableSaveEntry(mr::String stored, mr::String reason)
+{
+    LogSaveWarning(mr::String::Concat(mr::String::Concat(u"Saved progress could not be read ("_ms, reason),
+        mr::String::Concat(u"); it is kept under "_ms, SaveTexts::UnreadableKey())));
+    OndrelEngine::PlayerPrefs::SetString(SaveTexts::UnreadableKey(), stored);
+    OndrelEngine::PlayerPrefs::Save();
+}
+} // namespace
+
+mr::Ref<SaveKeyList> SaveStore::LoadFromPreferences()
+{
+    const mr::String stored = OndrelEngine::PlayerPrefs::GetString(SaveTexts::SaveKey());
+    mr::String text = stored;
+    if (!mr::String::IsNullOrEmpty(text) && !LooksLikeJson(text))
+    {
+        try
+        {
+            text = StringUtil::FromBase64(text);
+        }
+        catch (const mr::MirrakExceptionWrapper& e)
+        {
+            if (!mr::As<System::FormatException>(mr::Ref<mr::Object>(e.Get())))
+                throw;
+            KeepUnreadableSaveEntry(stored, u"not base64"_ms);
+            text = mr::String::Empty();
+        }
+    }
+    if (S().current)
+    {
+        mr::Ref<SaveKeyList> changed = MergeIncoming(text);
+        if (changed->get_Count() > 0)
+            LoadAll();
+        return changed;
+    }
+    mr::Ref<SaveDataSet> set;
+    try
+    {
+        set = SaveDataSet::FromText(text);
+    }
+    catch (const mr::MirrakExceptionWrapper& e)
+    {
+        if (!mr::As<SaveFormatException>(mr::Ref<mr::Object>(e.Get())))
+            throw;
+        KeepUnreadableSaveEntry(stored, e.Get()->get_Message());
+        set = mr::New<SaveDataSet>();
+    }
+    S().current = set;
+    LoadAll();
+    return mr::New<SaveKeyList>();
+}
+
+void SaveStore::LoadAll()
+{
+    for (auto pair : *Registry().operator->())
+        pair.value->Load();
+}
+
+void SaveStore::SaveAll()
+{
+    for (auto pair : *Registry().operator->())
+        pair.value->Save();
+    if (!Current()->isDirty)
+        return;
+    OndrelEngine::PlayerPrefs::SetString(SaveTexts::SaveKey(), StringUtil::ToBase64(ToJsonText()));
+    OndrelEngine::PlayerPrefs::Save();
+}
+
+mr::Ref<SaveKeyList> SaveStore::ResetAll()
+{
+    for (auto pair : *Registry().operator->())
+        pair.value->Reset();
+    return AllKeys();
+}
+
+void SaveStore::DeleteStoredCopies()
+{
+    if (cloudDelete)
+        cloudDelete(SaveTexts::SaveKey());
+    OndrelEngine::PlayerPrefs::DeleteKey(SaveTexts::SaveKey());
+    OndrelEngine::PlayerPrefs::Save();
+}
+
+void SaveStore::DeleteAll()
+{
+    DeleteStoredCopies();
+    RemoveUnregistered();
+    for (auto pair : *Registry().operator->())
+        pair.value->Reset();
+}
+
+mr::Ref<SaveKeyList> SaveStore::RemoveUnregistered()
+{
+    mr::Ref<SaveDataSet> set = Current();
+    mr::Ref<SaveRegistry> registry = Registry();
+    mr::Ref<SaveKeyList> recordKeys = mr::New<SaveKeyList>();
+    for (auto pair : *set->records.operator->())
+        if (!registry->ContainsKey(pair.key))
+            recordKeys->Add(pair.key);
+    mr::Ref<SaveKeyList> counterKeys = mr::New<SaveKeyList>();
+    for (auto pair : *set->counters.operator->())
+        if (!registry->ContainsKey(pair.key))
+            counterKeys->Add(pair.key);
+    for (int32_t i = 0; i < recordKeys->get_Count(); ++i)
+        set->records->Remove(recordKeys->get_Item(i));
+    for (int32_t i = 0; i < counterKeys->get_Count(); ++i)
+    {
+        set->counters->Remove(counterKeys->get_Item(i));
+        recordKeys->Add(counterKeys->get_Item(i));
+    }
+    return recordKeys;
+}
+
+bool SaveStore::Delete(mr::String key)
+{
+    mr::Ref<SaveDataSet> set = Current();
+    if (set->records->Remove(key))
+        return true;
+    return set->counters->Remove(key);
+}
+
+mr::Ref<SaveKeyList> SaveStore::AllKeys()
+{
+    mr::Ref<SaveDataSet> set = Current();
+    mr::Ref<SaveKeyList> keys = mr::New<SaveKeyList>();
+    for (auto pair : *set->records.operator->())
+        keys->Add(pair.key);
+    for (auto pair : *set->counters.operator->())
+        keys->Add(pair.key);
+    return keys;
+}
+
+bool SaveStore::IsDirty()
+{
+    return Current()->isDirty;
+}
+
+void SaveStore::SetDirty(bool value)
+{
+    Current()->isDirty = value;
+}
+
+mr::String SaveStore::ToJsonText()
+{
+    return Current()->ToJson()->Print(false);
+}
+
+bool SaveStore::LooksLikeJson(mr::String text)
+{
+    if (!text)
+        mr::Throw<System::ArgumentNullException>(u"text"_ms);
+    const std::u16string_view view = text.View();
+    const size_t first = view.find_first_not_of(u" \t\r\n\f\v");
+    if (first == std::u16string_view::npos)
+        return false;
+    return view[first] == u'{' || view[first] == u'[';
+}
+
+void SaveStore::PutRecord(mr::String key, mr::Ref<CloudDataRecord> record)
+{
+    mr::Ref<SaveDataSet> set = Current();
+    mr::Ref<CloudDataRecord> existing;
+    if (!set->records->TryGetValue(key, existing))
+    {
+        set->records->set_Item(key, record);
+        set->isDirty = true;
+        return;
+    }
+    if (existing->meta->mode != record->meta->mode || existing->Equals(record))
+        return;
+    set->records->set_Item(key, RecordMerge::Pick(existing, record));
+    set->isDirty = true;
+}
+
+void SaveStore::InstallEmpty()
+{
+    S().current = mr::New<SaveDataSet>();
+}
+} // namespace Brelloq
+
+MR_DESCRIBE_ENUM(Brelloq::DataKind, c)
+{
+    using K = Brelloq::DataKind;
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "DataKind")
+        .Value("Bool", K::Bool)
+        .Value("Double", K::Double)
+        .Value("Float", K::Float)
+        .Value("Int", K::Int)
+        .Value("Text", K::Text)
+        .Value("UInt", K::UInt)
+        .Value("Long", K::Long)
+        .Value("Decimal", K::Decimal);
+}
+
+MR_DESCRIBE_ENUM(Brelloq::MergeMode, c)
+{
+    using M = Brelloq::MergeMode;
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "MergeMode")
+        .Value("KeepNewest", M::KeepNewest)
+        .Value("KeepHighest", M::KeepHighest)
+        .Value("KeepLowest", M::KeepLowest);
+}
+
+MR_DESCRIBE(Brelloq::RecordMeta, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "RecordMeta");
+    MR_FIELD(c, kind, mr::Private);
+    MR_FIELD(c, mode, mr::Private);
+    MR_FIELD(c, timestamp, mr::Private);
+    MR_CTOR_SIG(c, ctor, void());
+}
+
+MR_DESCRIBE(Brelloq::CloudDataRecord, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "CloudDataRecord");
+    MR_FIELD(c, text, mr::Private);
+    MR_FIELD(c, meta, mr::Private);
+    MR_CTOR_SIG(c, ctor, void());
+}
+
+MR_DESCRIBE(Brelloq::CounterEntry, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "CounterEntry");
+    MR_FIELD(c, added, mr::Private);
+    MR_FIELD(c, removed, mr::Private);
+    MR_CTOR_SIG(c, ctor, void());
+}
+
+MR_DESCRIBE(Brelloq::CounterRecord, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "CounterRecord");
+    MR_FIELD(c, entries, mr::Private);
+    MR_FIELD(c, id, mr::Private);
+    MR_CTOR_SIG(c, ctor, void());
+}
+
+MR_DESCRIBE(Brelloq::SaveDataSet, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "SaveDataSet");
+    MR_FIELD(c, records, mr::Private);
+    MR_FIELD(c, counters, mr::Private);
+    MR_FIELD(c, isDirty, mr::Private);
+    MR_CTOR_SIG(c, ctor, void());
+}
+
+MR_DESCRIBE(Brelloq::SaveFormatException, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "SaveFormatException");
+}
+
+MR_DESCRIBE(Brelloq::RecordMerge, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "RecordMerge");
+    c.Class()->m_TypeAttributes |= mr::kTypeAbstract; // a static class
+}
+
+MR_DESCRIBE(Brelloq::ISavedEntry, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ISavedEntry");
+    MR_CTOR_SIG(c, ctor, void());
+    MR_METHOD(c, Save, mr::Public).Virtual();
+    MR_METHOD(c, Load, mr::Public).Virtual();
+    MR_METHOD(c, Reset, mr::Public).Virtual();
+}
+
+MR_DESCRIBE(Brelloq::SaveStore, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "SaveStore");
+    c.Class()->m_TypeAttributes |= mr::kTypeAbstract; // a static class
+    MR_STATIC_FIELD(c, registry, mr::Private);
+    MR_STATIC_FIELD(c, current, mr::Private);
+}
