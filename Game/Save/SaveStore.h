@@ -14,6 +14,7 @@
 #include "Platform/ManagedRuntime/Corlib/Collections/List.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
 #include "Platform/ManagedRuntime/Corlib/DateTime.h"
+#include "Platform/ManagedRuntime/Corlib/Decimal.h"
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 
 namespace Brelloq
@@ -227,6 +228,7 @@ public:
         mr::Ref<SaveRegistry> registry;
         mr::Ref<SaveDataSet> current;
         bool loaded;
+        mr::Ref<SaveKeyList> uintMismatchWarned; // keys whose GetUInt met another kind
     };
     MR_STATICS(Statics)
 public:
@@ -251,6 +253,34 @@ public:
     static void InstallEmpty();
     static mr::Ref<SaveKeyList> MergeIncoming(mr::String text);
     static mr::Ref<SaveKeyList> ReplaceWithIncoming(mr::String text);
+
+    // The typed record accessors: a key without record raises KeyNotFoundException, a record of
+    // another kind SavedKindMismatchError (GetUInt instead reads 0, with one warning per key), a
+    // text that does not read the value type's format error. A setter marks the set dirty.
+    static bool GetBool(mr::String key);
+    static void SetBool(mr::String key, bool value);
+    static int32_t GetInt(mr::String key);
+    static void SetInt(mr::String key, int32_t value);
+    static uint32_t GetUInt(mr::String key);
+    static void SetUInt(mr::String key, uint32_t value);
+    static float GetFloat(mr::String key);
+    static void SetFloat(mr::String key, float value);
+    static double GetDouble(mr::String key);
+    static void SetDouble(mr::String key, double value);
+    static mr::String GetText(mr::String key);
+    static void SetText(mr::String key, mr::String value);
+    static int64_t GetLong(mr::String key);
+    static void SetLong(mr::String key, int64_t value);
+    static System::DateTime GetDateTime(mr::String key);
+    static void SetDateTime(mr::String key, System::DateTime value);
+    static System::Decimal GetDecimal(mr::String key);
+    static void SetDecimal(mr::String key, System::Decimal value);
+
+    // The counter records.
+    static void EnsureCounterRecord(mr::String key);
+    static mr::Ref<CounterEntryTable> GetCounterEntries(mr::String key);
+    static void SetCounterEntries(mr::String key, mr::Ref<CounterEntryTable> table);
+    static void ClearCounterEntries(mr::String key);
 
     // The current data set; an empty one is installed when there is none yet, so no operation
     // fails on a missing set.

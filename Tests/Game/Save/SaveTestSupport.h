@@ -7,6 +7,7 @@
 
 #include "Game/App/StringUtil.h"
 #include "Game/Save/SaveStore.h"
+#include "Game/Save/SavedValues.h"
 #include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
 #include "Platform/Folders/BundlePath.h"
 #include "Platform/Folders/UserDomainFolders.h"
@@ -29,6 +30,8 @@ inline void ForgetSaveStore()
     statics.registry = nullptr;
     statics.current = nullptr;
     statics.loaded = false;
+    statics.uintMismatchWarned = nullptr;
+    Brelloq::SavedCounter::StaticsStorage().deviceId = nullptr;
 }
 
 class SaveTest : public GameTestSupport::GameTest
