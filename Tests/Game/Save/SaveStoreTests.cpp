@@ -17,6 +17,7 @@ using Brelloq::MergeMode;
 using Brelloq::RecordMeta;
 using Brelloq::SaveStore;
 using Brelloq::SaveTexts;
+using SaveTestSupport::Keys;
 using SaveTestSupport::Text;
 
 std::vector<std::pair<std::string, std::string>> RecordTexts()
@@ -25,14 +26,6 @@ std::vector<std::pair<std::string, std::string>> RecordTexts()
     for (auto pair : *SaveStore::Current()->records.operator->())
         texts.emplace_back(pair.key.ToUtf8(), pair.value->get_Text().ToUtf8());
     return texts;
-}
-
-std::vector<std::string> Keys(mr::Ref<Brelloq::SaveKeyList> list)
-{
-    std::vector<std::string> keys;
-    for (int32_t i = 0; i < list->get_Count(); ++i)
-        keys.push_back(list->get_Item(i).ToUtf8());
-    return keys;
 }
 
 class SaveStoreTest : public SaveTestSupport::SaveTest

@@ -3,7 +3,9 @@
 // run would), and helpers to read and write the stored entry.
 #pragma once
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "Game/App/StringUtil.h"
 #include "Game/Save/SaveStore.h"
@@ -21,6 +23,14 @@ namespace SaveTestSupport
 inline mr::String Text(const std::string& text)
 {
     return mr::String::FromUtf8(text.c_str(), text.size());
+}
+
+inline std::vector<std::string> Keys(mr::Ref<Brelloq::SaveKeyList> list)
+{
+    std::vector<std::string> keys;
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        keys.push_back(list->get_Item(i).ToUtf8());
+    return keys;
 }
 
 // Puts the save store back to the state of a new run.
