@@ -111,17 +111,17 @@ bool SameSaveText(mr::String a, mr::String b)
 
 mr::String SaveTexts::SaveKey()
 {
-    return u"brelloq.progress"_ms;
+    return u"brelloqProgress"_ms;
 }
 
 mr::String SaveTexts::UnreadableKey()
 {
-    return u"brelloq.progress.unreadable"_ms;
+    return u"brelloqProgress.unreadable"_ms;
 }
 
 mr::String SaveTexts::DeviceIdKey()
 {
-    return u"brelloq.device"_ms;
+    return u"brelloqDevice"_ms;
 }
 
 mr::String EscapeSaveText(mr::String text)

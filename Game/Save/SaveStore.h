@@ -45,7 +45,7 @@ using SaveKeyList = System::Collections::Generic::List<mr::String>;
 // The texts of the stored form and the preferences keys.
 struct SaveTexts
 {
-    static mr::String SaveKey();
+    static mr::String SaveKey(); // holds neither "|" nor ".", which the cloud message uses
     static mr::String UnreadableKey(); // the save key + ".unreadable"
     static mr::String DeviceIdKey();
 };
