@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -43,8 +44,9 @@ bool SaveAscii(mr::String text, std::string& out)
     return true;
 }
 
+// Integers beyond their range raise OverflowException; reals beyond theirs read as infinities.
 template <class T>
-T ParseSaveInteger(mr::String text, const char16_t* type)
+T ParseSaveNumber(mr::String text, const char16_t* type)
 {
     std::string digits;
     if (!SaveAscii(text, digits) || digits.empty())
@@ -55,25 +57,12 @@ T ParseSaveInteger(mr::String text, const char16_t* type)
     T value{};
     const auto result = std::from_chars(begin, digits.data() + digits.size(), value);
     if (result.ec == std::errc::result_out_of_range)
-        mr::Throw<System::OverflowException>(mr::String::Concat(mr::String::Concat(u"The saved text "_ms, text), u" is out of range"_ms));
-    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size())
-        ThrowSaveValueFormat(text, type);
-    return value;
-}
-
-template <class T>
-T ParseSaveReal(mr::String text, const char16_t* type)
-{
-    std::string digits;
-    if (!SaveAscii(text, digits) || digits.empty())
-        ThrowSaveValueFormat(text, type);
-    const char* begin = digits.data();
-    if (*begin == '+')
-        ++begin;
-    T value{};
-    const auto result = std::from_chars(begin, digits.data() + digits.size(), value);
-    if (result.ec == std::errc::result_out_of_range)
-        return digits[0] == '-' ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            return digits[0] == '-' ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+        else
+            mr::Throw<System::OverflowException>(mr::String::Concat(mr::String::Concat(u"The saved text "_ms, text), u" is out of range"_ms));
+    }
     if (result.ec != std::errc() || result.ptr != digits.data() + digits.size())
         ThrowSaveValueFormat(text, type);
     return value;
@@ -164,17 +153,17 @@ bool ToBool(mr::String text)
 
 int32_t ToInt(mr::String text)
 {
-    return ParseSaveInteger<int32_t>(text, u"32-bit integer");
+    return ParseSaveNumber<int32_t>(text, u"32-bit integer");
 }
 
 uint32_t ToUInt(mr::String text)
 {
-    return ParseSaveInteger<uint32_t>(text, u"32-bit unsigned integer");
+    return ParseSaveNumber<uint32_t>(text, u"32-bit unsigned integer");
 }
 
 int64_t ToLong(mr::String text)
 {
-    return ParseSaveInteger<int64_t>(text, u"64-bit integer");
+    return ParseSaveNumber<int64_t>(text, u"64-bit integer");
 }
 
 float ToFloat(mr::String text)
@@ -182,7 +171,7 @@ float ToFloat(mr::String text)
     std::string word;
     if (text && SaveAscii(text, word) && word == "NaN")
         return std::numeric_limits<float>::quiet_NaN();
-    return ParseSaveReal<float>(text, u"32-bit float");
+    return ParseSaveNumber<float>(text, u"32-bit float");
 }
 
 double ToDouble(mr::String text)
@@ -190,7 +179,7 @@ double ToDouble(mr::String text)
     std::string word;
     if (text && SaveAscii(text, word) && word == "NaN")
         return std::numeric_limits<double>::quiet_NaN();
-    return ParseSaveReal<double>(text, u"64-bit float");
+    return ParseSaveNumber<double>(text, u"64-bit float");
 }
 
 System::Decimal ToDecimal(mr::String text)

@@ -210,16 +210,21 @@ void SavedCounter::Reset()
     Load();
 }
 
+float SavedCounter::SumOfOtherDevices(float CounterEntry::*part)
+{
+    float total = 0.0f;
+    if (!entries)
+        return total;
+    const mr::String device = DeviceId();
+    for (auto pair : *entries.operator->())
+        if (pair.key.View() != device.View())
+            total += part ? pair.value.get()->*part : pair.value->added + pair.value->removed;
+    return total;
+}
+
 float SavedCounter::get_Value()
 {
-    float sum = own->added + own->removed + defaultValue;
-    if (entries)
-    {
-        const mr::String device = DeviceId();
-        for (auto pair : *entries.operator->())
-            if (pair.key.View() != device.View())
-                sum += pair.value->added + pair.value->removed;
-    }
+    const float sum = own->added + own->removed + defaultValue + SumOfOtherDevices(nullptr);
     if (sum < 0.0f && !allowNegative)
     {
         set_Value(0.0f);
@@ -240,28 +245,12 @@ void SavedCounter::set_Value(float value)
 
 float SavedCounter::get_AddedTotal()
 {
-    float total = own->added;
-    if (entries)
-    {
-        const mr::String device = DeviceId();
-        for (auto pair : *entries.operator->())
-            if (pair.key.View() != device.View())
-                total += pair.value->added;
-    }
-    return total;
+    return own->added + SumOfOtherDevices(&CounterEntry::added);
 }
 
 float SavedCounter::get_RemovedTotal()
 {
-    float total = own->removed;
-    if (entries)
-    {
-        const mr::String device = DeviceId();
-        for (auto pair : *entries.operator->())
-            if (pair.key.View() != device.View())
-                total += pair.value->removed;
-    }
-    return total;
+    return own->removed + SumOfOtherDevices(&CounterEntry::removed);
 }
 
 mr::String SavedCounter::DeviceId()

@@ -122,6 +122,10 @@ public:
 
     // This installation's id: made once, kept in the preferences store.
     static mr::String DeviceId();
+
+private:
+    // Over the entries of other devices: one part of each entry, or (null) their whole values.
+    float SumOfOtherDevices(float CounterEntry::*part);
 };
 
 class SavedFloatCounter : public SavedCounter

@@ -1,0 +1,187 @@
+// The save store's stored text of a data set of 500 records and 20 counters of 8 devices (the
+// JSON tree, its compact text and base64, which a persisting save writes) and the merge of the
+// same set with 50 changed records (read the incoming text, copy the local set, merge), beside
+// RapidJSON building and writing the same content, and parsing it and comparing it member-wise,
+// in the same program.
+#include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "Game/App/StringUtil.h"
+#include "Game/Save/SaveStore.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
+#include "Tests/Support/ScriptHarness/ScriptHarness.h"
+
+namespace
+{
+using namespace Brelloq;
+
+mr::String SaveBenchText(const std::string& text)
+{
+    return mr::String::FromUtf8(text.c_str(), text.size());
+}
+
+// 500 records of mixed kinds and modes and 20 counters of 8 devices; changed gives the first 50
+// records other texts.
+mr::Ref<SaveDataSet> SaveBenchSet(bool changed)
+{
+    mr::Ref<SaveDataSet> set = mr::New<SaveDataSet>();
+    for (int i = 0; i < 500; ++i)
+    {
+        const bool highest = i % 2 == 0;
+        mr::Ref<RecordMeta> meta = mr::New<RecordMeta>(highest ? DataKind::Int : DataKind::Text, highest ? MergeMode::KeepHighest : MergeMode::KeepNewest);
+        const std::string text = highest ? std::to_string(i * 10 + (changed && i < 50 ? 5 : 0)) : "level text " + std::to_string(i) + (changed && i < 50 ? "b" : "");
+        set->records->set_Item(SaveBenchText("record." + std::to_string(i)), mr::New<CloudDataRecord>(SaveBenchText(text), meta));
+    }
+    for (int c = 0; c < 20; ++c)
+    {
+        const std::string key = "counter." + std::to_string(c);
+        mr::Ref<CounterRecord> counter = mr::New<CounterRecord>(SaveBenchText(key));
+        for (int d = 0; d < 8; ++d)
+            counter->entries->set_Item(SaveBenchText("0000000" + std::to_string(d) + "-aaaa-bbbb-cccc-dddddddddddd"),
+                mr::New<CounterEntry>(static_cast<float>(c + d), -static_cast<float>(d)));
+        set->counters->set_Item(SaveBenchText(key), counter);
+    }
+    return set;
+}
+
+void BM_SaveStoredText500Records_Engine(benchmark::State& state)
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness({"Game.dll"});
+    mr::Ref<SaveDataSet> set = SaveBenchSet(false);
+    for (auto _ : state)
+    {
+        mr::String stored = StringUtil::ToBase64(set->ToJson()->Print(false));
+        benchmark::DoNotOptimize(stored.ObjectStart());
+    }
+}
+BENCHMARK(BM_SaveStoredText500Records_Engine)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveMerge50Changed_Engine(benchmark::State& state)
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness({"Game.dll"});
+    mr::Ref<SaveDataSet> local = SaveBenchSet(false);
+    const mr::String incoming = SaveBenchSet(true)->ToJson()->Print(false);
+    for (auto _ : state)
+    {
+        mr::Ref<SaveKeyList> changed = local->Copy()->Merge(SaveDataSet::FromText(incoming));
+        if (changed->get_Count() != 50)
+            state.SkipWithError("the merge did not see the 50 changed records");
+    }
+}
+BENCHMARK(BM_SaveMerge50Changed_Engine)->Unit(benchmark::kMicrosecond);
+
+// The same content as plain UTF-8 JSON: build and write with RapidJSON.
+void WriteSaveBenchRapid(rapidjson::Writer<rapidjson::StringBuffer>& writer, bool changed)
+{
+    writer.StartObject();
+    writer.Key("d");
+    writer.StartObject();
+    for (int i = 0; i < 500; ++i)
+    {
+        const bool highest = i % 2 == 0;
+        const std::string key = "record." + std::to_string(i);
+        const std::string text = highest ? std::to_string(i * 10 + (changed && i < 50 ? 5 : 0)) : "level text " + std::to_string(i) + (changed && i < 50 ? "b" : "");
+        writer.Key(key.c_str());
+        writer.StartObject();
+        writer.Key("v");
+        writer.String(text.c_str());
+        writer.Key("m");
+        writer.StartObject();
+        writer.Key("k");
+        writer.Int(highest ? 3 : 4);
+        writer.Key("o");
+        writer.Int(highest ? 1 : 0);
+        if (!highest)
+        {
+            writer.Key("t");
+            writer.String("635397120000000000");
+        }
+        writer.EndObject();
+        writer.EndObject();
+    }
+    writer.EndObject();
+    writer.Key("c");
+    writer.StartObject();
+    for (int c = 0; c < 20; ++c)
+    {
+        const std::string key = "counter." + std::to_string(c);
+        writer.Key(key.c_str());
+        writer.StartObject();
+        writer.Key("d");
+        writer.String(key.c_str());
+        writer.Key("k");
+        writer.StartObject();
+        for (int d = 0; d < 8; ++d)
+        {
+            const std::string device = "0000000" + std::to_string(d) + "-aaaa-bbbb-cccc-dddddddddddd";
+            writer.Key(device.c_str());
+            writer.StartObject();
+            writer.Key("a");
+            writer.Double(c + d);
+            writer.Key("r");
+            writer.Double(-d);
+            writer.EndObject();
+        }
+        writer.EndObject();
+        writer.EndObject();
+    }
+    writer.EndObject();
+    writer.EndObject();
+}
+
+void BM_SaveStoredText500Records_RapidJson(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        WriteSaveBenchRapid(writer, false);
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+}
+BENCHMARK(BM_SaveStoredText500Records_RapidJson)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveMerge50Changed_RapidJson(benchmark::State& state)
+{
+    rapidjson::StringBuffer localBuffer;
+    rapidjson::Writer<rapidjson::StringBuffer> localWriter(localBuffer);
+    WriteSaveBenchRapid(localWriter, false);
+    rapidjson::Document local;
+    local.Parse(localBuffer.GetString());
+    rapidjson::StringBuffer incomingBuffer;
+    rapidjson::Writer<rapidjson::StringBuffer> incomingWriter(incomingBuffer);
+    WriteSaveBenchRapid(incomingWriter, true);
+    const std::string incoming = incomingBuffer.GetString();
+    // The local texts by key, as the store's own table holds them.
+    std::unordered_map<std::string, std::string> localTexts;
+    const rapidjson::Value& localRecords = local["d"];
+    for (const auto& member : localRecords.GetObject())
+        localTexts[member.name.GetString()] = member.value["v"].GetString();
+    for (auto _ : state)
+    {
+        rapidjson::Document document;
+        document.Parse(incoming.c_str(), incoming.size());
+        int changed = 0;
+        const rapidjson::Value& records = document["d"];
+        for (const auto& member : records.GetObject())
+        {
+            const auto found = localTexts.find(std::string(member.name.GetString(), member.name.GetStringLength()));
+            const rapidjson::Value& text = member.value["v"];
+            if (found == localTexts.end() || found->second != std::string_view(text.GetString(), text.GetStringLength()))
+                ++changed;
+        }
+        if (changed != 50)
+            state.SkipWithError("the compare did not see the 50 changed records");
+    }
+}
+BENCHMARK(BM_SaveMerge50Changed_RapidJson)->Unit(benchmark::kMicrosecond);
+} // namespace
