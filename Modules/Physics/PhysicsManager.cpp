@@ -198,89 +198,156 @@ void RecordPreviousPoseRange(void* userData, unsigned index)
     }
 }
 
-// Moves the shapes of the colliders on changed transforms. The work goes in passes of tight loops
-// over plain arrays, so that the memory reads of many transforms (game object, table entry, kit
-// actor) are under way at once instead of one after another: the game objects, then their first
-// table entries, then the poses from the hierarchies' storage, then the kit actors.
-void SyncColliderShapes(const dynamic_array<TransformAccess>& transforms, const dynamic_array<uint64_t>& changed)
+// What one collection range of the collider sync found: the static actors to place with their
+// new poses, colliders on bodies that follow through their collider, static shapes whose new
+// pose is not finite, and transforms whose scale changed (their colliders rebuild geometry, which
+// only the main thread may do, before they are placed).
+struct ColliderSyncRangeOutput
+{
+    dynamic_array<PhysicsKit::RigidStatic*> actors{kMemTempJobAlloc};
+    dynamic_array<PhysicsKit::Pose> poses{kMemTempJobAlloc};
+    dynamic_array<Collider*> followers{kMemTempJobAlloc};
+    dynamic_array<Collider*> nonFinite{kMemTempJobAlloc};
+    dynamic_array<TransformAccess> rescaled{kMemTempJobAlloc};
+    dynamic_array<bool> rescaledMoved{kMemTempJobAlloc};
+};
+
+struct ColliderSyncState
+{
+    const ColliderShapeTable* table;
+    uint64_t scaleBit;
+    uint64_t moveBit;
+    ColliderSyncRangeOutput ranges[TransformChangeDispatch::kMaxJobs];
+};
+
+// The table's entries of the game object on the transform: static shapes are placed from the
+// offset the table keeps, shapes on bodies are left to their colliders.
+void PlaceColliderShapes(const ColliderShapeTable& table, int32_t head, const TransformAccess& access, ColliderSyncRangeOutput& out)
+{
+    for (int32_t e = head; e >= 0; e = table.At(e).next)
+    {
+        const ColliderShapeTable::Entry& entry = table.At(e);
+        if (entry.staticActor == nullptr)
+        {
+            out.followers.push_back(entry.collider);
+            continue;
+        }
+        Vector3f position;
+        Quaternionf rotation;
+        CalculateColliderWorldPose(*access.hierarchy, access.index, entry.offset, position, rotation);
+        const PhysicsKit::Pose pose = ToKitPose(position, rotation);
+        if (!pose.IsFinite())
+        {
+            out.nonFinite.push_back(entry.collider);
+            continue;
+        }
+        out.actors.push_back(entry.staticActor);
+        out.poses.push_back(pose);
+    }
+}
+
+// One batch of changed transforms, on whichever thread collects its range (the collection runs
+// in the job system's workers alongside the main thread). Only reads the table and the
+// hierarchies, which nothing changes while the collection runs; what must change engine objects
+// is left in the range's output for the main thread. Within the batch the work goes in short
+// passes, so that the memory reads of many transforms (game object, table entry, hierarchy) are
+// under way at once instead of one after another.
+void SyncColliderBatch(void* userData, unsigned rangeIndex, const TransformAccess* transforms, const uint64_t* changed, uint32_t count)
+{
+    ColliderSyncState& state = *static_cast<ColliderSyncState*>(userData);
+    const ColliderShapeTable& table = *state.table;
+    ColliderSyncRangeOutput& out = state.ranges[rangeIndex];
+    if (out.actors.capacity() == 0)
+    {
+        // Most syncs move few shapes, a level load or a moved parent many: start with room for a
+        // good share of the table, so that large syncs grow the arrays only a few times.
+        const size_t room = std::min<size_t>(table.Size(), 4096);
+        out.actors.reserve(room);
+        out.poses.reserve(room);
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        __builtin_prefetch(TransformAt(transforms[i]));
+    const GameObject* objects[TransformChangeDispatch::kBatchSize];
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const Transform* transform = TransformAt(transforms[i]);
+        objects[i] = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (objects[i] != nullptr)
+            table.PrefetchFirst(objects[i]);
+    }
+    int32_t heads[TransformChangeDispatch::kBatchSize];
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        heads[i] = -1;
+        if (objects[i] == nullptr)
+            continue;
+        if ((changed[i] & state.scaleBit) != 0)
+        {
+            out.rescaled.push_back(transforms[i]);
+            out.rescaledMoved.push_back((changed[i] & state.moveBit) != 0);
+            continue;
+        }
+        if ((changed[i] & state.moveBit) == 0)
+            continue;
+        heads[i] = table.First(objects[i]);
+        if (heads[i] >= 0)
+        {
+            __builtin_prefetch(&table.At(heads[i]));
+            __builtin_prefetch(&transforms[i].hierarchy->localTRS[transforms[i].index]);
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (heads[i] >= 0)
+            PlaceColliderShapes(table, heads[i], transforms[i], out);
+    }
+}
+
+// Moves the shapes of the colliders on changed transforms: the change collection itself finds
+// each moved transform's shapes and computes their poses, then the main thread rebuilds rescaled
+// geometry, sets the static actors' poses in one kit call per range and lets colliders on bodies
+// follow.
+void SyncColliderShapes(TransformChangeDispatch& dispatch, uint64_t colliderSystems)
 {
     const PhysicsTransformSystems& s = g_State.systems;
-    const ColliderShapeTable& table = GetColliderShapeTable();
-    const size_t count = transforms.size();
-    dynamic_array<const GameObject*> objects(kMemTempAlloc);
-    dynamic_array<uint32_t> movedTransforms(kMemTempAlloc);
-    objects.reserve(count);
-    movedTransforms.reserve(count);
-    constexpr size_t kAhead = 16; // how many items ahead each pass starts its reads
-    for (size_t i = 0; i < count; ++i)
+    ColliderSyncState state;
+    state.table = &GetColliderShapeTable();
+    state.scaleBit = Bit(s.colliderScale);
+    state.moveBit = Bit(s.colliderMove);
+    dispatch.ForEachChangedTransform(colliderSystems, &SyncColliderBatch, &state);
+
+    ColliderSyncRangeOutput& first = state.ranges[0];
+    for (ColliderSyncRangeOutput& range : state.ranges)
     {
-        if (i + kAhead < count)
-            __builtin_prefetch(TransformAt(transforms[i + kAhead]));
-        Transform* transform = TransformAt(transforms[i]);
-        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
-        if (go == nullptr)
-            continue;
-        // A new scale gives new geometry (rare): the list's type indices pick the colliders
-        // without touching the other components.
-        if ((changed[i] & Bit(s.colliderScale)) != 0)
+        for (size_t k = 0; k < range.rescaled.size(); ++k)
         {
+            // A new scale gives new geometry (rare): the list's type indices pick the colliders
+            // without touching the other components.
+            Transform* transform = TransformAt(range.rescaled[k]);
+            GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
+            if (go == nullptr)
+                continue;
             const dynamic_array<ComponentPair>& components = go->GetComponentArray();
             for (size_t c = 0; c < components.size(); ++c)
             {
                 if (components[c].component != nullptr && components[c].IsType(ClassType::Collider))
                     static_cast<Collider*>(components[c].component)->ScaleChanged();
             }
-        }
-        if ((changed[i] & Bit(s.colliderMove)) == 0)
-            continue;
-        objects.push_back(go);
-        movedTransforms.push_back(static_cast<uint32_t>(i));
-    }
-    dynamic_array<int32_t> heads(kMemTempAlloc);
-    heads.resize_uninitialized(objects.size());
-    for (size_t k = 0; k < objects.size(); ++k)
-    {
-        if (k + kAhead < objects.size())
-            table.PrefetchFirst(objects[k + kAhead]);
-        heads[k] = table.First(objects[k]);
-    }
-
-    // A static shape is placed from the offset the table keeps; one on a body follows through
-    // its collider.
-    dynamic_array<PhysicsKit::RigidStatic*> actors(kMemTempAlloc);
-    dynamic_array<PhysicsKit::Pose> poses(kMemTempAlloc);
-    dynamic_array<Collider*> followers(kMemTempAlloc);
-    actors.reserve(objects.size());
-    poses.reserve(objects.size());
-    for (size_t k = 0; k < objects.size(); ++k)
-    {
-        if (k + kAhead < objects.size() && heads[k + kAhead] >= 0)
-            __builtin_prefetch(&table.At(heads[k + kAhead]));
-        const TransformAccess& access = transforms[movedTransforms[k]];
-        for (int32_t e = heads[k]; e >= 0; e = table.At(e).next)
-        {
-            const ColliderShapeTable::Entry& entry = table.At(e);
-            if (entry.staticActor == nullptr)
-            {
-                followers.push_back(entry.collider);
-                continue;
-            }
-            Vector3f position;
-            Quaternionf rotation;
-            CalculateColliderWorldPose(*access.hierarchy, access.index, entry.offset, position, rotation);
-            const PhysicsKit::Pose pose = ToKitPose(position, rotation);
-            if (!pose.IsFinite())
-            {
-                entry.collider->UpdateStaticActorPose(); // reports the pose and keeps the old one
-                continue;
-            }
-            actors.push_back(entry.staticActor);
-            poses.push_back(pose);
+            if (range.rescaledMoved[k])
+                PlaceColliderShapes(*state.table, state.table->First(go), range.rescaled[k], first);
         }
     }
-    PhysicsKit::RigidStatic::setGlobalPoses(actors.data(), poses.data(), static_cast<uint32_t>(actors.size()));
-    for (Collider* collider : followers)
-        collider->TransformChanged(false);
+    for (ColliderSyncRangeOutput& range : state.ranges)
+    {
+        PhysicsKit::RigidStatic::setGlobalPoses(range.actors.data(), range.poses.data(), static_cast<uint32_t>(range.actors.size()));
+        for (Collider* collider : range.nonFinite)
+            collider->UpdateStaticActorPose(); // reports the pose and keeps the old one
+    }
+    for (ColliderSyncRangeOutput& range : state.ranges)
+    {
+        for (Collider* collider : range.followers)
+            collider->TransformChanged(false);
+    }
 }
 
 void SetInterest(Transform& transform, int system, bool hierarchySystem, bool on)
@@ -1146,10 +1213,7 @@ void PhysicsManager::SyncTransforms()
     const uint64_t colliderSystems = Bit(s.colliderScale) | Bit(s.colliderMove);
     if (colliderSystems != 0 && (dispatch->GetPendingSystems() & colliderSystems) != 0)
     {
-        dynamic_array<TransformAccess> transforms(kMemTempAlloc);
-        dynamic_array<uint64_t> changed(kMemTempAlloc);
-        dispatch->GetChangedTransformsForSystems(colliderSystems, transforms, changed);
-        SyncColliderShapes(transforms, changed);
+        SyncColliderShapes(*dispatch, colliderSystems);
     }
 }
 

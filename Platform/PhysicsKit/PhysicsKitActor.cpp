@@ -297,22 +297,52 @@ void RigidActor::setGlobalPose(const Pose& pose, bool autowake)
     RefreshStaticBounds();
 }
 
+namespace
+{
+// Where in the library's collision object a static pose write lands: the world and interpolation
+// transforms and the update count that setWorldTransform raises.
+struct StaticPoseWriteLines : btCollisionObject
+{
+    static void Prefetch(const btCollisionObject* object)
+    {
+        const auto* lines = static_cast<const StaticPoseWriteLines*>(object);
+        const char* from = reinterpret_cast<const char*>(&lines->m_worldTransform);
+        const char* to = reinterpret_cast<const char*>(&lines->m_interpolationWorldTransform + 1);
+        for (const char* at = from; at < to; at += 64)
+            __builtin_prefetch(at, 1);
+        __builtin_prefetch(to - 1, 1);
+        __builtin_prefetch(&lines->m_updateRevision, 1);
+    }
+};
+} // namespace
+
 void RigidStatic::setGlobalPoses(RigidStatic* const* actors, const Pose* poses, uint32_t count)
 {
-    // Actors are fetched two strides ahead, their library objects (whose transforms and update
-    // count the write touches) one stride ahead.
+    // The same work as setGlobalPose for each, in one tight loop: actors are fetched two strides
+    // ahead, and one stride ahead the cache lines of their library objects that the write touches
+    // (not the whole object), so that later reads are under way while earlier actors are written.
     constexpr uint32_t kStride = 12;
     for (uint32_t i = 0; i < count; ++i)
     {
         if (i + 2 * kStride < count)
             __builtin_prefetch(actors[i + 2 * kStride]);
         if (i + kStride < count)
+            StaticPoseWriteLines::Prefetch(static_cast<const btCollisionObject*>(actors[i + kStride]->m_LibraryObject));
+        RigidStatic& actor = *actors[i];
+        const Pose& pose = poses[i];
+        if (!pose.IsSane())
         {
-            const char* object = static_cast<const char*>(actors[i + kStride]->m_LibraryObject);
-            for (size_t line = 0; line < sizeof(btCollisionObject); line += 64)
-                __builtin_prefetch(object + line, 1);
+            PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidActor::setGlobalPose: the pose is not finite with a unit rotation");
+            continue;
         }
-        actors[i]->setGlobalPose(poses[i], true);
+        btCollisionObject* object = static_cast<btCollisionObject*>(actor.m_LibraryObject);
+        const btTransform t = ToLibrary(pose);
+        object->setWorldTransform(t);
+        object->setInterpolationWorldTransform(t);
+        if (!actor.m_InWorld || actor.m_BoundsDirty)
+            continue;
+        actor.m_BoundsDirty = true;
+        Impl(*actor.m_Scene).m_DirtyBounds.push_back(&actor);
     }
 }
 

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/BuiltinMessages.h"
+#include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Tests/Modules/Physics/PhysicsTestSupport.h"
 
 using namespace PhysicsTest;
@@ -379,4 +381,42 @@ TEST_F(ColliderTest, ShapeTableFollowsShapesAndPlacesMovedStatics)
     twin->QueryTransform()->SetPosition(Vector3f(0.0f, 0.0f, 7.0f));
     Sync();
     ExpectVectorNear(FromKitVec(b->GetShape()->getActor()->getGlobalPose().p), Vector3f(0.0f, 0.0f, 7.0f), 1e-5f, "after removals");
+}
+
+// With job workers the change collection runs in several ranges at once and places the shapes as
+// it goes: every moved static still lands where its transform is, a rescaled one gets its new
+// geometry before it is placed, and a collider on a body follows through the body.
+TEST_F(ColliderTest, SyncWithJobWorkersPlacesEveryMovedShape)
+{
+    SetProcessorCountOverride(3);
+    CreateJobSystem();
+    ASSERT_GT(GetJobQueueThreadCount(), 0);
+    constexpr int kCount = 300;
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < kCount; ++i)
+        boxes.push_back(AddBox(*MakeObject("Static", Vector3f(static_cast<float>(i), 0.0f, 0.0f))));
+    GameObject* carrier = MakeObject("Carrier");
+    AddBody(*carrier);
+    GameObject* carried = MakeObject("Carried");
+    carried->QueryTransform()->SetParent(carrier->QueryTransform());
+    BoxCollider* onBody = AddBox(*carried);
+    Sync();
+
+    for (int i = 0; i < kCount; ++i)
+        boxes[static_cast<size_t>(i)]->GetGameObject()->QueryTransform()->SetPosition(Vector3f(static_cast<float>(i), 3.0f, 1.0f));
+    Transform* rescaled = boxes[kCount / 2]->GetGameObject()->QueryTransform();
+    rescaled->SetLocalScale(Vector3f(2.0f, 4.0f, 6.0f));
+    carried->QueryTransform()->SetPosition(Vector3f(0.0f, 9.0f, 0.0f));
+    Sync();
+    ShutdownJobSystem();
+    DestroyJobSystem();
+    SetProcessorCountOverride(0);
+
+    for (int i = 0; i < kCount; ++i)
+    {
+        const PhysicsKit::Pose pose = boxes[static_cast<size_t>(i)]->GetShape()->getActor()->getGlobalPose();
+        ExpectVectorNear(FromKitVec(pose.p), Vector3f(static_cast<float>(i), 3.0f, 1.0f), 1e-5f, "moved static");
+    }
+    ExpectVectorNear(FromKitVec(boxes[kCount / 2]->GetShape()->getGeometry().halfExtents), Vector3f(1.0f, 2.0f, 3.0f), 1e-5f, "rescaled box");
+    EXPECT_NEAR(onBody->GetShape()->getLocalPose().p.y, 9.0f, 1e-5f) << "the shape on the body follows its transform";
 }
