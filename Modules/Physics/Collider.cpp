@@ -392,7 +392,7 @@ void Collider::CreateShape(const PhysicsKit::Geometry& geometry, PhysicsKit::Rig
         return;
     m_Shape = shape;
     shape->userData = this;
-    if (const GameObject* owner = GetGameObject())
+    if (const Transform* owner = GetGameObject() != nullptr ? GetGameObject()->QueryTransform() : nullptr)
     {
         PhysicsKit::RigidStatic* staticActor =
             actor.getType() == PhysicsKit::kActorRigidStatic ? static_cast<PhysicsKit::RigidStatic*>(&actor) : nullptr;

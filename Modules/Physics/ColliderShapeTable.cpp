@@ -44,20 +44,37 @@ int32_t ColliderShapeTable::Find(const Collider& collider) const
     return index != nullptr ? *index : -1;
 }
 
-void ColliderShapeTable::Add(Collider& collider, const GameObject& gameObject, PhysicsKit::RigidStatic* staticActor, const ColliderShapeOffset& offset)
+void ColliderShapeTable::Add(Collider& collider, const Transform& transform, PhysicsKit::RigidStatic* staticActor, const ColliderShapeOffset& offset)
 {
     Remove(collider);
     const int32_t index = static_cast<int32_t>(m_Entries.size());
-    int32_t next = -1;
-    if (int32_t* head = m_Heads.Find(&gameObject))
+    m_Entries.push_back(Entry{&transform, &collider, staticActor, offset, -1});
+    m_Indices.Insert(&collider, index);
+    Link(index);
+}
+
+// Puts the entry at the head of its transform's chain.
+void ColliderShapeTable::Link(int32_t index)
+{
+    Entry& entry = m_Entries[static_cast<size_t>(index)];
+    entry.next = -1;
+    if (int32_t* head = m_Heads.Find(entry.transform))
     {
-        next = *head;
+        entry.next = *head;
         *head = index;
     }
     else
-        m_Heads.Insert(&gameObject, index);
-    m_Entries.push_back(Entry{&gameObject, &collider, staticActor, offset, next});
-    m_Indices.Insert(&collider, index);
+        m_Heads.Insert(entry.transform, index);
+}
+
+void ColliderShapeTable::SetTransform(const Collider& collider, const Transform& transform)
+{
+    const int32_t index = Find(collider);
+    if (index < 0 || m_Entries[static_cast<size_t>(index)].transform == &transform)
+        return;
+    Unlink(index);
+    m_Entries[static_cast<size_t>(index)].transform = &transform;
+    Link(index);
 }
 
 void ColliderShapeTable::SetOffset(const Collider& collider, const ColliderShapeOffset& offset)
@@ -67,11 +84,11 @@ void ColliderShapeTable::SetOffset(const Collider& collider, const ColliderShape
         m_Entries[static_cast<size_t>(index)].offset = offset;
 }
 
-// Takes the entry out of its game object's chain (the entry itself stays where it is).
+// Takes the entry out of its transform's chain (the entry itself stays where it is).
 void ColliderShapeTable::Unlink(int32_t index)
 {
     const Entry& entry = m_Entries[static_cast<size_t>(index)];
-    int32_t* head = m_Heads.Find(entry.gameObject);
+    int32_t* head = m_Heads.Find(entry.transform);
     if (head == nullptr)
         return;
     if (*head == index)
@@ -79,7 +96,7 @@ void ColliderShapeTable::Unlink(int32_t index)
         if (entry.next >= 0)
             *head = entry.next;
         else
-            m_Heads.Erase(entry.gameObject);
+            m_Heads.Erase(entry.transform);
         return;
     }
     for (int32_t i = *head; i >= 0; i = m_Entries[static_cast<size_t>(i)].next)
@@ -105,7 +122,7 @@ void ColliderShapeTable::Remove(Collider& collider)
     {
         // The last entry fills the hole: whatever pointed at it points at its new place.
         const Entry moved = m_Entries[static_cast<size_t>(last)];
-        int32_t* head = m_Heads.Find(moved.gameObject);
+        int32_t* head = m_Heads.Find(moved.transform);
         if (head != nullptr && *head == last)
             *head = index;
         else if (head != nullptr)
@@ -132,10 +149,10 @@ bool ColliderShapeTable::CheckConsistency() const
         return false;
     size_t chained = 0;
     bool consistent = true;
-    m_Heads.ForEach([&](const GameObject* gameObject, int32_t head) {
+    m_Heads.ForEach([&](const Transform* transform, int32_t head) {
         for (int32_t i = head; i >= 0 && consistent; i = m_Entries[static_cast<size_t>(i)].next)
         {
-            if (static_cast<size_t>(i) >= m_Entries.size() || m_Entries[static_cast<size_t>(i)].gameObject != gameObject || chained > m_Entries.size())
+            if (static_cast<size_t>(i) >= m_Entries.size() || m_Entries[static_cast<size_t>(i)].transform != transform || chained > m_Entries.size())
                 consistent = false;
             ++chained;
         }

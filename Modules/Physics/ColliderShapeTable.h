@@ -1,5 +1,8 @@
-// ColliderShapeTable: every collider that holds a kit shape, in one dense array found by game
-// object, so that the transform sync goes from a moved transform straight to the shapes it moves.
+// ColliderShapeTable: every collider that holds a kit shape, in one dense array found by its game
+// object's transform, so that the transform sync goes from a moved transform straight to the
+// shapes it moves (the transform's pointer is in the hierarchy's storage the change collection
+// walks; nothing else of the transform or game object is read). A game object keeps its transform
+// unless the transform is replaced, which the physics manager hears of and re-keys.
 // A static collider's entry carries what its pose needs (the actor, the shape's centre and
 // rotation in the transform's frame), so that the sync reads the world pose from the transform
 // hierarchy's own storage and writes it to the actor without visiting the collider; a collider on
@@ -17,7 +20,7 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 
 class Collider;
-class GameObject;
+class Transform;
 
 // The shape's frame in the transform's frame: a centre that goes through the whole transform
 // (scale included) and a rotation after the transform's own.
@@ -36,7 +39,7 @@ class ColliderShapeTable
 public:
     struct Entry
     {
-        const GameObject* gameObject;
+        const Transform* transform;
         Collider* collider;
         PhysicsKit::RigidStatic* staticActor; // null for a shape on a rigid body's actor
         ColliderShapeOffset offset;
@@ -45,30 +48,33 @@ public:
 
     ColliderShapeTable();
 
-    // Adds the collider or, when it is in already, moves its entry to the game object and actor.
-    void Add(Collider& collider, const GameObject& gameObject, PhysicsKit::RigidStatic* staticActor, const ColliderShapeOffset& offset);
+    // Adds the collider or, when it is in already, moves its entry to the transform and actor.
+    void Add(Collider& collider, const Transform& transform, PhysicsKit::RigidStatic* staticActor, const ColliderShapeOffset& offset);
+    // Moves the collider's entry (when it has one) to another transform of its game object.
+    void SetTransform(const Collider& collider, const Transform& transform);
     void Remove(Collider& collider);
     void SetOffset(const Collider& collider, const ColliderShapeOffset& offset);
     bool Contains(const Collider& collider) const { return Find(collider) >= 0; }
 
-    // The game object's first entry, -1 for none; Entry::next walks the rest.
-    int32_t First(const GameObject* gameObject) const
+    // The transform's first entry, -1 for none; Entry::next walks the rest.
+    int32_t First(const Transform* transform) const
     {
-        const int32_t* head = m_Heads.Find(gameObject);
+        const int32_t* head = m_Heads.Find(transform);
         return head != nullptr ? *head : -1;
     }
-    void PrefetchFirst(const GameObject* gameObject) const { m_Heads.PrefetchBucket(gameObject); }
+    void PrefetchFirst(const Transform* transform) const { m_Heads.PrefetchBucket(transform); }
     const Entry& At(int32_t index) const { return m_Entries[static_cast<size_t>(index)]; }
     size_t Size() const { return m_Entries.size(); }
-    // Every entry in the chain of its game object and every chain's entries of one game object.
+    // Every entry in the chain of its transform and every chain's entries of one transform.
     bool CheckConsistency() const;
 
 private:
     int32_t Find(const Collider& collider) const;
     void Unlink(int32_t index);
+    void Link(int32_t index);
 
     dynamic_array<Entry> m_Entries;
-    HashMap<const GameObject*, int32_t, PointerKeyHasher> m_Heads;
+    HashMap<const Transform*, int32_t, PointerKeyHasher> m_Heads;
     HashMap<const Collider*, int32_t, PointerKeyHasher> m_Indices;
 };
 

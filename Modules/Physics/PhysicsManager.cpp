@@ -143,6 +143,26 @@ void ColliderHierarchyChanged(const TransformAccess* transforms, uint32_t count)
     }
 }
 
+// A game object's transform was replaced (by one of another kind) in its slot: its colliders'
+// table entries move to the new transform, by which the sync finds them.
+void ColliderTransformReplaced(const TransformAccess* transforms, uint32_t count)
+{
+    ColliderShapeTable& table = GetColliderShapeTable();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = TransformAt(transforms[i]);
+        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (go == nullptr)
+            continue;
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+        {
+            Component* component = go->GetComponentPtrAtIndex(c);
+            if (component != nullptr && component->IsDerivedFrom(&ClassType::Collider))
+                table.SetTransform(*static_cast<Collider*>(component), *transform);
+        }
+    }
+}
+
 void RegisterTransformSystems()
 {
     PhysicsTransformSystems& s = g_State.systems;
@@ -154,7 +174,11 @@ void RegisterTransformSystems()
         s.bodyAnimation = dispatch->RegisterSystem("gBodyPhysicsAnimationHandle", kBodyAnimationMask);
     }
     if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
+    {
         s.colliderHierarchy = hierarchy->RegisterSystem("gColliderHierarchyChangeHandle", kHierarchyParentKind, &ColliderHierarchyChanged);
+        s.colliderTransformReplaced = hierarchy->RegisterSystem("gColliderTransformReplacedHandle",
+            TransformHierarchyChangeDispatch::kHierarchyTransformReplaced, &ColliderTransformReplaced);
+    }
 }
 
 void UnregisterTransformSystems()
@@ -168,7 +192,10 @@ void UnregisterTransformSystems()
         dispatch->UnregisterSystem(s.bodyAnimation);
     }
     if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
+    {
         hierarchy->UnregisterSystem(s.colliderHierarchy);
+        hierarchy->UnregisterSystem(s.colliderTransformReplaced);
+    }
     s = PhysicsTransformSystems();
 }
 
@@ -250,7 +277,7 @@ void PlaceColliderShapes(const ColliderShapeTable& table, int32_t head, const Tr
 // in the job system's workers alongside the main thread). Only reads the table and the
 // hierarchies, which nothing changes while the collection runs; what must change engine objects
 // is left in the range's output for the main thread. Within the batch the work goes in short
-// passes, so that the memory reads of many transforms (game object, table entry, hierarchy) are
+// passes, so that the memory reads of many transforms (table bucket, table entry, hierarchy) are
 // under way at once instead of one after another.
 void SyncColliderBatch(void* userData, unsigned rangeIndex, const TransformAccess* transforms, const uint64_t* changed, uint32_t count)
 {
@@ -265,21 +292,18 @@ void SyncColliderBatch(void* userData, unsigned rangeIndex, const TransformAcces
         out.actors.reserve(room);
         out.poses.reserve(room);
     }
-    for (uint32_t i = 0; i < count; ++i)
-        __builtin_prefetch(TransformAt(transforms[i]));
-    const GameObject* objects[TransformChangeDispatch::kBatchSize];
+    const Transform* owners[TransformChangeDispatch::kBatchSize];
     for (uint32_t i = 0; i < count; ++i)
     {
-        const Transform* transform = TransformAt(transforms[i]);
-        objects[i] = transform != nullptr ? transform->GetGameObject() : nullptr;
-        if (objects[i] != nullptr)
-            table.PrefetchFirst(objects[i]);
+        owners[i] = TransformAt(transforms[i]);
+        if (owners[i] != nullptr)
+            table.PrefetchFirst(owners[i]);
     }
     int32_t heads[TransformChangeDispatch::kBatchSize];
     for (uint32_t i = 0; i < count; ++i)
     {
         heads[i] = -1;
-        if (objects[i] == nullptr)
+        if (owners[i] == nullptr)
             continue;
         if ((changed[i] & state.scaleBit) != 0)
         {
@@ -289,7 +313,7 @@ void SyncColliderBatch(void* userData, unsigned rangeIndex, const TransformAcces
         }
         if ((changed[i] & state.moveBit) == 0)
             continue;
-        heads[i] = table.First(objects[i]);
+        heads[i] = table.First(owners[i]);
         if (heads[i] >= 0)
         {
             __builtin_prefetch(&table.At(heads[i]));
@@ -334,7 +358,7 @@ void SyncColliderShapes(TransformChangeDispatch& dispatch, uint64_t colliderSyst
                     static_cast<Collider*>(components[c].component)->ScaleChanged();
             }
             if (range.rescaledMoved[k])
-                PlaceColliderShapes(*state.table, state.table->First(go), range.rescaled[k], first);
+                PlaceColliderShapes(*state.table, state.table->First(transform), range.rescaled[k], first);
         }
     }
     for (ColliderSyncRangeOutput& range : state.ranges)
@@ -610,6 +634,7 @@ void AddColliderInterest(int32_t gameObjectInstanceID, Transform* transform)
     SetInterest(*transform, g_State.systems.colliderScale, false, true);
     SetInterest(*transform, g_State.systems.colliderMove, false, true);
     SetInterest(*transform, g_State.systems.colliderHierarchy, true, true);
+    SetInterest(*transform, g_State.systems.colliderTransformReplaced, true, true);
 }
 
 void RemoveColliderInterest(int32_t gameObjectInstanceID, Transform* transform)
@@ -628,6 +653,7 @@ void RemoveColliderInterest(int32_t gameObjectInstanceID, Transform* transform)
     SetInterest(*transform, g_State.systems.colliderScale, false, false);
     SetInterest(*transform, g_State.systems.colliderMove, false, false);
     SetInterest(*transform, g_State.systems.colliderHierarchy, true, false);
+    SetInterest(*transform, g_State.systems.colliderTransformReplaced, true, false);
 }
 
 void SetBodyTransformInterest(IPhysicsBody& body, bool on)

@@ -267,6 +267,7 @@ struct PhysicsTransformSystems
     int body = -1;                // "gBodyChangeHandle"
     int bodyAnimation = -1;       // "gBodyPhysicsAnimationHandle"
     int colliderHierarchy = -1;   // "gColliderHierarchyChangeHandle"
+    int colliderTransformReplaced = -1; // "gColliderTransformReplacedHandle"
 };
 const PhysicsTransformSystems& GetPhysicsTransformSystems();
 // Sets or clears a body transform's interest in the two body systems.

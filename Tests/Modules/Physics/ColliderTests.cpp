@@ -327,7 +327,7 @@ TEST_F(ColliderTest, ShapeTableFollowsShapesAndPlacesMovedStatics)
     const size_t before = table.Size();
     auto entries = [&](const GameObject* go) {
         int n = 0;
-        for (int32_t e = table.First(go); e >= 0; e = table.At(e).next)
+        for (int32_t e = table.First(go->QueryTransform()); e >= 0; e = table.At(e).next)
             ++n;
         return n;
     };
@@ -359,11 +359,11 @@ TEST_F(ColliderTest, ShapeTableFollowsShapesAndPlacesMovedStatics)
     AddBody(*carrier);
     twin->QueryTransform()->SetParent(carrier->QueryTransform());
     ASSERT_EQ(entries(twin), 2);
-    for (int32_t e = table.First(twin); e >= 0; e = table.At(e).next)
+    for (int32_t e = table.First(twin->QueryTransform()); e >= 0; e = table.At(e).next)
         EXPECT_EQ(table.At(e).staticActor, nullptr);
     twin->QueryTransform()->SetParent(nullptr);
     ASSERT_EQ(entries(twin), 2);
-    EXPECT_NE(table.At(table.First(twin)).staticActor, nullptr);
+    EXPECT_NE(table.At(table.First(twin->QueryTransform())).staticActor, nullptr);
     EXPECT_TRUE(table.CheckConsistency());
 
     // Disabled, deactivated and destroyed colliders leave; the rest stay found.
@@ -374,13 +374,24 @@ TEST_F(ColliderTest, ShapeTableFollowsShapesAndPlacesMovedStatics)
     EXPECT_EQ(entries(single), 0);
     single->Activate();
     EXPECT_EQ(entries(single), 1);
+    const Transform* singleTransform = single->QueryTransform();
     DestroyObjectHighLevel(single);
-    EXPECT_EQ(table.First(single), -1);
+    EXPECT_EQ(table.First(singleTransform), -1);
     EXPECT_EQ(table.Size(), before + 1);
     EXPECT_TRUE(table.CheckConsistency());
     twin->QueryTransform()->SetPosition(Vector3f(0.0f, 0.0f, 7.0f));
     Sync();
     ExpectVectorNear(FromKitVec(b->GetShape()->getActor()->getGlobalPose().p), Vector3f(0.0f, 0.0f, 7.0f), 1e-5f, "after removals");
+
+    // A replaced transform takes the entries over: moving the new one moves the shape.
+    Transform* replacement = Make<Transform>(ClassType::Transform);
+    twin->ReplaceTransformComponentInternal(replacement);
+    ASSERT_EQ(twin->QueryTransform(), replacement);
+    EXPECT_EQ(entries(twin), 1);
+    EXPECT_TRUE(table.CheckConsistency());
+    replacement->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    Sync();
+    ExpectVectorNear(FromKitVec(b->GetShape()->getActor()->getGlobalPose().p), Vector3f(1.0f, 2.0f, 3.0f), 1e-5f, "after replacement");
 }
 
 // With job workers the change collection runs in several ranges at once and places the shapes as
