@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform/PhysicsKit/PhysicsKitSceneQuery.h"
 #include "Platform/PhysicsKit/PhysicsKitTasks.h"
 #include "Platform/PhysicsKit/PhysicsKitTypes.h"
 
@@ -201,6 +202,7 @@ private:
     friend class RigidActor;
     friend class RigidDynamic;
     friend class SceneImpl;
+    friend class Scene;
     Shape(RigidActor& actor, const Geometry& geometry, Material& material, uint8_t flags, uint64_t serial);
     ~Shape();
     void Refilter();
@@ -387,6 +389,18 @@ public:
     // The pair flags the filter function gave a live pair of the two shapes; false when the kit
     // decided no such pair (never met, or met and suppressed).
     bool getPairFlags(const Shape& a, const Shape& b, uint16_t& pairFlags) const;
+    // Queries (PhysicsKitSceneQuery.h). Each first brings moved actors' world boxes up to date.
+    // Without a filter callback every shape that answers queries gives a block. Non-finite input,
+    // a non-unit direction, a negative distance or an invalid geometry finds nothing. True when
+    // there is a block or a touch.
+    bool raycast(const Vec3& origin, const Vec3& unitDirection, float distance, HitCallback<RaycastHit>& hits, uint16_t hitFlags,
+        const QueryFilterData& filterData, QueryFilterCallback* filter = nullptr);
+    // The geometry (box, sphere or capsule) moved from pose along the direction.
+    bool sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance, HitCallback<SweepHit>& hits,
+        uint16_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter = nullptr);
+    // The shapes the geometry (box, sphere or capsule) at pose overlaps.
+    bool overlap(const Geometry& geometry, const Pose& pose, HitCallback<OverlapHit>& hits, const QueryFilterData& filterData,
+        QueryFilterCallback* filter = nullptr);
     // The library's world under this scene, for tests and benchmarks that compare with it.
     btDiscreteDynamicsWorld* getDynamicsWorld() const;
     Physics& getPhysics() const { return m_Physics; }

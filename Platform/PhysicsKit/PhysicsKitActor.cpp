@@ -348,7 +348,9 @@ void RigidStatic::setGlobalPoses(RigidStatic* const* actors, const Pose* poses, 
 
 void RigidActor::RefreshStaticBounds()
 {
-    if (m_Type != kActorRigidStatic || !m_InWorld || m_BoundsDirty)
+    // Dynamic actors are marked too: the step recomputes their boxes, but a query between steps
+    // must see a body that was placed since.
+    if (!m_InWorld || m_BoundsDirty)
         return;
     m_BoundsDirty = true;
     Impl(*m_Scene).m_DirtyBounds.push_back(this);

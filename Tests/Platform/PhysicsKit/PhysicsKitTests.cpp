@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,9 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitGeometryQuery.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
 
 namespace
 {
@@ -467,4 +471,266 @@ TEST_F(PhysicsKitWorld, TheStepRunsOnTheDispatcherAndItsCompletionTaskRunsWhenIt
     box->release();
     threaded->release();
 }
+// Scene queries: a field of rotated boxes, spheres and capsules.
+class PhysicsKitQueries : public PhysicsKitWorld
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsKitWorld::SetUp();
+        auto random = [this](float lo, float hi) { return Random(lo, hi); };
+        for (int i = 0; i < 24; ++i)
+        {
+            const Vec3 p(random(-8.0f, 8.0f), random(-8.0f, 8.0f), random(-8.0f, 8.0f));
+            Quat q(random(-1.0f, 1.0f), random(-1.0f, 1.0f), random(-1.0f, 1.0f), random(-1.0f, 1.0f));
+            const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+            q = Quat(q.x / n, q.y / n, q.z / n, q.w / n);
+            Geometry g;
+            switch (i % 3)
+            {
+            case 0: g = Geometry::Box(Vec3(random(0.3f, 1.2f), random(0.3f, 1.2f), random(0.3f, 1.2f))); break;
+            case 1: g = Geometry::Sphere(random(0.3f, 1.2f)); break;
+            default: g = Geometry::Capsule(random(0.2f, 0.8f), random(0.2f, 1.0f)); break;
+            }
+            RigidStatic* actor = physics->createRigidStatic(Pose(p, q));
+            actor->createShape(g, &material, 1, kShapeSimulation | kShapeSceneQuery);
+            scene->addActor(*actor);
+            actors.push_back(actor);
+        }
+        scene->flushQueryUpdates();
+    }
+    float Random(float lo, float hi)
+    {
+        m_Seed = m_Seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(m_Seed >> 8) / 16777216.0f;
+    }
+    // Collects every touch; the filter makes every shape a touch.
+    struct Collector final : HitCallback<RaycastHit>
+    {
+        Collector() : HitCallback<RaycastHit>(buffer, 4) {}
+        bool processTouches(const RaycastHit* hits, uint32_t count) override
+        {
+            ++batches;
+            all.insert(all.end(), hits, hits + count);
+            return true;
+        }
+        RaycastHit buffer[4];
+        std::vector<RaycastHit> all;
+        int batches = 0;
+    };
+    struct Filter final : QueryFilterCallback
+    {
+        QueryHitType kind = kQueryHitTouch;
+        const Shape* rejected = nullptr;
+        QueryHitType preFilter(const FilterData&, const Shape& shape, const RigidActor&, uint16_t&) override
+        {
+            return &shape == rejected ? kQueryHitNone : kind;
+        }
+        QueryHitType postFilter(const FilterData&, const Shape&, float distance) override { return distance > 0.0f ? kind : kQueryHitNone; }
+    };
+    uint32_t m_Seed = 7;
+};
+
+// The nearest hit of a ray on a box (slabs in the box's frame) or a sphere (the quadratic),
+// written here apart from the kit's own routines; a negative answer is a miss.
+float AnalyticRayDistance(const Vec3& origin, const Vec3& direction, const Geometry& g, const Pose& pose)
+{
+    const Pose inverse = pose.Inverse();
+    const Vec3 o = inverse.Transform(origin);
+    const Vec3 d = inverse.q.Rotate(direction);
+    if (g.type == kGeometrySphere)
+    {
+        const float b = o.x * d.x + o.y * d.y + o.z * d.z;
+        const float c = o.x * o.x + o.y * o.y + o.z * o.z - g.radius * g.radius;
+        const float disc = b * b - c;
+        return disc < 0.0f ? -1.0f : -b - std::sqrt(disc);
+    }
+    float enter = -1e30f, leave = 1e30f;
+    const float oa[3] = {o.x, o.y, o.z}, da[3] = {d.x, d.y, d.z}, ha[3] = {g.halfExtents.x, g.halfExtents.y, g.halfExtents.z};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(da[i]) < 1e-12f)
+        {
+            if (std::fabs(oa[i]) > ha[i])
+                return -1.0f;
+            continue;
+        }
+        float t0 = (-ha[i] - oa[i]) / da[i], t1 = (ha[i] - oa[i]) / da[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    return enter <= leave ? enter : -1.0f;
+}
+
+TEST_F(PhysicsKitQueries, RaysAgreeWithTheClosedFormsAndTheLibrarysRayTest)
+{
+    btDiscreteDynamicsWorld* world = scene->getDynamicsWorld();
+    world->updateAabbs();
+    const QueryFilterData all{FilterData(), kQueryStatic | kQueryDynamic | kQueryPrefilter | kQueryPostfilter};
+    // Capsules stay out of the closed-form comparison (the pre-filter drops them).
+    struct NoCapsules final : QueryFilterCallback
+    {
+        QueryHitType preFilter(const FilterData&, const Shape& shape, const RigidActor&, uint16_t&) override
+        {
+            return shape.getGeometryType() == kGeometryCapsule ? kQueryHitNone : kQueryHitBlock;
+        }
+        QueryHitType postFilter(const FilterData&, const Shape&, float) override { return kQueryHitBlock; }
+    } noCapsules;
+    int hitsSeen = 0, setsDiffering = 0;
+    constexpr int kRays = 300;
+    for (int r = 0; r < kRays; ++r)
+    {
+        // From outside the field towards a point inside it.
+        Vec3 from(Random(-1.0f, 1.0f), Random(-1.0f, 1.0f), Random(-1.0f, 1.0f));
+        const float len = std::sqrt(from.x * from.x + from.y * from.y + from.z * from.z);
+        from = Vec3(from.x / len * 30.0f, from.y / len * 30.0f, from.z / len * 30.0f);
+        const Vec3 target(Random(-6.0f, 6.0f), Random(-6.0f, 6.0f), Random(-6.0f, 6.0f));
+        Vec3 d(target.x - from.x, target.y - from.y, target.z - from.z);
+        const float dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        d = Vec3(d.x / dl, d.y / dl, d.z / dl);
+        const float reach = 60.0f;
+        const btVector3 a(from.x, from.y, from.z), b(from.x + d.x * reach, from.y + d.y * reach, from.z + d.z * reach);
+
+        // Boxes and spheres: the nearest hit is the closed forms' nearest, to 1e-5.
+        float expected = -1.0f;
+        for (RigidActor* actor : actors)
+        {
+            Shape* shape = nullptr;
+            actor->getShapes(&shape, 1);
+            if (shape->getGeometryType() == kGeometryCapsule)
+                continue;
+            const float t = AnalyticRayDistance(from, d, shape->getGeometry(), actor->getGlobalPose());
+            if (t >= 0.0f && t <= reach && (expected < 0.0f || t < expected))
+                expected = t;
+        }
+        HitBuffer<RaycastHit> exact;
+        const bool exactHit = scene->raycast(from, d, reach, exact, kHitDistance, all, &noCapsules);
+        ASSERT_EQ(exactHit, expected >= 0.0f) << "ray " << r;
+        if (exactHit)
+            EXPECT_NEAR(exact.block.distance, expected, 1e-5f * std::max(1.0f, expected)) << "ray " << r;
+
+        // Every shape against the library: its convex ray cast iterates to about 1e-3 and rounds
+        // box edges by the collision margin (0.02), so distances agree to the margin and grazing
+        // rays may disagree on whether an edge is met.
+        HitBuffer<RaycastHit> closest;
+        const bool hit = scene->raycast(from, d, reach, closest, kHitPosition | kHitNormal | kHitDistance, QueryFilterData());
+        btCollisionWorld::ClosestRayResultCallback library(a, b);
+        library.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        world->rayTest(a, b, library);
+        Collector touches;
+        Filter filter;
+        scene->raycast(from, d, reach, touches, kHitDistance, all, &filter);
+        btCollisionWorld::AllHitsRayResultCallback everything(a, b);
+        everything.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        world->rayTest(a, b, everything);
+        std::set<const void*> ours, theirs;
+        for (const RaycastHit& h : touches.all)
+            ours.insert(h.actor);
+        for (int i = 0; i < everything.m_collisionObjects.size(); ++i)
+            theirs.insert(everything.m_collisionObjects[i]->getUserPointer());
+        EXPECT_EQ(touches.all.size(), ours.size()) << "one touch per shape";
+        if (ours != theirs || hit != library.hasHit())
+        {
+            ++setsDiffering;
+            continue;
+        }
+        if (hit)
+        {
+            ++hitsSeen;
+            EXPECT_NEAR(closest.block.distance, library.m_closestHitFraction * reach, 0.02f) << "ray " << r;
+            EXPECT_EQ(closest.block.actor, library.m_collisionObject->getUserPointer()) << "ray " << r;
+        }
+    }
+    EXPECT_GT(hitsSeen, 40);
+    EXPECT_LE(setsDiffering, kRays / 50) << "only grazing rays may differ";
+}
+
+TEST_F(PhysicsKitQueries, FiltersTouchBatchesAndStartsInside)
+{
+    for (RigidActor* actor : actors)
+        actor->release();
+    actors.clear();
+    // Ten unit boxes along x; the ray starts inside the first.
+    std::vector<Shape*> shapes(10);
+    for (int i = 0; i < 10; ++i)
+        StaticBox(Vec3(static_cast<float>(i) * 3.0f, 0.0f, 0.0f), Vec3(0.5f, 0.5f, 0.5f), kShapeSimulation | kShapeSceneQuery, &shapes[i]);
+    const QueryFilterData both{FilterData(), kQueryStatic | kQueryDynamic | kQueryPrefilter | kQueryPostfilter};
+    Filter filter;
+    filter.rejected = shapes[4];
+    Collector touches;
+    EXPECT_TRUE(scene->raycast(Vec3(0.0f, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), 1e30f, touches, kHitDistance, both, &filter));
+    EXPECT_EQ(touches.all.size(), 8u) << "the box around the origin (distance 0) and the rejected one are not reported";
+    EXPECT_EQ(touches.batches, 2) << "a full buffer of four, then the last four";
+    for (const RaycastHit& h : touches.all)
+        EXPECT_TRUE(h.shape != shapes[0] && h.shape != shapes[4]);
+
+    // Blocks keep the nearest; any-hit stops at the first.
+    filter.kind = kQueryHitBlock;
+    HitBuffer<RaycastHit> nearest;
+    EXPECT_TRUE(scene->raycast(Vec3(0.0f, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), 100.0f, nearest, kHitDistance, both, &filter));
+    EXPECT_EQ(nearest.block.shape, shapes[1]);
+    EXPECT_NEAR(nearest.block.distance, 2.5f, 1e-5f);
+    EXPECT_FALSE(scene->raycast(Vec3(0.0f, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), 2.0f, nearest, kHitDistance, both, &filter)) << "too short";
+    // Statics only are asked for: none of the wanted kind when dynamic only.
+    EXPECT_FALSE(scene->raycast(Vec3(-5.0f, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), 100.0f, nearest, kHitDistance,
+        QueryFilterData{FilterData(), kQueryDynamic}));
+    // Bad input finds nothing.
+    EXPECT_FALSE(scene->raycast(Vec3(NAN, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), 100.0f, nearest, kHitDistance, QueryFilterData()));
+    EXPECT_FALSE(scene->raycast(Vec3(-5.0f, 0.0f, 0.0f), Vec3(2.0f, 0.0f, 0.0f), 100.0f, nearest, kHitDistance, QueryFilterData()));
+
+    // A sphere swept along x meets the second box's face; a capsule starting in the first box
+    // reports it at distance 0.
+    struct Sweeps final : HitCallback<SweepHit>
+    {
+        Sweeps() : HitCallback<SweepHit>(buffer, 16) {}
+        bool processTouches(const SweepHit* hits, uint32_t count) override
+        {
+            all.insert(all.end(), hits, hits + count);
+            return true;
+        }
+        SweepHit buffer[16];
+        std::vector<SweepHit> all;
+    };
+    HitBuffer<SweepHit> swept;
+    EXPECT_TRUE(scene->sweep(Geometry::Sphere(0.25f), Pose(Vec3(1.0f, 0.0f, 0.0f), Quat()), Vec3(1.0f, 0.0f, 0.0f), 10.0f, swept, kHitDistance,
+        QueryFilterData()));
+    EXPECT_EQ(swept.block.shape, shapes[1]);
+    EXPECT_NEAR(swept.block.distance, 1.25f, 1e-3f);
+    Sweeps capsule;
+    Filter touchAll;
+    touchAll.kind = kQueryHitTouch;
+    scene->sweep(Geometry::Capsule(0.2f, 0.5f), Pose(Vec3(0.0f, 0.0f, 0.0f), Quat()), Vec3(1.0f, 0.0f, 0.0f), 4.0f, capsule, kHitDistance,
+        QueryFilterData{FilterData(), kQueryStatic | kQueryDynamic | kQueryPrefilter}, &touchAll);
+    ASSERT_EQ(capsule.all.size(), 2u);
+    for (const SweepHit& h : capsule.all)
+    {
+        if (h.shape == shapes[0])
+            EXPECT_EQ(h.distance, 0.0f);
+        else
+            EXPECT_NEAR(h.distance, 2.5f - 0.7f, 1e-3f) << "the capsule's tip meets the second box";
+    }
+
+    // Overlaps: a sphere of radius 2 at x = 4.5 reaches the boxes at 3 and 6 only.
+    struct Overlaps final : HitCallback<OverlapHit>
+    {
+        Overlaps() : HitCallback<OverlapHit>(buffer, 16) {}
+        bool processTouches(const OverlapHit* hits, uint32_t count) override
+        {
+            all.insert(all.end(), hits, hits + count);
+            return true;
+        }
+        OverlapHit buffer[16];
+        std::vector<OverlapHit> all;
+    };
+    Overlaps around;
+    scene->overlap(Geometry::Sphere(1.1f), Pose(Vec3(4.5f, 0.0f, 0.0f), Quat()), around,
+        QueryFilterData{FilterData(), kQueryStatic | kQueryDynamic | kQueryPrefilter}, &touchAll);
+    std::set<const Shape*> found;
+    for (const OverlapHit& h : around.all)
+        found.insert(h.shape);
+    EXPECT_EQ(found, (std::set<const Shape*>{shapes[1], shapes[2]}));
+}
+
 } // namespace

@@ -1,0 +1,306 @@
+#include "Platform/PhysicsKit/PhysicsKitSceneQuery.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <cmath>
+
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+namespace PhysicsKit
+{
+namespace
+{
+// The broad phase is searched along at most this much of a ray: further than any world, short
+// enough that the box tree's slab arithmetic stays finite.
+constexpr float kLongestBroadPhaseRay = 1e18f;
+
+bool IsUnit(const Vec3& v)
+{
+    return v.IsFinite() && std::fabs(v.x * v.x + v.y * v.y + v.z * v.z - 1.0f) < 1e-3f;
+}
+
+// The actors whose world boxes the ray crosses, in the box tree's order.
+struct QueryRayCandidates final : btBroadphaseRayCallback
+{
+    btAlignedObjectArray<RigidActor*>* actors = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (RigidActor* actor = object != nullptr ? static_cast<RigidActor*>(object->getUserPointer()) : nullptr)
+            actors->push_back(actor);
+        return true;
+    }
+};
+
+struct QueryBoxCandidates final : btBroadphaseAabbCallback
+{
+    btAlignedObjectArray<RigidActor*>* actors = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (RigidActor* actor = object != nullptr ? static_cast<RigidActor*>(object->getUserPointer()) : nullptr)
+            actors->push_back(actor);
+        return true;
+    }
+};
+
+// The query geometry as a library shape on the stack (box, sphere or capsule along x).
+struct QueryShape
+{
+    explicit QueryShape(const Geometry& g)
+    {
+        switch (g.type)
+        {
+        case kGeometryBox: shape = new (storage) btBoxShape(ToLibrary(g.halfExtents)); break;
+        case kGeometrySphere: shape = new (storage) btSphereShape(g.radius); break;
+        case kGeometryCapsule: shape = new (storage) btCapsuleShapeX(g.radius, 2.0f * g.halfHeight); break;
+        default: break;
+        }
+    }
+    ~QueryShape()
+    {
+        if (shape != nullptr)
+            shape->~btConvexShape();
+    }
+    QueryShape(const QueryShape&) = delete;
+    QueryShape& operator=(const QueryShape&) = delete;
+    alignas(16) unsigned char storage[sizeof(btBoxShape) > sizeof(btCapsuleShapeX) ? sizeof(btBoxShape) : sizeof(btCapsuleShapeX)];
+    btConvexShape* shape = nullptr;
+};
+
+// True when the two convex shapes touch or overlap.
+bool ConvexShapesOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb)
+{
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver depth;
+    btGjkPairDetector detector(&a, &b, &simplex, &depth);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = ta;
+    input.m_transformB = tb;
+    btPointCollector result;
+    detector.getClosestPoints(input, result, nullptr);
+    return !result.m_hasResult || result.m_distance <= 0.0f;
+}
+
+// Runs the filters and the block/touch bookkeeping of one query; Test(shape, actor, hitFlags,
+// hit) computes the hit of one candidate shape.
+template<class Hit, class Test>
+bool RunQuery(btAlignedObjectArray<RigidActor*>& candidates, HitCallback<Hit>& hits, uint16_t hitFlags, const QueryFilterData& filterData,
+    QueryFilterCallback* filter, Test test)
+{
+    hits.hasBlock = false;
+    hits.touchCount = 0;
+    bool stopped = false;
+    bool touched = false;
+    Shape* shapes[16];
+    for (int c = 0; c < candidates.size() && !stopped; ++c)
+    {
+        RigidActor& actor = *candidates[c];
+        const uint16_t wanted = actor.getType() == kActorRigidStatic ? kQueryStatic : kQueryDynamic;
+        if ((filterData.flags & wanted) == 0)
+            continue;
+        for (uint32_t start = 0; start < actor.getNbShapes() && !stopped; start += 16)
+        {
+            const uint32_t count = actor.getShapes(shapes, 16, start);
+            for (uint32_t s = 0; s < count && !stopped; ++s)
+            {
+                Shape& shape = *shapes[s];
+                if ((shape.getFlags() & kShapeSceneQuery) == 0)
+                    continue;
+                uint16_t flags = hitFlags;
+                QueryHitType type = kQueryHitBlock;
+                if (filter != nullptr && (filterData.flags & kQueryPrefilter) != 0)
+                    type = filter->preFilter(filterData.data, shape, actor, flags);
+                if (type == kQueryHitNone)
+                    continue;
+                Hit hit;
+                if (!test(shape, actor, flags, hit))
+                    continue;
+                hit.shape = &shape;
+                hit.actor = &actor;
+                if (filter != nullptr && (filterData.flags & kQueryPostfilter) != 0)
+                    type = filter->postFilter(filterData.data, shape, HitDistance(hit));
+                if (type == kQueryHitNone)
+                    continue;
+                if (type == kQueryHitBlock)
+                {
+                    if (!hits.hasBlock || HitDistance(hit) < HitDistance(hits.block))
+                        hits.block = hit;
+                    hits.hasBlock = true;
+                    if ((filterData.flags & kQueryAnyHit) != 0)
+                        stopped = true;
+                    continue;
+                }
+                touched = true;
+                if (hits.maxTouches == 0)
+                    continue;
+                hits.touches[hits.touchCount++] = hit;
+                if (hits.touchCount == hits.maxTouches)
+                {
+                    stopped = !hits.processTouches(hits.touches, hits.touchCount);
+                    hits.touchCount = 0;
+                }
+            }
+        }
+    }
+    if (!stopped && hits.touchCount > 0)
+        hits.processTouches(hits.touches, hits.touchCount);
+    hits.touchCount = 0;
+    hits.finalizeQuery();
+    return hits.hasBlock || touched;
+}
+} // namespace
+
+float HitDistance(const RaycastHit& hit)
+{
+    return hit.distance;
+}
+float HitDistance(const SweepHit& hit)
+{
+    return hit.distance;
+}
+float HitDistance(const OverlapHit&)
+{
+    return 0.0f;
+}
+
+bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distance, HitCallback<RaycastHit>& hits, uint16_t hitFlags,
+    const QueryFilterData& filterData, QueryFilterCallback* filter)
+{
+    hits.hasBlock = false;
+    hits.touchCount = 0;
+    if (!origin.IsFinite() || !IsUnit(unitDirection) || std::isnan(distance) || distance < 0.0f)
+        return false;
+    flushQueryUpdates();
+    SceneImpl& impl = Impl(*this);
+    const float reach = distance < kLongestBroadPhaseRay ? distance : kLongestBroadPhaseRay;
+    const btVector3 from = ToLibrary(origin);
+    const btVector3 direction = ToLibrary(unitDirection);
+    const btVector3 to = from + direction * reach;
+    btAlignedObjectArray<RigidActor*> candidates;
+    QueryRayCandidates search;
+    search.actors = &candidates;
+    for (int i = 0; i < 3; ++i)
+    {
+        search.m_rayDirectionInverse[i] = direction[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / direction[i];
+        search.m_signs[i] = search.m_rayDirectionInverse[i] < 0.0f;
+    }
+    search.m_lambda_max = direction.dot(to - from);
+    impl.m_Broadphase->rayTest(from, to, search);
+    return RunQuery(candidates, hits, hitFlags, filterData, filter,
+        [&](const Shape& shape, const RigidActor& actor, uint16_t flags, RaycastHit& hit) {
+            return GeometryQuery::raycast(origin, unitDirection, shape.getGeometry(), actor.getGlobalPose() * shape.getLocalPose(), distance, flags,
+                       1, &hit) == 1;
+        });
+}
+
+namespace
+{
+// The library's convex cast of one query shape against one kit shape: the first time of impact
+// along the sweep, with the point and normal there.
+struct SingleSweepResult final : btCollisionWorld::ConvexResultCallback
+{
+    bool hit = false;
+    btVector3 point;
+    btVector3 normal;
+    btScalar fraction = 1.0f;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        if (hit && result.m_hitFraction >= fraction)
+            return fraction;
+        hit = true;
+        fraction = result.m_hitFraction;
+        point = result.m_hitPointLocal;
+        normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                    : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        m_closestHitFraction = fraction;
+        return fraction;
+    }
+};
+} // namespace
+
+bool Scene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance, HitCallback<SweepHit>& hits,
+    uint16_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter)
+{
+    hits.hasBlock = false;
+    hits.touchCount = 0;
+    if (!geometry.IsValid() || geometry.type == kGeometryInvalid || !pose.IsSane() || !IsUnit(unitDirection) || !std::isfinite(distance) ||
+        distance < 0.0f)
+        return false;
+    QueryShape cast(geometry);
+    if (cast.shape == nullptr)
+        return false;
+    flushQueryUpdates();
+    SceneImpl& impl = Impl(*this);
+    const btTransform start = ToLibrary(pose);
+    btTransform end = start;
+    end.setOrigin(start.getOrigin() + ToLibrary(unitDirection) * distance);
+    btVector3 lo, hi, endLo, endHi;
+    cast.shape->getAabb(start, lo, hi);
+    cast.shape->getAabb(end, endLo, endHi);
+    lo.setMin(endLo);
+    hi.setMax(endHi);
+    btAlignedObjectArray<RigidActor*> candidates;
+    QueryBoxCandidates search;
+    search.actors = &candidates;
+    impl.m_Broadphase->aabbTest(lo, hi, search);
+    return RunQuery(candidates, hits, hitFlags, filterData, filter,
+        [&](const Shape& shape, const RigidActor& actor, uint16_t, SweepHit& hit) {
+            const btConvexShape* target = static_cast<const btConvexShape*>(shape.m_LibraryShape);
+            if (target == nullptr)
+                return false;
+            const btTransform place = ToLibrary(actor.getGlobalPose() * shape.getLocalPose());
+            hit.faceIndex = 0xFFFFFFFFu;
+            hit.flags = kHitPosition | kHitNormal | kHitDistance;
+            if (ConvexShapesOverlap(*cast.shape, start, *target, place))
+            {
+                // Starting in overlap: distance 0, the normal against the sweep.
+                hit.distance = 0.0f;
+                hit.position = FromLibrary(start.getOrigin());
+                hit.normal = Vec3(-unitDirection.x, -unitDirection.y, -unitDirection.z);
+                return true;
+            }
+            btCollisionObject object;
+            object.setCollisionShape(const_cast<btConvexShape*>(target));
+            object.setWorldTransform(place);
+            SingleSweepResult result;
+            btCollisionWorld::objectQuerySingle(cast.shape, start, end, &object, target, place, result, 0.0f);
+            if (!result.hit)
+                return false;
+            hit.distance = result.fraction * distance;
+            hit.position = FromLibrary(result.point);
+            const btVector3 n = result.normal.length2() > 0.0f ? result.normal.normalized() : -ToLibrary(unitDirection);
+            hit.normal = FromLibrary(n);
+            return true;
+        });
+}
+
+bool Scene::overlap(const Geometry& geometry, const Pose& pose, HitCallback<OverlapHit>& hits, const QueryFilterData& filterData,
+    QueryFilterCallback* filter)
+{
+    hits.hasBlock = false;
+    hits.touchCount = 0;
+    if (!geometry.IsValid() || !pose.IsSane())
+        return false;
+    QueryShape query(geometry);
+    if (query.shape == nullptr)
+        return false;
+    flushQueryUpdates();
+    SceneImpl& impl = Impl(*this);
+    const btTransform place = ToLibrary(pose);
+    btVector3 lo, hi;
+    query.shape->getAabb(place, lo, hi);
+    btAlignedObjectArray<RigidActor*> candidates;
+    QueryBoxCandidates search;
+    search.actors = &candidates;
+    impl.m_Broadphase->aabbTest(lo, hi, search);
+    return RunQuery(candidates, hits, 0, filterData, filter, [&](const Shape& shape, const RigidActor& actor, uint16_t, OverlapHit& hit) {
+        const btConvexShape* target = static_cast<const btConvexShape*>(shape.m_LibraryShape);
+        hit.faceIndex = 0xFFFFFFFFu;
+        return target != nullptr && ConvexShapesOverlap(*query.shape, place, *target, ToLibrary(actor.getGlobalPose() * shape.getLocalPose()));
+    });
+}
+} // namespace PhysicsKit
