@@ -6,6 +6,7 @@
 
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsKitAdapters.h"
+#include "Modules/Physics/PhysicsRaycast.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -471,6 +472,7 @@ void InitializePhysics()
     using namespace PhysicsManagerDetail;
     if (g_State.foundation != nullptr || g_State.initialized)
         return;
+    CreateRaycastInterface();
     RegisterAllowNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
     RegisterAllowNameConversion("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
     RegisterAllowNameConversion("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
@@ -538,6 +540,7 @@ void CleanupPhysics()
     if (g_State.interestCounts != nullptr)
         ONDREL_DELETE(g_State.interestCounts, kMemPhysics);
     g_State.interestCounts = nullptr;
+    DestroyRaycastInterface();
 }
 
 void CreatePhysicsScene(bool adaptiveForce, bool persistentContacts, int broadphaseType, int contactPairsMode, const AABB& worldBounds,

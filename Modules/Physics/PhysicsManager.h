@@ -19,6 +19,7 @@
 
 #include "Modules/Physics/PhysicMaterial.h"
 #include "Modules/Physics/PhysicsBody.h"
+#include "Modules/Physics/SceneQueries.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -128,6 +129,7 @@ public:
     int GetDefaultSolverIterations() const { return m_DefaultSolverIterations; }
     int GetDefaultSolverVelocityIterations() const { return m_DefaultSolverVelocityIterations; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
     bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     int GetContactsGeneration() const { return m_ContactsGeneration; }
@@ -161,6 +163,8 @@ public:
     // Pushes transform edits of bodies and colliders into the kit.
     void SyncTransforms();
     void AutoSyncTransforms();
+    // The queries against this manager's scene (rays, sweeps, overlaps).
+    SceneQueries& GetSceneQueries() { return m_SceneQueries; }
     // Moves interpolated bodies between the last step's poses (interpolate) or ahead of it
     // (extrapolate); returns the factor t used (0 before the first step).
     float Interpolate();
@@ -231,6 +235,7 @@ private:
     double m_LastStepTime = 0.0;
     float m_LastStepLength = 0.0f;
     bool m_AutoSyncTransforms = true;
+    SceneQueries m_SceneQueries{*this};
     float m_ClothInterCollisionDistance = 0.0f;
     float m_ClothInterCollisionStiffness = 0.0f;
     bool m_ClothInterCollisionSettingsToggle = false;

@@ -1,36 +1,63 @@
-// The 3D physics raycast interface, published by the physics manager through SetRaycastInterface:
-// the first collider a ray meets and the game object a hit stands for. Reached through
-// ModuleInterfaces.h; main thread.
+// The 3D physics raycast interface, published by the physics module through SetRaycastInterface:
+// rays against the colliders, the game object a hit stands for, and the particle-collision
+// operations that particle update jobs call. Reached through ModuleInterfaces.h; main thread,
+// except the particle operations (worker threads).
 #pragma once
 
 #include <cstdint>
 
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/Ray.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 class Collider;
 class GameObject;
+struct ParticleCollisionGroup;
+struct ParticleCollisionParams;
+struct ParticleCollisionHit;
+struct ParticleForceRecord;
+struct ParticleTriggerGroup;
 
-struct RaycastHitRecord
+// One hit, in the layout the managed RaycastHit shares (48 bytes). In managed arrays the collider
+// field holds the collider's managed wrapper instead.
+struct RaycastHit
 {
     Vector3f point = {0.0f, 0.0f, 0.0f};
     Vector3f normal = {0.0f, 0.0f, 0.0f};
+    int32_t faceIndex = -1; // a triangle mesh's triangle, else -1
     float distance = 0.0f;
+    Vector2f barycentric = {0.0f, 0.0f};
     Collider* collider = nullptr;
 };
+static_assert(sizeof(RaycastHit) == 48, "the managed RaycastHit's layout");
+using RaycastHitRecord = RaycastHit;
 
 class IRaycast
 {
 public:
     virtual ~IRaycast() {}
+    // Particle collision (filled by the particle-collision stage; these do nothing until then).
+    // The particle records are declared there; their arrays are named here with the 16-byte
+    // alignment those records use.
+    virtual void CollideParticles(const float* deltaTimes, const dynamic_array<ParticleCollisionGroup, 16>& groups, int particleCount,
+        const ParticleCollisionParams& params, dynamic_array<ParticleCollisionHit, 16>& hits, dynamic_array<ParticleForceRecord, 16>& forces)
+    {
+    }
+    virtual void ApplyParticleForces(const dynamic_array<ParticleForceRecord, 16>& forces) {}
+    virtual void TestParticleTriggers(dynamic_array<ParticleTriggerGroup, 16>& groups, Collider* const* triggers, int triggerCount) {}
     // The nearest hit along the ray (its direction normalised) within maxDistance, of colliders
-    // in layerMask; triggerSelection chooses whether triggers count (0: the project's setting).
-    // True on a hit.
-    virtual bool Raycast(const Ray& ray, int32_t layerMask, int32_t triggerSelection, RaycastHitRecord& hit, float maxDistance)
+    // in layerMask; triggerSelection chooses whether triggers count (0: the project's setting,
+    // 1 never, 2 always). True on a hit.
+    virtual bool Raycast(const Ray& ray, int32_t layerMask, int32_t triggerSelection, RaycastHit& hit, float maxDistance)
     {
         return false;
     }
+    // Every hit, in the order the physics kit found them, appended to hits.
+    virtual void RaycastAll(const Ray& ray, int32_t layerMask, int32_t triggerSelection, dynamic_array<RaycastHit>& hits, float maxDistance)
+    {
+    }
     // Null without a collider; else the game object of the collider's attached rigid body when it
     // has one, otherwise the collider's own.
-    virtual GameObject* GetRaycastHitGameObject(const RaycastHitRecord& hit) { return nullptr; }
+    virtual GameObject* GetRaycastHitGameObject(const RaycastHit& hit) { return nullptr; }
 };

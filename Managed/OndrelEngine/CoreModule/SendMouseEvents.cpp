@@ -54,6 +54,13 @@ void SendMouseEvents::cctor()
     statics.m_LastHit = mr::Array<HitInfo>::New(kProbeCount);
     statics.m_MouseDownHit = mr::Array<HitInfo>::New(kProbeCount);
     statics.m_CurrentHit = mr::Array<HitInfo>::New(kProbeCount);
+    statics.m_MouseDownName = mr::String::FromUtf8(kMouseDownMessage);
+    statics.m_MouseUpAsButtonName = mr::String::FromUtf8(kMouseUpAsButtonMessage);
+    statics.m_MouseUpName = mr::String::FromUtf8(kMouseUpMessage);
+    statics.m_MouseDragName = mr::String::FromUtf8(kMouseDragMessage);
+    statics.m_MouseOverName = mr::String::FromUtf8(kMouseOverMessage);
+    statics.m_MouseExitName = mr::String::FromUtf8(kMouseExitMessage);
+    statics.m_MouseEnterName = mr::String::FromUtf8(kMouseEnterMessage);
 }
 
 void SendMouseEvents::SetMouseMoved()
@@ -205,7 +212,7 @@ void SendMouseEvents::SendEvents(int32_t i, HitInfo hit)
         if (HitInfo::op_Implicit(hit))
         {
             mouseDown = hit;
-            mouseDown.SendMessage(mr::String::FromUtf8(kMouseDownMessage));
+            mouseDown.SendMessage(S().m_MouseDownName);
         }
     }
     else if (!held)
@@ -213,30 +220,30 @@ void SendMouseEvents::SendEvents(int32_t i, HitInfo hit)
         if (HitInfo::op_Implicit(mouseDown))
         {
             if (HitInfo::Compare(hit, mouseDown))
-                mouseDown.SendMessage(mr::String::FromUtf8(kMouseUpAsButtonMessage));
-            mouseDown.SendMessage(mr::String::FromUtf8(kMouseUpMessage));
+                mouseDown.SendMessage(S().m_MouseUpAsButtonName);
+            mouseDown.SendMessage(S().m_MouseUpName);
             ClearHit(mouseDown);
         }
     }
     else if (HitInfo::op_Implicit(mouseDown))
     {
-        mouseDown.SendMessage(mr::String::FromUtf8(kMouseDragMessage));
+        mouseDown.SendMessage(S().m_MouseDragName);
     }
 
     HitInfo& last = statics.m_LastHit[i];
     if (HitInfo::Compare(hit, last))
     {
         if (HitInfo::op_Implicit(hit))
-            hit.SendMessage(mr::String::FromUtf8(kMouseOverMessage));
+            hit.SendMessage(S().m_MouseOverName);
     }
     else
     {
         if (HitInfo::op_Implicit(last))
-            last.SendMessage(mr::String::FromUtf8(kMouseExitMessage));
+            last.SendMessage(S().m_MouseExitName);
         if (HitInfo::op_Implicit(hit))
         {
-            hit.SendMessage(mr::String::FromUtf8(kMouseEnterMessage));
-            hit.SendMessage(mr::String::FromUtf8(kMouseOverMessage));
+            hit.SendMessage(S().m_MouseEnterName);
+            hit.SendMessage(S().m_MouseOverName);
         }
     }
     last = hit;
@@ -264,6 +271,13 @@ MR_DESCRIBE(OndrelEngine::SendMouseEvents, c)
     MR_STATIC_FIELD(c, m_MouseDownHit, mr::Private);
     MR_STATIC_FIELD(c, m_CurrentHit, mr::Private);
     MR_STATIC_FIELD(c, m_Cameras, mr::Private);
+    MR_STATIC_FIELD(c, m_MouseDownName, mr::Private);
+    MR_STATIC_FIELD(c, m_MouseUpAsButtonName, mr::Private);
+    MR_STATIC_FIELD(c, m_MouseUpName, mr::Private);
+    MR_STATIC_FIELD(c, m_MouseDragName, mr::Private);
+    MR_STATIC_FIELD(c, m_MouseOverName, mr::Private);
+    MR_STATIC_FIELD(c, m_MouseExitName, mr::Private);
+    MR_STATIC_FIELD(c, m_MouseEnterName, mr::Private);
     MR_STATIC_METHOD(c, SetMouseMoved, mr::Public);
     MR_STATIC_METHOD(c, DoSendMouseEvents, mr::Private);
     MR_STATIC_METHOD(c, HitTestLegacyGUI, mr::Private);

@@ -51,6 +51,15 @@ private:
         mr::Array<HitInfo> m_MouseDownHit;
         mr::Array<HitInfo> m_CurrentHit;
         mr::Array<mr::Ref<Camera>> m_Cameras;
+        // The message names, made once (as literals are), so that a frame with an object under
+        // the pointer allocates nothing.
+        mr::String m_MouseDownName;
+        mr::String m_MouseUpAsButtonName;
+        mr::String m_MouseUpName;
+        mr::String m_MouseDragName;
+        mr::String m_MouseOverName;
+        mr::String m_MouseExitName;
+        mr::String m_MouseEnterName;
     };
     MR_STATICS(Statics)
 
