@@ -11,6 +11,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/PhysicsKitAdapters.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/SceneQueries.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -352,3 +354,159 @@ void BM_SyncStatics_Baseline(benchmark::State& state)
 BENCHMARK(BM_SyncStatics_Engine)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SyncStatics_Baseline)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+// Queries: 1,000 calls per iteration (100 iterations: 100,000 calls) against the floor of 1,000
+// static boxes, the engine's scene queries (filters, hit conversion) against the library's own
+// query on a collision world holding the same boxes. Rays start above the floor and go down at a
+// slant onto it, from a fixed table; spheres of radius 0.75 sit on it.
+constexpr int kQueriesPerIteration = 1000;
+
+struct QueryTable
+{
+    std::vector<btVector3> origins;
+    std::vector<btVector3> directions;
+    QueryTable()
+    {
+        uint32_t seed = 11;
+        auto random = [&seed](float lo, float hi) {
+            seed = seed * 1664525u + 1013904223u;
+            return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        for (int i = 0; i < kQueriesPerIteration; ++i)
+        {
+            origins.emplace_back(random(-15.0f, 15.0f), random(2.0f, 6.0f), random(-8.0f, 8.0f));
+            directions.push_back(btVector3(random(-0.5f, 0.5f), -1.0f, random(-0.5f, 0.5f)).normalized());
+        }
+    }
+};
+
+// The library world of the floor's boxes for the baselines.
+struct LibraryFloor
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    LibraryFloor()
+    {
+        for (int i = 0; i < kStatics; ++i)
+        {
+            objects.push_back(std::make_unique<btCollisionObject>());
+            objects.back()->setCollisionShape(&box);
+            objects.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), StaticPosition(i)));
+            world.addCollisionObject(objects.back().get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        }
+        world.updateAabbs();
+    }
+    ~LibraryFloor()
+    {
+        for (auto& object : objects)
+            world.removeCollisionObject(object.get());
+    }
+};
+
+void BM_Raycast_Engine(benchmark::State& state)
+{
+    EngineSetup& engine = GetEngine();
+    StaticObjects statics(true);
+    engine.manager->SyncTransforms();
+    const QueryTable table;
+    SceneQueries& queries = engine.manager->GetSceneQueries();
+    int hits = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kQueriesPerIteration; ++i)
+        {
+            const btVector3& o = table.origins[static_cast<size_t>(i)];
+            const btVector3& d = table.directions[static_cast<size_t>(i)];
+            RaycastHit hit;
+            hits += queries.Raycast(Ray(Vector3f(o.x(), o.y(), o.z()), Vector3f(d.x(), d.y(), d.z())), hit, ~0u, 0, 100.0f) ? 1 : 0;
+        }
+    }
+    if (hits != static_cast<int>(state.iterations()) * kQueriesPerIteration)
+        state.SkipWithError("a ray missed the floor");
+}
+
+void BM_Raycast_Baseline(benchmark::State& state)
+{
+    GetEngine();
+    LibraryFloor floor;
+    const QueryTable table;
+    int hits = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kQueriesPerIteration; ++i)
+        {
+            const btVector3& o = table.origins[static_cast<size_t>(i)];
+            const btVector3 to = o + table.directions[static_cast<size_t>(i)] * 100.0f;
+            btCollisionWorld::ClosestRayResultCallback result(o, to);
+            floor.world.rayTest(o, to, result);
+            hits += result.hasHit() ? 1 : 0;
+        }
+    }
+    if (hits != static_cast<int>(state.iterations()) * kQueriesPerIteration)
+        state.SkipWithError("a ray missed the floor");
+}
+
+void BM_OverlapSphere_Engine(benchmark::State& state)
+{
+    EngineSetup& engine = GetEngine();
+    StaticObjects statics(true);
+    engine.manager->SyncTransforms();
+    const QueryTable table;
+    SceneQueries& queries = engine.manager->GetSceneQueries();
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kQueriesPerIteration; ++i)
+        {
+            const btVector3& o = table.origins[static_cast<size_t>(i)];
+            found += queries.OverlapSphere(Vector3f(o.x(), 0.5f, o.z()), ~0u, 0, 0.75f).size();
+        }
+    }
+    state.counters["colliders per query"] = static_cast<double>(found) / static_cast<double>(state.iterations() * kQueriesPerIteration);
+}
+
+// The library's contact test of a sphere object, its callback collecting the objects it meets.
+struct CollectingCallback final : btCollisionWorld::ContactResultCallback
+{
+    std::vector<const btCollisionObject*> objects;
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper* other, int, int) override
+    {
+        // Touching or overlapping only (the library also reports points within its contact
+        // threshold).
+        if (point.getDistance() <= 0.0f && std::find(objects.begin(), objects.end(), other->getCollisionObject()) == objects.end())
+            objects.push_back(other->getCollisionObject());
+        return 0.0f;
+    }
+};
+
+void BM_OverlapSphere_Baseline(benchmark::State& state)
+{
+    GetEngine();
+    LibraryFloor floor;
+    const QueryTable table;
+    btSphereShape sphere(0.75f);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    CollectingCallback callback;
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kQueriesPerIteration; ++i)
+        {
+            const btVector3& o = table.origins[static_cast<size_t>(i)];
+            probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(o.x(), 0.5f, o.z())));
+            callback.objects.clear();
+            floor.world.contactTest(&probe, callback);
+            found += callback.objects.size();
+        }
+    }
+    state.counters["colliders per query"] = static_cast<double>(found) / static_cast<double>(state.iterations() * kQueriesPerIteration);
+}
+BENCHMARK(BM_Raycast_Engine)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raycast_Baseline)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OverlapSphere_Engine)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OverlapSphere_Baseline)->Iterations(100)->Unit(benchmark::kMicrosecond);
