@@ -675,38 +675,35 @@ void SetBodyTransformInterest(IPhysicsBody& body, bool on)
 uint16_t PhysicsFilterShader(uint32_t attributes0, PhysicsKit::FilterData data0, uint32_t attributes1, PhysicsKit::FilterData data1,
     uint16_t& pairFlags, const void*, uint32_t)
 {
-    // Pairs of layers the matrix separates never meet.
-    const PhysicsManager* manager = GetPhysicsManagerIfExists();
-    if (manager != nullptr)
+    // Layers the matrix separates (the layer is word 0's low byte). The matrix row is read
+    // directly: this runs on the step's thread, where nothing may be logged.
+    bool layersIgnored = false;
+    if (const PhysicsManager* manager = GetPhysicsManagerIfExists())
     {
-        const uint32_t row = manager->GetLayerCollisionMask(static_cast<int>(data0.word0 & 0xFFu));
-        if ((row & (1u << (data1.word0 & 31u))) == 0)
-            return PhysicsKit::kFilterSuppress;
+        const uint32_t layer1 = data1.word0 & 0xFFu;
+        layersIgnored = layer1 < 32u && (manager->GetLayerCollisionMask(static_cast<int>(data0.word0 & 0xFFu)) & (1u << layer1)) == 0;
     }
     // Neither collider may ignore the other (the lists are kept symmetric; either side answers).
     const Collider* collider0 = Collider::FromFilterData(data0);
     const Collider* collider1 = Collider::FromFilterData(data1);
-    if (collider0 != nullptr && collider1 != nullptr && (collider0->IsIgnoring(*collider1) || collider1->IsIgnoring(*collider0)))
-        return PhysicsKit::kFilterSuppress;
-    // Either shape may turn collisions off for its body.
-    if (((data0.word2 | data1.word2) & kColliderFilterNoCollisions) != 0)
+    const bool pairIgnored = collider0 != nullptr && collider1 != nullptr && (collider0->IsIgnoring(*collider1) || collider1->IsIgnoring(*collider0));
+    // A side without collision detection, two mesh shapes, or an ignored pair: never a pair.
+    const uint32_t w0 = data0.word2;
+    const uint32_t w1 = data1.word2;
+    if ((w0 & kColliderFilterNoCollisions) != 0 || (w1 & kColliderFilterNoCollisions) != 0 ||
+        ((w0 & kColliderFilterMeshGeometry) != 0 && (w1 & kColliderFilterMeshGeometry) != 0) || layersIgnored || pairIgnored)
         return PhysicsKit::kFilterSuppress;
 
+    // The requested report flags of both sides, then what the pair is: a trigger pair reports
+    // touches found and lost, another pair solves contacts; continuous detection where one side
+    // is continuous against a static, or continuous-dynamic against a static or dynamic.
+    uint32_t flags = (data0.word0 | data1.word0) >> 8;
     const bool trigger = ((attributes0 | attributes1) & PhysicsKit::kAttributeTrigger) != 0;
-    if (trigger)
-    {
-        pairFlags = PhysicsKit::kPairDetectDiscreteContact;
-        return PhysicsKit::kFilterDefault;
-    }
-    // Two static shapes (or static and kinematic, kinematic and kinematic) have nothing to solve.
-    const bool moving0 = (attributes0 & PhysicsKit::kAttributeDynamic) != 0 && (attributes0 & PhysicsKit::kAttributeKinematic) == 0;
-    const bool moving1 = (attributes1 & PhysicsKit::kAttributeDynamic) != 0 && (attributes1 & PhysicsKit::kAttributeKinematic) == 0;
-    if (!moving0 && !moving1)
-        return PhysicsKit::kFilterSuppress;
-    pairFlags = static_cast<uint16_t>(PhysicsKit::kPairSolveContact | PhysicsKit::kPairDetectDiscreteContact);
-    pairFlags = static_cast<uint16_t>(pairFlags | ((data0.word0 | data1.word0) >> 8));
-    if (((data0.word2 | data1.word2) & kColliderFilterContinuousMask) != 0)
-        pairFlags = static_cast<uint16_t>(pairFlags | PhysicsKit::kPairDetectContinuousContact);
+    flags |= trigger ? (PhysicsKit::kPairDetectDiscreteContact | PhysicsKit::kPairNotifyTouchFound | PhysicsKit::kPairNotifyTouchLost)
+                     : (PhysicsKit::kPairDetectDiscreteContact | PhysicsKit::kPairSolveContact);
+    if (((((w0 >> 2) & w1) | ((w1 >> 2) & w0)) & 0x3FF3u) != 0)
+        flags |= PhysicsKit::kPairDetectContinuousContact | PhysicsKit::kPairSolveContact;
+    pairFlags = static_cast<uint16_t>(flags);
     return PhysicsKit::kFilterDefault;
 }
 

@@ -431,3 +431,50 @@ TEST_F(ColliderTest, SyncWithJobWorkersPlacesEveryMovedShape)
     ExpectVectorNear(FromKitVec(boxes[kCount / 2]->GetShape()->getGeometry().halfExtents), Vector3f(1.0f, 2.0f, 3.0f), 1e-5f, "rescaled box");
     EXPECT_NEAR(onBody->GetShape()->getLocalPose().p.y, 9.0f, 1e-5f) << "the shape on the body follows its transform";
 }
+
+// The filter function over filter words alone: what is suppressed, and the pair flags of the
+// rest (trigger pairs report touches, others solve; continuous detection by both sides' modes).
+TEST_F(ColliderTest, FilterFunctionPairFlagsFollowTheWords)
+{
+    using PhysicsKit::FilterData;
+    constexpr uint32_t kStatic = kColliderFilterStaticActor;
+    constexpr uint32_t kDynamic = kColliderFilterDynamicActor;
+    constexpr uint32_t kContinuous = kColliderFilterContinuous;
+    constexpr uint32_t kContinuousDynamic = kColliderFilterContinuousDynamic;
+    constexpr uint32_t kTrigger = PhysicsKit::kAttributeTrigger;
+    m_Manager->SetLayerCollisionMask(3, ~(1u << 4));
+    struct Case
+    {
+        const char* name;
+        uint32_t attributes0, word0a, word2a;
+        uint32_t attributes1, word0b, word2b;
+        bool suppressed;
+        uint16_t pairFlags;
+    };
+    const Case cases[] = {
+        {"dynamic on static", 1, 0, kDynamic, 0, 0, kStatic, false, 0x401},
+        {"trigger", kTrigger, 0, kStatic, 1, 0, kDynamic, false, 0x414},
+        {"trigger on side 1", 1, 0, kDynamic, kTrigger, 0, kStatic, false, 0x414},
+        {"requested reports of both sides", 1, 0x21400, kDynamic, 1, 0x800, kDynamic, false, 0x401 | 0x21C},
+        {"continuous on static", 1, 0, kDynamic | kContinuous, 0, 0, kStatic, false, 0xC01},
+        {"continuous on dynamic", 1, 0, kDynamic | kContinuous, 1, 0, kDynamic, false, 0x401},
+        {"continuous dynamic on dynamic", 1, 0, kDynamic, 1, 0, kDynamic | kContinuousDynamic, false, 0xC01},
+        {"continuous dynamic on static", 0, 0, kStatic, 1, 0, kDynamic | kContinuousDynamic, false, 0xC01},
+        {"continuous trigger on static", kTrigger | 1, 0, kDynamic | kContinuous, 0, 0, kStatic, false, 0xC15},
+        {"no collisions on side 0", 1, 0, kDynamic | kColliderFilterNoCollisions, 0, 0, kStatic, true, 0},
+        {"no collisions on side 1", 1, 0, kDynamic, 0, 0, kStatic | kColliderFilterNoCollisions, true, 0},
+        {"two meshes", 0, 0, kStatic | kColliderFilterMeshGeometry, 0, 0, kStatic | kColliderFilterMeshGeometry, true, 0},
+        {"one mesh", 1, 0, kDynamic, 0, 0, kStatic | kColliderFilterMeshGeometry, false, 0x401},
+        {"layers the matrix separates", 1, 3, kDynamic, 0, 4, kStatic, true, 0},
+        {"the same layers the other way", 1, 4, kDynamic, 0, 3, kStatic, false, 0x401},
+    };
+    for (const Case& c : cases)
+    {
+        uint16_t flags = 0;
+        const uint16_t result = PhysicsFilterShader(c.attributes0, FilterData(c.word0a, 0, c.word2a, 0), c.attributes1,
+            FilterData(c.word0b, 0, c.word2b, 0), flags, nullptr, 0);
+        EXPECT_EQ(result == PhysicsKit::kFilterSuppress, c.suppressed) << c.name;
+        if (!c.suppressed)
+            EXPECT_EQ(flags, c.pairFlags) << c.name;
+    }
+}
