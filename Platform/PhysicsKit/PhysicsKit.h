@@ -72,10 +72,67 @@ class Physics;
 class Scene;
 class RigidActor;
 class Shape;
-struct TriggerPair;
-struct ContactPairHeader;
-struct ContactPair;
-struct ConstraintInfo;
+
+// What a step reports to the simulation event callback, from fetchResults on the caller's
+// thread. Touches are found by comparing the shape pairs with contact points after the step with
+// those of the step before: found, persisting (still touching) and lost. A pair is reported only
+// for the notify flags its filter decision asked for (triggers: found and lost). A shape removed
+// from the scene while touching gives a lost report with its removed flag set; its pointer then
+// names the shape for lookups only and must not be read.
+enum ReportFlags : uint8_t
+{
+    kReportRemovedShape0 = 1, // ContactPair: shapes[0]; TriggerPair: the trigger shape
+    kReportRemovedShape1 = 2, // ContactPair: shapes[1]; TriggerPair: the other shape
+    kReportHasImpulses = 4,
+};
+
+struct TriggerPair
+{
+    Shape* triggerShape = nullptr;
+    RigidActor* triggerActor = nullptr;
+    Shape* otherShape = nullptr;
+    RigidActor* otherActor = nullptr;
+    uint16_t status = 0; // kPairNotifyTouchFound or kPairNotifyTouchLost
+    uint8_t flags = 0;   // ReportFlags
+};
+
+enum ContactHeaderFlags : uint8_t
+{
+    kContactHeaderRemovedActor0 = 1,
+    kContactHeaderRemovedActor1 = 2,
+};
+
+struct ContactPairHeader
+{
+    RigidActor* actors[2] = {nullptr, nullptr};
+    uint8_t flags = 0; // ContactHeaderFlags
+};
+
+struct ContactPairPoint
+{
+    Vec3 position;
+    float separation = 0.0f;
+    Vec3 normal;    // points from shape 1 towards shape 0
+    Vec3 impulse;   // along the normal
+};
+
+struct ContactPair
+{
+    Shape* shapes[2] = {nullptr, nullptr};
+    uint16_t events = 0; // kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost
+    uint8_t flags = 0;   // ReportFlags
+    uint32_t contactCount = 0;
+    const ContactPairPoint* contacts = nullptr;
+    // Copies up to capacity points; returns how many.
+    uint32_t extractContacts(ContactPairPoint* out, uint32_t capacity) const;
+};
+
+struct ConstraintInfo
+{
+    void* constraint = nullptr;
+    void* externalReference = nullptr;
+    uint32_t type = 0;
+};
 
 // One per process at a time: every kit allocation (the library's own included) goes through its
 // allocator while it lives.

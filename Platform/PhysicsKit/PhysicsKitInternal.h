@@ -83,6 +83,23 @@ struct ShapePairDecision
     uint16_t pairFlags = 0;
 };
 
+// A shape pair that touched after the last step (with contact points), kept to find the next
+// step's found, persisting and lost touches.
+struct TouchingPair
+{
+    Shape* shapes[2] = {nullptr, nullptr};
+    RigidActor* actors[2] = {nullptr, nullptr};
+    uint16_t pairFlags = 0;
+    bool trigger = false;
+    int triggerSide = 0; // which shape is the trigger (read once: a removed shape is not read)
+    uint8_t removed = 0; // ReportFlags removed bits, set when a shape left the scene
+    bool isNew = true;   // not yet reported
+    uint32_t lastSeen = 0; // the step count when it last touched
+};
+
+// True when the two convex shapes touch or overlap (the queries' and the triggers' test).
+bool ConvexShapesOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb);
+
 class SceneImpl final : public Scene
 {
 public:
@@ -96,6 +113,12 @@ public:
     bool ShapesCollide(const Shape& a, const Shape& b);
     const ShapePairDecision* FindDecision(const Shape& a, const Shape& b) const;
     void ForgetShape(const Shape& shape);
+    // Compares the touching shape pairs with the last step's and reports the differences.
+    void ReportTouches();
+    // Adds this step's trigger touches (found by overlap tests: triggers make no contacts).
+    void FindTriggerTouches(uint32_t step);
+    // The pair's touching record, added when new; null for pairs the filter dropped.
+    TouchingPair* TouchPair(Shape& shape0, RigidActor& actor0, Shape& shape1, RigidActor& actor1);
     void RunStep();
     void StepEnded();
 
@@ -119,6 +142,8 @@ public:
     btDiscreteDynamicsWorld* m_World = nullptr;
     btOverlapFilterCallback* m_PairFilter = nullptr;
     btHashMap<ShapePairKey, ShapePairDecision> m_Decisions;
+    btHashMap<ShapePairKey, TouchingPair> m_Touching;
+    btAlignedObjectArray<ContactPairPoint> m_ReportPoints;
     RigidActor** m_Actors = nullptr;
     btAlignedObjectArray<RigidActor*> m_DirtyBounds; // static actors marked by RefreshStaticBounds
     uint32_t m_ActorCount = 0;

@@ -414,6 +414,15 @@ bool SceneImpl::ShapesCollide(const Shape& a, const Shape& b)
 void SceneImpl::ForgetShape(const Shape& shape)
 {
     const uint64_t serial = shape.getSerial();
+    // A touching pair of the shape is lost at the next report, marked so that nobody reads it.
+    for (int i = 0; i < m_Touching.size(); ++i)
+    {
+        TouchingPair& pair = *m_Touching.getAtIndex(i);
+        if (pair.shapes[0] == &shape)
+            pair.removed |= kReportRemovedShape0;
+        if (pair.shapes[1] == &shape)
+            pair.removed |= kReportRemovedShape1;
+    }
     btAlignedObjectArray<ShapePairKey> stale;
     for (int i = 0; i < m_Decisions.size(); ++i)
     {
@@ -526,6 +535,234 @@ bool Scene::fetchResults(bool block, uint32_t* errorState)
     if (!checkResults(block))
         return false;
     m_Simulating = false;
+    Impl(*this).ReportTouches();
     return true;
+}
+
+uint32_t ContactPair::extractContacts(ContactPairPoint* out, uint32_t capacity) const
+{
+    const uint32_t count = contactCount < capacity ? contactCount : capacity;
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = contacts[i];
+    return count;
+}
+
+namespace
+{
+// The kit shape a manifold point's side stands for: the compound's child, or the one shape.
+Shape* ShapeOfManifoldSide(const btCollisionObject* object, int childIndex)
+{
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape != nullptr && shape->isCompound())
+    {
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+        if (childIndex < 0 || childIndex >= compound->getNumChildShapes())
+            return nullptr;
+        shape = compound->getChildShape(childIndex);
+    }
+    return shape != nullptr ? static_cast<Shape*>(shape->getUserPointer()) : nullptr;
+}
+} // namespace
+
+TouchingPair* SceneImpl::TouchPair(Shape& shape0, RigidActor& actor0, Shape& shape1, RigidActor& actor1)
+{
+    const ShapePairKey key(shape0.getSerial(), shape1.getSerial());
+    if (TouchingPair* known = m_Touching.find(key))
+        return known;
+    const ShapePairDecision* decision = FindDecision(shape0, shape1);
+    if (decision == nullptr || (decision->filterFlags & (kFilterKill | kFilterSuppress)) != 0)
+        return nullptr;
+    TouchingPair pair;
+    pair.shapes[0] = &shape0;
+    pair.shapes[1] = &shape1;
+    pair.actors[0] = &actor0;
+    pair.actors[1] = &actor1;
+    pair.pairFlags = decision->pairFlags;
+    pair.trigger = ((shape0.getFlags() | shape1.getFlags()) & kShapeTrigger) != 0;
+    pair.triggerSide = (shape0.getFlags() & kShapeTrigger) != 0 ? 0 : 1;
+    m_Touching.insert(key, pair);
+    return m_Touching.find(key);
+}
+
+void SceneImpl::FindTriggerTouches(uint32_t step)
+{
+    btBroadphasePairArray& pairs = m_Broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+    Shape* shapesA[8];
+    Shape* shapesB[8];
+    for (int p = 0; p < pairs.size(); ++p)
+    {
+        RigidActor* a = KitActorOf(pairs[p].m_pProxy0);
+        RigidActor* b = KitActorOf(pairs[p].m_pProxy1);
+        if (a == nullptr || b == nullptr)
+            continue;
+        const Pose poseA = a->getGlobalPose();
+        const Pose poseB = b->getGlobalPose();
+        for (uint32_t i = 0; i < a->getNbShapes(); i += 8)
+        {
+            const uint32_t countA = a->getShapes(shapesA, 8, i);
+            for (uint32_t j = 0; j < b->getNbShapes(); j += 8)
+            {
+                const uint32_t countB = b->getShapes(shapesB, 8, j);
+                for (uint32_t x = 0; x < countA; ++x)
+                {
+                    Shape& shapeA = *shapesA[x];
+                    if (!TakesPartInPairs(shapeA))
+                        continue;
+                    for (uint32_t y = 0; y < countB; ++y)
+                    {
+                        Shape& shapeB = *shapesB[y];
+                        if (((shapeA.getFlags() | shapeB.getFlags()) & kShapeTrigger) == 0 || !TakesPartInPairs(shapeB))
+                            continue;
+                        const btCollisionShape* libraryA = static_cast<const btCollisionShape*>(shapeA.m_LibraryShape);
+                        const btCollisionShape* libraryB = static_cast<const btCollisionShape*>(shapeB.m_LibraryShape);
+                        if (libraryA == nullptr || libraryB == nullptr || !libraryA->isConvex() || !libraryB->isConvex())
+                            continue; // meshes and height fields: not tested against triggers
+                        const ShapePairDecision& decision = Decide(shapeA, shapeB);
+                        if ((decision.filterFlags & (kFilterKill | kFilterSuppress)) != 0)
+                            continue;
+                        if (!ConvexShapesOverlap(*static_cast<const btConvexShape*>(libraryA), ToLibrary(poseA * shapeA.getLocalPose()),
+                                *static_cast<const btConvexShape*>(libraryB), ToLibrary(poseB * shapeB.getLocalPose())))
+                            continue;
+                        if (TouchingPair* pair = TouchPair(shapeA, *a, shapeB, *b))
+                            pair->lastSeen = step;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void SceneImpl::ReportTouches()
+{
+    const uint32_t step = getStepCount();
+    const uint16_t kNotify = kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost;
+    struct Report
+    {
+        TouchingPair pair;
+        uint16_t events;
+        int firstPoint;
+        int pointCount;
+    };
+    btAlignedObjectArray<Report> reports;
+    m_ReportPoints.resize(0);
+
+    // This step's touching pairs, with their points, from the contact manifolds.
+    const int manifolds = m_Dispatcher->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        const btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
+        const btCollisionObject* object0 = manifold->getBody0();
+        const btCollisionObject* object1 = manifold->getBody1();
+        RigidActor* actor0 = static_cast<RigidActor*>(object0->getUserPointer());
+        RigidActor* actor1 = static_cast<RigidActor*>(object1->getUserPointer());
+        if (actor0 == nullptr || actor1 == nullptr)
+            continue;
+        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            if (point.getDistance() > 0.0f)
+                continue; // within the contact threshold but not touching
+            Shape* shape0 = ShapeOfManifoldSide(object0, point.m_index0);
+            Shape* shape1 = ShapeOfManifoldSide(object1, point.m_index1);
+            if (shape0 == nullptr || shape1 == nullptr)
+                continue;
+            TouchingPair* known = TouchPair(*shape0, *actor0, *shape1, *actor1);
+            if (known == nullptr)
+                continue;
+            if (known->lastSeen != step)
+            {
+                // First point of the pair this step: found or persisting.
+                const bool persisting = !known->isNew;
+                known->isNew = false;
+                known->lastSeen = step;
+                Report report{*known, static_cast<uint16_t>(persisting ? kPairNotifyTouchPersists : kPairNotifyTouchFound), m_ReportPoints.size(), 0};
+                reports.push_back(report);
+            }
+            // The points go with the pair's latest report (pairs of one manifold are adjacent).
+            for (int r = reports.size() - 1; r >= 0; --r)
+            {
+                if (reports[r].pair.shapes[0] == known->shapes[0] && reports[r].pair.shapes[1] == known->shapes[1])
+                {
+                    if (reports[r].firstPoint + reports[r].pointCount != m_ReportPoints.size())
+                        break; // points of another pair came between: keep the first run only
+                    const bool flipped = known->shapes[0] != shape0;
+                    ContactPairPoint out;
+                    out.position = FromLibrary(point.getPositionWorldOnB());
+                    out.separation = point.getDistance();
+                    const btVector3 normal = flipped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+                    out.normal = FromLibrary(normal);
+                    out.impulse = FromLibrary(normal * point.getAppliedImpulse());
+                    m_ReportPoints.push_back(out);
+                    ++reports[r].pointCount;
+                    break;
+                }
+            }
+        }
+    }
+    // Trigger touches: found once, not reported while they persist.
+    FindTriggerTouches(step);
+    for (int i = 0; i < m_Touching.size(); ++i)
+    {
+        TouchingPair& pair = *m_Touching.getAtIndex(i);
+        if (!pair.trigger || pair.lastSeen != step || !pair.isNew)
+            continue;
+        pair.isNew = false;
+        Report report{pair, kPairNotifyTouchFound, 0, 0};
+        reports.push_back(report);
+    }
+    // Pairs not seen this step are lost (removed shapes among them).
+    btAlignedObjectArray<ShapePairKey> lost;
+    for (int i = 0; i < m_Touching.size(); ++i)
+    {
+        TouchingPair& pair = *m_Touching.getAtIndex(i);
+        if (pair.lastSeen == step && pair.removed == 0)
+            continue;
+        Report report{pair, kPairNotifyTouchLost, 0, 0};
+        reports.push_back(report);
+        lost.push_back(m_Touching.getKeyAtIndex(i));
+    }
+    for (int i = 0; i < lost.size(); ++i)
+        m_Touching.remove(lost[i]);
+
+    if (m_EventCallback == nullptr)
+        return;
+    for (int r = 0; r < reports.size(); ++r)
+    {
+        const Report& report = reports[r];
+        const TouchingPair& pair = report.pair;
+        if (pair.trigger)
+        {
+            if (report.events == kPairNotifyTouchPersists || (pair.pairFlags & report.events) == 0)
+                continue;
+            // The trigger shape first.
+            TriggerPair out;
+            const int t = pair.triggerSide;
+            out.triggerShape = pair.shapes[t];
+            out.triggerActor = pair.actors[t];
+            out.otherShape = pair.shapes[1 - t];
+            out.otherActor = pair.actors[1 - t];
+            out.status = report.events;
+            if ((pair.removed & (t == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0)
+                out.flags |= kReportRemovedShape0;
+            if ((pair.removed & (t == 0 ? kReportRemovedShape1 : kReportRemovedShape0)) != 0)
+                out.flags |= kReportRemovedShape1;
+            m_EventCallback->onTrigger(&out, 1);
+            continue;
+        }
+        const uint16_t events = static_cast<uint16_t>(pair.pairFlags & kNotify & report.events);
+        if (events == 0)
+            continue;
+        ContactPairHeader header;
+        header.actors[0] = pair.actors[0];
+        header.actors[1] = pair.actors[1];
+        ContactPair out;
+        out.shapes[0] = pair.shapes[0];
+        out.shapes[1] = pair.shapes[1];
+        out.events = events;
+        out.flags = static_cast<uint8_t>(pair.removed | (report.pointCount > 0 ? kReportHasImpulses : 0));
+        out.contactCount = static_cast<uint32_t>(report.pointCount);
+        out.contacts = report.pointCount > 0 ? &m_ReportPoints[report.firstPoint] : nullptr;
+        m_EventCallback->onContact(header, &out, 1);
+    }
 }
 } // namespace PhysicsKit

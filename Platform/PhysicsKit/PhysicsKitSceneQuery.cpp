@@ -11,6 +11,19 @@
 
 namespace PhysicsKit
 {
+bool ConvexShapesOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb)
+{
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver depth;
+    btGjkPairDetector detector(&a, &b, &simplex, &depth);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = ta;
+    input.m_transformB = tb;
+    btPointCollector result;
+    detector.getClosestPoints(input, result, nullptr);
+    return !result.m_hasResult || result.m_distance <= 0.0f;
+}
+
 namespace
 {
 // The broad phase is searched along at most this much of a ray: further than any world, short
@@ -70,20 +83,6 @@ struct QueryShape
     alignas(16) unsigned char storage[sizeof(btBoxShape) > sizeof(btCapsuleShapeX) ? sizeof(btBoxShape) : sizeof(btCapsuleShapeX)];
     btConvexShape* shape = nullptr;
 };
-
-// True when the two convex shapes touch or overlap.
-bool ConvexShapesOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb)
-{
-    btVoronoiSimplexSolver simplex;
-    btGjkEpaPenetrationDepthSolver depth;
-    btGjkPairDetector detector(&a, &b, &simplex, &depth);
-    btGjkPairDetector::ClosestPointInput input;
-    input.m_transformA = ta;
-    input.m_transformB = tb;
-    btPointCollector result;
-    detector.getClosestPoints(input, result, nullptr);
-    return !result.m_hasResult || result.m_distance <= 0.0f;
-}
 
 // Runs the filters and the block/touch bookkeeping of one query; Test(shape, actor, hitFlags,
 // hit) computes the hit of one candidate shape.

@@ -1,6 +1,7 @@
 // The physics kit on its own (no engine): resting, stacking and falling boxes against the closed
 // forms, the filter function's decisions, the geometry queries against hand-computed answers,
 // the allocator and error callbacks, and the step's tasks on a dispatcher of worker threads.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,8 @@ uint16_t TestFilter(uint32_t attributes0, FilterData data0, uint32_t attributes1
         pairFlags = kPairDetectDiscreteContact | kPairNotifyTouchFound | kPairNotifyTouchLost;
     else
         pairFlags = kPairDetectDiscreteContact | kPairSolveContact;
+    if (((data0.word3 | data1.word3) & 1) != 0)
+        pairFlags |= kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost;
     return kFilterDefault;
 }
 
@@ -138,6 +141,7 @@ protected:
         desc.gravity = Vec3(0.0f, -kGravity, 0.0f);
         desc.filterShader = &TestFilter;
         desc.cpuDispatcher = &dispatcher;
+        desc.simulationEventCallback = events;
         scene = physics->createScene(desc);
         ASSERT_NE(scene, nullptr);
     }
@@ -195,6 +199,7 @@ protected:
     CountingAllocator allocator;
     RecordingErrors errors;
     InlineDispatcher dispatcher;
+    SimulationEventCallback* events = nullptr;
     Foundation* foundation = nullptr;
     Physics* physics = nullptr;
     Material* material = nullptr;
@@ -734,3 +739,98 @@ TEST_F(PhysicsKitQueries, FiltersTouchBatchesAndStartsInside)
 }
 
 } // namespace
+
+// Records the step's touch reports in order, one line per pair.
+class RecordingEvents final : public SimulationEventCallback
+{
+public:
+    struct Contact
+    {
+        Shape* shapes[2];
+        uint16_t events;
+        uint8_t flags;
+        std::vector<ContactPairPoint> points;
+    };
+    void onConstraintBreak(ConstraintInfo*, uint32_t) override {}
+    void onWake(RigidActor**, uint32_t) override {}
+    void onSleep(RigidActor**, uint32_t) override {}
+    void onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            Contact contact{{pairs[i].shapes[0], pairs[i].shapes[1]}, pairs[i].events, pairs[i].flags, {}};
+            contact.points.resize(pairs[i].contactCount);
+            contact.points.resize(pairs[i].extractContacts(contact.points.data(), pairs[i].contactCount));
+            contacts.push_back(contact);
+        }
+    }
+    void onTrigger(TriggerPair* pairs, uint32_t count) override { triggers.insert(triggers.end(), pairs, pairs + count); }
+
+    std::vector<Contact> contacts;
+    std::vector<TriggerPair> triggers;
+};
+
+class PhysicsKitReports : public PhysicsKitWorld
+{
+protected:
+    PhysicsKitReports() { events = &recorder; }
+    RecordingEvents recorder;
+};
+
+TEST_F(PhysicsKitReports, TriggersReportFoundAndLostContactsFoundPersistingAndLost)
+{
+    // A box falls through a trigger volume onto a floor that asks for contact reports.
+    Shape* floorShape = nullptr;
+    StaticBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(5.0f, 0.5f, 5.0f), kShapeSimulation | kShapeSceneQuery, &floorShape);
+    floorShape->setSimulationFilterData(FilterData(0, 0, 0, 1));
+    Shape* triggerShape = nullptr;
+    StaticBox(Vec3(0.0f, 2.0f, 0.0f), Vec3(1.0f, 0.25f, 1.0f), kShapeSceneQuery | kShapeTrigger, &triggerShape);
+    Shape* boxShape = nullptr;
+    RigidDynamic* box = DynamicBox(Vec3(0.0f, 3.0f, 0.0f), &boxShape);
+
+    int landedAt = -1;
+    for (int i = 0; i < 120; ++i)
+    {
+        Step();
+        if (landedAt < 0 && !recorder.contacts.empty())
+            landedAt = i;
+    }
+    ASSERT_EQ(recorder.triggers.size(), 2u) << "the trigger is entered and left once";
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(recorder.triggers[i].triggerShape, triggerShape);
+        EXPECT_EQ(recorder.triggers[i].otherShape, boxShape);
+        EXPECT_EQ(recorder.triggers[i].otherActor, box);
+        EXPECT_EQ(recorder.triggers[i].flags, 0);
+    }
+    EXPECT_EQ(recorder.triggers[0].status, kPairNotifyTouchFound);
+    EXPECT_EQ(recorder.triggers[1].status, kPairNotifyTouchLost);
+
+    ASSERT_GT(landedAt, 0);
+    ASSERT_GE(recorder.contacts.size(), 2u);
+    const RecordingEvents::Contact& found = recorder.contacts.front();
+    EXPECT_EQ(found.events, kPairNotifyTouchFound);
+    ASSERT_FALSE(found.points.empty());
+    // The normal points from the second shape towards the first: up when the box is the second.
+    const float up = found.shapes[0] == floorShape ? -1.0f : 1.0f;
+    for (const ContactPairPoint& point : found.points)
+    {
+        EXPECT_NEAR(point.normal.y, up, 1e-4f);
+        EXPECT_NEAR(point.position.y, 0.5f, 0.05f);
+        EXPECT_LE(point.separation, 0.0f);
+    }
+    for (size_t i = 1; i < recorder.contacts.size(); ++i)
+        EXPECT_EQ(recorder.contacts[i].events, kPairNotifyTouchPersists) << i;
+
+    // Releasing the resting box loses the touch with the box's side marked removed.
+    recorder.contacts.clear();
+    actors.erase(std::find(actors.begin(), actors.end(), box));
+    box->release();
+    Step();
+    ASSERT_EQ(recorder.contacts.size(), 1u);
+    EXPECT_EQ(recorder.contacts[0].events, kPairNotifyTouchLost);
+    EXPECT_EQ(recorder.contacts[0].flags, found.shapes[0] == boxShape ? kReportRemovedShape0 : kReportRemovedShape1);
+    EXPECT_TRUE(recorder.contacts[0].points.empty());
+    Step();
+    EXPECT_EQ(recorder.contacts.size(), 1u) << "a lost pair is reported once";
+}
