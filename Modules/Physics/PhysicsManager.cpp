@@ -710,7 +710,7 @@ uint16_t PhysicsFilterShader(uint32_t attributes0, PhysicsKit::FilterData data0,
 // ---- the manager ------------------------------------------------------------------------------
 
 PhysicsManager::PhysicsManager(MemLabelId label)
-    : GlobalGameManager(label), m_StayRemovals(kMemPhysics), m_TouchingRemovals(kMemPhysics), m_LayerCollisionMatrix(label)
+    : GlobalGameManager(label), m_StayRemovals(kMemPhysics), m_TouchingRemovals(kMemPhysics), m_TriggerEvents(kMemPhysics), m_LayerCollisionMatrix(label)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, PhysicsManagerDetail::kAllLayers);
     if (PhysicsKit::Scene* scene = GetPhysicsScene())
@@ -797,6 +797,7 @@ void PhysicsManager::Reset()
     m_TouchingTriggerPairs.clear();
     m_StayRemovals.clear();
     m_TouchingRemovals.clear();
+    m_TriggerEvents.clear();
 }
 
 void PhysicsManager::AfterLoad(int mode)
@@ -1172,8 +1173,107 @@ void PhysicsManager::Simulate(float step)
 
 void PhysicsManager::ProcessEvents()
 {
-    // The contact stage delivers the step's trigger, contact and joint-break events here.
+    {
+        // Scripts may destroy objects from these messages, but not immediately.
+        ScriptCallRestrictionsScope restrict(kDisallowImmediateDestruction);
+        ProcessTriggers();
+        ProcessTriggerStay();
+    }
     PurgeRemovedTriggerPairs();
+}
+
+namespace
+{
+GameObject* BodyOrColliderObject(const Collider& collider)
+{
+    IPhysicsBody* body = collider.GetAttachedRigidbody();
+    return body != nullptr ? body->GetBodyComponent().GetGameObject() : collider.GetGameObject();
+}
+
+bool HandlesTriggerStay(const GameObject* go)
+{
+    return go != nullptr && (go->GetSupportedMessages() & SupportedMessageBit(kStayTrigger)) != 0;
+}
+
+void MarkRemoved(std::map<TriggerPairKey, TriggerPairState>& pairs, dynamic_array<TriggerPairKey>& removals, const TriggerPairKey& key)
+{
+    auto it = pairs.find(key);
+    if (it != pairs.end() && !it->second.removed)
+    {
+        it->second.removed = true;
+        removals.push_back(key);
+    }
+}
+} // namespace
+
+void PhysicsManager::SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message)
+{
+    IPhysicsBody* triggerBody = trigger.GetAttachedRigidbody();
+    IPhysicsBody* otherBody = other.GetAttachedRigidbody();
+    auto send = [&message](GameObject* to, Collider& argument) {
+        if (to == nullptr)
+            return;
+        MessageData data;
+        data.type = &ClassType::Collider;
+        data.pointerValue = &argument;
+        to->SendMessageAny(message, data);
+    };
+    send(trigger.GetGameObject(), other);
+    GameObject* otherReceiver = otherBody != nullptr ? otherBody->GetBodyComponent().GetGameObject() : other.GetGameObject();
+    send(otherReceiver, trigger);
+    if (otherReceiver != other.GetGameObject() && other.GetIsTrigger())
+        send(other.GetGameObject(), trigger);
+    if (triggerBody != nullptr && triggerBody->GetBodyComponent().GetGameObject() != trigger.GetGameObject())
+        send(triggerBody->GetBodyComponent().GetGameObject(), other);
+}
+
+void PhysicsManager::ProcessTriggers()
+{
+    // Messages may add or remove trigger events' colliders; each event is read by index.
+    for (size_t i = 0; i < m_TriggerEvents.size(); ++i)
+    {
+        const TriggerEvent event = m_TriggerEvents[i];
+        if (event.trigger == nullptr || event.other == nullptr || event.trigger->GetShape() == nullptr || event.other->GetShape() == nullptr)
+            continue;
+        const TriggerPairKey key(event.trigger->GetShape(), event.other->GetShape());
+        const MessageIdentifier* message = nullptr;
+        if (event.status == PhysicsKit::kPairNotifyTouchLost)
+        {
+            MarkRemoved(m_StayTriggerPairs, m_StayRemovals, key);
+            MarkRemoved(m_TouchingTriggerPairs, m_TouchingRemovals, key);
+            message = &kExitTrigger;
+        }
+        else if (event.status == PhysicsKit::kPairNotifyTouchFound)
+        {
+            const bool stay = HandlesTriggerStay(event.trigger->GetGameObject()) || HandlesTriggerStay(event.other->GetGameObject()) ||
+                HandlesTriggerStay(BodyOrColliderObject(*event.other)) || HandlesTriggerStay(BodyOrColliderObject(*event.trigger));
+            TriggerPairState state;
+            state.trigger = event.trigger;
+            state.other = event.other;
+            (stay ? m_StayTriggerPairs : m_TouchingTriggerPairs)[key] = state;
+            message = &kEnterTrigger;
+        }
+        if (message != nullptr)
+            SendTriggerMessage(*event.trigger, *event.other, *message);
+    }
+    m_TriggerEvents.clear();
+}
+
+void PhysicsManager::ProcessTriggerStay()
+{
+    for (auto& entry : m_StayTriggerPairs)
+    {
+        TriggerPairState& state = entry.second;
+        if (state.removed)
+            continue;
+        if (state.trigger->GetShape() != entry.first.first || state.other->GetShape() != entry.first.second)
+        {
+            state.removed = true;
+            m_StayRemovals.push_back(entry.first);
+            continue;
+        }
+        SendTriggerMessage(*state.trigger, *state.other, kStayTrigger);
+    }
 }
 
 void PhysicsManager::PurgeRemovedTriggerPairs()
@@ -1370,8 +1470,48 @@ void PhysicsManager::RemoveInterpolatedBody(IPhysicsBody& body)
 
 // ---- kit callbacks ----------------------------------------------------------------------------
 
-void PhysicsManager::OnTrigger(PhysicsKit::TriggerPair*, uint32_t)
+void PhysicsManager::OnTrigger(PhysicsKit::TriggerPair* pairs, uint32_t count)
 {
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const PhysicsKit::TriggerPair& pair = pairs[i];
+        TriggerEvent event;
+        event.status = pair.status;
+        if ((pair.flags & (PhysicsKit::kReportRemovedShape0 | PhysicsKit::kReportRemovedShape1)) != 0)
+        {
+            // A removed shape is not read: its colliders come from the pair's live entry.
+            const TriggerPairKey key(pair.triggerShape, pair.otherShape);
+            TriggerPairState* state = nullptr;
+            auto stay = m_StayTriggerPairs.find(key);
+            if (stay != m_StayTriggerPairs.end() && !stay->second.removed)
+            {
+                state = &stay->second;
+                m_StayRemovals.push_back(key);
+            }
+            else
+            {
+                auto touching = m_TouchingTriggerPairs.find(key);
+                if (touching != m_TouchingTriggerPairs.end() && !touching->second.removed)
+                {
+                    state = &touching->second;
+                    m_TouchingRemovals.push_back(key);
+                }
+            }
+            if (state == nullptr)
+                continue;
+            state->removed = true;
+            event.trigger = state->trigger;
+            event.other = state->other;
+        }
+        else
+        {
+            event.trigger = static_cast<Collider*>(pair.triggerShape->userData);
+            event.other = static_cast<Collider*>(pair.otherShape->userData);
+            if (event.trigger == nullptr || event.other == nullptr)
+                continue;
+        }
+        m_TriggerEvents.push_back(event);
+    }
 }
 
 void PhysicsManager::OnContact(const PhysicsKit::ContactPairHeader&, const PhysicsKit::ContactPair*, uint32_t)
@@ -1396,6 +1536,7 @@ void PhysicsManager::RecreateSceneIfEmpty()
         manager->m_TouchingTriggerPairs.clear();
         manager->m_StayRemovals.clear();
         manager->m_TouchingRemovals.clear();
+        manager->m_TriggerEvents.clear();
     }
     if (scene->isSimulating())
         scene->fetchResults(true);

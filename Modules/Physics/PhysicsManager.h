@@ -53,6 +53,14 @@ struct TriggerPairState
 };
 using TriggerPairKey = std::pair<const PhysicsKit::Shape*, const PhysicsKit::Shape*>;
 
+// A trigger touch the kit reported in the step's result fetch, delivered after the write-back.
+struct TriggerEvent
+{
+    int status = 0; // the kit's touch found or touch lost
+    Collider* trigger = nullptr;
+    Collider* other = nullptr;
+};
+
 // Where the step is, for the tests' recording seam.
 enum PhysicsStepPhase : int
 {
@@ -176,6 +184,10 @@ public:
     // Delivers the step's events (the contact stage) and then drops the removed trigger pairs.
     void ProcessEvents();
     void PurgeRemovedTriggerPairs();
+    // The step's trigger messages: enter and exit in report order, then stay for the stay map.
+    void ProcessTriggers();
+    void ProcessTriggerStay();
+    static void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
     void RemoveTriggerPairsForCollider(const Collider& collider);
     void AddStayPairsForCollider(const Collider& collider);
 
@@ -221,6 +233,7 @@ private:
     std::map<TriggerPairKey, TriggerPairState> m_TouchingTriggerPairs;
     dynamic_array<TriggerPairKey> m_StayRemovals;
     dynamic_array<TriggerPairKey> m_TouchingRemovals;
+    dynamic_array<TriggerEvent> m_TriggerEvents;
     int m_DefaultSolverIterations = 6;
     int m_DefaultSolverVelocityIterations = 1;
     List<PhysicsInterpolationRecord> m_InterpolatedBodies;

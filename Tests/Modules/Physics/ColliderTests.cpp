@@ -1,6 +1,7 @@
 // The collider base: filter words and shape flags, trigger switching, the body search, transform
 // interests, the enabled state on inactive objects, bounds and raycasts, ignore pairs, the layer
-// and recreate messages, and the refusals (shape limit, missing actor, non-finite pose).
+// and recreate messages, the refusals (shape limit, missing actor, non-finite pose), and the
+// trigger messages of a body passing through a trigger.
 #include <limits>
 
 #include "Runtime/BaseClasses/BuiltinMessages.h"
@@ -478,3 +479,101 @@ TEST_F(ColliderTest, FilterFunctionPairFlagsFollowTheWords)
             EXPECT_EQ(flags, c.pairFlags) << c.name;
     }
 }
+
+namespace
+{
+// Trigger messages as "receiver.message(argument's game object)".
+std::vector<std::string> g_TriggerLog;
+
+void RecordTriggerMessage(Object* receiver, int messageID, MessageData& data)
+{
+    const MessageIdentifier* message = ObjectModelTest::ObjectModelFixture::s_Registry->GetIdentifierFromID(messageID);
+    const Collider* argument = static_cast<const Collider*>(data.pointerValue);
+    g_TriggerLog.push_back(static_cast<ObjectModelTest::RecordingComponent*>(receiver)->Tag() + "." + (message != nullptr ? message->name : "?") +
+        "(" + (argument != nullptr ? argument->GetGameObject()->GetName() : "null") + ")");
+}
+
+class TriggerMessagesTest : public ColliderTest
+{
+public:
+    void SetUp() override
+    {
+        ColliderTest::SetUp();
+        MessageHandler& handler = GetMessageHandler();
+        for (MessageIdentifier* message : {&kEnterTrigger, &kExitTrigger, &kStayTrigger})
+            handler.RegisterMessageCallback(&ClassType::MeshFilter, *message, &RecordTriggerMessage, &ClassType::Collider);
+        handler.ResolveCallbacks();
+        g_TriggerLog.clear();
+        GetPhysicsScene()->setGravity(PhysicsKit::Vec3(0.0f, 0.0f, 0.0f));
+    }
+    void AddRecorder(GameObject& go, const char* name, uint32_t supported = 0)
+    {
+        ObjectModelTest::RecordingComponent* recorder = Make<ObjectModelTest::RecordingComponent>(ClassType::MeshFilter);
+        recorder->name = name;
+        recorder->supported = supported;
+        go.AddComponentInternal(recorder);
+    }
+    // A body with a box sliding along x at 5 m/s, through the unit trigger box at the origin.
+    BoxCollider* Glider(const char* name, float x)
+    {
+        GameObject* go = MakeObject(name, Vector3f(x, 0.0f, 0.0f));
+        FakeBody* body = AddBody(*go);
+        BoxCollider* box = AddBox(*go);
+        AddRecorder(*go, name);
+        body->GetKitActor()->setLinearVelocity(PhysicsKit::Vec3(5.0f, 0.0f, 0.0f));
+        return box;
+    }
+    BoxCollider* Trigger(uint32_t supported)
+    {
+        GameObject* go = MakeObject("T");
+        BoxCollider* box = AddBox(*go);
+        box->SetIsTrigger(true);
+        AddRecorder(*go, "t", supported);
+        return box;
+    }
+};
+
+TEST_F(TriggerMessagesTest, EnterStayAndExitGoToBothSidesWithTheOtherCollider)
+{
+    Trigger(SupportedMessageBit(kStayTrigger));
+    Glider("G", -1.5f);
+    // 0.1 m a step: the boxes overlap from x = -1 to 1, so about twenty steps inside.
+    for (int i = 0; i < 40; ++i)
+        m_Manager->Simulate(0.02f);
+    ASSERT_GE(g_TriggerLog.size(), 6u);
+    EXPECT_EQ(g_TriggerLog[0], "t.OnTriggerEnter(G)");
+    EXPECT_EQ(g_TriggerLog[1], "G.OnTriggerEnter(T)");
+    size_t stays = 0;
+    for (size_t i = 2; i + 2 < g_TriggerLog.size(); i += 2)
+    {
+        EXPECT_EQ(g_TriggerLog[i], "t.OnTriggerStay(G)") << i;
+        EXPECT_EQ(g_TriggerLog[i + 1], "G.OnTriggerStay(T)") << i;
+        ++stays;
+    }
+    EXPECT_NEAR(static_cast<double>(stays), 20.0, 2.0);
+    EXPECT_EQ(g_TriggerLog[g_TriggerLog.size() - 2], "t.OnTriggerExit(G)");
+    EXPECT_EQ(g_TriggerLog.back(), "G.OnTriggerExit(T)");
+    EXPECT_TRUE(m_Manager->GetStayTriggerPairs().empty());
+    EXPECT_TRUE(m_Manager->GetTouchingTriggerPairs().empty());
+}
+
+TEST_F(TriggerMessagesTest, WithoutStayHandlersPairsAreOnlyTouchingAndARemovedColliderGetsNoExit)
+{
+    BoxCollider* trigger = Trigger(0);
+    BoxCollider* glider = Glider("G", -1.5f);
+    for (int i = 0; i < 10; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_EQ(g_TriggerLog, (std::vector<std::string>{"t.OnTriggerEnter(G)", "G.OnTriggerEnter(T)"}));
+    ASSERT_EQ(m_Manager->GetTouchingTriggerPairs().size(), 1u);
+    EXPECT_TRUE(m_Manager->GetStayTriggerPairs().empty());
+    EXPECT_EQ(m_Manager->GetTouchingTriggerPairs().begin()->first, TriggerPairKey(trigger->GetShape(), glider->GetShape()));
+
+    // The glider's collider goes while inside: the pair is dropped and nobody is told.
+    g_TriggerLog.clear();
+    DestroyObjectHighLevel(glider);
+    for (int i = 0; i < 3; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_TRUE(g_TriggerLog.empty()) << g_TriggerLog.front();
+    EXPECT_TRUE(m_Manager->GetTouchingTriggerPairs().empty());
+}
+} // namespace

@@ -222,9 +222,9 @@ public:
     TransformHierarchyChangeDispatch* m_PreviousHierarchyDispatch = nullptr;
     PhysicsClockSource m_PreviousClock = nullptr;
     PhysicsPlayingQuery m_PreviousPlaying = nullptr;
-    static constexpr int kMessageCount = 6;
+    static constexpr int kMessageCount = 8;
     MessageIdentifier* const kMessages[kMessageCount] = {&kForceRecreateCollider, &kStayContact, &kEnterContact, &kExitContact,
-        &kStayTrigger, &kDidVelocityChange};
+        &kStayTrigger, &kDidVelocityChange, &kEnterTrigger, &kExitTrigger};
     int32_t m_SavedMessageIDs[kMessageCount] = {};
 };
 
