@@ -710,7 +710,7 @@ uint16_t PhysicsFilterShader(uint32_t attributes0, PhysicsKit::FilterData data0,
 // ---- the manager ------------------------------------------------------------------------------
 
 PhysicsManager::PhysicsManager(MemLabelId label)
-    : GlobalGameManager(label), m_StayRemovals(kMemPhysics), m_TouchingRemovals(kMemPhysics), m_TriggerEvents(kMemPhysics), m_LayerCollisionMatrix(label)
+    : GlobalGameManager(label), m_StayRemovals(kMemPhysics), m_TouchingRemovals(kMemPhysics), m_TriggerEvents(kMemPhysics), m_CollisionRecords(kMemPhysics), m_CollisionContacts(kMemPhysics), m_LayerCollisionMatrix(label)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, PhysicsManagerDetail::kAllLayers);
     if (PhysicsKit::Scene* scene = GetPhysicsScene())
@@ -798,6 +798,8 @@ void PhysicsManager::Reset()
     m_StayRemovals.clear();
     m_TouchingRemovals.clear();
     m_TriggerEvents.clear();
+    m_CollisionRecords.clear();
+    m_CollisionContacts.clear();
 }
 
 void PhysicsManager::AfterLoad(int mode)
@@ -1178,6 +1180,7 @@ void PhysicsManager::ProcessEvents()
         ScriptCallRestrictionsScope restrict(kDisallowImmediateDestruction);
         ProcessTriggers();
         ProcessTriggerStay();
+        ProcessContacts();
     }
     PurgeRemovedTriggerPairs();
 }
@@ -1257,6 +1260,35 @@ void PhysicsManager::ProcessTriggers()
             SendTriggerMessage(*event.trigger, *event.other, *message);
     }
     m_TriggerEvents.clear();
+}
+
+void PhysicsManager::ProcessContacts()
+{
+    const MessageIdentifier* const messages[3] = {&kEnterContact, &kExitContact, &kStayContact};
+    const int events[3] = {PhysicsKit::kPairNotifyTouchFound, PhysicsKit::kPairNotifyTouchLost, PhysicsKit::kPairNotifyTouchPersists};
+    for (size_t i = 0; i < m_CollisionRecords.size(); ++i)
+    {
+        for (int m = 0; m < 3; ++m)
+        {
+            if ((m_CollisionRecords[i].events & events[m]) == 0)
+                continue;
+            for (int side = 0; side < 2; ++side)
+            {
+                CollisionRecord& record = m_CollisionRecords[i];
+                GameObject* receiver = record.bodies[side] != nullptr ? record.bodies[side]->GetBodyComponent().GetGameObject()
+                                                                      : record.colliders[side]->GetGameObject();
+                if (receiver == nullptr)
+                    continue;
+                record.flipped = side == 1;
+                MessageData data;
+                data.type = &MessageParameterType::Collision;
+                data.pointerValue = &record;
+                receiver->SendMessageAny(*messages[m], data);
+            }
+        }
+    }
+    m_CollisionRecords.clear();
+    m_CollisionContacts.clear();
 }
 
 void PhysicsManager::ProcessTriggerStay()
@@ -1514,8 +1546,54 @@ void PhysicsManager::OnTrigger(PhysicsKit::TriggerPair* pairs, uint32_t count)
     }
 }
 
-void PhysicsManager::OnContact(const PhysicsKit::ContactPairHeader&, const PhysicsKit::ContactPair*, uint32_t)
+void PhysicsManager::OnContact(const PhysicsKit::ContactPairHeader& header, const PhysicsKit::ContactPair* pairs, uint32_t count)
 {
+    if ((header.flags & (PhysicsKit::kContactHeaderRemovedActor0 | PhysicsKit::kContactHeaderRemovedActor1)) != 0)
+        return;
+    IPhysicsBody* bodies[2] = {nullptr, nullptr};
+    Vector3f velocities[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        PhysicsKit::RigidActor* actor = header.actors[k];
+        if (actor == nullptr || actor->getType() != PhysicsKit::kActorRigidDynamic)
+            continue;
+        bodies[k] = static_cast<IPhysicsBody*>(actor->userData);
+        velocities[k] = FromKitVec(static_cast<PhysicsKit::RigidDynamic*>(actor)->getLinearVelocity());
+    }
+    dynamic_array<PhysicsKit::ContactPairPoint> points(kMemTempAlloc);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const PhysicsKit::ContactPair& pair = pairs[i];
+        if ((pair.flags & (PhysicsKit::kReportRemovedShape0 | PhysicsKit::kReportRemovedShape1)) != 0)
+            continue;
+        CollisionRecord record;
+        record.events = pair.events;
+        record.bodies[0] = bodies[0];
+        record.bodies[1] = bodies[1];
+        record.colliders[0] = static_cast<Collider*>(pair.shapes[0]->userData);
+        record.colliders[1] = static_cast<Collider*>(pair.shapes[1]->userData);
+        if (record.colliders[0] == nullptr || record.colliders[1] == nullptr)
+            continue;
+        record.relativeVelocity = velocities[0] - velocities[1];
+        points.resize_uninitialized(pair.contactCount);
+        const uint32_t extracted = pair.contactCount > 0 ? pair.extractContacts(points.data(), pair.contactCount) : 0;
+        record.firstContact = m_CollisionContacts.size();
+        record.contactCount = extracted;
+        const bool impulses = (pair.flags & PhysicsKit::kReportHasImpulses) != 0;
+        for (uint32_t p = 0; p < extracted; ++p)
+        {
+            CollisionContact contact;
+            contact.thisCollider = record.colliders[0];
+            contact.otherCollider = record.colliders[1];
+            contact.point = FromKitVec(points[p].position);
+            contact.normal = FromKitVec(points[p].normal);
+            contact.separation = points[p].separation;
+            m_CollisionContacts.push_back(contact);
+            if (impulses)
+                record.impulse += FromKitVec(points[p].impulse);
+        }
+        m_CollisionRecords.push_back(record);
+    }
 }
 
 void PhysicsManager::OnConstraintBreak(PhysicsKit::ConstraintInfo*, uint32_t)
@@ -1537,6 +1615,8 @@ void PhysicsManager::RecreateSceneIfEmpty()
         manager->m_StayRemovals.clear();
         manager->m_TouchingRemovals.clear();
         manager->m_TriggerEvents.clear();
+        manager->m_CollisionRecords.clear();
+        manager->m_CollisionContacts.clear();
     }
     if (scene->isSimulating())
         scene->fetchResults(true);

@@ -61,6 +61,30 @@ struct TriggerEvent
     Collider* other = nullptr;
 };
 
+// One contact point of a collision record, seen from collider 0.
+struct CollisionContact
+{
+    Collider* thisCollider = nullptr;
+    Collider* otherCollider = nullptr;
+    Vector3f point;
+    Vector3f normal; // from collider 1 towards collider 0
+    float separation = 0.0f;
+};
+
+// A contact pair the kit reported in the step's result fetch: the argument of the collision
+// messages, told to side 0 and then side 1 (flipped says which side is being told).
+struct CollisionRecord
+{
+    int events = 0; // the kit's touch found, persists and lost
+    bool flipped = false;
+    IPhysicsBody* bodies[2] = {nullptr, nullptr};
+    Collider* colliders[2] = {nullptr, nullptr};
+    Vector3f impulse;
+    Vector3f relativeVelocity; // body 0's velocity less body 1's (non-bodies count as still)
+    size_t firstContact = 0;   // into the manager's collision contacts
+    size_t contactCount = 0;
+};
+
 // Where the step is, for the tests' recording seam.
 enum PhysicsStepPhase : int
 {
@@ -188,6 +212,8 @@ public:
     void ProcessTriggers();
     void ProcessTriggerStay();
     static void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
+    // The step's collision messages, enter, exit and stay, each to side 0 and then side 1.
+    void ProcessContacts();
     void RemoveTriggerPairsForCollider(const Collider& collider);
     void AddStayPairsForCollider(const Collider& collider);
 
@@ -212,6 +238,11 @@ public:
     // Events of the step (the contact stage fills and delivers them).
     std::map<TriggerPairKey, TriggerPairState>& GetStayTriggerPairs() { return m_StayTriggerPairs; }
     std::map<TriggerPairKey, TriggerPairState>& GetTouchingTriggerPairs() { return m_TouchingTriggerPairs; }
+    // The points of a record a collision message carries (valid while the message is delivered).
+    const CollisionContact* GetCollisionContacts(const CollisionRecord& record) const
+    {
+        return record.contactCount > 0 ? &m_CollisionContacts[record.firstContact] : nullptr;
+    }
 
 private:
     void ApplyStoredSettings(const Vector3f& gravity, float sleepThreshold, float contactOffset, int solverIterations,
@@ -234,6 +265,8 @@ private:
     dynamic_array<TriggerPairKey> m_StayRemovals;
     dynamic_array<TriggerPairKey> m_TouchingRemovals;
     dynamic_array<TriggerEvent> m_TriggerEvents;
+    dynamic_array<CollisionRecord> m_CollisionRecords;
+    dynamic_array<CollisionContact> m_CollisionContacts;
     int m_DefaultSolverIterations = 6;
     int m_DefaultSolverVelocityIterations = 1;
     List<PhysicsInterpolationRecord> m_InterpolatedBodies;

@@ -660,11 +660,12 @@ void SceneImpl::ReportTouches()
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
-            if (point.getDistance() > 0.0f)
-                continue; // within the contact threshold but not touching
             Shape* shape0 = ShapeOfManifoldSide(object0, point.m_index0);
             Shape* shape1 = ShapeOfManifoldSide(object1, point.m_index1);
             if (shape0 == nullptr || shape1 == nullptr)
+                continue;
+            // Shapes touch within their contact offsets (the solver leaves resting shapes a hair apart).
+            if (point.getDistance() > shape0->getContactOffset() + shape1->getContactOffset())
                 continue;
             TouchingPair* known = TouchPair(*shape0, *actor0, *shape1, *actor1);
             if (known == nullptr)

@@ -484,6 +484,7 @@ namespace
 {
 // Trigger messages as "receiver.message(argument's game object)".
 std::vector<std::string> g_TriggerLog;
+std::vector<CollisionContact> g_CollisionContacts; // the last collision message's points
 
 void RecordTriggerMessage(Object* receiver, int messageID, MessageData& data)
 {
@@ -491,6 +492,21 @@ void RecordTriggerMessage(Object* receiver, int messageID, MessageData& data)
     const Collider* argument = static_cast<const Collider*>(data.pointerValue);
     g_TriggerLog.push_back(static_cast<ObjectModelTest::RecordingComponent*>(receiver)->Tag() + "." + (message != nullptr ? message->name : "?") +
         "(" + (argument != nullptr ? argument->GetGameObject()->GetName() : "null") + ")");
+}
+
+// Collision messages as "receiver.message(the told side's other object)", with the records.
+std::vector<CollisionRecord> g_Collisions;
+
+void RecordCollisionMessage(Object* receiver, int messageID, MessageData& data)
+{
+    const MessageIdentifier* message = ObjectModelTest::ObjectModelFixture::s_Registry->GetIdentifierFromID(messageID);
+    const CollisionRecord& record = *static_cast<const CollisionRecord*>(data.pointerValue);
+    const Collider* other = record.colliders[record.flipped ? 0 : 1];
+    g_TriggerLog.push_back(static_cast<ObjectModelTest::RecordingComponent*>(receiver)->Tag() + "." + (message != nullptr ? message->name : "?") +
+        "(" + other->GetGameObject()->GetName() + ")");
+    g_Collisions.push_back(record);
+    const CollisionContact* contacts = GetPhysicsManager().GetCollisionContacts(record);
+    g_CollisionContacts.assign(contacts, contacts + record.contactCount);
 }
 
 class TriggerMessagesTest : public ColliderTest
@@ -502,8 +518,12 @@ public:
         MessageHandler& handler = GetMessageHandler();
         for (MessageIdentifier* message : {&kEnterTrigger, &kExitTrigger, &kStayTrigger})
             handler.RegisterMessageCallback(&ClassType::MeshFilter, *message, &RecordTriggerMessage, &ClassType::Collider);
+        for (MessageIdentifier* message : {&kEnterContact, &kExitContact, &kStayContact})
+            handler.RegisterMessageCallback(&ClassType::MeshFilter, *message, &RecordCollisionMessage, &MessageParameterType::Collision);
         handler.ResolveCallbacks();
         g_TriggerLog.clear();
+        g_Collisions.clear();
+        g_CollisionContacts.clear();
         GetPhysicsScene()->setGravity(PhysicsKit::Vec3(0.0f, 0.0f, 0.0f));
     }
     void AddRecorder(GameObject& go, const char* name, uint32_t supported = 0)
@@ -514,10 +534,12 @@ public:
         go.AddComponentInternal(recorder);
     }
     // A body with a box sliding along x at 5 m/s, through the unit trigger box at the origin.
+    FakeBody* m_LastBody = nullptr;
     BoxCollider* Glider(const char* name, float x)
     {
         GameObject* go = MakeObject(name, Vector3f(x, 0.0f, 0.0f));
         FakeBody* body = AddBody(*go);
+        m_LastBody = body;
         BoxCollider* box = AddBox(*go);
         AddRecorder(*go, name);
         body->GetKitActor()->setLinearVelocity(PhysicsKit::Vec3(5.0f, 0.0f, 0.0f));
@@ -575,5 +597,43 @@ TEST_F(TriggerMessagesTest, WithoutStayHandlersPairsAreOnlyTouchingAndARemovedCo
         m_Manager->Simulate(0.02f);
     EXPECT_TRUE(g_TriggerLog.empty()) << g_TriggerLog.front();
     EXPECT_TRUE(m_Manager->GetTouchingTriggerPairs().empty());
+}
+TEST_F(TriggerMessagesTest, CollisionsTellBothSidesEnterAndExitWithoutStayWhenOnlyThoseAreHandled)
+{
+    // A wall that handles enter and exit only: its pairs report found and lost, never persisting.
+    GameObject* wall = MakeObject("W", Vector3f(1.0f, 0.0f, 0.0f));
+    AddRecorder(*wall, "w", SupportedMessageBit(kEnterContact) | SupportedMessageBit(kExitContact));
+    AddBox(*wall);
+    Glider("G", -1.0f);
+    FakeBody* body = m_LastBody;
+    for (int i = 0; i < 30; ++i)
+        m_Manager->Simulate(0.02f);
+    ASSERT_EQ(g_TriggerLog.size(), 2u);
+    ASSERT_EQ(g_Collisions.size(), 2u);
+    // Side 0 is told first; each side is told with the other object.
+    const bool glider0 = g_Collisions[0].bodies[0] == body;
+    EXPECT_EQ(g_TriggerLog[0], glider0 ? "G.OnCollisionEnter(W)" : "w.OnCollisionEnter(G)");
+    EXPECT_EQ(g_TriggerLog[1], glider0 ? "w.OnCollisionEnter(G)" : "G.OnCollisionEnter(W)");
+    EXPECT_FALSE(g_Collisions[0].flipped);
+    EXPECT_TRUE(g_Collisions[1].flipped);
+    EXPECT_EQ(g_Collisions[0].events, PhysicsKit::kPairNotifyTouchFound);
+    // The normal points towards collider 0.
+    ASSERT_FALSE(g_CollisionContacts.empty());
+    for (const CollisionContact& contact : g_CollisionContacts)
+    {
+        EXPECT_NEAR(contact.normal.x, glider0 ? -1.0f : 1.0f, 1e-3f);
+        EXPECT_NEAR(contact.point.x, 0.5f, 0.05f);
+        EXPECT_EQ(contact.thisCollider, g_Collisions[0].colliders[0]);
+    }
+    EXPECT_GT(std::fabs(g_Collisions[0].impulse.x), 0.0f);
+
+    // Sent back the way it came, the glider leaves the wall: exit to both sides.
+    g_TriggerLog.clear();
+    body->GetKitActor()->setLinearVelocity(PhysicsKit::Vec3(-5.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 10; ++i)
+        m_Manager->Simulate(0.02f);
+    ASSERT_EQ(g_TriggerLog.size(), 2u);
+    EXPECT_EQ(g_TriggerLog[0], glider0 ? "G.OnCollisionExit(W)" : "w.OnCollisionExit(G)");
+    EXPECT_EQ(g_TriggerLog[1], glider0 ? "w.OnCollisionExit(G)" : "G.OnCollisionExit(W)");
 }
 } // namespace
