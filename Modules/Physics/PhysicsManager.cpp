@@ -126,8 +126,9 @@ void ClearWrittenBackChanges()
     dispatch->GetChangedTransformsForSystems(systems, transforms, changed);
 }
 
-// Every collider on the game objects of changed transforms whose attached body may differ now.
-void ColliderHierarchyChanged(const TransformAccess* transforms, uint32_t count)
+// Calls visit(collider, transform) for every collider on the game objects of the transforms.
+template<class Visit>
+void ForEachColliderOf(const TransformAccess* transforms, uint32_t count, Visit visit)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -139,9 +140,15 @@ void ColliderHierarchyChanged(const TransformAccess* transforms, uint32_t count)
         {
             Component* component = go->GetComponentPtrAtIndex(c);
             if (component != nullptr && component->IsDerivedFrom(&ClassType::Collider))
-                static_cast<Collider*>(component)->RecreateIfRigidbodyChanged();
+                visit(*static_cast<Collider*>(component), *transform);
         }
     }
+}
+
+// Every collider on the game objects of changed transforms whose attached body may differ now.
+void ColliderHierarchyChanged(const TransformAccess* transforms, uint32_t count)
+{
+    ForEachColliderOf(transforms, count, [](Collider& collider, Transform&) { collider.RecreateIfRigidbodyChanged(); });
 }
 
 // A game object's transform was replaced (by one of another kind) in its slot: its colliders'
@@ -149,19 +156,7 @@ void ColliderHierarchyChanged(const TransformAccess* transforms, uint32_t count)
 void ColliderTransformReplaced(const TransformAccess* transforms, uint32_t count)
 {
     ColliderShapeTable& table = GetColliderShapeTable();
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        Transform* transform = TransformAt(transforms[i]);
-        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
-        if (go == nullptr)
-            continue;
-        for (int c = 0; c < go->GetComponentCount(); ++c)
-        {
-            Component* component = go->GetComponentPtrAtIndex(c);
-            if (component != nullptr && component->IsDerivedFrom(&ClassType::Collider))
-                table.SetTransform(*static_cast<Collider*>(component), *transform);
-        }
-    }
+    ForEachColliderOf(transforms, count, [&table](Collider& collider, Transform& transform) { table.SetTransform(collider, transform); });
 }
 
 void RegisterTransformSystems()
@@ -1275,6 +1270,9 @@ void PhysicsManager::ProcessContacts()
             for (int side = 0; side < 2; ++side)
             {
                 CollisionRecord& record = m_CollisionRecords[i];
+                // A collider disabled by an earlier message has lost its shape: its record is dropped.
+                if (record.colliders[0]->GetShape() == nullptr || record.colliders[1]->GetShape() == nullptr)
+                    break;
                 GameObject* receiver = record.bodies[side] != nullptr ? record.bodies[side]->GetBodyComponent().GetGameObject()
                                                                       : record.colliders[side]->GetGameObject();
                 if (receiver == nullptr)

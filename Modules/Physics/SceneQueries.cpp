@@ -135,7 +135,11 @@ void MakeCapsuleGeometry(const Vector3f& p1, const Vector3f& p2, float radius, P
     pose = PhysicsKit::Pose(SceneQueriesDetail::ToKit((p1 + p2) * 0.5f), q);
 }
 
-RaycastHit ConvertRaycastHit(const PhysicsKit::SweepHit& hit)
+namespace
+{
+// The fields every kit hit with a position and normal shares.
+template<class Hit>
+RaycastHit ConvertPlacedHit(const Hit& hit)
 {
     RaycastHit out;
     out.collider = SceneQueriesDetail::ColliderOf(hit.shape);
@@ -145,15 +149,16 @@ RaycastHit ConvertRaycastHit(const PhysicsKit::SweepHit& hit)
     out.distance = hit.distance;
     return out;
 }
+} // namespace
+
+RaycastHit ConvertRaycastHit(const PhysicsKit::SweepHit& hit)
+{
+    return ConvertPlacedHit(hit);
+}
 
 RaycastHit ConvertRaycastHitWithUV(const PhysicsKit::RaycastHit& hit)
 {
-    RaycastHit out;
-    out.collider = SceneQueriesDetail::ColliderOf(hit.shape);
-    out.point = SceneQueriesDetail::FromKit(hit.position);
-    out.normal = SceneQueriesDetail::FromKit(hit.normal);
-    out.faceIndex = -1;
-    out.distance = hit.distance;
+    RaycastHit out = ConvertPlacedHit(hit);
     out.barycentric = Vector2f(hit.u, hit.v);
     return out;
 }

@@ -35,8 +35,9 @@ bool IsUnit(const Vec3& v)
     return v.IsFinite() && std::fabs(v.x * v.x + v.y * v.y + v.z * v.z - 1.0f) < 1e-3f;
 }
 
-// The actors whose world boxes the ray crosses, in the box tree's order.
-struct QueryRayCandidates final : btBroadphaseRayCallback
+// The actors whose world boxes a ray crosses (in the box tree's order) or a box overlaps.
+template<class Callback>
+struct QueryCandidates final : Callback
 {
     btAlignedObjectArray<RigidActor*>* actors = nullptr;
     bool process(const btBroadphaseProxy* proxy) override
@@ -47,18 +48,8 @@ struct QueryRayCandidates final : btBroadphaseRayCallback
         return true;
     }
 };
-
-struct QueryBoxCandidates final : btBroadphaseAabbCallback
-{
-    btAlignedObjectArray<RigidActor*>* actors = nullptr;
-    bool process(const btBroadphaseProxy* proxy) override
-    {
-        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (RigidActor* actor = object != nullptr ? static_cast<RigidActor*>(object->getUserPointer()) : nullptr)
-            actors->push_back(actor);
-        return true;
-    }
-};
+using QueryRayCandidates = QueryCandidates<btBroadphaseRayCallback>;
+using QueryBoxCandidates = QueryCandidates<btBroadphaseAabbCallback>;
 
 // The query geometry as a library shape on the stack (box, sphere or capsule along x).
 struct QueryShape

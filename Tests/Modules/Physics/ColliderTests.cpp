@@ -2,6 +2,7 @@
 // interests, the enabled state on inactive objects, bounds and raycasts, ignore pairs, the layer
 // and recreate messages, the refusals (shape limit, missing actor, non-finite pose), and the
 // trigger messages of a body passing through a trigger.
+#include <functional>
 #include <limits>
 
 #include "Runtime/BaseClasses/BuiltinMessages.h"
@@ -485,6 +486,7 @@ namespace
 // Trigger messages as "receiver.message(argument's game object)".
 std::vector<std::string> g_TriggerLog;
 std::vector<CollisionContact> g_CollisionContacts; // the last collision message's points
+std::function<void(const std::string&)> g_OnMessage;  // runs after each message is logged
 
 void RecordTriggerMessage(Object* receiver, int messageID, MessageData& data)
 {
@@ -492,6 +494,8 @@ void RecordTriggerMessage(Object* receiver, int messageID, MessageData& data)
     const Collider* argument = static_cast<const Collider*>(data.pointerValue);
     g_TriggerLog.push_back(static_cast<ObjectModelTest::RecordingComponent*>(receiver)->Tag() + "." + (message != nullptr ? message->name : "?") +
         "(" + (argument != nullptr ? argument->GetGameObject()->GetName() : "null") + ")");
+    if (g_OnMessage)
+        g_OnMessage(g_TriggerLog.back());
 }
 
 // Collision messages as "receiver.message(the told side's other object)", with the records.
@@ -507,6 +511,8 @@ void RecordCollisionMessage(Object* receiver, int messageID, MessageData& data)
     g_Collisions.push_back(record);
     const CollisionContact* contacts = GetPhysicsManager().GetCollisionContacts(record);
     g_CollisionContacts.assign(contacts, contacts + record.contactCount);
+    if (g_OnMessage)
+        g_OnMessage(g_TriggerLog.back());
 }
 
 class TriggerMessagesTest : public ColliderTest
@@ -522,6 +528,7 @@ public:
             handler.RegisterMessageCallback(&ClassType::MeshFilter, *message, &RecordCollisionMessage, &MessageParameterType::Collision);
         handler.ResolveCallbacks();
         g_TriggerLog.clear();
+        g_OnMessage = nullptr;
         g_Collisions.clear();
         g_CollisionContacts.clear();
         GetPhysicsScene()->setGravity(PhysicsKit::Vec3(0.0f, 0.0f, 0.0f));
@@ -534,14 +541,19 @@ public:
         go.AddComponentInternal(recorder);
     }
     // A body with a box sliding along x at 5 m/s, through the unit trigger box at the origin.
-    FakeBody* m_LastBody = nullptr;
-    BoxCollider* Glider(const char* name, float x)
+    void TearDown() override
     {
-        GameObject* go = MakeObject(name, Vector3f(x, 0.0f, 0.0f));
+        g_OnMessage = nullptr;
+        ColliderTest::TearDown();
+    }
+    FakeBody* m_LastBody = nullptr;
+    BoxCollider* Glider(const char* name, float x, uint32_t supported = 0, float z = 0.0f, float size = 1.0f)
+    {
+        GameObject* go = MakeObject(name, Vector3f(x, 0.0f, z));
         FakeBody* body = AddBody(*go);
         m_LastBody = body;
-        BoxCollider* box = AddBox(*go);
-        AddRecorder(*go, name);
+        BoxCollider* box = AddBox(*go, Vector3f(size, size, size));
+        AddRecorder(*go, name, supported);
         body->GetKitActor()->setLinearVelocity(PhysicsKit::Vec3(5.0f, 0.0f, 0.0f));
         return box;
     }
@@ -635,5 +647,35 @@ TEST_F(TriggerMessagesTest, CollisionsTellBothSidesEnterAndExitWithoutStayWhenOn
     ASSERT_EQ(g_TriggerLog.size(), 2u);
     EXPECT_EQ(g_TriggerLog[0], glider0 ? "G.OnCollisionExit(W)" : "w.OnCollisionExit(G)");
     EXPECT_EQ(g_TriggerLog[1], glider0 ? "w.OnCollisionExit(G)" : "G.OnCollisionExit(W)");
+}
+TEST_F(TriggerMessagesTest, MessagesThatAddStayHandlersOrDisableCollidersDuringDelivery)
+{
+    // Three small gliders side by side in the trigger; A handles stay. From A's first stay
+    // message, the trigger's object starts to handle stay (B's and C's pairs join the stay map
+    // mid-walk) and C's collider is disabled (its pair is marked and skipped).
+    BoxCollider* trigger = Trigger(0);
+    Glider("A", -0.2f, SupportedMessageBit(kStayTrigger), -0.4f, 0.3f);
+    Glider("B", -0.2f, 0, 0.0f, 0.3f);
+    BoxCollider* c = Glider("C", -0.2f, 0, 0.4f, 0.3f);
+    bool changed = false;
+    g_OnMessage = [&](const std::string& line) {
+        if (changed || line != "A.OnTriggerStay(T)")
+            return;
+        changed = true;
+        AddRecorder(*trigger->GetGameObject(), "t2", SupportedMessageBit(kStayTrigger));
+        c->SetEnabled(false);
+    };
+    for (int i = 0; i < 4; ++i)
+        m_Manager->Simulate(0.02f);
+    ASSERT_TRUE(changed);
+    size_t bStays = 0, cStays = 0;
+    for (const std::string& line : g_TriggerLog)
+    {
+        bStays += line == "B.OnTriggerStay(T)" ? 1 : 0;
+        cStays += line.find("(C)") != std::string::npos && line.find("Stay") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(bStays, 2u) << "B's stays start once it handles them";
+    EXPECT_EQ(cStays, 0u);
+    EXPECT_EQ(m_Manager->GetStayTriggerPairs().size(), 2u);
 }
 } // namespace
