@@ -305,13 +305,14 @@ struct StaticPoseWriteLines : btCollisionObject
 {
     static void Prefetch(const btCollisionObject* object)
     {
-        const auto* lines = static_cast<const StaticPoseWriteLines*>(object);
-        const char* from = reinterpret_cast<const char*>(&lines->m_worldTransform);
-        const char* to = reinterpret_cast<const char*>(&lines->m_interpolationWorldTransform + 1);
+        const char* from = reinterpret_cast<const char*>(&object->getWorldTransform());
+        const char* to = reinterpret_cast<const char*>(&object->getInterpolationWorldTransform() + 1);
         for (const char* at = from; at < to; at += 64)
             __builtin_prefetch(at, 1);
         __builtin_prefetch(to - 1, 1);
-        __builtin_prefetch(&lines->m_updateRevision, 1);
+        // The count is protected: reached through a member pointer, not a cast of the object.
+        int btCollisionObject::*revision = &StaticPoseWriteLines::m_updateRevision;
+        __builtin_prefetch(&(object->*revision), 1);
     }
 };
 } // namespace
