@@ -477,7 +477,9 @@ TEST_F(ColliderTest, FilterFunctionPairFlagsFollowTheWords)
             FilterData(c.word0b, 0, c.word2b, 0), flags, nullptr, 0);
         EXPECT_EQ(result == PhysicsKit::kFilterSuppress, c.suppressed) << c.name;
         if (!c.suppressed)
+        {
             EXPECT_EQ(flags, c.pairFlags) << c.name;
+        }
     }
 }
 
