@@ -95,6 +95,7 @@ struct TouchingPair
     uint8_t removed = 0; // ReportFlags removed bits, set when a shape left the scene
     bool isNew = true;   // not yet reported
     uint32_t lastSeen = 0; // the step count when it last touched
+    int reportIndex = -1;  // this step's report of the pair, while reports are gathered
 };
 
 // True when the two convex shapes touch or overlap (the queries' and the triggers' test).
@@ -117,7 +118,8 @@ public:
     void ReportTouches();
     // Adds this step's trigger touches (found by overlap tests: triggers make no contacts).
     void FindTriggerTouches(uint32_t step);
-    // The pair's touching record, added when new; null for pairs the filter dropped.
+    // The pair's touching record, added when new; null for pairs the filter dropped and for pairs
+    // that asked for no reports.
     TouchingPair* TouchPair(Shape& shape0, RigidActor& actor0, Shape& shape1, RigidActor& actor1);
     void RunStep();
     void StepEnded();

@@ -572,17 +572,40 @@ TouchingPair* SceneImpl::TouchPair(Shape& shape0, RigidActor& actor0, Shape& sha
     const ShapePairDecision* decision = FindDecision(shape0, shape1);
     if (decision == nullptr || (decision->filterFlags & (kFilterKill | kFilterSuppress)) != 0)
         return nullptr;
+    const bool trigger = ((shape0.getFlags() | shape1.getFlags()) & kShapeTrigger) != 0;
+    if (!trigger && (decision->pairFlags & (kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost)) == 0)
+        return nullptr;
     TouchingPair pair;
     pair.shapes[0] = &shape0;
     pair.shapes[1] = &shape1;
     pair.actors[0] = &actor0;
     pair.actors[1] = &actor1;
     pair.pairFlags = decision->pairFlags;
-    pair.trigger = ((shape0.getFlags() | shape1.getFlags()) & kShapeTrigger) != 0;
+    pair.trigger = trigger;
     pair.triggerSide = (shape0.getFlags() & kShapeTrigger) != 0 ? 0 : 1;
     m_Touching.insert(key, pair);
     return m_Touching.find(key);
 }
+
+namespace
+{
+bool HasTriggerShape(const RigidActor& actor)
+{
+    if (const Shape* direct = actor.getDirectShape())
+        return (direct->getFlags() & kShapeTrigger) != 0;
+    Shape* shapes[8];
+    for (uint32_t i = 0; i < actor.getNbShapes(); i += 8)
+    {
+        const uint32_t count = actor.getShapes(shapes, 8, i);
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            if ((shapes[k]->getFlags() & kShapeTrigger) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
 
 void SceneImpl::FindTriggerTouches(uint32_t step)
 {
@@ -593,7 +616,7 @@ void SceneImpl::FindTriggerTouches(uint32_t step)
     {
         RigidActor* a = KitActorOf(pairs[p].m_pProxy0);
         RigidActor* b = KitActorOf(pairs[p].m_pProxy1);
-        if (a == nullptr || b == nullptr)
+        if (a == nullptr || b == nullptr || (!HasTriggerShape(*a) && !HasTriggerShape(*b)))
             continue;
         const Pose poseA = a->getGlobalPose();
         const Pose poseB = b->getGlobalPose();
@@ -634,6 +657,11 @@ void SceneImpl::FindTriggerTouches(uint32_t step)
 
 void SceneImpl::ReportTouches()
 {
+    if (m_EventCallback == nullptr)
+    {
+        m_Touching.clear(); // nobody listens: touches start afresh when somebody does
+        return;
+    }
     const uint32_t step = getStepCount();
     const uint16_t kNotify = kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost;
     struct Report
@@ -657,6 +685,22 @@ void SceneImpl::ReportTouches()
         RigidActor* actor1 = static_cast<RigidActor*>(object1->getUserPointer());
         if (actor0 == nullptr || actor1 == nullptr)
             continue;
+        if (manifold->getNumContacts() == 0)
+            continue;
+        // The points of one manifold mostly name one shape pair: its record is looked up once,
+        // and a manifold of two single shapes that asked for no reports is passed over whole.
+        Shape* lastShapes[2] = {nullptr, nullptr};
+        TouchingPair* known = nullptr;
+        if (!object0->getCollisionShape()->isCompound() && !object1->getCollisionShape()->isCompound())
+        {
+            lastShapes[0] = ShapeOfManifoldSide(object0, -1);
+            lastShapes[1] = ShapeOfManifoldSide(object1, -1);
+            if (lastShapes[0] == nullptr || lastShapes[1] == nullptr)
+                continue;
+            known = TouchPair(*lastShapes[0], *actor0, *lastShapes[1], *actor1);
+            if (known == nullptr)
+                continue;
+        }
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
@@ -667,7 +711,12 @@ void SceneImpl::ReportTouches()
             // Shapes touch within their contact offsets (the solver leaves resting shapes a hair apart).
             if (point.getDistance() > shape0->getContactOffset() + shape1->getContactOffset())
                 continue;
-            TouchingPair* known = TouchPair(*shape0, *actor0, *shape1, *actor1);
+            if (shape0 != lastShapes[0] || shape1 != lastShapes[1])
+            {
+                lastShapes[0] = shape0;
+                lastShapes[1] = shape1;
+                known = TouchPair(*shape0, *actor0, *shape1, *actor1);
+            }
             if (known == nullptr)
                 continue;
             if (known->lastSeen != step)
@@ -676,28 +725,24 @@ void SceneImpl::ReportTouches()
                 const bool persisting = !known->isNew;
                 known->isNew = false;
                 known->lastSeen = step;
+                known->reportIndex = reports.size();
                 Report report{*known, static_cast<uint16_t>(persisting ? kPairNotifyTouchPersists : kPairNotifyTouchFound), m_ReportPoints.size(), 0};
                 reports.push_back(report);
             }
-            // The points go with the pair's latest report (pairs of one manifold are adjacent).
-            for (int r = reports.size() - 1; r >= 0; --r)
-            {
-                if (reports[r].pair.shapes[0] == known->shapes[0] && reports[r].pair.shapes[1] == known->shapes[1])
-                {
-                    if (reports[r].firstPoint + reports[r].pointCount != m_ReportPoints.size())
-                        break; // points of another pair came between: keep the first run only
-                    const bool flipped = known->shapes[0] != shape0;
-                    ContactPairPoint out;
-                    out.position = FromLibrary(point.getPositionWorldOnB());
-                    out.separation = point.getDistance();
-                    const btVector3 normal = flipped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
-                    out.normal = FromLibrary(normal);
-                    out.impulse = FromLibrary(normal * point.getAppliedImpulse());
-                    m_ReportPoints.push_back(out);
-                    ++reports[r].pointCount;
-                    break;
-                }
-            }
+            // The points go with the pair's report while they come in one run (a compound's
+            // pairs may interleave in one manifold: the first run is kept).
+            Report& report = reports[known->reportIndex];
+            if (report.firstPoint + report.pointCount != m_ReportPoints.size())
+                continue;
+            const bool flipped = known->shapes[0] != shape0;
+            ContactPairPoint out;
+            out.position = FromLibrary(point.getPositionWorldOnB());
+            out.separation = point.getDistance();
+            const btVector3 normal = flipped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+            out.normal = FromLibrary(normal);
+            out.impulse = FromLibrary(normal * point.getAppliedImpulse());
+            m_ReportPoints.push_back(out);
+            ++report.pointCount;
         }
     }
     // Trigger touches: found once, not reported while they persist.
@@ -724,9 +769,6 @@ void SceneImpl::ReportTouches()
     }
     for (int i = 0; i < lost.size(); ++i)
         m_Touching.remove(lost[i]);
-
-    if (m_EventCallback == nullptr)
-        return;
     for (int r = 0; r < reports.size(); ++r)
     {
         const Report& report = reports[r];
