@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -36,7 +38,9 @@ void WarmUpThenInitialise()
         std::exit(kNoDisplay);
     const bool ready = GetEGLDisplay() != nullptr;
     TerminateEGLDisplay();
-    std::exit(ready && GetEGLDisplay() == nullptr ? kAsExpected : kWrong);
+    // Ends without the exit handlers: the terminated driver leaves a block of its own behind,
+    // which the leak checker of a sanitizer build would report at exit.
+    _exit(ready && GetEGLDisplay() == nullptr ? kAsExpected : kWrong);
 }
 
 void WarmUpThenLeave()
@@ -50,7 +54,7 @@ void WarmUpThenTerminate()
 {
     BeginEGLDisplayInitialization(nullptr);
     TerminateEGLDisplay(); // waits for the worker, then releases what it made
-    std::exit(GetEGLDisplay() == nullptr ? kAsExpected : kWrong);
+    _exit(GetEGLDisplay() == nullptr ? kAsExpected : kWrong); // as above
 }
 
 TEST_F(EGLDisplayWarmUp, TheNextCallerWaitsForTheWorkerAndFindsTheDisplayMade)
