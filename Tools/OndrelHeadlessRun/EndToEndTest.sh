@@ -30,7 +30,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "* | " GL_"*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "*) ;; # the demo scripts' Debug.Log lines
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
@@ -130,6 +130,7 @@ for layout in packed loose; do
         "object: Lantern parent: World position: 2 1.5 -3 components: Transform, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll, Light" \
         "object: Pebble parent: - position: 6 " \
         "object: Courier parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Courier in Brelloq.Demo.dll" \
+        "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera" \
         "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
         "object: Post parent: - position: 4 1 2 components: Transform, CapsuleCollider" \
@@ -138,7 +139,7 @@ for layout in packed loose; do
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 12, scripts: 5, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 13, scripts: 10, device: renderer 11, start-up: "
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
@@ -158,6 +159,9 @@ for layout in packed loose; do
     # loaded and went to the particle manager; it emits nothing yet.
     grep -A1 "^object: Brazier parent: " "$out" | grep -qx "particles: Brazier playing: 1 looping: 1 duration: 5 max: 1000 particles: 0 managed: 1" ||
         fail "$layout: the Brazier's particle system line ($(grep '^particles: ' "$out"))"
+    # The event hub took the touch module (the device reports touch support) with its stored
+    # drag threshold; the probe's centre hits nothing, as no raycaster is in the scene.
+    expect_line "$out" "Noticeboard: event hub on Interface, active module TouchOnlyInputModule, drag threshold 8 px, navigation on, hits under the centre 0"
     # The Courier's task made the game's scene runner in the first frame.
     expect_line "$out" "object: TaskManager parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.TaskManager in Game"
     expect_clean "$out"
@@ -198,7 +202,7 @@ expect_in_order "$out" \
     "final: Lantern position: 2 1.5 -3 rotation: " \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 12, scripts: 5, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 13, scripts: 10, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -297,14 +301,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 12"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 13"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 12"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 13"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

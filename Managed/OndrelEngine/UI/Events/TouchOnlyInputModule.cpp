@@ -94,7 +94,7 @@ MR_DESCRIBE(OndrelEngine::UI::TouchOnlyInputModule, c)
     c.Name(OndrelEngine::UI::kUIAssembly, OndrelEngine::UI::kUINamespace, "TouchOnlyInputModule");
     MR_FIELD(c, previousMousePosition, mr::Private);
     MR_FIELD(c, currentMousePosition, mr::Private);
-    MR_FIELD(c, forceModuleActive, mr::Private);
+    MR_FIELD(c, forceModuleActive, mr::Public);
     MR_CTOR(c, ctor);
     MR_PROPERTY(c, forceModuleActive);
     MR_PROPERTY(c, allowActivationOnStandalone);

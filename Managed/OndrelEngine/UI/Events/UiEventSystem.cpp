@@ -268,9 +268,9 @@ MR_DESCRIBE(OndrelEngine::UI::UiEventSystem, c)
     c.Name(OndrelEngine::UI::kUIAssembly, OndrelEngine::UI::kUINamespace, "UiEventSystem");
     MR_FIELD(c, inputModules, mr::Private);
     MR_FIELD(c, activeInputModule, mr::Private);
-    MR_FIELD(c, initialSelectedObject, mr::Private);
-    MR_FIELD(c, navigationEventsEnabled, mr::Private);
-    MR_FIELD(c, dragThresholdPixels, mr::Private);
+    MR_FIELD(c, initialSelectedObject, mr::Public);
+    MR_FIELD(c, navigationEventsEnabled, mr::Public);
+    MR_FIELD(c, dragThresholdPixels, mr::Public);
     MR_FIELD(c, selectedObject, mr::Private);
     MR_FIELD(c, hasApplicationFocus, mr::Private);
     MR_FIELD(c, isChangingSelection, mr::Private);
