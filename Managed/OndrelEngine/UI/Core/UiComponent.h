@@ -34,15 +34,20 @@ public:
     virtual bool IsDestroyed() { return Object::op_Equality(mr::Ref<Object>(this), nullptr); }
 };
 
-// Engine-object tests the library uses everywhere: a destroyed object counts as null.
-template <class A, class B>
-bool SameObject(mr::Ref<A> a, mr::Ref<B> b)
-{
-    return Object::op_Equality(mr::Ref<Object>::FromObject(a.ObjectStart()), mr::Ref<Object>::FromObject(b.ObjectStart()));
-}
+// Engine-object tests the library uses everywhere (inline: they run in every comparison and
+// dispatch): a destroyed object counts as null, and two references are equal when both are null
+// in that sense or both are the same object.
 template <class A>
 bool IsNull(mr::Ref<A> a)
 {
-    return Object::op_Equality(mr::Ref<Object>::FromObject(a.ObjectStart()), nullptr);
+    mr::Object* object = a.ObjectStart();
+    return object == nullptr || !static_cast<Object*>(object)->IsAlive();
+}
+template <class A, class B>
+bool SameObject(mr::Ref<A> a, mr::Ref<B> b)
+{
+    if (a.ObjectStart() != nullptr && b.ObjectStart() != nullptr)
+        return a.ObjectStart() == b.ObjectStart();
+    return IsNull(a) && IsNull(b);
 }
 } // namespace OndrelEngine::UI

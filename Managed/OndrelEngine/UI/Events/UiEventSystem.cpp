@@ -1,7 +1,11 @@
 #include "Managed/OndrelEngine/UI/Events/UiEventSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include "Platform/ManagedRuntime/Corlib/Collections/Sort.h"
 
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
@@ -127,7 +131,127 @@ void UiEventSystem::CollectRaycastHits(mr::Ref<PointerEventRecord> record, mr::R
             continue;
         raycaster->Raycast(record, results);
     }
-    results->Sort(S().raycastComparer);
+    SortRaycastHits(results);
+}
+
+namespace
+{
+// One hit's sort keys, read once per hit instead of once per comparison: the raycaster's
+// identity (null when destroyed), whether it has a camera and its depth, its priorities, and the
+// sorting layer's value. The order is the one CompareHits gives, as long as a raycaster's answers
+// do not change while the hits are sorted.
+struct UiHitSortKey
+{
+    const mr::Object* raycaster;
+    bool hasCamera;
+    float cameraDepth;
+    int32_t sortPriority;
+    int32_t renderPriority;
+    int32_t layerValue;
+    const RaycastResultRecord* hit;
+};
+
+// The sort's index scratch and keys (plain data: the records themselves stay in managed memory).
+struct UiHitSortScratch
+{
+    std::vector<UiHitSortKey> keys;
+    std::vector<int32_t> order;
+    std::vector<int32_t> buffer;
+};
+
+UiHitSortScratch& HitSortScratch()
+{
+    static UiHitSortScratch scratch;
+    return scratch;
+}
+
+int32_t CompareHitKeys(const UiHitSortKey& l, const UiHitSortKey& r)
+{
+    if (l.raycaster != r.raycaster)
+    {
+        if (l.hasCamera && r.hasCamera)
+            if (const int32_t order = CompareTotal(r.cameraDepth, l.cameraDepth); order != 0)
+                return order;
+        if (l.sortPriority != r.sortPriority)
+            return CompareInt(r.sortPriority, l.sortPriority);
+        if (l.renderPriority != r.renderPriority)
+            return CompareInt(r.renderPriority, l.renderPriority);
+    }
+    const RaycastResultRecord& lhs = *l.hit;
+    const RaycastResultRecord& rhs = *r.hit;
+    if (lhs.sortingLayer != rhs.sortingLayer)
+        if (const int32_t order = CompareInt(r.layerValue, l.layerValue); order != 0)
+            return order;
+    if (lhs.sortingOrder != rhs.sortingOrder)
+        return CompareInt(rhs.sortingOrder, lhs.sortingOrder);
+    if (lhs.depth != rhs.depth)
+        return CompareInt(rhs.depth, lhs.depth);
+    if (const int32_t order = CompareTotal(lhs.distance, rhs.distance); order != 0)
+        return order;
+    return CompareTotal(lhs.index, rhs.index);
+}
+} // namespace
+
+void UiEventSystem::SortRaycastHits(mr::Ref<RaycastResultList> results)
+{
+    Statics& s = S();
+    const int32_t count = results->get_Count();
+    if (count < 2)
+        return;
+    if (s.sorting)
+    {
+        results->Sort(s.raycastComparer);
+        return;
+    }
+    s.sorting = true;
+    mr::Finally done([&s] { s.sorting = false; });
+    if (!s.sortItems.ObjectStart() || s.sortItems.get_Length() < count)
+        s.sortItems = mr::Array<RaycastResultRecord>::New(count);
+    RaycastResultRecord* items = s.sortItems.Data();
+    UiHitSortScratch& scratch = HitSortScratch();
+    scratch.keys.resize(static_cast<size_t>(count));
+    scratch.order.resize(static_cast<size_t>(count));
+    scratch.buffer.resize(static_cast<size_t>(count));
+    int32_t lastLayerId = 0;
+    int32_t lastLayerValue = 0;
+    bool layerKnown = false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        items[i] = results->get_Item(i);
+        UiHitSortKey& key = scratch.keys[static_cast<size_t>(i)];
+        mr::Ref<UiRaycaster> raycaster = items[i].raycaster;
+        const bool live = !IsNull(raycaster);
+        mr::Ref<Camera> camera = live ? raycaster->get_raycastCamera() : nullptr;
+        key.raycaster = live ? raycaster.ObjectStart() : nullptr;
+        key.hasCamera = !IsNull(camera);
+        key.cameraDepth = key.hasCamera ? camera->get_depth() : 0.0f;
+        key.sortPriority = live ? raycaster->get_sortOrderPriority() : 0;
+        key.renderPriority = live ? raycaster->get_renderOrderPriority() : 0;
+        if (!layerKnown || items[i].sortingLayer != lastLayerId)
+        {
+            lastLayerId = items[i].sortingLayer;
+            lastLayerValue = SortingLayer::GetLayerValueFromID(lastLayerId);
+            layerKnown = true;
+        }
+        key.layerValue = lastLayerValue;
+        key.hit = &items[i];
+        scratch.order[static_cast<size_t>(i)] = i;
+    }
+    // The class library's stable merge sort on the indices, with kept scratch (its own sort
+    // allocates a buffer per call).
+    const UiHitSortKey* keys = scratch.keys.data();
+    auto compare = [keys](int32_t a, int32_t b) { return CompareHitKeys(keys[a], keys[b]); };
+    int32_t* order = scratch.order.data();
+    for (int32_t lo = 0; lo < count; lo += mr::SortDetail::kInsertionRun)
+        mr::SortDetail::InsertionSort(order, lo, std::min(count, lo + mr::SortDetail::kInsertionRun), compare);
+    for (int64_t width = mr::SortDetail::kInsertionRun; width < count; width *= 2)
+        for (int64_t lo = 0; lo < count - width; lo += 2 * width)
+            mr::SortDetail::Merge(order, static_cast<int32_t>(lo), static_cast<int32_t>(lo + width),
+                static_cast<int32_t>(std::min<int64_t>(count, lo + 2 * width)), scratch.buffer.data(), compare);
+    for (int32_t i = 0; i < count; ++i)
+        results->set_Item(i, items[order[i]]);
+    for (int32_t i = 0; i < count; ++i)
+        items[i] = RaycastResultRecord{}; // the scratch holds no object past the sort
 }
 
 bool UiEventSystem::IsPointerOverUi(int32_t pointerId)
@@ -137,9 +261,9 @@ bool UiEventSystem::IsPointerOverUi(int32_t pointerId)
     return activeInputModule->IsPointerOverUi(pointerId);
 }
 
-int32_t UiEventSystem::CompareRaycastResults(RaycastResultRecord lhs, RaycastResultRecord rhs)
+int32_t UiEventSystem::CompareHits(const RaycastResultRecord& lhs, const RaycastResultRecord& rhs)
 {
-    if (!SameObject(lhs.raycaster, rhs.raycaster))
+    if (!mr::ReferenceEquals(lhs.raycaster, rhs.raycaster) && !SameObject(lhs.raycaster, rhs.raycaster))
     {
         mr::Ref<Camera> lhsCamera = IsNull(lhs.raycaster) ? nullptr : lhs.raycaster->get_raycastCamera();
         mr::Ref<Camera> rhsCamera = IsNull(rhs.raycaster) ? nullptr : rhs.raycaster->get_raycastCamera();
@@ -277,6 +401,8 @@ MR_DESCRIBE(OndrelEngine::UI::UiEventSystem, c)
     MR_FIELD(c, selectionEventRecord, mr::Private);
     MR_STATIC_FIELD(c, activeEventSystems, mr::Private);
     MR_STATIC_FIELD(c, raycastComparer, mr::Private);
+    MR_STATIC_FIELD(c, sortItems, mr::Private);
+    MR_STATIC_FIELD(c, sorting, mr::Private);
     MR_CTOR(c, ctor);
     MR_PROPERTY(c, Current);
     MR_PROPERTY(c, navigationEventsEnabled);

@@ -41,6 +41,10 @@ public:
     {
         mr::Ref<HubList> activeEventSystems; // every enabled hub; the first is the current one
         mr::Ref<Comparer> raycastComparer;
+        // The hit sort's copy of the records, grown to the largest hit count and reused: sorting
+        // allocates nothing once warm. Used by one sort at a time (a nested sort takes the list's own).
+        mr::Array<RaycastResultRecord> sortItems;
+        bool sorting;
     };
     MR_STATICS(Statics)
 public:
@@ -72,7 +76,9 @@ public:
     bool IsPointerOverUi() { return IsPointerOverUi(-1); }
     bool IsPointerOverUi(int32_t pointerId);
     // Negative when lhs comes first.
-    static int32_t CompareRaycastResults(RaycastResultRecord lhs, RaycastResultRecord rhs);
+    static int32_t CompareRaycastResults(RaycastResultRecord lhs, RaycastResultRecord rhs) { return CompareHits(lhs, rhs); }
+    // The same, on references (the sort's form: the records are large).
+    static int32_t CompareHits(const RaycastResultRecord& lhs, const RaycastResultRecord& rhs);
 
     void OnEnable() override;
     void OnDisable() override;
@@ -81,6 +87,7 @@ public:
     mr::String ToString() override;
 
 private:
+    static void SortRaycastHits(mr::Ref<RaycastResultList> results);
     void SwitchInputModule(mr::Ref<UiInputModule> module);
 };
 } // namespace OndrelEngine::UI

@@ -159,6 +159,31 @@ TEST_F(RaycastersAndHub, CollectsEveryEnabledRaycasterInOrder)
     EXPECT_EQ(Name(results->get_Item(0).hitObject), "A");
 }
 
+TEST_F(RaycastersAndHub, TheCollectedOrderAgreesWithTheComparison)
+{
+    // Raycasters with and without cameras (one of depth NaN) and priorities, hits with every
+    // key mixed: the sorted list is ordered by the comparison, and equal keys keep their index.
+    GameObject& hubObject = Make("Hub");
+    mr::Ref<UiEventSystem> hub = Add<UiEventSystem>(hubObject);
+    GameObject& owner = Make("Raycasters");
+    GameObject& target = Make("Target");
+    const float depths[] = {0.0f, 2.0f, std::nanf("")};
+    for (int r = 0; r < 6; ++r)
+    {
+        mr::Ref<RectRaycaster> raycaster =
+            AddRaycaster(owner, r < 3 ? AddCamera("Eye", depths[r]) : nullptr, r % 2 == 1, r % 3, (r * 7) % 4);
+        for (int t = 0; t < 40; ++t)
+            raycaster->Add(W(target), 0, 0, 10, 10, (t * 5) % 3, (t * 3 + r) % 4, t % 2, t % 7 == 0 ? std::nanf("") : static_cast<float>((t * 13) % 5));
+    }
+    mr::Ref<PointerEventRecord> record = mr::New<PointerEventRecord>(hub);
+    record->position = Vector2(5.0f, 5.0f);
+    mr::Ref<RaycastResultList> results = mr::New<RaycastResultList>();
+    hub->CollectRaycastHits(record, results);
+    ASSERT_EQ(results->get_Count(), 240);
+    for (int32_t i = 1; i < results->get_Count(); ++i)
+        ASSERT_LT(UiEventSystem::CompareRaycastResults(results->get_Item(i - 1), results->get_Item(i)), 0) << i;
+}
+
 TEST_F(RaycastersAndHub, OnlyTheCurrentHubRunsItsModules)
 {
     GameObject& one = Make("One");

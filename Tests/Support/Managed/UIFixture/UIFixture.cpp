@@ -26,7 +26,7 @@ void RectRaycaster::Raycast(mr::Ref<PointerEventRecord> record, mr::Ref<RaycastR
     for (int32_t i = 0; i < targets->get_Count(); ++i)
     {
         RectTarget t = targets->get_Item(i);
-        if (IsNull(t.target) || !t.target->get_activeInHierarchy())
+        if (IsNull(t.target))
             continue;
         if (!(p.x >= t.xMin && p.x < t.xMax && p.y >= t.yMin && p.y < t.yMax))
             continue;
@@ -248,6 +248,16 @@ MR_DESCRIBE(UIFixture::EventRecorder, c)
 #define UIFIXTURE_METHOD(kind, R, operation, Record, call) MR_METHOD(c, operation, mr::Public).Virtual();
     ONDREL_UI_RECEIVER_KINDS(UIFIXTURE_METHOD)
 #undef UIFIXTURE_METHOD
+}
+
+MR_DESCRIBE(UIFixture::ClickCounter, c)
+{
+    c.Name(UIFixture::kAssembly, "UIFixture", "ClickCounter")
+        .Implements<OndrelEngine::UI::PointerClickReceiver>()
+        .Implements<OndrelEngine::UI::EventReceiver>()
+        .Implements<OndrelEngine::EventSystems::IEventReceiver>();
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnPointerClicked, mr::Public).Virtual();
 }
 
 MR_DESCRIBE(UIFixture::ClickOnly, c)

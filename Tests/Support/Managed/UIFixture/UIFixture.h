@@ -144,6 +144,16 @@ private:
     void Note(const char* operation, mr::Ref<UiEventRecord> record, const std::string& suffix = std::string());
 };
 
+// Receives only clicks and counts them, recording nothing (for the dispatch benchmark).
+class ClickCounter : public OndrelEngine::MonoBehaviour, public PointerClickReceiver
+{
+    MR_CLASS(ClickCounter, OndrelEngine::MonoBehaviour)
+public:
+    static inline int64_t s_Clicks = 0;
+    void ctor() { Base::ctor(); }
+    void OnPointerClicked(mr::Ref<PointerEventRecord>) override { ++s_Clicks; }
+};
+
 // Receives only clicks, recording "ClickOnly:<object>".
 class ClickOnly : public OndrelEngine::MonoBehaviour, public PointerClickReceiver
 {
