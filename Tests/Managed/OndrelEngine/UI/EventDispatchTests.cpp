@@ -1,6 +1,8 @@
 // Event dispatch on a fixture hierarchy (Root > Middle > Leaf): every kind with its record cast,
 // eligibility, component order and isolated failures, the upward walk, and a press receiver that
 // changes the selection from inside an upward dispatch.
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "Tests/Managed/OndrelEngine/UI/UiTestSupport.h"
@@ -122,6 +124,17 @@ TEST_F(EventDispatchTest, ReceiverSetsEligibilityAndFailures)
         if (second.ObjectStart())
             OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(second));
     }
+}
+
+TEST_F(EventDispatchTest, OnlyManagedExceptionsAreContained)
+{
+    // A C++ fault in a receiver is not a receiver failure: it leaves the dispatch.
+    Add<EventRecorder>(*middle);
+    EventRecorder::g_Hook = [](const std::string&, EventRecorder*, mr::Ref<UiEventRecord>) { throw std::logic_error("native fault"); };
+    EXPECT_THROW(ExecuteKind(15, W(*middle)), std::logic_error);
+    EventRecorder::g_Hook = nullptr;
+    EXPECT_TRUE(ExecuteKind(15, W(*middle))); // and dispatch works on afterwards
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
 }
 
 TEST_F(EventDispatchTest, UpwardWalkStopsAtTheNearestReceiverAndTheSearchCallsNothing)

@@ -197,6 +197,41 @@ TEST_F(InputModules, ALockedCursorHoversNothing)
     EXPECT_FALSE(module->IsPointerOverUi(PointerTrackingModule::LeftMousePointerId));
 }
 
+TEST_F(InputModules, TheMouseReleasedElsewhereClicksNothingAndKeepsHovering)
+{
+    mr::Ref<DesktopInputModule> module = Scene<DesktopInputModule>();
+    input->mousePresent = true;
+    input->mousePosition = Vector2(50, 50);
+    Frame([](ScriptedInput& in) {
+        in.mouseDown = 1;
+        in.mouseHeld = 1;
+    });
+    EXPECT_EQ(Name(module->FocusedObject()), "A");
+    input->mousePosition = Vector2(150, 50);
+    Frame([](ScriptedInput& in) { in.mouseUp = 1; });
+    input->mouseHeld = 0;
+    EXPECT_EQ(Take({"OnPointerReleased", "OnPointerClicked", "OnPointerEntered:B", "OnPointerExited"}),
+        (std::vector<std::string>{"OnPointerReleased:A", "OnPointerExited:A", "OnPointerExited:Parent", "OnPointerEntered:B"}));
+    // The wheel scrolls the object under the mouse; the mouse keeps its hover (no exit).
+    Frame([](ScriptedInput& in) { in.scroll = Vector2(0, 3); });
+    EXPECT_EQ(Take({"OnScrolled", "OnPointerExited"}), std::vector<std::string>{"OnScrolled:B"});
+}
+
+TEST_F(InputModules, ActivationSelectsTheInitialObject)
+{
+    GameObject& owner = Make("Hub");
+    hub = Add<UiEventSystem>(owner);
+    GameObject& first = Make("First");
+    Add<EventRecorder>(first);
+    hub->set_initialSelectedObject(W(first));
+    input = Add<ScriptedInput>(owner);
+    Add<DesktopInputModule>(owner)->set_InputOverride(input);
+    harness.TakeEvents();
+    Frame([](ScriptedInput&) {});
+    EXPECT_EQ(Take({"OnSelected"}), std::vector<std::string>{"OnSelected:First"});
+    EXPECT_EQ(Name(hub->get_selectedObject()), "First");
+}
+
 TEST_F(InputModules, DirectionOfTheDeadZone)
 {
     struct Row
