@@ -77,7 +77,6 @@ public:
 
 MR_DESCRIBE_TEMPLATE((class T), OndrelEngine::UI::ObjectPool<T>, c)
 {
-    using P = OndrelEngine::UI::ObjectPool<T>;
     c.Name(OndrelEngine::UI::kUIAssembly, OndrelEngine::UI::kUINamespace, "ObjectPool`1").GenericInstance({mr::ClassOf<T>()});
     MR_FIELD(c, freeObjects, mr::Private);
     MR_FIELD(c, onGet, mr::Private);
@@ -89,5 +88,4 @@ MR_DESCRIBE_TEMPLATE((class T), OndrelEngine::UI::ObjectPool<T>, c)
     MR_PROPERTY_GET(c, ActiveCount);
     MR_METHOD(c, Get, mr::Public);
     MR_METHOD(c, Release, mr::Public);
-    (void)sizeof(P);
 }
