@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Benchmarks/Support/AllocationCounters.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
@@ -161,7 +162,7 @@ void BM_TempBufferPool_Baseline(benchmark::State& state)
                     }
                     else
                     {
-                        texture = ONDREL_NEW(RenderTexture, kMemRenderer)();
+                        texture = RenderTexture::CreateFromCode(61);
                         texture->SetRenderTextureDesc(descriptions[i]);
                         texture->Create();
                         made.push_back(texture);
@@ -190,10 +191,7 @@ void BM_TempBufferPool_Baseline(benchmark::State& state)
     state.counters["allocating_calls_per_frame"] = static_cast<double>(allocatingCalls);
     state.SetItemsProcessed(state.iterations() * kPoolRounds * kPoolDescriptions * kPoolTakenPerDescription);
     for (RenderTexture* texture : made)
-    {
-        texture->Release();
-        ONDREL_DELETE(texture, kMemRenderer);
-    }
+        DestroyObjectHighLevel(texture, true);
 }
 BENCHMARK(BM_TempBufferPool_Baseline);
 } // namespace

@@ -554,7 +554,7 @@ Rectf Camera::GetCameraTargetRect() const
 {
     const RenderTexture* current = m_CurrentTargetTexture;
     if (current != nullptr && current != m_State.m_TargetBufferTextures[0])
-        return Rectf{0.0f, 0.0f, float(current->m_Width), float(current->m_Height)};
+        return Rectf{0.0f, 0.0f, float(current->GetWidth()), float(current->GetHeight())};
     return GetPixelRect();
 }
 

@@ -118,7 +118,7 @@ void Camera::SetupRender(ShaderPassContext* passContext, const CameraRenderParam
     if (device == nullptr)
         return;
     SetupStereoBufferMode();
-    m_State.m_UsingHDR = m_CurrentTargetTexture != nullptr && IsHDRRenderTextureFormat(m_CurrentTargetTexture->m_ColorFormat);
+    m_State.m_UsingHDR = m_CurrentTargetTexture != nullptr && IsHDRRenderTextureFormat(m_CurrentTargetTexture->GetColorFormat());
     if (passContext != nullptr)
     {
         if (m_State.m_UsingHDR)

@@ -1,8 +1,11 @@
 #include "Runtime/Camera/RenderBufferManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -37,12 +40,36 @@ int32_t RelativeTempBufferSize(int32_t requested, int32_t cameraSize)
     return static_cast<int32_t>(camera / divisor);
 }
 
-void DestroyTempBuffer(RenderTexture* texture)
-{
-    texture->Release();
-    ONDREL_DELETE(texture, kMemRenderer);
-}
+// Objects the engine makes for its own use: not saved, not shown, not unloaded.
+constexpr uint32_t kTempBufferHideFlags = 61;
 } // namespace
+
+// A pooled texture destroyed elsewhere leaves the pool at once, so no entry outlives it.
+void RenderBufferManager::OnTempBufferDestroyed(void* userData, Object* sender, int eventKind)
+{
+    if (eventKind != kObjectEventDestroyed)
+        return;
+    RenderBufferManager& pool = *static_cast<RenderBufferManager*>(userData);
+    RenderTexture* texture = static_cast<RenderTexture*>(sender);
+    for (FreeTempBuffer* it = pool.m_Free.begin(); it != pool.m_Free.end(); ++it)
+        if (it->texture == texture)
+        {
+            pool.m_Free.erase(it);
+            return;
+        }
+    for (TakenTempBuffer* it = pool.m_Taken.begin(); it != pool.m_Taken.end(); ++it)
+        if (it->texture == texture)
+        {
+            pool.m_Taken.erase_swap_back(it);
+            return;
+        }
+}
+
+void RenderBufferManager::DestroyTempBuffer(RenderTexture* texture)
+{
+    Object::RemoveEvent(texture, &RenderBufferManager::OnTempBufferDestroyed, this);
+    DestroyObjectHighLevel(texture, true);
+}
 
 RenderBufferManager::RenderBufferManager() : m_Free(kMemRenderer), m_Taken(kMemRenderer)
 {
@@ -116,19 +143,35 @@ RenderTexture* RenderBufferManager::GetTempBuffer(RenderTextureDescriptor& desc)
         RenderTexture* texture = it->texture;
         m_Taken.push_back(TakenTempBuffer{texture, it->desc});
         m_Free.erase(it);
+        // A reused texture comes back with the sampler state and orientation of a new one.
+        GLTextureSettings& settings = texture->GetSettings();
+        settings.m_FilterMode = kTexFilterBilinear;
+        settings.m_Aniso = 0;
+        settings.m_MipBias = 0.0f;
+        settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = kTexWrapClamp;
+        texture->ApplySettings();
         const bool onFirstUse = (desc.flags & kRTDescCreatedOnFirstUse) != 0;
-        texture->m_Desc.flags = (texture->m_Desc.flags & ~static_cast<uint32_t>(kRTDescCreatedOnFirstUse)) | (onFirstUse ? kRTDescCreatedOnFirstUse : 0u);
+        texture->SetCreatedOnFirstUse(onFirstUse);
         if (onFirstUse)
             texture->DiscardContents();
         else if (!texture->IsCreated())
             texture->Create();
+        const Vector2f texel = texture->GetTexelSize();
+        texture->SetTexelSize(Vector2f(texel.x, std::fabs(texel.y)));
         return texture;
     }
 
     ++m_CreatedCount;
-    RenderTexture* texture = ONDREL_NEW(RenderTexture, kMemRenderer)();
+    Object* object = Object::Produce(&ClassType::RenderTexture, &ClassType::RenderTexture, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return nullptr;
+    RenderTexture* texture = static_cast<RenderTexture*>(object);
+    texture->Reset();
+    texture->SetHideFlags(kTempBufferHideFlags);
     texture->SetName(Format("TempBuffer %d %ix%i", m_CreatedCount, desc.width, desc.height).c_str());
     texture->SetRenderTextureDesc(desc);
+    texture->AfterLoad(4);
+    Object::AddEvent(texture->GetEventListHead(), &RenderBufferManager::OnTempBufferDestroyed, this);
     if ((desc.flags & kRTDescCreatedOnFirstUse) == 0)
         texture->Create();
     m_Taken.push_back(TakenTempBuffer{texture, desc});
@@ -172,7 +215,7 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
         --taken;
     if (taken == m_Taken.begin())
     {
-        ErrorString("Attempting to release RenderTexture that were not gotten as a temp buffer");
+        ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer", texture->GetInstanceID());
         return;
     }
     --taken;

@@ -10,6 +10,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Graphics/RenderTextureDescriptor.h"
 
+class Object;
 class RenderTexture;
 
 class RenderBufferManager
@@ -64,6 +65,9 @@ private:
         RenderTexture* texture;
         RenderTextureDescriptor desc;
     };
+
+    static void OnTempBufferDestroyed(void* userData, Object* sender, int eventKind);
+    void DestroyTempBuffer(RenderTexture* texture);
 
     // Textures whose surfaces belong to a device that is gone forget them (no device call) and
     // the free ones are dropped, so that nothing reaches a destroyed device.

@@ -135,6 +135,7 @@ enum RenderSurfaceFlags : uint32_t
     kSurfaceCreateNoDepthScale = 0x1000,
     kSurfaceCreateMemoryless = 0x2000,
     kSurfaceCreateFlipped = 0x8000,
+    kSurfaceKeepsPendingActions = 0x10000, // a binding leaves the pending load and store actions
 };
 
 // The common head of every render surface record; a backend's own fields follow it, and its

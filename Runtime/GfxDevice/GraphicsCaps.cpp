@@ -20,9 +20,11 @@ GraphicsCaps::GraphicsCaps()
     , driverLibraryString(kMemGfxDevice)
     , versionString(kMemGfxDevice)
 {
-    // Until a backend says otherwise, random writes and blending are not what limits a format.
+    // Until a backend says otherwise, every render-texture format can be made, and random writes
+    // and blending are not what limits one.
     for (int i = 0; i < 28; ++i)
     {
+        supportsRenderTextureFormat[i] = true;
         supportsRandomWriteOnRenderTextureFormat[i] = true;
         supportsBlendingOnRenderTextureFormat[i] = true;
     }

@@ -106,6 +106,14 @@ struct GraphicsCaps
     bool isNotES = false;
     bool isES2 = false;
     bool isDesktop = false;
+    // Render targets: what a render texture may be made as.
+    bool hasRenderTextureMipMaps = true;
+    bool excludesMipsOn3DRenderTextures = false;
+    bool hasRenderToCubemap = true;
+    bool hasRenderDepthToCubemap = true;
+    bool hasCubemapArrayTextures = false;
+    bool hasRenderTo3D = false;
+    bool usesTopDownTextureCoords = false; // row 0 of a sampled render target is its top row
 
     // Per texture format (66) and render-texture format (28): whether the device supports it.
     bool supportsTextureFormat[66] = {};

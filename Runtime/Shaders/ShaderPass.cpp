@@ -136,17 +136,17 @@ void CopyActiveTarget(RenderTexture& texture, const RectInt& rect)
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || texture.m_ColorSurface == nullptr)
         return;
-    const RectInt clipped = ClipToTexture(rect, texture.m_Width, texture.m_Height);
+    const RectInt clipped = ClipToTexture(rect, texture.GetWidth(), texture.GetHeight());
     device->GrabIntoRenderTexture(texture.m_ColorSurface, texture.m_DepthSurface, clipped);
 }
 
 TextureBindingValues BindingOf(const RenderTexture& texture)
 {
     TextureBindingValues binding;
-    binding.texID = texture.m_TextureID;
+    binding.texID = texture.GetTextureID();
     binding.texDim = 2;
-    const float width = static_cast<float>(texture.m_Width);
-    const float height = static_cast<float>(texture.m_Height);
+    const float width = static_cast<float>(texture.GetWidth());
+    const float height = static_cast<float>(texture.GetHeight());
     binding.texelSize = Vector4f(width > 0.0f ? 1.0f / width : 1.0f, height > 0.0f ? 1.0f / height : 1.0f, width, height);
     return binding;
 }
@@ -430,7 +430,7 @@ RenderTexture* GetGrabTexture(const GrabSource& source, FastPropertyName name, b
     {
         GfxTextureSamplingParams sampling;
         sampling.filterMode = kFilterBilinear;
-        device->SetTextureParams(texture->m_TextureID, sampling);
+        device->SetTextureParams(texture->GetTextureID(), sampling);
     }
     return texture;
 }
@@ -459,7 +459,7 @@ int PrepareGrabPass(GrabSheetMap& map, const ShaderPass& pass, const GrabSource&
     GrabSheet* sheet = ONDREL_NEW(GrabSheet, map.label)(map.label);
     sheet->colorSurface = texture->m_ColorSurface;
     const RectInt rect = source.hasTargetTexture ? RectInt{0, 0, source.targetWidth, source.targetHeight} : source.cameraRect;
-    sheet->rect = ClipToTexture(rect, texture->m_Width, texture->m_Height);
+    sheet->rect = ClipToTexture(rect, texture->GetWidth(), texture->GetHeight());
     sheet->binding = BindingOf(*texture);
     PutTexture(sheet->sheet, name, sheet->binding);
     sheet->flags = static_cast<uint8_t>((isDefault ? GrabSheet::kFlagDefaultName : 0) | (reused ? GrabSheet::kFlagGrabbed : 0));

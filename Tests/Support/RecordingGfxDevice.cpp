@@ -225,6 +225,17 @@ void RecordingGfxDevice::ApplyCapsProfile(GraphicsCaps& caps, int renderer)
             caps.supportedGpuProgramTypes[caps.supportedGpuProgramTypeCount++] = 3;
             break;
     }
+    caps.usesTopDownTextureCoords = renderer == kGfxRendererMetal;
+    caps.hasMultiSample = caps.maxAntiAliasingSamples > 1;
+    // Every power of two up to the profile's sample limit, for every format and depth.
+    uint64_t sampleCounts = 0;
+    for (int count = 1; count < 64 && count <= caps.maxAntiAliasingSamples; count <<= 1)
+        sampleCounts |= uint64_t{1} << count;
+    for (auto& row : caps.renderTextureSampleCounts)
+        for (uint64_t& mask : row)
+            mask = sampleCounts;
+    for (uint64_t& mask : caps.depthSampleCounts)
+        mask = sampleCounts;
 }
 
 size_t RecordingGfxDevice::Count(int slot) const

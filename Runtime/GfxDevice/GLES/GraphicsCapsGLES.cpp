@@ -256,6 +256,15 @@ void InitGraphicsCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level
         }
     }
     caps.maxAntiAliasingSamples = gles.maxSamples;
+    // GL states one sample limit for every renderable format: each power of two up to it.
+    uint64_t sampleCounts = 0;
+    for (int count = 1; count < 64 && count <= std::max(gles.maxSamples, 1); count <<= 1)
+        sampleCounts |= uint64_t{1} << count;
+    for (auto& row : caps.renderTextureSampleCounts)
+        for (uint64_t& mask : row)
+            mask = sampleCounts;
+    for (uint64_t& mask : caps.depthSampleCounts)
+        mask = sampleCounts;
 
     // Textures, samplers and framebuffers.
     gles.hasSRGBDecode = !clamped && ext("GL_EXT_texture_sRGB_decode");
@@ -284,7 +293,10 @@ void InitGraphicsCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level
     if (!es2 && !gles.isVivante)
         caps.shaderCaps |= kShaderCaps2DArrayGLES;
     if (gl40 || (gl32or33 && !clamped && (ext("GL_ARB_texture_cube_map_array") || ext("GL_OES_texture_cube_map_array") || ext("GL_EXT_texture_cube_map_array"))))
+    {
         caps.shaderCaps |= kShaderCapsCubeArrayGLES;
+        caps.hasCubemapArrayTextures = true;
+    }
     gles.hasDirectStateAccess = gl45 || (!clamped && (ext("GL_EXT_direct_state_access") || ext("GL_ARB_direct_state_access")));
     if (gl43 || aep)
         caps.copyTextureSupport = 31;

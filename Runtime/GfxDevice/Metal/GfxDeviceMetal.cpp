@@ -127,6 +127,7 @@ void InitMetalCaps(GraphicsCaps& caps, MTLDevice* device)
     caps.maxTextureArraySlices = 2048;
     caps.maxMRTs = family2 ? 8 : 4;
     caps.maxRandomWrites = 8;
+    caps.usesTopDownTextureCoords = true;
     caps.hasAnisoFilter = caps.hasMipMaxLevel = caps.hasMultiSample = caps.hasSeparateMRTBlend = true;
     // Computed from the resolve flag as it stands before it is set below (false on a fresh record).
     caps.supportsMemorylessMSAA = os >= 100000 && metal.hasStoreAndMultisampleResolve != 0;

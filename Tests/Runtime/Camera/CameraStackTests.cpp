@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderBufferManager.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -142,10 +143,12 @@ TEST_F(CameraStackTest, KeysIgnoreTheSinglePassModeAndTheOffscreenCount)
 
 TEST_F(CameraStackTest, TargetTypes)
 {
-    RenderTexture hdrTarget, ldrTarget, multisampled;
-    hdrTarget.m_Desc.colorFormat = kRTFormatDefaultHDR;
-    ldrTarget.m_Desc.colorFormat = 0;
-    multisampled.m_Desc.antiAliasing = 4;
+    RenderTexture* hdrTarget = RenderTexture::CreateFromCode(0);
+    RenderTexture* ldrTarget = RenderTexture::CreateFromCode(0);
+    RenderTexture* multisampled = RenderTexture::CreateFromCode(0);
+    hdrTarget->SetColorFormat(kRTFormatDefaultHDR);
+    ldrTarget->SetColorFormat(0);
+    multisampled->SetAntiAliasing(4);
     const struct
     {
         const char* name;
@@ -158,10 +161,10 @@ TEST_F(CameraStackTest, TargetTypes)
         {"forced into a texture", nullptr, 0, true, false, false, false, kStackTargetIntermediate},
         {"HDR screen", nullptr, 0, false, true, false, false, kStackTargetIntermediate},
         {"dynamic resolution", nullptr, 0, false, false, false, true, kStackTargetIntermediate},
-        {"default HDR target with HDR", &hdrTarget, 0, false, true, false, false, kStackTargetTexture},
-        {"LDR target with HDR", &ldrTarget, 0, false, true, false, false, kStackTargetIntermediate},
-        {"LDR target", &ldrTarget, 0, false, false, false, false, kStackTargetTexture},
-        {"multisampled target, deferred", &multisampled, 0, false, false, true, false, kStackTargetIntermediate},
+        {"default HDR target with HDR", hdrTarget, 0, false, true, false, false, kStackTargetTexture},
+        {"LDR target with HDR", ldrTarget, 0, false, true, false, false, kStackTargetIntermediate},
+        {"LDR target", ldrTarget, 0, false, false, false, false, kStackTargetTexture},
+        {"multisampled target, deferred", multisampled, 0, false, false, true, false, kStackTargetIntermediate},
         {"target buffers, forward", nullptr, 1, false, false, false, false, kStackTargetTexture},
         {"target buffers, deferred", nullptr, 1, false, false, true, false, kStackTargetIntermediate},
     };
@@ -181,6 +184,8 @@ TEST_F(CameraStackTest, TargetTypes)
     stereo.key.stereo = true;
     stereo.isFirstStack = true;
     EXPECT_EQ(ComputeStackTargetType(stereo), kStackTargetStereoIntermediate);
+    for (RenderTexture* texture : {hdrTarget, ldrTarget, multisampled})
+        DestroyObjectHighLevel(texture, true);
 }
 
 TEST_F(CameraStackTest, BuiltinTexturesLiveAsLongAsTheirStack)

@@ -93,15 +93,16 @@ TEST_F(CameraTargetsTest, ReleasedTargetsFallBackToTheScreen)
 
     // A texture that goes while a stack draws into it is dropped from the stack, which then holds
     // no pointer to it.
-    RenderTexture drawnInto;
+    RenderTexture* drawnInto = RenderTexture::CreateFromCode(0);
     CameraStackState stack;
-    stack.key.targetTexture = &drawnInto;
+    stack.key.targetTexture = drawnInto;
     stack.targetType = kStackTargetTexture;
     GetRenderManager().SetCurrentCamera(a, &stack);
-    OnTargetTextureDestroyed(MakeTexture()->GetInstanceID(), &drawnInto);
+    OnTargetTextureDestroyed(MakeTexture()->GetInstanceID(), drawnInto);
     EXPECT_EQ(stack.key.targetTexture, nullptr);
     EXPECT_EQ(GetStackRenderTarget(stack), nullptr) << "the screen";
     GetRenderManager().SetCurrentCamera(nullptr, nullptr);
+    DeleteObjectInternal(drawnInto);
 
     // The depth surface of explicit target buffers goes: one null colour slot, no depth.
     RenderSurfaceBase color0, color1, depth;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Managed/OndrelEngine/CoreModule/Texture.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -105,8 +106,8 @@ TEST_F(RenderBufferManagerTest, RequestsAreNormalised)
         ASSERT_NE(texture, nullptr) << c.width << "x" << c.height;
         EXPECT_EQ(desc.width, c.wantWidth) << c.width;
         EXPECT_EQ(desc.height, c.wantHeight) << c.height;
-        EXPECT_EQ(texture->m_Width, c.wantWidth);
-        EXPECT_EQ(texture->m_Height, c.wantHeight);
+        EXPECT_EQ(texture->GetWidth(), c.wantWidth);
+        EXPECT_EQ(texture->GetHeight(), c.wantHeight);
     }
 
     // A 1000-pixel-wide camera divided by 3.
@@ -199,7 +200,7 @@ TEST_F(RenderBufferManagerTest, ReleasedTexturesAreReusedByMatchingRequests)
     lazy->Create();
     m_Pool.ReleaseTempBuffer(lazy);
     EXPECT_EQ(Get(Desc(16, 16, 0, kRTDescCreatedOnFirstUse)), lazy);
-    EXPECT_EQ(m_Device.Count(kGfxSlotDiscardContents), 1u);
+    EXPECT_EQ(m_Device.Count(kGfxSlotDiscardContents), 2u) << "colour and the depth placeholder";
     EXPECT_STREQ(lazy->GetName(), "TempBuffer 8 16x16");
 }
 
@@ -233,8 +234,9 @@ TEST_F(RenderBufferManagerTest, AgingAndReleaseErrors)
     EXPECT_TRUE(m_Log.Entries().empty());
     m_Pool.ReleaseTempBuffer(kept);
     m_Pool.ReleaseTempBuffer(kept);
-    RenderTexture stranger;
-    m_Pool.ReleaseTempBuffer(&stranger);
+    RenderTexture* stranger = RenderTexture::CreateFromCode(0);
+    m_Pool.ReleaseTempBuffer(stranger);
+    DestroyObjectHighLevel(stranger, true);
     EXPECT_EQ(m_Log.Count("Attempting to release RenderTexture that were not gotten as a temp buffer"), 2u);
     EXPECT_EQ(m_Log.Entries().size(), 2u);
     EXPECT_EQ(m_Pool.GetFreeCount(), 1u);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Camera/ScriptableRenderContext.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -75,18 +76,23 @@ public:
     ~FakeGrabPool() override
     {
         for (RenderTexture* texture : m_Live)
-            delete texture;
+            Destroy(texture);
+    }
+    static void Destroy(RenderTexture* texture)
+    {
+        texture->m_ColorSurface = nullptr; // the fake's own, never the device's
+        DestroyObjectHighLevel(texture, true);
     }
     RenderTexture* GetTexture(int width, int height, int format, int readWrite) override
     {
         if (refuse)
             return nullptr;
-        auto* texture = new RenderTexture();
-        texture->m_Width = width;
-        texture->m_Height = height;
-        texture->m_ColorFormat = format;
-        texture->m_ReadWrite = readWrite;
-        texture->m_TextureID = TextureID(static_cast<uint32_t>(500 + gets));
+        RenderTexture* texture = RenderTexture::CreateFromCode(61);
+        texture->SetWidth(width);
+        texture->SetHeight(height);
+        texture->SetColorFormat(format);
+        texture->SetSRGBReadWrite(readWrite != 1);
+        texture->SetOwnTextureID(TextureID(static_cast<uint32_t>(500 + gets)));
         texture->m_ColorSurface = &surfaces[gets % 8];
         ++gets;
         m_Live.push_back(texture);
@@ -97,7 +103,7 @@ public:
         ++releases;
         m_Live.erase(std::find(m_Live.begin(), m_Live.end(), texture));
         released.push_back(texture->GetName());
-        delete texture;
+        Destroy(texture);
     }
     int gets = 0;
     int releases = 0;

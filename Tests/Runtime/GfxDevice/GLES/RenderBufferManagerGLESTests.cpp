@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 
 namespace
@@ -18,6 +19,7 @@ using RenderBufferManagerGLESMesa = GfxDeviceGLESTesting::GfxDeviceGLESMesa;
 TEST_F(RenderBufferManagerGLESMesa, PooledTargetIsClearedAndReadBack)
 {
     ONDREL_EXPECT_GL_CONTEXT(StartDevice(kGfxRendererOpenGLES3x, 16, 16));
+    RegisteredClassesScope classes;
     GfxDevice* previous = SetGfxDevice(device);
     std::vector<uint8_t> pixels(64 * 64 * 4, 0);
     {
