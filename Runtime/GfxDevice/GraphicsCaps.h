@@ -114,6 +114,8 @@ struct GraphicsCaps
     bool hasCubemapArrayTextures = false;
     bool hasRenderTo3D = false;
     bool usesTopDownTextureCoords = false; // row 0 of a sampled render target is its top row
+    bool hasClearHonoringViewport = false;  // the device clear stays inside the viewport
+    bool forcesDrawnClears = false;         // clears are always drawn with the clear shader
 
     // Per texture format (66) and render-texture format (28): whether the device supports it.
     bool supportsTextureFormat[66] = {};

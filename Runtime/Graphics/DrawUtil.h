@@ -1,0 +1,61 @@
+// The small drawing services between scripts or render loops and the device: clearing the active
+// target (the device clear, or a quad drawn with the built-in clear shader where the device clear
+// cannot do it), the checks in front of procedural draws, script immediate mode (GL begin/end
+// with its primitive modes, the matrix stacks, the orthographic set-up), and drawing a mesh now
+// under a transform. Main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+
+class GfxBuffer;
+class Matrix4x4f;
+class Mesh;
+struct ShaderPassContext;
+
+namespace GraphicsHelper
+{
+// Bits of Clear's flags.
+enum ClearFlags : uint32_t
+{
+    kClearColor = 1,
+    kClearDepth = 2,
+    kClearStencil = 4,
+};
+
+/// Clears the active target: through the device when its clear covers the viewport (the whole
+/// target, or a device whose clear honours the viewport), otherwise through ClearWithShader.
+void Clear(uint32_t flags, const ColorRGBAf& color, float depth, int stencil, ShaderPassContext& passContext);
+/// Draws a far-plane quad with pass (flags & 7) of the built-in clear shader; nothing without the
+/// shader or when its active subshader does not have exactly 8 passes.
+void ClearWithShader(uint32_t flags, const ColorRGBAf& color, ShaderPassContext& passContext);
+
+/// A draw without geometry; refused with a message when instancing is asked of a device without.
+void DrawProcedural(int topology, int vertexCount, int instanceCount);
+/// The same with counts from a buffer; refused without instancing and compute, or without a buffer.
+void DrawProceduralIndirect(int topology, GfxBuffer* argumentBuffer, uint32_t offset);
+} // namespace GraphicsHelper
+
+namespace DrawUtil
+{
+/// Draws one submesh of the mesh (every submesh for -1) with the device's current state under
+/// the transform; the world matrix is restored after.
+void DrawMeshRaw(Mesh& mesh, int subMeshIndex, const Matrix4x4f& transform);
+} // namespace DrawUtil
+
+// Script immediate mode. Modes 1 lines, 2 line strip, 4 triangles, 5 triangle strip, 7 quads.
+namespace GLImmediate
+{
+/// The device primitive kind of a GL mode, or -1 for an invalid mode.
+int TopologyOfMode(int mode);
+/// The vertex channels of the pass a script applied last (-1: none, or its shader is gone).
+void SetLastScriptPass(int32_t shaderInstanceID, uint32_t channels);
+int32_t GetLastScriptPassChannels();
+/// False for an invalid mode (nothing begun).
+bool Begin(int mode);
+void End();
+void PushMatrix();
+void PopMatrix();
+void LoadOrtho();
+} // namespace GLImmediate
