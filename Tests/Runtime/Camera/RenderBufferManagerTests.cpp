@@ -284,3 +284,44 @@ TEST_F(RenderBufferManagerTest, TexturesOfAnEarlierDeviceNeverReachIt)
     m_Pool.Cleanup();
     SetGfxDevice(&m_Device);
 }
+
+TEST_F(RenderBufferManagerTest, AReusedTextureComesBackWithFreshSamplingAndOrientation)
+{
+    RenderTexture* texture = Get(Desc(64, 32));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetHideFlags(), 61u);
+    texture->GetSettings().m_FilterMode = kTexFilterNearest;
+    texture->GetSettings().m_Aniso = 9;
+    texture->GetSettings().m_MipBias = 2.5f;
+    texture->SetWrapMode(kTexWrapRepeat);
+    texture->SetTexelSize(Vector2f(1.0f / 64, -1.0f / 32));
+    m_Pool.ReleaseTempBuffer(texture);
+    ASSERT_EQ(Get(Desc(64, 32)), texture);
+    const GLTextureSettings& s = texture->GetSettings();
+    EXPECT_EQ(s.m_FilterMode, kTexFilterBilinear);
+    EXPECT_EQ(s.m_Aniso, 0);
+    EXPECT_EQ(s.m_MipBias, 0.0f);
+    EXPECT_EQ(s.m_WrapU, kTexWrapClamp);
+    EXPECT_EQ(s.m_WrapV, kTexWrapClamp);
+    EXPECT_EQ(s.m_WrapW, kTexWrapClamp);
+    EXPECT_GT(texture->GetTexelSize().y, 0.0f) << "stored upright again";
+}
+
+TEST_F(RenderBufferManagerTest, ATextureDestroyedElsewhereLeavesThePool)
+{
+    RenderTexture* taken = Get(Desc(16, 16));
+    RenderTexture* free = Get(Desc(8, 8));
+    ASSERT_TRUE(taken && free);
+    m_Pool.ReleaseTempBuffer(free);
+    ASSERT_EQ(m_Pool.GetFreeCount(), 1u);
+    DestroyObjectHighLevel(free, true);
+    EXPECT_EQ(m_Pool.GetFreeCount(), 0u) << "a destroyed free texture is never handed out";
+    DestroyObjectHighLevel(taken, true);
+    EXPECT_EQ(m_Pool.GetTakenCount(), 0u);
+    RenderTexture* fresh = Get(Desc(8, 8));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->IsCreated());
+    m_Pool.ReleaseTempBuffer(fresh);
+    m_Pool.GarbageCollect(0);
+    EXPECT_EQ(m_Pool.GetFreeCount(), 0u);
+}
