@@ -144,7 +144,7 @@ TEST(HeadlessDriver, NoFramesAndTheNullDevice)
     ASSERT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(SummaryField(none.out, "scene"), "Assets/Scenes/Demo.scene") << "the loaded scene is reported without a frame";
     // The described objects only: the game's task runner comes with the first frame.
-    EXPECT_EQ(SummaryField(none.out, "objects"), "12");
+    EXPECT_EQ(SummaryField(none.out, "objects"), "13");
     EXPECT_EQ(SummaryField(none.out, "frame hash"), "none");
 
     const ProgramRunner::Result null = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "5", "-nographics"});

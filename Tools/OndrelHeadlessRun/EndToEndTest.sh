@@ -137,9 +137,10 @@ for layout in packed loose; do
         "object: Buoy parent: - position: -2 0.75 6 components: Transform, SphereCollider" \
         "object: Rail parent: - position: 1 0 -2 components: Transform, CapsuleCollider" \
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
+        "object: Statue parent: - position: 3 0 4 components: Transform, MeshFilter, MeshRenderer" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 13, scripts: 10, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 14, scripts: 10, device: renderer 11, start-up: "
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
@@ -202,7 +203,7 @@ expect_in_order "$out" \
     "final: Lantern position: 2 1.5 -3 rotation: " \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 13, scripts: 10, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 14, scripts: 10, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -301,14 +302,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 13"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 14"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 13"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 14"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
