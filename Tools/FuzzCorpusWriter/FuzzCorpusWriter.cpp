@@ -12,6 +12,8 @@
 // fallback with a dependency, a slice that lies about its length, and a truncated object.
 // 2D textures: written textures of plain, block and float formats, with levels, several images
 // and a streamed record, in files with and without type trees, in both byte orders.
+// Render textures: plain, multisampled, cube, volume and depth-only descriptions under caps
+// that allow and refuse them, in files with and without type trees, and a cut record.
 // Usage: FuzzCorpusWriter Fuzz/Corpus
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -553,6 +556,60 @@ bool WriteTexture2DReadSeeds(const std::string& corpus)
     }
     return ok;
 }
+
+// Render textures: the first byte of the target picks the largest target (bits 0-1: none stated,
+// 64, 2048, 2) and the non-power-of-two support (bits 2-3).
+bool WriteRenderTextureReadSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/RenderTextureReadFuzzer";
+    constexpr int kARGB32 = 0, kDepthOnly = 1, kARGBHalf = 2;
+    struct RenderTextureCase
+    {
+        const char* name;
+        int width, height, depth, samples, dimension, colorFormat, depthFormat;
+        bool mipMap;
+        uint8_t fuzzFlags;
+        bool typeTrees, bigEndian;
+    };
+    const RenderTextureCase seeds[] = {
+        {"plain", 32, 16, 1, 1, kTexDim2D, kARGB32, 2, false, 2 << 2, true, false},
+        {"msaa-mips-stripped", 64, 64, 1, 4, kTexDim2D, kARGB32, 1, true, 2 << 2, false, false},
+        {"cube-big-endian", 16, 16, 1, 1, kTexDimCUBE, kARGBHalf, 2, true, 2 | (2 << 2), true, true},
+        {"volume-too-large", 128, 128, 8, 1, kTexDim3D, kARGB32, 0, false, 1 | (2 << 2), true, false},
+        {"npot-refused", 30, 10, 1, 1, kTexDim2D, kDepthOnly, 2, false, 3, true, false},
+    };
+    bool ok = true;
+    for (const RenderTextureCase& seed : seeds)
+    {
+        RenderTexture* texture = RenderTexture::CreateFromCode(0);
+        texture->SetName("Seed");
+        texture->SetWidth(seed.width);
+        texture->SetHeight(seed.height);
+        texture->SetVolumeDepth(seed.depth);
+        texture->SetAntiAliasing(seed.samples);
+        texture->SetDimension(seed.dimension);
+        texture->SetColorFormat(seed.colorFormat);
+        texture->SetDepthFormat(seed.depthFormat);
+        texture->SetMipMap(seed.mipMap);
+        TextureFileWriter::Options options;
+        options.typeTrees = seed.typeTrees;
+        options.bigEndian = seed.bigEndian;
+        Bytes out = {seed.fuzzFlags};
+        const Bytes file = TextureFileWriter::Write(*texture, options);
+        out.insert(out.end(), file.begin(), file.end());
+        ok &= WriteSeed(folder, seed.name, {}, out);
+        if (std::string(seed.name) == "plain")
+        {
+            options.cut = 120;
+            Bytes cut = {seed.fuzzFlags};
+            const Bytes cutFile = TextureFileWriter::Write(*texture, options);
+            cut.insert(cut.end(), cutFile.begin(), cutFile.end());
+            ok &= WriteSeed(folder, "plain-record-cut", {}, cut);
+        }
+        DeleteObjectInternal(texture);
+    }
+    return ok;
+}
 } // namespace
 
 namespace
@@ -604,7 +661,8 @@ int main(int argc, char** argv)
     InitializeEngine();
     const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
-        WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]);
+        WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&
+        WriteRenderTextureReadSeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
 }

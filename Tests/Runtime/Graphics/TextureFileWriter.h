@@ -65,7 +65,9 @@ inline size_t SwapAsTree(const TypeTreeCursor& field, std::vector<uint8_t>& byte
     return at;
 }
 
-inline std::vector<uint8_t> Write(Texture2D& texture, const Options& options = {})
+// Any texture class: the file records the object's own class.
+template <class TextureClass>
+std::vector<uint8_t> Write(TextureClass& texture, const Options& options = {})
 {
     TypeTree tree(kMemTempAlloc);
     GenerateTypeTree(texture, tree, 0);
@@ -74,7 +76,7 @@ inline std::vector<uint8_t> Write(Texture2D& texture, const Options& options = {
     builder.hasTypeTrees = options.typeTrees;
     builder.bigEndian = options.bigEndian;
     BuilderType type;
-    type.classID = ClassType::Texture2D.persistentTypeID;
+    type.classID = texture.GetType()->persistentTypeID;
     type.tree = &tree;
     builder.types.push_back(type);
     BuilderObject object;
