@@ -1,14 +1,21 @@
-// The drawing helpers on the recording device: clear routing by viewport and device caps,
-// procedural-draw checks and statistics, script immediate mode's modes, matrix stacks and
-// orthographic set-up.
+// The drawing helpers on the recording device: clear routing by viewport and device caps, the
+// drawn clear through the built-in clear shader, procedural-draw checks and statistics, script
+// immediate mode's modes, matrix stacks and orthographic set-up.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Graphics/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderPassTestSupport.h"
 
 namespace DrawUtilTestsDetail
 {
@@ -43,10 +50,127 @@ TEST_F(DrawUtilTest, ClearsGoThroughTheDeviceOnlyWhenItsClearCoversTheViewport)
         GraphicsHelper::Clear(GraphicsHelper::kClearColor, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0, context);
         EXPECT_EQ(device.Count(kGfxSlotClear), clears + (c.deviceClear ? 1 : 0)) << c.viewport.width << c.honours << c.forced;
         // Without the built-in clear shader the drawn clear does nothing at all.
-        EXPECT_EQ(device.Count(kGfxSlotImmediateBegin), 0u);
+        EXPECT_EQ(device.GetRecordingDynamicVBO().GetChunkCount(), 0u);
     }
     RenderTexture::SetActive(nullptr);
     DestroyObjectHighLevel(target, true);
+}
+
+// The built-in clear shader from a resources file of its own; its pass i tests depth with
+// function i + 1, so the depth state a draw leaves tells which pass it applied.
+class ClearShaderTest : public ShaderPassTesting::ShaderDeviceFixture
+{
+protected:
+    // A device on which a vertex program counts as set, so immediate draws are made.
+    class DrawingDevice : public RecordingGfxDevice
+    {
+    public:
+        bool IsShaderActive(int) const override { return true; }
+    };
+
+    void SetUp() override
+    {
+        ShaderDeviceFixture::SetUp();
+        m_Previous = SetGfxDevice(&drawing);
+    }
+    void TearDown() override
+    {
+        UnloadClearShader();
+        SetGfxDevice(m_Previous);
+        ShaderDeviceFixture::TearDown();
+    }
+    void LoadClearShader(int passes)
+    {
+        namespace A = ShaderAssetWriter;
+        UnloadClearShader();
+        std::vector<SerializedPass> list;
+        for (int i = 0; i < passes; ++i)
+        {
+            SerializedPass pass = A::MakePass("C", {A::Variant{3}});
+            pass.m_State.zTest = SerializedShaderFloatValue(static_cast<float>(i + 1));
+            list.push_back(pass);
+        }
+        A::StoredShader stored;
+        stored.assetName = "Internal-Clear.shader";
+        stored.form = A::MakeForm("Hidden/InternalClear", {A::MakeSubShader(list)});
+        folder = std::make_unique<ShaderFileFolder>();
+        A::StoredShader error;
+        error.assetName = "Internal-ErrorShader.shader";
+        error.form = A::MakeForm("Hidden/InternalErrorShader", {A::MakeSubShader({A::MakePass("E", {A::Variant{3}})})});
+        const std::string resources = folder->WriteFile("default resources", {{17, A::Write(error)}, {68, A::Write(stored)}});
+        folder->GetManager().SetPathRemap(BuiltinResourceManager::kResourcePath, resources.c_str());
+        DestroyBuiltinResourceManager();
+        CreateBuiltinResourceManager();
+        GetBuiltinResourceManager()->InitializeResources();
+    }
+    void UnloadClearShader()
+    {
+        if (folder == nullptr)
+            return;
+        Shader::UnloadDefaultShaders();
+        GetBuiltinResourceManager()->UnloadAllResources();
+        DestroyBuiltinResourceManager();
+        CreateBuiltinResourceManager();
+        folder.reset();
+    }
+
+    DrawingDevice drawing;
+    std::unique_ptr<ShaderFileFolder> folder;
+    GfxDevice* m_Previous = nullptr;
+};
+
+TEST_F(ClearShaderTest, DrawsAQuadOfTheColorWithThePassOfTheFlagsAndRestoresTheMatrices)
+{
+    LoadClearShader(8);
+    Matrix4x4f projection, view, world;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);
+    view.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    world.SetScale(Vector3f(2.0f, 2.0f, 2.0f));
+    drawing.SetProjectionMatrix(projection);
+    drawing.SetViewMatrix(view);
+    drawing.SetWorldMatrix(world);
+    drawing.SetWireframe(true);
+    ShaderPassContext context(kMemTempAlloc);
+    const uint32_t flags = GraphicsHelper::kClearColor | GraphicsHelper::kClearStencil;
+    GraphicsHelper::ClearWithShader(flags, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), context);
+
+    const RecordingDynamicVBO& vbo = drawing.GetRecordingDynamicVBO();
+    ASSERT_EQ(vbo.GetDraws().size(), 1u);
+    const RecordedChunkDraw& draw = vbo.GetDraws()[0];
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(draw.worldMatrix.m_Data[i], identity.m_Data[i]) << i;
+    EXPECT_EQ(vbo.GetChunkTopology(draw.chunk), kPrimitiveQuads);
+    ASSERT_EQ(vbo.GetChunkReleasedVertices(draw.chunk), 4);
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        ImmediateVertex vertex;
+        std::memcpy(&vertex, static_cast<const uint8_t*>(draw.chunk.vertexPointer) + sizeof(vertex) * i, sizeof(vertex));
+        EXPECT_EQ(vertex.position[0], corners[i][0]) << i;
+        EXPECT_EQ(vertex.position[1], corners[i][1]) << i;
+        EXPECT_EQ(vertex.position[2], -100.0f) << "behind everything the ortho range holds";
+        EXPECT_EQ(vertex.color[2], 0.75f) << i;
+    }
+    const auto* depth = reinterpret_cast<const GfxDepthState*>(drawing.Last(kGfxSlotSetDepthState).pointers[0]);
+    EXPECT_EQ(depth->depthFunction, static_cast<int>(flags) + 1) << "the pass of the flags";
+
+    EXPECT_TRUE(drawing.GetWireframe()) << "wireframe is off only for the quad";
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(drawing.GetProjectionMatrix().m_Data[i], projection.m_Data[i]) << i;
+        EXPECT_EQ(drawing.GetViewMatrix().m_Data[i], view.m_Data[i]) << i;
+        EXPECT_EQ(drawing.GetWorldMatrix().m_Data[i], world.m_Data[i]) << i;
+    }
+}
+
+TEST_F(ClearShaderTest, AClearShaderWithoutEightPassesDrawsNothing)
+{
+    LoadClearShader(7);
+    ShaderPassContext context(kMemTempAlloc);
+    GraphicsHelper::ClearWithShader(GraphicsHelper::kClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), context);
+    EXPECT_EQ(drawing.GetRecordingDynamicVBO().GetChunkCount(), 0u);
 }
 
 TEST_F(DrawUtilTest, ProceduralDrawsAreCheckedAndCounted)
@@ -82,8 +206,11 @@ TEST_F(DrawUtilTest, ImmediateModeMapsModesAndKeepsItsMatrixStacks)
         EXPECT_EQ(GLImmediate::TopologyOfMode(mode), want[mode]) << mode;
     EXPECT_FALSE(GLImmediate::Begin(3));
     EXPECT_EQ(device.Count(kGfxSlotImmediateBegin), 0u);
-    EXPECT_TRUE(GLImmediate::Begin(7));
-    GLImmediate::End();
+    {
+        LogCapture log; // no pass is set on this device
+        EXPECT_TRUE(GLImmediate::Begin(7));
+        GLImmediate::End();
+    }
 
     Matrix4x4f projection;
     projection.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);
