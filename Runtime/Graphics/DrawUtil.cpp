@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPass.h"
@@ -27,6 +28,18 @@ constexpr int kClearShaderPassCount = 8;
 // Stereo matrix kinds the immediate mode and the clear keep per eye: projection, view and
 // view-projection.
 constexpr int kStereoKinds[3] = {0, 1, 4};
+
+// The blit quad: position and first texture coordinate, 20 bytes a vertex.
+struct BlitVertex
+{
+    float x, y, z, u, v;
+};
+static_assert(sizeof(BlitVertex) == 20, "the blit quad's vertices are 20 bytes");
+constexpr float kBlitQuadZ = 0.1f;
+constexpr uint32_t kBlitChannels = 9; // position and first texture coordinate
+StaticVertexFormat g_BlitFormat(kBlitChannels);
+// The quad FillBlitQuad wrote last, drawn by DrawBlitQuad (main thread).
+DynamicVBOChunkHandle g_BlitChunk;
 
 Matrix4x4f UnitOrtho()
 {
@@ -130,6 +143,41 @@ void GraphicsHelper::ClearWithShader(uint32_t flags, const ColorRGBAf& color, Sh
     device->SetProjectionMatrix(savedProjection);
     device->SetViewMatrix(savedView);
     device->SetWorldMatrix(savedWorld);
+}
+
+// ---- the blit quad ----
+
+bool GraphicsHelper::FillBlitQuad(GfxDevice& device, bool flip, const Rectf& source)
+{
+    using namespace DrawUtilDetail;
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    g_BlitChunk = DynamicVBOChunkHandle();
+    if (!vbo.GetChunk(sizeof(BlitVertex), 4, 0, 0, kPrimitiveQuads, g_BlitChunk) || g_BlitChunk.vertexPointer == nullptr)
+    {
+        g_BlitChunk = DynamicVBOChunkHandle();
+        return false;
+    }
+    const float left = source.x, right = source.x + source.width;
+    float bottom = source.y, top = source.y + source.height;
+    if (flip)
+        std::swap(bottom, top);
+    BlitVertex* vertices = static_cast<BlitVertex*>(g_BlitChunk.vertexPointer);
+    vertices[0] = {0.0f, 0.0f, kBlitQuadZ, left, bottom};
+    vertices[1] = {0.0f, 1.0f, kBlitQuadZ, left, top};
+    vertices[2] = {1.0f, 1.0f, kBlitQuadZ, right, top};
+    vertices[3] = {1.0f, 0.0f, kBlitQuadZ, right, bottom};
+    vbo.ReleaseChunk(g_BlitChunk, 4, 0);
+    return true;
+}
+
+void GraphicsHelper::DrawBlitQuad(GfxDevice& device, uint32_t channels)
+{
+    using namespace DrawUtilDetail;
+    MeshVertexFormat* format = g_BlitFormat.GetVertexFormat();
+    if (format == nullptr || g_BlitChunk.IsEmpty())
+        return;
+    void* declaration = format->GetVertexDeclaration(channels, nullptr, false);
+    device.GetDynamicVBO().DrawChunk(g_BlitChunk, channels, format->GetAvailableChannels(), declaration, nullptr, 0);
 }
 
 // ---- procedural draws ----

@@ -1,6 +1,7 @@
 // The small drawing services between scripts or render loops and the device: clearing the active
 // target (the device clear, or a quad drawn with the built-in clear shader where the device clear
-// cannot do it), the checks in front of procedural draws, script immediate mode (GL begin/end
+// cannot do it), the checks in front of procedural draws, the full-screen quad of blits, script
+// immediate mode (GL begin/end
 // with its primitive modes, the matrix stacks, the orthographic set-up), and drawing a mesh now
 // under a transform. Main thread.
 #pragma once
@@ -10,8 +11,10 @@
 #include "Runtime/Math/Color.h"
 
 class GfxBuffer;
+class GfxDevice;
 class Matrix4x4f;
 class Mesh;
+struct Rectf;
 struct ShaderPassContext;
 
 namespace GraphicsHelper
@@ -35,6 +38,13 @@ void ClearWithShader(uint32_t flags, const ColorRGBAf& color, ShaderPassContext&
 void DrawProcedural(int topology, int vertexCount, int instanceCount);
 /// The same with counts from a buffer; refused without instancing and compute, or without a buffer.
 void DrawProceduralIndirect(int topology, GfxBuffer* argumentBuffer, uint32_t offset);
+
+/// Writes the full-screen blit quad into a dynamic-buffer chunk: the unit square at z = 0.1 with
+/// texture coordinates spanning `source` (its v range upside down with `flip`). False when the
+/// device's dynamic buffer gives no chunk.
+bool FillBlitQuad(GfxDevice& device, bool flip, const Rectf& source);
+/// Draws the quad last filled for the shader's `channels` (nothing when none is filled).
+void DrawBlitQuad(GfxDevice& device, uint32_t channels);
 } // namespace GraphicsHelper
 
 namespace DrawUtil

@@ -1,6 +1,6 @@
 // The drawing helpers on the recording device: clear routing by viewport and device caps, the
 // drawn clear through the built-in clear shader, procedural-draw checks and statistics, script
-// immediate mode's modes, matrix stacks and orthographic set-up.
+// immediate mode's modes, matrix stacks and orthographic set-up, the blit quad.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,8 +8,10 @@
 
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Graphics/TextureTestSupport.h"
@@ -171,6 +173,42 @@ TEST_F(ClearShaderTest, AClearShaderWithoutEightPassesDrawsNothing)
     ShaderPassContext context(kMemTempAlloc);
     GraphicsHelper::ClearWithShader(GraphicsHelper::kClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), context);
     EXPECT_EQ(drawing.GetRecordingDynamicVBO().GetChunkCount(), 0u);
+}
+
+TEST_F(DrawUtilTest, TheBlitQuadSpansTheSourceRectangleAndFlipsItsVRange)
+{
+    struct BlitVertex
+    {
+        float x, y, z, u, v;
+    };
+    StaticVertexFormat::InitializeAll(); // as graphics start does
+    RecordingDynamicVBO& vbo = device.GetRecordingDynamicVBO();
+    const Rectf source{0.25f, 0.5f, 0.5f, 0.25f};
+    for (bool flip : {false, true})
+    {
+        vbo.ClearDraws();
+        ASSERT_TRUE(GraphicsHelper::FillBlitQuad(device, flip, source));
+        GraphicsHelper::DrawBlitQuad(device, 9);
+        ASSERT_EQ(vbo.GetDraws().size(), 1u);
+        const RecordedChunkDraw& draw = vbo.GetDraws()[0];
+        EXPECT_EQ(vbo.GetChunkTopology(draw.chunk), kPrimitiveQuads);
+        EXPECT_EQ(vbo.GetChunkVertexBytes(draw.chunk), 4 * sizeof(BlitVertex));
+        EXPECT_EQ(draw.requestedChannels, 9u);
+        EXPECT_EQ(draw.availableChannels, 9u) << "the static format of position and first texture coordinate";
+        const float bottom = flip ? 0.75f : 0.5f, top = flip ? 0.5f : 0.75f;
+        const BlitVertex want[4] = {{0, 0, 0.1f, 0.25f, bottom}, {0, 1, 0.1f, 0.25f, top}, {1, 1, 0.1f, 0.75f, top}, {1, 0, 0.1f, 0.75f, bottom}};
+        BlitVertex got[4];
+        std::memcpy(got, vbo.GetChunkVertices(draw.chunk), sizeof(got));
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(got[i].x, want[i].x) << flip << i;
+            EXPECT_EQ(got[i].y, want[i].y) << flip << i;
+            EXPECT_EQ(got[i].z, want[i].z) << flip << i;
+            EXPECT_EQ(got[i].u, want[i].u) << flip << i;
+            EXPECT_EQ(got[i].v, want[i].v) << flip << i;
+        }
+    }
+    StaticVertexFormat::CleanupAll();
 }
 
 TEST_F(DrawUtilTest, ProceduralDrawsAreCheckedAndCounted)
