@@ -11,17 +11,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "Fuzz/Support/SerializeFuzzFixture.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Fuzz/Support/TextureFuzzSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 
 namespace
@@ -59,19 +56,7 @@ void UseTexture(Texture2D& texture)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetConsolePrintHook(&SilentFuzzConsole);
-    static GfxDevice* s_Device = [] {
-        StartSerializationFuzzing();
-        InitializeObjectClass();
-        RegisterAllClasses(*GetTypeManager());
-        GetTypeManager()->InitializeAllTypes();
-        RegisterStandardConversions(GetConversionRegistry());
-        Texture::InitializeClass();
-        GfxDevice* device = CreateGfxDeviceNull();
-        SetGfxDevice(device);
-        return device;
-    }();
-    (void)s_Device;
+    StartTextureFuzzing();
     if (size < 1)
         return 0;
     const uint8_t flags = data[0];
