@@ -1,6 +1,8 @@
 // The natives of OndrelEngine.GL's immediate mode: begin and end with a primitive mode, vertex,
 // texture-coordinate and colour values straight to the device, the matrix stacks and the
 // orthographic set-up. An invalid mode raises System.ArgumentException. Main thread.
+#include "Runtime/Scripting/GLBindings.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
