@@ -321,6 +321,8 @@ TEST_F(RenderTextureTest, SettersRefuseOnceCreatedAndValidateTheirValues)
 TEST_F(RenderTextureTest, ReleaseOfTheActiveTextureWarnsAndMipGenerationIsChecked)
 {
     RenderTexture* texture = MakeRT(64, 64);
+    // Textures other tests keep (a pool's, say) stay in the total.
+    const int64_t others = RenderTexture::GetTotalMemoryEstimate();
     LogCapture log;
     texture->GenerateMips();
     ASSERT_TRUE(texture->Create());
@@ -346,7 +348,7 @@ TEST_F(RenderTextureTest, ReleaseOfTheActiveTextureWarnsAndMipGenerationIsChecke
     EXPECT_EQ(Messages(log), std::vector<std::string>{"Releasing render texture that is set to be RenderTexture.active!"});
     EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface()) << "the back buffer is active again";
     EXPECT_FALSE(texture->IsCreated());
-    EXPECT_EQ(RenderTexture::GetTotalMemoryEstimate(), 0);
+    EXPECT_EQ(RenderTexture::GetTotalMemoryEstimate(), others);
 }
 
 std::string ViewportText(const RecordingGfxDevice& device)
