@@ -62,33 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t flags = data[0];
     GetGraphicsCaps().npotSupport = std::min(flags & 3, 2);
     Texture::SetGlobalTextureQuality((flags >> 2) & 3, false);
-    std::vector<uint8_t> bytes(data + 1, data + size);
-    SerializedFile* file = ONDREL_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-    if (file->InitializeRead(std::make_unique<MemoryFileReader>(std::move(bytes), 256), ResourceImageGroup(), 0) == 0)
-    {
-        size_t read = 0;
-        for (const SerializedFile::ObjectEntry& entry : file->GetObjects())
-        {
-            if (++read > kMaxObjects)
-                break;
-            Object* object = Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault);
-            Texture2D& texture = *static_cast<Texture2D*>(object);
-            bool withTree = false;
-            const TypeTree* stored = nullptr;
-            file->ReadObject(entry.pathID, 1, false, &stored, &withTree, texture);
-            if ((flags & 0x10) != 0)
-                texture.SetIsReadable(true);
-            texture.AfterLoadOnLoadingThread();
-            texture.AfterLoad(3);
-            UseTexture(texture);
-            BlockMemoryCacheWriter memory(kMemTempAlloc);
-            BinaryWriteTransfer write;
-            write.SetupWrite(memory, 0);
-            texture.TransferWrite(write);
-            write.CompleteWriting();
-            DeleteObjectInternal(object);
-        }
-    }
-    file->Release();
+    ReadEachStoredTexture<Texture2D>(std::vector<uint8_t>(data + 1, data + size), ClassType::Texture2D, kMaxObjects, [flags](Texture2D& texture) {
+        if ((flags & 0x10) != 0)
+            texture.SetIsReadable(true);
+        texture.AfterLoadOnLoadingThread();
+        texture.AfterLoad(3);
+        UseTexture(texture);
+    });
     return 0;
 }
