@@ -7,6 +7,9 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 float LightAttenuationCurve(float x)
 {
@@ -79,6 +82,8 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
     ForwardLightsBlock block;
     block.probeMode = (settings.flags >> 2) & 7u;
     dynamic_array<const ActiveLight*> additional(kMemTempAlloc), vertex(kMemTempAlloc);
+    // The list position of each vertex light appended by the loop (before any hand-over).
+    dynamic_array<int> vertexPositions(kMemTempAlloc);
     if (vertexLit)
     {
         block.sh.SetZero();
@@ -117,7 +122,10 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
                     if (light->type == kLightDirectional || vertex.size() >= 4)
                         AddLightToSH(renderer.center, renderer.extents, *light, block.sh, 1.0f);
                     else
+                    {
                         vertex.push_back(light);
+                        vertexPositions.push_back(pos);
+                    }
                 }
             }
             // The hand-over at the budget.
@@ -148,7 +156,10 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
             if (!vertex.empty())
             {
                 block.lastVertexBlend = 1.0f;
-                const int k = static_cast<int>(additional.size()) + vertexBefore - 1 - (foundFull ? 1 : 0);
+                // The last vertex light's own list position: counting lights skipped as the
+                // main light or folded into the SH would point at a neighbour instead.
+                const int last = vertexBefore - 1 - (foundFull ? 1 : 0);
+                const int k = last >= 0 ? vertexPositions[last] : -1;
                 if (k >= 1 && k + 1 < count)
                 {
                     const float diff = list[k - 1].importance - list[k + 1].importance;
@@ -193,6 +204,12 @@ void SetVertexLightVector(GfxDevice& device, const char* base, int i, const Vect
     device.GetBuiltinParamValues().SetChanged(true);
 }
 
+void ClearLightTypeKeywords(ShaderKeywordSet& keywords)
+{
+    for (int k : {kKeywordSpot, kKeywordDirectional, kKeywordDirectionalCookie, kKeywordPoint, kKeywordPointCookie})
+        keywords.Disable(k);
+}
+
 Vector3f MultiplyVector3(const Matrix4x4f& m, const Vector3f& v)
 {
     return Vector3f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z, m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z,
@@ -205,7 +222,7 @@ Vector3f MultiplyPoint3(const Matrix4x4f& m, const Vector3f& v)
 }
 } // namespace
 
-void SetupVertexLights(GfxDevice& device, const Matrix4x4f& view, int count, const ShaderLightData* lights)
+void SetupVertexLights(GfxDevice& device, const Matrix4x4f& view, int count, const ShaderLightData* lights, ShaderKeywordSet* keywords)
 {
     count = std::min(std::max(count, 0), 8);
     for (int i = 0; i < 8; ++i)
@@ -252,4 +269,248 @@ void SetupVertexLights(GfxDevice& device, const Matrix4x4f& view, int count, con
         device.GetBuiltinParamValues().GetWritableVectorParam(index) = BuiltinShaderVector{static_cast<float>(count), 0.0f, 1.0f, 0.0f};
         device.GetBuiltinParamValues().SetChanged(true);
     }
+    if (keywords == nullptr)
+        return;
+    ClearLightTypeKeywords(*keywords);
+    bool anySpot = false, anyLocal = false;
+    for (int i = 0; i < count; ++i)
+    {
+        anySpot |= lights[i].type == kLightSpot;
+        anyLocal |= lights[i].type != kLightDirectional;
+    }
+    if (anySpot)
+        keywords->Enable(kKeywordSpot);
+    else if (anyLocal)
+        keywords->Enable(kKeywordPoint);
+}
+
+void SetupVertexLitLights(GfxDevice& device, const Matrix4x4f& view, const ForwardLightsBlock& block, ShaderKeywordSet& keywords)
+{
+    ShaderLightData records[8];
+    const int count = std::min(std::max(block.vertexLightCount, 0), 8);
+    const ActiveLight* const* pointers = block.GetLights() + block.additionalLightCount;
+    const float* occlusion = block.GetOcclusion() + block.additionalLightCount;
+    for (int i = 0; i < count; ++i)
+    {
+        records[i] = pointers[i]->light->m_ShaderData;
+        const float k = pointers[i]->fade * occlusion[i];
+        records[i].color = ColorRGBAf(records[i].color.r * k, records[i].color.g * k, records[i].color.b * k, 1.0f);
+    }
+    SetupVertexLights(device, view, count, records, &keywords);
+}
+
+void ComputeWorldToLightMatrix(GfxDevice& device, const SharedLightData& light)
+{
+    Matrix4x4f m;
+    if (light.m_Type == kLightPoint || light.m_Type == kLightSpot)
+    {
+        const float s = light.m_Range != 0.0f ? 1.0f / light.m_Range : 0.0f;
+        m.SetScale(Vector3f(s, s, s));
+        if (light.m_Type == kLightSpot)
+        {
+            // The projection that turns the cone into the cookie's square.
+            Matrix4x4f p;
+            p.SetIdentity();
+            p.Get(3, 2) = light.m_CotanHalfSpotAngle != 0.0f ? 2.0f / light.m_CotanHalfSpotAngle : 0.0f;
+            p.Get(3, 3) = 0.0f;
+            p *= m;
+            m = p;
+        }
+    }
+    else if (light.m_Type == kLightDirectional && light.m_HasCookie)
+    {
+        const float s = light.m_CookieSize != 0.0f ? 1.0f / light.m_CookieSize : 0.0f;
+        m.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        m.Scale(Vector3f(s, s, 0.0f));
+    }
+    else
+        return;
+    m *= light.m_WorldToLocal;
+    int index = -1;
+    if (FindBuiltinMatrixParam("ondrel_WorldToLight", index))
+    {
+        device.GetBuiltinParamValues().GetWritableMatrixParam(index) = m;
+        device.GetBuiltinParamValues().SetChanged(true);
+    }
+}
+
+void SetLightTypeKeyword(const SharedLightData& light, ShaderKeywordSet& keywords)
+{
+    ClearLightTypeKeywords(keywords);
+    switch (light.m_Type)
+    {
+        case kLightSpot: keywords.Enable(kKeywordSpot); break;
+        case kLightDirectional: keywords.Enable(light.m_HasCookie ? kKeywordDirectionalCookie : kKeywordDirectional); break;
+        case kLightPoint: keywords.Enable(light.m_HasCookie ? kKeywordPointCookie : kKeywordPoint); break;
+        default: break;
+    }
+}
+
+namespace
+{
+// The light's cookie or falloff texture. The name is looked up per pass (a read of the name
+// registry), so that a registry made anew keeps the right id.
+void BindLightTexture(ShaderPassContext& pass, const TextureBindingInfo& binding)
+{
+    FastTexturePropertyName name;
+    name.Init("_LightTexture0");
+    if (name.name.index < 0)
+        return;
+    TextureBindingValues values;
+    values.texID = TextureID(static_cast<uint32_t>(binding.textureID));
+    values.texDim = binding.dimension;
+    values.auxValue = binding.dimensionValue0;
+    values.multisampled = static_cast<uint8_t>(binding.dimensionValue1 != 0);
+    values.texelSize = Vector4f(binding.texelSizeX, binding.texelSizeY, static_cast<float>(binding.width), static_cast<float>(binding.height));
+    values.hdrDecode = binding.hdrDecode;
+    pass.properties.SetTextureFromBinding(name, &values);
+}
+
+void SetLightColorAndCookie(GfxDevice& device, const SharedLightData& light, ShaderPassContext& pass, const TextureBindingInfo& cookie,
+    const TextureBindingInfo& defaultSpot, const TextureBindingInfo& defaultPoint, float fade)
+{
+    const ColorRGBAf& c = light.m_ShaderData.color;
+    SetVertexLightVector(device, "_LightColor", 0, Vector4f(c.r * fade, c.g * fade, c.b * fade, c.a * fade));
+    switch (light.m_Type)
+    {
+        case kLightSpot: BindLightTexture(pass, light.m_HasCookie ? cookie : defaultSpot); break;
+        case kLightDirectional:
+            if (light.m_HasCookie)
+                BindLightTexture(pass, cookie);
+            break;
+        case kLightPoint: BindLightTexture(pass, light.m_HasCookie ? cookie : defaultPoint); break;
+        default: break;
+    }
+}
+
+void SetLightPosition0(GfxDevice& device, const SharedLightData& light)
+{
+    if (light.m_Type == kLightDirectional)
+    {
+        const Vector3f d = -light.m_LocalToWorld.GetAxisZ();
+        SetVertexLightVector(device, "_WorldSpaceLightPos", 0, Vector4f(d.x, d.y, d.z, 0.0f));
+    }
+    else
+    {
+        const Vector3f p = light.m_LocalToWorld.GetPosition();
+        SetVertexLightVector(device, "_WorldSpaceLightPos", 0, Vector4f(p.x, p.y, p.z, 1.0f));
+    }
+}
+} // namespace
+
+void SetupForwardBaseLights(GfxDevice& device, const ForwardLightsBlock& block, ShaderPassContext& pass,
+    const TextureBindingInfo& defaultSpotTexture, const TextureBindingInfo& defaultPointTexture)
+{
+    // 1. The four per-vertex lights, in world space.
+    const int n = std::min(std::max(block.vertexLightCount, 0), 4);
+    if (n > 0)
+    {
+        const ActiveLight* const* pointers = block.GetLights() + block.additionalLightCount;
+        const float* occlusion = block.GetOcclusion() + block.additionalLightCount;
+        float x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0}, z[4] = {0, 0, 0, 0}, atten[4] = {1, 1, 1, 1};
+        Vector4f colour[4] = {};
+        for (int i = 0; i < n; ++i)
+        {
+            const SharedLightData& d = *pointers[i]->light;
+            x[i] = d.m_ShaderData.position.x;
+            y[i] = d.m_ShaderData.position.y;
+            z[i] = d.m_ShaderData.position.z;
+            const float r = d.m_Type == kLightArea ? d.m_AreaRange : d.m_Range;
+            atten[i] = r != 0.0f ? 25.0f / (r * r) : 0.0f;
+            float w = 1.0f;
+            if (i == 0 && block.lastAdditionalBlend != 1.0f)
+                w = 1.0f - block.lastAdditionalBlend;
+            else if (i == n - 1)
+                w = block.lastVertexBlend;
+            const float k = occlusion[i] * w;
+            const ColorRGBAf& c = d.m_ShaderData.color;
+            colour[i] = Vector4f(c.r * k, c.g * k, c.b * k, c.a * k);
+        }
+        SetVertexLightVector(device, "ondrel_4LightPosX", 0, Vector4f(x[0], x[1], x[2], x[3]));
+        SetVertexLightVector(device, "ondrel_4LightPosY", 0, Vector4f(y[0], y[1], y[2], y[3]));
+        SetVertexLightVector(device, "ondrel_4LightPosZ", 0, Vector4f(z[0], z[1], z[2], z[3]));
+        SetVertexLightVector(device, "ondrel_4LightAtten", 0, Vector4f(atten[0], atten[1], atten[2], atten[3]));
+        for (int i = 0; i < 4; ++i)
+            SetVertexLightVector(device, "ondrel_LightColor", i, colour[i]);
+        pass.keywords.Enable(kKeywordVertexLightOn);
+    }
+    else
+        pass.keywords.Disable(kKeywordVertexLightOn);
+
+    // 2. The main light.
+    if (block.mainLight != nullptr && block.mainLight->light != nullptr)
+    {
+        const SharedLightData& d = *block.mainLight->light;
+        const Vector3f dir = -d.m_LocalToWorld.GetAxisZ();
+        SetVertexLightVector(device, "_WorldSpaceLightPos", 0, Vector4f(dir.x, dir.y, dir.z, 0.0f));
+        ComputeWorldToLightMatrix(device, d);
+        SetLightTypeKeyword(d, pass.keywords);
+        SetLightColorAndCookie(device, d, pass, block.mainLight->cookieBinding, defaultSpotTexture, defaultPointTexture,
+            block.mainLightOcclusion);
+    }
+    else
+    {
+        SetVertexLightVector(device, "_WorldSpaceLightPos", 0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        SetVertexLightVector(device, "_LightColor", 0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+}
+
+void SetupForwardAddLight(GfxDevice& device, const SharedLightData& light, ShaderPassContext& pass, const TextureBindingInfo& cookie,
+    const TextureBindingInfo& defaultSpotTexture, const TextureBindingInfo& defaultPointTexture, float fade)
+{
+    SetLightPosition0(device, light);
+    ComputeWorldToLightMatrix(device, light);
+    SetLightTypeKeyword(light, pass.keywords);
+    SetLightColorAndCookie(device, light, pass, cookie, defaultSpotTexture, defaultPointTexture, fade);
+}
+
+namespace
+{
+RectInt LightRectToPixels(const Rectf& r, const RectInt& viewport, bool addViewportOffset)
+{
+    const float ox = addViewportOffset ? static_cast<float>(viewport.x) : 0.0f;
+    const float oy = addViewportOffset ? static_cast<float>(viewport.y) : 0.0f;
+    const float w = static_cast<float>(viewport.width), h = static_cast<float>(viewport.height);
+    return RoundRectToInt(Rectf{r.x * w + ox, r.y * h + oy, r.width * w, r.height * h});
+}
+} // namespace
+
+void SetLightScissorRect(GfxDevice& device, const Rectf rects[2], bool useCurrentEye, const RectInt& viewport, bool addViewportOffset,
+    int targetWidth, int singlePassStereo)
+{
+    if (singlePassStereo != 0)
+    {
+        RectInt united{0, 0, 0, 0};
+        bool any = false;
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            const RectInt r = LightRectToPixels(rects[eye], viewport, addViewportOffset);
+            if (r.width <= 0 || r.height <= 0)
+                continue;
+            if (!any)
+                united = r;
+            else
+            {
+                const int x0 = std::min(united.x, r.x), y0 = std::min(united.y, r.y);
+                const int x1 = std::max(united.x + united.width, r.x + r.width), y1 = std::max(united.y + united.height, r.y + r.height);
+                united = RectInt{x0, y0, x1 - x0, y1 - y0};
+            }
+            any = true;
+        }
+        RectInt eyes[2] = {united, united};
+        if (singlePassStereo == 1)
+            eyes[1].x += std::max(targetWidth / 2, 1);
+        device.SetStereoScissorRects(eyes);
+        return;
+    }
+    const int eye = useCurrentEye && device.GetStereoActiveEye() == kStereoActiveEyeRight ? 1 : 0;
+    device.SetScissorRect(LightRectToPixels(rects[eye], viewport, addViewportOffset));
+}
+
+void ToggleLightScissor(GfxDevice& device, bool enable, const RectInt& rect)
+{
+    if (enable)
+        device.SetScissorRect(rect);
+    else
+        device.DisableScissor();
 }

@@ -10,6 +10,9 @@
 #include "Runtime/Math/SphericalHarmonics.h"
 
 class GfxDevice;
+struct RectInt;
+struct ShaderKeywordSet;
+struct ShaderPassContext;
 
 // 1/(25x + 1) of x = squared distance over squared range, faded to 0 between 0.64000005 and 1.
 float LightAttenuationCurve(float x);
@@ -74,5 +77,28 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
 void AddLightToSH(const Vector3f& rendererCenter, const Vector3f& rendererExtents, const ActiveLight& light,
     SphericalHarmonicsL2& sh, float weight);
 
-// Up to 8 per-vertex lights into the device's built-in values (view space).
-void SetupVertexLights(GfxDevice& device, const Matrix4x4f& view, int count, const ShaderLightData* lights);
+// Up to 8 per-vertex lights into the device's built-in values (view space); with `keywords` the
+// light-type keywords are set for them.
+void SetupVertexLights(GfxDevice& device, const Matrix4x4f& view, int count, const ShaderLightData* lights,
+    ShaderKeywordSet* keywords = nullptr);
+// The vertex-lit passes: the block's vertex lights (colour × fade × occlusion) through SetupVertexLights.
+void SetupVertexLitLights(GfxDevice& device, const Matrix4x4f& view, const ForwardLightsBlock& block, ShaderKeywordSet& keywords);
+
+// Before a base pass: the four vertex lights and "VERTEXLIGHT_ON", then the main light (position,
+// world-to-light matrix, type keyword, colour and cookie into the pass's "_LightTexture0").
+void SetupForwardBaseLights(GfxDevice& device, const ForwardLightsBlock& block, ShaderPassContext& pass,
+    const TextureBindingInfo& defaultSpotTexture, const TextureBindingInfo& defaultPointTexture);
+// Before an additive pass for one light; `fade` scales its colour.
+void SetupForwardAddLight(GfxDevice& device, const SharedLightData& light, ShaderPassContext& pass, const TextureBindingInfo& cookie,
+    const TextureBindingInfo& defaultSpotTexture, const TextureBindingInfo& defaultPointTexture, float fade);
+// "ondrel_WorldToLight" of a point, spot or cookie-carrying directional light; nothing otherwise.
+void ComputeWorldToLightMatrix(GfxDevice& device, const SharedLightData& light);
+// Exactly one of the five light-type keywords, or none for an area light.
+void SetLightTypeKeyword(const SharedLightData& light, ShaderKeywordSet& keywords);
+
+// Restricts an additive pass to the light's screen rectangle (viewport units per eye).
+// `singlePassStereo` is the device's mode (0 none, 1 side by side): in single-pass stereo both
+// eyes' rectangles are united.
+void SetLightScissorRect(GfxDevice& device, const Rectf rects[2], bool useCurrentEye, const RectInt& viewport, bool addViewportOffset,
+    int targetWidth, int singlePassStereo);
+void ToggleLightScissor(GfxDevice& device, bool enable, const RectInt& rect);

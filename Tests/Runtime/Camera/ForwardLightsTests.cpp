@@ -7,6 +7,11 @@
 
 #include "Runtime/Camera/Lighting/ForwardLights.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/FastTexturePropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
@@ -71,6 +76,7 @@ TEST(ForwardLights, PixelBudgetAndHandOver)
         std::vector<int> wantAdditional, wantVertex;
         float wantBlend;
         bool shTouched;
+        float wantVertexBlend = 1.0f;
     };
     const float blendABC = (5.0f - 3.0f) / (8.0f - 3.0f + 0.001f);
     const Case cases[] = {
@@ -79,6 +85,14 @@ TEST(ForwardLights, PixelBudgetAndHandOver)
         {"bit 0 drops the rest", {2, 2, 2, 2}, {8, 5, 3, 1}, kForwardDropNonPixelLights, {0, 1}, {}, blendABC, false},
         // The boundary still hands over: B is duplicated as the only vertex light.
         {"a directional beyond the budget goes to the SH", {2, 2, 1}, {8, 5, 3}, 0, {0, 1}, {1}, blendABC, true},
+        // Five lights past the budget: the fifth is dropped by the hand-over, and the last vertex
+        // light E blends against F.
+        {"the last vertex light blends with the next", {2, 2, 2, 2, 2, 2, 2}, {10, 8, 6, 4, 3, 2, 1}, 0, {0, 1}, {1, 2, 3, 4},
+            (8.0f - 6.0f) / (10.0f - 6.0f + 0.001f), true, (3.0f - 2.0f) / (4.0f - 2.0f + 0.001f)},
+        // The directional light folded into the SH keeps its list place: the last vertex light
+        // is D, which has nothing after it.
+        {"a light folded into the SH does not shift the vertex blend", {2, 2, 1, 2, 2}, {8, 5, 4, 3, 1}, 0, {0, 1}, {1, 3, 4},
+            (5.0f - 4.0f) / (8.0f - 4.0f + 0.001f), true, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -104,6 +118,7 @@ TEST(ForwardLights, PixelBudgetAndHandOver)
         EXPECT_EQ(view.additional, wantAdditional);
         EXPECT_EQ(view.vertex, wantVertex);
         EXPECT_NEAR(view.block->lastAdditionalBlend, c.wantBlend, 1e-6f);
+        EXPECT_NEAR(view.block->lastVertexBlend, c.wantVertexBlend, 1e-6f);
         EXPECT_EQ(view.block->mainLight, nullptr);
         float shSum = 0.0f;
         for (float v : view.block->sh.m_Coefficients)
@@ -156,5 +171,233 @@ TEST(ForwardLights, VertexLightValuesOfASpotLight)
     EXPECT_EQ(device.GetBuiltinParamValues().GetVectorParam(index).x, 1.0f);
     ASSERT_TRUE(FindBuiltinVectorParam("ondrel_LightPosition1", index));
     EXPECT_EQ(device.GetBuiltinParamValues().GetVectorParam(index).z, 1.0f) << "unused slots";
+}
+
+// The nine coefficients of a directional light against a numeric projection of its clamped
+// cosine lobe over a sphere grid. The record keeps each projection times its basis constant and
+// 16/17: the form the shader evaluates with its plain polynomials.
+TEST(ForwardLights, DirectionalLightSHMatchesANumericCosineLobeProjection)
+{
+    ForwardLightsScene scene({kLightDirectional});
+    SharedLightData& d = *scene.records[0];
+    const Vector3f forward = Normalize(Vector3f(0.3f, -0.8f, 0.52f));
+    d.m_LocalToWorld.SetBasis(Vector3f(1, 0, 0), Vector3f(0, 1, 0), forward); // only the z axis is read
+    d.m_FinalColor = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    SphericalHarmonicsL2 sh;
+    sh.SetZero();
+    AddLightToSH(Vector3f(0, 0, 0), Vector3f(1, 1, 1), scene.lights.m_Lights[0], sh, 1.0f);
+
+    const Vector3f toLight = -forward;
+    const double basisConstant[9] = {0.282095, 0.488603, 0.488603, 0.488603, 1.092548, 1.092548, 0.315392, 1.092548, 0.546274};
+    auto polynomial = [](int k, double x, double y, double z) {
+        const double p[9] = {1, y, z, x, x * y, y * z, 3 * z * z - 1, x * z, x * x - y * y};
+        return p[k];
+    };
+    double projection[9] = {};
+    const int rings = 400, segments = 800;
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < rings; ++i)
+    {
+        const double theta = (i + 0.5) * pi / rings;
+        for (int j = 0; j < segments; ++j)
+        {
+            const double phi = (j + 0.5) * 2 * pi / segments;
+            const double x = std::sin(theta) * std::cos(phi), y = std::sin(theta) * std::sin(phi), z = std::cos(theta);
+            const double lobe = std::max(0.0, x * toLight.x + y * toLight.y + z * toLight.z);
+            const double area = std::sin(theta) * (pi / rings) * (2 * pi / segments);
+            for (int k = 0; k < 9; ++k)
+                projection[k] += lobe * basisConstant[k] * polynomial(k, x, y, z) * area;
+        }
+    }
+    const float colour[3] = {1.0f, 0.5f, 0.25f};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(sh.Get(c, k), projection[k] * basisConstant[k] * 16.0 / 17.0 * colour[c], 1e-3) << c << " " << k;
+}
+
+// A pass context with the names it needs, and the set-up's built-in values read back.
+class ForwardLightsPassTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (GetPropertyNameRegistry() == nullptr)
+        {
+            InitializePropertyNames(nullptr);
+            m_MadeNames = true;
+        }
+        InitBuiltinShaderParamNames();
+    }
+    void TearDown() override
+    {
+        if (m_MadeNames)
+            CleanupPropertyNames(nullptr);
+    }
+    Vector4f Vector(const char* name) const
+    {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinVectorParam(name, index)) << name;
+        const BuiltinShaderVector v = device.GetBuiltinParamValues().GetVectorParam(index < 0 ? 0 : index);
+        return Vector4f(v.x, v.y, v.z, v.w);
+    }
+    Matrix4x4f WorldToLight() const
+    {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinMatrixParam("ondrel_WorldToLight", index));
+        return device.GetBuiltinParamValues().GetMatrixParam(index < 0 ? 0 : index);
+    }
+    // The id bound to "_LightTexture0"; 0 when nothing is.
+    uint32_t LightTexture() const
+    {
+        FastTexturePropertyName name;
+        name.Init("_LightTexture0");
+        const int offset = pass.properties.FindTexturePropertyOffset(name.name);
+        return offset < 0 ? 0u : pass.properties.GetTextureValue(offset).texID.m_ID;
+    }
+    static TextureBindingInfo Binding(int id)
+    {
+        TextureBindingInfo b;
+        b.textureID = id;
+        b.dimension = 2;
+        return b;
+    }
+    RecordingGfxDevice device;
+    ShaderPassContext pass{kMemTempAlloc};
+    bool m_MadeNames = false;
+};
+
+void ExpectVector(const Vector4f& got, const Vector4f& want)
+{
+    EXPECT_FLOAT_EQ(got.x, want.x);
+    EXPECT_FLOAT_EQ(got.y, want.y);
+    EXPECT_FLOAT_EQ(got.z, want.z);
+    EXPECT_FLOAT_EQ(got.w, want.w);
+}
+
+TEST_F(ForwardLightsPassTest, BaseLightsWriteTheMainLightAndFourVertexLights)
+{
+    ForwardLightsScene scene({kLightDirectional, kLightPoint, kLightPoint});
+    scene.lights.m_HasMainLight = true;
+    const Vector3f forward = Normalize(Vector3f(0.0f, -1.0f, 1.0f));
+    scene.records[0]->m_LocalToWorld.SetBasis(Vector3f(1, 0, 0), Vector3f(0, 1, 0), forward);
+    scene.records[0]->m_ShaderData.color = ColorRGBAf(1.0f, 0.9f, 0.8f, 1.0f);
+    const Vector3f positions[2] = {Vector3f(1, 2, 3), Vector3f(-4, 5, -6)};
+    for (int i = 0; i < 2; ++i)
+    {
+        SharedLightData& d = *scene.records[1 + i];
+        d.m_Range = 5.0f * (i + 1);
+        d.m_ShaderData.position = Vector4f(positions[i].x, positions[i].y, positions[i].z, 1.0f);
+        d.m_ShaderData.color = ColorRGBAf(0.5f * (i + 1), 0.25f, 0.0f, 1.0f);
+    }
+    ForwardLightsSettings settings;
+    settings.pixelLightCount = 0; // both point lights go per vertex
+    settings.ambientSH.SetZero();
+    const std::vector<LightListEntry> list = {{0, 10.0f}, {1, 5.0f}, {2, 3.0f}};
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    const BlockView view = Build(buffer, list, scene.lights, settings);
+    ASSERT_EQ(view.block->mainLight, &scene.lights.m_Lights[0]);
+    ASSERT_EQ(view.block->vertexLightCount, 2);
+
+    SetupForwardBaseLights(device, *view.block, pass, Binding(7), Binding(8));
+    EXPECT_TRUE(pass.keywords.IsEnabled(kKeywordVertexLightOn));
+    ExpectVector(Vector("ondrel_4LightPosX0"), Vector4f(1, -4, 0, 0));
+    ExpectVector(Vector("ondrel_4LightPosZ0"), Vector4f(3, -6, 0, 0));
+    ExpectVector(Vector("ondrel_4LightAtten0"), Vector4f(1.0f, 0.25f, 1, 1));
+    ExpectVector(Vector("ondrel_LightColor1"), Vector4f(1.0f, 0.25f, 0, 1));
+    ExpectVector(Vector("ondrel_LightColor2"), Vector4f(0, 0, 0, 0));
+    ExpectVector(Vector("_WorldSpaceLightPos0"), Vector4f(-forward.x, -forward.y, -forward.z, 0));
+    ExpectVector(Vector("_LightColor0"), Vector4f(1.0f, 0.9f, 0.8f, 1.0f));
+    EXPECT_TRUE(pass.keywords.IsEnabled(kKeywordDirectional));
+    EXPECT_EQ(LightTexture(), 0u) << "a directional light without a cookie binds nothing";
+
+    // An empty block: no main light, no vertex lights.
+    dynamic_array<uint8_t> emptyBuffer(kMemTempAlloc);
+    ForwardLightsScene none({});
+    const BlockView empty = Build(emptyBuffer, {}, none.lights, settings);
+    SetupForwardBaseLights(device, *empty.block, pass, Binding(7), Binding(8));
+    EXPECT_FALSE(pass.keywords.IsEnabled(kKeywordVertexLightOn));
+    ExpectVector(Vector("_WorldSpaceLightPos0"), Vector4f(0, 0, 0, 0));
+    ExpectVector(Vector("_LightColor0"), Vector4f(0, 0, 0, 0));
+}
+
+TEST_F(ForwardLightsPassTest, AddLightKeywordTextureAndWorldToLightPerType)
+{
+    struct Case
+    {
+        const char* what;
+        int type;
+        bool cookie;
+        int keyword; // -1: none
+        uint32_t texture;
+        float positionW;
+    };
+    const Case cases[] = {
+        {"spot", kLightSpot, false, kKeywordSpot, 7, 1.0f},
+        {"spot with cookie", kLightSpot, true, kKeywordSpot, 9, 1.0f},
+        {"point", kLightPoint, false, kKeywordPoint, 8, 1.0f},
+        {"point with cookie", kLightPoint, true, kKeywordPointCookie, 9, 1.0f},
+        {"directional with cookie", kLightDirectional, true, kKeywordDirectionalCookie, 9, 0.0f},
+        {"area", kLightArea, false, -1, 0, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ShaderPassContext fresh(kMemTempAlloc);
+        fresh.keywords.Enable(kKeywordDirectional); // left from an earlier pass
+        ForwardLightsScene scene({c.type});
+        SharedLightData& d = *scene.records[0];
+        d.m_HasCookie = c.cookie;
+        d.m_Range = 4.0f;
+        d.m_CookieSize = 5.0f;
+        d.m_CotanHalfSpotAngle = 1.0f; // 90 degrees
+        d.m_LocalToWorld.SetTranslate(Vector3f(2, 0, 0));
+        d.m_WorldToLocal.SetTranslate(Vector3f(-2, 0, 0));
+        d.m_ShaderData.color = ColorRGBAf(1, 1, 1, 1);
+        int index = -1;
+        ASSERT_TRUE(FindBuiltinMatrixParam("ondrel_WorldToLight", index));
+        device.GetBuiltinParamValues().GetWritableMatrixParam(index).SetIdentity();
+
+        std::swap(pass.keywords, fresh.keywords);
+        pass.properties.Clear(false);
+        SetupForwardAddLight(device, d, pass, Binding(9), Binding(7), Binding(8), 0.5f);
+        for (int k : {kKeywordSpot, kKeywordDirectional, kKeywordDirectionalCookie, kKeywordPoint, kKeywordPointCookie})
+            EXPECT_EQ(pass.keywords.IsEnabled(k), k == c.keyword) << k;
+        EXPECT_EQ(LightTexture(), c.texture);
+        EXPECT_EQ(Vector("_WorldSpaceLightPos0").w, c.positionW);
+        ExpectVector(Vector("_LightColor0"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+        const Matrix4x4f m = WorldToLight();
+        if (c.type == kLightPoint)
+        {
+            EXPECT_FLOAT_EQ(m.Get(0, 0), 0.25f);
+            EXPECT_FLOAT_EQ(m.Get(0, 3), -0.5f);
+        }
+        else if (c.type == kLightSpot)
+        {
+            EXPECT_FLOAT_EQ(m.Get(3, 2), 2.0f * 0.25f);
+            EXPECT_EQ(m.Get(3, 3), 0.0f);
+        }
+        else if (c.type == kLightDirectional)
+        {
+            EXPECT_FLOAT_EQ(m.Get(0, 0), 0.2f);
+            EXPECT_FLOAT_EQ(m.Get(0, 3), 0.5f - 0.4f);
+            EXPECT_EQ(m.Get(2, 2), 0.0f);
+        }
+        else
+            EXPECT_EQ(m.Get(0, 0), 1.0f) << "not written";
+    }
+}
+
+TEST_F(ForwardLightsPassTest, ScissorFromTheLightRectangle)
+{
+    const Rectf rects[2] = {Rectf{0.25f, 0.5f, 0.5f, 0.25f}, Rectf{0, 0, 0, 0}};
+    SetLightScissorRect(device, rects, false, RectInt{10, 20, 200, 100}, true, 200, 0);
+    const RectInt r = device.GetScissorRect();
+    EXPECT_EQ(r.x, 60);
+    EXPECT_EQ(r.y, 70);
+    EXPECT_EQ(r.width, 100);
+    EXPECT_EQ(r.height, 25);
+    EXPECT_TRUE(device.IsScissorEnabled());
+    ToggleLightScissor(device, false, r);
+    EXPECT_FALSE(device.IsScissorEnabled());
 }
 } // namespace
