@@ -152,7 +152,7 @@ private:
 };
 
 // Separable float resampling: the source into a float buffer (sRGB decoded), across, then down.
-void ResizeFloat(const ImageRef& source, ImageRef& destination, const Layout& layout, bool sRGB)
+bool ResizeFloat(const ImageRef& source, ImageRef& destination, const Layout& layout, bool sRGB)
 {
     const int32_t sw = source.GetWidth(), sh = source.GetHeight();
     const int32_t dw = destination.GetWidth(), dh = destination.GetHeight();
@@ -163,7 +163,7 @@ void ResizeFloat(const ImageRef& source, ImageRef& destination, const Layout& la
     if (input.size() != static_cast<size_t>(sw) * sh * channels || across.size() != static_cast<size_t>(dw) * sh * channels)
     {
         ErrorString(Format("Image of %d x %d pixels is too large to resize", sw, sh));
-        return;
+        return false;
     }
     for (int32_t y = 0; y < sh; ++y)
     {
@@ -199,31 +199,33 @@ void ResizeFloat(const ImageRef& source, ImageRef& destination, const Layout& la
                 std::memcpy(out + (static_cast<size_t>(x) * channels + c) * sizeof(float), &v, sizeof(float));
             }
     }
+    return true;
 }
 
 std::atomic<ResizeImageFilteredFunction> g_ResizeFunction{&ResizeImageFiltered};
 }
 
-void ResizeImageFiltered(const ImageRef& source, ImageRef& destination, bool sRGB)
+int GetResizeFilter(int32_t sourceSize, int32_t destinationSize)
+{
+    return destinationSize < sourceSize ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE;
+}
+
+bool ImageRef::ResizeImage(const ImageRef& source, ImageRef& destination, bool sRGB)
 {
     using namespace ImageResizeDetail;
     if (!source.IsValid() || !destination.IsValid())
-        return;
+        return false;
+    // Only the listed layouts reach the library: it refuses (or asserts on) other channel counts.
     Layout layout;
     if (source.GetFormat() != destination.GetFormat() || !LayoutOf(source.GetFormat(), layout))
     {
         ErrorString(Format("Cannot resize images of formats %d -> %d", source.GetFormat(), destination.GetFormat()));
-        return;
+        return false;
     }
     if (layout.isFloat)
-    {
-        ResizeFloat(source, destination, layout, sRGB);
-        return;
-    }
-    const stbir_filter horizontal =
-        destination.GetWidth() < source.GetWidth() ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE;
-    const stbir_filter vertical =
-        destination.GetHeight() < source.GetHeight() ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE;
+        return ResizeFloat(source, destination, layout, sRGB);
+    const stbir_filter horizontal = static_cast<stbir_filter>(GetResizeFilter(source.GetWidth(), destination.GetWidth()));
+    const stbir_filter vertical = static_cast<stbir_filter>(GetResizeFilter(source.GetHeight(), destination.GetHeight()));
     const int result = stbir_resize(source.GetImageData(), source.GetWidth(), source.GetHeight(), source.GetRowBytes(),
         destination.GetImageData(), destination.GetWidth(), destination.GetHeight(), destination.GetRowBytes(),
         STBIR_TYPE_UINT8, layout.channels, layout.alphaChannel < 0 ? STBIR_ALPHA_CHANNEL_NONE : layout.alphaChannel,
@@ -232,6 +234,12 @@ void ResizeImageFiltered(const ImageRef& source, ImageRef& destination, bool sRG
     if (result == 0)
         ErrorString(Format("Resizing an image of %d x %d pixels to %d x %d failed", source.GetWidth(), source.GetHeight(),
             destination.GetWidth(), destination.GetHeight()));
+    return result != 0;
+}
+
+void ResizeImageFiltered(const ImageRef& source, ImageRef& destination, bool sRGB)
+{
+    ImageRef::ResizeImage(source, destination, sRGB);
 }
 
 ResizeImageFilteredFunction SetResizeImageFilteredFunction(ResizeImageFilteredFunction function)

@@ -7,9 +7,14 @@
 
 #include "Runtime/Graphics/Image.h"
 
-// Resamples source into destination; both must have the same format, one of 1, 3, 8, 4, 14, 5
-// (8-bit channels) or 6, 20, 23 (floats). Other formats log an error and change nothing.
+// Resamples source into destination (ImageRef::ResizeImage, its result dropped); both must have the
+// same format, one of 1, 3, 8, 4, 14, 5 (8-bit channels) or 6, 20, 23 (floats). Other formats log
+// an error and change nothing.
 void ResizeImageFiltered(const ImageRef& source, ImageRef& destination, bool sRGB);
+
+// The image-resize library's filter number for one axis: 5 (Mitchell) when the destination is
+// smaller, else 3 (cubic B-spline).
+int GetResizeFilter(int32_t sourceSize, int32_t destinationSize);
 
 // The routine the high-quality blit calls; tests replace it to watch the calls. Returns the
 // routine it replaced.

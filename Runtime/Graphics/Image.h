@@ -53,6 +53,9 @@ public:
     void BlitImage(const ImageRef& source, int mode);
     // Copies the source with its top-left pixel at (x, y) of this view; x and y may be negative.
     void BlitImageAt(int32_t x, int32_t y, const ImageRef& source);
+    // Filtered resampling of the whole source into the whole destination (same format; see
+    // Runtime/Camera/ImageResize.h). False, with an error, for formats it cannot resample.
+    static bool ResizeImage(const ImageRef& source, ImageRef& destination, bool sRGB);
 
 protected:
     int32_t m_Format;

@@ -1,10 +1,14 @@
-// RGB9E5 texels and barycentric triangle weights.
+// RGB9E5 texels, barycentric triangle weights and the filtered image resize.
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/ImageResize.h"
 #include "Runtime/Geometry/TriangleBarycentric.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedExponentColor.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Tests/Support/ScriptingTestHarness.h"
 
 namespace
 {
@@ -66,5 +70,38 @@ TEST(TriangleBarycentric, CornersAndCentroidInEveryProjection)
         EXPECT_NEAR(w.y, 1.0f / 3.0f, 1e-5f);
         EXPECT_NEAR(w.z, 1.0f / 3.0f, 1e-5f);
     }
+}
+
+TEST(ImageResize, FilterPerAxisAndFormats)
+{
+    // Shrinking an axis takes the Mitchell filter, keeping or growing it the cubic B-spline.
+    EXPECT_EQ(GetResizeFilter(64, 32), 5);
+    EXPECT_EQ(GetResizeFilter(32, 64), 3);
+    EXPECT_EQ(GetResizeFilter(32, 32), 3);
+
+    // A one-channel image: its channel is alpha, so a flat image stays flat.
+    Image alpha(8, 8, kTexFormatAlpha8), halfAlpha(4, 4, kTexFormatAlpha8);
+    alpha.ClearImage(ColorRGBA32(0, 0, 0, 200), 3);
+    ASSERT_TRUE(ImageRef::ResizeImage(alpha, halfAlpha, false));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(halfAlpha.GetRowPtr(y)[x], 200);
+
+    // 4-channel bytes halved and doubled; a float format goes through the float resampler.
+    Image rgba(8, 8, kTexFormatRGBA32), half(4, 4, kTexFormatRGBA32), twice(16, 16, kTexFormatRGBA32);
+    rgba.ClearImage(ColorRGBA32(10, 20, 30, 255), 3);
+    EXPECT_TRUE(ImageRef::ResizeImage(rgba, half, false));
+    EXPECT_TRUE(ImageRef::ResizeImage(rgba, twice, true));
+    EXPECT_EQ(twice.GetRowPtr(9)[4 * 9 + 1], 20);
+    Image floats(4, 4, kTexFormatRGBAFloat), floatsHalf(2, 2, kTexFormatRGBAFloat);
+    floats.ClearImage(ColorRGBA32(255, 255, 255, 255), 3);
+    EXPECT_TRUE(ImageRef::ResizeImage(floats, floatsHalf, false));
+
+    // Formats the resampler does not take, or two different formats, are refused before the library.
+    ScriptingTestHarness::LogEntryCapture log;
+    Image rgb565(8, 8, kTexFormatRGB565), rgb565Half(4, 4, kTexFormatRGB565);
+    EXPECT_FALSE(ImageRef::ResizeImage(rgb565, rgb565Half, false));
+    EXPECT_FALSE(ImageRef::ResizeImage(rgba, halfAlpha, false));
+    EXPECT_EQ(log.Count("Cannot resize images of formats"), 2u);
 }
 } // namespace
