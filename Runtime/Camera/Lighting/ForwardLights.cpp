@@ -63,27 +63,78 @@ float Clamp01(float v)
 {
     return std::min(std::max(v, 0.0f), 1.0f);
 }
+
+// A scratch list of the block builder: inline room for the usual few entries, temporary memory
+// beyond them, so that a block costs no allocation in the common case.
+template <class T, size_t N>
+class ForwardLightsScratch
+{
+public:
+    ForwardLightsScratch() : m_Heap(kMemTempAlloc) {}
+    void push_back(const T& value)
+    {
+        if (m_Size < N)
+            m_Inline[m_Size] = value;
+        else
+        {
+            if (m_Size == N)
+                for (size_t i = 0; i < N; ++i)
+                    m_Heap.push_back(m_Inline[i]);
+            m_Heap.push_back(value);
+        }
+        ++m_Size;
+    }
+    size_t size() const { return m_Size; }
+    const T* data() const { return m_Size <= N ? m_Inline : m_Heap.data(); }
+    const T& operator[](size_t i) const { return data()[i]; }
+    const T& back() const { return data()[m_Size - 1]; }
+
+private:
+    T m_Inline[N];
+    dynamic_array<T> m_Heap;
+    size_t m_Size = 0;
+};
 } // namespace
 
 size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* inputList, int inputCount,
     const ActiveLights& lights, const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings)
 {
     const bool vertexLit = (settings.flags & kForwardVertexLitMode) != 0;
-    dynamic_array<LightListEntry> list(kMemTempAlloc);
-    for (int i = 0; i < inputCount; ++i)
+    // The list as given, or a copy without the off-screen lights.
+    ForwardLightsScratch<LightListEntry, 32> onScreen;
+    const LightListEntry* list = inputList;
+    int count = std::max(inputCount, 0);
+    if (!vertexLit && excludeOffScreen)
     {
-        if (!vertexLit && excludeOffScreen && lights.m_Lights[inputList[i].activeLightIndex].offScreen)
-            continue;
-        list.push_back(inputList[i]);
+        for (int i = 0; i < count; ++i)
+            if (!lights.m_Lights[inputList[i].activeLightIndex].offScreen)
+                onScreen.push_back(inputList[i]);
+        list = onScreen.data();
+        count = static_cast<int>(onScreen.size());
     }
-    const int count = static_cast<int>(list.size());
     auto lightAt = [&](int position) { return &lights.m_Lights[list[position].activeLightIndex]; };
 
     ForwardLightsBlock block;
     block.probeMode = (settings.flags >> 2) & 7u;
-    dynamic_array<const ActiveLight*> additional(kMemTempAlloc), vertex(kMemTempAlloc);
+    ForwardLightsScratch<const ActiveLight*, 16> additional;
+    // At most 8 vertex lights (vertex-lit mode), 4 otherwise, and the duplicated boundary light.
+    struct VertexLights
+    {
+        const ActiveLight* lights[9];
+        size_t count = 0;
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        void push_back(const ActiveLight* light) { lights[count++] = light; }
+        const ActiveLight* operator[](size_t i) const { return lights[i]; }
+        void push_front(const ActiveLight* light)
+        {
+            std::memmove(lights + 1, lights, count * sizeof(lights[0]));
+            lights[0] = light;
+            ++count;
+        }
+    } vertex;
     // The list position of each vertex light appended by the loop (before any hand-over).
-    dynamic_array<int> vertexPositions(kMemTempAlloc);
+    int vertexPositions[4] = {-1, -1, -1, -1};
     if (vertexLit)
     {
         block.sh.SetZero();
@@ -123,8 +174,8 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
                         AddLightToSH(renderer.center, renderer.extents, *light, block.sh, 1.0f);
                     else
                     {
+                        vertexPositions[vertex.size()] = pos;
                         vertex.push_back(light);
-                        vertexPositions.push_back(pos);
                     }
                 }
             }
@@ -146,9 +197,9 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
                         else
                         {
                             foundFull = vertex.size() >= 4;
-                            vertex.insert(vertex.begin(), last);
+                            vertex.push_front(last);
                             if (vertex.size() > 4)
-                                vertex.resize_uninitialized(4);
+                                vertex.count = 4;
                         }
                     }
                 }

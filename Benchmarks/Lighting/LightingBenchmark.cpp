@@ -1,0 +1,300 @@
+// The lighting paths that run per camera and per renderer, each beside the plain loop that does
+// the same work:
+// - light culling of 1,024 point and spot lights for one camera on one thread (the culling job
+//   over blocks of 16, screen rectangles of the lights that reach the view included) against a
+//   loop of sphere-versus-six-plane tests over the same spheres writing the same two index lists;
+// - the forward lights block of 1,000 renderers with 8 candidate lights each (4 per pixel)
+//   against a loop that splits each sorted list into the first four and the rest and writes the
+//   same pointers into a std::vector;
+// - the per-renderer light lists of 10,000 renderers and 64 point lights on 4 workers against
+//   one thread doing the same box-sphere tests and a std::sort per renderer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/Camera/FrustumPlanes.h"
+#include "Runtime/Camera/Lighting/ForwardLights.h"
+#include "Runtime/Camera/Lighting/LightCulling.h"
+#include "Runtime/Camera/Lighting/RendererLightLists.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+constexpr int kCulledLightCount = 1024;
+constexpr int kBlockRendererCount = 1000;
+constexpr int kCandidateLightCount = 8;
+constexpr int kListRendererCount = 10000;
+constexpr int kListLightCount = 64;
+
+struct LightingWorld
+{
+    LightCullingContext context;
+    std::vector<SharedLightData*> records;
+    std::vector<Vector4f> spheres;
+
+    LightingWorld()
+    {
+        InitializeMemory();
+        SetMainThreadID();
+        SetProcessorCountOverride(5); // 4 workers
+        CreateJobSystem();
+        // A camera at the origin looking along +z, 60 degrees, near 0.3, far 200.
+        Matrix4x4f projection, view;
+        projection.SetPerspective(60.0f, 1.0f, 0.3f, 200.0f);
+        view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+        Matrix4x4f worldToClip = projection;
+        worldToClip *= view;
+        ExtractProjectionPlanes(worldToClip, context.planes);
+        context.eyeWorldToClip[0] = context.eyeWorldToClip[1] = worldToClip;
+        context.farPlane = 200.0f;
+        // Lights on a grid around the camera: about a sixth reach the view.
+        for (int i = 0; i < kCulledLightCount; ++i)
+        {
+            SharedLightData* d = SharedLightData::Create(kMemDefault);
+            d->m_Type = i % 2 == 0 ? kLightPoint : kLightSpot;
+            d->m_Range = 4.0f;
+            const Vector3f p(float(i % 16) * 20.0f - 160.0f, float((i / 16) % 4) * 10.0f - 20.0f, float(i / 64) * 20.0f - 160.0f);
+            d->m_LocalToWorld.SetTranslate(p);
+            d->m_WorldToLocal.SetTranslate(-p);
+            records.push_back(d);
+            const float radius = d->m_Type == kLightSpot ? d->m_Range * d->m_InvCosHalfSpotAngle : d->m_Range;
+            spheres.push_back(Vector4f(p.x, p.y, p.z, radius));
+        }
+    }
+};
+
+LightingWorld& World()
+{
+    static LightingWorld world;
+    return world;
+}
+
+void BM_CullLights_Engine(benchmark::State& state)
+{
+    LightingWorld& world = World();
+    std::vector<Rectf> rects(size_t(kCulledLightCount) * 2);
+    std::vector<uint8_t> eyeMasks(kCulledLightCount);
+    for (auto _ : state)
+    {
+        LightCullingBlockOutput out;
+        for (int begin = 0; begin < kCulledLightCount; begin += 16)
+            CullLightsJob(world.context, world.records.data(), world.spheres.data(), begin, begin + 16, rects.data(), eyeMasks.data(), out);
+        benchmark::DoNotOptimize(out.visible.size() + out.offScreen.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kCulledLightCount);
+}
+BENCHMARK(BM_CullLights_Engine);
+
+void BM_CullLights_Baseline(benchmark::State& state)
+{
+    LightingWorld& world = World();
+    std::vector<int> visible, offScreen;
+    std::vector<float> fades;
+    for (auto _ : state)
+    {
+        visible.clear();
+        offScreen.clear();
+        fades.clear();
+        for (int i = 0; i < kCulledLightCount; ++i)
+        {
+            const Vector4f& s = world.spheres[size_t(i)];
+            float outside = 0.0f;
+            for (const Plane& plane : world.context.planes)
+                outside = std::max(outside, -plane.GetDistanceToPoint(Vector3f(s.x, s.y, s.z)));
+            if (outside < s.w)
+                visible.push_back(i);
+            else if (outside < 2.0f * s.w)
+            {
+                offScreen.push_back(i);
+                fades.push_back(1.0f - (outside - s.w) / s.w);
+            }
+        }
+        benchmark::DoNotOptimize(visible.size() + offScreen.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kCulledLightCount);
+}
+BENCHMARK(BM_CullLights_Baseline);
+
+// Eight local lights and their sorted per-renderer lists (importance falling along each list).
+struct BlockWorld
+{
+    ActiveLights lights;
+    std::vector<std::vector<LightListEntry>> lists;
+    BlockWorld()
+    {
+        LightingWorld& world = World();
+        for (int i = 0; i < kCandidateLightCount; ++i)
+        {
+            ActiveLight entry;
+            entry.light = world.records[size_t(i) * 2];
+            entry.type = kLightPoint;
+            entry.cullingMask = ~0u;
+            entry.range = 4.0f;
+            lights.m_Lights.push_back(entry);
+        }
+        for (int r = 0; r < kBlockRendererCount; ++r)
+        {
+            std::vector<LightListEntry> list;
+            for (int i = 0; i < kCandidateLightCount; ++i)
+                list.push_back({uint32_t((i + r) % kCandidateLightCount), float(kCandidateLightCount - i) + float(r % 7) * 0.01f});
+            lists.push_back(list);
+        }
+    }
+    ~BlockWorld()
+    {
+        for (ActiveLight& a : lights.m_Lights)
+            a.light = nullptr; // the records are the world's
+    }
+};
+
+BlockWorld& Blocks()
+{
+    static BlockWorld world;
+    return world;
+}
+
+void BM_ForwardLightsBlock_Engine(benchmark::State& state)
+{
+    BlockWorld& world = Blocks();
+    ForwardLightsSettings settings;
+    settings.pixelLightCount = 4;
+    settings.flags = kForwardDropNonPixelLights; // the baseline keeps no SH either
+    settings.ambientSH.SetZero();
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        buffer.clear();
+        for (int r = 0; r < kBlockRendererCount; ++r)
+            BuildForwardLightsBlock(buffer, world.lists[size_t(r)].data(), kCandidateLightCount, world.lights, ForwardLightsRenderer{},
+                false, settings);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlockRendererCount);
+}
+BENCHMARK(BM_ForwardLightsBlock_Engine);
+
+void BM_ForwardLightsBlock_Baseline(benchmark::State& state)
+{
+    BlockWorld& world = Blocks();
+    std::vector<const ActiveLight*> pointers;
+    std::vector<int> counts;
+    for (auto _ : state)
+    {
+        pointers.clear();
+        counts.clear();
+        for (int r = 0; r < kBlockRendererCount; ++r)
+        {
+            const std::vector<LightListEntry>& list = world.lists[size_t(r)];
+            const int perPixel = std::min<int>(4, int(list.size()));
+            for (int i = 0; i < perPixel; ++i)
+                pointers.push_back(&world.lights.m_Lights[list[size_t(i)].activeLightIndex]);
+            for (size_t i = size_t(perPixel); i < list.size(); ++i)
+                pointers.push_back(&world.lights.m_Lights[list[i].activeLightIndex]);
+            counts.push_back(perPixel);
+        }
+        benchmark::DoNotOptimize(pointers.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlockRendererCount);
+}
+BENCHMARK(BM_ForwardLightsBlock_Baseline);
+
+// 10,000 renderers on a grid and 64 point lights among them.
+struct ListWorld
+{
+    ActiveLights lights;
+    std::vector<LightListRenderer> renderers;
+    ListWorld()
+    {
+        LightingWorld& world = World();
+        for (int i = 0; i < kListLightCount; ++i)
+        {
+            ActiveLight entry;
+            entry.light = world.records[size_t(i) * 2];
+            entry.type = kLightPoint;
+            entry.cullingMask = ~0u;
+            entry.importance = 1.0f + float(i % 5);
+            entry.range = 12.0f;
+            entry.position = Vector3f(float(i % 8) * 25.0f, 0.0f, float(i / 8) * 25.0f);
+            entry.sphere = Vector4f(entry.position.x, entry.position.y, entry.position.z, entry.range);
+            lights.m_Lights.push_back(entry);
+        }
+        lights.m_OnScreenPointCount = kListLightCount;
+        for (int r = 0; r < kListRendererCount; ++r)
+        {
+            LightListRenderer renderer;
+            const Vector3f p(float(r % 100) * 2.0f, 0.0f, float(r / 100) * 2.0f);
+            renderer.worldBounds.m_Center = p;
+            renderer.worldBounds.m_Extent = Vector3f(0.5f, 0.5f, 0.5f);
+            renderer.localBounds.m_Center = Vector3f(0.0f, 0.0f, 0.0f);
+            renderer.localBounds.m_Extent = Vector3f(0.5f, 0.5f, 0.5f);
+            renderer.worldMatrix.SetTranslate(p);
+            renderers.push_back(renderer);
+        }
+    }
+    ~ListWorld()
+    {
+        for (ActiveLight& a : lights.m_Lights)
+            a.light = nullptr;
+    }
+};
+
+ListWorld& Lists()
+{
+    static ListWorld world;
+    return world;
+}
+
+void BM_RendererLightLists_Engine(benchmark::State& state)
+{
+    ListWorld& world = Lists();
+    RendererLightLists out;
+    for (auto _ : state)
+    {
+        ScheduleRendererLightLists(kLightListPathForward, world.renderers.data(), kListRendererCount, world.lights, out);
+        SyncFence(out.fence);
+        benchmark::DoNotOptimize(out.lights.data());
+    }
+    state.counters["pairs"] = double(out.lights.size());
+    state.SetItemsProcessed(state.iterations() * kListRendererCount);
+}
+BENCHMARK(BM_RendererLightLists_Engine)->UseRealTime();
+
+void BM_RendererLightLists_Baseline(benchmark::State& state)
+{
+    ListWorld& world = Lists();
+    std::vector<LightListEntry> lists;
+    std::vector<uint32_t> offsets(kListRendererCount + 1);
+    for (auto _ : state)
+    {
+        lists.clear();
+        for (int r = 0; r < kListRendererCount; ++r)
+        {
+            const LightListRenderer& renderer = world.renderers[size_t(r)];
+            const size_t start = lists.size();
+            for (int i = 0; i < kListLightCount; ++i)
+            {
+                const ActiveLight& light = world.lights.m_Lights[size_t(i)];
+                const Sphere sphere(light.position, light.range);
+                if (!IntersectAABBSphere(renderer.worldBounds, sphere))
+                    continue;
+                const float d2 = SqrMagnitude(renderer.worldBounds.m_Center - light.position);
+                lists.push_back({uint32_t(i), light.importance / (1.0f + 25.0f * d2 / (light.range * light.range))});
+            }
+            std::sort(lists.begin() + long(start), lists.end(),
+                [](const LightListEntry& a, const LightListEntry& b) { return a.importance > b.importance; });
+            offsets[size_t(r)] = uint32_t(start);
+        }
+        offsets[kListRendererCount] = uint32_t(lists.size());
+        benchmark::DoNotOptimize(lists.data());
+    }
+    state.counters["pairs"] = double(lists.size());
+    state.SetItemsProcessed(state.iterations() * kListRendererCount);
+}
+BENCHMARK(BM_RendererLightLists_Baseline)->UseRealTime();
+} // namespace
