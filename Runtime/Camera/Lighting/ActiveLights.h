@@ -1,6 +1,7 @@
 // A camera's lights for one frame: every entry holds a counted reference to its light record for
-// the frame, grouped as directional lights (the main light first), on-screen spot lights,
-// on-screen point lights, off-screen spot lights and off-screen point lights.
+// the frame, grouped as directional lights (the main light first), on-screen spot lights (the
+// culled ones, then those light-culling callbacks added), on-screen point lights (likewise),
+// off-screen spot lights and off-screen point lights. The on-screen counts include the callbacks'.
 #pragma once
 
 #include <cstdint>

@@ -275,10 +275,69 @@ void SetupLocalActiveLight(const LightCullingParameters& params, const LightCull
     }
 }
 
+namespace
+{
+struct LightCullingCallbackEntry
+{
+    LightCullingCallback callback = nullptr;
+    void* userData = nullptr;
+    bool hasUserData = false;
+};
+constexpr int kMaxLightCullingCallbacks = 8;
+LightCullingCallbackEntry g_LightCullingCallbacks[kMaxLightCullingCallbacks];
+int g_LightCullingCallbackCount = 0;
+
+// Every callback for one type, into `out`; returns the number of entries they reported.
+int InvokeLightCullingCallbacks(const LightCullingParameters& params, const LightCullingContext& context, ActiveLights& out, int type)
+{
+    int count = 0;
+    for (int i = 0; i < g_LightCullingCallbackCount; ++i)
+    {
+        const LightCullingCallbackEntry& entry = g_LightCullingCallbacks[i];
+        entry.callback(params, context, out, count, type, entry.hasUserData ? entry.userData : nullptr);
+    }
+    return count;
+}
+} // namespace
+
+bool RegisterLightCullingCallback(LightCullingCallback callback, void* userData)
+{
+    if (callback == nullptr)
+        return false;
+    for (int i = 0; i < g_LightCullingCallbackCount; ++i)
+        if (g_LightCullingCallbacks[i].callback == callback && g_LightCullingCallbacks[i].userData == userData)
+            return true;
+    if (g_LightCullingCallbackCount == kMaxLightCullingCallbacks)
+    {
+        ErrorString("Too many light culling callbacks registered (at most 8)");
+        return false;
+    }
+    g_LightCullingCallbacks[g_LightCullingCallbackCount++] = LightCullingCallbackEntry{callback, userData, userData != nullptr};
+    return true;
+}
+
+void UnregisterLightCullingCallback(LightCullingCallback callback, void* userData)
+{
+    for (int i = 0; i < g_LightCullingCallbackCount; ++i)
+    {
+        if (g_LightCullingCallbacks[i].callback != callback || g_LightCullingCallbacks[i].userData != userData)
+            continue;
+        for (int j = i + 1; j < g_LightCullingCallbackCount; ++j)
+            g_LightCullingCallbacks[j - 1] = g_LightCullingCallbacks[j];
+        g_LightCullingCallbacks[--g_LightCullingCallbackCount] = LightCullingCallbackEntry{};
+        return;
+    }
+}
+
+int GetLightCullingCallbackCount()
+{
+    return g_LightCullingCallbackCount;
+}
+
 void CullLights(LightManager& manager, const LightCullingContext& context, ActiveLights& out)
 {
     out.Clear();
-    if (manager.IsEmpty())
+    if (manager.IsEmpty() && g_LightCullingCallbackCount == 0)
         return;
     // Collect: directional lights apart, spot and point lights as spheres with a frame reference.
     dynamic_array<Light*> directional(kMemTempJobAlloc);
@@ -305,6 +364,12 @@ void CullLights(LightManager& manager, const LightCullingContext& context, Activ
     out.m_Lights.reserve(directional.size() + locals.size());
     SetupDirectionalActiveLights(directional, out);
 
+    // The callbacks' lights, per type, kept apart until they join their on-screen group.
+    const LightCullingParameters params = GetLightCullingParameters(context);
+    ActiveLights callbackSpot, callbackPoint;
+    InvokeLightCullingCallbacks(params, context, callbackSpot, kLightSpot);
+    InvokeLightCullingCallbacks(params, context, callbackPoint, kLightPoint);
+
     // The sphere test in blocks.
     const int n = static_cast<int>(locals.size());
     dynamic_array<Rectf> rects(kMemTempJobAlloc);
@@ -316,8 +381,7 @@ void CullLights(LightManager& manager, const LightCullingContext& context, Activ
         CullLightsJob(context, locals.data(), spheres.data(), begin, std::min(n, begin + kLightCullingBlockSize), rects.data(),
             eyeMasks.data(), culled);
 
-    // On-screen lights per type, then off-screen ones per type.
-    const LightCullingParameters params = GetLightCullingParameters(context);
+    // On-screen lights per type (the culled ones, then the callbacks'), then off-screen ones per type.
     out.m_LocalShadowMask = false;
     dynamic_array<int> offScreen(kMemTempJobAlloc);
     dynamic_array<float> offScreenFade(kMemTempJobAlloc);
@@ -343,6 +407,14 @@ void CullLights(LightManager& manager, const LightCullingContext& context, Activ
             SetupLocalActiveLight(params, context, spheres[i], &rects[i * 2], true, *locals[i], 1.0f, AppendActiveLight(out));
             if (AddsShadowMask(*locals[i]))
                 out.m_LocalShadowMask = true;
+            ++count;
+        }
+        // Copies hold references of their own; the callbacks' list drops its own when it goes.
+        for (const ActiveLight& added : (type == kLightSpot ? callbackSpot : callbackPoint).m_Lights)
+        {
+            if (added.light != nullptr)
+                added.light->AddRef();
+            out.m_Lights.push_back(added);
             ++count;
         }
         (type == kLightSpot ? out.m_OnScreenSpotCount : out.m_OnScreenPointCount) = count;

@@ -55,7 +55,20 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
 // per eye whose rectangle is not empty; an empty rectangle is all zeros).
 uint8_t ComputeLightScreenRects(const LightCullingContext& context, const SharedLightData& light, Rectf rects[2]);
 
-// The whole frame for one camera. With no lights the flags are cleared and nothing else runs.
+// Light-culling callbacks add lights of their own to a camera's on-screen spot and point groups
+// (after the culled lights of each type). Each call is for one type (kLightSpot or kLightPoint);
+// the callback appends entries of that type to `out`, each holding a reference of its own on its
+// record (or no record), and adds the number appended to `count`. Main thread.
+using LightCullingCallback = void (*)(const LightCullingParameters& params, const LightCullingContext& context, ActiveLights& out,
+    int& count, int lightType, void* userData);
+// A fixed list of 8 entries: registering more logs an error and changes nothing. The same
+// function with the same user pointer is registered once.
+bool RegisterLightCullingCallback(LightCullingCallback callback, void* userData = nullptr);
+void UnregisterLightCullingCallback(LightCullingCallback callback, void* userData = nullptr);
+int GetLightCullingCallbackCount();
+
+// The whole frame for one camera. With no lights and no callbacks the flags are cleared and
+// nothing else runs.
 void CullLights(LightManager& manager, const LightCullingContext& context, ActiveLights& out);
 
 // Bounds, depth tests and shadow visibility of a spot or point entry.

@@ -759,4 +759,84 @@ TEST_F(LightFixture, StereoRectanglesPerEye)
     EXPECT_LT(rects[1].x + rects[1].width * 0.5f, 0.5f) << "seen from the right, the light lies left of centre";
     EXPECT_NEAR(rects[1].height, rects[0].height, 1e-4f);
 }
+
+// Records of lights a light-culling callback adds, one per type.
+struct CallbackLights
+{
+    SharedLightData* spot;
+    SharedLightData* point;
+    int calls = 0;
+};
+
+void AddCallbackLight(const LightCullingParameters&, const LightCullingContext&, ActiveLights& out, int& count, int type, void* user)
+{
+    CallbackLights& lights = *static_cast<CallbackLights*>(user);
+    ++lights.calls;
+    SharedLightData* d = type == kLightSpot ? lights.spot : lights.point;
+    d->AddRef();
+    ActiveLight entry;
+    entry.light = d;
+    entry.type = type;
+    entry.onScreen = true;
+    out.m_Lights.push_back(entry);
+    ++count;
+}
+
+TEST_F(LightFixture, CallbackLightsJoinTheirOnScreenGroups)
+{
+    LightManager& manager = *GetLightManager();
+    CallbackLights lights{SharedLightData::Create(kMemTempAlloc), SharedLightData::Create(kMemTempAlloc)};
+    // Mixed lighting in shadow-mask mode: a callback's light does not set the local flag.
+    lights.point->m_BakingOutput.lightmapBakeMode = LightmapBakeMode{kLightBakeMixed, 2};
+    lights.point->m_Lightmapping = kLightBakeMixed;
+    ASSERT_TRUE(RegisterLightCullingCallback(&AddCallbackLight, &lights));
+    EXPECT_TRUE(RegisterLightCullingCallback(&AddCallbackLight, &lights)) << "once only";
+    EXPECT_EQ(GetLightCullingCallbackCount(), 1);
+
+    // No lights in the manager: the callbacks still run, once per type.
+    ActiveLights active;
+    CullLights(manager, FixedFrustum(), active);
+    EXPECT_EQ(lights.calls, 2);
+    ASSERT_EQ(active.m_Lights.size(), 2u);
+    EXPECT_EQ(active.m_Lights[0].light, lights.spot);
+    EXPECT_EQ(active.m_Lights[1].light, lights.point);
+    EXPECT_EQ(active.m_OnScreenSpotCount, 1);
+    EXPECT_EQ(active.m_OnScreenPointCount, 1);
+    EXPECT_FALSE(active.m_LocalShadowMask);
+    EXPECT_EQ(lights.spot->GetRefCount(), 2) << "the frame's entry holds one; the callbacks' list dropped its own";
+    active.Clear();
+    EXPECT_EQ(lights.spot->GetRefCount(), 1);
+
+    // With culled lights: each type's callback lights follow its culled on-screen lights.
+    Light* spot = MakeLightObject("spot", kLightSpot, Vector3f(0.0f, 0.0f, 20.0f));
+    Light* point = MakeLightObject("point", kLightPoint, Vector3f(0.0f, 0.0f, 10.0f));
+    Light* offScreen = MakeLightObject("offScreen", kLightPoint, Vector3f(0.0f, 0.0f, 103.0f));
+    offScreen->SetRange(2.0f);
+    CullLights(manager, FixedFrustum(), active);
+    std::vector<const SharedLightData*> order;
+    for (const ActiveLight& a : active.m_Lights)
+        order.push_back(a.light);
+    const std::vector<const SharedLightData*> expected = {&spot->GetLightData(), lights.spot, &point->GetLightData(), lights.point,
+        &offScreen->GetLightData()};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(active.m_OnScreenSpotCount, 2);
+    EXPECT_EQ(active.m_OnScreenPointCount, 2);
+    EXPECT_EQ(active.m_OffScreenPointCount, 1);
+    active.Clear();
+
+    UnregisterLightCullingCallback(&AddCallbackLight, &lights);
+    EXPECT_EQ(GetLightCullingCallbackCount(), 0);
+    lights.spot->Release();
+    lights.point->Release();
+
+    // The list is fixed: a ninth callback is refused with an error.
+    int users[9];
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(RegisterLightCullingCallback(&AddCallbackLight, &users[i]));
+    m_Log.Clear();
+    EXPECT_FALSE(RegisterLightCullingCallback(&AddCallbackLight, &users[8]));
+    EXPECT_EQ(m_Log.Count("Too many light culling callbacks registered"), 1u);
+    for (int i = 0; i < 8; ++i)
+        UnregisterLightCullingCallback(&AddCallbackLight, &users[i]);
+}
 } // namespace
