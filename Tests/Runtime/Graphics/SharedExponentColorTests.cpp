@@ -1,5 +1,7 @@
 // RGB9E5 texels, barycentric triangle weights and the filtered image resize.
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedExponentColor.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Tests/Runtime/Graphics/SurfacelessGLContext.h"
+#include "Tests/Support/MesaGLTestEnvironment.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
 namespace
@@ -41,6 +45,40 @@ TEST(SharedExponentColor, DecodesMantissasByTheExponent)
         EXPECT_EQ(f.a, 1.0f);
         EXPECT_EQ(DecodeRGB9E5ToColor32(c.texel), c.bytes);
     }
+}
+
+// Mesa's own decoding of GL_RGB9_E5 texels, sampled into a float target, equals ours before the
+// 8-bit step: the corner cases and a few thousand random texels.
+TEST(SharedExponentColor, MatchesTheDriverOnMesa)
+{
+    SurfacelessGL::Context& mesa = SurfacelessGL::SharedContext();
+    if (!mesa.IsReady() || !mesa.HasExtension("GL_EXT_color_buffer_float"))
+    {
+        if (MesaGLTestEnvironment::GLRequired())
+            FAIL() << "no OpenGL ES on Mesa with float targets: " << mesa.Reason();
+        GTEST_SKIP() << "skipped: no OpenGL ES on Mesa with float targets";
+    }
+    constexpr int kWidth = 64, kHeight = 48;
+    std::vector<uint32_t> texels = {PackRGB9E5(256, 256, 256, 15), PackRGB9E5(0, 0, 0, 0), PackRGB9E5(511, 511, 511, 31),
+        PackRGB9E5(1, 2, 4, 0), PackRGB9E5(511, 1, 128, 16)};
+    std::mt19937 random(117);
+    while (texels.size() < size_t(kWidth) * kHeight)
+        texels.push_back(static_cast<uint32_t>(random()));
+    const std::vector<float> sampled = mesa.SampleFloat(GL_RGB9_E5, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV, kWidth, kHeight, texels.data());
+    ASSERT_EQ(sampled.size(), texels.size() * 4);
+    size_t differing = 0;
+    for (size_t i = 0; i < texels.size(); ++i)
+    {
+        const ColorRGBAf ours = DecodeRGB9E5ToColor(texels[i]);
+        const float* theirs = &sampled[i * 4];
+        if (ours.r != theirs[0] || ours.g != theirs[1] || ours.b != theirs[2] || theirs[3] != 1.0f)
+        {
+            if (++differing <= 5)
+                ADD_FAILURE() << "texel " << std::hex << texels[i] << std::dec << ": ours " << ours.r << " " << ours.g << " " << ours.b
+                              << ", the driver's " << theirs[0] << " " << theirs[1] << " " << theirs[2] << " " << theirs[3];
+        }
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(TriangleBarycentric, CornersAndCentroidInEveryProjection)

@@ -126,6 +126,46 @@ public:
         return pixels;
     }
 
+    // Uploads width x height texels of uncompressed data and returns what the driver samples at
+    // each texel as float RGBA (a 32-bit float target); empty when the upload or the target fails.
+    std::vector<float> SampleFloat(GLenum internalFormat, GLenum format, GLenum type, int width, int height, const void* data)
+    {
+        DriverAllocations driver;
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+        GLuint textures[2];
+        glGenTextures(2, textures);
+        glBindTexture(GL_TEXTURE_2D, textures[0]);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, type, data);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        const bool uploaded = glGetError() == GL_NO_ERROR;
+        glBindTexture(GL_TEXTURE_2D, textures[1]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+        GLuint framebuffer;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
+        std::vector<float> pixels;
+        if (uploaded && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        {
+            glBindTexture(GL_TEXTURE_2D, textures[0]);
+            glUseProgram(m_Program);
+            glViewport(0, 0, width, height);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            pixels.resize(static_cast<size_t>(width) * height * 4);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data());
+            if (glGetError() != GL_NO_ERROR)
+                pixels.clear();
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(2, textures);
+        return pixels;
+    }
+
 private:
     bool BuildProgram()
     {
@@ -167,4 +207,12 @@ private:
     std::string m_Reason;
     std::string m_Extensions;
 };
+
+// The process's one context: tests that sample share it, so that the context current on the
+// thread is always the one whose program they use.
+inline Context& SharedContext()
+{
+    static Context* s_Context = new Context();
+    return *s_Context;
+}
 }

@@ -22,8 +22,7 @@ namespace
 {
 SurfacelessGL::Context& Mesa()
 {
-    static std::unique_ptr<SurfacelessGL::Context> context(new SurfacelessGL::Context());
-    return *context;
+    return SurfacelessGL::SharedContext();
 }
 
 #define ONDREL_REQUIRE_MESA()                                                                 \
