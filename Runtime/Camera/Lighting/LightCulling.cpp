@@ -157,17 +157,71 @@ LightCullingParameters GetLightCullingParameters(const LightCullingContext& cont
     return p;
 }
 
+namespace
+{
+// The corners of a light's hull: a point light's cube (8), a spot light's apex and far corners (5).
+int LightHullCorners(const SharedLightData& light, Vector3f corners[8])
+{
+    if (light.m_Type == kLightSpot)
+    {
+        CalculateSpotLightPyramid(light.m_LocalToWorld, light.m_Range, light.m_CotanHalfSpotAngle, corners);
+        return 5;
+    }
+    const Vector3f c = light.m_LocalToWorld.GetPosition();
+    const float r = light.m_Range;
+    for (int i = 0; i < 8; ++i)
+        corners[i] = Vector3f(c.x + ((i & 1) ? r : -r), c.y + ((i & 2) ? r : -r), c.z + ((i & 4) ? r : -r));
+    return 8;
+}
+
+// The screen bounds of a hull that lies wholly in front of the eye and beyond the near plane:
+// clipping would keep every vertex, so the projected corners give the same box. False (box
+// untouched) when a corner is behind either plane.
+bool UnclippedScreenBounds(const Vector3f* corners, int count, const Matrix4x4f& m, MinMaxAABB& box)
+{
+    Vector3f projected[8];
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f& v = corners[i];
+        const float x = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12];
+        const float y = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13];
+        const float z = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14];
+        const float w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15];
+        if (!(w > 0.0f) || !(z + w >= 0.0f))
+            return false;
+        projected[i] = Vector3f(x / w, y / w, z / w);
+    }
+    for (int i = 0; i < count; ++i)
+        box.Encapsulate(projected[i]);
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!(box.m_Min[i] >= -1.0f))
+            box.m_Min[i] = -1.0f;
+        if (!(box.m_Max[i] <= 1.0f))
+            box.m_Max[i] = 1.0f;
+    }
+    return true;
+}
+} // namespace
+
 uint8_t ComputeLightScreenRects(const LightCullingContext& context, const SharedLightData& light, Rectf rects[2])
 {
+    Vector3f corners[8];
+    const int cornerCount = LightHullCorners(light, corners);
     Vector3f points[24];
     uint8_t counts[6];
-    const int polygons = BuildLightHull(light, points, counts);
+    int polygons = -1; // the clipped hull, built when an eye needs it
     uint8_t mask = 0;
     const int eyes = context.stereo ? 2 : 1;
     for (int eye = 0; eye < eyes; ++eye)
     {
         MinMaxAABB box;
-        CalculateClippedScreenBounds(points, counts, polygons, context.eyeWorldToClip[eye], box);
+        if (!UnclippedScreenBounds(corners, cornerCount, context.eyeWorldToClip[eye], box))
+        {
+            if (polygons < 0)
+                polygons = BuildLightHull(light, points, counts);
+            CalculateClippedScreenBounds(points, counts, polygons, context.eyeWorldToClip[eye], box);
+        }
         if (box.m_Min.x < box.m_Max.x && box.m_Min.y < box.m_Max.y)
         {
             rects[eye] = Rectf{(box.m_Min.x + 1.0f) * 0.5f, (box.m_Min.y + 1.0f) * 0.5f, (box.m_Max.x - box.m_Min.x) * 0.5f,

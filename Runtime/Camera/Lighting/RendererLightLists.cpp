@@ -26,6 +26,13 @@ bool MaskAndBakePass(const ActiveLight& light, uint32_t layerBit, bool lightmapp
 
 bool PointLightReaches(const ActiveLight& light, const LightListRenderer& renderer)
 {
+    // Most pairs lie apart on some axis by more than the box and the sphere together: a sphere
+    // that far cannot meet the box, and the exact tests are left for the others.
+    const AABB& box = renderer.worldBounds;
+    const float r = light.sphere.w;
+    if (std::fabs(light.sphere.x - box.m_Center.x) > box.m_Extent.x + r || std::fabs(light.sphere.y - box.m_Center.y) > box.m_Extent.y + r ||
+        std::fabs(light.sphere.z - box.m_Center.z) > box.m_Extent.z + r)
+        return false;
     const Sphere sphere(Vector3f(light.sphere.x, light.sphere.y, light.sphere.z), light.sphere.w);
     return IntersectAABBSphere(renderer.worldBounds, sphere) &&
            IntersectTransformedAABBSphere(renderer.localBounds, renderer.worldMatrix, kTransformedBoxGeneral, sphere);
