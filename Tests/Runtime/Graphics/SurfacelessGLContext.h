@@ -35,6 +35,36 @@ struct DriverAllocations
     DriverAllocations& operator=(const DriverAllocations&) = delete;
 };
 
+// Makes a context current for a scope and puts back the one that was (other fixtures of the
+// same program keep contexts of their own on this thread).
+class CurrentContextScope
+{
+public:
+    CurrentContextScope(EGLDisplay display, EGLContext context)
+        : m_Display(eglGetCurrentDisplay()), m_Draw(eglGetCurrentSurface(EGL_DRAW)), m_Read(eglGetCurrentSurface(EGL_READ)),
+          m_Context(eglGetCurrentContext())
+    {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+        m_Ours = display;
+    }
+    ~CurrentContextScope()
+    {
+        if (m_Context != EGL_NO_CONTEXT)
+            eglMakeCurrent(m_Display, m_Draw, m_Read, m_Context);
+        else
+            eglMakeCurrent(m_Ours, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    CurrentContextScope(const CurrentContextScope&) = delete;
+    CurrentContextScope& operator=(const CurrentContextScope&) = delete;
+
+private:
+    EGLDisplay m_Display;
+    EGLSurface m_Draw;
+    EGLSurface m_Read;
+    EGLContext m_Context;
+    EGLDisplay m_Ours = EGL_NO_DISPLAY;
+};
+
 class Context
 {
 public:
@@ -90,6 +120,7 @@ public:
     std::vector<uint8_t> Sample(GLenum internalFormat, int width, int height, const std::vector<uint8_t>& data)
     {
         DriverAllocations driver;
+        CurrentContextScope current(m_Display, m_Context);
         while (glGetError() != GL_NO_ERROR)
         {
         }
@@ -131,6 +162,7 @@ public:
     std::vector<float> SampleFloat(GLenum internalFormat, GLenum format, GLenum type, int width, int height, const void* data)
     {
         DriverAllocations driver;
+        CurrentContextScope current(m_Display, m_Context);
         while (glGetError() != GL_NO_ERROR)
         {
         }
