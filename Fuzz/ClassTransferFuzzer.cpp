@@ -6,19 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "Fuzz/Support/ClassTransferFuzzLayout.h"
+#include "Fuzz/Support/ClassTransferFuzzRead.h"
 #include "Fuzz/Support/SerializeFuzzFixture.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/MemoryCacher.h"
-#include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
 
 namespace
 {
@@ -48,15 +42,6 @@ const TypeRecord* ChooseClass(int32_t persistentTypeID)
     // Any other id still reaches some class.
     return classes[static_cast<uint32_t>(persistentTypeID) % classes.size()];
 }
-
-void WriteBack(Object& object)
-{
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer transfer;
-    transfer.SetupWrite(memory, 0);
-    object.TransferWrite(transfer);
-    transfer.CompleteWriting();
-}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -78,29 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (object == nullptr)
         return 0;
 
-    const uint8_t* bytes = data + classtransferfuzz::kHeaderSize;
-    const size_t byteCount = size - classtransferfuzz::kHeaderSize;
-    const size_t blockSize = (flags & classtransferfuzz::kSmallBlocks) != 0 ? 16 : byteCount + 16;
-    FuzzBlocks copy(bytes, byteCount, blockSize);
-    MemoryCacherReadBlocks cacher(copy.blocks.data(), byteCount, blockSize);
-    const TransferInstructionFlags transferFlags = (flags & classtransferfuzz::kSwapped) != 0 ? TransferInstructionFlags(kTransferSwapBytes) : TransferInstructionFlags(0);
-    if ((flags & classtransferfuzz::kCheckedRead) != 0)
-    {
-        TypeTree tree(kMemTempAlloc);
-        GenerateTypeTree(*object, tree, 0);
-        TypeTreeCheckedReadTransfer transfer;
-        transfer.Init(tree.Root(), 0, byteCount, transferFlags).InitRead(cacher, 0, byteCount);
-        object->TransferCheckedRead(transfer);
-        transfer.GetCache().End();
-    }
-    else
-    {
-        BinaryReadTransfer transfer;
-        transfer.SetupRead(0).InitRead(cacher, 0, byteCount);
-        object->TransferRead(transfer);
-        transfer.GetCache().End();
-    }
-    WriteBack(*object);
+    classtransferfuzz::ReadObject(*object, data + classtransferfuzz::kHeaderSize, size - classtransferfuzz::kHeaderSize, flags);
+    classtransferfuzz::WriteBack(*object);
     DeleteObjectInternal(object);
     return 0;
 }

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Fuzz/Support/ClassTransferFuzzLayout.h"
+#include "Fuzz/Support/ClassTransferFuzzRead.h"
 #include "Fuzz/Support/SerializeFuzzFixture.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -17,26 +17,11 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/MemoryCacher.h"
-#include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
 
 namespace
 {
-void WriteBackLightingObject(Object& object)
-{
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer transfer;
-    transfer.SetupWrite(memory, 0);
-    object.TransferWrite(transfer);
-    transfer.CompleteWriting();
-}
-
 // A NaN that survives the checks is a fault the sanitizers would not see: trap it here.
-void RequireFinite(float value)
+void RequireFiniteLightValue(float value)
 {
     if (std::isnan(value))
         __builtin_trap();
@@ -62,29 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     object->Reset();
 
-    const uint8_t* bytes = data + classtransferfuzz::kHeaderSize;
-    const size_t byteCount = size - classtransferfuzz::kHeaderSize;
-    const size_t blockSize = (flags & classtransferfuzz::kSmallBlocks) != 0 ? 16 : byteCount + 16;
-    FuzzBlocks copy(bytes, byteCount, blockSize);
-    MemoryCacherReadBlocks cacher(copy.blocks.data(), byteCount, blockSize);
-    const TransferInstructionFlags transferFlags =
-        (flags & classtransferfuzz::kSwapped) != 0 ? TransferInstructionFlags(kTransferSwapBytes) : TransferInstructionFlags(0);
-    if ((flags & classtransferfuzz::kCheckedRead) != 0)
-    {
-        TypeTree tree(kMemTempAlloc);
-        GenerateTypeTree(*object, tree, 0);
-        TypeTreeCheckedReadTransfer transfer;
-        transfer.Init(tree.Root(), 0, byteCount, transferFlags).InitRead(cacher, 0, byteCount);
-        object->TransferCheckedRead(transfer);
-        transfer.GetCache().End();
-    }
-    else
-    {
-        BinaryReadTransfer transfer;
-        transfer.SetupRead(0).InitRead(cacher, 0, byteCount);
-        object->TransferRead(transfer);
-        transfer.GetCache().End();
-    }
+    classtransferfuzz::ReadObject(*object, data + classtransferfuzz::kHeaderSize, size - classtransferfuzz::kHeaderSize, flags);
     object->CheckConsistency();
     if (isLight)
     {
@@ -93,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const SharedLightData& d = light.GetLightData();
         for (float v : {d.m_Intensity, d.m_Range, d.m_SpotAngle, d.m_CookieSize, d.m_AreaRange, d.m_CotanHalfSpotAngle,
                  d.m_InvCosHalfSpotAngle, d.m_BounceIntensity, d.m_Shadows.m_Strength, d.m_Shadows.m_NearPlane})
-            RequireFinite(v);
+            RequireFiniteLightValue(v);
     }
     else
     {
@@ -102,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settings.ApplyFog();
         settings.UpdateIndirectSpecularColor();
     }
-    WriteBackLightingObject(*object);
+    classtransferfuzz::WriteBack(*object);
     DeleteObjectInternal(object);
     return 0;
 }

@@ -121,6 +121,20 @@ void BM_CullLights_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_CullLights_Baseline);
 
+// An on-screen point light's entry over a record of the world (which keeps the reference).
+ActiveLight PointEntry(const SharedLightData* record, const Vector3f& position, float range, float importance)
+{
+    ActiveLight entry;
+    entry.light = record;
+    entry.type = kLightPoint;
+    entry.cullingMask = ~0u;
+    entry.importance = importance;
+    entry.range = range;
+    entry.position = position;
+    entry.sphere = Vector4f(position.x, position.y, position.z, range);
+    return entry;
+}
+
 // Eight local lights and their sorted per-renderer lists (importance falling along each list).
 struct BlockWorld
 {
@@ -130,14 +144,7 @@ struct BlockWorld
     {
         LightingWorld& world = World();
         for (int i = 0; i < kCandidateLightCount; ++i)
-        {
-            ActiveLight entry;
-            entry.light = world.records[size_t(i) * 2];
-            entry.type = kLightPoint;
-            entry.cullingMask = ~0u;
-            entry.range = 4.0f;
-            lights.m_Lights.push_back(entry);
-        }
+            lights.m_Lights.push_back(PointEntry(world.records[size_t(i) * 2], Vector3f(0, 0, 0), 4.0f, 1.0f));
         for (int r = 0; r < kBlockRendererCount; ++r)
         {
             std::vector<LightListEntry> list;
@@ -213,17 +220,8 @@ struct ListWorld
     {
         LightingWorld& world = World();
         for (int i = 0; i < kListLightCount; ++i)
-        {
-            ActiveLight entry;
-            entry.light = world.records[size_t(i) * 2];
-            entry.type = kLightPoint;
-            entry.cullingMask = ~0u;
-            entry.importance = 1.0f + float(i % 5);
-            entry.range = 12.0f;
-            entry.position = Vector3f(float(i % 8) * 25.0f, 0.0f, float(i / 8) * 25.0f);
-            entry.sphere = Vector4f(entry.position.x, entry.position.y, entry.position.z, entry.range);
-            lights.m_Lights.push_back(entry);
-        }
+            lights.m_Lights.push_back(PointEntry(world.records[size_t(i) * 2], Vector3f(float(i % 8) * 25.0f, 0.0f, float(i / 8) * 25.0f),
+                12.0f, 1.0f + float(i % 5)));
         lights.m_OnScreenPointCount = kListLightCount;
         for (int r = 0; r < kListRendererCount; ++r)
         {

@@ -119,47 +119,31 @@ public:
     // each texel, as 8-bit RGBA rows from row 0 of the data; empty when the upload fails.
     std::vector<uint8_t> Sample(GLenum internalFormat, int width, int height, const std::vector<uint8_t>& data)
     {
-        DriverAllocations driver;
-        CurrentContextScope current(m_Display, m_Context);
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
-        GLuint textures[2];
-        glGenTextures(2, textures);
-        glBindTexture(GL_TEXTURE_2D, textures[0]);
-        glCompressedTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, static_cast<GLsizei>(data.size()),
-            data.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        const bool uploaded = glGetError() == GL_NO_ERROR;
-        glBindTexture(GL_TEXTURE_2D, textures[1]);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        GLuint framebuffer;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
         std::vector<uint8_t> pixels;
-        if (uploaded && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        {
-            glBindTexture(GL_TEXTURE_2D, textures[0]);
-            glUseProgram(m_Program);
-            glViewport(0, 0, width, height);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            pixels.resize(static_cast<size_t>(width) * height * 4);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            if (glGetError() != GL_NO_ERROR)
-                pixels.clear();
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(2, textures);
+        SampleInto(width, height, GL_RGBA8, GL_UNSIGNED_BYTE, pixels, [&] {
+            glCompressedTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, static_cast<GLsizei>(data.size()), data.data());
+        });
         return pixels;
     }
 
     // Uploads width x height texels of uncompressed data and returns what the driver samples at
     // each texel as float RGBA (a 32-bit float target); empty when the upload or the target fails.
     std::vector<float> SampleFloat(GLenum internalFormat, GLenum format, GLenum type, int width, int height, const void* data)
+    {
+        std::vector<float> pixels;
+        SampleInto(width, height, GL_RGBA32F, GL_FLOAT, pixels, [&] {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, type, data);
+        });
+        return pixels;
+    }
+
+private:
+    // Uploads through `upload` into a fresh texture, draws it one texel per pixel into a target of
+    // `targetFormat` and reads the target back as RGBA of `readType`; `pixels` stays empty when
+    // the upload, the target or the read fails.
+    template <class T, class Upload>
+    void SampleInto(int width, int height, GLenum targetFormat, GLenum readType, std::vector<T>& pixels, Upload upload)
     {
         DriverAllocations driver;
         CurrentContextScope current(m_Display, m_Context);
@@ -169,18 +153,16 @@ public:
         GLuint textures[2];
         glGenTextures(2, textures);
         glBindTexture(GL_TEXTURE_2D, textures[0]);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, type, data);
+        upload();
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         const bool uploaded = glGetError() == GL_NO_ERROR;
         glBindTexture(GL_TEXTURE_2D, textures[1]);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(targetFormat), width, height, 0, GL_RGBA, readType, nullptr);
         GLuint framebuffer;
         glGenFramebuffers(1, &framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
-        std::vector<float> pixels;
         if (uploaded && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
         {
             glBindTexture(GL_TEXTURE_2D, textures[0]);
@@ -188,17 +170,16 @@ public:
             glViewport(0, 0, width, height);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             pixels.resize(static_cast<size_t>(width) * height * 4);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data());
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, readType, pixels.data());
             if (glGetError() != GL_NO_ERROR)
                 pixels.clear();
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &framebuffer);
         glDeleteTextures(2, textures);
-        return pixels;
     }
 
-private:
     bool BuildProgram()
     {
         static const char* kVertex = "#version 300 es\n"
