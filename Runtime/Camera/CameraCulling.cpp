@@ -147,6 +147,7 @@ void CullVisibleLightsOfCamera(const CameraCullingParameters& parameters, CullRe
             shadow->shadowSphereRadius);
     }
     context.cullingMask = parameters.cullingMask;
+    context.sceneCullingMask = parameters.sceneValue;
     CullLights(*manager, context, results.visibleLights);
     const dynamic_array<ActiveLight>& lights = results.visibleLights.m_Lights;
     results.mainLightVisible = results.visibleLights.m_HasMainLight;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Geometry/FrustumGeometry.h"
@@ -398,6 +399,9 @@ void CullLights(LightManager& manager, const LightCullingContext& context, Activ
     dynamic_array<const SharedLightData*> locals(kMemTempJobAlloc);
     dynamic_array<Vector4f> spheres(kMemTempJobAlloc);
     manager.ForEachLight([&](Light& light) {
+        const GameObject* owner = light.GetGameObject();
+        if (owner != nullptr && (owner->GetCullSceneMask() & context.sceneCullingMask) == 0)
+            return;
         light.EnsureTransformUpToDate();
         const SharedLightData& d = light.GetLightData();
         if (!IsLightVisibleForCulling(d, context.cullingMask))

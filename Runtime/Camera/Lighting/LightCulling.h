@@ -27,6 +27,8 @@ struct LightCullingContext
     bool useShadowFadeSphere = false;
     Vector4f shadowFadeSphere{0.0f, 0.0f, 0.0f, 0.0f};
     uint32_t cullingMask = 0xFFFFFFFFu;
+    // The scenes the camera sees: a light whose scene shares no bit is not culled at all.
+    uint64_t sceneCullingMask = ~0ull;
 };
 
 // Filled once per camera from its context.

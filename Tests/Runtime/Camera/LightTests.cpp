@@ -718,6 +718,13 @@ TEST_F(LightFixture, CullingGroupsCountsAndFades)
     EXPECT_EQ(point->GetSharedLightData()->GetRefCount(), 2);
     active.Clear();
     EXPECT_EQ(point->GetSharedLightData()->GetRefCount(), 1);
+
+    // Lights of scenes outside the camera's scene mask are not culled at all.
+    LightCullingContext noScenes = context;
+    noScenes.sceneCullingMask = 0;
+    CullLights(manager, noScenes, active);
+    EXPECT_TRUE(active.m_Lights.empty());
+    EXPECT_FALSE(active.m_HasMainLight);
     (void)gone;
     (void)baked;
 
