@@ -64,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settings.UpdateAmbientProbe();
         settings.ApplyFog();
         settings.UpdateIndirectSpecularColor();
+        for (float v : {settings.m_FogDensity, settings.m_HaloStrength, settings.m_LinearFogStart, settings.m_LinearFogEnd})
+            RequireFiniteLightValue(v);
     }
     classtransferfuzz::WriteBack(*object);
     DeleteObjectInternal(object);

@@ -211,9 +211,18 @@ void RenderSettings::Reset()
 
 void RenderSettings::CheckConsistency()
 {
-    // NaN takes the default; then the stated clamps.
+    // NaN takes the default (said once per check); then the stated clamps.
+    const float* checked[] = {&m_FogDensity, &m_HaloStrength, &m_LinearFogStart, &m_LinearFogEnd};
+    for (const float* value : checked)
+        if (std::isnan(*value))
+        {
+            WarningStringObject("Render settings hold NaN values; they are replaced by defaults", GetInstanceID());
+            break;
+        }
     m_FogDensity = std::min(std::max(DefaultIfNaN(m_FogDensity, 0.01f), 0.0f), 1.0f);
     m_HaloStrength = std::min(std::max(DefaultIfNaN(m_HaloStrength, 0.5f), 0.0f), 1.0f);
+    m_LinearFogStart = DefaultIfNaN(m_LinearFogStart, 0.0f);
+    m_LinearFogEnd = DefaultIfNaN(m_LinearFogEnd, 300.0f);
     m_DefaultReflectionResolution = RoundReflectionResolution(m_DefaultReflectionResolution);
     if (m_LinearFogEnd < m_LinearFogStart)
         m_LinearFogEnd = m_LinearFogStart + 0.01f;

@@ -38,8 +38,13 @@ void SetLightFalloffTableQuery(LightFalloffTableQuery query)
 
 float ComputeAreaLightRange(float intensity, Vector2f areaSize)
 {
+    // A light without area or too dim to reach past its surface has range 0, also when the
+    // other factor is infinite (infinity times zero would be NaN).
+    const float halfSide = std::max(areaSize.x, areaSize.y) * 0.5f;
     const float radicand = std::max(intensity / 0.005f - 1.0f, 0.0f);
-    return std::sqrt(radicand) * (std::max(areaSize.x, areaSize.y) * 0.5f);
+    if (!(halfSide > 0.0f) || radicand == 0.0f)
+        return 0.0f;
+    return std::sqrt(radicand) * halfSide;
 }
 
 // ---- falloff table ----

@@ -223,5 +223,5 @@ using LightFalloffTableQuery = SharedLightData::OndrelInputLightFalloffTable* (*
 void SetLightFalloffTableQuery(LightFalloffTableQuery query);
 
 // Area range: sqrt(intensity / 0.005 − 1) × half the larger side; the radicand is clamped at 0 so
-// that dim lights get range 0, not NaN.
+// that dim lights get range 0, not NaN, and a light whose larger side is not positive has range 0.
 float ComputeAreaLightRange(float intensity, Vector2f areaSize);

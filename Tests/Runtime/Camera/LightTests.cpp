@@ -137,6 +137,10 @@ TEST_F(LightFixture, ResetDefaultsAndDerivedSpotAndAreaValues)
     // Below intensity 0.005 the radicand would be negative: range 0, not NaN.
     light->SetIntensity(0.001f);
     EXPECT_EQ(light->GetLightData().m_AreaRange, 0.0f);
+    // An area of no size reaches nowhere, however bright (infinity times 0 would be NaN).
+    EXPECT_EQ(ComputeAreaLightRange(3.0e38f, Vector2f(0.0f, 0.0f)), 0.0f);
+    EXPECT_TRUE(std::isinf(ComputeAreaLightRange(3.0e38f, Vector2f(1.0f, 1.0f))));
+    EXPECT_EQ(ComputeAreaLightRange(0.0f, Vector2f(INFINITY, 1.0f)), 0.0f);
 }
 
 TEST_F(LightFixture, SettersAndConsistencyRepairs)
