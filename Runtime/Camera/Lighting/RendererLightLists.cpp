@@ -26,13 +26,6 @@ bool MaskAndBakePass(const ActiveLight& light, uint32_t layerBit, bool lightmapp
 
 bool PointLightReaches(const ActiveLight& light, const LightListRenderer& renderer)
 {
-    // Most pairs lie apart on some axis by more than the box and the sphere together: a sphere
-    // that far cannot meet the box, and the exact tests are left for the others.
-    const AABB& box = renderer.worldBounds;
-    const float r = light.sphere.w;
-    if (std::fabs(light.sphere.x - box.m_Center.x) > box.m_Extent.x + r || std::fabs(light.sphere.y - box.m_Center.y) > box.m_Extent.y + r ||
-        std::fabs(light.sphere.z - box.m_Center.z) > box.m_Extent.z + r)
-        return false;
     const Sphere sphere(Vector3f(light.sphere.x, light.sphere.y, light.sphere.z), light.sphere.w);
     return IntersectAABBSphere(renderer.worldBounds, sphere) &&
            IntersectTransformedAABBSphere(renderer.localBounds, renderer.worldMatrix, kTransformedBoxGeneral, sphere);
@@ -55,10 +48,29 @@ bool RendererNeedsLights(int path, const LightListRenderer& renderer, const Acti
     return (renderer.deferredPasses & pass) == 0;
 }
 
+// What the per-pair tests read of each light, packed so that a block's pairs stay in cache: the
+// sphere (point lights) or the bounds (spot lights), the mask and whether it is baked.
+struct LightListReach
+{
+    Vector3f center;
+    Vector3f extent; // the sphere's radius on every axis for point lights
+    uint32_t cullingMask;
+    bool baked;
+};
+
+// Apart by more than both extents on one axis: the light's volume cannot meet the box.
+inline bool ReachApart(const LightListReach& reach, const AABB& box)
+{
+    return std::fabs(reach.center.x - box.m_Center.x) > box.m_Extent.x + reach.extent.x ||
+           std::fabs(reach.center.y - box.m_Center.y) > box.m_Extent.y + reach.extent.y ||
+           std::fabs(reach.center.z - box.m_Center.z) > box.m_Extent.z + reach.extent.z;
+}
+
 struct LightListJobData
 {
     const LightListRenderer* renderers;
     const ActiveLights* lights;
+    dynamic_array<LightListReach> reach{kMemTempJobAlloc};
     RendererLightLists* out;
     dynamic_array<uint64_t> needsLights{kMemTempJobAlloc};
     BlockRange ranges[kRendererLightListMaxJobs];
@@ -103,11 +115,13 @@ void RendererLightListBlockJob(void* userData, unsigned jobIndex)
         for (int i = 0; i < dirEnd; ++i)
             if (MaskAndBakePass(all[i], layerBit, lightmapped))
                 AddLightForRenderer(lights, centre, static_cast<uint32_t>(i), list);
+        const LightListReach* reach = data.reach.data();
         auto addLocal = [&](int begin, int end, bool spot) {
             for (int i = begin; i < end; ++i)
             {
-                const bool reaches = spot ? !SpotLightMisses(all[i], layerBit, lightmapped, renderer)
-                                          : MaskAndBakePass(all[i], layerBit, lightmapped) && PointLightReaches(all[i], renderer);
+                if ((reach[i].cullingMask & layerBit) == 0 || (lightmapped && reach[i].baked) || ReachApart(reach[i], renderer.worldBounds))
+                    continue;
+                const bool reaches = spot ? !SpotLightMisses(all[i], layerBit, lightmapped, renderer) : PointLightReaches(all[i], renderer);
                 if (reaches)
                     AddLightForRenderer(lights, centre, static_cast<uint32_t>(i), list);
             }
@@ -212,6 +226,22 @@ JobFence ScheduleRendererLightLists(int renderingPath, const LightListRenderer* 
     data->out = &out;
     data->count = count;
     data->jobCount = SplitIntoBlockRangesWithMinIndices(data->ranges, count, minPerJob);
+    // Point lights are reached through their spheres, spot lights through their bounds.
+    data->reach.resize_uninitialized(static_cast<size_t>(lightCount));
+    const int spotBegin = lights.m_DirectionalCount;
+    const int pointBegin = spotBegin + lights.m_OnScreenSpotCount;
+    const int offSpotBegin = pointBegin + lights.m_OnScreenPointCount;
+    const int offPointBegin = offSpotBegin + lights.m_OffScreenSpotCount;
+    for (int i = 0; i < lightCount; ++i)
+    {
+        const ActiveLight& light = lights.m_Lights[i];
+        const bool point = (i >= pointBegin && i < offSpotBegin) || i >= offPointBegin;
+        LightListReach& r = data->reach[i];
+        r.center = point ? Vector3f(light.sphere.x, light.sphere.y, light.sphere.z) : light.bounds.m_Center;
+        r.extent = point ? Vector3f(light.sphere.w, light.sphere.w, light.sphere.w) : light.bounds.m_Extent;
+        r.cullingMask = light.cullingMask;
+        r.baked = BakedForLightmapped(light);
+    }
     data->needsLights.resize_initialized((static_cast<size_t>(count) + 63) / 64, 0);
     for (int r = 0; r < count; ++r)
         if (RendererNeedsLights(renderingPath, renderers[r], lights, maxRenderTargets))
