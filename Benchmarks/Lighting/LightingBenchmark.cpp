@@ -86,6 +86,8 @@ void BM_CullLights_Engine(benchmark::State& state)
         for (int begin = 0; begin < kCulledLightCount; begin += 16)
             CullLightsJob(world.context, world.records.data(), world.spheres.data(), begin, begin + 16, rects.data(), eyeMasks.data(), out);
         benchmark::DoNotOptimize(out.visible.size() + out.offScreen.size());
+        state.counters["visible"] = double(out.visible.size());
+        state.counters["offScreen"] = double(out.offScreen.size());
     }
     state.SetItemsProcessed(state.iterations() * kCulledLightCount);
 }
