@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -335,8 +336,9 @@ void SetupVertexLights(GfxDevice& device, const Matrix4x4f& view, int count, con
         keywords->Enable(kKeywordPoint);
 }
 
-void SetupVertexLitLights(GfxDevice& device, const Matrix4x4f& view, const ForwardLightsBlock& block, ShaderKeywordSet& keywords)
+void SetupVertexLitLights(GfxDevice& device, const ForwardLightsBlock& block, ShaderKeywordSet& keywords)
 {
+    const Matrix4x4f view = device.GetBuiltinParamValues().GetMatrixParam(kShaderMatView);
     ShaderLightData records[8];
     const int count = std::min(std::max(block.vertexLightCount, 0), 8);
     const ActiveLight* const* pointers = block.GetLights() + block.additionalLightCount;

@@ -81,8 +81,9 @@ void AddLightToSH(const Vector3f& rendererCenter, const Vector3f& rendererExtent
 // light-type keywords are set for them.
 void SetupVertexLights(GfxDevice& device, const Matrix4x4f& view, int count, const ShaderLightData* lights,
     ShaderKeywordSet* keywords = nullptr);
-// The vertex-lit passes: the block's vertex lights (colour × fade × occlusion) through SetupVertexLights.
-void SetupVertexLitLights(GfxDevice& device, const Matrix4x4f& view, const ForwardLightsBlock& block, ShaderKeywordSet& keywords);
+// The vertex-lit passes: the block's vertex lights (colour × fade × occlusion) through
+// SetupVertexLights, in the space of the device's view matrix.
+void SetupVertexLitLights(GfxDevice& device, const ForwardLightsBlock& block, ShaderKeywordSet& keywords);
 
 // Before a base pass: the four vertex lights and "VERTEXLIGHT_ON", then the main light (position,
 // world-to-light matrix, type keyword, colour and cookie into the pass's "_LightTexture0").

@@ -387,6 +387,34 @@ TEST_F(ForwardLightsPassTest, AddLightKeywordTextureAndWorldToLightPerType)
     }
 }
 
+TEST_F(ForwardLightsPassTest, VertexLitLightsTakeFadeAndViewSpace)
+{
+    ForwardLightsScene scene({kLightPoint, kLightSpot});
+    for (int i = 0; i < 2; ++i)
+    {
+        SharedLightData& d = *scene.records[i];
+        d.m_ShaderData.type = d.m_Type;
+        d.m_ShaderData.color = ColorRGBAf(0.8f, 0.4f, 0.2f, 0.5f);
+        d.m_ShaderData.position = Vector4f(1.0f, 2.0f, 3.0f, 1.0f);
+        d.m_ShaderData.spotAngle = 60.0f;
+        scene.lights.m_Lights[i].fade = i == 0 ? 0.5f : 1.0f;
+    }
+    ForwardLightsSettings settings;
+    settings.flags = kForwardVertexLitMode;
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    const BlockView view = Build(buffer, {{0, 2.0f}, {1, 1.0f}}, scene.lights, settings);
+    ASSERT_EQ(view.block->vertexLightCount, 2);
+    // The view moves everything by -1 on x.
+    device.GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatView).SetTranslate(Vector3f(-1.0f, 0.0f, 0.0f));
+    SetupVertexLitLights(device, *view.block, pass.keywords);
+    ExpectVector(Vector("ondrel_LightColor0"), Vector4f(0.4f, 0.2f, 0.1f, 1.0f));
+    ExpectVector(Vector("ondrel_LightColor1"), Vector4f(0.8f, 0.4f, 0.2f, 1.0f));
+    ExpectVector(Vector("ondrel_LightPosition0"), Vector4f(0.0f, 2.0f, 3.0f, 1.0f));
+    EXPECT_EQ(Vector("ondrel_VertexLightParams").x, 2.0f);
+    EXPECT_TRUE(pass.keywords.IsEnabled(kKeywordSpot)) << "a spot light among them";
+    EXPECT_FALSE(pass.keywords.IsEnabled(kKeywordPoint));
+}
+
 TEST_F(ForwardLightsPassTest, ScissorFromTheLightRectangle)
 {
     const Rectf rects[2] = {Rectf{0.25f, 0.5f, 0.5f, 0.25f}, Rectf{0, 0, 0, 0}};
