@@ -97,9 +97,21 @@ private:
 };
 } // namespace
 
-size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* inputList, int inputCount,
-    const ActiveLights& lights, const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings)
+float ComputeLightProbeOcclusion(const ActiveLight& light, const ForwardLightsRenderer& renderer, float offset)
 {
+    // No proxy volume is ever registered, so a renderer asking for one samples its blended
+    // probes like the others.
+    const int index = light.probeOcclusionLightIndex;
+    if (index < 0 || index >= 4)
+        return 1.0f;
+    return Clamp01(renderer.probeOcclusion[index] + offset);
+}
+
+size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* inputList, int inputCount,
+    const ActiveLights& lights, const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings,
+    float occlusionOffset)
+{
+    const bool probeLit = IsLitByLightProbes(settings.flags);
     const bool vertexLit = (settings.flags & kForwardVertexLitMode) != 0;
     // The list as given, or a copy without the off-screen lights.
     ForwardLightsScratch<LightListEntry, 32> onScreen;
@@ -147,7 +159,10 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
         const ActiveLight* first = lights.m_Lights.empty() ? nullptr : &lights.m_Lights[0];
         if (lights.m_HasMainLight && first != nullptr && (first->cullingMask & (1u << renderer.layer)) != 0 && !first->hasCookie)
             block.mainLight = first;
-        block.sh = settings.ambientSH;
+        if (probeLit)
+            block.sh.SetZero();
+        else
+            block.sh = settings.ambientSH;
         const bool dropRest = (settings.flags & kForwardDropNonPixelLights) != 0;
         int boundary = -1;
         if ((settings.flags & kForwardOnlyMainLight) == 0)
@@ -224,6 +239,15 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
     block.additionalLightCount = static_cast<int32_t>(additional.size());
     block.vertexLightCount = static_cast<int32_t>(vertex.size());
 
+    // A renderer lit by probes takes its probes' SH and their occlusion of the main light.
+    if (probeLit && !vertexLit)
+    {
+        if (renderer.lightProbeUsage == 1 || renderer.lightProbeUsage == 2)
+            block.sh += renderer.probeSH;
+        if (block.mainLight != nullptr)
+            block.mainLightOcclusion = ComputeLightProbeOcclusion(*block.mainLight, renderer, occlusionOffset);
+    }
+
     // Header, pointers, occlusion (1: not computed), padded so the next block stays aligned.
     const size_t lightCount = additional.size() + vertex.size();
     const size_t bytes = sizeof(ForwardLightsBlock) + lightCount * (sizeof(const ActiveLight*) + sizeof(float));
@@ -237,9 +261,10 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
         pointers[i] = additional[i];
     for (size_t i = 0; i < vertex.size(); ++i)
         pointers[additional.size() + i] = vertex[i];
+    // Occlusion: from the renderer's probes when they light it, else 1 (not computed).
     float* occlusion = reinterpret_cast<float*>(pointers + lightCount);
     for (size_t i = 0; i < lightCount; ++i)
-        occlusion[i] = 1.0f;
+        occlusion[i] = probeLit ? ComputeLightProbeOcclusion(*pointers[i], renderer, occlusionOffset) : 1.0f;
     return offset;
 }
 

@@ -40,7 +40,7 @@ struct ForwardLightsSettings
 {
     uint8_t flags = 0;
     int pixelLightCount = 4;
-    SphericalHarmonicsL2 ambientSH;
+    SphericalHarmonicsL2 ambientSH{};
 };
 
 // The renderer as the set-up sees it.
@@ -49,7 +49,23 @@ struct ForwardLightsRenderer
     uint32_t layer = 0;
     Vector3f center;
     Vector3f extents;
+    // What light probes give the renderer (read when the settings light it by probes): its
+    // probe SH when its light-probe usage is 1 (blended probes) or 2 (a proxy volume), and the
+    // probe occlusion of up to 4 baked lights by their probe-occlusion index.
+    uint32_t lightProbeUsage = 0;
+    SphericalHarmonicsL2 probeSH{};
+    float probeOcclusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };
+
+// Settings flags 3 and 4: the renderer is lit by light probes.
+inline bool IsLitByLightProbes(uint8_t flags)
+{
+    return (flags & (8 | 16)) != 0;
+}
+
+// The probe occlusion of a light for a renderer: 1 for a light without a probe-occlusion index,
+// else the renderer's sample for that index plus `offset`, within [0, 1].
+float ComputeLightProbeOcclusion(const ActiveLight& light, const ForwardLightsRenderer& renderer, float offset);
 
 // Header of one block; the light pointers (additional lights, then vertex lights) and their
 // occlusion values follow it in the buffer.
@@ -69,9 +85,10 @@ struct ForwardLightsBlock
     const float* GetOcclusion() const { return reinterpret_cast<const float*>(GetLights() + additionalLightCount + vertexLightCount); }
 };
 
-// Appends one block to buffer and returns its offset there.
+// Appends one block to buffer and returns its offset there. `occlusionOffset` is added to the
+// probe occlusion samples of a renderer lit by probes.
 size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* list, int count, const ActiveLights& lights,
-    const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings);
+    const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings, float occlusionOffset = 0.0f);
 
 // Adds one light to an SH as a directional light (local lights attenuated at the renderer).
 void AddLightToSH(const Vector3f& rendererCenter, const Vector3f& rendererExtents, const ActiveLight& light,

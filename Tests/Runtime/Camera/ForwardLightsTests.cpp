@@ -129,6 +129,52 @@ TEST(ForwardLights, PixelBudgetAndHandOver)
     }
 }
 
+TEST(ForwardLights, ProbeLitRenderersTakeTheirProbesSHAndOcclusion)
+{
+    ForwardLightsScene scene({kLightDirectional, kLightPoint, kLightPoint});
+    scene.lights.m_HasMainLight = true;
+    scene.lights.m_Lights[0].probeOcclusionLightIndex = 1;
+    scene.lights.m_Lights[1].probeOcclusionLightIndex = 0;
+    scene.lights.m_Lights[2].probeOcclusionLightIndex = -1; // not baked: fully lit
+    ForwardLightsRenderer renderer;
+    renderer.lightProbeUsage = 1;
+    renderer.probeSH.SetZero();
+    renderer.probeSH.AddAmbient(0.25f, 0.5f, 0.75f);
+    renderer.probeOcclusion[0] = 0.8f;
+    renderer.probeOcclusion[1] = 0.1f;
+    ForwardLightsSettings settings;
+    settings.ambientSH.SetZero();
+    settings.ambientSH.AddAmbient(9.0f, 9.0f, 9.0f); // not used for a renderer lit by probes
+    const std::vector<LightListEntry> list = {{0, 3.0f}, {1, 2.0f}, {2, 1.0f}};
+    struct Case
+    {
+        uint8_t flags;
+        float offset;
+        float wantMain, wantFirst, wantSecond;
+        float wantRedConstant;
+    };
+    SphericalHarmonicsL2 probeOnly = renderer.probeSH, ambientOnly = settings.ambientSH;
+    const Case cases[] = {
+        {0, 0.0f, 1.0f, 1.0f, 1.0f, ambientOnly.Get(0, 0)},
+        {8, 0.0f, 0.1f, 0.8f, 1.0f, probeOnly.Get(0, 0)},
+        {16, 0.5f, 0.6f, 1.0f, 1.0f, probeOnly.Get(0, 0)}, // clamped at 1
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.flags));
+        settings.flags = c.flags;
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        const size_t at = BuildForwardLightsBlock(buffer, list.data(), int(list.size()), scene.lights, renderer, false, settings, c.offset);
+        const ForwardLightsBlock& block = *reinterpret_cast<const ForwardLightsBlock*>(buffer.data() + at);
+        ASSERT_EQ(block.mainLight, &scene.lights.m_Lights[0]);
+        ASSERT_EQ(block.additionalLightCount, 2);
+        EXPECT_FLOAT_EQ(block.mainLightOcclusion, c.wantMain);
+        EXPECT_FLOAT_EQ(block.GetOcclusion()[0], c.wantFirst);
+        EXPECT_FLOAT_EQ(block.GetOcclusion()[1], c.wantSecond);
+        EXPECT_FLOAT_EQ(block.sh.Get(0, 0), c.wantRedConstant);
+    }
+}
+
 TEST(ForwardLights, AttenuationCurveAndImportanceBias)
 {
     EXPECT_EQ(LightAttenuationCurve(0.0f), 1.0f);
