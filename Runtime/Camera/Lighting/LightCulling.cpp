@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Geometry/FrustumGeometry.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -268,6 +269,19 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
     }
 }
 
+namespace
+{
+// The shadow range of a camera with a fade sphere: a light's bounds whose centre lies within the
+// sphere are in range; otherwise the box must reach into the sphere. A spot's culling sphere sits
+// on its apex and covers the space behind it too, so the box is the sharper test.
+bool BoundsInShadowFadeSphere(const AABB& bounds, const Vector3f& fadeCentre, float fadeRadius)
+{
+    if (SqrMagnitude(bounds.m_Center - fadeCentre) <= fadeRadius * fadeRadius)
+        return true;
+    return IntersectAABBSphere(bounds, Sphere(fadeCentre, fadeRadius));
+}
+}
+
 void SetupLocalActiveLight(const LightCullingParameters& params, const LightCullingContext& context, const Vector4f& sphere,
     const Rectf rects[2], bool onScreen, const SharedLightData& light, float fade, ActiveLight& entry)
 {
@@ -325,7 +339,8 @@ void SetupLocalActiveLight(const LightCullingParameters& params, const LightCull
         {
             const Vector3f fadeCentre(context.shadowFadeSphere.x, context.shadowFadeSphere.y, context.shadowFadeSphere.z);
             const float reach = radius + context.shadowFadeSphere.w;
-            entry.shadowVisible = SqrMagnitude(centre - fadeCentre) <= reach * reach;
+            entry.shadowVisible = SqrMagnitude(centre - fadeCentre) <= reach * reach &&
+                BoundsInShadowFadeSphere(entry.bounds, fadeCentre, context.shadowFadeSphere.w);
         }
     }
 }

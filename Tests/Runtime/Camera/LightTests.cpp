@@ -752,6 +752,40 @@ TEST_F(LightFixture, CullingGroupsCountsAndFades)
     active.Clear();
 }
 
+// With a shadow fade sphere a light casts shadows only when its sphere overlaps the fade sphere
+// and its bounds reach into it: a spot aimed away from the fade sphere passes the first test
+// (its culling sphere sits on the apex) but not the second.
+TEST_F(LightFixture, ShadowFadeSphereLimitsShadowVisibility)
+{
+    LightManager& manager = *GetLightManager();
+    LightCullingContext context = FixedFrustum();
+    context.useShadowFadeSphere = true;
+    context.shadowFadeSphere = Vector4f(1.0f, 0.0f, 8.0f, 3.0f);
+    Light* point = MakeLightObject("point", kLightPoint, Vector3f(0.0f, 0.0f, 10.0f));
+    point->SetRange(2.0f);
+    Light* awaySpot = MakeLightObject("awaySpot", kLightSpot, Vector3f(1.0f, 0.0f, 20.0f));
+    Light* farPoint = MakeLightObject("farPoint", kLightPoint, Vector3f(0.0f, 0.0f, 40.0f));
+    farPoint->SetRange(2.0f);
+
+    ActiveLights active;
+    CullLights(manager, context, active);
+    const auto shadowVisible = [&](const Light* light) {
+        for (const ActiveLight& a : active.m_Lights)
+            if (a.light == &light->GetLightData())
+                return a.shadowVisible;
+        ADD_FAILURE() << "light not culled in";
+        return false;
+    };
+    EXPECT_TRUE(shadowVisible(point)) << "centre within the fade sphere";
+    EXPECT_FALSE(shadowVisible(awaySpot)) << "spheres overlap, the cone's box does not reach";
+    EXPECT_FALSE(shadowVisible(farPoint)) << "spheres apart";
+
+    context.useShadowFadeSphere = false;
+    CullLights(manager, context, active);
+    EXPECT_TRUE(shadowVisible(awaySpot)) << "without the fade sphere only the shadow distance counts";
+    active.Clear();
+}
+
 TEST_F(LightFixture, StereoRectanglesPerEye)
 {
     LightCullingContext context = FixedFrustum();
