@@ -188,6 +188,8 @@ for run in 1 2; do
     expect_line "$out" "Keeper: the preferences say $((run - 1)) earlier runs"
 done
 out="$work/demo-1.out"
+# The run in order, with the lantern's point light as the camera's culling found it after the last
+# frame: on screen, its colour and intensity both taken to linear space and multiplied.
 expect_in_order "$out" \
     "Lantern: Awake" \
     "Lantern: fields flickers 3, turnRate 30, label \"the harbour lantern\", sway 0 0.25 0, watched Camera" \
@@ -201,6 +203,7 @@ expect_in_order "$out" \
     "Beacon: Update" \
     "Easel: the drawn frame's corner read back, centre 0.192156866 0.301960796 0.474509805 0" \
     "final: Lantern position: 2 1.5 -3 rotation: " \
+    "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
     "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 14, scripts: 10, device: renderer 11, start-up: "

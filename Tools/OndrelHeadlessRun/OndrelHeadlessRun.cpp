@@ -24,7 +24,8 @@
 // boxes ("collider: <name> <class> center: x y z extents: x y z") and its particle systems' play
 // state ("particles: <name> playing: 1 ..."), and after the last frame the
 // game time ("time: <seconds>"), every loaded object's local position and rotation ("final:
-// <name> position: x y z rotation: x y z w") and the audio output's rate, block length and whether
+// <name> position: x y z rotation: x y z w"), the lights each camera's culling found ("final:
+// light <name> seen by <camera>: ...") and the audio output's rate, block length and whether
 // its clock moved ("final: audio output <rate> Hz, <n>-frame blocks, clock advanced"). --trace
 // prints "trace: <step>" as the engine reaches each
 // step of its start-up and shutdown that a listener can see (its callback lists, the shell's
@@ -53,6 +54,10 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -392,6 +397,36 @@ void PrintFinalPoses()
     }
 }
 
+// What each camera's culling made of the scene's lights: per light the camera sees, its type,
+// whether it lies on screen with its fade, its range and its final colour ("final: light <name>
+// seen by <camera>: type 2, on screen yes, fade 1, range 6, colour r g b").
+void PrintCameraLights()
+{
+    LightManager* manager = GetLightManager();
+    if (manager == nullptr)
+        return;
+    dynamic_array<Object*> cameras(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::Camera, cameras, false);
+    for (Object* object : cameras)
+    {
+        Camera& camera = *static_cast<Camera*>(object);
+        CullResults results;
+        camera.StandaloneCull(nullptr, 0, results);
+        for (const ActiveLight& active : results.visibleLights.m_Lights)
+        {
+            const char* name = "?";
+            manager->ForEachLight([&](const Light& light) {
+                if (&light.GetLightData() == active.light && light.GetGameObject() != nullptr)
+                    name = light.GetGameObject()->GetName();
+            });
+            const ColorRGBAf& colour = active.light->m_FinalColor;
+            std::printf("final: light %s seen by %s: type %d, on screen %s, fade %.9g, range %.9g, colour %.9g %.9g %.9g\n", name,
+                camera.GetGameObject() != nullptr ? camera.GetGameObject()->GetName() : "?", active.light->m_Type,
+                active.onScreen ? "yes" : "no", active.fade, active.range, colour.r, colour.g, colour.b);
+        }
+    }
+}
+
 // Each 3D collider's world box as the physics module reports it ("collider: <name> <class>
 // center: x y z extents: x y z"; a zero box at its transform while it has no shape).
 void PrintColliderBounds(GameObject& gameObject)
@@ -621,6 +656,7 @@ int main(int argc, char** argv)
         if (TimeManager* time = GetTimeManager())
             std::printf("time: %.6f\n", time->GetCurTime());
         PrintFinalPoses();
+        PrintCameraLights();
         // The audio output the run played through: its rate, block length, and whether its
         // clock moved (it counts mixed frames from the start, on its own thread).
         if (IAudio* audio = GetIAudio())
