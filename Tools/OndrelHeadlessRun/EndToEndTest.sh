@@ -133,7 +133,7 @@ for layout in packed loose; do
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera" \
         "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
-        "object: Post parent: - position: 4 1 2 components: Transform, CapsuleCollider" \
+        "object: Post parent: - position: 4 1 2 components: Transform, CapsuleCollider, Light" \
         "object: Buoy parent: - position: -2 0.75 6 components: Transform, SphereCollider" \
         "object: Rail parent: - position: 1 0 -2 components: Transform, CapsuleCollider" \
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
@@ -188,8 +188,8 @@ for run in 1 2; do
     expect_line "$out" "Keeper: the preferences say $((run - 1)) earlier runs"
 done
 out="$work/demo-1.out"
-# The run in order, with the lantern's point light as the camera's culling found it after the last
-# frame: on screen, its colour and intensity both taken to linear space and multiplied.
+# The run in order, with the lights as the camera's culling found them after the last frame, spots
+# before points: on screen, each colour and intensity taken to linear space and multiplied.
 expect_in_order "$out" \
     "Lantern: Awake" \
     "Lantern: fields flickers 3, turnRate 30, label \"the harbour lantern\", sway 0 0.25 0, watched Camera" \
@@ -203,6 +203,7 @@ expect_in_order "$out" \
     "Beacon: Update" \
     "Easel: the drawn frame's corner read back, centre 0.192156866 0.301960796 0.474509805 0" \
     "final: Lantern position: 2 1.5 -3 rotation: " \
+    "final: light Post seen by Camera: type 0, on screen yes, fade 1, range 8, colour 4.594793" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
