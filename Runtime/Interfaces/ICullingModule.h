@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class OcclusionData; // opaque: the module's own record
+struct LightCullingBlockData;
 
 class ICullingModule
 {
@@ -29,4 +30,12 @@ public:
     virtual void DestroyVisibilityBuffer(void* buffer) = 0;
     /// Sets the occlusion index of every object in the module's object list to -1.
     virtual void ResetOcclusionObjectIndices() = 0;
+    /// Called after light culling has sorted the lights [begin, end) of a block into visible,
+    /// off-screen and dropped; a module may refine the block's results. By default it does nothing.
+    virtual void OnLightCullingBlock(LightCullingBlockData& data, int begin, int end)
+    {
+        (void)data;
+        (void)begin;
+        (void)end;
+    }
 };

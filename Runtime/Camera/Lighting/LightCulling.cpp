@@ -10,6 +10,8 @@
 #include "Runtime/Geometry/FrustumGeometry.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Interfaces/ICullingModule.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -450,9 +452,15 @@ void CullLights(LightManager& manager, const LightCullingContext& context, Activ
     dynamic_array<uint8_t> eyeMasks(kMemTempJobAlloc);
     eyeMasks.resize_initialized(static_cast<size_t>(n), 0);
     LightCullingBlockOutput culled;
+    ICullingModule* cullingModule = GetCullingModuleInterface();
+    LightCullingBlockData blockData{&context, locals.data(), spheres.data(), rects.data(), eyeMasks.data(), &culled};
     for (int begin = 0; begin < n; begin += kLightCullingBlockSize)
-        CullLightsJob(context, locals.data(), spheres.data(), begin, std::min(n, begin + kLightCullingBlockSize), rects.data(),
-            eyeMasks.data(), culled);
+    {
+        const int end = std::min(n, begin + kLightCullingBlockSize);
+        CullLightsJob(context, locals.data(), spheres.data(), begin, end, rects.data(), eyeMasks.data(), culled);
+        if (cullingModule != nullptr)
+            cullingModule->OnLightCullingBlock(blockData, begin, end);
+    }
 
     // On-screen lights per type (the culled ones, then the callbacks'), then off-screen ones per type.
     out.m_LocalShadowMask = false;

@@ -53,6 +53,19 @@ struct LightCullingBlockOutput
 void CullLightsJob(const LightCullingContext& context, const SharedLightData* const* lights, const Vector4f* spheres,
     int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out);
 
+// What the culling module's per-block hook sees of a light-culling pass: the context, the local
+// lights with their culling spheres, the per-light rectangles (two each) and eye masks, and the
+// lists the blocks have filled so far.
+struct LightCullingBlockData
+{
+    const LightCullingContext* context = nullptr;
+    const SharedLightData* const* lights = nullptr;
+    const Vector4f* spheres = nullptr;
+    Rectf* rects = nullptr;
+    uint8_t* eyeMasks = nullptr;
+    LightCullingBlockOutput* output = nullptr;
+};
+
 // Rectangles of a spot or point light for each eye in viewport units; returns the eye mask (bit
 // per eye whose rectangle is not empty; an empty rectangle is all zeros).
 uint8_t ComputeLightScreenRects(const LightCullingContext& context, const SharedLightData& light, Rectf rects[2]);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Interfaces/ICullingModule.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Transform/Transform.h"
@@ -885,3 +888,57 @@ TEST_F(LightFixture, CallbackLightsJoinTheirOnScreenGroups)
         UnregisterLightCullingCallback(&AddCallbackLight, &users[i]);
 }
 } // namespace
+
+namespace
+{
+// A culling module that only watches light culling: it records each block's range and drops one
+// light from the visible list of its block.
+class LightBlockCullingModule : public ICullingModule
+{
+public:
+    const OcclusionData* GetOcclusionData() override { return nullptr; }
+    int GetStaticRendererCount(const OcclusionData&) override { return 0; }
+    int GetRendererTableSize(const OcclusionData&) override { return 0; }
+    int GetStaticRendererSlot(const OcclusionData&, int) override { return -1; }
+    void FillRendererTable(const OcclusionData&, int32_t*, int) override {}
+    void* CreateVisibilityBuffer(const OcclusionData&) override { return nullptr; }
+    void DestroyVisibilityBuffer(void*) override {}
+    void ResetOcclusionObjectIndices() override {}
+    void OnLightCullingBlock(LightCullingBlockData& data, int begin, int end) override
+    {
+        ranges.emplace_back(begin, end);
+        dynamic_array<int>& visible = data.output->visible;
+        for (size_t i = 0; i < visible.size(); ++i)
+            if (data.lights[visible[i]] == hidden)
+            {
+                visible.erase(visible.begin() + i);
+                break;
+            }
+    }
+
+    std::vector<std::pair<int, int>> ranges;
+    const SharedLightData* hidden = nullptr;
+};
+} // namespace
+
+TEST_F(LightFixture, CullingModuleSeesEachBlockAndMayRefineIt)
+{
+    LightManager& manager = *GetLightManager();
+    const LightCullingContext context = FixedFrustum();
+    std::vector<Light*> points;
+    for (int i = 0; i < 20; ++i)
+        points.push_back(MakeLightObject("point", kLightPoint, Vector3f(0.0f, 0.0f, 10.0f + static_cast<float>(i))));
+    LightBlockCullingModule module;
+    module.hidden = &points[17]->GetLightData();
+    SetCullingModuleInterface(&module);
+    ActiveLights active;
+    CullLights(manager, context, active);
+    SetCullingModuleInterface(nullptr);
+
+    const std::vector<std::pair<int, int>> blocks = {{0, 16}, {16, 20}};
+    EXPECT_EQ(module.ranges, blocks);
+    EXPECT_EQ(active.m_OnScreenPointCount, 19);
+    for (const ActiveLight& a : active.m_Lights)
+        EXPECT_NE(a.light, module.hidden) << "the module took it out of its block";
+    active.Clear();
+}
