@@ -410,8 +410,12 @@ void PrintCameraLights()
     for (Object* object : cameras)
     {
         Camera& camera = *static_cast<Camera*>(object);
+        // Without "OnPreCull": the listing looks at the scene and runs no script.
+        CullingRequest request;
+        request.camera = &camera;
+        request.cullFlags = kCullLightsAndShadows;
         CullResults results;
-        camera.StandaloneCull(nullptr, 0, results);
+        camera.CustomCull(request, results, false);
         for (const ActiveLight& active : results.visibleLights.m_Lights)
         {
             const char* name = "?";
