@@ -101,41 +101,6 @@ void SetupDirectionalActiveLights(const dynamic_array<Light*>& directional, Acti
     out.m_DirectionalCount = static_cast<int>(out.m_Lights.size());
 }
 
-// The hull of a light's volume as polygons: a point light's cube, a spot light's pyramid.
-int BuildLightHull(const SharedLightData& light, Vector3f* points, uint8_t* counts)
-{
-    if (light.m_Type == kLightSpot)
-    {
-        Vector3f p[5];
-        CalculateSpotLightPyramid(light.m_LocalToWorld, light.m_Range, light.m_CotanHalfSpotAngle, p);
-        int n = 0;
-        for (int i = 0; i < 4; ++i)
-        {
-            points[n++] = p[0];
-            points[n++] = p[1 + i];
-            points[n++] = p[1 + (i + 1) % 4];
-            counts[i] = 3;
-        }
-        for (int i = 0; i < 4; ++i)
-            points[n++] = p[1 + i];
-        counts[4] = 4;
-        return 5;
-    }
-    const Vector3f c = light.m_LocalToWorld.GetPosition();
-    const float r = light.m_Range;
-    Vector3f corner[8];
-    for (int i = 0; i < 8; ++i)
-        corner[i] = Vector3f(c.x + ((i & 1) ? r : -r), c.y + ((i & 2) ? r : -r), c.z + ((i & 4) ? r : -r));
-    static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    int n = 0;
-    for (int f = 0; f < 6; ++f)
-    {
-        for (int k = 0; k < 4; ++k)
-            points[n++] = corner[kFaces[f][k]];
-        counts[f] = 4;
-    }
-    return 6;
-}
 } // namespace
 
 void ActiveLights::Clear()
@@ -178,25 +143,19 @@ int LightHullCorners(const SharedLightData& light, Vector3f corners[8])
     return 8;
 }
 
-// The screen bounds of a hull that lies wholly in front of the eye and beyond the near plane:
-// clipping would keep every vertex, so the projected corners give the same box. False (box
-// untouched) when a corner is behind either plane.
-bool UnclippedScreenBounds(const Vector3f* corners, int count, const Matrix4x4f& m, MinMaxAABB& box)
+// The faces of a light's hull as corner indices: a spot light's four sides and far cap, a point
+// light's six cube faces.
+struct HullFaces
 {
-    Vector3f projected[8];
-    for (int i = 0; i < count; ++i)
-    {
-        const Vector3f& v = corners[i];
-        const float x = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12];
-        const float y = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13];
-        const float z = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14];
-        const float w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15];
-        if (!(w > 0.0f) || !(z + w >= 0.0f))
-            return false;
-        projected[i] = Vector3f(x / w, y / w, z / w);
-    }
-    for (int i = 0; i < count; ++i)
-        box.Encapsulate(projected[i]);
+    int count;
+    uint8_t sizes[6];
+    uint8_t corners[6][4];
+};
+constexpr HullFaces kSpotHull = {5, {3, 3, 3, 3, 4, 0}, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}, {1, 2, 3, 4}, {}}};
+constexpr HullFaces kCubeHull = {6, {4, 4, 4, 4, 4, 4}, {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}}};
+
+void ClampToUnitBox(MinMaxAABB& box)
+{
     for (int i = 0; i < 3; ++i)
     {
         if (!(box.m_Min[i] >= -1.0f))
@@ -204,7 +163,54 @@ bool UnclippedScreenBounds(const Vector3f* corners, int count, const Matrix4x4f&
         if (!(box.m_Max[i] <= 1.0f))
             box.m_Max[i] = 1.0f;
     }
-    return true;
+}
+
+// The screen bounds of a hull clipped at the eye's plane and the near plane, face by face as the
+// clipper does it: a corner in front of both planes is kept as it is, a face whose corners all lie
+// behind the same plane leaves nothing, and only the faces that cross a plane go through the
+// clipper. A hull wholly in front of the eye costs no clipping at all.
+void HullScreenBounds(const Vector3f* corners, int cornerCount, const HullFaces& faces, const Matrix4x4f& m, MinMaxAABB& box)
+{
+    uint8_t behind[8]; // bit 0: behind the eye (w < 0), bit 1: before the near plane (z + w < 0)
+    uint8_t anyBehind = 0;
+    for (int i = 0; i < cornerCount; ++i)
+    {
+        const Vector3f& v = corners[i];
+        const float x = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12];
+        const float y = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13];
+        const float z = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14];
+        const float w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15];
+        behind[i] = static_cast<uint8_t>((w >= 0.0f ? 0u : 1u) | (z + w >= 0.0f ? 0u : 2u)); // NaN counts as behind
+        anyBehind |= behind[i];
+        if (behind[i] == 0)
+            box.Encapsulate(Vector3f(x / w, y / w, z / w));
+    }
+    if (anyBehind == 0)
+    {
+        ClampToUnitBox(box);
+        return;
+    }
+    Vector3f points[24];
+    uint8_t counts[6];
+    int polygons = 0, n = 0;
+    for (int f = 0; f < faces.count; ++f)
+    {
+        uint8_t all = 3, any = 0;
+        for (int k = 0; k < faces.sizes[f]; ++k)
+        {
+            all &= behind[faces.corners[f][k]];
+            any |= behind[faces.corners[f][k]];
+        }
+        if (any == 0 || all != 0)
+            continue; // kept whole above, or gone
+        for (int k = 0; k < faces.sizes[f]; ++k)
+            points[n++] = corners[faces.corners[f][k]];
+        counts[polygons++] = faces.sizes[f];
+    }
+    if (polygons > 0)
+        CalculateClippedScreenBounds(points, counts, polygons, m, box);
+    else
+        ClampToUnitBox(box);
 }
 } // namespace
 
@@ -212,20 +218,13 @@ uint8_t ComputeLightScreenRects(const LightCullingContext& context, const Shared
 {
     Vector3f corners[8];
     const int cornerCount = LightHullCorners(light, corners);
-    Vector3f points[24];
-    uint8_t counts[6];
-    int polygons = -1; // the clipped hull, built when an eye needs it
+    const HullFaces& faces = light.m_Type == kLightSpot ? kSpotHull : kCubeHull;
     uint8_t mask = 0;
     const int eyes = context.stereo ? 2 : 1;
     for (int eye = 0; eye < eyes; ++eye)
     {
         MinMaxAABB box;
-        if (!UnclippedScreenBounds(corners, cornerCount, context.eyeWorldToClip[eye], box))
-        {
-            if (polygons < 0)
-                polygons = BuildLightHull(light, points, counts);
-            CalculateClippedScreenBounds(points, counts, polygons, context.eyeWorldToClip[eye], box);
-        }
+        HullScreenBounds(corners, cornerCount, faces, context.eyeWorldToClip[eye], box);
         if (box.m_Min.x < box.m_Max.x && box.m_Min.y < box.m_Max.y)
         {
             rects[eye] = Rectf{(box.m_Min.x + 1.0f) * 0.5f, (box.m_Min.y + 1.0f) * 0.5f, (box.m_Max.x - box.m_Min.x) * 0.5f,

@@ -16,6 +16,7 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Geometry/FrustumGeometry.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Interfaces/ICullingModule.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -662,6 +663,84 @@ LightCullingContext FixedFrustum()
     context.farPlane = 100.0f;
     context.shadowDistance = 50.0f;
     return context;
+}
+
+// The screen rectangles clip only the hull faces that cross the eye's or the near plane; they
+// must equal clipping every face of the hull, for lights in front, around and behind the eye.
+TEST_F(LightFixture, ScreenRectanglesEqualClippingTheWholeHull)
+{
+    const LightCullingContext context = FixedFrustum();
+    const Matrix4x4f& m = context.eyeWorldToClip[0];
+    SharedLightData* light = SharedLightData::Create(kMemTempAlloc);
+    uint32_t seed = 12345u;
+    const auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    int clipped = 0;
+    for (int c = 0; c < 400; ++c)
+    {
+        light->m_Type = c % 2 == 0 ? kLightSpot : kLightPoint;
+        light->m_Range = next(0.5f, 12.0f);
+        light->m_CotanHalfSpotAngle = 1.0f / std::tan(next(5.0f, 80.0f) * 3.14159265f / 180.0f);
+        const Quaternionf rotation = Normalize(Quaternionf(next(-1.0f, 1.0f), next(-1.0f, 1.0f), next(-1.0f, 1.0f), next(0.1f, 1.0f)));
+        light->m_LocalToWorld.SetTRS(Vector3f(next(-10.0f, 10.0f), next(-10.0f, 10.0f), next(-8.0f, 20.0f)), rotation,
+            Vector3f(1.0f, 1.0f, 1.0f));
+
+        // Every face of the hull through the clipper.
+        Vector3f points[24];
+        uint8_t counts[6];
+        int polygons = 0, n = 0;
+        if (light->m_Type == kLightSpot)
+        {
+            Vector3f p[5];
+            CalculateSpotLightPyramid(light->m_LocalToWorld, light->m_Range, light->m_CotanHalfSpotAngle, p);
+            for (int i = 0; i < 4; ++i)
+            {
+                points[n++] = p[0];
+                points[n++] = p[1 + i];
+                points[n++] = p[1 + (i + 1) % 4];
+                counts[polygons++] = 3;
+            }
+            for (int i = 1; i < 5; ++i)
+                points[n++] = p[i];
+            counts[polygons++] = 4;
+        }
+        else
+        {
+            const Vector3f o = light->m_LocalToWorld.GetPosition();
+            const float r = light->m_Range;
+            static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+            for (const auto& face : kFaces)
+            {
+                for (int k : face)
+                    points[n++] = Vector3f(o.x + ((k & 1) ? r : -r), o.y + ((k & 2) ? r : -r), o.z + ((k & 4) ? r : -r));
+                counts[polygons++] = 4;
+            }
+        }
+        MinMaxAABB box;
+        CalculateClippedScreenBounds(points, counts, polygons, m, box);
+        Rectf expected{0.0f, 0.0f, 0.0f, 0.0f};
+        if (box.m_Min.x < box.m_Max.x && box.m_Min.y < box.m_Max.y)
+            expected = Rectf{(box.m_Min.x + 1.0f) * 0.5f, (box.m_Min.y + 1.0f) * 0.5f, (box.m_Max.x - box.m_Min.x) * 0.5f,
+                (box.m_Max.y - box.m_Min.y) * 0.5f};
+
+        Rectf rects[2];
+        const uint8_t mask = ComputeLightScreenRects(context, *light, rects);
+        EXPECT_EQ(mask, expected.width > 0.0f ? 1 : 0) << "case " << c;
+        EXPECT_NEAR(rects[0].x, expected.x, 1e-6f) << "case " << c;
+        EXPECT_NEAR(rects[0].y, expected.y, 1e-6f) << "case " << c;
+        EXPECT_NEAR(rects[0].width, expected.width, 1e-6f) << "case " << c;
+        EXPECT_NEAR(rects[0].height, expected.height, 1e-6f) << "case " << c;
+        for (int i = 0; i < n; ++i)
+            if (m[3] * points[i].x + m[7] * points[i].y + m[11] * points[i].z + m[15] < 0.0f)
+            {
+                ++clipped;
+                break;
+            }
+    }
+    EXPECT_GT(clipped, 100) << "enough hulls reach behind the eye";
+    light->Release();
 }
 
 TEST_F(LightFixture, CullingGroupsCountsAndFades)
