@@ -518,7 +518,9 @@ TEST_F(LightFixture, OldVersionsUpgrade)
         EXPECT_EQ(d.m_BakingOutput.lightmapBakeMode.lightmapBakeType, c.wantBakeType);
         EXPECT_EQ(d.m_BakingOutput.isBaked, c.wantBaked);
         if (c.version <= 6)
+        {
             EXPECT_EQ(d.m_BakingOutput.probeOcclusionLightIndex, -1);
+        }
     }
     (void)savedSpace;
     SetActiveColorSpaceQuery(nullptr);
@@ -829,8 +831,12 @@ TEST_F(LightFixture, CullingGroupsCountsAndFades)
     EXPECT_EQ(active.m_OnScreenSpotCount + active.m_OnScreenPointCount, 0);
     EXPECT_EQ(active.m_OffScreenSpotCount, 2);
     for (const ActiveLight& a : active.m_Lights)
+    {
         if (a.light == &spot->GetLightData())
+        {
             EXPECT_EQ(a.fade, 1.0f);
+        }
+    }
     active.Clear();
 }
 
