@@ -96,6 +96,10 @@ TEST_F(GfxDeviceClientTest, AnUnknownRendererGivesNullAndLeavesNothing)
 {
     for (int mode : {0, 1, 2})
     {
+        // Once the runtime's initialisations have run (an earlier test in the same process may
+        // run them), the first creation in a mode makes that mode's lasting caches; what must not
+        // happen is that a failed creation leaves anything more behind.
+        EXPECT_EQ(Create(mode, 99), nullptr) << mode;
         LabelAllocationCounter device(kMemGfxDevice);
         LabelAllocationCounter thread(kMemGfxThread);
         EXPECT_EQ(Create(mode, 99), nullptr) << mode;
