@@ -18,6 +18,8 @@ ONDREL_PACKAGES=(
   libsndfile1-dev libvorbis-dev libogg-dev libasound2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   sox libsox-fmt-mp3 vorbis-tools ffmpeg
+  # Tests only: numpy's FFT peak of the audio kit's rendered tone.
+  python3-numpy
   # Tests only: the outside reference for the camera matrices (header-only, never linked).
   libglm-dev
 )

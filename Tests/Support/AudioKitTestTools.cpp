@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace audiokittest
 {
 std::vector<float> Channel(const float* frames, size_t frameCount, int channels, int channel)
@@ -195,5 +198,63 @@ std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+namespace
+{
+// The first interpreter that imports numpy: the one on the PATH, else the system's (where the
+// Debian package installs it); empty when neither does.
+const std::string& NumpyPython()
+{
+    static const std::string python = [] {
+        for (const char* candidate : {"python3", "/usr/bin/python3"})
+            if (Run(std::string(candidate) + " -c 'import numpy'"))
+                return std::string(candidate);
+        return std::string();
+    }();
+    return python;
+}
+} // namespace
+
+bool HaveNumpy()
+{
+    return !NumpyPython().empty();
+}
+
+double FftPeakFrequency(const float* samples, size_t count, double rate, double low, double high)
+{
+    if (!HaveNumpy())
+        return -1.0;
+    char folder[] = "/tmp/ondrel-fft-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        return -1.0;
+    const std::string raw = std::string(folder) + "/signal.f32", answer = std::string(folder) + "/peak.txt";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(samples), static_cast<std::streamsize>(count * sizeof(float)));
+    }
+    char arguments[128];
+    std::snprintf(arguments, sizeof(arguments), " %.17g %.17g %.17g", rate, low, high);
+    const std::string script = "import sys, numpy as np\n"
+                               "x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)\n"
+                               "rate, low, high = (float(a) for a in sys.argv[2:5])\n"
+                               "n = 1 << 20\n"
+                               "spectrum = np.abs(np.fft.rfft(x, n))\n"
+                               "f = np.fft.rfftfreq(n, 1.0 / rate)\n"
+                               "band = (f >= low) & (f <= high)\n"
+                               "print(repr(f[band][np.argmax(spectrum[band])]))\n";
+    const std::string scriptPath = std::string(folder) + "/peak.py";
+    {
+        std::ofstream out(scriptPath);
+        out << script;
+    }
+    double peak = -1.0;
+    if (std::system((NumpyPython() + " '" + scriptPath + "' '" + raw + "'" + arguments + " > '" + answer + "' 2>/dev/null").c_str()) == 0)
+        peak = std::strtod(ReadFile(answer).c_str(), nullptr);
+    std::remove(raw.c_str());
+    std::remove(answer.c_str());
+    std::remove(scriptPath.c_str());
+    ::rmdir(folder);
+    return peak;
 }
 } // namespace audiokittest

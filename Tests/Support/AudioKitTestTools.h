@@ -1,5 +1,5 @@
 // Measuring and making test signals for the audio kit's tests and benchmarks: frequency by a
-// Goertzel search, RMS and levels, a WAV writer, the kit's sound-bank writer, and a runner for the
+// Goertzel search (and an FFT peak by numpy), RMS and levels, a WAV writer, the kit's sound-bank writer, and a runner for the
 // command-line tools (sox, oggenc) that make reference files at test time. Any thread.
 #pragma once
 
@@ -20,6 +20,12 @@ double Decibels(double ratio);
 double GoertzelFrequency(const float* samples, size_t count, double rate, double low, double high);
 /// Goertzel power of one frequency.
 double GoertzelPower(const float* samples, size_t count, double rate, double frequency);
+/// True when python3 with numpy can run, for the FFT check.
+bool HaveNumpy();
+/// The frequency of the FFT's strongest bin between low and high Hz, found by numpy (the samples
+/// zero-padded to 2^20 points, so the bins lie 0.05 Hz apart at 48 kHz); a negative value when
+/// numpy cannot run.
+double FftPeakFrequency(const float* samples, size_t count, double rate, double low, double high);
 /// Writes a WAV file: 16-bit PCM when bits is 16, 32-bit float when bits is 32.
 bool WriteWav(const std::string& path, const float* frames, size_t frameCount, int channels, int rate, int bits);
 /// The largest normalised cross-correlation of b against a over lags 0..maxLag (b shifted later);

@@ -9,11 +9,16 @@
 #include "Modules/Audio/Public/AudioClipExtensions.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReporting.h"
+#include "Modules/Audio/Public/SampleArrayPool.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/Mono/ScriptingMethodCall.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Serialize/FieldTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -241,7 +246,7 @@ int AudioClip::GetFrequency() const
 float AudioClip::GetLengthSeconds() const
 {
     if (m_LegacyData != nullptr && !AudioClipDetail::AudioIsDisabled())
-        return m_Sound.IsNull() ? 0.0f : m_Sound->GetLengthMS() * 0.001f;
+        return m_Sound.IsNull() || m_LegacyData->movieSource != nullptr ? 0.0f : m_Sound->GetLengthMS() * 0.001f;
     return m_Length;
 }
 
@@ -359,22 +364,24 @@ bool AudioClip::LoadLegacySound()
             return false;
         m_Sound = CreateStreamSound();
     }
-    else if (m_LegacyData->dirty)
+    else if (m_LegacyData->dirty && m_LegacyData->movieSource != nullptr)
     {
-        // A PCM queue fed from elsewhere: an endless stream read through the queue.
+        // A movie's PCM queue: an endless mono 16-bit stream read through the queue.
         AudioKitCreateSoundExInfo info;
         std::memset(&info, 0, sizeof(info));
         info.cbsize = sizeof(info);
         info.length = 0xFFFFFFFFu;
-        info.numchannels = m_Channels > 0 ? m_Channels : 1;
-        info.defaultfrequency = m_Frequency > 0 ? m_Frequency : 22050;
-        info.format = m_LegacyData->sampleFormat != AUDIOKIT_SOUND_FORMAT_NONE ? m_LegacyData->sampleFormat : AUDIOKIT_SOUND_FORMAT_PCM16;
+        info.numchannels = 1;
+        info.defaultfrequency = 22050;
+        info.format = AUDIOKIT_SOUND_FORMAT_PCM16;
         info.decodebuffersize = 4096;
         info.pcmreadcallback = &QueuedPCMReadCallback;
         const AudioKitMode mode = AUDIOKIT_LOOP_OFF | AUDIOKIT_3D | AUDIOKIT_SOFTWARE | AUDIOKIT_CREATESTREAM | AUDIOKIT_OPENUSER | AUDIOKIT_IGNORETAGS;
         const AudioKitResult result = manager->CreateSoundInternal(nullptr, mode, &info, m_Sound, 0, this);
-        ReportAudioKitCall(result, __FILE__, __LINE__, "GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this)");
+        ReportAudioKitCall(result, __FILE__, __LINE__, "GetSoundManager()->CreatePCMSound(exinfo, mode)");
     }
+    else if (!m_LegacyData->dirty && m_LegacyData->scriptGenerated)
+        CreateScriptGeneratedSound(*manager);
     else
         LoadSound();
     if (m_Sound.IsNull())
@@ -409,22 +416,112 @@ void AudioClip::QueueAudioData(const void* data, unsigned int bytes)
     m_LegacyData->queue.insert(m_LegacyData->queue.end(), begin, begin + bytes);
 }
 
-AudioKitResult AudioClip::QueuedPCMReadCallback(AudioKitSound* sound, void* data, unsigned int bytes)
+namespace AudioClipDetail
+{
+// The legacy clip behind a kit sound's user data, or null (with the non-legacy error for a clip
+// without legacy data, named by the callback's signature).
+AudioClip* LegacyClipOfSound(AudioKitSound* sound, const char* signature)
 {
     void* userData = nullptr;
     if (sound == nullptr || sound->getUserData(&userData) != AUDIOKIT_OK)
-        return AUDIOKIT_ERR_FILE_NOTFOUND;
-    SampleClip* clip = SoundHandle::Instance::GetSampleClip(userData);
+        return nullptr;
+    AudioClip* clip = static_cast<AudioClip*>(SoundHandle::Instance::GetSampleClip(userData));
+    if (clip != nullptr && clip->GetLegacyData() == nullptr)
+    {
+        ErrorStringObject(Format("Trying to call %s on non-legacy AudioClip!", signature), clip->GetInstanceID());
+        return nullptr;
+    }
+    return clip;
+}
+} // namespace AudioClipDetail
+
+AudioKitResult AudioClip::QueuedPCMReadCallback(AudioKitSound* sound, void* data, unsigned int bytes)
+{
+    AudioClip* clip =
+        AudioClipDetail::LegacyClipOfSound(sound, "static AudioKitResult AudioClip::moviepcmread(AudioKitSound *, void *, unsigned int)");
     if (clip == nullptr)
         return AUDIOKIT_ERR_FILE_NOTFOUND;
-    AudioClip* audioClip = static_cast<AudioClip*>(clip);
-    if (audioClip->GetLegacyData() == nullptr)
+    return clip->GetQueuedAudioData(&data, bytes) ? AUDIOKIT_OK : AUDIOKIT_ERR_NOTREADY;
+}
+
+// ---- script-generated sounds ----------------------------------------------------------------
+
+void AudioClip::CreateScriptGeneratedSound(SoundManager& manager)
+{
+    // The methods are looked up here, on the main thread: the callbacks run on the kit's threads.
+    if (AudioScriptingClasses* classes = GetAudioScriptingClasses())
     {
-        ErrorStringObject(Format("Trying to call %s on non-legacy AudioClip!", "static AudioKitResult AudioClip::moviepcmread(AudioKitSound *, void *, unsigned int)"),
-            clip->GetInstanceID());
-        return AUDIOKIT_ERR_FILE_NOTFOUND;
+        m_LegacyData->readMethod = classes->invokePCMReaderCallback;
+        m_LegacyData->setPositionMethod = classes->invokePCMSetPositionCallback;
     }
-    return audioClip->GetQueuedAudioData(&data, bytes) ? AUDIOKIT_OK : AUDIOKIT_ERR_NOTREADY;
+    AudioKitCreateSoundExInfo info;
+    std::memset(&info, 0, sizeof(info));
+    info.cbsize = sizeof(info);
+    const int channels = std::max(m_Channels, 0);
+    info.length = static_cast<unsigned int>(
+        std::min<uint64_t>(static_cast<uint64_t>(channels) * static_cast<uint64_t>(std::max(m_LegacyData->lengthInSamples, 0)) * 4u, 0xFFFFFFFFu));
+    info.numchannels = channels;
+    info.defaultfrequency = m_Frequency;
+    info.format = m_LegacyData->sampleFormat;
+    info.suggestedsoundtype = m_LegacyData->soundType;
+    info.pcmreadcallback = &ScriptPCMReadCallback;
+    info.pcmsetposcallback = &ScriptPCMSetPositionCallback;
+    const AudioKitMode mode = AUDIOKIT_LOOP_NORMAL | AUDIOKIT_3D | AUDIOKIT_SOFTWARE | AUDIOKIT_OPENUSER |
+                              (m_LegacyData->pcmStream ? AUDIOKIT_CREATESTREAM : AUDIOKIT_CREATESAMPLE);
+    const AudioKitResult result = manager.CreateSoundInternal(GetName(), mode, &info, m_Sound, 0, this);
+    ReportAudioKitCall(result, __FILE__, __LINE__, "GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this)");
+}
+
+
+AudioKitResult AudioClip::ScriptPCMReadCallback(AudioKitSound* sound, void* data, unsigned int bytes)
+{
+    AudioClip* clip =
+        AudioClipDetail::LegacyClipOfSound(sound, "static AudioKitResult AudioClip::ScriptPCMReadCallback(AudioKitSound *, void *, unsigned int)");
+    if (clip == nullptr)
+        return AUDIOKIT_ERR_FILE_EOF;
+    // What the script does not fill (no script, an exception) plays as silence.
+    std::memset(data, 0, bytes);
+    AudioManager* audio = GetAudioManagerIfExists();
+    const ScriptingMethodPtr method = clip->m_LegacyData->readMethod;
+    const ScriptingObjectPtr target = clip->GetScriptingHandle().Resolve();
+    if (audio == nullptr || method == nullptr || target == nullptr)
+        return AUDIOKIT_OK;
+    // The kit's threads are registered with the collector when they start; this only checks.
+    Scripting::AttachCurrentThread(Scripting::GetRootDomain());
+    SampleArrayPool& pool = audio->GetSampleArrayPool();
+    Mutex::AutoLock lock(pool.GetScriptPCMMutex());
+    const size_t floats = bytes / sizeof(float);
+    ScriptingArrayPtr array = pool.BorrowScriptPCMArray(floats);
+    if (array == nullptr)
+        return AUDIOKIT_OK;
+    ScriptingMethodCall call(method);
+    call.SetTarget(target);
+    call.SetInstanceID(clip->GetInstanceID());
+    call.AddArray(array);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+    if (exception == nullptr)
+        std::memcpy(data, Scripting::GetArrayElementAddress(array, 0, sizeof(float)), floats * sizeof(float));
+    return AUDIOKIT_OK;
+}
+
+AudioKitResult AudioClip::ScriptPCMSetPositionCallback(AudioKitSound* sound, int, unsigned int position, AudioKitTimeUnit)
+{
+    AudioClip* clip = AudioClipDetail::LegacyClipOfSound(
+        sound, "static AudioKitResult AudioClip::ScriptPCMSetPositionCallback(AudioKitSound *, int, unsigned int, AudioKitTimeUnit)");
+    if (clip == nullptr)
+        return AUDIOKIT_ERR_FILE_COULDNOTSEEK;
+    const ScriptingMethodPtr method = clip->m_LegacyData->setPositionMethod;
+    const ScriptingObjectPtr target = clip->GetScriptingHandle().Resolve();
+    if (method == nullptr || target == nullptr)
+        return AUDIOKIT_OK;
+    Scripting::AttachCurrentThread(Scripting::GetRootDomain());
+    ScriptingMethodCall call(method);
+    call.SetTarget(target);
+    call.SetInstanceID(clip->GetInstanceID());
+    call.AddInt(static_cast<int32_t>(position));
+    call.Invoke();
+    return AUDIOKIT_OK;
 }
 
 // ---- downloaded streams --------------------------------------------------------------------
@@ -521,40 +618,73 @@ core::string AudioClipURLExtension(const char* url)
     return extension;
 }
 
-bool AudioClip::LoadFromStream(AudioClipDownload* download, const char* url, bool streamWhileLoading, bool compressed, int soundType)
+bool AudioClip::LoadFromStream(AudioClipDownload* download, const char* url, void* movieSource, bool streamWhileLoading, bool compressed,
+                               int soundType)
 {
     EnsureLegacyData();
-    if (download == nullptr)
-        return true;
-    AudioKitSoundType type = static_cast<AudioKitSoundType>(soundType);
-    if (type == AUDIOKIT_SOUND_TYPE_UNKNOWN)
-        type = AudioSoundTypeFromExtension(AudioClipURLExtension(url).c_str());
-    if (type == AUDIOKIT_SOUND_TYPE_UNKNOWN)
+    if (download != nullptr)
     {
-        ErrorStringObject(Format("Unable to determine the audio type from the URL (%s) . Please specify the type.", url != nullptr ? url : ""),
-            GetInstanceID());
-        return false;
+        AudioKitSoundType type = static_cast<AudioKitSoundType>(soundType);
+        if (type == AUDIOKIT_SOUND_TYPE_UNKNOWN)
+            type = AudioSoundTypeFromExtension(AudioClipURLExtension(url).c_str());
+        if (type == AUDIOKIT_SOUND_TYPE_UNKNOWN)
+        {
+            ErrorStringObject(Format("Unable to determine the audio type from the URL (%s) . Please specify the type.", url != nullptr ? url : ""),
+                GetInstanceID());
+            return false;
+        }
+        if (streamWhileLoading && AudioClipDetail::IsTrackerType(type))
+        {
+            ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.",
+                GetInstanceID());
+            return false;
+        }
+        download->AddRef();
+        if (m_LegacyData->download != nullptr)
+            m_LegacyData->download->Release();
+        m_LegacyData->download = download;
+        m_LegacyData->soundType = type;
+        m_LegacyData->dirty = true;
+        m_LegacyData->streamWhileLoading = streamWhileLoading;
+        m_LegacyData->compressed = compressed;
+        {
+            std::lock_guard<std::mutex> lock(AudioClipDetail::QueueMutex());
+            m_LegacyData->queue.reserve(65536);
+        }
+        LoadLegacySound();
     }
-    if (streamWhileLoading && AudioClipDetail::IsTrackerType(type))
-    {
-        ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.",
-            GetInstanceID());
-        return false;
-    }
-    download->AddRef();
-    if (m_LegacyData->download != nullptr)
-        m_LegacyData->download->Release();
-    m_LegacyData->download = download;
-    m_LegacyData->soundType = type;
-    m_LegacyData->dirty = true;
-    m_LegacyData->streamWhileLoading = streamWhileLoading;
-    m_LegacyData->compressed = compressed;
-    {
-        std::lock_guard<std::mutex> lock(AudioClipDetail::QueueMutex());
-        m_LegacyData->queue.reserve(65536);
-    }
-    LoadLegacySound();
+    SetMovieSource(movieSource);
     return true;
+}
+
+void AudioClip::SetMovieSource(void* movieSource)
+{
+    if (AudioClipDetail::AudioIsDisabled())
+        return;
+    EnsureLegacyData();
+    m_LegacyData->movieSource = movieSource;
+    if (movieSource == nullptr)
+        return;
+    m_LegacyData->dirty = true;
+    if (m_LegacyData->download != nullptr)
+    {
+        m_LegacyData->download->Release();
+        m_LegacyData->download = nullptr;
+    }
+    m_Channels = 1;
+    m_BitsPerSample = 16;
+    m_Frequency = 22050;
+    m_LegacyData->soundType = AUDIOKIT_SOUND_TYPE_RAW;
+    m_LegacyData->sampleFormat = AUDIOKIT_SOUND_FORMAT_PCM16;
+    m_LegacyData->state = 3;
+    LoadLegacySound();
+}
+
+void* AudioClip::GetMovieSource() const
+{
+    if (m_LegacyData == nullptr || AudioClipDetail::AudioIsDisabled())
+        return nullptr;
+    return m_LegacyData->movieSource;
 }
 
 // The download's kit sound (null and the manager's last error set when the kit refuses it).

@@ -15,6 +15,9 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/LinkedList.h"
 #include "Runtime/Files/StreamedResource.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class SoundManager;
 
 class SampleClip : public NamedObject
 {
@@ -108,7 +111,8 @@ protected:
 /// case ("clip.Wav?x=1" gives "wav?x=1"); empty without such a point.
 core::string AudioClipURLExtension(const char* url);
 
-/// The record of clips whose data does not come from a resource file: downloads, queued PCM.
+/// The record of clips whose data does not come from a resource file: downloads, a movie's queued
+/// PCM, and sounds script code generates through its PCM callbacks.
 struct AudioClipLegacyData
 {
     AudioKitSoundType soundType = AUDIOKIT_SOUND_TYPE_UNKNOWN;
@@ -120,6 +124,11 @@ struct AudioClipLegacyData
     bool dirty = false;
     int32_t state = 3;
     AudioClipDownload* download = nullptr; ///< holds a reference
+    void* movieSource = nullptr;           ///< the movie whose audio the queue carries
+    /// The managed clip's PCM reader and set-position methods, taken from the class cache on the
+    /// main thread when the script-generated sound is made (the callbacks run on the kit's threads).
+    ScriptingMethodPtr readMethod = nullptr;
+    ScriptingMethodPtr setPositionMethod = nullptr;
     bool streamWhileLoading = false;
     bool compressed = false;
 };
@@ -152,15 +161,25 @@ public:
     /// Appends PCM bytes to the queue (a movie's audio feeds clips this way).
     void QueueAudioData(const void* data, unsigned int bytes);
     SoundHandle::Instance* GetPendingSound() const { return m_PendingSound; }
-    /// Attaches a download (null: only the legacy record). False, with an error, when the type
-    /// cannot be told from the URL or a tracker file is asked to stream while it downloads.
-    bool LoadFromStream(AudioClipDownload* download, const char* url, bool streamWhileLoading, bool compressed, int soundType);
+    /// Attaches a download and then a movie source (either may be null; both null: only the legacy
+    /// record). False, with an error, when the type cannot be told from the URL or a tracker file is
+    /// asked to stream while it downloads.
+    bool LoadFromStream(AudioClipDownload* download, const char* url, void* movieSource, bool streamWhileLoading, bool compressed, int soundType);
+    /// Feeds the clip from a movie's PCM queue (mono 16-bit at 22,050 Hz); a download it had is let go.
+    void SetMovieSource(void* movieSource);
+    /// The movie source; null without legacy data or with audio disabled.
+    void* GetMovieSource() const;
 
-    /// The kit's read callback of a queued-PCM clip (mixer thread).
+    /// The kit's read callback of a movie clip: the queued PCM (mixer thread).
     static AudioKitResult QueuedPCMReadCallback(AudioKitSound* sound, void* data, unsigned int bytes);
+    /// The kit's callbacks of a script-generated clip (mixer or stream thread): the managed clip's
+    /// reader fills the block through the pooled float array; set-position tells it the new position.
+    static AudioKitResult ScriptPCMReadCallback(AudioKitSound* sound, void* data, unsigned int bytes);
+    static AudioKitResult ScriptPCMSetPositionCallback(AudioKitSound* sound, int subSound, unsigned int position, AudioKitTimeUnit unit);
 
 private:
     SoundHandle CreateStreamSound();
+    void CreateScriptGeneratedSound(SoundManager& manager);
     AudioClipLegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PendingSound = nullptr;
 };

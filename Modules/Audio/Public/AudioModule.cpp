@@ -186,7 +186,7 @@ AudioClip* AudioModule::CreateClipFromStream(void* stream, const char* url, bool
         return nullptr;
     clip->EnsureLegacyData();
     clip->Reset();
-    if (!clip->LoadFromStream(static_cast<AudioClipDownload*>(stream), url, streamWhileLoading, compressed, soundType))
+    if (!clip->LoadFromStream(static_cast<AudioClipDownload*>(stream), url, nullptr, streamWhileLoading, compressed, soundType))
     {
         DeleteObjectInternal(clip);
         return nullptr;

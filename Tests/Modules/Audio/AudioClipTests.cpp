@@ -1,6 +1,7 @@
 // The audio clip: mode choice, its stored form and bad stored values, loading on the loading
-// thread, unloading while loading, the queued-PCM read, and a tone played from a resource file
-// (and from an Ogg file) measured on the pump output.
+// thread, unloading while loading, the queued-PCM read, a tone played from a resource file (and
+// from an Ogg file) measured on the pump output, and a scheduled start found in the capture.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioClipExtensions.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
@@ -295,6 +297,71 @@ TEST_F(AudioClipTest, AToneInsideAResourceFilePlaysAtItsFrequencyAndLevelAndTheO
     EXPECT_NEAR(oggRms, rms, rms * 0.01);
 }
 
+// A source as the manager drives it: its scheduled start plays the clip on the FX group, delayed
+// to the DSP tick the manager gives.
+class ScheduledClipSource final : public AudioBehaviour
+{
+public:
+    ScheduledClipSource(AudioClip& clip, AudioKitChannelGroup* group) : AudioBehaviour(kMemTempAlloc), m_Clip(clip), m_Group(group) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    void SetScheduledStartDelay(uint64_t tick) override
+    {
+        startTick = tick;
+        channel = m_Clip.CreateChannel(true, tick);
+        if (channel.IsNull())
+            return;
+        channel->setChannelGroup(m_Group);
+        channel->set3DPanLevel(0.0f);
+        channel->m_Paused = false;
+        channel->ApplyBufferedParameters();
+    }
+    SoundChannel channel;
+    uint64_t startTick = 0;
+
+private:
+    AudioClip& m_Clip;
+    AudioKitChannelGroup* m_Group;
+};
+
+TEST_F(AudioClipTest, AClipScheduledHalfASecondAheadSoundsFromThatFrameOfTheCapture)
+{
+    // A cosine, so that the clip's first sample is already its peak and the first non-zero frame
+    // of the capture is where the clip begins.
+    std::vector<float> tone(kRate);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::cos(2.0 * M_PI * 440.0 * static_cast<double>(i) / kRate));
+    const std::string path = m_Dir + "/c440.wav";
+    ASSERT_TRUE(audiokittest::WriteWav(path, tone.data(), tone.size(), 1, kRate, 16));
+    AudioClip* clip = ToneClip();
+    clip->m_Resource = StreamedResource();
+    clip->m_Resource.m_Source = path.c_str();
+    clip->AfterLoad(0);
+    ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+
+    ASSERT_EQ(m_System->pump(3), AUDIOKIT_OK); // the clock away from 0
+    m_System->clearCaptureBuffer();
+    const uint64_t clock = m_Manager->GetDSPClock();
+    ASSERT_EQ(clock, 3000u);
+    ScheduledClipSource source(*clip, m_Manager->GetChannelGroup_FX_UseVolume());
+    m_Manager->ScheduleSource(source, -0.5);
+    m_Manager->Update();
+    ASSERT_FALSE(source.channel.IsNull());
+    EXPECT_EQ(source.startTick, clock + 24000);
+    ASSERT_EQ(m_System->pump(30), AUDIOKIT_OK);
+    const float* frames = nullptr;
+    unsigned int count = 0;
+    ASSERT_EQ(m_System->getCaptureBuffer(&frames, &count), AUDIOKIT_OK);
+    ASSERT_EQ(count, 30000u);
+    const std::vector<float> left = audiokittest::Channel(frames, count, 2, 0);
+    const size_t first = static_cast<size_t>(std::find_if(left.begin(), left.end(), [](float v) { return v != 0.0f; }) - left.begin());
+    EXPECT_EQ(first, 24000u);
+    EXPECT_NEAR(left[24000], 0.5f, 1e-3f);
+    EXPECT_NEAR(audiokittest::GoertzelFrequency(left.data() + 24000, 6000, kRate, 300, 600), 440.0, 0.5);
+    source.channel->Stop();
+    m_Manager->RemoveSource(source);
+}
+
 TEST_F(AudioClipTest, TheURLExtensionTableAndWhatADownloadMayStream)
 {
     struct Case
@@ -319,18 +386,18 @@ TEST_F(AudioClipTest, TheURLExtensionTableAndWhatADownloadMayStream)
     FakeDownload download;
     {
         ConsoleCapture capture;
-        EXPECT_FALSE(NewClip()->LoadFromStream(&download, "http://host/clip.Wav?x=1", false, false, 0));
+        EXPECT_FALSE(NewClip()->LoadFromStream(&download, "http://host/clip.Wav?x=1", nullptr, false, false, 0));
         EXPECT_NE(capture.console.find("Unable to determine the audio type from the URL (http://host/clip.Wav?x=1) . Please specify the type."),
             std::string::npos);
     }
-    EXPECT_TRUE(NewClip()->LoadFromStream(&download, "http://host/clip.Wav?x=1", false, false, AUDIOKIT_SOUND_TYPE_WAV));
+    EXPECT_TRUE(NewClip()->LoadFromStream(&download, "http://host/clip.Wav?x=1", nullptr, false, false, AUDIOKIT_SOUND_TYPE_WAV));
     {
         ConsoleCapture capture;
-        EXPECT_FALSE(NewClip()->LoadFromStream(&download, "http://host/tune.xm", true, false, 0));
+        EXPECT_FALSE(NewClip()->LoadFromStream(&download, "http://host/tune.xm", nullptr, true, false, 0));
         EXPECT_NE(capture.console.find("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."),
             std::string::npos);
     }
-    EXPECT_TRUE(NewClip()->LoadFromStream(&download, "http://host/tune.xm", false, false, 0)) << "allowed once it has downloaded";
+    EXPECT_TRUE(NewClip()->LoadFromStream(&download, "http://host/tune.xm", nullptr, false, false, 0)) << "allowed once it has downloaded";
     DeleteClips();
     EXPECT_EQ(download.references, 0);
 }
@@ -342,7 +409,7 @@ TEST_F(AudioClipTest, ADownloadGetsItsSoundWhenItEndsAndBadDataLeavesTheClipWith
     download.expected = wav.size();
     download.bytes = wav.substr(0, wav.size() / 3); // truncated so far
     AudioClip* clip = NewClip();
-    ASSERT_TRUE(clip->LoadFromStream(&download, "http://host/t440.wav", false, false, 0));
+    ASSERT_TRUE(clip->LoadFromStream(&download, "http://host/t440.wav", nullptr, false, false, 0));
     EXPECT_EQ(clip->GetLoadState(), 0) << "no sound while the download runs";
     EXPECT_FALSE(clip->LoadLegacySound()) << "a download that never grows keeps it waiting, without blocking";
     download.bytes = wav;
@@ -358,7 +425,7 @@ TEST_F(AudioClipTest, ADownloadGetsItsSoundWhenItEndsAndBadDataLeavesTheClipWith
     corrupt.done = true;
     AudioClip* bad = NewClip();
     ConsoleCapture capture;
-    ASSERT_TRUE(bad->LoadFromStream(&corrupt, "http://host/broken.ogg", false, false, 0));
+    ASSERT_TRUE(bad->LoadFromStream(&corrupt, "http://host/broken.ogg", nullptr, false, false, 0));
     EXPECT_EQ(bad->GetLoadState(), 0);
     EXPECT_NE(capture.console.find("Error: Cannot create audio kit Sound instance for resource download"), std::string::npos) << capture.console;
     EXPECT_NE(m_Manager->GetLastErrorCode(), 0);

@@ -55,6 +55,8 @@ TEST(AudioKitMix, ToneTable)
             EXPECT_NEAR(double(last + 1), double(expectedLength), 1.0);
         const size_t measured = std::min<size_t>(expectedLength, 48000) - 100;
         EXPECT_NEAR(GoertzelFrequency(left.data(), measured, 48000.0, 300.0, 600.0), c.frequency, 0.5);
+        if (HaveNumpy())
+            EXPECT_NEAR(FftPeakFrequency(left.data(), measured, 48000.0, 300.0, 600.0), c.frequency, 0.5) << "numpy's FFT peak";
         EXPECT_NEAR(Rms(left.data(), measured), c.rms, c.rms * 0.005);
         if (c.volume == 0.5f)
             EXPECT_NEAR(Decibels(Rms(left.data(), measured) / 0.3544), -6.02, 0.05);
