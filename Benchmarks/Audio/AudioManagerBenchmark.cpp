@@ -2,9 +2,13 @@
 // - ManagerUpdate: one AudioManager::Update with no sources against the kit's own update on a
 //   system set up the same way (the manager's frame work around it is the difference).
 // - MasterClockMix: one 1024-frame block of 32 looping stereo voices with the master clock unit
-//   "MasterDSP" on the master group, against the same mix without the unit.
+//   "MasterDSP" on the master group, against the same mix without the unit. The unit's own work
+//   is a small part of a block, so MasterClockMix_Interleaved also mixes the two systems' blocks
+//   alternately in one run (which goes first swaps each iteration) and reports the ratio of their
+//   summed block times as the counter engine_over_baseline: the machine's load then weighs on both.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -125,6 +129,63 @@ void BM_MasterClockMix_Baseline(benchmark::State& state)
     Release(system, sound);
 }
 BENCHMARK(BM_MasterClockMix_Baseline);
+
+// One timed block of the system: its mix, the capture read back and cleared.
+double TimedBlock(AudioKitSystem* system)
+{
+    const auto start = std::chrono::steady_clock::now();
+    system->pump(1);
+    const float* frames = nullptr;
+    unsigned int count = 0;
+    system->getCaptureBuffer(&frames, &count);
+    if (count != 0)
+        benchmark::DoNotOptimize(frames[count - 1]);
+    system->clearCaptureBuffer();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_MasterClockMix_Interleaved(benchmark::State& state)
+{
+    AudioKitSound* engineSound = nullptr;
+    AudioKitSound* baselineSound = nullptr;
+    AudioKitSystem* engine = MakePumpedSystem(kVoices, &engineSound);
+    AudioKitSystem* baseline = MakePumpedSystem(kVoices, &baselineSound);
+    AudioKitChannelGroup* master = nullptr;
+    engine->getMasterChannelGroup(&master);
+    AudioEngineState engineState;
+    AudioKitDSP* dsp = nullptr;
+    if (engineSound == nullptr || baselineSound == nullptr ||
+        CreateAudioMasterDSP(GetDefaultAudioKitCalls(), engine, engineState, &dsp) != AUDIOKIT_OK || master->addDSP(dsp, nullptr) != AUDIOKIT_OK)
+    {
+        state.SkipWithError("the clock unit or the voices could not be set up");
+    }
+    else
+    {
+        double engineTime = 0.0, baselineTime = 0.0;
+        bool engineFirst = true;
+        for (auto _ : state)
+        {
+            if (engineFirst)
+            {
+                engineTime += TimedBlock(engine);
+                baselineTime += TimedBlock(baseline);
+            }
+            else
+            {
+                baselineTime += TimedBlock(baseline);
+                engineTime += TimedBlock(engine);
+            }
+            engineFirst = !engineFirst;
+        }
+        state.counters["engine_over_baseline"] = baselineTime > 0.0 ? engineTime / baselineTime : 0.0;
+        if (engineState.GetDSPClock() != static_cast<uint64_t>(state.iterations()) * kBlock)
+            state.SkipWithError("the clock unit did not count every block");
+        dsp->release();
+    }
+    Release(engine, engineSound);
+    Release(baseline, baselineSound);
+}
+BENCHMARK(BM_MasterClockMix_Interleaved);
 
 // The class registry the manager object needs, made once for the process.
 void EnsureClasses()

@@ -58,7 +58,9 @@ void RouteKitLog(AudioKitLogLevel level, const char* message)
 
 void RefreshPoolCallback(const void* userData)
 {
-    static_cast<AudioManager*>(const_cast<void*>(userData))->RefreshSampleArrayPool();
+    AudioManager* manager = static_cast<AudioManager*>(const_cast<void*>(userData));
+    manager->RefreshSampleArrayPool();
+    manager->ForgetModuleAssemblyCheck();
 }
 
 // The module assembly's managed handlers exist only once that assembly is loaded; without it
@@ -459,12 +461,23 @@ void AudioManager::Update()
     // The output rate is fixed while the system is up (the software format is set before init):
     // the one the start read is published again instead of asking the kit under its lock each frame.
     AudioEngineState& state = GetAudioEngineState();
+    const bool playerPaused = GetPlayerState() == AudioManagerDetail::kPlayerPaused;
     state.SetSampleRate(m_OutputSampleRate);
-    uint32_t flags = state.GetFlags() | AudioEngineState::kRunning;
-    flags = GetPlayerState() == AudioManagerDetail::kPlayerPaused ? flags | AudioEngineState::kPaused : flags & ~AudioEngineState::kPaused;
-    state.SetFlags(flags);
+    const uint32_t oldFlags = state.GetFlags();
+    const uint32_t flags = playerPaused ? oldFlags | AudioEngineState::kRunning | AudioEngineState::kPaused
+                                        : (oldFlags | AudioEngineState::kRunning) & ~AudioEngineState::kPaused;
+    if (flags != oldFlags)
+        state.SetFlags(flags);
 
     AUDIOKIT_CHECKED(m_Kit->update(m_AudioKitSystem));
+    if (GetAudioDeviceListChangedFlag().load(std::memory_order_relaxed) || m_ResetRequested || m_ConfigurationChanged)
+        HandleFrameRequests();
+    if (m_ModuleAssemblyCheck != kModuleAssemblyMissing)
+        CallManagedUpdate();
+}
+
+void AudioManager::HandleFrameRequests()
+{
     // A device-list change the kit reported on another thread is handled here, on the main thread.
     std::atomic<bool>& deviceListChanged = GetAudioDeviceListChangedFlag();
     if (deviceListChanged.load(std::memory_order_relaxed) && deviceListChanged.exchange(false, std::memory_order_relaxed))
@@ -476,7 +489,6 @@ void AudioManager::Update()
     }
     if (m_ConfigurationChanged)
         InvokeConfigurationChanged();
-    CallManagedUpdate();
 }
 
 void AudioManager::FixedUpdate()
@@ -511,7 +523,12 @@ void AudioManager::StartScheduledSources()
 
 void AudioManager::CallManagedUpdate()
 {
-    if (!AudioManagerDetail::IsAudioModuleAssemblyLoaded())
+    // Whether the module assembly is there is asked once per set of loaded assemblies (the
+    // frame step would otherwise scan the assembly names every frame); with it, the script
+    // manager must still be there.
+    if (m_ModuleAssemblyCheck == kModuleAssemblyUnknown)
+        m_ModuleAssemblyCheck = AudioManagerDetail::IsAudioModuleAssemblyLoaded() ? kModuleAssemblyLoaded : kModuleAssemblyMissing;
+    if (m_ModuleAssemblyCheck == kModuleAssemblyMissing || !AudioManagerDetail::IsAudioModuleAssemblyLoaded())
         return;
     if (AudioScriptingClasses* classes = GetAudioScriptingClasses(); classes != nullptr && classes->invokeOnAudioManagerUpdate != nullptr)
         ModuleScripting::InvokeOnAudioManagerUpdate();

@@ -183,6 +183,8 @@ public:
     SampleArrayPool& GetSampleArrayPool();
     /// Fills the pool anew from the kit's output numbers (nothing without a pool or a system).
     void RefreshSampleArrayPool();
+    /// The script assemblies changed: the next frame asks again whether the module assembly is loaded.
+    void ForgetModuleAssemblyCheck() { m_ModuleAssemblyCheck = kModuleAssemblyUnknown; }
 
     bool HasSpatializerPlugin() const { return !m_Settings.spatializerPlugin.empty(); }
     AudioManagerSettings& GetSettings() { return m_Settings; }
@@ -207,6 +209,8 @@ private:
     void StartScheduledSources();
     void DeviceListChanged();
     void CallManagedUpdate();
+    /// The frame's rare requests, in order: a device-list change, a requested reset, the configuration notification.
+    void HandleFrameRequests();
 
     AudioManagerSettings m_Settings;
     float m_CurrentVolume = 1.0f;
@@ -239,6 +243,13 @@ private:
     bool m_ConfigurationChanged = false;
     bool m_DeviceWasChanged = false;
     bool m_ResetRequested = false;
+    enum ModuleAssemblyCheck : uint8_t
+    {
+        kModuleAssemblyUnknown,
+        kModuleAssemblyMissing,
+        kModuleAssemblyLoaded,
+    };
+    ModuleAssemblyCheck m_ModuleAssemblyCheck = kModuleAssemblyUnknown;
     int m_NotificationDepth = 0;
     AudioKitGuid m_RequestedOutputDevice = {};
     AudioKitGuid m_CurrentOutputDevice = {};
