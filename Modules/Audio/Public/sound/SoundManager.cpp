@@ -52,6 +52,8 @@ void ForEachSafe(List<T>& list, Function function)
 // Pool slots: the instance size rounded up to its alignment, 64 to a block.
 constexpr size_t kInstanceSlotSize = (sizeof(SoundHandle::Instance) + 15) & ~size_t(15);
 constexpr size_t kInstanceSlotsPerBlock = 64;
+// How many slots ahead the loaded-list walk fetches.
+constexpr size_t kPrefetchSlots = 8;
 
 // The sub-sound of a container, or null (an index of -1 always gives null).
 AudioKitSound* GetSubSoundOfContainer(AudioKitCalls& kit, AudioKitSound* container, int index)
@@ -529,6 +531,12 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
         for (ListNode<SoundHandle::Instance>* node = m_Loaded.front(); node != nullptr; node = m_Loaded.next(*node))
         {
             SoundHandle::Instance* instance = node->GetOwner();
+            // Sounds loaded one after another lie one after another in the instance pool and on
+            // the list: the slots a few places on are fetched ahead, so that the walk does not
+            // wait for each one in turn (a wrong guess only fetches a line for nothing).
+            const char* ahead = reinterpret_cast<const char*>(node) + SoundManagerDetail::kPrefetchSlots * SoundManagerDetail::kInstanceSlotSize;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
             // The offset tells most sounds of one resource file apart: compared first.
             if (instance->m_Resource.m_Offset == resource.m_Offset && instance->m_SubSoundIndex == subSoundIndex && instance->m_Mode == mode &&
                 (instance->m_Flags & SoundHandle::Instance::kFlagStream) == 0 && !instance->m_Disposed &&
