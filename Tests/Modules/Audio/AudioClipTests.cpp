@@ -268,6 +268,54 @@ TEST_F(AudioClipTest, QueuedDataIsTakenOnlyWhenEnoughIsQueued)
         std::string::npos);
 }
 
+TEST_F(AudioClipTest, AMovieSourceFeedsTheClipFromItsQueueAndReplacesADownload)
+{
+    FakeDownload download;
+    download.bytes = audiokittest::ReadFile(m_WavPath);
+    download.expected = download.bytes.size();
+    download.done = true;
+    AudioClip* clip = NewClip();
+    ASSERT_TRUE(clip->LoadFromStream(&download, "http://host/t440.wav", nullptr, false, false, 0));
+    ASSERT_EQ(download.references, 1);
+    // Two seconds of a 440 Hz tone as the movie queues it (mono 16-bit at 22,050 Hz), there
+    // before the sound is made: the stream's first read takes from the queue at once.
+    std::vector<int16_t> pcm(2 * 22050);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(std::lround(16000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 22050.0)));
+    clip->QueueAudioData(pcm.data(), static_cast<unsigned int>(pcm.size() * sizeof(int16_t)));
+    int movie = 0;
+    clip->SetMovieSource(&movie);
+    EXPECT_EQ(download.references, 0) << "the movie replaces the download";
+    EXPECT_EQ(clip->GetMovieSource(), &movie);
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_EQ(clip->GetFrequency(), 22050);
+    EXPECT_EQ(clip->m_Channels, 1);
+    EXPECT_EQ(clip->GetLengthSeconds(), 0.0f) << "a movie's sound has no length";
+    EXPECT_EQ(clip->GetLegacyData()->state, 0);
+    SoundChannel channel = clip->CreateChannel(true);
+    ASSERT_FALSE(channel.IsNull());
+    channel->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume());
+    channel->set3DPanLevel(0.0f);
+    channel->m_Paused = false;
+    channel->ApplyBufferedParameters();
+    m_System->clearCaptureBuffer();
+    ASSERT_EQ(m_System->pump(40), AUDIOKIT_OK);
+    const float* frames = nullptr;
+    unsigned int count = 0;
+    ASSERT_EQ(m_System->getCaptureBuffer(&frames, &count), AUDIOKIT_OK);
+    const std::vector<float> left = audiokittest::Channel(frames, count, 2, 0);
+    // The stream thread fills the stream's buffer while the pump mixes: it may start with a
+    // few blocks of silence, then plays the queue through.
+    const size_t first = static_cast<size_t>(std::find_if(left.begin(), left.end(), [](float v) { return v != 0.0f; }) - left.begin());
+    ASSERT_LT(first, 16000u);
+    const float* tone = left.data() + first + 1000;
+    EXPECT_NEAR(audiokittest::GoertzelFrequency(tone, 20000, kRate, 300, 600), 440.0, 0.5);
+    const double expected = 16000.0 / 32768.0 / std::sqrt(2.0);
+    EXPECT_NEAR(audiokittest::Rms(tone, 20000), expected, expected * 0.005);
+    channel->Stop();
+    EXPECT_LT(clip->GetLegacyData()->queue.size(), pcm.size() * sizeof(int16_t)) << "the kit read the queue";
+}
+
 TEST_F(AudioClipTest, AToneInsideAResourceFilePlaysAtItsFrequencyAndLevelAndTheOggOfItMatches)
 {
     AudioClip* clip = ToneClip();
