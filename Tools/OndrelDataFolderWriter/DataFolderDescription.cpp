@@ -79,6 +79,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"scene", false, 1, 1, 1, "<path>"},
     {"object", false, 1, 3, 3, "<name> [parent <name>]"},
     {"asset", false, 2, 2, 1, "<name> <text>"},
+    {"audioclip", false, 4, 4, 1, "<name> <tone Hz> <seconds> <rate>"},
     {"clip", false, 1, 1, 1, "<name>"},
     {"position", true, 3, 3, 0, "<x> <y> <z>"},
     {"rotation", true, 4, 4, 0, "<x> <y> <z> <w>"},
@@ -241,7 +242,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             if (known)
                 fail("the scene \"" + words[1] + "\" is described twice");
             else
-                description.scenes.push_back({words[1], {}, {}});
+                description.scenes.push_back({words[1], {}, {}, {}});
         }
         else if (name == "object")
         {
@@ -284,6 +285,34 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             }
             description.scenes.back().clips.push_back({words[1], {}, number});
             clipOpen = true;
+        }
+        else if (name == "audioclip")
+        {
+            if (description.scenes.empty())
+            {
+                fail("an audio clip needs a \"scene\" line before it");
+                continue;
+            }
+            float numbers[3] = {};
+            const std::vector<std::string> values(words.begin() + 1, words.end()); // the name, then the numbers
+            if (!ParseFloats(values, 3, numbers))
+            {
+                fail("\"audioclip\" takes numbers after its name: " + std::string(verb->arguments));
+                continue;
+            }
+            DescribedAudioClip clip;
+            clip.name = words[1];
+            clip.toneHz = numbers[0];
+            clip.seconds = numbers[1];
+            clip.rate = static_cast<int>(numbers[2]);
+            // Rates the audio kit plays; a tone below the rate's half; at most a minute.
+            if (static_cast<float>(clip.rate) != numbers[2] || clip.rate < 8000 || clip.rate > 96000 || !(clip.toneHz > 0.0f) ||
+                !(clip.toneHz < static_cast<float>(clip.rate) / 2.0f) || !(clip.seconds > 0.0f) || !(clip.seconds <= 60.0f))
+            {
+                fail("\"audioclip\" takes a tone below half its rate, 0 to 60 seconds and a whole rate of 8000 to 96000 Hz");
+                continue;
+            }
+            description.scenes.back().audioClips.push_back(clip);
         }
     }
     return errors.empty();

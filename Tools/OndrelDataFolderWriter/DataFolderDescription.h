@@ -29,6 +29,10 @@
 //                                         ("" for the root), attribute and target class; keys of
 //                                         one curve may come in any order, one per time
 //   asset <name> <text>                   an asset of the "res:" catalog ("Assets/<name>")
+//   audioclip <name> <tone Hz> <seconds> <rate>
+//                                         an audio clip of the last scene: a sine tone at half
+//                                         amplitude, stored as a 16-bit mono WAV inside the
+//                                         scene's resource file ("level<n>.resource")
 //
 // The indented statements belong to the last "object" ("key" to the last "clip"). Single-threaded (a tool).
 #pragma once
@@ -76,11 +80,20 @@ struct DescribedClip
     int line = 0;
 };
 
+struct DescribedAudioClip
+{
+    std::string name;
+    float toneHz = 0.0f;
+    float seconds = 0.0f;
+    int rate = 0;
+};
+
 struct DescribedScene
 {
     std::string path;
     std::vector<DescribedObject> objects;
     std::vector<DescribedClip> clips;
+    std::vector<DescribedAudioClip> audioClips;
 };
 
 struct DescribedSetting

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -58,6 +59,7 @@
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Tests/Runtime/Shaders/ShaderAssetWriter.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
@@ -489,9 +491,73 @@ AnimationClip* BuildClip(const DescribedClip& described, const std::string& sour
     return good ? clip : nullptr;
 }
 
+// A 16-bit mono WAV of a sine tone at half amplitude.
+Bytes ToneWav(const DescribedAudioClip& described)
+{
+    const uint32_t frames = static_cast<uint32_t>(std::lround(static_cast<double>(described.seconds) * described.rate));
+    const uint32_t dataBytes = frames * 2;
+    Bytes wav;
+    auto text = [&](const char* four) { wav.insert(wav.end(), four, four + 4); };
+    auto number = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    text("RIFF");
+    number(36 + dataBytes, 4);
+    text("WAVE");
+    text("fmt ");
+    number(16, 4);
+    number(1, 2); // PCM
+    number(1, 2); // mono
+    number(static_cast<uint32_t>(described.rate), 4);
+    number(static_cast<uint32_t>(described.rate) * 2, 4);
+    number(2, 2);
+    number(16, 2);
+    text("data");
+    number(dataBytes, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        const double value = 0.5 * std::sin(2.0 * M_PI * described.toneHz * static_cast<double>(i) / described.rate);
+        number(static_cast<uint32_t>(static_cast<int16_t>(std::lround(value * 32767.0))) & 0xFFFFu, 2);
+    }
+    return wav;
+}
+
+// The scene's audio clips: each an audio clip whose tone lies in the scene's resource file, at an
+// offset aligned to 16 bytes.
+bool BuildAudioClips(const DescribedScene& scene, const std::string& resourceName, Bytes& resource, StoredFile& file, int64_t& nextPathID,
+    std::vector<std::string>& errors)
+{
+    for (const DescribedAudioClip& described : scene.clips)
+    {
+        AudioClip* clip = static_cast<AudioClip*>(MakeStoredObject("AudioClip"));
+        if (clip == nullptr)
+        {
+            errors.push_back("this build has no audio clips");
+            return false;
+        }
+        const Bytes wav = ToneWav(described);
+        resource.resize((resource.size() + 15) & ~size_t(15));
+        clip->SetName(described.name.c_str());
+        clip->m_Frequency = described.rate;
+        clip->m_Channels = 1;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = described.seconds;
+        clip->m_LoadType = SampleClip::kDecompressOnLoad;
+        clip->m_Resource.m_Source = resourceName.c_str();
+        clip->m_Resource.m_Offset = resource.size();
+        clip->m_Resource.m_Size = wav.size();
+        resource.insert(resource.end(), wav.begin(), wav.end());
+        file.Add(*clip, nextPathID++);
+    }
+    return true;
+}
+
 // One scene's file: the script assets first (a script component's read needs its class bound),
-// then each object with its transform and components.
-bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& level, std::vector<std::string>& errors)
+// then each object with its transform and components, then the clips (the audio clips' tones go
+// into `resource`, the file named `resourceName` beside the scene's).
+bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& level, const std::string& resourceName, Bytes& resource,
+    std::vector<std::string>& errors)
 {
     StoredFile file;
     std::map<std::string, Transform*> transforms;
@@ -569,7 +635,7 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
     for (const DescribedClip& described : scene.clips)
         if (AnimationClip* clip = BuildClip(described, source, errors))
             file.Add(*clip, nextPathID++);
-    if (!errors.empty())
+    if (!errors.empty() || !BuildAudioClips(scene, resourceName, resource, file, nextPathID, errors))
         return false;
     return file.Build(level, source, errors);
 }
@@ -710,7 +776,11 @@ int main(int argc, char** argv)
             std::vector<std::string> errors;
             for (size_t i = 0; i < description.scenes.size(); ++i)
             {
-                good = BuildScene(description.scenes[i], descriptionPath, files["level" + std::to_string(i)], errors) && good;
+                const std::string level = "level" + std::to_string(i);
+                Bytes resource;
+                good = BuildScene(description.scenes[i], descriptionPath, files[level], level + ".resource", resource, errors) && good;
+                if (!resource.empty())
+                    files[level + ".resource"] = std::move(resource);
                 files["sharedassets" + std::to_string(i) + ".assets"] = BuildPreloadOnly();
             }
             for (const std::string& error : errors)

@@ -141,6 +141,9 @@ for layout in packed loose; do
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "time: " \
         "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 14, scripts: 10, device: renderer 11, start-up: "
+    # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
+    # from the archive when packed) at the clip's offset.
+    expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
@@ -215,6 +218,8 @@ grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "de
 # whose mixer clock ran during the frames.
 grep -Eq "^final: audio output [1-9][0-9]* Hz, [1-9][0-9]*-frame blocks, clock advanced\$" "$out" ||
     fail "demo: the audio output's line ($(grep '^final: audio' "$out"))"
+# The first scene's audio clip is still loaded after the second scene came in.
+expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
 # On the headless clock (one refresh of 1/60 s per frame) the run is exact: the first two updates
 # take the fixed step of 0.02 s, the other 598 one refresh each, so the Lantern turns
@@ -385,6 +390,8 @@ clip Flicker
   key \"\" m_Intensity Light 0.5 2" "$work/clip-key-twice.txt:5: the curve already has a key at time 0.5"
 expect_bad_description empty-name "$scene
   script \"\" Brelloq.Demo.Lantern" "$work/empty-name.txt:3: \"script\" takes <assembly> <class>: a name is empty"
+expect_bad_description audioclip-rate "$scene
+audioclip Tone 440 1 44100.5" "$work/audioclip-rate.txt:3: \"audioclip\" takes a tone below half its rate, 0 to 60 seconds and a whole rate of 8000 to 96000 Hz"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

@@ -26,7 +26,8 @@
 // game time ("time: <seconds>"), every loaded object's local position and rotation ("final:
 // <name> position: x y z rotation: x y z w"), the lights each camera's culling found ("final:
 // light <name> seen by <camera>: ...") and the audio output's rate, block length and whether
-// its clock moved ("final: audio output <rate> Hz, <n>-frame blocks, clock advanced"). --trace
+// its clock moved ("final: audio output <rate> Hz, <n>-frame blocks, clock advanced"), and each
+// audio clip ("final: audio clip <name>: loaded, <rate> Hz, <length> s"). --trace
 // prints "trace: <step>" as the engine reaches each
 // step of its start-up and shutdown that a listener can see (its callback lists, the shell's
 // entries, the runtime's initialise and clean-up passes), and what per-frame probes saw: a
@@ -42,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Platform/EGL/EGLDisplayConnection.h"
 #include "Platform/Folders/BundlePath.h"
 #include "Platform/QuartzCore/EAGLLayer.h"
@@ -431,6 +433,24 @@ void PrintCameraLights()
     }
 }
 
+// Each loaded audio clip with what the audio kit made of its data ("final: audio clip <name>:
+// loaded, <rate> Hz, <length> s", the rate and length those of the kit's sound; else its load state).
+void PrintAudioClips()
+{
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::AudioClip, clips, true);
+    for (Object* object : clips)
+    {
+        const AudioClip& clip = *static_cast<AudioClip*>(object);
+        const int state = clip.GetLoadState();
+        if (state == SoundHandle::kLoadStateLoaded)
+            std::printf("final: audio clip %s: loaded, %d Hz, %.3f s\n", clip.GetName(), clip.GetSoundHandle()->GetFrequency(),
+                clip.GetSoundHandle()->GetLengthMS() * 0.001);
+        else
+            std::printf("final: audio clip %s: load state %d\n", clip.GetName(), state);
+    }
+}
+
 // Each 3D collider's world box as the physics module reports it ("collider: <name> <class>
 // center: x y z extents: x y z"; a zero box at its transform while it has no shape).
 void PrintColliderBounds(GameObject& gameObject)
@@ -666,6 +686,7 @@ int main(int argc, char** argv)
         if (IAudio* audio = GetIAudio())
             std::printf("final: audio output %d Hz, %d-frame blocks, clock %s\n", audio->GetOutputSampleRate(), audio->GetDSPBufferSize(),
                 audio->GetDSPClock() > 0 ? "advanced" : "stopped");
+        PrintAudioClips();
         // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
         // that the frames are done.
         std::fflush(stdout);
