@@ -448,6 +448,9 @@ AudioKitResult AudioClip::QueuedPCMReadCallback(AudioKitSound* sound, void* data
 
 void AudioClip::CreateScriptGeneratedSound(SoundManager& manager)
 {
+    // The pool the callbacks borrow from is made here, on the main thread.
+    if (AudioManager* audio = GetAudioManagerIfExists())
+        audio->GetSampleArrayPool();
     // The methods are looked up here, on the main thread: the callbacks run on the kit's threads.
     if (AudioScriptingClasses* classes = GetAudioScriptingClasses())
     {

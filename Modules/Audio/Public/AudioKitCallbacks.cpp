@@ -4,7 +4,9 @@
 #include <new>
 
 #include "Modules/Audio/Public/sound/SoundChannel.h"
+#include "Platform/ManagedRuntime/ManagedThreads.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 
@@ -104,6 +106,18 @@ AudioKitResult FileSeek(void* handle, unsigned int position, void*)
     if (handle == nullptr)
         return AUDIOKIT_ERR_INTERNAL;
     return static_cast<FileAccessor*>(handle)->Seek(static_cast<int64_t>(position), kFileSeekBegin) ? AUDIOKIT_OK : AUDIOKIT_ERR_FILE_BAD;
+}
+
+void ThreadStarted(const char*)
+{
+    if (ScriptingDomainPtr domain = Scripting::GetRootDomain())
+        Scripting::AttachCurrentThread(domain);
+}
+
+void ThreadEnded(const char*)
+{
+    if (!Scripting::IsMainThreadForScripting())
+        mr::DetachCurrentThread();
 }
 
 float Rolloff(AudioKitChannel* channel, float)

@@ -1,6 +1,7 @@
 // The plain functions the audio manager hands the kit: memory through the engine's labelled
 // allocators, files through the engine's file system, the 3D rolloff callback that replaces the
-// kit's distance model with the engine's, and the description of the engine's output plug-in.
+// kit's distance model with the engine's, the hooks of the kit's threads, and the description of
+// the engine's output plug-in.
 // The memory and file callbacks run on whichever kit thread needs them and take no lock of the
 // manager; the rolloff callback runs on the mixer thread and reads only the channel's record.
 #pragma once
@@ -34,6 +35,13 @@ AudioKitResult FileSeek(void* handle, unsigned int position, void* userdata);
 /// The distance attenuation of the engine's channel record on the channel; 1 for a channel
 /// without one.
 float Rolloff(AudioKitChannel* channel, float distance);
+
+// ---- the kit's threads ----
+/// The mixer, stream and loader threads join the managed runtime once when they start (when one
+/// is running), so that script callbacks on them need no attach per block, and leave it when
+/// they end (registered with the collector for their whole life).
+void ThreadStarted(const char* threadName);
+void ThreadEnded(const char* threadName);
 
 // ---- the output plug-in ----
 inline constexpr const char* kOutputRecorderName = "OndrelAudioRenderer";

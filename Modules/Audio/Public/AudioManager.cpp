@@ -173,6 +173,7 @@ bool AudioManager::InitAudioKit(bool useDevice)
         kit.MemoryInitialize(nullptr, 0, &AudioKitCallbacks::Allocate, &AudioKitCallbacks::Reallocate, &AudioKitCallbacks::Free,
             AUDIOKIT_MEMORY_ALL);
         AudioKitSetLogFunction(&AudioManagerDetail::RouteKitLog);
+        AudioKitSetThreadHooks(&AudioKitCallbacks::ThreadStarted, &AudioKitCallbacks::ThreadEnded);
         if (!ReportAudioKitResult(kit.SystemCreate(&m_AudioKitSystem), kFailedToInitialize))
         {
             m_AudioKitSystem = nullptr;

@@ -2,10 +2,14 @@
 // thread, unloading while loading, the queued-PCM read, a tone played from a resource file (and
 // from an Ogg file) measured on the pump output, and a scheduled start found in the capture.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,12 +17,21 @@
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioClipExtensions.h"
+#include "Modules/Audio/Public/SampleArrayPool.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedThreads.h"
+#include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Tests/Modules/Audio/SoundTestFixture.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
+#include "Tests/Support/Managed/ModuleCachesFixture/ModuleCachesFixture.h"
+#include "Tests/Support/ScriptingTestHarness.h"
 
 namespace
 {
@@ -481,5 +494,161 @@ TEST_F(AudioClipTest, ADownloadGetsItsSoundWhenItEndsAndBadDataLeavesTheClipWith
     m_Clips.erase(std::find(m_Clips.begin(), m_Clips.end(), clip));
     EXPECT_EQ(download.references, 0) << "the clip lets its download go";
     DeleteClips();
+}
+// A script-generated clip against the audio module's managed clip (a fixture class with the two
+// PCM methods): the reader fills the clip's blocks where the kit mixes, holding the pool's
+// script-PCM mutex; on the kit's own mixer thread, which joined the managed runtime when it
+// started. A reader that throws is logged and its blocks play as silence.
+class AudioClipScriptPCMTest : public ::testing::Test
+{
+protected:
+    /// Pumped: the offline output, mixed on this thread in pump(); else the no-sound output, whose
+    /// mixer thread mixes in real time.
+    void Start(bool pumped)
+    {
+        namespace fixture = ModuleCachesFixture;
+        ASSERT_TRUE(ScriptingTestHarness::EnsureRuntime());
+        m_World = std::make_unique<ScriptingTestHarness::ScriptingWorld>(
+            std::vector<std::string>{"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", fixture::kAudioAssembly});
+        ReleaseAudioScriptingClasses(); // filled again with the fixture's methods
+        SetMainThreadID();
+        AudioKitDebugSetLevel(0);
+        m_Manager = static_cast<AudioManager*>(
+            Object::Produce(&ClassType::AudioManager, &ClassType::AudioManager, 0, kMemManager, kCreateObjectDefault));
+        m_Manager->SetKit(pumped ? static_cast<AudioKitCalls*>(&m_PumpKit) : &GetDefaultAudioKitCalls());
+        SetGameManager(AudioManager::kManagerIndex, m_Manager);
+        m_Manager->GetSettings().sampleRate = 48000;
+        m_Manager->GetSettings().dspBufferSize = 1000;
+        m_AttachedBeforeStart = mr::AttachedThreadCount();
+        ASSERT_TRUE(m_Manager->InitAudioKit(false));
+        // The mixer thread joins the managed runtime as it starts, before any script callback.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!pumped && mr::AttachedThreadCount() == m_AttachedBeforeStart && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m_AttachedAfterStart = mr::AttachedThreadCount();
+
+        m_Clip = static_cast<AudioClip*>(Object::Produce(&ClassType::AudioClip, &ClassType::AudioClip, 0, kMemBaseObject, kCreateObjectDefault));
+        ScriptingClassPtr managedClip = Scripting::FindClassInAssembly(fixture::kAudioAssembly, "OndrelEngine", "AudioClip");
+        ASSERT_NE(managedClip, nullptr);
+        ASSERT_NE(Scripting::NewWrapperObject(managedClip, m_Clip), nullptr);
+        m_Clip->m_Channels = 1;
+        m_Clip->m_Frequency = 48000;
+        m_Clip->EnsureLegacyData();
+        AudioClipLegacyData& legacy = *m_Clip->GetLegacyData();
+        legacy.scriptGenerated = true;
+        legacy.lengthInSamples = 48000;
+        legacy.sampleFormat = AUDIOKIT_SOUND_FORMAT_PCMFLOAT;
+        legacy.pcmStream = true;
+
+        m_MainThread = GetCurrentThreadID();
+        fixture::PCMReader() = [this](mr::Array<float> data) {
+            if (m_Reads++ == 0)
+            {
+                // The mutex is recursive: ask from another thread whether it is held.
+                Mutex& mutex = m_Manager->GetSampleArrayPool().GetScriptPCMMutex();
+                std::thread([&] {
+                    const bool taken = mutex.TryLock();
+                    m_MutexHeld = !taken;
+                    if (taken)
+                        mutex.Unlock();
+                }).join();
+            }
+            m_OffMainThread += GetCurrentThreadID() == m_MainThread ? 0 : 1;
+            m_Unattached += Scripting::IsThreadAttached() || GetCurrentThreadID() == m_MainThread ? 0 : 1;
+            if (m_Throwing)
+                mr::ThrowOverflow();
+            for (int32_t i = 0; i < data.get_Length(); ++i, ++m_Sample)
+                data[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(m_Sample) / 48000.0));
+        };
+        ASSERT_TRUE(m_Clip->LoadLegacySound());
+        ASSERT_EQ(m_Clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+        m_Channel = m_Clip->CreateChannel(true);
+        ASSERT_FALSE(m_Channel.IsNull());
+        m_Channel->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume());
+        m_Channel->set3DPanLevel(0.0f);
+        m_Channel->m_Paused = false;
+        m_Channel->ApplyBufferedParameters();
+    }
+    void TearDown() override
+    {
+        if (!m_Channel.IsNull())
+            m_Channel->Stop();
+        ModuleCachesFixture::PCMReader() = {};
+        if (m_Clip != nullptr)
+            DeleteObjectInternal(m_Clip);
+        SetGameManager(AudioManager::kManagerIndex, nullptr);
+        if (m_Manager != nullptr)
+            DeleteObjectInternal(m_Manager);
+        ReleaseAudioScriptingClasses();
+        m_World.reset();
+    }
+    /// Waits (two seconds at most) until the reader has run `more` times again off the main thread.
+    bool WaitForMixerReads(int more)
+    {
+        const int target = m_OffMainThread.load() + more;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (m_OffMainThread.load() < target)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    AudioTest::ScriptedAudioKit m_PumpKit;
+    std::unique_ptr<ScriptingTestHarness::ScriptingWorld> m_World;
+    AudioManager* m_Manager = nullptr;
+    AudioClip* m_Clip = nullptr;
+    SoundChannel m_Channel;
+    platform::ThreadID m_MainThread{};
+    uint32_t m_AttachedBeforeStart = 0, m_AttachedAfterStart = 0;
+    std::atomic<int> m_Reads{0}, m_OffMainThread{0}, m_Unattached{0};
+    std::atomic<bool> m_MutexHeld{false}, m_Throwing{false};
+    int64_t m_Sample = 0; // one reader at a time: the pool's mutex
+};
+
+TEST_F(AudioClipScriptPCMTest, ThePumpedMixPlaysWhatTheReaderWritesAndSilenceAfterItThrows)
+{
+    Start(true);
+    AudioKitSystem* system = m_Manager->GetAudioKitSystem();
+    system->clearCaptureBuffer();
+    ASSERT_EQ(system->pump(40), AUDIOKIT_OK);
+    const float* frames = nullptr;
+    unsigned int count = 0;
+    ASSERT_EQ(system->getCaptureBuffer(&frames, &count), AUDIOKIT_OK);
+    std::vector<float> left = audiokittest::Channel(frames, count, 2, 0);
+    const size_t first = static_cast<size_t>(std::find_if(left.begin(), left.end(), [](float v) { return v != 0.0f; }) - left.begin());
+    ASSERT_LT(first, 16000u);
+    EXPECT_NEAR(audiokittest::GoertzelFrequency(left.data() + first + 1000, 20000, 48000, 300, 600), 440.0, 0.5);
+    EXPECT_NEAR(audiokittest::Rms(left.data() + first + 1000, 20000), 0.3536, 0.3536 * 0.005);
+    EXPECT_GT(m_Reads.load(), 0);
+    EXPECT_TRUE(m_MutexHeld.load());
+
+    ScriptingTestHarness::LogEntryCapture log;
+    m_Throwing = true;
+    const int readsBefore = m_Reads.load();
+    system->clearCaptureBuffer();
+    ASSERT_EQ(system->pump(40), AUDIOKIT_OK);
+    ASSERT_EQ(system->getCaptureBuffer(&frames, &count), AUDIOKIT_OK);
+    left = audiokittest::Channel(frames, count, 2, 0);
+    EXPECT_GT(m_Reads.load(), readsBefore);
+    EXPECT_GT(log.Count("OverflowException"), 0u);
+    EXPECT_EQ(audiokittest::Rms(left.data() + left.size() - 10000, 10000), 0.0) << "silence once the buffered blocks played";
+}
+
+TEST_F(AudioClipScriptPCMTest, OnTheKitsMixerThreadTheReaderRunsRegisteredWithTheCollector)
+{
+    Start(false);
+    EXPECT_GT(m_AttachedAfterStart, m_AttachedBeforeStart) << "the kit's threads joined the managed runtime when they started";
+    // The stream's first blocks are read where the sound is made (this thread), the rest on the
+    // mixer thread.
+    ASSERT_TRUE(WaitForMixerReads(3));
+    EXPECT_EQ(m_Unattached.load(), 0);
+    EXPECT_TRUE(m_MutexHeld.load());
+    ScriptingTestHarness::LogEntryCapture log;
+    m_Throwing = true;
+    ASSERT_TRUE(WaitForMixerReads(2));
+    EXPECT_GT(log.Count("OverflowException"), 0u) << "logged from the mixer thread";
 }
 } // namespace

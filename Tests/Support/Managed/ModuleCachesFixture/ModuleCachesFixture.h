@@ -1,10 +1,14 @@
 // Test assemblies named like the immediate-mode GUI, online services and audio modules, holding
 // some of the classes and methods their class caches look up; each static method records its
-// call with the arguments it received, so tests see the order and kind of what was passed.
+// call with the arguments it received, so tests see the order and kind of what was passed; the
+// audio clip's PCM methods call what a test installed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "Managed/OndrelEngine/CoreModule/Object.h"
 
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
@@ -60,6 +64,18 @@ class AnalyticsSessionInfo : public mr::Object
 public:
     static void CallSessionStateChanged(AnalyticsSessionState state, int64_t sessionId, int64_t elapsed, bool changed);
 };
+/// The audio module's clip with its two script-PCM methods, which hand their arguments to what a
+/// test installed (nothing when empty); they run on the audio kit's threads.
+class AudioClip : public OndrelEngine::Object
+{
+    MR_CLASS(AudioClip, OndrelEngine::Object)
+public:
+    void InvokePCMReaderCallback_Internal(mr::Array<float> data);
+    void InvokePCMSetPositionCallback_Internal(int32_t position);
+};
+std::function<void(mr::Array<float>)>& PCMReader();
+std::function<void(int32_t)>& PCMSetPosition();
+
 class AudioSettings : public mr::Object
 {
     MR_CLASS(AudioSettings, mr::Object)
