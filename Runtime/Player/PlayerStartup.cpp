@@ -274,11 +274,6 @@ void SetPlayerState(int state, bool runPauseCallbacks)
     }
 }
 
-int GetPlayerState()
-{
-    return PlayerStartupDetail::g_PlayerState;
-}
-
 void SetPlayerFocus(bool focused)
 {
     if (!HasGameManager(PlayerStartupDetail::kBuildSettingsSlot))

@@ -30,7 +30,15 @@ bool NotifyPlayerQuit(bool forced);
 
 // 0 running, 1 intermediate (never downgrades a paused player), 2 paused.
 void SetPlayerState(int state, bool runPauseCallbacks = true);
-int GetPlayerState();
+namespace PlayerStartupDetail
+{
+extern int g_PlayerState;
+}
+// Inline: the audio manager asks every frame.
+inline int GetPlayerState()
+{
+    return PlayerStartupDetail::g_PlayerState;
+}
 void SetPlayerFocus(bool focused);
 bool GetPlayerFocus();
 void PlayerHandleLowMemory();

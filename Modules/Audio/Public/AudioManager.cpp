@@ -453,11 +453,10 @@ void AudioManager::Update()
 {
     if (m_AudioKitSystem == nullptr)
         return;
-    using AudioManagerDetail::ForEachMember;
     if (!m_ScheduledSources.empty())
         StartScheduledSources();
-    ForEachMember(m_Listeners, [](AudioBehaviour& listener) { listener.AudioUpdate(); });
-    ForEachMember(m_Sources, [](AudioBehaviour& source) { source.AudioUpdate(); });
+    if (!m_Listeners.empty() || !m_Sources.empty())
+        UpdateMembers();
 
     // The output rate is fixed while the system is up (the software format is set before init):
     // the one the start read is published again instead of asking the kit under its lock each frame.
@@ -475,6 +474,13 @@ void AudioManager::Update()
         HandleFrameRequests();
     if (m_ModuleAssemblyCheck != kModuleAssemblyMissing)
         CallManagedUpdate();
+}
+
+void AudioManager::UpdateMembers()
+{
+    using AudioManagerDetail::ForEachMember;
+    ForEachMember(m_Listeners, [](AudioBehaviour& listener) { listener.AudioUpdate(); });
+    ForEachMember(m_Sources, [](AudioBehaviour& source) { source.AudioUpdate(); });
 }
 
 void AudioManager::HandleFrameRequests()

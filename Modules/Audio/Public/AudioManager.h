@@ -209,6 +209,8 @@ private:
     void StartScheduledSources();
     void DeviceListChanged();
     void CallManagedUpdate();
+    /// The frame step of the members: listeners first, then sources.
+    void UpdateMembers();
     /// The frame's rare requests, in order: a device-list change, a requested reset, the configuration notification.
     void HandleFrameRequests();
 
