@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,10 +27,13 @@
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Tests/Modules/Audio/SoundTestFixture.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
+#include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 #include "Tests/Support/Managed/ModuleCachesFixture/ModuleCachesFixture.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
@@ -279,6 +283,48 @@ TEST_F(AudioClipTest, QueuedDataIsTakenOnlyWhenEnoughIsQueued)
     EXPECT_FALSE(NewClip()->GetQueuedAudioData(&destination, 1));
     EXPECT_NE(capture.console.find("Trying to call bool AudioClip::GetQueuedAudioData(void **, unsigned int) on non-legacy AudioClip!"),
         std::string::npos);
+}
+
+TEST_F(AudioClipTest, AClipLoadedFromASerializedFilePlaysItsToneFromTheResourceFile)
+{
+    // The clip as the player's files hold it: its stored form in a serialized file (written by
+    // the test writer with the clip's type tree), its WAV at an offset inside a resource file.
+    AudioClip* written = ToneClip();
+    written->SetName("Stored tone");
+    TypeTree tree(kMemTempAlloc);
+    GenerateTypeTree(*written, tree, 0);
+    SerializedFileBuilder builder;
+    BuilderType type;
+    type.classID = ClassType::AudioClip.persistentTypeID;
+    type.tree = &tree;
+    builder.types.push_back(type);
+    BuilderObject object;
+    object.pathID = 1;
+    object.classID = static_cast<uint16_t>(type.classID);
+    object.bytes = WriteObjectBytes(*written, 0);
+    builder.objects.push_back(object);
+    const std::vector<uint8_t> file = builder.Build();
+    const std::string path = m_Dir + "/clips.assets";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+
+    PathNamePersistentManager persistent(kMemManager);
+    const int32_t id = persistent.PathAndPathIDToInstanceID(core::string(path.c_str()), 1);
+    AudioClip* loaded = dynamic_cast<AudioClip*>(Object::IDToPointer(id));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded, written);
+    m_Clips.push_back(loaded);
+    EXPECT_STREQ(loaded->GetName(), "Stored tone");
+    EXPECT_EQ(loaded->GetResource().m_Offset, kResourceOffset);
+    EXPECT_EQ(loaded->GetResource().m_Size, m_WavSize);
+    ASSERT_EQ(loaded->GetLoadState(), SoundHandle::kLoadStateLoaded) << "loaded with the object";
+    double frequency = 0, rms = 0;
+    Measure(*loaded, 0.8f, &frequency, &rms);
+    EXPECT_NEAR(frequency, 440.0, 0.5);
+    EXPECT_NEAR(rms, 0.3536 * 0.8, 0.3536 * 0.8 * 0.005);
+    DeleteClips(); // before the persistent manager goes
 }
 
 TEST_F(AudioClipTest, AMovieSourceFeedsTheClipFromItsQueueAndReplacesADownload)
