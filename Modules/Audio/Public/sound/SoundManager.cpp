@@ -528,8 +528,13 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
     CheckMainThread("SoundHandle SoundManager::GetHandle(const StreamedResource &, int, AudioKitMode, UInt32, SampleClip *, bool)");
     if (!forceNew)
     {
-        for (ListNode<SoundHandle::Instance>* node = m_Loaded.front(); node != nullptr; node = m_Loaded.next(*node))
+        // Walked up to the list's head element (the front's neighbour), so that the step to the
+        // next node is one load with nothing after it on the chain.
+        const ListNode<SoundHandle::Instance>* front = m_Loaded.front();
+        const ListElement* head = front != nullptr ? front->GetPrev() : nullptr;
+        for (const ListElement* element = front; element != head; element = element->GetNext())
         {
+            const ListNode<SoundHandle::Instance>* node = static_cast<const ListNode<SoundHandle::Instance>*>(element);
             SoundHandle::Instance* instance = node->GetOwner();
             // Sounds loaded one after another lie one after another in the instance pool and on
             // the list: the slots a few places on are fetched ahead, so that the walk does not
