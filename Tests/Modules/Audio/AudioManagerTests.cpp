@@ -16,6 +16,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Threads/Thread.h"
 #include "Tests/Modules/Audio/ScriptedAudioKit.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
@@ -47,6 +48,7 @@ protected:
     void SetUp() override
     {
         ObjectModelFixture::SetUp();
+        SetMainThreadID(); // the sound manager the audio manager owns checks it
         AudioKitDebugSetLevel(0); // every start sets the kit's level again
         m_Manager = static_cast<AudioManager*>(
             Object::Produce(&ClassType::AudioManager, &ClassType::AudioManager, 0, kMemManager, kCreateObjectDefault));
@@ -350,6 +352,35 @@ TEST_F(AudioManagerTest, OutputDriversByIdentifier)
     AudioKitGuid unknown = {};
     std::memset(&unknown, 0x5a, sizeof(unknown));
     EXPECT_FALSE(m_Manager->SetOutputDriverByGUID(&unknown));
+}
+
+TEST_F(AudioManagerTest, ADriverThatFailsToStartGivesWayToTheCurrentOne)
+{
+    ASSERT_TRUE(m_Manager->InitAudioKit(false));
+    AudioKitGuid first = {}, second = {};
+    first.data1 = 1;
+    second.data1 = 2;
+    m_Kit.drivers = {first, second};
+    m_Kit.currentDriver = 0;
+    m_Kit.Force("setDriver", AUDIOKIT_ERR_OUTPUT_INIT);
+    size_t from = m_Kit.log.size();
+    EXPECT_FALSE(m_Manager->SetOutputDriverByGUID(&second));
+    std::vector<std::string> setDrivers;
+    for (size_t i = from; i < m_Kit.log.size(); ++i)
+        if (m_Kit.log[i].rfind("setDriver(", 0) == 0)
+            setDrivers.push_back(m_Kit.log[i]);
+    EXPECT_EQ(setDrivers, (std::vector<std::string>{"setDriver(1)", "setDriver(0)"})) << "back to the driver that was current";
+    EXPECT_EQ(m_Kit.currentDriver, 0);
+    EXPECT_FALSE(m_Manager->IsConfigurationChangeDue());
+
+    // Without the failure the switch holds and the configuration notification is due.
+    EXPECT_TRUE(m_Manager->SetOutputDriverByGUID(&second));
+    EXPECT_EQ(m_Kit.currentDriver, 1);
+    EXPECT_TRUE(m_Manager->IsConfigurationChangeDue());
+    from = m_Kit.log.size();
+    EXPECT_TRUE(m_Manager->SetOutputDriverByGUID(&second)) << "the current driver's identifier";
+    EXPECT_EQ(m_Kit.Count("setDriver(1)"), 2) << "no switch again";
+    m_Kit.drivers.clear();
 }
 
 TEST_F(AudioManagerTest, AFailingDeviceChangeWarnsAndRebuildsOnTheNextUpdate)

@@ -96,7 +96,8 @@ public:
 #undef ONDREL_SCRIPTED_PROCESS_CALL
 #undef ONDREL_SCRIPTED_COMMA_ARGS
 
-private:
+protected:
+    /// Logs the call; true (with the result) when it is forced.
     bool Enter(const char* name, const std::string& arguments, AudioKitResult& forced)
     {
         log.push_back(std::string(name) + "(" + arguments + ")");
@@ -108,11 +109,13 @@ private:
             --it->second.second;
         return true;
     }
+
+private:
     std::map<std::string, std::pair<AudioKitResult, int>> m_Forced;
 };
 
 // The device the tests run on: no driver before init, the offline output for the no-sound one,
-// and the driver's speaker mode of the test's choosing.
+// the driver's speaker mode of the test's choosing, and a driver table of the test's choosing.
 class ScriptedAudioKit final : public LoggingAudioKit
 {
 public:
@@ -124,6 +127,10 @@ public:
     AudioKitSpeakerMode driverSpeakerMode = AUDIOKIT_SPEAKERMODE_MAX;
     /// The driver data the last init was given.
     const void* lastDriverData = nullptr;
+    /// Output drivers after init in place of the kit's, by their identifiers (empty: the kit's
+    /// own), and the one selected.
+    std::vector<AudioKitGuid> drivers;
+    int currentDriver = 0;
 
     AudioKitResult setOutput(AudioKitSystem* self, AudioKitOutputType output) override
     {
@@ -134,10 +141,55 @@ public:
     }
     AudioKitResult getNumDrivers(AudioKitSystem* self, int* numdrivers) override
     {
+        AudioKitResult forced;
+        if (!drivers.empty() && IsInitialised(self))
+        {
+            if (Enter("getNumDrivers", Describe(numdrivers), forced))
+                return forced;
+            *numdrivers = static_cast<int>(drivers.size());
+            return AUDIOKIT_OK;
+        }
         const AudioKitResult result = LoggingAudioKit::getNumDrivers(self, numdrivers);
         if (result == AUDIOKIT_OK && numdrivers != nullptr && driversBeforeInit >= 0 && !IsInitialised(self))
             *numdrivers = driversBeforeInit;
         return result;
+    }
+    AudioKitResult getDriverInfo(AudioKitSystem* self, int id, char* name, int namelen, AudioKitGuid* guid) override
+    {
+        if (drivers.empty())
+            return LoggingAudioKit::getDriverInfo(self, id, name, namelen, guid);
+        AudioKitResult forced;
+        if (Enter("getDriverInfo", Describe(id, name, namelen, guid), forced))
+            return forced;
+        if (id < 0 || id >= static_cast<int>(drivers.size()))
+            return AUDIOKIT_ERR_INVALID_PARAM;
+        if (name != nullptr && namelen > 0)
+            std::snprintf(name, static_cast<size_t>(namelen), "driver %d", id);
+        if (guid != nullptr)
+            *guid = drivers[static_cast<size_t>(id)];
+        return AUDIOKIT_OK;
+    }
+    AudioKitResult getDriver(AudioKitSystem* self, int* driver) override
+    {
+        if (drivers.empty())
+            return LoggingAudioKit::getDriver(self, driver);
+        AudioKitResult forced;
+        if (Enter("getDriver", Describe(driver), forced))
+            return forced;
+        *driver = currentDriver;
+        return AUDIOKIT_OK;
+    }
+    AudioKitResult setDriver(AudioKitSystem* self, int driver) override
+    {
+        if (drivers.empty())
+            return LoggingAudioKit::setDriver(self, driver);
+        AudioKitResult forced;
+        if (Enter("setDriver", Describe(driver), forced))
+            return forced;
+        if (driver < 0 || driver >= static_cast<int>(drivers.size()))
+            return AUDIOKIT_ERR_INVALID_PARAM;
+        currentDriver = driver;
+        return AUDIOKIT_OK;
     }
     AudioKitResult getDriverCaps(AudioKitSystem* self, int id, unsigned int* caps, int* rate, AudioKitSpeakerMode* speakermode) override
     {
