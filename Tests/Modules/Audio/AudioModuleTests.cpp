@@ -24,6 +24,7 @@
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
+#include "Tests/Runtime/Graphics/TextureFileWriter.h" // the byte swap as a writer of the other order stores a form
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/VirtualFileSystem/FileSystemTestSupport.h"
@@ -227,6 +228,26 @@ TEST_F(AudioSettingsTest, StoredFormRoundTripsAndResetClearsTheDevices)
     EXPECT_EQ(r.ambisonicDecoderPlugin, "ambi5");
     EXPECT_TRUE(r.disableAudio);
     EXPECT_FALSE(r.virtualizeEffects);
+
+    // The same form as a writer of the other byte order stores it, read with the swap flag.
+    std::vector<uint8_t> swapped = stored.bytes;
+    EXPECT_EQ(TextureFileWriter::SwapAsTree(stored.tree.Root(), swapped, 0), swapped.size());
+    ASSERT_NE(swapped, stored.bytes);
+    AudioManager* readSwapped = Make();
+    AudioManagerVia swappedVia{readSwapped};
+    CheckedRead(stored.tree, swapped, swappedVia, kTransferSwapBytes);
+    const AudioManagerSettings& w = readSwapped->GetSettings();
+    EXPECT_EQ(w.volume, 0.5f);
+    EXPECT_EQ(w.rolloffScale, 2.0f);
+    EXPECT_EQ(w.speakerMode, 5);
+    EXPECT_EQ(w.sampleRate, 44100);
+    EXPECT_EQ(w.dspBufferSize, 512);
+    EXPECT_EQ(w.virtualVoiceCount, 100);
+    EXPECT_EQ(w.realVoiceCount, 16);
+    EXPECT_EQ(w.spatializerPlugin, "abc");
+    EXPECT_EQ(w.ambisonicDecoderPlugin, "ambi5");
+    EXPECT_TRUE(w.disableAudio);
+    EXPECT_FALSE(w.virtualizeEffects);
 
     AudioKitGuid guid = {};
     std::memset(&guid, 7, sizeof(guid));
