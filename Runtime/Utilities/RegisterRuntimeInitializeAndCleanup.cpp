@@ -53,7 +53,8 @@ void RuntimeInitializeAndCleanupRegistry::Unregister(uint64_t handle)
 
 void RuntimeInitializeAndCleanupRegistry::SortByOrder()
 {
-    std::sort(m_Records, m_Records + m_Count,
+    // Stable: records of one order keep the order they were registered in (each pass sorts again).
+    std::stable_sort(m_Records, m_Records + m_Count,
         [](const InitCleanupRecord& a, const InitCleanupRecord& b) { return a.order < b.order; });
 }
 

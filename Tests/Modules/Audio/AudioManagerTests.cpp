@@ -13,13 +13,19 @@
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioManagerMessages.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Modules/Audio/ScriptedAudioKit.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
+#include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
+#include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
 namespace
 {
@@ -457,6 +463,59 @@ TEST_F(AudioManagerTest, CloseAndReloadRunInOrder)
 
 // The fast base-2 logarithm and power of the mixer's curve stay within 1e-2 of the exact curve
 // (their polynomials alone are off by up to 4e-3, and a small shape multiplies the logarithm's error).
+// A script with an audio filter keeps the bypass its unit had over a rebuild of the kit: the
+// close saves it, the rebuild gives the script a new unit with it (scripts of the test assembly).
+TEST(AudioManagerScriptFilters, AReloadKeepsEachScriptFiltersBypass)
+{
+    ScriptHarness::Harness harness;
+    SetMainThreadID();
+    IAudio* const previous = GetIAudio();
+    if (previous == nullptr)
+        AudioModuleInitialize();
+    AudioKitDebugSetLevel(0);
+    ScriptedAudioKit kit;
+    AudioManager* manager = static_cast<AudioManager*>(
+        Object::Produce(&ClassType::AudioManager, &ClassType::AudioManager, 0, kMemManager, kCreateObjectDefault));
+    manager->SetKit(&kit);
+    SetGameManager(AudioManager::kManagerIndex, manager);
+    ASSERT_TRUE(manager->InitAudioKit(false));
+
+    GameObject& bypassed = harness.NewGameObject("bypassed");
+    GameObject& playing = harness.NewGameObject("playing");
+    MonoBehaviour* first = harness.AddScript<ScriptFixture::GuiAndAudio>(bypassed);
+    MonoBehaviour* second = harness.AddScript<ScriptFixture::GuiAndAudio>(playing);
+    ASSERT_NE(first->GetAudioDSP(), nullptr);
+    ASSERT_NE(second->GetAudioDSP(), nullptr);
+    GetIAudio()->SetDSPBypass(first->GetAudioDSP(), true);
+    GetIAudio()->SetDSPBypass(second->GetAudioDSP(), false);
+    auto bypassOf = [](MonoBehaviour* behaviour) {
+        bool bypass = false;
+        EXPECT_EQ(behaviour->GetAudioDSP()->getBypass(&bypass), AUDIOKIT_OK);
+        return bypass;
+    };
+    for (int reload = 0; reload < 2; ++reload)
+    {
+        SCOPED_TRACE(reload);
+        const AudioKitDSP* before = first->GetAudioDSP();
+        const size_t from = kit.log.size();
+        manager->ReloadSoundSystem(false);
+        const std::vector<std::string> names = kit.NamesSince(from);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "dsp.getBypass"), 2) << "saved before the close";
+        EXPECT_EQ(std::count(names.begin(), names.end(), "dsp.setBypass"), 4) << "each new unit made bypassed, then given the saved state";
+        ASSERT_NE(first->GetAudioDSP(), nullptr);
+        EXPECT_NE(first->GetAudioDSP(), before) << "a unit of the new system";
+        EXPECT_TRUE(bypassOf(first));
+        EXPECT_FALSE(bypassOf(second));
+    }
+
+    harness.Destroy(bypassed);
+    harness.Destroy(playing);
+    SetGameManager(AudioManager::kManagerIndex, nullptr);
+    DeleteObjectInternal(manager);
+    if (previous == nullptr)
+        AudioModuleCleanup();
+}
+
 TEST(AudioFadeCurve, ShapedFadeGainFollowsThePowerCurve)
 {
     for (float s : {0.1f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 10.0f})
