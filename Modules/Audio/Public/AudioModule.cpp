@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/AudioReporting.h"
 #include "Modules/Audio/Public/sound/SampleProviderRegistry.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"

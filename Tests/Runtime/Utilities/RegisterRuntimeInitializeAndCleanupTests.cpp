@@ -69,6 +69,28 @@ TEST(RuntimeInitializeAndCleanup, RecordsRegisteredDuringAPassRunInIt)
     EXPECT_EQ(g_Trace, "reg i5 i7 ");
 }
 
+TEST(RuntimeInitializeAndCleanup, RecordsOfOneOrderRunInRegistrationOrderOnEveryPass)
+{
+    auto registry = std::make_unique<RuntimeInitializeAndCleanupRegistry>();
+    int values[12] = {};
+    for (int i = 0; i < 12; ++i)
+    {
+        values[i] = i;
+        registry->Register(&Init, &Clean, i % 2 == 0 ? 0 : -1, &values[i]);
+    }
+    g_Trace.clear();
+    registry->RunInitializations();
+    EXPECT_EQ(g_Trace, "i1 i3 i5 i7 i9 i11 i0 i2 i4 i6 i8 i10 ");
+    int late = 12;
+    registry->Register(&Init, &Clean, -1, &late);
+    g_Trace.clear();
+    registry->RunInitializations(); // sorts again: the earlier records keep their places
+    EXPECT_EQ(g_Trace, "i12 ");
+    g_Trace.clear();
+    registry->RunCleanups();
+    EXPECT_EQ(g_Trace, "c10 c8 c6 c4 c2 c0 c12 c11 c9 c7 c5 c3 c1 ");
+}
+
 TEST(RuntimeInitializeAndCleanupDeathTest, SevenHundredAndFirstRegistrationExits)
 {
     EXPECT_EXIT(
