@@ -528,7 +528,7 @@ Bytes ToneWav(const DescribedAudioClip& described)
 bool BuildAudioClips(const DescribedScene& scene, const std::string& resourceName, Bytes& resource, StoredFile& file, int64_t& nextPathID,
     std::vector<std::string>& errors)
 {
-    for (const DescribedAudioClip& described : scene.clips)
+    for (const DescribedAudioClip& described : scene.audioClips)
     {
         AudioClip* clip = static_cast<AudioClip*>(MakeStoredObject("AudioClip"));
         if (clip == nullptr)
