@@ -496,14 +496,13 @@ TEST(AudioManagerScriptFilters, AReloadKeepsEachScriptFiltersBypass)
     for (int reload = 0; reload < 2; ++reload)
     {
         SCOPED_TRACE(reload);
-        const AudioKitDSP* before = first->GetAudioDSP();
         const size_t from = kit.log.size();
         manager->ReloadSoundSystem(false);
         const std::vector<std::string> names = kit.NamesSince(from);
         EXPECT_EQ(std::count(names.begin(), names.end(), "dsp.getBypass"), 2) << "saved before the close";
         EXPECT_EQ(std::count(names.begin(), names.end(), "dsp.setBypass"), 4) << "each new unit made bypassed, then given the saved state";
+        // (The new unit may reuse the old one's address, so the pointers are not compared.)
         ASSERT_NE(first->GetAudioDSP(), nullptr);
-        EXPECT_NE(first->GetAudioDSP(), before) << "a unit of the new system";
         EXPECT_TRUE(bypassOf(first));
         EXPECT_FALSE(bypassOf(second));
     }
