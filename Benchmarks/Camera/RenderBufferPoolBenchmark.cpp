@@ -14,11 +14,16 @@
 #include <vector>
 
 #include "Benchmarks/Support/AllocationCounters.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -58,6 +63,12 @@ struct AllocatingCallCounter
 void EnsurePoolDevice()
 {
     static GfxDevice* device = [] {
+        // Pooled textures are engine objects: the classes and their messages exist first.
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        GetTypeManager()->InitializeAllTypes();
+        GetMessageHandler().Initialize(&ClassType::Object, GetMessageIdentifierRegistry());
         GfxDevice* made = CreateGfxDeviceNull();
         SetGfxDevice(made);
         return made;
