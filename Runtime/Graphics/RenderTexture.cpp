@@ -900,7 +900,7 @@ bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, Re
         setup.color[i] = surface;
         if (surface == nullptr)
             continue;
-        setup.colorLoadAction[i] = (flags & kRTActivateDontLoadColor) != 0 ? kGfxLoadActionDontCare : surface->loadAction;
+        setup.colorLoadAction[i] = (flags & kRTActivateDontLoadColor) != 0 ? static_cast<uint8_t>(kGfxLoadActionDontCare) : surface->loadAction;
         setup.colorStoreAction[i] = surface->storeAction;
         if ((surface->flags & kSurfaceKeepsPendingActions) == 0)
             surface->loadAction = surface->storeAction = 0;
@@ -908,7 +908,7 @@ bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, Re
     setup.depth = depth != nullptr ? depth : device->GetBackBufferDepthSurface();
     if (RenderSurfaceBase* d = setup.depth)
     {
-        setup.depthLoadAction = (flags & kRTActivateDontLoadDepth) != 0 ? kGfxLoadActionDontCare : d->loadAction;
+        setup.depthLoadAction = (flags & kRTActivateDontLoadDepth) != 0 ? static_cast<uint8_t>(kGfxLoadActionDontCare) : d->loadAction;
         setup.depthStoreAction = d->storeAction;
         if ((d->flags & kSurfaceKeepsPendingActions) == 0)
             d->loadAction = d->storeAction = 0;
