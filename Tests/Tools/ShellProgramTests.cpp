@@ -111,14 +111,15 @@ TEST(ShellProgram, TheDemoIsDrawnDumpedAndLoggedOnce)
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string output = run.out + run.err;
     EXPECT_EQ(CountLines(output, "Initialize engine version: 2026.1.0f1"), 1) << output;
-    int extensionLists = 0;
+    int driverReports = 0;
     for (std::istringstream lines(output); !lines.eof();)
     {
         std::string line;
         std::getline(lines, line);
-        extensionLists += line.rfind(" GL_", 0) == 0 ? 1 : 0;
+        driverReports += line.rfind("Renderer: ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(line.rfind(" GL_", 0), std::string::npos) << "the extension list is not logged";
     }
-    EXPECT_EQ(extensionLists, 1);
+    EXPECT_EQ(driverReports, 1);
     ExpectDemoFrame10(folder / "frames/frame-000010.png");
 }
 

@@ -27,7 +27,7 @@ allowed_line() { # line
     case "$1" in
         "Loading player data from "*) ;;          # the data archive is mounted
         "Initialize engine version: "*) ;;        # graphics start-up
-        "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "* | " GL_"*) ;; # the OpenGL ES device's report of the driver
+        "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
         "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "*) ;; # the demo scripts' Debug.Log lines

@@ -226,11 +226,11 @@ void InitGraphicsCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level
     PrintfConsole("Vendor:   %s\n", caps.vendorString.c_str());
     PrintfConsole("Version:  %s\n", caps.versionString.c_str());
     PrintfConsole("GLES:     %d\n", gles.versionES);
-    const core::string extensions = wrapper.GetExtensionsString();
-    if (extensions.empty())
+    // The extension list itself stays out of the log: it is a few kilobytes on one line, and names
+    // such as GL_KHR_no_error read as error lines to anyone scanning the start-up log. Only a
+    // driver that gives no list is reported.
+    if (wrapper.GetExtensionsString().empty())
         PrintfConsole("glGetString(GL_EXTENSIONS) - failure\n");
-    else
-        PrintfConsole("%s\n", extensions.c_str());
 
     // Buffer copies and multisampling.
     gles.bufferCopySupport = desktop || es3 || (es2 && !clamped && ext("GL_ARB_copy_buffer")) ? 2 : 1;

@@ -60,7 +60,8 @@ TEST_F(GraphicsCapsGLESMesa, LevelsSettleWithTheirProgramTypesAndConsoleLines)
         EXPECT_NE(text.find("\nVendor:   Mesa/X.org\n"), std::string::npos);
         EXPECT_NE(text.find("\nVersion:  OpenGL ES 3.2 Mesa "), std::string::npos);
         EXPECT_NE(text.find("\nGLES:     3\n"), std::string::npos);
-        EXPECT_NE(text.find("GL_KHR_debug"), std::string::npos) << "the extension list follows";
+        EXPECT_EQ(text.find("GL_KHR_debug"), std::string::npos) << "the extension list is read, not logged";
+        EXPECT_EQ(text.find("GL_EXTENSIONS) - failure"), std::string::npos);
         EXPECT_EQ(std::strncmp(caps.driverVersionString.c_str(), "Mesa ", 5), 0) << caps.driverVersionString.c_str();
         EXPECT_EQ(caps.fixedVersionString, caps.versionString);
     }
