@@ -116,6 +116,9 @@ protected:
         d->m_ShaderData.color = colour;
         d->m_FinalColor = colour;
         m_Records.push_back(d);
+        // The active-light entry holds a reference of its own, which the list drops when cleared
+        // (as the culling's entries do); the record list drops the creation's reference.
+        d->AddRef();
         ActiveLight entry;
         entry.light = d;
         entry.type = type;
