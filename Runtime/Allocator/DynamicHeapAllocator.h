@@ -333,10 +333,16 @@ bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* ptr)
     OptionalLock lock(m_Mutex, m_UseLocking);
     if (Pool* pool = FindPool(ptr))
     {
-        m_TotalRequestedBytes -= tlsf::BlockSize(ptr);
+        const size_t size = tlsf::BlockSize(ptr);
+        if (!tlsf::Free(pool->tlsf, ptr))
+        {
+            // Counting it again would release the pool under live blocks.
+            MemoryLogSink("A block was freed a second time; it was left as it is.", __FILE__, __LINE__, kMemoryLogError);
+            return true;
+        }
+        m_TotalRequestedBytes -= size;
         --m_NumAllocations;
         --pool->allocationCount;
-        tlsf::Free(pool->tlsf, ptr);
         if (pool->allocationCount == 0)
             ReleasePool(pool);
         return true;

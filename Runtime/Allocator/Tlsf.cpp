@@ -4,7 +4,24 @@
 #include "Runtime/Allocator/Tlsf.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+// Under the address sanitizer the pools are one system block each, so the sanitizer cannot tell a
+// freed or never-handed-out part of a pool from a live block. This file is then built without the
+// sanitizer's checks (it alone reads and writes the headers and free lists) and marks the memory
+// itself: everything but the blocks handed out is poisoned, so a use after free, a double free or
+// an overrun into a neighbour is reported where it happens.
+#if defined(ONDREL_TLSF_POISON)
+extern "C" void __asan_poison_memory_region(void const volatile* address, size_t size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* address, size_t size);
+extern "C" void __sanitizer_print_stack_trace();
+#define TLSF_POISON(p, n) __asan_poison_memory_region((p), (n))
+#define TLSF_UNPOISON(p, n) __asan_unpoison_memory_region((p), (n))
+#else
+#define TLSF_POISON(p, n) ((void)(p), (void)(n))
+#define TLSF_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace tlsf
 {
@@ -285,6 +302,7 @@ namespace
             return nullptr;
         TrimFree(c, b, size);
         MarkAsUsed(b);
+        TLSF_UNPOISON(ToPtr(b), SizeOf(b));
         return ToPtr(b);
     }
 }
@@ -340,11 +358,23 @@ Control* CreateWithPool(void* memory, size_t bytes)
     sentinel->size = 0;
     SetUsed(sentinel);
     SetPrevFree(sentinel);
+    TLSF_POISON(pool, aligned - sizeof(Control));
     return c;
 }
 
 void Destroy(Control* control)
 {
+#if defined(ONDREL_TLSF_POISON)
+    // The pool memory goes back to its owner, who may hand it out again: clear the marks up to
+    // the end of the sentinel block.
+    char* pool = reinterpret_cast<char*>(control) + sizeof(Control);
+    BlockHeader* b = OffsetToBlock(pool, -static_cast<ptrdiff_t>(kBlockHeaderOverhead));
+    while (!IsLast(b))
+        b = Next(b);
+    TLSF_UNPOISON(pool, static_cast<size_t>(reinterpret_cast<char*>(b) + sizeof(BlockHeader) - pool));
+#else
+    (void)control;
+#endif
 }
 
 void* AlignedAllocate(Control* c, size_t align, size_t size)
@@ -385,15 +415,27 @@ void* AlignedAllocate(Control* c, size_t align, size_t size)
     return PrepareUsed(c, b, adjust);
 }
 
-void Free(Control* c, void* ptr)
+bool Free(Control* c, void* ptr)
 {
     if (!ptr)
-        return;
+        return true;
     BlockHeader* b = FromPtr(ptr);
+    if (IsFree(b))
+    {
+        // Freed twice: linking it into the free lists again would hand it out twice.
+#if defined(ONDREL_TLSF_POISON)
+        fprintf(stderr, "tlsf: the block at %p is freed a second time\n", ptr);
+        __sanitizer_print_stack_trace();
+        abort();
+#endif
+        return false;
+    }
+    TLSF_POISON(ptr, SizeOf(b));
     MarkAsFree(b);
     b = MergePrev(c, b);
     b = MergeNext(c, b);
     BlockInsert(c, b);
+    return true;
 }
 
 void* Reallocate(Control* c, void* ptr, size_t align, size_t size)
@@ -425,12 +467,17 @@ void* Reallocate(Control* c, void* ptr, size_t align, size_t size)
         }
         return p;
     }
+    // In place: the block's old extent (and the free neighbour it takes in) is marked again, then
+    // what it now holds is opened.
+    const size_t span = adjust > current ? combined : current;
     if (adjust > current)
     {
         MergeNext(c, b);
         MarkAsUsed(b);
     }
     TrimUsed(c, b, adjust);
+    TLSF_POISON(ptr, span);
+    TLSF_UNPOISON(ptr, SizeOf(b));
     return ptr;
 }
 

@@ -24,7 +24,8 @@ namespace tlsf
 
     // `align` may be any multiple of 8 (powers of two and others such as 48).
     void* AlignedAllocate(Control* control, size_t align, size_t size);
-    void Free(Control* control, void* ptr);
+    // False, with nothing changed, for a block that is already free (a double free).
+    bool Free(Control* control, void* ptr);
     // Grows in place when the next block is free and large enough; otherwise allocates, copies
     // and frees. Null leaves the old block untouched.
     void* Reallocate(Control* control, void* ptr, size_t align, size_t size);

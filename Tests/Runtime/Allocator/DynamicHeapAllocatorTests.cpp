@@ -7,7 +7,12 @@
 
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Allocator/Tlsf.h"
+#include "Platform/SanitizerBuild.h"
 #include "Tests/Runtime/Memory/MemoryLogCapture.h"
+
+#if defined(ONDREL_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
 
 using Heap = DynamicHeapAllocator<LowLevelAllocator>;
 
@@ -251,10 +256,55 @@ TEST(Tlsf, PoolLimitsAndIntegrityCheck)
     tlsf::WalkPool(control, [](void*, size_t, bool, void* n) { ++*static_cast<int*>(n); }, &blocks);
     EXPECT_GE(blocks, 3);
 
-    // Clear the free bit of the freed block: its list entry no longer matches its flags.
+    // Clear the free bit of the freed block: its list entry no longer matches its flags. (Under
+    // the address sanitizer the header is marked as the pool's own; open it for the poke.)
+#if defined(ONDREL_ADDRESS_SANITIZER)
+    ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(a) - 8, 8);
+#endif
     uint64_t sizeWord;
     memcpy(&sizeWord, static_cast<char*>(a) - 8, 8);
     sizeWord &= ~uint64_t(1);
     memcpy(static_cast<char*>(a) - 8, &sizeWord, 8);
     EXPECT_GT(tlsf::Check(control), 0);
 }
+
+// A second free of a pool block must not link it into the free lists again (it would be handed out
+// twice): it is refused with a message and the heap's counts stay as they were. Under the address
+// sanitizer the pool's marks report it where it happens instead.
+#if !defined(ONDREL_ADDRESS_SANITIZER)
+TEST(DynamicHeapAllocator, ASecondFreeIsRefusedAndChangesNothing)
+{
+    Heap heap(kPool, 0, true, "HEAP");
+    MemoryLogCapture log;
+    void* keep = heap.Allocate(64, 16);
+    void* p = heap.Allocate(64, 16);
+    ASSERT_NE(p, nullptr);
+    heap.Deallocate(p);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
+    heap.Deallocate(p);
+    EXPECT_EQ(log.Count("A block was freed a second time"), 1);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    void* a = heap.Allocate(64, 16);
+    void* b = heap.Allocate(64, 16);
+    EXPECT_NE(a, b);
+    heap.Deallocate(a);
+    heap.Deallocate(b);
+    heap.Deallocate(keep);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+}
+#else
+TEST(DynamicHeapAllocatorDeathTest, PoolMemoryOutsideLiveBlocksIsReportedBySanitizer)
+{
+    Heap heap(kPool, 0, true, "HEAP");
+    char* keep = static_cast<char*>(heap.Allocate(64, 16));
+    char* p = static_cast<char*>(heap.Allocate(64, 16));
+    ASSERT_NE(p, nullptr);
+    p[63] = 1; // the whole block is open
+    heap.Deallocate(p);
+    EXPECT_DEATH(static_cast<volatile char*>(p)[0] = 1, "use-after-poison");
+    EXPECT_DEATH(static_cast<volatile char*>(keep)[-8] = 1, "use-after-poison"); // its header
+    EXPECT_DEATH(heap.Deallocate(p), "freed a second time");
+    heap.Deallocate(keep);
+}
+#endif
