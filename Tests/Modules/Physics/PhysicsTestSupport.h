@@ -15,6 +15,7 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/SphereCollider.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -160,7 +161,15 @@ public:
         SetPhysicsStepSeam(nullptr);
         SetColliderShapeLimit(kColliderShapeLimit);
         // Bodies and colliders give their kit objects back while the kit exists; the manager goes
-        // last (colliders reach it while they clean up).
+        // last (colliders reach it while they clean up). Game objects go first and whole, so that
+        // no component is deleted under a game object that still lists it (a collider's clean-up
+        // reads its game object's transform, which a test may have replaced).
+        for (auto it = m_Owned.rbegin(); it != m_Owned.rend(); ++it)
+        {
+            Object* o = GetInstanceIDMap()->Find(*it);
+            if (dynamic_cast<GameObject*>(o) != nullptr)
+                DestroyObjectHighLevel(o, true);
+        }
         for (auto it = m_Owned.rbegin(); it != m_Owned.rend(); ++it)
         {
             Object* o = GetInstanceIDMap()->Find(*it);
