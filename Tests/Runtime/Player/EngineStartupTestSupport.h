@@ -1,5 +1,6 @@
 // A fresh object model with the runtime initialisations run, as the engine start-up finds it in
-// a real run; the player-loop table and the manager table are put back afterwards. Main thread.
+// a real run; the player-loop table (as the initialisations left it) and the manager table are
+// put back afterwards. Main thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +15,14 @@ class EngineStartupFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedLoop = GetPlayerLoopCallbacks();
         CleanupObjectClass();
         InitializeObjectClass();
         ClearGameManagerTable();
         RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        // Kept after the initialisations: they stay run for the rest of the process, so the steps
+        // they installed stay too (a later test that runs them again finds them done and would
+        // otherwise find their steps gone).
+        m_SavedLoop = GetPlayerLoopCallbacks();
     }
     void TearDown() override
     {
