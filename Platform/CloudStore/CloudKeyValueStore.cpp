@@ -18,6 +18,7 @@ struct CloudStoreState
 {
     bool open = false;
     std::string path;
+    std::string devicePath; // this device's copy of the document as it last saw it ("" for none)
     CloudKeyValueStore::MessageSink sink = nullptr;
     std::string callbackObject;
 };
@@ -30,10 +31,10 @@ CloudStoreState& CloudState()
 
 // The document as key -> text; an absent or unreadable document reads empty (with a message for
 // the unreadable one, which is then kept beside it rather than overwritten).
-std::map<std::string, std::string> ReadCloudDocument()
+std::map<std::string, std::string> ReadCloudDocument(const std::string& path)
 {
     std::map<std::string, std::string> values;
-    std::ifstream in(CloudState().path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return values;
     std::stringstream contents;
@@ -43,10 +44,9 @@ std::map<std::string, std::string> ReadCloudDocument()
     document.Parse(text.c_str(), text.size());
     if (document.HasParseError() || !document.IsObject())
     {
-        std::fprintf(stderr, "Cloud key-value store: the document %s is unreadable; kept as %s.unreadable\n", CloudState().path.c_str(),
-            CloudState().path.c_str());
+        std::fprintf(stderr, "Cloud key-value store: the document %s is unreadable; kept as %s.unreadable\n", path.c_str(), path.c_str());
         std::error_code ignored;
-        std::filesystem::copy_file(CloudState().path, CloudState().path + ".unreadable", std::filesystem::copy_options::overwrite_existing, ignored);
+        std::filesystem::copy_file(path, path + ".unreadable", std::filesystem::copy_options::overwrite_existing, ignored);
         return values;
     }
     const rapidjson::Value& object = document;
@@ -57,7 +57,7 @@ std::map<std::string, std::string> ReadCloudDocument()
 }
 
 // Written to a temporary file and renamed over the document, so a crash keeps the old one.
-bool WriteCloudDocument(const std::map<std::string, std::string>& values)
+bool WriteCloudDocument(const std::map<std::string, std::string>& values, const std::string& path)
 {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -68,7 +68,7 @@ bool WriteCloudDocument(const std::map<std::string, std::string>& values)
         writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
     }
     writer.EndObject();
-    const std::string temporary = CloudState().path + ".tmp";
+    const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(buffer.GetString(), static_cast<std::streamsize>(buffer.GetSize()));
@@ -80,13 +80,34 @@ bool WriteCloudDocument(const std::map<std::string, std::string>& values)
         }
     }
     std::error_code error;
-    std::filesystem::rename(temporary, CloudState().path, error);
+    std::filesystem::rename(temporary, path, error);
     if (error)
     {
-        std::fprintf(stderr, "Cloud key-value store: cannot replace %s: %s\n", CloudState().path.c_str(), error.message().c_str());
+        std::fprintf(stderr, "Cloud key-value store: cannot replace %s: %s\n", path.c_str(), error.message().c_str());
         return false;
     }
     return true;
+}
+
+std::map<std::string, std::string> ReadCloudDocument()
+{
+    return ReadCloudDocument(CloudState().path);
+}
+
+// The account's document, and this device's copy of it once the device has seen the change.
+bool WriteCloudDocument(const std::map<std::string, std::string>& values)
+{
+    if (!WriteCloudDocument(values, CloudState().path))
+        return false;
+    if (!CloudState().devicePath.empty())
+        WriteCloudDocument(values, CloudState().devicePath);
+    return true;
+}
+
+void PostCloudChange(const std::string& message)
+{
+    if (CloudState().sink)
+        CloudState().sink(CloudState().callbackObject.c_str(), "ExternalChange", message.c_str());
 }
 } // namespace
 
@@ -116,6 +137,7 @@ void CloudKeyValueStoreClose()
 {
     CloudState().open = false;
     CloudState().path.clear();
+    CloudState().devicePath.clear();
 }
 
 bool CloudKeyValueStoreSetString(const char* key, const char* text)
@@ -178,8 +200,39 @@ bool ApplyRemoteChange(int reason, const std::vector<std::pair<std::string, std:
     }
     if (!changes.empty() && !WriteCloudDocument(values))
         return false;
-    if (CloudState().sink)
-        CloudState().sink(CloudState().callbackObject.c_str(), "ExternalChange", message.c_str());
+    PostCloudChange(message);
+    return true;
+}
+
+bool SynchronizeDevice(const std::string& deviceCopyPath)
+{
+    if (!CloudState().open || deviceCopyPath.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(deviceCopyPath).parent_path(), error);
+    if (error)
+    {
+        std::fprintf(stderr, "Cloud key-value store: cannot make the folder of %s: %s\n", deviceCopyPath.c_str(), error.message().c_str());
+        return false;
+    }
+    const bool firstSync = !std::filesystem::exists(deviceCopyPath, error);
+    const std::map<std::string, std::string> seen = firstSync ? std::map<std::string, std::string>() : ReadCloudDocument(deviceCopyPath);
+    const std::map<std::string, std::string> values = ReadCloudDocument();
+    std::string message = std::to_string(firstSync ? kInitialSync : kServerChange);
+    bool changed = false;
+    for (const auto& [key, text] : values)
+    {
+        const auto found = seen.find(key);
+        if (found != seen.end() && found->second == text)
+            continue;
+        message += "|" + key + "." + text;
+        changed = true;
+    }
+    if (!WriteCloudDocument(values, deviceCopyPath))
+        return false;
+    CloudState().devicePath = deviceCopyPath;
+    if (changed)
+        PostCloudChange(message);
     return true;
 }
 

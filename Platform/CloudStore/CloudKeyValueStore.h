@@ -43,6 +43,13 @@ enum ChangeReason
 // "reason|key.text|..." to the callback object. False when no store is open.
 bool ApplyRemoteChange(int reason, const std::vector<std::pair<std::string, std::string>>& changes);
 
+// Where this device keeps its copy of the open account's document as it last saw it. The store
+// reports what changed elsewhere since then, as the platform does when the device's store is set
+// up: every text as the initial sync when the device has no copy yet, else the texts that differ
+// from the copy as a server change (nothing when none does). From then on the copy follows every
+// change this device makes or hears of. False when no store is open or the copy cannot be written.
+bool SynchronizeDevice(const std::string& deviceCopyPath);
+
 // The document's path ("" when closed), for tests.
 std::string DocumentPath();
 } // namespace CloudKeyValueStore

@@ -2,7 +2,8 @@
 # End-to-end run of the player: writes the demo bundle packed and loose into a temporary folder,
 # runs the headless driver on each for a few frames and checks the engine's lines, the scene as
 # described and the game clock; runs the demo's 600 frames twice with one home folder (its scripts'
-# fields, messages, coroutine, second scene, preferences and save record); then each kind of bad
+# fields, messages, coroutine, second scene, preferences, save record and saved progress), and
+# a second simulated device sharing their cloud account in turn with them; then each kind of bad
 # bundle and bad description, which must fail (or run on) with its line and leave the data folder
 # as it was. Every line a run prints must be one of the kinds allow_line names.
 #   EndToEndTest.sh <bin folder> <demo description>
@@ -30,8 +31,9 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "*) ;; # the demo scripts' Debug.Log lines
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
+        "Brelloq.CloudSaveBridge:ExternalChange(String)") ;; # and under one logged while the cloud bridge hands on a change
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "object: "* | "collider: "* | "particles: "* | "clip: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
@@ -130,6 +132,7 @@ for layout in packed loose; do
         "object: Lantern parent: World position: 2 1.5 -3 components: Transform, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll, Light" \
         "object: Pebble parent: - position: 6 " \
         "object: Courier parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Courier in Brelloq.Demo.dll" \
+        "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera" \
         "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
@@ -140,7 +143,7 @@ for layout in packed loose; do
         "object: Statue parent: - position: 3 0 4 components: Transform, MeshFilter, MeshRenderer" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 14, scripts: 10, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 16, scripts: 12, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -168,6 +171,8 @@ for layout in packed loose; do
     expect_line "$out" "Noticeboard: event hub on Interface, active module TouchOnlyInputModule, drag threshold 8 px, navigation on, hits under the centre 0"
     # The Courier's task made the game's scene runner in the first frame.
     expect_line "$out" "object: TaskManager parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.TaskManager in Game"
+    # The Ledger made the cloud bridge's callback object, which the cloud store's reports go to.
+    expect_line "$out" "object: BrelloqCloudCallbacks parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.CloudSaveBridge in Game"
     expect_clean "$out"
     # The game clock advanced over the frames: a skipped first frame, a fixed second step of
     # 0.02 s, then one 1/60 s refresh a frame.
@@ -180,16 +185,41 @@ done
 [ -f "$work/loose/Data/level0" ] && [ ! -f "$work/loose/Data/data.ondrel3d" ] || fail "the loose bundle is not loose"
 
 # The demo as ./run.sh runs it, twice with one home folder: the preferences the first run wrote
-# are read by the second.
+# are read by the second. The runs keep their cloud account in a folder of their own, which the
+# second simulated device below shares.
 home="$work/home"
 mkdir -p "$home"
+cloud="$work/cloud"
 for run in 1 2; do
     out="$work/demo-$run.out"
-    HOME="$home" run_driver "$out" --bundle "$work/loose" --frames 600 --print-scene -batchmode
+    HOME="$home" run_driver "$out" --bundle "$work/loose" --frames 600 --cloud "$cloud" --print-scene -batchmode
     [ $? -eq 0 ] || { fail "demo run $run: exit status not 0"; cat "$out"; }
     expect_clean "$out"
     expect_line "$out" "Keeper: the preferences say $((run - 1)) earlier runs"
+    # The saved progress: one lantern lit a run, uploaded after 10 updates; no other device yet.
+    expect_in_order "$out" \
+        "Ledger: run $run on this device; lanterns lit $run in all, $run on this device, most runs on one device $run" \
+        "Ledger: uploaded at update 10; lanterns lit $run in all, $run on this device, most runs on one device $run"
+    grep -q "from the cloud changed" "$out" && fail "demo run $run: a cloud change reported with no other device"
 done
+
+# A second simulated device (another home folder) on the same cloud account, then each device once
+# more: each hears through the cloud store's report, delivered by the native message queue to the
+# callback object, what the other uploaded since it last ran (device B's first run: the initial
+# sync), merges it and uploads. The counter sums the runs of both devices; the most runs of one
+# device is the highest either saved (B's own 1 or 2 does not beat A's 2 or 3).
+mkdir -p "$work/home-b"
+while IFS='|' read -r name device before change after; do
+    out="$work/$name.out"
+    HOME="$device" run_driver "$out" --bundle "$work/loose" --frames 12 --cloud "$cloud" -batchmode
+    [ $? -eq 0 ] || { fail "$name: exit status not 0"; cat "$out"; }
+    expect_clean "$out"
+    expect_in_order "$out" "Ledger: $before" "Ledger: $change" "Ledger: uploaded at update 10; $after"
+done <<DEVICES
+device-b-1|$work/home-b|run 1 on this device; lanterns lit 1 in all, 1 on this device, most runs on one device 1|the initial sync from the cloud changed demo.mostRuns, demo.lanternsLit|lanterns lit 3 in all, 1 on this device, most runs on one device 2
+device-a-3|$home|run 3 on this device; lanterns lit 3 in all, 3 on this device, most runs on one device 3|a server change from the cloud changed demo.lanternsLit|lanterns lit 4 in all, 3 on this device, most runs on one device 3
+device-b-2|$work/home-b|run 2 on this device; lanterns lit 4 in all, 2 on this device, most runs on one device 2|a server change from the cloud changed demo.mostRuns, demo.lanternsLit|lanterns lit 5 in all, 2 on this device, most runs on one device 3
+DEVICES
 out="$work/demo-1.out"
 # The run in order, with the lights as the camera's culling found them after the last frame, spots
 # before points: on screen, each colour and intensity taken to linear space and multiplied.
@@ -210,7 +240,7 @@ expect_in_order "$out" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 14, scripts: 10, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 16, scripts: 12, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -311,14 +341,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 14"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 16"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 14"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 16"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

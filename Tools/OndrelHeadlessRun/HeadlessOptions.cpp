@@ -73,6 +73,17 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOpt
                 return false;
             options.deviceProfile = arguments[++i];
         }
+        else if (argument == "--cloud")
+        {
+            if (!values(1, "a value"))
+                return false;
+            options.cloudFolder = arguments[++i];
+            if (options.cloudFolder.empty())
+            {
+                error = "--cloud needs a folder";
+                return false;
+            }
+        }
         else if (argument == "--realtime")
             options.realtime = true;
         else if (argument == "--print-scene")
@@ -107,7 +118,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOpt
 std::string HeadlessUsage()
 {
     return "usage: OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR] [--device FILE]\n"
-           "                         [--print-scene] [--trace] [engine options...]\n"
+           "                         [--cloud DIR] [--print-scene] [--trace] [engine options...]\n"
            "  --bundle DIR        the player bundle (the folder holding \"Data\")\n"
            "  --frames N          frames to run, 0 to " +
         std::to_string(kMaxHeadlessFrames) +
@@ -118,6 +129,8 @@ std::string HeadlessUsage()
         "  --realtime          the game clock follows the wall clock instead\n"
         "  --frame-dump N DIR  writes every Nth presented frame into DIR as a PNG (the folder is made)\n"
         "  --device FILE       the device profile (\"key = value\" lines, as the shell reads them): the screen's size\n"
+        "  --cloud DIR         the folder of the simulated cloud key-value accounts (shared by simulated devices);\n"
+        "                      by default one in the user's library folder\n"
         "  --print-scene       prints the first scene's objects after the first frame and the game time after the last\n"
         "  --trace             prints each start-up and shutdown step a listener can see\n"
         "  --help              prints this and exits\n"

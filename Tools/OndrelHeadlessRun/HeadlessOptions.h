@@ -24,6 +24,7 @@ struct HeadlessOptions
     int64_t frameDumpEvery = 0; // 0: no dump
     std::string frameDumpFolder;
     std::string deviceProfile; // empty: the default profile
+    std::string cloudFolder; // the simulated cloud accounts; empty: the user's library folder's
     bool printScene = false;
     bool trace = false;
     bool help = false;

@@ -6,7 +6,10 @@
 // (the active scene's game objects and script components after the first frame).
 //
 //   OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR]
-//                     [--device FILE] [--print-scene] [--trace] [engine options...]   (--help)
+//                     [--device FILE] [--cloud DIR] [--print-scene] [--trace] [engine options...]   (--help)
+//
+// --cloud names the folder of the simulated cloud key-value store's accounts (the player's is
+// "player"); simulated devices (runs with different home folders) that name one folder share it.
 //
 // The engine draws with its OpenGL ES device into an off-screen screen of the device profile's
 // size (--device reads another profile; landscape when the player settings ask for a landscape
@@ -43,11 +46,15 @@
 #include <string>
 #include <vector>
 
+#include "Game/Save/CloudSaveBridge.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Platform/CloudStore/CloudKeyValueStore.h"
 #include "Platform/EGL/EGLDisplayConnection.h"
 #include "Platform/Folders/BundlePath.h"
+#include "Platform/Folders/UserDomainFolders.h"
 #include "Platform/QuartzCore/EAGLLayer.h"
 #include "Platform/UIKit/DeviceProfile.h"
+#include "PlatformDependent/iPhonePlayer/NativeMessages.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
@@ -554,6 +561,20 @@ int OptionError(const std::string& problem)
     std::fprintf(stderr, "OndrelHeadlessRun: %s\n%s", problem.c_str(), HeadlessUsage().c_str());
     return 2;
 }
+// The platform's cloud key-value store, simulated: the account "player" in the cloud folder, with
+// this device's copy of it in the user's library folder, so that the store reports at start what
+// other devices changed since this one last ran; the reports reach the game's callback object
+// through the native message queue, delivered on the main thread.
+void OpenCloudStore(const std::string& cloudFolder)
+{
+    const std::string library = PlatformGetUserLibraryFolder();
+    CloudKeyValueStore::SetMessageSink(&SendMessageFromNative, Brelloq::CloudSaveBridge::CallbackObjectName().ToUtf8().c_str());
+    const std::string folder = !cloudFolder.empty() ? cloudFolder : library.empty() ? std::string() : library + "/CloudKeyValueStore/accounts";
+    if (folder.empty() || !CloudKeyValueStoreOpen(folder.c_str(), "player"))
+        return; // no store, as on a device without a cloud account
+    if (!library.empty())
+        CloudKeyValueStore::SynchronizeDevice(library + "/CloudKeyValueStore/player.seen.json");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -640,6 +661,7 @@ int main(int argc, char** argv)
     engine.InitEngineNoGraphics(bundle.c_str());
     Trace("InitEngineGraphics");
     engine.InitEngineGraphics();
+    OpenCloudStore(options.cloudFolder);
     Trace("LoadFirstScene");
     engine.LoadFirstScene();
     if (g_Trace)
@@ -706,6 +728,7 @@ int main(int argc, char** argv)
     // The termination after a quit from inside a frame asks again; a frame after it runs nothing.
     engine.CleanupEngine();
     engine.PlayerLoopStep(false);
+    CloudKeyValueStoreClose();
     std::printf("frames: %lld, scene: %s, objects: %d, scripts: %d, device: %s, start-up: %.1f ms, mean frame: %.3f ms, frame hash: %s\n",
         static_cast<long long>(ran), summary.name.c_str(), summary.objects, summary.scripts, deviceName.c_str(), startup,
         ran > 0 ? loopTime / static_cast<double>(ran) : 0.0, hash);

@@ -91,4 +91,44 @@ TEST_F(CloudKeyValueStoreTest, ARemoteChangeEditsTheDocumentAndPostsTheExternalC
     EXPECT_EQ(g_CloudMessages, (std::vector<std::string>{"CloudCallbacks ExternalChange 0|save.QUJD|other.x", "CloudCallbacks ExternalChange 2"}));
     EXPECT_EQ(TakeCloudText("save"), "QUJD");
 }
+
+// Two devices that share an account in turn: each hears, when its store is set up, what the other
+// wrote since it last looked; its own writes and the changes it heard of are not reported again.
+TEST_F(CloudKeyValueStoreTest, ADeviceHearsWhatChangedElsewhereSinceItLastLooked)
+{
+    CloudKeyValueStore::SetMessageSink(&RecordCloudMessage, "CloudCallbacks");
+    const std::string cloud = m_Folder / "cloud";
+    const std::string copyA = m_Folder / "deviceA/cloud.json";
+    const std::string copyB = m_Folder / "deviceB/cloud.json";
+    auto setUp = [&cloud](const std::string& copy) {
+        g_CloudMessages.clear();
+        EXPECT_TRUE(CloudKeyValueStoreOpen(cloud.c_str(), "player"));
+        EXPECT_TRUE(CloudKeyValueStore::SynchronizeDevice(copy));
+    };
+    EXPECT_FALSE(CloudKeyValueStore::SynchronizeDevice(copyA)); // no store open
+
+    setUp(copyA); // an empty account: nothing to hear of
+    EXPECT_TRUE(g_CloudMessages.empty());
+    EXPECT_TRUE(CloudKeyValueStoreSetString("save", "QUJD"));
+    setUp(copyA);
+    EXPECT_TRUE(g_CloudMessages.empty()); // its own write
+
+    setUp(copyB); // the first look of a device with texts stored: the initial sync
+    EXPECT_EQ(g_CloudMessages, (std::vector<std::string>{"CloudCallbacks ExternalChange 1|save.QUJD"}));
+    EXPECT_TRUE(CloudKeyValueStoreSetString("save", "WFla"));
+    EXPECT_TRUE(CloudKeyValueStoreSetString("other", "x"));
+    setUp(copyB);
+    EXPECT_TRUE(g_CloudMessages.empty());
+
+    setUp(copyA); // B's two texts, as a change made elsewhere
+    EXPECT_EQ(g_CloudMessages, (std::vector<std::string>{"CloudCallbacks ExternalChange 0|other.x|save.WFla"}));
+    EXPECT_TRUE(CloudKeyValueStore::ApplyRemoteChange(CloudKeyValueStore::kServerChange, {{"save", "Wlla"}}));
+    setUp(copyA);
+    EXPECT_TRUE(g_CloudMessages.empty()); // heard of when it happened
+
+    // A copy that does not read counts as seen nothing: every text is reported again.
+    std::ofstream(copyB, std::ios::binary | std::ios::trunc) << "[";
+    setUp(copyB);
+    EXPECT_EQ(g_CloudMessages, (std::vector<std::string>{"CloudCallbacks ExternalChange 0|other.x|save.Wlla"}));
+}
 } // namespace

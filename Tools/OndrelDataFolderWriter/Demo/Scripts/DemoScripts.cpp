@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "Game/App/StringUtil.h"
 #include "Game/Json/JsonValue.h"
+#include "Game/Save/CloudSaveBridge.h"
 #include "Game/Util/Md5Digest.h"
 #include "Managed/OndrelEngine/CoreModule/AsyncOperation.h"
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
@@ -14,6 +16,7 @@
 #include "Managed/OndrelEngine/CoreModule/Time.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
 #include "Platform/ManagedRuntime/Enumerator.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
 
 MR_ASSEMBLY(Brelloq::Demo::kDemoAssembly);
 
@@ -213,6 +216,75 @@ void Courier::Start()
     })));
 }
 
+namespace
+{
+std::string LedgerProgress(mr::Ref<Ledger> ledger)
+{
+    return "lanterns lit " + std::to_string(ledger->m_Lit->get_IntValue()) + " in all, " +
+        std::to_string(static_cast<int32_t>(ledger->m_Lit->get_Own()->get_Value())) + " on this device, most runs on one device " +
+        std::to_string(ledger->m_MostRuns->get_Value());
+}
+
+// What the game does with a change another device made: merges the incoming data set (replaces
+// the local one when the account changed) and says which saved keys changed.
+void LedgerCloudChange(Brelloq::CloudChangeReason reason, mr::String value)
+{
+    using Brelloq::CloudChangeReason;
+    if (reason != CloudChangeReason::ServerChange && reason != CloudChangeReason::InitialSync && reason != CloudChangeReason::AccountChange)
+    {
+        OndrelEngine::Debug::LogError(mr::String::FromUtf8(("Ledger: the cloud store reports change " + std::to_string(static_cast<int>(reason))).c_str()));
+        return;
+    }
+    mr::String text;
+    try
+    {
+        text = Brelloq::StringUtil::FromBase64(value);
+    }
+    catch (const mr::MirrakExceptionWrapper& e)
+    {
+        if (!mr::As<System::FormatException>(mr::Ref<mr::Object>(e.Get())))
+            throw;
+        OndrelEngine::Debug::LogWarning(u"Ledger: the cloud's saved data is not base64; it is ignored"_ms);
+        return;
+    }
+    mr::Ref<Brelloq::SaveKeyList> keys = reason == CloudChangeReason::AccountChange ? Brelloq::SaveStore::ReplaceWithIncoming(text)
+                                                                                    : Brelloq::SaveStore::MergeIncoming(text);
+    std::string changed;
+    for (int32_t i = 0; i < keys->get_Count(); ++i)
+        changed += (i ? ", " : "") + keys->get_Item(i).ToUtf8();
+    static constexpr const char* kReasons[] = {"a server change", "the initial sync", "", "an account change"};
+    DemoLog(std::string("Ledger: ") + kReasons[static_cast<int>(reason)] + " from the cloud changed " + (changed.empty() ? "nothing" : changed));
+}
+} // namespace
+
+void Ledger::Awake()
+{
+    m_Lit = mr::New<Brelloq::SavedIntCounter>(u"demo.lanternsLit"_ms, 0, false);
+    m_Lit->set_IntValue(m_Lit->get_IntValue() + 1);
+    m_MostRuns = mr::New<Brelloq::SavedInt>(u"demo.mostRuns"_ms, Brelloq::MergeMode::KeepHighest, 0);
+    m_MostRuns->set_Value(static_cast<int32_t>(m_Lit->get_Own()->get_Value())); // taken only when higher
+    Brelloq::SaveStore::SaveAll();
+    DemoLog("Ledger: run " + std::to_string(static_cast<int32_t>(m_Lit->get_Own()->get_Value())) + " on this device; " + LedgerProgress(this));
+    if (!OndrelEngine::GameObject::Find(Brelloq::CloudSaveBridge::CallbackObjectName()))
+    {
+        Brelloq::CloudSaveBridge::CreateCallbackObject();
+        Brelloq::CloudSaveBridge::AddChangeHandler(mr::New<Brelloq::CloudChangeHandler>(
+            mr::FromLambda([](Brelloq::CloudChangeReason reason, mr::String value) { LedgerCloudChange(reason, value); })));
+    }
+}
+
+void Ledger::Update()
+{
+    if (++m_Updates != uploadAfter)
+        return;
+    Brelloq::SaveStore::SaveAll();
+    const bool sent = Brelloq::CloudSaveBridge::SetString(Brelloq::SaveTexts::SaveKey(), Brelloq::StringUtil::ToBase64(Brelloq::SaveStore::ToJsonText()));
+    if (sent)
+        Brelloq::SaveStore::SetDirty(false);
+    DemoLog(std::string("Ledger: ") + (sent ? "uploaded" : "not uploaded (no cloud store)") + " at update " + std::to_string(m_Updates) + "; " +
+        LedgerProgress(this));
+}
+
 mr::Ref<System::Collections::IEnumerator> Easel::Start()
 {
     return EaselSteps(mr::Ref<Easel>(this));
@@ -294,6 +366,18 @@ MR_DESCRIBE(Courier, c)
     MR_FIELD(c, m_Task, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
+    MR_METHOD(c, Update, mr::Private);
+}
+
+MR_DESCRIBE(Ledger, c)
+{
+    c.Name(kDemoAssembly, kDemoNamespace, "Ledger");
+    MR_FIELD(c, uploadAfter, mr::Public);
+    MR_FIELD(c, m_Updates, mr::Private);
+    MR_FIELD(c, m_Lit, mr::Private);
+    MR_FIELD(c, m_MostRuns, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Awake, mr::Private);
     MR_METHOD(c, Update, mr::Private);
 }
 

@@ -3,6 +3,7 @@
 // Debug.Log ("<Class>: ..."), which the end-to-end test reads from the player's log. Main thread.
 #pragma once
 
+#include "Game/Save/SavedValues.h"
 #include "Game/Singletons/Singleton.h"
 #include "Game/Tasks/Task.h"
 #include "Managed/OndrelEngine/CoreModule/Coroutines.h"
@@ -109,6 +110,24 @@ public:
     void Update() { ++m_Updates; }
     int32_t m_Updates;
     mr::Ref<Brelloq::Task> m_Task;
+};
+
+// The player's saved progress on every device of one cloud account: the lanterns lit (one a run),
+// a counter summed over the devices, and the most runs any one device made (the highest kept).
+// It hears through the cloud bridge's callback object what other devices saved, merges it, and
+// uploads its own data set after `uploadAfter` updates.
+class Ledger : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(Ledger, OndrelEngine::MonoBehaviour)
+public:
+    int32_t uploadAfter;
+
+    void ctor() { Base::ctor(); }
+    void Awake();
+    void Update();
+    int32_t m_Updates;
+    mr::Ref<Brelloq::SavedIntCounter> m_Lit;
+    mr::Ref<Brelloq::SavedInt> m_MostRuns;
 };
 
 // In the second scene: makes a small texture on the device the player draws with, samples it,
