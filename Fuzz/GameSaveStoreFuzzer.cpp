@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     catch (const mr::MirrakExceptionWrapper& e)
     {
         mr::Ref<mr::Object> failure(e.Get());
-        if (!mr::As<System::FormatException>(failure) && !mr::As<System::OverflowException>(failure))
+        if (!mr::As<System::FormatException>(failure) && !mr::As<System::OverflowException>(failure) &&
+            !mr::As<System::ArgumentOutOfRangeException>(failure))
             std::abort();
     }
     return 0;

@@ -93,7 +93,10 @@ mr::Ref<SaveKeyList> SaveStore::MergeIncoming(mr::String text)
     }
     catch (const mr::MirrakExceptionWrapper& e)
     {
-        if (!mr::As<System::FormatException>(mr::Ref<mr::Object>(e.Get())) && !mr::As<System::OverflowException>(mr::Ref<mr::Object>(e.Get())))
+        // Besides texts that do not read: a kind or mode without a member, which the record rule
+        // cannot compare.
+        mr::Ref<mr::Object> failure(e.Get());
+        if (!mr::As<System::FormatException>(failure) && !mr::As<System::OverflowException>(failure) && !mr::As<System::ArgumentOutOfRangeException>(failure))
             throw;
         OndrelEngine::Debug::LogWarning(mr::String::Concat(u"Incoming saved data could not be merged; the local data stays: "_ms, e.Get()->get_Message()));
         return mr::New<SaveKeyList>();

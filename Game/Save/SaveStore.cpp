@@ -101,6 +101,12 @@ void LogSaveWarning(mr::String message)
     OndrelEngine::Debug::LogWarning(message);
 }
 
+// A stored table that names a key twice: the later entry is kept, as a reader of the text would.
+void WarnDuplicateSaveKey(mr::String key)
+{
+    LogSaveWarning(mr::String::Concat(mr::String::Concat(u"Saved data holds the key "_ms, key), u" twice; the later entry is kept"_ms));
+}
+
 bool SameSaveText(mr::String a, mr::String b)
 {
     if (!a || !b)
@@ -412,10 +418,20 @@ mr::Ref<SaveDataSet> SaveDataSet::FromText(mr::String text)
     mr::Ref<JsonValue> counterTable = RequireSaveField(json, kSaveCountersField, kForm);
     if (recordTable->kind == JsonValueKind::Object)
         for (int32_t i = 0; i < recordTable->keys->get_Count(); ++i)
-            set->records->set_Item(UnescapeSaveText(recordTable->keys->get_Item(i)), CloudDataRecord::FromJson(recordTable->values->get_Item(i)));
+        {
+            const mr::String key = UnescapeSaveText(recordTable->keys->get_Item(i));
+            if (set->records->ContainsKey(key))
+                WarnDuplicateSaveKey(key);
+            set->records->set_Item(key, CloudDataRecord::FromJson(recordTable->values->get_Item(i)));
+        }
     if (counterTable->kind == JsonValueKind::Object)
         for (int32_t i = 0; i < counterTable->keys->get_Count(); ++i)
-            set->counters->set_Item(UnescapeSaveText(counterTable->keys->get_Item(i)), CounterRecord::FromJson(counterTable->values->get_Item(i)));
+        {
+            const mr::String key = UnescapeSaveText(counterTable->keys->get_Item(i));
+            if (set->counters->ContainsKey(key))
+                WarnDuplicateSaveKey(key);
+            set->counters->set_Item(key, CounterRecord::FromJson(counterTable->values->get_Item(i)));
+        }
     return set;
 }
 

@@ -229,6 +229,7 @@ public:
         mr::Ref<SaveDataSet> current;
         bool loaded;
         mr::Ref<SaveKeyList> uintMismatchWarned; // keys whose GetUInt met another kind
+        mr::Ref<SaveKeyList> unreadableWarned; // keys whose saved value's record did not read
     };
     MR_STATICS(Statics)
 public:
@@ -281,6 +282,10 @@ public:
     static mr::Ref<CounterEntryTable> GetCounterEntries(mr::String key);
     static void SetCounterEntries(mr::String key, mr::Ref<CounterEntryTable> table);
     static void ClearCounterEntries(mr::String key);
+
+    // One warning for a key whose stored record a saved value cannot read or write (another kind,
+    // or a text that does not parse): the value keeps what it holds and the record stays stored.
+    static void NoteUnreadableRecord(mr::String key, mr::String reason);
 
     // The current data set; an empty one is installed when there is none yet, so no operation
     // fails on a missing set.

@@ -49,6 +49,23 @@ mr::Ref<CounterRecord> FindCounterRecord(mr::String key)
 }
 } // namespace
 
+bool IsUnreadableSavedRecordError(const mr::MirrakExceptionWrapper& error)
+{
+    mr::Ref<mr::Object> failure(error.Get());
+    return mr::As<SavedKindMismatchError>(failure) || mr::As<System::FormatException>(failure) || mr::As<System::OverflowException>(failure);
+}
+
+void SaveStore::NoteUnreadableRecord(mr::String key, mr::String reason)
+{
+    if (!S().unreadableWarned)
+        S().unreadableWarned = mr::New<SaveKeyList>();
+    if (S().unreadableWarned->Contains(key))
+        return;
+    S().unreadableWarned->Add(key);
+    OndrelEngine::Debug::LogWarning(mr::String::Concat(mr::String::Concat(u"The saved record "_ms, key),
+        mr::String::Concat(u" cannot be used by its saved value, which keeps its value; the record stays stored: "_ms, reason)));
+}
+
 bool SaveStore::GetBool(mr::String key)
 {
     return SaveValueText::ToBool(TypedRecord(key, DataKind::Bool, u"bool")->get_Text());

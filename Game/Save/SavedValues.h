@@ -6,6 +6,7 @@
 
 #include "Game/Save/SavedValue.h"
 #include "Game/Save/SaveValueText.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
 
 namespace Brelloq
 {
@@ -14,6 +15,9 @@ class SavedKindMismatchError : public System::InvalidOperationException
 {
     MR_CLASS(SavedKindMismatchError, System::InvalidOperationException)
 };
+
+// A kind mismatch, or a stored text that does not read as the value's type.
+bool IsUnreadableSavedRecordError(const mr::MirrakExceptionWrapper& error);
 
 // The typed record accessors of the store by value type, and the text of a new record.
 template <class T>
@@ -54,11 +58,37 @@ public:
         this->Load();
     }
     // A key without record (the store's first load runs before the record exists) leaves the
-    // value as it is.
+    // value as it is; so does a stored record of another kind or with a text that does not parse
+    // (damaged or older saved data), noted once, so that such a record never stops a load.
     void Load() override
     {
-        if (SaveStore::Current()->records->ContainsKey(this->key))
+        if (!SaveStore::Current()->records->ContainsKey(this->key))
+            return;
+        try
+        {
             SavedValue<T>::Load();
+        }
+        catch (const mr::MirrakExceptionWrapper& e)
+        {
+            if (!IsUnreadableSavedRecordError(e))
+                throw;
+            SaveStore::NoteUnreadableRecord(this->key, e.Get()->get_Message());
+        }
+    }
+    // A stored record of another kind is left as it is (noted once), so that it is not lost and
+    // does not stop every later save of the whole set.
+    void Save() override
+    {
+        try
+        {
+            SavedValue<T>::Save();
+        }
+        catch (const mr::MirrakExceptionWrapper& e)
+        {
+            if (!mr::As<SavedKindMismatchError>(mr::Ref<mr::Object>(e.Get())))
+                throw;
+            SaveStore::NoteUnreadableRecord(this->key, e.Get()->get_Message());
+        }
     }
 };
 

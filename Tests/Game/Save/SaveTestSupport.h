@@ -41,6 +41,7 @@ inline void ForgetSaveStore()
     statics.current = nullptr;
     statics.loaded = false;
     statics.uintMismatchWarned = nullptr;
+    statics.unreadableWarned = nullptr;
     Brelloq::SavedCounter::StaticsStorage().deviceId = nullptr;
 }
 
