@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try
     {
         mr::Ref<Brelloq::SaveDataSet> incoming = Brelloq::SaveDataSet::FromText(text);
-        mr::Ref<Brelloq::SaveDataSet> local = GameSaveFuzzLocalSet()->Copy();
+        mr::Ref<Brelloq::SaveDataSet> local = GameSaveFuzzLocalSet();
         local->Merge(incoming);
         local->ToJson()->Print(false);
         // What was merged writes a text that reads again.

@@ -1,9 +1,12 @@
-// The save store's stored text of a data set of 500 records and 20 counters of 8 devices (the
-// JSON tree, its compact text and base64, which a persisting save writes) and the merge of the
-// same set with 50 changed records (read the incoming text, copy the local set, merge), beside
-// RapidJSON building and writing the same content, and parsing it and comparing it member-wise,
-// in the same program.
+// The save store's stored entry of a data set of 500 records and 20 counters of 8 devices (its
+// compact JSON text and that text's base64, which a persisting save writes) and the merge of the
+// same set with 50 changed records (read the incoming text, decide and merge into the local set),
+// beside RapidJSON writing the same content and encoding it as base64, and parsing it and
+// comparing it member-wise, in the same program. A clean save is also measured: it writes and
+// allocates nothing.
 #include <benchmark/benchmark.h>
+
+#include <gc/gc.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -13,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Benchmarks/Support/AllocationCounters.h"
 #include "Game/App/StringUtil.h"
 #include "Game/Save/SaveStore.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
@@ -58,7 +62,7 @@ void BM_SaveStoredText500Records_Engine(benchmark::State& state)
     mr::Ref<SaveDataSet> set = SaveBenchSet(false);
     for (auto _ : state)
     {
-        mr::String stored = StringUtil::ToBase64(set->ToJson()->Print(false));
+        mr::String stored = StringUtil::ToBase64(set->ToText());
         benchmark::DoNotOptimize(stored.ObjectStart());
     }
 }
@@ -68,16 +72,58 @@ void BM_SaveMerge50Changed_Engine(benchmark::State& state)
 {
     ConsoleCapture quiet;
     ScriptHarness::Harness harness({"Game.dll"});
-    mr::Ref<SaveDataSet> local = SaveBenchSet(false);
-    const mr::String incoming = SaveBenchSet(true)->ToJson()->Print(false);
+    const mr::String incoming = SaveBenchSet(true)->ToText();
     for (auto _ : state)
     {
-        mr::Ref<SaveKeyList> changed = local->Copy()->Merge(SaveDataSet::FromText(incoming));
+        // The merge changes the local set: each pass meets a fresh one.
+        state.PauseTiming();
+        mr::Ref<SaveDataSet> local = SaveBenchSet(false);
+        state.ResumeTiming();
+        mr::Ref<SaveKeyList> changed = local->Merge(SaveDataSet::FromText(incoming));
         if (changed->get_Count() != 50)
             state.SkipWithError("the merge did not see the 50 changed records");
     }
 }
 BENCHMARK(BM_SaveMerge50Changed_Engine)->Unit(benchmark::kMicrosecond);
+
+// A save with nothing registered and a clean set: it writes nothing and allocates nothing, neither
+// engine memory nor collected objects (the counters per save; a save that allocates fails).
+void BM_SaveAllClean_Engine(benchmark::State& state)
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness({"Game.dll"});
+    SaveStore::SaveAll(); // the registry and the empty set are made once
+    // Counted over a batch of saves outside the timed loop, where nothing else runs between them.
+    constexpr int kCountedSaves = 10000;
+    const int64_t engineBefore = EngineAllocations();
+    const size_t collectedBefore = GC_get_total_bytes();
+    for (int i = 0; i < kCountedSaves; ++i)
+        SaveStore::SaveAll();
+    const int64_t engineAllocations = EngineAllocations() - engineBefore;
+    const size_t collectedBytes = GC_get_total_bytes() - collectedBefore;
+    for (auto _ : state)
+        SaveStore::SaveAll();
+    state.counters["collector bytes/save"] = static_cast<double>(collectedBytes) / kCountedSaves;
+    state.counters["engine allocations/save"] = static_cast<double>(engineAllocations) / kCountedSaves;
+    if (collectedBytes != 0 || engineAllocations != 0)
+        state.SkipWithError("a clean save allocated");
+    SaveStore::StaticsStorage() = {};
+}
+BENCHMARK(BM_SaveAllClean_Engine);
+
+// The same check in plain C++: an empty registry walked and a clean flag read.
+void BM_SaveAllClean_Baseline(benchmark::State& state)
+{
+    std::unordered_map<std::string, void (*)()> registry;
+    bool dirty = false;
+    for (auto _ : state)
+    {
+        for (auto& [key, save] : registry)
+            save();
+        benchmark::DoNotOptimize(dirty);
+    }
+}
+BENCHMARK(BM_SaveAllClean_Baseline);
 
 // The same content as plain UTF-8 JSON: build and write with RapidJSON.
 void WriteSaveBenchRapid(rapidjson::Writer<rapidjson::StringBuffer>& writer, bool changed)
@@ -138,19 +184,48 @@ void WriteSaveBenchRapid(rapidjson::Writer<rapidjson::StringBuffer>& writer, boo
     writer.EndObject();
 }
 
-void BM_SaveStoredText500Records_RapidJson(benchmark::State& state)
+// Standard base64 with padding, as the stored entry holds it.
+std::string SaveBenchBase64(std::string_view bytes)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    char* to = out.data();
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3, to += 4)
+    {
+        const uint32_t n = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
+        to[0] = kAlphabet[n >> 18];
+        to[1] = kAlphabet[(n >> 12) & 63];
+        to[2] = kAlphabet[(n >> 6) & 63];
+        to[3] = kAlphabet[n & 63];
+    }
+    if (i < bytes.size())
+    {
+        const bool two = i + 1 < bytes.size();
+        const uint32_t n = (uint32_t(in[i]) << 16) | (two ? uint32_t(in[i + 1]) << 8 : 0u);
+        to[0] = kAlphabet[n >> 18];
+        to[1] = kAlphabet[(n >> 12) & 63];
+        if (two)
+            to[2] = kAlphabet[(n >> 6) & 63];
+    }
+    return out;
+}
+
+void BM_SaveStoredText500Records_BaselineRapidJson(benchmark::State& state)
 {
     for (auto _ : state)
     {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         WriteSaveBenchRapid(writer, false);
-        benchmark::DoNotOptimize(buffer.GetString());
+        std::string stored = SaveBenchBase64(std::string_view(buffer.GetString(), buffer.GetSize()));
+        benchmark::DoNotOptimize(stored.data());
     }
 }
-BENCHMARK(BM_SaveStoredText500Records_RapidJson)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveStoredText500Records_BaselineRapidJson)->Unit(benchmark::kMicrosecond);
 
-void BM_SaveMerge50Changed_RapidJson(benchmark::State& state)
+void BM_SaveMerge50Changed_BaselineRapidJson(benchmark::State& state)
 {
     rapidjson::StringBuffer localBuffer;
     rapidjson::Writer<rapidjson::StringBuffer> localWriter(localBuffer);
@@ -183,5 +258,5 @@ void BM_SaveMerge50Changed_RapidJson(benchmark::State& state)
             state.SkipWithError("the compare did not see the 50 changed records");
     }
 }
-BENCHMARK(BM_SaveMerge50Changed_RapidJson)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveMerge50Changed_BaselineRapidJson)->Unit(benchmark::kMicrosecond);
 } // namespace

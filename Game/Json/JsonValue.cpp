@@ -684,6 +684,16 @@ void JsonValue::JsonValueParse(mr::Ref<JsonValue> target, mr::String json, int32
     ReadJsonText(target.operator->(), json.View(), maxDepth, storeRaw, strict, 0, report);
 }
 
+void JsonValue::AppendNumberText(std::u16string& buffer, float value)
+{
+    AppendJsonNumber(buffer, value);
+}
+
+bool JsonValue::ReadNumberText(std::u16string_view text, float& value)
+{
+    return mr::ParseSingleText(text, kJsonNumberStyles, value) == mr::ParseStatus::kOk && std::isfinite(value);
+}
+
 void JsonValue::JsonValuePrint(JsonValue* value, int32_t depth, std::u16string& buffer, bool pretty)
 {
     if (depth > kMaxDepth)

@@ -144,6 +144,10 @@ public:
     static void JsonValueParse(mr::Ref<JsonValue> target, mr::String json, int32_t maxDepth, bool storeRaw, bool strict);
     // Appends the value's text; values deeper than kMaxDepth write nothing.
     static void JsonValuePrint(JsonValue* value, int32_t depth, std::u16string& buffer, bool pretty);
+    // Appends a number as the writer prints it, and reads a number piece as the reader does (true
+    // only for a finite number), for writers and readers of the same texts without a tree.
+    static void AppendNumberText(std::u16string& buffer, float value);
+    static bool ReadNumberText(std::u16string_view text, float& value);
 
 private:
     using DictionaryMaker = mr::Ref<mr::Object> (*)(mr::Ref<JsonValue>);

@@ -80,16 +80,12 @@ mr::Ref<CloudDataRecord> RecordMerge::Pick(mr::Ref<CloudDataRecord> local, mr::R
 
 mr::Ref<SaveKeyList> SaveStore::MergeIncoming(mr::String text)
 {
-    mr::Ref<SaveDataSet> incoming;
-    mr::Ref<SaveDataSet> merged;
     mr::Ref<SaveKeyList> changed;
     try
     {
-        incoming = SaveDataSet::FromText(text);
-        // Merged into a copy, installed only when the whole pass succeeded, so a record that does
-        // not read leaves the local set as it was.
-        merged = Current()->Copy();
-        changed = merged->Merge(incoming);
+        // The merge decides every record before it changes one, so a record that does not read
+        // leaves the local set as it was.
+        changed = Current()->Merge(SaveDataSet::FromText(text));
     }
     catch (const mr::MirrakExceptionWrapper& e)
     {
@@ -103,7 +99,6 @@ mr::Ref<SaveKeyList> SaveStore::MergeIncoming(mr::String text)
     }
     if (changed->get_Count() == 0)
         return changed;
-    S().current = merged;
     LoadAll();
     SaveAll();
     return changed;

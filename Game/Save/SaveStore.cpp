@@ -407,12 +407,155 @@ void SaveDataSet::ctor()
     counters = mr::New<CounterTable>();
 }
 
+namespace
+{
+// The stored text in the one form ToText writes (no white space, no backslash, the fields in
+// their order, numbers the reader takes as finite), read without building the JSON tree. It gives
+// the set the general reader would; any other text yields null and the general reader takes it.
+class SaveCanonicalReader
+{
+public:
+    explicit SaveCanonicalReader(std::u16string_view text) : m_Text(text) {}
+
+    mr::Ref<SaveDataSet> Read()
+    {
+        if (m_Text.find(u'\\') != std::u16string_view::npos)
+            return nullptr;
+        mr::Ref<SaveDataSet> set = mr::New<SaveDataSet>();
+        if (!Word(u"{\"d\":{") || !Table([&] { return ReadRecord(set.get()); }) || !Word(u",\"c\":{") ||
+            !Table([&] { return ReadCounter(set.get()); }) || !Word(u"}") || m_At != m_Text.size())
+            return nullptr;
+        return set;
+    }
+
+private:
+    bool Word(std::u16string_view word)
+    {
+        if (m_Text.substr(m_At, word.size()) != word)
+            return false;
+        m_At += word.size();
+        return true;
+    }
+    bool Quoted(std::u16string_view& out)
+    {
+        if (m_At >= m_Text.size() || m_Text[m_At] != u'"')
+            return false;
+        const size_t end = m_Text.find(u'"', m_At + 1);
+        if (end == std::u16string_view::npos)
+            return false;
+        out = m_Text.substr(m_At + 1, end - m_At - 1);
+        m_At = end + 1;
+        return true;
+    }
+    bool Number(float& value)
+    {
+        size_t end = m_At;
+        while (end < m_Text.size() && m_Text[end] != u',' && m_Text[end] != u'}')
+            ++end;
+        if (!JsonValue::ReadNumberText(m_Text.substr(m_At, end - m_At), value))
+            return false;
+        m_At = end;
+        return true;
+    }
+    // A kind or mode number: a whole number in the 16-bit range reads as it is.
+    bool Small(int16_t& value)
+    {
+        float number = 0.0f;
+        if (!Number(number) || number != static_cast<float>(static_cast<int32_t>(number)) || number < -32768.0f || number > 32767.0f)
+            return false;
+        value = static_cast<int16_t>(number);
+        return true;
+    }
+    // The members of an object whose opening brace has been read, up to its closing one.
+    template <class ReadMember>
+    bool Table(ReadMember readMember)
+    {
+        if (Word(u"}"))
+            return true;
+        for (;;)
+        {
+            if (!readMember())
+                return false;
+            if (Word(u"}"))
+                return true;
+            if (!Word(u","))
+                return false;
+        }
+    }
+    bool ReadRecord(SaveDataSet* set)
+    {
+        std::u16string_view key, value, time;
+        int16_t kind = 0, mode = 0;
+        if (!Quoted(key) || !Word(u":{\"v\":") || !Quoted(value) || !Word(u",\"m\":{\"k\":") || !Small(kind) || !Word(u",\"o\":") || !Small(mode))
+            return false;
+        mr::Ref<RecordMeta> meta = mr::New<RecordMeta>();
+        meta->kind = static_cast<DataKind>(kind);
+        meta->mode = static_cast<MergeMode>(mode);
+        if (Word(u",\"t\":"))
+        {
+            if (!Quoted(time) || time.empty() || time.size() > 24)
+                return false;
+            char digits[24];
+            for (size_t i = 0; i < time.size(); ++i)
+            {
+                if (time[i] > 0x7F)
+                    return false;
+                digits[i] = static_cast<char>(time[i]);
+            }
+            int64_t binary = 0;
+            const auto result = std::from_chars(digits, digits + time.size(), binary);
+            if (result.ec != std::errc() || result.ptr != digits + time.size())
+                return false;
+            meta->timestamp = System::DateTime::FromBinary(binary);
+        }
+        if (!Word(u"}}"))
+            return false;
+        const mr::String name = SaveText(key);
+        if (set->records->ContainsKey(name))
+            return false;
+        set->records->set_Item(name, mr::New<CloudDataRecord>(SaveText(value), meta));
+        return true;
+    }
+    bool ReadCounter(SaveDataSet* set)
+    {
+        std::u16string_view key, id;
+        if (!Quoted(key) || !Word(u":{\"d\":") || !Quoted(id) || !Word(u",\"k\":{"))
+            return false;
+        mr::Ref<CounterRecord> counter = mr::New<CounterRecord>(SaveText(id));
+        CounterEntryTable* entries = counter->entries.get();
+        const bool read = Table([&] {
+            std::u16string_view device;
+            float added = 0.0f, removed = 0.0f;
+            if (!Quoted(device) || !Word(u":{\"a\":") || !Number(added) || !Word(u",\"r\":") || !Number(removed) || !Word(u"}"))
+                return false;
+            const mr::String name = SaveText(device);
+            if (entries->ContainsKey(name))
+                return false;
+            entries->set_Item(name, mr::New<CounterEntry>(added, removed));
+            return true;
+        });
+        if (!read || !Word(u"}"))
+            return false;
+        const mr::String name = SaveText(key);
+        if (set->counters->ContainsKey(name))
+            return false;
+        set->counters->set_Item(name, counter);
+        return true;
+    }
+
+    std::u16string_view m_Text;
+    size_t m_At = 0;
+};
+} // namespace
+
 mr::Ref<SaveDataSet> SaveDataSet::FromText(mr::String text)
 {
     static constexpr const char16_t* kForm = u"data set";
-    mr::Ref<SaveDataSet> set = mr::New<SaveDataSet>();
     if (mr::String::IsNullOrEmpty(text))
-        return set;
+        return mr::New<SaveDataSet>();
+    if (mr::Ref<SaveDataSet> canonical = SaveCanonicalReader(text.View()).Read())
+        return canonical;
+    mr::Ref<SaveDataSet> set = mr::New<SaveDataSet>();
     mr::Ref<JsonValue> json = JsonValue::Create(text);
     mr::Ref<JsonValue> recordTable = RequireSaveField(json, kSaveRecordsField, kForm);
     mr::Ref<JsonValue> counterTable = RequireSaveField(json, kSaveCountersField, kForm);
@@ -449,57 +592,116 @@ mr::Ref<JsonValue> SaveDataSet::ToJson()
     return json;
 }
 
-mr::Ref<SaveDataSet> SaveDataSet::Copy()
+namespace
 {
-    mr::Ref<SaveDataSet> copy = mr::New<SaveDataSet>();
-    copy->isDirty = isDirty;
+// A stored text between quotes, escaped as EscapeSaveText does.
+void AppendSaveString(std::u16string& out, mr::String text)
+{
+    out.push_back(u'"');
+    if (text)
+        for (char16_t c : text.View())
+        {
+            if (c == u'"' || c == u'\\')
+                out.push_back(u'\\');
+            out.push_back(c);
+        }
+    out.push_back(u'"');
+}
+
+void AppendSaveMeta(std::u16string& out, RecordMeta* meta)
+{
+    out.append(u"{\"k\":");
+    JsonValue::AppendNumberText(out, static_cast<float>(static_cast<int32_t>(meta->kind)));
+    out.append(u",\"o\":");
+    JsonValue::AppendNumberText(out, static_cast<float>(static_cast<int32_t>(meta->mode)));
+    if (meta->mode == MergeMode::KeepNewest)
+    {
+        out.append(u",\"t\":\"");
+        char digits[32];
+        const auto written = std::to_chars(digits, digits + sizeof digits, System::DateTime::ToBinary(meta->timestamp));
+        out.append(digits, written.ptr);
+        out.push_back(u'"');
+    }
+    out.push_back(u'}');
+}
+} // namespace
+
+mr::String SaveDataSet::ToText()
+{
+    // One buffer for every save (main thread only); a very large one is given back afterwards.
+    static std::u16string s_Buffer;
+    std::u16string& out = s_Buffer;
+    out.clear();
+    out.append(u"{\"d\":{");
+    bool first = true;
     for (auto pair : *records.operator->())
     {
-        mr::Ref<RecordMeta> meta;
+        if (!first)
+            out.push_back(u',');
+        first = false;
+        AppendSaveString(out, pair.key);
+        out.append(u":{\"v\":");
+        AppendSaveString(out, pair.value->get_Text());
+        out.append(u",\"m\":");
         if (pair.value->meta)
-        {
-            meta = mr::New<RecordMeta>();
-            meta->kind = pair.value->meta->kind;
-            meta->mode = pair.value->meta->mode;
-            meta->timestamp = pair.value->meta->timestamp;
-        }
-        copy->records->set_Item(pair.key, mr::New<CloudDataRecord>(pair.value->text, meta));
+            AppendSaveMeta(out, pair.value->meta.get());
+        else
+            AppendSaveMeta(out, mr::New<RecordMeta>(DataKind::Text, MergeMode::KeepNewest).get());
+        out.push_back(u'}');
     }
+    out.append(u"},\"c\":{");
+    first = true;
     for (auto pair : *counters.operator->())
     {
-        mr::Ref<CounterRecord> counter = mr::New<CounterRecord>(pair.value->id);
+        if (!first)
+            out.push_back(u',');
+        first = false;
+        AppendSaveString(out, pair.key);
+        out.append(u":{\"d\":");
+        AppendSaveString(out, pair.value->id ? pair.value->id : mr::String::Empty());
+        out.append(u",\"k\":{");
         if (pair.value->entries)
         {
+            bool firstEntry = true;
             for (auto entry : *pair.value->entries.operator->())
-                counter->entries->set_Item(entry.key, mr::New<CounterEntry>(entry.value->added, entry.value->removed));
+            {
+                if (!firstEntry)
+                    out.push_back(u',');
+                firstEntry = false;
+                AppendSaveString(out, entry.key);
+                out.append(u":{\"a\":");
+                JsonValue::AppendNumberText(out, entry.value->added);
+                out.append(u",\"r\":");
+                JsonValue::AppendNumberText(out, entry.value->removed);
+                out.push_back(u'}');
+            }
         }
-        else
-        {
-            counter->entries = nullptr;
-        }
-        copy->counters->set_Item(pair.key, counter);
+        out.append(u"}}");
     }
-    return copy;
+    out.append(u"}}");
+    mr::String text = SaveText(std::u16string_view(out));
+    if (out.capacity() > (1u << 20))
+        std::u16string().swap(out);
+    return text;
 }
 
 mr::Ref<SaveKeyList> SaveDataSet::Merge(mr::Ref<SaveDataSet> incoming)
 {
+    // Every record's survivor is chosen before any record changes, so that a record the rule
+    // cannot compare (a text that does not read) leaves this set as it was. A survivor other than
+    // the local record is the incoming one.
     mr::Ref<SaveKeyList> changed = mr::New<SaveKeyList>();
     for (auto pair : *incoming->records.operator->())
     {
         mr::Ref<CloudDataRecord> local;
-        if (records->TryGetValue(pair.key, local))
-        {
-            mr::Ref<CloudDataRecord> survivor = RecordMerge::Pick(local, pair.value);
-            if (survivor->Equals(local))
-                continue;
-            records->set_Item(pair.key, survivor);
-        }
-        else
-        {
-            records->set_Item(pair.key, pair.value);
-        }
+        if (records->TryGetValue(pair.key, local) && RecordMerge::Pick(local, pair.value)->Equals(local))
+            continue;
         changed->Add(pair.key);
+    }
+    for (int32_t i = 0; i < changed->get_Count(); ++i)
+    {
+        const mr::String key = changed->get_Item(i);
+        records->set_Item(key, incoming->records->get_Item(key));
     }
     for (auto pair : *incoming->counters.operator->())
     {
@@ -693,7 +895,7 @@ void SaveStore::SetDirty(bool value)
 
 mr::String SaveStore::ToJsonText()
 {
-    return Current()->ToJson()->Print(false);
+    return Current()->ToText();
 }
 
 bool SaveStore::LooksLikeJson(mr::String text)

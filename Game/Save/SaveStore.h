@@ -183,8 +183,8 @@ public:
     // SaveFormatException naming the form that lacks a field.
     static mr::Ref<SaveDataSet> FromText(mr::String text);
     mr::Ref<JsonValue> ToJson();
-    // A copy deep enough that merging into it leaves this set untouched.
-    mr::Ref<SaveDataSet> Copy();
+    // The compact text of ToJson, written straight from the set (no tree is built).
+    mr::String ToText();
 
     // Merges the incoming set into this one; the keys that changed, records first.
     mr::Ref<SaveKeyList> Merge(mr::Ref<SaveDataSet> incoming);

@@ -1,6 +1,7 @@
 // The save store: what a stored preferences entry loads as (absent, plain JSON, base64, garbage,
 // not a data set, escaped and older unescaped texts), what a save writes, and the data-set
 // operations and stored forms.
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +97,59 @@ TEST_F(SaveStoreTest, QuotesAndBackslashesInTextsAndKeysSurviveASaveAndARestart)
     EXPECT_EQ(loaded->id.ToUtf8(), "count\"er");
     EXPECT_EQ(loaded->entries->get_Item(Text("device\\"))->removed, -1.0f);
     EXPECT_EQ(CountLogOfType(LogType_Warning), 0);
+}
+
+// The stored text is written straight from the set; it is the text of the set's JSON tree, also
+// for escapes, missing parts, empty tables and numbers of every size.
+TEST_F(SaveStoreTest, TheStoredTextIsTheTextOfTheSetsTree)
+{
+    mr::Ref<Brelloq::SaveDataSet> set = mr::New<Brelloq::SaveDataSet>();
+    EXPECT_EQ(set->ToText().ToUtf8(), set->ToJson()->Print(false).ToUtf8());
+    set->records->set_Item(Text("q\"k\\"), mr::New<CloudDataRecord>(Text("say \"hi\" \\"), mr::New<RecordMeta>(DataKind::Text, MergeMode::KeepNewest)));
+    set->records->set_Item(Text("score"), mr::New<CloudDataRecord>(Text("12"), mr::New<RecordMeta>(DataKind::Int, MergeMode::KeepHighest)));
+    set->records->set_Item(Text("bare"), mr::New<CloudDataRecord>(mr::String(), nullptr));
+    mr::Ref<RecordMeta> odd = mr::New<RecordMeta>(static_cast<DataKind>(-300), static_cast<MergeMode>(12345));
+    set->records->set_Item(Text("odd"), mr::New<CloudDataRecord>(Text(""), odd));
+    mr::Ref<CounterRecord> counter = mr::New<CounterRecord>(Text("co\"ins"));
+    counter->entries->set_Item(Text("dev\\"), mr::New<Brelloq::CounterEntry>(1234567.9f, -0.000123f));
+    counter->entries->set_Item(Text("big"), mr::New<Brelloq::CounterEntry>(3.4e38f, -1e-30f));
+    counter->entries->set_Item(Text("inf"), mr::New<Brelloq::CounterEntry>(std::numeric_limits<float>::infinity(), 0.0f));
+    set->counters->set_Item(Text("coins"), counter);
+    mr::Ref<CounterRecord> bare = mr::New<CounterRecord>();
+    bare->entries = nullptr;
+    set->counters->set_Item(Text("bare"), bare);
+    set->counters->set_Item(Text("empty"), mr::New<CounterRecord>(Text("empty")));
+    EXPECT_EQ(set->ToText().ToUtf8(), set->ToJson()->Print(false).ToUtf8());
+}
+
+// Stored texts in the form the store writes are read without the JSON tree: each reads as the
+// same text does through the general reader (a leading space sends it there).
+TEST_F(SaveStoreTest, TextsInTheWrittenFormReadAsTheGeneralReaderReadsThem)
+{
+    const std::string texts[] = {
+        R"({"d":{},"c":{}})",
+        R"({"d":{"score":{"v":"12","m":{"k":3,"o":1}},"name":{"v":"Wren, {of} the [harbour]","m":{"k":4,"o":0,"t":"635397120000000000"}},)"
+        R"("when":{"v":"","m":{"k":6,"o":0,"t":"5249186018427387904"}},"odd":{"v":"x","m":{"k":-300,"o":12345,"t":"7"}},"real":{"v":"1","m":{"k":3.0,"o":-0}}},)"
+        R"("c":{"coins":{"d":"coins","k":{"dev":{"a":1234568,"r":-0.000123},"big":{"a":3.4E+38,"r":-1E-30}}},"none":{"d":"","k":{}}}})",
+        // Forms the general reader alone takes (or refuses), so both give its result.
+        R"({"d":{"a":{"v":"1","m":{"k":3.5,"o":1}},"a":{"v":"2","m":{"k":3,"o":1}}},"c":{}})",
+        R"({"d":{},"c":{"n":{"d":"n","k":{"x":{"a":1e39,"r":0},"x":{"a":2,"r":Infinity}}}}})",
+        R"({"d":{"t":{"v":"1","m":{"k":3,"o":0,"t":"+5"}}},"c":{}})",
+        R"({"d":{"t":{"v":1,"m":{"k":"Int","o":"KeepHighest"}}},"c":{},"x":1})",
+    };
+    auto read = [](const std::string& text) {
+        try
+        {
+            return Brelloq::SaveDataSet::FromText(Text(text))->ToText().ToUtf8();
+        }
+        catch (const mr::MirrakExceptionWrapper& e)
+        {
+            return "error: " + e.Get()->get_Message().ToUtf8();
+        }
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(read(text), read(" " + text)) << text;
+    EXPECT_EQ(read(texts[1]).substr(0, 40), texts[1].substr(0, 40));
 }
 
 TEST_F(SaveStoreTest, ASaveWritesOnlyWhenTheSetIsDirtyAndStampsOnlyChangedTexts)
