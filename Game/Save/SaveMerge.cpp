@@ -138,9 +138,36 @@ mr::Ref<SaveKeyList> SaveStore::ReplaceWithIncoming(mr::String text)
             mr::String::Concat(pair.key, u"; it keeps its current value"_ms)));
     }
     S().current = incoming;
+    // Each registered value starts from its default, so that its merge rule does not keep the
+    // previous data's value against the incoming one; the default its reset writes is then taken
+    // back out of the set, so that the incoming data, not the default, is what the value loads and
+    // what is saved.
     for (auto pair : *Registry().operator->())
-        if (!kept->Contains(pair.key))
-            pair.value->Reset();
+    {
+        if (kept->Contains(pair.key))
+            continue;
+        mr::Ref<CloudDataRecord> record;
+        mr::Ref<CounterRecord> counter;
+        mr::String text;
+        System::DateTime timestamp;
+        mr::Ref<CounterEntryTable> entries;
+        if (incoming->records->TryGetValue(pair.key, record))
+        {
+            text = record->text;
+            timestamp = record->meta ? record->meta->timestamp : System::DateTime();
+        }
+        else if (incoming->counters->TryGetValue(pair.key, counter))
+            entries = counter->entries;
+        pair.value->Reset();
+        if (record)
+        {
+            record->text = text;
+            if (record->meta)
+                record->meta->timestamp = timestamp;
+        }
+        else if (counter)
+            counter->entries = entries;
+    }
     LoadAll();
     SaveAll();
     return AllKeys();

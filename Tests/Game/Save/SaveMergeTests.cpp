@@ -115,6 +115,14 @@ TEST_F(SaveMergeTest, MergingReportsWhatChangedAndSavesOnlyThen)
     wrongId->counters->set_Item(Text("coins"), stranger);
     EXPECT_EQ(Keys(SaveStore::MergeIncoming(wrongId->ToJson()->Print(false))), std::vector<std::string>{});
     EXPECT_EQ(CountLogOfType(LogType_Error), 1);
+
+    // A local counter without a table takes the incoming one as its own.
+    mr::Ref<CounterRecord> tableless = mr::New<CounterRecord>(Text("gems"));
+    tableless->entries = nullptr;
+    mr::Ref<CounterRecord> incomingGems = mr::New<CounterRecord>(Text("gems"));
+    incomingGems->entries->set_Item(Text("B"), mr::New<CounterEntry>(2.0f, 0.0f));
+    EXPECT_TRUE(tableless->MergeFrom(incomingGems));
+    EXPECT_EQ(tableless->entries.get(), incomingGems->entries.get());
 }
 
 TEST_F(SaveMergeTest, AnUnreadableRecordLeavesTheWholeLocalSetAsItWas)
@@ -135,21 +143,42 @@ TEST_F(SaveMergeTest, AnUnreadableRecordLeavesTheWholeLocalSetAsItWas)
         EXPECT_EQ(Keys(SaveStore::MergeIncoming(Text(text))), std::vector<std::string>{}) << text;
 }
 
-TEST_F(SaveMergeTest, ReplacingKeepsRegisteredValuesTheIncomingDataLacks)
+// The data of another account replaces the local data: registered values take the incoming
+// values (from their defaults, so a higher local score does not survive), the incoming records
+// and counters are saved as they came, and a registered value the incoming data lacks keeps its
+// current value.
+TEST_F(SaveMergeTest, ReplacingTakesTheIncomingValuesAndKeepsThoseItLacks)
 {
     mr::Ref<SavedInt> score = mr::New<SavedInt>(Text("score"), MergeMode::KeepHighest, 40, 0);
+    mr::Ref<SavedInt> best = mr::New<SavedInt>(Text("best"), MergeMode::KeepHighest, 90, 0);
     mr::Ref<SavedText> name = mr::New<SavedText>(Text("name"), MergeMode::KeepNewest, Text("local"));
+    mr::Ref<SavedIntCounter> coins = mr::New<SavedIntCounter>(Text("coins"), 0, false);
+    coins->set_IntValue(5);
+    SaveStore::SaveAll();
     mr::Ref<SaveDataSet> incoming = mr::New<SaveDataSet>();
-    incoming->records->set_Item(Text("name"), Record("remote", DataKind::Text, MergeMode::KeepNewest));
+    incoming->records->set_Item(Text("name"), Record("remote", DataKind::Text, MergeMode::KeepNewest, 77));
+    incoming->records->set_Item(Text("best"), Record("12", DataKind::Int, MergeMode::KeepHighest));
     incoming->records->set_Item(Text("extra"), Record("x", DataKind::Text, MergeMode::KeepNewest));
-    EXPECT_EQ(Keys(SaveStore::ReplaceWithIncoming(incoming->ToJson()->Print(false))), (std::vector<std::string>{"name", "extra", "score"}));
-    // Registered values present in the incoming data are reset to their defaults (the replace
-    // starts the new data from defaults); records nobody registered stay as they came.
-    EXPECT_EQ(name->value.ToUtf8(), "local");
+    mr::Ref<CounterRecord> theirs = mr::New<CounterRecord>(Text("coins"));
+    theirs->entries->set_Item(Text("other device"), mr::New<CounterEntry>(7.0f, -2.0f));
+    incoming->counters->set_Item(Text("coins"), theirs);
+    EXPECT_EQ(Keys(SaveStore::ReplaceWithIncoming(incoming->ToJson()->Print(false))),
+        (std::vector<std::string>{"name", "best", "extra", "score", "coins"}));
+    EXPECT_EQ(name->value.ToUtf8(), "remote");
+    EXPECT_EQ(SaveStore::Current()->records->get_Item(Text("name"))->meta->timestamp.Ticks(), 77);
+    EXPECT_EQ(best->value, 12);
+    EXPECT_EQ(coins->get_IntValue(), 5);
+    EXPECT_EQ(coins->get_Own()->get_Value(), 0.0f);
     EXPECT_EQ(SaveStore::GetText(Text("extra")).ToUtf8(), "x");
     EXPECT_EQ(score->value, 40);
     EXPECT_EQ(SaveStore::GetInt(Text("score")), 40);
-    EXPECT_TRUE(HasEntry());
     EXPECT_EQ(CountLogOfType(LogType_Warning), 1);
+
+    // What was saved is the incoming data, and reads so after a restart.
+    Restart();
+    best = mr::New<SavedInt>(Text("best"), MergeMode::KeepHighest, 0);
+    coins = mr::New<SavedIntCounter>(Text("coins"), 0, false);
+    EXPECT_EQ(best->value, 12);
+    EXPECT_EQ(coins->get_IntValue(), 5);
 }
 } // namespace
