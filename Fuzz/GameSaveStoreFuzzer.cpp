@@ -2,7 +2,8 @@
 // the merge into a local set (the merge of incoming cloud data without its save to the
 // preferences store), and the cloud's external-change message parser. Unreadable data may raise
 // the store's format errors, which the store catches; nothing else may escape, and nothing may
-// crash or hang. The first byte picks the path (bit 0: the message parser); the rest is the text.
+// crash or hang; the reader of the form the store writes reads every text as the general reader
+// does. The first byte picks the path (bit 0: the message parser); the rest is the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Brelloq::CloudSaveBridge::ParseExternalChange(text, reason, value);
         return 0;
     }
+    // The reader of the written form and the general reader (which a leading space sends a text
+    // to) read every text alike: the same set, or the same failure (the empty text, a set of its
+    // own, aside).
+    auto readAs = [](const mr::String& input) {
+        try
+        {
+            return Brelloq::SaveDataSet::FromText(input)->ToText().ToUtf8();
+        }
+        catch (const mr::MirrakExceptionWrapper&)
+        {
+            return std::string("failure");
+        }
+    };
+    if (!bytes.empty() && readAs(text) != readAs(mr::String::Concat(mr::String::FromUtf8(" "), text)))
+        std::abort();
     try
     {
         mr::Ref<Brelloq::SaveDataSet> incoming = Brelloq::SaveDataSet::FromText(text);

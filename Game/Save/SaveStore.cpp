@@ -101,6 +101,21 @@ void LogSaveWarning(mr::String message)
     OndrelEngine::Debug::LogWarning(message);
 }
 
+// A stored timestamp's binary form; one that no date has is a format error of the stored data.
+System::DateTime SaveTimestampFromBinary(int64_t binary, mr::String text)
+{
+    try
+    {
+        return System::DateTime::FromBinary(binary);
+    }
+    catch (const mr::MirrakExceptionWrapper& e)
+    {
+        if (!mr::As<System::ArgumentException>(mr::Ref<mr::Object>(e.Get())))
+            throw;
+        mr::Throw<SaveFormatException>(mr::String::Concat(u"Saved data holds a timestamp that no date has: "_ms, text));
+    }
+}
+
 // A stored table that names a key twice: the later entry is kept, as a reader of the text would.
 void WarnDuplicateSaveKey(mr::String key)
 {
@@ -216,7 +231,7 @@ mr::Ref<RecordMeta> RecordMeta::FromJson(mr::Ref<JsonValue> json)
         const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), binary);
         if (result.ec != std::errc() || result.ptr != digits.data() + digits.size())
             mr::Throw<SaveFormatException>(mr::String::Concat(u"Saved data holds an unreadable timestamp "_ms, time->text));
-        meta->timestamp = System::DateTime::FromBinary(binary);
+        meta->timestamp = SaveTimestampFromBinary(binary, time->text);
     }
     return meta;
 }
@@ -506,7 +521,7 @@ private:
             const auto result = std::from_chars(digits, digits + time.size(), binary);
             if (result.ec != std::errc() || result.ptr != digits + time.size())
                 return false;
-            meta->timestamp = System::DateTime::FromBinary(binary);
+            meta->timestamp = SaveTimestampFromBinary(binary, SaveText(time));
         }
         if (!Word(u"}}"))
             return false;

@@ -45,6 +45,7 @@ TEST_F(SaveBadInputTest, DamagedStoredEntriesLoadAsADefinedSetAndTheValuesGoOn)
         {"base64 cut by four characters", goodBase64.substr(0, goodBase64.size() - 4), 0, 0, true, true, "1"},
         {"JSON that is not a data set", R"({"score":12})", 0, 0, true, true, "1"},
         {"a record without its meta", SaveSetText(R"("score":{"v":"12"})", ""), 0, 0, true, true, "1"},
+        {"a timestamp that no date has", SaveSetText(R"("score":{"v":"12","m":{"k":3,"o":0,"t":"-5"}})", ""), 0, 0, true, true, "1"},
         {"a kind without a member", SaveSetText(R"("score":{"v":"12","m":{"k":"Integer","o":1}})", ""), 0, 0, true, true, "1"},
         // The score stored as another kind or with a text that does not read: the value keeps
         // its initial value and the stored record is not overwritten.

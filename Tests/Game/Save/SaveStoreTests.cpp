@@ -174,6 +174,13 @@ TEST_F(SaveStoreTest, ASaveWritesOnlyWhenTheSetIsDirtyAndStampsOnlyChangedTexts)
     SaveStore::SaveAll();
     EXPECT_EQ(StoredJson(), SaveStore::ToJsonText().ToUtf8());
     EXPECT_NE(StoredJson().find(R"("k":{"v":"b","m":{"k":4,"o":0,"t":")"), std::string::npos) << StoredJson();
+    // Any registered value writes the entry, even into a set that was clean.
+    OndrelEngine::PlayerPrefs::DeleteKey(SaveTexts::SaveKey());
+    mr::New<Brelloq::SavedInt>(Text("level"), MergeMode::KeepHighest, 3);
+    SaveStore::SetDirty(false);
+    SaveStore::SaveAll();
+    EXPECT_TRUE(HasEntry());
+    EXPECT_NE(StoredJson().find(R"("level":{"v":"3")"), std::string::npos) << StoredJson();
 }
 
 TEST_F(SaveStoreTest, DeletingAndDroppingUnregisteredEntriesLeavesTheDirtyFlag)
