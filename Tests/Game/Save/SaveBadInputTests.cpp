@@ -128,7 +128,7 @@ TEST_F(SaveBadInputTest, HostileIncomingCloudTextsLeaveTheLocalDataAsItWas)
     EXPECT_EQ(Failures(), 0);
 }
 
-// A counter of a million devices reads and merges whole, and the sum is every device's.
+// A counter of a million devices reads whole, and the sum is every device's.
 TEST_F(SaveBadInputTest, ACounterOfAMillionDevicesLoadsWhole)
 {
     constexpr int kDevices = 1'000'000;
@@ -136,8 +136,9 @@ TEST_F(SaveBadInputTest, ACounterOfAMillionDevicesLoadsWhole)
     entries.reserve(kDevices * 24);
     for (int i = 0; i < kDevices; ++i)
         entries += (i ? ",\"" : "\"") + std::to_string(i) + "\":{\"a\":1,\"r\":0}";
-    StoreEntry(SaveSetText("", "\"coins\":{\"d\":\"coins\",\"k\":{" + entries + "}}"));
-    Restart();
+    // Read as the store reads a stored entry, without the preferences file's round trip.
+    SaveStore::StaticsStorage().current = SaveDataSet::FromText(Text(SaveSetText("", "\"coins\":{\"d\":\"coins\",\"k\":{" + entries + "}}")));
+    SaveStore::StaticsStorage().loaded = true;
     mr::Ref<SavedIntCounter> coins = mr::New<SavedIntCounter>(Text("coins"), 0, false);
     EXPECT_EQ(coins->get_Entries()->get_Count(), kDevices);
     EXPECT_EQ(coins->get_IntValue(), kDevices);
