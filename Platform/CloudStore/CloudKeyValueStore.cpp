@@ -1,5 +1,7 @@
 #include "Platform/CloudStore/CloudKeyValueStore.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +70,9 @@ bool WriteCloudDocument(const std::map<std::string, std::string>& values, const 
         writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
     }
     writer.EndObject();
-    const std::string temporary = path + ".tmp";
+    // A temporary file of this process's own, so that devices sharing the folder never write
+    // into one another's.
+    const std::string temporary = path + ".tmp." + std::to_string(getpid());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(buffer.GetString(), static_cast<std::streamsize>(buffer.GetSize()));

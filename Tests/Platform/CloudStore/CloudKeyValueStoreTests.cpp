@@ -67,8 +67,9 @@ TEST_F(CloudKeyValueStoreTest, AWriteCutShortBeforeItsRenameKeepsTheOldDocument)
 {
     ASSERT_TRUE(CloudKeyValueStoreOpen((m_Folder / "cloud").c_str(), "player"));
     ASSERT_TRUE(CloudKeyValueStoreSetString("k", "old"));
-    // What a crash between writing the temporary file and renaming it leaves behind.
-    std::ofstream(CloudKeyValueStore::DocumentPath() + ".tmp", std::ios::binary) << "{\"k\":\"ne";
+    // What a crash between writing the temporary file and renaming it leaves behind (the
+    // temporary file is named after the writing process).
+    std::ofstream(CloudKeyValueStore::DocumentPath() + ".tmp.1", std::ios::binary) << "{\"k\":\"ne";
     EXPECT_EQ(TakeCloudText("k"), "old");
     EXPECT_TRUE(CloudKeyValueStoreSetString("k", "new"));
     EXPECT_EQ(TakeCloudText("k"), "new");
