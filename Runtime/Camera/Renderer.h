@@ -123,6 +123,7 @@ public:
     void ClearCustomProperties();
     void ClearStaticBatchInfo();
     void SetStaticBatchInfo(const StaticBatchInfo& info) { m_StaticBatchInfo = info; }
+    void SetStaticBatchRoot(int32_t transformInstanceID) { m_StaticBatchRoot = transformInstanceID; }
 
     // The LOD group listing the renderer (set by LOD groups), and the levels that list it.
     LODGroup* GetLODGroup() const { return m_LODGroup; }

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/TempMemoryScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MatrixStack.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderData.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -40,6 +43,46 @@ constexpr uint32_t kBlitChannels = 9; // position and first texture coordinate
 StaticVertexFormat g_BlitFormat(kBlitChannels);
 // The quad FillBlitQuad wrote last, drawn by DrawBlitQuad (main thread).
 DynamicVBOChunkHandle g_BlitChunk;
+
+StaticVertexFormat g_LineFormat(kLineGeometryChannels);
+StaticVertexFormat g_LineFormatWithLighting(kLineGeometryChannelsWithLighting);
+constexpr uint32_t kLineStride = 24;
+constexpr uint32_t kLineStrideWithLighting = 52;
+// Batched line draws keep their range table on the stack below this many nodes.
+constexpr uint32_t kLineStackRanges = 84;
+
+// The channels a pass asked for (the int its result points to), or `fallback` without one.
+uint32_t RequestedChannels(const void* passResult, uint32_t fallback)
+{
+    const int32_t* result = static_cast<const int32_t*>(passResult);
+    return result != nullptr && *result >= 0 ? static_cast<uint32_t>(*result) : fallback;
+}
+
+void ApplyNodeSheet(GfxDevice& device, const RenderNode& node)
+{
+    if (node.customProperties != nullptr)
+        device.ApplySharedShaderProperties(*node.customProperties);
+}
+
+DynamicVBOChunkRange LineNodeRange(const LineRenderNodeData& data)
+{
+    // The chunk is drawn with the geometry's own stride, to which its byte offset is aligned.
+    DynamicVBOChunkRange range;
+    range.vertexStride = data.lightingData ? kLineStrideWithLighting : kLineStride;
+    range.firstVertex = static_cast<uint32_t>(data.firstVertexByteOffset) / range.vertexStride;
+    range.vertexCount = static_cast<uint32_t>(data.vertexCount);
+    return range;
+}
+
+void DrawLineRanges(GfxDevice& device, const LineRenderNodeData& first, const void* passResult, const DynamicVBOChunkRange* ranges, int count)
+{
+    const uint32_t layout = first.lightingData ? kLineGeometryChannelsWithLighting : kLineGeometryChannels;
+    const uint32_t requested = RequestedChannels(passResult, layout);
+    MeshVertexFormat* format = GetLineGeometryFormat(first.lightingData);
+    void* declaration = format != nullptr ? format->GetVertexDeclaration(requested, nullptr, false) : nullptr;
+    const uint32_t available = format != nullptr ? format->GetAvailableChannels() : layout;
+    device.GetDynamicVBO().DrawChunk(first.chunk, requested, available, declaration, ranges, count);
+}
 
 Matrix4x4f UnitOrtho()
 {
@@ -225,6 +268,94 @@ void GraphicsHelper::DrawProceduralIndirect(int topology, GfxBuffer* argumentBuf
     ++stats.primitives;
     ++stats.primitivesSecondary;
     ++stats.vertices;
+}
+
+// ---- render-node callbacks ----
+
+void DrawMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex)
+{
+    using namespace DrawUtilDetail;
+    GfxDevice* device = GetGfxDevice();
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const MeshRenderData* record = static_cast<const MeshRenderData*>(node.customData);
+    if (device == nullptr || record == nullptr || record->meshBuffers == nullptr || record->meshBuffers->vertexFormat == nullptr)
+        return;
+    const uint32_t channels = RequestedChannels(passResult, record->meshBuffers->vertexFormat->GetAvailableChannels());
+    MeshDrawBuffers buffers;
+    SubMeshDrawInfo info;
+    if (!Mesh::GetSubMeshDrawInfo(*record, channels, subMeshIndex, buffers, info, false))
+        return;
+    ApplyNodeSheet(*device, node);
+    device->DrawBuffersFromIndexBuffer(buffers.indexBuffer, buffers.vertexStreams, static_cast<int>(buffers.vertexStreamCount), &info.range, 1,
+        buffers.vertexDeclaration, channels);
+}
+
+void DrawMeshRenderNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void* passResult)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    for (uint32_t i = 0; i < batch.count; ++i)
+    {
+        const RenderNode& node = queue.GetNode(batch.entries[i].nodeIndex);
+        device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+        DrawMeshRenderNode(queue, batch.entries[i].nodeIndex, passResult, static_cast<int>(batch.entries[i].subMeshIndex));
+    }
+}
+
+void CleanupMeshRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.GetNode(nodeIndex);
+    if (MeshRenderData* record = static_cast<MeshRenderData*>(node.customData))
+        ReleaseMeshRenderData(*record);
+}
+
+MeshVertexFormat* GetLineGeometryFormat(bool lighting)
+{
+    using namespace DrawUtilDetail;
+    return (lighting ? g_LineFormatWithLighting : g_LineFormat).GetVertexFormat();
+}
+
+void DrawLineRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int)
+{
+    using namespace DrawUtilDetail;
+    GfxDevice* device = GetGfxDevice();
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const LineRenderNodeData* data = static_cast<const LineRenderNodeData*>(node.customData);
+    if (device == nullptr || data == nullptr)
+        return;
+    device->SetWorldMatrixAndType(MathConstants::Identity4x4(), 0);
+    ApplyNodeSheet(*device, node);
+    const DynamicVBOChunkRange range = LineNodeRange(*data);
+    DrawLineRanges(*device, *data, passResult, &range, 1);
+}
+
+void DrawLineRenderNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void* passResult)
+{
+    using namespace DrawUtilDetail;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || batch.count == 0)
+        return;
+    const LineRenderNodeData* first = static_cast<const LineRenderNodeData*>(queue.GetNode(batch.entries[0].nodeIndex).customData);
+    if (first == nullptr)
+        return;
+    DynamicVBOChunkRange stackRanges[kLineStackRanges - 1];
+    TempMemoryScope scope;
+    DynamicVBOChunkRange* ranges = stackRanges;
+    if (batch.count >= kLineStackRanges)
+        ranges = static_cast<DynamicVBOChunkRange*>(scope.AllocateHeap(sizeof(DynamicVBOChunkRange) * size_t(batch.count)));
+    device->SetWorldMatrixAndType(MathConstants::Identity4x4(), 0);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < batch.count; ++i)
+    {
+        const RenderNode& node = queue.GetNode(batch.entries[i].nodeIndex);
+        const LineRenderNodeData* data = static_cast<const LineRenderNodeData*>(node.customData);
+        if (data == nullptr)
+            continue;
+        ApplyNodeSheet(*device, node);
+        ranges[count++] = LineNodeRange(*data);
+    }
+    DrawLineRanges(*device, *first, passResult, ranges, static_cast<int>(count));
 }
 
 // ---- drawing a mesh now ----

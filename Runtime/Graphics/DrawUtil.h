@@ -2,18 +2,23 @@
 // target (the device clear, or a quad drawn with the built-in clear shader where the device clear
 // cannot do it), the checks in front of procedural draws, the full-screen quad of blits, script
 // immediate mode (GL begin/end
-// with its primitive modes, the matrix stacks, the orthographic set-up), and drawing a mesh now
-// under a transform. Main thread.
+// with its primitive modes, the matrix stacks, the orthographic set-up), drawing a mesh now
+// under a transform, and the render-node draw callbacks of mesh renderers and of line and trail
+// geometry. Main thread (the thread that uses the device).
 #pragma once
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Math/Color.h"
 
 class GfxBuffer;
 class GfxDevice;
 class Matrix4x4f;
 class Mesh;
+class MeshVertexFormat;
+class RenderNodeQueue;
+struct RenderNodeBatch;
 struct Rectf;
 struct ShaderPassContext;
 
@@ -53,6 +58,34 @@ namespace DrawUtil
 /// the transform; the world matrix is restored after.
 void DrawMeshRaw(Mesh& mesh, int subMeshIndex, const Matrix4x4f& transform);
 } // namespace DrawUtil
+
+// Mesh render nodes (their customData is a MeshRenderData): one node draws the requested submesh
+// with the pass's channels (the int the pass result points to; the mesh's own channels without
+// one) after its property sheet; several draw one after another; the cleanup drops the record's
+// references.
+void DrawMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex);
+void DrawMeshRenderNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void* passResult);
+void CleanupMeshRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+// The geometry a line or trail render node draws: its range of a dynamic-buffer chunk, in world
+// space, with or without the lighting channels.
+struct LineRenderNodeData
+{
+    DynamicVBOChunkHandle chunk;
+    int32_t firstVertexByteOffset;
+    bool lightingData;
+    int32_t vertexCount;
+};
+// The vertex layouts of line and trail geometry: position, colour and first texture coordinate
+// (24 bytes a vertex), and with lighting also normal and tangent (52 bytes).
+inline constexpr uint32_t kLineGeometryChannels = 0x0D;
+inline constexpr uint32_t kLineGeometryChannelsWithLighting = 0x8F;
+/// The format of the layout (null outside graphics).
+MeshVertexFormat* GetLineGeometryFormat(bool lighting);
+// One node: identity world matrix, its property sheet, its range of the chunk. Several: every
+// node's property sheet, then all ranges from the first node's chunk in one call.
+void DrawLineRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex);
+void DrawLineRenderNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void* passResult);
 
 // Script immediate mode. Modes 1 lines, 2 line strip, 4 triangles, 5 triangle strip, 7 quads.
 namespace GLImmediate

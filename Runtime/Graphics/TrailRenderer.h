@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -59,14 +60,8 @@ struct TrailRendererDrawData
     bool lightingData = false;
 };
 
-// A trail node's custom data.
-struct TrailDrawData
-{
-    DynamicVBOChunkHandle chunk;
-    int32_t firstVertexByteOffset;
-    bool lightingData;
-    int32_t vertexCount;
-};
+// A trail node's custom data: its range of the chunk all visible trails were built into.
+using TrailDrawData = LineRenderNodeData;
 
 class TrailRenderer : public Renderer
 {

@@ -246,55 +246,13 @@ void TrailRendererFreeGeometryJobData(void* jobBlock)
     FreeMemory(jobBlock, kMemTempJobAlloc);
 }
 
-namespace TrailRenderingDetail
+// Trail nodes draw as line geometry.
+void DrawTrailNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex)
 {
-DynamicVBOChunkRange TrailDrawRange(const TrailDrawData& data)
-{
-    // The chunk is drawn with the trail's own stride, to which its byte offset is aligned.
-    DynamicVBOChunkRange range;
-    range.vertexStride = StrideFor(data.lightingData);
-    range.firstVertex = static_cast<uint32_t>(data.firstVertexByteOffset) / range.vertexStride;
-    range.vertexCount = static_cast<uint32_t>(data.vertexCount);
-    return range;
+    DrawLineRenderNode(queue, nodeIndex, passResult, subMeshIndex);
 }
 
-void ApplyNodeProperties(GfxDevice& device, const RenderNode& node)
+void DrawTrailNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void* passResult)
 {
-    if (node.customProperties != nullptr)
-        device.ApplyShaderProperties(*node.customProperties);
-}
-} // namespace TrailRenderingDetail
-
-void DrawTrailNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void*, int)
-{
-    GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return;
-    const RenderNode& node = queue.GetNode(nodeIndex);
-    const TrailDrawData& data = *static_cast<const TrailDrawData*>(node.customData);
-    device->SetWorldMatrixAndType(MathConstants::Identity4x4(), 0);
-    TrailRenderingDetail::ApplyNodeProperties(*device, node);
-    const DynamicVBOChunkRange range = TrailRenderingDetail::TrailDrawRange(data);
-    const uint32_t channels = data.lightingData ? kTrailChannelMaskWithLighting : kTrailChannelMask;
-    device->GetDynamicVBO().DrawChunk(data.chunk, channels, channels, nullptr, &range, 1);
-}
-
-void DrawTrailNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void*)
-{
-    GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || batch.count == 0)
-        return;
-    const TrailDrawData& first = *static_cast<const TrailDrawData*>(queue.GetNode(batch.entries[0].nodeIndex).customData);
-    TempMemoryScope scope;
-    const size_t rangeBytes = sizeof(DynamicVBOChunkRange) * size_t(batch.count);
-    DynamicVBOChunkRange* ranges = static_cast<DynamicVBOChunkRange*>(TEMP_MEMORY_SCOPE_ALLOC(scope, rangeBytes));
-    device->SetWorldMatrixAndType(MathConstants::Identity4x4(), 0);
-    for (uint32_t i = 0; i < batch.count; ++i)
-    {
-        const RenderNode& node = queue.GetNode(batch.entries[i].nodeIndex);
-        TrailRenderingDetail::ApplyNodeProperties(*device, node);
-        ranges[i] = TrailRenderingDetail::TrailDrawRange(*static_cast<const TrailDrawData*>(node.customData));
-    }
-    const uint32_t channels = first.lightingData ? kTrailChannelMaskWithLighting : kTrailChannelMask;
-    device->GetDynamicVBO().DrawChunk(first.chunk, channels, channels, nullptr, ranges, static_cast<int>(batch.count));
+    DrawLineRenderNodes(queue, batch, passResult);
 }

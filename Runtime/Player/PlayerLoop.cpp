@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DeferredReleaseQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsSyncPool.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IVRDevice.h"
@@ -177,6 +178,8 @@ void PlayerRender(bool present)
         if (DeferredReleaseQueue* queue = GetDeferredReleaseQueue())
             queue->Process();
     }
+    if (GraphicsSyncPool* syncPool = GetGraphicsSyncPool())
+        syncPool->Poll(*device);
 
     MakeBackBufferActive(*device);
     g_FramePending = true;

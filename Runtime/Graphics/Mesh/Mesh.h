@@ -27,6 +27,8 @@
 #include "Runtime/Math/Vector3.h"
 
 class Mesh;
+struct MeshRenderData;
+struct SubMeshDrawInfo;
 
 // Told after a bounds recalculation that notifies.
 class MeshBoundsListener
@@ -169,6 +171,11 @@ public:
     // ---- drawing ----
     /// Fills the draw buffers for drawing `channels`; false when there is nothing to draw.
     bool GetMeshBuffers(MeshDrawBuffers& buffers, ShaderChannelMask channels, const Mesh* additionalStreams = nullptr, bool append = false);
+    /// The buffers and range of one submesh of a render node's mesh record (Runtime/Graphics/Mesh/
+    /// MeshRenderData.h) for the requested channels; an index past the last submesh (or negative)
+    /// draws the last one. False without a vertex format, vertices or submeshes. Any thread.
+    static bool GetSubMeshDrawInfo(const MeshRenderData& record, ShaderChannelMask requested, int subMeshIndex, MeshDrawBuffers& buffers,
+        SubMeshDrawInfo& info, bool keepExisting);
     /// The submesh's draw range; quads (without bound tessellation stages) and strips (with them)
     /// draw their triangle lists.
     DrawBuffersRange GetSubMeshDrawRange(uint32_t subMesh, bool stagesBound) const;

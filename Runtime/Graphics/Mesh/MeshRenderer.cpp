@@ -1,12 +1,23 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RendererTransformHandlers.h"
+#include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderData.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace MeshRendererDetail
 {
@@ -15,8 +26,104 @@ void InitializeMeshRendererClass()
     MeshRenderer::InitializeClass();
 }
 
+void CleanupMeshRendererClass()
+{
+    MeshRenderer::CleanupClass();
+}
+
 const bool kMeshRendererAttached = AttachClassImplementation(ClassType::MeshRenderer,
-    ClassImplementation{&MeshRenderer::Produce, static_cast<int32_t>(sizeof(MeshRenderer)), &InitializeMeshRendererClass, nullptr, nullptr});
+    ClassImplementation{&MeshRenderer::Produce, static_cast<int32_t>(sizeof(MeshRenderer)), &InitializeMeshRendererClass, nullptr,
+        &CleanupMeshRendererClass});
+
+constexpr uint8_t kPendingUpload = Mesh::kDirtyVertexData | Mesh::kDirtyIndexData;
+
+bool HasPendingUpload(const Mesh* mesh)
+{
+    return mesh != nullptr && (mesh->GetDirtyFlags() & kPendingUpload) != 0;
+}
+
+// The transform handler's job data: the table's header, and the renderer of a single update
+// (whose transform for rendering may belong to another game object).
+struct MeshRendererTransformJobData
+{
+    RendererTransformJobData header;
+    MeshRenderer* single;
+};
+
+void* CreateMeshRendererTransformJobData(RendererScene& scene, MemLabelId label)
+{
+    MeshRendererTransformJobData* data = static_cast<MeshRendererTransformJobData*>(ONDREL_MALLOC(label, sizeof(MeshRendererTransformJobData)));
+    data->header.sceneBounds = scene.GetBoundsArray();
+    data->header.frame = -1;
+    data->single = nullptr;
+    return data;
+}
+
+void* CreateSingleMeshRendererTransformJobData(RendererScene& scene, Renderer& renderer, MemLabelId label)
+{
+    MeshRendererTransformJobData* data = static_cast<MeshRendererTransformJobData*>(CreateMeshRendererTransformJobData(scene, label));
+    data->single = static_cast<MeshRenderer*>(&renderer);
+    return data;
+}
+
+void UpdateMeshRendererTransform(MeshRenderer& renderer, const MeshRendererTransformJobData* data)
+{
+    Transform* transform = renderer.GetTransformForRendering();
+    if (transform == nullptr)
+        return;
+    RendererTransformInfo& info = renderer.GetTransformInfoInternal();
+    Matrix4x4f world;
+    transform->GetLocalToWorldMatrix(world);
+    info.transformType = transform->GetWorldTransformType();
+    const int32_t frame = data != nullptr ? data->header.frame : -1;
+    if (renderer.GetTransformFrame() != frame)
+    {
+        info.prevWorldMatrix = renderer.GetTransformFrame() == -1 ? world : info.worldMatrix;
+        renderer.SetTransformFrame(frame);
+    }
+    info.worldMatrix = world;
+    TransformAABB(info.localBounds, world, info.worldBounds);
+    // A renderer that is not in the scene has no bounds entry to write.
+    const int32_t handle = renderer.GetSceneHandle();
+    if (data != nullptr && data->header.sceneBounds != nullptr && handle >= 0)
+        data->header.sceneBounds[handle] = info.worldBounds;
+}
+
+void FlattenMeshRenderers(RenderNodePrepareContext& context, bool onWorker)
+{
+    for (; context.position < static_cast<int32_t>(context.end); ++context.position)
+    {
+        BaseRenderer* base = context.Renderer();
+        if (base == nullptr || base->GetRendererType() != kRendererMesh)
+            break;
+        if (context.IsRemoved())
+            continue;
+        const MeshRenderer& renderer = *static_cast<const MeshRenderer*>(static_cast<Renderer*>(base));
+        Mesh* mesh = renderer.GetCachedMesh();
+        if (mesh == nullptr)
+            continue;
+        if (onWorker)
+        {
+            // Uploads belong to the main thread: the renderer waits for it there.
+            if (HasPendingUpload(mesh) || HasPendingUpload(renderer.GetCachedAdditionalMesh()))
+            {
+                context.DeferToMainThread();
+                continue;
+            }
+        }
+        else if (HasPendingUpload(mesh))
+        {
+            mesh->CreateMesh();
+        }
+        RenderNode& node = context.nodes[context.writeIndex];
+        std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+        if (!context.FlattenRendererData(renderer, node, onWorker))
+            continue;
+        renderer.CompleteRenderNode(node, *context.pageBuffer);
+        node.meshFlags = (renderer.GetNodeFlagSwitch() ? 0u : 1u) + (node.staticBatchInfo.subMeshCount == 0 ? 2u : 0u);
+        ++context.writeIndex;
+    }
+}
 
 Mesh* ResolveMesh(int32_t id)
 {
@@ -59,10 +166,76 @@ Object* MeshRenderer::Produce(MemLabelId label, ObjectCreationMode mode)
 
 void MeshRenderer::InitializeClass()
 {
+    using namespace MeshRendererDetail;
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(&ClassType::MeshRenderer, kDidModifyMeshBounds, &MeshRenderer::OnMeshChanged, &ClassType::Mesh);
     handler.RegisterMessageCallback(&ClassType::MeshRenderer, kDidModifyMesh, &MeshRenderer::OnMeshChanged, &ClassType::Mesh);
     handler.RegisterMessageCallback(&ClassType::MeshRenderer, kDidModifyMeshDelete, &MeshRenderer::OnMeshDeleted, &ClassType::Mesh);
+    RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::FlattenRenderNodes, &MeshRenderer::FlattenRenderNodesThreaded);
+    RegisterRendererTransformHandler(kRendererMesh, &MeshRenderer::OnTransformChanged, &CreateMeshRendererTransformJobData,
+        &CreateSingleMeshRendererTransformJobData, &DefaultFreeRendererJobData);
+}
+
+void MeshRenderer::CleanupClass()
+{
+    UnregisterRenderNodeCallbacks(kRendererMesh);
+    if (RendererTransformHandlers* table = GetRendererTransformHandlers())
+        table->UnregisterRendererTransformHandler(kRendererMesh);
+}
+
+void MeshRenderer::FlattenRenderNodes(RenderNodePrepareContext& context)
+{
+    MeshRendererDetail::FlattenMeshRenderers(context, false);
+}
+
+void MeshRenderer::FlattenRenderNodesThreaded(RenderNodePrepareContext& context)
+{
+    MeshRendererDetail::FlattenMeshRenderers(context, true);
+}
+
+void MeshRenderer::CompleteRenderNode(RenderNode& node, LinearBlockBuffer& pageBuffer) const
+{
+    node.geometryID = static_cast<int32_t>(m_CachedMesh->GetInternalMeshID());
+    MeshRenderData* record = new (pageBuffer.Allocate(sizeof(MeshRenderData))) MeshRenderData();
+    FillMeshRenderData(*record, *m_CachedMesh, m_CachedAdditionalMesh, GetInstanceID(), nullptr, nullptr);
+    node.customData = record;
+    node.drawCallback = &DrawMeshRenderNode;
+    node.drawMultipleCallback = &DrawMeshRenderNodes;
+    node.cleanupCallback = &CleanupMeshRenderNode;
+}
+
+int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    if (MeshRendererDetail::HasPendingUpload(m_CachedMesh))
+        m_CachedMesh->CreateMesh();
+    const int index = BaseRenderer::AddAsRenderNode(queue, context);
+    if (index == -1)
+        return -1;
+    LinearBlockBuffer& pageBuffer = context.materialPageBuffer != nullptr ? *context.materialPageBuffer : queue.GetLinearBuffer();
+    CompleteRenderNode(queue.GetNode(static_cast<size_t>(index)), pageBuffer);
+    return index;
+}
+
+void MeshRenderer::OnTransformChanged(void* jobData, unsigned, const TransformAccess* transforms, const uint64_t*, uint32_t count)
+{
+    using namespace MeshRendererDetail;
+    const MeshRendererTransformJobData* data = static_cast<const MeshRendererTransformJobData*>(jobData);
+    if (data != nullptr && data->single != nullptr)
+    {
+        UpdateMeshRendererTransform(*data->single, data);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const TransformAccess& access = transforms[i];
+        Transform* transform = access.hierarchy->transformObjects[access.index];
+        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
+        Component* component = go != nullptr ? go->QueryComponentByType(ClassType::MeshRenderer) : nullptr;
+        if (component != nullptr)
+            UpdateMeshRendererTransform(*static_cast<MeshRenderer*>(component), data);
+    }
 }
 
 void MeshRenderer::OnMeshChanged(Object* receiver, int, MessageData&)
@@ -144,7 +317,19 @@ AABB MeshRenderer::ComputeLocalAABB() const
 void MeshRenderer::UpdateLocalAABB()
 {
     m_TransformInfo.localBounds = ComputeLocalAABB();
+    CheckAdditionalStreamCount();
     MarkTransformChanged();
+}
+
+void MeshRenderer::CheckAdditionalStreamCount()
+{
+    if (m_WarnedStreamCount || m_CachedMesh == nullptr || m_CachedAdditionalMesh == nullptr)
+        return;
+    const uint32_t streams = m_CachedMesh->GetVertexData().GetStreamCount() + m_CachedAdditionalMesh->GetVertexData().GetStreamCount();
+    if (streams <= static_cast<uint32_t>(kMaxVertexStreams))
+        return;
+    m_WarnedStreamCount = true;
+    WarningStringObject("Additional vertex streams exceed 4 streams; extra streams ignored", GetInstanceID());
 }
 
 int32_t MeshRenderer::GetStaticBatchMeshID() const

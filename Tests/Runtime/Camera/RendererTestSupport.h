@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererTransformHandlers.h"
@@ -55,6 +56,10 @@ public:
         Renderer::InitializeClass();
         handler.ResolveCallbacks();
         g_RendererHooks.clear();
+        // The test renderer stands in for the mesh renderer's row: the real type's flattening
+        // (registered when the class was initialised) must not meet it.
+        m_SavedMeshCallbacks = GetRenderNodeCallbacks(kRendererMesh);
+        UnregisterRenderNodeCallbacks(kRendererMesh);
     }
     void TearDown() override
     {
@@ -79,6 +84,8 @@ public:
         for (int i = 0; i < kRendererMessageCount; ++i)
             kRendererMessages[i]->messageID = m_SavedRendererIDs[i];
         g_RendererHooks.clear();
+        RegisterRenderNodeCallbacks(kRendererMesh, m_SavedMeshCallbacks.mainThread, m_SavedMeshCallbacks.job, m_SavedMeshCallbacks.setup,
+            m_SavedMeshCallbacks.cleanup);
     }
 
     // A TestRenderer on the game object (the fixture binds the mesh renderer's row to it).
@@ -119,5 +126,6 @@ public:
     RendererTransformHandlers m_Table;
     RendererScene* m_PreviousScene = nullptr;
     RendererTransformHandlers* m_PreviousTable = nullptr;
+    RenderNodeCallbacks m_SavedMeshCallbacks;
 };
 } // namespace RendererTest

@@ -1,13 +1,16 @@
 // The drawing helpers on the recording device: clear routing by viewport and device caps, the
 // drawn clear through the built-in clear shader, procedural-draw checks and statistics, script
-// immediate mode's modes, matrix stacks and orthographic set-up, the blit quad.
+// immediate mode's modes, matrix stacks and orthographic set-up, the blit quad, the line and
+// trail node callbacks, the pool of device synchronisation records.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/Graphics/GraphicsSyncPool.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -209,6 +212,105 @@ TEST_F(DrawUtilTest, TheBlitQuadSpansTheSourceRectangleAndFlipsItsVRange)
         }
     }
     StaticVertexFormat::CleanupAll();
+}
+
+TEST_F(DrawUtilTest, LineNodesDrawTheirChunkRangeWithTheLayoutOfTheirLightingFlag)
+{
+    StaticVertexFormat::InitializeAll(); // as graphics start does
+    RecordingDynamicVBO& vbo = device.GetRecordingDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(52, 16, 0, 0, kPrimitiveTriangleStrip, chunk));
+    vbo.ReleaseChunk(chunk, 16, 0);
+    RenderNodeQueue queue(kMemTempAlloc);
+    LineRenderNodeData geometry[3] = {{chunk, 0, false, 4}, {chunk, 96, false, 2}, {chunk, 156, true, 3}};
+    for (LineRenderNodeData& data : geometry)
+    {
+        RenderNode* node = queue.AddNode();
+        ASSERT_NE(node, nullptr);
+        node->customData = &data;
+    }
+    const struct
+    {
+        uint32_t node;
+        const int32_t* passChannels;
+        uint32_t requested, available, stride, firstVertex;
+    } cases[] = {
+        {0, nullptr, 0x0D, 0x0D, 24, 0},
+        {1, nullptr, 0x0D, 0x0D, 24, 4},
+        {2, nullptr, 0x8F, 0x8F, 52, 3},
+    };
+    for (const auto& c : cases)
+    {
+        vbo.ClearDraws();
+        DrawLineRenderNode(queue, c.node, c.passChannels, 0);
+        ASSERT_EQ(vbo.GetDraws().size(), 1u);
+        const RecordedChunkDraw& draw = vbo.GetDraws()[0];
+        EXPECT_EQ(draw.requestedChannels, c.requested) << c.node;
+        EXPECT_EQ(draw.availableChannels, c.available) << c.node;
+        ASSERT_EQ(draw.ranges.size(), 1u);
+        EXPECT_EQ(draw.ranges[0].vertexStride, c.stride) << c.node;
+        EXPECT_EQ(draw.ranges[0].firstVertex, c.firstVertex) << c.node;
+        EXPECT_EQ(draw.worldMatrix.GetPosition(), Vector3f(0, 0, 0)) << "line geometry is in world space";
+    }
+    // The pass's channels are the request; several nodes draw from the first node's chunk at once.
+    const int32_t pass = 0x09;
+    vbo.ClearDraws();
+    const BatchEntry entries[2] = {{0, 0}, {1, 0}};
+    DrawLineRenderNodes(queue, RenderNodeBatch{entries, 2, nullptr}, &pass);
+    ASSERT_EQ(vbo.GetDraws().size(), 1u);
+    EXPECT_EQ(vbo.GetDraws()[0].requestedChannels, 0x09u);
+    ASSERT_EQ(vbo.GetDraws()[0].ranges.size(), 2u);
+    EXPECT_EQ(vbo.GetDraws()[0].ranges[1].firstVertex, 4u);
+    StaticVertexFormat::CleanupAll();
+}
+
+// A device whose fences complete when the test says so, counting destroyed ones.
+class FenceDevice : public RecordingGfxDevice
+{
+public:
+    bool IsGPUFenceDone(GPUFence fence) override { return fence <= completedUpTo; }
+    void ReleaseGPUFence(GPUFence fence) override { released.push_back(fence); }
+    GPUFence completedUpTo = 0;
+    std::vector<GPUFence> released;
+};
+
+TEST(GraphicsSyncPoolTest, PendingRecordsCountUpWhenTheirFenceCompletesAndReturnToTheFreeList)
+{
+    FenceDevice device;
+    GraphicsSyncPool pool;
+    EXPECT_EQ(pool.GetAllocatedCount(), GraphicsSyncPool::kInitialRecordCount);
+    EXPECT_EQ(pool.GetFreeCount(), 32);
+    GraphicsSyncRecord* a = pool.Create(1);
+    GraphicsSyncRecord* b = pool.Create(2);
+    EXPECT_EQ(a->refCount.load(), 0);
+    EXPECT_EQ(a->completion.load(), 1);
+    GraphicsSyncPool::AddRef(*b); // a command buffer keeps b
+    pool.Submit(*a);
+    pool.Submit(*b);
+    device.completedUpTo = 1;
+    pool.Poll(device);
+    EXPECT_EQ(a->completion.load(), 2);
+    EXPECT_EQ(b->completion.load(), 1) << "not complete: it waits for the next poll";
+    EXPECT_EQ(device.released, std::vector<GPUFence>{1}) << "a's last reference was the queue's";
+    EXPECT_EQ(pool.GetFreeCount(), 31);
+    device.completedUpTo = 2;
+    pool.Poll(device);
+    EXPECT_EQ(b->completion.load(), 2);
+    EXPECT_EQ(device.released.size(), 1u) << "the command buffer still holds b";
+    pool.Release(*b, &device);
+    EXPECT_EQ(device.released, (std::vector<GPUFence>{1, 2}));
+    EXPECT_EQ(b->handle, 0u);
+    EXPECT_EQ(pool.GetFreeCount(), 32);
+    // More records than the pool started with are made on demand.
+    std::vector<GraphicsSyncRecord*> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(pool.Create(GPUFence(10 + i)));
+    EXPECT_EQ(pool.GetAllocatedCount(), 40);
+    for (GraphicsSyncRecord* r : many)
+        pool.Submit(*r);
+    device.completedUpTo = 1000;
+    pool.Poll(device);
+    EXPECT_EQ(pool.GetFreeCount(), 40);
 }
 
 TEST_F(DrawUtilTest, ProceduralDrawsAreCheckedAndCounted)

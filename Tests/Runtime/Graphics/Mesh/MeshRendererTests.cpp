@@ -1,15 +1,26 @@
 // MeshFilter and MeshRenderer on one game object: the filter hands its mesh to the renderer (now,
 // or when a renderer is added later) and tells the game object; removing the filter clears the
 // renderer's mesh; mesh messages keep the renderer's bounds; static-batch ranges give unions of
-// submesh bounds, clamped to the mesh; the stored form reads "m_LodMesh" as "m_Mesh".
+// submesh bounds, clamped to the mesh; the stored form reads "m_LodMesh" as "m_Mesh". Cameras
+// flatten renderers into nodes holding references on the mesh's data (jobs leave renderers with
+// pending uploads to the main thread); a node draws its submesh through Mesh::GetSubMeshDrawInfo;
+// the transform handler keeps matrices and bounds, from the static batch root when batched.
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
+#include "Runtime/GfxDevice/GfxDeviceSlots.h"
+#include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace MeshRendererTestsDetail
 {
@@ -47,10 +58,13 @@ public:
         handler.RegisterMessageCallback(&ClassType::Transform, kMeshFilterChanged, &CountFilterChanged, nullptr);
         handler.ResolveCallbacks();
         g_FilterChanged = 0;
+        m_PreviousDevice = SetGfxDevice(&m_Device);
     }
     void TearDown() override
     {
+        MeshRenderer::CleanupClass();
         RendererFixture::TearDown();
+        SetGfxDevice(m_PreviousDevice);
         ClassType::MeshFilter.factory = m_SavedFilterFactory;
         ClassType::MeshRenderer.factory = m_SavedRendererFactory;
         for (int i = 0; i < kCount; ++i)
@@ -91,6 +105,8 @@ public:
     int m_Saved[kCount] = {};
     ObjectFactory m_SavedFilterFactory = nullptr;
     ObjectFactory m_SavedRendererFactory = nullptr;
+    RecordingGfxDevice m_Device;
+    GfxDevice* m_PreviousDevice = nullptr;
 };
 
 TEST_F(MeshRendererTest, TheFilterFeedsTheRendererNowOrWhenItIsAddedLater)
@@ -164,5 +180,228 @@ TEST_F(MeshRendererTest, StaticBatchRangesGiveUnionsOfSubmeshBoundsClampedToTheM
         EXPECT_FLOAT_EQ(box.GetMax().x, c.maxX) << c.first << " " << c.count;
         EXPECT_EQ(renderer->GetStaticBatchMeshID(), c.count != 0 ? mesh->GetInstanceID() : 0);
     }
+}
+
+// A run of visible renderers as the preparation hands it to a type's flatten.
+struct FlattenRun
+{
+    explicit FlattenRun(std::initializer_list<BaseRenderer*> renderers) : queue(kMemTempAlloc)
+    {
+        count = static_cast<uint32_t>(renderers.size());
+        uint32_t i = 0;
+        for (BaseRenderer* r : renderers)
+        {
+            entries[i].renderer = r;
+            visible[i] = static_cast<int32_t>(i);
+            ++i;
+        }
+        queue.Reserve(count);
+        queue.SetSize(count);
+        context.nodes = queue.GetNodes();
+        context.pageBuffer = &queue.GetLinearBuffer();
+        context.sceneList = RendererCullData{entries, nullptr, count};
+        context.visibleIndices = visible;
+        context.end = count;
+        context.deferred = &deferred;
+    }
+    ~FlattenRun() { queue.SetSize(context.writeIndex); }
+    RenderNodeQueue queue;
+    RendererSceneEntry entries[8];
+    int32_t visible[8] = {};
+    uint32_t count = 0;
+    dynamic_array<RenderNodeDeferredItem> deferred{kMemTempAlloc};
+    RenderNodePrepareContext context;
+};
+
+TEST_F(MeshRendererTest, FlatteningGivesNodesThatHoldTheMeshUntilTheQueueGoes)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->CreateMesh();
+    MeshRenderer* plain = Add<MeshRenderer>(*MakeGameObject("plain"), ClassType::MeshRenderer);
+    plain->SetMeshInstanceID(mesh->GetInstanceID());
+    MeshRenderer* noMesh = Add<MeshRenderer>(*MakeGameObject("empty"), ClassType::MeshRenderer);
+    MeshRenderer* batched = Add<MeshRenderer>(*MakeGameObject("batched"), ClassType::MeshRenderer);
+    batched->SetMeshInstanceID(mesh->GetInstanceID());
+    batched->SetStaticBatchInfo(StaticBatchInfo{1, 2});
+    batched->SetNodeFlagSwitch(true);
+    const int32_t dataRefs = mesh->GetSharedData().GetRefCount();
+    const int32_t bufferRefs = mesh->GetMeshBuffersRecord().GetRefCount();
+    {
+        FlattenRun run({plain, noMesh, batched});
+        MeshRenderer::FlattenRenderNodes(run.context);
+        ASSERT_EQ(run.context.writeIndex, 2u) << "no node without a mesh";
+        EXPECT_EQ(run.context.position, 3);
+        EXPECT_TRUE(run.deferred.empty());
+        const RenderNode& a = run.queue.GetNode(0);
+        const RenderNode& b = run.queue.GetNode(1);
+        EXPECT_EQ(a.renderer, static_cast<BaseRenderer*>(plain));
+        EXPECT_EQ(b.renderer, static_cast<BaseRenderer*>(batched));
+        EXPECT_EQ(a.geometryID, static_cast<int32_t>(mesh->GetInternalMeshID()));
+        EXPECT_EQ(a.meshFlags, 3u) << "switch off, not batched";
+        EXPECT_EQ(b.meshFlags, 0u) << "switch on, batched";
+        EXPECT_EQ(a.drawCallback, &DrawMeshRenderNode);
+        EXPECT_EQ(a.drawMultipleCallback, &DrawMeshRenderNodes);
+        EXPECT_EQ(a.cleanupCallback, &CleanupMeshRenderNode);
+        const MeshRenderData& record = *static_cast<const MeshRenderData*>(a.customData);
+        EXPECT_EQ(record.rendererInstanceID, plain->GetInstanceID());
+        EXPECT_EQ(record.meshData, &mesh->GetSharedData());
+        EXPECT_EQ(record.additionalMeshData, nullptr);
+        EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs + 2);
+        EXPECT_EQ(mesh->GetMeshBuffersRecord().GetRefCount(), bufferRefs + 2);
+
+        // The single-renderer path: the same record, mesh flags left 0.
+        ASSERT_NE(run.queue.AddNode(), nullptr);
+        RenderNodeContext single;
+        single.nodeIndex = static_cast<uint32_t>(run.queue.size() - 1);
+        run.context.writeIndex = single.nodeIndex + 1;
+        EXPECT_EQ(plain->AddAsRenderNode(run.queue, single), static_cast<int>(single.nodeIndex));
+        EXPECT_EQ(run.queue.GetNode(single.nodeIndex).meshFlags, 0u);
+        EXPECT_EQ(run.queue.GetNode(single.nodeIndex).cleanupCallback, &CleanupMeshRenderNode);
+        EXPECT_EQ(noMesh->AddAsRenderNode(run.queue, single), -1);
+        EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs + 3);
+    }
+    EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs) << "the queue's cleanup released every node's references";
+    EXPECT_EQ(mesh->GetMeshBuffersRecord().GetRefCount(), bufferRefs);
+}
+
+TEST_F(MeshRendererTest, JobsLeaveRenderersWithPendingUploadsToTheMainThread)
+{
+    Mesh* ready = MakeMesh();
+    ready->CreateMesh();
+    Mesh* pending = MakeMesh();
+    Mesh* pendingStreams = MakeMesh();
+    MeshRenderer* a = Add<MeshRenderer>(*MakeGameObject("a"), ClassType::MeshRenderer);
+    a->SetMeshInstanceID(ready->GetInstanceID());
+    MeshRenderer* b = Add<MeshRenderer>(*MakeGameObject("b"), ClassType::MeshRenderer);
+    b->SetMeshInstanceID(pending->GetInstanceID());
+    MeshRenderer* c = Add<MeshRenderer>(*MakeGameObject("c"), ClassType::MeshRenderer);
+    c->SetMeshInstanceID(ready->GetInstanceID());
+    c->SetAdditionalVertexStreams(pendingStreams);
+    GetDefaultMaterial(); // made on the main thread before jobs run, as the preparation does
+    FlattenRun run({a, b, c});
+    MeshRenderer::FlattenRenderNodesThreaded(run.context);
+    EXPECT_EQ(run.context.writeIndex, 1u);
+    ASSERT_EQ(run.deferred.size(), 2u);
+    EXPECT_EQ(run.deferred[0].position, 1);
+    EXPECT_EQ(run.deferred[1].position, 2);
+    EXPECT_NE(pending->GetDirtyFlags() & Mesh::kDirtyVertexData, 0) << "a job never uploads";
+
+    // The main thread takes the deferred renderer and uploads its mesh first.
+    run.context.position = 1;
+    run.context.end = 2;
+    MeshRenderer::FlattenRenderNodes(run.context);
+    EXPECT_EQ(run.context.writeIndex, 2u);
+    EXPECT_EQ(pending->GetDirtyFlags() & (Mesh::kDirtyVertexData | Mesh::kDirtyIndexData), 0);
+    EXPECT_EQ(run.queue.GetNode(1).renderer, static_cast<BaseRenderer*>(b));
+}
+
+TEST_F(MeshRendererTest, ANodeDrawsItsSubmeshClampedToTheMesh)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->CreateMesh();
+    MeshRenderer* renderer = Add<MeshRenderer>(*MakeGameObject("statue"), ClassType::MeshRenderer);
+    renderer->SetMeshInstanceID(mesh->GetInstanceID());
+    FlattenRun run({renderer});
+    MeshRenderer::FlattenRenderNodes(run.context);
+    ASSERT_EQ(run.context.writeIndex, 1u);
+    const int32_t channels = kShaderChannelMaskVertex;
+    const struct
+    {
+        int subMesh;
+        uint32_t firstIndexByte;
+    } cases[] = {{0, 0}, {1, 6}, {7, 12}, {-1, 12}};
+    for (const auto& c : cases)
+    {
+        m_Device.ClearCalls();
+        DrawMeshRenderNode(run.queue, 0, &channels, c.subMesh);
+        ASSERT_EQ(m_Device.Count(kGfxSlotDrawBuffers), 1u) << c.subMesh;
+        const RecordedGfxCall& call = m_Device.Last(kGfxSlotDrawBuffers);
+        ASSERT_EQ(call.bytes.size(), sizeof(DrawBuffersRange));
+        DrawBuffersRange range;
+        std::memcpy(&range, call.bytes.data(), sizeof(range));
+        EXPECT_EQ(range.firstIndexByte, c.firstIndexByte) << "submesh " << c.subMesh;
+        EXPECT_EQ(range.indexCount, 3u);
+        EXPECT_EQ(call.ints[3], channels) << "the pass's channels";
+        EXPECT_EQ(call.pointers[0], mesh->GetMeshBuffersRecord().indexBuffer);
+    }
+}
+
+TEST_F(MeshRendererTest, AdditionalStreamsFollowTheMeshsOwnAndTooManyAreLeftOutWithOneWarning)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->CreateMesh();
+    auto makeStreams = [this](VertexStreamsLayout layout) {
+        Mesh* streams = Make<Mesh>(ClassType::Mesh);
+        const ShaderChannelMask channels = layout.channelMasks[0] | layout.channelMasks[1] | layout.channelMasks[2] | layout.channelMasks[3];
+        streams->ResizeVertices(9, channels, 0, nullptr, layout);
+        streams->CreateMesh();
+        return streams;
+    };
+    Mesh* two = makeStreams(VertexStreamsLayout{{kShaderChannelMaskVertex, kShaderChannelMaskNormal, 0, 0}});
+    Mesh* four = makeStreams(
+        VertexStreamsLayout{{kShaderChannelMaskVertex, kShaderChannelMaskNormal, kShaderChannelMaskTexCoord0, kShaderChannelMaskTangent}});
+    ASSERT_EQ(two->GetMeshBuffersRecord().vertexFormat->GetStreamCount(), 2u);
+
+    MeshRenderer* renderer = Add<MeshRenderer>(*MakeGameObject("statue"), ClassType::MeshRenderer);
+    renderer->SetMeshInstanceID(mesh->GetInstanceID());
+    renderer->SetAdditionalVertexStreams(two);
+    MeshRenderData record;
+    FillMeshRenderData(record, *mesh, two, renderer->GetInstanceID(), nullptr, nullptr);
+    MeshDrawBuffers buffers;
+    SubMeshDrawInfo info;
+    ASSERT_TRUE(Mesh::GetSubMeshDrawInfo(record, kShaderChannelMaskVertex | kShaderChannelMaskNormal, 0, buffers, info, false));
+    ASSERT_EQ(buffers.vertexStreamCount, 3u) << "the mesh's stream, then the two of the other mesh";
+    EXPECT_EQ(buffers.vertexStreams[0].buffer, mesh->GetMeshBuffersRecord().vertexStreams[0].buffer);
+    EXPECT_EQ(buffers.vertexStreams[1].buffer, two->GetMeshBuffersRecord().vertexStreams[0].buffer);
+    EXPECT_EQ(buffers.vertexStreams[2].buffer, two->GetMeshBuffersRecord().vertexStreams[1].buffer);
+    ReleaseMeshRenderData(record);
+    EXPECT_EQ(record.meshData, nullptr);
+
+    // One stream and four more are more than a draw binds: the mesh's own stay, the others go.
+    {
+        LogCapture log;
+        renderer->SetAdditionalVertexStreams(four);
+        renderer->SetAdditionalVertexStreams(two);
+        renderer->SetAdditionalVertexStreams(four);
+        EXPECT_EQ(log.Count("Additional vertex streams exceed 4 streams; extra streams ignored"), 1u) << "once per renderer";
+    }
+    FillMeshRenderData(record, *mesh, four, renderer->GetInstanceID(), nullptr, nullptr);
+    ASSERT_TRUE(Mesh::GetSubMeshDrawInfo(record, kShaderChannelMaskVertex, 0, buffers, info, false));
+    EXPECT_EQ(buffers.vertexStreamCount, 1u);
+    ReleaseMeshRenderData(record);
+}
+
+TEST_F(MeshRendererTest, TheTransformHandlerMovesBoundsFromTheRenderingTransform)
+{
+    Mesh* mesh = MakeMesh();
+    GameObject* go = MakeGameObject("statue");
+    go->QueryTransform()->SetLocalPosition(Vector3f(100, 0, 0));
+    MeshRenderer* renderer = Add<MeshRenderer>(*go, ClassType::MeshRenderer);
+    renderer->SetMeshInstanceID(mesh->GetInstanceID());
+    ASSERT_TRUE(renderer->IsInScene());
+    m_Table.UpdateRendererTransforms(m_Scene);
+    const RendererTransformInfo& info = renderer->GetTransformInfoInternal();
+    EXPECT_FLOAT_EQ(info.worldBounds.m_Center.x, 111.0f) << "the mesh spans x 0 to 22";
+    EXPECT_FLOAT_EQ(m_Scene.GetBoundsArray()[renderer->GetSceneHandle()].m_Center.x, 111.0f);
+    EXPECT_FLOAT_EQ(info.worldMatrix.GetPosition().x, 100.0f);
+    EXPECT_FLOAT_EQ(info.prevWorldMatrix.GetPosition().x, 100.0f) << "the first update has no previous frame";
+
+    // Statically batched (submeshes 2 and up): the batch root's transform places it.
+    GameObject* root = MakeGameObject("root");
+    root->QueryTransform()->SetLocalPosition(Vector3f(0, 50, 0));
+    renderer->SetStaticBatchInfo(StaticBatchInfo{2, 3});
+    renderer->SetStaticBatchRoot(root->QueryTransform()->GetInstanceID());
+    renderer->UpdateLocalAABB();
+    renderer->UpdateTransformInfo();
+    EXPECT_FLOAT_EQ(info.worldMatrix.GetPosition().y, 50.0f);
+    EXPECT_FLOAT_EQ(info.worldBounds.m_Center.x, 21.0f) << "submesh 2 alone: the range is clamped to the mesh";
+    EXPECT_FLOAT_EQ(info.worldBounds.m_Center.y, 51.0f);
+
+    // Out of the scene there is no bounds entry to write (handle -1); the renderer still moves.
+    go->SetActive(false);
+    ASSERT_FALSE(renderer->IsInScene());
+    root->QueryTransform()->SetLocalPosition(Vector3f(0, 70, 0));
+    m_Table.UpdateSingleRenderer(m_Scene, *renderer);
+    EXPECT_FLOAT_EQ(info.worldMatrix.GetPosition().y, 70.0f);
 }
 } // namespace MeshRendererTestsDetail
