@@ -171,6 +171,12 @@ void MeshRenderer::InitializeClass()
     handler.RegisterMessageCallback(&ClassType::MeshRenderer, kDidModifyMeshBounds, &MeshRenderer::OnMeshChanged, &ClassType::Mesh);
     handler.RegisterMessageCallback(&ClassType::MeshRenderer, kDidModifyMesh, &MeshRenderer::OnMeshChanged, &ClassType::Mesh);
     handler.RegisterMessageCallback(&ClassType::MeshRenderer, kDidModifyMeshDelete, &MeshRenderer::OnMeshDeleted, &ClassType::Mesh);
+    RegisterRenderCallbacks();
+}
+
+void MeshRenderer::RegisterRenderCallbacks()
+{
+    using namespace MeshRendererDetail;
     RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::FlattenRenderNodes, &MeshRenderer::FlattenRenderNodesThreaded);
     RegisterRendererTransformHandler(kRendererMesh, &MeshRenderer::OnTransformChanged, &CreateMeshRendererTransformJobData,
         &CreateSingleMeshRendererTransformJobData, &DefaultFreeRendererJobData);

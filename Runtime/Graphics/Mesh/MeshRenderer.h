@@ -63,6 +63,9 @@ public:
     bool GetNodeFlagSwitch() const { return m_NodeFlagSwitch; }
 
     static void InitializeClass();
+    /// The part of the class initialisation the cameras use: the flattening callbacks of the
+    /// renderer type and its transform handler (in the current renderer-update table).
+    static void RegisterRenderCallbacks();
     static void CleanupClass();
 
 private:
