@@ -24,7 +24,7 @@ ScriptingMethodPtr FillCoreEntry_Method(bool logs, const char* nameSpace, const 
 }
 } // namespace
 
-static_assert(sizeof(CoreScriptingClasses) == CoreScriptingClasses::kEntryCount * sizeof(void*), "171 handles");
+static_assert(sizeof(CoreScriptingClasses) == CoreScriptingClasses::kEntryCount * sizeof(void*), "172 handles");
 
 CoreScriptingClasses& CoreScriptingClasses::GetOrCreate()
 {

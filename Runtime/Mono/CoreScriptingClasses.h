@@ -107,6 +107,7 @@ inline constexpr const char* kCoreModuleAssemblyName = "OndrelEngine.CoreModule.
     X(Method, true, "OndrelEngine", "ManagedStreamHelpers", "ManagedStreamLength", managedStreamLength) \
     X(Method, true, "OndrelEngine", "ManagedStreamHelpers", "ManagedStreamRead", managedStreamRead) \
     X(Method, true, "OndrelEngine", "ManagedStreamHelpers", "ManagedStreamSeek", managedStreamSeek) \
+    X(Class, false, "OndrelEngine", "Material", nullptr, material) \
     X(Class, false, "OndrelEngine", "Matrix4x4", nullptr, matrix4x4) \
     X(Class, true, "OndrelEngine", "MonoBehaviour", nullptr, monoBehaviour) \
     X(Method, true, "OndrelEngine.Networking.PlayerConnection", "PlayerConnection", "ConnectedCallbackInternal", connectedCallbackInternal) \
@@ -192,7 +193,7 @@ struct CoreScriptingClasses
     ONDREL_CORE_SCRIPTING_CLASSES(ONDREL_CORE_SCRIPTING_MEMBER)
 #undef ONDREL_CORE_SCRIPTING_MEMBER
 
-    static constexpr int kEntryCount = 171;
+    static constexpr int kEntryCount = 172;
 
     // The current record; when there is none, Initialize and the registration of the
     // Initialize/Release pair as a class cache.

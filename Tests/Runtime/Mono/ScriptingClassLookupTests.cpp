@@ -160,7 +160,7 @@ TEST(CoreScriptingClasses, FillsInOrderLoggingOnlyMarkedEntries)
     ONDREL_CORE_SCRIPTING_CLASSES(ONDREL_COUNT_CORE_ENTRY)
 #undef ONDREL_COUNT_CORE_ENTRY
     EXPECT_EQ(position, CoreScriptingClasses::kEntryCount);
-    EXPECT_EQ(classes, 124u);
+    EXPECT_EQ(classes, 125u);
     EXPECT_EQ(methods, 47u);
     EXPECT_EQ(log.Entries().size(), missingMarked);
     EXPECT_EQ(log.Count("AndroidJNIHelper"), 0u);
@@ -170,6 +170,7 @@ TEST(CoreScriptingClasses, FillsInOrderLoggingOnlyMarkedEntries)
     EXPECT_EQ(log.Count("Unable to find method SendReapplyDrivenProperties in [OndrelEngine.CoreModule.dll]OndrelEngine.RectTransform"), 0u);
     EXPECT_NE(record.object, nullptr);
     EXPECT_NE(record.monoBehaviour, nullptr);
+    EXPECT_NE(record.material, nullptr) << "the renderer's material list is an array of it";
     EXPECT_NE(record.extractStackTrace, nullptr);
     EXPECT_NE(record.ondrelException, nullptr);
 

@@ -16,6 +16,10 @@
 #include "Managed/OndrelEngine/CoreModule/U2D/SpriteAtlas.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/2D/Common/SpriteRenderer.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
@@ -486,6 +490,47 @@ TEST_F(RenderingApi, SortingLayersAndRendererSortingFields)
     SetGameManager(kTagManagerIndex, previous);
     DeleteObjectInternal(tags);
     DeleteObjectInternal(source);
+}
+
+TEST_F(RenderingApi, RendererMaterialNativesReadAndWriteTheFirstSlot)
+{
+    GameObject& gameObject = harness.NewGameObject("statue");
+    auto* renderer =
+        static_cast<::MeshRenderer*>(Object::Produce(&ClassType::MeshRenderer, &ClassType::MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+    renderer->Reset();
+    gameObject.AddComponentInternal(renderer);
+    renderer->SetMaterialCount(0);
+    ::Material* stone = ::Material::ProduceInitialized();
+    stone->SetName("Stone");
+    mr::Ref<OE::Renderer> wrapper = ObjectModelTestSupport::Wrap<OE::Renderer>(*renderer);
+    mr::Ref<OE::Material> stoneWrapper = ObjectModelTestSupport::Wrap<OE::Material>(*stone);
+
+    EXPECT_EQ(wrapper->get_sharedMaterial().ObjectStart(), nullptr) << "no slots";
+    EXPECT_EQ(wrapper->get_sharedMaterials().get_Length(), 0);
+    wrapper->set_material(stoneWrapper);
+    ASSERT_EQ(renderer->GetMaterialCount(), 1) << "the list grows to one slot";
+    EXPECT_EQ(renderer->GetMaterial(0), stone->GetInstanceID());
+    EXPECT_EQ(wrapper->get_sharedMaterial().ObjectStart(), stoneWrapper.ObjectStart());
+    const mr::Array<mr::Ref<OE::Material>> shared = wrapper->get_sharedMaterials();
+    ASSERT_EQ(shared.get_Length(), 1);
+    EXPECT_EQ(mr::Ref<OE::Material>(shared[0]).ObjectStart(), stoneWrapper.ObjectStart());
+
+    // "material" is the renderer's own copy, made once and kept in slot 0.
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    mr::Ref<OE::Material> own = wrapper->get_material();
+    SetIsWorldPlaying(wasPlaying);
+    ::Material* copy = renderer->GetMaterialCount() == 1 ? static_cast<::Material*>(Object::IDToPointer(renderer->GetMaterial(0))) : nullptr;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, stone);
+    EXPECT_STREQ(copy->GetName(), "Stone (Instance)");
+    EXPECT_EQ(own.ObjectStart(), ObjectModelTestSupport::Wrap<OE::Material>(*copy).ObjectStart());
+    EXPECT_EQ(wrapper->get_material().ObjectStart(), own.ObjectStart()) << "made once";
+
+    wrapper->set_material(mr::Ref<OE::Material>());
+    EXPECT_EQ(renderer->GetMaterial(0), 0);
+    DestroyObjectHighLevel(copy, true);
+    DestroyObjectHighLevel(stone, true);
 }
 
 TEST_F(RenderingApi, RendererMaterialsAndSpriteColourForward)
