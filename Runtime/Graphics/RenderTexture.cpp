@@ -69,6 +69,8 @@ RenderTextureRegistry& Registry()
 
 bool g_ListCreated = false;
 int64_t g_TotalMemory = 0;
+// Live single-sample copies of multisampled textures: without any, binding never resolves.
+int32_t g_ResolveSurfaceCount = 0;
 std::atomic<uint32_t> g_TextureReloadGeneration{0};
 
 bool IsPowerOfTwo(int value)
@@ -487,7 +489,11 @@ bool RenderTexture::Create()
 
     m_ColorSurface = device->CreateRenderColorSurface(colorID, d.width, d.height, samples, d.volumeDepth, format, 0, colorFlags);
     if (multisampled && !directSampling && d.bindMS == 0 && (d.flags & kFlagNoAutoResolve) == 0)
+    {
         m_ResolveSurface = device->CreateRenderColorSurface(resolveID, d.width, d.height, 1, d.volumeDepth, format, 0, colorFlags);
+        if (m_ResolveSurface != nullptr)
+            ++RenderTextureDetail::g_ResolveSurfaceCount;
+    }
 
     uint32_t depthFlags = 0;
     if (d.colorFormat == 3)
@@ -560,6 +566,8 @@ void RenderTexture::DestroySurfaces()
     RenderTextureDetail::g_TotalMemory -= m_MemoryEstimate;
     m_MemoryEstimate = 0;
     GfxDevice* device = GetUncheckedGfxDevice();
+    if (m_ResolveSurface != nullptr)
+        --RenderTextureDetail::g_ResolveSurfaceCount;
     for (RenderSurfaceBase** surface : {&m_ColorSurface, &m_ResolveSurface, &m_DepthSurface})
     {
         if (*surface == nullptr)
@@ -576,6 +584,8 @@ void RenderTexture::ForgetSurfaces()
     RenderTextureDetail::RemoveSurfaceOwner(m_DepthSurface);
     RenderTextureDetail::g_TotalMemory -= m_MemoryEstimate;
     m_MemoryEstimate = 0;
+    if (m_ResolveSurface != nullptr)
+        --RenderTextureDetail::g_ResolveSurfaceCount;
     m_ColorSurface = m_ResolveSurface = m_DepthSurface = nullptr;
 }
 
@@ -917,14 +927,14 @@ bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, Re
     // The mip level stays within the first colour surface's chain (the back buffer has one level).
     const RenderTexture* first = textures != nullptr ? textures[0] : nullptr;
     const bool backBuffer = setup.color[0] == nullptr || setup.color[0]->backBuffer != 0;
-    const int mipCount = !backBuffer && first != nullptr ? first->CountMipmaps() : 1;
+    const int mipCount = mipLevel > 0 && !backBuffer && first != nullptr ? first->CountMipmaps() : 1;
     setup.mipLevel = std::clamp(mipLevel, 0, std::max(mipCount - 1, 0));
     setup.cubemapFace = cubemapFace;
     setup.depthSlice = depthSlice;
     setup.flags = (((flags >> 4) << 4) & 0x3F) | ((flags >> 2) & 3) | ((flags << 2) & 8);
 
     // Multisampled textures that stop being targets are resolved into their single-sample copy.
-    if ((setup.flags & 0x20) == 0)
+    if ((setup.flags & 0x20) == 0 && RenderTextureDetail::g_ResolveSurfaceCount > 0)
     {
         const bool resolveAll = (setup.flags & 8) != 0;
         for (int i = 0; i < RenderTargetSetup::kMaxColorSurfaces; ++i)
