@@ -11,6 +11,7 @@
 #include "Runtime/Math/Rect.h"
 
 class Camera;
+class RenderBufferManager;
 class RenderTexture;
 struct RenderSurfaceBase;
 
@@ -68,6 +69,17 @@ struct StereoRenderTexture
     RenderTexture* right = nullptr;
     bool allocated = false;
     RenderTexture* Get(uint32_t eye) const { return right == nullptr || eye == 0 ? left : right; }
+
+    // The holder's own protocol (Runtime/Graphics/StereoRenderTexture.cpp), with its misuse
+    // reported: takes the left texture from the pool, and a right one for VR usage 1 ("already
+    // allocated." and nothing else when it holds them).
+    void Allocate(const RenderTextureDescriptor& desc);
+    void Allocate(const RenderTextureDescriptor& desc, RenderBufferManager& pool);
+    // Gives both back ("not allocated." when it holds none).
+    void Release();
+    void Release(RenderBufferManager& pool);
+    RenderTexture* GetEyeTexture(uint32_t eye) const { return Get(eye); }
+    bool IsEmpty() const { return left == nullptr; }
 };
 
 struct CameraStackState

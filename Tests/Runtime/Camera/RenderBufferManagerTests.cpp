@@ -7,6 +7,7 @@
 
 #include "Managed/OndrelEngine/CoreModule/Texture.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -324,4 +325,34 @@ TEST_F(RenderBufferManagerTest, ATextureDestroyedElsewhereLeavesThePool)
     m_Pool.ReleaseTempBuffer(fresh);
     m_Pool.GarbageCollect(0);
     EXPECT_EQ(m_Pool.GetFreeCount(), 0u);
+}
+
+TEST_F(RenderBufferManagerTest, StereoHoldersReportMisuseAndShareOneTextureUnlessTheEyesRenderApart)
+{
+    m_Log.Clear();
+    StereoRenderTexture holder;
+    holder.Release(m_Pool);
+    EXPECT_EQ(m_Log.Count("Can't release a temp StereoRenderTexture that is not allocated."), 1u);
+    EXPECT_TRUE(holder.IsEmpty());
+
+    RenderTextureDescriptor shared = Desc(64, 64);
+    shared.vrUsage = 2;
+    holder.Allocate(shared, m_Pool);
+    ASSERT_FALSE(holder.IsEmpty());
+    EXPECT_EQ(holder.GetEyeTexture(1), holder.GetEyeTexture(0)) << "usage 2: one texture for both eyes";
+    RenderTexture* first = holder.left;
+    holder.Allocate(shared, m_Pool);
+    EXPECT_EQ(m_Log.Count("StereoRenderTexture already allocated."), 1u);
+    EXPECT_EQ(holder.left, first) << "the first textures stay";
+    holder.Release(m_Pool);
+    EXPECT_TRUE(holder.IsEmpty());
+    EXPECT_FALSE(holder.allocated);
+
+    RenderTextureDescriptor apart = Desc(64, 64);
+    apart.vrUsage = 1;
+    holder.Allocate(apart, m_Pool);
+    ASSERT_NE(holder.right, nullptr);
+    EXPECT_NE(holder.GetEyeTexture(1), holder.GetEyeTexture(0));
+    holder.Release(m_Pool);
+    EXPECT_EQ(m_Log.Entries().size(), 2u) << "no other message";
 }
