@@ -249,7 +249,9 @@ TEST_F(MeshRendererTest, FlatteningGivesNodesThatHoldTheMeshUntilTheQueueGoes)
         EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs + 2);
         EXPECT_EQ(mesh->GetMeshBuffersRecord().GetRefCount(), bufferRefs + 2);
 
-        // The single-renderer path: the same record, mesh flags left 0.
+        // The single-renderer path: the same record, mesh flags left 0. The
+        // queue first drops the slot the renderer without a mesh left unwritten.
+        run.queue.SetSize(run.context.writeIndex);
         ASSERT_NE(run.queue.AddNode(), nullptr);
         RenderNodeContext single;
         single.nodeIndex = static_cast<uint32_t>(run.queue.size() - 1);
