@@ -80,8 +80,10 @@ protected:
     {
         if (m_Started)
         {
-            for (int32_t id : m_Owned)
-                if (Object* object = GetInstanceIDMap()->Find(id))
+            // Newest first: the game object goes before its mesh, since this test program's
+            // message handler does not carry the mesh's deletion message to the renderer.
+            for (auto id = m_Owned.rbegin(); id != m_Owned.rend(); ++id)
+                if (Object* object = GetInstanceIDMap()->Find(*id))
                     DestroyObjectHighLevel(object, true);
             if (Material* material = FindDefaultMaterial())
                 DestroyObjectHighLevel(material, true);
