@@ -4,8 +4,8 @@
 //   taken and reset) and calling SetRenderTargets and SetViewport on the device;
 // - flattening 10,000 visible mesh renderers (one mesh, one material) into render nodes with
 //   the type's main-thread callback, against a loop that copies each renderer's two geometry
-//   references, matrices and bounds into the nodes. Setting up and releasing the queue is not
-//   timed on either side.
+//   references (taking them, as a node must hold them), matrices and bounds into the nodes.
+//   Setting up and releasing the queue and the references is not timed on either side.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -198,12 +198,14 @@ void BM_FlattenMeshRenderers10000_Baseline(benchmark::State& state)
             node.worldBounds = info.worldBounds;
             node.localBounds = info.localBounds;
             const Mesh& mesh = *renderer.GetCachedMesh();
-            records[i].meshData = const_cast<SharedMeshData*>(&mesh.GetSharedData());
-            records[i].meshBuffers = const_cast<MeshBuffers*>(&mesh.GetMeshBuffersRecord());
+            records[i].meshData = mesh.AcquireSharedMeshData();
+            records[i].meshBuffers = mesh.AcquireMeshBuffers();
             node.customData = &records[i];
         }
         benchmark::ClobberMemory();
         state.PauseTiming();
+        for (size_t i = 0; i < world.visible.size(); ++i)
+            ReleaseMeshRenderData(records[i]);
         target->queue.SetSize(0);
         target.reset();
         state.ResumeTiming();
