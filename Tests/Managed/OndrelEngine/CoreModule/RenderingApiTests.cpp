@@ -674,6 +674,13 @@ TEST_F(RenderingApi, ImmediateDrawingForwardsWithItsDefaults)
                           "BlitMaterial true 2 true 1,1 0,0", "MultiTap true"}));
 }
 
+TEST_F(RenderingApi, GLBeginThroughTheEngineNativeRefusesAModeOutsideTheFive)
+{
+    // Mode 3 is no primitive of Begin: the native raises before anything reaches a device.
+    EXPECT_EQ(ThrownMessage([] { OE::GL::Begin(3); }), "ArgumentException: Invalid mode for GL.Begin: 3");
+    EXPECT_EQ(ThrownMessage([] { OE::GL::Begin(0); }), "ArgumentException: Invalid mode for GL.Begin: 0");
+}
+
 TEST_F(RenderingApi, GuiStateObjectsAreKeptPerControlAndExactType)
 {
     using OE::GUIStateObjects;
