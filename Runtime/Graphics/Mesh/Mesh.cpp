@@ -1018,10 +1018,14 @@ bool Mesh::GetMeshBuffers(MeshDrawBuffers& buffers, ShaderChannelMask channels, 
 
 DrawBuffersRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool stagesBound) const
 {
-    DrawBuffersRange range;
     if (subMesh >= GetSubMeshCount())
-        return range;
-    const SubMesh& s = m_SharedData->m_SubMeshes[subMesh];
+        return DrawBuffersRange();
+    return SubMeshDrawRange(m_SharedData->m_SubMeshes[subMesh], stagesBound);
+}
+
+DrawBuffersRange Mesh::SubMeshDrawRange(const SubMesh& s, bool stagesBound)
+{
+    DrawBuffersRange range;
     range.topology = s.topology;
     range.firstIndexByte = s.firstByte;
     range.indexCount = s.indexCount;

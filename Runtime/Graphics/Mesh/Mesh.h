@@ -28,6 +28,7 @@
 
 class Mesh;
 struct MeshRenderData;
+struct SubMesh;
 struct SubMeshDrawInfo;
 
 // Told after a bounds recalculation that notifies.
@@ -179,6 +180,8 @@ public:
     /// The submesh's draw range; quads (without bound tessellation stages) and strips (with them)
     /// draw their triangle lists.
     DrawBuffersRange GetSubMeshDrawRange(uint32_t subMesh, bool stagesBound) const;
+    /// The same range for one submesh record.
+    static DrawBuffersRange SubMeshDrawRange(const SubMesh& subMesh, bool stagesBound);
     /// Uploads the dirty parts to the device.
     void CreateMesh();
     /// The physics mesh of a kind (0 triangle, 1 convex), made on first request; null without physics.

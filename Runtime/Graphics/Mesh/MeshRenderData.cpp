@@ -125,22 +125,9 @@ bool Mesh::GetSubMeshDrawInfo(const MeshRenderData& record, ShaderChannelMask re
     uint32_t index = static_cast<uint32_t>(subMeshIndex);
     if (index >= subMeshes.size())
         index = static_cast<uint32_t>(subMeshes.size() - 1);
-    const SubMesh& s = subMeshes[index];
     info = SubMeshDrawInfo();
-    DrawBuffersRange& range = info.range;
-    range.topology = s.topology;
-    range.firstIndexByte = s.firstByte;
-    range.indexCount = s.indexCount;
-    range.baseVertex = s.baseVertex;
-    range.firstVertex = s.firstVertex;
-    range.vertexCount = s.vertexCount;
     GfxDevice* device = GetGfxDevice();
     const bool stagesBound = device != nullptr && (device->IsShaderActive(4) || device->IsShaderActive(5));
-    if ((stagesBound && s.topology == kPrimitiveTriangleStrip) || (!stagesBound && s.topology == kPrimitiveQuads))
-    {
-        range.topology = kPrimitiveTriangles;
-        range.firstIndexByte = s.triangleFirstByte;
-        range.indexCount = s.triangleIndexCount;
-    }
+    info.range = SubMeshDrawRange(subMeshes[index], stagesBound);
     return true;
 }
