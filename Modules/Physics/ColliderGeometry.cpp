@@ -25,10 +25,10 @@ void RepairStoredFloat(float& value, float reset, const char* name, core::string
     value = reset;
 }
 
-void ReportStoredRepairs(const Collider& collider, const core::string& notes)
+void ReportStoredRepairs(const Object& object, const core::string& notes)
 {
     if (!notes.empty())
-        WarningStringObject(Format("%s repaired stored data:%s", collider.GetType()->className, notes.c_str()), collider.GetInstanceID());
+        WarningStringObject(Format("%s repaired stored data:%s", object.GetType()->className, notes.c_str()), object.GetInstanceID());
 }
 
 bool CheckColliderGeometry(const Collider& collider, const PhysicsKit::Geometry& geometry)

@@ -13,8 +13,8 @@ inline bool IsFiniteVector(const Vector3f& v)
 // A stored vector that is not finite takes the reset value and adds a note.
 void RepairStoredVector(Vector3f& value, const Vector3f& reset, const char* name, core::string& notes);
 void RepairStoredFloat(float& value, float reset, const char* name, core::string& notes);
-// One warning "<Class> repaired stored data:<notes>" with the collider as context, when any.
-void ReportStoredRepairs(const Collider& collider, const core::string& notes);
+// One warning "<Class> repaired stored data:<notes>" with the object as context, when any.
+void ReportStoredRepairs(const Object& object, const core::string& notes);
 
 // False (with an error naming the collider) when the geometry is not a valid kit geometry, for
 // example after a transform with non-finite scale.

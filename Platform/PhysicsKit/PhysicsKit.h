@@ -364,9 +364,56 @@ private:
     RigidStatic(Physics& physics, const Pose& pose);
 };
 
+// How a force vector acts on a dynamic actor: a force or an acceleration over the next step, an
+// impulse or a velocity change at once (acceleration and velocity change ignore the mass).
+enum ForceMode : int32_t
+{
+    kForceModeForce = 0,
+    kForceModeImpulse = 1,
+    kForceModeVelocityChange = 2,
+    kForceModeAcceleration = 3,
+};
+
+// A dynamic actor: one rigid body of the library (a kinematic one while kinematic).
+// - Damping c (linear and angular) scales the velocity by 1 / (1 + c·dt) each step; the library's
+//   own damping factor is derived from it for the step length.
+// - Velocities are integrated semi-implicitly: v += (g + F/m)·dt, then x += v·dt.
+// - The angular speed is capped at the maximum angular velocity before each step.
+// - The centre-of-mass local pose and the maximum depenetration velocity are validated, kept and
+//   reported; the library body turns about the actor's origin and separates overlaps at its own
+//   speed, so neither changes the motion.
+// - Continuous collision: the library's motion threshold and swept sphere, sized from the
+//   actor's shapes, while the flag is set.
 class RigidDynamic final : public RigidActor
 {
 public:
+    float getLinearDamping() const { return m_LinearDamping; }
+    float getAngularDamping() const { return m_AngularDamping; }
+    // Refused (reported) unless finite and not negative.
+    void setLinearDamping(float damping);
+    void setAngularDamping(float damping);
+    bool isGravityDisabled() const { return m_GravityDisabled; }
+    void setGravityDisabled(bool disabled);
+    bool isContinuousCollision() const { return m_Continuous; }
+    void setContinuousCollision(bool enabled);
+    const Pose& getCMassLocalPose() const { return m_CMassLocalPose; }
+    // Refused (reported) unless finite with a unit rotation.
+    void setCMassLocalPose(const Pose& pose);
+    float getMaxAngularVelocity() const { return m_MaxAngularVelocity; }
+    void setMaxAngularVelocity(float velocity);
+    float getMaxDepenetrationVelocity() const { return m_MaxDepenetrationVelocity; }
+    void setMaxDepenetrationVelocity(float velocity);
+    // Nothing for a kinematic actor, one outside a scene or a vector that is not finite (reported).
+    void addForce(const Vec3& force, ForceMode mode = kForceModeForce, bool autowake = true);
+    // Force and impulse only (the others are refused, reported); the point is in world space and
+    // the vector also turns the body about its centre.
+    void addForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode = kForceModeForce, bool autowake = true);
+    // Mass and mass-space inertia from the shapes at uniform density (triggers are skipped, and
+    // shapes that do not simulate unless asked); the centre of mass is the shapes' centroid, or
+    // massLocalPosition when given. False, with mass and inertia set to (1, 1, 1), when no shape
+    // counts.
+    bool setMassAndUpdateInertia(float mass, const Vec3* massLocalPosition = nullptr, bool includeNonSimulationShapes = false);
+
     bool isSleeping() const;
     void wakeUp();
     void putToSleep();
@@ -394,8 +441,18 @@ private:
     friend class SceneImpl;
     RigidDynamic(Physics& physics, const Pose& pose);
     void ApplyMassProperties();
+    // Brings the library's damping and the angular-speed cap up to date for a step of dt.
+    void PrepareStep(float dt);
     float m_Mass = 1.0f;
     Vec3 m_Inertia = Vec3(1.0f, 1.0f, 1.0f);
+    float m_LinearDamping = 0.0f;
+    float m_AngularDamping = 0.05f;
+    float m_DampingStep = 0.0f; // the step length the library's damping was derived for
+    float m_MaxAngularVelocity = 7.0f;
+    float m_MaxDepenetrationVelocity = 1e32f;
+    Pose m_CMassLocalPose;
+    bool m_GravityDisabled = false;
+    bool m_Continuous = false;
     float m_SleepThreshold = 0.005f;
     uint32_t m_PositionIterations = 4;
     uint32_t m_VelocityIterations = 1;

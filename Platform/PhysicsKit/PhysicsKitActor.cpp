@@ -637,9 +637,10 @@ void RigidDynamic::setMass(float mass)
 
 void RigidDynamic::setMassSpaceInertiaTensor(const Vec3& inertia)
 {
-    if (!inertia.IsFinite() || inertia.x <= 0.0f || inertia.y <= 0.0f || inertia.z <= 0.0f)
+    // A zero component locks rotation about that axis (the library's inverse inertia is 0 there).
+    if (!inertia.IsFinite() || inertia.x < 0.0f || inertia.y < 0.0f || inertia.z < 0.0f)
     {
-        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setMassSpaceInertiaTensor: the inertia must be finite and positive");
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setMassSpaceInertiaTensor: the inertia must be finite and not negative");
         return;
     }
     m_Inertia = inertia;
@@ -705,6 +706,278 @@ void RigidDynamic::setSolverIterationCounts(uint32_t positionIterations, uint32_
 {
     m_PositionIterations = std::clamp<uint32_t>(positionIterations, 1, 255);
     m_VelocityIterations = std::clamp<uint32_t>(velocityIterations, 1, 255);
+}
+
+namespace
+{
+// Volume and inertia per unit mass about the shape's own centre, in its frame; false for
+// geometry without a volume of its own here.
+bool VolumeAndUnitInertia(const Geometry& g, float& volume, Vec3& unitInertia)
+{
+    constexpr float kPi = 3.14159265358979f;
+    switch (g.type)
+    {
+    case kGeometryBox:
+    {
+        const Vec3 h = g.halfExtents;
+        volume = 8.0f * h.x * h.y * h.z;
+        unitInertia = Vec3(h.y * h.y + h.z * h.z, h.x * h.x + h.z * h.z, h.x * h.x + h.y * h.y) * (1.0f / 3.0f);
+        return true;
+    }
+    case kGeometrySphere:
+        volume = 4.0f / 3.0f * kPi * g.radius * g.radius * g.radius;
+        unitInertia = Vec3(1.0f, 1.0f, 1.0f) * (0.4f * g.radius * g.radius);
+        return true;
+    case kGeometryCapsule:
+    {
+        // Along x: a cylinder of length 2h and two hemispheres, sharing the mass by volume.
+        const float r = g.radius, h = g.halfHeight;
+        const float cylinder = kPi * r * r * 2.0f * h;
+        const float spheres = 4.0f / 3.0f * kPi * r * r * r;
+        volume = cylinder + spheres;
+        if (!(volume > 0.0f))
+            return false;
+        const float mc = cylinder / volume, ms = spheres / volume;
+        const float axial = mc * r * r * 0.5f + ms * 0.4f * r * r;
+        const float across = mc * (r * r * 0.25f + h * h / 3.0f) + ms * (0.4f * r * r + h * h + 0.75f * h * r);
+        unitInertia = Vec3(axial, across, across);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The smallest size of a shape: what a continuous-collision sweep must not jump over.
+float SmallestSize(const Geometry& g)
+{
+    switch (g.type)
+    {
+    case kGeometryBox: return std::min(g.halfExtents.x, std::min(g.halfExtents.y, g.halfExtents.z));
+    case kGeometrySphere:
+    case kGeometryCapsule: return g.radius;
+    default: return 0.0f;
+    }
+}
+} // namespace
+
+void RigidDynamic::setLinearDamping(float damping)
+{
+    if (!std::isfinite(damping) || damping < 0.0f)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setLinearDamping: %g is not a finite, non-negative damping", damping);
+        return;
+    }
+    m_LinearDamping = damping;
+    m_DampingStep = 0.0f;
+}
+
+void RigidDynamic::setAngularDamping(float damping)
+{
+    if (!std::isfinite(damping) || damping < 0.0f)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setAngularDamping: %g is not a finite, non-negative damping", damping);
+        return;
+    }
+    m_AngularDamping = damping;
+    m_DampingStep = 0.0f;
+}
+
+void RigidDynamic::setGravityDisabled(bool disabled)
+{
+    m_GravityDisabled = disabled;
+    btRigidBody& body = BodyOf(m_LibraryObject);
+    if (disabled)
+    {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+    else
+    {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        if (m_Scene != nullptr)
+            body.setGravity(ToLibrary(m_Scene->getGravity()));
+    }
+}
+
+void RigidDynamic::setContinuousCollision(bool enabled)
+{
+    m_Continuous = enabled;
+    if (!enabled)
+    {
+        btRigidBody& body = BodyOf(m_LibraryObject);
+        body.setCcdMotionThreshold(0.0f);
+        body.setCcdSweptSphereRadius(0.0f);
+    }
+    m_DampingStep = 0.0f; // PrepareStep sizes the sweep from the shapes
+}
+
+void RigidDynamic::setCMassLocalPose(const Pose& pose)
+{
+    if (!pose.IsSane())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setCMassLocalPose: the pose is not finite with a unit rotation");
+        return;
+    }
+    m_CMassLocalPose = pose;
+}
+
+void RigidDynamic::setMaxAngularVelocity(float velocity)
+{
+    if (!std::isfinite(velocity) || velocity < 0.0f)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setMaxAngularVelocity: %g is not a finite, non-negative speed", velocity);
+        return;
+    }
+    m_MaxAngularVelocity = velocity;
+}
+
+void RigidDynamic::setMaxDepenetrationVelocity(float velocity)
+{
+    if (!(velocity > 0.0f))
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setMaxDepenetrationVelocity: %g is not a positive speed", velocity);
+        return;
+    }
+    m_MaxDepenetrationVelocity = velocity;
+}
+
+void RigidDynamic::addForce(const Vec3& force, ForceMode mode, bool autowake)
+{
+    if (!force.IsFinite())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::addForce: the vector is not finite");
+        return;
+    }
+    if (m_Kinematic || m_Scene == nullptr)
+        return;
+    btRigidBody& body = BodyOf(m_LibraryObject);
+    switch (mode)
+    {
+    case kForceModeImpulse: body.applyCentralImpulse(ToLibrary(force)); break;
+    case kForceModeVelocityChange: body.setLinearVelocity(body.getLinearVelocity() + ToLibrary(force) * body.getLinearFactor()); break;
+    case kForceModeAcceleration: body.applyCentralForce(ToLibrary(force * m_Mass)); break;
+    default: body.applyCentralForce(ToLibrary(force)); break;
+    }
+    if (autowake)
+        body.activate(true);
+}
+
+void RigidDynamic::addForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode, bool autowake)
+{
+    if (mode != kForceModeForce && mode != kForceModeImpulse)
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::addForceAtPosition: only force and impulse modes are supported");
+        return;
+    }
+    if (!force.IsFinite() || !worldPoint.IsFinite())
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::addForceAtPosition: the vector or point is not finite");
+        return;
+    }
+    if (m_Kinematic || m_Scene == nullptr)
+        return;
+    btRigidBody& body = BodyOf(m_LibraryObject);
+    const btVector3 arm = ToLibrary(worldPoint) - body.getCenterOfMassPosition();
+    if (mode == kForceModeImpulse)
+        body.applyImpulse(ToLibrary(force), arm);
+    else
+        body.applyForce(ToLibrary(force), arm);
+    if (autowake)
+        body.activate(true);
+}
+
+bool RigidDynamic::setMassAndUpdateInertia(float mass, const Vec3* massLocalPosition, bool includeNonSimulationShapes)
+{
+    if (!std::isfinite(mass) || mass <= 0.0f || (massLocalPosition != nullptr && !massLocalPosition->IsFinite()))
+    {
+        PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidDynamic::setMassAndUpdateInertia: the mass or centre is not finite and positive");
+        return false;
+    }
+    struct Part
+    {
+        float volume;
+        Vec3 unitInertia;
+        Pose pose;
+    };
+    btAlignedObjectArray<Part> parts;
+    float totalVolume = 0.0f;
+    for (uint32_t i = 0; i < m_ShapeCount; ++i)
+    {
+        const Shape& shape = *m_Shapes[i];
+        if ((shape.m_Flags & kShapeTrigger) != 0 || (!includeNonSimulationShapes && (shape.m_Flags & kShapeSimulation) == 0))
+            continue;
+        Part part;
+        if (!VolumeAndUnitInertia(shape.m_Geometry, part.volume, part.unitInertia) || !(part.volume > 0.0f))
+            continue;
+        part.pose = shape.m_LocalPose;
+        parts.push_back(part);
+        totalVolume += part.volume;
+    }
+    m_Mass = mass;
+    if (parts.size() == 0)
+    {
+        m_Inertia = Vec3(1.0f, 1.0f, 1.0f);
+        ApplyMassProperties();
+        return false;
+    }
+    Vec3 centre;
+    if (massLocalPosition != nullptr)
+        centre = *massLocalPosition;
+    else
+    {
+        for (int i = 0; i < parts.size(); ++i)
+            centre = centre + parts[i].pose.p * (parts[i].volume / totalVolume);
+    }
+    // The tensor about the centre: each part's own, turned into the body frame, plus its offset.
+    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        const Part& part = parts[i];
+        const float m = mass * part.volume / totalVolume;
+        const btMatrix3x3 r(btQuaternion(part.pose.q.x, part.pose.q.y, part.pose.q.z, part.pose.q.w));
+        const btMatrix3x3 own = r.scaled(ToLibrary(part.unitInertia * m)) * r.transpose();
+        const btVector3 d = ToLibrary(part.pose.p - centre);
+        const btMatrix3x3 offset(m * (d.y() * d.y() + d.z() * d.z()), -m * d.x() * d.y(), -m * d.x() * d.z(), -m * d.x() * d.y(),
+            m * (d.x() * d.x() + d.z() * d.z()), -m * d.y() * d.z(), -m * d.x() * d.z(), -m * d.y() * d.z(), m * (d.x() * d.x() + d.y() * d.y()));
+        tensor = tensor + own + offset;
+    }
+    btMatrix3x3 axes;
+    axes.setIdentity();
+    tensor.diagonalize(axes, 1e-7f, 16);
+    btQuaternion q;
+    axes.getRotation(q);
+    m_CMassLocalPose = Pose(centre, Quat(q.x(), q.y(), q.z(), q.w()));
+    m_Inertia = Vec3(std::max(0.0f, float(tensor[0][0])), std::max(0.0f, float(tensor[1][1])), std::max(0.0f, float(tensor[2][2])));
+    ApplyMassProperties();
+    return true;
+}
+
+void RigidDynamic::PrepareStep(float dt)
+{
+    btRigidBody& body = BodyOf(m_LibraryObject);
+    if (m_DampingStep != dt)
+    {
+        // The library scales velocities by (1 - d)^dt; 1 / (1 + c·dt) per step gives d.
+        const auto libraryDamping = [dt](float c) { return c > 0.0f ? 1.0f - std::pow(1.0f + c * dt, -1.0f / dt) : 0.0f; };
+        body.setDamping(libraryDamping(m_LinearDamping), libraryDamping(m_AngularDamping));
+        if (m_Continuous)
+        {
+            float smallest = 0.0f;
+            for (uint32_t i = 0; i < m_ShapeCount; ++i)
+            {
+                const float size = SmallestSize(m_Shapes[i]->m_Geometry);
+                smallest = i == 0 ? size : std::min(smallest, size);
+            }
+            body.setCcdMotionThreshold(smallest);
+            body.setCcdSweptSphereRadius(smallest * 0.5f);
+        }
+        m_DampingStep = dt;
+    }
+    const btVector3 w = body.getAngularVelocity();
+    const float speed2 = w.length2();
+    if (speed2 > m_MaxAngularVelocity * m_MaxAngularVelocity)
+        body.setAngularVelocity(w * (m_MaxAngularVelocity / std::sqrt(speed2)));
 }
 
 // ---- the physics object's factories ------------------------------------------------------------

@@ -491,6 +491,8 @@ void SceneImpl::RunStep()
             continue;
         RigidDynamic& body = *static_cast<RigidDynamic*>(m_Actors[i]);
         iterations = std::max(iterations, body.getPositionIterations());
+        if (!body.m_Kinematic)
+            body.PrepareStep(m_StepLength);
         if (body.m_HasTarget)
         {
             static_cast<btRigidBody*>(body.m_LibraryObject)->setWorldTransform(ToLibrary(body.m_Target));

@@ -136,9 +136,13 @@ public:
         }
     }
 
+    // What the Rigidbody class produces in this fixture: the stand-in unless a test asks for the
+    // real component.
+    virtual ObjectFactory BodyFactory() const { return &FakeBody::Produce; }
+
     void SetUp() override
     {
-        Bind(ClassType::Rigidbody, &FakeBody::Produce);
+        Bind(ClassType::Rigidbody, BodyFactory());
         ObjectModelFixture::SetUp();
         m_PreviousDispatch = SetTransformChangeDispatch(&m_Dispatch);
         m_PreviousHierarchyDispatch = SetTransformHierarchyChangeDispatch(&m_HierarchyDispatch);
