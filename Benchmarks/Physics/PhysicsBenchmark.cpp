@@ -13,12 +13,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/PhysicsKitAdapters.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Modules/Physics/SceneQueries.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
@@ -38,6 +41,23 @@ constexpr int kSteps = 250;
 constexpr float kStep = 1.0f / 50.0f;
 using Clock = std::chrono::steady_clock;
 
+// What a script handling "OnCollisionStay" costs the step: the message reaches a component that
+// reads the collision it is given (bound to a class this program does not otherwise use).
+class StayReceiver final : public Component
+{
+public:
+    explicit StayReceiver(MemLabelId label) : Component(label) {}
+    const TypeRecord* GetType() const override { return &ClassType::MeshFilter; }
+    uint32_t GetSupportedMessages() override { return SupportedMessageBit(kStayContact); }
+    static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(StayReceiver, label)(label); }
+    static void OnStay(Object* receiver, int, MessageData& data)
+    {
+        const CollisionRecord& record = *static_cast<const CollisionRecord*>(data.pointerValue);
+        static_cast<StayReceiver*>(receiver)->contacts += record.contactCount;
+    }
+    size_t contacts = 0;
+};
+
 // The engine's start-up as far as physics needs it: classes, messages, the module's kit objects
 // and a physics manager.
 struct EngineSetup
@@ -46,11 +66,17 @@ struct EngineSetup
     EngineSetup()
     {
         RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        ClassImplementation receiver = GetClassImplementation(ClassType::MeshFilter);
+        receiver.factory = &StayReceiver::Produce;
+        receiver.size = static_cast<int32_t>(sizeof(StayReceiver));
+        AttachClassImplementation(ClassType::MeshFilter, receiver);
         InitializeObjectClass();
         RegisterAllClasses(*GetTypeManager());
         GetTypeManager()->InitializeAllTypes();
         GetMessageHandler().Initialize(&ClassType::Object);
         GetTypeManager()->CallInitializeClassCallbacks();
+        GetMessageHandler().RegisterMessageCallback(&ClassType::MeshFilter, kStayContact, &StayReceiver::OnStay,
+            &MessageParameterType::Collision);
         GetMessageHandler().ResolveCallbacks();
         manager = static_cast<PhysicsManager*>(
             Object::Produce(&ClassType::PhysicsManager, &ClassType::PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
@@ -510,3 +536,238 @@ BENCHMARK(BM_Raycast_Engine)->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Raycast_Baseline)->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OverlapSphere_Engine)->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OverlapSphere_Baseline)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+// Rigid bodies: one fixed step of 500 rigid unit boxes (stacks of five on a 10 × 10 grid, dropped
+// just above their resting places) settling on a ground box, each box with one "OnCollisionStay"
+// receiver. The engine path is PhysicsManager::Simulate: transform sync, the kit step, the
+// bucketed write-back into the transforms and the delivery of the stay messages with their
+// contact points. The baseline is the same world on the library alone, with the engine's
+// settings (six solver iterations, box margin 0.01, friction 0.6 per contact, the same damping
+// and sleep thresholds), stepped with stepSimulation and followed by a plain loop that copies the
+// awake bodies' poses into an array and walks the contact manifolds, copying every point's
+// position, normal and separation. Both run the same 200 steps from the same start (landing,
+// settling, sleeping), the scene built again (untimed) every 200 steps.
+namespace
+{
+constexpr int kBodies = 500;
+constexpr int kBodySteps = 200;
+
+Vector3f BodyStart(int i)
+{
+    const int layer = i / 100;
+    const int k = i % 100;
+    return Vector3f(static_cast<float>(k % 10) * 1.25f - 6.0f, 0.55f + static_cast<float>(layer) * 1.1f, static_cast<float>(k / 10) * 1.25f - 6.0f);
+}
+
+struct EngineBodies
+{
+    std::vector<GameObject*> objects;
+    std::vector<StayReceiver*> receivers;
+    template<class T>
+    static T* Produce(const TypeRecord& type)
+    {
+        return static_cast<T*>(Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault));
+    }
+    GameObject* MakeObject(const Vector3f& position)
+    {
+        GameObject* go = Produce<GameObject>(ClassType::GameObject);
+        Transform* transform = Produce<Transform>(ClassType::Transform);
+        go->AddComponentInternal(transform);
+        transform->SetPosition(position);
+        go->Activate();
+        objects.push_back(go);
+        return go;
+    }
+    static BoxCollider* AddBox(GameObject& go, const Vector3f& size)
+    {
+        BoxCollider* box = Produce<BoxCollider>(ClassType::BoxCollider);
+        box->Reset();
+        go.AddComponentInternal(box);
+        box->SetSize(size);
+        return box;
+    }
+    EngineBodies()
+    {
+        GameObject* ground = MakeObject(Vector3f(0.0f, -0.5f, 0.0f));
+        AddBox(*ground, Vector3f(40.0f, 1.0f, 40.0f));
+        for (int i = 0; i < kBodies; ++i)
+        {
+            GameObject* go = MakeObject(BodyStart(i));
+            AddBox(*go, Vector3f(1.0f, 1.0f, 1.0f));
+            Rigidbody* body = Produce<Rigidbody>(ClassType::Rigidbody);
+            body->Reset();
+            go->AddComponentInternal(body);
+            StayReceiver* receiver = Produce<StayReceiver>(ClassType::MeshFilter);
+            go->AddComponentInternal(receiver);
+            receivers.push_back(receiver);
+        }
+    }
+    ~EngineBodies()
+    {
+        for (GameObject* go : objects)
+            DestroyObjectHighLevel(go);
+    }
+    void Step() { GetEngine().manager->Simulate(kStep); }
+    float Height() const
+    {
+        float sum = 0.0f;
+        for (size_t i = 1; i < objects.size(); ++i)
+            sum += objects[i]->QueryTransform()->GetPosition().y;
+        return sum / kBodies;
+    }
+    size_t Contacts() const
+    {
+        size_t sum = 0;
+        for (const StayReceiver* receiver : receivers)
+            sum += receiver->contacts;
+        return sum;
+    }
+};
+
+struct LibraryBodies
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btBoxShape groundShape{btVector3(20.0f, 0.5f, 20.0f)};
+    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+    btCollisionObject ground;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    struct PoseCopy
+    {
+        btVector3 position;
+        btQuaternion rotation;
+    };
+    struct PointCopy
+    {
+        btVector3 position;
+        btVector3 normal;
+        float separation;
+    };
+    std::vector<PoseCopy> poses;
+    std::vector<PointCopy> points;
+    size_t contacts = 0;
+    LibraryBodies()
+    {
+        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        world.setForceUpdateAllAabbs(false);
+        world.getSolverInfo().m_numIterations = 6;
+        groundShape.setMargin(0.01f);
+        box.setMargin(0.01f);
+        const float friction = std::sqrt(0.6f);
+        ground.setCollisionShape(&groundShape);
+        ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
+        ground.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        ground.setFriction(friction);
+        ground.setActivationState(ISLAND_SLEEPING);
+        world.addCollisionObject(&ground, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        const float angular = 1.0f - std::pow(1.0f + 0.05f * kStep, -1.0f / kStep);
+        const float sleep = std::sqrt(2.0f * 0.005f);
+        for (int i = 0; i < kBodies; ++i)
+        {
+            const Vector3f p = BodyStart(i);
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &box, btVector3(1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f));
+            auto body = std::make_unique<btRigidBody>(info);
+            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            body->setFriction(friction);
+            body->setDamping(0.0f, angular);
+            body->setSleepingThresholds(sleep, sleep);
+            body->setContactProcessingThreshold(0.01f);
+            world.addRigidBody(body.get());
+            bodies.push_back(std::move(body));
+        }
+        poses.resize(kBodies);
+        points.reserve(4 * 4 * kBodies);
+    }
+    ~LibraryBodies()
+    {
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+        world.removeCollisionObject(&ground);
+    }
+    void Step()
+    {
+        world.stepSimulation(kStep, 0, kStep);
+        for (int i = 0; i < kBodies; ++i)
+        {
+            const btRigidBody& body = *bodies[static_cast<size_t>(i)];
+            if (!body.isActive())
+                continue;
+            poses[static_cast<size_t>(i)] = PoseCopy{body.getWorldTransform().getOrigin(), body.getWorldTransform().getRotation()};
+        }
+        points.clear();
+        const int manifolds = dispatcher.getNumManifolds();
+        for (int m = 0; m < manifolds; ++m)
+        {
+            const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+            for (int c = 0; c < manifold.getNumContacts(); ++c)
+            {
+                const btManifoldPoint& point = manifold.getContactPoint(c);
+                points.push_back(PointCopy{point.getPositionWorldOnB(), point.m_normalWorldOnB, point.getDistance()});
+            }
+        }
+        contacts += points.size();
+        benchmark::ClobberMemory();
+    }
+    float Height() const
+    {
+        float sum = 0.0f;
+        for (const auto& body : bodies)
+            sum += body->getWorldTransform().getOrigin().y();
+        return sum / kBodies;
+    }
+    size_t Contacts() const { return contacts; }
+};
+
+template<class Scene>
+void RunBodySteps(benchmark::State& state)
+{
+    GetEngine();
+    std::unique_ptr<Scene> scene;
+    int step = kBodySteps;
+    float height = 0.0f;
+    size_t contacts = 0;
+    for (auto _ : state)
+    {
+        if (step == kBodySteps)
+        {
+            if (scene)
+            {
+                height = scene->Height();
+                contacts = scene->Contacts();
+            }
+            scene.reset();
+            scene = std::make_unique<Scene>();
+            step = 0;
+        }
+        const Clock::time_point start = Clock::now();
+        scene->Step();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        ++step;
+    }
+    if (scene && height == 0.0f)
+    {
+        height = scene->Height();
+        contacts = scene->Contacts();
+    }
+    // Stacks of five resting on the ground: a mean centre of 2.5 (the lowest 0.5, the highest 4.5).
+    if (height < 2.3f || height > 2.7f)
+        state.SkipWithError("the boxes did not come to rest in their stacks");
+    if (contacts == 0)
+        state.SkipWithError("no contact reached the receivers");
+    state.counters["mean height"] = height;
+}
+
+void BM_RigidBodies_Engine(benchmark::State& state)
+{
+    RunBodySteps<EngineBodies>(state);
+}
+void BM_RigidBodies_Baseline(benchmark::State& state)
+{
+    RunBodySteps<LibraryBodies>(state);
+}
+BENCHMARK(BM_RigidBodies_Engine)->UseManualTime()->Iterations(kBodySteps * 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RigidBodies_Baseline)->UseManualTime()->Iterations(kBodySteps * 3)->Unit(benchmark::kMicrosecond);
+} // namespace

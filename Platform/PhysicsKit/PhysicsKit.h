@@ -96,6 +96,8 @@ struct TriggerPair
     uint8_t flags = 0;   // ReportFlags
 };
 
+// Set for the side of a pair whose shape was removed; that side's actor is then null (it may
+// have been released with its shape).
 enum ContactHeaderFlags : uint8_t
 {
     kContactHeaderRemovedActor0 = 1,

@@ -788,18 +788,30 @@ void SceneImpl::ReportTouches()
             out.otherActor = pair.actors[1 - t];
             out.status = report.events;
             if ((pair.removed & (t == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0)
+            {
                 out.flags |= kReportRemovedShape0;
+                out.triggerActor = nullptr;
+            }
             if ((pair.removed & (t == 0 ? kReportRemovedShape1 : kReportRemovedShape0)) != 0)
+            {
                 out.flags |= kReportRemovedShape1;
+                out.otherActor = nullptr;
+            }
             m_EventCallback->onTrigger(&out, 1);
             continue;
         }
         const uint16_t events = static_cast<uint16_t>(pair.pairFlags & kNotify & report.events);
         if (events == 0)
             continue;
+        // The actor of a removed shape may have been released with it: it is flagged and not named.
         ContactPairHeader header;
-        header.actors[0] = pair.actors[0];
-        header.actors[1] = pair.actors[1];
+        for (int k = 0; k < 2; ++k)
+        {
+            const bool removed = (pair.removed & (k == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0;
+            header.actors[k] = removed ? nullptr : pair.actors[k];
+            if (removed)
+                header.flags |= k == 0 ? kContactHeaderRemovedActor0 : kContactHeaderRemovedActor1;
+        }
         ContactPair out;
         out.shapes[0] = pair.shapes[0];
         out.shapes[1] = pair.shapes[1];
