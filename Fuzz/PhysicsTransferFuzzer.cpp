@@ -1,7 +1,9 @@
-// Reads fuzzed stored type trees and bytes into the physics manager or a box, capsule or sphere
-// collider with the checked reader, then uses what was read as a scene would: the manager is
-// loaded and steps the kit scene; the collider joins an active game object (building its kit
-// shape), answers bounds and a raycast, takes part in a step, and goes away. Whatever the data,
+// Reads fuzzed stored type trees and bytes into the physics manager, a box, capsule or sphere
+// collider or a rigid body with the checked reader, then uses what was read as a scene would: the
+// manager is loaded and steps the kit scene; the collider joins an active game object (building
+// its kit shape), answers bounds and a raycast, takes part in a step, and goes away; the rigid
+// body is checked as a load checks it, joins an active game object with a box, steps, is pushed,
+// deactivated and activated again, and goes away. Whatever the data,
 // nothing crashes and the kit is never handed numbers that are not finite. Input:
 // Fuzz/Support/PhysicsTransferFuzzLayout.h.
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/CapsuleCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/SphereCollider.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -91,6 +94,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DeleteObjectInternal(object);
         // The installed manager puts the scene's settings back.
         installed.AfterLoad(0);
+        return 0;
+    }
+
+    if (which == physicsfuzz::kRigidbody)
+    {
+        Object* object = Object::Produce(&ClassType::Rigidbody, &ClassType::Rigidbody, 0, kMemBaseObject, kCreateObjectDefault);
+        Rigidbody* body = static_cast<Rigidbody*>(object);
+        body->TransferCheckedRead(read.transfer);
+        read.transfer.GetCache().End();
+        body->CheckConsistency();
+        GameObject* go = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        go->AddComponentInternal(static_cast<Component*>(Object::Produce(&ClassType::Transform, &ClassType::Transform, 0, kMemBaseObject, kCreateObjectDefault)));
+        go->QueryTransform()->SetPosition(Vector3f(0.0f, 2.0f, 0.0f));
+        go->Activate();
+        BoxCollider* box = static_cast<BoxCollider*>(Object::Produce(&ClassType::BoxCollider, &ClassType::BoxCollider, 0, kMemBaseObject, kCreateObjectDefault));
+        box->Reset();
+        go->AddComponentInternal(box);
+        go->AddComponentInternal(body);
+        installed.Simulate(0.02f);
+        body->AddForce(Vector3f(1.0f, 2.0f, 3.0f), kRigidbodyAcceleration);
+        body->AddForceAtPosition(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.5f, 2.0f, 0.0f), kRigidbodyImpulse);
+        body->SetConstraints(body->GetConstraints());
+        installed.Simulate(0.02f);
+        (void)body->GetPosition();
+        go->Deactivate(0);
+        go->Activate();
+        installed.Interpolate();
+        WriteBack(*body);
+        DestroyObjectHighLevel(go);
+        installed.Simulate(0.02f);
         return 0;
     }
 

@@ -13,7 +13,8 @@ enum Class : uint8_t
     kBox = 1,
     kCapsule = 2,
     kSphere = 3,
-    kClassCount = 4,
+    kRigidbody = 4,
+    kClassCount = 5,
 };
 
 inline std::vector<uint8_t> Seed(Class which, const std::vector<uint8_t>& typeTreeSeed)

@@ -3,7 +3,7 @@
 // read whole and streamed, and a truncated stream. Engine classes: a new object of every class
 // written by its own transfer, for the plain and the checked reader, and animation clips with
 // curves, events and a muscle clip, plain and compressed; a renderer with its own
-// type tree for the renderer-transfer target; the physics manager and colliders, current, old and
+// type tree for the renderer-transfer target; the physics manager, colliders and rigid body, current, old and
 // damaged, for the physics-transfer target. Persistent loading: a main
 // file with references into its external file and a resource companion, loose and as archive
 // nodes, a file at an offset inside a plainly stored archive, and stream-reader operations.
@@ -17,6 +17,7 @@
 // Usage: FuzzCorpusWriter Fuzz/Corpus
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,31 @@ struct OldBoxSeed
     }
 };
 
+// A rigid body as version 1 stored it: freeze rotation where later versions keep constraints.
+struct OldRigidbodySeed
+{
+    float mass = 0.0f;
+    bool freezeRotation = true;
+    static const char* GetTypeString() { return "Rigidbody"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        float drag = 0.5f, angularDrag = -1.0f;
+        bool useGravity = true, kinematic = false;
+        uint8_t interpolate = 1;
+        t.Transfer(mass, "m_Mass");
+        t.Transfer(drag, "m_Drag");
+        t.Transfer(angularDrag, "m_AngularDrag");
+        t.Transfer(useGravity, "m_UseGravity");
+        t.Transfer(kinematic, "m_IsKinematic");
+        t.Transfer(interpolate, "m_Interpolate");
+        t.Align();
+        t.Transfer(freezeRotation, "m_FreezeRotation");
+        t.Align();
+    }
+};
+
 // The physics manager and the box, capsule and sphere colliders with their own type trees, and
 // older or damaged forms: a version-3 manager with renamed fields and a short layer matrix, a
 // version-1 box, a cut box, a capsule with an unknown axis and a sphere whose radius is NaN.
@@ -266,7 +292,8 @@ bool WritePhysicsTransferSeeds(const std::string& corpus)
         const TypeRecord* type;
     };
     const Entry entries[] = {{"manager", physicsfuzz::kManager, &ClassType::PhysicsManager}, {"box", physicsfuzz::kBox, &ClassType::BoxCollider},
-        {"capsule", physicsfuzz::kCapsule, &ClassType::CapsuleCollider}, {"sphere", physicsfuzz::kSphere, &ClassType::SphereCollider}};
+        {"capsule", physicsfuzz::kCapsule, &ClassType::CapsuleCollider}, {"sphere", physicsfuzz::kSphere, &ClassType::SphereCollider},
+        {"rigidbody", physicsfuzz::kRigidbody, &ClassType::Rigidbody}};
     bool ok = true;
     for (const Entry& e : entries)
     {
@@ -295,6 +322,15 @@ bool WritePhysicsTransferSeeds(const std::string& corpus)
     OldBoxSeed box;
     StoredObject oldBox = Store(box);
     ok &= WriteSeed(folder, "box-version-1", {}, physicsfuzz::Seed(physicsfuzz::kBox, typetreefuzz::Seed(0, oldBox.tree, oldBox.bytes)));
+    // A version-1 body with mass 0, negative angular drag and rotation frozen, and one whose mass is NaN.
+    OldRigidbodySeed oldBody;
+    StoredObject oldBodyImage = Store(oldBody);
+    ok &= WriteSeed(folder, "rigidbody-version-1", {},
+        physicsfuzz::Seed(physicsfuzz::kRigidbody, typetreefuzz::Seed(0, oldBodyImage.tree, oldBodyImage.bytes)));
+    oldBody.mass = std::numeric_limits<float>::quiet_NaN();
+    oldBodyImage = Store(oldBody);
+    ok &= WriteSeed(folder, "rigidbody-nan-mass", {},
+        physicsfuzz::Seed(physicsfuzz::kRigidbody, typetreefuzz::Seed(0, oldBodyImage.tree, oldBodyImage.bytes)));
     return ok;
 }
 
