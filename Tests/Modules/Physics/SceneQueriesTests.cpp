@@ -1,8 +1,13 @@
 // Scene queries over the colliders: the filter order, the query table's edge cases (starts
 // inside, more hits than the touch buffer, endless rays, trigger interactions, layers, bodies
-// without collision detection), capsule casts and their geometry, overlaps, and the raycast
-// interface's game object.
+// without collision detection), capsule casts and their geometry, overlaps, the raycast
+// interface's game object, and a table of rays against analytic shapes, the library's ray-box
+// routine and its rayTest.
+#include <LinearMath/btAabbUtil2.h>
+#include <btBulletCollisionCommon.h>
+
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <limits>
 
@@ -187,3 +192,185 @@ TEST_F(SceneQueriesTest, CapsuleCastsAndOverlaps)
     EXPECT_NEAR(pose.p.y, 2.0f, 1e-6f);
 }
 } // namespace
+
+namespace
+{
+// The world of the agreement test: boxes (some turned about y) and spheres on a grid.
+struct AgreementShape
+{
+    bool sphere;
+    Vector3f position;
+    float angle; // about y, boxes only
+    Vector3f halfExtents;
+    float radius;
+};
+
+// The entry distance of a ray into the shape (analytic slab and sphere tests), or -1.
+float AnalyticEntry(const AgreementShape& s, const Vector3f& origin, const Vector3f& direction)
+{
+    if (s.sphere)
+    {
+        const Vector3f m = origin - s.position;
+        const double b = Dot(m, direction), c = double(Dot(m, m)) - double(s.radius) * s.radius;
+        const double disc = b * b - c;
+        if (c <= 0.0 || disc < 0.0)
+            return -1.0f;
+        const double t = -b - std::sqrt(disc);
+        return t > 0.0 ? static_cast<float>(t) : -1.0f;
+    }
+    // Into the box's frame (a turn about y by -angle).
+    const double ca = std::cos(-double(s.angle)), sa = std::sin(-double(s.angle));
+    const Vector3f o = origin - s.position;
+    const double ro[3] = {ca * o.x + sa * o.z, o.y, -sa * o.x + ca * o.z};
+    const double rd[3] = {ca * direction.x + sa * direction.z, direction.y, -sa * direction.x + ca * direction.z};
+    const double h[3] = {s.halfExtents.x, s.halfExtents.y, s.halfExtents.z};
+    double enter = -1e30, leave = 1e30;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(rd[i]) < 1e-12)
+        {
+            if (std::fabs(ro[i]) > h[i])
+                return -1.0f;
+            continue;
+        }
+        double t0 = (-h[i] - ro[i]) / rd[i], t1 = (h[i] - ro[i]) / rd[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    return enter <= leave && enter > 0.0 ? static_cast<float>(enter) : -1.0f;
+}
+} // namespace
+
+TEST_F(SceneQueriesTest, RaysAgreeWithTheAnalyticShapesAndTheLibrarysRayTest)
+{
+    uint32_t seed = 7;
+    auto random = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<AgreementShape> shapes;
+    for (int i = 0; i < 25; ++i)
+    {
+        AgreementShape s;
+        s.sphere = i % 3 == 0;
+        s.position = Vector3f(static_cast<float>(i % 5) * 3.0f - 6.0f, random(-0.5f, 0.5f), static_cast<float>(i / 5) * 3.0f - 6.0f);
+        s.angle = s.sphere ? 0.0f : random(0.0f, 1.5f);
+        s.halfExtents = Vector3f(random(0.3f, 1.0f), random(0.3f, 1.0f), random(0.3f, 1.0f));
+        s.radius = random(0.4f, 1.2f);
+        shapes.push_back(s);
+    }
+    // The engine's world, and the library's collision world of the same shapes: boxes without a
+    // collision margin, so that both answer for the exact surfaces.
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+    std::vector<std::unique_ptr<btCollisionShape>> libraryShapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    for (const AgreementShape& s : shapes)
+    {
+        const Quaternionf turn(0.0f, std::sin(s.angle * 0.5f), 0.0f, std::cos(s.angle * 0.5f));
+        GameObject* go = MakeObject("Shape", s.position);
+        go->QueryTransform()->SetRotation(turn);
+        if (s.sphere)
+        {
+            SphereCollider* sphere = AddCollider<SphereCollider>(*go, ClassType::SphereCollider);
+            sphere->SetRadius(s.radius);
+            libraryShapes.push_back(std::make_unique<btSphereShape>(s.radius));
+        }
+        else
+        {
+            AddBox(*go, s.halfExtents * 2.0f);
+            auto box = std::make_unique<btBoxShape>(btVector3(s.halfExtents.x, s.halfExtents.y, s.halfExtents.z));
+            box->setMargin(0.0f);
+            libraryShapes.push_back(std::move(box));
+        }
+        objects.push_back(std::make_unique<btCollisionObject>());
+        objects.back()->setCollisionShape(libraryShapes.back().get());
+        objects.back()->setWorldTransform(
+            btTransform(btQuaternion(turn.x, turn.y, turn.z, turn.w), btVector3(s.position.x, s.position.y, s.position.z)));
+        world.addCollisionObject(objects.back().get());
+    }
+    world.updateAabbs();
+    Sync();
+
+    // Per ray, aimed near one of the shapes: the engine's closest hit against the nearest analytic
+    // entry (slab and sphere), a box's entry also against the library's own ray-box routine in the
+    // box's frame; then the library's rayTest, closest and all hits.
+    float analyticWorst = 0.0f, rayBoxWorst = 0.0f, libraryWorst = 0.0f;
+    int hits = 0, libraryDiffers = 0;
+    for (int r = 0; r < 400; ++r)
+    {
+        const Vector3f origin(random(-10.0f, 10.0f), random(3.0f, 6.0f), random(-10.0f, 10.0f));
+        const Vector3f aim = shapes[static_cast<size_t>(r) % shapes.size()].position + Vector3f(random(-1.5f, 1.5f), 0.0f, random(-1.5f, 1.5f));
+        const Vector3f direction = Normalize(aim - origin);
+        const float length = 40.0f;
+        float nearest = -1.0f;
+        size_t nearestShape = 0;
+        for (size_t i = 0; i < shapes.size(); ++i)
+        {
+            const float t = AnalyticEntry(shapes[i], origin, direction);
+            if (t > 0.0f && t <= length && (nearest < 0.0f || t < nearest))
+            {
+                nearest = t;
+                nearestShape = i;
+            }
+        }
+        RaycastHit hit;
+        const bool engineHit = Queries().Raycast(Ray(origin, direction), hit, 0xFFFFFFFFu, 0, length);
+        ASSERT_EQ(engineHit, nearest > 0.0f) << "ray " << r;
+        if (!engineHit)
+            continue;
+        ++hits;
+        // A box's entry distance is well conditioned. A sphere's is not for rays that graze it
+        // (a float rounding of the closest approach moves a grazing entry far along the ray), so
+        // a sphere's hit is checked where it is well conditioned: the point lies on the surface.
+        const AgreementShape& entered = shapes[nearestShape];
+        if (entered.sphere)
+            analyticWorst = std::max(analyticWorst, std::fabs(Magnitude(hit.point - entered.position) - entered.radius));
+        else
+            analyticWorst = std::max(analyticWorst, std::fabs(hit.distance - nearest));
+        const btVector3 from(origin.x, origin.y, origin.z);
+        const btVector3 to = from + btVector3(direction.x, direction.y, direction.z) * length;
+        if (!shapes[nearestShape].sphere)
+        {
+            const btTransform inverse = objects[nearestShape]->getWorldTransform().inverse();
+            const Vector3f h = shapes[nearestShape].halfExtents;
+            btScalar param = 1.0f;
+            btVector3 normal;
+            const bool boxHit = btRayAabb(inverse(from), inverse(to), btVector3(-h.x, -h.y, -h.z), btVector3(h.x, h.y, h.z), param, normal);
+            rayBoxWorst = std::max(rayBoxWorst, boxHit ? std::fabs(hit.distance - param * length) : 1.0f);
+        }
+        btCollisionWorld::ClosestRayResultCallback closest(from, to);
+        world.rayTest(from, to, closest);
+        btCollisionWorld::AllHitsRayResultCallback all(from, to);
+        world.rayTest(from, to, all);
+        std::vector<float> mine, theirs;
+        for (const RaycastHit& h : Queries().RaycastAll(Ray(origin, direction), 0xFFFFFFFFu, 0, length))
+            mine.push_back(h.distance);
+        for (int i = 0; i < all.m_hitFractions.size(); ++i)
+            theirs.push_back(all.m_hitFractions[i] * length);
+        std::sort(mine.begin(), mine.end());
+        std::sort(theirs.begin(), theirs.end());
+        if (!closest.hasHit() || mine.size() != theirs.size())
+        {
+            ++libraryDiffers;
+            continue;
+        }
+        libraryWorst = std::max(libraryWorst, std::fabs(hit.distance - closest.m_closestHitFraction * length));
+        for (size_t i = 0; i < mine.size(); ++i)
+            libraryWorst = std::max(libraryWorst, std::fabs(mine[i] - theirs[i]));
+    }
+    EXPECT_GT(hits, 200);
+    EXPECT_LE(analyticWorst, 1e-5f);
+    EXPECT_LE(rayBoxWorst, 1e-5f);
+    // The library's rayTest meets convex shapes by casting a point with its iterative convex
+    // caster, which stops at its own tolerance even on boxes without a margin (up to 3e-2 here),
+    // and grazing rays it misses or finds: its answers are pinned at that precision.
+    EXPECT_LE(libraryWorst, 0.04f) << "hits " << hits << ", differing " << libraryDiffers;
+    EXPECT_LE(libraryDiffers, hits / 20);
+    for (auto& object : objects)
+        world.removeCollisionObject(object.get());
+}
