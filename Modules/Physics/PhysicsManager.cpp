@@ -8,6 +8,7 @@
 #include "Modules/Physics/PhysicsKitAdapters.h"
 #include "Modules/Physics/PhysicsRaycast.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -1177,6 +1178,7 @@ void PhysicsManager::ProcessEvents()
         ProcessTriggerStay();
         ProcessContacts();
     }
+    ProcessJointBreaks();
     PurgeRemovedTriggerPairs();
 }
 
@@ -1208,8 +1210,10 @@ void PhysicsManager::SendTriggerMessage(Collider& trigger, Collider& other, cons
 {
     IPhysicsBody* triggerBody = trigger.GetAttachedRigidbody();
     IPhysicsBody* otherBody = other.GetAttachedRigidbody();
-    auto send = [&message](GameObject* to, Collider& argument) {
-        if (to == nullptr)
+    // A collider disabled by an earlier send of this event has lost its shape: the rest of the
+    // event is skipped, as later events of such colliders are.
+    auto send = [&message, &trigger, &other](GameObject* to, Collider& argument) {
+        if (to == nullptr || trigger.GetShape() == nullptr || other.GetShape() == nullptr)
             return;
         MessageData data;
         data.type = &ClassType::Collider;
@@ -1594,8 +1598,48 @@ void PhysicsManager::OnContact(const PhysicsKit::ContactPairHeader& header, cons
     }
 }
 
-void PhysicsManager::OnConstraintBreak(PhysicsKit::ConstraintInfo*, uint32_t)
+void PhysicsManager::OnConstraintBreak(PhysicsKit::ConstraintInfo* constraints, uint32_t count)
 {
+    // A constraint's external reference is its joint's instance id; joints that no longer
+    // resolve are forgotten here.
+    for (uint32_t i = 0; constraints != nullptr && i < count; ++i)
+    {
+        const int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(constraints[i].externalReference));
+        if (id != 0 && Object::IDToPointer(id) != nullptr)
+            m_BrokenJoints.push_back(id);
+    }
+}
+
+void PhysicsManager::ProcessJointBreaks()
+{
+    if (m_BrokenJoints.empty())
+        return;
+    // Taken first: a message may break or destroy more joints.
+    dynamic_array<int32_t> joints(kMemTempAlloc);
+    joints.swap(m_BrokenJoints);
+    // The break force: the linear force the joint's kit constraint reports, 0 for a joint with
+    // no kit constraint (the kit has none yet).
+    dynamic_array<float> forces(kMemTempAlloc);
+    forces.resize_initialized(joints.size(), 0.0f);
+    for (size_t i = 0; i < joints.size(); ++i)
+    {
+        Object* joint = Object::IDToPointer(joints[i]);
+        Component* component = joint != nullptr && joint->IsDerivedFrom(&ClassType::Component) ? static_cast<Component*>(joint) : nullptr;
+        GameObject* go = component != nullptr ? component->GetGameObject() : nullptr;
+        if (go == nullptr || !go->IsActive())
+            continue;
+        MessageData data;
+        data.type = &MessageParameterType::Float;
+        data.floatValue = forces[i];
+        {
+            ScriptCallRestrictionsScope restrict(GetDisallowedOperations() | kDisallowImmediateDestruction);
+            go->SendMessageAny(kJointBreak, data);
+        }
+        joint = Object::IDToPointer(joints[i]);
+        component = joint != nullptr && joint->IsDerivedFrom(&ClassType::Component) ? static_cast<Component*>(joint) : nullptr;
+        if (component != nullptr && component->GetGameObject() != nullptr)
+            DestroyObjectHighLevel(component);
+    }
 }
 
 // ---- scene unload -----------------------------------------------------------------------------
@@ -1615,6 +1659,7 @@ void PhysicsManager::RecreateSceneIfEmpty()
         manager->m_TriggerEvents.clear();
         manager->m_CollisionRecords.clear();
         manager->m_CollisionContacts.clear();
+        manager->m_BrokenJoints.clear();
     }
     if (scene->isSimulating())
         scene->fetchResults(true);

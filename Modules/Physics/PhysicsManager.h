@@ -214,6 +214,10 @@ public:
     static void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
     // The step's collision messages, enter, exit and stay, each to side 0 and then side 1.
     void ProcessContacts();
+    // "OnJointBreak" with the break force to the game object of each broken joint that still
+    // resolves and is active, then the joint is destroyed; after the other messages.
+    void ProcessJointBreaks();
+    size_t GetBrokenJointCount() const { return m_BrokenJoints.size(); }
     void RemoveTriggerPairsForCollider(const Collider& collider);
     void AddStayPairsForCollider(const Collider& collider);
 
@@ -267,6 +271,7 @@ private:
     dynamic_array<TriggerEvent> m_TriggerEvents;
     dynamic_array<CollisionRecord> m_CollisionRecords;
     dynamic_array<CollisionContact> m_CollisionContacts;
+    dynamic_array<int32_t> m_BrokenJoints; // instance ids of joints whose constraints broke
     int m_DefaultSolverIterations = 6;
     int m_DefaultSolverVelocityIterations = 1;
     List<PhysicsInterpolationRecord> m_InterpolatedBodies;

@@ -680,4 +680,143 @@ TEST_F(TriggerMessagesTest, MessagesThatAddStayHandlersOrDisableCollidersDuringD
     EXPECT_EQ(cStays, 0u);
     EXPECT_EQ(m_Manager->GetStayTriggerPairs().size(), 2u);
 }
+
+TEST_F(TriggerMessagesTest, EnterAndExitInOneStepArriveInReportOrderAndALateStayScriptStartsNextStep)
+{
+    BoxCollider* trigger = Trigger(0);
+    BoxCollider* glider = Glider("G", 5.0f);
+    m_LastBody->GetKitActor()->setLinearVelocity(PhysicsKit::Vec3(0.0f, 0.0f, 0.0f));
+    Sync();
+    // The kit reports a touch found and lost for one pair in the same step.
+    PhysicsKit::TriggerPair pairs[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        pairs[i].triggerShape = trigger->GetShape();
+        pairs[i].triggerActor = trigger->GetShape()->getActor();
+        pairs[i].otherShape = glider->GetShape();
+        pairs[i].otherActor = glider->GetShape()->getActor();
+        pairs[i].status = i == 0 ? PhysicsKit::kPairNotifyTouchFound : PhysicsKit::kPairNotifyTouchLost;
+    }
+    m_Manager->OnTrigger(pairs, 2);
+    m_Manager->ProcessEvents();
+    EXPECT_EQ(g_TriggerLog, (std::vector<std::string>{"t.OnTriggerEnter(G)", "G.OnTriggerEnter(T)", "t.OnTriggerExit(G)", "G.OnTriggerExit(T)"}));
+    EXPECT_TRUE(m_Manager->GetTouchingTriggerPairs().empty());
+    EXPECT_TRUE(m_Manager->GetStayTriggerPairs().empty());
+
+    // A second glider resting inside, without stay handlers; a stay script added now is told from
+    // the next step on.
+    Glider("H", 0.0f);
+    m_LastBody->GetKitActor()->setLinearVelocity(PhysicsKit::Vec3(0.0f, 0.0f, 0.0f));
+    m_Manager->Simulate(0.02f);
+    EXPECT_EQ(g_TriggerLog.back(), "H.OnTriggerEnter(T)");
+    g_TriggerLog.clear();
+    AddRecorder(*trigger->GetGameObject(), "late", SupportedMessageBit(kStayTrigger));
+    trigger->GetGameObject()->UpdateSupportedMessages();
+    EXPECT_TRUE(g_TriggerLog.empty());
+    m_Manager->Simulate(0.02f);
+    EXPECT_EQ(g_TriggerLog, (std::vector<std::string>{"t.OnTriggerStay(H)", "late.OnTriggerStay(H)", "H.OnTriggerStay(T)"}));
+}
+
+TEST_F(TriggerMessagesTest, ImmediateDestructionInsideMessagesIsRefusedAndDisabledCollidersAreSkipped)
+{
+    // From inside each message kind a script tries to destroy the other object at once (refused)
+    // and disables the other collider: later records of those colliders are skipped, not read.
+    struct Case
+    {
+        const char* message; // the line whose handler acts
+        bool trigger;
+        uint32_t supported;
+    };
+    const Case cases[] = {
+        {"t.OnTriggerEnter(G)", true, 0},
+        {"t.OnTriggerStay(G)", true, SupportedMessageBit(kStayTrigger)},
+        {"w.OnCollisionEnter(G)", false, SupportedMessageBit(kEnterContact)},
+        {"w.OnCollisionStay(G)", false, SupportedMessageBit(kStayContact)},
+    };
+    float z = 0.0f;
+    for (const Case& c : cases)
+    {
+        z += 10.0f;
+        g_TriggerLog.clear();
+        BoxCollider* target = nullptr;
+        if (c.trigger)
+        {
+            target = Trigger(c.supported);
+            target->GetGameObject()->QueryTransform()->SetPosition(Vector3f(0.0f, 0.0f, z));
+        }
+        else
+        {
+            GameObject* wall = MakeObject("W", Vector3f(1.0f, 0.0f, z));
+            AddRecorder(*wall, "w", c.supported);
+            target = AddBox(*wall);
+            wall->UpdateSupportedMessages();
+        }
+        BoxCollider* glider = Glider("G", -1.5f, 0, z);
+        GameObject* gliderObject = glider->GetGameObject();
+        const int32_t gliderID = gliderObject->GetInstanceID();
+        LogCapture log;
+        bool acted = false;
+        g_OnMessage = [&](const std::string& line) {
+            if (acted || line != c.message)
+                return;
+            acted = true;
+            DestroyObjectHighLevel(gliderObject);
+            glider->SetEnabled(false);
+        };
+        for (int i = 0; i < 30; ++i)
+            m_Manager->Simulate(0.02f);
+        g_OnMessage = nullptr;
+        EXPECT_TRUE(acted) << c.message;
+        EXPECT_EQ(log.CountContaining("Destroying GameObjects immediately is not permitted during physics trigger/contact"), 1u) << c.message;
+        EXPECT_EQ(Object::IDToPointer(gliderID), gliderObject) << c.message;
+        // Nothing reaches the disabled collider's object after the acting message.
+        const auto acting = std::find(g_TriggerLog.begin(), g_TriggerLog.end(), std::string(c.message));
+        ASSERT_NE(acting, g_TriggerLog.end());
+        for (auto it = acting + 1; it != g_TriggerLog.end(); ++it)
+            EXPECT_EQ(it->find("G."), std::string::npos) << c.message << ": " << *it;
+        // Outside the messages the same destruction works.
+        DestroyObjectHighLevel(gliderObject);
+        EXPECT_EQ(Object::IDToPointer(gliderID), nullptr) << c.message;
+        DestroyObjectHighLevel(target->GetGameObject());
+        m_Manager->Simulate(0.02f);
+    }
+}
+
+void RecordJointBreak(Object* receiver, int, MessageData& data)
+{
+    g_TriggerLog.push_back(static_cast<ObjectModelTest::RecordingComponent*>(receiver)->Tag() + ".OnJointBreak(" +
+        std::to_string(static_cast<int>(data.floatValue)) + ")");
+}
+
+TEST_F(TriggerMessagesTest, BrokenJointsAreToldThenDestroyedUnlessTheyNoLongerResolve)
+{
+    GetMessageHandler().RegisterMessageCallback(&ClassType::MeshFilter, kJointBreak, &RecordJointBreak, &MessageParameterType::Float);
+    GetMessageHandler().ResolveCallbacks();
+    // A stand-in joint component on each of three objects: one stays, one is destroyed before
+    // the delivery, one sits on an inactive object.
+    GameObject* kept = MakeObject("Kept");
+    ObjectModelTest::RecordingComponent* joint = Make<ObjectModelTest::RecordingComponent>(ClassType::MeshFilter);
+    joint->name = "j";
+    kept->AddComponentInternal(joint);
+    GameObject* gone = MakeObject("Gone");
+    ObjectModelTest::RecordingComponent* goneJoint = Make<ObjectModelTest::RecordingComponent>(ClassType::MeshFilter);
+    gone->AddComponentInternal(goneJoint);
+    GameObject* asleep = MakeObject("Asleep", Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), false);
+    ObjectModelTest::RecordingComponent* asleepJoint = Make<ObjectModelTest::RecordingComponent>(ClassType::MeshFilter);
+    asleepJoint->name = "a";
+    asleep->AddComponentInternal(asleepJoint);
+    const int32_t ids[3] = {joint->GetInstanceID(), goneJoint->GetInstanceID(), asleepJoint->GetInstanceID()};
+    PhysicsKit::ConstraintInfo infos[4];
+    for (int i = 0; i < 3; ++i)
+        infos[i].externalReference = reinterpret_cast<void*>(static_cast<intptr_t>(ids[i]));
+    infos[3].externalReference = nullptr;
+    m_Manager->OnConstraintBreak(infos, 4);
+    EXPECT_EQ(m_Manager->GetBrokenJointCount(), 3u);
+    DestroyObjectHighLevel(goneJoint);
+    m_Manager->ProcessEvents();
+    EXPECT_EQ(g_TriggerLog, std::vector<std::string>{"j.OnJointBreak(0)"});
+    EXPECT_EQ(Object::IDToPointer(ids[0]), nullptr) << "the told joint is destroyed";
+    EXPECT_EQ(Object::IDToPointer(ids[2]), asleepJoint) << "the inactive object's joint is left alone";
+    EXPECT_EQ(m_Manager->GetBrokenJointCount(), 0u);
+}
 } // namespace

@@ -235,9 +235,9 @@ public:
     TransformHierarchyChangeDispatch* m_PreviousHierarchyDispatch = nullptr;
     PhysicsClockSource m_PreviousClock = nullptr;
     PhysicsPlayingQuery m_PreviousPlaying = nullptr;
-    static constexpr int kMessageCount = 8;
+    static constexpr int kMessageCount = 9;
     MessageIdentifier* const kMessages[kMessageCount] = {&kForceRecreateCollider, &kStayContact, &kEnterContact, &kExitContact,
-        &kStayTrigger, &kDidVelocityChange, &kEnterTrigger, &kExitTrigger};
+        &kStayTrigger, &kDidVelocityChange, &kEnterTrigger, &kExitTrigger, &kJointBreak};
     int32_t m_SavedMessageIDs[kMessageCount] = {};
 };
 
