@@ -1562,7 +1562,6 @@ void PhysicsManager::OnContact(const PhysicsKit::ContactPairHeader& header, cons
         bodies[k] = static_cast<IPhysicsBody*>(actor->userData);
         velocities[k] = FromKitVec(static_cast<PhysicsKit::RigidDynamic*>(actor)->getLinearVelocity());
     }
-    dynamic_array<PhysicsKit::ContactPairPoint> points(kMemTempAlloc);
     for (uint32_t i = 0; i < count; ++i)
     {
         const PhysicsKit::ContactPair& pair = pairs[i];
@@ -1577,8 +1576,9 @@ void PhysicsManager::OnContact(const PhysicsKit::ContactPairHeader& header, cons
         if (record.colliders[0] == nullptr || record.colliders[1] == nullptr)
             continue;
         record.relativeVelocity = velocities[0] - velocities[1];
-        points.resize_uninitialized(pair.contactCount);
-        const uint32_t extracted = pair.contactCount > 0 ? pair.extractContacts(points.data(), pair.contactCount) : 0;
+        // The pair's points are the kit's own for the callback: read in place.
+        const PhysicsKit::ContactPairPoint* points = pair.contacts;
+        const uint32_t extracted = points != nullptr ? pair.contactCount : 0;
         record.firstContact = m_CollisionContacts.size();
         record.contactCount = extracted;
         const bool impulses = (pair.flags & PhysicsKit::kReportHasImpulses) != 0;

@@ -98,6 +98,15 @@ struct TouchingPair
     int reportIndex = -1;  // this step's report of the pair, while reports are gathered
 };
 
+// One pair's report of a step, gathered before the callbacks run.
+struct TouchReport
+{
+    TouchingPair pair;
+    uint16_t events;
+    int firstPoint;
+    int pointCount;
+};
+
 // True when the two convex shapes touch or overlap (the queries' and the triggers' test).
 bool ConvexShapesOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb);
 
@@ -146,6 +155,9 @@ public:
     btHashMap<ShapePairKey, ShapePairDecision> m_Decisions;
     btHashMap<ShapePairKey, TouchingPair> m_Touching;
     btAlignedObjectArray<ContactPairPoint> m_ReportPoints;
+    // Kept from step to step so that their storage is reused.
+    btAlignedObjectArray<TouchReport> m_Reports;
+    btAlignedObjectArray<ShapePairKey> m_LostPairs;
     RigidActor** m_Actors = nullptr;
     btAlignedObjectArray<RigidActor*> m_DirtyBounds; // static actors marked by RefreshStaticBounds
     uint32_t m_ActorCount = 0;

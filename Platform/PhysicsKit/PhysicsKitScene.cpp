@@ -666,14 +666,9 @@ void SceneImpl::ReportTouches()
     }
     const uint32_t step = getStepCount();
     const uint16_t kNotify = kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost;
-    struct Report
-    {
-        TouchingPair pair;
-        uint16_t events;
-        int firstPoint;
-        int pointCount;
-    };
-    btAlignedObjectArray<Report> reports;
+    using Report = TouchReport;
+    btAlignedObjectArray<Report>& reports = m_Reports;
+    reports.resize(0);
     m_ReportPoints.resize(0);
 
     // This step's touching pairs, with their points, from the contact manifolds.
@@ -759,7 +754,8 @@ void SceneImpl::ReportTouches()
         reports.push_back(report);
     }
     // Pairs not seen this step are lost (removed shapes among them).
-    btAlignedObjectArray<ShapePairKey> lost;
+    btAlignedObjectArray<ShapePairKey>& lost = m_LostPairs;
+    lost.resize(0);
     for (int i = 0; i < m_Touching.size(); ++i)
     {
         TouchingPair& pair = *m_Touching.getAtIndex(i);
