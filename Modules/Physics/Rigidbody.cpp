@@ -64,6 +64,18 @@ struct ActorShapes
     uint32_t count = 0;
 };
 
+// The vector with the components of frozen axes set to 0 (firstAxisBit: the x axis's flag).
+Vector3f WithoutFrozenAxes(const Vector3f& v, int32_t constraints, int32_t firstAxisBit)
+{
+    Vector3f out = v;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if ((constraints & (firstAxisBit << axis)) != 0)
+            out[axis] = 0.0f;
+    }
+    return out;
+}
+
 Collider* ColliderOf(const PhysicsKit::Shape* shape)
 {
     return shape != nullptr ? static_cast<Collider*>(shape->userData) : nullptr;
@@ -781,15 +793,8 @@ void Rigidbody::SetVelocity(const Vector3f& velocity)
         RigidbodyDetail::RefuseNotFinite(*this, "SetVelocity");
         return;
     }
-    if (m_Actor == nullptr)
-        return;
-    Vector3f v = velocity;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        if ((m_Constraints & (kFreezePositionX << axis)) != 0)
-            v[axis] = 0.0f;
-    }
-    m_Actor->setLinearVelocity(ToKitVec(v), true);
+    if (m_Actor != nullptr)
+        m_Actor->setLinearVelocity(ToKitVec(RigidbodyDetail::WithoutFrozenAxes(velocity, m_Constraints, kFreezePositionX)), true);
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
@@ -799,15 +804,8 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
         RigidbodyDetail::RefuseNotFinite(*this, "SetAngularVelocity");
         return;
     }
-    if (m_Actor == nullptr)
-        return;
-    Vector3f w = velocity;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        if ((m_Constraints & (kFreezeRotationX << axis)) != 0)
-            w[axis] = 0.0f;
-    }
-    m_Actor->setAngularVelocity(ToKitVec(w), true);
+    if (m_Actor != nullptr)
+        m_Actor->setAngularVelocity(ToKitVec(RigidbodyDetail::WithoutFrozenAxes(velocity, m_Constraints, kFreezeRotationX)), true);
 }
 
 void Rigidbody::SetKitPose(const PhysicsKit::Pose& pose)
@@ -848,6 +846,19 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
     SetKitPose(PhysicsKit::Pose(m_Actor->getGlobalPose().p, RigidbodyDetail::ToKitQuat(unit)));
 }
 
+bool Rigidbody::CurrentKinematicTarget(PhysicsKit::Pose& target)
+{
+    if (m_Actor == nullptr || !m_InScene || !m_Actor->isKinematic())
+        return false;
+    if (!m_Actor->getKinematicTarget(target))
+    {
+        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+            manager->AutoSyncTransforms();
+        target = m_Actor->getGlobalPose();
+    }
+    return true;
+}
+
 void Rigidbody::MovePosition(const Vector3f& position)
 {
     if (!RigidbodyDetail::IsFinite(position))
@@ -855,15 +866,9 @@ void Rigidbody::MovePosition(const Vector3f& position)
         RigidbodyDetail::RefuseNotFinite(*this, "MovePosition");
         return;
     }
-    if (m_Actor == nullptr || !m_InScene || !m_Actor->isKinematic())
-        return;
     PhysicsKit::Pose target;
-    if (!m_Actor->getKinematicTarget(target))
-    {
-        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
-            manager->AutoSyncTransforms();
-        target = m_Actor->getGlobalPose();
-    }
+    if (!CurrentKinematicTarget(target))
+        return;
     target.p = ToKitVec(position);
     m_Actor->setKinematicTarget(target);
 }
@@ -875,15 +880,9 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
         ErrorStringObject(RigidbodyDetail::kRotationText, GetInstanceID());
         return;
     }
-    if (m_Actor == nullptr || !m_InScene || !m_Actor->isKinematic())
-        return;
     PhysicsKit::Pose target;
-    if (!m_Actor->getKinematicTarget(target))
-    {
-        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
-            manager->AutoSyncTransforms();
-        target = m_Actor->getGlobalPose();
-    }
+    if (!CurrentKinematicTarget(target))
+        return;
     target.q = RigidbodyDetail::ToKitQuat(Normalize(rotation));
     m_Actor->setKinematicTarget(target);
 }

@@ -153,6 +153,9 @@ private:
     void UpdateInterpolationRecord();
     void PushSettingsToActor();
     void SetKitPose(const PhysicsKit::Pose& pose);
+    // The pose a move of a kinematic body in the scene starts from (its pending target, else its
+    // pose after a transform sync); false for other bodies.
+    bool CurrentKinematicTarget(PhysicsKit::Pose& target);
     bool GetTransformPose(Vector3f& position, Quaternionf& rotation) const;
     void AddForceInternal(const Vector3f& force, const Vector3f* worldPoint, int mode, const char* operation);
 
