@@ -91,14 +91,16 @@ run_driver() { # output file, driver arguments...
 # height 2, centred 0.5 up) takes the larger scale across its axis (2) for its radius and the
 # scale along it (1.5) for its height; the buoy's sphere of radius 0.75 is scaled by 2; the
 # rail's capsule is disabled, so it has no shape and its box is empty at its transform; the
-# tumbler's rigid box has fallen for the first frame's fixed step of 0.02 s: 3 - 9.81 * 0.02^2.
+# tumblers' rigid boxes have fallen for the first frame's fixed step of 0.02 s: 9.81 * 0.02^2.
 expect_colliders() { # file, name
     local expected="Ground BoxCollider 0 -1 0 10 0.5 10
 Crate BoxCollider -4 1 2 1.0606602 1 1.0606602
 Post CapsuleCollider 4 1.75 2 0.5 1.5 0.5
 Buoy SphereCollider -2 0.75 6 1.5 1.5 1.5
 Rail CapsuleCollider 1 0 -2 0 0 0
-Tumbler BoxCollider -6 2.9960761 -4 0.5 0.5 0.5"
+Tumbler BoxCollider -6 2.9960761 -4 0.5 0.5 0.5
+Tumbler2 BoxCollider -6 4.1960761 -4 0.5 0.5 0.5
+Tumbler3 BoxCollider -6 5.3960761 -4 0.5 0.5 0.5"
     local object class cx cy cz ex ey ez got
     while read -r object class cx cy cz ex ey ez; do
         grep -A1 "^object: $object parent: " "$1" | grep -q "^collider: $object $class center: " ||
@@ -110,7 +112,7 @@ Tumbler BoxCollider -6 2.9960761 -4 0.5 0.5 0.5"
             for (i = 1; i <= 6; ++i) if (g[i] - w[i] > 1e-5 || w[i] - g[i] > 1e-5) exit 1 }' ||
             fail "$2: the $object's $class box \"$got\" is not \"$cx $cy $cz $ex $ey $ez\""
     done <<<"$expected"
-    [ "$(grep -c '^collider: ' "$1")" -eq 6 ] || fail "$2: not one collider line for each of the 6 colliders"
+    [ "$(grep -c '^collider: ' "$1")" -eq 8 ] || fail "$2: not one collider line for each of the 8 colliders"
 }
 
 frames=5
@@ -142,11 +144,13 @@ for layout in packed loose; do
         "object: Buoy parent: - position: -2 0.75 6 components: Transform, SphereCollider" \
         "object: Rail parent: - position: 1 0 -2 components: Transform, CapsuleCollider" \
         "object: Tumbler parent: - position: -6 2.99608 -4 components: Transform, BoxCollider, Rigidbody" \
+        "object: Tumbler2 parent: - position: -6 4.19608 -4 components: Transform, BoxCollider, Rigidbody" \
+        "object: Tumbler3 parent: - position: -6 5.39608 -4 components: Transform, BoxCollider, Rigidbody" \
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
         "object: Statue parent: - position: 3 0 4 components: Transform, MeshFilter, MeshRenderer" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 17, scripts: 12, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 19, scripts: 12, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -243,7 +247,7 @@ expect_in_order "$out" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 17, scripts: 12, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 19, scripts: 12, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -260,13 +264,18 @@ expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\
 # about y (to 1e-4 degrees, whole turns aside).
 time=$(grep '^time: ' "$out" | cut -d' ' -f2)
 [ "$time" = "9.986667" ] || fail "demo: the game time after 600 frames is \"$time\", not 9.986667"
-# The tumbler fell from y = 3 onto the ground's top (y = -0.5) and came to rest with its centre
-# at y = 0, within the contact offset of 0.01 (as it is across), barely turned.
-tumbler=$(sed -n 's/^final: Tumbler position: //p' "$out")
-awk -v p="$tumbler" 'BEGIN { split(p, v, " ")
-    for (i = 1; i <= 3; ++i) d[i] = v[i] - (i == 1 ? -6 : (i == 3 ? -4 : 0))
-    exit !(d[1] * d[1] < 1e-4 && d[2] * d[2] < 1e-4 && d[3] * d[3] < 1e-4 && v[4] == "rotation:" && v[8] > 0.99999) }' ||
-    fail "demo: the Tumbler did not come to rest on the ground: \"$tumbler\""
+# The tumblers fell from y = 3, 4.2 and 5.4 onto the ground's top (y = -0.5) and onto each other
+# and came to rest as a stack with their centres at y = 0, 1 and 2, each within the contact
+# offset of 0.01 (as across), barely turned.
+level=0
+for name in Tumbler Tumbler2 Tumbler3; do
+    tumbler=$(sed -n "s/^final: $name position: //p" "$out")
+    awk -v p="$tumbler" -v level="$level" 'BEGIN { split(p, v, " ")
+        d[1] = v[1] + 6; d[2] = v[2] - level; d[3] = v[3] + 4
+        exit !(d[1] * d[1] < 1e-4 && d[2] * d[2] < 1e-4 && d[3] * d[3] < 1e-4 && v[4] == "rotation:" && v[8] > 0.99999) }' ||
+        fail "demo: the $name did not come to rest at height $level on the stack: \"$tumbler\""
+    level=$((level + 1))
+done
 turned=$(sed -n 's/^Lantern: OnDestroy; .*; turned \([^ ]*\) degrees$/\1/p' "$out")
 rotation=$(sed -n 's/^final: Lantern position: .* rotation: //p' "$out")
 awk -v turned="$turned" -v r="$rotation" 'BEGIN {
@@ -351,14 +360,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 17"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 19"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 17"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 19"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
