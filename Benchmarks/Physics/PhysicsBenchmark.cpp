@@ -154,6 +154,7 @@ struct KitScene
             sum += actors[static_cast<size_t>(i)]->getGlobalPose().p.y;
         return sum / kDynamics;
     }
+    size_t Contacts() const { return 0; } // no receivers
 };
 
 // The same world built on the library directly.
@@ -211,22 +212,29 @@ struct LibraryScene
             sum += body->getWorldTransform().getOrigin().y();
         return sum / kDynamics;
     }
+    size_t Contacts() const { return 0; } // no receivers
 };
 
-// Each iteration is one step; the scene is built again (untimed) every kSteps steps.
+// Each iteration is one step; the scene is built again (untimed) every sceneSteps steps. The
+// last scene's mean box height must lie in [lowest, highest] (the boxes came to rest), and with
+// receivers some contact must have reached them.
 template<class Scene>
-void RunSteps(benchmark::State& state)
+void RunSteps(benchmark::State& state, int sceneSteps, float lowest, float highest, bool receivers)
 {
     GetEngine();
     std::unique_ptr<Scene> scene;
-    int step = kSteps;
+    int step = sceneSteps;
     float height = 0.0f;
+    size_t contacts = 0;
     for (auto _ : state)
     {
-        if (step == kSteps)
+        if (step == sceneSteps)
         {
             if (scene)
+            {
                 height = scene->Height();
+                contacts = scene->Contacts();
+            }
             scene.reset();
             scene = std::make_unique<Scene>();
             step = 0;
@@ -236,19 +244,26 @@ void RunSteps(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         ++step;
     }
-    // Resting on the floor (centres at 0.5 and 1.5 when stacked, 0.5 when spread).
-    if (height != 0.0f && (height < 0.4f || height > 1.6f))
-        state.SkipWithError("the boxes did not come to rest on the floor");
+    if (scene && step == sceneSteps)
+    {
+        height = scene->Height();
+        contacts = scene->Contacts();
+    }
+    if (height < lowest || height > highest)
+        state.SkipWithError("the boxes did not come to rest");
+    if (receivers && contacts == 0)
+        state.SkipWithError("no contact reached the receivers");
     state.counters["mean height"] = height;
 }
 
+// Resting on the floor: centres at 0.5 and 1.5 when stacked, 0.5 when spread.
 void BM_KitStep_Engine(benchmark::State& state)
 {
-    RunSteps<KitScene>(state);
+    RunSteps<KitScene>(state, kSteps, 0.4f, 1.6f, false);
 }
 void BM_KitStep_Baseline(benchmark::State& state)
 {
-    RunSteps<LibraryScene>(state);
+    RunSteps<LibraryScene>(state, kSteps, 0.4f, 1.6f, false);
 }
 BENCHMARK(BM_KitStep_Engine)->UseManualTime()->Iterations(kSteps * 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KitStep_Baseline)->UseManualTime()->Iterations(kSteps * 4)->Unit(benchmark::kMicrosecond);
@@ -721,52 +736,14 @@ struct LibraryBodies
     size_t Contacts() const { return contacts; }
 };
 
-template<class Scene>
-void RunBodySteps(benchmark::State& state)
-{
-    GetEngine();
-    std::unique_ptr<Scene> scene;
-    int step = kBodySteps;
-    float height = 0.0f;
-    size_t contacts = 0;
-    for (auto _ : state)
-    {
-        if (step == kBodySteps)
-        {
-            if (scene)
-            {
-                height = scene->Height();
-                contacts = scene->Contacts();
-            }
-            scene.reset();
-            scene = std::make_unique<Scene>();
-            step = 0;
-        }
-        const Clock::time_point start = Clock::now();
-        scene->Step();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        ++step;
-    }
-    if (scene && height == 0.0f)
-    {
-        height = scene->Height();
-        contacts = scene->Contacts();
-    }
-    // Stacks of five resting on the ground: a mean centre of 2.5 (the lowest 0.5, the highest 4.5).
-    if (height < 2.3f || height > 2.7f)
-        state.SkipWithError("the boxes did not come to rest in their stacks");
-    if (contacts == 0)
-        state.SkipWithError("no contact reached the receivers");
-    state.counters["mean height"] = height;
-}
-
+// Stacks of five resting on the ground: a mean centre of 2.5 (the lowest 0.5, the highest 4.5).
 void BM_RigidBodies_Engine(benchmark::State& state)
 {
-    RunBodySteps<EngineBodies>(state);
+    RunSteps<EngineBodies>(state, kBodySteps, 2.3f, 2.7f, true);
 }
 void BM_RigidBodies_Baseline(benchmark::State& state)
 {
-    RunBodySteps<LibraryBodies>(state);
+    RunSteps<LibraryBodies>(state, kBodySteps, 2.3f, 2.7f, true);
 }
 BENCHMARK(BM_RigidBodies_Engine)->UseManualTime()->Iterations(kBodySteps * 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RigidBodies_Baseline)->UseManualTime()->Iterations(kBodySteps * 3)->Unit(benchmark::kMicrosecond);
