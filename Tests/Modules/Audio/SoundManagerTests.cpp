@@ -57,6 +57,34 @@ TEST_F(SoundManagerTest, SharesLoadedSoundsOfTheSameResourceSubSoundModeAndFlags
     }
 }
 
+TEST_F(SoundManagerTest, TheSharedInstanceIsTheMatchNearestTheFrontOfTheLoadedList)
+{
+    // Lists of 1 to 6 loaded sounds, where the sounds marked 'A' are separate instances of one
+    // resource (made with forceNew) and the others of another: the lookup must give the first 'A'
+    // whichever end of the list it is found from, and a new instance when there is none.
+    const StreamedResource a = ResourceAt(kResourceOffset, m_WavSize);
+    const StreamedResource b = ResourceAt(kResourceOffset + m_WavSize, m_WavSize);
+    const char* const layouts[] = {"A", "B", "AB", "BA", "BB", "ABA", "BBA", "BAB", "AAAA", "BBBA", "BABBA", "BBBBBA", "BBABBB", "BBBBBB"};
+    for (const char* layout : layouts)
+    {
+        SCOPED_TRACE(layout);
+        std::vector<SoundHandle> loaded;
+        int first = -1;
+        for (int i = 0; layout[i] != 0; ++i)
+        {
+            const bool isA = layout[i] == 'A';
+            if (isA && first < 0)
+                first = i;
+            loaded.push_back(m_Sounds->GetHandle(isA ? a : b, 0, kSampleMode, 0, nullptr, true));
+            ASSERT_FALSE(loaded.back().IsNull());
+        }
+        SoundHandle found = m_Sounds->GetHandle(a, 0, kSampleMode, 0, nullptr);
+        ASSERT_FALSE(found.IsNull());
+        for (size_t i = 0; i < loaded.size(); ++i)
+            EXPECT_EQ(found == loaded[i], static_cast<int>(i) == first) << "at " << i;
+    }
+}
+
 TEST_F(SoundManagerTest, ASecondChannelOfAPlayingStreamOpensASiblingAndTheFirstPlaysOn)
 {
     SoundHandle handle = m_Sounds->GetHandle(ResourceAt(kResourceOffset, m_WavSize), 0, kStreamMode, SoundHandle::Instance::kFlagStream, nullptr);

@@ -522,32 +522,57 @@ SoundHandle SoundManager::IntegrateKitSound(SoundHandle::Instance* instance, con
     return SoundHandle(instance);
 }
 
+SoundHandle::Instance* SoundManager::FindLoadedInstance(const StreamedResource& resource, int subSoundIndex, AudioKitMode mode) const
+{
+    const ListNode<SoundHandle::Instance>* front = m_Loaded.front();
+    if (front == nullptr)
+        return nullptr;
+    const auto matches = [&](const ListElement* element) -> SoundHandle::Instance* {
+        SoundHandle::Instance* instance = static_cast<const ListNode<SoundHandle::Instance>*>(element)->GetOwner();
+        // The offset tells most sounds of one resource file apart: compared first.
+        if (instance->m_Resource.m_Offset == resource.m_Offset && instance->m_SubSoundIndex == subSoundIndex && instance->m_Mode == mode &&
+            (instance->m_Flags & SoundHandle::Instance::kFlagStream) == 0 && !instance->m_Disposed &&
+            SoundManagerDetail::SameResource(instance->m_Resource, resource))
+            return instance;
+        return nullptr;
+    };
+    // The list is walked from both ends at once, toward the middle: the two chains of links do
+    // not wait for each other, so the walk takes about half as long as one chain would. The
+    // answer is still the match nearest the front: a match of the forward walk is returned at
+    // once, and the backward walk keeps the last (frontmost) match it passed until the two meet.
+    // Sounds loaded one after another lie one after another in the instance pool and on the
+    // list, so the slots a few places on in each direction are fetched ahead (a wrong guess only
+    // fetches a line for nothing).
+    constexpr ptrdiff_t kAhead = static_cast<ptrdiff_t>(SoundManagerDetail::kPrefetchSlots * SoundManagerDetail::kInstanceSlotSize);
+    const ListElement* forward = front;
+    const ListElement* backward = m_Loaded.back();
+    SoundHandle::Instance* nearestFromBack = nullptr;
+    for (;;)
+    {
+        __builtin_prefetch(reinterpret_cast<const char*>(forward) + kAhead);
+        __builtin_prefetch(reinterpret_cast<const char*>(backward) - kAhead);
+        if (SoundHandle::Instance* instance = matches(forward))
+            return instance;
+        if (forward == backward)
+            break;
+        if (SoundHandle::Instance* instance = matches(backward))
+            nearestFromBack = instance;
+        forward = forward->GetNext();
+        if (forward == backward)
+            break;
+        backward = backward->GetPrev();
+    }
+    return nearestFromBack;
+}
+
 SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSoundIndex, AudioKitMode mode, uint32_t flags, SampleClip* clip,
                                     bool forceNew)
 {
     CheckMainThread("SoundHandle SoundManager::GetHandle(const StreamedResource &, int, AudioKitMode, UInt32, SampleClip *, bool)");
     if (!forceNew)
     {
-        // Walked up to the list's head element (the front's neighbour), so that the step to the
-        // next node is one load with nothing after it on the chain.
-        const ListNode<SoundHandle::Instance>* front = m_Loaded.front();
-        const ListElement* head = front != nullptr ? front->GetPrev() : nullptr;
-        for (const ListElement* element = front; element != head; element = element->GetNext())
-        {
-            const ListNode<SoundHandle::Instance>* node = static_cast<const ListNode<SoundHandle::Instance>*>(element);
-            SoundHandle::Instance* instance = node->GetOwner();
-            // Sounds loaded one after another lie one after another in the instance pool and on
-            // the list: the slots a few places on are fetched ahead, so that the walk does not
-            // wait for each one in turn (a wrong guess only fetches a line for nothing).
-            const char* ahead = reinterpret_cast<const char*>(node) + SoundManagerDetail::kPrefetchSlots * SoundManagerDetail::kInstanceSlotSize;
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-            // The offset tells most sounds of one resource file apart: compared first.
-            if (instance->m_Resource.m_Offset == resource.m_Offset && instance->m_SubSoundIndex == subSoundIndex && instance->m_Mode == mode &&
-                (instance->m_Flags & SoundHandle::Instance::kFlagStream) == 0 && !instance->m_Disposed &&
-                SoundManagerDetail::SameResource(instance->m_Resource, resource))
-                return SoundHandle(instance);
-        }
+        if (SoundHandle::Instance* shared = FindLoadedInstance(resource, subSoundIndex, mode))
+            return SoundHandle(shared);
     }
     SoundHandle::Instance* instance = nullptr;
     if (CreateKitSound(&instance, resource.m_Source.c_str(), mode, clip, resource.m_Size, resource.m_Offset, nullptr) != AUDIOKIT_OK)

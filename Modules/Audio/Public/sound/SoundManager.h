@@ -81,6 +81,8 @@ public:
     static constexpr double kFlushLimitSeconds = 5.0;
 
 private:
+    /// The loaded, shareable instance nearest the front of the loaded list that matches, or null.
+    SoundHandle::Instance* FindLoadedInstance(const StreamedResource& resource, int subSoundIndex, AudioKitMode mode) const;
     /// Plays the instance's pending channels; retrying: a channel the kit has no voice for, or
     /// cannot play, is dropped instead of kept.
     void StartPendingChannels(SoundHandle::Instance& instance, bool retrying);
