@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class GameObject;
 class Mesh;
 class Object;
 struct Vector3f;
@@ -27,4 +28,7 @@ public:
     // The world box of a 3D collider's shape as centre and half size (a zero box at its
     // transform while it has no shape); false for an object that is not a 3D collider.
     virtual bool GetColliderBounds(Object& collider, Vector3f& center, Vector3f& extents) { return false; }
+    // Whether the game object has a rigid body, with the body's velocity; false without one.
+    // Audio sources and listeners that move with a body follow the fixed step and its velocity.
+    virtual bool GetRigidbodyVelocity(GameObject& gameObject, Vector3f& velocity) { return false; }
 };

@@ -6,6 +6,7 @@
 // filters; until then the unit passes its input on. Main thread.
 #pragma once
 
+class AudioBehaviour;
 class AudioKitCalls;
 class AudioKitDSP;
 class MonoBehaviour;
@@ -29,6 +30,10 @@ public:
     /// The unit's bypass, saved before the kit closes and restored after it is rebuilt (true
     /// until then: the unit is made bypassed).
     bool m_SavedBypassState = true;
+    /// The listener whose effect group runs the unit, or the source that plays the unit as its
+    /// sound; a unit is used by one of the two at a time.
+    AudioBehaviour* m_Listener = nullptr;
+    AudioBehaviour* m_PlayingSource = nullptr;
 
 private:
     AudioKitDSP* m_DSP = nullptr;

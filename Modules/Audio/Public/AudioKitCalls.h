@@ -43,6 +43,9 @@
             AudioKitFileSeekCallback seek, void* asyncread, void* asynccancel, int blockalign),                                \
         (open, close, read, seek, asyncread, asynccancel, blockalign))                                                         \
     X(AudioKitSystem, "", setCallback, (, AudioKitSystemCallback callback), (callback))                                      \
+    X(AudioKitSystem, "", set3DListenerAttributes,                                                                             \
+        (, int listener, const AudioKitVector* pos, const AudioKitVector* vel, const AudioKitVector* forward, const AudioKitVector* up), \
+        (listener, pos, vel, forward, up))                                                                                     \
     X(AudioKitSystem, "", set3DRolloffCallback, (, AudioKit3DRolloffCallback callback), (callback))                          \
     X(AudioKitSystem, "", registerOutput, (, const AudioKitOutputDescription* description, unsigned int* handle),            \
         (description, handle))                                                                                                 \
@@ -58,6 +61,7 @@
     X(AudioKitChannelGroup, "group.", getDSPHead, (, AudioKitDSP** dsp), (dsp))                                              \
     X(AudioKitChannelGroup, "group.", addDSP, (, AudioKitDSP* dsp, AudioKitDSPConnection** connection), (dsp, connection))   \
     X(AudioKitDSP, "dsp.", release, (), ())                                                                                    \
+    X(AudioKitDSP, "dsp.", remove, (), ())                                                                                     \
     X(AudioKitDSP, "dsp.", getInput, (, int index, AudioKitDSP** input, AudioKitDSPConnection** connection), (index, input, connection)) \
     X(AudioKitDSP, "dsp.", getOutput, (, int index, AudioKitDSP** output, AudioKitDSPConnection** connection),               \
         (index, output, connection))                                                                                           \
