@@ -138,7 +138,7 @@ for layout in packed loose; do
         "object: Courier parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Courier in Brelloq.Demo.dll" \
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
-        "object: Camera parent: - position: 0 2 -10 components: Transform, Camera" \
+        "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, AudioListener" \
         "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
         "object: Post parent: - position: 4 1 2 components: Transform, CapsuleCollider, Light" \
         "object: Buoy parent: - position: -2 0.75 6 components: Transform, SphereCollider" \
@@ -257,6 +257,9 @@ grep -Eq "^final: audio output [1-9][0-9]* Hz, [1-9][0-9]*-frame blocks, clock a
     fail "demo: the audio output's line ($(grep '^final: audio' "$out"))"
 # The first scene's audio clip is still loaded after the second scene came in.
 expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
+# The camera's audio listener is the active one, and the kit's listener stands where the camera
+# does, looking along its forward axis (tilted down by 10 degrees).
+expect_line "$out" "final: audio listener Camera: active, kit listener at 0.000 2.000 -10.000, forward 0.000 -0.174 0.985"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
 # On the headless clock (one refresh of 1/60 s per frame) the run is exact: the first two updates
 # take the fixed step of 0.02 s, the other 598 one refresh each, so the Lantern turns

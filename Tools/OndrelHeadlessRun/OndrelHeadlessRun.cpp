@@ -30,7 +30,8 @@
 // <name> position: x y z rotation: x y z w"), the lights each camera's culling found ("final:
 // light <name> seen by <camera>: ...") and the audio output's rate, block length and whether
 // its clock moved ("final: audio output <rate> Hz, <n>-frame blocks, clock advanced"), and each
-// audio clip ("final: audio clip <name>: loaded, <rate> Hz, <length> s"). --trace
+// audio clip ("final: audio clip <name>: loaded, <rate> Hz, <length> s") and the active audio
+// listener ("final: audio listener <name>: active, kit listener at x y z, forward x y z"). --trace
 // prints "trace: <step>" as the engine reaches each
 // step of its start-up and shutdown that a listener can see (its callback lists, the shell's
 // entries, the runtime's initialise and clean-up passes), and what per-frame probes saw: a
@@ -47,7 +48,9 @@
 #include <vector>
 
 #include "Game/Save/CloudSaveBridge.h"
+#include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/CloudStore/CloudKeyValueStore.h"
 #include "Platform/EGL/EGLDisplayConnection.h"
 #include "Platform/Folders/BundlePath.h"
@@ -458,6 +461,27 @@ void PrintAudioClips()
     }
 }
 
+// The active audio listener's object and what the kit's listener 0 was given ("final: audio
+// listener <name>: active, kit listener at x y z, forward x y z").
+void PrintAudioListener()
+{
+    AudioManager* manager = GetAudioManagerIfExists();
+    AudioBehaviour* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    if (listener == nullptr)
+        return;
+    const char* name = listener->GetGameObject() != nullptr ? listener->GetGameObject()->GetName() : "?";
+    AudioKitVector position{}, velocity{}, forward{}, up{};
+    AudioKitSystem* system = manager->GetAudioKitSystem();
+    if (system == nullptr || system->get3DListenerAttributes(0, &position, &velocity, &forward, &up) != AUDIOKIT_OK)
+    {
+        std::printf("final: audio listener %s: active, no kit listener\n", name);
+        return;
+    }
+    // Adding 0 turns a negative zero into a plain one, so the line does not depend on rounding.
+    std::printf("final: audio listener %s: active, kit listener at %.3f %.3f %.3f, forward %.3f %.3f %.3f\n", name, position.x + 0.0f,
+        position.y + 0.0f, position.z + 0.0f, forward.x + 0.0f, forward.y + 0.0f, forward.z + 0.0f);
+}
+
 // Each 3D collider's world box as the physics module reports it ("collider: <name> <class>
 // center: x y z extents: x y z"; a zero box at its transform while it has no shape).
 void PrintColliderBounds(GameObject& gameObject)
@@ -709,6 +733,7 @@ int main(int argc, char** argv)
             std::printf("final: audio output %d Hz, %d-frame blocks, clock %s\n", audio->GetOutputSampleRate(), audio->GetDSPBufferSize(),
                 audio->GetDSPClock() > 0 ? "advanced" : "stopped");
         PrintAudioClips();
+        PrintAudioListener();
         // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
         // that the frames are done.
         std::fflush(stdout);
