@@ -67,7 +67,11 @@ void SystemImpl::MixBlock(float* destination)
         if ((c.mode & AUDIOKIT_3D) && rolloff)
         {
             const float dx = c.pos3D.x - listenerPos.x, dy = c.pos3D.y - listenerPos.y, dz = c.pos3D.z - listenerPos.z;
-            gain *= rolloff(&c, std::sqrt(dx * dx + dy * dy + dz * dz));
+            // The distance attenuation belongs to the positioned part of the sound: a channel
+            // mixed as 2D (pan level 0) keeps its level at any distance.
+            const float attenuation = rolloff(&c, std::sqrt(dx * dx + dy * dy + dz * dz));
+            const float level = std::clamp(c.panLevel, 0.0f, 1.0f);
+            gain *= 1.0f - level + level * attenuation;
         }
         c.baseGain = gain;
         c.audibility = gain * audibilityFactor;

@@ -57,6 +57,8 @@
         (dopplerscale, distancefactor, rolloffscale))                                                                          \
     X(AudioKitChannelGroup, "group.", release, (), ())                                                                         \
     X(AudioKitChannelGroup, "group.", addGroup, (, AudioKitChannelGroup* child), (child))                                    \
+    X(AudioKitChannelGroup, "group.", getParentGroup, (, AudioKitChannelGroup** parent), (parent))                           \
+    X(AudioKitChannelGroup, "group.", setAudibilityFactor, (, float factor), (factor))                                       \
     X(AudioKitChannelGroup, "group.", setVolume, (, float volume), (volume))                                                 \
     X(AudioKitChannelGroup, "group.", getDSPHead, (, AudioKitDSP** dsp), (dsp))                                              \
     X(AudioKitChannelGroup, "group.", addDSP, (, AudioKitDSP* dsp, AudioKitDSPConnection** connection), (dsp, connection))   \
@@ -75,6 +77,8 @@
     X(AudioKitDSP, "dsp.", setBypass, (, bool bypass), (bypass))                                                             \
     X(AudioKitSystem, "", createSound, (, const char* name, AudioKitMode mode, AudioKitCreateSoundExInfo* exinfo, AudioKitSound** sound), \
         (name, mode, exinfo, sound))                                                                                           \
+    X(AudioKitSystem, "", playDSP, (, int channelid, AudioKitDSP* dsp, bool paused, AudioKitChannel** channel),             \
+        (channelid, dsp, paused, channel))                                                                                     \
     X(AudioKitSystem, "", playSound, (, int channelid, AudioKitSound* sound, bool paused, AudioKitChannel** channel),         \
         (channelid, sound, paused, channel))                                                                                   \
     ONDREL_AUDIO_KIT_SOUND_CALLS(X)                                                                                            \

@@ -610,6 +610,11 @@ void AudioManager::RemoveListener(AudioBehaviour& listener)
     listener.m_ManagerNode.RemoveFromList();
 }
 
+bool AudioManager::HasAudioModuleAssembly()
+{
+    return AudioManagerDetail::IsAudioModuleAssemblyLoaded();
+}
+
 AudioBehaviour* AudioManager::GetActiveListener() const
 {
     ListNode<AudioBehaviour>* node = m_Listeners.back();

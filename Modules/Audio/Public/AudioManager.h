@@ -186,6 +186,8 @@ public:
     /// The script assemblies changed: the next frame asks again whether the module assembly is loaded.
     void ForgetModuleAssemblyCheck() { m_ModuleAssemblyCheck = kModuleAssemblyUnknown; }
 
+    /// Whether the audio module's managed assembly is loaded (its play and update hooks exist).
+    static bool HasAudioModuleAssembly();
     bool HasSpatializerPlugin() const { return !m_Settings.spatializerPlugin.empty(); }
     AudioManagerSettings& GetSettings() { return m_Settings; }
     const AudioManagerSettings& GetSettings() const { return m_Settings; }

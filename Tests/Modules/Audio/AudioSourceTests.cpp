@@ -1,0 +1,371 @@
+// The audio source on a started audio manager over the real kit on the pump output: the
+// distance rules as a table, rolloff and Doppler measured on the rendered capture, the play,
+// pause and pitch rules with their warnings, one-shots, and what the consistency check makes of
+// bad stored values.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Modules/Audio/SoundTestFixture.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
+
+namespace
+{
+AnimationCurve Keys(std::initializer_list<std::pair<float, float>> keys)
+{
+    AnimationCurve curve;
+    for (const auto& key : keys)
+        curve.AddKey(Keyframe(key.first, key.second));
+    return curve;
+}
+
+int Occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+TEST(AudioDistanceTest, RolloffReverbAndDopplerRules)
+{
+    using namespace AudioDistance;
+    const AnimationCurve none;
+    struct RolloffCase
+    {
+        const char* name;
+        int mode;
+        float d, minDistance, maxDistance, scale;
+        AnimationCurve custom;
+        float expected;
+    };
+    const RolloffCase rolloffs[] = {
+        {"log at the min distance", kLogarithmic, 1, 1, 500, 1, none, 1.0f},
+        {"log at 2", kLogarithmic, 2, 1, 500, 1, none, 0.5f},
+        {"log at 8", kLogarithmic, 8, 1, 500, 1, none, 0.125f},
+        {"log at 0", kLogarithmic, 0, 1, 500, 1, none, 1.0f},
+        {"log with rolloff scale 2 at 3", kLogarithmic, 3, 1, 500, 2, none, 0.2f},
+        {"log with min distance 0 beyond 0", kLogarithmic, 5, 0, 500, 1, none, 0.0f},
+        {"linear halfway", kLinear, 6, 2, 10, 1, none, 0.5f},
+        {"linear with min = max", kLinear, 6, 4, 4, 1, none, 1.0f},
+        {"custom at half the range", kCustom, 5, 1, 10, 1, Keys({{0, 1}, {1, 0}}), 0.5f},
+        {"custom with max distance 0: the first key", kCustom, 0, 0, 0, 1, Keys({{0, 0.75f}, {1, 0}}), 0.75f},
+        {"custom with a single key", kCustom, 7, 1, 10, 1, Keys({{0.3f, 0.4f}}), 0.4f},
+        {"an unknown mode", 7, 100, 1, 10, 1, none, 1.0f},
+        {"a NaN distance", kLogarithmic, NAN, 1, 10, 1, none, 1.0f},
+    };
+    for (const RolloffCase& r : rolloffs)
+        EXPECT_NEAR(Rolloff(r.mode, r.d, r.minDistance, r.maxDistance, r.scale, r.custom), r.expected, 1e-6f) << r.name;
+    // The inverse-distance law: -6.02 dB per doubling.
+    EXPECT_NEAR(20.0 * std::log10(Rolloff(kLogarithmic, 4, 1, 500, 1, none) / Rolloff(kLogarithmic, 2, 1, 500, 1, none)), -6.0206, 0.05);
+
+    const std::pair<float, int> reverb[] = {{0.5f, -602}, {1.05f, 500}, {0.0f, -10000}, {-1.0f, -10000}, {1.0f, 0}};
+    for (const auto& [mix, millibels] : reverb)
+        EXPECT_EQ(ReverbLevel(mix), millibels) << "mix " << mix;
+
+    // Toward a still listener at 34 units per second (the source is at +z, moving toward -z).
+    const Vector3f toward(0, 0, -34), direction(0, 0, 4);
+    EXPECT_NEAR(DopplerPitch(toward, direction, 1, 1, 1), 1.1f, 1e-6f);
+    EXPECT_EQ(DopplerPitch(toward, direction, 1, 1, 0), 1.0f);
+    EXPECT_EQ(DopplerPitch(toward, direction, 0, 1, 1), 1.0f);
+    EXPECT_NEAR(DopplerPitch(toward, direction, 1, 1, 0.5f), 1.05f, 1e-6f);
+    // A jump of the whole world in one step: kept within the floor and the ceiling.
+    EXPECT_EQ(DopplerPitch(Vector3f(0, 0, -1e9f), direction, 5, 1, 1), kDopplerCeiling);
+    EXPECT_EQ(DopplerPitch(Vector3f(0, 0, 1e9f), direction, 5, 1, 1), kDopplerFloor);
+    EXPECT_EQ(DopplerPitch(toward, Vector3f(0, 0, 0), 1, 1, 1), 1.0f);
+}
+
+// Reports a body with the given velocity on the objects it was told about.
+class MovingBodies : public IPhysics
+{
+public:
+    bool GetRigidbodyVelocity(GameObject& gameObject, Vector3f& out) override
+    {
+        if (std::find(bodies.begin(), bodies.end(), &gameObject) == bodies.end())
+            return false;
+        out = velocity;
+        return true;
+    }
+    std::vector<GameObject*> bodies;
+    Vector3f velocity = Vector3f(0, 0, 0);
+};
+
+class AudioSourceTest : public AudioTest::SoundTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        SoundTestFixture::SetUp();
+        m_SavedPhysics = GetIPhysics();
+        SetIPhysics(&m_Physics);
+    }
+    void TearDown() override
+    {
+        // Sources and listeners let go of their channels and groups while the manager is there.
+        for (AudioBehaviour* member : m_Members)
+            member->UpdateEnabledState(false);
+        for (AudioClip* clip : m_Clips)
+            DeleteObjectInternal(clip);
+        SetIPhysics(m_SavedPhysics);
+        SoundTestFixture::TearDown();
+    }
+    AudioClip* ToneClip()
+    {
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(&ClassType::AudioClip, &ClassType::AudioClip, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Clips.push_back(clip);
+        clip->m_Frequency = kRate;
+        clip->m_Channels = 1;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = 1.0f;
+        clip->m_Resource = ResourceAt(kResourceOffset, m_WavSize);
+        return clip;
+    }
+    template <class T>
+    T* AddMember(GameObject& go, const TypeRecord& type)
+    {
+        T* member = Make<T>(type);
+        go.AddComponentInternal(member);
+        m_Members.push_back(member);
+        member->UpdateEnabledState(go.IsActive());
+        return member;
+    }
+    // A listener at the origin looking along +z, and a source of the tone at the position.
+    AudioSource* SourceAt(const Vector3f& position, bool withListener = true)
+    {
+        if (withListener && m_Manager->GetActiveListener() == nullptr)
+            AddMember<AudioListener>(*MakeGameObject("Ears"), ClassType::AudioListener);
+        GameObject* go = MakeGameObject("Speaker");
+        go->QueryTransform()->SetPosition(position);
+        AudioSource* source = AddMember<AudioSource>(*go, ClassType::AudioSource);
+        source->m_PlayOnAwake = false;
+        source->m_Loop = true;
+        source->SetAudioClip(ToneClip());
+        return source;
+    }
+    struct Render
+    {
+        double left, right, frequency;
+    };
+    // Mixes 40 blocks of 1,000 frames and measures both sides after the first block.
+    Render Mix()
+    {
+        m_System->clearCaptureBuffer();
+        EXPECT_EQ(m_System->pump(40), AUDIOKIT_OK);
+        const float* frames = nullptr;
+        unsigned int count = 0;
+        EXPECT_EQ(m_System->getCaptureBuffer(&frames, &count), AUDIOKIT_OK);
+        if (count < 40000u)
+            return {0, 0, 0};
+        const std::vector<float> left = audiokittest::Channel(frames, count, 2, 0);
+        const std::vector<float> right = audiokittest::Channel(frames, count, 2, 1);
+        return {audiokittest::Rms(left.data() + 1000, 36000), audiokittest::Rms(right.data() + 1000, 36000),
+            audiokittest::GoertzelFrequency(left.data() + 1000, 36000, kRate, 300, 700)};
+    }
+    // The source played alone (every other source stopped), rendered.
+    Render PlayAndMix(AudioSource& source)
+    {
+        source.Play();
+        m_Manager->Update();
+        const Render render = Mix();
+        source.Stop(true);
+        return render;
+    }
+
+    MovingBodies m_Physics;
+    IPhysics* m_SavedPhysics = nullptr;
+    std::vector<AudioBehaviour*> m_Members;
+    std::vector<AudioClip*> m_Clips;
+};
+
+TEST_F(AudioSourceTest, TheRenderedLevelFollowsTheInverseDistanceLaw)
+{
+    // A source straight ahead of the listener at the min distance is the reference (no
+    // attenuation, the kit's equal-power pan of a centred source); at 2, 4 and 8 it loses
+    // 6.02 dB per doubling, and with rolloff scale 2 at 3 it keeps 1/5.
+    AudioSource* source = SourceAt(Vector3f(0, 0, 1));
+    const Render reference = PlayAndMix(*source);
+    ASSERT_GT(reference.left, 0.1);
+    EXPECT_NEAR(reference.left, reference.right, reference.left * 0.005);
+    EXPECT_NEAR(reference.frequency, 440.0, 0.5);
+    Transform& transform = *source->GetGameObjectRef().QueryTransform();
+    for (float d : {2.0f, 4.0f, 8.0f})
+    {
+        transform.SetPosition(Vector3f(0, 0, d));
+        const Render at = PlayAndMix(*source);
+        EXPECT_NEAR(at.left / reference.left, 1.0 / d, 0.005 / d) << "at " << d;
+    }
+    m_Manager->GetSettings().rolloffScale = 2.0f;
+    transform.SetPosition(Vector3f(0, 0, 3));
+    EXPECT_NEAR(PlayAndMix(*source).left / reference.left, 0.2, 0.001);
+    m_Manager->GetSettings().rolloffScale = 1.0f;
+
+    // A 2D source (blend 0) ignores distance; with stereo pan -1 only the left side sounds.
+    source->m_PanLevelCustomCurve = Keys({{0, 0}});
+    source->m_Pan2D = -1.0f;
+    transform.SetPosition(Vector3f(0, 0, 8));
+    const Render panned = PlayAndMix(*source);
+    EXPECT_GT(panned.left, reference.left);
+    EXPECT_LT(panned.right, panned.left * 0.001);
+}
+
+TEST_F(AudioSourceTest, ASourceComingTowardTheListenerIsHeardAtTheLinearDopplerPitch)
+{
+    struct Case
+    {
+        const char* name;
+        float blend;
+        double frequency;
+    };
+    const Case cases[] = {{"3D at 34 units per second toward", 1.0f, 484.0}, {"2D at any speed", 0.0f, 440.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AudioSource* source = SourceAt(Vector3f(0, 0, 4));
+        m_Physics.bodies.push_back(source->GetGameObject());
+        m_Physics.velocity = Vector3f(0, 0, -34);
+        source->m_PanLevelCustomCurve = Keys({{0, c.blend}});
+        const Render render = PlayAndMix(*source);
+        EXPECT_NEAR(source->GetCache().dopplerPitch, c.frequency / 440.0, 1e-6);
+        EXPECT_NEAR(render.frequency, c.frequency, 0.5);
+        m_Physics.bodies.clear();
+    }
+}
+
+TEST_F(AudioSourceTest, PlayResumesAPausedSourceRestartsAPlayingOneAndKeepsItsOneShots)
+{
+    AudioSource* source = SourceAt(Vector3f(0, 0, 1));
+    source->Play();
+    m_Manager->Update();
+    ASSERT_TRUE(source->IsPlaying());
+    SoundChannelInstance* first = source->GetMainChannel().GetInstance();
+    ASSERT_NE(first, nullptr);
+
+    // Paused by the listener pause: Play resumes the same channel.
+    m_Manager->SetListenerPause(true);
+    EXPECT_TRUE(first->m_Paused);
+    source->Play();
+    EXPECT_EQ(source->GetMainChannel().GetInstance(), first);
+    m_Manager->SetListenerPause(false);
+    EXPECT_FALSE(first->m_Paused);
+
+    // Playing a playing source restarts it on a new channel; its one-shot plays on.
+    source->PlayOneShot(source->GetAudioClip(), 0.5f);
+    ASSERT_FALSE(source->GetOneShots().empty());
+    SoundChannelInstance* oneShot = source->GetOneShots().front()->GetOwner()->channel.GetInstance();
+    ASSERT_NE(oneShot, nullptr);
+    EXPECT_TRUE(oneShot->m_OneShot);
+    EXPECT_EQ(oneShot->m_OneShotVolume, 0.5f);
+    source->Play();
+    EXPECT_NE(source->GetMainChannel().GetInstance(), nullptr);
+    EXPECT_FALSE(source->GetOneShots().empty());
+    EXPECT_EQ(source->GetOneShots().front()->GetOwner()->channel.GetInstance(), oneShot);
+
+    // The one-shot ends: IsPlaying stays true until the next update reaps it.
+    source->Stop(false);
+    oneShot->Stop();
+    EXPECT_TRUE(source->IsPlaying());
+    source->AudioUpdate();
+    EXPECT_TRUE(source->GetOneShots().empty());
+    EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, PlayWarningsAndThePitchRules)
+{
+    AudioSource* source = SourceAt(Vector3f(0, 0, 1));
+    {
+        // An inactive source only warns.
+        ConsoleCapture capture;
+        source->GetGameObjectRef().Deactivate(0);
+        source->PlayOneShot(source->GetAudioClip(), 1.0f);
+        source->Play();
+        EXPECT_EQ(Occurrences(capture.console, "Can not play a disabled audio source"), 2);
+        EXPECT_TRUE(source->GetOneShots().empty());
+        source->GetGameObjectRef().Activate();
+    }
+    {
+        // No clip and no script filter: nothing plays.
+        ConsoleCapture capture;
+        source->SetAudioClip(nullptr);
+        source->Play();
+        EXPECT_TRUE(source->GetMainChannel().IsNull());
+        EXPECT_FALSE(source->IsPlaying());
+    }
+    struct Pitch
+    {
+        const char* name;
+        float pitch;
+        int compression, loadType;
+        const char* warning;
+        float stored;
+    };
+    const Pitch pitches[] = {
+        {"NaN", NAN, 0, 0, "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!", 1.0f},
+        {"+infinity", INFINITY, 0, 0, "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!", 1.0f},
+        {"-infinity", -INFINITY, 0, 0, "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!", 1.0f},
+        {"negative on a compressed streamed clip", -1.0f, 2, 2, "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored!", 1.0f},
+        {"negative on a PCM clip", -1.0f, 0, 0, nullptr, -1.0f},
+    };
+    for (const Pitch& p : pitches)
+    {
+        SCOPED_TRACE(p.name);
+        AudioClip* clip = ToneClip();
+        clip->m_CompressionFormat = p.compression;
+        clip->m_LoadType = p.loadType;
+        source->SetAudioClip(clip);
+        source->m_Pitch = 1.0f;
+        ConsoleCapture capture;
+        source->SetPitch(p.pitch);
+        EXPECT_EQ(source->GetPitch(), p.stored);
+        if (p.warning != nullptr)
+            EXPECT_EQ(Occurrences(capture.console, p.warning), 1);
+        else
+            EXPECT_EQ(capture.console, "");
+    }
+}
+
+TEST_F(AudioSourceTest, TheConsistencyCheckClampsBadStoredValuesAndFillsEmptyCurves)
+{
+    AudioSource* source = SourceAt(Vector3f(0, 0, 1), false);
+    source->m_Pitch = NAN;
+    source->m_DopplerLevel = 7.0f;
+    source->m_Priority = 300;
+    source->m_MinDistance = -1.0f;
+    source->m_MaxDistance = -5.0f;
+    source->m_Volume = INFINITY;
+    source->m_RolloffCustomCurve = AnimationCurve();
+    source->m_PanLevelCustomCurve = AnimationCurve();
+    source->m_SpreadCustomCurve = AnimationCurve();
+    source->m_ReverbZoneMixCustomCurve = Keys({{0, 3.0f}});
+    source->CheckConsistency();
+    EXPECT_EQ(source->m_Pitch, 1.0f);
+    EXPECT_EQ(source->m_DopplerLevel, 5.0f);
+    EXPECT_EQ(source->m_Priority, 256);
+    EXPECT_EQ(source->m_MinDistance, 0.0f);
+    EXPECT_EQ(source->m_MaxDistance, 0.000001f);
+    EXPECT_EQ(source->m_Volume, 1.0f);
+    ASSERT_EQ(source->m_RolloffCustomCurve.GetKeyCount(), 2u);
+    EXPECT_EQ(source->m_RolloffCustomCurve.GetKey(1).value, 0.0f);
+    EXPECT_EQ(source->m_PanLevelCustomCurve.GetKey(0).value, 0.0f);
+    EXPECT_EQ(source->m_SpreadCustomCurve.GetKeyCount(), 1u);
+    EXPECT_FLOAT_EQ(source->m_ReverbZoneMixCustomCurve.GetKey(0).value, 1.1f);
+
+    // Live settings may have Min = Max = 0; nothing reaches the cache as NaN.
+    source->m_MinDistance = source->m_MaxDistance = 0.0f;
+    source->m_RolloffMode = AudioDistance::kCustom;
+    source->ApplyAllSettings();
+    const AudioParameterCache& cache = source->GetCache();
+    for (float value : {cache.attenuation, cache.spatialBlendLevel, cache.spread, cache.reverbZoneMix, cache.dopplerPitch, cache.volume})
+        EXPECT_FALSE(std::isnan(value));
+    EXPECT_EQ(cache.attenuation, 1.0f); // the custom curve's first key
+}
+} // namespace
