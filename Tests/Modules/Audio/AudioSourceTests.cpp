@@ -279,6 +279,77 @@ TEST_F(AudioSourceTest, PlayResumesAPausedSourceRestartsAPlayingOneAndKeepsItsOn
     EXPECT_FALSE(source->IsPlaying());
 }
 
+TEST_F(AudioSourceTest, TheGroupsHangWhereBypassSettingsSay)
+{
+    struct Case
+    {
+        const char* name;
+        bool bypassEffects, bypassListenerEffects;
+        bool dryUnderWet;
+        bool toListenerEffects;
+    };
+    const Case cases[] = {
+        {"effects and listener effects", false, false, true, true},
+        {"bypassing the source's effects", true, false, false, true},
+        {"bypassing the listener's effects", false, true, true, false},
+        {"bypassing both", true, true, false, false},
+    };
+    AudioSource* source = SourceAt(Vector3f(0, 0, 1));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        source->m_BypassEffects = c.bypassEffects;
+        source->m_BypassListenerEffects = c.bypassListenerEffects;
+        source->Play();
+        ASSERT_NE(source->GetDryGroup(), nullptr);
+        ASSERT_NE(source->GetWetGroup(), nullptr);
+        AudioKitChannelGroup* target = c.toListenerEffects ? m_Manager->GetChannelGroup_FX_UseVolume() : m_Manager->GetChannelGroup_NoFX_UseVolume();
+        AudioKitChannelGroup* dryParent = nullptr;
+        AudioKitChannelGroup* wetParent = nullptr;
+        ASSERT_EQ(source->GetDryGroup()->getParentGroup(&dryParent), AUDIOKIT_OK);
+        ASSERT_EQ(source->GetWetGroup()->getParentGroup(&wetParent), AUDIOKIT_OK);
+        EXPECT_EQ(dryParent, c.dryUnderWet ? source->GetWetGroup() : target);
+        EXPECT_EQ(wetParent, target);
+        // The channel plays in the dry group.
+        AudioKitChannelGroup* channelGroup = nullptr;
+        ASSERT_NE(source->GetMainChannel().GetInstance(), nullptr);
+        ASSERT_EQ(source->GetMainChannel().GetInstance()->GetKitChannel()->getChannelGroup(&channelGroup), AUDIOKIT_OK);
+        EXPECT_EQ(channelGroup, source->GetDryGroup());
+        source->Stop(true);
+    }
+}
+
+TEST_F(AudioSourceTest, AStartDelaySetBeforeAPauseMovesByThePausedTime)
+{
+    // The first sound of a source played half a second ahead, with and without a listener pause
+    // of 10,000 frames in between: it comes exactly that much later.
+    AudioSource* source = SourceAt(Vector3f(0, 0, 1));
+    source->m_PanLevelCustomCurve = Keys({{0, 0}});
+    size_t firstSound[2] = {0, 0};
+    for (int paused = 0; paused < 2; ++paused)
+    {
+        m_System->clearCaptureBuffer();
+        source->Play(-0.5);
+        m_Manager->Update(); // the scheduled start: a delay of 24,000 frames from now
+        if (paused != 0)
+        {
+            m_Manager->SetListenerPause(true);
+            ASSERT_EQ(m_System->pump(10), AUDIOKIT_OK);
+            m_Manager->SetListenerPause(false);
+        }
+        ASSERT_EQ(m_System->pump(40), AUDIOKIT_OK);
+        const float* frames = nullptr;
+        unsigned int count = 0;
+        ASSERT_EQ(m_System->getCaptureBuffer(&frames, &count), AUDIOKIT_OK);
+        const std::vector<float> left = audiokittest::Channel(frames, count, 2, 0);
+        firstSound[paused] = static_cast<size_t>(std::find_if(left.begin(), left.end(), [](float v) { return v != 0.0f; }) - left.begin());
+        source->Stop(true);
+    }
+    EXPECT_GE(firstSound[0], 24000u);
+    EXPECT_LE(firstSound[0], 24001u);
+    EXPECT_EQ(firstSound[1] - firstSound[0], 10000u);
+}
+
 TEST_F(AudioSourceTest, PlayWarningsAndThePitchRules)
 {
     AudioSource* source = SourceAt(Vector3f(0, 0, 1));

@@ -122,5 +122,5 @@ public:
 
 private:
     SoundChannel CreateDeferredChannel(SoundHandle& handle, bool paused);
-    MemLabelId m_Label;
+    [[maybe_unused]] MemLabelId m_Label; ///< the label the instance was made with
 };
