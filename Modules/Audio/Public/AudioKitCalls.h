@@ -64,6 +64,8 @@
     X(AudioKitChannelGroup, "group.", addDSP, (, AudioKitDSP* dsp, AudioKitDSPConnection** connection), (dsp, connection))   \
     X(AudioKitDSP, "dsp.", release, (), ())                                                                                    \
     X(AudioKitDSP, "dsp.", remove, (), ())                                                                                     \
+    X(AudioKitDSP, "dsp.", setActive, (, bool active), (active))                                                             \
+    X(AudioKitDSPConnection, "connection.", setMix, (, float volume), (volume))                                              \
     X(AudioKitDSP, "dsp.", getInput, (, int index, AudioKitDSP** input, AudioKitDSPConnection** connection), (index, input, connection)) \
     X(AudioKitDSP, "dsp.", getOutput, (, int index, AudioKitDSP** output, AudioKitDSPConnection** connection),               \
         (index, output, connection))                                                                                           \

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPluginHost.h"
 #include "Modules/Audio/Public/AudioReporting.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -230,10 +232,7 @@ void AudioSource::SetSpatialize(bool on)
 {
     const bool changed = m_Spatialize != on;
     m_Spatialize = on;
-    // No spatializer unit is made here (no linked effect library offers one), so turning it on
-    // always differs from having one: the groups are made again (with the missing spatializer's
-    // warning) and the channels re-apply their cone.
-    if (on)
+    if ((m_SpatializerDSP != nullptr) != on)
     {
         CreateOutputGroups();
         ++m_Cache.spatializeChangeCount;
@@ -300,14 +299,29 @@ void AudioSource::CreateOutputGroups()
     if (m_WetGroup == nullptr)
         SOURCE_KIT_CHECK(kit.createChannelGroup(system, "ASrcWetGroup", &m_WetGroup),
             "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
-    if (m_Spatialize && manager->HasSpatializerPlugin() && !m_WarnedSpatializerMissing)
+    if (!m_Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr && manager->HasSpatializerPlugin())
     {
-        // No linked effect library offers a spatializer here, so a named one is never found.
-        m_WarnedSpatializerMissing = true;
-        WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, "
-                            "but the associated plugin was not found or initialized properly. Please make sure that the selected spatializer "
-                            "is compatible with the target.",
-            GetInstanceID());
+        if (AudioPluginHandle* plugin = AudioPluginHost::FindSpatializerPlugin())
+        {
+            m_SpatializerDSP = AudioPluginHost::Instantiate(*plugin, kit, system, nullptr, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr)
+                PlaceEffectDSPs();
+            else
+                WarningStringObject("Audio source failed to initialize audio spatializer. Please check that the project audio settings and make sure "
+                                    "that the selected spatializer is compatible with the target.",
+                    GetInstanceID());
+        }
+        else if (!m_WarnedSpatializerMissing)
+        {
+            // Said once per source: the setting stays wrong for as long as the project runs.
+            m_WarnedSpatializerMissing = true;
+            WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, "
+                                "but the associated plugin was not found or initialized properly. Please make sure that the selected spatializer "
+                                "is compatible with the target.",
+                GetInstanceID());
+        }
     }
     UpdateOutputRouting();
 }
@@ -373,6 +387,39 @@ void AudioSource::PlaceEffectDSPs()
         // The kit puts each added unit at the group's head: the last component's runs last.
         SOURCE_KIT_CHECK(kit.addDSP(m_WetGroup, dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
     }
+    if (m_SpatializerDSP != nullptr)
+    {
+        SOURCE_KIT_CHECK(kit.remove(m_SpatializerDSP), "m_SpatializerDSP->remove()");
+        if (m_SpatializePostEffects && !m_BypassEffects)
+            SOURCE_KIT_CHECK(kit.addDSP(m_WetGroup, m_SpatializerDSP, nullptr), "m_wetGroup->addDSP(m_SpatializerDSP, NULL)");
+        else if (m_DryGroup != nullptr)
+            SOURCE_KIT_CHECK(kit.addDSP(m_DryGroup, m_SpatializerDSP, nullptr), "m_dryGroup->addDSP(m_SpatializerDSP, NULL)");
+    }
+    SetSpatializerActive(!m_SpatializerDeactivated);
+}
+
+void AudioSource::SetSpatializerActive(bool active)
+{
+    if (AudioManager* manager = AudioSourceDetail::Manager(); manager != nullptr && m_SpatializerDSP != nullptr)
+        SOURCE_KIT_CHECK(manager->GetKit().setActive(m_SpatializerDSP, active), "m_SpatializerDSP->setActive(active)");
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP == nullptr)
+        return;
+    if (AudioManager* manager = GetAudioManagerIfExists())
+        manager->GetKit().release(m_SpatializerDSP);
+    m_SpatializerDSP = nullptr;
+}
+
+void AudioSource::CopyCacheToPluginRecords()
+{
+    if (m_SpatializerData == nullptr)
+        return;
+    std::memcpy(m_SpatializerData->listenerMatrix, m_Cache.listenerMatrix.GetPtr(), sizeof(m_SpatializerData->listenerMatrix));
+    std::memcpy(m_SpatializerData->sourceMatrix, m_Cache.sourceMatrix.GetPtr(), sizeof(m_SpatializerData->sourceMatrix));
 }
 
 void AudioSource::ReleaseIdleFilterDSPs(bool force)
@@ -408,6 +455,7 @@ void AudioSource::ReleaseDSPsAndGroups()
                 static_cast<AudioCustomFilter*>(userData)->ReleaseDSP();
         }
     }
+    ReleaseSpatializer();
     if (manager != nullptr && m_DryGroup != nullptr)
         SOURCE_KIT_CHECK(manager->GetKit().release(m_DryGroup), "m_dryGroup->release()");
     if (manager != nullptr && m_WetGroup != nullptr)
@@ -454,6 +502,7 @@ void AudioSource::Play(double startTime)
             // Paused (by the manager, the listener pause or the source's own flag): resume as it is.
             ApplyAllSettings();
             ApplyParametersToChannel(m_Channel);
+            CopyCacheToPluginRecords();
             m_PauseFlag = false;
             UpdatePauseState();
             return;
@@ -483,6 +532,7 @@ void AudioSource::Play(double startTime)
     PlaceEffectDSPs();
     ApplyAllSettings();
     ApplyParametersToChannel(m_Channel);
+    CopyCacheToPluginRecords();
     m_PauseFlag = false;
     UpdatePauseState();
     if (SoundChannelInstance* started = m_Channel.GetInstance())
@@ -585,6 +635,7 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
     m_OneShots.push_back(oneShot->node);
     ApplyAllSettings();
     ApplyParametersToChannel(oneShot->channel);
+    CopyCacheToPluginRecords();
     if (AudioManager* manager = GetAudioManagerIfExists())
         manager->AddSource(*this);
     m_PauseFlag = false;
@@ -740,6 +791,7 @@ void AudioSource::ApplyAllSettings()
     m_Pan2D = std::isnan(m_Pan2D) ? 0.0f : std::clamp(m_Pan2D, -1.0f, 1.0f);
     m_Volume = std::isnan(m_Volume) ? 1.0f : std::clamp(m_Volume, 0.0f, 1.0f);
     SetLoop(m_Loop);
+    SetSpatialize(m_Spatialize);
     UpdateParameterCache();
 }
 
@@ -789,10 +841,45 @@ void AudioSource::UpdateParameterCache()
     cache.outputChannelCount = manager != nullptr ? manager->GetSpeakerModeChannelCount() : 2;
     const float rolloffScale = manager != nullptr ? manager->GetSettings().rolloffScale : 1.0f;
     cache.attenuation = Rolloff(m_RolloffMode, cache.distance, m_MinDistance, m_MaxDistance, rolloffScale, m_RolloffCustomCurve);
-    // Without a spatializer the volume is sent as it is and the dry group is fully audible.
-    cache.volume = m_Volume;
+    // The spatializer's state (its unit's user data) and definition, when it has them.
+    AudioEffectState* spatializerState = nullptr;
+    if (manager != nullptr && m_SpatializerDSP != nullptr)
+    {
+        void* userData = nullptr;
+        if (manager->GetKit().getUserData(m_SpatializerDSP, &userData) == AUDIOKIT_OK)
+            spatializerState = static_cast<AudioEffectState*>(userData);
+    }
+    if (m_SpatializerData != nullptr && m_SpatializerData->distanceAttenuation != nullptr && spatializerState != nullptr)
+    {
+        float out = cache.attenuation;
+        if (m_SpatializerData->distanceAttenuation(spatializerState, cache.distance, cache.attenuation, &out) == 0)
+            cache.attenuation = out;
+    }
+    float volume = m_Volume, audibility = 1.0f;
+    if (manager != nullptr && m_SpatializerData != nullptr && m_SpatializerDSP != nullptr)
+    {
+        audibility = (cache.attenuation - 1.0f) * m_SpatializerData->spatialBlend + 1.0f;
+        const bool keepsVolume = spatializerState != nullptr && spatializerState->record != nullptr &&
+                                 (spatializerState->record->definition.flags & AudioEffectDefinition::kSpatializerKeepsVolume) != 0;
+        float gain = 1.0f;
+        if (keepsVolume)
+            gain = 1.0f;
+        else if (!m_SpatializePostEffects || m_BypassEffects)
+        {
+            // In the dry group the spatializer sees the channel after its volume: attenuate there.
+            volume *= audibility;
+            audibility = 1.0f;
+        }
+        else
+            gain = audibility;
+        AudioKitDSPConnection* connection = nullptr;
+        if (SOURCE_KIT_CHECK(manager->GetKit().getInput(m_SpatializerDSP, 0, nullptr, &connection), "dsp->getInput(0, NULL, &dspCon)") &&
+            connection != nullptr)
+            SOURCE_KIT_CHECK(manager->GetKit().setMix(connection, gain), "dspCon->setMix(gain)");
+    }
     if (manager != nullptr && m_DryGroup != nullptr)
-        SOURCE_KIT_CHECK(manager->GetKit().setAudibilityFactor(m_DryGroup, 1.0f), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
+        SOURCE_KIT_CHECK(manager->GetKit().setAudibilityFactor(m_DryGroup, audibility), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
+    cache.volume = volume;
     cache.mute = m_Mute;
     cache.priority = m_Priority;
 }
@@ -804,16 +891,31 @@ bool AudioSource::ApplyParametersToChannel(SoundChannel& channel)
         return true;
     const AudioParameterCache& cache = m_Cache;
     // The mixer thread's rolloff callback reads this for the channel.
-    instance->SetDistanceAttenuation(cache.attenuation);
+    const bool spatialized = m_SpatializerDSP != nullptr && m_SpatializerData != nullptr;
+    // A spatializer applies the distance itself: the kit's rolloff leaves the channel alone.
+    instance->SetDistanceAttenuation(spatialized ? 1.0f : cache.attenuation);
     const AudioKitVector position = AudioSourceDetail::ToKitVector(cache.position), velocity = AudioSourceDetail::ToKitVector(cache.velocity);
     instance->set3DAttributes(&position, &velocity);
-    instance->set3DPanLevel(cache.spatialBlendLevel);
-    instance->set3DSpread(cache.spread);
-    instance->setPan(cache.stereoPan);
+    if (spatialized)
+    {
+        instance->set3DPanLevel(0.0f);
+        instance->setPan(0.0f);
+        m_SpatializerData->spatialBlend = cache.spatialBlendLevel;
+        m_SpatializerData->spread = cache.spread;
+        m_SpatializerData->stereoPan = cache.stereoPan;
+    }
+    else
+    {
+        instance->set3DPanLevel(cache.spatialBlendLevel);
+        instance->set3DSpread(cache.spread);
+        instance->setPan(cache.stereoPan);
+    }
     instance->set3DMinMaxDistance(cache.minDistance, cache.maxDistance);
     AudioKitReverbChannelProperties properties{};
     instance->getReverbProperties(&properties);
-    properties.Room = cache.reverbLevel;
+    if (m_SpatializerData != nullptr)
+        m_SpatializerData->reverbZoneMix = cache.reverbZoneMix;
+    properties.Room = m_SpatializerData != nullptr ? -10000 : cache.reverbLevel;
     instance->setReverbProperties(&properties);
     instance->m_DopplerPitch = cache.dopplerPitch;
     instance->UpdatePitch();
@@ -892,5 +994,11 @@ void AudioSource::SourceUpdate()
         allVirtual = ApplyParametersToChannel(channel) && allVirtual;
     m_ScratchChannels.clear();
     const AudioManager* manager = GetAudioManagerIfExists();
-    m_SpatializerDeactivated = allVirtual && manager != nullptr && manager->GetSettings().virtualizeEffects;
+    const bool deactivated = allVirtual && manager != nullptr && manager->GetSettings().virtualizeEffects;
+    if (deactivated != m_SpatializerDeactivated)
+    {
+        SetSpatializerActive(!deactivated);
+        m_SpatializerDeactivated = deactivated;
+    }
+    CopyCacheToPluginRecords();
 }

@@ -22,6 +22,7 @@
 class AudioClip;
 class AudioKitChannelGroup;
 class AudioKitDSP;
+struct AudioSpatializerData;
 
 class AudioSource : public AudioBehaviour
 {
@@ -77,6 +78,9 @@ public:
     AudioKitChannelGroup* GetWetGroup() const { return m_WetGroup; }
     const SoundChannel& GetMainChannel() const { return m_Channel; }
     const List<OneShot>& GetOneShots() const { return m_OneShots; }
+    AudioKitDSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    AudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
+    bool IsSpatializerDeactivated() const { return m_SpatializerDeactivated; }
 
     /// Output routing (both groups must exist): the target output group adopts the dry group
     /// (with BypassEffects) or the wet group, which adopts the dry group otherwise.
@@ -88,6 +92,7 @@ public:
     void UpdateParameterCache();
     /// Gives the cache to one channel; true when the channel is virtual (or has no instance).
     bool ApplyParametersToChannel(SoundChannel& channel);
+    void SetSpatializerActive(bool active);
 
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
     static void InitializeClass();
@@ -130,6 +135,9 @@ private:
     void PlayCustomFilter();
     void InvokePlayHook();
     void ReleaseIdleFilterDSPs(bool force);
+    void ReleaseSpatializer();
+    /// Copies the matrices of the cache into the spatializer's shared record.
+    void CopyCacheToPluginRecords();
     void ShiftDelaysByPause(uint64_t ticks);
     void DecideVelocityMode();
     void SourceUpdate();
@@ -140,6 +148,8 @@ private:
     AudioKitChannelGroup* m_DryGroup = nullptr;
     AudioKitChannelGroup* m_WetGroup = nullptr;
     AudioKitDSP* m_PlayingDSP = nullptr;
+    AudioKitDSP* m_SpatializerDSP = nullptr;
+    AudioSpatializerData* m_SpatializerData = nullptr;
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;
     bool m_PauseFlag = true;

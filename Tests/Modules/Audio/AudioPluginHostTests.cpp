@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioEngineState.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/Transform/Transform.h"
 #include "Modules/Audio/Public/AudioPluginHost.h"
 #include "Runtime/Misc/NativePlugins.h"
 #include "Tests/Modules/Audio/SoundTestFixture.h"
@@ -93,6 +98,10 @@ protected:
     }
     void TearDown() override
     {
+        for (AudioBehaviour* member : m_Members)
+            member->UpdateEnabledState(false);
+        for (AudioClip* clip : m_Clips)
+            DeleteObjectInternal(clip);
         AudioPluginHost::ClearPluginList();
         ClearNativePluginRecordsForTests();
         SoundTestFixture::TearDown();
@@ -105,6 +114,50 @@ protected:
                 return handle;
         return nullptr;
     }
+    // A playing source of the tone 4 units ahead of a listener, spatialized by the named plug-in.
+    AudioSource* SpatializedSource(const char* plugin, bool postEffects)
+    {
+        m_Manager->GetSettings().spatializerPlugin = plugin;
+        GameObject* ears = MakeGameObject("Ears");
+        AudioListener* listener = Make<AudioListener>(ClassType::AudioListener);
+        ears->AddComponentInternal(listener);
+        m_Members.push_back(listener);
+        listener->UpdateEnabledState(true);
+        GameObject* go = MakeGameObject("Speaker");
+        go->QueryTransform()->SetPosition(Vector3f(0, 0, 4));
+        AudioSource* source = Make<AudioSource>(ClassType::AudioSource);
+        go->AddComponentInternal(source);
+        m_Members.push_back(source);
+        source->m_PlayOnAwake = false;
+        source->m_Loop = true;
+        source->m_SpatializePostEffects = postEffects;
+        source->UpdateEnabledState(true);
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(&ClassType::AudioClip, &ClassType::AudioClip, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Clips.push_back(clip);
+        clip->m_Frequency = kRate;
+        clip->m_Channels = 1;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = 1.0f;
+        clip->m_Resource = ResourceAt(kResourceOffset, m_WavSize);
+        source->SetAudioClip(clip);
+        source->SetSpatialize(true);
+        source->Play();
+        m_Manager->Update();
+        source->AudioUpdate();
+        source->AudioUpdate(); // the spatializer's record has the blend of the first update now
+        return source;
+    }
+    static float InputGain(AudioKitDSP* dsp)
+    {
+        AudioKitDSPConnection* connection = nullptr;
+        float mix = -1.0f;
+        if (dsp->getInput(0, nullptr, &connection) == AUDIOKIT_OK && connection != nullptr)
+            connection->getMix(&mix);
+        return mix;
+    }
+    std::vector<AudioBehaviour*> m_Members;
+    std::vector<AudioClip*> m_Clips;
+
     // Runs a unit's block callback as the mixer would.
     static AudioKitResult Read(AudioPluginHandle& plugin, AudioKitDSP* dsp, float* in, float* out, unsigned int length)
     {
@@ -248,5 +301,73 @@ TEST_F(AudioPluginHostTest, ASideChainTargetStartsWithAClearedBufferAfterAGap)
         EXPECT_EQ(sideChain[7], 0.0f); // cleared after the block in any case
     }
     EXPECT_EQ(dsp->release(), AUDIOKIT_OK);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AudioPluginHostTest, ASourcesSpatializerGainDependsOnTheKeepVolumeFlag)
+{
+    struct Case
+    {
+        const char* plugin;
+        bool postEffects;
+        float inputGain;
+        float volume;
+    };
+    // At 4 units with min distance 1 the attenuation is 0.25, the spatial blend 1.
+    const Case cases[] = {
+        {"Test Spatializer", true, 1.0f, 1.0f},        // keeps the volume: gain 1
+        {"Test Plain Spatializer", true, 0.25f, 1.0f}, // after the effects: the gain is the audibility
+        {"Test Plain Spatializer", false, 1.0f, 0.25f}, // in the dry group: the volume carries it
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.plugin) + (c.postEffects ? " after effects" : " before effects"));
+        AudioSource* source = SpatializedSource(c.plugin, c.postEffects);
+        ASSERT_NE(source->GetSpatializerDSP(), nullptr);
+        ASSERT_NE(source->GetSpatializerData(), nullptr);
+        EXPECT_NEAR(InputGain(source->GetSpatializerDSP()), c.inputGain, 1e-6f);
+        EXPECT_NEAR(source->GetCache().volume, c.volume, 1e-6f);
+        ASSERT_NE(source->GetMainChannel().GetInstance(), nullptr);
+        EXPECT_EQ(source->GetMainChannel().GetInstance()->GetDistanceAttenuation(), 1.0f);
+        EXPECT_EQ(source->GetSpatializerData()->spatialBlend, 1.0f);
+        EXPECT_EQ(source->GetSpatializerData()->sourceMatrix[14], 4.0f);
+        source->UpdateEnabledState(false);
+    }
+}
+
+TEST_F(AudioPluginHostTest, AllChannelsVirtualDeactivateTheSpatializerUntilOneIsAudible)
+{
+    AudioSource* source = SpatializedSource("Test Spatializer", true);
+    AudioKitDSP* spatializer = source->GetSpatializerDSP();
+    ASSERT_NE(spatializer, nullptr);
+    bool active = false;
+    ASSERT_EQ(spatializer->getActive(&active), AUDIOKIT_OK);
+    EXPECT_TRUE(active);
+    m_Kit.Force("channel.isVirtual", AUDIOKIT_ERR_INVALID_HANDLE); // a failed answer counts as virtual
+    source->AudioUpdate();
+    EXPECT_TRUE(source->IsSpatializerDeactivated());
+    ASSERT_EQ(spatializer->getActive(&active), AUDIOKIT_OK);
+    EXPECT_FALSE(active);
+    source->AudioUpdate();
+    EXPECT_FALSE(source->IsSpatializerDeactivated());
+    ASSERT_EQ(spatializer->getActive(&active), AUDIOKIT_OK);
+    EXPECT_TRUE(active);
+}
+
+TEST_F(AudioPluginHostTest, ASpatializerNamedButNotFoundWarnsOncePerSource)
+{
+    ConsoleCapture capture;
+    AudioSource* source = SpatializedSource("No Such Spatializer", false);
+    EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+    source->SetSpatialize(false);
+    source->SetSpatialize(true);
+    source->Play();
+    const std::string warning = "Audio source failed to initialize audio spatializer. An audio spatializer is specified";
+    size_t count = 0;
+    for (size_t at = capture.console.find(warning); at != std::string::npos; at = capture.console.find(warning, at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u);
 }
 } // namespace
