@@ -209,6 +209,12 @@ TEST_F(AudioSourceTest, TheRenderedLevelFollowsTheInverseDistanceLaw)
     EXPECT_NEAR(PlayAndMix(*source).left / reference.left, 0.2, 0.001);
     m_Manager->GetSettings().rolloffScale = 1.0f;
 
+    // At +90 degrees (the listener's right) the kit's equal-power law puts it all on the right.
+    transform.SetPosition(Vector3f(4, 0, 0));
+    const Render right = PlayAndMix(*source);
+    EXPECT_GT(right.right, 0.01);
+    EXPECT_LT(right.left, right.right * 0.001);
+
     // A 2D source (blend 0) ignores distance; with stereo pan -1 only the left side sounds.
     source->m_PanLevelCustomCurve = Keys({{0, 0}});
     source->m_Pan2D = -1.0f;
@@ -319,6 +325,33 @@ TEST_F(AudioSourceTest, TheGroupsHangWhereBypassSettingsSay)
     }
 }
 
+TEST_F(AudioSourceTest, TheCacheReachesAChannelInItsFixedOrder)
+{
+    AudioSource* source = SourceAt(Vector3f(0, 0, 2));
+    source->Play();
+    m_Manager->Update();
+    source->m_Volume = 0.5f; // something to send
+    const size_t from = m_Kit.log.size();
+    source->AudioUpdate();
+    std::vector<std::string> calls;
+    for (const std::string& name : m_Kit.NamesSince(from))
+        if (name.rfind("channel.", 0) == 0)
+            calls.push_back(name);
+    const std::vector<std::string> expected = {"channel.set3DAttributes", "channel.set3DPanLevel", "channel.set3DSpread", "channel.setPan",
+        "channel.set3DMinMaxDistance", "channel.getReverbProperties", "channel.setReverbProperties", "channel.setFrequency", "channel.setVolume",
+        "channel.setMute", "channel.setPriority", "channel.isVirtual"};
+    // Calls the channel leaves out when nothing changed do not count against the order.
+    size_t next = 0;
+    for (const std::string& call : calls)
+    {
+        const auto at = std::find(expected.begin() + next, expected.end(), call);
+        ASSERT_NE(at, expected.end()) << call << " out of order in the update";
+        next = static_cast<size_t>(at - expected.begin()) + 1;
+    }
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "channel.setVolume"), calls.end());
+    EXPECT_EQ(calls.back(), "channel.isVirtual");
+}
+
 TEST_F(AudioSourceTest, AStartDelaySetBeforeAPauseMovesByThePausedTime)
 {
     // The first sound of a source played half a second ahead, with and without a listener pause
@@ -370,6 +403,20 @@ TEST_F(AudioSourceTest, PlayWarningsAndThePitchRules)
         source->Play();
         EXPECT_TRUE(source->GetMainChannel().IsNull());
         EXPECT_FALSE(source->IsPlaying());
+    }
+    {
+        // An ambisonic clip on a spatialized source: the two warnings keep their own wording.
+        ConsoleCapture capture;
+        AudioClip* clip = ToneClip();
+        clip->m_Ambisonic = true;
+        source->SetAudioClip(clip);
+        source->m_Spatialize = true;
+        source->Play();
+        source->PlayOneShot(clip, 1.0f);
+        EXPECT_EQ(Occurrences(capture.console, "SetSpatializerFloat script calls may not work as expected."), 1);
+        EXPECT_EQ(Occurrences(capture.console, "SetSpatializerFloat script calls will not work as expected."), 1);
+        source->Stop(true);
+        source->m_Spatialize = false;
     }
     struct Pitch
     {
