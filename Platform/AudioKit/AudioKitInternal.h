@@ -224,6 +224,8 @@ struct ChannelImpl final : AudioKitChannel
     void* userdata = nullptr;
     float audibility = 0.0f;
     float baseGain = 0.0f;
+    /// The rolloff callback's distance attenuation of this block (the positioned share only).
+    float distanceAttenuation = 1.0f;
     // Sequential sources (streams, played units): decoded frames not yet passed.
     float* seq = nullptr;
     uint32_t* seqPositions = nullptr;

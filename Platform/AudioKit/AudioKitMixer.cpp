@@ -100,6 +100,7 @@ void ComputeVoiceGains(const SystemImpl& system, const ChannelImpl& channel, int
     const float right2D = pan >= 0.0f ? 1.0f : 1.0f + pan;
     const bool positioned = (channel.mode & AUDIOKIT_3D) != 0;
     const float level = positioned ? Clamp(channel.panLevel, 0.0f, 1.0f) : 0.0f;
+    const float attenuation = positioned ? channel.distanceAttenuation : 1.0f;
 
     // 3D: the source's direction in listener 0's frame; x is the normalised direction's
     // component along the listener's right (up × forward).
@@ -125,7 +126,7 @@ void ComputeVoiceGains(const SystemImpl& system, const ChannelImpl& channel, int
         float* g = gains + c * O;
         if (O == 1)
         {
-            g[0] = baseGain / static_cast<float>(S);
+            g[0] = baseGain * (1.0f - level + level * attenuation) / static_cast<float>(S);
             continue;
         }
         // 2D part.
@@ -162,8 +163,8 @@ void ComputeVoiceGains(const SystemImpl& system, const ChannelImpl& channel, int
             else
                 addAt(azimuth + spread * (static_cast<float>(c) / static_cast<float>(S - 1) - 0.5f), 1.0f);
         }
-        g[0] += baseGain * ((1.0f - level) * g2[0] + level * g3[0]);
-        g[1] += baseGain * ((1.0f - level) * g2[1] + level * g3[1]);
+        g[0] += baseGain * ((1.0f - level) * g2[0] + level * attenuation * g3[0]);
+        g[1] += baseGain * ((1.0f - level) * g2[1] + level * attenuation * g3[1]);
     }
 }
 } // namespace audiokit

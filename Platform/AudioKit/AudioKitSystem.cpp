@@ -67,14 +67,15 @@ void SystemImpl::MixBlock(float* destination)
         if ((c.mode & AUDIOKIT_3D) && rolloff)
         {
             const float dx = c.pos3D.x - listenerPos.x, dy = c.pos3D.y - listenerPos.y, dz = c.pos3D.z - listenerPos.z;
-            // The distance attenuation belongs to the positioned part of the sound: a channel
-            // mixed as 2D (pan level 0) keeps its level at any distance.
-            const float attenuation = rolloff(&c, std::sqrt(dx * dx + dy * dy + dz * dz));
-            const float level = std::clamp(c.panLevel, 0.0f, 1.0f);
-            gain *= 1.0f - level + level * attenuation;
+            c.distanceAttenuation = rolloff(&c, std::sqrt(dx * dx + dy * dy + dz * dz));
         }
+        else
+            c.distanceAttenuation = 1.0f;
         c.baseGain = gain;
-        c.audibility = gain * audibilityFactor;
+        // The distance attenuation belongs to the positioned share of the sound (the voice gains
+        // apply it there): a channel mixed as 2D (pan level 0) keeps its level at any distance.
+        const float level = (c.mode & AUDIOKIT_3D) != 0 ? std::clamp(c.panLevel, 0.0f, 1.0f) : 0.0f;
+        c.audibility = gain * (1.0f - level + level * c.distanceAttenuation) * audibilityFactor;
         if (!c.paused)
             candidates.push_back(&c);
     }

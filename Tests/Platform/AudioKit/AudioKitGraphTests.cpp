@@ -245,7 +245,7 @@ float HalfRolloff(AudioKitChannel*, float distance)
     return 0.5f;
 }
 
-TEST(AudioKitGraph, RolloffCallbackIsCalledOncePerBlockAndScalesTheGain)
+TEST(AudioKitGraph, RolloffCallbackIsCalledOncePerBlockAndScalesThePositionedShare)
 {
     TemporaryFolder folder;
     OfflineKit kit;
@@ -261,6 +261,15 @@ TEST(AudioKitGraph, RolloffCallbackIsCalledOncePerBlockAndScalesTheGain)
     const std::vector<float> out = kit.Render(3);
     EXPECT_EQ(g_AudioKitRolloffCalls, 3);
     EXPECT_FLOAT_EQ(g_AudioKitRolloffDistance, 5.0f);
-    EXPECT_FLOAT_EQ(out[2 * 2000], 0.4f);
+    // Mixed as 2D (pan level 0) the channel keeps its level at any distance.
+    EXPECT_FLOAT_EQ(out[2 * 2000], 0.8f);
+    // Fully positioned, the attenuation scales both sides (whatever the pan law gives them).
+    channel->set3DPanLevel(1.0f);
+    kit.system->set3DRolloffCallback(nullptr);
+    const std::vector<float> full = kit.Render(1);
+    kit.system->set3DRolloffCallback(&HalfRolloff);
+    const std::vector<float> half = kit.Render(1);
+    EXPECT_NEAR(half[100] / full[100], 0.5f, 1e-5f);
+    EXPECT_NEAR(half[101] / full[101], 0.5f, 1e-5f);
 }
 } // namespace
