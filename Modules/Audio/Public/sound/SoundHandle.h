@@ -97,8 +97,11 @@ public:
     SampleClip* GetClip() const { return m_Clip.Get(); }
     int GetClipInstanceID() const;
 
-    // What GetHandle compares sits beside the list links it walks (one or two cache lines a sound).
+    // What GetHandle compares sits beside the list links it walks, in the first cache line of the
+    // instance (the pool gives each instance a line-aligned slot): the resource's offset is kept
+    // here too, so that telling sounds apart reads nothing else.
     ListNode<Instance> m_ListNode;
+    uint64_t m_ResourceOffset = 0; ///< m_Resource.m_Offset
     int m_SubSoundIndex = -1;
     AudioKitMode m_Mode = 0;
     uint32_t m_Flags = 0;

@@ -49,8 +49,10 @@ void ForEachSafe(List<T>& list, Function function)
     }
 }
 
-// Pool slots: the instance size rounded up to its alignment, 64 to a block.
-constexpr size_t kInstanceSlotSize = (sizeof(SoundHandle::Instance) + 15) & ~size_t(15);
+// Pool slots: the instance size rounded up to whole cache lines, 64 to a block (line-aligned), so
+// that what the loaded-list walk reads of an instance lies in one line.
+constexpr size_t kCacheLine = 64;
+constexpr size_t kInstanceSlotSize = (sizeof(SoundHandle::Instance) + kCacheLine - 1) & ~(kCacheLine - 1);
 constexpr size_t kInstanceSlotsPerBlock = 64;
 // How many slots ahead the loaded-list walk fetches.
 constexpr size_t kPrefetchSlots = 8;
@@ -379,7 +381,7 @@ void* SoundManager::AllocateInstanceMemory()
     std::lock_guard<std::mutex> lock(m_PoolMutex);
     if (m_FreeSlots == nullptr)
     {
-        uint8_t* block = static_cast<uint8_t*>(ONDREL_MALLOC(kMemAudio, SoundManagerDetail::kInstanceSlotSize * SoundManagerDetail::kInstanceSlotsPerBlock));
+        uint8_t* block = static_cast<uint8_t*>(ONDREL_MALLOC_ALIGNED(kMemAudio, SoundManagerDetail::kInstanceSlotSize * SoundManagerDetail::kInstanceSlotsPerBlock, SoundManagerDetail::kCacheLine));
         m_PoolBlocks.push_back(block);
         // Threaded in address order, so instances made one after another lie one after another.
         for (size_t i = SoundManagerDetail::kInstanceSlotsPerBlock; i-- > 0;)
@@ -504,6 +506,7 @@ SoundHandle SoundManager::IntegrateKitSound(SoundHandle::Instance* instance, con
     instance->m_SubSoundIndex = subSoundIndex;
     instance->m_LoadState = state;
     instance->m_Resource = resource;
+    instance->m_ResourceOffset = resource.m_Offset;
     if (instance->m_Sound != nullptr)
         SOUND_KIT_CHECK(m_Kit.setUserData(instance->m_Sound, &instance->m_UserData), "instance->m_Sound->setUserData(&instance->m_UserData)");
     if (state == SoundHandle::kLoadStateLoaded)
@@ -530,7 +533,7 @@ SoundHandle::Instance* SoundManager::FindLoadedInstance(const StreamedResource& 
     const auto matches = [&](const ListElement* element) -> SoundHandle::Instance* {
         SoundHandle::Instance* instance = static_cast<const ListNode<SoundHandle::Instance>*>(element)->GetOwner();
         // The offset tells most sounds of one resource file apart: compared first.
-        if (instance->m_Resource.m_Offset == resource.m_Offset && instance->m_SubSoundIndex == subSoundIndex && instance->m_Mode == mode &&
+        if (instance->m_ResourceOffset == resource.m_Offset && instance->m_SubSoundIndex == subSoundIndex && instance->m_Mode == mode &&
             (instance->m_Flags & SoundHandle::Instance::kFlagStream) == 0 && !instance->m_Disposed &&
             SoundManagerDetail::SameResource(instance->m_Resource, resource))
             return instance;
