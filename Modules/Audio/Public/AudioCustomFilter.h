@@ -9,6 +9,7 @@
 class AudioBehaviour;
 class AudioKitCalls;
 class AudioKitDSP;
+class GameObject;
 class MonoBehaviour;
 
 class AudioCustomFilter
@@ -40,3 +41,10 @@ private:
     AudioKitCalls* m_Kit = nullptr; ///< the calls the unit was made through
     MonoBehaviour* m_Behaviour;
 };
+
+/// Calls the function with each script behaviour of the game object, in component order.
+void ForEachScriptBehaviour(GameObject& gameObject, void (*function)(MonoBehaviour& behaviour, void* context), void* context);
+/// The filter record a unit belongs to (its user data), or null.
+AudioCustomFilter* GetCustomFilterOfDSP(AudioKitCalls& kit, AudioKitDSP* dsp);
+/// Releases the units of the game object's script filters (their records make new ones on demand).
+void ReleaseScriptFilterDSPs(GameObject& gameObject);

@@ -167,20 +167,8 @@ void AudioListener::UpdateKitListener()
 
 void AudioListener::ReleaseFilterDSPs()
 {
-    GameObject* gameObject = GetGameObject();
-    if (gameObject == nullptr)
-        return;
-    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-    {
-        Component* component = gameObject->GetComponentPtrAtIndex(i);
-        if (component == nullptr || !component->IsDerivedFrom(&ClassType::MonoBehaviour))
-            continue;
-        AudioKitDSP* dsp = static_cast<MonoBehaviour*>(component)->GetAudioDSP();
-        void* userData = nullptr;
-        if (dsp != nullptr && GetAudioManagerIfExists() != nullptr && GetAudioManagerIfExists()->GetKit().getUserData(dsp, &userData) == AUDIOKIT_OK &&
-            userData != nullptr)
-            static_cast<AudioCustomFilter*>(userData)->ReleaseDSP();
-    }
+    if (GameObject* gameObject = GetGameObject())
+        ReleaseScriptFilterDSPs(*gameObject);
 }
 
 void AudioListener::RouteScriptFilters()
@@ -189,25 +177,26 @@ void AudioListener::RouteScriptFilters()
     GameObject* gameObject = GetGameObject();
     if (manager == nullptr || gameObject == nullptr || manager->GetAudioKitSystem() == nullptr)
         return;
-    AudioKitCalls& kit = manager->GetKit();
-    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    struct Routing
     {
-        Component* component = gameObject->GetComponentPtrAtIndex(i);
-        if (component == nullptr || !component->IsDerivedFrom(&ClassType::MonoBehaviour))
-            continue;
-        AudioKitDSP* dsp = static_cast<MonoBehaviour*>(component)->GetOrCreateAudioDSP();
-        if (dsp == nullptr)
-            continue;
-        void* userData = nullptr;
-        kit.getUserData(dsp, &userData);
-        AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);
-        // A filter a source of this object already plays stays with that source.
-        if (filter == nullptr || filter->m_PlayingSource != nullptr)
-            continue;
-        filter->m_Listener = this;
-        if (!ReportAudioKitCall(kit.remove(dsp), __FILE__, __LINE__, "dsp->remove()"))
-            continue;
-        ReportAudioKitCall(kit.addDSP(manager->GetChannelGroup_FX_IgnoreVolume(), dsp, nullptr), __FILE__, __LINE__,
-            "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
-    }
+        AudioListener* listener;
+        AudioManager* manager;
+    } routing{this, manager};
+    ForEachScriptBehaviour(
+        *gameObject,
+        [](MonoBehaviour& behaviour, void* context) {
+            const Routing& r = *static_cast<Routing*>(context);
+            AudioKitCalls& kit = r.manager->GetKit();
+            AudioKitDSP* dsp = behaviour.GetOrCreateAudioDSP();
+            AudioCustomFilter* filter = GetCustomFilterOfDSP(kit, dsp);
+            // A filter a source of this object already plays stays with that source.
+            if (filter == nullptr || filter->m_PlayingSource != nullptr)
+                return;
+            filter->m_Listener = r.listener;
+            if (!ReportAudioKitCall(kit.remove(dsp), __FILE__, __LINE__, "dsp->remove()"))
+                return;
+            ReportAudioKitCall(kit.addDSP(r.manager->GetChannelGroup_FX_IgnoreVolume(), dsp, nullptr), __FILE__, __LINE__,
+                "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
+        },
+        &routing);
 }

@@ -360,15 +360,19 @@ void AudioSource::CollectFilterDSPs(dynamic_array<AudioKitDSP*>& out, bool creat
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr)
         return;
-    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    struct Gathering
     {
-        Component* component = gameObject->GetComponentPtrAtIndex(i);
-        if (component == nullptr || !component->IsDerivedFrom(&ClassType::MonoBehaviour))
-            continue;
-        MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(component);
-        if (AudioKitDSP* dsp = create ? behaviour.GetOrCreateAudioDSP() : behaviour.GetAudioDSP())
-            out.push_back(dsp);
-    }
+        dynamic_array<AudioKitDSP*>* out;
+        bool create;
+    } gathering{&out, create};
+    ForEachScriptBehaviour(
+        *gameObject,
+        [](MonoBehaviour& behaviour, void* context) {
+            const Gathering& g = *static_cast<Gathering*>(context);
+            if (AudioKitDSP* dsp = g.create ? behaviour.GetOrCreateAudioDSP() : behaviour.GetAudioDSP())
+                g.out->push_back(dsp);
+        },
+        &gathering);
 }
 
 void AudioSource::PlaceEffectDSPs()
@@ -441,20 +445,8 @@ void AudioSource::ReleaseIdleFilterDSPs(bool force)
 void AudioSource::ReleaseDSPsAndGroups()
 {
     AudioManager* manager = GetAudioManagerIfExists();
-    GameObject* gameObject = GetGameObject();
-    if (manager != nullptr && gameObject != nullptr)
-    {
-        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-        {
-            Component* component = gameObject->GetComponentPtrAtIndex(i);
-            if (component == nullptr || !component->IsDerivedFrom(&ClassType::MonoBehaviour))
-                continue;
-            void* userData = nullptr;
-            AudioKitDSP* dsp = static_cast<MonoBehaviour*>(component)->GetAudioDSP();
-            if (dsp != nullptr && manager->GetKit().getUserData(dsp, &userData) == AUDIOKIT_OK && userData != nullptr)
-                static_cast<AudioCustomFilter*>(userData)->ReleaseDSP();
-        }
-    }
+    if (GameObject* gameObject = GetGameObject())
+        ReleaseScriptFilterDSPs(*gameObject);
     ReleaseSpatializer();
     if (manager != nullptr && m_DryGroup != nullptr)
         SOURCE_KIT_CHECK(manager->GetKit().release(m_DryGroup), "m_dryGroup->release()");
@@ -554,9 +546,7 @@ void AudioSource::PlayCustomFilter()
     }
     AudioKitCalls& kit = manager->GetKit();
     AudioKitDSP* dsp = dsps[0];
-    void* userData = nullptr;
-    SOURCE_KIT_CHECK(kit.getUserData(dsp, &userData), "m_PlayingDSP->getUserData((void**)&filter)");
-    AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);
+    AudioCustomFilter* filter = GetCustomFilterOfDSP(kit, dsp);
     if (filter == nullptr)
     {
         WarningString(Format("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).",
