@@ -527,7 +527,8 @@ void AudioSource::Play(double startTime)
     CopyCacheToPluginRecords();
     m_PauseFlag = false;
     UpdatePauseState();
-    if (SoundChannelInstance* started = m_Channel.GetInstance())
+    // A script filter's sound has no position to start from (the kit refuses one).
+    if (SoundChannelInstance* started = m_Channel.GetInstance(); started != nullptr && clip != nullptr)
         started->SetPositionPCM(m_SamplePosition);
     if (AudioManager* manager = GetAudioManagerIfExists())
         manager->ScheduleSource(*this, startTime);

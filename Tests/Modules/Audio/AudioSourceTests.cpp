@@ -10,14 +10,20 @@
 #include <gtest/gtest.h>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Modules/Audio/SoundTestFixture.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
+#include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
+#include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
 namespace
 {
@@ -485,5 +491,66 @@ TEST_F(AudioSourceTest, TheConsistencyCheckClampsBadStoredValuesAndFillsEmptyCur
     for (float value : {cache.attenuation, cache.spatialBlendLevel, cache.spread, cache.reverbZoneMix, cache.dopplerPitch, cache.volume})
         EXPECT_FALSE(std::isnan(value));
     EXPECT_EQ(cache.attenuation, 1.0f); // the custom curve's first key
+}
+// A script filter is used by one of a source and a listener of its object at a time: the one
+// that took it first keeps it (scripts of the test assembly).
+TEST(AudioSourceScriptFilters, AFilterStaysWithTheSourceOrListenerThatTookItFirst)
+{
+    ScriptHarness::Harness harness;
+    SetMainThreadID();
+    IAudio* const previous = GetIAudio();
+    if (previous == nullptr)
+        AudioModuleInitialize();
+    AudioKitDebugSetLevel(0);
+    AudioTest::ScriptedAudioKit kit;
+    AudioManager* manager = static_cast<AudioManager*>(
+        Object::Produce(&ClassType::AudioManager, &ClassType::AudioManager, 0, kMemManager, kCreateObjectDefault));
+    manager->SetKit(&kit);
+    SetGameManager(AudioManager::kManagerIndex, manager);
+    ASSERT_TRUE(manager->InitAudioKit(false));
+    const auto add = [](GameObject& go, const TypeRecord& type) {
+        AudioBehaviour* member = static_cast<AudioBehaviour*>(Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault));
+        if (&type == &ClassType::AudioSource)
+            static_cast<AudioSource*>(member)->m_PlayOnAwake = false;
+        go.AddComponentInternal(member);
+        member->UpdateEnabledState(go.IsActive());
+        return member;
+    };
+
+    {
+        // The source plays the filter as its sound; a listener added later leaves it there.
+        GameObject& go = harness.NewGameObject("SourceFirst");
+        MonoBehaviour* script = harness.AddScript<ScriptFixture::GuiAndAudio>(go);
+        AudioSource* source = static_cast<AudioSource*>(add(go, ClassType::AudioSource));
+        source->Play();
+        AudioCustomFilter* filter = GetCustomFilterOfDSP(kit, script->GetAudioDSP());
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->m_PlayingSource, source);
+        EXPECT_FALSE(source->GetMainChannel().IsNull());
+        add(go, ClassType::AudioListener);
+        EXPECT_EQ(filter->m_Listener, nullptr);
+        harness.Destroy(go);
+    }
+    {
+        // The listener routes the filter first; the source then only warns, once per play.
+        GameObject& go = harness.NewGameObject("ListenerFirst");
+        MonoBehaviour* script = harness.AddScript<ScriptFixture::GuiAndAudio>(go);
+        AudioListener* listener = static_cast<AudioListener*>(add(go, ClassType::AudioListener));
+        AudioCustomFilter* filter = GetCustomFilterOfDSP(kit, script->GetAudioDSP());
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->m_Listener, listener);
+        AudioSource* source = static_cast<AudioSource*>(add(go, ClassType::AudioSource));
+        ConsoleCapture capture;
+        source->Play();
+        EXPECT_TRUE(source->GetMainChannel().IsNull());
+        EXPECT_EQ(filter->m_PlayingSource, nullptr);
+        EXPECT_EQ(Occurrences(capture.console, "GameObject has both an AudioSource and an AudioListener attached."), 1);
+        harness.Destroy(go);
+    }
+
+    SetGameManager(AudioManager::kManagerIndex, nullptr);
+    DeleteObjectInternal(manager);
+    if (previous == nullptr)
+        AudioModuleCleanup();
 }
 } // namespace
