@@ -109,10 +109,28 @@ void AudioListener::AddToManager()
 
 void AudioListener::RemoveFromManager()
 {
-    if (AudioManager* manager = GetAudioManagerIfExists())
+    AudioManager* manager = GetAudioManagerIfExists();
+    if (manager != nullptr)
         manager->RemoveListener(*this);
     else
         m_ManagerNode.RemoveFromList();
+    // The filters this listener took are free again (a source of the object may play them).
+    GameObject* gameObject = GetGameObject();
+    if (manager == nullptr || gameObject == nullptr)
+        return;
+    struct Release
+    {
+        AudioListener* listener;
+        AudioKitCalls* kit;
+    } release{this, &manager->GetKit()};
+    ForEachScriptBehaviour(
+        *gameObject,
+        [](MonoBehaviour& behaviour, void* context) {
+            const Release& r = *static_cast<Release*>(context);
+            if (AudioCustomFilter* filter = GetCustomFilterOfDSP(*r.kit, behaviour.GetAudioDSP()); filter != nullptr && filter->m_Listener == r.listener)
+                filter->m_Listener = nullptr;
+        },
+        &release);
 }
 
 void AudioListener::DecideUpdateMode()

@@ -545,6 +545,11 @@ TEST(AudioSourceScriptFilters, AFilterStaysWithTheSourceOrListenerThatTookItFirs
         EXPECT_TRUE(source->GetMainChannel().IsNull());
         EXPECT_EQ(filter->m_PlayingSource, nullptr);
         EXPECT_EQ(Occurrences(capture.console, "GameObject has both an AudioSource and an AudioListener attached."), 1);
+        // Once the listener is disabled the filter is free, and the source plays it.
+        listener->UpdateEnabledState(false);
+        EXPECT_EQ(filter->m_Listener, nullptr);
+        source->Play();
+        EXPECT_EQ(filter->m_PlayingSource, source);
         harness.Destroy(go);
     }
 
