@@ -333,6 +333,10 @@ TEST_F(AudioPluginHostTest, ASourcesSpatializerGainDependsOnTheKeepVolumeFlag)
         EXPECT_EQ(source->GetMainChannel().GetInstance()->GetDistanceAttenuation(), 1.0f);
         EXPECT_EQ(source->GetSpatializerData()->spatialBlend, 1.0f);
         EXPECT_EQ(source->GetSpatializerData()->sourceMatrix[14], 4.0f);
+        // The spatializer sits at the head of the wet group after the effects, else of the dry group.
+        AudioKitDSP* head = nullptr;
+        ASSERT_EQ((c.postEffects ? source->GetWetGroup() : source->GetDryGroup())->getDSPHead(&head), AUDIOKIT_OK);
+        EXPECT_EQ(head, source->GetSpatializerDSP());
         source->UpdateEnabledState(false);
     }
 }

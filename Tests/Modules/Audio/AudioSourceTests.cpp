@@ -539,6 +539,10 @@ TEST(AudioSourceScriptFilters, AFilterStaysWithTheSourceOrListenerThatTookItFirs
         AudioCustomFilter* filter = GetCustomFilterOfDSP(kit, script->GetAudioDSP());
         ASSERT_NE(filter, nullptr);
         EXPECT_EQ(filter->m_Listener, listener);
+        // It runs in the listener's effect group now.
+        AudioKitDSP* head = nullptr;
+        ASSERT_EQ(manager->GetChannelGroup_FX_IgnoreVolume()->getDSPHead(&head), AUDIOKIT_OK);
+        EXPECT_EQ(head, script->GetAudioDSP());
         AudioSource* source = static_cast<AudioSource*>(add(go, ClassType::AudioSource));
         ConsoleCapture capture;
         source->Play();
