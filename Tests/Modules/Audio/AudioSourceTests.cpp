@@ -1,10 +1,13 @@
 // The audio source on a started audio manager over the real kit on the pump output: the
 // distance rules as a table, rolloff and Doppler measured on the rendered capture, the play,
 // pause and pitch rules with their warnings, one-shots, and what the consistency check makes of
-// bad stored values.
+// bad stored values (the ThreadSanitizer pass runs this file: the mixing thread reads what the
+// source's updates write).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -251,6 +254,30 @@ TEST_F(AudioSourceTest, ASourceComingTowardTheListenerIsHeardAtTheLinearDopplerP
         EXPECT_NEAR(render.frequency, c.frequency, 0.5);
         m_Physics.bodies.clear();
     }
+}
+
+TEST_F(AudioSourceTest, TheAttenuationIsWrittenOnTheMainThreadWhileTheMixingThreadReadsIt)
+{
+    // The source's updates set each channel's distance attenuation, which the kit's rolloff
+    // callback reads for every mixed block (the ThreadSanitizer pass runs this file).
+    AudioSource* source = SourceAt(Vector3f(0, 0, 1));
+    source->Play();
+    m_Manager->Update();
+    ASSERT_NE(source->GetMainChannel().GetInstance(), nullptr);
+    std::atomic<bool> done{false};
+    std::thread mixer([&] {
+        while (!done.load())
+            m_System->pump(1);
+    });
+    Transform& transform = *source->GetGameObjectRef().QueryTransform();
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        transform.SetPosition(Vector3f(0, 0, 1.0f + static_cast<float>(frame % 8)));
+        source->AudioUpdate();
+    }
+    done.store(true);
+    mixer.join();
+    EXPECT_NEAR(source->GetMainChannel().GetInstance()->GetDistanceAttenuation(), 1.0f / 8.0f, 1e-6f);
 }
 
 TEST_F(AudioSourceTest, PlayResumesAPausedSourceRestartsAPlayingOneAndKeepsItsOneShots)
