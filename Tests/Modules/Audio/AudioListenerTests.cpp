@@ -16,37 +16,9 @@
 
 namespace
 {
-// Reports a body (with a velocity) on the game objects it was told about.
-class BodiesPhysics : public IPhysics
-{
-public:
-    bool GetRigidbodyVelocity(GameObject& gameObject, Vector3f& velocity) override
-    {
-        for (GameObject* body : bodies)
-            if (body == &gameObject)
-            {
-                velocity = Vector3f(0.0f, 0.0f, 3.0f);
-                return true;
-            }
-        return false;
-    }
-    std::vector<GameObject*> bodies;
-};
-
 class AudioListenerTest : public AudioTest::SoundTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        SoundTestFixture::SetUp();
-        m_SavedPhysics = GetIPhysics();
-        SetIPhysics(&m_Physics);
-    }
-    void TearDown() override
-    {
-        SetIPhysics(m_SavedPhysics);
-        SoundTestFixture::TearDown();
-    }
     AudioListener* AddListener(GameObject& go)
     {
         AudioListener* listener = Make<AudioListener>(ClassType::AudioListener);
@@ -60,8 +32,7 @@ protected:
         return static_cast<int>(std::count(names.begin(), names.end(), "set3DListenerAttributes"));
     }
 
-    BodiesPhysics m_Physics;
-    IPhysics* m_SavedPhysics = nullptr;
+    AudioTest::FakeBodies m_Physics;
 };
 
 TEST_F(AudioListenerTest, ARigidBodyOnAnAncestorMakesTheListenerFollowTheFixedStepForGood)

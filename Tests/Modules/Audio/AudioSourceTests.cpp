@@ -94,30 +94,9 @@ TEST(AudioDistanceTest, RolloffReverbAndDopplerRules)
     EXPECT_EQ(DopplerPitch(toward, Vector3f(0, 0, 0), 1, 1, 1), 1.0f);
 }
 
-// Reports a body with the given velocity on the objects it was told about.
-class MovingBodies : public IPhysics
-{
-public:
-    bool GetRigidbodyVelocity(GameObject& gameObject, Vector3f& out) override
-    {
-        if (std::find(bodies.begin(), bodies.end(), &gameObject) == bodies.end())
-            return false;
-        out = velocity;
-        return true;
-    }
-    std::vector<GameObject*> bodies;
-    Vector3f velocity = Vector3f(0, 0, 0);
-};
-
 class AudioSourceTest : public AudioTest::SoundTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        SoundTestFixture::SetUp();
-        m_SavedPhysics = GetIPhysics();
-        SetIPhysics(&m_Physics);
-    }
     void TearDown() override
     {
         // Sources and listeners let go of their channels and groups while the manager is there.
@@ -125,7 +104,6 @@ protected:
             member->UpdateEnabledState(false);
         for (AudioClip* clip : m_Clips)
             DeleteObjectInternal(clip);
-        SetIPhysics(m_SavedPhysics);
         SoundTestFixture::TearDown();
     }
     AudioClip* ToneClip()
@@ -190,8 +168,7 @@ protected:
         return render;
     }
 
-    MovingBodies m_Physics;
-    IPhysics* m_SavedPhysics = nullptr;
+    AudioTest::FakeBodies m_Physics;
     std::vector<AudioBehaviour*> m_Members;
     std::vector<AudioClip*> m_Clips;
 };

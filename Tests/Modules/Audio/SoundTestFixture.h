@@ -2,6 +2,7 @@
 // A started audio manager on the offline pump output (48,000 Hz, 1,000-frame blocks) behind the
 // logging kit seam, with its sound manager, and tone files written for the test: a 440 Hz mono
 // WAV at half amplitude, alone and twice inside a resource file after a block of other bytes.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Modules/Audio/ScriptedAudioKit.h"
@@ -22,6 +25,30 @@
 
 namespace AudioTest
 {
+// A physics interface that reports a rigid body, with one velocity, on the game objects it was
+// told about; installed for the life of the object (listeners and sources follow bodies).
+class FakeBodies : public IPhysics
+{
+public:
+    FakeBodies() : m_Saved(GetIPhysics()) { SetIPhysics(this); }
+    ~FakeBodies() override { SetIPhysics(m_Saved); }
+    FakeBodies(const FakeBodies&) = delete;
+    FakeBodies& operator=(const FakeBodies&) = delete;
+
+    bool GetRigidbodyVelocity(GameObject& gameObject, Vector3f& out) override
+    {
+        if (std::find(bodies.begin(), bodies.end(), &gameObject) == bodies.end())
+            return false;
+        out = velocity;
+        return true;
+    }
+    std::vector<GameObject*> bodies;
+    Vector3f velocity = Vector3f(0, 0, 0);
+
+private:
+    IPhysics* m_Saved;
+};
+
 class SoundTestFixture : public ObjectModelTest::ObjectModelFixture
 {
 protected:
