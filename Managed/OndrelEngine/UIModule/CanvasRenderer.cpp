@@ -1,0 +1,116 @@
+// The bindings of OndrelEngine.CanvasRenderer, and the descriptions of it and of UIVertex.
+#include "Managed/OndrelEngine/UIModule/CanvasRenderer.h"
+
+#include "Platform/ManagedRuntime/InternalCallRegistry.h"
+
+namespace OndrelEngine
+{
+using RendererRef = mr::Ref<CanvasRenderer>;
+using ObjectRef = mr::Ref<mr::Object>;
+
+void CanvasRenderer::SetMesh(mr::Ref<Mesh> mesh)
+{
+    MR_ICALL("OndrelEngine.CanvasRenderer::SetMesh(OndrelEngine.Mesh)", void (*)(RendererRef, mr::Ref<Mesh>))(RendererRef(this), mesh);
+}
+void CanvasRenderer::SetMaterial(mr::Ref<Material> material, int32_t index)
+{
+    MR_ICALL("OndrelEngine.CanvasRenderer::SetMaterial(OndrelEngine.Material,System.Int32)", void (*)(RendererRef, mr::Ref<Material>, int32_t))(
+        RendererRef(this), material, index);
+}
+void CanvasRenderer::set_materialCount(int32_t value)
+{
+    MR_ICALL("OndrelEngine.CanvasRenderer::set_materialCount(System.Int32)", void (*)(RendererRef, int32_t))(RendererRef(this), value);
+}
+int32_t CanvasRenderer::get_materialCount()
+{
+    return MR_ICALL("OndrelEngine.CanvasRenderer::get_materialCount()", int32_t (*)(RendererRef))(RendererRef(this));
+}
+void CanvasRenderer::SetTexture(mr::Ref<Texture> texture)
+{
+    MR_ICALL("OndrelEngine.CanvasRenderer::SetTexture(OndrelEngine.Texture)", void (*)(RendererRef, mr::Ref<Texture>))(RendererRef(this), texture);
+}
+void CanvasRenderer::Clear()
+{
+    MR_ICALL("OndrelEngine.CanvasRenderer::Clear()", void (*)(RendererRef))(RendererRef(this));
+}
+bool CanvasRenderer::get_cull()
+{
+    return MR_ICALL("OndrelEngine.CanvasRenderer::get_cull()", bool (*)(RendererRef))(RendererRef(this));
+}
+void CanvasRenderer::set_cull(bool value)
+{
+    MR_ICALL("OndrelEngine.CanvasRenderer::set_cull(System.Boolean)", void (*)(RendererRef, bool))(RendererRef(this), value);
+}
+int32_t CanvasRenderer::get_absoluteDepth()
+{
+    return MR_ICALL("OndrelEngine.CanvasRenderer::get_absoluteDepth()", int32_t (*)(RendererRef))(RendererRef(this));
+}
+Color CanvasRenderer::GetColor()
+{
+    Color value;
+    MR_ICALL("OndrelEngine.CanvasRenderer::INTERNAL_CALL_GetColor(OndrelEngine.CanvasRenderer,OndrelEngine.Color&)", void (*)(RendererRef, Color&))(
+        RendererRef(this), value);
+    return value;
+}
+void CanvasRenderer::SetColor(Color color)
+{
+    MR_ICALL("OndrelEngine.CanvasRenderer::INTERNAL_CALL_SetColor(OndrelEngine.CanvasRenderer,OndrelEngine.Color&)", void (*)(RendererRef, Color&))(
+        RendererRef(this), color);
+}
+
+void CanvasRenderer::SplitUIVertexStreamsInternal(ObjectRef verts, ObjectRef positions, ObjectRef colors, ObjectRef uv0S, ObjectRef uv1S,
+    ObjectRef uv2S, ObjectRef uv3S, ObjectRef normals, ObjectRef tangents)
+{
+    MR_ICALL("OndrelEngine.CanvasRenderer::SplitUIVertexStreamsInternal(System.Object,System.Object,System.Object,System.Object,System.Object,"
+             "System.Object,System.Object,System.Object,System.Object)",
+        void (*)(ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef))(
+        verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents);
+}
+void CanvasRenderer::SplitIndicesStreamsInternal(ObjectRef verts, ObjectRef indices)
+{
+    MR_ICALL("OndrelEngine.CanvasRenderer::SplitIndicesStreamsInternal(System.Object,System.Object)", void (*)(ObjectRef, ObjectRef))(
+        verts, indices);
+}
+void CanvasRenderer::CreateUIVertexStreamInternal(ObjectRef verts, ObjectRef positions, ObjectRef colors, ObjectRef uv0S, ObjectRef uv1S,
+    ObjectRef uv2S, ObjectRef uv3S, ObjectRef normals, ObjectRef tangents, ObjectRef indices)
+{
+    MR_ICALL("OndrelEngine.CanvasRenderer::CreateUIVertexStreamInternal(System.Object,System.Object,System.Object,System.Object,System.Object,"
+             "System.Object,System.Object,System.Object,System.Object,System.Object)",
+        void (*)(ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef, ObjectRef))(
+        verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents, indices);
+}
+} // namespace OndrelEngine
+
+MR_DESCRIBE_VALUE(OndrelEngine::UIVertex, c)
+{
+    c.Name(OndrelEngine::kUIModuleAssembly, "OndrelEngine", "UIVertex");
+    MR_FIELD(c, position, mr::Public);
+    MR_FIELD(c, normal, mr::Public);
+    MR_FIELD(c, color, mr::Public);
+    MR_FIELD(c, uv0, mr::Public);
+    MR_FIELD(c, uv1, mr::Public);
+    MR_FIELD(c, uv2, mr::Public);
+    MR_FIELD(c, uv3, mr::Public);
+    MR_FIELD(c, tangent, mr::Public);
+}
+
+MR_DESCRIBE(OndrelEngine::CanvasRenderer, c)
+{
+    using OndrelEngine::CanvasRenderer;
+    c.Name(OndrelEngine::kUIModuleAssembly, "OndrelEngine", "CanvasRenderer").Sealed();
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, SetMesh, mr::Public);
+    MR_METHOD(c, SetMaterial, mr::Public);
+    MR_PROPERTY(c, materialCount);
+    MR_METHOD(c, SetTexture, mr::Public);
+    MR_METHOD(c, Clear, mr::Public);
+    MR_PROPERTY(c, cull);
+    MR_PROPERTY_GET(c, absoluteDepth);
+    MR_METHOD(c, GetColor, mr::Public);
+    MR_METHOD(c, SetColor, mr::Public);
+    MR_STATIC_METHOD(c, SplitUIVertexStreamsInternal, mr::Private);
+    MR_STATIC_METHOD(c, SplitIndicesStreamsInternal, mr::Private);
+    MR_STATIC_METHOD(c, CreateUIVertexStreamInternal, mr::Private);
+    MR_STATIC_METHOD(c, SplitUIVertexStreams, mr::Public);
+    MR_STATIC_METHOD(c, CreateUIVertexStream, mr::Public);
+}

@@ -1,0 +1,59 @@
+// OndrelEngine.CanvasRenderer: the engine component that hands one UI element's mesh, materials,
+// texture and tint to its canvas; and the whole-list conversions between UI vertex records and
+// vertex channel lists, which run in the engine (one call per list, never per vertex).
+#pragma once
+
+#include "Managed/OndrelEngine/CoreModule/Component.h"
+#include "Managed/OndrelEngine/CoreModule/Material.h"
+#include "Managed/OndrelEngine/CoreModule/Mesh.h"
+#include "Managed/OndrelEngine/CoreModule/Texture.h"
+#include "Managed/OndrelEngine/UIModule/UIVertex.h"
+
+namespace OndrelEngine
+{
+class CanvasRenderer : public Component
+{
+    MR_CLASS(CanvasRenderer, Component)
+public:
+    void ctor() { Base::ctor(); }
+
+    // The renderer takes the mesh's content at this call (one mesh is reused for every renderer).
+    void SetMesh(mr::Ref<Mesh> mesh);
+    void SetMaterial(mr::Ref<Material> material, int32_t index);
+    void set_materialCount(int32_t value);
+    int32_t get_materialCount();
+    void SetTexture(mr::Ref<Texture> texture);
+    void Clear();
+    bool get_cull();
+    void set_cull(bool value);
+    // The element's place in its canvas's draw order; -1 when it is not drawn.
+    int32_t get_absoluteDepth();
+    Color GetColor();
+    void SetColor(Color color);
+
+    // Each of the eight channel lists gets the matching field of every record, in record order.
+    static void SplitUIVertexStreamsInternal(mr::Ref<mr::Object> verts, mr::Ref<mr::Object> positions, mr::Ref<mr::Object> colors,
+        mr::Ref<mr::Object> uv0S, mr::Ref<mr::Object> uv1S, mr::Ref<mr::Object> uv2S, mr::Ref<mr::Object> uv3S, mr::Ref<mr::Object> normals,
+        mr::Ref<mr::Object> tangents);
+    // The index list becomes 0, 1, ..., n-1 for n records.
+    static void SplitIndicesStreamsInternal(mr::Ref<mr::Object> verts, mr::Ref<mr::Object> indices);
+    // The output list gets one record per index, built from the channel entries at that index.
+    static void CreateUIVertexStreamInternal(mr::Ref<mr::Object> verts, mr::Ref<mr::Object> positions, mr::Ref<mr::Object> colors,
+        mr::Ref<mr::Object> uv0S, mr::Ref<mr::Object> uv1S, mr::Ref<mr::Object> uv2S, mr::Ref<mr::Object> uv3S, mr::Ref<mr::Object> normals,
+        mr::Ref<mr::Object> tangents, mr::Ref<mr::Object> indices);
+
+    static void SplitUIVertexStreams(ListRef<UIVertex> verts, ListRef<Vector3> positions, ListRef<Color32> colors, ListRef<Vector2> uv0S,
+        ListRef<Vector2> uv1S, ListRef<Vector2> uv2S, ListRef<Vector2> uv3S, ListRef<Vector3> normals, ListRef<Vector4> tangents,
+        ListRef<int32_t> indices)
+    {
+        SplitUIVertexStreamsInternal(verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents);
+        SplitIndicesStreamsInternal(verts, indices);
+    }
+    static void CreateUIVertexStream(ListRef<UIVertex> verts, ListRef<Vector3> positions, ListRef<Color32> colors, ListRef<Vector2> uv0S,
+        ListRef<Vector2> uv1S, ListRef<Vector2> uv2S, ListRef<Vector2> uv3S, ListRef<Vector3> normals, ListRef<Vector4> tangents,
+        ListRef<int32_t> indices)
+    {
+        CreateUIVertexStreamInternal(verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents, indices);
+    }
+};
+} // namespace OndrelEngine
