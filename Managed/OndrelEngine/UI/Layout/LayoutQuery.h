@@ -7,6 +7,7 @@
 // drives. Main thread.
 #pragma once
 
+#include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/RectTransform.h"
 #include "Managed/OndrelEngine/UI/Core/ListPool.h"
 #include "Managed/OndrelEngine/UI/Core/UiComponent.h"
@@ -65,7 +66,7 @@ void CollectImplementing(mr::Ref<GameObject> owner, mr::Ref<ComponentList> resul
     results->Clear();
     if (IsNull(owner))
         return;
-    owner->template GetComponents<Component>(results);
+    owner->GetComponents<Component>(results);
     int32_t kept = 0;
     const int32_t count = results->get_Count();
     for (int32_t i = 0; i < count; ++i)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Managed/OndrelEngine/CoreModule/Screen.h"
 #include "Managed/OndrelEngine/UI/Events/UiEventSystem.h"
 #include "Managed/OndrelEngine/UI/Events/UiRaycaster.h"
 #include "Managed/OndrelEngine/UIModule/UIModuleAssembly.h"

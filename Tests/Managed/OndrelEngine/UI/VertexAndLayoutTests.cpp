@@ -1,0 +1,359 @@
+// The vertex helper (appending, record access, list conversions, the mesh limit), the layout
+// queries over fixture sources, and the layout rebuild task's root search and passes.
+#include <gtest/gtest.h>
+
+#include "Managed/OndrelEngine/CoreModule/GameObject.h"
+#include "Managed/OndrelEngine/UI/Graphics/VertexHelper.h"
+#include "Managed/OndrelEngine/UI/Layout/LayoutRebuildTask.h"
+#include "Managed/OndrelEngine/UIModule/Canvas.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Tests/Managed/OndrelEngine/UI/CanvasFakes.h"
+#include "Tests/Managed/OndrelEngine/UI/UiTestSupport.h"
+#include "Tests/Support/Managed/UIFixture/LayoutFixture.h"
+
+namespace
+{
+using namespace UiTestSupport;
+using OndrelEngine::Color32;
+using OndrelEngine::Mesh;
+using OndrelEngine::UIVertex;
+using OndrelEngine::Vector2;
+using OndrelEngine::Vector3;
+using OndrelEngine::Vector4;
+using UiCanvasFakes::g_Mesh;
+using VertexList = System::Collections::Generic::List<UIVertex>;
+
+class VertexHelperCases : public UiTest
+{
+protected:
+    UiCanvasFakes::CanvasAndMeshFakes fakes;
+    mr::Ref<VertexHelper> builder = mr::New<VertexHelper>();
+
+    void TearDown() override
+    {
+        if (builder->positions.ObjectStart() != nullptr)
+            builder->Dispose();
+        UiTest::TearDown();
+    }
+    static UIVertex Record(float x, float uvSet)
+    {
+        UIVertex v{};
+        v.position = Vector3(x, 2.0f * x, 0.0f);
+        v.color = Color32(10, 20, 30, 40);
+        v.uv0 = Vector2(uvSet, 0.0f);
+        v.uv1 = Vector2(uvSet, 1.0f);
+        v.uv2 = Vector2(uvSet, 2.0f);
+        v.uv3 = Vector2(uvSet, 3.0f);
+        v.normal = Vector3(0.0f, 1.0f, 0.0f);
+        v.tangent = Vector4(0.0f, 0.0f, 1.0f, 1.0f);
+        return v;
+    }
+    std::vector<int32_t> Indices()
+    {
+        std::vector<int32_t> out;
+        for (int32_t i = 0; i < builder->get_IndexCount(); ++i)
+            out.push_back(builder->indices->get_Item(i));
+        return out;
+    }
+    void ExpectChannelCounts(int32_t n)
+    {
+        for (int32_t count : {builder->positions->get_Count(), builder->colors->get_Count(), builder->uv0s->get_Count(),
+                 builder->uv1s->get_Count(), builder->uv2s->get_Count(), builder->uv3s->get_Count(), builder->normals->get_Count(),
+                 builder->tangents->get_Count()})
+            EXPECT_EQ(count, n);
+    }
+};
+
+TEST_F(VertexHelperCases, AppendingFillsDefaultsAndTheOneRecordFormDropsUv2AndUv3)
+{
+    builder->AddVertex(Vector3(1, 2, 3), Color32(1, 2, 3, 4), Vector2(0.5f, 0.5f));
+    ExpectChannelCounts(1);
+    EXPECT_EQ(builder->get_IndexCount(), 0);
+    UIVertex read{};
+    builder->ReadVertex(read, 0);
+    EXPECT_EQ(read.uv1, Vector2());
+    EXPECT_EQ(read.uv2, Vector2());
+    EXPECT_EQ(read.uv3, Vector2());
+    EXPECT_EQ(read.normal, Vector3(0, 0, -1));
+    EXPECT_EQ(read.tangent, Vector4(1, 0, 0, -1));
+
+    const UIVertex record = Record(5.0f, 7.0f);
+    builder->AddVertex(record);
+    builder->ReadVertex(read, 1);
+    EXPECT_EQ(read.uv1, record.uv1);
+    EXPECT_EQ(read.uv2, Vector2());
+    EXPECT_EQ(read.uv3, Vector2());
+    builder->WriteVertex(record, 1);
+    builder->ReadVertex(read, 1);
+    EXPECT_EQ(read.uv2, record.uv2);
+    EXPECT_EQ(read.uv3, record.uv3);
+
+    // Out of range: the list's index error, as a managed exception.
+    EXPECT_THROW(builder->ReadVertex(read, 2), mr::MirrakExceptionWrapper);
+    mr::Array<UIVertex> three = mr::Array<UIVertex>::New(3);
+    EXPECT_THROW(builder->AddQuad(three), mr::MirrakExceptionWrapper);
+}
+
+TEST_F(VertexHelperCases, QuadsTriangleListsAndExport)
+{
+    mr::Array<UIVertex> quad = mr::Array<UIVertex>::New(4);
+    for (int32_t i = 0; i < 4; ++i)
+        quad[i] = Record(float(i), 0.0f);
+    builder->AddQuad(quad);
+    builder->AddQuad(quad);
+    ExpectChannelCounts(8);
+    EXPECT_EQ(Indices(), (std::vector<int32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
+
+    mr::Ref<VertexList> exported = mr::New<VertexList>();
+    builder->ExportTriangleList(exported);
+    ASSERT_EQ(exported->get_Count(), 12);
+    EXPECT_EQ(exported->get_Item(5).position, quad[0].position);
+    builder->ExportTriangleList(nullptr);
+
+    // Ten vertices, then a triangle list of six records replaces everything.
+    builder->Clear();
+    for (int32_t i = 0; i < 10; ++i)
+        builder->AddVertex(Record(float(i), 1.0f));
+    mr::Ref<VertexList> six = mr::New<VertexList>();
+    for (int32_t i = 0; i < 6; ++i)
+        six->Add(Record(float(100 + i), 9.0f));
+    builder->AddTriangleList(six);
+    ExpectChannelCounts(6);
+    EXPECT_EQ(Indices(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    UIVertex read{};
+    builder->ReadVertex(read, 3);
+    EXPECT_EQ(read.position, six->get_Item(3).position);
+    EXPECT_EQ(read.uv3, six->get_Item(3).uv3);
+    builder->AddTriangleList(nullptr); // ignored
+    ExpectChannelCounts(6);
+
+    // An indexed stream: the records' channels and the indices appended as given.
+    builder->Clear();
+    mr::Ref<System::Collections::Generic::List<int32_t>> streamIndices = mr::New<System::Collections::Generic::List<int32_t>>();
+    for (int32_t i : {2, 1, 0})
+        streamIndices->Add(i);
+    builder->AddIndexedStream(six, streamIndices);
+    builder->AddIndexedStream(nullptr, streamIndices);
+    ExpectChannelCounts(6);
+    EXPECT_EQ(Indices(), (std::vector<int32_t>{2, 1, 0, 2, 1, 0}));
+}
+
+TEST_F(VertexHelperCases, TheMeshTakesTheChannelsBelowTheVertexLimitOnly)
+{
+    mr::Ref<Mesh> mesh = mr::New<Mesh>();
+    builder->AddVertex(Vector3(1, 2, 0), Color32(255, 0, 0, 255), Vector2(0, 1));
+    builder->AddTriangle(0, 0, 0);
+    builder->WriteToMesh(mesh);
+    EXPECT_EQ(g_Mesh.channels[0], (std::vector<float>{1, 2, 0}));
+    EXPECT_EQ(g_Mesh.channels[2], (std::vector<float>{255, 0, 0, 255}));
+    EXPECT_EQ(g_Mesh.channels[3], (std::vector<float>{0, 1}));
+    EXPECT_EQ(g_Mesh.channels[7], (std::vector<float>{1, 0, 0, -1}));
+    EXPECT_EQ(g_Mesh.indices, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(g_Mesh.boundsUpdates, 1);
+
+    builder->Clear();
+    for (int32_t i = 0; i < 64999; ++i)
+        builder->AddVertex(Vector3(float(i), 0, 0), Color32(), Vector2());
+    builder->WriteToMesh(mesh);
+    EXPECT_EQ(g_Mesh.VertexCount(), 64999u);
+    builder->AddVertex(Vector3(), Color32(), Vector2());
+    const int32_t clears = g_Mesh.clears;
+    EXPECT_THROW(builder->WriteToMesh(mesh), mr::MirrakExceptionWrapper);
+    EXPECT_EQ(g_Mesh.clears, clears + 1);
+    EXPECT_EQ(g_Mesh.VertexCount(), 0u);
+}
+
+TEST_F(VertexHelperCases, DisposeReturnsTheNineLists)
+{
+    const int32_t freeBefore = ListPool<Vector2>::S().pool->get_InactiveCount();
+    mr::Ref<System::Collections::Generic::List<int32_t>> indices = builder->indices;
+    builder->Dispose();
+    EXPECT_EQ(builder->positions.ObjectStart(), nullptr);
+    EXPECT_EQ(builder->indices.ObjectStart(), nullptr);
+    EXPECT_EQ(ListPool<Vector2>::S().pool->get_InactiveCount(), freeBefore + 4);
+    EXPECT_TRUE(mr::ReferenceEquals(ListPool<int32_t>::Get(), indices));
+    builder = mr::New<VertexHelper>();
+}
+
+// ---- layout ----
+
+using UiLayoutRect = OndrelEngine::RectTransform;
+
+class Layout : public UiTest
+{
+protected:
+    Layout()
+    {
+        UIFixture::g_LayoutCalls.clear();
+        LayoutRebuildTask::S(); // its static set-up subscribes to the engine's re-apply event
+    }
+    void TearDown() override
+    {
+        mr::Ref<CanvasRebuildQueue> queue = CanvasRebuildQueue::get_Instance();
+        for (int32_t i = 0; i < queue->layoutQueue->get_Count(); ++i)
+            queue->layoutQueue->get_Item(i)->OnLayoutRebuildDone();
+        queue->layoutQueue->Clear();
+        UiTest::TearDown();
+    }
+    // A game object whose transform is a rect transform, under parent when given.
+    GameObject& RectNode(const char* name, GameObject* parent = nullptr)
+    {
+        GameObject* made = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        made->Reset();
+        made->SetName(name);
+        Object* rect = Object::Produce(&ClassType::RectTransform, &ClassType::RectTransform, 0, kMemBaseObject, kCreateObjectDefault);
+        rect->Reset();
+        made->AddComponentInternal(static_cast<Component*>(rect));
+        made->Activate();
+        if (parent != nullptr)
+            made->QueryTransform()->SetParent(parent->QueryTransform());
+        return *made;
+    }
+    static mr::Ref<UiLayoutRect> R(GameObject& owner) { return mr::As<UiLayoutRect>(W(owner)->get_transform()); }
+    int32_t Queued() { return CanvasRebuildQueue::get_Instance()->layoutQueue->get_Count(); }
+    std::string QueuedRoot()
+    {
+        mr::Ref<OndrelEngine::Transform> root = CanvasRebuildQueue::get_Instance()->layoutQueue->get_Item(0)->GetTransform();
+        return root->get_gameObject()->get_name().ToUtf8();
+    }
+};
+
+using OndrelEngine::UI::LayoutQuery;
+
+TEST_F(Layout, QueryTable)
+{
+    struct Row
+    {
+        const char* name;
+        bool group, element, elementEnabled;
+        float groupMin, groupPreferred;
+        int32_t elementPriority;
+        float elementMin, elementPreferred;
+        float expected;
+    };
+    const Row rows[] = {
+        {"no source", false, false, true, 0, 0, 1, -1, -1, 0},
+        {"element outranks group", true, true, true, 0, 200, 1, -1, 50, 50},
+        {"equal priority: largest", true, true, true, 0, 200, 0, -1, 50, 200},
+        {"group minimum bounds preferred", true, true, true, 120, 200, 1, -1, 50, 120},
+        {"element minimum over its preferred", false, true, true, 0, 0, 1, 80, 30, 80},
+        {"defaults change nothing", true, true, true, 0, 200, 1, -1, -1, 200},
+        {"disabled element ignored", true, true, false, 0, 200, 1, -1, 50, 200},
+    };
+    for (const Row& row : rows)
+    {
+        GameObject& owner = RectNode(row.name);
+        if (row.group)
+        {
+            mr::Ref<UIFixture::SizeSource> group = Add<UIFixture::SizeSource>(owner);
+            group->minWidth = row.groupMin;
+            group->preferredWidth = row.groupPreferred;
+        }
+        if (row.element)
+        {
+            mr::Ref<LayoutElementComponent> element = Add<LayoutElementComponent>(owner, row.elementEnabled);
+            element->set_priority(row.elementPriority);
+            element->set_minimumWidth(row.elementMin);
+            element->set_preferredWidth(row.elementPreferred);
+        }
+        EXPECT_EQ(LayoutQuery::GetPreferredWidth(R(owner)), row.expected) << row.name;
+        EXPECT_EQ(LayoutQuery::GetPreferredSize(R(owner), 1), 0.0f) << row.name;
+    }
+    mr::Ref<LayoutElementSource> source = mr::New<UIFixture::SizeSource>().get();
+    EXPECT_EQ(LayoutQuery::GetLayoutValue(nullptr, LayoutQuery::S().minimumWidth, 7.0f, source), 0.0f);
+    EXPECT_EQ(source.ObjectStart(), nullptr);
+}
+
+TEST_F(Layout, RootSearchQueuesOneTaskForTheOutermostGroup)
+{
+    GameObject& outer = RectNode("outer");
+    GameObject& middle = RectNode("middle", &outer);
+    GameObject& inner = RectNode("inner", &middle);
+    for (GameObject* g : {&outer, &middle, &inner})
+        Add<UIFixture::RecordingGroup>(*g);
+    CanvasRebuildQueue::get_Instance()->layoutQueue->Clear(); // what enabling left
+    LayoutRebuildTask::MarkForRebuild(R(inner));
+    ASSERT_EQ(Queued(), 1);
+    EXPECT_EQ(QueuedRoot(), "outer");
+    const int32_t lentTasks = LayoutRebuildTask::S().taskPool->get_ActiveCount();
+    LayoutRebuildTask::MarkForRebuild(R(middle));
+    EXPECT_EQ(Queued(), 1);
+    EXPECT_EQ(LayoutRebuildTask::S().taskPool->get_ActiveCount(), lentTasks); // the second went back
+
+    // A disabled group breaks the chain: the root is the child just below it.
+    CanvasRebuildQueue::get_Instance()->layoutQueue->get_Item(0)->OnLayoutRebuildDone();
+    CanvasRebuildQueue::get_Instance()->layoutQueue->Clear();
+    mr::Ref<UIFixture::RecordingGroup> middleGroup = W(middle)->GetComponent<UIFixture::RecordingGroup>();
+    NativeOf(middleGroup)->SetEnabled(false);
+    CanvasRebuildQueue::get_Instance()->layoutQueue->Clear();
+    LayoutRebuildTask::MarkForRebuild(R(inner));
+    ASSERT_EQ(Queued(), 1);
+    EXPECT_EQ(QueuedRoot(), "inner");
+
+    // A plain object with a layout element and no group above queues nothing.
+    CanvasRebuildQueue::get_Instance()->layoutQueue->get_Item(0)->OnLayoutRebuildDone();
+    CanvasRebuildQueue::get_Instance()->layoutQueue->Clear();
+    GameObject& plain = RectNode("plain");
+    mr::Ref<LayoutElementComponent> element = Add<LayoutElementComponent>(plain);
+    element->set_preferredWidth(10.0f);
+    EXPECT_EQ(Queued(), 0);
+}
+
+TEST_F(Layout, PassesGoChildrenFirstForSizesAndParentsFirstForPlacement)
+{
+    GameObject& root = RectNode("root");
+    GameObject& child = RectNode("child", &root);
+    GameObject& skipped = RectNode("skipped", &root);
+    RectNode("below", &skipped); // under an object with no source and no group: never visited
+    Add<UIFixture::RecordingFitter>(root);
+    Add<UIFixture::RecordingGroup>(root);
+    Add<UIFixture::RecordingGroup>(child);
+    Add<UIFixture::RecordingGroup>(RectNode("grandchild", &child));
+    CanvasRebuildQueue::get_Instance()->layoutQueue->Clear();
+    UIFixture::g_LayoutCalls.clear();
+
+    LayoutRebuildTask::RebuildNow(R(root));
+    const std::vector<std::string> expected = {"grandchild.group.sizeX", "child.group.sizeX", "root.group.sizeX", "root.fitter.placeX",
+        "root.group.placeX", "child.group.placeX", "grandchild.group.placeX", "grandchild.group.sizeY", "child.group.sizeY",
+        "root.group.sizeY", "root.fitter.placeY", "root.group.placeY", "child.group.placeY", "grandchild.group.placeY"};
+    EXPECT_EQ(UIFixture::g_LayoutCalls, expected);
+}
+
+TEST_F(Layout, QueuedTasksRunInTheLayoutPhaseAndADestroyedRootIsDropped)
+{
+    GameObject& root = RectNode("root");
+    Add<UIFixture::RecordingGroup>(root);
+    CanvasRebuildQueue::get_Instance()->layoutQueue->Clear();
+    // The engine's re-apply event reaches the task.
+    UiLayoutRect::SendReapplyDrivenProperties(R(root));
+    ASSERT_EQ(Queued(), 1);
+    UIFixture::g_LayoutCalls.clear();
+    OndrelEngine::Canvas::SendWillRenderCanvases();
+    EXPECT_EQ(UIFixture::g_LayoutCalls.size(), 4u);
+    EXPECT_EQ(Queued(), 0);
+
+    const int32_t lentTasks = LayoutRebuildTask::S().taskPool->get_ActiveCount();
+    LayoutRebuildTask::MarkForRebuild(R(root));
+    OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(W(root)));
+    UIFixture::g_LayoutCalls.clear();
+    OndrelEngine::Canvas::SendWillRenderCanvases();
+    EXPECT_TRUE(UIFixture::g_LayoutCalls.empty());
+    EXPECT_EQ(LayoutRebuildTask::S().taskPool->get_ActiveCount(), lentTasks); // back in the pool
+}
+
+TEST_F(Layout, TasksForTwoRootsWithOneHashAreBothQueued)
+{
+    GameObject& a = RectNode("a");
+    GameObject& b = RectNode("b");
+    mr::Ref<LayoutRebuildTask> first = mr::New<LayoutRebuildTask>();
+    mr::Ref<LayoutRebuildTask> second = mr::New<LayoutRebuildTask>();
+    first->Initialize(R(a));
+    second->Initialize(R(b));
+    second->rootHash = first->rootHash; // two live roots that share an identity hash
+    EXPECT_FALSE(first->Equals(mr::Ref<mr::Object>(second)));
+    mr::Ref<LayoutRebuildTask> again = mr::New<LayoutRebuildTask>();
+    again->Initialize(R(a));
+    EXPECT_TRUE(first->Equals(mr::Ref<mr::Object>(again)));
+    EXPECT_EQ(first->GetHashCode(), again->GetHashCode());
+}
+} // namespace
