@@ -137,7 +137,7 @@ for layout in packed loose; do
         "object: Pebble parent: - position: 6 " \
         "object: Courier parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Courier in Brelloq.Demo.dll" \
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
-        "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
+        "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.LayoutElementComponent in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, AudioListener" \
         "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
         "object: Post parent: - position: 4 1 2 components: Transform, CapsuleCollider, Light" \
@@ -150,7 +150,7 @@ for layout in packed loose; do
         "object: Statue parent: - position: 3 0 4 components: Transform, MeshFilter, MeshRenderer" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 19, scripts: 12, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 19, scripts: 13, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -176,6 +176,7 @@ for layout in packed loose; do
     # The event hub took the touch module (the device reports touch support) with its stored
     # drag threshold; the probe's centre hits nothing, as no raycaster is in the scene.
     expect_line "$out" "Noticeboard: event hub on Interface, active module TouchOnlyInputModule, drag threshold 8 px, navigation on, hits under the centre 0"
+    expect_line "$out" "Noticeboard: layout element preferred width 120, minimum height -1, priority 2"
     # The Courier's task made the game's scene runner in the first frame.
     expect_line "$out" "object: TaskManager parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.TaskManager in Game"
     # The Ledger made the cloud bridge's callback object, which the cloud store's reports go to.
@@ -247,7 +248,7 @@ expect_in_order "$out" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 19, scripts: 12, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 19, scripts: 13, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"

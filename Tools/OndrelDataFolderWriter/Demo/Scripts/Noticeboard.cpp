@@ -1,10 +1,12 @@
 #include "Tools/OndrelDataFolderWriter/Demo/Scripts/Noticeboard.h"
 
+#include <cstdio>
 #include <string>
 
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/UI/Events/UiEventSystem.h"
 #include "Managed/OndrelEngine/UI/Events/UiInputModule.h"
+#include "Managed/OndrelEngine/UI/Layout/LayoutQuery.h"
 
 namespace Brelloq::Demo
 {
@@ -30,6 +32,16 @@ void Noticeboard::Update()
                              (hub->get_navigationEventsEnabled() ? "on" : "off") + ", hits under the centre " +
                              std::to_string(hits->get_Count());
     OndrelEngine::Debug::Log(mr::String::FromUtf8(text.c_str()));
+
+    // The stored layout overrides beside the hub (its object has no rect transform, so nothing
+    // is queued for layout).
+    mr::Ref<LayoutElementComponent> element = get_gameObject()->GetComponent<LayoutElementComponent>();
+    if (IsNull(element))
+        return;
+    char layout[160];
+    std::snprintf(layout, sizeof(layout), "Noticeboard: layout element preferred width %g, minimum height %g, priority %d",
+        double(element->PreferredWidth()), double(element->MinimumHeight()), element->SourcePriority());
+    OndrelEngine::Debug::Log(mr::String::FromUtf8(layout));
 }
 } // namespace Brelloq::Demo
 
