@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include <gc/gc.h>
 #include <gtest/gtest.h>
 
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
@@ -39,7 +40,7 @@ struct RendererRecord
 
 struct CanvasRecord
 {
-    std::string owner; // the game object's name
+    mr::Object* owner = nullptr; // the managed game object it sits on, or none
     bool overrideSorting = false;
 };
 
@@ -58,13 +59,9 @@ void* RealFunction(const char* name)
     return target != nullptr ? target->m_Function : nullptr;
 }
 
-std::string NameOf(mr::Ref<OndrelEngine::GameObject> gameObject)
-{
-    return gameObject->get_name().ToUtf8();
-}
-
-// The test canvases on one game object, in the order they were made.
-void AddCanvasesOn(const std::string& owner, mr::Ref<mr::Object> results)
+// The test canvases on one game object (compared by its managed object, which allocates
+// nothing), in the order they were made.
+void AddCanvasesOn(mr::Object* owner, mr::Ref<mr::Object> results)
 {
     auto list = UiCanvasFakes::AsList<mr::Ref<mr::Object>>(results.ObjectStart());
     for (auto& [canvas, record] : g_Canvases)
@@ -80,12 +77,12 @@ ScriptingObjectPtr GetComponentsWithCanvases(
     {
         UiCanvasFakes::AsList<mr::Ref<mr::Object>>(results)->Clear();
         for (mr::Ref<OndrelEngine::Transform> t = gameObject->get_transform(); t.ObjectStart() != nullptr; t = t->get_parent())
-            AddCanvasesOn(NameOf(t->get_gameObject()), mr::Ref<mr::Object>::FromObject(static_cast<mr::Object*>(results)));
+            AddCanvasesOn(t->get_gameObject().ObjectStart(), mr::Ref<mr::Object>::FromObject(static_cast<mr::Object*>(results)));
         return nullptr;
     }
     ScriptingObjectPtr found = g_RealGetComponents(self, type, asArray, recursive, includeInactive, reverse, results);
     if (type == mr::TypeOf<OndrelEngine::Component>().ObjectStart() && !recursive && results != nullptr)
-        AddCanvasesOn(NameOf(gameObject), mr::Ref<mr::Object>::FromObject(static_cast<mr::Object*>(results)));
+        AddCanvasesOn(gameObject.ObjectStart(), mr::Ref<mr::Object>::FromObject(static_cast<mr::Object*>(results)));
     return found;
 }
 
@@ -166,10 +163,10 @@ protected:
         standIns.push_back(mr::Ref<OndrelEngine::Object>(object));
         return object;
     }
-    mr::Ref<OndrelEngine::Canvas> CanvasOn(const char* owner, bool overrideSorting = false)
+    mr::Ref<OndrelEngine::Canvas> CanvasOn(GameObject* owner, bool overrideSorting = false)
     {
         mr::Ref<OndrelEngine::Canvas> canvas = StandIn<OndrelEngine::Canvas>();
-        g_Canvases[canvas.ObjectStart()] = {owner, overrideSorting};
+        g_Canvases[canvas.ObjectStart()] = {owner != nullptr ? W(*owner).ObjectStart() : nullptr, overrideSorting};
         return canvas;
     }
     // A rect-transform object of width x height with its pivot at the lower left corner.
@@ -215,14 +212,14 @@ TEST_F(Graphics, TableKeepsOneEntryPerGraphicAndForgetsEmptyCanvases)
 {
     GameObject& owner = RectNode("Owner");
     mr::Ref<TestGraphic> graphic = GraphicOn(owner, false);
-    mr::Ref<OndrelEngine::Canvas> canvas = CanvasOn("Elsewhere");
+    mr::Ref<OndrelEngine::Canvas> canvas = CanvasOn(nullptr);
     GraphicCanvasTable::RegisterGraphic(canvas, graphic);
     GraphicCanvasTable::RegisterGraphic(canvas, graphic);
     EXPECT_EQ(GraphicCanvasTable::GetGraphicsForCanvas(canvas)->get_Count(), 1);
     GraphicCanvasTable::UnregisterGraphic(canvas, graphic);
     EXPECT_EQ(GraphicCanvasTable::get_Instance()->graphicsByCanvas->get_Count(), 0);
     EXPECT_TRUE(mr::ReferenceEquals(GraphicCanvasTable::GetGraphicsForCanvas(canvas), GraphicCanvasTable::S().emptyGraphicList));
-    GraphicCanvasTable::UnregisterGraphic(CanvasOn("Never"), graphic); // nothing to do
+    GraphicCanvasTable::UnregisterGraphic(CanvasOn(nullptr), graphic); // nothing to do
 
     // A null canvas leaves no trace.
     GraphicCanvasTable::RegisterGraphic(nullptr, graphic);
@@ -230,8 +227,8 @@ TEST_F(Graphics, TableKeepsOneEntryPerGraphicAndForgetsEmptyCanvases)
 
     // A canvas destroyed on its own still gives its set up, and two destroyed canvases never
     // share one entry.
-    mr::Ref<OndrelEngine::Canvas> first = CanvasOn("A");
-    mr::Ref<OndrelEngine::Canvas> second = CanvasOn("B");
+    mr::Ref<OndrelEngine::Canvas> first = CanvasOn(nullptr);
+    mr::Ref<OndrelEngine::Canvas> second = CanvasOn(nullptr);
     GraphicCanvasTable::RegisterGraphic(first, graphic);
     GraphicCanvasTable::RegisterGraphic(second, graphic);
     first->cachedPtr.m_Value = 0;
@@ -246,7 +243,7 @@ TEST_F(Graphics, TableKeepsOneEntryPerGraphicAndForgetsEmptyCanvases)
 TEST_F(Graphics, ChangesAreMarkedOnceAndAppliedGeometryFirstAtBeforeRender)
 {
     GameObject& root = RectNode("Root");
-    mr::Ref<OndrelEngine::Canvas> canvas = CanvasOn("Root");
+    mr::Ref<OndrelEngine::Canvas> canvas = CanvasOn(&root);
     mr::Ref<TestGraphic> graphic = GraphicOn(RectNode("Quad", &root));
     EXPECT_TRUE(mr::ReferenceEquals(graphic->get_canvas(), canvas));
     EXPECT_EQ(GraphicCanvasTable::GetGraphicsForCanvas(canvas)->get_Count(), 1);
@@ -356,7 +353,7 @@ TEST_F(Graphics, HitTestAsksEveryFilterUpToAnOverridingCanvas)
     mr::Ref<UIFixture::FixedFilter> accepting = Add<UIFixture::FixedFilter>(middle);
     accepting->accepts = true;
     EXPECT_FALSE(graphic->HitTest(Vector2(), nullptr));
-    CanvasOn("Middle", true); // the walk ends at the overriding canvas
+    CanvasOn(&middle, true); // the walk ends at the overriding canvas
     EXPECT_TRUE(graphic->HitTest(Vector2(), nullptr));
     NativeOf(graphic)->SetEnabled(false);
     EXPECT_FALSE(graphic->HitTest(Vector2(), nullptr));
@@ -365,7 +362,7 @@ TEST_F(Graphics, HitTestAsksEveryFilterUpToAnOverridingCanvas)
 TEST_F(Graphics, HierarchyChangesMoveTheRegistrationOnlyForAnActiveGraphic)
 {
     GameObject& root = RectNode("Root");
-    mr::Ref<OndrelEngine::Canvas> canvas = CanvasOn("Root");
+    mr::Ref<OndrelEngine::Canvas> canvas = CanvasOn(&root);
     mr::Ref<TestGraphic> graphic = GraphicOn(RectNode("Quad", &root));
     NativeOf(graphic)->SetEnabled(false);
     GraphicCanvasTable::RegisterGraphic(canvas, graphic);
@@ -383,5 +380,31 @@ TEST_F(Graphics, RenderMaterialChainsTheModifiersInComponentOrder)
     UIFixture::g_GraphicCalls.clear();
     graphic->get_renderMaterial();
     EXPECT_EQ(UIFixture::g_GraphicCalls, (Strings{"modifier first", "modifier second"}));
+}
+TEST_F(Graphics, SteadyFramesAllocateNoManagedMemory)
+{
+    GameObject& root = RectNode("Root");
+    CanvasOn(&root);
+    std::vector<mr::Ref<TestGraphic>> graphics;
+    for (int i = 0; i < 10; ++i)
+        graphics.push_back(GraphicOn(RectNode(("Quad" + std::to_string(i)).c_str(), &root)));
+    auto frame = [&](bool dirty) {
+        if (dirty)
+            for (mr::Ref<TestGraphic>& graphic : graphics)
+                graphic->set_color(graphic->get_color().r == 1.0f ? Color(0.5f, 0.5f, 0.5f, 1.0f) : Color(1, 1, 1, 1));
+        OndrelEngine::Canvas::SendWillRenderCanvases();
+        UIFixture::g_GraphicCalls.clear();
+    };
+    frame(true); // warm-up: pools, lists and the work mesh reach their sizes
+    frame(true);
+    UIFixture::g_GraphicCalls.reserve(64);
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 5; ++i)
+        frame(false);
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u) << "frames with nothing dirty";
+    const size_t dirtyBefore = GC_get_total_bytes();
+    for (int i = 0; i < 5; ++i)
+        frame(true);
+    EXPECT_EQ(GC_get_total_bytes() - dirtyBefore, 0u) << "frames with 10 dirty graphics";
 }
 } // namespace
