@@ -83,8 +83,8 @@ bool CanvasRebuildQueue::IsElementValidForUpdate(ElementRef element)
     mr::Object* object = element.ObjectStart();
     if (object == nullptr)
         return false;
-    if (auto* engineObject = dynamic_cast<OndrelEngine::Object*>(object))
-        return engineObject->IsAlive();
+    if (object->GetClass()->IsSubclassOf(mr::ClassOf<OndrelEngine::Object>()))
+        return static_cast<OndrelEngine::Object*>(object)->IsAlive();
     return true;
 }
 

@@ -125,7 +125,7 @@ void UiGraphic::MarkGeometryDirty()
     if (!IsActive())
         return;
     geometryDirty = true;
-    CanvasRebuildQueue::RegisterForGraphicRebuild(CanvasRebuildQueue::ElementRef(this));
+    CanvasRebuildQueue::RegisterForGraphicRebuild(SelfAsElement());
     InvokeIfSet(geometryDirtyCallback);
 }
 
@@ -134,7 +134,7 @@ void UiGraphic::MarkMaterialDirty()
     if (!IsActive())
         return;
     materialDirty = true;
-    CanvasRebuildQueue::RegisterForGraphicRebuild(CanvasRebuildQueue::ElementRef(this));
+    CanvasRebuildQueue::RegisterForGraphicRebuild(SelfAsElement());
     InvokeIfSet(materialDirtyCallback);
 }
 
@@ -176,7 +176,7 @@ void UiGraphic::OnEnable()
 void UiGraphic::OnDisable()
 {
     GraphicCanvasTable::UnregisterGraphic(get_canvas(), mr::Ref<UiGraphic>(this));
-    CanvasRebuildQueue::Unregister(CanvasRebuildQueue::ElementRef(this));
+    CanvasRebuildQueue::Unregister(SelfAsElement());
     if (!IsNull(get_canvasRenderer()))
         get_canvasRenderer()->Clear();
     LayoutRebuildTask::MarkForRebuild(get_rectTransform());
@@ -230,7 +230,7 @@ void UiGraphic::OnCullStateChanged()
 {
     mr::Ref<CanvasRenderer> renderer = get_canvasRenderer();
     if (!IsNull(renderer) && !renderer->get_cull() && (geometryDirty || materialDirty))
-        CanvasRebuildQueue::RegisterForGraphicRebuild(CanvasRebuildQueue::ElementRef(this));
+        CanvasRebuildQueue::RegisterForGraphicRebuild(SelfAsElement());
 }
 
 void UiGraphic::RunRebuildPhase(CanvasRebuildPhase phase)

@@ -134,5 +134,7 @@ public:
 
     void FindCanvas();
     bool UsesPlainRect();
+    // This graphic as a rebuild element, without a run-time cast.
+    CanvasRebuildQueue::ElementRef SelfAsElement() { return CanvasRebuildQueue::ElementRef::FromObject(static_cast<mr::Object*>(static_cast<UiComponent*>(this))); }
 };
 } // namespace OndrelEngine::UI

@@ -12,7 +12,7 @@ namespace OndrelEngine::UI
 {
 bool CountsForLayout(mr::Ref<Component> component)
 {
-    if (auto* behaviour = dynamic_cast<Behaviour*>(component.ObjectStart()))
+    if (mr::Ref<Behaviour> behaviour = mr::As<Behaviour>(mr::Ref<mr::Object>::FromObject(component.ObjectStart())); behaviour.ObjectStart())
         return behaviour->get_isActiveAndEnabled();
     return true;
 }

@@ -17,8 +17,8 @@ bool HasActiveBehaviour(mr::Ref<ComponentList> list)
     for (int32_t i = 0; i < list->get_Count(); ++i)
     {
         mr::Ref<Component> component = list->get_Item(i);
-        auto* behaviour = dynamic_cast<Behaviour*>(component.ObjectStart());
-        if (behaviour != nullptr && behaviour->IsAlive() && behaviour->get_isActiveAndEnabled())
+        mr::Ref<Behaviour> behaviour = mr::As<Behaviour>(mr::Ref<mr::Object>::FromObject(component.ObjectStart()));
+        if (behaviour.ObjectStart() != nullptr && behaviour->IsAlive() && behaviour->get_isActiveAndEnabled())
             return true;
     }
     return false;
@@ -115,7 +115,7 @@ void LayoutRebuildTask::MarkRootForRebuild(RectRef rootRect)
         return;
     mr::Ref<LayoutRebuildTask> task = S().taskPool->Get();
     task->Initialize(rootRect);
-    if (!CanvasRebuildQueue::TryRegisterForLayoutRebuild(CanvasRebuildQueue::ElementRef(task.get())))
+    if (!CanvasRebuildQueue::TryRegisterForLayoutRebuild(CanvasRebuildQueue::ElementRef::FromObject(task.ObjectStart())))
         S().taskPool->Release(task);
 }
 

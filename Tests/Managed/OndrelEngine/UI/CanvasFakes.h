@@ -118,11 +118,11 @@ inline bool MeshSetIndices(ScriptingObjectPtr, int32_t, int32_t, ScriptingObject
 
 inline void MeshClear(ScriptingObjectPtr, bool)
 {
-    const int32_t clears = g_Mesh.clears + 1;
-    const int32_t boundsUpdates = g_Mesh.boundsUpdates;
-    g_Mesh = RecordedMesh{};
-    g_Mesh.clears = clears;
-    g_Mesh.boundsUpdates = boundsUpdates;
+    // Emptied in place, keeping the capacity, as a mesh keeps its buffers.
+    for (std::vector<float>& channel : g_Mesh.channels)
+        channel.clear();
+    g_Mesh.indices.clear();
+    ++g_Mesh.clears;
 }
 
 // Registers the fakes for the lifetime of the object.
