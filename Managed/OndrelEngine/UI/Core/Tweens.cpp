@@ -14,6 +14,15 @@ constexpr Color ControlColorFrom8Bit(int r, int g, int b, int a)
     return Color(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, float(a) / 255.0f);
 }
 
+// Creates the tween's event on first need, then adds the listener.
+template <class E, class A>
+void AddTweenListener(mr::Ref<E>& onChanged, mr::Ref<A> callback)
+{
+    if (!onChanged.ObjectStart())
+        onChanged = mr::New<E>();
+    onChanged->AddListener(callback);
+}
+
 int32_t ControlColorHashOf(float value)
 {
     return static_cast<int32_t>(std::bit_cast<uint32_t>(value == 0.0f ? 0.0f : value));
@@ -67,9 +76,7 @@ void ControlAnimationTriggers::ctor()
 
 void ColorTween::AddChangeListener(mr::Ref<System::Action<Color>> callback)
 {
-    if (!onChanged.ObjectStart())
-        onChanged = mr::New<ColorTweenEvent>();
-    onChanged->AddListener(callback);
+    AddTweenListener(onChanged, callback);
 }
 
 void ColorTween::ApplyAt(float fraction) const
@@ -90,9 +97,7 @@ void ColorTween::ApplyAt(float fraction) const
 
 void FloatTween::AddChangeListener(mr::Ref<System::Action<float>> callback)
 {
-    if (!onChanged.ObjectStart())
-        onChanged = mr::New<FloatTweenEvent>();
-    onChanged->AddListener(callback);
+    AddTweenListener(onChanged, callback);
 }
 
 void FloatTween::ApplyAt(float fraction) const

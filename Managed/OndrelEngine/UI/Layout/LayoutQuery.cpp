@@ -137,18 +137,22 @@ float LayoutQuery::GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, floa
 using OndrelEngine::UI::kUIAssembly;
 using OndrelEngine::UI::kUINamespace;
 
+// The layout source's operations in slot order, for the interface and its implementers.
+#define ONDREL_UI_DESCRIBE_LAYOUT_SOURCE(c)                          \
+    MR_METHOD(c, ComputeHorizontalSizes, mr::Public).Virtual();     \
+    MR_METHOD(c, ComputeVerticalSizes, mr::Public).Virtual();       \
+    MR_METHOD(c, MinimumWidth, mr::Public).Virtual();               \
+    MR_METHOD(c, PreferredWidth, mr::Public).Virtual();             \
+    MR_METHOD(c, StretchWidth, mr::Public).Virtual();               \
+    MR_METHOD(c, MinimumHeight, mr::Public).Virtual();              \
+    MR_METHOD(c, PreferredHeight, mr::Public).Virtual();            \
+    MR_METHOD(c, StretchHeight, mr::Public).Virtual();              \
+    MR_METHOD(c, SourcePriority, mr::Public).Virtual()
+
 MR_DESCRIBE_INTERFACE(OndrelEngine::UI::LayoutElementSource, c)
 {
     c.Name(kUIAssembly, kUINamespace, "LayoutElementSource");
-    MR_METHOD(c, ComputeHorizontalSizes, mr::Public).Virtual();
-    MR_METHOD(c, ComputeVerticalSizes, mr::Public).Virtual();
-    MR_METHOD(c, MinimumWidth, mr::Public).Virtual();
-    MR_METHOD(c, PreferredWidth, mr::Public).Virtual();
-    MR_METHOD(c, StretchWidth, mr::Public).Virtual();
-    MR_METHOD(c, MinimumHeight, mr::Public).Virtual();
-    MR_METHOD(c, PreferredHeight, mr::Public).Virtual();
-    MR_METHOD(c, StretchHeight, mr::Public).Virtual();
-    MR_METHOD(c, SourcePriority, mr::Public).Virtual();
+    ONDREL_UI_DESCRIBE_LAYOUT_SOURCE(c);
 }
 
 MR_DESCRIBE_INTERFACE(OndrelEngine::UI::LayoutExclusion, c)
@@ -198,15 +202,7 @@ MR_DESCRIBE(OndrelEngine::UI::LayoutElementComponent, c)
     MR_PROPERTY(c, stretchHeight);
     MR_PROPERTY(c, priority);
     MR_METHOD(c, ExcludeFromLayout, mr::Public).Virtual();
-    MR_METHOD(c, ComputeHorizontalSizes, mr::Public).Virtual();
-    MR_METHOD(c, ComputeVerticalSizes, mr::Public).Virtual();
-    MR_METHOD(c, MinimumWidth, mr::Public).Virtual();
-    MR_METHOD(c, PreferredWidth, mr::Public).Virtual();
-    MR_METHOD(c, StretchWidth, mr::Public).Virtual();
-    MR_METHOD(c, MinimumHeight, mr::Public).Virtual();
-    MR_METHOD(c, PreferredHeight, mr::Public).Virtual();
-    MR_METHOD(c, StretchHeight, mr::Public).Virtual();
-    MR_METHOD(c, SourcePriority, mr::Public).Virtual();
+    ONDREL_UI_DESCRIBE_LAYOUT_SOURCE(c);
     MR_METHOD(c, OnEnable, mr::Protected).Virtual();
     MR_METHOD(c, OnDisable, mr::Protected).Virtual();
     MR_METHOD(c, OnBeforeTransformParentChanged, mr::Protected).Virtual();
@@ -235,3 +231,4 @@ MR_DESCRIBE(OndrelEngine::UI::LayoutQuery, c)
     MR_STATIC_METHOD(c, GetStretchWidth, mr::Public);
     MR_STATIC_METHOD(c, GetStretchHeight, mr::Public);
 }
+#undef ONDREL_UI_DESCRIBE_LAYOUT_SOURCE
