@@ -11,6 +11,7 @@
 #include "Managed/OndrelEngine/CoreModule/Screen.h"
 #include "Managed/OndrelEngine/UI/Events/UiEventSystem.h"
 #include "Managed/OndrelEngine/UI/Events/UiRaycaster.h"
+#include "Managed/OndrelEngine/UI/Layout/LayoutRebuildTask.h"
 #include "Managed/OndrelEngine/UIModule/UIModuleAssembly.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 #include "Tests/Support/Managed/UIFixture/UIFixture.h"
@@ -57,6 +58,9 @@ protected:
         // Destroyed components leave the registries through OnDisable; what a test left behind goes.
         UiEventSystem::S().activeEventSystems->Clear();
         RaycasterRegistry::GetAll()->Clear();
+        // The layout task's handler stays on the engine's re-apply event for the program's life;
+        // the tests take it off again so that other tests of the event see only their own.
+        OndrelEngine::RectTransform::remove_reapplyDrivenProperties(LayoutRebuildTask::S().reapplyHandler);
     }
 
     GameObject& Make(const char* name, GameObject* parent = nullptr, bool active = true)

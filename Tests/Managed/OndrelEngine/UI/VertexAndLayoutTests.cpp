@@ -185,7 +185,10 @@ protected:
     Layout()
     {
         UIFixture::g_LayoutCalls.clear();
-        LayoutRebuildTask::S(); // its static set-up subscribes to the engine's re-apply event
+        // Subscribed once by the task's static set-up; the shared tear-down takes it off again.
+        mr::Ref<UiLayoutRect::ReapplyDrivenProperties> handler = LayoutRebuildTask::S().reapplyHandler;
+        UiLayoutRect::remove_reapplyDrivenProperties(handler);
+        UiLayoutRect::add_reapplyDrivenProperties(handler);
     }
     void TearDown() override
     {
