@@ -13,7 +13,7 @@
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Managed/OndrelEngine/CoreModule/Time.h"
 #include "Managed/OndrelEngine/UI/Core/UiComponent.h"
-#include "Platform/ManagedRuntime/Enumerator.h"
+#include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 
 namespace OndrelEngine::UI
 {
@@ -141,22 +141,51 @@ namespace TweenText
 inline constexpr const char* kNoHost = "A tween runner has no host component to run its coroutine on; call AttachTo first.";
 } // namespace TweenText
 
-// The coroutine of one tween: its own copy of the record. The first value applied is one frame
-// in; the last is exactly 1, in the step after the elapsed time reached the duration.
+// The coroutine of one tween, stepped once per frame by the host: its own copy of the record and
+// the elapsed time. The first value applied is one frame in; the last is exactly 1, in the step
+// after the elapsed time reached the duration.
 template <class T>
-mr::Enumerator RunTweenSteps(T record)
+class TweenSteps : public mr::Object, public System::Collections::IEnumerator
 {
-    if (!record.HasTarget())
-        co_return;
-    float elapsed = 0.0f;
-    while (elapsed < record.duration)
+    MR_CLASS(TweenSteps, mr::Object)
+public:
+    T record;
+    float elapsed;
+    bool started;
+    bool ended;
+
+    void ctor(T tween)
     {
-        elapsed += record.ignoreTimeScale ? Time::get_unscaledDeltaTime() : Time::get_deltaTime();
-        record.ApplyAt(std::clamp(elapsed / record.duration, 0.0f, 1.0f));
-        co_yield nullptr;
+        Base::ctor();
+        record = tween;
     }
-    record.ApplyAt(1.0f);
-}
+    bool MoveNext() override
+    {
+        if (ended)
+            return false;
+        if (!started)
+        {
+            started = true;
+            elapsed = 0.0f;
+            if (!record.HasTarget())
+            {
+                ended = true;
+                return false;
+            }
+        }
+        if (elapsed < record.duration)
+        {
+            elapsed += record.ignoreTimeScale ? Time::get_unscaledDeltaTime() : Time::get_deltaTime();
+            record.ApplyAt(std::clamp(elapsed / record.duration, 0.0f, 1.0f));
+            return true; // wait for the next frame
+        }
+        record.ApplyAt(1.0f);
+        ended = true;
+        return false;
+    }
+    mr::Ref<mr::Object> get_Current() override { return nullptr; }
+    void Reset() override { mr::Throw<System::NotSupportedException>(mr::String::FromUtf8("A tween cannot be restarted.")); }
+};
 
 template <class T>
 class TweenRunner : public mr::Object
@@ -169,7 +198,7 @@ public:
 
     void ctor() { Base::ctor(); }
     void AttachTo(mr::Ref<MonoBehaviour> value) { host = value; }
-    static EnumeratorRef RunTween(T record) { return RunTweenSteps<T>(record); }
+    static EnumeratorRef RunTween(T record) { return mr::Ref<System::Collections::IEnumerator>::FromObject(mr::New<TweenSteps<T>>(record).ObjectStart()); }
 
     void StartTween(T record)
     {
@@ -198,6 +227,20 @@ public:
     }
 };
 } // namespace OndrelEngine::UI
+
+MR_DESCRIBE_TEMPLATE((class T), OndrelEngine::UI::TweenSteps<T>, c)
+{
+    c.Name(OndrelEngine::UI::kUIAssembly, OndrelEngine::UI::kUINamespace, "TweenSteps`1").GenericInstance({mr::ClassOf<T>()}).Sealed();
+    c.template Implements<System::Collections::IEnumerator>();
+    MR_FIELD(c, record, mr::Private);
+    MR_FIELD(c, elapsed, mr::Private);
+    MR_FIELD(c, started, mr::Private);
+    MR_FIELD(c, ended, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, MoveNext, mr::Public).Virtual();
+    c.Property("Current", MR_METHOD(c, get_Current, mr::Public).Virtual().Info(), nullptr);
+    MR_METHOD(c, Reset, mr::Public).Virtual();
+}
 
 MR_DESCRIBE_TEMPLATE((class T), OndrelEngine::UI::TweenRunner<T>, c)
 {
