@@ -38,10 +38,14 @@ struct RendererRecord
     Color color = Color(1, 1, 1, 1);
 };
 
+// A test canvas or canvas group.
 struct CanvasRecord
 {
     mr::Object* owner = nullptr; // the managed game object it sits on, or none
     bool overrideSorting = false;
+    bool isCanvas = true;
+    bool blocksRaycasts = true;
+    bool ignoreParentGroups = false;
 };
 
 std::map<mr::Object*, RendererRecord> g_Renderers;
@@ -59,13 +63,13 @@ void* RealFunction(const char* name)
     return target != nullptr ? target->m_Function : nullptr;
 }
 
-// The test canvases on one game object (compared by its managed object, which allocates
-// nothing), in the order they were made.
-void AddCanvasesOn(mr::Object* owner, mr::Ref<mr::Object> results)
+// The test canvases (and, unless only canvases are asked for, canvas groups) on one game object,
+// compared by its managed object, which allocates nothing.
+void AddCanvasesOn(mr::Object* owner, mr::Ref<mr::Object> results, bool canvasesOnly = true)
 {
     auto list = UiCanvasFakes::AsList<mr::Ref<mr::Object>>(results.ObjectStart());
     for (auto& [canvas, record] : g_Canvases)
-        if (record.owner == owner)
+        if (record.owner == owner && (record.isCanvas || !canvasesOnly))
             list->Add(mr::Ref<mr::Object>::FromObject(canvas));
 }
 
@@ -82,7 +86,7 @@ ScriptingObjectPtr GetComponentsWithCanvases(
     }
     ScriptingObjectPtr found = g_RealGetComponents(self, type, asArray, recursive, includeInactive, reverse, results);
     if (type == mr::TypeOf<OndrelEngine::Component>().ObjectStart() && !recursive && results != nullptr)
-        AddCanvasesOn(gameObject.ObjectStart(), mr::Ref<mr::Object>::FromObject(static_cast<mr::Object*>(results)));
+        AddCanvasesOn(gameObject.ObjectStart(), mr::Ref<mr::Object>::FromObject(static_cast<mr::Object*>(results)), false);
     return found;
 }
 
@@ -111,7 +115,10 @@ protected:
     Fake pixelPerfect{"OndrelEngine.Canvas::get_pixelPerfect", +[](ScriptingObjectPtr) { return false; }};
     Fake overrideSorting{"OndrelEngine.Canvas::get_overrideSorting",
         +[](ScriptingObjectPtr self) { return g_Canvases[static_cast<mr::Object*>(self)].overrideSorting; }};
-    Fake ignoreParentGroups{"OndrelEngine.CanvasGroup::get_ignoreParentGroups", +[](ScriptingObjectPtr) { return false; }};
+    Fake ignoreParentGroups{"OndrelEngine.CanvasGroup::get_ignoreParentGroups",
+        +[](ScriptingObjectPtr self) { return g_Canvases[static_cast<mr::Object*>(self)].ignoreParentGroups; }};
+    Fake blocksRaycasts{"OndrelEngine.CanvasGroup::get_blocksRaycasts",
+        +[](ScriptingObjectPtr self) { return g_Canvases[static_cast<mr::Object*>(self)].blocksRaycasts; }};
     Fake setMesh{"OndrelEngine.CanvasRenderer::SetMesh", +[](ScriptingObjectPtr self, ScriptingObjectPtr) {
                      RendererRecord& r = RecordOf(self);
                      ++r.meshSets;
@@ -168,6 +175,16 @@ protected:
         mr::Ref<OndrelEngine::Canvas> canvas = StandIn<OndrelEngine::Canvas>();
         g_Canvases[canvas.ObjectStart()] = {owner != nullptr ? W(*owner).ObjectStart() : nullptr, overrideSorting};
         return canvas;
+    }
+    void GroupOn(GameObject& owner, bool blocksRaycasts, bool ignoreParentGroups)
+    {
+        mr::Ref<OndrelEngine::CanvasGroup> group = StandIn<OndrelEngine::CanvasGroup>();
+        CanvasRecord record;
+        record.owner = W(owner).ObjectStart();
+        record.isCanvas = false;
+        record.blocksRaycasts = blocksRaycasts;
+        record.ignoreParentGroups = ignoreParentGroups;
+        g_Canvases[group.ObjectStart()] = record;
     }
     // A rect-transform object of width x height with its pivot at the lower left corner.
     GameObject& RectNode(const char* name, GameObject* parent = nullptr, float width = 100.0f, float height = 50.0f)
@@ -344,19 +361,42 @@ TEST_F(Graphics, FadesChangeOnlyTheRendererTint)
 
 TEST_F(Graphics, HitTestAsksEveryFilterUpToAnOverridingCanvas)
 {
-    GameObject& top = RectNode("Top");
-    GameObject& middle = RectNode("Middle", &top);
-    mr::Ref<TestGraphic> graphic = GraphicOn(RectNode("Quad", &middle));
-    mr::Ref<UIFixture::FixedFilter> refusing = Add<UIFixture::FixedFilter>(top);
-    refusing->accepts = false;
-    EXPECT_FALSE(graphic->HitTest(Vector2(), nullptr));
-    mr::Ref<UIFixture::FixedFilter> accepting = Add<UIFixture::FixedFilter>(middle);
-    accepting->accepts = true;
-    EXPECT_FALSE(graphic->HitTest(Vector2(), nullptr));
-    CanvasOn(&middle, true); // the walk ends at the overriding canvas
-    EXPECT_TRUE(graphic->HitTest(Vector2(), nullptr));
-    NativeOf(graphic)->SetEnabled(false);
-    EXPECT_FALSE(graphic->HitTest(Vector2(), nullptr));
+    // Top > Middle > Quad; what sits on Top and Middle, and the answer.
+    struct Row
+    {
+        const char* name;
+        bool refusingGroupOnTop, refusingFilterOnTop;
+        int middleGroup; // 0 none, 1 accepting, 2 accepting and ignoring parent groups
+        bool overridingCanvasOnMiddle;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"nothing", false, false, 0, false, true},
+        {"a refusing group above", true, false, 0, false, false},
+        {"a nearer group that does not ignore parents", true, false, 1, false, false},
+        {"a nearer group that ignores parent groups", true, false, 2, false, true},
+        {"other filters are still asked", false, true, 2, false, false},
+        {"an overriding canvas ends the walk", true, true, 0, true, true},
+    };
+    for (const Row& row : rows)
+    {
+        g_Canvases.clear();
+        GameObject& top = RectNode("Top");
+        GameObject& middle = RectNode("Middle", &top);
+        mr::Ref<TestGraphic> graphic = GraphicOn(RectNode("Quad", &middle));
+        if (row.refusingGroupOnTop)
+            GroupOn(top, false, false);
+        if (row.refusingFilterOnTop)
+            Add<UIFixture::FixedFilter>(top)->accepts = false;
+        if (row.middleGroup != 0)
+            GroupOn(middle, true, row.middleGroup == 2);
+        if (row.overridingCanvasOnMiddle)
+            CanvasOn(&middle, true);
+        EXPECT_EQ(graphic->HitTest(Vector2(), nullptr), row.expected) << row.name;
+        NativeOf(graphic)->SetEnabled(false);
+        EXPECT_FALSE(graphic->HitTest(Vector2(), nullptr)) << row.name;
+        harness.DestroyAllObjects();
+    }
 }
 
 TEST_F(Graphics, HierarchyChangesMoveTheRegistrationOnlyForAnActiveGraphic)
