@@ -277,12 +277,11 @@ void UiGraphic::ApplyMaterial()
 
 mr::Ref<Material> UiGraphic::get_renderMaterial()
 {
-    mr::Ref<ComponentList> modifiers = ListPool<mr::Ref<Component>>::Get();
+    BorrowedComponentList modifiers;
     CollectImplementing<MaterialModifier>(get_gameObject(), modifiers);
     mr::Ref<Material> material = get_material();
     for (int32_t i = 0; i < modifiers->get_Count(); ++i)
         material = mr::Ref<MaterialModifier>::FromObject(modifiers->get_Item(i).ObjectStart())->ModifyMaterial(material);
-    ListPool<mr::Ref<Component>>::Release(modifiers);
     return material;
 }
 
@@ -313,11 +312,10 @@ void UiGraphic::GenerateMesh()
         OnPopulateMesh(builder);
     else
         builder->Clear();
-    mr::Ref<ComponentList> modifiers = ListPool<mr::Ref<Component>>::Get();
+    BorrowedComponentList modifiers;
     CollectImplementing<IMeshModifier>(get_gameObject(), modifiers);
     for (int32_t i = 0; i < modifiers->get_Count(); ++i)
         mr::Ref<IMeshModifier>::FromObject(modifiers->get_Item(i).ObjectStart())->ModifyMesh(builder);
-    ListPool<mr::Ref<Component>>::Release(modifiers);
     mr::Ref<Mesh> mesh = get_workMesh();
     builder->WriteToMesh(mesh);
     get_canvasRenderer()->SetMesh(mesh);
@@ -330,11 +328,10 @@ void UiGraphic::GenerateLegacyMesh()
         PopulateLegacyMesh(mesh);
     else
         mesh->Clear();
-    mr::Ref<ComponentList> modifiers = ListPool<mr::Ref<Component>>::Get();
+    BorrowedComponentList modifiers;
     CollectImplementing<IMeshModifier>(get_gameObject(), modifiers);
     for (int32_t i = 0; i < modifiers->get_Count(); ++i)
         mr::Ref<IMeshModifier>::FromObject(modifiers->get_Item(i).ObjectStart())->ModifyLegacyMesh(mesh);
-    ListPool<mr::Ref<Component>>::Release(modifiers);
     get_canvasRenderer()->SetMesh(mesh);
 }
 
@@ -386,7 +383,7 @@ bool UiGraphic::HitTest(Vector2 screenPoint, mr::Ref<Camera> eventCamera)
     if (!get_isActiveAndEnabled())
         return false;
     mr::Ref<Transform> t = get_transform();
-    mr::Ref<ComponentList> components = ListPool<mr::Ref<Component>>::Get();
+    BorrowedComponentList components;
     bool ignoreParents = false;
     bool continueWalk = true;
     bool accepted = true;
@@ -414,7 +411,6 @@ bool UiGraphic::HitTest(Vector2 screenPoint, mr::Ref<Camera> eventCamera)
         }
         t = continueWalk ? t->get_parent() : mr::Ref<Transform>();
     }
-    ListPool<mr::Ref<Component>>::Release(components);
     return accepted;
 }
 

@@ -100,7 +100,7 @@ float LayoutQuery::GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, floa
     source = nullptr;
     if (IsNull(rect))
         return 0.0f;
-    mr::Ref<ComponentList> components = ListPool<mr::Ref<Component>>::Get();
+    BorrowedComponentList components;
     CollectImplementing<LayoutElementSource>(rect->get_gameObject(), components);
     float best = defaultValue;
     int32_t bestPriority = std::numeric_limits<int32_t>::min();
@@ -129,7 +129,6 @@ float LayoutQuery::GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, floa
             source = candidate;
         }
     }
-    ListPool<mr::Ref<Component>>::Release(components);
     return best;
 }
 } // namespace OndrelEngine::UI

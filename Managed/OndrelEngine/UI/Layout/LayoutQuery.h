@@ -79,6 +79,22 @@ void CollectImplementing(mr::Ref<GameObject> owner, mr::Ref<ComponentList> resul
         results->RemoveRange(kept, count - kept);
 }
 
+// A component list borrowed from the pool for one scope: it goes back also when a script's call
+// throws through the scope.
+class BorrowedComponentList
+{
+public:
+    BorrowedComponentList() : list(ListPool<mr::Ref<Component>>::Get()) {}
+    ~BorrowedComponentList() { ListPool<mr::Ref<Component>>::Release(list); }
+    BorrowedComponentList(const BorrowedComponentList&) = delete;
+    BorrowedComponentList& operator=(const BorrowedComponentList&) = delete;
+    operator mr::Ref<ComponentList>() const { return list; }
+    ComponentList* operator->() const { return list.get(); }
+
+private:
+    mr::Ref<ComponentList> list;
+};
+
 // A component that is an engine behaviour counts only while active and enabled; others always.
 bool CountsForLayout(mr::Ref<Component> component);
 

@@ -1,6 +1,8 @@
 // The layout root search, the pooled tasks and the four layout passes, and their descriptions.
 #include "Managed/OndrelEngine/UI/Layout/LayoutRebuildTask.h"
 
+#include "Platform/ManagedRuntime/ManagedException.h"
+
 namespace OndrelEngine::UI
 {
 namespace
@@ -83,7 +85,7 @@ void LayoutRebuildTask::MarkForRebuild(RectRef rect)
 {
     if (IsNull(rect) || IsNull(rect->get_gameObject()))
         return;
-    mr::Ref<ComponentList> list = ListPool<mr::Ref<Component>>::Get();
+    BorrowedComponentList list;
     RectRef candidate = rect;
     for (;;)
     {
@@ -98,7 +100,6 @@ void LayoutRebuildTask::MarkForRebuild(RectRef rect)
     const bool queue = candidate.ObjectStart() != rect.ObjectStart() || HasActiveController(rect, list);
     if (queue)
         MarkRootForRebuild(candidate);
-    ListPool<mr::Ref<Component>>::Release(list);
 }
 
 bool LayoutRebuildTask::HasActiveController(RectRef rect, mr::Ref<ComponentList> scratch)
@@ -123,7 +124,15 @@ void LayoutRebuildTask::RebuildNow(RectRef rootRect)
 {
     mr::Ref<LayoutRebuildTask> task = S().taskPool->Get();
     task->Initialize(rootRect);
-    task->RunRebuildPhase(CanvasRebuildPhase::Layout);
+    try
+    {
+        task->RunRebuildPhase(CanvasRebuildPhase::Layout);
+    }
+    catch (const mr::MirrakExceptionWrapper&)
+    {
+        S().taskPool->Release(task); // a script's failure does not cost the pool its task
+        throw;
+    }
     S().taskPool->Release(task);
 }
 
@@ -157,29 +166,24 @@ void LayoutRebuildTask::RunCalculationPass(RectRef rect, mr::Ref<PassAction> act
 {
     if (IsNull(rect))
         return;
-    mr::Ref<ComponentList> list = ListPool<mr::Ref<Component>>::Get();
+    BorrowedComponentList list;
     mr::Ref<GameObject> owner = rect->get_gameObject();
     CollectImplementing<LayoutElementSource>(owner, list);
     DropInactiveBehaviours(list);
     if (list->get_Count() == 0)
     {
         // A subtree whose top has neither a source nor a layout group (enabled or not) is skipped.
-        mr::Ref<ComponentList> groups = ListPool<mr::Ref<Component>>::Get();
+        BorrowedComponentList groups;
         CollectImplementing<LayoutGroupMarker>(owner, groups);
         const bool hasGroup = groups->get_Count() > 0;
-        ListPool<mr::Ref<Component>>::Release(groups);
         if (!hasGroup)
-        {
-            ListPool<mr::Ref<Component>>::Release(list);
             return;
-        }
     }
     const int32_t children = rect->get_childCount();
     for (int32_t i = 0; i < children; ++i)
         RunCalculationPass(mr::As<RectTransform>(rect->GetChild(i)), action);
     for (int32_t i = 0; i < list->get_Count(); ++i)
         action->Invoke(list->get_Item(i));
-    ListPool<mr::Ref<Component>>::Release(list);
 }
 
 // Parents before children: a controller places by its own rectangle, which its parent has set.
@@ -188,14 +192,11 @@ void LayoutRebuildTask::RunControlPass(RectRef rect, mr::Ref<PassAction> action)
 {
     if (IsNull(rect))
         return;
-    mr::Ref<ComponentList> list = ListPool<mr::Ref<Component>>::Get();
+    BorrowedComponentList list;
     CollectImplementing<LayoutController>(rect->get_gameObject(), list);
     DropInactiveBehaviours(list);
     if (list->get_Count() == 0)
-    {
-        ListPool<mr::Ref<Component>>::Release(list);
         return;
-    }
     for (int32_t i = 0; i < list->get_Count(); ++i)
         if (mr::Is<SelfLayoutController>(mr::Ref<mr::Object>::FromObject(list->get_Item(i).ObjectStart())))
             action->Invoke(list->get_Item(i));
@@ -205,7 +206,6 @@ void LayoutRebuildTask::RunControlPass(RectRef rect, mr::Ref<PassAction> action)
     const int32_t children = rect->get_childCount();
     for (int32_t i = 0; i < children; ++i)
         RunControlPass(mr::As<RectTransform>(rect->GetChild(i)), action);
-    ListPool<mr::Ref<Component>>::Release(list);
 }
 } // namespace OndrelEngine::UI
 

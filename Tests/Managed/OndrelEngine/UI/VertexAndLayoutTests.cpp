@@ -315,6 +315,16 @@ TEST_F(Layout, PassesGoChildrenFirstForSizesAndParentsFirstForPlacement)
     CanvasRebuildQueue::get_Instance()->layoutQueue->Clear();
     UIFixture::g_LayoutCalls.clear();
 
+    // A source that throws mid-pass: the error reaches the caller, and every borrowed list is back.
+    const int32_t lentLists = ListPool<mr::Ref<OndrelEngine::Component>>::S().pool->get_ActiveCount();
+    const int32_t lentTasks = LayoutRebuildTask::S().taskPool->get_ActiveCount();
+    UIFixture::g_GroupSizesThrow = true;
+    EXPECT_THROW(LayoutRebuildTask::RebuildNow(R(root)), mr::MirrakExceptionWrapper);
+    UIFixture::g_GroupSizesThrow = false;
+    EXPECT_EQ(ListPool<mr::Ref<OndrelEngine::Component>>::S().pool->get_ActiveCount(), lentLists);
+    EXPECT_EQ(LayoutRebuildTask::S().taskPool->get_ActiveCount(), lentTasks);
+    UIFixture::g_LayoutCalls.clear();
+
     LayoutRebuildTask::RebuildNow(R(root));
     const std::vector<std::string> expected = {"grandchild.group.sizeX", "child.group.sizeX", "root.group.sizeX", "root.fitter.placeX",
         "root.group.placeX", "child.group.placeX", "grandchild.group.placeX", "grandchild.group.sizeY", "child.group.sizeY",

@@ -1,6 +1,7 @@
 // The layout fixture's calls and descriptions.
 #include "Tests/Support/Managed/UIFixture/LayoutFixture.h"
 
+#include "Platform/ManagedRuntime/ManagedException.h"
 #include "Tests/Support/Managed/UIFixture/UIFixture.h"
 
 namespace UIFixture
@@ -15,6 +16,8 @@ void SizeSource::ctor()
 void RecordingGroup::Note(const char* call)
 {
     g_LayoutCalls.push_back(get_gameObject()->get_name().ToUtf8() + "." + call);
+    if (g_GroupSizesThrow && std::string(call) == "group.sizeX")
+        mr::Throw<System::InvalidOperationException>(mr::String::FromUtf8("sizes failed"));
 }
 
 void RecordingFitter::ApplyHorizontalLayout()

@@ -32,6 +32,8 @@ public:
 
 // "<object>.<kind>.<call>" for every layout call, in order.
 inline std::vector<std::string> g_LayoutCalls;
+// A group's horizontal size computation throws while set.
+inline bool g_GroupSizesThrow = false;
 
 class RecordingGroup : public UiComponent, public LayoutElementSource, public LayoutGroupMarker
 {
