@@ -42,6 +42,13 @@ int32_t RelativeTempBufferSize(int32_t requested, int32_t cameraSize)
 
 // Objects the engine makes for its own use: not saved, not shown, not unloaded.
 constexpr uint32_t kTempBufferHideFlags = 61;
+
+// Every handed-out temporary tells the device how its colour, resolve and depth surfaces are used.
+void SetTempBufferSurfaceHints(RenderTexture& texture)
+{
+    texture.SetSurfaceHints(RenderTexture::kSurfaceHintColor | RenderTexture::kSurfaceHintResolvedColor | RenderTexture::kSurfaceHintDepth,
+        0, 1, 0, 1.0f);
+}
 } // namespace
 
 // A pooled texture destroyed elsewhere leaves the pool at once, so no entry outlives it.
@@ -158,6 +165,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(RenderTextureDescriptor& desc)
             texture->Create();
         const Vector2f texel = texture->GetTexelSize();
         texture->SetTexelSize(Vector2f(texel.x, std::fabs(texel.y)));
+        SetTempBufferSurfaceHints(*texture);
         return texture;
     }
 
@@ -175,6 +183,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(RenderTextureDescriptor& desc)
     if ((desc.flags & kRTDescCreatedOnFirstUse) == 0)
         texture->Create();
     m_Taken.push_back(TakenTempBuffer{texture, desc});
+    SetTempBufferSurfaceHints(*texture);
     return texture;
 }
 
@@ -221,6 +230,7 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
     --taken;
     m_Free.push_back(FreeTempBuffer{m_Frame, texture, taken->desc});
     m_Taken.erase_swap_back(taken);
+    texture->ReleaseSurfaceHints(0);
 }
 
 void RenderBufferManager::GarbageCollect(int maxAge)

@@ -673,6 +673,34 @@ void RenderTexture::DiscardContents(RenderTexture* texture, bool color, bool dep
         device->DiscardContents(texture->m_DepthSurface);
 }
 
+void RenderTexture::SetSurfaceHints(uint32_t surfaces, int setting0, int setting1, int setting2, float)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr || !IsCreated())
+        return;
+    if ((surfaces & kSurfaceHintColor) != 0 && m_ColorSurface != nullptr)
+        device->OnAcquireTemporarySurface(m_ColorSurface, setting0, setting1, setting2);
+    if ((surfaces & kSurfaceHintResolvedColor) != 0 && m_ResolveSurface != nullptr)
+        device->OnAcquireTemporaryResolveSurface(m_ResolveSurface, 0, setting0, setting1, setting2);
+    if ((surfaces & kSurfaceHintDepth) != 0 && m_DepthSurface != nullptr)
+        device->OnAcquireTemporarySurface(m_DepthSurface, setting0, setting1, setting2);
+    if ((surfaces & kSurfaceHintStencil) != 0 && m_DepthSurface != nullptr)
+        device->OnAcquireTemporaryResolveSurface(m_DepthSurface, 1, setting0, setting1, setting2);
+}
+
+void RenderTexture::ReleaseSurfaceHints(uint32_t hint)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr || !IsCreated())
+        return;
+    if (m_ColorSurface != nullptr)
+        device->OnReleaseTemporarySurface(m_ColorSurface, hint);
+    if (m_ResolveSurface != nullptr)
+        device->OnReleaseTemporaryResolveSurface(m_ResolveSurface, hint);
+    if (m_DepthSurface != nullptr)
+        device->OnReleaseTemporarySurface(m_DepthSurface, hint);
+}
+
 void RenderTexture::GrabPixels(int x, int y, int width, int height)
 {
     if (CreateIfNeeded(this) == nullptr)

@@ -82,6 +82,20 @@ public:
     /// Tells the device the contents need not be kept (null: the back buffer's surfaces).
     static void DiscardContents(RenderTexture* texture, bool color, bool depth);
     void DiscardContents() { DiscardContents(this, true, true); }
+    // Surfaces a load/store hint is about (SetSurfaceHints' mask).
+    enum : uint32_t
+    {
+        kSurfaceHintColor = 0x2,
+        kSurfaceHintResolvedColor = 0x4,
+        kSurfaceHintDepth = 0x8,
+        kSurfaceHintStencil = 0x10,
+    };
+    /// Tells the device how the masked surfaces of a created texture will be used from now on
+    /// (the temporary pool's hand-out); the devices may map the settings to their own load and
+    /// store hints. The last value has no device slot yet and is not passed on.
+    void SetSurfaceHints(uint32_t surfaces, int setting0, int setting1, int setting2, float scale);
+    /// Tells the device the surfaces of a created texture are idle again (given back to the pool).
+    void ReleaseSurfaceHints(uint32_t hint);
     /// Copies a rectangle of the active target into the texture (clipped to its size).
     void GrabPixels(int x, int y, int width, int height);
     /// Binds the texture to a texture property of the sheet with scale (1, 1), offset (0, 0).

@@ -32,7 +32,9 @@ ScriptingObjectPtr RenderTexture_GetTemporary_Internal(RenderTextureDescriptor* 
 {
     if (desc == nullptr)
         return nullptr;
-    return Scripting::WrapperOrNull(GetRenderBufferManager().GetTempBuffer(*desc));
+    // The pool normalises the description it is given: the script's own stays as it was.
+    RenderTextureDescriptor request = *desc;
+    return Scripting::WrapperOrNull(GetRenderBufferManager().GetTempBuffer(request));
 }
 
 void RenderTexture_ReleaseTemporary(ScriptingObjectPtr texture)

@@ -555,6 +555,42 @@ void RecordingGfxDevice::DiscardContents(RenderSurfaceBase* surface)
         call->pointers = {surface};
 }
 
+void RecordingGfxDevice::OnReleaseTemporarySurface(RenderSurfaceBase* surface, uint32_t flags)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotOnReleaseTemporarySurface))
+    {
+        call->pointers = {surface};
+        call->ints = {flags};
+    }
+}
+
+void RecordingGfxDevice::OnReleaseTemporaryResolveSurface(RenderSurfaceBase* surface, uint32_t flags)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotOnReleaseTemporaryResolveSurface))
+    {
+        call->pointers = {surface};
+        call->ints = {flags};
+    }
+}
+
+void RecordingGfxDevice::OnAcquireTemporarySurface(RenderSurfaceBase* surface, int setting0, int setting1, int setting2)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotOnAcquireTemporarySurface))
+    {
+        call->pointers = {surface};
+        call->ints = {setting0, setting1, setting2};
+    }
+}
+
+void RecordingGfxDevice::OnAcquireTemporaryResolveSurface(RenderSurfaceBase* surface, int which, int setting0, int setting1, int setting2)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotOnAcquireTemporaryResolveSurface))
+    {
+        call->pointers = {surface};
+        call->ints = {which, setting0, setting1, setting2};
+    }
+}
+
 RenderSurfaceBase* RecordingGfxDevice::GetActiveRenderColorSurface(int index) const
 {
     return index >= 0 && index < m_ActiveCount ? m_ActiveColor[index] : nullptr;

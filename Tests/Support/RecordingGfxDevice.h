@@ -183,6 +183,10 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase* surface) override;
+    void OnReleaseTemporarySurface(RenderSurfaceBase* surface, uint32_t flags) override;
+    void OnReleaseTemporaryResolveSurface(RenderSurfaceBase* surface, uint32_t flags) override;
+    void OnAcquireTemporarySurface(RenderSurfaceBase* surface, int setting0, int setting1, int setting2) override;
+    void OnAcquireTemporaryResolveSurface(RenderSurfaceBase* surface, int which, int setting0, int setting1, int setting2) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
     int GetActiveRenderTargetCount() const override;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -355,4 +356,45 @@ TEST_F(RenderBufferManagerTest, StereoHoldersReportMisuseAndShareOneTextureUnles
     EXPECT_NE(holder.GetEyeTexture(1), holder.GetEyeTexture(0));
     holder.Release(m_Pool);
     EXPECT_EQ(m_Log.Entries().size(), 2u) << "no other message";
+}
+
+TEST_F(RenderBufferManagerTest, HandOutAndReturnHintTheSurfaces)
+{
+    const auto hinted = [&](int slot) {
+        std::vector<const void*> surfaces;
+        for (const RecordedGfxCall& call : m_Device.GetCalls())
+            if (call.slot == slot)
+                surfaces.push_back(call.pointers[0]);
+        return surfaces;
+    };
+    RenderTextureDescriptor multisampled = Desc(32, 32);
+    multisampled.antiAliasing = 4;
+    RenderTexture* texture = Get(multisampled);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->m_ColorSurface && texture->m_ResolveSurface && texture->m_DepthSurface);
+    const std::vector<const void*> colorAndDepth{texture->m_ColorSurface, texture->m_DepthSurface};
+    const std::vector<const void*> resolve{texture->m_ResolveSurface};
+    EXPECT_EQ(hinted(kGfxSlotOnAcquireTemporarySurface), colorAndDepth);
+    EXPECT_EQ(hinted(kGfxSlotOnAcquireTemporaryResolveSurface), resolve);
+    EXPECT_EQ(m_Device.Last(kGfxSlotOnAcquireTemporarySurface).ints, (std::vector<int64_t>{0, 1, 0}));
+    EXPECT_EQ(m_Device.Last(kGfxSlotOnAcquireTemporaryResolveSurface).ints, (std::vector<int64_t>{0, 0, 1, 0}));
+    EXPECT_EQ(m_Device.Count(kGfxSlotOnReleaseTemporarySurface), 0u);
+
+    m_Pool.ReleaseTempBuffer(texture);
+    EXPECT_EQ(hinted(kGfxSlotOnReleaseTemporarySurface), colorAndDepth);
+    EXPECT_EQ(hinted(kGfxSlotOnReleaseTemporaryResolveSurface), resolve);
+    EXPECT_EQ(m_Device.Last(kGfxSlotOnReleaseTemporarySurface).ints, (std::vector<int64_t>{0}));
+
+    // Reuse hints again; a texture made on first use has no surfaces to hint; a refused release
+    // hints nothing.
+    m_Device.ClearCalls();
+    ASSERT_EQ(Get(multisampled), texture);
+    EXPECT_EQ(m_Device.Count(kGfxSlotOnAcquireTemporarySurface), 2u);
+    RenderTexture* lazy = Get(Desc(16, 16, 0, kRTDescCreatedOnFirstUse));
+    ASSERT_NE(lazy, nullptr);
+    m_Pool.ReleaseTempBuffer(lazy);
+    m_Pool.ReleaseTempBuffer(lazy);
+    EXPECT_EQ(m_Device.Count(kGfxSlotOnAcquireTemporarySurface), 2u);
+    EXPECT_EQ(m_Device.Count(kGfxSlotOnReleaseTemporarySurface), 0u);
+    EXPECT_EQ(m_Log.Count("Attempting to release RenderTexture that were not gotten as a temp buffer"), 1u);
 }

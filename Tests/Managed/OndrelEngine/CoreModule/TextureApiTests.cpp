@@ -1,6 +1,7 @@
-// The Texture and Texture2D script API over the engine's own natives: a script-made texture's
-// sizes, wrap mode and texel size, the refused sizes, the readable rule of the pixel calls, and
-// script floats that are not numbers reaching ReadPixels.
+// The Texture, Texture2D and RenderTexture script API over the engine's own natives: a script-made
+// texture's sizes, wrap mode and texel size, the refused sizes, the readable rule of the pixel
+// calls, script floats that are not numbers reaching ReadPixels, and temporaries borrowed from and
+// given back to the engine's pool, bad descriptors included.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,9 +11,14 @@
 
 #include "Managed/OndrelEngine/CoreModule/Texture.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Camera/RenderBufferManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Utilities/Format.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace TextureApiTestsDetail
 {
@@ -106,5 +112,95 @@ TEST_F(TextureApi, ReadPixelsTakesFloatsThatAreNotNumbers)
     const OE::Rect rects[] = {OE::Rect(nan, nan, nan, nan), OE::Rect(-infinity, 0, infinity, 2), OE::Rect(0, 0, 3e9f, -3e9f)};
     for (const OE::Rect& rect : rects)
         EXPECT_EQ(ThrownMessage([&] { texture->ReadPixels(rect, 0, 0, false); }), "none");
+}
+
+// Temporaries from the process-wide pool on a recording device; every test leaves the pool empty.
+class RenderTextureApi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedDevice = SetGfxDevice(&m_Device);
+        m_SavedCaps = GetGraphicsCaps();
+        GetGraphicsCaps().maxTextureSize = 4096;
+        GetGraphicsCaps().maxAntiAliasingSamples = 8;
+    }
+    void TearDown() override
+    {
+        GetRenderBufferManager().Cleanup();
+        GetGraphicsCaps() = m_SavedCaps;
+        SetGfxDevice(m_SavedDevice);
+    }
+    static size_t Logged(ScriptHarness::Harness& harness, const char* text) { return harness.Log().Count(text); }
+
+    ScriptHarness::Harness harness;
+    RecordingGfxDevice m_Device;
+    GfxDevice* m_SavedDevice = nullptr;
+    GraphicsCaps m_SavedCaps;
+};
+
+TEST_F(RenderTextureApi, AScriptBorrowsAndReturnsAPooledTexture)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    const int32_t createdBefore = pool.GetCreatedCount();
+    mr::Ref<OE::RenderTexture> temporary = OE::RenderTexture::GetTemporary(256, 128, 24);
+    ::RenderTexture* native = dynamic_cast<::RenderTexture*>(NativeOf(temporary));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(temporary->get_width(), 256);
+    EXPECT_EQ(temporary->get_height(), 128);
+    EXPECT_EQ(native->GetDepthFormat(), 2);
+    EXPECT_EQ(native->GetName(), Format("TempBuffer %d 256x128", createdBefore + 1));
+    EXPECT_FALSE(native->IsCreated()) << "a script's temporary is made on first use";
+    EXPECT_EQ(pool.GetTakenCount(), 1u);
+
+    OE::RenderTexture::ReleaseTemporary(temporary);
+    EXPECT_EQ(pool.GetFreeCount(), 1u);
+    EXPECT_EQ(NativeOf(OE::RenderTexture::GetTemporary(256, 128, 24)), native) << "the same description reuses it";
+    OE::RenderTexture::ReleaseTemporary(temporary);
+
+    // Null is ignored; a second release is reported, once, and changes nothing.
+    OE::RenderTexture::ReleaseTemporary(mr::Ref<OE::RenderTexture>());
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+    OE::RenderTexture::ReleaseTemporary(temporary);
+    EXPECT_EQ(Logged(harness, "Attempting to release RenderTexture that were not gotten as a temp buffer"), 1u);
+    EXPECT_EQ(pool.GetFreeCount(), 1u);
+    EXPECT_EQ(pool.GetTakenCount(), 0u);
+}
+
+TEST_F(RenderTextureApi, BadDescriptorsGiveNoTexture)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    const int32_t createdBefore = pool.GetCreatedCount();
+    OE::RenderTextureDescriptor good{};
+    good.m_Width = good.m_Height = 64;
+    good.m_MsaaSamples = 1;
+    good.m_VolumeDepth = 1;
+    good.m_ColorFormat = 7;
+    good.m_Dimension = 2;
+    good.m_ShadowSamplingMode = 2;
+    good.m_Flags = OE::RenderTextureDescriptor::kFlagAlways;
+    const struct
+    {
+        int32_t volumeDepth, samples;
+        const char* thrown; // by the public call, before the engine sees the request
+    } cases[] = {
+        {-1, 1, "ArgumentException: RenderTextureDesc volumeDepth must be greater than zero."},
+        {1, 1000000, "ArgumentException: RenderTextureDesc msaaSamples must be 1, 2, 4, or 8."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.thrown);
+        OE::RenderTextureDescriptor desc = good;
+        desc.m_VolumeDepth = c.volumeDepth;
+        desc.m_MsaaSamples = c.samples;
+        mr::Ref<OE::RenderTexture> temporary;
+        EXPECT_EQ(ThrownMessage([&] { temporary = OE::RenderTexture::GetTemporary(desc); }).rfind(c.thrown, 0), 0u);
+        EXPECT_EQ(temporary.ObjectStart(), nullptr);
+        // The same request reaching the engine directly: null, without a message.
+        EXPECT_EQ(OE::RenderTexture::GetTemporary_Internal(desc).ObjectStart(), nullptr);
+    }
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+    EXPECT_EQ(pool.GetCreatedCount(), createdBefore) << "nothing was made or named";
+    EXPECT_EQ(pool.GetTakenCount(), 0u);
 }
 } // namespace TextureApiTestsDetail
