@@ -6,6 +6,7 @@
 // preparation ended. A queue belongs to the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -67,8 +68,15 @@ enum RenderNodeKind : uint32_t
     kRenderNodeProjector = 1,
 };
 
-struct RenderNode
+// The draw batcher compares each node's draw callbacks and batching keys with the pending batch's:
+// they come first, in a run that the 32-byte alignment keeps inside one cache line of every node.
+struct alignas(32) RenderNode
 {
+    RenderNodeDrawCallback drawCallback;
+    RenderNodeDrawMultipleCallback drawMultipleCallback;
+    uint32_t batchingKey;
+    uint32_t batchingKey2;
+    RenderNodeDrawCallback customDrawCallback;
     Matrix4x4f worldMatrix;
     Matrix4x4f prevWorldMatrix;
     AABB worldBounds;
@@ -103,15 +111,11 @@ struct RenderNode
     LightProbeSample lightProbeSample;
     RenderNodeMaterial* materials; // null when materialCount < 1
     void* customData;              // type-specific draw data in the queue's page memory
-    RenderNodeDrawCallback drawCallback;
-    RenderNodeDrawCallback customDrawCallback;
-    RenderNodeDrawMultipleCallback drawMultipleCallback;
     RenderNodeCleanupCallback cleanupCallback;
-    uint32_t batchingKey;
-    uint32_t batchingKey2;
     int32_t rendererInstanceID; // the Renderer component's id; 0 for intermediate renderers
     BaseRenderer* renderer;
 };
+static_assert(offsetof(RenderNode, batchingKey2) + sizeof(uint32_t) <= 32, "the batching run must fit 32 bytes");
 
 // What BaseRenderer::AddAsRenderNode fills: the node at `nodeIndex` (below the queue's size),
 // its material list from `materialPageBuffer` (the queue's own buffer when null).

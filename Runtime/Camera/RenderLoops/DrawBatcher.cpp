@@ -54,15 +54,18 @@ void DrawBatcher::Init(const RenderNodeQueue& queue, bool dynamicBatching, bool 
     m_Thread = std::this_thread::get_id();
     m_Device = GetGfxDevice();
     m_Queue = &queue;
+    m_Nodes = queue.GetNodes();
     m_ApplyPass = applyPass != nullptr ? applyPass : &ApplyMaterialPassForBatcher;
     m_DynamicBatchingAllowed = dynamicBatching;
     m_InstancingAllowed = instancing && IsInstancingSupported();
     m_Pending.clear();
     m_Pending.reserve(kInitialBatchCapacity);
+    m_PendingCount = 0;
     m_HasKey = false;
     m_PassResult = -1;
     m_Instancing.Reset();
     m_JoinsWithoutChecks = false;
+    UpdateJoinLimit();
 }
 
 void DrawBatcher::SetupPass(ShaderPassContext& passContext, SharedMaterialData* material, Shader* shader, ShaderPass* pass,
@@ -130,10 +133,12 @@ void DrawBatcher::ApplyPerDrawProperties()
 void DrawBatcher::UpdateJoinShortcut()
 {
     const uint32_t disableMode = (m_PassFlags >> 2) & 3u;
-    m_JoinsWithoutChecks = m_HasKey && m_PassResult != -1 && (m_PassFlags & 1u) != 0 && disableMode == 0 && !InstancingActive();
+    m_JoinsWithoutChecks = m_HasKey && (m_Key.batching & kKeyMayBatch) != 0 && m_PassResult != -1 && (m_PassFlags & 1u) != 0 &&
+                           disableMode == 0 && !InstancingActive();
+    UpdateJoinLimit();
 }
 
-void DrawBatcher::AddWithChecks(const BatchEntry& entry, const RenderNode& node)
+void DrawBatcher::AddWithChecks(BatchEntry entry, const RenderNode& node)
 {
     if (m_PassResult == -1)
     {
@@ -141,14 +146,11 @@ void DrawBatcher::AddWithChecks(const BatchEntry& entry, const RenderNode& node)
         return;
     }
     ApplyPerDrawProperties();
-    if (!m_HasKey || node.drawCallback != m_KeyDraw || node.drawMultipleCallback != m_KeyDrawMultiple ||
-        node.batchingKey != m_KeyBatching || node.batchingKey2 != m_KeyBatching2)
+    if (!m_HasKey || node.drawCallback != m_Key.draw || node.drawMultipleCallback != m_Key.drawMultiple ||
+        node.batchingKey != m_Key.batching || node.batchingKey2 != m_Key.batching2)
     {
         Flush();
-        m_KeyDraw = node.drawCallback;
-        m_KeyDrawMultiple = node.drawMultipleCallback;
-        m_KeyBatching = node.batchingKey;
-        m_KeyBatching2 = node.batchingKey2;
+        m_Key = BatchKey{node.drawCallback, node.drawMultipleCallback, node.batchingKey, node.batchingKey2};
         m_HasKey = true;
         UpdateJoinShortcut();
     }
@@ -166,7 +168,7 @@ void DrawBatcher::AddWithChecks(const BatchEntry& entry, const RenderNode& node)
             return;
         }
     }
-    if (m_Pending.empty())
+    if (m_PendingCount == 0)
     {
         m_FirstPropertyHash = node.customPropertiesHash;
         if (instancing)
@@ -179,18 +181,24 @@ void DrawBatcher::AddWithChecks(const BatchEntry& entry, const RenderNode& node)
         }
     }
     // Growth takes the job's own temporary memory: only the thread that set the batcher up.
-    if (m_Pending.size() == m_Pending.capacity())
+    if (m_PendingCount == m_Pending.capacity())
+    {
         AssertOwningThread();
-    m_Pending.push_back(entry);
+        m_Pending.resize_uninitialized(m_PendingCount);
+        m_Pending.reserve(m_PendingCount != 0 ? 2 * m_PendingCount : kInitialBatchCapacity);
+    }
+    m_Pending.data()[m_PendingCount++] = entry;
+    UpdateJoinLimit();
 }
 
 void DrawBatcher::Flush()
 {
     AssertOwningThread();
-    if (m_Pending.empty())
+    if (m_PendingCount == 0)
         return;
-    DrawBatch(m_Pending.data(), static_cast<uint32_t>(m_Pending.size()));
-    m_Pending.resize_uninitialized(0);
+    DrawBatch(m_Pending.data(), static_cast<uint32_t>(m_PendingCount));
+    m_PendingCount = 0;
+    m_JoinLimit = 0;
 }
 
 void DrawBatcher::DrawBatch(const BatchEntry* entries, uint32_t count)

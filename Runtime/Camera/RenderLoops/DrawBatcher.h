@@ -5,7 +5,9 @@
 // job's thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -75,15 +77,15 @@ public:
     // By value: the entry travels in a register. Inlined: the loops call it once per node.
     [[gnu::always_inline]] void Add(BatchEntry entry)
     {
-        // The common case inline: a node that continues the pending batch.
-        const RenderNode& node = m_Queue->GetNodes()[entry.nodeIndex];
-        if (m_JoinsWithoutChecks && !m_Pending.empty() && m_Pending.size() < m_Pending.capacity() && m_PerDrawProperties.GetPropertyCount() == 0 &&
-            !m_PerDrawProperties.HasAdditionalData() && node.drawCallback == m_KeyDraw && node.drawMultipleCallback == m_KeyDrawMultiple &&
-            node.batchingKey == m_KeyBatching && node.batchingKey2 == m_KeyBatching2 && (node.batchingKey & kKeyMayBatch) != 0)
+        // The common case inline: a node that continues the pending batch. Its callbacks and keys
+        // are one run at the start of the node, compared with the batch's in one go.
+        const RenderNode& node = m_Nodes[entry.nodeIndex];
+        const size_t size = m_PendingCount;
+        if (size < m_JoinLimit && m_PerDrawProperties.GetPropertyCount() == 0 && !m_PerDrawProperties.HasAdditionalData() &&
+            std::memcmp(&node.drawCallback, &m_Key, sizeof(BatchKey)) == 0)
         {
-            const size_t size = m_Pending.size();
-            m_Pending.resize_uninitialized(size + 1);
             m_Pending.data()[size] = entry;
+            m_PendingCount = size + 1;
             return;
         }
         AddWithChecks(entry, node);
@@ -99,13 +101,14 @@ public:
     // Properties for the next draw only.
     DynamicPropertySheet& GetPerDrawProperties() { return m_PerDrawProperties; }
     int GetPassResult() const { return m_PassResult; }
-    size_t GetPendingCount() const { return m_Pending.size(); }
+    size_t GetPendingCount() const { return m_PendingCount; }
     size_t GetPendingCapacity() const { return m_Pending.capacity(); }
     const InstancingState& GetInstancingState() const { return m_Instancing; }
 
 private:
-    void AddWithChecks(const BatchEntry& entry, const RenderNode& node);
+    void AddWithChecks(BatchEntry entry, const RenderNode& node);
     void UpdateJoinShortcut();
+    void UpdateJoinLimit() { m_JoinLimit = m_JoinsWithoutChecks && m_PendingCount != 0 ? m_Pending.capacity() : 0; }
     void AssertOwningThread() const;
     void ApplyPerDrawProperties();
     void DrawBatch(const BatchEntry* entries, uint32_t count);
@@ -113,18 +116,36 @@ private:
 
     GfxDevice* m_Device = nullptr;
     const RenderNodeQueue* m_Queue = nullptr;
+    const RenderNode* m_Nodes = nullptr; // the queue's node array: it does not move while loops draw
     DrawPassApplyFunc m_ApplyPass = nullptr;
     DynamicPropertySheet m_PerDrawProperties;
+    // The pending batch: the first m_PendingCount entries of the array's storage (the array's own
+    // size is only brought up to date when it grows, so that appending is a store and a count).
     dynamic_array<BatchEntry> m_Pending;
+    size_t m_PendingCount = 0;
     bool m_DynamicBatchingAllowed = false;
     bool m_InstancingAllowed = false;
-    RenderNodeDrawCallback m_KeyDraw = nullptr;
-    RenderNodeDrawMultipleCallback m_KeyDrawMultiple = nullptr;
-    uint32_t m_KeyBatching = 0;
-    uint32_t m_KeyBatching2 = 0;
+    // The pending batch's key: the first node's callbacks and keys, laid out as in the node.
+    struct BatchKey
+    {
+        RenderNodeDrawCallback draw;
+        RenderNodeDrawMultipleCallback drawMultiple;
+        uint32_t batching;
+        uint32_t batching2;
+    };
+    static_assert(sizeof(BatchKey) == offsetof(RenderNode, batchingKey2) + sizeof(uint32_t) - offsetof(RenderNode, drawCallback) &&
+                      offsetof(RenderNode, drawMultipleCallback) - offsetof(RenderNode, drawCallback) == offsetof(BatchKey, drawMultiple) &&
+                      offsetof(RenderNode, batchingKey) - offsetof(RenderNode, drawCallback) == offsetof(BatchKey, batching) &&
+                      offsetof(RenderNode, batchingKey2) - offsetof(RenderNode, drawCallback) == offsetof(BatchKey, batching2),
+        "a node's callbacks and batching keys must lie as in BatchKey");
+    BatchKey m_Key = {};
     bool m_HasKey = false;
-    // A pass that batches without instancing or fade rules: continuing nodes need only the key test.
+    // A pass that batches without instancing or fade rules, under a key that may batch: continuing
+    // nodes need only the key test.
     bool m_JoinsWithoutChecks = false;
+    // While joining needs only the key test and a batch is pending: the pending array's capacity
+    // (a node joins at once while there is room); else 0. One compare on the common path.
+    size_t m_JoinLimit = 0;
     int32_t m_PassResult = -1;
     uint32_t m_FirstPropertyHash = 0;
     uint32_t m_FirstLayoutHash = 0;
