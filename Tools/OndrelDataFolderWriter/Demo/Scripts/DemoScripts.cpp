@@ -290,6 +290,26 @@ mr::Ref<System::Collections::IEnumerator> Easel::Start()
     return EaselSteps(mr::Ref<Easel>(this));
 }
 
+void Periscope::Start()
+{
+    mr::Ref<OndrelEngine::Camera> camera = GetComponent<OndrelEngine::Camera>();
+    if (!camera)
+        return;
+    m_Target = OndrelEngine::RenderTexture::GetTemporary(size, size, 16);
+    camera->set_targetTexture(m_Target);
+    const bool targeted = m_Target && camera->get_targetTexture() == m_Target;
+    DemoLog("Periscope: camera " + get_name().ToUtf8() + " draws into a " + std::to_string(m_Target ? m_Target->get_width() : 0) + "x" +
+        std::to_string(m_Target ? m_Target->get_height() : 0) + " temporary render texture, target set " + (targeted ? "yes" : "no"));
+}
+
+void Periscope::OnDestroy()
+{
+    if (mr::Ref<OndrelEngine::Camera> camera = GetComponent<OndrelEngine::Camera>())
+        camera->set_targetTexture(nullptr);
+    OndrelEngine::RenderTexture::ReleaseTemporary(m_Target);
+    m_Target = nullptr;
+}
+
 } // namespace Brelloq::Demo
 
 using namespace Brelloq::Demo;
@@ -387,4 +407,14 @@ MR_DESCRIBE(Easel, c)
     MR_FIELD(c, m_Canvas, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
+}
+
+MR_DESCRIBE(Periscope, c)
+{
+    c.Name(kDemoAssembly, kDemoNamespace, "Periscope");
+    MR_FIELD(c, size, mr::Public);
+    MR_FIELD(c, m_Target, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+    MR_METHOD(c, OnDestroy, mr::Private);
 }

@@ -141,4 +141,18 @@ public:
     mr::Ref<OndrelEngine::Texture2D> m_Canvas;
 };
 
+// Borrows a square temporary render texture of `size` pixels from the engine's pool and makes it
+// its camera's target, so that the camera draws off screen; gives both back when destroyed.
+class Periscope : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(Periscope, OndrelEngine::MonoBehaviour)
+public:
+    int32_t size;
+
+    void ctor() { Base::ctor(); }
+    void Start();
+    void OnDestroy();
+    mr::Ref<OndrelEngine::RenderTexture> m_Target;
+};
+
 } // namespace Brelloq::Demo
