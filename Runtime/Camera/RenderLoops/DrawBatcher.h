@@ -77,12 +77,15 @@ public:
     // By value: the entry travels in a register. Inlined: the loops call it once per node.
     [[gnu::always_inline]] void Add(BatchEntry entry)
     {
-        // The common case inline: a node that continues the pending batch. Its callbacks and keys
-        // are one run at the start of the node, compared with the batch's in one go.
+        // The common case inline: a node that continues the pending batch while there is room and
+        // no per-draw property waits (both folded into the join limit). Its callbacks and keys are
+        // one run at the start of the node, compared with the batch's in one go.
         const RenderNode& node = m_Nodes[entry.nodeIndex];
         const size_t size = m_PendingCount;
-        if (size < m_JoinLimit && m_PerDrawProperties.GetPropertyCount() == 0 && !m_PerDrawProperties.HasAdditionalData() &&
-            std::memcmp(&node.drawCallback, &m_Key, sizeof(BatchKey)) == 0)
+        // One branch for both tests (evaluated together, not one after the other).
+        const unsigned joins = static_cast<unsigned>(size < m_JoinLimit) &
+                               static_cast<unsigned>(std::memcmp(&node.drawCallback, &m_Key, sizeof(BatchKey)) == 0);
+        if (__builtin_expect(joins != 0, 1))
         {
             m_Pending.data()[size] = entry;
             m_PendingCount = size + 1;
@@ -98,8 +101,13 @@ public:
     // The end of a job: flush, instancing keywords off, odd negative scale off.
     void EndJob(ShaderPassContext& passContext);
 
-    // Properties for the next draw only.
-    DynamicPropertySheet& GetPerDrawProperties() { return m_PerDrawProperties; }
+    // Properties for the next draw only. Asking for the sheet makes the next Add apply what it
+    // holds, so take it again for each draw rather than keeping the reference.
+    DynamicPropertySheet& GetPerDrawProperties()
+    {
+        m_JoinLimit = 0;
+        return m_PerDrawProperties;
+    }
     int GetPassResult() const { return m_PassResult; }
     size_t GetPendingCount() const { return m_PendingCount; }
     size_t GetPendingCapacity() const { return m_Pending.capacity(); }
@@ -108,7 +116,11 @@ public:
 private:
     void AddWithChecks(BatchEntry entry, const RenderNode& node);
     void UpdateJoinShortcut();
-    void UpdateJoinLimit() { m_JoinLimit = m_JoinsWithoutChecks && m_PendingCount != 0 ? m_Pending.capacity() : 0; }
+    void UpdateJoinLimit()
+    {
+        const bool sheetEmpty = m_PerDrawProperties.GetPropertyCount() == 0 && !m_PerDrawProperties.HasAdditionalData();
+        m_JoinLimit = m_JoinsWithoutChecks && m_PendingCount != 0 && sheetEmpty ? m_Pending.capacity() : 0;
+    }
     void AssertOwningThread() const;
     void ApplyPerDrawProperties();
     void DrawBatch(const BatchEntry* entries, uint32_t count);
@@ -143,8 +155,8 @@ private:
     // A pass that batches without instancing or fade rules, under a key that may batch: continuing
     // nodes need only the key test.
     bool m_JoinsWithoutChecks = false;
-    // While joining needs only the key test and a batch is pending: the pending array's capacity
-    // (a node joins at once while there is room); else 0. One compare on the common path.
+    // While joining needs only the key test, a batch is pending and no per-draw property waits: the
+    // pending array's capacity (a node joins at once while there is room); else 0.
     size_t m_JoinLimit = 0;
     int32_t m_PassResult = -1;
     uint32_t m_FirstPropertyHash = 0;

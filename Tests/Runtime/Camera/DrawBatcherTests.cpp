@@ -169,6 +169,29 @@ TEST_F(DrawBatcherTest, BatchingRules)
     EXPECT_EQ(Run(batcher, {}), "");
 }
 
+TEST_F(DrawBatcherTest, PerDrawPropertiesReachTheDeviceBeforeTheNextNodeJoins)
+{
+    AddNodes(3);
+    DrawBatcher batcher;
+    batcher.Init(m_Queue, true, false, &ApplyFakePass);
+    SetupPass(batcher);
+    batcher.Add(BatchEntry{0, 0});
+    batcher.Add(BatchEntry{1, 0});
+    const size_t applied = m_Device.Count(kGfxSlotApplyShaderProperties);
+    FastPropertyName fade;
+    fade.Init("_PerDrawFade");
+    batcher.GetPerDrawProperties().SetFloat(fade, 0.5f, 0);
+    batcher.Add(BatchEntry{2, 0});
+    EXPECT_EQ(m_Device.Count(kGfxSlotApplyShaderProperties), applied + 1) << "applied once, as the node came";
+    EXPECT_EQ(batcher.GetPerDrawProperties().GetPropertyCount(), 0) << "and emptied";
+    EXPECT_EQ(Run(batcher, {}), "b[0,1,2]") << "the node still joins the batch";
+    // Asked for and left empty, the sheet applies nothing.
+    batcher.Add(BatchEntry{0, 0});
+    batcher.GetPerDrawProperties();
+    EXPECT_EQ(Run(batcher, {1}), "b[0,1]");
+    EXPECT_EQ(m_Device.Count(kGfxSlotApplyShaderProperties), applied + 1);
+}
+
 TEST_F(DrawBatcherTest, InstancedBatchesAndSingleNodeDraws)
 {
     AddNodes(3);
