@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +184,11 @@ Camera::~Camera()
 {
     // A camera deleted without its clean-up still leaves the list.
     RemoveFromAllCameras(this);
+    if (m_RenderLoop != nullptr)
+    {
+        ReleaseRenderLoopContext(*m_RenderLoop);
+        CameraRenderLoop::Destroy(m_RenderLoop);
+    }
 }
 
 Object* Camera::Produce(MemLabelId label, ObjectCreationMode)

@@ -30,6 +30,7 @@ struct CullResults;
 struct CullingRequest;
 struct RenderSurfaceBase;
 struct ShaderPassContext;
+struct CameraRenderLoop;
 class Camera;
 
 enum CameraClearFlags : uint32_t
@@ -62,10 +63,20 @@ enum CameraEye : int
     kCameraEyeMono = 2,
 };
 
-// Render flags of a camera render: bit 2 sets the viewport up.
+// Render flags of a camera render, passed down the whole render.
 enum CameraRenderFlags : uint32_t
 {
+    // Render even a camera that is not active and enabled (script renders): the post-render
+    // steps run for it too.
+    kCameraRenderEvenIfInactive = 0x1,
+    kCameraRenderSinglePassStereo = 0x2,
     kCameraRenderSetupViewport = 4,
+    // A script render that leaves the device and camera state as the render left them.
+    kCameraRenderNoStateRestore = 0x10,
+    // No "OnPreRender"/"OnPostRender" and no GUI layer (script renders with a replacement shader).
+    kCameraRenderNoScriptMessages = 0x40,
+    kCameraRenderStereoInstancing = 0x100,
+    kCameraRenderStereoMultiview = 0x200,
 };
 
 // The slots of the view-projection history.
@@ -451,6 +462,36 @@ public:
     // The same with the replacement tag named: with a shader, its shader-tag id is the tag.
     void StandaloneCull(Shader* replacementShader, const char* replacementTagName, CullResults& results);
     bool IsCulling() const { return m_IsCulling; }
+
+    // Draws a culled camera: the render loops of its rendering path by default.
+    class PerformRenderFunction
+    {
+    public:
+        virtual void Perform(Camera& camera, int renderingPath, CullResults& results) = 0;
+        virtual ~PerformRenderFunction() = default;
+    };
+    class DefaultPerformRenderFunction final : public PerformRenderFunction
+    {
+    public:
+        // The render-loop dispatch over the camera's render-loop holder.
+        void Perform(Camera& camera, int renderingPath, CullResults& results) override;
+    };
+    // The shared default instance.
+    static PerformRenderFunction& GetDefaultPerformRenderFunction();
+    // The render of a culled camera: script messages around it, the shared renderer data, the
+    // set-up, the perform function, the post-render steps and the clean-up, in that order. A
+    // camera already rendering is refused with a warning; one that "OnPreRender" made invalid
+    // draws nothing. `hook` (may be null) runs after the lens-flare step.
+    void Render(CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags, PerformRenderFunction* perform,
+        CameraRenderHook hook);
+    // A complete render outside the render manager (a script's Camera.Render): cull, render with
+    // flags | 0x1 (| 0x40 with a replacement shader), restoring the device and camera state
+    // unless flag 0x10. A render inside one of the same camera is ignored.
+    void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const char* replacementTag, PerformRenderFunction* perform);
+    CameraRenderLoop* GetRenderLoop();
+    // A depth-only or no-clear first camera of a stack drawing into an intermediate texture
+    // starts from the final target's picture (its depth cleared for clear mode 4).
+    void CopyTargetToIntermediate();
     void RenderWithDefaultFunction(CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook);
     // What the default render does: for a camera valid to render, set-up and clear; then
     // "OnRenderObject" and the hook.
@@ -529,7 +570,11 @@ private:
         RenderTexture* const* owners);
 
     CameraState m_State;
+    // The end of a render: the camera's loop context goes (the early stops too).
+    void CleanupAfterRender();
     bool m_IsRendering = false;
+    bool m_InStandaloneRender = false;
+    CameraRenderLoop* m_RenderLoop = nullptr;
     bool m_IsCulling = false;
     bool m_InStereoEyeRender = false;
     bool m_UseEyeNonJitteredProjection = false;

@@ -84,7 +84,7 @@ void Camera::RenderWithDefaultFunction(CullResults& results, ShaderPassContext* 
     if (g_CameraRender != nullptr)
         g_CameraRender(*this, results, passContext, renderFlags, hook);
     else
-        RenderWithoutRenderLoops(passContext, renderFlags, hook);
+        Render(results, passContext, renderFlags, &GetDefaultPerformRenderFunction(), hook);
 }
 
 void Camera::RenderWithoutRenderLoops(ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook)

@@ -2,10 +2,23 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/RenderLoops/RenderQueueSort.h"
+#include "Runtime/Camera/SharedRendererData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+
+RenderLoopContext::RenderLoopContext(MemLabelId label) : ThreadSharedObject(label), opaqueItems(label), transparentItems(label)
+{
+    worldToCamera.SetIdentity();
+}
+
+RenderLoopContext::~RenderLoopContext()
+{
+    if (sharedRendererData != nullptr)
+        sharedRendererData->Release();
+}
 
 namespace GfxDeviceAsyncCommand
 {

@@ -7,8 +7,12 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/RenderLoops/RenderQueueSort.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
@@ -18,13 +22,38 @@ class RenderNodeQueue;
 struct CullResults;
 struct JobFence;
 
-// What a camera's loops read their nodes through, shared by the loop's jobs.
+struct SharedRendererData;
+
+// What a camera's loops read their nodes through, shared by the loop's jobs. One per camera
+// render: made after culling (its first reference belongs to the camera's render-loop holder),
+// filled by the dispatch before any loop schedules a job, read-only afterwards.
 struct RenderLoopContext : ThreadSharedObject<RenderLoopContext>
 {
-    explicit RenderLoopContext(MemLabelId label) : ThreadSharedObject(label) {}
+    explicit RenderLoopContext(MemLabelId label);
+    // Drops the reference on the shared renderer data.
+    ~RenderLoopContext() override;
     Camera* camera = nullptr;
     CullResults* cullResults = nullptr;
     const RenderNodeQueue* queue = nullptr;
+    // The second queue of the shared data, for command-buffer draws.
+    const RenderNodeQueue* commandBufferQueue = nullptr;
+    SharedRendererData* sharedRendererData = nullptr; // counted
+    void* shadowCache = nullptr;
+    // Sort parameters (PrepareSortParameters).
+    Matrix4x4f worldToCamera;
+    Rectf cameraTargetRect;
+    Vector3f cameraPosition;
+    Vector3f transparencySortAxis;
+    int32_t cameraType = 0;
+    int32_t transparencySortMode = 1; // 1 perspective, 2 orthographic, 3 custom axis
+    // Set: the forward loop draws no projector nodes.
+    bool extraRenderFlag = false;
+    bool hasReplacementShader = false;
+    int32_t stackTargetType = 2;
+    dynamic_array<RenderQueueItem> opaqueItems;
+    dynamic_array<RenderQueueItem> transparentItems;
+    // The holder's slot that points to this context.
+    RenderLoopContext** ownerSlot = nullptr;
 };
 
 namespace GfxDeviceAsyncCommand

@@ -1,0 +1,289 @@
+#include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
+
+#include <cmath>
+#include <utility>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SharedRendererData.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SubShader.h"
+
+namespace
+{
+RenderLoopStepHook g_RenderLoopStepHook = nullptr;
+
+// Bits 6-7 of a node's renderer flags: its shadow-casting mode; 3 casts shadows only.
+constexpr uint32_t kShadowCastingShift = 6;
+constexpr uint32_t kShadowsOnly = 3;
+constexpr int32_t kFirstTransparentQueue = 2501;
+constexpr uint32_t kNoSortingGroup = 0xFFFFFu;
+
+// Restores the device's wireframe switch however the dispatch is left.
+struct WireframeRestore
+{
+    GfxDevice* device;
+    bool wireframe;
+    ~WireframeRestore()
+    {
+        if (device != nullptr)
+            device->SetWireframe(wireframe);
+    }
+};
+} // namespace
+
+RenderLoopStepHook SetRenderLoopStepHook(RenderLoopStepHook hook)
+{
+    return std::exchange(g_RenderLoopStepHook, hook);
+}
+
+void ReportRenderLoopStep(const char* step)
+{
+    if (g_RenderLoopStepHook != nullptr)
+        g_RenderLoopStepHook(step);
+}
+
+CameraRenderLoop* CameraRenderLoop::Create()
+{
+    return ONDREL_NEW(CameraRenderLoop, kMemNewDelete)();
+}
+
+void CameraRenderLoop::Destroy(CameraRenderLoop* holder)
+{
+    if (holder != nullptr)
+        ONDREL_DELETE(holder, kMemNewDelete);
+}
+
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererData* shared, RenderLoopContext** slot)
+{
+    RenderLoopContext* context = ONDREL_NEW(RenderLoopContext, kMemTempJobAlloc)(kMemTempJobAlloc);
+    *slot = context;
+    context->camera = &camera;
+    context->ownerSlot = slot;
+    context->sharedRendererData = shared;
+    if (shared != nullptr)
+    {
+        shared->AddReference();
+        context->queue = &shared->renderNodes;
+        context->commandBufferQueue = &shared->extraRenderNodes;
+    }
+    if (const CameraStackState* stack = GetRenderManager().GetCurrentStackState())
+        context->stackTargetType = stack->targetType;
+    return context;
+}
+
+void ReleaseRenderLoopContext(CameraRenderLoop& holder)
+{
+    if (holder.context == nullptr)
+        return;
+    RenderLoopContext* context = std::exchange(holder.context, nullptr);
+    context->Release();
+}
+
+void PrepareSortParameters(CameraRenderLoop& holder, bool extraRenderFlag, bool hasReplacementShader)
+{
+    RenderLoopContext& context = *holder.context;
+    Camera& camera = *context.camera;
+    context.worldToCamera = camera.GetWorldToCameraMatrix();
+    context.cameraPosition = camera.GetPosition();
+    context.cameraTargetRect = camera.GetCameraTargetRect();
+    context.cameraType = camera.GetCameraType();
+    int32_t mode = camera.GetState().m_TransparencySortMode;
+    Vector3f axis = camera.GetState().m_TransparencySortAxis;
+    if (camera.GetState().m_UseGraphicsSettingsSort)
+        if (const GraphicsSettings* settings = GetGraphicsSettingsIfExists())
+        {
+            mode = settings->m_TransparencySortMode;
+            axis = settings->m_TransparencySortAxis;
+        }
+    if (mode == 0)
+        mode = camera.GetOrthographic() ? 2 : 1;
+    context.transparencySortMode = mode;
+    context.transparencySortAxis = axis;
+    context.extraRenderFlag = extraRenderFlag;
+    context.hasReplacementShader = hasReplacementShader;
+}
+
+void CalculateSortDistances(const RenderLoopContext& context, const Vector3f& c, float fudge, float& sortDistance, float& z)
+{
+    const Matrix4x4f& m = context.worldToCamera;
+    const float cameraZ = m.Get(2, 0) * c.x + m.Get(2, 1) * c.y + m.Get(2, 2) * c.z + m.Get(2, 3);
+    switch (context.transparencySortMode)
+    {
+    case 1:
+    {
+        const Vector3f d = c - context.cameraPosition;
+        const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (fudge == 0.0f)
+            sortDistance = -squared;
+        else
+        {
+            const float h = std::sqrt(squared) + fudge;
+            sortDistance = -(h * h * (h < 0.0f ? -1.0f : 1.0f));
+        }
+        break;
+    }
+    case 2:
+        sortDistance = cameraZ - fudge;
+        break;
+    case 3:
+    {
+        const Vector3f& a = context.transparencySortAxis;
+        sortDistance = -(a.x * c.x + a.y * c.y + a.z * c.z + fudge);
+        break;
+    }
+    default:
+        return;
+    }
+    z = cameraZ;
+}
+
+int FindReplacementSubShader(const Shader* shader, const Shader* replacement, int32_t replacementTag)
+{
+    const RuntimeShader* form = replacement != nullptr ? replacement->GetRuntimeShaderConst() : nullptr;
+    if (form == nullptr || form->GetSubShaderCount() == 0)
+        return -1;
+    if (replacementTag == 0)
+        return 0;
+    const RuntimeShader* own = shader != nullptr ? shader->GetRuntimeShaderConst() : nullptr;
+    const int32_t value = own != nullptr ? own->GetTag(replacementTag, true) : 0;
+    if (value == 0)
+        return -1;
+    for (int k = 0; k < form->GetSubShaderCount(); ++k)
+        if (form->GetSubShader(k)->GetTag(replacementTag) == value)
+            return k;
+    return -1;
+}
+
+Shader* ResolveRenderNodeShader(const SharedMaterialData* data)
+{
+    Object* object = data != nullptr && data->shaderInstanceID != 0 ? Object::IDToPointer(data->shaderInstanceID) : nullptr;
+    if (object != nullptr && object->IsDerivedFrom(&ClassType::Shader))
+        return static_cast<Shader*>(object);
+    return Shader::GetErrorShader();
+}
+
+void BuildRenderQueueItems(RenderLoopContext& context, Shader* replacement, int32_t replacementTag)
+{
+    context.opaqueItems.clear();
+    context.transparentItems.clear();
+    if (context.queue == nullptr)
+        return;
+    const RenderNodeQueue& queue = *context.queue;
+    const SharedRendererData* shared = context.sharedRendererData;
+    const int32_t nodeCount = std::min<int32_t>(queue.GetJobNodeCount() > 0 ? queue.GetJobNodeCount() : static_cast<int32_t>(queue.size()),
+        static_cast<int32_t>(queue.size()) - queue.GetExtraNodeCount());
+    for (int32_t i = 0; i < nodeCount; ++i)
+    {
+        const RenderNode& node = queue.GetNode(static_cast<size_t>(i));
+        if (node.nodeKind != kRenderNodeRenderer || ((node.rendererFlags >> kShadowCastingShift) & 3u) == kShadowsOnly)
+            continue;
+        Vector3f centre = node.worldBounds.m_Center;
+        uint32_t sortingKey = node.sortingKey;
+        const uint32_t group = node.sortingGroup >> 12;
+        if (shared != nullptr && group != kNoSortingGroup && group < shared->sortingGroupCount)
+        {
+            const SortingGroupRecord& record = shared->sortingGroups[group];
+            centre = record.position;
+            sortingKey = record.sortKey;
+        }
+        float sortDistance = 0.0f, z = 0.0f;
+        CalculateSortDistances(context, centre, node.sortingFudge, sortDistance, z);
+        const StaticBatchInfo& batch = node.staticBatchInfo;
+        for (int32_t j = 0; j < node.materialCount; ++j)
+        {
+            const RenderNodeMaterial& entry = node.materials[j];
+            Shader* shader = ResolveRenderNodeShader(entry.sharedMaterial);
+            if (shader == nullptr)
+                continue;
+            int subShader = -1;
+            int32_t renderQueue;
+            if (replacement != nullptr)
+            {
+                subShader = FindReplacementSubShader(shader, replacement, replacementTag);
+                if (subShader < 0)
+                    continue;
+            }
+            if (entry.customRenderQueue >= 0)
+                renderQueue = entry.customRenderQueue;
+            else if (replacement != nullptr)
+                renderQueue = replacement->GetRuntimeShaderConst()->GetSubShaderQueue(subShader);
+            else
+                renderQueue = shader->GetRuntimeShaderConst() != nullptr ? shader->GetRuntimeShaderConst()->GetRenderQueue() : 2000;
+            RenderQueueItem item;
+            item.shader = replacement != nullptr ? replacement : shader;
+            const SharedMaterialData* data = entry.sharedMaterial;
+            const uint32_t materialID = data != nullptr ? static_cast<uint32_t>(data->materialInstanceID) : 0u;
+            const bool instancingVariants = data != nullptr && (data->flags & SharedMaterialData::kInstancingEnabled) != 0;
+            item.materialKey = (materialID << 20) | (instancingVariants ? 0u : (node.customPropertiesHash & 0xFFFFFu));
+            item.nodeIndex = i;
+            item.renderQueue = static_cast<int16_t>(renderQueue);
+            const uint32_t count = batch.subMeshCount;
+            const uint32_t offset = (count == 0 || static_cast<uint32_t>(j) < count) ? static_cast<uint32_t>(j) : count - 1;
+            item.subMeshIndex = static_cast<uint16_t>(batch.firstSubMesh + offset);
+            item.subShaderIndex = static_cast<uint16_t>(subShader);
+            item.materialIndex = static_cast<uint16_t>(j);
+            item.sortDistance = sortDistance;
+            item.viewDistance = -z;
+            item.batchKey = (static_cast<uint32_t>(node.geometryID) << 16) | item.subMeshIndex;
+            item.sortingKey = sortingKey;
+            item.sortingGroup = node.sortingGroup;
+            (renderQueue < kFirstTransparentQueue ? context.opaqueItems : context.transparentItems).push_back(item);
+        }
+    }
+}
+
+void SetCameraMatricesOnDevice(Camera& camera, bool regularProjection)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    CameraRenderParams params = camera.GetRenderParams();
+    params.projection = regularProjection ? camera.GetProjectionMatrix() : camera.GetActiveNonJitteredProjectionMatrix();
+    device->SetProjectionMatrix(params.projection);
+    device->SetViewMatrix(params.worldToCamera);
+}
+
+void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& results, void* shadowCache, bool extraRenderFlag)
+{
+    RenderLoopContext* context = holder.context;
+    GfxDevice* device = GetGfxDevice();
+    if (context == nullptr || device == nullptr)
+        return;
+    Camera& camera = *context->camera;
+    context->cullResults = &results;
+    context->shadowCache = shadowCache;
+    const WireframeRestore restore{device, device->GetWireframe()};
+    PrepareSortParameters(holder, extraRenderFlag, results.replacementShader != nullptr);
+    BuildRenderQueueItems(*context, results.replacementShader, results.replacementTag);
+    // Colours are written as they are: the project's colour space is gamma.
+    device->SetSRGBWrite(false);
+    if (renderingPath == 2 || renderingPath == 3)
+    {
+        // The deferred paths are not built: their opaque objects take the forward loop, and the
+        // deferred leftovers step has nothing left to draw.
+        ReportRenderLoopStep(renderingPath == 3 ? "deferred shading" : "legacy deferred lighting");
+    }
+    ReportRenderLoopStep("opaque");
+    RenderForwardShaderLoop(*context, context->opaqueItems, results, true, false, true, 0);
+    ReportRenderLoopStep("skybox");
+    camera.RenderSkybox();
+    ReportRenderLoopStep("motion vectors");
+    ReportRenderLoopStep("halos");
+    camera.SetupStereoBufferMode();
+    ReportRenderLoopStep("opaque image effects");
+    SetCameraMatricesOnDevice(camera, camera.GetState().m_TransparentWithRegularProjection);
+    ReportRenderLoopStep("transparent");
+    RenderForwardShaderLoop(*context, context->transparentItems, results, false, false, false, 0);
+    ReportRenderLoopStep("depth textures");
+    SetCameraMatricesOnDevice(camera, true);
+}
