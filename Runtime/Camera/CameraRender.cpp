@@ -100,8 +100,11 @@ void Camera::Render(CullResults& results, ShaderPassContext* passContext, uint32
         RendererScene* scene = GetRendererScene();
         if (scene != nullptr)
             scene->SetBusy(true);
+        // While the camera's scripts run, a script may not destroy it.
         const uint32_t hideFlags = GetHideFlags();
+        const bool destructionAllowed = IsDestructionAllowed();
         SetHideFlags((hideFlags & 0x3Fu) | kHideFlagDontAllowDestruction);
+        SetDestructionAllowed(false);
         RenderTexture* target = m_CurrentTargetTexture;
         MessageData data;
         SendMessageAny(kPreRender, data);
@@ -110,6 +113,7 @@ void Camera::Render(CullResults& results, ShaderPassContext* passContext, uint32
         InvokeManagedCameraEvent(*this, GetCoreScriptingClasses().fireOnPreRender);
         if ((hideFlags & kHideFlagDontAllowDestruction) == 0)
             SetHideFlags(GetHideFlags() & 0x3Fu);
+        SetDestructionAllowed(destructionAllowed);
         if (scene != nullptr)
             scene->SetBusy(false);
     }

@@ -13,12 +13,12 @@
 
 namespace
 {
-// The block index of a built-in vector, looked up once per name.
-int BuiltinVectorIndex(const char* name)
+// The block index of a built-in vector, looked up until the name tables know it (-1 before).
+int BuiltinVectorIndex(const char* name, int& cached)
 {
-    int index = -1;
-    FindBuiltinVectorParam(name, index);
-    return index;
+    if (cached < 0)
+        FindBuiltinVectorParam(name, cached);
+    return cached;
 }
 
 void WriteVector(BuiltinShaderParamValues& block, int index, float x, float y, float z, float w)
@@ -48,14 +48,16 @@ int SignClass(float f)
 
 void WriteProbeVolume(BuiltinShaderParamValues& block, const ProbeVolumeData& data, int mode, bool used)
 {
-    static const int kMin = BuiltinVectorIndex("ondrel_ProbeVolumeMin");
-    static const int kSizeInv = BuiltinVectorIndex("ondrel_ProbeVolumeSizeInv");
-    static const int kParams = BuiltinVectorIndex("ondrel_ProbeVolumeParams");
-    static const int kWorldToObject = [] {
-        int index = -1;
-        FindBuiltinMatrixParam("ondrel_ProbeVolumeWorldToObject", index);
-        return index;
-    }();
+    static int sMin = -1;
+    const int kMin = BuiltinVectorIndex("ondrel_ProbeVolumeMin", sMin);
+    static int sSizeInv = -1;
+    const int kSizeInv = BuiltinVectorIndex("ondrel_ProbeVolumeSizeInv", sSizeInv);
+    static int sParams = -1;
+    const int kParams = BuiltinVectorIndex("ondrel_ProbeVolumeParams", sParams);
+    static int sWorldToObject = -1;
+    if (sWorldToObject < 0)
+        FindBuiltinMatrixParam("ondrel_ProbeVolumeWorldToObject", sWorldToObject);
+    const int kWorldToObject = sWorldToObject;
     const Vector3f minimum = data.centre - data.extents;
     WriteVector(block, kMin, minimum.x, minimum.y, minimum.z, 0.0f);
     const Vector3f& e = data.extents;
@@ -129,7 +131,8 @@ namespace
 {
 void WriteLODFade(BuiltinShaderParamValues& block, float fade)
 {
-    static const int kLODFade = BuiltinVectorIndex("ondrel_LODFade");
+    static int sLODFade = -1;
+    const int kLODFade = BuiltinVectorIndex("ondrel_LODFade", sLODFade);
     WriteVector(block, kLODFade, std::fabs(fade), QuantizeLODFade(fade), 0.0f, 0.0f);
 }
 } // namespace
@@ -177,7 +180,8 @@ void LODFadeStateCache::Apply(float fade)
 
 void ProbesOcclusionStateCache::Init(DrawBatcher* drawBatcher)
 {
-    static const int kOcclusion = BuiltinVectorIndex("ondrel_ProbesOcclusion");
+    static int sOcclusion = -1;
+    const int kOcclusion = BuiltinVectorIndex("ondrel_ProbesOcclusion", sOcclusion);
     batcher = drawBatcher;
     last = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     if (BuiltinShaderParamValues* block = MainBlock())
@@ -186,7 +190,8 @@ void ProbesOcclusionStateCache::Init(DrawBatcher* drawBatcher)
 
 void ProbesOcclusionStateCache::Apply(const Vector4f& value)
 {
-    static const int kOcclusion = BuiltinVectorIndex("ondrel_ProbesOcclusion");
+    static int sOcclusion = -1;
+    const int kOcclusion = BuiltinVectorIndex("ondrel_ProbesOcclusion", sOcclusion);
     const Vector4f d(value.x - last.x, value.y - last.y, value.z - last.z, value.w - last.w);
     if (d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w <= 1e-10f)
         return;
@@ -198,7 +203,8 @@ void ProbesOcclusionStateCache::Apply(const Vector4f& value)
 
 void SetProbeSHOnDevice(BuiltinShaderParamValues& block, ShaderPassContext& passContext, const SphericalHarmonicsL2& sh, bool enable)
 {
-    static const int kFirst = BuiltinVectorIndex("ondrel_SHAr");
+    static int sFirst = -1;
+    const int kFirst = BuiltinVectorIndex("ondrel_SHAr", sFirst);
     if (enable)
         passContext.keywords.Enable(kKeywordLightProbeSH);
     else

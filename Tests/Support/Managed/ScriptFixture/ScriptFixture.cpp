@@ -481,6 +481,14 @@ MR_DESCRIBE(RenderHooks, c)
     MR_METHOD(c, OnRenderImage, mr::Private);
 }
 
+MR_DESCRIBE(CameraRenderMessages, c)
+{
+    c.Name(kAssembly, "ScriptFixture", "CameraRenderMessages");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnPreRender, mr::Private);
+    MR_METHOD(c, OnPostRender, mr::Private);
+}
+
 MR_DESCRIBE(OpaqueLDREffect, c)
 {
     c.Name(kAssembly, "ScriptFixture", "OpaqueLDREffect");

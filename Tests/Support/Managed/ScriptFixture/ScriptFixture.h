@@ -251,6 +251,23 @@ public:
         Record(source || destination ? "RenderHooks.OnRenderImage(textures)" : "RenderHooks.OnRenderImage(null)");
     }
 };
+// Runs inside each CameraRenderMessages.OnPreRender, after it is recorded, while set (tests
+// render, break or destroy the camera from inside its own render with it).
+inline void (*g_OnPreRender)() = nullptr;
+
+class CameraRenderMessages : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(CameraRenderMessages, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void OnPreRender()
+    {
+        Record("CameraRenderMessages.OnPreRender");
+        if (g_OnPreRender != nullptr)
+            g_OnPreRender();
+    }
+    void OnPostRender() { Record("CameraRenderMessages.OnPostRender"); }
+};
 // OnRenderImage marked opaque and transforming to LDR; marked after scale; marked both ways.
 class OpaqueLDREffect : public OndrelEngine::MonoBehaviour
 {
