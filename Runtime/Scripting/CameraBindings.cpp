@@ -125,6 +125,12 @@ int32_t Camera_GetAllCameras(ScriptingArrayPtr array)
     return count;
 }
 
+// A script's complete render of the camera into its target, outside the frame's camera walk.
+void Camera_Render(ScriptingObjectPtr self)
+{
+    Self(self).StandaloneRender(kCameraRenderSetupViewport, nullptr, "", nullptr);
+}
+
 void Camera_CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other)
 {
     Camera& camera = Self(self);
@@ -210,6 +216,7 @@ ONDREL_CAMERA_ICALL(get_main, Camera_get_main);
 ONDREL_CAMERA_ICALL(get_allCamerasCount, Camera_get_allCamerasCount);
 ONDREL_CAMERA_ICALL(GetAllCameras, Camera_GetAllCameras);
 ONDREL_CAMERA_ICALL(CopyFrom, Camera_CopyFrom);
+ONDREL_CAMERA_ICALL(Render, Camera_Render);
 ONDREL_CAMERA_ICALL(get_depthTextureMode, Camera_get_depthTextureMode);
 ONDREL_CAMERA_ICALL(set_depthTextureMode, Camera_set_depthTextureMode);
 ONDREL_CAMERA_ICALL(INTERNAL_CALL_RaycastTry, Camera_RaycastTry);

@@ -13,6 +13,7 @@
 #include "Managed/OndrelEngine/CoreModule/Texture.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
@@ -362,6 +363,27 @@ TEST_F(CameraApi, RenderCallbacksInvokeTheCombinedHandlers)
     ManagedCamera::FireOnPreRender(camera);
     ManagedCamera::FireOnPostRender(camera);
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "render", "post"}));
+}
+
+TEST_F(CameraApi, RenderDrawsTheCameraOnceAndADeadCameraThrows)
+{
+    RendererScene scene;
+    RendererScene* saved = SetRendererScene(&scene);
+    ::Camera* native = AddCamera("c", 0, false);
+    CameraRef camera = W(native);
+    std::vector<std::string> calls;
+    using Callback = ManagedCamera::CameraCallback;
+    auto Handler = [&](const char* name) { return mr::New<Callback>(mr::FromLambda([&calls, name](CameraRef) { calls.push_back(name); })); };
+    ManagedCamera::OnPreCull() = Handler("cull");
+    ManagedCamera::OnPreRender() = Handler("render");
+    ManagedCamera::OnPostRender() = Handler("post");
+    // A script render draws even a disabled camera, once, with its managed events in order.
+    camera->Render();
+    EXPECT_EQ(calls, (std::vector<std::string>{"cull", "render", "post"}));
+    EXPECT_FALSE(native->GetIsRendering());
+    harness.Destroy(*native->GetGameObject());
+    EXPECT_EQ(ThrownMessage([&] { camera->Render(); }), "NullReferenceException: ");
+    SetRendererScene(saved);
 }
 } // namespace
 
