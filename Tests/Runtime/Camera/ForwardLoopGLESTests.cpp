@@ -61,7 +61,7 @@ struct FixtureQuad
 class ForwardLoopGLESMesa;
 ForwardLoopGLESMesa* g_ForwardFixture = nullptr;
 
-class ForwardLoopGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa
+class ForwardLoopGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa, public ::testing::WithParamInterface<int>
 {
 protected:
     void SetUp() override
@@ -108,15 +108,17 @@ protected:
             CleanupPropertyNames(nullptr);
     }
 
-    bool Start(int renderer = kGfxRendererOpenGLES3x)
+    // Level 1 (OpenGL ES 2) or 2 (OpenGL ES 3), by the test's parameter.
+    bool Start()
     {
-        if (!StartDevice(renderer, kFrameSize, kFrameSize))
+        const bool level1 = GetParam() == 1;
+        if (!StartDevice(level1 ? kGfxRendererOpenGLES20 : kGfxRendererOpenGLES3x, kFrameSize, kFrameSize))
             return false;
         m_Previous = SetGfxDevice(device);
         m_Installed = true;
         m_World.Screen().width = kFrameSize;
         m_World.Screen().height = kFrameSize;
-        const std::string text = GfxDeviceGLESTesting::ReadGLESTestText("UnlitColor300.glsl");
+        const std::string text = GfxDeviceGLESTesting::ReadGLESTestText(level1 ? "UnlitColor100.glsl" : "UnlitColor300.glsl");
         dynamic_array<uint8_t> source(kMemTempAlloc);
         source.assign(reinterpret_cast<const uint8_t*>(text.data()), reinterpret_cast<const uint8_t*>(text.data()) + text.size());
         GpuProgramCreateInfo info;
@@ -155,6 +157,8 @@ protected:
     {
         SharedRendererData* shared = ONDREL_NEW(SharedRendererData, kMemTempJobAlloc)();
         m_NodeMaterials.assign(quads.size(), RenderNodeMaterial{});
+        m_Names.clear();
+        m_Colours.clear();
         for (size_t i = 0; i < quads.size(); ++i)
         {
             const FixtureQuad& q = quads[i];
@@ -235,6 +239,10 @@ protected:
         f.device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, f.m_Declaration, 1);
     }
 
+public:
+    SharedRendererData* MakeSceneFor(const std::vector<FixtureQuad>& quads) { return MakeScene(quads); }
+
+protected:
     // RGBA of the frame at the pixel a world point projects to.
     std::vector<int> PixelAt(Camera& camera, const std::vector<uint8_t>& pixels, const Vector3f& world)
     {
@@ -296,24 +304,28 @@ bool Near(const std::vector<int>& actual, const std::vector<int>& expected)
     return true;
 }
 
-TEST_F(ForwardLoopGLESMesa, OpaqueQuadsDrawNearestFirstAndBlendedOnesFarthestFirst)
+// One render of `camera` over render nodes of `quads`, as the render manager renders a culled
+// camera; the frame stays open.
+void RenderQuads(Camera& camera, const std::vector<FixtureQuad>& quads)
+{
+    CullResults results;
+    results.camera = &camera;
+    results.culled = true;
+    results.renderingPath = 1;
+    results.sharedRendererData = g_ForwardFixture->MakeSceneFor(quads);
+    camera.Render(results, GetSharedPassContext(), kCameraRenderSetupViewport, nullptr, nullptr);
+}
+
+TEST_P(ForwardLoopGLESMesa, OpaqueQuadsDrawNearestFirstAndBlendedOnesFarthestFirst)
 {
     ONDREL_EXPECT_GL_CONTEXT(Start());
     Camera* camera = m_World.MakeCamera("main", 0.0f, Vector3f(0.0f, 0.0f, -10.0f));
     camera->SetClearFlags(kCameraClearSolidColor);
     camera->SetBackgroundColor(kBackground);
     camera->ResetAspect();
-    std::vector<uint8_t> pixels;
-    {
-        CullResults results;
-        results.camera = camera;
-        results.culled = true;
-        results.renderingPath = 1;
-        results.sharedRendererData = MakeScene(FirstPictureQuads());
-        camera->Render(results, GetSharedPassContext(), kCameraRenderSetupViewport, nullptr, nullptr);
-        pixels = backBuffer->ReadPixels();
-        device->EndFrame();
-    }
+    RenderQuads(*camera, FirstPictureQuads());
+    const std::vector<uint8_t> pixels = backBuffer->ReadPixels();
+    device->EndFrame();
     EXPECT_TRUE(device->GetWrapper().CheckErrors("forward loop", __FILE__, __LINE__));
     EXPECT_EQ(m_DrawOrder, (std::vector<std::string>{"red", "green", "blue", "white", "yellow"}));
     EXPECT_FALSE(camera->GetIsRendering());
@@ -346,15 +358,51 @@ TEST_F(ForwardLoopGLESMesa, OpaqueQuadsDrawNearestFirstAndBlendedOnesFarthestFir
     EXPECT_TRUE(Near(PixelAt(*camera, pixels, Vector3f(-1.0f, -2.5f, -3.0f)), blendedOverlap))
         << ::testing::PrintToString(PixelAt(*camera, pixels, Vector3f(-1.0f, -2.5f, -3.0f))) << " for " << ::testing::PrintToString(blendedOverlap);
 
+    // Both levels give the same picture.
     const GoldenImage::Comparison golden =
         GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"), "forward_first_picture", kFrameSize, kFrameSize, pixels.data());
     EXPECT_TRUE(golden.matches) << golden.message;
 }
 
+// The same picture with a depth-only overlay camera of its own, in the upper right quarter,
+// drawing one more quad over it: the overlay keeps the main camera's colours and draws its quad
+// in front of everything in its viewport.
+TEST_P(ForwardLoopGLESMesa, ADepthOnlyOverlayCameraDrawsOverTheMainPicture)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    Camera* main = m_World.MakeCamera("main", 0.0f, Vector3f(0.0f, 0.0f, -10.0f));
+    main->SetClearFlags(kCameraClearSolidColor);
+    main->SetBackgroundColor(kBackground);
+    main->ResetAspect();
+    Camera* overlay = m_World.MakeCamera("overlay", 1.0f, Vector3f(0.0f, 0.0f, -10.0f));
+    overlay->SetClearFlags(kCameraClearDepth);
+    overlay->SetNormalizedViewportRect(Rectf{0.5f, 0.5f, 0.5f, 0.5f});
+    overlay->ResetAspect();
+    RenderQuads(*main, FirstPictureQuads());
+    // The overlay's own object, far behind the main picture's quads: only the cleared depth
+    // lets it show.
+    RenderQuads(*overlay, {{"magenta", Vector3f(0.0f, 0.0f, 20.0f), 12.0f, {ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), false}, -1}});
+    const std::vector<uint8_t> pixels = backBuffer->ReadPixels();
+    device->EndFrame();
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("overlay", __FILE__, __LINE__));
+    EXPECT_EQ(m_DrawOrder.back(), "magenta");
+    const auto at = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * kFrameSize + static_cast<size_t>(x)) * 4u;
+        return std::vector<int>{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    };
+    EXPECT_TRUE(Near(at(96, 96), {255, 0, 255, 255})) << "the overlay's quad fills the middle of its viewport";
+    EXPECT_TRUE(Near(at(10, 10), {Byte(0.1f), Byte(0.1f), Byte(0.2f), 255})) << "outside it, the main picture";
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"), "forward_overlay_stack", kFrameSize, kFrameSize, pixels.data());
+    EXPECT_TRUE(golden.matches) << golden.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ForwardLoopGLESMesa, ::testing::Values(1, 2));
+
 TEST(ForwardLoopShaders, TheUnlitTestProgramIsValidGLSLES)
 {
     if (!GfxDeviceGLESTesting::HasGlslValidator())
         GTEST_SKIP() << "glslangValidator is not installed";
-    GfxDeviceGLESTesting::ExpectTextsValidateStageByStage({"UnlitColor300.glsl"});
+    GfxDeviceGLESTesting::ExpectTextsValidateStageByStage({"UnlitColor100.glsl", "UnlitColor300.glsl"});
 }
 } // namespace
