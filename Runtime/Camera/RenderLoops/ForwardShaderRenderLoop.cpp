@@ -287,6 +287,11 @@ void ForwardShaderRenderJob(ForwardShaderRenderLoopScratch& scratch, const Forwa
     ResetProbeLightingState(probes, nullptr, &passContext, nullptr);
     SphericalHarmonicsL2 appliedSH = probes.cache[0];
 
+    // Projectors below this loop's queues belong to an earlier loop of the camera.
+    const uint32_t nodeEnd = static_cast<uint32_t>(queue.size());
+    while (scratch.projectorCursor < nodeEnd &&
+           __atomic_load_n(&queue.GetNode(scratch.projectorCursor).layer, __ATOMIC_ACQUIRE) < scratch.queueLowerBound)
+        ++scratch.projectorCursor;
     // The last slice is marked by reaching the end of the pass list.
     const bool lastJob = scratch.lastItem >= loop.passes.size();
     ForwardStateKey lastKey;

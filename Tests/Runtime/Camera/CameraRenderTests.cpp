@@ -5,7 +5,9 @@
 // the pictures are the Mesa tests'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -342,6 +344,182 @@ TEST_F(CameraRenderScripts, ADefaultSortModeFollowsTheProjection)
         EXPECT_EQ(context->transparencySortMode, orthographic ? 2 : 1);
         ReleaseRenderLoopContext(holder);
     }
+}
+
+// ---- the dispatch and the forward job on a recording device ----
+
+std::vector<std::string>* g_Trace = nullptr;
+
+GfxDevice* g_TraceDevice = nullptr;
+
+// Records the step; the transparent loop starts with a scissor set, and the scissor is recorded
+// after it.
+void TraceStep(const char* step)
+{
+    const std::string name = step;
+    if (name == "depth textures")
+    {
+        const RectInt r = g_TraceDevice->GetScissorRect();
+        g_Trace->push_back(std::string("scissor ") + (g_TraceDevice->IsScissorEnabled() ? "on " : "off ") + std::to_string(r.x) + " " +
+                           std::to_string(r.y) + " " + std::to_string(r.width) + " " + std::to_string(r.height));
+    }
+    g_Trace->push_back("step " + name);
+    if (name == "transparent")
+        g_TraceDevice->SetScissorRect(RectInt{1, 2, 3, 4});
+}
+
+int TraceApply(SharedMaterialData*, ShaderPassContext& pass, Shader*, ShaderPass* shaderPass, int, void*, DrawPassInfo&)
+{
+    g_Trace->push_back(std::string("apply ") + (shaderPass->GetLightMode() == kPassLightModeForwardBase ? "base" : "always") +
+                       (pass.keywords.IsEnabled(kKeywordShadowsShadowmask) ? " shadowmask" : ""));
+    return 1;
+}
+
+void TraceDraw(const RenderNodeQueue& queue, uint32_t nodeIndex, const void*, int subMeshOrQueue)
+{
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    g_Trace->push_back(node.nodeKind == kRenderNodeProjector ? "projector " + std::to_string(subMeshOrQueue)
+                                                             : "draw " + std::to_string(node.customPropertiesHash));
+}
+
+class ForwardJobTrace : public CameraRenderScripts
+{
+protected:
+    void SetUp() override
+    {
+        CameraRenderScripts::SetUp();
+        m_MadeTags = GetShaderTagRegistry() == nullptr;
+        if (m_MadeTags)
+            InitShaderTags();
+        m_MadeContext = GetSharedPassContext() == nullptr;
+        if (m_MadeContext)
+            InitSharedPassContext();
+        m_PreviousDevice = SetGfxDevice(&m_Device);
+        m_PreviousApply = SetForwardLoopPassApplyFunction(&TraceApply);
+        m_PreviousHook = SetRenderLoopStepHook(&TraceStep);
+        g_Trace = &m_Trace;
+        g_TraceDevice = &m_Device;
+    }
+    void TearDown() override
+    {
+        g_Trace = nullptr;
+        SetRenderLoopStepHook(m_PreviousHook);
+        SetForwardLoopPassApplyFunction(m_PreviousApply);
+        SetGfxDevice(m_PreviousDevice);
+        for (SharedMaterialData* data : m_Materials)
+            data->Release();
+        for (Shader* shader : m_Shaders)
+            DestroyObjectHighLevel(shader, true);
+        if (m_MadeContext)
+            CleanupSharedPassContext();
+        if (m_MadeTags)
+            CleanupShaderTags();
+        CameraRenderScripts::TearDown();
+    }
+    // A shader of one subshader with one pass of the light mode named (an untagged pass for null).
+    SharedMaterialData* MakeMaterial(const char* lightMode)
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemManager, kCreateObjectDefault));
+        m_Shaders.push_back(shader);
+        RuntimeShader* form = ONDREL_NEW(RuntimeShader, kMemShader)();
+        SubShader* subShader = ONDREL_NEW(SubShader, kMemShader)();
+        ShaderPass* pass = ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal);
+        if (lightMode != nullptr)
+            pass->GetTags()[g_BuiltinShaderTags.lightMode] = GetShaderTagID(lightMode);
+        pass->ClassifyLightMode();
+        subShader->AddPass(pass);
+        form->AddSubShader(subShader);
+        shader->SetRuntimeShader(form);
+        form->Resolve(shader);
+        SharedMaterialData* data = ONDREL_NEW(SharedMaterialData, kMemShader)(kMemShader);
+        data->shaderInstanceID = shader->GetInstanceID();
+        data->materialInstanceID = static_cast<int32_t>(m_Materials.size() + 1);
+        m_Materials.push_back(data);
+        return data;
+    }
+    // A renderer node at depth z with one material and a custom queue; its name is its hash.
+    void AddRenderer(SharedRendererData& shared, SharedMaterialData* material, int32_t queue, float z, uint32_t name)
+    {
+        material->AddRef(); // the node's
+        m_NodeMaterials.push_back(std::make_unique<RenderNodeMaterial>(RenderNodeMaterial{material, queue}));
+        RenderNode& node = *shared.renderNodes.AddNode();
+        node.nodeKind = kRenderNodeRenderer;
+        node.sortingGroup = 0xFFFFFu << 12;
+        node.lightmapIndex = 0xFFFF;
+        node.materialCount = 1;
+        node.materials = m_NodeMaterials.back().get();
+        node.worldBounds = AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f));
+        node.worldMatrix.SetIdentity();
+        node.drawCallback = &TraceDraw;
+        node.customPropertiesHash = name;
+    }
+    void AddProjector(SharedRendererData& shared, int32_t queue)
+    {
+        RenderNode& node = *shared.renderNodes.AddNode();
+        node.nodeKind = kRenderNodeProjector;
+        node.layer = queue;
+        node.drawCallback = &TraceDraw;
+    }
+    // The dispatch with the extra render flag: no projector nodes.
+    struct WithoutProjectors final : Camera::PerformRenderFunction
+    {
+        void Perform(Camera& camera, int path, CullResults& results) override { DoRenderLoop(*camera.GetRenderLoop(), path, results, nullptr, true); }
+    };
+    void Render(SharedRendererData* shared, Camera::PerformRenderFunction* perform = nullptr)
+    {
+        CullResults results;
+        m_Camera->Cull(results, 0);
+        results.sharedRendererData = shared;
+        m_Camera->Render(results, GetSharedPassContext(), kCameraRenderSetupViewport, perform, nullptr);
+    }
+    SharedRendererData* MakeProjectorScene()
+    {
+        SharedMaterialData* always = MakeMaterial(nullptr);
+        SharedMaterialData* base = MakeMaterial("ForwardBase");
+        SharedRendererData* shared = ONDREL_NEW(SharedRendererData, kMemTempJobAlloc)();
+        AddRenderer(*shared, always, 2002, 1.0f, 3);
+        AddRenderer(*shared, base, 2000, 2.0f, 2);
+        AddRenderer(*shared, base, 2000, 1.0f, 1);
+        AddRenderer(*shared, always, 3000, 1.0f, 4);
+        shared->renderNodes.SetJobNodeCount(4);
+        AddProjector(*shared, 2000);
+        AddProjector(*shared, 2001);
+        shared->renderNodes.SetExtraNodeCount(2);
+        return shared;
+    }
+
+    RecordingGfxDevice m_Device;
+    GfxDevice* m_PreviousDevice = nullptr;
+    DrawPassApplyFunc m_PreviousApply = nullptr;
+    RenderLoopStepHook m_PreviousHook = nullptr;
+    std::vector<std::string> m_Trace;
+    std::vector<Shader*> m_Shaders;
+    std::vector<SharedMaterialData*> m_Materials;
+    std::vector<std::unique_ptr<RenderNodeMaterial>> m_NodeMaterials;
+    bool m_MadeTags = false;
+    bool m_MadeContext = false;
+};
+
+TEST_F(ForwardJobTrace, StepsProjectorsShadowmaskScissorAndWireframe)
+{
+    MakeCamera();
+    SharedRendererData* shared = MakeProjectorScene();
+    // State the dispatch and the jobs must leave as they found it (the wireframe switch, the
+    // scissor), and a keyword that only a base pass without a main light clears (in its job).
+    m_Device.SetWireframe(true);
+    GetSharedPassContext()->keywords.Enable(kKeywordShadowsShadowmask);
+    Render(shared);
+    // Projector 2000 before the first item of queue 2000, 2001 after the last of them; none in
+    // the transparent loop.
+    EXPECT_EQ(m_Trace, (std::vector<std::string>{"step opaque", "projector 2000", "apply base", "draw 1", "draw 2", "projector 2001",
+                           "apply always", "draw 3", "step skybox", "step motion vectors", "step halos", "step opaque image effects",
+                           "step transparent", "apply always shadowmask", "draw 4", "scissor on 1 2 3 4", "step depth textures"}));
+    EXPECT_TRUE(m_Device.GetWireframe());
+    m_Trace.clear();
+    WithoutProjectors perform;
+    Render(MakeProjectorScene(), &perform);
+    EXPECT_EQ(std::count_if(m_Trace.begin(), m_Trace.end(), [](const std::string& t) { return t.rfind("projector", 0) == 0; }), 0);
+    EXPECT_EQ(std::count_if(m_Trace.begin(), m_Trace.end(), [](const std::string& t) { return t.rfind("draw", 0) == 0; }), 4);
 }
 
 // ---- the forward pass choice ----
