@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/Camera/Camera.h"
@@ -41,6 +42,13 @@ struct ForwardStateKey
     uint32_t lightmapIndices = 0;
     const ForwardLightsBlock* lights = nullptr;
 };
+
+// SHADOWS_DEPTH to SHADOWS_SINGLE_CASCADE off.
+void DisableShadowKeywords(ShaderKeywordSet& keywords)
+{
+    for (int keyword = kKeywordShadowsDepth; keyword <= kKeywordShadowsSingleCascade; ++keyword)
+        keywords.Disable(keyword);
+}
 
 bool SameLightsBlock(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
 {
@@ -247,8 +255,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     ShaderPassContext* shared = GetSharedPassContext();
     ShaderPassContext local(kMemTempAlloc);
     ShaderPassContext& passContext = shared != nullptr ? *shared : local;
-    for (int keyword = kKeywordShadowsDepth; keyword <= kKeywordShadowsSingleCascade; ++keyword)
-        passContext.keywords.Disable(keyword);
+    DisableShadowKeywords(passContext.keywords);
     device->SetViewMatrix(context.worldToCamera);
     if (clear)
         camera.Clear();
@@ -278,6 +285,12 @@ void ForwardShaderRenderJob(ForwardShaderRenderLoopScratch& scratch, const Forwa
     ShaderPassContext& passContext = scratch.passContext;
     const bool scissorOn = device->IsScissorEnabled();
     const RectInt scissor = device->GetScissorRect();
+    const auto restoreScissor = [&] {
+        if (scissorOn)
+            device->SetScissorRect(scissor);
+        else
+            device->DisableScissor();
+    };
 
     DrawBatcher batcher;
     batcher.Init(queue, (loop.flags & 2u) != 0, (loop.flags & 4u) != 0, g_ForwardPassApply);
@@ -292,6 +305,18 @@ void ForwardShaderRenderJob(ForwardShaderRenderLoopScratch& scratch, const Forwa
     while (scratch.projectorCursor < nodeEnd &&
            __atomic_load_n(&queue.GetNode(scratch.projectorCursor).layer, __ATOMIC_ACQUIRE) < scratch.queueLowerBound)
         ++scratch.projectorCursor;
+    // A later slice starts where the slices before it leave the projectors: past every one the
+    // earlier passes' queues reached (the sorted list is complete once the jobs run).
+    for (uint32_t p = 0; p < scratch.firstItem && !context.extraRenderFlag; ++p)
+    {
+        const int32_t itemQueue = loop.items[static_cast<size_t>(loop.passes[p].itemIndex)].renderQueue;
+        if (itemQueue <= scratch.queueReached)
+            continue;
+        while (scratch.projectorCursor < nodeEnd &&
+               __atomic_load_n(&queue.GetNode(scratch.projectorCursor).layer, __ATOMIC_ACQUIRE) <= itemQueue)
+            ++scratch.projectorCursor;
+        scratch.queueReached = itemQueue;
+    }
     // The last slice is marked by reaching the end of the pass list.
     const bool lastJob = scratch.lastItem >= loop.passes.size();
     ForwardStateKey lastKey;
@@ -356,10 +381,7 @@ void ForwardShaderRenderJob(ForwardShaderRenderLoopScratch& scratch, const Forwa
                         fade);
                 batcher.DrawNode(passContext, material, item.shader, pass, passIndex, nullptr, static_cast<uint32_t>(item.nodeIndex),
                     item.subMeshIndex, false);
-                if (scissorOn)
-                    device->SetScissorRect(scissor);
-                else
-                    device->DisableScissor();
+                restoreScissor();
             }
             continue;
         }
@@ -381,12 +403,8 @@ void ForwardShaderRenderJob(ForwardShaderRenderLoopScratch& scratch, const Forwa
         batcher.Add(BatchEntry{static_cast<uint32_t>(item.nodeIndex), item.subMeshIndex});
     }
     batcher.EndJob(passContext);
-    for (int keyword = kKeywordShadowsDepth; keyword <= kKeywordShadowsSingleCascade; ++keyword)
-        passContext.keywords.Disable(keyword);
-    if (scissorOn)
-        device->SetScissorRect(scissor);
-    else
-        device->DisableScissor();
+    DisableShadowKeywords(passContext.keywords);
+    restoreScissor();
     if (lastJob && !context.extraRenderFlag)
         DrawProjectorsUpTo(scratch, queue, scratch.queueUpperBound, true, batcher);
 }

@@ -382,6 +382,15 @@ void TraceDraw(const RenderNodeQueue& queue, uint32_t nodeIndex, const void*, in
                                                              : "draw " + std::to_string(node.customPropertiesHash));
 }
 
+// A recording device that cuts the loops into as many slices as the test asks.
+class SlicingDevice final : public RecordingGfxDevice
+{
+public:
+    int GetRenderJobCount() const override { return jobs; }
+    int GetMinRenderNodesPerJob() const override { return 1; }
+    int jobs = 1;
+};
+
 class ForwardJobTrace : public CameraRenderScripts
 {
 protected:
@@ -488,7 +497,10 @@ protected:
         return shared;
     }
 
-    RecordingGfxDevice m_Device;
+    // A device lost recoverably works again.
+    void RecoverDevice() { m_Device.HandleInvalidState(); }
+
+    SlicingDevice m_Device;
     GfxDevice* m_PreviousDevice = nullptr;
     DrawPassApplyFunc m_PreviousApply = nullptr;
     RenderLoopStepHook m_PreviousHook = nullptr;
@@ -503,23 +515,53 @@ protected:
 TEST_F(ForwardJobTrace, StepsProjectorsShadowmaskScissorAndWireframe)
 {
     MakeCamera();
-    SharedRendererData* shared = MakeProjectorScene();
     // State the dispatch and the jobs must leave as they found it (the wireframe switch, the
     // scissor), and a keyword that only a base pass without a main light clears (in its job).
     m_Device.SetWireframe(true);
-    GetSharedPassContext()->keywords.Enable(kKeywordShadowsShadowmask);
-    Render(shared);
-    // Projector 2000 before the first item of queue 2000, 2001 after the last of them; none in
-    // the transparent loop.
-    EXPECT_EQ(m_Trace, (std::vector<std::string>{"step opaque", "projector 2000", "apply base", "draw 1", "draw 2", "projector 2001",
-                           "apply always", "draw 3", "step skybox", "step motion vectors", "step halos", "step opaque image effects",
-                           "step transparent", "apply always shadowmask", "draw 4", "scissor on 1 2 3 4", "step depth textures"}));
+    // One slice, then slices of two passes: a later slice starts past the projectors the earlier
+    // ones drew.
+    for (int jobs : {1, 4})
+    {
+        m_Device.jobs = jobs;
+        m_Trace.clear();
+        GetSharedPassContext()->keywords.Enable(kKeywordShadowsShadowmask);
+        Render(MakeProjectorScene());
+        // Projector 2000 before the first item of queue 2000, 2001 after the last of them; none
+        // in the transparent loop. With four jobs every opaque pass is a slice of its own, which
+        // applies its pass again with its own copy of the pass context (the base pass's clearing
+        // stays in its slice).
+        std::vector<std::string> expected{"step opaque", "projector 2000", "apply base", "draw 1"};
+        if (jobs == 4)
+            expected.push_back("apply base");
+        for (const char* t : {"draw 2", "projector 2001", jobs == 1 ? "apply always" : "apply always shadowmask", "draw 3", "step skybox",
+                 "step motion vectors", "step halos", "step opaque image effects", "step transparent", "apply always shadowmask", "draw 4",
+                 "scissor on 1 2 3 4", "step depth textures"})
+            expected.push_back(t);
+        EXPECT_EQ(m_Trace, expected)
+            << jobs << " jobs";
+    }
     EXPECT_TRUE(m_Device.GetWireframe());
     m_Trace.clear();
     WithoutProjectors perform;
     Render(MakeProjectorScene(), &perform);
     EXPECT_EQ(std::count_if(m_Trace.begin(), m_Trace.end(), [](const std::string& t) { return t.rfind("projector", 0) == 0; }), 0);
     EXPECT_EQ(std::count_if(m_Trace.begin(), m_Trace.end(), [](const std::string& t) { return t.rfind("draw", 0) == 0; }), 4);
+}
+
+TEST_F(ForwardJobTrace, AScriptRenderOnADeviceInAnInvalidStateDrawsNothingAndClosesTheFrame)
+{
+    MakeCamera();
+    m_Device.EndFrame();
+    m_Harness.TakeEvents();
+    m_Device.SimulateDeviceLoss(true);
+    m_Camera->StandaloneRender(kCameraRenderSetupViewport, nullptr, "", &m_Perform);
+    EXPECT_TRUE(m_Harness.TakeEvents().empty());
+    EXPECT_FALSE(m_Device.IsInsideFrame());
+    // The refused render left nothing behind: a render on a working device draws.
+    RecoverDevice();
+    m_Camera->StandaloneRender(kCameraRenderSetupViewport, nullptr, "", &m_Perform);
+    const Events events = m_Harness.TakeEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "perform"), 1);
 }
 
 // ---- the forward pass choice ----
