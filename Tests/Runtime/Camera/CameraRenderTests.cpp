@@ -306,6 +306,26 @@ TEST_F(DispatchItems, ReplacementShadersByTag)
     EXPECT_TRUE(context.opaqueItems.empty() && context.transparentItems.empty()) << "no matching tag: no item";
 }
 
+TEST_F(DispatchItems, AMaterialWhoseShaderWentDrawsWithTheErrorShader)
+{
+    Shader* errorShader = MakeShader({0}, 0);
+    Shader* previous = Shader::PeekErrorShader();
+    Shader::SetErrorShader(errorShader);
+    Shader* gone = MakeShader({0}, 0);
+    SharedMaterialData* a = MakeMaterial(gone);
+    m_Shaders.pop_back();
+    DestroyObjectHighLevel(gone, true);
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderLoopContext context(kMemTempAlloc);
+    context.queue = &queue;
+    context.transparencySortMode = 1;
+    AddNode(queue, {{a, -1}}, 0, 0);
+    BuildRenderQueueItems(context, nullptr, 0);
+    ASSERT_EQ(context.opaqueItems.size(), 1u);
+    EXPECT_EQ(context.opaqueItems[0].shader, errorShader);
+    Shader::SetErrorShader(previous);
+}
+
 TEST(DispatchDistances, PerspectiveOrthographicAndCustomAxis)
 {
     RenderLoopContext context(kMemTempAlloc);
