@@ -691,6 +691,58 @@ TEST(PerObjectStateCaches, ProxyVolumesAndProbeResetOnTheDevice)
     SetGfxDevice(previous);
 }
 
+// What the batch draw saw of "ondrel_SHAr".w when it drew.
+std::vector<float>* g_DrawnSH = nullptr;
+void RecordBatchSH(const RenderNodeQueue&, const RenderNodeBatch& batch, const void*)
+{
+    g_DrawnSH->push_back(static_cast<float>(batch.count) * 100.0f + Vector(*GetGfxDevice(), "ondrel_SHAr").w);
+}
+int ApplyBatchingPass(SharedMaterialData*, ShaderPassContext&, Shader*, ShaderPass*, int, void*, DrawPassInfo&)
+{
+    return 1; // batchable
+}
+
+TEST(ProbeConstants, SetProbeSHForBatchDrawsThePendingNodesFirst)
+{
+    InitBuiltinShaderParamNames();
+    RecordingGfxDevice device;
+    GfxDevice* previous = SetGfxDevice(&device);
+    std::vector<float> drawn;
+    g_DrawnSH = &drawn;
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        for (int i = 0; i < 2; ++i)
+        {
+            RenderNode& node = *queue.AddNode();
+            node.batchingKey = DrawBatcher::kKeyMayBatch;
+            node.drawMultipleCallback = &RecordBatchSH;
+            node.worldMatrix.SetIdentity();
+        }
+        ShaderPassContext pass(kMemTempAlloc);
+        DrawBatcher batcher;
+        batcher.Init(queue, true, false, &ApplyBatchingPass);
+        SphericalHarmonicsL2 first, second;
+        first.SetZero();
+        second.SetZero();
+        first.Get(0, 0) = 1.0f;  // "ondrel_SHAr".w = 1
+        second.Get(0, 0) = 2.0f; // = 2
+        SetProbeSHForBatch(batcher, pass, first, true);
+        batcher.SetupPass(pass, nullptr, nullptr, nullptr, 0, DrawBatcher::kKeyMayBatch, false, nullptr);
+        batcher.Add(BatchEntry{0, 0});
+        batcher.Add(BatchEntry{1, 0});
+        EXPECT_EQ(batcher.GetPendingCount(), 2u);
+        SetProbeSHForBatch(batcher, pass, second, true);
+        EXPECT_EQ(batcher.GetPendingCount(), 0u);
+        EXPECT_TRUE(pass.keywords.IsEnabled(kKeywordLightProbeSH));
+        batcher.EndJob(pass);
+    }
+    // Both pending nodes drew as one batch with the first value; the second value came after.
+    EXPECT_EQ(drawn, (std::vector<float>{201.0f}));
+    EXPECT_FLOAT_EQ(Vector(device, "ondrel_SHAr").w, 2.0f);
+    g_DrawnSH = nullptr;
+    SetGfxDevice(previous);
+}
+
 // The irradiance of an order-2 SH value at a normal from the seven packed vectors, as a shader
 // evaluates them.
 float PackedIrradiance(const Vector4f v[7], int channel, const Vector3f& n)
