@@ -249,7 +249,10 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     sortContext.distanceBuckets = opaque && UsesDistanceBuckets(camera.GetState().m_OpaqueSortMode);
     ForwardPassItem* first = loop->passes.data();
     ForwardPassItem* end = first + loop->passes.size();
-    JobFence sorted = opaque ? ScheduleSortForwardOpaquePasses(first, end, sortContext) : ScheduleSortForwardTransparentPasses(first, end, sortContext);
+    // Fewer than two passes need no order: no job for them.
+    JobFence sorted;
+    if (loop->passes.size() > 1)
+        sorted = opaque ? ScheduleSortForwardOpaquePasses(first, end, sortContext) : ScheduleSortForwardTransparentPasses(first, end, sortContext);
 
     // No shadows are cast yet: the shadow keywords stay off.
     ShaderPassContext* shared = GetSharedPassContext();
@@ -265,8 +268,10 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     camera.InvokeRenderCallbacks(opaque ? 1 : 0);
 
     loop->flags = static_cast<uint8_t>((!afterDeferred ? 2u : 0u) | (context.cameraType != kCameraTypeNoBeforeRenderHooks ? 4u : 0u));
-    RunRenderLoopJobs(*device, static_cast<uint32_t>(loop->passes.size()), &MakeForwardScratchForJobs, loop, passContext, &context, &RunForwardJob,
-        *loop, sorted);
+    // Without passes or projector nodes the jobs would draw nothing.
+    if (!loop->passes.empty() || queue.GetExtraNodeCount() > 0)
+        RunRenderLoopJobs(*device, static_cast<uint32_t>(loop->passes.size()), &MakeForwardScratchForJobs, loop, passContext, &context,
+            &RunForwardJob, *loop, sorted);
     SyncFence(sorted);
 
     device->SetViewMatrix(context.worldToCamera);
