@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/ScriptableRenderContext.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -121,6 +123,12 @@ protected:
     void SetUp() override
     {
         ShaderPassTest::SetUp();
+        // The fake pool makes render textures as engine objects, so the types must be registered
+        // whatever ran before in this process.
+        CleanupObjectClass();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
         ResetGrabTextures();
         SetGrabTexturePool(&pool);
         source.cameraRect = RectInt{0, 0, 64, 32};
