@@ -56,6 +56,11 @@ float Lerp(float a, float b, float r)
 }
 } // namespace
 
+void ParticleCurveHermiteSegment(const Keyframe& k0, const Keyframe& k1, float out[4])
+{
+    HermiteSegment(k0, k1, out);
+}
+
 // ---- two-segment polynomial ----------------------------------------------------------------------
 
 bool OptimizedPolynomialCurve::BuildOptimizedCurve(const AnimationCurve& curve, float scale)

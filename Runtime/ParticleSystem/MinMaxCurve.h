@@ -23,6 +23,10 @@ enum MinMaxCurveState : uint16_t
     kMinMaxCurveTwoConstants = 3,
 };
 
+// The cubic Hermite segment between two keys (coefficients t³, t², t, 1) in time local to the
+// first key; a stepped segment is the first key's constant.
+void ParticleCurveHermiteSegment(const Keyframe& k0, const Keyframe& k1, float out[4]);
+
 // Two cubic segments (coefficients t³, t², t, 1), segment 1 in time local to splitTime.
 struct alignas(16) OptimizedPolynomialCurve
 {
@@ -119,6 +123,14 @@ public:
 
     // The value at normalized time t for random value r.
     float Evaluate(float t, float r) const;
+    // (low, high) the curve can give (for a single constant 0 is always inside); curve modes
+    // multiply the keyed range by "scalar" without re-sorting.
+    void GetValueRange(float& low, float& high) const;
+    // Whether the closed-form simulation can integrate the curve.
+    bool IsProceduralFriendly() const;
+    // The ranges of the integral and of the double integral over normalized time [0, 1].
+    void IntegratedRange(float& low, float& high) const;
+    void DoubleIntegratedRange(float& low, float& high) const;
     // Four particles: times and random values. The optimized single curve, the common case of
     // the kernels, is evaluated inline.
     void Evaluate4(const float t[4], const float r[4], float out[4]) const

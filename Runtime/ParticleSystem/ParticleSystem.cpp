@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
@@ -63,31 +64,6 @@ size_t RoundUpTo(size_t value, size_t multiple)
     return (value + multiple - 1) / multiple * multiple;
 }
 
-// The high end a parameter can reach (least form: constants and the keys' values).
-float HighEnd(const MinMaxCurve& curve)
-{
-    switch (curve.minMaxState)
-    {
-        case kMinMaxCurveConstant:
-            return std::max(curve.scalar, 0.0f);
-        case kMinMaxCurveTwoConstants:
-            return std::max(curve.scalar, curve.minScalar);
-        default:
-        {
-            float high = -INFINITY;
-            for (const OptimizedCurve* record : {curve.GetMaxCurveRecord(), curve.minMaxState == kMinMaxCurveTwoCurves ? curve.GetMinCurveRecord() : nullptr})
-                if (record != nullptr)
-                    for (size_t k = 0; k < record->curve.GetKeyCount(); ++k)
-                        high = std::max(high, record->curve.GetKey(k).value);
-            return high == -INFINITY ? 0.0f : high * curve.scalar;
-        }
-    }
-}
-
-bool IsProceduralFriendly(const MinMaxCurve& curve)
-{
-    return curve.minMaxState == kMinMaxCurveConstant || curve.minMaxState == kMinMaxCurveTwoConstants || curve.IsOptimized();
-}
 } // namespace
 
 double GetParticleSystemNow()
@@ -207,6 +183,7 @@ void ParticleSystem::InitializeClass()
     {
         g_ClassManager = new (memory) ParticleSystemManager();
         SetParticleSystemManager(g_ClassManager);
+        SetIParticleSystem(g_ClassManager);
     }
     g_InterestDispatch = GetTransformChangeDispatch();
     if (g_InterestDispatch != nullptr)
@@ -234,6 +211,8 @@ void ParticleSystem::CleanupClass()
     {
         if (GetParticleSystemManager() == g_ClassManager)
             SetParticleSystemManager(nullptr);
+        if (GetIParticleSystem() == g_ClassManager)
+            SetIParticleSystem(nullptr);
         g_ClassManager->~ParticleSystemManager();
         FreeMemory(g_ClassManager, kMemManager);
         g_ClassManager = nullptr;
@@ -390,26 +369,6 @@ void ParticleSystem::AutoPrewarm()
         Simulate(kSimulateRestart | kSimulateFixedTimeStep, 0.0f);
 }
 
-void ParticleSystem::Simulate(uint32_t flags, float time)
-{
-    (void)time;
-    ParticleSystemState& state = *m_State;
-    if ((flags & kSimulateRestart) == 0)
-        state.playState = kParticleSystemPlayPlaying;
-    else
-    {
-        state.restartPending = true;
-        state.stopEmitting = true;
-        state.stopTime = GetParticleSystemNow();
-        ClearParticles();
-        Play(false);
-    }
-    // The stepping over `time` (and the fast-forward of a restart) is the simulation step's.
-    state.playState = kParticleSystemPlayPaused;
-    state.restartPending = false;
-    RemoveFromManager();
-}
-
 void ParticleSystem::ClearParticles()
 {
     SyncJobs(true);
@@ -459,14 +418,13 @@ bool ParticleSystem::IsStopped() const
     return m_State->playState == kParticleSystemPlayStopped;
 }
 
-void ParticleSystem::StopFinishedSystem()
+bool ParticleSystem::StopFinishedSystem()
 {
     if (GetParticleCount() != 0 || !m_State->stopEmitting)
-        return;
+        return false;
     m_State->playState = kParticleSystemPlayStopped;
     RemoveFromManager();
-    if (m_MainSettings->stopAction != kParticleSystemStopActionNone && !m_State->isSubEmitter && IsWorldPlaying())
-        RunStopAction();
+    return m_MainSettings->stopAction != kParticleSystemStopActionNone && !m_State->isSubEmitter && IsWorldPlaying();
 }
 
 void ParticleSystem::RunStopAction()
@@ -588,15 +546,6 @@ void ParticleSystem::RemoveFromManager()
     managerIndex = -1;
 }
 
-void ParticleSystem::SyncJobs(bool syncRender)
-{
-    (void)syncRender; // the render jobs arrive with the renderer
-    if (!jobPending)
-        return;
-    SyncFence(updateFence);
-    jobPending = false;
-}
-
 void ParticleSystem::SetTransformInterest(bool on)
 {
     Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
@@ -615,20 +564,6 @@ void ParticleSystem::SetTransformInterest(bool on)
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch();
         dispatch != nullptr && dispatch == g_InterestHierarchyDispatch && g_HierarchyInterest >= 0)
         dispatch->SetSystemInterested(*access.hierarchy, access.index, g_HierarchyInterest, on);
-}
-
-void ParticleSystem::UpdateTransformSnapshot()
-{
-    Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
-    if (transform == nullptr)
-        return;
-    ParticleSystemState& state = *m_State;
-    state.localToWorld = transform->GetLocalToWorldMatrix();
-    state.nextLocalToWorld = state.localToWorld;
-    state.emitterRotation = transform->GetRotation();
-    state.localRotation = transform->GetLocalRotation();
-    state.emitterScale = transform->GetLossyScale();
-    state.previousEmitterPosition = transform->GetPosition();
 }
 
 void ParticleSystem::OnHierarchyChanged(const TransformAccess* transforms, uint32_t count)
@@ -662,29 +597,6 @@ void ParticleSystem::PropagatePlayOnAwake(ParticleSystem& system, bool value)
 }
 
 // ---- storage ------------------------------------------------------------------------------------
-
-uint64_t ParticleSystem::EstimateMaxParticleCount() const
-{
-    const ParticleSystemModules& modules = *m_Modules;
-    const float lifetime = HighEnd(modules.initial.startLifetime);
-    const float rate = HighEnd(modules.emission.rateOverTime) + HighEnd(modules.emission.rateOverDistance);
-    const double base = std::ceil(double(lifetime) * double(rate));
-    uint64_t result = base > 0.0 && base < 1e18 ? static_cast<uint64_t>(base) : 0;
-    // The largest sum of bursts that can be alive together.
-    uint64_t bursts = 0;
-    const int n = modules.emission.GetBurstCount();
-    for (int i = 0; i < n; ++i)
-    {
-        uint64_t sum = 0;
-        for (int j = i; j < n && modules.emission.bursts[j].time <= modules.emission.bursts[i].time + lifetime; ++j)
-        {
-            const float count = modules.emission.bursts[j].countCurve.scalar;
-            sum += count > 0.0f && count < 1e18f ? static_cast<uint64_t>(count) : 0;
-        }
-        bursts = std::max(bursts, sum);
-    }
-    return result + bursts;
-}
 
 void ParticleSystem::ReserveForEstimatedCount()
 {
@@ -742,89 +654,3 @@ void ParticleSystem::ConfigureParticleArrays(const ParticleRendererArrayNeeds& n
         p.EnsureRibbonGroup();
 }
 
-bool ParticleSystem::CanUseProceduralMode() const
-{
-    const ParticleSystemMainSettings& s = *m_MainSettings;
-    const ParticleSystemModules& m = *m_Modules;
-    if (s.moveWithTransform != 0 || s.stopAction != kParticleSystemStopActionNone)
-        return false;
-    if (m.emission.rateOverDistance.scalar != 0.0f)
-        return false;
-    if (m.externalForces.enabled || m.clampVelocity.enabled || m.rotationBySpeed.enabled || m.collision.enabled || m.trigger.enabled ||
-        m.sub.enabled || m.noise.enabled)
-        return false;
-    if (m.trail.enabled && m.trail.mode != TrailModule::kModeRibbon)
-        return false;
-    if (m.initial.enabled && (m.initial.gravityModifier.minMaxState != kMinMaxCurveConstant || m.initial.startLifetime.scalar == INFINITY))
-        return false;
-    if (m.shape.enabled && (m.shape.radius.mode != 0 || m.shape.arc.mode != 0))
-        return false;
-    if (m.rotation.enabled &&
-        (!IsProceduralFriendly(m.rotation.curve) || (m.rotation.separateAxes && (!IsProceduralFriendly(m.rotation.x) || !IsProceduralFriendly(m.rotation.y)))))
-        return false;
-    if (m.velocity.enabled && (!IsProceduralFriendly(m.velocity.x) || !IsProceduralFriendly(m.velocity.y) || !IsProceduralFriendly(m.velocity.z)))
-        return false;
-    if (m.force.enabled &&
-        (!IsProceduralFriendly(m.force.x) || !IsProceduralFriendly(m.force.y) || !IsProceduralFriendly(m.force.z) || m.force.randomizePerFrame))
-        return false;
-    return true;
-}
-
-void ParticleSystem::UpdateBounds()
-{
-    // The box of the particles, or of the emitter (world space) or origin widened a little.
-    ParticleSystemParticles& p = *m_Particles;
-    float* bounds = m_State->bounds;
-    const size_t count = p.GetParticleCount();
-    if (count == 0)
-    {
-        const bool world = m_MainSettings->moveWithTransform == 1;
-        const float centre[3] = {world ? m_State->localToWorld.m_Data[12] : 0.0f, world ? m_State->localToWorld.m_Data[13] : 0.0f,
-            world ? m_State->localToWorld.m_Data[14] : 0.0f};
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            bounds[axis] = centre[axis] - 0.00001f;
-            bounds[axis + 3] = centre[axis] + 0.00001f;
-        }
-        return;
-    }
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        const float* values = p.position[axis].data();
-        float low = values[0];
-        float high = values[0];
-        for (size_t i = 1; i < count; ++i)
-        {
-            low = std::min(low, values[i]);
-            high = std::max(high, values[i]);
-        }
-        bounds[axis] = low;
-        bounds[axis + 3] = high;
-    }
-}
-
-// ---- player-loop entries ------------------------------------------------------------------------
-
-void ParticleSystemBeginUpdateAll()
-{
-    ParticleSystemManager* manager = GetParticleSystemManager();
-    if (manager == nullptr)
-        return;
-    if (TimeManager* time = GetTimeManagerIfExists())
-    {
-        manager->deltaTime = time->GetDeltaTime();
-        manager->unscaledDeltaTime = time->GetUnscaledDeltaTime();
-    }
-}
-
-void ParticleSystemEndUpdateAll()
-{
-    ParticleSystemManager* manager = GetParticleSystemManager();
-    if (manager == nullptr)
-        return;
-    manager->SyncAll();
-    // From the back: a stopped system leaves the list and the last one takes its place.
-    for (size_t i = manager->systems.size(); i-- > 0;)
-        if (i < manager->systems.size())
-            manager->systems[i]->StopFinishedSystem();
-}

@@ -15,6 +15,10 @@
 class ParticleSystemModules;
 class Renderer;
 struct TransformAccess;
+struct ParticleSystemUpdateData;
+struct ParticleSubEmitterLink;
+struct SubEmitterEmitRequest;
+struct ParticleEmissionState;
 
 // What the renderer's settings ask of the optional particle arrays.
 struct ParticleRendererArrayNeeds
@@ -30,6 +34,13 @@ public:
     // Simulate flags.
     static constexpr uint32_t kSimulateFixedTimeStep = 1;
     static constexpr uint32_t kSimulateRestart = 2;
+    // Update flags.
+    static constexpr uint32_t kUpdateFixedTimeStep = 1;
+    static constexpr uint32_t kUpdateProcedural = 2;
+    // Sub-emitter event kinds.
+    static constexpr int kSubEmitterEventBirth = 0;
+    static constexpr int kSubEmitterEventCollision = 1;
+    static constexpr int kSubEmitterEventDeath = 2;
     // The estimate reserves at most this many particles.
     static constexpr uint64_t kMaxEstimatedParticles = 50000;
 
@@ -63,9 +74,9 @@ public:
     bool IsStopped() const;
     bool IsPaused() const { return m_State->playState == kParticleSystemPlayPaused; }
 
-    // The end-of-frame stop of a listed system without particles that stopped emitting: stopped,
-    // unlisted, then its stop action.
-    void StopFinishedSystem();
+    // The end-of-frame stop of a listed system without particles that stopped emitting: stopped
+    // and unlisted; true when its stop action is to run (the caller runs it after its walk).
+    bool StopFinishedSystem();
     void RunStopAction();
 
     // Culling (procedural systems whose renderer is invisible).
@@ -82,7 +93,43 @@ public:
     // Waits for the system's pending update job (and, with syncRender, for the render jobs).
     void SyncJobs(bool syncRender);
     void SetTransformInterest(bool on);
-    void UpdateTransformSnapshot();
+    // Refreshes the emitter's transform part of the state; a late refresh keeps the simulation
+    // matrix this frame used.
+    void UpdateTransformSnapshot(bool late = false);
+    // Main-thread completion of the frame's update: renderer bounds and culling, the lights
+    // callback, interests off once stopped.
+    void FinishUpdate();
+
+    // ---- simulation step (ParticleSystemUpdate.cpp) ----
+    // Gathers what the job needs (main thread): sub-emitters, the clock's facts.
+    void PrepareUpdate(ParticleSystemUpdateData& data);
+    // One update over dt (flags kUpdate...), on a worker or the main thread.
+    static void Update(ParticleSystemUpdateData& data, uint32_t flags, int32_t budget, float dt);
+    // The job entry: updates and frees the data.
+    static void UpdateJob(void* data);
+    // Prepare, update and finish on the main thread.
+    void UpdateNow(uint32_t flags, float dt);
+    static float GetTimeStep(const ParticleSystemUpdateData& data, bool fixed, bool unscaled, float d);
+    // delay > 0: delay −= time; time = the part not eaten; delay = max(delay, 0).
+    static void ConsumeStartDelay(float& delay, float& time);
+    // Allocates a job's data under TempJobAlloc (null when refused); FreeUpdateData releases it.
+    static ParticleSystemUpdateData* NewUpdateData();
+    static void FreeUpdateData(ParticleSystemUpdateData* data);
+
+    // ---- sub-emitters (SubEmitterTriggers.cpp) ----
+    // Spawns particles of a sub-emitter system for a parent particle's event.
+    static void EmitFromParent(ParticleSystem& child, const SubEmitterEmitRequest& request);
+    // Turns an event of parent particle `index` into requests to one sub-emitter.
+    static void TriggerSubEmitter(ParticleEmissionState& random, const ParticleSubEmitterLink& entry, const ParticleSystemUpdateData& data,
+        ParticleSystemParticles& particles, int kind, int entryIndex, size_t index, float windowStart, float windowEnd, float eventTime,
+        float windowParameter);
+    // The death sub-emitters of particle `index`, then its removal (the last particle takes its
+    // slot); *count, when given, is decremented.
+    static void KillParticleWithDeathSubEmitters(const ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t index,
+        int* count);
+    // The parent particle's position and velocity in world space.
+    static void GetParticleWorldPositionAndVelocity(const ParticleSystemUpdateData& data, const ParticleSystemParticles& particles,
+        size_t index, Vector3f& position, Vector3f& velocity);
 
     // ---- storage ----
     // Reserves for the estimated count (at most 50000 and "maxNumParticles"), rounded up to a
@@ -95,6 +142,19 @@ public:
     void ConfigureParticleArrays(const ParticleRendererArrayNeeds& needs);
     bool CanUseProceduralMode() const;
     void UpdateBounds();
+    // The high end of the start lifetime.
+    float GetStartLifetimeHighEnd() const;
+    // Procedural stepping: queue an emission, regenerate all particles from the queue.
+    void QueueProceduralEmission(size_t rateCount, size_t count, float time, float e);
+    void ProceduralUpdate(ParticleSystemUpdateData& data);
+    // How much of t has to be simulated (false: nothing would be left, or the times lose
+    // precision); sets the cycle time and the emission phase.
+    bool ComputeFastForward(float t, float fixedStep, float& timeToSimulate);
+    // The longest lifetime chain through the sub-emitters from time x.
+    float GetSubEmitterLifetimeChain(float x, int depth) const;
+    static constexpr int kMaxSubEmitterDepth = 16;
+    // The ParticleSystem an instance id names (null when it does not resolve). Main thread.
+    static ParticleSystem* ResolveSubEmitter(int32_t instanceID);
 
     ParticleSystemParticles& GetParticles() { return *m_Particles; }
     const ParticleSystemParticles& GetParticles() const { return *m_Particles; }
@@ -122,8 +182,33 @@ public:
     int32_t managerIndex = -1;
     bool jobPending = false;
     JobFence updateFence;
+    // Sub-emitter walks: the walk that last visited the system, and whether it is on the walk's
+    // current path (a repeat on the path is a cycle).
+    uint32_t walkMark = 0;
+    bool onWalkPath = false;
+    bool loggedSubEmitterCycle = false;
+    // Marks this system's sub-emitters (recursively for unlisted ones) for the frame.
+    void MarkSubEmitters(uint32_t walk);
+    // A sub-emitter about to be scheduled behind its parent: marked playing and listed.
+    void StartAsSubEmitter();
 
 private:
+    // The steps of one update (ParticleSystemUpdate.cpp).
+    void StepLoop(ParticleSystemUpdateData& data, uint32_t flags, float step);
+    void EmitAt(ParticleSystemUpdateData& data, size_t rateCount, size_t count, float time, float e, float pending);
+    // Start values and the first partial step of the particles from `first` to the count.
+    void InitializeNewParticles(const ParticleSystemUpdateData& data, const float accumulators[2], ParticleRandom& random, size_t first,
+        float x, float e, float pending, size_t rateCount, int* killCounter, bool world, const Vector3f& emitterVelocity,
+        const Matrix4x4f& emitterMatrix);
+    void ApplyStartSpeedAndInheritVelocity(size_t first, const Vector3f& emitterVelocity, float x, bool world);
+    void UpdateParticlesStep(const ParticleSystemUpdateData& data, size_t first, int* counter, float c);
+    void UpdateModules(const ParticleSystemUpdateData& data, size_t from, size_t to, float dt, bool existing);
+    void AgeAndKill(const ParticleSystemUpdateData& data, size_t first, float c, int* counter);
+    void PostStepModules(const ParticleSystemUpdateData& data, size_t first, float c);
+    bool NeedsSizeEachStep() const;
+    void ApplySizeModules(size_t first);
+    void KillNewDead(const ParticleSystemUpdateData& data, size_t first, int* counter);
+
     bool IsConstructed() const { return m_State != nullptr && m_MainSettings != nullptr && m_Modules != nullptr && m_Particles != nullptr; }
     Renderer* GetRenderer() const;
     void AutoPrewarm();

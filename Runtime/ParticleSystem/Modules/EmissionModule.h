@@ -1,9 +1,14 @@
 // The emission module: how many particles a system emits over time and over distance, and its
-// bursts. Record and defaults; its behaviour comes with the modules.
+// bursts, and how many particles a stretch of the cycle emits. The counts run in the system's
+// update job and change only the emission state they are given (the carry and the generator).
 #pragma once
 
+#include <cstddef>
+
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/ParticleRandom.h"
 
 struct ParticleSystemEmissionBurst
 {
@@ -49,6 +54,23 @@ public:
 
     // The bursts in use: "m_BurstCount" clamped to 0 … 8.
     int GetBurstCount() const { return m_BurstCount < 0 ? 0 : (m_BurstCount > kMaxNumBursts ? kMaxNumBursts : m_BurstCount); }
+
+    // An emission state is two floats (accumulators[0] the spacing of the last rate count, 1 / the
+    // particles it counted or 1 below 0.0001; accumulators[1] the carried fraction in [0, 1)) and a
+    // generator. Counts are never negative and at most maxParticles each.
+    //
+    // The particles of the cycle stretch from t0 to t1 (t1 < t0: the cycle wrapped) of a cycle of
+    // the given length: rate over time plus bursts; *rateCount gets the rate part.
+    size_t EmissionCountOverTime(float accumulators[2], ParticleRandom& random, size_t* rateCount, float t0, float t1, float duration,
+        int32_t maxParticles) const;
+    // The particles the emitter's travel at velocity over dt emits at cycle time `time`.
+    size_t EmissionCountOverDistance(float accumulators[2], ParticleRandom& random, const Vector3f& velocity, float time, float dt,
+        float duration) const;
+    // The bursts that fire in [start, end), each at most once.
+    size_t BurstCountInWindow(ParticleRandom& random, bool allowRepeats, float duration, float start, float end, int32_t maxParticles) const;
+    // One burst's count at normalized time t, clamped to [0, maxParticles] (a curve can give a
+    // negative or NaN count).
+    static size_t EvaluateBurstCount(ParticleRandom& random, const MinMaxCurve& curve, float t, int32_t maxParticles);
 
     MinMaxCurve rateOverTime;
     MinMaxCurve rateOverDistance;

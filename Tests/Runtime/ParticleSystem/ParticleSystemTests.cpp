@@ -15,71 +15,11 @@
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
+#include "Tests/Runtime/ParticleSystem/ParticleSystemTestFixture.h"
 #include "Tests/Runtime/ParticleSystem/ParticleTestEmitter.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Transform/TransformTestSupport.h"
 
-namespace
-{
-class ParticleTestClock : public IDelayedCallClock
-{
-public:
-    double GetFixedTime() override { return now; }
-    double GetFrameTime() override { return now; }
-    double GetCurTime() override { return now; }
-    int32_t GetFrameCount() override { return frame; }
-    double now = 0.0;
-    int32_t frame = 0;
-};
-
-class ParticleSystemFixture : public TransformTest::TransformFixture
-{
-public:
-    static constexpr uint32_t kManagerSeed = 1234;
-
-    void SetUp() override
-    {
-        TransformFixture::SetUp();
-        ParticleSystem::InitializeClass();
-        m_ClassManager = SetParticleSystemManager(&m_Manager);
-        m_WasPlaying = IsWorldPlaying();
-        SetIsWorldPlaying(true);
-    }
-    void TearDown() override
-    {
-        SetIsWorldPlaying(m_WasPlaying);
-        TransformFixture::TearDown();
-        SetParticleSystemManager(m_ClassManager);
-        ParticleSystem::CleanupClass();
-    }
-
-    // Not playing on awake unless asked, so that adding it to an active object leaves it stopped.
-    ParticleSystem* MakeSystem(GameObject* go, bool playOnAwake = false)
-    {
-        ParticleSystem* system = Make<ParticleSystem>(ClassType::ParticleSystem);
-        system->GetMainSettings().playOnAwake = playOnAwake;
-        if (go != nullptr)
-            go->AddComponentInternal(system);
-        return system;
-    }
-    ParticleSystem* MakeSystem(const char* name = "Emitter") { return MakeSystem(MakeGameObject(name)); }
-    bool Listed(const ParticleSystem& system) const
-    {
-        for (ParticleSystem* s : m_Manager.systems)
-            if (s == &system)
-                return true;
-        return false;
-    }
-    void Emit(ParticleSystem& system, size_t n)
-    {
-        EmitTestParticles(system.GetParticles(), 1000, n, system.GetState().random);
-    }
-
-    ParticleSystemManager m_Manager{kManagerSeed};
-    ParticleSystemManager* m_ClassManager = nullptr;
-    bool m_WasPlaying = false;
-};
-} // namespace
 
 TEST_F(ParticleSystemFixture, ClassInitialisationMakesTheManagerTheInterestsAndTheRename)
 {
@@ -212,9 +152,12 @@ TEST_F(ParticleSystemFixture, PrewarmRunsOnlyForLoopingSystemsOncePerRestart)
         system->Play(true);
         // The prewarm's restarting simulation is what clears the pending restart.
         EXPECT_EQ(system->GetState().restartPending, !looping) << looping;
+        // The prewarm filled a looping system with a cycle's worth of particles.
+        EXPECT_EQ(system->GetParticleCount() > 0, looping) << looping;
         Emit(*system, 2);
+        const size_t emitted = system->GetParticleCount();
         system->Play(true);
-        EXPECT_EQ(system->GetParticleCount(), 2u) << looping; // no second prewarm cleared them
+        EXPECT_EQ(system->GetParticleCount(), emitted) << looping; // no second prewarm cleared them
         EXPECT_TRUE(system->IsPlaying());
     }
     // Without allowPrewarm nothing is simulated.
