@@ -284,15 +284,6 @@ void ParticleSystem::Deactivate(int deactivationMode)
     SetTransformInterest(false);
 }
 
-// The stored form of the component's own fields arrives with the serialized layout; until then
-// a system is stored as its component base and loads with the defaults of a new system.
-template<class TransferFunction>
-void ParticleSystem::Transfer(TransferFunction& transfer)
-{
-    Component::Transfer(transfer);
-}
-
-ONDREL_IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
 
 // ---- play state ---------------------------------------------------------------------------------
 

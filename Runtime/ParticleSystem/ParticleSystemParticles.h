@@ -12,6 +12,9 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/DynamicBitset.h"
 
+// The most particles one system can hold; stored limits are clamped to it.
+constexpr int32_t kMaxParticlesPerSystem = 1048576;
+
 using ParticleFloatArray = dynamic_array<float, 16>;
 using ParticleWordArray = dynamic_array<uint32_t, 16>;
 

@@ -41,6 +41,11 @@ public:
     bool Reset(uint32_t seed);
     // Clamped as scripts and bindings set it: 0 to 100, negative gives 0.
     void SetSimulationSpeed(float speed);
+    // The stored fields, clamped to their ranges after reading (a value out of range is logged
+    // once for the system whose instance id is given through SetOwner).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void SetOwner(int32_t instanceID) { ownerInstanceID = instanceID; }
 
     MinMaxCurve startDelay;
     float lengthInSec = 5.0f;
@@ -56,6 +61,8 @@ public:
     int32_t moveWithTransform = 0; // 0 local, 1 world, 2 custom transform
     int32_t scalingMode = 1;       // 0 hierarchy, 1 local, 2 shape
     int32_t moveWithCustomTransform = 0; // instance id of the Transform (0 = none)
+    int32_t ownerInstanceID = 0;
+    bool loggedOutOfRange = false;
 };
 
 // Emissions queued while a system steps in procedural mode.

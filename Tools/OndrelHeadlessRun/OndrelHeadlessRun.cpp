@@ -30,8 +30,9 @@
 // <name> position: x y z rotation: x y z w"), the lights each camera's culling found ("final:
 // light <name> seen by <camera>: ...") and the audio output's rate, block length and whether
 // its clock moved ("final: audio output <rate> Hz, <n>-frame blocks, clock advanced"), and each
-// audio clip ("final: audio clip <name>: loaded, <rate> Hz, <length> s") and the active audio
-// listener ("final: audio listener <name>: active, kit listener at x y z, forward x y z"). --trace
+// audio clip ("final: audio clip <name>: loaded, <rate> Hz, <length> s"), the active audio
+// listener ("final: audio listener <name>: active, kit listener at x y z, forward x y z") and each
+// particle system's count and cycle ("final: particles <name>: <n> alive, ..."). --trace
 // prints "trace: <step>" as the engine reaches each
 // step of its start-up and shutdown that a listener can see (its callback lists, the shell's
 // entries, the runtime's initialise and clean-up passes), and what per-frame probes saw: a
@@ -482,6 +483,21 @@ void PrintAudioListener()
         position.y + 0.0f, position.z + 0.0f, forward.x + 0.0f, forward.y + 0.0f, forward.z + 0.0f);
 }
 
+// Each particle system's simulation after the last frame ("final: particles <name>: <n> alive,
+// cycle <t> s, loops <n>"): what its update jobs emitted, moved and removed.
+void PrintParticleSimulation()
+{
+    dynamic_array<Object*> systems(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::ParticleSystem, systems, true);
+    for (Object* object : systems)
+    {
+        const ParticleSystem& system = *static_cast<ParticleSystem*>(object);
+        const GameObject* go = system.GetGameObject();
+        std::printf("final: particles %s: %zu alive, cycle %.3f s, loops %d\n", go != nullptr ? go->GetName() : "-", system.GetParticleCount(),
+            system.GetState().cycleTime, system.GetState().loopCount);
+    }
+}
+
 // Each 3D collider's world box as the physics module reports it ("collider: <name> <class>
 // center: x y z extents: x y z"; a zero box at its transform while it has no shape).
 void PrintColliderBounds(GameObject& gameObject)
@@ -734,6 +750,7 @@ int main(int argc, char** argv)
                 audio->GetDSPClock() > 0 ? "advanced" : "stopped");
         PrintAudioClips();
         PrintAudioListener();
+        PrintParticleSimulation();
         // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
         // that the frames are done.
         std::fflush(stdout);

@@ -8,6 +8,7 @@
 class ClampVelocityModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "ClampVelocityModule"; }
     explicit ClampVelocityModule(MemLabelId label) : x(label), y(label), z(label), magnitude(label), drag(label) {}
 
     bool Reset()

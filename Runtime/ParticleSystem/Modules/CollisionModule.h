@@ -9,6 +9,7 @@
 class CollisionModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "CollisionModule"; }
     static constexpr int kMaxPlanes = 6;
 
     explicit CollisionModule(MemLabelId label) : m_Dampen(label), m_Bounce(label), m_EnergyLossOnCollision(label) {}

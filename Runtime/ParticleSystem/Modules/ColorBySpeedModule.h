@@ -9,6 +9,7 @@
 class ColorBySpeedModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "ColorBySpeedModule"; }
     explicit ColorBySpeedModule(MemLabelId label) : gradient(label) {}
 
     bool Reset()

@@ -8,6 +8,7 @@
 class ColorModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "ColorModule"; }
     explicit ColorModule(MemLabelId label) : gradient(label) {}
 
     bool Reset()

@@ -9,6 +9,7 @@
 class CustomDataModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "CustomDataModule"; }
     static constexpr int kStreamCount = 2;
     static constexpr int kComponentCount = 4;
 

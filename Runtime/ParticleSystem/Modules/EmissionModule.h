@@ -31,6 +31,7 @@ struct ParticleSystemEmissionBurst
 class EmissionModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "EmissionModule"; }
     static constexpr int kMaxNumBursts = 8;
 
     explicit EmissionModule(MemLabelId label)
@@ -51,6 +52,10 @@ public:
             ok &= burst.Reset();
         return ok;
     }
+
+    // The stored form (every transfer kind).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // The bursts in use: "m_BurstCount" clamped to 0 … 8.
     int GetBurstCount() const { return m_BurstCount < 0 ? 0 : (m_BurstCount > kMaxNumBursts ? kMaxNumBursts : m_BurstCount); }

@@ -7,6 +7,7 @@
 class ExternalForcesModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
     bool Reset()
     {
         enabled = false;

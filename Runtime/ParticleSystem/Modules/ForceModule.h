@@ -9,6 +9,7 @@
 class ForceModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "ForceModule"; }
     explicit ForceModule(MemLabelId label) : x(label), y(label), z(label) {}
 
     bool Reset()

@@ -8,6 +8,7 @@
 class InheritVelocityModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "InheritVelocityModule"; }
     static constexpr int32_t kModeInitial = 0;
 
     explicit InheritVelocityModule(MemLabelId label) : m_Curve(label) {}
@@ -18,6 +19,10 @@ public:
         m_Mode = kModeInitial;
         return m_Curve.Reset(kMinMaxCurveConstant, 0.0f);
     }
+
+    // The stored form (every transfer kind).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     int32_t m_Mode = kModeInitial;
     MinMaxCurve m_Curve;

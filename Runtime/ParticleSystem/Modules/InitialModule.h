@@ -18,6 +18,7 @@ class ParticleSystemParticles;
 class InitialModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "InitialModule"; }
     static constexpr int32_t kDefaultMaxNumParticles = 1000;
 
     explicit InitialModule(MemLabelId label)
@@ -46,6 +47,10 @@ public:
         ok &= gravityModifier.Reset(kMinMaxCurveConstant, 0.0f);
         return ok;
     }
+
+    // The stored form (every transfer kind).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // The particle limit; a negative stored value counts as 0.
     int32_t GetMaxNumParticles() const { return maxNumParticles < 0 ? 0 : maxNumParticles; }
@@ -85,4 +90,6 @@ public:
     Vector3f overrideRotationAxis = Vector3f(0.0f, 0.0f, 0.0f);
     uint32_t overrideParentSeed = 0;
     float overrideLifetimeScale = 1.0f;
+    // The inherited-velocity number of the oldest stored systems (0 when absent).
+    float legacyInheritVelocity = 0.0f;
 };

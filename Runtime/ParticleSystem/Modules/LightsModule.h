@@ -9,6 +9,7 @@
 class LightsModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "LightsModule"; }
     explicit LightsModule(MemLabelId label) : rangeCurve(label), intensityCurve(label), lights(label), freeLights(label) {}
 
     bool Reset()

@@ -7,6 +7,7 @@
 class NoiseModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "NoiseModule"; }
     explicit NoiseModule(MemLabelId label)
         : strength(label), strengthY(label), strengthZ(label), scrollSpeed(label), positionAmount(label), rotationAmount(label),
           sizeAmount(label), remap(label), remapY(label), remapZ(label)

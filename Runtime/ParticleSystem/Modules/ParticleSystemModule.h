@@ -24,6 +24,20 @@ public:
     ParticleSystemModule& operator=(const ParticleSystemModule&) = delete;
 
     bool GetEnabled() const { return enabled; }
+
+    // The stored form every module begins with; a module whose own fields are not stored yet
+    // stores only this.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferEnabled(transfer);
+    }
+    template<class TransferFunction>
+    void TransferEnabled(TransferFunction& transfer)
+    {
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+    }
     void SetEnabled(bool on) { enabled = on; }
 
     bool enabled;

@@ -10,6 +10,7 @@
 class RotationBySpeedModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "RotationBySpeedModule"; }
     explicit RotationBySpeedModule(MemLabelId label) : x(label), y(label), curve(label) {}
 
     bool Reset()

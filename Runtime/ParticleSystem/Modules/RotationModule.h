@@ -8,6 +8,7 @@
 class RotationModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "RotationModule"; }
     static constexpr float kDefaultAngularSpeed = 0.7853982f; // a quarter of pi per second
 
     explicit RotationModule(MemLabelId label) : x(label), y(label), curve(label) {}

@@ -29,6 +29,7 @@ struct ParticleShapeParameter
 class ShapeModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "ShapeModule"; }
     static constexpr int32_t kShapeMeshRenderer = 13;
     static constexpr int32_t kShapeSkinnedMeshRenderer = 14;
 

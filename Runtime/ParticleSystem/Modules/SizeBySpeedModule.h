@@ -8,6 +8,7 @@
 class SizeBySpeedModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "SizeBySpeedModule"; }
     explicit SizeBySpeedModule(MemLabelId label) : curve(label), y(label), z(label) {}
 
     bool Reset()

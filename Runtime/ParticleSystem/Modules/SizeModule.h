@@ -7,6 +7,7 @@
 class SizeModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "SizeModule"; }
     explicit SizeModule(MemLabelId label) : curve(label), y(label), z(label) {}
 
     bool Reset()

@@ -15,6 +15,7 @@ struct ParticleSubEmitterEntry
 class SubModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "SubModule"; }
     explicit SubModule(MemLabelId label) : subEmitters(label) {}
 
     bool Reset()

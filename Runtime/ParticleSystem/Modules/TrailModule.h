@@ -9,6 +9,7 @@
 class TrailModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "TrailModule"; }
     static constexpr int32_t kModePerParticle = 0;
     static constexpr int32_t kModeRibbon = 1;
 

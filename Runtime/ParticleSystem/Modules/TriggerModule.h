@@ -7,6 +7,7 @@
 class TriggerModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "TriggerModule"; }
     static constexpr int kMaxCollisionShapes = 6;
 
     bool Reset()

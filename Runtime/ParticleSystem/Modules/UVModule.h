@@ -19,6 +19,7 @@ static_assert(sizeof(ParticleSpriteFrame) == 32, "sprite frames are 32-byte reco
 class UVModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "UVModule"; }
     static constexpr float kDefaultFrameOverTime = 0.9999f;
 
     explicit UVModule(MemLabelId label) : frameOverTime(label), startFrame(label), sprites(label), spriteFrames(label) {}

@@ -8,6 +8,7 @@
 class VelocityModule : public ParticleSystemModule
 {
 public:
+    static const char* GetTypeString() { return "VelocityModule"; }
     explicit VelocityModule(MemLabelId label) : x(label), y(label), z(label), speedModifier(label) {}
 
     bool Reset()
