@@ -190,8 +190,10 @@ TEST_F(ParticleSystemFixture, FastForwardSimulatesOnlyTheWindowThatCanStillBeSee
     EXPECT_FLOAT_EQ(system->GetState().cycleTime, 4.0f - r);
     system->Simulate(ParticleSystem::kSimulateRestart | ParticleSystem::kSimulateFixedTimeStep, 6.0f);
     EXPECT_TRUE(system->IsPaused());
-    // About 2 s of 10 per second, the oldest born near 4 s into the cycle.
-    EXPECT_NEAR(double(system->GetParticleCount()), 20.0, 2.0);
+    // The window starts 4 s into the 5 s cycle: one second of 10 per second is emitted, and all
+    // of it is still alive 2 s later.
+    EXPECT_EQ(system->GetParticleCount(), 10u);
+    EXPECT_TRUE(system->GetState().stopEmitting);
 
     // A prewarmed looping system whose lifetime the float times cannot step through.
     ParticleSystem* huge = MakeSystem("Huge");
