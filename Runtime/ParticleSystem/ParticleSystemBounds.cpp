@@ -120,18 +120,26 @@ void ParticleSystem::UpdateBounds()
             return;
         }
         p.FillToMultipleOf4();
+        // Four lanes per axis, folded at the end.
+        const size_t groups = count / 4 * 4;
         for (int axis = 0; axis < 3; ++axis)
         {
             const float* values = p.position[axis].data();
-            float low = values[0];
-            float high = values[0];
-            for (size_t i = 1; i < count; ++i)
+            float low[4] = {values[0], values[0], values[0], values[0]};
+            float high[4] = {values[0], values[0], values[0], values[0]};
+            for (size_t i = 0; i < groups; i += 4)
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    low[lane] = std::min(low[lane], values[i + lane]);
+                    high[lane] = std::max(high[lane], values[i + lane]);
+                }
+            for (size_t i = groups; i < count; ++i)
             {
-                low = std::min(low, values[i]);
-                high = std::max(high, values[i]);
+                low[0] = std::min(low[0], values[i]);
+                high[0] = std::max(high[0], values[i]);
             }
-            bounds[axis] = low;
-            bounds[axis + 3] = high;
+            bounds[axis] = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+            bounds[axis + 3] = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
         }
         if (p.hasTrailHistory)
             for (size_t i = 0; i < count && i < p.trailHistory.rows; ++i)

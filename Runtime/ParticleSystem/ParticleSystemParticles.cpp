@@ -230,6 +230,25 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
     size_t count = GetParticleCount();
     end = std::min(end, count);
     size_t removed = 0;
+    // Most steps kill nobody: a branch-free scan for the first dead particle skips the rest.
+    {
+        const float* ages = agePercent.data();
+        size_t first = begin;
+        while (first + 8 <= end)
+        {
+            bool any = false;
+            for (size_t k = 0; k < 8; ++k)
+                any |= ages[first + k] > 100.0f;
+            if (any)
+                break;
+            first += 8;
+        }
+        while (first < end && !(ages[first] > 100.0f))
+            ++first;
+        if (first >= end)
+            return 0;
+        begin = first / 4 * 4;
+    }
     const bool trails = keepTrails && hasTrailHistory;
     // The present arrays' data, taken once (no array changes size until the end): a removal
     // moves one element in each.

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -374,30 +378,65 @@ void ParticleSystem::AgeAndKill(const ParticleSystemUpdateData& data, size_t fir
     const ParticleSystemModules& modules = *m_Modules;
     const bool keepTrails = modules.trail.enabled && modules.trail.mode == TrailModule::kModePerParticle && !modules.trail.dieWithParticles;
     const size_t count = p.GetParticleCount();
-    float* age = p.agePercent.data();
-    const float* inv = p.invStartLifetime.data();
+    float* __restrict age = p.agePercent.data();
+    const float* __restrict inv = p.invStartLifetime.data();
     const float scale = c * 100.0f;
-    for (size_t i = first; i < count; ++i)
-        age[i] = std::min(age[i] + scale * inv[i], kMaxAgePercent);
+    {
+        size_t i = first;
+#if defined(__SSE2__)
+        const __m128 scale4 = _mm_set1_ps(scale);
+        const __m128 limit = _mm_set1_ps(kMaxAgePercent);
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_ps(age + i, _mm_min_ps(_mm_add_ps(_mm_loadu_ps(age + i), _mm_mul_ps(scale4, _mm_loadu_ps(inv + i))), limit));
+#endif
+        for (; i < count; ++i)
+            age[i] = std::min(age[i] + scale * inv[i], kMaxAgePercent);
+    }
     if (keepTrails)
         for (size_t i = first; i < count; ++i)
             if (age[i] > 100.0f)
                 for (int axis = 0; axis < 3; ++axis)
                     p.velocity[axis][i] = p.animatedVelocity[axis][i] = 0.0f;
-    for (int axis = 0; axis < 3; ++axis)
+    if (p.hasSpeedModifier)
     {
-        float* position = p.position[axis].data();
-        const float* velocity = p.velocity[axis].data();
-        const float* animated = p.animatedVelocity[axis].data();
-        if (p.hasSpeedModifier)
+        const float* modifier = p.speedModifier.data();
+        for (int axis = 0; axis < 3; ++axis)
         {
-            const float* modifier = p.speedModifier.data();
+            float* position = p.position[axis].data();
+            const float* velocity = p.velocity[axis].data();
+            const float* animated = p.animatedVelocity[axis].data();
             for (size_t i = first; i < count; ++i)
                 position[i] += (velocity[i] + animated[i]) * c * modifier[i];
         }
-        else
-            for (size_t i = first; i < count; ++i)
-                position[i] += (velocity[i] + animated[i]) * c;
+    }
+    else
+    {
+        // The three axes in one pass, so that each particle's arrays are touched once.
+        float* __restrict px = p.position[0].data();
+        float* __restrict py = p.position[1].data();
+        float* __restrict pz = p.position[2].data();
+        const float* __restrict vx = p.velocity[0].data();
+        const float* __restrict vy = p.velocity[1].data();
+        const float* __restrict vz = p.velocity[2].data();
+        const float* __restrict ax = p.animatedVelocity[0].data();
+        const float* __restrict ay = p.animatedVelocity[1].data();
+        const float* __restrict az = p.animatedVelocity[2].data();
+        size_t i = first;
+#if defined(__SSE2__)
+        const __m128 step = _mm_set1_ps(c);
+        for (; i + 4 <= count; i += 4)
+        {
+            _mm_storeu_ps(px + i, _mm_add_ps(_mm_loadu_ps(px + i), _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vx + i), _mm_loadu_ps(ax + i)), step)));
+            _mm_storeu_ps(py + i, _mm_add_ps(_mm_loadu_ps(py + i), _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vy + i), _mm_loadu_ps(ay + i)), step)));
+            _mm_storeu_ps(pz + i, _mm_add_ps(_mm_loadu_ps(pz + i), _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vz + i), _mm_loadu_ps(az + i)), step)));
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            px[i] += (vx[i] + ax[i]) * c;
+            py[i] += (vy[i] + ay[i]) * c;
+            pz[i] += (vz[i] + az[i]) * c;
+        }
     }
     if (data.deathCount > 0 && !keepTrails)
         KillNewDead(data, first, counter);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 namespace
@@ -104,17 +108,56 @@ void InitialModule::Update(ParticleSystemParticles& p, size_t from, size_t to, f
 {
     const bool random = gravityModifier.minMaxState == kMinMaxCurveTwoConstants || gravityModifier.minMaxState == kMinMaxCurveTwoCurves;
     const float squared = gravity.x * gravity.x + gravity.y * gravity.y + gravity.z * gravity.z;
-    if (random || squared > 1e-8f)
+    float* __restrict vx = p.velocity[0].data();
+    float* __restrict vy = p.velocity[1].data();
+    float* __restrict vz = p.velocity[2].data();
+    float* __restrict ax = p.animatedVelocity[0].data();
+    float* __restrict ay = p.animatedVelocity[1].data();
+    float* __restrict az = p.animatedVelocity[2].data();
+    if (random)
     {
-        const float fixed = random ? 0.0f : gravityModifier.Evaluate(t, 0.0f);
         for (size_t i = from; i < to; ++i)
         {
-            const float m = random ? gravityModifier.Evaluate(t, GenerateParticleRandom(p.randomSeed[i], 0xE2B7C3C3u)) : fixed;
-            p.velocity[0][i] += gravity.x * m * dt;
-            p.velocity[1][i] += gravity.y * m * dt;
-            p.velocity[2][i] += gravity.z * m * dt;
+            const float m = gravityModifier.Evaluate(t, GenerateParticleRandom(p.randomSeed[i], 0xE2B7C3C3u)) * dt;
+            vx[i] += gravity.x * m;
+            vy[i] += gravity.y * m;
+            vz[i] += gravity.z * m;
         }
     }
-    for (int axis = 0; axis < 3; ++axis)
-        std::fill(p.animatedVelocity[axis].data() + from, p.animatedVelocity[axis].data() + to, 0.0f);
+    else if (squared > 1e-8f)
+    {
+        // One step for every particle: the loop is one multiply-free add per lane.
+        const float m = gravityModifier.Evaluate(t, 0.0f);
+        const float gx = gravity.x * m * dt, gy = gravity.y * m * dt, gz = gravity.z * m * dt;
+        size_t i = from;
+#if defined(__SSE2__)
+        const __m128 g4[3] = {_mm_set1_ps(gx), _mm_set1_ps(gy), _mm_set1_ps(gz)};
+        const __m128 zero = _mm_setzero_ps();
+        for (; i + 4 <= to; i += 4)
+        {
+            _mm_storeu_ps(vx + i, _mm_add_ps(_mm_loadu_ps(vx + i), g4[0]));
+            _mm_storeu_ps(vy + i, _mm_add_ps(_mm_loadu_ps(vy + i), g4[1]));
+            _mm_storeu_ps(vz + i, _mm_add_ps(_mm_loadu_ps(vz + i), g4[2]));
+            _mm_storeu_ps(ax + i, zero);
+            _mm_storeu_ps(ay + i, zero);
+            _mm_storeu_ps(az + i, zero);
+        }
+#endif
+        for (; i < to; ++i)
+        {
+            vx[i] += gx;
+            vy[i] += gy;
+            vz[i] += gz;
+            ax[i] = 0.0f;
+            ay[i] = 0.0f;
+            az[i] = 0.0f;
+        }
+        return;
+    }
+    for (size_t i = from; i < to; ++i)
+    {
+        ax[i] = 0.0f;
+        ay[i] = 0.0f;
+        az[i] = 0.0f;
+    }
 }

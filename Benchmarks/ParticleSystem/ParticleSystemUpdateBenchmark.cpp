@@ -1,0 +1,200 @@
+// The particle update on the engine's own records, each beside the plainest loop doing the same
+// work in this binary:
+// - the core step of one system holding 100k live particles (gravity, ageing, motion, removal
+//   scan and bounds; one sub-step), against a fused scalar structure-of-arrays loop;
+// - the manager's frame (begin plus end update) of 1000 systems of 50 particles each on the job
+//   workers, against updating the same storages one after another on this thread.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+constexpr size_t kCoreParticles = 100000;
+constexpr float kStep = 1.0f / 60.0f;
+
+struct ParticleBenchSetup
+{
+    ParticleBenchSetup()
+    {
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        GetTypeManager()->InitializeAllTypes();
+        GetMessageHandler().Initialize(&ClassType::Object);
+        GetTypeManager()->CallInitializeClassCallbacks();
+        GetMessageHandler().ResolveCallbacks();
+        SetIsWorldPlaying(true);
+    }
+};
+
+ParticleBenchSetup& GetParticleBenchSetup()
+{
+    static ParticleBenchSetup* setup = new ParticleBenchSetup;
+    return *setup;
+}
+
+// A playing system on its own game object with n live particles, long lived, falling under
+// gravity; emission off so that the count stays.
+ParticleSystem* MakeBenchSystem(size_t n)
+{
+    GetParticleBenchSetup();
+    GameObject* go = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    go->AddComponentInternal(
+        static_cast<Component*>(Object::Produce(&ClassType::Transform, &ClassType::Transform, 0, kMemBaseObject, kCreateObjectDefault)));
+    go->Activate();
+    ParticleSystem* system =
+        static_cast<ParticleSystem*>(Object::Produce(&ClassType::ParticleSystem, &ClassType::ParticleSystem, 0, kMemBaseObject, kCreateObjectDefault));
+    system->GetMainSettings().playOnAwake = false;
+    go->AddComponentInternal(system);
+    ParticleSystemModules& m = system->GetModules();
+    m.emission.enabled = false;
+    m.initial.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+    m.initial.maxNumParticles = static_cast<int32_t>(n);
+    system->Play(false);
+    ParticleSystemParticles& p = system->GetParticles();
+    p.Reserve((n + 31) / 32 * 32);
+    p.Resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            p.position[axis][i] = float(i % 97) * 0.01f * float(axis + 1);
+            p.velocity[axis][i] = axis == 2 ? 5.0f : 0.0f;
+            p.animatedVelocity[axis][i] = 0.0f;
+        }
+        p.agePercent[i] = float(i % 50);
+        p.invStartLifetime[i] = 1e-6f; // lives for ages: nobody dies during the run
+        p.color[i] = 0xFFFFFFFFu;
+        p.randomSeed[i] = uint32_t(i);
+        p.startSize[0][i] = 1.0f;
+        p.rotation[2][i] = 0.0f;
+    }
+    return system;
+}
+
+void BM_CoreUpdate_Engine(benchmark::State& state)
+{
+    ParticleSystem* system = MakeBenchSystem(kCoreParticles);
+    ParticleSystemUpdateData* data = ParticleSystem::NewUpdateData();
+    system->PrepareUpdate(*data);
+    data->maximumParticleTimestep = 1.0f; // one sub-step a frame
+    for (auto _ : state)
+    {
+        ParticleSystem::Update(*data, 0, 0, kStep);
+        benchmark::DoNotOptimize(system->GetState().bounds[0]);
+    }
+    ParticleSystem::FreeUpdateData(data);
+    system->RemoveFromManager(); // the frame cases below update only their own systems
+    state.counters["particles_per_ms"] =
+        benchmark::Counter(double(kCoreParticles) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCoreParticles));
+}
+
+// The same work as one fused scalar loop over plain arrays: gravity into velocity, age, motion,
+// the dead test, then the bounds.
+void BM_CoreUpdate_Baseline(benchmark::State& state)
+{
+    const size_t n = kCoreParticles;
+    std::vector<float> px(n), py(n), pz(n), vx(n, 0.0f), vy(n, 0.0f), vz(n, 5.0f), age(n), inv(n, 1e-6f);
+    for (size_t i = 0; i < n; ++i)
+    {
+        px[i] = float(i % 97) * 0.01f;
+        py[i] = px[i] * 2.0f;
+        pz[i] = px[i] * 3.0f;
+        age[i] = float(i % 50);
+    }
+    const float g = -9.81f * kStep;
+    for (auto _ : state)
+    {
+        size_t dead = 0;
+        float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (size_t i = 0; i < n; ++i)
+        {
+            vy[i] += g;
+            age[i] = std::min(age[i] + kStep * 100.0f * inv[i], 100.00001f);
+            px[i] += vx[i] * kStep;
+            py[i] += vy[i] * kStep;
+            pz[i] += vz[i] * kStep;
+            dead += age[i] > 100.0f ? 1 : 0;
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            lo[0] = std::min(lo[0], px[i]);
+            hi[0] = std::max(hi[0], px[i]);
+            lo[1] = std::min(lo[1], py[i]);
+            hi[1] = std::max(hi[1], py[i]);
+            lo[2] = std::min(lo[2], pz[i]);
+            hi[2] = std::max(hi[2], pz[i]);
+        }
+        benchmark::DoNotOptimize(dead);
+        benchmark::DoNotOptimize(lo);
+        benchmark::DoNotOptimize(hi);
+    }
+    state.counters["particles_per_ms"] = benchmark::Counter(double(n) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+std::vector<ParticleSystem*>& SmallSystems()
+{
+    static std::vector<ParticleSystem*>* systems = [] {
+        auto* list = new std::vector<ParticleSystem*>;
+        for (int i = 0; i < 1000; ++i)
+            list->push_back(MakeBenchSystem(50));
+        return list;
+    }();
+    return *systems;
+}
+
+void BM_ThousandSmallSystemsFrame_Engine(benchmark::State& state)
+{
+    std::vector<ParticleSystem*>& systems = SmallSystems();
+    ParticleSystemManager* manager = GetParticleSystemManager();
+    for (auto _ : state)
+    {
+        manager->deltaTime = manager->unscaledDeltaTime = kStep;
+        ParticleSystemBeginUpdateAll();
+        ParticleSystemEndUpdateAll();
+    }
+    benchmark::DoNotOptimize(systems.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+}
+
+// The same storages updated one after another on this thread, each through its update record.
+void BM_ThousandSmallSystemsFrame_Baseline(benchmark::State& state)
+{
+    std::vector<ParticleSystem*>& systems = SmallSystems();
+    std::vector<ParticleSystemUpdateData*> data;
+    for (ParticleSystem* system : systems)
+    {
+        data.push_back(ParticleSystem::NewUpdateData());
+        system->PrepareUpdate(*data.back());
+    }
+    for (auto _ : state)
+        for (ParticleSystemUpdateData* d : data)
+            ParticleSystem::Update(*d, 0, 0, kStep);
+    for (ParticleSystemUpdateData* d : data)
+        ParticleSystem::FreeUpdateData(d);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+}
+} // namespace
+
+BENCHMARK(BM_CoreUpdate_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CoreUpdate_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThousandSmallSystemsFrame_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThousandSmallSystemsFrame_Baseline)->Unit(benchmark::kMicrosecond);
