@@ -14,6 +14,8 @@
 
 class ParticleSystemModules;
 class Renderer;
+class BaseRenderer;
+struct CameraCullingParameters;
 struct TransformAccess;
 struct ParticleSystemUpdateData;
 struct ParticleSubEmitterLink;
@@ -99,6 +101,9 @@ public:
     // Main-thread completion of the frame's update: renderer bounds and culling, the lights
     // callback, interests off once stopped.
     void FinishUpdate();
+    // Per camera, with the visible particle renderers: the lights module's per-camera work of
+    // each system whose lights module is on (registered while one is).
+    static void LightsRenderCallback(BaseRenderer** renderers, int count, const CameraCullingParameters* camera, const Matrix4x4f& worldToView);
 
     // ---- simulation step (ParticleSystemUpdate.cpp) ----
     // Gathers what the job needs (main thread): sub-emitters, the clock's facts.

@@ -5,7 +5,9 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -229,6 +231,9 @@ ParticleSystemManager::~ParticleSystemManager()
 {
     ClearFenceWithoutSync(geometryJobFence);
     ClearFenceWithoutSync(trailJobFence);
+    auto& lights = EngineCallbackLists::Get().rendererTypeVisible[kRendererParticleSystem];
+    if (lights.IsRegistered(&ParticleSystem::LightsRenderCallback))
+        lights.Unregister(&ParticleSystem::LightsRenderCallback);
     // Systems still listed forget their place, so that a later manager starts clean.
     for (ParticleSystem* system : systems)
         system->ForgetManagerIndex();
@@ -378,8 +383,19 @@ void ParticleSystem::FinishUpdate()
         if (!m_State->culled && !renderer->IsVisibleInScene() && renderer->IsInScene())
             RendererBecameInvisible();
     }
+    if (m_Modules->lights.enabled)
+    {
+        auto& list = EngineCallbackLists::Get().rendererTypeVisible[kRendererParticleSystem];
+        if (!list.IsRegistered(&ParticleSystem::LightsRenderCallback))
+            list.Register(&ParticleSystem::LightsRenderCallback); // a full list logs and refuses
+    }
     if (IsStopped())
         SetTransformInterest(false);
+}
+
+void ParticleSystem::LightsRenderCallback(BaseRenderer**, int, const CameraCullingParameters*, const Matrix4x4f&)
+{
+    // The lights module's per-camera light placement comes with its behaviour.
 }
 
 void ParticleSystem::UpdateTransformSnapshot(bool late)

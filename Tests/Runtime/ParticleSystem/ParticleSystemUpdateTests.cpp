@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
 #include "Tests/Runtime/ParticleSystem/ParticleSystemTestFixture.h"
@@ -327,4 +329,36 @@ TEST_F(ParticleStepFixture, RemovalMovesTheLastSystemAndCustomSpaceIsRefreshedEv
     space->SetPosition(Vector3f(7.0f, 0.0f, 0.0f));
     Frame(0.02f);
     EXPECT_EQ(first->GetState().localToWorld.GetPosition().x, 7.0f);
+}
+
+namespace
+{
+void FillerParticleLightsCallback(BaseRenderer**, int, const CameraCullingParameters*, const Matrix4x4f&)
+{
+}
+} // namespace
+
+TEST_F(ParticleStepFixture, TheLightsCallbackIsRegisteredOnceAndAFullListIsReported)
+{
+    auto& list = EngineCallbackLists::Get().rendererTypeVisible[kRendererParticleSystem];
+    ParticleSystem* system = MakePlaying("Lit");
+    system->GetModules().lights.enabled = true;
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_TRUE(list.IsRegistered(&ParticleSystem::LightsRenderCallback));
+    list.Unregister(&ParticleSystem::LightsRenderCallback);
+    EXPECT_FALSE(list.IsRegistered(&ParticleSystem::LightsRenderCallback));
+
+    int fillers = 0;
+    {
+        LogCapture quiet;
+        while (list.Register(&FillerParticleLightsCallback))
+            ++fillers;
+    }
+    LogCapture log;
+    Frame(0.1f);
+    EXPECT_EQ(log.Count("Callback registration failed. Increase kMaxCallback."), 1u);
+    for (int i = 0; i < fillers; ++i)
+        list.Unregister(&FillerParticleLightsCallback);
+    EXPECT_FALSE(list.IsRegistered(&FillerParticleLightsCallback));
 }
