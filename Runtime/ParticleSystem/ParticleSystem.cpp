@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -198,6 +199,9 @@ void ParticleSystem::InitializeClass()
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     loop.phases[kPlayerLoopParticlesUpdateSlot] = &ParticleSystemBeginUpdateAll;
     loop.phases[kPlayerLoopParticlesFinishSlot] = &ParticleSystemEndUpdateAll;
+    auto& afterAwake = EngineCallbackLists::Get().afterAwake;
+    if (!afterAwake.IsRegistered(&ParticleSystemUpdateAllAfterSceneLoad))
+        afterAwake.Register(&ParticleSystemUpdateAllAfterSceneLoad);
 }
 
 void ParticleSystem::CleanupClass()
@@ -207,6 +211,9 @@ void ParticleSystem::CleanupClass()
         loop.phases[kPlayerLoopParticlesUpdateSlot] = nullptr;
     if (loop.phases[kPlayerLoopParticlesFinishSlot] == &ParticleSystemEndUpdateAll)
         loop.phases[kPlayerLoopParticlesFinishSlot] = nullptr;
+    auto& afterAwake = EngineCallbackLists::Get().afterAwake;
+    if (afterAwake.IsRegistered(&ParticleSystemUpdateAllAfterSceneLoad))
+        afterAwake.Unregister(&ParticleSystemUpdateAllAfterSceneLoad);
     if (g_ClassManager != nullptr)
     {
         if (GetParticleSystemManager() == g_ClassManager)

@@ -231,3 +231,7 @@ double GetParticleSystemNow();
 // The player-loop entries of the particle begin- and end-update.
 void ParticleSystemBeginUpdateAll();
 void ParticleSystemEndUpdateAll();
+// Once a loaded scene's objects are awake: a begin-update followed by an end-update, so that the
+// systems the scene started are simulated and placed before its first frame.
+class LoadIntegrationQueues;
+void ParticleSystemUpdateAllAfterSceneLoad(int sceneHandle, LoadIntegrationQueues& queues, int mode);

@@ -498,6 +498,12 @@ void ParticleSystemBeginUpdateAll()
         system->GetState().colliderForces.clear();
 }
 
+void ParticleSystemUpdateAllAfterSceneLoad(int, LoadIntegrationQueues&, int)
+{
+    ParticleSystemBeginUpdateAll();
+    ParticleSystemEndUpdateAll();
+}
+
 void ParticleSystemEndUpdateAll()
 {
     ParticleSystemManager* manager = GetParticleSystemManager();

@@ -171,12 +171,13 @@ for layout in packed loose; do
     grep -q "^object: Pebble parent: - position: 6 [^ ]* 0 components: Transform, Rigidbody2D\$" "$out" || fail "$layout: the Pebble's line"
     expect_colliders "$out" "$layout"
     # The brazier's particle system (stored with 300 embers a second of 2 s) started playing when
-    # its scene loaded and went to the particle manager; its update job emitted through the first
-    # frame's 0.02 s step, and after the last frame the particle clock stands at 0.02 + 0.02 + 3/60 s
-    # with 300 a second of it alive (the carry holds the fractions).
-    grep -A1 "^object: Brazier parent: " "$out" | grep -qx "particles: Brazier playing: 1 looping: 1 duration: 5 max: 1000 particles: 6 managed: 1" ||
+    # its scene loaded and went to the particle manager; its update jobs emitted through the
+    # update after the scene's load and the first frame (0.02 s each), and after the last frame
+    # the particle clock stands at 0.02 + 0.02 + 0.02 + 3/60 s with 300 a second of it alive (the
+    # carry holds the fractions).
+    grep -A1 "^object: Brazier parent: " "$out" | grep -qx "particles: Brazier playing: 1 looping: 1 duration: 5 max: 1000 particles: 12 managed: 1" ||
         fail "$layout: the Brazier's particle system line ($(grep '^particles: ' "$out"))"
-    expect_line "$out" "final: particles Brazier: 26 alive, cycle 0.090 s, loops 0"
+    expect_line "$out" "final: particles Brazier: 33 alive, cycle 0.110 s, loops 0"
     # The event hub took the touch module (the device reports touch support) with its stored
     # drag threshold; the probe's centre hits nothing, as no raycaster is in the scene.
     expect_line "$out" "Noticeboard: event hub on Interface, active module TouchOnlyInputModule, drag threshold 8 px, navigation on, hits under the centre 0"
