@@ -151,6 +151,23 @@ void ScheduleHierarchy(ParticleSystemManager& manager, ParticleSystem& root, dyn
     }
 }
 
+// The systems on the changed transforms' game objects: the previous emitter position is the
+// current one, then the snapshot is refreshed.
+void RefreshSnapshots(const dynamic_array<TransformAccess>& changed, bool late)
+{
+    for (const TransformAccess& access : changed)
+    {
+        Transform* transform = access.hierarchy != nullptr ? access.hierarchy->transformObjects[access.index] : nullptr;
+        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
+        Component* component = go != nullptr ? go->QueryComponentByType(ClassType::ParticleSystem) : nullptr;
+        if (component == nullptr)
+            continue;
+        ParticleSystem& system = *static_cast<ParticleSystem*>(component);
+        system.GetState().previousEmitterPosition = system.GetState().localToWorld.GetPosition();
+        system.UpdateTransformSnapshot(late);
+    }
+}
+
 void UpdateChangedTransforms(ParticleSystemManager& manager)
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
@@ -184,17 +201,7 @@ void UpdateChangedTransforms(ParticleSystemManager& manager)
     changed.erase(std::unique(changed.begin(), changed.end(),
                       [](const TransformAccess& a, const TransformAccess& b) { return a.hierarchy == b.hierarchy && a.index == b.index; }),
         changed.end());
-    for (const TransformAccess& access : changed)
-    {
-        Transform* transform = access.hierarchy != nullptr ? access.hierarchy->transformObjects[access.index] : nullptr;
-        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
-        Component* component = go != nullptr ? go->QueryComponentByType(ClassType::ParticleSystem) : nullptr;
-        if (component == nullptr)
-            continue;
-        ParticleSystem& system = *static_cast<ParticleSystem*>(component);
-        system.GetState().previousEmitterPosition = system.GetState().localToWorld.GetPosition();
-        system.UpdateTransformSnapshot(false);
-    }
+    RefreshSnapshots(changed, false);
 }
 
 void LateTransformUpdate()
@@ -204,17 +211,7 @@ void LateTransformUpdate()
         return;
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
     dispatch->GetChangedTransforms(ParticleSystem::GetLateTRSInterest(), changed);
-    for (const TransformAccess& access : changed)
-    {
-        Transform* transform = access.hierarchy != nullptr ? access.hierarchy->transformObjects[access.index] : nullptr;
-        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
-        Component* component = go != nullptr ? go->QueryComponentByType(ClassType::ParticleSystem) : nullptr;
-        if (component == nullptr)
-            continue;
-        ParticleSystem& system = *static_cast<ParticleSystem*>(component);
-        system.GetState().previousEmitterPosition = system.GetState().localToWorld.GetPosition();
-        system.UpdateTransformSnapshot(true);
-    }
+    RefreshSnapshots(changed, true);
 }
 } // namespace
 

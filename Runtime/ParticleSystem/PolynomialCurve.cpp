@@ -332,6 +332,50 @@ void MinMaxPolynomialCurves::DoubleIntegrate()
 
 // ---- ranges of a MinMaxCurve ----------------------------------------------------------------------
 
+// The integral's (or, with kDouble, the double integral's) range of a curve mode, through the
+// two-segment form when the curve has it, else the eight-segment form; min and max curves both.
+template<bool kDouble>
+void ParticleCurveIntegralRange(const MinMaxCurve& curve, float& low, float& high)
+{
+    float l0, h0, l1, h1;
+    if (curve.IsOptimized())
+    {
+        MinMaxOptimizedPolynomials pair;
+        pair.Build(curve);
+        if constexpr (kDouble)
+        {
+            pair.DoubleIntegrate();
+            OptimizedDoubleIntegratedRange(pair.max, l0, h0);
+            OptimizedDoubleIntegratedRange(pair.min, l1, h1);
+        }
+        else
+        {
+            pair.Integrate();
+            OptimizedIntegratedRange(pair.max, l0, h0);
+            OptimizedIntegratedRange(pair.min, l1, h1);
+        }
+    }
+    else
+    {
+        MinMaxPolynomialCurves pair;
+        pair.Build(curve);
+        if constexpr (kDouble)
+        {
+            pair.DoubleIntegrate();
+            pair.max.DoubleIntegratedRange(l0, h0);
+            pair.min.DoubleIntegratedRange(l1, h1);
+        }
+        else
+        {
+            pair.Integrate();
+            pair.max.IntegratedRange(l0, h0);
+            pair.min.IntegratedRange(l1, h1);
+        }
+    }
+    low = std::min(l0, l1);
+    high = std::max(h0, h1);
+}
+
 void MinMaxCurve::IntegratedRange(float& low, float& high) const
 {
     switch (minMaxState)
@@ -345,27 +389,9 @@ void MinMaxCurve::IntegratedRange(float& low, float& high) const
             high = std::max(minScalar, scalar);
             return;
         default:
-            break;
+            ParticleCurveIntegralRange<false>(*this, low, high);
+            return;
     }
-    float l0, h0, l1, h1;
-    if (IsOptimized())
-    {
-        MinMaxOptimizedPolynomials pair;
-        pair.Build(*this);
-        pair.Integrate();
-        OptimizedIntegratedRange(pair.max, l0, h0);
-        OptimizedIntegratedRange(pair.min, l1, h1);
-    }
-    else
-    {
-        MinMaxPolynomialCurves pair;
-        pair.Build(*this);
-        pair.Integrate();
-        pair.max.IntegratedRange(l0, h0);
-        pair.min.IntegratedRange(l1, h1);
-    }
-    low = std::min(l0, l1);
-    high = std::max(h0, h1);
 }
 
 void MinMaxCurve::DoubleIntegratedRange(float& low, float& high) const
@@ -381,27 +407,9 @@ void MinMaxCurve::DoubleIntegratedRange(float& low, float& high) const
             high = std::max(minScalar * 0.5f, scalar * 0.5f);
             return;
         default:
-            break;
+            ParticleCurveIntegralRange<true>(*this, low, high);
+            return;
     }
-    float l0, h0, l1, h1;
-    if (IsOptimized())
-    {
-        MinMaxOptimizedPolynomials pair;
-        pair.Build(*this);
-        pair.DoubleIntegrate();
-        OptimizedDoubleIntegratedRange(pair.max, l0, h0);
-        OptimizedDoubleIntegratedRange(pair.min, l1, h1);
-    }
-    else
-    {
-        MinMaxPolynomialCurves pair;
-        pair.Build(*this);
-        pair.DoubleIntegrate();
-        pair.max.DoubleIntegratedRange(l0, h0);
-        pair.min.DoubleIntegratedRange(l1, h1);
-    }
-    low = std::min(l0, l1);
-    high = std::max(h0, h1);
 }
 
 void MinMaxCurve::GetValueRange(float& low, float& high) const
