@@ -27,6 +27,31 @@ struct StoredParticleSystem
     }
 };
 
+// The oldest stored systems kept the inherited velocity as a number of the main module.
+struct OldestInitialModule
+{
+    float inheritVelocity;
+    static const char* GetTypeString() { return "InitialModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(inheritVelocity, "inheritVelocity");
+    }
+};
+
+struct OldestParticleSystem
+{
+    OldestInitialModule initial;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(initial, "InitialModule");
+    }
+};
+
 std::vector<std::string> ChildNames(const TypeTree& tree)
 {
     std::vector<std::string> names;
@@ -187,5 +212,22 @@ TEST_F(ParticleSystemFixture, StoredValuesOutOfRangeAreClampedAndLoggedOncePerSy
         EXPECT_EQ(read->GetMainSettings().startDelay.scalar, c.delayRead) << c.delay;
         EXPECT_EQ(read->GetModules().initial.maxNumParticles, c.maxRead) << c.maxParticles;
         EXPECT_EQ(log.CountContaining("was out of range and has been clamped"), 1u) << c.length;
+    }
+}
+
+TEST_F(ParticleSystemFixture, TheOldestDataTurnsItsInheritedVelocityIntoTheModule)
+{
+    for (float inherit : {0.5f, 0.0f})
+    {
+        OldestParticleSystem old{{inherit}};
+        const StoredObject stored = Store(old);
+        ParticleSystem* read = MakeSystem("Old");
+        StoredParticleSystem root{read};
+        CheckedRead(stored.tree, stored.bytes, root);
+        const InheritVelocityModule& module = read->GetModules().inheritVelocity;
+        EXPECT_EQ(module.enabled, inherit > 0.0f) << inherit;
+        EXPECT_EQ(module.m_Curve.minMaxState, kMinMaxCurveConstant) << inherit;
+        EXPECT_EQ(module.m_Curve.scalar, inherit) << inherit;
+        EXPECT_TRUE(read->GetModules().initial.enabled);
     }
 }
