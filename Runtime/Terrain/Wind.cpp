@@ -62,12 +62,10 @@ void TreeWindPlayerLoopStep()
 
 void CreateTreeWindManager(void*)
 {
-    // The slot is installed even when the manager already exists: a player loop restored from an
-    // earlier copy may have lost it.
-    GetPlayerLoopCallbacks().phases[kPlayerLoopWindUpdateSlot] = &TreeWindPlayerLoopStep;
     if (s_TreeWindManager)
         return;
     s_TreeWindManager = ONDREL_NEW(TreeWindManager, kMemTerrain)(s_WindZones.Get());
+    GetPlayerLoopCallbacks().phases[kPlayerLoopWindUpdateSlot] = &TreeWindPlayerLoopStep;
 }
 
 void DestroyTreeWindManager(void*)
