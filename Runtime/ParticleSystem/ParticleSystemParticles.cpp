@@ -1,5 +1,9 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -268,6 +272,11 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
     const auto isDead = [&](size_t i) { return age[i] > 100.0f && !(trails && i < trailHistory.count.size() && trailHistory.count[i] != 0); };
     for (size_t group = begin; group < end && group < count; group += 4)
     {
+#if defined(__SSE2__)
+        // A whole group alive (the common case) is passed with one comparison.
+        if (group + 4 <= count && _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(age + group), _mm_set1_ps(100.0f))) == 0)
+            continue;
+#endif
         bool again = true;
         while (again)
         {
