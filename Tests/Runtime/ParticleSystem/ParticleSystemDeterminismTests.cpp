@@ -1,14 +1,17 @@
 // The simulation is a function of the stored settings and seeds alone: 200 systems, a tenth of
 // them with a death sub-emitter, stepped through the manager's jobs for 300 frames, hash the same
 // (positions, velocities, ages, colours and seeds in particle order, plus the count) after frames
-// 60, 120 and 300 in two runs, whatever order the workers took the jobs in. Also built into the
-// threaded program, so that the sanitizer watches the jobs.
+// 60, 120 and 300 in two runs and with 1, 2 and 4 job workers, whatever order the workers took the
+// jobs in. Also built into the threaded program, so that the sanitizer watches the jobs.
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/ParticleSystem/ParticleSystemTestFixture.h"
 
 namespace
@@ -89,10 +92,21 @@ public:
 };
 } // namespace
 
-TEST_F(ParticleDeterminismFixture, TwoRunsOverTheJobsHashTheSame)
+TEST_F(ParticleDeterminismFixture, RunsOverOneTwoAndFourWorkersHashTheSame)
 {
-    const std::vector<uint32_t> first = Run();
-    const std::vector<uint32_t> second = Run();
-    ASSERT_EQ(first.size(), 3u);
-    EXPECT_EQ(first, second);
+    SetMainThreadID();
+    std::vector<uint32_t> first;
+    for (const int workers : {1, 2, 4, 4})
+    {
+        SetProcessorCountOverride(workers + 1);
+        CreateJobSystem();
+        ASSERT_EQ(GetJobQueueThreadCount(), workers);
+        const std::vector<uint32_t> hashes = Run();
+        DestroyJobSystem();
+        SetProcessorCountOverride(0);
+        ASSERT_EQ(hashes.size(), 3u);
+        if (first.empty())
+            first = hashes;
+        EXPECT_EQ(hashes, first) << workers << " workers";
+    }
 }
