@@ -56,13 +56,14 @@ struct alignas(16) OptimizedPolynomialCurve
         const __m128 split = _mm_set1_ps(splitTime);
         const __m128 late = _mm_cmpgt_ps(time, split);
         const __m128 x = _mm_sub_ps(time, _mm_and_ps(late, split));
-        __m128 c[4];
-        for (int k = 0; k < 4; ++k)
-        {
-            const __m128 c0 = _mm_set1_ps(segments[0][k]);
-            const __m128 c1 = _mm_set1_ps(segments[1][k]);
-            c[k] = _mm_or_ps(_mm_and_ps(late, c1), _mm_andnot_ps(late, c0));
-        }
+        // Each segment is one row of four: two loads, then one shuffle per broadcast coefficient.
+        const __m128 s0 = _mm_loadu_ps(segments[0]);
+        const __m128 s1 = _mm_loadu_ps(segments[1]);
+        const auto pick = [late](__m128 c0, __m128 c1) { return _mm_or_ps(_mm_and_ps(late, c1), _mm_andnot_ps(late, c0)); };
+        const __m128 c[4] = {pick(_mm_shuffle_ps(s0, s0, 0x00), _mm_shuffle_ps(s1, s1, 0x00)),
+            pick(_mm_shuffle_ps(s0, s0, 0x55), _mm_shuffle_ps(s1, s1, 0x55)),
+            pick(_mm_shuffle_ps(s0, s0, 0xAA), _mm_shuffle_ps(s1, s1, 0xAA)),
+            pick(_mm_shuffle_ps(s0, s0, 0xFF), _mm_shuffle_ps(s1, s1, 0xFF))};
         __m128 v = _mm_add_ps(_mm_mul_ps(c[0], x), c[1]);
         v = _mm_add_ps(_mm_mul_ps(v, x), c[2]);
         v = _mm_add_ps(_mm_mul_ps(v, x), c[3]);
