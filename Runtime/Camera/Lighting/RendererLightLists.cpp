@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Camera/FrustumPlanes.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -48,29 +49,55 @@ bool RendererNeedsLights(int path, const LightListRenderer& renderer, const Acti
     return (renderer.deferredPasses & pass) == 0;
 }
 
-// What the per-pair tests read of each light, packed so that a block's pairs stay in cache: the
-// sphere (point lights) or the bounds (spot lights), the mask and whether it is baked.
+// What the per-pair tests read of the lights, one array per field so that a renderer's reject pass
+// over every light runs without branches: the sphere (point lights) or the bounds (spot lights) and
+// the culling mask, with a second mask that is 0 for lights baked for lightmapped renderers.
 struct LightListReach
 {
-    Vector3f center;
-    Vector3f extent; // the sphere's radius on every axis for point lights
-    uint32_t cullingMask;
-    bool baked;
+    dynamic_array<float> fields{kMemTempJobAlloc}; // centre x, y, z and extent x, y, z: lightCount each
+    dynamic_array<uint32_t> masks{kMemTempJobAlloc}; // the culling mask, then the lightmapped mask: lightCount each
+    int lightCount = 0;
+
+    void Resize(int count)
+    {
+        lightCount = count;
+        fields.resize_uninitialized(static_cast<size_t>(count) * 6);
+        masks.resize_uninitialized(static_cast<size_t>(count) * 2);
+    }
+    float* Field(int k) { return fields.data() + static_cast<size_t>(k) * lightCount; }
+    const float* Field(int k) const { return fields.data() + static_cast<size_t>(k) * lightCount; }
 };
 
-// Apart by more than both extents on one axis: the light's volume cannot meet the box.
-inline bool ReachApart(const LightListReach& reach, const AABB& box)
+// hit[i] = 1 when light i of [begin, end) shares the mask bit and its volume is not apart from the
+// box by more than both extents on one axis (only then can it meet the box), else 0.
+void MarkLightsNearBox(const LightListReach& reach, const uint32_t* masks, uint32_t layerBit, const AABB& box, int begin, int end,
+    uint8_t* hit)
 {
-    return std::fabs(reach.center.x - box.m_Center.x) > box.m_Extent.x + reach.extent.x ||
-           std::fabs(reach.center.y - box.m_Center.y) > box.m_Extent.y + reach.extent.y ||
-           std::fabs(reach.center.z - box.m_Center.z) > box.m_Extent.z + reach.extent.z;
+    // The arrays do not overlap the marks: said so, the loop vectorises.
+    const float* __restrict cx = reach.Field(0);
+    const float* __restrict cy = reach.Field(1);
+    const float* __restrict cz = reach.Field(2);
+    const float* __restrict ex = reach.Field(3);
+    const float* __restrict ey = reach.Field(4);
+    const float* __restrict ez = reach.Field(5);
+    const uint32_t* __restrict mask = masks;
+    uint8_t* __restrict marks = hit;
+    const float bx = box.m_Center.x, by = box.m_Center.y, bz = box.m_Center.z;
+    const float bex = box.m_Extent.x, bey = box.m_Extent.y, bez = box.m_Extent.z;
+    for (int i = begin; i < end; ++i)
+    {
+        // Integer ors and ands, not short-circuit ones, so that the loop needs no branch.
+        const int apart = static_cast<int>(std::fabs(cx[i] - bx) > bex + ex[i]) | static_cast<int>(std::fabs(cy[i] - by) > bey + ey[i]) |
+                          static_cast<int>(std::fabs(cz[i] - bz) > bez + ez[i]);
+        marks[i] = static_cast<uint8_t>(static_cast<int>((mask[i] & layerBit) != 0) & (apart ^ 1));
+    }
 }
 
 struct LightListJobData
 {
     const LightListRenderer* renderers;
     const ActiveLights* lights;
-    dynamic_array<LightListReach> reach{kMemTempJobAlloc};
+    LightListReach reach;
     RendererLightLists* out;
     dynamic_array<uint64_t> needsLights{kMemTempJobAlloc};
     BlockRange ranges[kRendererLightListMaxJobs];
@@ -99,6 +126,10 @@ void RendererLightListBlockJob(void* userData, unsigned jobIndex)
     const int offSpotEnd = pointEnd + lights.m_OffScreenSpotCount;
     const int offPointEnd = offSpotEnd + lights.m_OffScreenPointCount;
     const ActiveLight* all = lights.m_Lights.data();
+    const uint32_t* masks = data.reach.masks.data();
+    const uint32_t* lightmappedMasks = masks + data.reach.lightCount;
+    dynamic_array<uint8_t> hit(kMemTempJobAlloc);
+    hit.resize_initialized(static_cast<size_t>(offPointEnd), 0);
 
     for (int r = range.startIndex; r < range.startIndex + range.rangeSize; ++r)
     {
@@ -115,11 +146,22 @@ void RendererLightListBlockJob(void* userData, unsigned jobIndex)
         for (int i = 0; i < dirEnd; ++i)
             if (MaskAndBakePass(all[i], layerBit, lightmapped))
                 AddLightForRenderer(lights, centre, static_cast<uint32_t>(i), list);
-        const LightListReach* reach = data.reach.data();
+        // The cheap reject over every local light first; the exact tests run only for the few left.
+        MarkLightsNearBox(data.reach, lightmapped ? lightmappedMasks : masks, layerBit, renderer.worldBounds, dirEnd, offPointEnd,
+            hit.data());
         auto addLocal = [&](int begin, int end, bool spot) {
             for (int i = begin; i < end; ++i)
             {
-                if ((reach[i].cullingMask & layerBit) == 0 || (lightmapped && reach[i].baked) || ReachApart(reach[i], renderer.worldBounds))
+                // Most lights are far from a renderer: eight marks at a time are skipped while all are 0.
+                uint64_t eight = 0;
+                if (i + 8 <= end)
+                    std::memcpy(&eight, hit.data() + i, sizeof(eight));
+                if (i + 8 <= end && eight == 0)
+                {
+                    i += 7;
+                    continue;
+                }
+                if (hit[static_cast<size_t>(i)] == 0)
                     continue;
                 const bool reaches = spot ? !SpotLightMisses(all[i], layerBit, lightmapped, renderer) : PointLightReaches(all[i], renderer);
                 if (reaches)
@@ -227,20 +269,28 @@ JobFence ScheduleRendererLightLists(int renderingPath, const LightListRenderer* 
     data->count = count;
     data->jobCount = SplitIntoBlockRangesWithMinIndices(data->ranges, count, minPerJob);
     // Point lights are reached through their spheres, spot lights through their bounds.
-    data->reach.resize_uninitialized(static_cast<size_t>(lightCount));
+    data->reach.Resize(lightCount);
     const int spotBegin = lights.m_DirectionalCount;
     const int pointBegin = spotBegin + lights.m_OnScreenSpotCount;
     const int offSpotBegin = pointBegin + lights.m_OnScreenPointCount;
     const int offPointBegin = offSpotBegin + lights.m_OffScreenSpotCount;
+    float* fields[6];
+    for (int k = 0; k < 6; ++k)
+        fields[k] = data->reach.Field(k);
+    uint32_t* masks = data->reach.masks.data();
     for (int i = 0; i < lightCount; ++i)
     {
         const ActiveLight& light = lights.m_Lights[i];
         const bool point = (i >= pointBegin && i < offSpotBegin) || i >= offPointBegin;
-        LightListReach& r = data->reach[i];
-        r.center = point ? Vector3f(light.sphere.x, light.sphere.y, light.sphere.z) : light.bounds.m_Center;
-        r.extent = point ? Vector3f(light.sphere.w, light.sphere.w, light.sphere.w) : light.bounds.m_Extent;
-        r.cullingMask = light.cullingMask;
-        r.baked = BakedForLightmapped(light);
+        const Vector3f center = point ? Vector3f(light.sphere.x, light.sphere.y, light.sphere.z) : light.bounds.m_Center;
+        const Vector3f extent = point ? Vector3f(light.sphere.w, light.sphere.w, light.sphere.w) : light.bounds.m_Extent;
+        for (int k = 0; k < 3; ++k)
+        {
+            fields[k][i] = center[k];
+            fields[3 + k][i] = extent[k];
+        }
+        masks[i] = light.cullingMask;
+        masks[lightCount + i] = BakedForLightmapped(light) ? 0u : light.cullingMask;
     }
     data->needsLights.resize_initialized((static_cast<size_t>(count) + 63) / 64, 0);
     for (int r = 0; r < count; ++r)
