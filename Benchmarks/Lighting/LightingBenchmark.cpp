@@ -119,6 +119,10 @@ void BM_CullLights_Baseline(benchmark::State& state)
         }
         benchmark::DoNotOptimize(visible.size() + offScreen.size());
     }
+    // The loop measures a sphere by its farthest violated plane, the culling job by its nearest
+    // one, so the two lists differ: the counters show by how much.
+    state.counters["visible"] = double(visible.size());
+    state.counters["offScreen"] = double(offScreen.size());
     state.SetItemsProcessed(state.iterations() * kCulledLightCount);
 }
 BENCHMARK(BM_CullLights_Baseline);
