@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/GfxDevice/MetaPassCapture.h"
@@ -37,6 +40,12 @@ class MetaPassCaptureTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The capture draws into a pooled temporary render texture, an engine object: the types
+        // must be registered whatever ran before in this process.
+        CleanupObjectClass();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
         m_Previous = SetGfxDevice(&device);
         SetMetaPassDrawFunction(&MetaDraws::Draw);
         MetaDraws::Wireframes().clear();
@@ -44,6 +53,9 @@ protected:
     }
     void TearDown() override
     {
+        // The capture's temporary goes back to the process-wide pool: destroy it while its device
+        // and the object model that made it are still there, so no later test finds it stale.
+        GetRenderBufferManager().Cleanup();
         SetMetaPassDrawFunction(nullptr);
         MetaDraws::Wireframes().clear();
         MetaDraws::Projections().clear();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/GfxDevice/MetaPassCapture.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -33,6 +34,7 @@ TEST_F(MetaPassCaptureGLESMesa, ReadsTheDrawnTargetBack)
     ImageRef image(4, 2, 16, kTexFormatRGBA32, pixels.data());
     EXPECT_TRUE(CaptureMetaPassImage(0, nullptr, 0, image, true));
     SetMetaPassDrawFunction(nullptr);
+    GetRenderBufferManager().Cleanup(); // the pooled temporary goes with the device that made it
     SetGfxDevice(previous);
 
     // Albedo: cleared to transparent black, the drawn column read back, channels moved one down.
