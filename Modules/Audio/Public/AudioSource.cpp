@@ -295,10 +295,10 @@ void AudioSource::CreateOutputGroups()
     AudioKitSystem* system = manager->GetAudioKitSystem();
     if (m_DryGroup == nullptr)
         SOURCE_KIT_CHECK(kit.createChannelGroup(system, "ASrcDryGroup", &m_DryGroup),
-            "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)");
+            "GetAudioManager().GetAudioKitSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)");
     if (m_WetGroup == nullptr)
         SOURCE_KIT_CHECK(kit.createChannelGroup(system, "ASrcWetGroup", &m_WetGroup),
-            "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
+            "GetAudioManager().GetAudioKitSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
     if (!m_Spatialize)
         ReleaseSpatializer();
     else if (m_SpatializerDSP == nullptr && manager->HasSpatializerPlugin())
@@ -576,11 +576,11 @@ void AudioSource::PlayCustomFilter()
             ErrorStringObject(Format("Sound could not be played. audio kit error: %s", AudioKitResultString(result)), GetInstanceID());
         return;
     }
-    SOURCE_KIT_CHECK(kit.setMode(kitChannel, AUDIOKIT_LOOP_NORMAL | AUDIOKIT_3D | AUDIOKIT_SOFTWARE), "fmodChannel->setMode(mode)");
+    SOURCE_KIT_CHECK(kit.setMode(kitChannel, AUDIOKIT_LOOP_NORMAL | AUDIOKIT_3D | AUDIOKIT_SOFTWARE), "kitChannel->setMode(mode)");
     int rate = 0;
     SOURCE_KIT_CHECK(kit.getSoftwareFormat(manager->GetAudioKitSystem(), &rate, nullptr, nullptr, nullptr, nullptr, nullptr),
-        "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
-    SOURCE_KIT_CHECK(kit.setFrequency(kitChannel, static_cast<float>(rate)), "fmodChannel->setFrequency(samplerate)");
+        "GetAudioManager().GetAudioKitSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    SOURCE_KIT_CHECK(kit.setFrequency(kitChannel, static_cast<float>(rate)), "kitChannel->setFrequency(samplerate)");
     m_Channel = SoundChannel::Create(SoundHandle(), true);
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
         instance->SetKitChannel(kitChannel);

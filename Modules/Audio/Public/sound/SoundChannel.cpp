@@ -331,9 +331,9 @@ void SoundChannelInstance::SetKitChannel(AudioKitChannel* channel)
     if (channel == nullptr)
         return;
     AudioKitCalls& kit = SoundChannelDetail::Kit();
-    Report(kit.setUserData(channel, &m_UserData), __LINE__, "fmodchannel->setUserData(&m_UserData)");
-    Report(kit.setCallback(channel, &KitChannelCallback), __LINE__, "fmodchannel->setCallback(KitChannelCallback)");
-    Report(kit.getFrequency(channel, &m_BaseFrequency), __LINE__, "fmodchannel->getFrequency(&m_BaseFrequency)");
+    Report(kit.setUserData(channel, &m_UserData), __LINE__, "kitchannel->setUserData(&m_UserData)");
+    Report(kit.setCallback(channel, &KitChannelCallback), __LINE__, "kitchannel->setCallback(KitChannelCallback)");
+    Report(kit.getFrequency(channel, &m_BaseFrequency), __LINE__, "kitchannel->getFrequency(&m_BaseFrequency)");
     ApplyBufferedParameters();
 }
 
@@ -484,11 +484,11 @@ AudioKitResult SoundChannelInstance::KitChannelCallback(AudioKitChannel* channel
     CheckMainThread("static AudioKitResult SoundChannelInstance::KitChannelCallback(AudioKitChannel *, AudioKitChannelCallbackType, void *, void *)");
     AudioKitCalls& kit = SoundChannelDetail::Kit();
     void* userData = nullptr;
-    CHANNEL_KIT_CHECK(kit.getUserData(channel, &userData), "fmodchannel->getUserData((void**)&userData)");
+    CHANNEL_KIT_CHECK(kit.getUserData(channel, &userData), "kitchannel->getUserData((void**)&userData)");
     SoundChannelInstance* owner = SoundUserDataGeneric::GetOwner<SoundChannelInstance>(userData);
     if (owner == nullptr || type != AUDIOKIT_CHANNEL_CALLBACKTYPE_END)
         return AUDIOKIT_OK;
-    CHANNEL_KIT_CHECK(kit.setUserData(channel, nullptr), "fmodchannel->setUserData(NULL)");
+    CHANNEL_KIT_CHECK(kit.setUserData(channel, nullptr), "kitchannel->setUserData(NULL)");
     owner->Destroy();
     return AUDIOKIT_OK;
 }
