@@ -94,20 +94,6 @@ void OnAnimatorMove(Object* receiver, int, MessageData& data)
         static_cast<Rigidbody*>(receiver)->ApplyRootMotion(*static_cast<RigidbodyRootMotion*>(data.pointerValue));
 }
 
-// Reads an older boolean field when present; false (value untouched) when the data lacks it.
-bool ReadOptionalBool(TypeTreeCheckedReadTransfer& transfer, const char* name, bool& value)
-{
-    ConversionFunction* conversion = nullptr;
-    const int result = transfer.BeginTransfer(name, "bool", &conversion, false);
-    if (result == 0)
-        return false;
-    if (result > 0)
-        SerializeTraits<bool>::Transfer(value, transfer);
-    else if (conversion != nullptr)
-        conversion(&value, transfer);
-    transfer.EndTransfer();
-    return result > 0 || conversion != nullptr;
-}
 } // namespace RigidbodyDetail
 
 
@@ -432,7 +418,7 @@ void Rigidbody::Transfer(TransferFunction& transfer)
             if (transfer.IsVersionSmallerOrEqual(1))
             {
                 bool freezeRotation = false;
-                RigidbodyDetail::ReadOptionalBool(transfer, "m_FreezeRotation", freezeRotation);
+                ReadOptionalBool(transfer, "m_FreezeRotation", freezeRotation);
                 m_Constraints = freezeRotation ? kFreezeRotation : 0;
             }
             else

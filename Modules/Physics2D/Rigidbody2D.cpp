@@ -42,20 +42,6 @@ struct ConstraintWheelJointDef : physics2d::b2JointDef
     float dampingRatio = 0.7f;
 };
 
-// Reads an older boolean field when present; false (value untouched) when the data lacks it.
-bool ReadOptionalBool(TypeTreeCheckedReadTransfer& transfer, const char* name, bool& value)
-{
-    ConversionFunction* conversion = nullptr;
-    const int result = transfer.BeginTransfer(name, "bool", &conversion, false);
-    if (result == 0)
-        return false;
-    if (result > 0)
-        SerializeTraits<bool>::Transfer(value, transfer);
-    else if (conversion != nullptr)
-        conversion(&value, transfer);
-    transfer.EndTransfer();
-    return result > 0 || conversion != nullptr;
-}
 
 bool RepairFloat(float& value, float reset, float low, float high, const char* name, core::string& notes)
 {
@@ -218,7 +204,7 @@ void Rigidbody2D::Transfer(TransferFunction& transfer)
             if (transfer.IsVersionSmallerOrEqual(3))
             {
                 bool kinematic = m_BodyType == kKinematic;
-                if (Rigidbody2DDetail::ReadOptionalBool(transfer, "m_IsKinematic", kinematic))
+                if (ReadOptionalBool(transfer, "m_IsKinematic", kinematic))
                     m_BodyType = kinematic ? kKinematic : kDynamic;
             }
         }
@@ -240,7 +226,7 @@ void Rigidbody2D::Transfer(TransferFunction& transfer)
             if (transfer.IsVersionSmallerOrEqual(1))
             {
                 bool fixedAngle = (m_Constraints & kFreezeRotation) != 0;
-                if (Rigidbody2DDetail::ReadOptionalBool(transfer, "m_FixedAngle", fixedAngle))
+                if (ReadOptionalBool(transfer, "m_FixedAngle", fixedAngle))
                     m_Constraints = fixedAngle ? (m_Constraints | kFreezeRotation) : (m_Constraints & ~kFreezeRotation);
             }
         }

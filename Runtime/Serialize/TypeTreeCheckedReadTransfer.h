@@ -371,6 +371,22 @@ private:
     const AllowNameConversions* m_AllowNameConversions = nullptr;
 };
 
+// Reads an older boolean field when the stored data has it (through its stored conversion when
+// the stored type differs); false, with the value untouched, when the data lacks it.
+inline bool ReadOptionalBool(TypeTreeCheckedReadTransfer& transfer, const char* name, bool& value)
+{
+    ConversionFunction* conversion = nullptr;
+    const int result = transfer.BeginTransfer(name, "bool", &conversion, false);
+    if (result == 0)
+        return false;
+    if (result > 0)
+        SerializeTraits<bool>::Transfer(value, transfer);
+    else if (conversion != nullptr)
+        conversion(&value, transfer);
+    transfer.EndTransfer();
+    return result > 0 || conversion != nullptr;
+}
+
 // Reading in stored order asks for the sibling right after the field matched last. When that
 // field has a fixed size, the sibling and its position follow from the node array directly; any
 // other case (the root, a first field, another name, a variable-size field, an array element) is
