@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "Benchmarks/Support/AllocationCounters.h"
+#include "Benchmarks/Support/PlainAllocator.h"
 #include "Game/App/StringUtil.h"
 #include "Game/Save/SaveStore.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
@@ -184,11 +185,15 @@ void WriteSaveBenchRapid(rapidjson::Writer<rapidjson::StringBuffer>& writer, boo
     writer.EndObject();
 }
 
+// The baselines' strings live on plain malloc, like RapidJSON's own buffers, never on the
+// engine's allocator that the global operator new reaches.
+using PlainString = std::basic_string<char, std::char_traits<char>, PlainAllocator<char>>;
+
 // Standard base64 with padding, as the stored entry holds it.
-std::string SaveBenchBase64(std::string_view bytes)
+PlainString SaveBenchBase64(std::string_view bytes)
 {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    PlainString out((bytes.size() + 2) / 3 * 4, '=');
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
     char* to = out.data();
     size_t i = 0;
@@ -219,7 +224,7 @@ void BM_SaveStoredText500Records_BaselineRapidJson(benchmark::State& state)
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         WriteSaveBenchRapid(writer, false);
-        std::string stored = SaveBenchBase64(std::string_view(buffer.GetString(), buffer.GetSize()));
+        PlainString stored = SaveBenchBase64(std::string_view(buffer.GetString(), buffer.GetSize()));
         benchmark::DoNotOptimize(stored.data());
     }
 }
@@ -237,7 +242,9 @@ void BM_SaveMerge50Changed_BaselineRapidJson(benchmark::State& state)
     WriteSaveBenchRapid(incomingWriter, true);
     const std::string incoming = incomingBuffer.GetString();
     // The local texts by key, as the store's own table holds them.
-    std::unordered_map<std::string, std::string> localTexts;
+    std::unordered_map<PlainString, PlainString, std::hash<std::string_view>, std::equal_to<>,
+        PlainAllocator<std::pair<const PlainString, PlainString>>>
+        localTexts;
     const rapidjson::Value& localRecords = local["d"];
     for (const auto& member : localRecords.GetObject())
         localTexts[member.name.GetString()] = member.value["v"].GetString();
@@ -249,7 +256,7 @@ void BM_SaveMerge50Changed_BaselineRapidJson(benchmark::State& state)
         const rapidjson::Value& records = document["d"];
         for (const auto& member : records.GetObject())
         {
-            const auto found = localTexts.find(std::string(member.name.GetString(), member.name.GetStringLength()));
+            const auto found = localTexts.find(PlainString(member.name.GetString(), member.name.GetStringLength()));
             const rapidjson::Value& text = member.value["v"];
             if (found == localTexts.end() || found->second != std::string_view(text.GetString(), text.GetStringLength()))
                 ++changed;
