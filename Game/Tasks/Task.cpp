@@ -15,10 +15,6 @@ namespace Brelloq
 {
 namespace
 {
-// The address the connectivity check of CallWhenOnline asks.
-constexpr std::u16string_view kOnlineCheckAddress = u"https://www.example.com/";
-constexpr float kOnlineCheckTimeout = 4.0f;
-
 mr::String Text(std::u16string_view text)
 {
     return mr::String::FromUtf16(text.data(), text.size());
@@ -242,14 +238,19 @@ void Task::CallWhenOnline(Callback callback, float delay)
         return;
     }
     const float start = OndrelEngine::Time::get_time();
-    GameUtil::CheckUrl(Text(kOnlineCheckAddress), mr::New<System::Action<bool>>(mr::FromLambda([callback, delay, start](bool online) {
+    mr::Ref<System::Action<bool>> checked = mr::New<System::Action<bool>>(mr::FromLambda([callback, delay, start](bool online) {
         if (!online)
             return;
         const float remaining = OndrelEngine::Mathf::Clamp(delay - (OndrelEngine::Time::get_time() - start), 0.0f,
             std::numeric_limits<float>::infinity());
         Create(callback, false, remaining);
-    })),
-        false, kOnlineCheckTimeout);
+    }));
+    Statics& statics = S();
+    mr::String address = statics.onlineCheckAddress ? statics.onlineCheckAddress : Text(kOnlineCheckAddress);
+    if (statics.onlineCheck)
+        statics.onlineCheck->Invoke(address, kOnlineCheckTimeout, checked);
+    else
+        GameUtil::CheckUrl(address, checked, false, kOnlineCheckTimeout);
 }
 
 void RoutineSequence::ctor(bool sequenceFlag, Task::Routines sequenceRoutines)
@@ -279,6 +280,8 @@ MR_DESCRIBE(Brelloq::Task, c)
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "Task").Nested<T::FinishedHandler>();
     MR_FIELD(c, finished, mr::Private);
     MR_FIELD(c, state, mr::Private);
+    MR_STATIC_FIELD(c, onlineCheckAddress, mr::Private);
+    MR_STATIC_FIELD(c, onlineCheck, mr::Private);
     MR_CTOR(c, ctor);
     MR_PROPERTY_GET(c, Running);
     MR_PROPERTY_GET(c, Paused);

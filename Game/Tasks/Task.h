@@ -34,6 +34,21 @@ public:
     static constexpr std::u16string_view kOfflineText = u"The game is offline.";
     static constexpr std::u16string_view kTimeoutText = u"The download timed out.";
     static constexpr std::u16string_view kCancelText = u"The download was cancelled.";
+    // The address CallWhenOnline's connectivity check asks, and its time-out in seconds.
+    static constexpr std::u16string_view kOnlineCheckAddress = u"https://www.example.com/";
+    static constexpr float kOnlineCheckTimeout = 4.0f;
+    // (address, time-out, callback): the connectivity check.
+    using OnlineCheck = System::Action<mr::String, float, mr::Ref<System::Action<bool>>>;
+
+    struct Statics
+    {
+        // A test's own address and check in place of kOnlineCheckAddress and GameUtil::CheckUrl
+        // (empty: those), so that no test leaves the machine.
+        mr::String onlineCheckAddress;
+        mr::Ref<OnlineCheck> onlineCheck;
+    };
+    MR_STATICS(Statics)
+public:
 
     mr::Event<FinishedHandler> finished;
     mr::Ref<TaskManager::TaskState> state;
@@ -88,7 +103,8 @@ public:
     // the persistent runner).
     static void CallAfterFrames(int32_t frames, Callback callback, bool persistent);
     // The callback once the connectivity check succeeds, delay seconds after this call at the
-    // earliest; a failed check runs nothing. A missing callback logs an error.
+    // earliest (a scene-runner delayed call); a failed check runs nothing. A missing callback logs
+    // an error.
     static void CallWhenOnline(Callback callback, float delay);
 };
 

@@ -3,6 +3,7 @@
 #include "Game/Tasks/Task.h"
 #include "Managed/OndrelEngine/CoreModule/Application.h"
 #include "Managed/OndrelEngine/CoreModule/Random.h"
+#include "Managed/OndrelEngine/CoreModule/Screen.h"
 
 namespace Brelloq
 {
@@ -26,6 +27,19 @@ void GameUtil::CheckUrl(mr::String url, mr::Ref<System::Action<bool>> callback, 
     Task::Create(mr::New<System::Action<>>(mr::FromLambda([callback]() { callback->Invoke(OndrelEngine::Random::Range(0.0f, 1.0f) > 0.1f); })),
         false, 1.0f);
 }
+
+float GameUtil::GetScreenAspect()
+{
+    return static_cast<float>(OndrelEngine::Screen::get_height()) / static_cast<float>(OndrelEngine::Screen::get_width());
+}
+
+bool GameUtil::TryParseVersion(mr::String text, mr::Ref<System::Version>& version)
+{
+    version = nullptr;
+    if (mr::String::IsNullOrEmpty(text))
+        return false;
+    return System::Version::TryParse(text, version);
+}
 } // namespace Brelloq
 
 MR_DESCRIBE_INTERFACE(Brelloq::IPreparable, c)
@@ -40,4 +54,6 @@ MR_DESCRIBE(Brelloq::GameUtil, c)
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract; // a static class
     MR_STATIC_METHOD(c, DestroySafe, mr::Public);
     MR_STATIC_METHOD(c, CheckUrl, mr::Public);
+    MR_STATIC_METHOD(c, GetScreenAspect, mr::Public);
+    MR_STATIC_METHOD(c, TryParseVersion, mr::Public);
 }

@@ -1,6 +1,6 @@
 // GameUtil: the game's shared helpers on components, loaded objects and resources. Here the
 // generic component look-ups, the type-wide preparation call, the safe destroy, the typed resource
-// load and the connectivity check. Main thread.
+// load, the connectivity check, the screen aspect and the version parse. Main thread.
 #pragma once
 
 #include "Game/GameAssembly.h"
@@ -10,6 +10,7 @@
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/Resources.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
+#include "Platform/ManagedRuntime/Corlib/Version.h"
 #include "Platform/ManagedRuntime/Enumerator.h"
 
 namespace Brelloq
@@ -95,5 +96,11 @@ public:
     // check is simulated: after one second (a scene-runner task) it reports true in about nine
     // cases of ten. A missing callback does nothing.
     static void CheckUrl(mr::String url, mr::Ref<System::Action<bool>> callback, bool persistent, float timeout);
+
+    // Screen height over width (a portrait screen gives more than 1).
+    static float GetScreenAspect();
+    // Clears version; false for an empty or missing text, else the dotted version number
+    // (major.minor[.build[.revision]]) in version. Never raises.
+    static bool TryParseVersion(mr::String text, mr::Ref<System::Version>& version);
 };
 } // namespace Brelloq

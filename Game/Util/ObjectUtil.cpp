@@ -1,5 +1,6 @@
 #include "Game/Util/ObjectUtil.h"
 
+#include "Managed/OndrelEngine/CoreModule/Application.h"
 #include "Platform/ManagedRuntime/Enumerator.h"
 
 namespace Brelloq
@@ -56,6 +57,33 @@ void ObjectUtil::CopyTransform(mr::Ref<OndrelEngine::Transform> target, mr::Ref<
     target->set_rotation(source->get_rotation());
     target->set_localScale(source->get_localScale());
 }
+
+mr::String ObjectUtil::GetObjectPath(mr::Ref<OndrelEngine::Transform> transform)
+{
+    return mr::String::Concat(OndrelEngine::Application::GetActiveSceneName(), u"/"_ms, GetHierarchyPath(transform));
+}
+
+mr::String ObjectUtil::GetHierarchyPath(mr::Ref<OndrelEngine::Transform> transform)
+{
+    if (!transform)
+        return mr::String::Empty();
+    mr::String path = mr::String::Empty();
+    for (mr::Ref<OndrelEngine::Transform> at = transform; at; at = at->get_parent())
+    {
+        mr::String entry = mr::String::Concat(mr::String::FromUtf8(std::to_string(at->GetSiblingIndex()).c_str()), u":"_ms, at->get_name());
+        path = mr::String::Concat(entry, u"/"_ms, path);
+    }
+    return path;
+}
+
+mr::Ref<OndrelEngine::Transform> ObjectUtil::FindAncestor(mr::Ref<OndrelEngine::Transform> transform,
+    mr::Ref<System::Func<mr::Ref<OndrelEngine::Transform>, bool>> predicate)
+{
+    for (mr::Ref<OndrelEngine::Transform> at = transform->get_parent(); at; at = at->get_parent())
+        if (predicate->Invoke(at))
+            return at;
+    return nullptr;
+}
 } // namespace Brelloq
 
 MR_DESCRIBE(Brelloq::ObjectUtil, c)
@@ -66,4 +94,9 @@ MR_DESCRIBE(Brelloq::ObjectUtil, c)
     MR_STATIC_METHOD(c, GetChildren, mr::Public);
     MR_STATIC_METHOD(c, InstantiateLike, mr::Public);
     MR_STATIC_METHOD(c, CopyTransform, mr::Public);
+    MR_STATIC_METHOD(c, GetObjectPath, mr::Public);
+    MR_STATIC_METHOD(c, GetHierarchyPath, mr::Public);
+    MR_STATIC_METHOD(c, FindAncestor, mr::Public);
+    MR_STATIC_METHOD(c, BoolToInt, mr::Public);
+    MR_STATIC_METHOD(c, IntToBool, mr::Public);
 }

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/App/AppFlowManager.h"
 #include "Game/App/AppState.h"
+#include "Game/Audio/AudioCueManager.h"
+#include "Game/Scenes/SceneEntry.h"
+#include "Game/Services/AppServiceRoot.h"
 #include "Game/Config/GameConfig.h"
 #include "Game/Tasks/TaskManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -28,6 +32,13 @@ template <class R>
 Object* NativeOf(R wrapper)
 {
     return static_cast<Object*>(Scripting::GetNativePtrFromWrapper(wrapper.ObjectStart()));
+}
+
+// The managed wrapper of an engine object, as type T.
+template <class T>
+mr::Ref<T> Wrap(Object& object)
+{
+    return mr::Ref<T>::FromObject(static_cast<mr::Object*>(Scripting::GetOrCreateWrapperForObject(&object)));
 }
 
 inline std::string Utf8(mr::String text)
@@ -67,14 +78,12 @@ protected:
     void SetUp() override
     {
         harness.onRecord = [this](const std::string& tag) { frames.push_back(std::to_string(harness.Clock().frameCount) + " " + tag); };
-        Brelloq::AppState::SetQuitting(false);
-        Brelloq::AssetSingleton<Brelloq::GameConfig>::StaticsStorage().instance = nullptr;
+        ResetGameStatics();
     }
 
     void TearDown() override
     {
-        Brelloq::AppState::SetQuitting(false);
-        Brelloq::AssetSingleton<Brelloq::GameConfig>::StaticsStorage().instance = nullptr;
+        ResetGameStatics();
         if (m_Config)
             OndrelEngine::Object::DestroyImmediate(m_Config);
         harness.DestroyAllObjects();
@@ -103,6 +112,23 @@ protected:
     }
 
     mr::Ref<Brelloq::GameConfig> m_Config;
+
+    // The game's class-wide state that outlives a scene, as a new run has it.
+    static void ResetGameStatics()
+    {
+        Brelloq::AppState::SetQuitting(false);
+        Brelloq::AssetSingleton<Brelloq::GameConfig>::StaticsStorage().instance = nullptr;
+        Brelloq::AppFlowManager::StaticsStorage().disabledCount = 0;
+        Brelloq::SceneEntry::StaticsStorage().isLoading = false;
+        Brelloq::AudioCueManager::Statics& audio = Brelloq::AudioCueManager::StaticsStorage();
+        audio.cueRequests = 0;
+        audio.reportedSilentCues = false;
+        audio.reportedSilentLoop = false;
+        Brelloq::Task::StaticsStorage().onlineCheck = nullptr;
+        Brelloq::Task::StaticsStorage().onlineCheckAddress = nullptr;
+        Brelloq::AppServiceRoot::StaticsStorage().gameKey = nullptr;
+        Brelloq::AppServiceRoot::StaticsStorage().secretKey = nullptr;
+    }
 
     int CountLog(const std::string& text) { return static_cast<int>(harness.Log().Count(text)); }
     int CountLogOfType(LogType type)

@@ -1,5 +1,7 @@
 #include "Tests/Support/Managed/GameFixture/GameFixture.h"
 
+#include "Platform/ManagedRuntime/Enumerator.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
 #include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 
 namespace GameFixture
@@ -38,7 +40,102 @@ void SequenceDirector::LateUpdate()
 {
     ScriptFixture::Record("Director.LateUpdate");
 }
+
+namespace
+{
+mr::Enumerator ProbeBody(mr::Ref<StepProbe> probe, int32_t frames, int32_t throwAt)
+{
+    mr::Finally disposed([probe] { probe->Note("Body.Disposed"); });
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        if (i == throwAt)
+            mr::Throw<System::InvalidOperationException>(u"the probe's body fails"_ms);
+        probe->Note("Body " + std::to_string(i));
+        co_yield nullptr;
+    }
+}
+} // namespace
+
+void StepProbe::Note(const std::string& what)
+{
+    if (!IsAlive())
+        return;
+    ScriptFixture::Record((get_name().ToUtf8() + "." + what).c_str());
+}
+
+bool StepProbe::CanActivate()
+{
+    Note(std::string("CanActivate(") + (state ? "on" : "off") + ")");
+    return canActivate;
+}
+
+void StepProbe::OnInitialized()
+{
+    Note("OnInitialized");
+}
+
+Brelloq::GameBehaviourBase::StepSequence StepProbe::StepBody(mr::Ref<mr::Object> argument)
+{
+    (void)argument;
+    return ProbeBody(mr::Ref<StepProbe>(this), bodyFrames, throwAt);
+}
+
+void StepProbe::ApplyCompletion(mr::Ref<mr::Object> argument)
+{
+    mr::String text = mr::As<mr::StringObject>(argument);
+    Note("ApplyCompletion(" + (argument ? (text ? text.ToUtf8() : std::string("object")) : std::string("null")) + ")");
+}
+
+void StepProbe::OnSkipped()
+{
+    Note("OnSkipped");
+}
+
+bool StepProbe::IsStepDone(mr::Ref<mr::Object> argument)
+{
+    (void)argument;
+    return stepDone;
+}
+
+void StepProbe::OnStepTaskFinished(bool stoppedByHand)
+{
+    Note(std::string("Finished(") + (stoppedByHand ? "true" : "false") + ")");
+    Base::OnStepTaskFinished(stoppedByHand);
+}
 } // namespace GameFixture
+
+MR_DESCRIBE(GameFixture::StepProbe, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "StepProbe");
+    MR_FIELD(c, bodyFrames, mr::Public);
+    MR_FIELD(c, canActivate, mr::Public);
+    MR_FIELD(c, stepDone, mr::Public);
+    MR_FIELD(c, throwAt, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, CanActivate, mr::Protected).Virtual();
+    MR_METHOD(c, OnInitialized, mr::Protected).Virtual();
+    MR_METHOD(c, StepBody, mr::Protected).Virtual();
+    MR_METHOD(c, ApplyCompletion, mr::Protected).Virtual();
+    MR_METHOD(c, OnSkipped, mr::Protected).Virtual();
+    MR_METHOD(c, IsStepDone, mr::Protected).Virtual();
+    MR_METHOD(c, OnStepTaskFinished, mr::Protected).Virtual();
+}
+
+MR_DESCRIBE(GameFixture::IndicatorLamp, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "IndicatorLamp");
+    MR_FIELD(c, content, mr::Public);
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(GameFixture::FixedRangeAspectScale, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "FixedRangeAspectScale");
+    MR_FIELD(c, rangeMin, mr::Public);
+    MR_FIELD(c, rangeMax, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, GetAspectRange, mr::Public).Virtual();
+}
 
 MR_DESCRIBE(GameFixture::Registry, c)
 {

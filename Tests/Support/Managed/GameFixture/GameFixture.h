@@ -1,13 +1,19 @@
 // Script classes of the test assembly "GameFixture.dll" for the game's own tests: one class per
 // singleton base, a scripted download, records for the XML, JSON and record-table helpers, and
-// the manager of the end-to-end task scene. Scripts record through ScriptFixture::Record.
+// the manager of the end-to-end task scene, a behaviour whose hooks record what they see, an
+// indicator behaviour and an aspect scale over a fixed range. Scripts record through
+// ScriptFixture::Record.
 #pragma once
 
+#include <string>
+
+#include "Game/Behaviours/GameBehaviourBase.h"
 #include "Game/Json/RecordJson.h"
 #include "Game/Singletons/AssetSingleton.h"
 #include "Game/Singletons/PersistentSingleton.h"
 #include "Game/Singletons/Singleton.h"
 #include "Game/Tasks/Task.h"
+#include "Game/View/AspectScale.h"
 
 namespace GameFixture
 {
@@ -93,5 +99,56 @@ public:
     }
     void Start();
     void LateUpdate();
+};
+
+// A behaviour whose hooks record "<object name>.<hook>" with what they see: CanActivate(<state>),
+// OnInitialized, Body <i> (bodyFrames elements, one frame each), ApplyCompletion, OnSkipped,
+// Finished(<stopped by hand>). canActivate answers CanActivate, stepDone IsStepDone; the body
+// throws InvalidOperationException at element throwAt (-1: never) and records "Body.Disposed"
+// when it is disposed.
+class StepProbe : public Brelloq::GameBehaviourBase
+{
+    MR_CLASS(StepProbe, Brelloq::GameBehaviourBase)
+public:
+    int32_t bodyFrames;
+    bool canActivate;
+    bool stepDone;
+    int32_t throwAt;
+
+    void ctor()
+    {
+        bodyFrames = 1;
+        canActivate = true;
+        throwAt = -1;
+        Base::ctor();
+    }
+    bool CanActivate() override;
+    void OnInitialized() override;
+    StepSequence StepBody(mr::Ref<mr::Object> argument) override;
+    void ApplyCompletion(mr::Ref<mr::Object> argument) override;
+    void OnSkipped() override;
+    bool IsStepDone(mr::Ref<mr::Object> argument) override;
+    void OnStepTaskFinished(bool stoppedByHand) override;
+    void Note(const std::string& what);
+};
+
+// The activity indicator's behaviour: its first own field receives the content to show.
+class IndicatorLamp : public Brelloq::GameBehaviourBase
+{
+    MR_CLASS(IndicatorLamp, Brelloq::GameBehaviourBase)
+public:
+    mr::Ref<OndrelEngine::Object> content;
+    void ctor() { Base::ctor(); }
+};
+
+// An aspect scale whose aspect range is (rangeMin, rangeMax), whatever its own fields say.
+class FixedRangeAspectScale : public Brelloq::AspectScale
+{
+    MR_CLASS(FixedRangeAspectScale, Brelloq::AspectScale)
+public:
+    float rangeMin;
+    float rangeMax;
+    void ctor() { Base::ctor(); }
+    Brelloq::FloatRange GetAspectRange() override { return Brelloq::FloatRange(rangeMin, rangeMax); }
 };
 } // namespace GameFixture

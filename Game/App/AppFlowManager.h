@@ -1,0 +1,43 @@
+// AppFlowManager: the scene-wide manager every scene holds once. Here the least its first callers
+// need: the scene-ready event and the interaction lock, a nesting counter over one flag that
+// pointer-driven behaviours consult, so that interaction returns only when every disable has been
+// given back. The scene set-up that raises SceneReady comes with the manager's own work. Main thread.
+#pragma once
+
+#include "Game/Singletons/Singleton.h"
+#include "Game/Values/ObservableValue.h"
+#include "Platform/ManagedRuntime/Event.h"
+
+namespace Brelloq
+{
+class AppFlowManager : public Singleton<AppFlowManager>
+{
+    MR_CLASS(AppFlowManager, Singleton<AppFlowManager>)
+public:
+    mr::Event<System::Action<>> sceneReady;
+    mr::Ref<ObservableValue<bool>> interactionEnabled;
+
+    struct Statics
+    {
+        // Outstanding interaction disables; class-wide, so it outlives scenes.
+        int32_t disabledCount;
+    };
+    MR_STATICS(Statics)
+public:
+    void ctor()
+    {
+        interactionEnabled = mr::New<ObservableValue<bool>>();
+        Base::ctor();
+    }
+
+    void add_SceneReady(mr::Ref<System::Action<>> handler) { sceneReady.Add(handler); }
+    void remove_SceneReady(mr::Ref<System::Action<>> handler) { sceneReady.Remove(handler); }
+
+    // The value of the scene manager's interaction flag (false, locked, until a first full
+    // disable-and-enable cycle).
+    static bool IsInteractionEnabled();
+    // false: the first outstanding disable clears the flag, every one counts; true: gives one back,
+    // and the last one sets the flag again. An enable without a disable takes the count below 0.
+    static void SetInteractionEnabled(bool enable);
+};
+} // namespace Brelloq
