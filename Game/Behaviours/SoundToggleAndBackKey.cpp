@@ -15,6 +15,13 @@ void SoundToggleAndBackKey::Start()
     SetToggle(audio.soundEnabled->get_Value() || audio.loopEnabled->get_Value());
     if (soundToggle)
         soundToggle->valueChanged->AddListener(mr::New<System::Action<bool>>(mr::Bind<&AudioCueManager::SetSoundEnabled>()));
+    else if (!reportedNoToggle)
+    {
+        reportedNoToggle = true;
+        OndrelEngine::Debug::LogWarning(
+            mr::String::Concat(u"SoundToggleAndBackKey: no sound toggle to bind on "_ms, ObjectUtil::GetObjectPath(get_transform())),
+            mr::Ref<OndrelEngine::Object>(this));
+    }
 }
 
 void SoundToggleAndBackKey::SetToggle(bool on)
@@ -55,6 +62,7 @@ MR_DESCRIBE(Brelloq::SoundToggleAndBackKey, c)
     MR_FIELD(c, soundToggle, mr::Public);
     MR_FIELD(c, backTarget, mr::Public);
     MR_FIELD(c, reportedNoTarget, mr::Private);
+    MR_FIELD(c, reportedNoToggle, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
     MR_METHOD(c, SetToggle, mr::Public);

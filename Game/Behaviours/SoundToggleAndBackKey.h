@@ -14,8 +14,9 @@ class SoundToggleAndBackKey : public OndrelEngine::MonoBehaviour
 public:
     mr::Ref<OndrelEngine::UI::CheckToggle> soundToggle;
     mr::Ref<GameBehaviourBase> backTarget;
-    // A missing backTarget has been reported for this object.
+    // A missing backTarget, a missing toggle, has been reported for this object.
     bool reportedNoTarget;
+    bool reportedNoToggle;
 
     void ctor() { Base::ctor(); }
 

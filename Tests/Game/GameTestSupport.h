@@ -70,7 +70,8 @@ public:
 class GameTest : public ::testing::Test
 {
 protected:
-    ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly}};
+    // The UI library too: some game scripts carry its controls (the sound toggle).
+    ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly, "OndrelEngine.UI.dll"}};
     // "<frame> <tag>" of each record, the frame being the harness step it came in (0: before the
     // first step).
     std::vector<std::string> frames;

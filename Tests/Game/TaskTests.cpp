@@ -368,3 +368,104 @@ TEST_F(OnlineCallTest, CallsOnceWhenOnlineNoEarlierThanTheDelay)
     EXPECT_EQ(CountLog("Task.CallWhenOnline: no callback"), 1);
 }
 } // namespace
+
+namespace
+{
+// The handle's edge cases on the real time manager (its first two frames passed): a stop during a
+// wait, the frame counts of CallAfterFrames, the calls outside play mode, and the connectivity-
+// gated call over a scripted check at the check's seam.
+class TaskEdgeTest : public TaskTest
+{
+protected:
+    static inline bool s_Playing = true;
+    static bool IsPlaying() { return s_Playing; }
+    ScriptingTestHarness::FakeInternalCall playing{"OndrelEngine.Application::get_isPlaying()", &TaskEdgeTest::IsPlaying};
+
+    void SetUp() override
+    {
+        TaskTest::SetUp();
+        s_Playing = true;
+        harness.UseTimeManager();
+        Steps(3, kFrame);
+        harness.Clock().frameCount = 0;
+    }
+    double Now() { return harness.GetTime()->GetCurTime(); }
+};
+
+TEST_F(TaskEdgeTest, AStopDuringAWaitReportsWhenTheWaitWouldHaveEnded)
+{
+    mr::Ref<Task> task = mr::New<Task>(Task::DelayedCallRoutine(Recording("called"), 2.0f), false, true);
+    double finishedAt = -1.0;
+    task->add_Finished(mr::New<Task::FinishedHandler>(mr::FromLambda([this, &finishedAt](bool manual) {
+        EXPECT_TRUE(manual);
+        finishedAt = Now();
+    })));
+    Steps(2, kFrame);
+    const double waitStart = Now() - kFrame; // the wait began at the task's first step
+    task->Stop();
+    Steps(12, kFrame); // 1.5 s later: the wait still runs
+    EXPECT_LT(finishedAt, 0.0);
+    Steps(6, kFrame);
+    EXPECT_GE(finishedAt + 1e-4, waitStart + 2.0);
+    EXPECT_LT(finishedAt, waitStart + 2.0 + kFrame + 1e-4);
+    EXPECT_TRUE(TakeFrames().empty()); // the routine did not go on
+}
+
+TEST_F(TaskEdgeTest, CallAfterFramesAndOutsidePlayMode)
+{
+    Task::CallAfterFrames(3, Recording("after 3"), false);
+    Task::CallAfterFrames(0, Recording("after 0"), false);
+    EXPECT_TRUE(TakeFrames().empty());
+    Steps(6, kFrame);
+    // The routine's first step is frame 1; three empty frames after it, frame 4.
+    EXPECT_EQ(TakeFrames(), (std::vector<std::string>{"1 after 0", "4 after 3"}));
+
+    s_Playing = false;
+    Task::CallAfterFrames(1, Recording("scene runner"), false);
+    EXPECT_EQ(CountLogOfType(LogType_Error), 0);
+    Task::CallAfterFrames(1, Recording("persistent runner"), true);
+    EXPECT_EQ(CountLog("the persistent runner works only while the game plays"), 1);
+    Steps(4, kFrame);
+    EXPECT_TRUE(TakeFrames().empty());
+}
+
+TEST_F(TaskEdgeTest, CallWhenOnlineOverAScriptedCheck)
+{
+    // The check answers after 3 s of game time, at the address it was given.
+    std::string askedAddress;
+    float askedTimeout = 0.0f;
+    bool answer = true;
+    Task::StaticsStorage().onlineCheckAddress = u"http://127.0.0.1:9/"_ms;
+    Task::StaticsStorage().onlineCheck = mr::New<Task::OnlineCheck>(
+        mr::FromLambda([&askedAddress, &askedTimeout, &answer](mr::String address, float timeout, mr::Ref<System::Action<bool>> report) {
+            askedAddress = address.ToUtf8();
+            askedTimeout = timeout;
+            const bool online = answer;
+            Task::Create(mr::New<System::Action<>>(mr::FromLambda([report, online] { report->Invoke(online); })), false, 3.0f);
+        }));
+    const double start = Now();
+    std::vector<double> calls;
+    harness.onRecord = [&](const std::string&) { calls.push_back(Now()); };
+    Task::CallWhenOnline(Recording("online"), 2.0f);
+    EXPECT_EQ(askedAddress, "http://127.0.0.1:9/");
+    EXPECT_EQ(askedTimeout, Task::kOnlineCheckTimeout);
+    for (int frame = 0; frame < 240 && calls.empty(); ++frame)
+        harness.Step(kFrame);
+    // The delay had passed when the check answered: the call follows at the delayed call's step
+    // (a zero wait, two frames after the answer at most).
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_GE(calls[0], start + 3.0);
+    EXPECT_LE(calls[0], start + 3.0 + 4 * kFrame + 1e-4);
+
+    // A failed check runs nothing; a missing callback logs and asks nothing.
+    answer = false;
+    calls.clear();
+    Task::CallWhenOnline(Recording("online"), 0.0f);
+    Steps(240, kFrame);
+    EXPECT_TRUE(calls.empty());
+    askedAddress.clear();
+    Task::CallWhenOnline(nullptr, 0.0f);
+    EXPECT_EQ(CountLog("Task.CallWhenOnline: no callback"), 1);
+    EXPECT_TRUE(askedAddress.empty());
+}
+} // namespace
