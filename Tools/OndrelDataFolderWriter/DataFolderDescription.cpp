@@ -79,6 +79,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"scene", false, 1, 1, 1, "<path>"},
     {"object", false, 1, 3, 3, "<name> [parent <name>]"},
     {"asset", false, 2, 2, 1, "<name> <text>"},
+    {"resource", false, 3, 3, 3, "<path> <assembly> <class>"},
     {"audioclip", false, 4, 4, 1, "<name> <tone Hz> <seconds> <rate>"},
     {"clip", false, 1, 1, 1, "<name>"},
     {"position", true, 3, 3, 0, "<x> <y> <z>"},
@@ -119,6 +120,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
     // The object statements belong to the last object; a "field" to its last component.
     bool objectOpen = false;
     bool clipOpen = false;
+    bool resourceOpen = false;
     while (std::getline(lines, line))
     {
         ++number;
@@ -176,6 +178,20 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             description.scenes.back().clips.back().keys.push_back(key);
             continue;
         }
+        if (indented && resourceOpen)
+        {
+            if (name != "field")
+            {
+                fail("\"" + name + "\" belongs to an object, and a resource precedes it");
+                continue;
+            }
+            StoredFieldValue field;
+            field.path = words[1];
+            field.values.assign(words.begin() + 2, words.end());
+            field.line = number;
+            description.resources.back().script.fields.push_back(field);
+            continue;
+        }
         if (indented)
         {
             if (!objectOpen)
@@ -218,6 +234,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         }
         objectOpen = false;
         clipOpen = false;
+        resourceOpen = false;
         if (name == "boot")
         {
             if (words[1].find('=') == std::string::npos)
@@ -276,6 +293,24 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         }
         else if (name == "asset")
             description.assets.push_back({words[1], words[2]});
+        else if (name == "resource")
+        {
+            bool known = false;
+            for (const DescribedResource& resource : description.resources)
+                known = known || resource.path == words[1];
+            if (known)
+            {
+                fail("the resource \"" + words[1] + "\" is described twice");
+                continue;
+            }
+            DescribedResource resource;
+            resource.path = words[1];
+            resource.script.assembly = words[2];
+            resource.script.className = words[3];
+            resource.script.line = number;
+            description.resources.push_back(resource);
+            resourceOpen = true;
+        }
         else if (name == "clip")
         {
             if (description.scenes.empty())

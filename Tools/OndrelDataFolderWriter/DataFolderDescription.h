@@ -29,12 +29,17 @@
 //                                         ("" for the root), attribute and target class; keys of
 //                                         one curve may come in any order, one per time
 //   asset <name> <text>                   an asset of the "res:" catalog ("Assets/<name>")
+//   resource <path> <assembly> <class>    a script object (a ScriptableObject class of a script
+//                                         assembly of the build) that scripts load by path with
+//                                         Resources.Load, stored in "resources.assets"
+//     field <name> <value>...             a stored field of the resource, as for a script
 //   audioclip <name> <tone Hz> <seconds> <rate>
 //                                         an audio clip of the last scene: a sine tone at half
 //                                         amplitude, stored as a 16-bit mono WAV inside the
 //                                         scene's resource file ("level<n>.resource")
 //
-// The indented statements belong to the last "object" ("key" to the last "clip"). Single-threaded (a tool).
+// The indented statements belong to the last "object" ("key" to the last "clip", "field" to the
+// last "resource" when one follows the object). Single-threaded (a tool).
 #pragma once
 
 #include <string>
@@ -108,12 +113,19 @@ struct DescribedAsset
     std::string text;
 };
 
+struct DescribedResource
+{
+    std::string path;           // as scripts ask for it
+    DescribedComponent script;  // its class, assembly and stored fields
+};
+
 struct DataFolderDescription
 {
     std::vector<std::string> bootLines;
     std::vector<DescribedSetting> settings;
     std::vector<DescribedScene> scenes; // in build order
     std::vector<DescribedAsset> assets;
+    std::vector<DescribedResource> resources;
 };
 
 /// Parses the text; false with one message per bad line ("<source>:<line>: ...") in `errors`.

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -265,9 +266,56 @@ bool ApplySettings(Object& manager, const std::string& className, const DataFold
     return good;
 }
 
+// A resource of "resources.assets": the lower-cased path scripts ask for, its path id there, and
+// the path id of its script asset (loaded first).
+struct ResourceEntry
+{
+    std::string path;
+    int64_t pathID;
+    int64_t scriptPathID;
+};
+constexpr const char* kResourcesFileName = "resources.assets";
+
+// The resource manager's stored form with its container listing the entries (in path order, as
+// the manager keeps them) in the first external file, and one dependency record per entry: its
+// script asset.
+Bytes ResourceManagerBytes(std::vector<ResourceEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const ResourceEntry& a, const ResourceEntry& b) { return a.path < b.path; });
+    Bytes bytes;
+    auto put = [&bytes](const void* data, size_t size) {
+        const uint8_t* from = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), from, from + size);
+    };
+    const int32_t count = static_cast<int32_t>(entries.size());
+    put(&count, sizeof count);
+    for (const ResourceEntry& entry : entries)
+    {
+        const int32_t length = static_cast<int32_t>(entry.path.size());
+        put(&length, sizeof length);
+        put(entry.path.data(), entry.path.size());
+        bytes.resize((bytes.size() + 3) & ~size_t(3));
+        const int32_t fileID = 1;
+        put(&fileID, sizeof fileID);
+        put(&entry.pathID, sizeof entry.pathID);
+    }
+    put(&count, sizeof count);
+    for (const ResourceEntry& entry : entries)
+    {
+        const int32_t fileID = 1;
+        const int32_t one = 1;
+        put(&fileID, sizeof fileID);
+        put(&entry.pathID, sizeof entry.pathID);
+        put(&one, sizeof one);
+        put(&fileID, sizeof fileID);
+        put(&entry.scriptPathID, sizeof entry.scriptPathID);
+    }
+    return bytes;
+}
+
 // The global managers: every manager class of the build, at path id slot + 1, with the
-// described settings applied to the stored bytes.
-bool BuildGlobalManagers(const DataFolderDescription& description, const std::string& source, Bytes& file)
+// described settings applied to the stored bytes; the resource manager lists the resources.
+bool BuildGlobalManagers(const DataFolderDescription& description, const std::string& source, const std::vector<ResourceEntry>& resources, Bytes& file)
 {
     for (const DescribedSetting& setting : description.settings)
     {
@@ -305,6 +353,17 @@ bool BuildGlobalManagers(const DataFolderDescription& description, const std::st
         stored.type = static_cast<int32_t>(builder.types.size());
         builder.types.push_back(entry);
         stored.bytes = StoredFile::WriteObjectBytes(*manager);
+        if (!resources.empty() && manager->GetType() == &ClassType::ResourceManager)
+        {
+            // An empty manager stores its two empty lists; anything else is a form this writer does not know.
+            if (stored.bytes.size() != 8)
+            {
+                std::fprintf(stderr, "OndrelDataFolderWriter: the resource manager's stored form is not the one this writer fills\n");
+                good = false;
+            }
+            stored.bytes = ResourceManagerBytes(resources);
+            builder.externals.push_back({kResourcesFileName});
+        }
         good = ApplySettings(*manager, GetManagerClassName(slot), description, source, stored.bytes) && good;
         builder.objects.push_back(stored);
     }
@@ -402,9 +461,11 @@ Bytes BuildBuiltinResources()
     return bytes;
 }
 
-// The script asset of a script component's class, one per class in the scene's file: false with
-// the reason when the assembly is not in the build or has no such script class.
-MonoScript* ScriptAssetFor(const DescribedComponent& described, std::map<std::string, MonoScript*>& scripts, std::string& error)
+// The script asset of a script component's class (of a script object's, with scriptObject), one
+// per class in the file: false with the reason when the assembly is not in the build or has no
+// such script class.
+MonoScript* ScriptAssetFor(const DescribedComponent& described, std::map<std::string, MonoScript*>& scripts, std::string& error,
+    bool scriptObject = false)
 {
     const std::string key = described.assembly + ":" + described.className;
     auto found = scripts.find(key);
@@ -436,7 +497,12 @@ MonoScript* ScriptAssetFor(const DescribedComponent& described, std::map<std::st
         error = "the assembly " + described.assembly + " has no class " + described.className;
         return nullptr;
     }
-    if (script->GetScriptType() != kScriptKindMonoBehaviour)
+    if (scriptObject && script->GetScriptType() != kScriptKindScriptableObject)
+    {
+        error = "the class " + described.className + " is not a script object (it does not derive from ScriptableObject, or is abstract or generic)";
+        return nullptr;
+    }
+    if (!scriptObject && script->GetScriptType() != kScriptKindMonoBehaviour)
     {
         error = "the class " + described.className + " is not a script component (it does not derive from MonoBehaviour, or is abstract or generic)";
         return nullptr;
@@ -640,6 +706,51 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
     return file.Build(level, source, errors);
 }
 
+// The resources file: each described resource's script object, after the script assets of their
+// classes; the entries the resource manager lists.
+bool BuildResources(const DataFolderDescription& description, const std::string& source, Bytes& bytes, std::vector<ResourceEntry>& entries,
+    std::vector<std::string>& errors)
+{
+    StoredFile file;
+    std::map<std::string, MonoScript*> scripts;
+    std::map<MonoScript*, int64_t> scriptPathIDs;
+    int64_t nextPathID = 1;
+    for (const DescribedResource& resource : description.resources)
+    {
+        std::string error;
+        const size_t before = scripts.size();
+        MonoScript* script = ScriptAssetFor(resource.script, scripts, error, true);
+        if (script == nullptr)
+            errors.push_back(source + ":" + std::to_string(resource.script.line) + ": " + error);
+        else if (scripts.size() != before)
+        {
+            scriptPathIDs[script] = nextPathID;
+            file.Add(*script, nextPathID++);
+        }
+    }
+    if (!errors.empty())
+        return false;
+    for (const DescribedResource& resource : description.resources)
+    {
+        MonoBehaviour* object = static_cast<MonoBehaviour*>(MakeStoredObject("MonoBehaviour"));
+        if (object == nullptr)
+        {
+            errors.push_back(source + ": this build has no script objects");
+            return false;
+        }
+        MonoScript* script = scripts[resource.script.assembly + ":" + resource.script.className];
+        object->SetScript(script->GetInstanceID());
+        const size_t slash = resource.path.rfind('/');
+        object->SetName((slash == std::string::npos ? resource.path : resource.path.substr(slash + 1)).c_str());
+        std::string lowered = resource.path;
+        for (char& c : lowered)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        entries.push_back({lowered, nextPathID, scriptPathIDs[script]});
+        file.Add(*object, nextPathID++, &resource.script.fields);
+    }
+    return file.Build(bytes, source, errors);
+}
+
 // The managed runtime for binding the scripts, over a metadata file in a temporary folder that
 // lists the build's assemblies; the folder goes when the writer is done.
 class WriterScriptRuntime
@@ -783,11 +894,14 @@ int main(int argc, char** argv)
                     files[level + ".resource"] = std::move(resource);
                 files["sharedassets" + std::to_string(i) + ".assets"] = BuildPreloadOnly();
             }
+            std::vector<ResourceEntry> resources;
+            if (!description.resources.empty())
+                good = BuildResources(description, descriptionPath, files[kResourcesFileName], resources, errors) && good;
             for (const std::string& error : errors)
                 std::fprintf(stderr, "%s\n", error.c_str());
-            // The script assets live in the scenes' files; the manager lists none of its own.
+            // The script assets live in the scenes' and the resources' files; the manager lists none of its own.
             scriptManager->SetScripts({});
-            good = BuildGlobalManagers(description, descriptionPath, files["globalgamemanagers"]) && good;
+            good = BuildGlobalManagers(description, descriptionPath, resources, files["globalgamemanagers"]) && good;
             files["globalgamemanagers.assets"] = BuildPreloadOnly();
             files["ondrel default resources"] = BuildBuiltinResources();
 

@@ -31,7 +31,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "*) ;; # the demo scripts' Debug.Log lines
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "Brelloq.CloudSaveBridge:ExternalChange(String)") ;; # and under one logged while the cloud bridge hands on a change
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
@@ -136,6 +136,8 @@ for layout in packed loose; do
         "object: Lantern parent: World position: 2 1.5 -3 components: Transform, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll, Light" \
         "object: Pebble parent: - position: 6 " \
         "object: Courier parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Courier in Brelloq.Demo.dll" \
+        "object: AppFlow parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.AppFlowManager in Game.dll" \
+        "object: Signal parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Signal in Brelloq.Demo.dll" \
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.LayoutElementComponent in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, AudioListener" \
@@ -151,7 +153,7 @@ for layout in packed loose; do
         "object: Statue parent: - position: 3 0 4 components: Transform, MeshFilter, MeshRenderer" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 20, scripts: 14, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 22, scripts: 16, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -254,7 +256,7 @@ expect_in_order "$out" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 20, scripts: 14, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 22, scripts: 16, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -323,6 +325,17 @@ expect_in_order "$out" \
     "Courier: end of frame at update 23" \
     "Courier: task finished by itself at update 23"
 digest=$(printf '%s' '{"parcel":"lantern oil","weight":2.5}' | md5sum | cut -d' ' -f1 | tr 'a-f' 'A-F')
+# The game's behaviour base: the Signal reads the configuration asset the writer stored in the
+# resources (its version name "0_9" and build 42 give "0.9.42"; the fields the description leaves
+# out keep the class's defaults), and activates itself in Start: Changed is raised at once, the
+# step's task starts, and the body comes after the 0.1 s delay with the scene's interaction lock
+# held; the task's end raises Changed again and gives the lock back.
+expect_in_order "$out" \
+    "Signal: configuration version 0.9.42, restricted no, wrap width 30, scene start delay 0.25, tall-screen factor 1.10" \
+    "Signal: activated at update 0, state on, running yes, changes 1" \
+    "Signal: body starts at update 9, interaction locked" \
+    "Signal: body ends at update 12" \
+    "Signal: step finished by itself at update 12, interaction enabled, changes 2"
 expect_line "$out" "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} digest $digest"
 
 # Bad bundles: each fails with its line and status 1, and writes nothing into the data folder.
@@ -370,14 +383,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 20"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 22"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 20"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 22"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
@@ -449,6 +462,14 @@ clip Flicker
   key \"\" m_Intensity Light 0.5 2" "$work/clip-key-twice.txt:5: the curve already has a key at time 0.5"
 expect_bad_description empty-name "$scene
   script \"\" Brelloq.Demo.Lantern" "$work/empty-name.txt:3: \"script\" takes <assembly> <class>: a name is empty"
+expect_bad_description resource-not-script-object "$scene
+resource Brelloq.Demo.Lantern Brelloq.Demo.dll Brelloq.Demo.Lantern" "$work/resource-not-script-object.txt:3: the class Brelloq.Demo.Lantern is not a script object (it does not derive from ScriptableObject, or is abstract or generic)"
+expect_bad_description resource-field-type "$scene
+resource Brelloq.GameConfig Game.dll Brelloq.GameConfig
+  field buildNumber many" "$work/resource-field-type.txt:4: field buildNumber: the value of buildNumber does not fit its field of type int"
+expect_bad_description resource-position "$scene
+resource Brelloq.GameConfig Game.dll Brelloq.GameConfig
+  position 1 2 3" "$work/resource-position.txt:4: \"position\" belongs to an object, and a resource precedes it"
 expect_bad_description audioclip-rate "$scene
 audioclip Tone 440 1 44100.5" "$work/audioclip-rate.txt:3: \"audioclip\" takes a tone below half its rate, 0 to 60 seconds and a whole rate of 8000 to 96000 Hz"
 
