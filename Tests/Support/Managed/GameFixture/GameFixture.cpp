@@ -196,3 +196,36 @@ MR_DESCRIBE(GameFixture::SequenceDirector, c)
     MR_METHOD(c, Start, mr::Private);
     MR_METHOD(c, LateUpdate, mr::Private);
 }
+
+MR_DESCRIBE(GameFixture::StoredConfigHead, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "StoredConfigHead");
+    MR_FIELD(c, releaseMode, mr::Public);
+    MR_FIELD(c, showInfoSuffix, mr::Public);
+    MR_FIELD(c, offlineMode, mr::Public);
+    MR_FIELD(c, openLevelsSwitch, mr::Public);
+    MR_FIELD(c, restrictedMode, mr::Public);
+    MR_FIELD(c, switch6, mr::Public);
+    MR_FIELD(c, variant, mr::Public);
+    MR_FIELD(c, number8, mr::Public);
+    MR_FIELD(c, versionName, mr::Public);
+    MR_FIELD(c, buildNumber, mr::Public);
+    MR_FIELD(c, displayName, mr::Public);
+    MR_FIELD(c, servicePairs, mr::Public);
+    MR_FIELD(c, levelLimitBase, mr::Public);
+    MR_FIELD(c, levelLimitStep, mr::Public);
+    MR_FIELD(c, openLevelsCount, mr::Public);
+    MR_FIELD(c, checkUrlsOnline, mr::Public);
+    MR_FIELD(c, networkTimeout, mr::Public);
+    MR_FIELD(c, switch18, mr::Public);
+    MR_FIELD(c, switch19, mr::Public);
+    MR_FIELD(c, reference20, mr::Public);
+    MR_FIELD(c, debugSettings, mr::Public);
+    MR_FIELD(c, sceneStartDelay, mr::Public);
+    MR_FIELD(c, duration23, mr::Public);
+    MR_FIELD(c, reviewDelaySeconds, mr::Public);
+    MR_FIELD(c, factor25, mr::Public);
+    MR_FIELD(c, texts26, mr::Public);
+    MR_FIELD(c, texts27, mr::Public);
+    MR_CTOR(c, ctor);
+}

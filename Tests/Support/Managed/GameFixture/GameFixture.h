@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Game/Behaviours/GameBehaviourBase.h"
+#include "Game/Config/GameConfig.h"
 #include "Game/Json/RecordJson.h"
 #include "Game/Singletons/AssetSingleton.h"
 #include "Game/Singletons/PersistentSingleton.h"
@@ -150,5 +151,30 @@ public:
     float rangeMax;
     void ctor() { Base::ctor(); }
     Brelloq::FloatRange GetAspectRange() override { return Brelloq::FloatRange(rangeMin, rangeMax); }
+};
+
+// The configuration asset as an older build stored it: GameConfig's first 27 fields (names, types
+// and order), without the last ten.
+class StoredConfigHead : public OndrelEngine::ScriptableObject
+{
+    MR_CLASS(StoredConfigHead, OndrelEngine::ScriptableObject)
+public:
+    bool releaseMode, showInfoSuffix, offlineMode, openLevelsSwitch, restrictedMode, switch6;
+    int32_t variant, number8;
+    mr::String versionName;
+    int32_t buildNumber;
+    mr::String displayName;
+    mr::Ref<Brelloq::ServicePairs> servicePairs;
+    int32_t levelLimitBase, levelLimitStep, openLevelsCount;
+    bool checkUrlsOnline;
+    float networkTimeout;
+    bool switch18, switch19;
+    mr::Ref<OndrelEngine::Object> reference20;
+    mr::Ref<Brelloq::DebugSettings> debugSettings;
+    float sceneStartDelay, duration23;
+    int32_t reviewDelaySeconds;
+    float factor25;
+    mr::Ref<Brelloq::GameConfig::TextList> texts26, texts27;
+    void ctor() { Base::ctor(); }
 };
 } // namespace GameFixture
