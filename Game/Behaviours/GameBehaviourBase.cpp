@@ -150,7 +150,12 @@ void GameBehaviourBase::ActivateCore(bool fromStateSetter, mr::Ref<mr::Object> a
                 BehaviourContext(this));
         delay = 0.0f;
     }
-    mr::Ref<StepRoutine> step = mr::New<StepRoutine>(delay, argument, mr::Ref<GameBehaviourBase>(this));
+    mr::Ref<StepRoutine> step = spareStep;
+    spareStep = nullptr;
+    if (step)
+        step->Prepare(delay, argument);
+    else
+        step = mr::New<StepRoutine>(delay, argument, mr::Ref<GameBehaviourBase>(this));
     if (lockInteraction)
     {
         AppFlowManager::SetInteractionEnabled(false);
@@ -161,7 +166,9 @@ void GameBehaviourBase::ActivateCore(bool fromStateSetter, mr::Ref<mr::Object> a
     }
     stepBodyStarted = false;
     stepTask = mr::New<Task>(Task::RoutineRef(step), usePersistentRunner, true);
-    stepTask->add_Finished(mr::New<Task::FinishedHandler>(mr::Bind<&StepRoutine::OnTaskFinished>(step)));
+    if (!step->endHandler)
+        step->endHandler = mr::New<Task::FinishedHandler>(mr::Bind<&StepRoutine::OnTaskFinished>(step));
+    stepTask->add_Finished(step->endHandler);
     changed.Invoke();
 }
 
@@ -294,8 +301,13 @@ void GameBehaviourBase::EndStep(mr::Ref<StepRoutine> step, bool stoppedByHand)
     endingStep = step;
     mr::Finally restore([this, previous] { endingStep = previous; });
     OnStepTaskFinished(stoppedByHand);
-    if (heldSteps && !step->heldLock && !step->heldLoopUser)
+    if (step->heldLock || step->heldLoopUser)
+        return; // an override kept the base's end from giving them back
+    if (heldSteps)
         heldSteps->Remove(step);
+    // Its task has ended and is not started again: the routine serves the next activation.
+    step->Prepare(0.0f, nullptr);
+    spareStep = step;
 }
 
 void GameBehaviourBase::ReleaseHolds(mr::Ref<StepRoutine> step)
@@ -436,6 +448,17 @@ void GameBehaviourBase::StepRoutine::ctor(float stepDelay, mr::Ref<mr::Object> s
     owner = stepOwner;
 }
 
+void GameBehaviourBase::StepRoutine::Prepare(float stepDelay, mr::Ref<mr::Object> stepArgument)
+{
+    delay = stepDelay;
+    argument = stepArgument;
+    body = nullptr;
+    current = nullptr;
+    phase = 0;
+    heldLock = false;
+    heldLoopUser = false;
+}
+
 bool GameBehaviourBase::StepRoutine::MoveNext()
 {
     // A destroyed behaviour's step ends at its next advance (its holds went back at destruction).
@@ -569,7 +592,9 @@ MR_DESCRIBE(Brelloq::GameBehaviourBase::StepRoutine, c)
     MR_FIELD(c, phase, mr::Private);
     MR_FIELD(c, heldLock, mr::Private);
     MR_FIELD(c, heldLoopUser, mr::Private);
+    MR_FIELD(c, endHandler, mr::Private);
     MR_CTOR(c, ctor);
+    MR_METHOD(c, Prepare, mr::Public);
     MR_METHOD(c, MoveNext, mr::Public).Virtual();
     c.Property("Current", MR_METHOD(c, get_Current, mr::Public).Virtual().Info(), nullptr);
     MR_METHOD(c, Reset, mr::Public).Virtual();
@@ -624,6 +649,7 @@ MR_DESCRIBE(Brelloq::GameBehaviourBase, c)
     MR_FIELD(c, selector, mr::Public);
     MR_FIELD(c, heldSteps, mr::Private);
     MR_FIELD(c, endingStep, mr::Private);
+    MR_FIELD(c, spareStep, mr::Private);
     MR_FIELD(c, reportedInput, mr::Private);
     MR_STATIC_FIELD(c, playStateSound, mr::Private);
     MR_STATIC_FIELD(c, handlerTarget, mr::Private);

@@ -94,6 +94,9 @@ public:
     // the kinds of bad data already reported for this object.
     mr::Ref<System::Collections::Generic::List<mr::Ref<StepRoutine>>> heldSteps;
     mr::Ref<StepRoutine> endingStep;
+    // A step routine whose task has reported its end, kept for the next activation (with its end
+    // handler), so that a steady activation allocates no routine of its own.
+    mr::Ref<StepRoutine> spareStep;
     int32_t reportedInput;
 
     struct Statics
@@ -212,8 +215,12 @@ public:
     // What this step took, and still has to give back.
     bool heldLock;
     bool heldLoopUser;
+    // Bound to OnTaskFinished, made once per routine.
+    mr::Ref<Task::FinishedHandler> endHandler;
 
     void ctor(float stepDelay, mr::Ref<mr::Object> stepArgument, mr::Ref<GameBehaviourBase> stepOwner);
+    // Ready for a new step (a routine whose task has ended is reused by its owner).
+    void Prepare(float stepDelay, mr::Ref<mr::Object> stepArgument);
     bool MoveNext() override;
     mr::Ref<mr::Object> get_Current() override { return current; }
     void Reset() override;

@@ -47,11 +47,6 @@ void PrefsUtil::BoolBinding::ctor(mr::String bindingKey, bool bindingDefault, bo
 bool PrefsUtil::BoolBinding::Get() { return GetBool(key, defaultValue); }
 void PrefsUtil::BoolBinding::Set(bool value) { SetBool(key, value, save); }
 
-bool PrefsUtil::GetBool(mr::String key, bool defaultValue)
-{
-    return ObjectUtil::IntToBool(PlayerPrefs::GetInt(key, ObjectUtil::BoolToInt(defaultValue)));
-}
-
 void PrefsUtil::SetBool(mr::String key, bool value, bool save)
 {
     PlayerPrefs::SetInt(key, ObjectUtil::BoolToInt(value));

@@ -7,7 +7,9 @@
 #pragma once
 
 #include "Game/GameAssembly.h"
+#include "Game/Util/ObjectUtil.h"
 #include "Game/Values/ValueAccessor.h"
+#include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 
 namespace Brelloq
@@ -63,8 +65,12 @@ public:
         void Set(bool value);
     };
 
-    // The int under the key (the default as 1 or 0 when absent) equals 1.
-    static bool GetBool(mr::String key, bool defaultValue);
+    // The int under the key (the default as 1 or 0 when absent) equals 1. Inline: it is read in
+    // every frame by some callers, as often as the store's own GetInt.
+    static bool GetBool(mr::String key, bool defaultValue)
+    {
+        return ObjectUtil::IntToBool(OndrelEngine::PlayerPrefs::GetInt(key, ObjectUtil::BoolToInt(defaultValue)));
+    }
     static void SetBool(mr::String key, bool value, bool save);
     static void SaveIf(bool save);
     static void SetInt(mr::String key, int32_t value, bool save);

@@ -121,8 +121,11 @@ TEST_F(BehaviourTest, TimingOfADelayZeroStep)
     EXPECT_EQ(LoopUsers(), 0);
     EXPECT_FALSE(probe->get_IsRunning());
 
-    // Finished was emptied: the second step raises Changed only.
+    // Finished was emptied: the second step raises Changed only. Its routine is the first's, reused
+    // (its task has ended).
+    mr::Ref<System::Collections::IEnumerator> firstRoutine = probe->stepTask->state->routine;
     probe->Activate();
+    EXPECT_EQ(probe->stepTask->state->routine, firstRoutine);
     Steps(4, kFrame);
     EXPECT_EQ(TakeFrames(), (std::vector<std::string>{"5 p.CanActivate(on)", "5 Changed", "6 p.Body 0", "7 p.Body 1", "8 p.Body.Disposed",
                                 "8 p.Finished(false)", "8 Changed"}));

@@ -54,7 +54,18 @@ mr::Enumerator ProbeBody(mr::Ref<StepProbe> probe, int32_t frames, int32_t throw
         co_yield nullptr;
     }
 }
+
+mr::Enumerator OneFrameBody()
+{
+    co_yield nullptr;
+}
 } // namespace
+
+Brelloq::GameBehaviourBase::StepSequence OneFrameStep::StepBody(mr::Ref<mr::Object> argument)
+{
+    (void)argument;
+    return OneFrameBody();
+}
 
 void StepProbe::Note(const std::string& what)
 {
@@ -228,4 +239,11 @@ MR_DESCRIBE(GameFixture::StoredConfigHead, c)
     MR_FIELD(c, texts26, mr::Public);
     MR_FIELD(c, texts27, mr::Public);
     MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(GameFixture::OneFrameStep, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "OneFrameStep");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, StepBody, mr::Protected).Virtual();
 }

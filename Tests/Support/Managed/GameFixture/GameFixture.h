@@ -177,4 +177,14 @@ public:
     mr::Ref<Brelloq::GameConfig::TextList> texts26, texts27;
     void ctor() { Base::ctor(); }
 };
+
+// A behaviour whose step body is one frame long (one empty element) and records nothing: the
+// activation benchmark's subject.
+class OneFrameStep : public Brelloq::GameBehaviourBase
+{
+    MR_CLASS(OneFrameStep, Brelloq::GameBehaviourBase)
+public:
+    void ctor() { Base::ctor(); }
+    StepSequence StepBody(mr::Ref<mr::Object> argument) override;
+};
 } // namespace GameFixture
