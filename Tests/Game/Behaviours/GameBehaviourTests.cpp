@@ -357,7 +357,9 @@ TEST_F(BehaviourTest, EffectsByIndicatorMode)
         EXPECT_EQ(cueFrames, row.cueFrames);
         EXPECT_EQ(users, (std::vector<int32_t>{1, 0}));
         if (row.mode >= 1 && row.mode <= 4)
+        {
             EXPECT_EQ(lamp->content, content);
+        }
         harness.Destroy(*static_cast<GameObject*>(GameTestSupport::NativeOf(probe->get_gameObject())));
     }
     EXPECT_EQ(CountLog("an indicator mode outside 0 to 4 shows nothing"), 1);
