@@ -250,12 +250,10 @@ mr::Object* ResourcesBindings::Resources_Load(mr::StringObject* path, mr::Object
         for (auto it = range.first; it != range.second && result == nullptr; ++it)
         {
             const int32_t instanceID = it->second.GetInstanceID();
-            // The dependencies first: a script object's read binds its script, which must be
-            // loaded by then.
-            manager->PreloadDependencies(instanceID);
             Object* object = ResolveResourceReference(instanceID);
             if (object == nullptr)
                 continue;
+            manager->PreloadDependencies(instanceID);
             mr::Object* wrapper = static_cast<mr::Object*>(Scripting::GetOrCreateWrapper(object));
             if (wrapper == nullptr)
                 continue;

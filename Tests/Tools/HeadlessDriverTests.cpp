@@ -145,7 +145,7 @@ TEST(HeadlessDriver, NoFramesAndTheNullDevice)
     EXPECT_EQ(SummaryField(none.out, "scene"), "Assets/Scenes/Demo.scene") << "the loaded scene is reported without a frame";
     // The described objects and the cloud bridge's callback object, which the Ledger makes as the
     // scene loads; the game's task runner comes with the first frame.
-    EXPECT_EQ(SummaryField(none.out, "objects"), "19");
+    EXPECT_EQ(SummaryField(none.out, "objects"), "21");
     EXPECT_EQ(SummaryField(none.out, "frame hash"), "none");
 
     const ProgramRunner::Result null = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "5", "-nographics"});

@@ -71,17 +71,25 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 // The objects of the file being written, by instance id: references between them are written
-// as local path ids of that file; anything else is written as a null reference.
+// as local path ids of that file, references to objects of the files it lists (externals) as
+// their file index and path id there; anything else is written as a null reference.
 class FileLocalReferences final : public IPersistentIdentifierConverter
 {
 public:
     std::map<int32_t, int64_t> pathIDs;
+    std::map<int32_t, std::pair<int32_t, int64_t>> externalIDs;
 
     void InstanceIDToLocalSerializedObjectIdentifier(int32_t instanceID, LocalSerializedObjectIdentifier& identifier) override
     {
         auto found = pathIDs.find(instanceID);
         identifier.localSerializedFileIndex = 0;
         identifier.localIdentifierInFile = found != pathIDs.end() ? found->second : 0;
+        auto external = externalIDs.find(instanceID);
+        if (found == pathIDs.end() && external != externalIDs.end())
+        {
+            identifier.localSerializedFileIndex = external->second.first;
+            identifier.localIdentifierInFile = external->second.second;
+        }
     }
     int32_t LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier&) override { return 0; }
 };
@@ -105,6 +113,17 @@ public:
     {
         m_Objects.push_back({&object, pathID, nullptr, std::move(bytes)});
         m_References.pathIDs[object.GetInstanceID()] = pathID;
+    }
+
+    // An object of another file that this file's objects refer to: the file is listed among the
+    // externals (index 1 for the first), the reference written as its path id there.
+    void Refer(Object& object, const std::string& fileName, int64_t pathID)
+    {
+        auto listed = std::find(m_Externals.begin(), m_Externals.end(), fileName);
+        const int32_t index = static_cast<int32_t>(listed - m_Externals.begin()) + 1;
+        if (listed == m_Externals.end())
+            m_Externals.push_back(fileName);
+        m_References.externalIDs[object.GetInstanceID()] = {index, pathID};
     }
 
     // False with one message per bad field ("<source>:<line>: ...") in `errors`.
@@ -134,7 +153,9 @@ public:
                 if (behaviour != nullptr && behaviour->GetScriptReference() != 0)
                 {
                     stored.scriptTypeIndex = static_cast<int16_t>(builder.scriptTypes.size());
-                    builder.scriptTypes.push_back({0, m_References.pathIDs[behaviour->GetScriptReference()]});
+                    LocalSerializedObjectIdentifier script;
+                    m_References.InstanceIDToLocalSerializedObjectIdentifier(behaviour->GetScriptReference(), script);
+                    builder.scriptTypes.push_back({script.localSerializedFileIndex, script.localIdentifierInFile});
                 }
                 typeIndex[key] = static_cast<int32_t>(builder.types.size());
                 m_TreeOf[key] = tree;
@@ -151,6 +172,8 @@ public:
             builder.objects.push_back(std::move(stored));
         }
         SetPersistentIdentifierConverter(previous);
+        for (const std::string& name : m_Externals)
+            builder.externals.push_back({name});
         bytes = builder.Build();
         return errors.size() == errorsBefore;
     }
@@ -188,6 +211,7 @@ private:
     std::vector<StoredObject> m_Objects;
     FileLocalReferences m_References;
     std::map<std::string, int64_t> m_Named; // the game objects, by name
+    std::vector<std::string> m_Externals;
     std::deque<TypeTree> m_Trees;
     std::map<std::pair<const TypeRecord*, const void*>, TypeTree*> m_TreeOf;
 };
@@ -266,19 +290,16 @@ bool ApplySettings(Object& manager, const std::string& className, const DataFold
     return good;
 }
 
-// A resource of "resources.assets": the lower-cased path scripts ask for, its path id there, and
-// the path id of its script asset (loaded first).
+// A resource of "resources.assets": the lower-cased path scripts ask for, and its path id there.
 struct ResourceEntry
 {
     std::string path;
     int64_t pathID;
-    int64_t scriptPathID;
 };
 constexpr const char* kResourcesFileName = "resources.assets";
 
 // The resource manager's stored form with its container listing the entries (in path order, as
-// the manager keeps them) in the first external file, and one dependency record per entry: its
-// script asset.
+// the manager keeps them) in the first external file, and no dependency records.
 Bytes ResourceManagerBytes(std::vector<ResourceEntry> entries)
 {
     std::stable_sort(entries.begin(), entries.end(), [](const ResourceEntry& a, const ResourceEntry& b) { return a.path < b.path; });
@@ -299,17 +320,8 @@ Bytes ResourceManagerBytes(std::vector<ResourceEntry> entries)
         put(&fileID, sizeof fileID);
         put(&entry.pathID, sizeof entry.pathID);
     }
-    put(&count, sizeof count);
-    for (const ResourceEntry& entry : entries)
-    {
-        const int32_t fileID = 1;
-        const int32_t one = 1;
-        put(&fileID, sizeof fileID);
-        put(&entry.pathID, sizeof entry.pathID);
-        put(&one, sizeof one);
-        put(&fileID, sizeof fileID);
-        put(&entry.scriptPathID, sizeof entry.scriptPathID);
-    }
+    const int32_t dependencies = 0;
+    put(&dependencies, sizeof dependencies);
     return bytes;
 }
 
@@ -706,15 +718,19 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
     return file.Build(level, source, errors);
 }
 
-// The resources file: each described resource's script object, after the script assets of their
-// classes; the entries the resource manager lists.
-bool BuildResources(const DataFolderDescription& description, const std::string& source, Bytes& bytes, std::vector<ResourceEntry>& entries,
-    std::vector<std::string>& errors)
+// The resources file: each described resource's script object; their classes' script assets go
+// into the global managers' assets file (after its PreloadData), which the player loads whole at
+// start-up, so that a resource's script is loaded before the resource is read. The entries the
+// resource manager lists.
+bool BuildResources(const DataFolderDescription& description, const std::string& source, Bytes& bytes, Bytes& globalAssets,
+    std::vector<ResourceEntry>& entries, std::vector<std::string>& errors)
 {
+    StoredFile scriptsFile;
     StoredFile file;
+    if (Object* preload = MakeStoredObject("PreloadData"))
+        scriptsFile.Add(*preload, 1);
     std::map<std::string, MonoScript*> scripts;
-    std::map<MonoScript*, int64_t> scriptPathIDs;
-    int64_t nextPathID = 1;
+    int64_t nextScriptPathID = 2;
     for (const DescribedResource& resource : description.resources)
     {
         std::string error;
@@ -724,12 +740,13 @@ bool BuildResources(const DataFolderDescription& description, const std::string&
             errors.push_back(source + ":" + std::to_string(resource.script.line) + ": " + error);
         else if (scripts.size() != before)
         {
-            scriptPathIDs[script] = nextPathID;
-            file.Add(*script, nextPathID++);
+            file.Refer(*script, "globalgamemanagers.assets", nextScriptPathID);
+            scriptsFile.Add(*script, nextScriptPathID++);
         }
     }
     if (!errors.empty())
         return false;
+    int64_t nextPathID = 1;
     for (const DescribedResource& resource : description.resources)
     {
         MonoBehaviour* object = static_cast<MonoBehaviour*>(MakeStoredObject("MonoBehaviour"));
@@ -738,17 +755,16 @@ bool BuildResources(const DataFolderDescription& description, const std::string&
             errors.push_back(source + ": this build has no script objects");
             return false;
         }
-        MonoScript* script = scripts[resource.script.assembly + ":" + resource.script.className];
-        object->SetScript(script->GetInstanceID());
+        object->SetScript(scripts[resource.script.assembly + ":" + resource.script.className]->GetInstanceID());
         const size_t slash = resource.path.rfind('/');
         object->SetName((slash == std::string::npos ? resource.path : resource.path.substr(slash + 1)).c_str());
         std::string lowered = resource.path;
         for (char& c : lowered)
             c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        entries.push_back({lowered, nextPathID, scriptPathIDs[script]});
+        entries.push_back({lowered, nextPathID});
         file.Add(*object, nextPathID++, &resource.script.fields);
     }
-    return file.Build(bytes, source, errors);
+    return scriptsFile.Build(globalAssets, source, errors) && file.Build(bytes, source, errors);
 }
 
 // The managed runtime for binding the scripts, over a metadata file in a temporary folder that
@@ -896,13 +912,14 @@ int main(int argc, char** argv)
             }
             std::vector<ResourceEntry> resources;
             if (!description.resources.empty())
-                good = BuildResources(description, descriptionPath, files[kResourcesFileName], resources, errors) && good;
+                good = BuildResources(description, descriptionPath, files[kResourcesFileName], files["globalgamemanagers.assets"], resources, errors) && good;
             for (const std::string& error : errors)
                 std::fprintf(stderr, "%s\n", error.c_str());
-            // The script assets live in the scenes' and the resources' files; the manager lists none of its own.
+            // The script assets live in the scenes' files and the global managers' assets; the manager lists none of its own.
             scriptManager->SetScripts({});
             good = BuildGlobalManagers(description, descriptionPath, resources, files["globalgamemanagers"]) && good;
-            files["globalgamemanagers.assets"] = BuildPreloadOnly();
+            if (description.resources.empty())
+                files["globalgamemanagers.assets"] = BuildPreloadOnly();
             files["ondrel default resources"] = BuildBuiltinResources();
 
             for (Object* object : g_MadeObjects)
