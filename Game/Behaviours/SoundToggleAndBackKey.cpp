@@ -13,8 +13,11 @@ void SoundToggleAndBackKey::Start()
 {
     AudioCueManager::Statics& audio = AudioCueManager::S();
     SetToggle(audio.soundEnabled->get_Value() || audio.loopEnabled->get_Value());
+    Statics& statics = S();
+    if (!statics.setSoundEnabled)
+        statics.setSoundEnabled = mr::New<System::Action<bool>>(mr::Bind<&AudioCueManager::SetSoundEnabled>());
     if (soundToggle)
-        soundToggle->valueChanged->AddListener(mr::New<System::Action<bool>>(mr::Bind<&AudioCueManager::SetSoundEnabled>()));
+        soundToggle->valueChanged->AddListener(statics.setSoundEnabled);
     else if (!reportedNoToggle)
     {
         reportedNoToggle = true;
@@ -63,6 +66,7 @@ MR_DESCRIBE(Brelloq::SoundToggleAndBackKey, c)
     MR_FIELD(c, backTarget, mr::Public);
     MR_FIELD(c, reportedNoTarget, mr::Private);
     MR_FIELD(c, reportedNoToggle, mr::Private);
+    MR_STATIC_FIELD(c, setSoundEnabled, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
     MR_METHOD(c, SetToggle, mr::Public);

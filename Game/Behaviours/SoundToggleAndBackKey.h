@@ -18,6 +18,13 @@ public:
     bool reportedNoTarget;
     bool reportedNoToggle;
 
+    struct Statics
+    {
+        // The toggle's listener, made once and shared by every instance.
+        mr::Ref<System::Action<bool>> setSoundEnabled;
+    };
+    MR_STATICS(Statics)
+public:
     void ctor() { Base::ctor(); }
 
     // The toggle shows whether either sound switch is on; then its changes go to
