@@ -199,10 +199,12 @@ TEST_F(BehaviourTest, GatesTable)
         EXPECT_EQ(harness.TakeEvents(), row.records);
         EXPECT_EQ(probe->get_State(), row.state);
         EXPECT_EQ(probe->get_IsRunning(), row.running);
+        // Destroyed with its step running: the step ends at its next advance, quietly.
         harness.Destroy(*static_cast<GameObject*>(GameTestSupport::NativeOf(probe->get_gameObject())));
         Steps(3, kFrame);
-        harness.TakeEvents();
+        EXPECT_TRUE(harness.TakeEvents().empty());
     }
+    EXPECT_EQ(CountLog("Exception"), 0);
     frames.clear();
 }
 
