@@ -13,6 +13,7 @@
 
 class Camera;
 class Shader;
+class SharedMaterialData;
 struct CullResults;
 struct RenderNode;
 struct SharedRendererData;
