@@ -56,19 +56,66 @@ protected:
     ~IAnimationBinding() = default;
 };
 
-// The custom binding types run from 0 to 30.
+// The custom binding types run from 0 to 30: 8 is the animator's built-in channels, 20 to 30
+// other modules' bindings.
 constexpr int kCustomBindingTypeCount = 31;
+constexpr int kBuiltinChannelBindingType = 8;
 
+struct JobFence;
+class Avatar;
+namespace quorrel
+{
+struct AvatarConstant;
+}
+
+/// What the animation module needs of an animator to map skinned-mesh bones onto its avatar
+/// skeleton and to hand out the fence of its pose. The Animator component implements it.
+class IAnimatorSkeletonSource
+{
+public:
+    /// True when the animator writes real transforms ("m_HasTransformHierarchy").
+    virtual bool HasTransformHierarchy() const = 0;
+    virtual const quorrel::AvatarConstant* GetAvatarConstant() const = 0;
+    virtual Avatar* GetAvatar() const = 0;
+    /// Guards the pose: skinning jobs depend on it and store their own fence back.
+    virtual JobFence* GetPoseFence() = 0;
+
+protected:
+    ~IAnimatorSkeletonSource() = default;
+};
+
+/// The animation module as other modules reach it; the getter is null without the module.
+/// Main thread.
 class IAnimation
 {
 public:
-    virtual ~IAnimation() {}
-    // Records that the type's curves may be served by the binding under customType; the binding
-    // stays owned by the caller.
+    IAnimation() = default;
+    IAnimation(const IAnimation&) = delete;
+    IAnimation& operator=(const IAnimation&) = delete;
+
+    /// Writes the avatar skeleton node of each bone name hash into indices (stopping after the
+    /// first bone that matches no node, which gets -1); true when every bone matched.
+    virtual bool MapBonesToAvatarSkeleton(IAnimatorSkeletonSource* animator, const uint32_t* boneHashes, int count, int16_t* indices) = 0;
+    /// Records that the type's curves may be served by the binding under customType; the binding
+    /// stays owned by the caller.
     virtual void RegisterAnimationBinding(const TypeRecord* type, int customType, IAnimationBinding* binding) = 0;
-    // The evaluator of a script playable's animated fields, made from the float curves and the
-    // managed target object (both handed to the factory unchanged); null when the module makes none.
+    /// The animator's pose fence, or null without an animator.
+    virtual JobFence* GetAnimatorPoseFence(IAnimatorSkeletonSource* animator) = 0;
+    /// The evaluator of a script playable's animated fields, made from the float curves and the
+    /// managed target object (both handed to the factory unchanged); null when the module makes none.
     virtual IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const void* floatCurves, void* target);
-    // Destroys *evaluator (allocated with label "Animation") and sets it to null; nothing for null.
+    /// Destroys *evaluator (allocated with label "Animation") and sets it to null; nothing for null.
     virtual void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** evaluator);
+    virtual ~IAnimation() {}
+};
+
+/// The animation module's interface object: bone mapping over the animator's avatar skeleton and
+/// binding registration into the engine's binding cache. It holds no data.
+class QuorrelAnimation final : public IAnimation
+{
+public:
+    bool MapBonesToAvatarSkeleton(IAnimatorSkeletonSource* animator, const uint32_t* boneHashes, int count, int16_t* indices) override;
+    /// Into the binding cache; nothing while there is none.
+    void RegisterAnimationBinding(const TypeRecord* type, int customType, IAnimationBinding* binding) override;
+    JobFence* GetAnimatorPoseFence(IAnimatorSkeletonSource* animator) override;
 };

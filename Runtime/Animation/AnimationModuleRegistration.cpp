@@ -1,8 +1,10 @@
 #include "Runtime/Animation/AnimationModuleRegistration.h"
 
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 
@@ -22,12 +24,21 @@ bool RegisterAnimationModule()
 
 void InitializeAnimationModule()
 {
+    // Published before the classes initialise, so that their bindings can register.
+    if (GetIAnimation() == nullptr)
+        SetIAnimation(ONDREL_NEW_ALIGNED(QuorrelAnimation, kMemAnimation, 16)());
     EngineCallbackLists::Get().scriptCacheCreated.RegisterIfAbsent(&OnScriptClassInfo);
 }
 
 void CleanupAnimationModule()
 {
     EngineCallbackLists::Get().scriptCacheCreated.Unregister(&OnScriptClassInfo);
+    IAnimation* animation = GetIAnimation();
+    if (QuorrelAnimation* own = dynamic_cast<QuorrelAnimation*>(animation))
+    {
+        SetIAnimation(nullptr);
+        ONDREL_DELETE(own, kMemAnimation);
+    }
 }
 
 void OnScriptClassInfo(MonoScriptCache* cache)

@@ -10,8 +10,10 @@ class MonoScriptCache;
 /// Installs the module's start-up and clean-up hooks; runs from static initialisation, before
 /// the engine registers its modules.
 bool RegisterAnimationModule();
-/// The module's start-up: joins the script caches' creation callbacks (once).
+/// The module's start-up: publishes the module's IAnimation (unless one is set) and joins the
+/// script caches' creation callbacks (once).
 void InitializeAnimationModule();
+/// Leaves the callbacks and removes the module's own IAnimation.
 void CleanupAnimationModule();
 /// Fills the cache's state-machine flags from its class (both false without the animation
 /// module's assembly).

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Runtime/Animation/AnimationScriptingClasses.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/BuiltinBindingNames.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -53,6 +55,8 @@ ScriptingMethodPtr Animator::FindStateMachineMessageMethod(ScriptingMethodPtr me
 void Animator::InitializeClass()
 {
     using namespace AnimatorClassDetail;
+    InitBuiltinBindingNames();
+    InitializeHumanNameTables();
     int slot = kScriptSlotFirstAnimationState;
     for (const char* name : kStateMessageNames)
         RegisterScriptMessageSlot(slot++, &Animator::FindStateMessageMethod, name);
@@ -62,6 +66,8 @@ void Animator::InitializeClass()
 
 void Animator::CleanupClass()
 {
+    CleanupHumanNameTables();
+    CleanupBuiltinBindingNames();
     // An engine started again in the process names them afresh; caches built in between find none.
     for (int i = 0; i < AnimatorClassDetail::kMessageSlotCount; ++i)
         RegisterScriptMessageSlot(kScriptSlotFirstAnimationState + i, nullptr, nullptr);

@@ -10,8 +10,9 @@
 class Animator : public Behaviour
 {
 public:
-    /// Slots 22 to 28: "OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove", "OnStateIK"
-    /// (state finder), "OnStateMachineEnter", "OnStateMachineExit" (state-machine finder).
+    /// Builds the built-in binding names and the human name tables, then names slots 22 to 28:
+    /// "OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove", "OnStateIK" (state
+    /// finder), "OnStateMachineEnter", "OnStateMachineExit" (state-machine finder).
     static void InitializeClass();
     static void CleanupClass();
 

@@ -140,6 +140,8 @@ private:
 class EvaluatorAnimation : public IAnimation
 {
 public:
+    bool MapBonesToAvatarSkeleton(IAnimatorSkeletonSource*, const uint32_t*, int, int16_t*) override { return false; }
+    JobFence* GetAnimatorPoseFence(IAnimatorSkeletonSource*) override { return nullptr; }
     void RegisterAnimationBinding(const TypeRecord*, int, IAnimationBinding*) override {}
     void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** evaluator) override
     {

@@ -442,6 +442,8 @@ namespace
 class RecordingAnimation : public IAnimation
 {
 public:
+    bool MapBonesToAvatarSkeleton(IAnimatorSkeletonSource*, const uint32_t*, int, int16_t*) override { return false; }
+    JobFence* GetAnimatorPoseFence(IAnimatorSkeletonSource*) override { return nullptr; }
     void RegisterAnimationBinding(const TypeRecord* type, int customType, IAnimationBinding* binding) override
     {
         registeredType = type;

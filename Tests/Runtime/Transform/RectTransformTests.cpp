@@ -35,6 +35,8 @@ using Via = ObjectTransferVia<RectTransformTypeName>;
 class FakeAnimation final : public IAnimation
 {
 public:
+    bool MapBonesToAvatarSkeleton(IAnimatorSkeletonSource*, const uint32_t*, int, int16_t*) override { return false; }
+    JobFence* GetAnimatorPoseFence(IAnimatorSkeletonSource*) override { return nullptr; }
     void RegisterAnimationBinding(const TypeRecord* t, int customType, IAnimationBinding* b) override
     {
         type = t;

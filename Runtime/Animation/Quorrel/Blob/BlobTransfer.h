@@ -488,10 +488,13 @@ void TransferBlobArray(OffsetPtr<E>& data, UInt32& count, const char* name, TTra
     }
 }
 
-/// An inline array of N scalars serialized as "staticvector".
+/// An inline array of N scalars serialized as "staticvector". A reader that passes storedCount
+/// learns how many elements the stored form held (-1 when it held none of the field).
 template<class E, size_t N, class TTransfer>
-void TransferStaticVector(StaticVector<E, N>& data, const char* name, TTransfer& transfer)
+void TransferStaticVector(StaticVector<E, N>& data, const char* name, TTransfer& transfer, SInt32* storedCount = nullptr)
 {
+    if (storedCount != nullptr)
+        *storedCount = -1;
     static_assert(std::is_arithmetic_v<E>, "static vectors hold scalars");
     if constexpr (std::is_same_v<TTransfer, TypeTreeBuildTransfer>)
     {
@@ -519,6 +522,8 @@ void TransferStaticVector(StaticVector<E, N>& data, const char* name, TTransfer&
             transfer.GetCache().ReportOutOfBounds();
             return;
         }
+        if (storedCount != nullptr)
+            *storedCount = stored;
         // At most N are kept; the excess is stepped over so the stream stays in step.
         const uint64_t kept = static_cast<uint64_t>(stored) < N ? static_cast<uint64_t>(stored) : N;
         detail::StreamBlobElements(data.data(), kept, transfer);
@@ -532,6 +537,8 @@ void TransferStaticVector(StaticVector<E, N>& data, const char* name, TTransfer&
         SInt32 stored = 0;
         if (transfer.BeginArrayTransfer(CommonString::k_Array, CommonString::k_Array, stored))
         {
+            if (storedCount != nullptr)
+                *storedCount = stored;
             const uint64_t n = static_cast<UInt32>(stored);
             detail::ReadCheckedElements(data.data(), n < N ? n : N, transfer);
             transfer.EndArrayTransfer();

@@ -1,0 +1,128 @@
+// The engine-wide binding cache of animation curves: turns a curve's path, target type, script
+// and attribute text into a GenericBinding of hashes, and binds a GenericBinding to the live
+// object under a transform as a BoundProperty through which writers read and write the value.
+// It serves the custom bindings other modules register, the game object's active flag, script
+// fields and the fields of engine components, each class through one sorted table built on its
+// first bind. Main thread only; bound properties hold raw addresses, so callers rebind after a
+// flush, after targets move and after targets are destroyed.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Core/String.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class GameObject;
+class MonoBehaviour;
+class Transform;
+class TypeTreeCursor;
+
+/// BoundProperty::valueKind of what the cache serves itself; any other kind is a custom binding
+/// type served by the binding in the record.
+enum BoundValueKind : int32_t
+{
+    kBoundNone = 0,
+    kBoundFloat = 5,
+    kBoundBool = 6,
+    kBoundGameObjectActive = 7,
+    kBoundObjectReference = 9,
+    kBoundInt = 10,
+    kBoundEnum = 11,
+};
+
+struct PropertyBindingEntry
+{
+    uint32_t hash; ///< CRC-32 of the field's dotted path
+    int32_t offset; ///< byte offset of the value in its target
+    int32_t kind; ///< a BoundValueKind
+    const TypeRecord* referencedType; ///< for object references only
+};
+
+/// One class's bindable fields, sorted by hash; one block with its entries behind the header.
+struct PropertyBindingTable
+{
+    ScriptingClassPtr klass; ///< null for engine types
+    const TypeRecord* type;
+    uint32_t count;
+    PropertyBindingEntry* Entries() { return reinterpret_cast<PropertyBindingEntry*>(this + 1); }
+    const PropertyBindingEntry* Entries() const { return reinterpret_cast<const PropertyBindingEntry*>(this + 1); }
+};
+
+class AnimationBindingCache
+{
+public:
+    struct Registration
+    {
+        const TypeRecord* type;
+        int32_t customType;
+    };
+
+    /// The deepest transform path a binding may name.
+    static constexpr int kMaxPathDepth = 2000;
+
+    AnimationBindingCache();
+    ~AnimationBindingCache();
+    AnimationBindingCache(const AnimationBindingCache&) = delete;
+    AnimationBindingCache& operator=(const AnimationBindingCache&) = delete;
+
+    /// Appends (type, customType) to the registrations and keeps the binding in slot customType
+    /// (a later registration of the slot replaces the instance); a type outside 0..30 is refused
+    /// with an error. The cache never owns the binding.
+    bool RegisterBinding(const TypeRecord* type, int customType, IAnimationBinding* binding);
+    IAnimationBinding* GetCustomBinding(int customType) const;
+    const dynamic_array<Registration>& GetRegistrations() const { return m_Registrations; }
+
+    /// Fills binding from the curve's description (path relative to the animated root, target
+    /// type, script asset instance id, attribute). False when the curve can never bind: a path
+    /// that climbs (".."), starts at "/" or nests deeper than kMaxPathDepth, or an object-reference
+    /// curve without a type.
+    bool MakeGenericBinding(const core::string& path, const TypeRecord* type, int32_t scriptInstanceID, const core::string& attribute,
+                            bool isObjectReference, GenericBinding& binding) const;
+    /// Binds to the object under transform (the transform at the binding's path): the driven
+    /// value's type record, or null when it cannot bind.
+    const TypeRecord* BindGenericBinding(const GenericBinding& binding, Transform& transform, BoundProperty& bound);
+    /// The same for custom bindings and script fields only.
+    const TypeRecord* BindScriptOrCustomBinding(const GenericBinding& binding, Transform& transform, BoundProperty& bound);
+
+    /// Frees every script class's table (engine type tables stay); the next bind rebuilds them.
+    void FlushScriptTables();
+    size_t GetScriptTableCount() const { return m_ScriptTables.size(); }
+
+    static float ReadBoundFloat(const BoundProperty& bound);
+    /// True when the stored value changed (always false for active flags and custom bindings).
+    static bool WriteBoundFloat(const BoundProperty& bound, float value);
+    static int32_t ReadBoundReference(const BoundProperty& bound);
+    /// True when the stored reference changed (always false for custom bindings).
+    static bool WriteBoundReference(const BoundProperty& bound, int32_t instanceID);
+    /// Runs the object's AfterLoad with mode 16; writers call it once per changed object.
+    static void NotifyBoundObjectChanged(Object& object);
+
+    /// Whether a path text may name a binding target (see MakeGenericBinding).
+    static bool IsBindablePath(const char* path);
+    /// The transform a path names under root ("" is root itself); null for a refused path or when
+    /// nothing matches.
+    static Transform* FindBindingTransform(Transform& root, const char* path);
+
+private:
+    bool IsEnumScriptField(int32_t scriptInstanceID, const core::string& attribute, const TypeRecord* type) const;
+    const TypeRecord* BindCustom(const GenericBinding& binding, Transform& transform, BoundProperty& bound);
+    const TypeRecord* BindScriptField(const GenericBinding& binding, Transform& transform, BoundProperty& bound);
+    const TypeRecord* BindEngineField(const GenericBinding& binding, const TypeRecord& type, Transform& transform, BoundProperty& bound);
+    PropertyBindingTable* BuildPropertyTable(const TypeRecord* type, ScriptingObjectPtr instance, ScriptingClassPtr klass, Object& object);
+
+    dynamic_array<Registration> m_Registrations;
+    dynamic_array<IAnimationBinding*> m_CustomBindings;
+    dynamic_array<PropertyBindingTable*> m_EngineTables;
+    dynamic_array<PropertyBindingTable*> m_ScriptTables;
+    uint32_t m_IsActiveHash;
+};
+
+/// The cache, or null before the runtime's initialisation and after its cleanup.
+AnimationBindingCache* GetAnimationBindingCache();
+/// Publishes a cache (tests install their own; null removes it). The caller keeps ownership.
+void SetAnimationBindingCache(AnimationBindingCache* cache);
+
+/// True when the binding's type is Animator and its custom type the built-in channels'.
+bool IsBuiltinChannelBinding(const GenericBinding& binding);
