@@ -272,9 +272,9 @@ void ResetPoseNodeHumanPoses(PoseNodeOutput& output)
     output.poseWord = 0;
 }
 
-AnimationSet* CreateAnimationSet(UInt32 clipCount, memory::Allocator& allocator)
+RuntimeClipSet* CreateAnimationSet(UInt32 clipCount, memory::Allocator& allocator)
 {
-    AnimationSet* set = New<AnimationSet>(allocator, 8);
+    RuntimeClipSet* set = New<RuntimeClipSet>(allocator, 8);
     if (set == nullptr || clipCount == 0)
         return set;
     void* clips = allocator.Allocate(uint64_t(clipCount) * sizeof(AnimationSetClip), 8);
@@ -290,7 +290,7 @@ AnimationSet* CreateAnimationSet(UInt32 clipCount, memory::Allocator& allocator)
     return set;
 }
 
-void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator)
+void DestroyAnimationSet(RuntimeClipSet* set, memory::Allocator& allocator)
 {
     if (set == nullptr)
         return;

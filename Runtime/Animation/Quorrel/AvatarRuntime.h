@@ -87,7 +87,7 @@ struct AnimationSetClip
 };
 
 /// The clips of an animator's controller; the set builder fills the entries and the constant.
-struct AnimationSet
+struct RuntimeClipSet
 {
     UInt32 clipCount = 0;
     AnimationSetClip* clips = nullptr;
@@ -131,10 +131,10 @@ void ResetPoseNodeMotion(PoseNodeOutput& output);
 void ResetPoseNodeHumanPoses(PoseNodeOutput& output);
 
 /// clipCount zeroed entries.
-AnimationSet* CreateAnimationSet(UInt32 clipCount, memory::Allocator& allocator);
+RuntimeClipSet* CreateAnimationSet(UInt32 clipCount, memory::Allocator& allocator);
 /// Frees each entry's eight binding arrays, the entries, the value constant and the set.
-void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator);
+void DestroyAnimationSet(RuntimeClipSet* set, memory::Allocator& allocator);
 
 static_assert(sizeof(AnimationSetClip) == 88, "AnimationSetClip is 88 bytes");
-static_assert(sizeof(AnimationSet) == 40, "AnimationSet is 40 bytes");
+static_assert(sizeof(RuntimeClipSet) == 40, "RuntimeClipSet is 40 bytes");
 }
