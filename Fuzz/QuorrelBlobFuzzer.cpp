@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the stored blob of an owner (streamed, checked and byte-swapped
 // checked) and checks arbitrary bytes as a packed copy. Whatever is read must pack into a copy
-// that passes the check. Input layout: see QuorrelBlobFuzzFixture.h.
+// that passes the check; an avatar constant that passes the avatar check is walked by the
+// skeleton kernels. Input layout: see QuorrelBlobFuzzFixture.h.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,9 +10,47 @@
 
 #include "Fuzz/Support/QuorrelBlobFuzzFixture.h"
 #include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Runtime/Animation/Quorrel/AvatarRuntime.h"
 
 namespace
 {
+// An avatar constant the load check accepts is one the evaluation can walk: its records, the
+// global poses of its skeletons and the reverse index table.
+template<class TRoot>
+void WalkAcceptedAvatar(const TRoot& root)
+{
+    if constexpr (std::is_same_v<TRoot, quorrel::AvatarConstant>)
+    {
+        core::string reason;
+        if (!quorrel::CheckAvatarConstant(root, reason))
+            return;
+        quorrel::memory::ChainedAllocator scratch(kMemAnimation);
+        quorrel::DestroyAvatarEvalScratch(quorrel::CreateAvatarEvalScratch(root, scratch), scratch);
+        quorrel::DestroyAvatarEvalOutput(quorrel::CreateAvatarEvalOutput(root, false, scratch), scratch);
+        for (const quorrel::OffsetPtr<quorrel::SkeletonPose>* pose : {&root.m_AvatarSkeletonPose, &root.m_DefaultPose})
+        {
+            if (root.m_AvatarSkeleton.IsNull() || pose->IsNull())
+                continue;
+            quorrel::SkeletonPose* global = quorrel::CreateSkeletonPose(*root.m_AvatarSkeleton, scratch);
+            if (global != nullptr)
+                quorrel::ComputeGlobalPose(*root.m_AvatarSkeleton, **pose, *global);
+        }
+        const quorrel::Human* human = root.m_Human.Get();
+        if (human != nullptr && !human->m_Skeleton.IsNull() && !human->m_SkeletonPose.IsNull())
+        {
+            quorrel::SkeletonPose* global = quorrel::CreateSkeletonPose(*human->m_Skeleton, scratch);
+            if (global != nullptr)
+                quorrel::ComputeGlobalPose(*human->m_Skeleton, *human->m_SkeletonPose, *global);
+        }
+        for (UInt32 i = 0; i < root.m_HumanSkeletonIndexCount && !root.m_AvatarSkeleton.IsNull(); ++i)
+        {
+            const SInt32 node = root.m_HumanSkeletonIndexArray[i];
+            if (node >= 0)
+                (void)root.m_AvatarSkeleton->m_ID[node];
+        }
+    }
+}
+
 template<class TRoot>
 void ReadBlobFuzzInput(uint8_t kind, const uint8_t* bytes, size_t size)
 {
@@ -42,6 +81,7 @@ void ReadBlobFuzzInput(uint8_t kind, const uint8_t* bytes, size_t size)
     }
     if (owner.m_Blob == nullptr)
         return;
+    WalkAcceptedAvatar(*owner.m_Blob);
     // What was read packs into a copy that passes the check of copied blocks.
     quorrel::memory::ChainedAllocator target(kMemAnimation);
     size_t packedSize = 0;
@@ -85,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)s_Started;
     if (size < 1)
         return 0;
-    const uint8_t shape = data[0] & 3;
+    const uint8_t shape = quorrel_fuzz::BlobFuzzShapeOf(data[0]);
     const uint8_t kind = (data[0] >> 2) & 3;
     if (shape == quorrel_fuzz::kFuzzValueArrayShape)
         RunBlobFuzzInput<quorrel::ValueArray>(kind, data + 1, size - 1);
@@ -93,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RunBlobFuzzInput<quorrel_fuzz::HandShaped>(kind, data + 1, size - 1);
     else if (shape == quorrel_fuzz::kFuzzMuscleClipShape)
         RunBlobFuzzInput<quorrel::ClipMuscleConstant>(kind, data + 1, size - 1);
+    else if (shape == quorrel_fuzz::kFuzzAvatarShape)
+        RunBlobFuzzInput<quorrel::AvatarConstant>(kind, data + 1, size - 1);
     else
         RunBlobFuzzInput<quorrel::ControllerMemory>(kind, data + 1, size - 1);
     return 0;

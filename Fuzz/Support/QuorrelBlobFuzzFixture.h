@@ -1,13 +1,14 @@
-// Blob owners of four shapes (a controller memory, a value array, a record with a static
-// vector and a nested value array, a muscle clip), each a size member and a root as assets keep them, and the
-// input layout of the blob fuzz target that its corpus writer also uses: one kind byte (bits 0-1
-// the shape, bits 2-3 streamed read, checked read, swapped checked read, or the check of a
-// packed copy), then the object's bytes.
+// Blob owners of five shapes (a controller memory, a value array, a record with a static
+// vector and a nested value array, a muscle clip, an avatar constant), each a size member and a
+// root as assets keep them, and the input layout of the blob fuzz target that its corpus writer
+// also uses: one kind byte (bits 0-1 and 4-5 the shape, bits 2-3 streamed read, checked read,
+// swapped checked read, or the check of a packed copy), then the object's bytes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Animation/Quorrel/AvatarConstant.h"
 #include "Runtime/Animation/Quorrel/Blob/CopyBlob.h"
 #include "Runtime/Animation/Quorrel/ClipMuscleConstant.h"
 #include "Runtime/Animation/Quorrel/RuntimeStateBlobs.h"
@@ -52,6 +53,7 @@ enum BlobFuzzShape : uint8_t
     kFuzzValueArrayShape = 1,
     kFuzzHandShape = 2,
     kFuzzMuscleClipShape = 3,
+    kFuzzAvatarShape = 4,
 };
 enum BlobFuzzKind : uint8_t
 {
@@ -63,7 +65,11 @@ enum BlobFuzzKind : uint8_t
 
 inline uint8_t BlobFuzzKindByte(BlobFuzzShape shape, BlobFuzzKind kind)
 {
-    return static_cast<uint8_t>(shape | (kind << 2));
+    return static_cast<uint8_t>((shape & 3) | (kind << 2) | ((shape >> 2) << 4));
+}
+inline uint8_t BlobFuzzShapeOf(uint8_t kindByte)
+{
+    return static_cast<uint8_t>((kindByte & 3) | (((kindByte >> 4) & 3) << 2));
 }
 
 /// The streamed bytes of an owner.

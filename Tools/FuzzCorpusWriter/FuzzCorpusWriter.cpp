@@ -2,7 +2,8 @@
 // compressor (plain and high-compression), LZMA buffers with and without an end marker, each
 // read whole and streamed, and a truncated stream. Engine classes: a new object of every class
 // written by its own transfer, for the plain and the checked reader, and animation clips with
-// curves, events and a muscle clip, plain and compressed; a renderer with its own
+// curves, events and a muscle clip, plain and compressed; an avatar with a skeleton, a human and
+// names, plain, checked, swapped, cut short and with a damaged constant; a renderer with its own
 // type tree for the renderer-transfer target; the physics manager, colliders and rigid body, current, old and
 // damaged, for the physics-transfer target. Persistent loading: a main
 // file with references into its external file and a resource companion, loose and as archive
@@ -26,6 +27,7 @@
 #include "Fuzz/Support/PhysicsTransferFuzzLayout.h"
 #include "Fuzz/Support/RendererTransferFuzzLayout.h"
 #include "Fuzz/Support/TypeTreeFuzzInput.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -41,6 +43,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/Compression.h"
 #include "Tests/Runtime/Animation/ClipFileWriter.h"
+#include "Tests/Runtime/Animation/Quorrel/AvatarTestSupport.h"
 #include "Tests/Runtime/Graphics/TextureFileWriter.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
@@ -186,6 +189,46 @@ bool WriteAnimationClipSeeds(const std::string& corpus)
             ok &= WriteSeed(folder, name + "-huge-stream-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead, huge));
         }
     }
+    return ok;
+}
+
+// An avatar whose constant has a 30-node skeleton, both poses, a human and root-motion records,
+// with one name: for the plain, checked and swapped checked readers, cut short, with a stored
+// size far beyond its bytes, and with node and id counts that differ.
+bool WriteAvatarSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/ClassTransferFuzzer";
+    Avatar* avatar = static_cast<Avatar*>(Object::Produce(&ClassType::Avatar, &ClassType::Avatar, 0, kMemBaseObject, kCreateObjectDefault));
+    avatar->SetName("Seed");
+    quorrel::memory::ChainedAllocator source(kMemAnimation);
+    bool ok = avatar->SetAvatarConstant(*avatar_test::MakeStoredAvatarConstant(source, 5));
+    avatar->AddName(0x1234u, "Hips");
+    TypeTree tree(kMemTempAlloc);
+    GenerateTypeTree(*avatar, tree, 0);
+    const Bytes bytes = WriteObjectBytes(*avatar, 0);
+    DeleteObjectInternal(avatar);
+    const int32_t id = ClassType::Avatar.persistentTypeID;
+    ok &= WriteSeed(folder, "Avatar-rig", {}, classtransferfuzz::Seed(id, 0, bytes));
+    ok &= WriteSeed(folder, "Avatar-rig-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, bytes));
+    Bytes swapped = bytes;
+    TextureFileWriter::SwapAsTree(tree.Root(), swapped, 0);
+    ok &= WriteSeed(folder, "Avatar-rig-swapped", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSwapped, swapped));
+    ok &= WriteSeed(folder, "Avatar-rig-truncated", {}, classtransferfuzz::Seed(id, 0, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2))));
+    // The avatar skeleton's stream starts with its node count (30) and the first node (-1, 0).
+    const Bytes skeleton = {30, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    const auto at = std::search(bytes.begin(), bytes.end(), skeleton.begin(), skeleton.end());
+    if (at == bytes.end() || at - bytes.begin() < 4)
+        return false;
+    const size_t start = static_cast<size_t>(at - bytes.begin());
+    Bytes hugeSize = bytes;
+    const UInt32 size = 0x40000000u;
+    std::memcpy(hugeSize.data() + start - 4, &size, 4);
+    ok &= WriteSeed(folder, "Avatar-rig-huge-size", {}, classtransferfuzz::Seed(id, 0, hugeSize));
+    ok &= WriteSeed(folder, "Avatar-rig-huge-size-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead, hugeSize));
+    Bytes idCount = bytes;
+    idCount[start + 4 + 30 * 8] = 29;
+    ok &= WriteSeed(folder, "Avatar-rig-id-count", {}, classtransferfuzz::Seed(id, 0, idCount));
+    ok &= WriteSeed(folder, "Avatar-rig-id-count-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead, idCount));
     return ok;
 }
 
@@ -695,7 +738,8 @@ int main(int argc, char** argv)
     }
     InitializeRuntime();
     InitializeEngine();
-    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteRendererTransferSeeds(argv[1]) &&
+    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteAvatarSeeds(argv[1]) &&
+        WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&
         WriteRenderTextureReadSeeds(argv[1]);

@@ -1,6 +1,7 @@
 // Writes the seed corpus of the blob fuzz target: for each owner shape a valid stream (nested
 // pointers, empty arrays, a static vector), the same bytes for the checked readers, a packed
-// copy for the copy check, a truncation and a stream whose first array count is 2^31.
+// copy for the copy check, a truncation and a stream whose first array count is 2^31; for the
+// avatar constant also node and id counts that differ and a parent that comes after its node.
 // Usage: QuorrelBlobCorpusWriter Fuzz/Corpus/QuorrelBlobFuzzer
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "Fuzz/Support/QuorrelBlobFuzzFixture.h"
 #include "Runtime/Core/CommonString.h"
+#include "Tests/Runtime/Animation/Quorrel/AvatarTestSupport.h"
 
 namespace
 {
@@ -167,6 +169,21 @@ int main(int argc, char** argv)
         blob->m_ValueArrayDelta.Set(AllocateBlobElements<ValueDelta>(&owner.allocator, 2));
         blob->m_IndexArray[20] = 0;
         ok &= WriteShape(folder, "muscle-clip", kFuzzMuscleClipShape, owner, 4 + 68);
+    }
+    {
+        // A 30-node avatar with its poses, a human of 5 nodes and root-motion records; the first
+        // count is the avatar skeleton's node count.
+        BlobOwner<AvatarConstant> owner;
+        owner.m_BlobSize = 8192;
+        owner.m_Blob = avatar_test::MakeStoredAvatarConstant(owner.allocator, 5);
+        ok &= WriteShape(folder, "avatar", kFuzzAvatarShape, owner, 4);
+        owner.m_Blob->m_AvatarSkeleton->m_IDCount = 29;
+        const std::vector<uint8_t> counts = WriteOwnerStream(owner);
+        ok &= WriteCorpusFile(folder, "avatar-id-count.bin", BlobFuzzKindByte(kFuzzAvatarShape, kFuzzStreamedRead), counts);
+        owner.m_Blob->m_AvatarSkeleton->m_IDCount = 30;
+        owner.m_Blob->m_AvatarSkeleton->m_Node[3].m_ParentId = 12;
+        const std::vector<uint8_t> parent = WriteOwnerStream(owner);
+        ok &= WriteCorpusFile(folder, "avatar-parent-after.bin", BlobFuzzKindByte(kFuzzAvatarShape, kFuzzCheckedRead), parent);
     }
     return ok ? 0 : 1;
 }
