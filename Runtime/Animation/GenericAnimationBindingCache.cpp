@@ -10,6 +10,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingTypeTables.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -140,13 +141,13 @@ void FreeTables(dynamic_array<PropertyBindingTable*>& tables)
     }
 }
 
-const TypeRecord* FindType(int32_t persistentTypeID)
+const TypeRecord* FindRegisteredType(int32_t persistentTypeID)
 {
     TypeManager* types = GetTypeManager();
     return types != nullptr ? types->FindTypeByPersistentID(persistentTypeID) : nullptr;
 }
 
-ScriptingClassPtr ScriptClass(int32_t scriptInstanceID)
+ScriptingClassPtr ResolveScriptClass(int32_t scriptInstanceID)
 {
     Object* script = scriptInstanceID != 0 ? Object::IDToPointer(scriptInstanceID) : nullptr;
     if (script == nullptr || !script->IsDerivedFrom(&ClassType::MonoScript))
@@ -154,23 +155,36 @@ ScriptingClassPtr ScriptClass(int32_t scriptInstanceID)
     return static_cast<MonoScript*>(script)->GetClass();
 }
 
-// The behaviour on the game object whose instance is of the class or derived from it.
-MonoBehaviour* FindBehaviourOfClass(GameObject& gameObject, ScriptingClassPtr klass)
+// The behaviour on the game object whose instance is of the class or derived from it, with its
+// class and instance.
+struct FoundBehaviour
+{
+    MonoBehaviour* behaviour = nullptr;
+    ScriptingClassPtr klass = nullptr;
+    ScriptingObjectPtr instance = nullptr;
+};
+FoundBehaviour FindBehaviourOfClass(GameObject& gameObject, ScriptingClassPtr klass)
 {
     if (klass == nullptr)
-        return nullptr;
+        return FoundBehaviour{};
     const int count = gameObject.GetComponentCount();
+    const uint32_t first = ClassType::MonoBehaviour.runtimeTypeIndex;
+    const uint32_t span = ClassType::MonoBehaviour.descendantCount;
     for (int i = 0; i < count; ++i)
     {
-        Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (component == nullptr || !component->IsDerivedFrom(&ClassType::MonoBehaviour))
+        // The pair's type index answers the type test without touching the component.
+        const ComponentPair& pair = gameObject.GetComponentPairAtIndex(i);
+        if (pair.component == nullptr || pair.typeIndex - first >= span)
             continue;
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
-        ScriptingClassPtr own = behaviour->GetClass();
-        if (own != nullptr && behaviour->GetInstance() != nullptr && Scripting::IsSubclassOf(own, klass))
-            return behaviour;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(pair.component);
+        const MonoScriptCache* cache = behaviour->GetScriptCache();
+        ScriptingClassPtr own = cache != nullptr ? cache->GetClass() : nullptr;
+        if (own == nullptr || (own != klass && !Scripting::IsSubclassOf(own, klass)))
+            continue;
+        if (ScriptingObjectPtr instance = behaviour->GetInstance())
+            return FoundBehaviour{behaviour, own, instance};
     }
-    return nullptr;
+    return FoundBehaviour{};
 }
 
 // The value kind must fit the curve: float curves drive numbers and flags, reference curves
@@ -238,7 +252,25 @@ void SetAnimationBindingCache(AnimationBindingCache* cache)
 
 bool IsBuiltinChannelBinding(const GenericBinding& binding)
 {
-    return binding.customType == kBuiltinChannelBindingType && FindType(binding.typeID) == &ClassType::Animator;
+    return binding.customType == kBuiltinChannelBindingType && FindRegisteredType(binding.typeID) == &ClassType::Animator;
+}
+
+ScriptingClassPtr AnimationBindingCache::ScriptClass(int32_t scriptInstanceID)
+{
+    // The bindings of one clip name one script after another; the class of a script asset stays
+    // the same until the class caches are released, which flushes this memo with the tables.
+    if (scriptInstanceID != m_ScriptMemo.scriptInstanceID || m_ScriptMemo.klass == nullptr)
+        m_ScriptMemo = ScriptMemo{scriptInstanceID, ResolveScriptClass(scriptInstanceID)};
+    return m_ScriptMemo.klass;
+}
+
+const TypeRecord* AnimationBindingCache::FindType(int32_t persistentTypeID)
+{
+    // Bindings of one clip name few types: a small direct-mapped memo in front of the registry.
+    TypeMemo& memo = m_TypeMemo[static_cast<uint32_t>(persistentTypeID) & (kTypeMemoSize - 1)];
+    if (memo.type == nullptr || memo.persistentTypeID != persistentTypeID)
+        memo = TypeMemo{persistentTypeID, FindRegisteredType(persistentTypeID)};
+    return memo.type;
 }
 
 AnimationBindingCache::AnimationBindingCache()
@@ -309,7 +341,7 @@ bool AnimationBindingCache::IsEnumScriptField(int32_t scriptInstanceID, const co
 {
     if (type == nullptr || !type->IsDerivedFrom(&ClassType::MonoBehaviour))
         return false;
-    ScriptingClassPtr klass = ScriptClass(scriptInstanceID);
+    ScriptingClassPtr klass = ResolveScriptClass(scriptInstanceID);
     ScriptingFieldPtr field = klass != nullptr ? Scripting::GetFieldFromName(klass, attribute.c_str()) : nullptr;
     ScriptingTypePtr fieldType = field != nullptr ? Scripting::GetFieldType(field) : nullptr;
     return fieldType != nullptr && Scripting::GetTypeKind(fieldType) == kValueTypeKind && Scripting::IsEnum(Scripting::GetClassFromType(fieldType));
@@ -405,7 +437,8 @@ const TypeRecord* AnimationBindingCache::BindCustom(const GenericBinding& bindin
     GameObject* gameObject = transform.GetGameObject();
     if (custom == nullptr || type == nullptr || gameObject == nullptr)
         return nullptr;
-    Component* target = type == &ClassType::MonoBehaviour ? FindBehaviourOfClass(*gameObject, ScriptClass(binding.script)) : gameObject->QueryComponentByType(*type);
+    Component* target = type == &ClassType::MonoBehaviour ? FindBehaviourOfClass(*gameObject, ScriptClass(binding.script)).behaviour
+                                                          : gameObject->QueryComponentByType(*type);
     if (target == nullptr)
         return nullptr;
     BoundProperty filled{0, binding.customType, custom, target};
@@ -418,11 +451,12 @@ const TypeRecord* AnimationBindingCache::BindCustom(const GenericBinding& bindin
 const TypeRecord* AnimationBindingCache::BindScriptField(const GenericBinding& binding, Transform& transform, BoundProperty& bound)
 {
     GameObject* gameObject = transform.GetGameObject();
-    MonoBehaviour* behaviour = gameObject != nullptr ? FindBehaviourOfClass(*gameObject, ScriptClass(binding.script)) : nullptr;
-    ScriptingObjectPtr instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
-    if (instance == nullptr)
+    const FoundBehaviour found = gameObject != nullptr ? FindBehaviourOfClass(*gameObject, ScriptClass(binding.script)) : FoundBehaviour{};
+    if (found.instance == nullptr)
         return nullptr;
-    const ScriptingClassPtr klass = behaviour->GetClass();
+    MonoBehaviour* behaviour = found.behaviour;
+    ScriptingObjectPtr instance = found.instance;
+    const ScriptingClassPtr klass = found.klass;
     PropertyBindingTable* table = nullptr;
     for (PropertyBindingTable* candidate : m_ScriptTables)
     {
@@ -510,6 +544,7 @@ PropertyBindingTable* AnimationBindingCache::BuildPropertyTable(const TypeRecord
 
 void AnimationBindingCache::FlushScriptTables()
 {
+    m_ScriptMemo = ScriptMemo{};
     FreeTables(m_ScriptTables);
     m_ScriptTables.clear_and_free();
 }

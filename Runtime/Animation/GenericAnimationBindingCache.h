@@ -106,6 +106,10 @@ public:
     static Transform* FindBindingTransform(Transform& root, const char* path);
 
 private:
+    /// The registered type of a persistent type id, or null.
+    const TypeRecord* FindType(int32_t persistentTypeID);
+    /// The class of a script asset, or null when the id names none.
+    ScriptingClassPtr ScriptClass(int32_t scriptInstanceID);
     bool IsEnumScriptField(int32_t scriptInstanceID, const core::string& attribute, const TypeRecord* type) const;
     const TypeRecord* BindCustom(const GenericBinding& binding, Transform& transform, BoundProperty& bound);
     const TypeRecord* BindScriptField(const GenericBinding& binding, Transform& transform, BoundProperty& bound);
@@ -117,6 +121,19 @@ private:
     dynamic_array<PropertyBindingTable*> m_EngineTables;
     dynamic_array<PropertyBindingTable*> m_ScriptTables;
     uint32_t m_IsActiveHash;
+    struct TypeMemo
+    {
+        int32_t persistentTypeID;
+        const TypeRecord* type;
+    };
+    static constexpr uint32_t kTypeMemoSize = 8;
+    TypeMemo m_TypeMemo[kTypeMemoSize] = {};
+    struct ScriptMemo
+    {
+        int32_t scriptInstanceID = 0;
+        ScriptingClassPtr klass = nullptr;
+    };
+    ScriptMemo m_ScriptMemo;
 };
 
 /// The cache, or null before the runtime's initialisation and after its cleanup.
