@@ -82,6 +82,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"resource", false, 3, 3, 3, "<path> <assembly> <class>"},
     {"audioclip", false, 4, 4, 1, "<name> <tone Hz> <seconds> <rate>"},
     {"clip", false, 1, 1, 1, "<name>"},
+    {"avatar", false, 2, 2, 2, "<name> <root object>"},
     {"position", true, 3, 3, 0, "<x> <y> <z>"},
     {"rotation", true, 4, 4, 0, "<x> <y> <z> <w>"},
     {"scale", true, 3, 3, 0, "<x> <y> <z>"},
@@ -259,7 +260,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             if (known)
                 fail("the scene \"" + words[1] + "\" is described twice");
             else
-                description.scenes.push_back({words[1], {}, {}, {}});
+                description.scenes.push_back({words[1], {}, {}, {}, {}});
         }
         else if (name == "object")
         {
@@ -320,6 +321,15 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             }
             description.scenes.back().clips.push_back({words[1], {}, number});
             clipOpen = true;
+        }
+        else if (name == "avatar")
+        {
+            if (description.scenes.empty())
+            {
+                fail("an avatar needs a \"scene\" line before it");
+                continue;
+            }
+            description.scenes.back().avatars.push_back({words[1], words[2], number});
         }
         else if (name == "audioclip")
         {

@@ -28,6 +28,10 @@
 //                                         a key of the clip's float curve of that transform path
 //                                         ("" for the root), attribute and target class; keys of
 //                                         one curve may come in any order, one per time
+//   avatar <name> <root object>           an avatar of the scene whose skeleton is the named object
+//                                         and every object under it (a node per object, its id
+//                                         the CRC-32 of its path below the root), with their
+//                                         local transforms as its poses and the paths as names
 //   asset <name> <text>                   an asset of the "res:" catalog ("Assets/<name>")
 //   resource <path> <assembly> <class>    a script object (a ScriptableObject class of a script
 //                                         assembly of the build) that scripts load by path with
@@ -85,6 +89,13 @@ struct DescribedClip
     int line = 0;
 };
 
+struct DescribedAvatar
+{
+    std::string name;
+    std::string root; // an object of the same scene
+    int line = 0;
+};
+
 struct DescribedAudioClip
 {
     std::string name;
@@ -99,6 +110,7 @@ struct DescribedScene
     std::vector<DescribedObject> objects;
     std::vector<DescribedClip> clips;
     std::vector<DescribedAudioClip> audioClips;
+    std::vector<DescribedAvatar> avatars;
 };
 
 struct DescribedSetting

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Utilities/Checksum.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -569,6 +571,72 @@ AnimationClip* BuildClip(const DescribedClip& described, const std::string& sour
     return good ? clip : nullptr;
 }
 
+// An avatar whose skeleton is the described root object and every object under it, in the order
+// the description names them (a parent always before its children): node ids and names are the
+// CRC-32 and the text of each node's path below the root ("" for the root), the poses the
+// objects' local transforms. Null with a message when the root is no object of the scene.
+Avatar* BuildAvatar(const DescribedScene& scene, const DescribedAvatar& described, const std::string& source, std::vector<std::string>& errors)
+{
+    const std::string where = source + ":" + std::to_string(described.line) + ": ";
+    std::vector<const DescribedObject*> nodes;
+    std::vector<int> parents;
+    std::vector<std::string> paths;
+    std::map<std::string, int> indices;
+    for (const DescribedObject& object : scene.objects)
+    {
+        const bool root = nodes.empty() && object.name == described.root;
+        const auto parent = indices.find(object.parent);
+        if (!root && (nodes.empty() || object.parent.empty() || parent == indices.end()))
+            continue;
+        indices[object.name] = static_cast<int>(nodes.size());
+        parents.push_back(root ? -1 : parent->second);
+        paths.push_back(root ? std::string() : (paths[parent->second].empty() ? object.name : paths[parent->second] + "/" + object.name));
+        nodes.push_back(&object);
+    }
+    if (nodes.empty())
+    {
+        errors.push_back(where + "the avatar's root \"" + described.root + "\" is no object of this scene");
+        return nullptr;
+    }
+    Avatar* avatar = static_cast<Avatar*>(MakeStoredObject("Avatar"));
+    if (avatar == nullptr)
+    {
+        errors.push_back(where + "this build has no avatars");
+        return nullptr;
+    }
+    avatar->SetName(described.name.c_str());
+    quorrel::memory::ChainedAllocator arena(kMemAnimation);
+    const UInt32 count = static_cast<UInt32>(nodes.size());
+    quorrel::AvatarConstant* constant = quorrel::AllocateBlobRecord<quorrel::AvatarConstant>(&arena);
+    quorrel::Skeleton* skeleton = quorrel::CreateSkeleton(count, 0, arena);
+    quorrel::SkeletonPose* pose = quorrel::CreateSkeletonPose(*skeleton, arena);
+    quorrel::SkeletonPose* defaultPose = quorrel::CreateSkeletonPose(*skeleton, arena);
+    constant->m_SkeletonNameIDArray.Set(quorrel::AllocateBlobElements<UInt32>(&arena, count));
+    constant->m_SkeletonNameIDCount = count;
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        const DescribedObject& object = *nodes[i];
+        skeleton->m_Node[i].m_ParentId = parents[i];
+        skeleton->m_ID[i] = ComputeCRC32(paths[i].data(), paths[i].size());
+        constant->m_SkeletonNameIDArray[i] = ComputeCRC32(object.name.data(), object.name.size());
+        quorrel::xform& x = pose->m_X[i];
+        x.t = quorrel::float3{object.position[0], object.position[1], object.position[2], 0.0f};
+        x.q = quorrel::float4{object.rotation[0], object.rotation[1], object.rotation[2], object.rotation[3]};
+        x.s = quorrel::float3{object.scale[0], object.scale[1], object.scale[2], 1.0f};
+        defaultPose->m_X[i] = x;
+        avatar->AddName(skeleton->m_ID[i], paths[i].c_str());
+    }
+    constant->m_AvatarSkeleton.Set(skeleton);
+    constant->m_AvatarSkeletonPose.Set(pose);
+    constant->m_DefaultPose.Set(defaultPose);
+    if (!avatar->SetAvatarConstant(*constant))
+    {
+        errors.push_back(where + "the avatar's skeleton was refused");
+        return nullptr;
+    }
+    return avatar;
+}
+
 // A 16-bit mono WAV of a sine tone at half amplitude.
 Bytes ToneWav(const DescribedAudioClip& described)
 {
@@ -713,6 +781,9 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
     for (const DescribedClip& described : scene.clips)
         if (AnimationClip* clip = BuildClip(described, source, errors))
             file.Add(*clip, nextPathID++);
+    for (const DescribedAvatar& described : scene.avatars)
+        if (Avatar* avatar = BuildAvatar(scene, described, source, errors))
+            file.Add(*avatar, nextPathID++);
     if (!errors.empty() || !BuildAudioClips(scene, resourceName, resource, file, nextPathID, errors))
         return false;
     return file.Build(level, source, errors);

@@ -36,7 +36,7 @@ allowed_line() { # line
         "Brelloq.CloudSaveBridge:ExternalChange(String)") ;; # and under one logged while the cloud bridge hands on a change
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
-        "object: "* | "collider: "* | "particles: "* | "clip: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
+        "object: "* | "collider: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
 }
@@ -152,6 +152,7 @@ for layout in packed loose; do
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
         "object: Statue parent: - position: 3 0 4 components: Transform, MeshFilter, MeshRenderer" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
+        "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "time: " \
         "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 22, scripts: 16, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
@@ -472,6 +473,8 @@ resource Brelloq.GameConfig Game.dll Brelloq.GameConfig
   position 1 2 3" "$work/resource-position.txt:4: \"position\" belongs to an object, and a resource precedes it"
 expect_bad_description audioclip-rate "$scene
 audioclip Tone 440 1 44100.5" "$work/audioclip-rate.txt:3: \"audioclip\" takes a tone below half its rate, 0 to 60 seconds and a whole rate of 8000 to 96000 Hz"
+expect_bad_description avatar-root "$scene
+avatar Rig Nobody" "$work/avatar-root.txt:3: the avatar's root \"Nobody\" is no object of this scene"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

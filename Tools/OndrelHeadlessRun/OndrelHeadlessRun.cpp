@@ -63,6 +63,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -585,6 +586,21 @@ SceneSummary SummarizeActiveScene(bool print)
             const std::pair<float, float> range = clip.GetRange();
             std::printf("clip: %s range: %g %g curves: %d\n", clip.GetName(), range.first, range.second,
                 static_cast<int>(clip.GetFloatCurves().size()));
+        }
+        // The avatars: their skeleton's node count, whether they are humanoid, the root-motion
+        // bone and how many names they keep; with the root's child named in node 1.
+        dynamic_array<Object*> avatars(kMemTempAlloc);
+        Object::FindObjectsOfType(&ClassType::Avatar, avatars, true);
+        std::sort(avatars.begin(), avatars.end(), [](Object* a, Object* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
+        for (Object* object : avatars)
+        {
+            const Avatar& avatar = *static_cast<Avatar*>(object);
+            const quorrel::AvatarConstant* constant = avatar.GetAvatarConstant();
+            const quorrel::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
+            const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
+            std::printf("avatar: %s nodes: %u human: %s root-motion bone: %d names: %d first child: %s\n", avatar.GetName(), nodes,
+                avatar.IsHuman() ? "yes" : "no", constant != nullptr ? constant->m_RootMotionBoneIndex : -1, static_cast<int>(avatar.GetNameTable().size()),
+                nodes > 1 ? avatar.NameFromHash(skeleton->m_ID[1]) : "-");
         }
     }
     return summary;
