@@ -125,10 +125,19 @@ void CollectNode(Collection& collection, const TypeTreeCursor& node, uint32_t cr
 
 const PropertyBindingEntry* FindEntry(const PropertyBindingTable& table, uint32_t hash)
 {
-    const PropertyBindingEntry* begin = table.Entries();
-    const PropertyBindingEntry* end = begin + table.count;
-    const PropertyBindingEntry* found = std::lower_bound(begin, end, hash, [](const PropertyBindingEntry& e, uint32_t h) { return e.hash < h; });
-    return found != end && found->hash == hash ? found : nullptr;
+    // The first entry whose hash is not below, found without branches on the hashes: a table of
+    // random hashes would mispredict about every other step.
+    const PropertyBindingEntry* base = table.Entries();
+    size_t n = table.count;
+    if (n == 0)
+        return nullptr;
+    while (n > 1)
+    {
+        const size_t half = n / 2;
+        base = base[half - 1].hash < hash ? base + half : base;
+        n -= half;
+    }
+    return base->hash == hash ? base : nullptr;
 }
 
 void FreeTables(dynamic_array<PropertyBindingTable*>& tables)
