@@ -150,7 +150,9 @@ TEST_F(ModuleInterfaceTest, BoneMapping)
         EXPECT_EQ(indices, c.indices);
         EXPECT_EQ(LogRecorder::Lines().size(), c.message != nullptr ? 1u : 0u);
         if (c.message != nullptr)
+        {
             EXPECT_EQ(log.Count(c.message), 1u);
+        }
         EXPECT_EQ(animation.GetAnimatorPoseFence(&animator), &animator.fence);
     }
     EXPECT_EQ(animation.GetAnimatorPoseFence(nullptr), nullptr);

@@ -24,6 +24,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Checksum.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/Animation/ClipFileWriter.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"

@@ -102,14 +102,18 @@ TEST(AvatarRuntime, RecordsPerAvatarKind)
         EXPECT_EQ(scratch->localPose != nullptr, c.scratchPoses);
         EXPECT_EQ(scratch->workPose != nullptr, c.scratchPoses);
         if (c.scratchPoses)
+        {
             EXPECT_EQ(scratch->globalPose->m_Count, 5u);
+        }
         AvatarEvalOutput* output = CreateAvatarEvalOutput(*constant, c.skipSkeleton, allocator);
         EXPECT_EQ(output->skeletonPose != nullptr, c.skeletonPose);
         EXPECT_EQ(output->skeletonMatrices != nullptr, c.matrices);
         EXPECT_EQ(output->humanPose != nullptr, c.human);
         EXPECT_EQ(output->basePose != nullptr, c.human);
         if (c.matrices)
+        {
             EXPECT_EQ(output->skeletonMatrices->m_X[29].m_Col[2].z, 1.0f);
+        }
 
         ValueArrayConstant* values = quorrel_kernel_test::MakeConstant({kFloatType, kPositionType}, allocator);
         EXPECT_NE(BindAvatarEvalOutputValues(*output, true, values, allocator), nullptr);
