@@ -16,6 +16,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Utilities/Format.h"
 
 namespace
 {
