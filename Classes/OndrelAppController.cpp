@@ -10,6 +10,7 @@
 #include "Classes/AbsentEngine.h"
 #include "Classes/Ondrel/DisplayManager.h"
 #include "Classes/Ondrel/FullScreenVideoPlayer.h"
+#include "Classes/Ondrel/WWWConnection.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
@@ -380,6 +381,7 @@ void InstallShellInterface()
     shell.GetEngineGLESContext = &GetEngineGLESContext;
     shell.InitMainDisplayRendering = &InitMainDisplayRendering;
     Sensors::InstallSensorEntries(shell);
+    InstallWWWConnectionShellEntries(shell);
     SetShellInterface(shell);
     SetMasterContextProvider(&ShellMasterContext);
 }

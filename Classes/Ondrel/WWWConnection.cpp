@@ -9,6 +9,7 @@
 #include "Platform/Foundation/NSClassRegistry.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/SystemInfo/SystemInfo.h"
+#include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 
 namespace
 {
@@ -459,4 +460,13 @@ void DestroyWWWConnection(OndrelWWWConnectionDelegate* delegate)
         return;
     delegate->Cleanup();
     delegate->Release();
+}
+
+void InstallWWWConnectionShellEntries(ShellInterface& shell)
+{
+    shell.CreateWWWConnection = &CreateWWWConnection;
+    shell.StartWWWConnection = &StartWWWConnection;
+    shell.AbortWWWConnection = &AbortWWWConnection;
+    shell.DestroyWWWConnection = &DestroyWWWConnection;
+    shell.SetWWWTransportCallbacks = &SetWWWTransportCallbacks;
 }

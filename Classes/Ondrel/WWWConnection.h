@@ -16,21 +16,10 @@
 
 #include "Platform/Foundation/BoundStreamPair.h"
 #include "Platform/Foundation/URLConnection.h"
+#include "PlatformDependent/iPhonePlayer/WWWTransportCallbacks.h"
 
-/// The web-request transport's side, installed by the transport (tests install a recorder).
-struct WWWTransportCallbacks
-{
-    void (*setResponseStatus)(void* udata, int64_t status);
-    void (*addResponseHeader)(void* udata, const char* name, const char* value);
-    void (*headersReceived)(void* udata, uint64_t estimatedLength);
-    void (*receivedData)(void* udata, const void* bytes, size_t length, uint64_t estimatedLength);
-    void (*setError)(void* udata, int64_t code);
-    void (*finished)(void* udata);
-    void (*uploadProgress)(void* udata, int64_t totalBytesWritten);
-    /// The pending upload bytes (null and 0 when none).
-    const void* (*getUploadData)(void* udata, size_t* length);
-    void (*advanceUpload)(void* udata, size_t count);
-};
+struct ShellInterface;
+
 /// Copies the table; null removes it (the calls then do nothing).
 void SetWWWTransportCallbacks(const WWWTransportCallbacks* callbacks);
 
@@ -158,3 +147,6 @@ OndrelWWWConnectionDelegate* CreateWWWConnection(void* udata, const char* method
 void StartWWWConnection(OndrelWWWConnectionDelegate* delegate, const void* body, size_t length, uint32_t timeout);
 void AbortWWWConnection(OndrelWWWConnectionDelegate* delegate);
 void DestroyWWWConnection(OndrelWWWConnectionDelegate* delegate);
+
+/// Puts the five connection operations and SetWWWTransportCallbacks into the shell's table for the engine.
+void InstallWWWConnectionShellEntries(ShellInterface& shell);

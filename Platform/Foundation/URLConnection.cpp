@@ -27,6 +27,8 @@ const CurlLibrary& Curl()
 constexpr size_t kHeldChallengeBodyLimit = 1024 * 1024;
 // Timeouts at or above a year mean none (the transports pass the largest value they have).
 constexpr double kNoTimeoutSeconds = 365.0 * 24.0 * 3600.0;
+// The connect limit of a request without a time-out.
+constexpr long kDefaultConnectTimeoutSeconds = 60;
 
 struct URLErrorRow
 {
@@ -604,6 +606,11 @@ bool URLConnectionLoader::SetUp(URLConnectionState& state, CURL* easy)
         // The idle limit: less than one byte a second for the whole interval ends the transfer.
         Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeout))));
+    }
+    else
+    {
+        // A request without a time-out may still not wait forever for a dead address.
+        Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kDefaultConnectTimeoutSeconds);
     }
 
     const std::string& method = request.HTTPMethod();

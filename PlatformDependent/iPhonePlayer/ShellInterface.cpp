@@ -221,4 +221,29 @@ void KeyboardGetSelection(int* location, int* length)
     }
     ONDREL_SHELL_CALL(KeyboardGetSelection, "the selection is empty", return, location, length);
 }
+
+OndrelWWWConnectionDelegate* CreateWWWConnection(void* udata, const char* method, const HTTPHeaderFields& headers, const char* url)
+{
+    ONDREL_SHELL_CALL(CreateWWWConnection, "web requests cannot connect", return nullptr, udata, method, headers, url);
+}
+
+void StartWWWConnection(OndrelWWWConnectionDelegate* connection, const void* body, size_t length, uint32_t timeout)
+{
+    ONDREL_SHELL_CALL(StartWWWConnection, "no connection starts", return, connection, body, length, timeout);
+}
+
+void AbortWWWConnection(OndrelWWWConnectionDelegate* connection)
+{
+    ONDREL_SHELL_CALL(AbortWWWConnection, "no connection is cancelled", return, connection);
+}
+
+void DestroyWWWConnection(OndrelWWWConnectionDelegate* connection)
+{
+    ONDREL_SHELL_CALL(DestroyWWWConnection, "no connection is released", return, connection);
+}
+
+void SetWWWTransportCallbacks(const WWWTransportCallbacks* callbacks)
+{
+    ONDREL_SHELL_CALL(SetWWWTransportCallbacks, "the connections report to nobody", return, callbacks);
+}
 } // namespace Shell

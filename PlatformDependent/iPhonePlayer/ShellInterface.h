@@ -1,11 +1,18 @@
 // The shell functions the engine calls, as a table the shell's main fills: the engine library
 // never includes the shell. Each call goes through `Shell::`; an entry the shell has not set
 // logs once and answers its documented default, so the engine runs without a shell (tools,
-// tests). Later subsystems add their entries at the end. Main thread only.
+// tests). Later subsystems add their entries at the end. Main thread only, except the web
+// connections, which the web-request transport calls from any thread (the table is set before).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 class EAGLContext;
+class HTTPHeaderFields;
 class MTLDevice;
+class OndrelWWWConnectionDelegate;
+struct WWWTransportCallbacks;
 class NSBundle;
 class UIView;
 
@@ -70,6 +77,17 @@ struct ShellInterface
     void (*KeyboardSetInputHidden)(bool hidden) = nullptr;
     bool (*KeyboardCanGetSelection)() = nullptr;
     void (*KeyboardGetSelection)(int* location, int* length) = nullptr;
+    /// The web connections that carry web requests: a connection for (transport's user data,
+    /// method, headers, URL), the caller's reference, null when none can be made; its start with
+    /// the body (bytes, or null with a length for a body streamed from the transport) and the
+    /// time-out in whole seconds (UINT32_MAX: none); its cancel; its end (the reference given
+    /// back); and the transport's callback table (copied; null removes it).
+    OndrelWWWConnectionDelegate* (*CreateWWWConnection)(void* udata, const char* method, const HTTPHeaderFields& headers,
+        const char* url) = nullptr;
+    void (*StartWWWConnection)(OndrelWWWConnectionDelegate* connection, const void* body, size_t length, uint32_t timeout) = nullptr;
+    void (*AbortWWWConnection)(OndrelWWWConnectionDelegate* connection) = nullptr;
+    void (*DestroyWWWConnection)(OndrelWWWConnectionDelegate* connection) = nullptr;
+    void (*SetWWWTransportCallbacks)(const WWWTransportCallbacks* callbacks) = nullptr;
 };
 
 /// Replaces the whole table (the shell's main, at start-up; tests).
@@ -114,4 +132,10 @@ bool KeyboardWasCanceled();                      // default: false
 void KeyboardSetInputHidden(bool hidden);        // default: nothing
 bool KeyboardCanGetSelection();                  // default: false
 void KeyboardGetSelection(int* location, int* length); // default: (0, 0)
+OndrelWWWConnectionDelegate* CreateWWWConnection(void* udata, const char* method, const HTTPHeaderFields& headers,
+    const char* url);                            // default: null (no connection)
+void StartWWWConnection(OndrelWWWConnectionDelegate* connection, const void* body, size_t length, uint32_t timeout); // default: nothing
+void AbortWWWConnection(OndrelWWWConnectionDelegate* connection);   // default: nothing
+void DestroyWWWConnection(OndrelWWWConnectionDelegate* connection); // default: nothing
+void SetWWWTransportCallbacks(const WWWTransportCallbacks* callbacks); // default: nothing
 }

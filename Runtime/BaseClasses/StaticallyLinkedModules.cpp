@@ -130,9 +130,19 @@ void RegisterStaticallyLinkedModules()
 bool SetStaticallyLinkedModuleHooks(const char* name, StaticallyLinkedModuleHook initialize, StaticallyLinkedModuleHook secondHook,
     StaticallyLinkedModuleHook cleanup)
 {
+    // Rows whose classes keep "Core" are found by the name their hooks go by.
+    static const struct
+    {
+        size_t row;
+        const char* name;
+    } kHookOnlyNames[] = {{11, "WebRequest"}};
     for (size_t m = 0; m < kStaticallyLinkedModuleCount; ++m)
     {
-        if (kModules[m].name != nullptr && name != nullptr && std::strcmp(kModules[m].name, name) == 0)
+        const char* rowName = kModules[m].name;
+        for (const auto& hookOnly : kHookOnlyNames)
+            if (hookOnly.row == m)
+                rowName = hookOnly.name;
+        if (rowName != nullptr && name != nullptr && std::strcmp(rowName, name) == 0)
         {
             HookOverride(m) = ModuleHookOverride{initialize, secondHook, cleanup};
             return true;

@@ -47,11 +47,121 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.rfile.read(length), False
 
     def do_POST(self):
+        if self.web_request_route():
+            return
         body, chunked = self.read_body()
         self.send_body(200, body, [("X-Chunked", "yes" if chunked else "no"),
                                    ("X-Content-Length", self.headers.get("Content-Length", "-"))])
 
+    def __getattr__(self, name):
+        # Any other method (PUT, HEAD, custom ones) goes to the web-request routes.
+        if name.startswith("do_"):
+            return self.do_ANY
+        raise AttributeError(name)
+
+    def do_ANY(self):
+        if not self.web_request_route():
+            self.read_body()
+            self.send_body(404, b"missing")
+
+    def web_request_route(self):
+        """The web-request tests' routes; False when the path is none of them."""
+        url = urllib.parse.urlparse(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        parts = url.path.strip("/").split("/")
+        head = self.command == "HEAD"
+
+        def answer(status, body, headers=()):
+            self.send_response(status)
+            for name, value in headers:
+                self.send_header(name, value)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            if not head:
+                self.wfile.write(body)
+
+        if parts[0] == "echo":
+            # The body as received, with the method and the framing in headers.
+            body, chunked = self.read_body()
+            answer(200, body, [("X-Method", self.command), ("X-Chunked", "yes" if chunked else "no"),
+                               ("X-Body-Length", str(len(body))),
+                               ("X-Content-Type", self.headers.get("Content-Type", "-")),
+                               ("X-Header", self.headers.get("X-Test", "-")),
+                               ("X-Version", self.headers.get("X-Ondrel-Version", "-"))])
+        elif parts[0] == "method-echo":
+            body, _ = self.read_body()
+            answer(200, self.command.encode() + b":" + body)
+        elif parts[0] == "chain" and len(parts) == 3:
+            # /chain/<left>/<status>: redirects until <left> is 0, then echoes the method and body.
+            self.read_body()
+            left, status = int(parts[1]), int(parts[2])
+            if left <= 0:
+                answer(200, self.command.encode() + b":")
+                return True
+            target = "/chain/%d/%d" % (left - 1, status)
+            if left == 1:
+                target = "/method-echo"
+            if query.get("abs", ["0"])[0] == "1":
+                target = "http://127.0.0.1:%d%s" % (self.server.server_address[1], target)
+            answer(status, b"moved along", [("Location", target)])
+        elif parts[0] == "status" and len(parts) == 2:
+            # A bare status, with a Location only when asked (?to=).
+            self.read_body()
+            headers = [("Location", query["to"][0])] if "to" in query else []
+            answer(int(parts[1]), b"status body", headers)
+        elif parts[0] == "loop":
+            self.read_body()
+            answer(302, b"", [("Location", "/loop")])
+        elif parts[0] == "dup-headers":
+            self.send_response(200)
+            self.send_header("X-Dup", "first")
+            self.send_header("X-Dup", "second")
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"ok")
+        elif parts[0] == "trickle":
+            # One byte every `ms` milliseconds, `n` bytes announced.
+            count = int(query.get("n", ["20"])[0])
+            delay = float(query.get("ms", ["300"])[0]) / 1000.0
+            self.send_response(200)
+            self.send_header("Content-Length", str(count))
+            self.end_headers()
+            self.wfile.flush()
+            for _ in range(count):
+                time.sleep(delay)
+                self.wfile.write(b"t")
+                self.wfile.flush()
+        elif parts[0] == "silent":
+            # Accepts the request and never answers (until the server is stopped).
+            self.read_body()
+            time.sleep(60)
+            self.close_connection = True
+        elif parts[0] == "huge-length":
+            # Announces 4 GiB, sends a little and closes.
+            self.send_response(200)
+            self.send_header("Content-Length", str(4 * 1024 * 1024 * 1024))
+            self.end_headers()
+            self.wfile.write(b"h" * 1000)
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+        elif parts[0] == "slow-body":
+            # Headers at once, the body after `ms` milliseconds.
+            self.send_response(200)
+            self.send_header("X-Early", "yes")
+            self.send_header("Content-Length", "4")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(float(query.get("ms", ["500"])[0]) / 1000.0)
+            self.wfile.write(b"late")
+        else:
+            return False
+        return True
+
     def do_GET(self):
+        if self.web_request_route():
+            return
         url = urllib.parse.urlparse(self.path)
         query = urllib.parse.parse_qs(url.query)
         path = url.path

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Modules/Physics/PhysicsTestSupport.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"

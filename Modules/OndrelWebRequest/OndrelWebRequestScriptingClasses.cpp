@@ -1,0 +1,81 @@
+#include "Modules/OndrelWebRequest/OndrelWebRequestScriptingClasses.h"
+
+#include <mutex>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingMethodCall.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Mono/ScriptingThreads.h"
+
+namespace
+{
+std::mutex g_ClassesMutex;
+OndrelWebRequestScriptingClasses* g_Classes = nullptr;
+bool g_CallbacksRegistered = false;
+
+void ReleaseWebRequestScriptingClasses()
+{
+    std::lock_guard<std::mutex> lock(g_ClassesMutex);
+    if (g_Classes != nullptr)
+        ONDREL_DELETE(g_Classes, kMemScriptManager);
+    g_Classes = nullptr;
+}
+
+void FillWebRequestScriptingClasses()
+{
+    OndrelWebRequestScriptingClasses* record = ONDREL_NEW(OndrelWebRequestScriptingClasses, kMemScriptManager)();
+    using WebRequestScripting::kAssembly;
+    record->receiveData = Scripting::GetMethodOrLogError(kAssembly, "OndrelEngine.Networking", "DownloadHandler", "ReceiveData");
+    record->getProgress = Scripting::GetMethodOrLogError(kAssembly, "OndrelEngine.Networking", "DownloadHandler", "GetProgress");
+    record->completeContent = Scripting::GetMethodOrLogError(kAssembly, "OndrelEngine.Networking", "DownloadHandler", "CompleteContent");
+    record->receiveContentLength =
+        Scripting::GetMethodOrLogError(kAssembly, "OndrelEngine.Networking", "DownloadHandler", "ReceiveContentLength");
+    record->asyncOperation = Scripting::GetClassOrLogError(kAssembly, "OndrelEngine.Networking", "OndrelWebRequestAsyncOperation");
+    record->redirectTo = Scripting::GetMethodOrLogError(kAssembly, "OndrelEngineInternal", "WebRequestUtils", "RedirectTo");
+    std::lock_guard<std::mutex> lock(g_ClassesMutex);
+    if (g_Classes != nullptr)
+        ONDREL_DELETE(g_Classes, kMemScriptManager);
+    g_Classes = record;
+}
+} // namespace
+
+OndrelWebRequestScriptingClasses* OndrelWebRequestScriptingClasses::Get()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_ClassesMutex);
+        if (g_Classes != nullptr)
+            return g_Classes;
+    }
+    if (Scripting::GetRootDomain() == nullptr)
+        return nullptr;
+    FillWebRequestScriptingClasses();
+    if (!g_CallbacksRegistered)
+    {
+        g_CallbacksRegistered = true;
+        Scripting::RegisterClassCacheCallbacks(&FillWebRequestScriptingClasses, &ReleaseWebRequestScriptingClasses);
+    }
+    std::lock_guard<std::mutex> lock(g_ClassesMutex);
+    return g_Classes;
+}
+
+core::string WebRequestScripting::RedirectTo(const core::string& url, const core::string& location)
+{
+    OndrelWebRequestScriptingClasses* classes = OndrelWebRequestScriptingClasses::Get();
+    if (classes == nullptr || classes->redirectTo == nullptr)
+        return core::string(kMemWebRequest);
+    ScriptingMethodCall call(classes->redirectTo);
+    call.AddString(url.c_str());
+    call.AddString(location.c_str());
+    call.SetLogException(false);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr result = call.InvokeString(&exception);
+    if (exception != nullptr)
+    {
+        Scripting::LogException(exception, 0, "OndrelWebRequest redirect failed: ");
+        return core::string(kMemWebRequest);
+    }
+    core::string text = Scripting::StringToCoreString(result);
+    return core::string(text.c_str(), text.size(), kMemWebRequest);
+}
