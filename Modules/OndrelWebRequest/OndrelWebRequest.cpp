@@ -16,6 +16,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Utilities/EngineVersion.h"
 
@@ -348,7 +349,8 @@ int32_t OndrelWebRequest::Begin()
         SetStateForError();
         return code;
     }
-    m_Domain = Scripting::GetRootDomain();
+    // Scripting counts as present while a script manager runs.
+    m_Domain = GetMonoManagerPtr() != nullptr ? Scripting::GetRootDomain() : nullptr;
     if (m_Domain != nullptr)
         OndrelWebRequestScriptingClasses::Get(); // looked up here, on the caller's (main) thread
     {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodCall.h"
@@ -48,7 +49,7 @@ OndrelWebRequestScriptingClasses* OndrelWebRequestScriptingClasses::Get()
         if (g_Classes != nullptr)
             return g_Classes;
     }
-    if (Scripting::GetRootDomain() == nullptr)
+    if (Scripting::GetRootDomain() == nullptr || GetMonoManagerPtr() == nullptr)
         return nullptr;
     FillWebRequestScriptingClasses();
     if (!g_CallbacksRegistered)

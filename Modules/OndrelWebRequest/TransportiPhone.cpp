@@ -224,6 +224,10 @@ int32_t TransportiPhone::Send(const WebRequestSendParameters& parameters)
     ReleaseConnection();
     m_Request = parameters.request;
     const char* method = MethodText(parameters.method, *parameters.customMethod);
+    // A custom method goes on the request line as it is: it must be an HTTP token, or spaces and
+    // line breaks in it would rewrite the request.
+    if (parameters.method == OndrelWebRequest::kMethodCustom && !HeaderHelper::IsValidName(method))
+        return kWebErrorInvalidMethod;
     m_StartTime = GetTimeSinceStartup();
     m_Timeout = static_cast<double>(parameters.timeoutMilliseconds) / 1000.0;
 

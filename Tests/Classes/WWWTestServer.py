@@ -72,6 +72,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         head = self.command == "HEAD"
 
         def answer(status, body, headers=()):
+            if status in (204, 304):
+                body = b""  # these never carry a body
             self.send_response(status)
             for name, value in headers:
                 self.send_header(name, value)
