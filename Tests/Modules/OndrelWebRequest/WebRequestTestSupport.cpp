@@ -8,6 +8,7 @@
 #include "Modules/OndrelWebRequest/OndrelWebRequestManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace WebRequestTesting
 {
@@ -186,6 +187,11 @@ void InstallRecordingConnections(ShellInterface& shell)
 void WebRequestTest::SetUp()
 {
     m_Log = std::make_unique<ScriptingTestHarness::LogEntryCapture>();
+    if (GetFileSystemPtr() == nullptr)
+    {
+        CreateFileSystem(); // the local-file transport reads through it
+        m_OwnsFileSystem = true;
+    }
     CreateJobSystem();
     m_SavedShell = GetShellInterface();
     ShellInterface shell = m_SavedShell;
@@ -214,6 +220,8 @@ void WebRequestTest::TearDown()
     DestroyOndrelWebRequestManager();
     SetURLConnectionTrustedCAFileForTesting(std::string());
     SetShellInterface(m_SavedShell);
+    if (m_OwnsFileSystem)
+        DestroyFileSystem();
     m_Log.reset();
 }
 

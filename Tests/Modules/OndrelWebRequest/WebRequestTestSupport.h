@@ -95,5 +95,6 @@ protected:
 private:
     ShellInterface m_SavedShell;
     std::unique_ptr<ScriptingTestHarness::LogEntryCapture> m_Log;
+    bool m_OwnsFileSystem = false;
 };
 } // namespace WebRequestTesting
