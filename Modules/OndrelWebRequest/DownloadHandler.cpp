@@ -87,9 +87,33 @@ DownloadHandlerBuffer* DownloadHandlerBuffer::Create(ScriptingObjectPtr managed)
     return handler;
 }
 
+DownloadHandlerBuffer::~DownloadHandlerBuffer()
+{
+    if (m_Bytes != nullptr)
+        ONDREL_FREE(kMemWebRequest, m_Bytes);
+}
+
+size_t DownloadHandlerBuffer::GrownCapacity(size_t needed) const
+{
+    // Twice the capacity, or what is needed. While the data keeps to an announced length it
+    // grows faster towards it (at most eight times what has arrived), so a long body moves its
+    // bytes once or twice instead of at every doubling.
+    size_t next = std::max(m_Capacity * 2, needed);
+    if (m_Announced > m_Capacity && needed <= m_Announced)
+        next = std::max(next, static_cast<size_t>(std::min<uint64_t>(m_Announced, static_cast<uint64_t>(m_Capacity) * 8)));
+    return next;
+}
+
 bool DownloadHandlerBuffer::ReserveLocked(size_t capacity)
 {
-    return m_Data.reserve(capacity);
+    if (capacity <= m_Capacity)
+        return true;
+    void* grown = ReallocateMemory(m_Bytes, capacity, 16, kMemWebRequest, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (grown == nullptr)
+        return false;
+    m_Bytes = static_cast<uint8_t*>(grown);
+    m_Capacity = capacity;
+    return true;
 }
 
 size_t DownloadHandlerBuffer::ReceiveData(const void* data, size_t length)
@@ -97,23 +121,18 @@ size_t DownloadHandlerBuffer::ReceiveData(const void* data, size_t length)
     if (length == 0)
         return 0;
     std::lock_guard<std::mutex> lock(m_Mutex);
-    const size_t needed = m_Data.size() + length;
-    if (needed < m_Data.size())
+    const size_t needed = m_Size + length;
+    if (needed < m_Size)
         return 0;
-    if (needed > m_Data.capacity())
+    if (needed > m_Capacity && !ReserveLocked(GrownCapacity(needed)))
     {
-        const size_t twice = m_Data.capacity() * 2;
-        if (!ReserveLocked(std::max(twice, needed)))
-        {
-            // A failed allocation ends the request: nothing is taken and the request's end reports it.
-            int32_t expected = kWebErrorOK;
-            m_FinalError.compare_exchange_strong(expected, kWebErrorOutOfMemory);
-            return 0;
-        }
+        // A failed allocation ends the request: nothing is taken and the request's end reports it.
+        int32_t expected = kWebErrorOK;
+        m_FinalError.compare_exchange_strong(expected, kWebErrorOutOfMemory);
+        return 0;
     }
-    const size_t old = m_Data.size();
-    m_Data.resize_uninitialized(needed);
-    std::memcpy(m_Data.data() + old, data, length);
+    std::memcpy(m_Bytes + m_Size, data, length);
+    m_Size = needed;
     AddReceivedBytes(length);
     return length;
 }
@@ -124,7 +143,7 @@ void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
     m_Announced = length;
     // An announced length is a promise from outside: reserve at most kMaxReserve for it.
     const uint64_t reserve = std::min(length, kMaxReserve);
-    if (reserve > m_Data.capacity() && !ReserveLocked(static_cast<size_t>(reserve)))
+    if (!ReserveLocked(static_cast<size_t>(reserve)))
     {
         int32_t expected = kWebErrorOK;
         m_FinalError.compare_exchange_strong(expected, kWebErrorOutOfMemory);
@@ -134,30 +153,30 @@ void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
 const uint8_t* DownloadHandlerBuffer::GetData()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Data.data();
+    return m_Bytes;
 }
 
 size_t DownloadHandlerBuffer::GetCapacity()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Data.capacity();
+    return m_Capacity;
 }
 
 size_t DownloadHandlerBuffer::GetDataLength()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Data.size();
+    return m_Size;
 }
 
 bool DownloadHandlerBuffer::CopyData(dynamic_array<uint8_t>& out)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     out.clear();
-    if (m_Data.empty())
+    if (m_Size == 0)
         return true;
-    if (!out.reserve(m_Data.size()))
+    if (!out.reserve(m_Size))
         return false;
-    out.assign(m_Data.begin(), m_Data.end());
+    out.assign(m_Bytes, m_Bytes + m_Size);
     return true;
 }
 
@@ -168,8 +187,8 @@ float DownloadHandlerBuffer::GetProgress()
     std::lock_guard<std::mutex> lock(m_Mutex);
     // Against the announced length when there was one (the reserve may be smaller), else against
     // the capacity the data has grown to.
-    const uint64_t whole = m_Announced > 0 ? m_Announced : m_Data.capacity();
+    const uint64_t whole = m_Announced > 0 ? m_Announced : m_Capacity;
     if (whole == 0)
         return 0.0f;
-    return std::min(1.0f, static_cast<float>(static_cast<double>(m_Data.size()) / static_cast<double>(whole)));
+    return std::min(1.0f, static_cast<float>(static_cast<double>(m_Size) / static_cast<double>(whole)));
 }

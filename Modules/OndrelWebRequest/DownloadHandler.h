@@ -91,6 +91,7 @@ public:
 
     /// A new handler (one reference) bound to the managed object (may be null).
     static DownloadHandlerBuffer* Create(ScriptingObjectPtr managed);
+    ~DownloadHandlerBuffer() override;
 
     size_t ReceiveData(const void* data, size_t length) override;
     void ReceiveContentLength(uint64_t length) override;
@@ -104,8 +105,12 @@ public:
 
 private:
     bool ReserveLocked(size_t capacity);
+    size_t GrownCapacity(size_t needed) const;
     std::mutex m_Mutex;
-    dynamic_array<uint8_t> m_Data{kMemWebRequest};
+    // A plain block grown by reallocation: large blocks then move without copying their bytes.
+    uint8_t* m_Bytes = nullptr;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
     uint64_t m_Announced = 0;
     std::atomic<int32_t> m_FinalError{0};
 };

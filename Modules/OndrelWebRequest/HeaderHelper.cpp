@@ -2,6 +2,8 @@
 
 #include "Modules/OndrelWebRequest/WebErrors.h"
 
+#include <cstring>
+
 namespace
 {
 char LowerAscii(char c)
@@ -9,22 +11,38 @@ char LowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool IsSeparator(unsigned char c)
+// The bytes a header name may hold: visible ASCII other than the 17 separators.
+struct TokenTable
 {
-    switch (c)
+    bool allowed[256] = {};
+    constexpr TokenTable()
     {
-        case '(': case ')': case '<': case '>': case '@': case ',': case ';': case ':': case '\\':
-        case '"': case '/': case '[': case ']': case '?': case '=': case '{': case '}':
-            return true;
-        default:
-            return false;
+        for (int c = 0x21; c <= 0x7E; ++c)
+            allowed[c] = true;
+        for (char c : std::string_view("()<>@,;:\\\"/[]?={}"))
+            allowed[static_cast<unsigned char>(c)] = false;
     }
-}
+};
+constexpr TokenTable kTokenTable;
+
+// Value bytes that need no state: printable ASCII other than quotes, backslash and parentheses.
+struct PlainValueTable
+{
+    bool plain[256] = {};
+    constexpr PlainValueTable()
+    {
+        for (int c = 0x20; c <= 0x7E; ++c)
+            plain[c] = true;
+        for (char c : std::string_view("\"\\()"))
+            plain[static_cast<unsigned char>(c)] = false;
+    }
+};
+constexpr PlainValueTable kPlainValueTable;
 
 // The framing, connection and identity headers the transport and the engine set. Compared
 // without regard to case: HTTP names are case-insensitive, so "content-length" would override
 // the framing just as well as "Content-Length".
-const char* const kForbiddenNames[] = {
+constexpr std::string_view kForbiddenNames[] = {
     "Accept-Charset", "Access-Control-Request-Headers", "Access-Control-Request-Method", "Connection", "Content-Length",
     "Date", "DNT", "Expect", "Host", "Keep-Alive", "Origin", "Referer", "TE", "Trailer", "Transfer-Encoding", "Upgrade",
     "Via", "X-Ondrel-Version",
@@ -50,23 +68,46 @@ HeaderHelper::HeaderHelper() : m_Headers(kMemWebRequest)
 {
 }
 
-HeaderHelper::Header* HeaderHelper::FindHeader(std::string_view name)
+uint32_t HeaderHelper::HashName(std::string_view name)
+{
+    // Eight bytes at a time with bit 5 set in each: upper- and lower-case letters hash alike
+    // (a few other bytes pair up too, which only costs a full comparison).
+    constexpr uint64_t kFold = 0x2020202020202020ull;
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, name.data() + i, 8);
+        hash = (hash ^ (word | kFold)) * 0xFF51AFD7ED558CCDull;
+    }
+    if (i < name.size())
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, name.data() + i, name.size() - i);
+        hash = (hash ^ (word | (kFold >> (8 * (8 - (name.size() - i)))))) * 0xFF51AFD7ED558CCDull;
+    }
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+HeaderHelper::Header* HeaderHelper::FindHeader(std::string_view name, uint32_t hash)
 {
     for (Header& header : m_Headers)
-        if (EqualsIgnoringAsciiCase(std::string_view(header.name.c_str(), header.name.size()), name))
+        if (header.nameHash == hash && EqualsIgnoringAsciiCase(std::string_view(header.name.c_str(), header.name.size()), name))
             return &header;
     return nullptr;
 }
 
 const core::string* HeaderHelper::Find(std::string_view name) const
 {
-    Header* header = const_cast<HeaderHelper*>(this)->FindHeader(name);
+    Header* header = const_cast<HeaderHelper*>(this)->FindHeader(name, HashName(name));
     return header != nullptr ? &header->value : nullptr;
 }
 
 void HeaderHelper::Set(std::string_view name, std::string_view value, SetMode mode)
 {
-    if (Header* header = FindHeader(name))
+    const uint32_t hash = HashName(name);
+    if (Header* header = FindHeader(name, hash))
     {
         if (mode == kAppend)
         {
@@ -77,8 +118,13 @@ void HeaderHelper::Set(std::string_view name, std::string_view value, SetMode mo
             header->value.assign(value.data(), value.size());
         return;
     }
-    Header header{core::string(name.data(), name.size(), kMemWebRequest), core::string(value.data(), value.size(), kMemWebRequest)};
-    m_Headers.push_back(std::move(header));
+    if (m_Headers.capacity() == 0)
+        m_Headers.reserve(kInitialCapacity);
+    m_Headers.emplace_back();
+    Header& added = m_Headers.back();
+    added.name.assign(name.data(), name.size());
+    added.value.assign(value.data(), value.size());
+    added.nameHash = hash;
 }
 
 int32_t HeaderHelper::SetChecked(std::string_view name, std::string_view value)
@@ -94,11 +140,8 @@ bool HeaderHelper::IsValidName(std::string_view name)
     if (name.empty())
         return false;
     for (char c : name)
-    {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x21 || u > 0x7E || IsSeparator(u))
+        if (!kTokenTable.allowed[static_cast<unsigned char>(c)])
             return false;
-    }
     return true;
 }
 
@@ -109,6 +152,8 @@ bool HeaderHelper::IsValidValue(std::string_view value, bool commentsAllowed)
     for (size_t i = 0; i < value.size(); ++i)
     {
         const unsigned char c = static_cast<unsigned char>(value[i]);
+        if (kPlainValueTable.plain[c])
+            continue;
         if (c == '\r')
         {
             // Only a folded line: CR LF followed by a space or a tab, taken as one.
@@ -158,9 +203,10 @@ bool HeaderHelper::IsValidValue(std::string_view value, bool commentsAllowed)
 
 bool HeaderHelper::IsForbiddenName(std::string_view name)
 {
-    if (StartsWithIgnoringAsciiCase(name, "sec-") || StartsWithIgnoringAsciiCase(name, "proxy-"))
+    using namespace std::string_view_literals;
+    if (StartsWithIgnoringAsciiCase(name, "sec-"sv) || StartsWithIgnoringAsciiCase(name, "proxy-"sv))
         return true;
-    for (const char* forbidden : kForbiddenNames)
+    for (std::string_view forbidden : kForbiddenNames)
         if (EqualsIgnoringAsciiCase(name, forbidden))
             return true;
     return false;
@@ -170,8 +216,9 @@ int32_t HeaderHelper::CheckRequestHeader(std::string_view name, std::string_view
 {
     if (!IsValidName(name))
         return kWebErrorHeaderNameContainsInvalidCharacters;
-    const bool commentsAllowed = !EqualsIgnoringAsciiCase(name, "Accept-Encoding") && !EqualsIgnoringAsciiCase(name, "Accept-Language") &&
-                                 !EqualsIgnoringAsciiCase(name, "From");
+    using namespace std::string_view_literals;
+    const bool commentsAllowed = !EqualsIgnoringAsciiCase(name, "Accept-Encoding"sv) && !EqualsIgnoringAsciiCase(name, "Accept-Language"sv) &&
+                                 !EqualsIgnoringAsciiCase(name, "From"sv);
     if (!IsValidValue(value, commentsAllowed))
         return kWebErrorHeaderValueContainsInvalidCharacters;
     if (IsForbiddenName(name))

@@ -15,8 +15,9 @@ class HeaderHelper
 public:
     struct Header
     {
-        core::string name;
-        core::string value;
+        core::string name{kMemWebRequest};
+        core::string value{kMemWebRequest};
+        uint32_t nameHash = 0; // of the name in lower case: most lookups end at a differing hash
     };
     enum SetMode
     {
@@ -24,6 +25,9 @@ public:
         /// An existing value gets "," and the new value appended (no space).
         kAppend = 1,
     };
+
+    /// Room made at the first header: most requests carry a few.
+    static constexpr size_t kInitialCapacity = 16;
 
     HeaderHelper();
 
@@ -50,8 +54,11 @@ public:
     /// The full check in order: 32 for the name, 33 for the value, 34 for a refused name, else 0.
     static int32_t CheckRequestHeader(std::string_view name, std::string_view value);
 
+    /// The hash lookups compare first; equal for names that differ only in ASCII case.
+    static uint32_t HashName(std::string_view name);
+
 private:
-    Header* FindHeader(std::string_view name);
+    Header* FindHeader(std::string_view name, uint32_t hash);
     dynamic_array<Header> m_Headers;
 };
 

@@ -240,6 +240,7 @@ int32_t TransportiPhone::Send(const WebRequestSendParameters& parameters)
     m_UploadHandler = parameters.uploadHandler;
     m_DownloadHandler = parameters.downloadHandler;
     m_Response = parameters.response;
+    m_RedirectResponse = false;
     m_CompletionPending.store(true, std::memory_order_release);
 
     Shell::SetWWWTransportCallbacks(&kCallbacks);
@@ -340,6 +341,7 @@ void TransportiPhone::OnResponseHeadersDone(uint64_t expectedLength)
     }
     if (IsFollowedRedirect())
     {
+        m_RedirectResponse = true;
         NotifyCompletion();
         return;
     }
@@ -349,7 +351,7 @@ void TransportiPhone::OnResponseHeadersDone(uint64_t expectedLength)
 
 void TransportiPhone::OnData(const void* bytes, size_t length, uint64_t expectedLength)
 {
-    if (m_Aborted.load(std::memory_order_acquire) || CheckTimeout() || IsFollowedRedirect())
+    if (m_Aborted.load(std::memory_order_acquire) || CheckTimeout() || m_RedirectResponse)
         return;
     if (m_DownloadHandler == nullptr)
         return;

@@ -62,6 +62,7 @@ private:
     std::atomic<OndrelWWWConnectionDelegate*> m_Connection{nullptr};
     std::atomic<bool> m_Aborted{false};
     std::atomic<bool> m_CompletionPending{false};
+    bool m_RedirectResponse = false; // the leg's response is a redirect the request follows (connection thread)
     std::atomic<int32_t> m_Error{0};
     double m_StartTime = 0.0;
     double m_Timeout = 0.0; // seconds, 0: none
