@@ -1,5 +1,5 @@
-// The natives of the 2D physics module's internal calls: the queries' trigger setting and the
-// rigid body a 2D collider belongs to. Main thread.
+#include "Modules/Physics2D/Physics2DBindings.h"
+
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
@@ -15,14 +15,17 @@ bool Physics2D_get_queriesHitTriggers()
     return GetPhysics2DSettingsValues().queriesHitTriggers;
 }
 
-// The body of the collider's first shape when it belongs to a Rigidbody2D; else the first
-// Rigidbody2D on the collider's game object or above it.
+Rigidbody2D* AttachedRigidbodyOf(const Collider2D& collider)
+{
+    if (Rigidbody2D* body = collider.GetAttachedRigidbody(false))
+        return body;
+    const GameObject* gameObject = collider.GetGameObject();
+    return gameObject != nullptr ? static_cast<Rigidbody2D*>(gameObject->GetComponentInParent(ClassType::Rigidbody2D)) : nullptr;
+}
+
 ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self)
 {
-    Collider2D& collider = Scripting::NativeOrRaise<Collider2D>(self);
-    Rigidbody2D* body = collider.GetAttachedRigidbody(false);
-    if (body == nullptr && collider.GetGameObject() != nullptr)
-        body = static_cast<Rigidbody2D*>(collider.GetGameObject()->GetComponentInParent(ClassType::Rigidbody2D));
+    Rigidbody2D* body = AttachedRigidbodyOf(Scripting::NativeOrRaise<Collider2D>(self));
     return body != nullptr ? Scripting::WrapperOrNull(body) : nullptr;
 }
 } // namespace Physics2DBindings

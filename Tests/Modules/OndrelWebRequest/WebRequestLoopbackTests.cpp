@@ -33,13 +33,6 @@ std::string ResponseHeader(OndrelWebRequest& request, const char* name)
     return request.GetResponseHeader(name, value) ? std::string(value.c_str()) : std::string("(none)");
 }
 
-// The redirect resolution lives in managed code: the harness runs it.
-std::unique_ptr<ScriptHarness::Harness> MakeHarness()
-{
-    return std::make_unique<ScriptHarness::Harness>(
-        std::vector<std::string>{"OndrelEngine.OndrelWebRequestModule.dll", "WebRequestFixture.dll"});
-}
-
 class WebRequestLoopback : public WebRequestTest
 {
 };
@@ -116,7 +109,7 @@ TEST_F(WebRequestLoopback, RedirectChainsLimitsAndInvalidRedirects)
 {
     WWWTestServer server;
     ASSERT_TRUE(server.Running());
-    auto harness = MakeHarness();
+    auto harness = MakeWebRequestHarness();
     struct Case
     {
         std::string route;
@@ -159,7 +152,7 @@ TEST_F(WebRequestLoopback, AFailedRedirectResolutionIsLoggedAndLeavesNoURL)
 {
     WWWTestServer server;
     ASSERT_TRUE(server.Running());
-    auto harness = MakeHarness();
+    auto harness = MakeWebRequestHarness();
     WebRequestFixture::RedirectThrows() = true;
     RequestSpec spec;
     spec.url = server.URL("/chain/1/302");
@@ -179,7 +172,7 @@ TEST_F(WebRequestLoopback, MethodAndBodyAfterEachRedirectStatusMatchTheCurlTool)
 {
     WWWTestServer server;
     ASSERT_TRUE(server.Running());
-    auto harness = MakeHarness();
+    auto harness = MakeWebRequestHarness();
     TemporaryFolder folder;
     const std::string bodyFile = folder / "body";
     std::ofstream(bodyFile, std::ios::binary) << "the posted body";
@@ -214,7 +207,7 @@ TEST_F(WebRequestLoopback, ARedirectToGetWithoutADownloadHandlerIsWarnedWithoutC
 {
     WWWTestServer server;
     ASSERT_TRUE(server.Running());
-    auto harness = MakeHarness();
+    auto harness = MakeWebRequestHarness();
     RequestSpec spec;
     spec.url = "http://someone:s3cr3t@127.0.0.1:" + std::to_string(server.Port()) + "/status/302?to=/method-echo";
     spec.method = OndrelWebRequest::kMethodPost;

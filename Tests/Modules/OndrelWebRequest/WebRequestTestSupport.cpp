@@ -29,6 +29,12 @@ bool PumpUntil(const std::function<bool()>& done, double seconds)
     }
 }
 
+std::unique_ptr<ScriptHarness::Harness> MakeWebRequestHarness()
+{
+    return std::make_unique<ScriptHarness::Harness>(
+        std::vector<std::string>{"OndrelEngine.OndrelWebRequestModule.dll", "WebRequestFixture.dll"});
+}
+
 std::string BodyOf(DownloadHandler& handler)
 {
     dynamic_array<uint8_t> bytes(kMemWebRequest);

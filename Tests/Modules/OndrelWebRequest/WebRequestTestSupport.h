@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Modules/OndrelWebRequest/UploadHandler.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "PlatformDependent/iPhonePlayer/WWWTransportCallbacks.h"
+#include "Tests/Support/ScriptHarness/ScriptHarness.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
 namespace WebRequestTesting
@@ -51,6 +53,10 @@ struct RequestSpec
 /// Creates, begins and waits for a request (the limit as PumpUntil); `inspect` sees the
 /// request before it is released.
 Outcome RunRequest(const RequestSpec& spec, const std::function<void(OndrelWebRequest&)>& inspect = {}, double seconds = 15.0);
+
+/// The script harness with the web-request module and its test classes (the redirect
+/// resolution and the script-defined handlers live in managed code).
+std::unique_ptr<ScriptHarness::Harness> MakeWebRequestHarness();
 
 /// The download handler's bytes as text.
 std::string BodyOf(DownloadHandler& handler);

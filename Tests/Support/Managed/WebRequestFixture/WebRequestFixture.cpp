@@ -1,8 +1,13 @@
 #include "Tests/Support/Managed/WebRequestFixture/WebRequestFixture.h"
 
+#include "Managed/OndrelEngine/WebRequestModule/OndrelWebRequest.h"
 #include "Managed/OndrelEngine/WebRequestModule/WebRequestModuleAssembly.h"
+#include "Platform/ManagedRuntime/Enumerator.h"
+#include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 #include "Platform/ManagedRuntime/Corlib/Uri/Uri.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+
+#include <cstring>
 
 namespace WebRequestFixture
 {
@@ -55,12 +60,64 @@ void RecordingDownloadHandler::CompleteContent()
 {
     HandlerCalls().push_back("complete");
 }
+
+std::string& ReportURL()
+{
+    static std::string url;
+    return url;
+}
+
+std::string& ReportBody()
+{
+    static std::string body;
+    return body;
+}
+
+namespace
+{
+mr::Enumerator ReporterBody(mr::Ref<WebReporter>)
+{
+    using namespace OndrelEngine::Networking;
+    mr::Ref<OndrelWebRequest> request = mr::New<OndrelWebRequest>();
+    request->SetUrl(mr::String::FromUtf8(ReportURL().c_str()));
+    request->SetMethod(1);
+    const std::string& json = WebRequestFixture::ReportBody();
+    mr::Array<uint8_t> bytes = mr::Array<uint8_t>::New(static_cast<int64_t>(json.size()));
+    std::memcpy(bytes.Data(), json.data(), json.size());
+    mr::Ref<UploadHandlerRaw> upload = mr::New<UploadHandlerRaw>(bytes);
+    upload->set_contentType(mr::String::FromUtf8("application/json"));
+    request->SetUploadHandler(upload);
+    mr::Ref<DownloadHandlerBuffer> download = mr::New<DownloadHandlerBuffer>();
+    request->SetDownloadHandler(download);
+    request->InternalSetRequestHeader(mr::String::FromUtf8("X-Test"), mr::String::FromUtf8("report"));
+    co_yield request->BeginWebRequest();
+    mr::Array<uint8_t> data = download->get_data();
+    const std::string received(reinterpret_cast<const char*>(data.Data()), static_cast<size_t>(data.get_Length()));
+    ScriptFixture::Record(("report " + std::to_string(request->GetError()) + " " + std::to_string(request->get_responseCode()) + " " +
+                           received)
+                              .c_str());
+    request->Dispose();
+    upload->Dispose();
+    download->Dispose();
+}
+} // namespace
+
+mr::Ref<System::Collections::IEnumerator> WebReporter::Start()
+{
+    return ReporterBody(mr::Ref<WebReporter>(this));
+}
 } // namespace WebRequestFixture
 
 MR_DESCRIBE(WebRequestFixture::WebRequestUtils, c)
 {
     c.Name(OndrelEngine::Networking::kWebRequestModuleAssembly, "OndrelEngineInternal", "WebRequestUtils");
     MR_STATIC_METHOD(c, RedirectTo, mr::Public);
+}
+MR_DESCRIBE(WebRequestFixture::WebReporter, c)
+{
+    c.Name("WebRequestFixture.dll", "WebRequestFixture", "WebReporter");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
 }
 MR_DESCRIBE(WebRequestFixture::RecordingDownloadHandler, c)
 {

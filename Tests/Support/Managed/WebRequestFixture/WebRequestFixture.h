@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Managed/OndrelEngine/WebRequestModule/DownloadHandler.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
@@ -42,4 +43,16 @@ std::vector<std::string>& HandlerCalls();
 std::function<bool(int)>& HandlerAnswer();
 /// Throws the InvalidOperationException "handler failed" from inside a handler method.
 [[noreturn]] void ThrowFromHandler();
+
+/// A script that posts ReportBody() as JSON to ReportURL() when it starts, waits on the request's
+/// async operation and records "report <error> <status> <body>" through the fixture recorder.
+class WebReporter : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(WebReporter, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    mr::Ref<System::Collections::IEnumerator> Start();
+};
+std::string& ReportURL();
+std::string& ReportBody();
 } // namespace WebRequestFixture
