@@ -53,11 +53,15 @@ void Harness::RecordFromScript(mr::String text)
         harness->onRecord(tag);
 }
 
-Harness::Harness(std::vector<std::string> extraAssemblies)
+Harness::Harness(std::vector<std::string> extraAssemblies) : Harness(std::move(extraAssemblies), {})
+{
+}
+
+Harness::Harness(std::vector<std::string> extraAssemblies, const std::function<void(TypeManager&)>& registerTypes)
 {
     g_CurrentHarness = this;
     Scripting::RegisterInternalCall("ScriptFixture.Recorder::Record", &Harness::RecordFromScript);
-    m_World = std::make_unique<ScriptingTestHarness::ScriptingWorld>(HarnessAssemblies(std::move(extraAssemblies)));
+    m_World = std::make_unique<ScriptingTestHarness::ScriptingWorld>(HarnessAssemblies(std::move(extraAssemblies)), registerTypes);
     GameObject::InitializeClass();
     InitializeBehaviourManagers();
     // The start-up pass makes the message registry (it runs each step once per program).

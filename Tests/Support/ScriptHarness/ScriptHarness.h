@@ -43,6 +43,8 @@ class Harness
 public:
     // The default assemblies, then "ScriptFixture.dll" and `extraAssemblies`.
     explicit Harness(std::vector<std::string> extraAssemblies = {});
+    // The same, with types of the test's own registered after the engine's (as ScriptingWorld).
+    Harness(std::vector<std::string> extraAssemblies, const std::function<void(TypeManager&)>& registerTypes);
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
