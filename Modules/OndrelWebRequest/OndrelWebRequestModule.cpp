@@ -1,8 +1,9 @@
 // The web-request module's start and shutdown, hooked into the engine's module lists: start-up
 // creates and starts the manager (which fills the module's player-loop slot); shutdown aborts
-// the requests still running and stops it. Main thread.
+// the requests still running, stops it and empties the slot. Main thread.
 #include "Modules/OndrelWebRequest/OndrelWebRequestManager.h"
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 
 namespace
 {
@@ -15,6 +16,7 @@ void WebRequestModuleShutdown()
 {
     if (OndrelWebRequestManager* manager = GetOndrelWebRequestManager())
         manager->Shutdown();
+    GetPlayerLoopCallbacks().phases[kPlayerLoopWebRequestSlot] = nullptr;
 }
 
 void NothingToDo()

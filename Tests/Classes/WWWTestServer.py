@@ -86,6 +86,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             # The body as received, with the method and the framing in headers.
             body, chunked = self.read_body()
             answer(200, body, [("X-Method", self.command), ("X-Chunked", "yes" if chunked else "no"),
+                               ("X-Content-Length", self.headers.get("Content-Length", "-")),
                                ("X-Body-Length", str(len(body))),
                                ("X-Content-Type", self.headers.get("Content-Type", "-")),
                                ("X-Header", self.headers.get("X-Test", "-")),

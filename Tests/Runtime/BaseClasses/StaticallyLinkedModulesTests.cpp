@@ -44,13 +44,14 @@ TEST(StaticallyLinkedModules, StampsModuleNamesAndHooksThreeListsInOrder)
     for (int list = 0; list < CoreCallbackLists::kModuleListCount; ++list)
         EXPECT_EQ(lists->moduleLists[list].GetNumRegistered(), kStaticallyLinkedModuleCount);
 
-    // The initialisation hooks fill the Game Center module's player-loop slot and the audio
-    // module's three, nothing else; the clean-up hooks empty the audio ones again.
+    // The initialisation hooks fill the Game Center module's player-loop slot, the audio
+    // module's three and the web-request manager's, nothing else; the clean-up hooks empty the
+    // audio and web-request ones again.
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     const PlayerLoopCallbacks saved = loop;
     loop = PlayerLoopCallbacks();
     const std::set<int> filled = {kPlayerLoopGameCenterSlot, kPlayerLoopAudioFixedUpdateSlot, kPlayerLoopAudioUpdateSlot,
-        kPlayerLoopAudioEndOfFrameSlot};
+        kPlayerLoopAudioEndOfFrameSlot, kPlayerLoopWebRequestSlot};
     lists->moduleLists[0].Invoke();
     for (int slot = 0; slot < kPlayerLoopPhaseSlotCount; ++slot)
         EXPECT_EQ(loop.phases[slot] != nullptr, filled.count(slot) == 1) << slot;
