@@ -3,7 +3,9 @@
 // transport), beside a plain libcurl easy transfer of the same URL into a std::vector reused
 // across iterations (real time: the transfers run on other threads). And 20 request headers set
 // through the checked path into a fresh list, beside a loop appending the same pairs to a
-// std::vector.
+// std::vector. 10,000 requests created, configured (URL, method, a header) and released without
+// sending, beside as many curl easy handles set up the same way. And a 1 MiB body handed to a
+// script (InternalGetByteArray), beside a plain copy into a new managed byte array.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -21,7 +23,16 @@
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Modules/OndrelWebRequest/WebRequestBindings.h"
+#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Tests/Support/ScriptHarness/ScriptHarness.h"
 #include "Tests/Support/WWWTestServer.h"
+
+#include <cstring>
 
 namespace
 {
@@ -148,4 +159,97 @@ void BM_WebRequestSetHeaders20_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WebRequestSetHeaders20_Baseline);
+
+constexpr int kWebBenchRequestCount = 10000;
+
+void BM_WebRequestCreateConfigureRelease10000_Engine(benchmark::State& state)
+{
+    static WebBenchEngine engine;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kWebBenchRequestCount; ++i)
+        {
+            OndrelWebRequest* request = OndrelWebRequest::Create();
+            request->SetUrl("https://example.com/analytics/events/v1/report");
+            request->SetMethod(OndrelWebRequest::kMethodPost);
+            request->SetRequestHeader("Content-Type", "application/json");
+            request->Release();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kWebBenchRequestCount);
+}
+BENCHMARK(BM_WebRequestCreateConfigureRelease10000_Engine)->Unit(benchmark::kMillisecond);
+
+void BM_WebRequestCreateConfigureRelease10000_Baseline(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kWebBenchRequestCount; ++i)
+        {
+            CURL* easy = curl_easy_init();
+            curl_easy_setopt(easy, CURLOPT_URL, "https://example.com/analytics/events/v1/report");
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+            curl_easy_cleanup(easy);
+            curl_slist_free_all(headers);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kWebBenchRequestCount);
+}
+BENCHMARK(BM_WebRequestCreateConfigureRelease10000_Baseline)->Unit(benchmark::kMillisecond);
+
+constexpr size_t kWebBenchArrayBytes = 1u << 20;
+
+// A script harness for the run, and a buffer handler holding 1 MiB behind a managed face.
+struct WebBenchScripts
+{
+    ScriptHarness::Harness harness{{"OndrelEngine.OndrelWebRequestModule.dll"}};
+    DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create(nullptr);
+    ScriptingObjectPtr managed = nullptr;
+    ScriptingObjectHandle keepAlive; // the collector does not see this struct
+    std::vector<uint8_t> source = std::vector<uint8_t>(kWebBenchArrayBytes, 0x5a);
+    WebBenchScripts()
+    {
+        handler->ReceiveData(source.data(), source.size());
+        handler->CompleteContent();
+        managed = Scripting::NewObject(Scripting::FindClassInAssembly("OndrelEngine.OndrelWebRequestModule.dll", "OndrelEngine.Networking",
+            "DownloadHandlerBuffer"));
+        keepAlive.AcquireStrong(managed);
+        Scripting::SetCachedNativePtr(managed, static_cast<DownloadHandler*>(handler));
+    }
+};
+
+WebBenchScripts& WebBenchScriptState()
+{
+    static WebBenchScripts* scripts = new WebBenchScripts(); // kept for the process: the harness outlives every case
+    return *scripts;
+}
+
+void BM_WebRequestInternalGetByteArray1MiB_Engine(benchmark::State& state)
+{
+    WebBenchScripts& scripts = WebBenchScriptState();
+    if (scripts.managed == nullptr)
+        return state.SkipWithError("the managed handler class is missing");
+    for (auto _ : state)
+    {
+        ScriptingArrayPtr array = WebRequestBindings::DownloadHandler_InternalGetByteArray(scripts.managed);
+        benchmark::DoNotOptimize(array);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kWebBenchArrayBytes));
+}
+BENCHMARK(BM_WebRequestInternalGetByteArray1MiB_Engine)->Unit(benchmark::kMicrosecond);
+
+void BM_WebRequestInternalGetByteArray1MiB_Baseline(benchmark::State& state)
+{
+    WebBenchScripts& scripts = WebBenchScriptState();
+    for (auto _ : state)
+    {
+        ScriptingArrayPtr array = Scripting::NewArray(GetCommonScriptingClasses().byteType, 1, scripts.source.size());
+        std::memcpy(Scripting::GetArrayElementAddress(array, 0, 1), scripts.source.data(), scripts.source.size());
+        benchmark::DoNotOptimize(array);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kWebBenchArrayBytes));
+}
+BENCHMARK(BM_WebRequestInternalGetByteArray1MiB_Baseline)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -61,6 +61,12 @@ bool DownloadHandler::CopyData(dynamic_array<uint8_t>& out)
     return true;
 }
 
+void DownloadHandler::VisitData(DataVisitor visit, void* user)
+{
+    const uint8_t* data = GetData();
+    visit(data, data != nullptr ? GetDataLength() : 0, user);
+}
+
 int32_t DownloadHandler::OnStart()
 {
     m_StartTime.store(GetTimeSinceStartup(), std::memory_order_relaxed);
@@ -178,6 +184,12 @@ bool DownloadHandlerBuffer::CopyData(dynamic_array<uint8_t>& out)
         return false;
     out.assign(m_Bytes, m_Bytes + m_Size);
     return true;
+}
+
+void DownloadHandlerBuffer::VisitData(DataVisitor visit, void* user)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    visit(m_Bytes, m_Size, user);
 }
 
 float DownloadHandlerBuffer::GetProgress()

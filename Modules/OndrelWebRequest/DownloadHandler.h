@@ -38,6 +38,10 @@ public:
     virtual size_t GetDataLength() = 0;
     /// Copies the received bytes as they are now into `out` (any thread); false when out of memory.
     virtual bool CopyData(dynamic_array<uint8_t>& out);
+    /// Calls visit(data, length, user) with the received bytes held still for the call (any
+    /// thread; the visit must not call back into the handler).
+    using DataVisitor = void (*)(const uint8_t* data, size_t length, void* user);
+    virtual void VisitData(DataVisitor visit, void* user);
     virtual float GetProgress() = 0;
     /// Records the start time; a code other than 0 fails the request.
     virtual int32_t OnStart();
@@ -100,6 +104,7 @@ public:
     size_t GetCapacity() override;
     size_t GetDataLength() override;
     bool CopyData(dynamic_array<uint8_t>& out) override;
+    void VisitData(DataVisitor visit, void* user) override;
     float GetProgress() override;
     int32_t GetFinalError() override { return m_FinalError.load(std::memory_order_acquire); }
 

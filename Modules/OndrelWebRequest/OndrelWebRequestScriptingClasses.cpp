@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -34,7 +35,8 @@ void FillWebRequestScriptingClasses()
     record->receiveContentLength =
         Scripting::GetMethodOrLogError(kAssembly, "OndrelEngine.Networking", "DownloadHandler", "ReceiveContentLength");
     record->asyncOperation = Scripting::GetClassOrLogError(kAssembly, "OndrelEngine.Networking", "OndrelWebRequestAsyncOperation");
-    record->redirectTo = Scripting::GetMethodOrLogError(kAssembly, "OndrelEngineInternal", "WebRequestUtils", "RedirectTo");
+    // Reported when a redirect needs it, not here: a request that is never redirected does not miss it.
+    record->redirectTo = Scripting::FindMethodInAssembly(kAssembly, "OndrelEngineInternal", "WebRequestUtils", "RedirectTo");
     std::lock_guard<std::mutex> lock(g_ClassesMutex);
     if (g_Classes != nullptr)
         ONDREL_DELETE(g_Classes, kMemScriptManager);
@@ -65,7 +67,10 @@ core::string WebRequestScripting::RedirectTo(const core::string& url, const core
 {
     OndrelWebRequestScriptingClasses* classes = OndrelWebRequestScriptingClasses::Get();
     if (classes == nullptr || classes->redirectTo == nullptr)
+    {
+        ErrorString(Format("Unable to find method RedirectTo in [%s]OndrelEngineInternal.WebRequestUtils", kAssembly));
         return core::string(kMemWebRequest);
+    }
     ScriptingMethodCall call(classes->redirectTo);
     call.AddString(url.c_str());
     call.AddString(location.c_str());

@@ -210,11 +210,16 @@ ScriptingArrayPtr DownloadHandler_InternalGetByteArray(ScriptingObjectPtr self)
     DownloadHandler* handler = self != nullptr ? static_cast<DownloadHandler*>(Scripting::GetNativePtrFromWrapper(self)) : nullptr;
     if (handler == nullptr)
         Scripting::RaiseNullException("DownloadHandler has already been destroyed");
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    handler->CopyData(bytes);
-    ScriptingArrayPtr array = Scripting::NewArray(GetCommonScriptingClasses().byteType, 1, bytes.size());
-    if (array != nullptr && !bytes.empty())
-        std::memcpy(Scripting::GetArrayElementAddress(array, 0, 1), bytes.data(), bytes.size());
+    // One copy, straight into the managed array, with the data held still while it is made.
+    ScriptingArrayPtr array = nullptr;
+    handler->VisitData(
+        [](const uint8_t* data, size_t length, void* user) {
+            ScriptingArrayPtr made = Scripting::NewArray(GetCommonScriptingClasses().byteType, 1, length);
+            if (made != nullptr && data != nullptr && length > 0)
+                std::memcpy(Scripting::GetArrayElementAddress(made, 0, 1), data, length);
+            *static_cast<ScriptingArrayPtr*>(user) = made;
+        },
+        &array);
     return array;
 }
 

@@ -69,6 +69,8 @@ TEST_F(WebRequestLoopback, MethodsBodiesAndStatusesAsTheServerSawThem)
         {"/status/304", OndrelWebRequest::kMethodGet, "", nullptr, 304, 0, 3, "(none)", ""},
         {"/dup-headers", OndrelWebRequest::kMethodGet, "", nullptr, 200, 0, 3, "(none)", "ok"},
         {"/huge-headers", OndrelWebRequest::kMethodGet, "", nullptr, 0, 2, 4, "(none)", ""}, // refused by the connection
+        {"/drop", OndrelWebRequest::kMethodGet, "", nullptr, 200, 2, 4, "(none)", "xxxxxxxxxx"},  // 10 of 1000 bytes
+        {"/garbage", OndrelWebRequest::kMethodGet, "", nullptr, 0, 2, 4, "(none)", ""},           // no status line
     };
     for (const Case& c : cases)
     {
