@@ -188,9 +188,9 @@ int32_t OndrelWebRequest::SetDownloadHandler(DownloadHandler* handler)
 
 int32_t OndrelWebRequest::SetRedirectLimit(int32_t limit)
 {
-    if (limit > kMaxRedirectLimit || static_cast<uint32_t>(m_RedirectCount) > static_cast<uint32_t>(limit))
+    if (limit > kMaxRedirectLimit || static_cast<uint32_t>(GetRedirectCount()) > static_cast<uint32_t>(limit))
         return kWebErrorRedirectLimitInvalid;
-    m_RedirectLimit = limit < 0 ? -1 : limit;
+    m_RedirectLimit.store(limit < 0 ? -1 : limit, std::memory_order_relaxed);
     return kWebErrorOK;
 }
 
@@ -523,8 +523,9 @@ int32_t OndrelWebRequest::RedirectDecision()
     const bool hasLocation = FindResponseHeader(*last, "Location", location);
     if (StatusHelper::IsRedirectCode(code) && (code != 300 || hasLocation))
     {
-        ++m_RedirectCount;
-        if (m_RedirectLimit != -1 && m_RedirectCount > m_RedirectLimit)
+        const int32_t count = m_RedirectCount.fetch_add(1, std::memory_order_relaxed) + 1;
+        const int32_t limit = GetRedirectLimit();
+        if (limit != -1 && count > limit)
             return kWebErrorTooManyRedirects;
         if (!hasLocation)
             return kWebErrorInvalidRedirect;

@@ -120,8 +120,8 @@ public:
     core::string GetCustomMethod() const;
     bool GetChunked() const { return m_Chunked; }
     uint64_t GetTimeout() const { return m_Timeout; }
-    int32_t GetRedirectLimit() const { return m_RedirectLimit; }
-    int32_t GetRedirectCount() const { return m_RedirectCount; }
+    int32_t GetRedirectLimit() const { return m_RedirectLimit.load(std::memory_order_relaxed); }
+    int32_t GetRedirectCount() const { return m_RedirectCount.load(std::memory_order_relaxed); }
     /// The status code of the last response, 0 before any.
     int64_t GetResponseCode() const;
     /// Reads the last response's headers: once done, or before when the download handler has
@@ -173,8 +173,8 @@ private:
 
     std::atomic<int32_t> m_RefCount{1};
     std::atomic<OndrelWebRequestTransport*> m_Transport{nullptr};
-    int32_t m_RedirectLimit = kDefaultRedirectLimit;
-    int32_t m_RedirectCount = 0;
+    std::atomic<int32_t> m_RedirectLimit{kDefaultRedirectLimit}; // set in any state
+    std::atomic<int32_t> m_RedirectCount{0};
     int64_t m_LastRedirectCode = 0;
     HeaderHelper m_Headers;
     mutable std::mutex m_ResponseMutex; // the responses and their headers

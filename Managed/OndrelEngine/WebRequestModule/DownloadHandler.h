@@ -29,7 +29,7 @@ public:
     virtual void CompleteContent() {}
     virtual float GetProgress() { return 0.0f; }
 
-protected:
+    // Internal calls (private to scripts: the class description says so).
     void Release();
     mr::String GetContentType();
     mr::Array<uint8_t> InternalGetByteArray();
@@ -41,7 +41,7 @@ class DownloadHandlerBuffer : public DownloadHandler
 public:
     void ctor();
 
-private:
+    // Internal calls (private to scripts: the class description says so).
     static mr::IntPtr Create(mr::Ref<DownloadHandlerBuffer> obj);
 };
 } // namespace OndrelEngine::Networking

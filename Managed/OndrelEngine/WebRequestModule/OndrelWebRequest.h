@@ -43,7 +43,7 @@ public:
     int32_t SetUploadHandler(mr::Ref<UploadHandler> handler);
     int32_t SetDownloadHandler(mr::Ref<DownloadHandler> handler);
 
-private:
+    // Internal calls (private to scripts: the class description says so).
     static mr::IntPtr Create();
     void Release();
 };

@@ -18,7 +18,7 @@ public:
     void Dispose();
     void Finalize() override;
 
-protected:
+    // Internal calls (private to scripts: the class description says so).
     void Release();
 };
 
@@ -29,7 +29,7 @@ public:
     void ctor(mr::Array<uint8_t> data);
     void set_contentType(mr::String type);
 
-private:
+    // Internal calls (private to scripts: the class description says so).
     static mr::IntPtr Create(mr::Ref<UploadHandlerRaw> self, mr::Array<uint8_t> data);
     void InternalSetContentType(mr::String type);
 };

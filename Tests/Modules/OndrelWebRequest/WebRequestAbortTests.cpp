@@ -121,10 +121,14 @@ TEST_F(WebRequestAbort, AnAbortAtEachStageEndsTheRequestOnceAndCompletesItsOpera
             EXPECT_FALSE(handler->IsDone());
             EXPECT_GE(handler->aborts.load(), 1);
             if (stage != Stage::kBeforeSend)
+            {
                 EXPECT_TRUE(Recorded(0).aborted);
+            }
         }
         if (stage == Stage::kMidBody)
+        {
             EXPECT_EQ(handler->GetDataLength(), 10u);
+        }
         handler->Release();
         request->Release();
     }

@@ -314,7 +314,9 @@ TEST_F(OndrelWebRequestCore, ConnectionErrorsMapThroughTheCallbackTable)
         EXPECT_EQ(request->GetError(), expected) << connectionError;
         EXPECT_EQ(request->GetState(), OndrelWebRequest::kStateNetworkError) << connectionError;
         if (connectionError == -1009)
+        {
             EXPECT_STREQ(GetWebErrorString(request->GetError()), "No Internet Connection");
+        }
         request->Release();
     }
 }

@@ -17,6 +17,7 @@
 #include "Modules/OndrelWebRequest/OndrelWebRequestManager.h"
 #include "Platform/Foundation/URLConnection.h"
 #include "Runtime/Utilities/Checksum.h"
+#include "Runtime/Utilities/EngineVersion.h"
 #include "Tests/Modules/OndrelWebRequest/WebRequestTestSupport.h"
 #include "Tests/Platform/Foundation/TemporaryFolder.h"
 #include "Tests/Support/Managed/WebRequestFixture/WebRequestFixture.h"
@@ -103,7 +104,9 @@ TEST_F(WebRequestLoopback, MethodsBodiesAndStatusesAsTheServerSawThem)
             EXPECT_EQ(contentType, c.body != nullptr ? "application/octet-stream" : "-");
         }
         if (std::string(c.route) == "/dup-headers")
+        {
             EXPECT_EQ(dup, "first, second") << "the connection joins repeated fields";
+        }
     }
 }
 
