@@ -27,10 +27,12 @@ MR_DESCRIBE(Brelloq::AppFlowManager, c)
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "AppFlowManager");
     MR_FIELD(c, sceneReady, mr::Private);
     MR_FIELD(c, interactionEnabled, mr::Private);
+    MR_FIELD(c, items, mr::Private);
     MR_STATIC_FIELD(c, disabledCount, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, add_SceneReady, mr::Public);
     MR_METHOD(c, remove_SceneReady, mr::Public);
+    MR_PROPERTY_GET(c, Items);
     MR_STATIC_METHOD(c, IsInteractionEnabled, mr::Public);
     MR_STATIC_METHOD(c, SetInteractionEnabled, mr::Public);
 }

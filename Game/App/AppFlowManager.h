@@ -1,11 +1,13 @@
 // AppFlowManager: the scene-wide manager every scene holds once. Here the least its first callers
-// need: the scene-ready event and the interaction lock, a nesting counter over one flag that
+// need: the scene-ready event, the interaction lock (a nesting counter over one flag that
 // pointer-driven behaviours consult, so that interaction returns only when every disable has been
-// given back. The scene set-up that raises SceneReady comes with the manager's own work. Main thread.
+// given back) and the scene's walkers (items). The scene set-up that raises SceneReady and fills
+// the items comes with the manager's own work. Main thread.
 #pragma once
 
 #include "Game/Singletons/Singleton.h"
 #include "Game/Values/ObservableValue.h"
+#include "Game/Walkers/WaypointWalker.h"
 #include "Platform/ManagedRuntime/Event.h"
 
 namespace Brelloq
@@ -16,6 +18,7 @@ class AppFlowManager : public Singleton<AppFlowManager>
 public:
     mr::Event<System::Action<>> sceneReady;
     mr::Ref<ObservableValue<bool>> interactionEnabled;
+    mr::Array<mr::Ref<WaypointWalker>> items;
 
     struct Statics
     {
@@ -27,8 +30,10 @@ public:
     void ctor()
     {
         interactionEnabled = mr::New<ObservableValue<bool>>();
+        items = mr::Array<mr::Ref<WaypointWalker>>::New(0);
         Base::ctor();
     }
+    mr::Array<mr::Ref<WaypointWalker>> get_Items() { return items; }
 
     void add_SceneReady(mr::Ref<System::Action<>> handler) { sceneReady.Add(handler); }
     void remove_SceneReady(mr::Ref<System::Action<>> handler) { sceneReady.Remove(handler); }

@@ -1,5 +1,6 @@
-// IDownload: what a download wait needs of a web download: whether it is done, its error text
-// (null or empty on success) and its disposal. The engine's web download implements it.
+// IDownload: what the game needs of a web download: whether it is done, its error text (null or
+// empty on success), its priority among the running downloads and its disposal. The engine's web
+// download implements it.
 #pragma once
 
 #include "Game/GameAssembly.h"
@@ -13,5 +14,7 @@ class IDownload : public virtual System::IDisposable
 public:
     virtual bool get_isDone() = 0;
     virtual mr::String get_error() = 0;
+    // 0 is the lowest priority.
+    virtual void SetPriority(int32_t priority) = 0;
 };
 } // namespace Brelloq

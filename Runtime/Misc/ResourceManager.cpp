@@ -136,6 +136,20 @@ const TypeRecord* ResourceManager::GetType() const
     return &ClassType::ResourceManager;
 }
 
+void ResourceManager::AddResource(const core::string& path, PPtr<Object> object, const std::vector<PPtr<Object>>& dependencies)
+{
+    m_Container.emplace(ToLower(path), object);
+    if (dependencies.empty())
+        return;
+    ResourceManager_Dependency record;
+    record.m_Object = object;
+    record.m_Dependencies.assign(dependencies.begin(), dependencies.end());
+    m_DependentAssets.push_back(std::move(record));
+    std::sort(m_DependentAssets.begin(), m_DependentAssets.end(), [](const ResourceManager_Dependency& a, const ResourceManager_Dependency& b) {
+        return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID();
+    });
+}
+
 ResourceManager::ResourceRange ResourceManager::GetPathRange(const core::string& path) const
 {
     // The lowered copy lives on the stack for the usual path lengths.
@@ -158,7 +172,7 @@ const ResourceManager_Dependency* ResourceManager::FindDependencies(int32_t inst
     return &*found;
 }
 
-size_t ResourceManager::PreloadPassFrom(int32_t instanceID, PreloadPass pass)
+size_t ResourceManager::PreloadPassFrom(int32_t instanceID, PreloadPass pass, std::vector<int32_t>* collected)
 {
     // Depth first with an explicit stack: a dependency is loaded before its own dependencies, and
     // an identifier is entered once per pass (an identifier without a record is never marked).
@@ -184,7 +198,12 @@ size_t ResourceManager::PreloadPassFrom(int32_t instanceID, PreloadPass pass)
         }
         const int32_t dependency = top.record->m_Dependencies[top.next++].GetInstanceID();
         if (pass == kAll || IsScriptObject(dependency))
-            ResolveResourceReference(dependency);
+        {
+            if (collected != nullptr)
+                collected->push_back(dependency);
+            else
+                ResolveResourceReference(dependency);
+        }
         if (visited.count(dependency) != 0)
             continue;
         if (const ResourceManager_Dependency* record = FindDependencies(dependency))
@@ -194,6 +213,25 @@ size_t ResourceManager::PreloadPassFrom(int32_t instanceID, PreloadPass pass)
         }
     }
     return visited.size();
+}
+
+Object* ResourceManager::LoadWithDependencies(int32_t instanceID)
+{
+    InstanceIDMap* live = GetInstanceIDMap();
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent != nullptr && (live == nullptr || live->Find(instanceID) == nullptr))
+    {
+        // One batch, in the order of the two preload passes after the object: its script
+        // components then find their scripts read, and a game object its components.
+        std::vector<int32_t> batch{instanceID};
+        PreloadPassFrom(instanceID, kScriptsOnly, &batch);
+        PreloadPassFrom(instanceID, kAll, &batch);
+        std::set<int32_t> seen;
+        batch.erase(std::remove_if(batch.begin(), batch.end(), [&seen](int32_t id) { return !seen.insert(id).second; }), batch.end());
+        persistent->LoadObjectsThreaded(batch.data(), batch.size(), nullptr, false);
+        persistent->IntegratePendingObjects();
+    }
+    return ResolveResourceReference(instanceID);
 }
 
 size_t ResourceManager::PreloadDependencies(int32_t instanceID)
@@ -250,7 +288,7 @@ mr::Object* ResourcesBindings::Resources_Load(mr::StringObject* path, mr::Object
         for (auto it = range.first; it != range.second && result == nullptr; ++it)
         {
             const int32_t instanceID = it->second.GetInstanceID();
-            Object* object = ResolveResourceReference(instanceID);
+            Object* object = manager->LoadWithDependencies(instanceID);
             if (object == nullptr)
                 continue;
             manager->PreloadDependencies(instanceID);

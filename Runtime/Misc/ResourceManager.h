@@ -99,8 +99,16 @@ public:
     // Loads what the dependency records list for the object, scripts first; returns how many
     // records both passes visited (each record at most once per pass, cycles included).
     size_t PreloadDependencies(int32_t instanceID);
+    // The object (the live one, else read from its file in one batch with what its records list,
+    // in the order of those passes, and with what it references in its file: a game object read
+    // alone would find neither its components nor, for its script components, their scripts).
+    Object* LoadWithDependencies(int32_t instanceID);
 
     const Container& GetContainer() const { return m_Container; }
+    // An entry under the path with ASCII A-Z lowered (the form the look-ups search), with the
+    // record of what loading it loads too (none when empty): for the tools that build a data
+    // folder's resources.
+    void AddResource(const core::string& path, PPtr<Object> object, const std::vector<PPtr<Object>>& dependencies);
     const Dependencies& GetDependentAssets() const { return m_DependentAssets; }
 
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
@@ -109,7 +117,8 @@ public:
 
 private:
     const ResourceManager_Dependency* FindDependencies(int32_t instanceID) const;
-    size_t PreloadPassFrom(int32_t instanceID, PreloadPass pass);
+    // Loads what the pass visits, or, with `collected`, appends the identifiers instead.
+    size_t PreloadPassFrom(int32_t instanceID, PreloadPass pass, std::vector<int32_t>* collected = nullptr);
 
     Container m_Container;
     Dependencies m_DependentAssets; // sorted by the instance id of m_Object after every read

@@ -1,6 +1,6 @@
-// What the game's tests share: a script harness with the game assembly and its fixture assembly,
-// the record of what ran in which frame, log counts, native views of script objects, and a
-// tear-down that deletes what the scripts made and puts the game's statics back.
+// What the game's tests share: a script harness with the game assembly, its fixture assembly and
+// the UI library, the record of what ran in which frame, log counts, native views of script
+// objects, and a tear-down that deletes what the scripts made and puts the game's statics back.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@
 #include "Game/Scenes/SceneEntry.h"
 #include "Game/Services/AppServiceRoot.h"
 #include "Game/Config/GameConfig.h"
+#include "Game/Localization/LocalizationManager.h"
 #include "Game/Tasks/TaskManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -70,8 +71,9 @@ public:
 class GameTest : public ::testing::Test
 {
 protected:
-    // The UI library too: some game scripts carry its controls (the sound toggle).
-    ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly, "OndrelEngine.UI.dll"}};
+    // The UI library too: some game scripts carry its controls (the sound toggle), and the game's
+    // helpers fit and switch its text graphics and the canvas module's groups.
+    ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly, "OndrelEngine.UIModule.dll", "OndrelEngine.UI.dll"}};
     // "<frame> <tag>" of each record, the frame being the harness step it came in (0: before the
     // first step).
     std::vector<std::string> frames;
@@ -129,6 +131,7 @@ protected:
         Brelloq::Task::StaticsStorage().onlineCheckAddress = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().gameKey = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().secretKey = nullptr;
+        Brelloq::LocalizationManager::StaticsStorage().currentLanguage = nullptr;
     }
 
     int CountLog(const std::string& text) { return static_cast<int>(harness.Log().Count(text)); }

@@ -143,9 +143,10 @@ TEST(HeadlessDriver, NoFramesAndTheNullDevice)
     const ProgramRunner::Result none = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "0"});
     ASSERT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(SummaryField(none.out, "scene"), "Assets/Scenes/Demo.scene") << "the loaded scene is reported without a frame";
-    // The described objects and the cloud bridge's callback object, which the Ledger makes as the
-    // scene loads; the game's task runner comes with the first frame.
-    EXPECT_EQ(SummaryField(none.out, "objects"), "21");
+    // The described objects (a resource prefab is none of the scene's) and the cloud bridge's
+    // callback object, which the Ledger makes as the scene loads; the game's task runner and the
+    // Porter's copy of the prefab come with the first frame.
+    EXPECT_EQ(SummaryField(none.out, "objects"), "22");
     EXPECT_EQ(SummaryField(none.out, "frame hash"), "none");
 
     const ProgramRunner::Result null = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "5", "-nographics"});

@@ -87,6 +87,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"rotation", true, 4, 4, 0, "<x> <y> <z> <w>"},
     {"scale", true, 3, 3, 0, "<x> <y> <z>"},
     {"active", true, 1, 1, 0, "<true|false>"},
+    {"resource", true, 1, 1, 1, "<path>"},
     {"component", true, 1, 1, 1, "<Class>"},
     {"script", true, 2, 2, 2, "<assembly> <class>"},
     {"field", true, 1, -1, 1, "<name> <value>..."},
@@ -212,6 +213,13 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
                 if (words[1] != "true" && words[1] != "false")
                     fail("\"active\" takes true or false, not \"" + words[1] + "\"");
                 object.active = words[1] == "true";
+            }
+            else if (name == "resource")
+            {
+                if (!object.parent.empty())
+                    fail("a resource is a root object; \"" + object.name + "\" has a parent");
+                else
+                    object.resourcePath = words[1];
             }
             else if (name == "component" || name == "script")
             {

@@ -1,7 +1,8 @@
 // OndrelDataFolderWriter: turns a text description (see DataFolderDescription.h; the demo is
 // Tools/OndrelDataFolderWriter/Demo/) into a player bundle: "Data/boot.config", the global
-// managers with their preload data (the script manager listing the build's script assemblies),
-// each scene with its shared assets, packed into "Data/data.ondrel3d" (LZ4 blocks) or, with
+// managers with their preload data (the script manager listing the build's script assemblies, the
+// resource manager its resources), each scene with its shared assets, the resources
+// ("resources.assets"), packed into "Data/data.ondrel3d" (LZ4 blocks) or, with
 // --loose, as files, and the "res:" assets. Every stored object is a real engine object written by
 // its own transfer routine with its type tree; a script component's fields go through the
 // script-field serialization of a live instance of its class (the managed runtime runs here
@@ -41,6 +42,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/MetadataFile.h"
 #include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -181,6 +183,12 @@ public:
     }
 
     static Bytes WriteObjectBytes(Object& object) { return ::WriteObjectBytes(object, kTransferPersistentReferences); }
+    // The path id of an object added to the file (0 when it was not).
+    int64_t PathIDOf(int32_t instanceID) const
+    {
+        auto found = m_References.pathIDs.find(instanceID);
+        return found != m_References.pathIDs.end() ? found->second : 0;
+    }
 
 private:
     struct StoredObject
@@ -292,44 +300,26 @@ bool ApplySettings(Object& manager, const std::string& className, const DataFold
     return good;
 }
 
-// A resource of "resources.assets": the lower-cased path scripts ask for, and its path id there.
-struct ResourceEntry
+// A resource of "resources.assets": the path scripts ask for, the instance and path id there of
+// its object, and those of everything loading it loads too (for a game object: the objects below
+// it, every component, the script assets of its scripts).
+struct ResourceRoot
 {
+    struct Member
+    {
+        int32_t instanceID;
+        int64_t pathID;
+    };
     std::string path;
+    int32_t instanceID;
     int64_t pathID;
+    std::vector<Member> members;
 };
 constexpr const char* kResourcesFileName = "resources.assets";
 
-// The resource manager's stored form with its container listing the entries (in path order, as
-// the manager keeps them) in the first external file, and no dependency records.
-Bytes ResourceManagerBytes(std::vector<ResourceEntry> entries)
-{
-    std::stable_sort(entries.begin(), entries.end(), [](const ResourceEntry& a, const ResourceEntry& b) { return a.path < b.path; });
-    Bytes bytes;
-    auto put = [&bytes](const void* data, size_t size) {
-        const uint8_t* from = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), from, from + size);
-    };
-    const int32_t count = static_cast<int32_t>(entries.size());
-    put(&count, sizeof count);
-    for (const ResourceEntry& entry : entries)
-    {
-        const int32_t length = static_cast<int32_t>(entry.path.size());
-        put(&length, sizeof length);
-        put(entry.path.data(), entry.path.size());
-        bytes.resize((bytes.size() + 3) & ~size_t(3));
-        const int32_t fileID = 1;
-        put(&fileID, sizeof fileID);
-        put(&entry.pathID, sizeof entry.pathID);
-    }
-    const int32_t dependencies = 0;
-    put(&dependencies, sizeof dependencies);
-    return bytes;
-}
-
 // The global managers: every manager class of the build, at path id slot + 1, with the
 // described settings applied to the stored bytes; the resource manager lists the resources.
-bool BuildGlobalManagers(const DataFolderDescription& description, const std::string& source, const std::vector<ResourceEntry>& resources, Bytes& file)
+bool BuildGlobalManagers(const DataFolderDescription& description, const std::string& source, const std::vector<ResourceRoot>& resources, Bytes& file)
 {
     for (const DescribedSetting& setting : description.settings)
     {
@@ -344,9 +334,19 @@ bool BuildGlobalManagers(const DataFolderDescription& description, const std::st
         }
     }
     IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
+    // The resource manager's references reach the resources in their file, listed first among
+    // this file's externals.
     FileLocalReferences references;
+    for (const ResourceRoot& root : resources)
+    {
+        references.externalIDs[root.instanceID] = {1, root.pathID};
+        for (const ResourceRoot::Member& member : root.members)
+            references.externalIDs[member.instanceID] = {1, member.pathID};
+    }
     SetPersistentIdentifierConverter(&references);
     SerializedFileBuilder builder;
+    if (!resources.empty())
+        builder.externals.push_back({kResourcesFileName});
     std::deque<TypeTree> trees;
     bool good = true;
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
@@ -357,6 +357,14 @@ bool BuildGlobalManagers(const DataFolderDescription& description, const std::st
             manager = MakeStoredObject(GetManagerClassName(slot));
         if (manager == nullptr)
             continue; // the build has no such manager
+        if (manager->GetType() == &ClassType::ResourceManager)
+            for (const ResourceRoot& root : resources)
+            {
+                std::vector<PPtr<Object>> dependencies;
+                for (const ResourceRoot::Member& member : root.members)
+                    dependencies.push_back(PPtr<Object>(member.instanceID));
+                static_cast<ResourceManager*>(manager)->AddResource(root.path.c_str(), PPtr<Object>(root.instanceID), dependencies);
+            }
         trees.emplace_back();
         GenerateTypeTree(*manager, trees.back(), 0);
         BuilderType entry;
@@ -367,17 +375,6 @@ bool BuildGlobalManagers(const DataFolderDescription& description, const std::st
         stored.type = static_cast<int32_t>(builder.types.size());
         builder.types.push_back(entry);
         stored.bytes = StoredFile::WriteObjectBytes(*manager);
-        if (!resources.empty() && manager->GetType() == &ClassType::ResourceManager)
-        {
-            // An empty manager stores its two empty lists; anything else is a form this writer does not know.
-            if (stored.bytes.size() != 8)
-            {
-                std::fprintf(stderr, "OndrelDataFolderWriter: the resource manager's stored form is not the one this writer fills\n");
-                good = false;
-            }
-            stored.bytes = ResourceManagerBytes(resources);
-            builder.externals.push_back({kResourcesFileName});
-        }
         good = ApplySettings(*manager, GetManagerClassName(slot), description, source, stored.bytes) && good;
         builder.objects.push_back(stored);
     }
@@ -702,29 +699,61 @@ bool BuildAudioClips(const DescribedScene& scene, const std::string& resourceNam
 // One scene's file: the script assets first (a script component's read needs its class bound),
 // then each object with its transform and components, then the clips (the audio clips' tones go
 // into `resource`, the file named `resourceName` beside the scene's).
+// The resources of every scene, stored together in one file.
+struct ResourceFile
+{
+    StoredFile file;
+    std::map<std::string, MonoScript*> scripts;
+    int64_t nextPathID = 1;
+    std::vector<ResourceRoot> roots;
+};
+
 bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& level, const std::string& resourceName, Bytes& resource,
-    std::vector<std::string>& errors)
+    ResourceFile& resources, std::vector<std::string>& errors)
 {
     StoredFile file;
     std::map<std::string, Transform*> transforms;
     std::map<std::string, MonoScript*> scripts;
     int64_t nextPathID = 1;
+    // A resource root and what is below it go to the resources, with the script assets they use;
+    // rootOf names the resource an object belongs to.
+    std::map<std::string, bool> inResources;
+    std::map<std::string, std::string> rootOf;
+    for (const DescribedObject& described : scene.objects)
+    {
+        inResources[described.name] = !described.resourcePath.empty() || (!described.parent.empty() && inResources[described.parent]);
+        if (!described.resourcePath.empty())
+            rootOf[described.name] = described.name;
+        else if (inResources[described.name])
+            rootOf[described.name] = rootOf[described.parent];
+    }
+    std::map<std::string, size_t> rootIndex; // a root's object name -> its entry in resources.roots
     for (const DescribedObject& described : scene.objects)
         for (const DescribedComponent& component : described.components)
             if (component.IsScript())
             {
+                const bool toResources = inResources[described.name];
+                std::map<std::string, MonoScript*>& known = toResources ? resources.scripts : scripts;
                 std::string error;
-                const size_t before = scripts.size();
-                MonoScript* script = ScriptAssetFor(component, scripts, error);
+                const size_t before = known.size();
+                MonoScript* script = ScriptAssetFor(component, known, error);
                 if (script == nullptr)
                     errors.push_back(source + ":" + std::to_string(component.line) + ": " + error);
-                else if (scripts.size() != before)
-                    file.Add(*script, nextPathID++);
+                else if (known.size() != before)
+                {
+                    if (toResources)
+                        resources.file.Add(*script, resources.nextPathID++);
+                    else
+                        file.Add(*script, nextPathID++);
+                }
             }
     if (!errors.empty())
         return false;
     for (const DescribedObject& described : scene.objects)
     {
+        const bool toResources = inResources[described.name];
+        StoredFile& target = toResources ? resources.file : file;
+        int64_t& nextID = toResources ? resources.nextPathID : nextPathID;
         GameObject* gameObject = static_cast<GameObject*>(MakeStoredObject("GameObject"));
         Transform* transform = static_cast<Transform*>(MakeStoredObject("Transform"));
         if (gameObject == nullptr || transform == nullptr)
@@ -746,8 +775,21 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
             parent->GetChildrenInternal().push_back(transform);
         }
         transforms[described.name] = transform;
-        file.Add(*gameObject, nextPathID++, nullptr, described.name);
-        file.Add(*transform, nextPathID++);
+        if (!described.resourcePath.empty())
+        {
+            rootIndex[described.name] = resources.roots.size();
+            resources.roots.push_back({described.resourcePath, gameObject->GetInstanceID(), nextID, {}});
+        }
+        // What loading the resource loads too: recorded for each object added below.
+        auto member = [&](Object& object) {
+            if (toResources)
+                resources.roots[rootIndex[rootOf[described.name]]].members.push_back({object.GetInstanceID(), resources.file.PathIDOf(object.GetInstanceID())});
+        };
+        target.Add(*gameObject, nextID++, nullptr, described.name);
+        if (described.resourcePath.empty())
+            member(*gameObject); // a root is the resource itself
+        target.Add(*transform, nextID++);
+        member(*transform);
         for (const DescribedComponent& component : described.components)
         {
             Object* made = nullptr;
@@ -756,8 +798,10 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
                 MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(MakeStoredObject("MonoBehaviour"));
                 if (behaviour != nullptr)
                 {
+                    MonoScript* script = (toResources ? resources.scripts : scripts)[component.assembly + ":" + component.className];
                     gameObject->AddComponentInternalNoAwake(behaviour);
-                    behaviour->SetScript(scripts[component.assembly + ":" + component.className]->GetInstanceID());
+                    behaviour->SetScript(script->GetInstanceID());
+                    member(*script);
                 }
                 made = behaviour;
             }
@@ -775,7 +819,8 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
                 errors.push_back(source + ":" + std::to_string(component.line) + ": \"" + component.className + "\" is not a component class of this build");
                 continue;
             }
-            file.Add(*made, nextPathID++, &component.fields);
+            target.Add(*made, nextID++, &component.fields);
+            member(*made);
         }
     }
     for (const DescribedClip& described : scene.clips)
@@ -789,15 +834,14 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
     return file.Build(level, source, errors);
 }
 
-// The resources file: each described resource's script object; their classes' script assets go
-// into the global managers' assets file (after its PreloadData), which the player loads whole at
-// start-up, so that a resource's script is loaded before the resource is read. The entries the
-// resource manager lists.
-bool BuildResources(const DataFolderDescription& description, const std::string& source, Bytes& bytes, Bytes& globalAssets,
-    std::vector<ResourceEntry>& entries, std::vector<std::string>& errors)
+// The described script objects among the resources: each goes into the resources file; their
+// classes' script assets go into the global managers' assets file (after its PreloadData), which
+// the player loads whole at start-up, so that a resource's script is loaded before the resource
+// is read.
+bool BuildResources(const DataFolderDescription& description, const std::string& source, ResourceFile& resources, Bytes& globalAssets,
+    std::vector<std::string>& errors)
 {
     StoredFile scriptsFile;
-    StoredFile file;
     if (Object* preload = MakeStoredObject("PreloadData"))
         scriptsFile.Add(*preload, 1);
     std::map<std::string, MonoScript*> scripts;
@@ -811,13 +855,12 @@ bool BuildResources(const DataFolderDescription& description, const std::string&
             errors.push_back(source + ":" + std::to_string(resource.script.line) + ": " + error);
         else if (scripts.size() != before)
         {
-            file.Refer(*script, "globalgamemanagers.assets", nextScriptPathID);
+            resources.file.Refer(*script, "globalgamemanagers.assets", nextScriptPathID);
             scriptsFile.Add(*script, nextScriptPathID++);
         }
     }
     if (!errors.empty())
         return false;
-    int64_t nextPathID = 1;
     for (const DescribedResource& resource : description.resources)
     {
         MonoBehaviour* object = static_cast<MonoBehaviour*>(MakeStoredObject("MonoBehaviour"));
@@ -829,13 +872,10 @@ bool BuildResources(const DataFolderDescription& description, const std::string&
         object->SetScript(scripts[resource.script.assembly + ":" + resource.script.className]->GetInstanceID());
         const size_t slash = resource.path.rfind('/');
         object->SetName((slash == std::string::npos ? resource.path : resource.path.substr(slash + 1)).c_str());
-        std::string lowered = resource.path;
-        for (char& c : lowered)
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        entries.push_back({lowered, nextPathID});
-        file.Add(*object, nextPathID++, &resource.script.fields);
+        resources.roots.push_back({resource.path, object->GetInstanceID(), resources.nextPathID, {}});
+        resources.file.Add(*object, resources.nextPathID++, &resource.script.fields);
     }
-    return scriptsFile.Build(globalAssets, source, errors) && file.Build(bytes, source, errors);
+    return scriptsFile.Build(globalAssets, source, errors);
 }
 
 // The managed runtime for binding the scripts, over a metadata file in a temporary folder that
@@ -972,23 +1012,26 @@ int main(int argc, char** argv)
 
             good = true;
             std::vector<std::string> errors;
+            ResourceFile resources;
             for (size_t i = 0; i < description.scenes.size(); ++i)
             {
                 const std::string level = "level" + std::to_string(i);
                 Bytes resource;
-                good = BuildScene(description.scenes[i], descriptionPath, files[level], level + ".resource", resource, errors) && good;
+                good = BuildScene(description.scenes[i], descriptionPath, files[level], level + ".resource", resource, resources, errors) && good;
                 if (!resource.empty())
                     files[level + ".resource"] = std::move(resource);
                 files["sharedassets" + std::to_string(i) + ".assets"] = BuildPreloadOnly();
             }
-            std::vector<ResourceEntry> resources;
-            if (!description.resources.empty())
-                good = BuildResources(description, descriptionPath, files[kResourcesFileName], files["globalgamemanagers.assets"], resources, errors) && good;
+            if (good && !description.resources.empty())
+                good = BuildResources(description, descriptionPath, resources, files["globalgamemanagers.assets"], errors);
+            if (good && !resources.roots.empty())
+                good = resources.file.Build(files[kResourcesFileName], descriptionPath, errors);
             for (const std::string& error : errors)
                 std::fprintf(stderr, "%s\n", error.c_str());
-            // The script assets live in the scenes' files and the global managers' assets; the manager lists none of its own.
+            // The script assets live in the scenes' files, the resources and the global managers'
+            // assets; the manager lists none of its own.
             scriptManager->SetScripts({});
-            good = BuildGlobalManagers(description, descriptionPath, resources, files["globalgamemanagers"]) && good;
+            good = BuildGlobalManagers(description, descriptionPath, resources.roots, files["globalgamemanagers"]) && good;
             if (description.resources.empty())
                 files["globalgamemanagers.assets"] = BuildPreloadOnly();
             files["ondrel default resources"] = BuildBuiltinResources();

@@ -31,7 +31,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "*) ;; # the demo scripts' Debug.Log lines
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "Brelloq.CloudSaveBridge:ExternalChange(String)") ;; # and under one logged while the cloud bridge hands on a change
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
@@ -139,6 +139,7 @@ for layout in packed loose; do
         "object: AppFlow parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.AppFlowManager in Game.dll" \
         "object: Signal parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Signal in Brelloq.Demo.dll" \
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
+        "object: Dock parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Porter in Brelloq.Demo.dll" \
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.LayoutElementComponent in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, AudioListener" \
         "object: Periscope parent: - position: 0 6 0 components: Transform, Camera, MonoBehaviour Brelloq.Demo.Periscope in Brelloq.Demo.dll" \
@@ -154,7 +155,7 @@ for layout in packed loose; do
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 22, scripts: 16, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 25, scripts: 19, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -257,7 +258,7 @@ expect_in_order "$out" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 22, scripts: 16, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 25, scripts: 19, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -271,6 +272,11 @@ expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
 # does, looking along its forward axis (tilted down by 10 degrees).
 expect_line "$out" "final: audio listener Camera: active, kit listener at 0.000 2.000 -10.000, forward 0.000 -0.174 0.985"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
+# The resources: the Porter's copy of the prefab stored under Props/Lifebuoy (GameUtil's load, kept
+# across scene loads) stands at the root, and its script came with its stored note.
+expect_in_order "$out" \
+    "Porter: unpacked Lifebuoy(Clone) from Props/Lifebuoy, kept across scenes: yes, at 0:Lifebuoy(Clone)/" \
+    "Stowaway: aboard Lifebuoy(Clone) with the note \"hung by the harbour steps\""
 # On the headless clock (one refresh of 1/60 s per frame) the run is exact: the first two updates
 # take the fixed step of 0.02 s, the other 598 one refresh each, so the Lantern turns
 # 30 * (2 * 0.02 + 598 / 60) = 300.2 degrees at its stored rate and stands at 90 + 300.2 degrees
@@ -384,14 +390,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 22"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 25"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 22"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 25"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
@@ -471,6 +477,9 @@ resource Brelloq.GameConfig Game.dll Brelloq.GameConfig
 expect_bad_description resource-position "$scene
 resource Brelloq.GameConfig Game.dll Brelloq.GameConfig
   position 1 2 3" "$work/resource-position.txt:4: \"position\" belongs to an object, and a resource precedes it"
+expect_bad_description resource-below-parent "$scene
+object Crate parent Box
+  resource Props/Crate" "$work/resource-below-parent.txt:4: a resource is a root object; \"Crate\" has a parent"
 expect_bad_description audioclip-rate "$scene
 audioclip Tone 440 1 44100.5" "$work/audioclip-rate.txt:3: \"audioclip\" takes a tone below half its rate, 0 to 60 seconds and a whole rate of 8000 to 96000 Hz"
 expect_bad_description avatar-root "$scene

@@ -4,6 +4,7 @@
 // through the engine. Main thread.
 #pragma once
 
+#include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/Component.h"
 #include "Managed/OndrelEngine/CoreModule/Material.h"
 #include "Managed/OndrelEngine/UIModule/UIModuleAssembly.h"
@@ -39,8 +40,20 @@ public:
 
     // 0 screen-space overlay, 1 screen-space camera, 2 world space.
     int32_t get_renderMode();
+    void set_renderMode(int32_t value);
     float get_scaleFactor();
     bool get_pixelPerfect();
+    void set_pixelPerfect(bool value);
+    // The camera of a screen-space camera or world-space canvas.
+    mr::Ref<Camera> get_worldCamera();
+    void set_worldCamera(mr::Ref<Camera> value);
+    // A screen-space camera canvas's distance in front of its camera.
+    float get_planeDistance();
+    void set_planeDistance(float value);
+    int32_t get_sortingLayerID();
+    void set_sortingLayerID(int32_t value);
+    int32_t get_sortingOrder();
+    void set_sortingOrder(int32_t value);
     bool get_overrideSorting();
     bool get_isRootCanvas();
     static mr::Ref<Material> GetDefaultCanvasMaterial();

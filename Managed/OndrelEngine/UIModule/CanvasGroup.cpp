@@ -20,6 +20,18 @@ bool CanvasGroup::get_blocksRaycasts()
 {
     return MR_ICALL("OndrelEngine.CanvasGroup::get_blocksRaycasts()", bool (*)(GroupRef))(GroupRef(this));
 }
+void CanvasGroup::set_alpha(float value)
+{
+    MR_ICALL("OndrelEngine.CanvasGroup::set_alpha(System.Single)", void (*)(GroupRef, float))(GroupRef(this), value);
+}
+void CanvasGroup::set_interactable(bool value)
+{
+    MR_ICALL("OndrelEngine.CanvasGroup::set_interactable(System.Boolean)", void (*)(GroupRef, bool))(GroupRef(this), value);
+}
+void CanvasGroup::set_blocksRaycasts(bool value)
+{
+    MR_ICALL("OndrelEngine.CanvasGroup::set_blocksRaycasts(System.Boolean)", void (*)(GroupRef, bool))(GroupRef(this), value);
+}
 bool CanvasGroup::get_ignoreParentGroups()
 {
     return MR_ICALL("OndrelEngine.CanvasGroup::get_ignoreParentGroups()", bool (*)(GroupRef))(GroupRef(this));
@@ -53,9 +65,9 @@ MR_DESCRIBE(OndrelEngine::CanvasGroup, c)
     c.Name(OndrelEngine::kUIModuleAssembly, "OndrelEngine", "CanvasGroup").Sealed();
     c.Implements<OndrelEngine::RaycastLocationFilter>();
     MR_CTOR(c, ctor);
-    MR_PROPERTY_GET(c, alpha);
-    MR_PROPERTY_GET(c, interactable);
-    MR_PROPERTY_GET(c, blocksRaycasts);
+    MR_PROPERTY(c, alpha);
+    MR_PROPERTY(c, interactable);
+    MR_PROPERTY(c, blocksRaycasts);
     MR_PROPERTY_GET(c, ignoreParentGroups);
     MR_METHOD(c, IsLocationValid, mr::Public).Virtual();
 }

@@ -24,8 +24,11 @@ class CanvasGroup : public Behaviour, public RaycastLocationFilter
 public:
     void ctor() { Base::ctor(); }
     float get_alpha();
+    void set_alpha(float value);
     bool get_interactable();
+    void set_interactable(bool value);
     bool get_blocksRaycasts();
+    void set_blocksRaycasts(bool value);
     bool get_ignoreParentGroups();
     bool IsLocationValid(Vector2 screenPoint, mr::Ref<Camera> eventCamera) override { return get_blocksRaycasts(); }
 };

@@ -126,7 +126,9 @@ TEST(AnimatorScriptRegistration, DispatchCallsTheFoundMethodsWithTheirArguments)
     controller.version = 77;
     player.Bind(&animator, controller);
 
-    Fixture::AnimatorStateInfo info{5, 0.5f};
+    Fixture::AnimatorStateInfo info{};
+    info.m_Name = 5;
+    info.m_NormalizedTime = 0.5f;
     EXPECT_TRUE(player.SendStateMessage(&info, 5, 1, kStateEnter));
     EXPECT_TRUE(player.SendStateMessage(&info, 5, 1, kStateExit));
     EXPECT_TRUE(player.SendStateMessage(&info, 5, 1, kStateUpdate));

@@ -46,7 +46,7 @@ public:
     void ctor() { Base::ctor(); }
 };
 
-// A download whose state the test sets; counts its disposals.
+// A download whose state the test sets; keeps its priority (-1 until set) and counts its disposals.
 class ScriptedDownload : public mr::Object, public Brelloq::IDownload
 {
     MR_CLASS(ScriptedDownload, mr::Object)
@@ -54,9 +54,15 @@ public:
     bool done;
     mr::String error;
     int32_t disposals;
-    void ctor() { Base::ctor(); }
+    int32_t priority;
+    void ctor()
+    {
+        priority = -1;
+        Base::ctor();
+    }
     bool get_isDone() override { return done; }
     mr::String get_error() override { return error; }
+    void SetPriority(int32_t value) override { priority = value; }
     void Dispose() override { ++disposals; }
 };
 

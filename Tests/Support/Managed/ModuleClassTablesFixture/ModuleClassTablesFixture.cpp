@@ -47,16 +47,6 @@ MR_DESCRIBE(AnimationEvent, c)
 {
     c.Name(kAnimationAssembly, "OndrelEngine", "AnimationEvent");
 }
-MR_DESCRIBE(Animator, c)
-{
-    c.Name(kAnimationAssembly, "OndrelEngine", "Animator");
-}
-MR_DESCRIBE_VALUE(AnimatorStateInfo, c)
-{
-    c.Name(kAnimationAssembly, "OndrelEngine", "AnimatorStateInfo");
-    MR_FIELD(c, m_Name, mr::Private);
-    MR_FIELD(c, m_NormalizedTime, mr::Private);
-}
 MR_DESCRIBE_VALUE(AnimatorControllerPlayable, c)
 {
     c.Name(kAnimationAssembly, "OndrelEngine.Animations", "AnimatorControllerPlayable");
@@ -77,15 +67,6 @@ MR_DESCRIBE(StateMachineBehaviour, c)
 MR_DESCRIBE(AnimatorClipPlayable, c)
 {
     c.Name(kAnimationAssembly, "OndrelEngine.Animations", "AnimationClipPlayable");
-}
-MR_DESCRIBE(Collider, c)
-{
-    c.Name(kPhysicsAssembly, "OndrelEngine", "Collider");
-}
-MR_DESCRIBE(Physics, c)
-{
-    c.Name(kPhysicsAssembly, "OndrelEngine", "Physics");
-    MR_STATIC_METHOD(c, Raycast, mr::Public);
 }
 
 MR_DESCRIBE(WellFormedBehaviour, c)

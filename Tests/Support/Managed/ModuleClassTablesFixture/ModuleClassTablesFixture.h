@@ -1,10 +1,11 @@
-// Test assemblies named like the animation and physics modules, holding only some of the
-// classes and methods their native class tables look up, so that the tables meet both present
-// and missing entries; and "StateBehaviours.dll", state-machine behaviours over the animation
+// Classes of the animation module's assembly beside the engine's own animator and state record,
+// so that with them the assembly holds only some of the classes its native class table looks up
+// and the table meets both present and missing entries; and "StateBehaviours.dll", state-machine behaviours over the animation
 // stand-ins whose message methods take every shape the animator's method finders meet. The
 // behaviours record "<Class>.<Method> <first int argument>" through ScriptFixture's recorder.
 #pragma once
 
+#include "Managed/OndrelEngine/AnimationModule/Animator.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Managed/OndrelEngine/CoreModule/Playables/PlayableHandle.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
@@ -13,23 +14,15 @@
 namespace ModuleClassTablesFixture
 {
 inline constexpr const char* kAnimationAssembly = "OndrelEngine.AnimationModule.dll";
-inline constexpr const char* kPhysicsAssembly = "OndrelEngine.PhysicsModule.dll";
 inline constexpr const char* kBehavioursAssembly = "StateBehaviours.dll";
 
 class AnimationEvent : public mr::Object
 {
     MR_CLASS(AnimationEvent, mr::Object)
 };
-class Animator : public mr::Object
-{
-    MR_CLASS(Animator, mr::Object)
-};
+using OndrelEngine::Animator;
 // A state's information as scripts see it: its first word is the state.
-struct AnimatorStateInfo
-{
-    int32_t m_Name;
-    float m_NormalizedTime;
-};
+using OndrelEngine::AnimatorStateInfo;
 struct AnimatorControllerPlayable
 {
     OndrelEngine::Playables::PlayableHandle m_Handle;
@@ -49,16 +42,6 @@ public:
 class AnimatorClipPlayable : public mr::Object
 {
     MR_CLASS(AnimatorClipPlayable, mr::Object)
-};
-class Collider : public mr::Object
-{
-    MR_CLASS(Collider, mr::Object)
-};
-class Physics : public mr::Object
-{
-    MR_CLASS(Physics, mr::Object)
-public:
-    static bool Raycast() { return false; }
 };
 
 // The signatures the finders accept: the state messages with and without the controller

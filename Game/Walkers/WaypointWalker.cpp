@@ -1,0 +1,28 @@
+#include "Game/Walkers/WaypointWalker.h"
+
+#include "Game/World/ParentLinks.h"
+
+namespace Brelloq
+{
+bool WaypointWalker::AnyCandidateFor(mr::Ref<IParentLink> object)
+{
+    mr::Ref<CandidateList> candidates = GetCandidates();
+    for (int32_t i = 0; candidates && i < candidates->get_Count(); ++i)
+    {
+        mr::Ref<IParentLink> candidate = candidates->get_Item(i);
+        if (candidate && ParentLinks::IsDescendantOf(candidate, object))
+            return true;
+    }
+    return false;
+}
+} // namespace Brelloq
+
+MR_DESCRIBE(Brelloq::WaypointWalker, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "WaypointWalker");
+    MR_FIELD(c, mode, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_PROPERTY(c, Mode);
+    MR_METHOD(c, GetCandidates, mr::Public).Virtual();
+    MR_METHOD(c, AnyCandidateFor, mr::Public);
+}

@@ -1,0 +1,44 @@
+// The bindings of OndrelEngine.Animator's layer queries and the descriptions.
+#include "Managed/OndrelEngine/AnimationModule/Animator.h"
+
+#include "Platform/ManagedRuntime/InternalCallRegistry.h"
+
+namespace OndrelEngine
+{
+bool Animator::IsInTransition(int32_t layerIndex)
+{
+    return MR_ICALL("OndrelEngine.Animator::IsInTransition(System.Int32)", bool (*)(mr::Ref<Animator>, int32_t))(mr::Ref<Animator>(this), layerIndex);
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int32_t layerIndex)
+{
+    return MR_ICALL("OndrelEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)", AnimatorStateInfo (*)(mr::Ref<Animator>, int32_t))(
+        mr::Ref<Animator>(this), layerIndex);
+}
+} // namespace OndrelEngine
+
+MR_DESCRIBE_VALUE(OndrelEngine::AnimatorStateInfo, c)
+{
+    c.Name(OndrelEngine::kAnimationModuleAssembly, "OndrelEngine", "AnimatorStateInfo");
+    MR_FIELD(c, m_Name, mr::Private);
+    MR_FIELD(c, m_Path, mr::Private);
+    MR_FIELD(c, m_FullPath, mr::Private);
+    MR_FIELD(c, m_NormalizedTime, mr::Private);
+    MR_FIELD(c, m_Length, mr::Private);
+    MR_FIELD(c, m_Speed, mr::Private);
+    MR_FIELD(c, m_SpeedMultiplier, mr::Private);
+    MR_FIELD(c, m_Tag, mr::Private);
+    MR_FIELD(c, m_Loop, mr::Private);
+    MR_PROPERTY_GET(c, normalizedTime);
+    MR_PROPERTY_GET(c, length);
+    MR_PROPERTY_GET(c, loop);
+    MR_PROPERTY_GET(c, fullPathHash);
+}
+
+MR_DESCRIBE(OndrelEngine::Animator, c)
+{
+    c.Name(OndrelEngine::kAnimationModuleAssembly, "OndrelEngine", "Animator").Sealed();
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, IsInTransition, mr::Public);
+    MR_METHOD(c, GetCurrentAnimatorStateInfo, mr::Public);
+}

@@ -1,0 +1,38 @@
+// OndrelEngine.Animator and OndrelEngine.AnimatorStateInfo: the script side of the engine's
+// state-machine animator, here the layer queries a coroutine waits on (whether a layer blends
+// between states, and the current state's normalised time: 1.0 is one full play). Main thread.
+#pragma once
+
+#include "Managed/OndrelEngine/CoreModule/Component.h"
+
+namespace OndrelEngine
+{
+inline constexpr const char* kAnimationModuleAssembly = "OndrelEngine.AnimationModule.dll";
+
+struct AnimatorStateInfo
+{
+    int32_t m_Name;
+    int32_t m_Path;
+    int32_t m_FullPath;
+    float m_NormalizedTime;
+    float m_Length;
+    float m_Speed;
+    float m_SpeedMultiplier;
+    int32_t m_Tag;
+    int32_t m_Loop;
+
+    float get_normalizedTime() const { return m_NormalizedTime; }
+    float get_length() const { return m_Length; }
+    bool get_loop() const { return m_Loop != 0; }
+    int32_t get_fullPathHash() const { return m_FullPath; }
+};
+
+class Animator : public Behaviour
+{
+    MR_CLASS(Animator, Behaviour)
+public:
+    void ctor() { Base::ctor(); }
+    bool IsInTransition(int32_t layerIndex);
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
+};
+} // namespace OndrelEngine

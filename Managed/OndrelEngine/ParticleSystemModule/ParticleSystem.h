@@ -1,0 +1,21 @@
+// OndrelEngine.ParticleSystem: the script side of the engine's particle systems, here the
+// simulation in advance and the start of playback. Main thread.
+#pragma once
+
+#include "Managed/OndrelEngine/CoreModule/Component.h"
+
+namespace OndrelEngine
+{
+inline constexpr const char* kParticleSystemModuleAssembly = "OndrelEngine.ParticleSystemModule.dll";
+
+class ParticleSystem : public Component
+{
+    MR_CLASS(ParticleSystem, Component)
+public:
+    void ctor() { Base::ctor(); }
+    // Advances the system by t seconds at once (with its child systems when withChildren; from the
+    // start when restart; in fixed time steps when fixedTimeStep).
+    void Simulate(float t, bool withChildren, bool restart, bool fixedTimeStep);
+    void Play(bool withChildren);
+};
+} // namespace OndrelEngine
