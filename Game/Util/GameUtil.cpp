@@ -300,6 +300,7 @@ MR_DESCRIBE(Brelloq::GameUtil, c)
     MR_STATIC_METHOD(c, RaycastFirst, mr::Public);
     MR_STATIC_METHOD(c, RunToEnd, mr::Public);
     MR_STATIC_METHOD(c, EnsureCallback, mr::Public);
+    MR_STATIC_METHOD(c, Toggle, mr::Public);
     MR_STATIC_METHOD(c, SetDownloadPriority, mr::Public);
     MR_STATIC_METHOD(c, CheckUrl, mr::Public);
     MR_STATIC_METHOD(c, SetDownloadOpener, mr::Public);

@@ -9,6 +9,7 @@
 #include "Game/Tasks/IDownload.h"
 #include "Game/Util/ListUtil.h"
 #include "Game/Util/ObjectUtil.h"
+#include "Game/Values/ValueAccessor.h"
 #include "Managed/OndrelEngine/CoreModule/Component.h"
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Vector4.h"
@@ -233,6 +234,8 @@ public:
     static void RunToEnd(mr::Ref<System::Collections::IEnumerable> enumerable, mr::Ref<System::Action<mr::Ref<mr::Object>>> callback);
     // Fills an empty slot with the shared do-nothing callback.
     static void EnsureCallback(mr::Ref<System::Action<>>& slot);
+    // Writes back the negation of the accessor's value.
+    static void Toggle(mr::Ref<ValueAccessor<bool>> accessor) { accessor->set_Value(!accessor->get_Value()); }
     static void SetDownloadPriority(mr::Ref<IDownload> download, int32_t priority) { download->SetPriority(priority); }
 
     // Reports to callback whether the address answers. With GameConfig.checkUrlsOnline a GET of

@@ -100,7 +100,8 @@ public:
     // Sends the refresh message to the component's scripts (no receiver required) while its object
     // is active in the hierarchy; otherwise an error naming the object.
     static void SendMessageIfActive(mr::Ref<OndrelEngine::Component> component);
-    // Refreshes the object's fitted label, if it has one.
+    // Refreshes the object's fitted label, or else its UI event relay (the refresh hook of the
+    // world-interaction code); nothing without either.
     static void RefreshTextComponent(mr::Ref<OndrelEngine::GameObject> gameObject);
     static void ToggleActive(mr::Ref<OndrelEngine::GameObject> gameObject);
     // Simulates the system (children included, from the start, in fixed steps) for seconds, then

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Game/UI/FittedLabel.h"
+#include "Game/View/UiEventRelay.h"
 #include "Game/Util/ObjectUtil.h"
 #include "Managed/OndrelEngine/CoreModule/Application.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
@@ -227,6 +228,8 @@ void ObjectUtil::RefreshTextComponent(mr::Ref<OndrelEngine::GameObject> gameObje
 {
     if (mr::Ref<FittedLabel> label = gameObject->GetComponent<FittedLabel>(); OndrelEngine::Object::op_Implicit(label))
         label->Refresh();
+    else if (mr::Ref<UiEventRelay> relay = gameObject->GetComponent<UiEventRelay>(); OndrelEngine::Object::op_Implicit(relay))
+        relay->Refresh();
 }
 
 void ObjectUtil::ToggleActive(mr::Ref<OndrelEngine::GameObject> gameObject)

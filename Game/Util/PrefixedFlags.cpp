@@ -1,7 +1,6 @@
 #include "Game/Util/PrefixedFlags.h"
 
-#include "Game/Util/ObjectUtil.h"
-#include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
+#include "Game/Prefs/PrefsUtil.h"
 
 namespace Brelloq
 {
@@ -12,13 +11,12 @@ mr::String PrefixedFlags::MakeKey(mr::String name)
 
 bool PrefixedFlags::GetFlag(mr::String name, bool defaultValue)
 {
-    return ObjectUtil::IntToBool(OndrelEngine::PlayerPrefs::GetInt(MakeKey(name), ObjectUtil::BoolToInt(defaultValue)));
+    return PrefsUtil::GetBool(MakeKey(name), defaultValue);
 }
 
 void PrefixedFlags::SetFlag(mr::String name, bool value)
 {
-    OndrelEngine::PlayerPrefs::SetInt(MakeKey(name), ObjectUtil::BoolToInt(value));
-    OndrelEngine::PlayerPrefs::Save();
+    PrefsUtil::SetBool(MakeKey(name), value, true);
 }
 } // namespace Brelloq
 

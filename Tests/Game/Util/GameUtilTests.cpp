@@ -166,6 +166,14 @@ TEST_F(GameUtilTest, TextConversions)
     EXPECT_EQ(Utf8(GameUtil::Truncate(u"ab"_ms, 3)), "ab");
     EXPECT_EQ(Utf8(GameUtil::ApplyUrlSubstitutions(u"a b+c"_ms)), "a%20b%2Bc");
     EXPECT_EQ(Utf8(GameUtil::EmptyText()), "");
+
+    bool stored = false;
+    auto accessor = mr::New<Brelloq::ValueAccessor<bool>>(mr::New<System::Func<bool>>(mr::FromLambda([&stored]() { return stored; })),
+        mr::New<System::Action<bool>>(mr::FromLambda([&stored](bool value) { stored = value; })));
+    GameUtil::Toggle(accessor);
+    EXPECT_TRUE(stored);
+    GameUtil::Toggle(accessor);
+    EXPECT_FALSE(stored);
 }
 
 TEST_F(GameUtilTest, VersionTextTable)

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "Game/Localization/LocalizationManager.h"
+#include "Game/UI/FittedLabel.h"
 #include "Game/Util/ObjectUtil.h"
 #include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
 #include "Tests/Game/Util/UtilTestSupport.h"
+#include "Tests/Support/Managed/GameFixture/UtilFixture.h"
 
 namespace
 {
@@ -184,6 +186,32 @@ TEST_F(ObjectUtilTextTest, FontFitTable)
     }
     OndrelEngine::PlayerPrefs::DeleteKey(u"language.chosen"_ms);
     Brelloq::LocalizationManager::StaticsStorage().currentLanguage = nullptr;
+}
+
+TEST_F(ObjectUtilTextTest, RefreshReachesTheFittedLabelElseTheRelay)
+{
+    MeasuringText natives;
+    // A label that overflows its rectangle at 20 points and fits at 12, on an inactive-made object
+    // whose graphic stays disabled; its fitted label halves the fitted size.
+    ::GameObject& labelObject = harness.NewGameObject("label", false);
+    auto rect = mr::As<OndrelEngine::RectTransform>(
+        mr::Ref<mr::Object>(GameTestSupport::Wrap<OndrelEngine::GameObject>(labelObject)->AddComponent(mr::TypeOf<OndrelEngine::RectTransform>())));
+    rect->set_sizeDelta(Vector2(50.0f, 100.0f));
+    auto text = mr::Ref<TextGraphic>::FromObject(static_cast<mr::Object*>(harness.AddScript<TextGraphic>(labelObject, false)->GetInstance()));
+    auto fitted = mr::Ref<Brelloq::FittedLabel>::FromObject(static_cast<mr::Object*>(harness.AddScript<Brelloq::FittedLabel>(labelObject)->GetInstance()));
+    fitted->scale = 0.5f;
+    labelObject.Activate();
+    text->set_Text(u"abcdefgh"_ms);
+    text->set_FontSize(20);
+    ::GameObject& relayObject = harness.NewGameObject("relay");
+    harness.AddScript<GameFixture::RecordingRelay>(relayObject);
+    harness.TakeEvents();
+
+    ObjectUtil::RefreshTextComponent(GameTestSupport::Wrap<OndrelEngine::GameObject>(labelObject));
+    EXPECT_EQ(text->get_FontSize(), 6);
+    ObjectUtil::RefreshTextComponent(GameTestSupport::Wrap<OndrelEngine::GameObject>(relayObject));
+    ObjectUtil::RefreshTextComponent(MakeObject("plain")->get_gameObject());
+    EXPECT_EQ(harness.TakeEvents(), (std::vector<std::string>{"Relay.Refresh"}));
 }
 
 TEST_F(ObjectUtilTextTest, AToggleBindingCallsWithTheStateFirstThenOnEveryChange)
