@@ -5,6 +5,7 @@
 #include "Game/Config/GameConfig.h"
 #include "Game/Tasks/Task.h"
 #include "Game/Util/PersistentObjects.h"
+#include "Game/Util/WebRequestDownload.h"
 #include "Managed/OndrelEngine/CoreModule/Application.h"
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
@@ -38,6 +39,15 @@ int32_t GameUtil::HitDistanceComparer::Compare(OndrelEngine::RaycastHit a, Ondre
     // Equal distances on different transforms compare equal: answering 1 both ways would not be
     // an ordering.
     return da == db ? 0 : 1;
+}
+
+void GameUtil::UrlCheckClosure::Report(bool reachable)
+{
+    mr::Ref<IDownload> finished = download;
+    download = nullptr;
+    if (finished)
+        finished->Dispose();
+    callback->Invoke(reachable);
 }
 
 void GameUtil::UrlCheckClosure::ReportSimulated()
@@ -212,7 +222,7 @@ void GameUtil::CheckUrl(mr::String url, mr::Ref<System::Action<bool>> callback, 
         return;
     }
     mr::Ref<DownloadOpener> opener = S().openDownload;
-    mr::Ref<IDownload> download = opener ? opener->Invoke(url) : nullptr;
+    mr::Ref<IDownload> download = opener ? opener->Invoke(url) : WebRequestDownload::Open(url);
     if (!download)
     {
         // A failure, not a simulated answer: the switch asks for a real check.
@@ -220,6 +230,7 @@ void GameUtil::CheckUrl(mr::String url, mr::Ref<System::Action<bool>> callback, 
         closure->Report(false);
         return;
     }
+    closure->download = download;
     SetDownloadPriority(download, 0);
     Task::Download(download, mr::New<System::Action<mr::Ref<IDownload>>>(mr::Bind<&UrlCheckClosure::OnDownloaded>(closure)),
         mr::New<System::Action<mr::String>>(mr::Bind<&UrlCheckClosure::OnFailed>(closure)), persistent, timeout);
@@ -252,6 +263,7 @@ MR_DESCRIBE(Brelloq::GameUtil::UrlCheckClosure, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "UrlCheckClosure");
     MR_FIELD(c, callback, mr::Public);
+    MR_FIELD(c, download, mr::Public);
     MR_CTOR(c, ctor);
     MR_METHOD(c, ReportSimulated, mr::Public);
     MR_METHOD(c, OnDownloaded, mr::Public);

@@ -65,14 +65,17 @@ public:
         MR_CLASS(UrlCheckClosure, mr::Object)
     public:
         mr::Ref<System::Action<bool>> callback;
+        // The real check's download, disposed when the check answers (also on a time-out, which
+        // leaves it running otherwise).
+        mr::Ref<IDownload> download;
         void ctor(mr::Ref<System::Action<bool>> result)
         {
             Base::ctor();
             callback = result;
         }
-        void Report(bool reachable) { callback->Invoke(reachable); }
+        void Report(bool reachable);
         void ReportSimulated();
-        void OnDownloaded(mr::Ref<IDownload> download) { Report(true); }
+        void OnDownloaded(mr::Ref<IDownload> finished) { Report(true); }
         void OnFailed(mr::String error) { Report(false); }
     };
 
@@ -80,8 +83,8 @@ public:
     {
         mr::Ref<System::StringComparer> ordinalComparer;
         mr::Ref<System::Action<>> noOp;
-        // Opens a started GET download of a URL for CheckUrl's real path; null while the build has
-        // no web downloads (the check then reports false with an error).
+        // Opens a started GET download of a URL for CheckUrl's real path instead of
+        // WebRequestDownload::Open (tests script it); null: the web request download.
         mr::Ref<DownloadOpener> openDownload;
     };
     MR_STATICS(Statics)
@@ -244,7 +247,7 @@ public:
     // or a cancel. Without the switch the check is simulated: one second later (a scene-runner
     // task) it reports true in about nine cases of ten. A missing callback does nothing.
     static void CheckUrl(mr::String url, mr::Ref<System::Action<bool>> callback, bool persistent, float timeout);
-    // How CheckUrl opens a download: the adapter over the engine's web downloads, or a scripted one.
+    // How CheckUrl opens a download: a scripted opener, or null for WebRequestDownload::Open.
     static void SetDownloadOpener(mr::Ref<DownloadOpener> opener) { S().openDownload = opener; }
 };
 } // namespace Brelloq

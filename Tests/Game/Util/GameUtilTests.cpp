@@ -1,19 +1,31 @@
 // GameUtil: the platform and screen helpers over scripted screen and touch natives, the wrap
 // table, the text conversions, the version texts, the resource copies across a scene load, the
 // ray helpers over a scripted physics query, the connectivity check's timelines on the harness
-// clock, and the prefixed flags across a restart of the preferences.
+// clock with scripted downloads and once against the loopback server, and the prefixed flags
+// across a restart of the preferences.
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Classes/Ondrel/WWWConnection.h"
 #include "Game/Config/GameConfig.h"
 #include "Game/Util/GameUtil.h"
 #include "Game/Util/PersistentObjects.h"
 #include "Game/Util/PrefixedFlags.h"
+#include "Game/Util/WebRequestDownload.h"
 #include "Managed/OndrelEngine/CoreModule/Input.h"
 #include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
+#include "Modules/OndrelWebRequest/OndrelWebRequestManager.h"
+#include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Tests/Game/Save/SaveTestSupport.h"
 #include "Tests/Game/Util/UtilTestSupport.h"
+#include "Tests/Support/WWWTestServer.h"
 
 namespace
 {
@@ -443,12 +455,123 @@ TEST_F(UrlCheckTest, WithTheSwitchADownloadAnswersAtPriorityZero)
     EXPECT_EQ(timeline[2].answer, "false"); // timed out
     EXPECT_GT(timeline[2].after, 1.0);
     EXPECT_EQ(CountLogOfType(LogType_Error), 0);
+    // Each download is given back once its check has answered, the timed-out one too.
+    for (const auto& download : opened)
+        EXPECT_EQ(download->disposals, 1);
 
-    // No way to open a download: false at once, with an error.
-    GameUtil::SetDownloadOpener(nullptr);
+    // No download could be opened: false at once, with an error.
+    GameUtil::SetDownloadOpener(mr::New<GameUtil::DownloadOpener>(mr::FromLambda([](mr::String) { return mr::Ref<Brelloq::IDownload>(); })));
     GameUtil::CheckUrl(u"http://127.0.0.1/ok"_ms, report, false, 2.0f);
     EXPECT_EQ(TakeFrames(), (std::vector<std::string>{std::to_string(harness.Clock().frameCount) + " false"}));
     EXPECT_EQ(CountLogOfType(LogType_Error), 1);
+}
+
+// The engine's web requests over the shell's real connections, as the player runs them: the job
+// system, the connections in the shell table and the request manager, given back at the end.
+class LoopbackWeb
+{
+public:
+    LoopbackWeb()
+    {
+        CreateJobSystem();
+        m_SavedShell = GetShellInterface();
+        ShellInterface shell = m_SavedShell;
+        InstallWWWConnectionShellEntries(shell);
+        SetShellInterface(shell);
+        GetOrCreateOndrelWebRequestManager().Start();
+    }
+    ~LoopbackWeb()
+    {
+        EXPECT_EQ(GetOndrelWebRequestManager()->GetLiveRequestCount(), 0u) << "a request outlived its check";
+        GetOndrelWebRequestManager()->Shutdown();
+        Pump();
+        ShutdownJobSystem();
+        DestroyJobSystem();
+        DestroyOndrelWebRequestManager();
+        SetShellInterface(m_SavedShell);
+    }
+    LoopbackWeb(const LoopbackWeb&) = delete;
+    LoopbackWeb& operator=(const LoopbackWeb&) = delete;
+
+    // The main thread's share of the requests: the callbacks the connection threads queued and
+    // the manager's tick.
+    static void Pump()
+    {
+        if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+            queue->ExecuteMainThreadJobs();
+        GetOndrelWebRequestManager()->Tick();
+    }
+
+private:
+    ShellInterface m_SavedShell;
+};
+
+class UrlCheckOnlineTest : public UrlCheckTest
+{
+protected:
+    std::unique_ptr<LoopbackWeb> web;
+    void SetUp() override
+    {
+        UrlCheckTest::SetUp();
+        web = std::make_unique<LoopbackWeb>();
+    }
+    void TearDown() override
+    {
+        UrlCheckTest::TearDown();
+        web.reset();
+    }
+    // Frames (and the web's main-thread work) until `done`, with a limit of 15 s of real time.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            LoopbackWeb::Pump();
+            harness.Step(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+};
+
+TEST_F(UrlCheckOnlineTest, AGetToTheLoopbackServerAnswersTrueAndARefusedPortFalse)
+{
+    WWWTestServer server;
+    ASSERT_TRUE(server.Running());
+    int closedPort = 0;
+    {
+        WWWTestServer gone;
+        closedPort = gone.Port();
+    }
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/echo";
+
+    // The download's error texts: none on success, the status first for an HTTP error, the
+    // request's text for a network error.
+    const std::pair<std::string, std::string> downloads[] = {{server.URL("/echo"), "(null)"},
+        {server.URL("/nowhere"), "404 " + Utf8(OndrelEngine::Networking::OndrelWebRequest::GetWebErrorString(10))},
+        {refused, Utf8(OndrelEngine::Networking::OndrelWebRequest::GetWebErrorString(8))}};
+    for (const auto& [url, error] : downloads)
+    {
+        mr::Ref<Brelloq::IDownload> download = Brelloq::WebRequestDownload::Open(mr::String::FromUtf8(url.c_str()));
+        ASSERT_TRUE(download);
+        ASSERT_TRUE(RunUntil([&] { return download->get_isDone(); })) << url;
+        EXPECT_EQ(Utf8(download->get_error()), error) << url;
+        download->Dispose();
+    }
+
+    // The check itself, with a time-out far beyond the answer.
+    LoadConfig()->checkUrlsOnline = true;
+    for (const auto& [url, answer] : {std::pair<std::string, std::string>{server.URL("/echo"), "true"}, {refused, "false"}})
+    {
+        GameUtil::CheckUrl(mr::String::FromUtf8(url.c_str()), Reporting(), false, 600.0f);
+        ASSERT_TRUE(RunUntil([&] { return !frames.empty(); })) << url;
+        const std::vector<std::string> reports = TakeFrames();
+        ASSERT_EQ(reports.size(), 1u) << url;
+        EXPECT_EQ(reports[0].substr(reports[0].find(' ') + 1), answer) << url;
+    }
+    EXPECT_EQ(CountLogOfType(LogType_Error), 0);
 }
 
 class PrefixedFlagsTest : public SaveTestSupport::SaveTest
