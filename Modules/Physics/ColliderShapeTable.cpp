@@ -13,6 +13,11 @@ bool IsIdentity(const Quaternionf& q)
 {
     return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f;
 }
+
+bool IsIdentityOffset(const ColliderShapeOffset& offset)
+{
+    return IsZero(offset.center) && IsIdentity(offset.rotation);
+}
 } // namespace ColliderShapeTableDetail
 
 void CalculateColliderWorldPose(const TransformHierarchy& h, uint32_t index, const ColliderShapeOffset& offset,
@@ -34,6 +39,8 @@ void CalculateColliderWorldPose(const TransformHierarchy& h, uint32_t index, con
         rotation = rotation * offset.rotation;
 }
 
+using ColliderShapeTableDetail::IsIdentityOffset;
+
 ColliderShapeTable::ColliderShapeTable() : m_Entries(kMemPhysics), m_Heads(kMemPhysics), m_Indices(kMemPhysics)
 {
 }
@@ -48,7 +55,7 @@ void ColliderShapeTable::Add(Collider& collider, const Transform& transform, Phy
 {
     Remove(collider);
     const int32_t index = static_cast<int32_t>(m_Entries.size());
-    m_Entries.push_back(Entry{&transform, &collider, staticActor, offset, -1});
+    m_Entries.push_back(Entry{&transform, &collider, staticActor, offset, -1, IsIdentityOffset(offset)});
     m_Indices.Insert(&collider, index);
     Link(index);
 }
@@ -81,7 +88,10 @@ void ColliderShapeTable::SetOffset(const Collider& collider, const ColliderShape
 {
     const int32_t index = Find(collider);
     if (index >= 0)
+    {
         m_Entries[static_cast<size_t>(index)].offset = offset;
+        m_Entries[static_cast<size_t>(index)].identityOffset = IsIdentityOffset(offset);
+    }
 }
 
 // Takes the entry out of its transform's chain (the entry itself stays where it is).

@@ -37,13 +37,15 @@ void CalculateColliderWorldPose(const TransformHierarchy& hierarchy, uint32_t in
 class ColliderShapeTable
 {
 public:
-    struct Entry
+    // One cache line each.
+    struct alignas(64) Entry
     {
         const Transform* transform;
         Collider* collider;
         PhysicsKit::RigidStatic* staticActor; // null for a shape on a rigid body's actor
         ColliderShapeOffset offset;
-        int32_t next; // the next entry of the same game object, -1 at the end
+        int32_t next;        // the next entry of the same game object, -1 at the end
+        bool identityOffset; // the shape's frame is the transform's (no centre, no turn)
     };
 
     ColliderShapeTable();

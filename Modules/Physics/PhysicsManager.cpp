@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsKitAdapters.h"
@@ -222,18 +225,42 @@ void RecordPreviousPoseRange(void* userData, unsigned index)
     }
 }
 
-// What one collection range of the collider sync found: the static actors to place with their
-// new poses, colliders on bodies that follow through their collider, static shapes whose new
-// pose is not finite, and transforms whose scale changed (their colliders rebuild geometry, which
-// only the main thread may do, before they are placed).
+// What one collection range of the collider sync found: static actors whose world boxes the kit
+// must now recompute (their poses are written already), colliders on bodies that follow through
+// their collider, static shapes whose new pose is not finite, and transforms whose scale changed
+// (their colliders rebuild geometry, which only the main thread may do, before they are placed).
 struct ColliderSyncRangeOutput
 {
-    dynamic_array<PhysicsKit::RigidStatic*> actors{kMemTempJobAlloc};
-    dynamic_array<PhysicsKit::Pose> poses{kMemTempJobAlloc};
+    dynamic_array<PhysicsKit::RigidStatic*> pendingBounds{kMemTempJobAlloc};
     dynamic_array<Collider*> followers{kMemTempJobAlloc};
     dynamic_array<Collider*> nonFinite{kMemTempJobAlloc};
     dynamic_array<TransformAccess> rescaled{kMemTempJobAlloc};
     dynamic_array<bool> rescaledMoved{kMemTempJobAlloc};
+};
+
+// Static actors with their new poses, written to the kit a block at a time.
+struct PlacedStatics
+{
+    static constexpr uint32_t kCapacity = 64;
+    PlacedStatics() {} // the slots are written before they are read
+    PhysicsKit::RigidStatic* actors[kCapacity];
+    union
+    {
+        PhysicsKit::Pose poses[kCapacity];
+    };
+    uint32_t count = 0;
+
+    // Writes the poses and keeps the actors whose boxes the kit scene must be told of.
+    void Write(ColliderSyncRangeOutput& out)
+    {
+        if (count == 0)
+            return;
+        const size_t at = out.pendingBounds.size();
+        out.pendingBounds.resize_uninitialized(at + count);
+        const uint32_t marked = PhysicsKit::RigidStatic::setGlobalPoses(actors, poses, count, out.pendingBounds.data() + at);
+        out.pendingBounds.resize_uninitialized(at + marked);
+        count = 0;
+    }
 };
 
 struct ColliderSyncState
@@ -242,11 +269,66 @@ struct ColliderSyncState
     uint64_t scaleBit;
     uint64_t moveBit;
     ColliderSyncRangeOutput ranges[TransformChangeDispatch::kMaxJobs];
+    PlacedStatics placed[TransformChangeDispatch::kMaxJobs];
 };
 
-// The table's entries of the game object on the transform: static shapes are placed from the
-// offset the table keeps, shapes on bodies are left to their colliders.
-void PlaceColliderShapes(const ColliderShapeTable& table, int32_t head, const TransformAccess& access, ColliderSyncRangeOutput& out)
+// Every component finite: x - x is 0 for a finite x and NaN otherwise, and NaN survives the sum.
+bool PoseFinite(const PhysicsKit::Pose& pose)
+{
+    const float sum = ((pose.q.x - pose.q.x) + (pose.q.y - pose.q.y)) + ((pose.q.z - pose.q.z) + (pose.q.w - pose.q.w)) +
+        ((pose.p.x - pose.p.x) + (pose.p.y - pose.p.y) + (pose.p.z - pose.p.z));
+    return sum == sum;
+}
+
+// Keeps one static shape's new pose for the kit, or reports it when it is not finite.
+void PlaceStatic(const ColliderShapeTable::Entry& entry, const PhysicsKit::Pose& pose, PlacedStatics& placed, ColliderSyncRangeOutput& out)
+{
+    if (!PoseFinite(pose))
+    {
+        out.nonFinite.push_back(entry.collider);
+        return;
+    }
+    if (placed.count == PlacedStatics::kCapacity)
+        placed.Write(out);
+    placed.actors[placed.count] = entry.staticActor;
+    placed.poses[placed.count] = pose;
+    ++placed.count;
+}
+
+// The common shape, one static shape without an offset on a root transform, whose pose is the
+// transform's local position and rotation as they are: kept for the kit (false when it is not
+// finite, for the general path to report).
+inline bool PlaceRootStatic(const ColliderShapeTable::Entry& entry, const TransformTRS& trs, PlacedStatics& placed, ColliderSyncRangeOutput& out)
+{
+    if (placed.count == PlacedStatics::kCapacity)
+        placed.Write(out);
+    PhysicsKit::Pose& pose = placed.poses[placed.count];
+#if defined(__SSE2__)
+    const __m128 p = _mm_load_ps(&trs.position.x);
+    const __m128 q = _mm_load_ps(&trs.rotation.x);
+    const __m128 pp = _mm_sub_ps(p, p); // 0 for a finite lane, NaN otherwise
+    const __m128 qq = _mm_sub_ps(q, q);
+    if (((_mm_movemask_ps(_mm_cmpunord_ps(pp, pp)) & 7) | _mm_movemask_ps(_mm_cmpunord_ps(qq, qq))) != 0)
+        return false;
+    _mm_storeu_ps(&pose.q.x, q);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&pose.p.x), p);
+    pose.p.z = trs.position.z;
+#else
+    pose = PhysicsKit::Pose(PhysicsKit::Vec3(trs.position.x, trs.position.y, trs.position.z),
+        PhysicsKit::Quat(trs.rotation.x, trs.rotation.y, trs.rotation.z, trs.rotation.w));
+    if (!PoseFinite(pose))
+        return false;
+#endif
+    placed.actors[placed.count] = entry.staticActor;
+    ++placed.count;
+    return true;
+}
+
+// The table's entries of the game object on the transform, in general: static shapes get their
+// poses through the transform hierarchy and the offset the table keeps, shapes on bodies are left
+// to their colliders.
+void PlaceColliderShapes(const ColliderShapeTable& table, int32_t head, const TransformAccess& access, PlacedStatics& placed,
+    ColliderSyncRangeOutput& out)
 {
     for (int32_t e = head; e >= 0; e = table.At(e).next)
     {
@@ -259,35 +341,28 @@ void PlaceColliderShapes(const ColliderShapeTable& table, int32_t head, const Tr
         Vector3f position;
         Quaternionf rotation;
         CalculateColliderWorldPose(*access.hierarchy, access.index, entry.offset, position, rotation);
-        const PhysicsKit::Pose pose = ToKitPose(position, rotation);
-        if (!pose.IsFinite())
-        {
-            out.nonFinite.push_back(entry.collider);
-            continue;
-        }
-        out.actors.push_back(entry.staticActor);
-        out.poses.push_back(pose);
+        PlaceStatic(entry, ToKitPose(position, rotation), placed, out);
     }
 }
 
 // One batch of changed transforms, on whichever thread collects its range (the collection runs
-// in the job system's workers alongside the main thread). Only reads the table and the
-// hierarchies, which nothing changes while the collection runs; what must change engine objects
-// is left in the range's output for the main thread. Within the batch the work goes in short
-// passes, so that the memory reads of many transforms (table bucket, table entry, hierarchy) are
-// under way at once instead of one after another.
+// in the job system's workers alongside the main thread). Reads the table and the hierarchies,
+// which nothing changes while the collection runs, and writes the poses of the batch's static
+// actors (an actor belongs to one transform, so to one batch); what must change engine objects,
+// or the kit scene's own lists, is left in the range's output for the main thread. The table's
+// buckets and entries are fetched a pass ahead of their use, so that the reads of many transforms
+// are under way at once. The common shape, one static shape without an offset on a root
+// transform, takes the transform's local position and rotation as they are.
 void SyncColliderBatch(void* userData, unsigned rangeIndex, const TransformAccess* transforms, const uint64_t* changed, uint32_t count)
 {
     ColliderSyncState& state = *static_cast<ColliderSyncState*>(userData);
     const ColliderShapeTable& table = *state.table;
     ColliderSyncRangeOutput& out = state.ranges[rangeIndex];
-    if (out.actors.capacity() == 0)
+    if (out.pendingBounds.capacity() == 0)
     {
-        // Most syncs move few shapes, a level load or a moved parent many: start with room for a
-        // good share of the table, so that large syncs grow the arrays only a few times.
-        const size_t room = std::min<size_t>(table.Size(), 4096);
-        out.actors.reserve(room);
-        out.poses.reserve(room);
+        // Most syncs move few shapes, a level load or a moved parent many: room for a good share
+        // of the table, so that large syncs grow the list only a few times.
+        out.pendingBounds.reserve(std::min<size_t>(table.Size(), 4096));
     }
     const Transform* owners[TransformChangeDispatch::kBatchSize];
     for (uint32_t i = 0; i < count; ++i)
@@ -312,22 +387,27 @@ void SyncColliderBatch(void* userData, unsigned rangeIndex, const TransformAcces
             continue;
         heads[i] = table.First(owners[i]);
         if (heads[i] >= 0)
-        {
             __builtin_prefetch(&table.At(heads[i]));
-            __builtin_prefetch(&transforms[i].hierarchy->localTRS[transforms[i].index]);
-        }
     }
+    PlacedStatics& placed = state.placed[rangeIndex];
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (heads[i] >= 0)
-            PlaceColliderShapes(table, heads[i], transforms[i], out);
+        if (heads[i] < 0)
+            continue;
+        const ColliderShapeTable::Entry& entry = table.At(heads[i]);
+        const TransformHierarchy& h = *transforms[i].hierarchy;
+        const uint32_t index = transforms[i].index;
+        if (entry.next >= 0 || entry.staticActor == nullptr || !entry.identityOffset || h.parentIndex[index] >= 0 ||
+            !PlaceRootStatic(entry, h.localTRS[index], placed, out))
+            PlaceColliderShapes(table, heads[i], transforms[i], placed, out);
     }
+    placed.Write(out);
 }
 
 // Moves the shapes of the colliders on changed transforms: the change collection itself finds
-// each moved transform's shapes and computes their poses, then the main thread rebuilds rescaled
-// geometry, sets the static actors' poses in one kit call per range and lets colliders on bodies
-// follow.
+// each moved transform's shapes, computes their poses and writes them into the static actors;
+// then the main thread gives the kit scene the actors whose boxes are pending, rebuilds rescaled
+// geometry, reports poses that are not finite and lets colliders on bodies follow.
 void SyncColliderShapes(TransformChangeDispatch& dispatch, uint64_t colliderSystems)
 {
     const PhysicsTransformSystems& s = g_State.systems;
@@ -337,7 +417,14 @@ void SyncColliderShapes(TransformChangeDispatch& dispatch, uint64_t colliderSyst
     state.moveBit = Bit(s.colliderMove);
     dispatch.ForEachChangedTransform(colliderSystems, &SyncColliderBatch, &state);
 
+    PhysicsKit::Scene* scene = GetPhysicsScene();
+    // The scene hears of the written actors before any collider rebuilds its shape (and so may
+    // release its actor).
+    for (ColliderSyncRangeOutput& range : state.ranges)
+        scene->addPendingBounds(range.pendingBounds.data(), static_cast<uint32_t>(range.pendingBounds.size()));
     ColliderSyncRangeOutput& first = state.ranges[0];
+    first.pendingBounds.resize_uninitialized(0);
+    PlacedStatics& placed = state.placed[0];
     for (ColliderSyncRangeOutput& range : state.ranges)
     {
         for (size_t k = 0; k < range.rescaled.size(); ++k)
@@ -355,12 +442,13 @@ void SyncColliderShapes(TransformChangeDispatch& dispatch, uint64_t colliderSyst
                     static_cast<Collider*>(components[c].component)->ScaleChanged();
             }
             if (range.rescaledMoved[k])
-                PlaceColliderShapes(*state.table, state.table->First(transform), range.rescaled[k], first);
+                PlaceColliderShapes(*state.table, state.table->First(transform), range.rescaled[k], placed, first);
         }
     }
+    placed.Write(first);
+    scene->addPendingBounds(first.pendingBounds.data(), static_cast<uint32_t>(first.pendingBounds.size()));
     for (ColliderSyncRangeOutput& range : state.ranges)
     {
-        PhysicsKit::RigidStatic::setGlobalPoses(range.actors.data(), range.poses.data(), static_cast<uint32_t>(range.actors.size()));
         for (Collider* collider : range.nonFinite)
             collider->UpdateStaticActorPose(); // reports the pose and keeps the old one
     }

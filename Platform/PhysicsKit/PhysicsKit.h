@@ -323,7 +323,8 @@ protected:
     friend class Shape;
     friend class Scene;
     friend class SceneImpl;
-    RigidActor(Physics& physics, ActorType type, const Pose& pose);
+    // A static actor's collision object is made in the storage it passes.
+    RigidActor(Physics& physics, ActorType type, const Pose& pose, void* staticObjectStorage = nullptr);
     virtual ~RigidActor();
     // Puts the library object into or out of the world as the scene and shapes say.
     void UpdateWorldMembership();
@@ -334,6 +335,8 @@ protected:
     // The library object carries the one shape's own library shape while the actor has exactly
     // one shape at the identity local pose, else the compound.
     void SelectLibraryShape();
+    // Frees the shapes (their scene forgets them); the destructors' first step.
+    void ReleaseShapes();
     // Static actors' world boxes are not recomputed by the step: every change of their pose or
     // shapes marks them, and the scene recomputes the marked ones before the next step (or when
     // asked, flushQueryUpdates).
@@ -355,15 +358,27 @@ protected:
 class RigidStatic final : public RigidActor
 {
 public:
-    // setGlobalPose for each actor with its pose, in order. A sync of many moved statics calls
-    // it once, so that the memory reads of later actors are under way while earlier ones are
-    // written.
-    static void setGlobalPoses(RigidStatic* const* actors, const Pose* poses, uint32_t count);
+    // setGlobalPose for each actor with its pose, in order, except that the actors whose world
+    // boxes must now be recomputed are written to `pendingBounds` (room for `count`; the number
+    // written is returned) instead of to their scene, which the caller then tells with
+    // Scene::addPendingBounds on the scene's own thread. A sync of many moved statics so writes
+    // distinct actors of one scene from several threads at once, while nothing else uses the
+    // scene.
+    static uint32_t setGlobalPoses(RigidStatic* const* actors, const Pose* poses, uint32_t count, RigidStatic** pendingBounds);
+
+    // Room for the library's collision object, which a static actor holds in its own block: a
+    // sync that moves many statics reaches the object's transforms at a fixed offset from the
+    // actor instead of through one more pointer (checked against the library's size where the
+    // object is made).
+    static constexpr size_t kLibraryObjectStorage = 384;
+    void* LibraryObjectStorage() { return m_LibraryObjectStorage; }
 
 private:
     PHYSICS_KIT_ALLOCATED_BY_KIT
     friend class Physics;
     RigidStatic(Physics& physics, const Pose& pose);
+    ~RigidStatic() override;
+    alignas(16) unsigned char m_LibraryObjectStorage[kLibraryObjectStorage];
 };
 
 // How a force vector acts on a dynamic actor: a force or an acceleration over the next step, an
@@ -499,6 +514,9 @@ public:
     // Brings the world boxes of moved static actors up to date (each step does it first); a
     // query of the library's broad phase calls it before it reads.
     void flushQueryUpdates();
+    // Records the static actors of this scene that RigidStatic::setGlobalPoses handed back for
+    // their world boxes.
+    void addPendingBounds(RigidStatic* const* actors, uint32_t count);
     // The regions of the multi-box broad phase; refused for an empty or non-finite box.
     uint32_t addBroadPhaseRegion(const Bounds3& bounds);
     uint32_t getNbBroadPhaseRegions() const { return m_RegionCount; }

@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
@@ -205,19 +209,20 @@ void Shape::setMaterials(Material* const* materials, uint16_t count)
 
 // ---- actors ------------------------------------------------------------------------------------
 
-RigidActor::RigidActor(Physics& physics, ActorType type, const Pose& pose) : m_Physics(physics), m_Type(type)
+RigidActor::RigidActor(Physics& physics, ActorType type, const Pose& pose, void* staticObjectStorage) : m_Physics(physics), m_Type(type)
 {
     btCompoundShape* compound = PHYSICS_KIT_NEW(btCompoundShape, true, 1);
     m_Compound = compound;
     btCollisionObject* object = nullptr;
     if (type == kActorRigidStatic)
     {
-        object = PHYSICS_KIT_NEW(btCollisionObject);
-        if (object != nullptr)
-        {
-            object->setCollisionShape(compound);
-            object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-        }
+        // Made in the static actor's own block (raw bytes that the static actor passes in and
+        // that no constructor of it writes) and destroyed by the static actor's destructor.
+        static_assert(sizeof(btCollisionObject) <= RigidStatic::kLibraryObjectStorage, "a static actor's room for its collision object");
+        static_assert(alignof(btCollisionObject) <= 16, "a static actor's room for its collision object");
+        object = new (staticObjectStorage) btCollisionObject;
+        object->setCollisionShape(compound);
+        object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     }
     else
     {
@@ -237,7 +242,7 @@ RigidActor::RigidActor(Physics& physics, ActorType type, const Pose& pose) : m_P
     ++m_Physics.m_ActorCount;
 }
 
-RigidActor::~RigidActor()
+void RigidActor::ReleaseShapes()
 {
     for (uint32_t i = 0; i < m_ShapeCount; ++i)
     {
@@ -246,17 +251,29 @@ RigidActor::~RigidActor()
         KitDelete(m_Shapes[i]);
         --m_Physics.m_ShapeCount;
     }
+    m_ShapeCount = 0;
+}
+
+RigidActor::~RigidActor()
+{
+    ReleaseShapes();
     KitFree(m_Shapes);
     if (m_Type == kActorRigidDynamic)
         KitDelete(static_cast<btRigidBody*>(m_LibraryObject));
-    else
-        KitDelete(static_cast<btCollisionObject*>(m_LibraryObject));
     KitDelete(static_cast<btCompoundShape*>(m_Compound));
     --m_Physics.m_ActorCount;
 }
 
-RigidStatic::RigidStatic(Physics& physics, const Pose& pose) : RigidActor(physics, kActorRigidStatic, pose)
+RigidStatic::RigidStatic(Physics& physics, const Pose& pose) : RigidActor(physics, kActorRigidStatic, pose, m_LibraryObjectStorage)
 {
+}
+
+RigidStatic::~RigidStatic()
+{
+    // The shapes go first (their scene forgets them), while the object is still whole.
+    ReleaseShapes();
+    static_cast<btCollisionObject*>(m_LibraryObject)->~btCollisionObject();
+    m_LibraryObject = nullptr;
 }
 
 RigidDynamic::RigidDynamic(Physics& physics, const Pose& pose) : RigidActor(physics, kActorRigidDynamic, pose)
@@ -299,52 +316,94 @@ void RigidActor::setGlobalPose(const Pose& pose, bool autowake)
 
 namespace
 {
-// Where in the library's collision object a static pose write lands: the world and interpolation
-// transforms and the update count that setWorldTransform raises.
-struct StaticPoseWriteLines : btCollisionObject
+// The collision object in a static actor's block (made there by the actor's constructor).
+btCollisionObject* LibraryObject(RigidStatic& actor)
 {
-    static void Prefetch(const btCollisionObject* object)
-    {
-        const char* from = reinterpret_cast<const char*>(&object->getWorldTransform());
-        const char* to = reinterpret_cast<const char*>(&object->getInterpolationWorldTransform() + 1);
-        for (const char* at = from; at < to; at += 64)
-            __builtin_prefetch(at, 1);
-        __builtin_prefetch(to - 1, 1);
-        // The count is protected: reached through a member pointer, not a cast of the object.
-        int btCollisionObject::*revision = &StaticPoseWriteLines::m_updateRevision;
-        __builtin_prefetch(&(object->*revision), 1);
-    }
-};
+    return std::launder(static_cast<btCollisionObject*>(actor.LibraryObjectStorage()));
+}
+
+// The library transform of a pose that Pose::IsSane accepts, or false for one it refuses: the
+// same numbers as ToLibrary's (the library's own rotation-matrix formula, operation for
+// operation), four lanes at a time where the processor has them.
+bool SanePoseToLibrary(const Pose& pose, btTransform& out)
+{
+    const float x = pose.q.x, y = pose.q.y, z = pose.q.z, w = pose.q.w;
+    const float d = x * x + y * y + z * z + w * w;
+#if defined(__SSE2__)
+    const __m128 q = _mm_loadu_ps(&pose.q.x);
+    const __m128 p = _mm_setr_ps(pose.p.x, pose.p.y, pose.p.z, 0.0f);
+    // A rotation that is not finite fails the length test; x - x is 0 for a finite x and NaN
+    // otherwise.
+    const __m128 finite = _mm_sub_ps(p, p);
+    if (!(std::fabs(d - 1.0f) < 1e-3f) || _mm_movemask_ps(_mm_cmpunord_ps(finite, finite)) != 0)
+        return false;
+    const __m128 vs = _mm_mul_ps(q, _mm_set1_ps(2.0f / d));                                      // xs ys zs ws
+    const __m128 a = _mm_mul_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 0, 0, 0)), vs);              // xx xy xz -
+    const __m128 b = _mm_mul_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 1, 1)),
+        _mm_shuffle_ps(vs, vs, _MM_SHUFFLE(2, 2, 2, 1)));                                         // yy yz zz -
+    const __m128 wv = _mm_mul_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3)), vs);             // wx wy wz -
+    // The diagonal 1 - (yy + zz), 1 - (xx + zz), 1 - (xx + yy).
+    const __m128 ba = _mm_shuffle_ps(b, a, _MM_SHUFFLE(0, 0, 0, 0));                             // yy yy xx xx
+    const __m128 d1 = _mm_shuffle_ps(ba, ba, _MM_SHUFFLE(0, 2, 2, 0));                           // yy xx xx -
+    const __m128 d2 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 0, 2, 2));                             // zz zz yy -
+    const __m128 diagonal = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_add_ps(d1, d2));
+    // xy, xz, yz against wz, wy, wx.
+    const __m128 pa = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 1));                             // xy xz yz yz
+    const __m128 pw = _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(0, 0, 1, 2));                           // wz wy wx wx
+    const __m128 plus = _mm_add_ps(pa, pw);                                                      // xy+wz xz+wy yz+wx
+    const __m128 minus = _mm_sub_ps(pa, pw);                                                     // xy-wz xz-wy yz-wx
+    const __m128 zero = _mm_setzero_ps();
+    // row 0: diag0, xy-wz, xz+wy, 0
+    const __m128 r0lo = _mm_unpacklo_ps(diagonal, minus);                                        // diag0 xy-wz diag1 xz-wy
+    const __m128 r0hi = _mm_unpacklo_ps(_mm_shuffle_ps(plus, plus, _MM_SHUFFLE(1, 1, 1, 1)), zero); // xz+wy 0
+    const __m128 row0 = _mm_movelh_ps(r0lo, r0hi);
+    // row 1: xy+wz, diag1, yz-wx, 0
+    const __m128 r1lo = _mm_unpacklo_ps(plus, _mm_shuffle_ps(diagonal, diagonal, _MM_SHUFFLE(1, 1, 1, 1))); // xy+wz diag1
+    const __m128 r1hi = _mm_unpacklo_ps(_mm_shuffle_ps(minus, minus, _MM_SHUFFLE(2, 2, 2, 2)), zero);       // yz-wx 0
+    const __m128 row1 = _mm_movelh_ps(r1lo, r1hi);
+    // row 2: xz-wy, yz+wx, diag2, 0
+    const __m128 r2lo = _mm_unpacklo_ps(_mm_shuffle_ps(minus, minus, _MM_SHUFFLE(1, 1, 1, 1)),
+        _mm_shuffle_ps(plus, plus, _MM_SHUFFLE(2, 2, 2, 2)));                                    // xz-wy yz+wx
+    const __m128 r2hi = _mm_unpackhi_ps(diagonal, zero);                                         // diag2 0
+    const __m128 row2 = _mm_movelh_ps(r2lo, r2hi);
+    btMatrix3x3& basis = out.getBasis();
+    _mm_storeu_ps(basis[0].m_floats, row0);
+    _mm_storeu_ps(basis[1].m_floats, row1);
+    _mm_storeu_ps(basis[2].m_floats, row2);
+    _mm_storeu_ps(out.getOrigin().m_floats, p);
+    return true;
+#else
+    if (!pose.IsSane())
+        return false;
+    out = ToLibrary(pose);
+    return true;
+#endif
+}
 } // namespace
 
-void RigidStatic::setGlobalPoses(RigidStatic* const* actors, const Pose* poses, uint32_t count)
+uint32_t RigidStatic::setGlobalPoses(RigidStatic* const* actors, const Pose* poses, uint32_t count, RigidStatic** pendingBounds)
 {
-    // The same work as setGlobalPose for each, in one tight loop: actors are fetched two strides
-    // ahead, and one stride ahead the cache lines of their library objects that the write touches
-    // (not the whole object), so that later reads are under way while earlier actors are written.
-    constexpr uint32_t kStride = 12;
+    // The same work as setGlobalPose for each, in one tight loop over objects that lie in their
+    // actors' blocks.
+    uint32_t pending = 0;
+    btTransform t;
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (i + 2 * kStride < count)
-            __builtin_prefetch(actors[i + 2 * kStride]);
-        if (i + kStride < count)
-            StaticPoseWriteLines::Prefetch(static_cast<const btCollisionObject*>(actors[i + kStride]->m_LibraryObject));
         RigidStatic& actor = *actors[i];
-        const Pose& pose = poses[i];
-        if (!pose.IsSane())
+        if (!SanePoseToLibrary(poses[i], t))
         {
             PHYSICS_KIT_ERROR(kErrorInvalidParameter, "RigidActor::setGlobalPose: the pose is not finite with a unit rotation");
             continue;
         }
-        btCollisionObject* object = static_cast<btCollisionObject*>(actor.m_LibraryObject);
-        const btTransform t = ToLibrary(pose);
+        btCollisionObject* object = LibraryObject(actor);
         object->setWorldTransform(t);
         object->setInterpolationWorldTransform(t);
         if (!actor.m_InWorld || actor.m_BoundsDirty)
             continue;
         actor.m_BoundsDirty = true;
-        Impl(*actor.m_Scene).m_DirtyBounds.push_back(&actor);
+        pendingBounds[pending++] = &actor;
     }
+    return pending;
 }
 
 void RigidActor::RefreshStaticBounds()

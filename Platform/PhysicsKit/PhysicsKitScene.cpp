@@ -481,6 +481,15 @@ void Scene::flushQueryUpdates()
     impl.m_DirtyBounds.resize(0);
 }
 
+void Scene::addPendingBounds(RigidStatic* const* actors, uint32_t count)
+{
+    btAlignedObjectArray<RigidActor*>& dirty = Impl(*this).m_DirtyBounds;
+    const int at = dirty.size();
+    dirty.resize(at + static_cast<int>(count));
+    for (uint32_t i = 0; i < count; ++i)
+        dirty[at + static_cast<int>(i)] = actors[i];
+}
+
 void SceneImpl::RunStep()
 {
     flushQueryUpdates();

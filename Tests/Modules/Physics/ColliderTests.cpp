@@ -9,6 +9,7 @@
 #include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Modules/Physics/SceneQueries.h"
 #include "Tests/Modules/Physics/PhysicsTestSupport.h"
 
 using namespace PhysicsTest;
@@ -432,6 +433,21 @@ TEST_F(ColliderTest, SyncWithJobWorkersPlacesEveryMovedShape)
     }
     ExpectVectorNear(FromKitVec(boxes[kCount / 2]->GetShape()->getGeometry().halfExtents), Vector3f(1.0f, 2.0f, 3.0f), 1e-5f, "rescaled box");
     EXPECT_NEAR(onBody->GetShape()->getLocalPose().p.y, 9.0f, 1e-5f) << "the shape on the body follows its transform";
+
+    // The scene's broad phase knows the new places: a query finds a moved box there, not where it was.
+    SceneQueries& queries = m_Manager->GetSceneQueries();
+    EXPECT_EQ(queries.OverlapSphere(Vector3f(7.0f, 3.0f, 1.0f), 0xFFFFFFFFu, 0, 0.1f).size(), 1u);
+    EXPECT_EQ(queries.OverlapSphere(Vector3f(7.0f, 0.0f, 0.0f), 0xFFFFFFFFu, 0, 0.1f).size(), 0u);
+
+    // A move to a position that is not finite is reported by the collider and never reaches the kit.
+    LogCapture log;
+    boxes[3]->GetGameObject()->QueryTransform()->SetPosition(Vector3f(std::numeric_limits<float>::infinity(), 0.0f, 0.0f));
+    boxes[4]->GetGameObject()->QueryTransform()->SetPosition(Vector3f(4.0f, 5.0f, 6.0f));
+    Sync();
+    EXPECT_EQ(log.CountContaining("Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider. "), 1u);
+    EXPECT_EQ(log.CountContaining("[Physics.Kit]"), 0u);
+    ExpectVectorNear(FromKitVec(boxes[3]->GetShape()->getActor()->getGlobalPose().p), Vector3f(3.0f, 3.0f, 1.0f), 1e-5f, "refused move");
+    ExpectVectorNear(FromKitVec(boxes[4]->GetShape()->getActor()->getGlobalPose().p), Vector3f(4.0f, 5.0f, 6.0f), 1e-5f, "move beside it");
 }
 
 // The filter function over filter words alone: what is suppressed, and the pair flags of the

@@ -433,6 +433,63 @@ TEST_F(PhysicsKitWorld, AllocationsGoThroughTheAllocatorAndErrorsThroughTheError
     EXPECT_EQ(other.errors[0].code, kErrorInvalidOperation);
 }
 
+// The batch write of static poses gives the library the same transforms as setGlobalPose, pose
+// for pose (the world pose read back is equal bit for bit), refuses what setGlobalPose refuses,
+// and hands back each actor in a scene once until the scene has recomputed its box.
+TEST_F(PhysicsKitWorld, TheBatchPoseWriteMatchesSetGlobalPoseAndHandsBackPendingBoxes)
+{
+    uint32_t seed = 7;
+    auto random = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    constexpr uint32_t kCount = 200;
+    std::vector<RigidStatic*> batch, single;
+    std::vector<Pose> poses;
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        batch.push_back(StaticBox(Vec3(0.0f, -10.0f, 0.0f), Vec3(0.5f, 0.5f, 0.5f)));
+        single.push_back(StaticBox(Vec3(0.0f, -10.0f, 0.0f), Vec3(0.5f, 0.5f, 0.5f)));
+        Quat q(random(-1, 1), random(-1, 1), random(-1, 1), random(-1, 1));
+        const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        q = Quat(q.x / n, q.y / n, q.z / n, q.w / n);
+        poses.emplace_back(Vec3(random(-100, 100), random(-100, 100), random(-100, 100)), q);
+    }
+    scene->flushQueryUpdates();
+    std::vector<RigidStatic*> pending(kCount);
+    EXPECT_EQ(RigidStatic::setGlobalPoses(batch.data(), poses.data(), kCount, pending.data()), kCount);
+    EXPECT_EQ(pending, batch);
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        single[i]->setGlobalPose(poses[i]);
+        const Pose a = batch[i]->getGlobalPose();
+        const Pose b = single[i]->getGlobalPose();
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof(Pose)), 0) << "pose " << i;
+    }
+    // Until the scene hears of them and recomputes their boxes, written actors are not handed back again.
+    EXPECT_EQ(RigidStatic::setGlobalPoses(batch.data(), poses.data(), kCount, pending.data()), 0u);
+    scene->addPendingBounds(batch.data(), kCount);
+    scene->flushQueryUpdates();
+    EXPECT_EQ(RigidStatic::setGlobalPoses(batch.data(), poses.data(), 1, pending.data()), 1u);
+
+    // Refused: not finite, or a rotation that is not of unit length; the actor keeps its pose.
+    const Pose refused[] = {
+        Pose(Vec3(NAN, 0.0f, 0.0f), Quat()),
+        Pose(Vec3(0.0f, 0.0f, INFINITY), Quat()),
+        Pose(Vec3(0.0f, 0.0f, 0.0f), Quat(0.0f, NAN, 0.0f, 1.0f)),
+        Pose(Vec3(0.0f, 0.0f, 0.0f), Quat(0.0f, 0.0f, 0.0f, 1.1f)),
+    };
+    errors.errors.clear();
+    for (const Pose& pose : refused)
+    {
+        const Pose before = batch[1]->getGlobalPose();
+        EXPECT_EQ(RigidStatic::setGlobalPoses(&batch[1], &pose, 1, pending.data()), 0u);
+        const Pose after = batch[1]->getGlobalPose();
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof(Pose)), 0);
+    }
+    EXPECT_EQ(errors.errors.size(), std::size(refused));
+}
+
 // A completion task as the engine writes one: done when run.
 class FlagTask final : public LightCpuTask
 {
