@@ -532,6 +532,12 @@ public:
     // The geometry (box, sphere or capsule) moved from pose along the direction.
     bool sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance, HitCallback<SweepHit>& hits,
         uint16_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter = nullptr);
+    // Every shape answering queries of the actors whose world boxes (as the broad phase last
+    // knew them: nothing is brought up to date) overlap the box goes to the filter's pre-filter
+    // (with the filter data's static and dynamic flags); nothing further is tested or recorded.
+    // It writes and allocates nothing, so that several threads may call it at once while no one
+    // changes the scene.
+    void overlapBroadPhase(const Bounds3& box, const QueryFilterData& filterData, QueryFilterCallback& filter) const;
     // The shapes the geometry (box, sphere or capsule) at pose overlaps.
     bool overlap(const Geometry& geometry, const Pose& pose, HitCallback<OverlapHit>& hits, const QueryFilterData& filterData,
         QueryFilterCallback* filter = nullptr);

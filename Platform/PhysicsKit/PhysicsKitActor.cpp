@@ -5,7 +5,11 @@
 #include <emmintrin.h>
 #endif
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <LinearMath/btConvexHullComputer.h>
+
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
+#include "Platform/PhysicsKit/PhysicsKitMesh.h"
 
 namespace PhysicsKit
 {
@@ -18,6 +22,57 @@ btCollisionObject* LibraryObjectOf(const RigidActor& actor, void* object)
     (void)actor;
     return static_cast<btCollisionObject*>(object);
 }
+
+// A convex mesh's hull for the simulation: the scaled vertices, shrunk by the collision margin
+// that the library then adds back around it (so the surface stays where the mesh puts it, with
+// its corners rounded by the margin).
+btCollisionShape* MakeLibraryHull(const ConvexMesh& mesh, const Vec3& scale, float contactOffset)
+{
+    btAlignedObjectArray<btVector3> points;
+    points.resize(static_cast<int>(mesh.getNbVertices()));
+    for (uint32_t i = 0; i < mesh.getNbVertices(); ++i)
+    {
+        const Vec3& v = mesh.getVertices()[i];
+        points[static_cast<int>(i)] = btVector3(v.x * scale.x, v.y * scale.y, v.z * scale.z);
+    }
+    btConvexHullComputer shrunk;
+    const float margin = std::min(contactOffset, kKitLargestMargin);
+    const float applied = shrunk.compute(&points[0].x(), static_cast<int>(sizeof(btVector3)), points.size(), margin, 0.25f);
+    const bool useShrunk = applied > 0.0f && shrunk.vertices.size() >= 4;
+    const btAlignedObjectArray<btVector3>& used = useShrunk ? shrunk.vertices : points;
+    btConvexHullShape* hull = PHYSICS_KIT_NEW(btConvexHullShape, &used[0].x(), used.size(), static_cast<int>(sizeof(btVector3)));
+    if (hull != nullptr)
+        hull->setMargin(useShrunk ? applied : 0.0f);
+    return hull;
+}
+
+// A height field for the library: its terrain keeps the field's samples (column after column, as
+// the library reads them) and centres itself on its own origin, so it sits in a compound at the
+// offset that puts sample (0, 0) at the kit shape's origin. The compound owns the terrain.
+class KitTerrainShape final : public btCompoundShape
+{
+public:
+    explicit KitTerrainShape(const Geometry& g) : btCompoundShape(false, 1)
+    {
+        const HeightField& field = *g.heightField;
+        const float lo = static_cast<float>(field.getMinSample()), hi = static_cast<float>(field.getMaxSample());
+        m_Terrain = PHYSICS_KIT_NEW(btHeightfieldTerrainShape, static_cast<int>(field.getNbRows()), static_cast<int>(field.getNbColumns()),
+            field.getHeights(), 1.0f, lo, hi, 1, PHY_FLOAT, false);
+        if (m_Terrain == nullptr)
+            return;
+        m_Terrain->setLocalScaling(btVector3(g.rowScale, g.heightScale, g.columnScale));
+        const btVector3 offset(0.5f * static_cast<float>(field.getNbRows() - 1) * g.rowScale, 0.5f * (lo + hi) * g.heightScale,
+            0.5f * static_cast<float>(field.getNbColumns() - 1) * g.columnScale);
+        btTransform place;
+        place.setIdentity();
+        place.setOrigin(offset);
+        addChildShape(place, m_Terrain);
+    }
+    ~KitTerrainShape() override { KitDelete(m_Terrain); }
+
+private:
+    btHeightfieldTerrainShape* m_Terrain = nullptr;
+};
 
 // The library's shape for a kit geometry (valid geometry only), its user pointer on the shape.
 btCollisionShape* MakeLibraryShape(const Geometry& g, float contactOffset, Shape* owner)
@@ -38,11 +93,29 @@ btCollisionShape* MakeLibraryShape(const Geometry& g, float contactOffset, Shape
     }
     case kGeometrySphere: shape = PHYSICS_KIT_NEW(btSphereShape, g.radius); break;
     case kGeometryCapsule: shape = PHYSICS_KIT_NEW(btCapsuleShapeX, g.radius, 2.0f * g.halfHeight); break;
+    case kGeometryConvexMesh: shape = MakeLibraryHull(*g.convexMesh, g.meshScale.scale, contactOffset); break;
+    case kGeometryTriangleMesh:
+        shape = PHYSICS_KIT_NEW(btScaledBvhTriangleMeshShape, static_cast<btBvhTriangleMeshShape*>(g.triangleMesh->getLibraryShape()),
+            ToLibrary(g.meshScale.scale));
+        break;
+    case kGeometryHeightField: shape = PHYSICS_KIT_NEW(KitTerrainShape, g); break;
     default: break;
     }
     if (shape != nullptr)
         shape->setUserPointer(owner);
     return shape;
+}
+
+// A shape holds a reference to the mesh or height field of its geometry.
+KitMeshBase* MeshOf(const Geometry& g)
+{
+    switch (g.type)
+    {
+    case kGeometryConvexMesh: return g.convexMesh;
+    case kGeometryTriangleMesh: return g.triangleMesh;
+    case kGeometryHeightField: return g.heightField;
+    default: return nullptr;
+    }
 }
 
 int ChildIndexOf(btCompoundShape& compound, const btCollisionShape* child)
@@ -77,6 +150,8 @@ Shape::Shape(RigidActor& actor, const Geometry& geometry, Material& material, ui
 {
     m_ContactOffset = 0.02f * actor.getPhysics().getTolerancesScale().length;
     material.acquireReference();
+    if (KitMeshBase* mesh = MeshOf(m_Geometry))
+        mesh->acquireReference();
 }
 
 Shape::~Shape()
@@ -84,6 +159,8 @@ Shape::~Shape()
     KitDelete(static_cast<btCollisionShape*>(m_LibraryShape));
     if (m_Material != nullptr)
         m_Material->releaseReference();
+    if (KitMeshBase* mesh = MeshOf(m_Geometry))
+        mesh->releaseReference();
 }
 
 void Shape::RebuildLibraryShape()
@@ -125,6 +202,10 @@ void Shape::setGeometry(const Geometry& geometry)
         PHYSICS_KIT_ERROR(kErrorInvalidParameter, "Shape::setGeometry: the geometry is invalid or of another type than the shape's");
         return;
     }
+    if (KitMeshBase* mesh = MeshOf(geometry))
+        mesh->acquireReference();
+    if (KitMeshBase* mesh = MeshOf(m_Geometry))
+        mesh->releaseReference();
     m_Geometry = geometry;
     RebuildLibraryShape();
 }
@@ -173,6 +254,8 @@ void Shape::setContactOffset(float offset)
         return;
     }
     m_ContactOffset = offset;
+    if (m_Geometry.type == kGeometryConvexMesh && m_LibraryShape != nullptr)
+        RebuildLibraryShape(); // the hull's margin follows the offset
     if (m_Geometry.type == kGeometryBox && m_LibraryShape != nullptr)
     {
         const float smallest = std::min(m_Geometry.halfExtents.x, std::min(m_Geometry.halfExtents.y, m_Geometry.halfExtents.z));

@@ -1,5 +1,7 @@
 #include "Platform/PhysicsKit/PhysicsKitGeometryQuery.h"
 
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,6 +18,13 @@ bool Geometry::IsValid() const
         return std::isfinite(radius) && radius > 0.0f;
     case kGeometryCapsule:
         return std::isfinite(radius) && radius > 0.0f && std::isfinite(halfHeight) && halfHeight >= 0.0f;
+    case kGeometryConvexMesh:
+        return convexMesh != nullptr && meshScale.IsValid();
+    case kGeometryTriangleMesh:
+        return triangleMesh != nullptr && meshScale.IsValid();
+    case kGeometryHeightField:
+        return heightField != nullptr && std::isfinite(heightScale) && heightScale != 0.0f && std::isfinite(rowScale) && rowScale != 0.0f &&
+            std::isfinite(columnScale) && columnScale != 0.0f;
     default:
         return false;
     }
@@ -173,6 +182,17 @@ Bounds3 getWorldBounds(const Geometry& geometry, const Pose& pose, float inflati
     Vec3 extents;
     switch (geometry.type)
     {
+    case kGeometryConvexMesh:
+    case kGeometryTriangleMesh:
+    case kGeometryHeightField:
+    {
+        const Bounds3 tight = MeshWorldBounds(geometry, pose);
+        const Vec3 centre = (tight.minimum + tight.maximum) * 0.5f;
+        const Vec3 half = (tight.maximum - tight.minimum) * (0.5f * inflation);
+        bounds.minimum = centre - half;
+        bounds.maximum = centre + half;
+        return bounds;
+    }
     case kGeometryBox:
     {
         const Vec3 ax = pose.q.Rotate(Vec3(geometry.halfExtents.x, 0.0f, 0.0f));
@@ -209,6 +229,8 @@ uint32_t raycast(const Vec3& origin, const Vec3& unitDirection, const Geometry& 
     const float length = unitDirection.Length();
     if (std::fabs(length - 1.0f) > 1e-3f)
         return 0;
+    if (geometry.type == kGeometryConvexMesh || geometry.type == kGeometryTriangleMesh || geometry.type == kGeometryHeightField)
+        return MeshRaycast(origin, unitDirection, geometry, pose, maxDistance, hitFlags, hits[0]);
     const Quat inverse = pose.q.Conjugate();
     const Vec3 o = inverse.Rotate(origin - pose.p);
     const Vec3 d = inverse.Rotate(unitDirection);

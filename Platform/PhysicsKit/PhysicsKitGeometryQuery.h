@@ -1,6 +1,8 @@
 // Geometry queries of the physics kit that need no scene: the world bounds of a geometry at a
-// pose, and a ray against one geometry. Exact closed forms for the primitive geometries; pure
-// functions, safe on any thread.
+// pose, a ray against one geometry and a sphere swept against one geometry. Exact closed forms for
+// the primitive geometries; boxes around the scaled vertices for meshes (exact for convex meshes,
+// the turned box of the mesh's own box for triangle meshes and height fields); pure functions,
+// safe on any thread.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,17 @@ struct RaycastHit
     float u = 0.0f, v = 0.0f;
 };
 
+struct SweepHit
+{
+    Shape* shape = nullptr;
+    RigidActor* actor = nullptr;
+    uint32_t faceIndex = 0xFFFFFFFFu;
+    uint16_t flags = 0;
+    Vec3 position;
+    Vec3 normal;
+    float distance = 0.0f; // scene sweeps: 0 for a geometry that starts overlapping the shape
+};
+
 namespace GeometryQuery
 {
 // The tight box around the geometry at the pose, scaled about its centre by inflation. An invalid
@@ -45,5 +58,17 @@ Bounds3 getWorldBounds(const Geometry& geometry, const Pose& pose, float inflati
 // invalid geometry gives 0.
 uint32_t raycast(const Vec3& origin, const Vec3& unitDirection, const Geometry& geometry, const Pose& pose, float maxDistance,
     uint16_t hitFlags, uint32_t maxHits, RaycastHit* hits);
+
+// A sphere of `radius` at `center` swept along the unit direction for `distance` against the
+// geometry at pose: 1 with the hit, else 0. The hit's distance is the first touch along the sweep
+// (> 0); exactly 0 when the sphere touches the geometry at the start without overlapping it; and
+// below 0 when it overlaps at the start: the negative depth, with the normal the direction that
+// separates them (the minimum translation). The normal points out of the geometry towards the
+// sphere, the position is the point on the geometry, the face index a mesh's kit triangle.
+// Primitives, triangle meshes and height fields are swept in closed form (a ray against the
+// geometry grown by the radius); convex meshes with the library's convex cast (within about 1e-4).
+// Reads only: safe from several threads at once on the same geometries.
+uint32_t sweepSphere(const Vec3& center, float radius, const Vec3& unitDirection, float distance, const Geometry& geometry, const Pose& pose,
+    SweepHit& hit);
 } // namespace GeometryQuery
 } // namespace PhysicsKit

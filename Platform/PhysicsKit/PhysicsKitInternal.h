@@ -174,6 +174,15 @@ inline const SceneImpl& Impl(const Scene& scene)
     return static_cast<const SceneImpl&>(scene);
 }
 
+// The world box of a mesh or height-field geometry (valid geometry, sane pose), before inflation.
+Bounds3 MeshWorldBounds(const Geometry& geometry, const Pose& pose);
+// GeometryQuery::raycast for mesh and height-field geometries (checked input).
+uint32_t MeshRaycast(const Vec3& origin, const Vec3& unitDirection, const Geometry& geometry, const Pose& pose, float maxDistance,
+    uint16_t hitFlags, RaycastHit& hit);
+
+// Whether the convex query shape at place touches a triangle-mesh or height-field geometry at pose.
+bool ConvexOverlapsMesh(const btConvexShape& query, const btTransform& place, const Geometry& geometry, const Pose& pose);
+
 // Filter attributes of a shape as its actor stands now.
 uint32_t FilterAttributesOf(const Shape& shape);
 // Grows an array of pointers from the kit's allocator (capacity doubles from 4); false when full.

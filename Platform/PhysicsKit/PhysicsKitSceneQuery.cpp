@@ -5,6 +5,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include <cmath>
 
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
@@ -239,13 +241,30 @@ bool Scene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDi
     impl.m_Broadphase->aabbTest(lo, hi, search);
     return RunQuery(candidates, hits, hitFlags, filterData, filter,
         [&](const Shape& shape, const RigidActor& actor, uint16_t, SweepHit& hit) {
-            const btConvexShape* target = static_cast<const btConvexShape*>(shape.m_LibraryShape);
-            if (target == nullptr)
+            const btCollisionShape* library = static_cast<const btCollisionShape*>(shape.m_LibraryShape);
+            if (library == nullptr)
                 return false;
-            const btTransform place = ToLibrary(actor.getGlobalPose() * shape.getLocalPose());
+            const Pose shapePose = actor.getGlobalPose() * shape.getLocalPose();
+            if (geometry.type == kGeometrySphere && !library->isConvex())
+            {
+                // A sphere against a mesh in closed form; a start in overlap reads as distance 0.
+                if (GeometryQuery::sweepSphere(pose.p, geometry.radius, unitDirection, distance, shape.getGeometry(), shapePose, hit) == 0)
+                    return false;
+                if (hit.distance <= 0.0f)
+                {
+                    hit.distance = 0.0f;
+                    hit.position = pose.p;
+                    hit.normal = -unitDirection;
+                }
+                return true;
+            }
+            const btConvexShape* target = static_cast<const btConvexShape*>(shape.m_LibraryShape);
+            const btTransform place = ToLibrary(shapePose);
             hit.faceIndex = 0xFFFFFFFFu;
             hit.flags = kHitPosition | kHitNormal | kHitDistance;
-            if (ConvexShapesOverlap(*cast.shape, start, *target, place))
+            const bool overlapping = library->isConvex() ? ConvexShapesOverlap(*cast.shape, start, *target, place)
+                                                         : ConvexOverlapsMesh(*cast.shape, start, shape.getGeometry(), shapePose);
+            if (overlapping)
             {
                 // Starting in overlap: distance 0, the normal against the sweep.
                 hit.distance = 0.0f;
@@ -254,10 +273,10 @@ bool Scene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDi
                 return true;
             }
             btCollisionObject object;
-            object.setCollisionShape(const_cast<btConvexShape*>(target));
+            object.setCollisionShape(const_cast<btCollisionShape*>(library));
             object.setWorldTransform(place);
             SingleSweepResult result;
-            btCollisionWorld::objectQuerySingle(cast.shape, start, end, &object, target, place, result, 0.0f);
+            btCollisionWorld::objectQuerySingle(cast.shape, start, end, &object, library, place, result, 0.0f);
             if (!result.hit)
                 return false;
             hit.distance = result.fraction * distance;
@@ -288,9 +307,80 @@ bool Scene::overlap(const Geometry& geometry, const Pose& pose, HitCallback<Over
     search.actors = &candidates;
     impl.m_Broadphase->aabbTest(lo, hi, search);
     return RunQuery(candidates, hits, 0, filterData, filter, [&](const Shape& shape, const RigidActor& actor, uint16_t, OverlapHit& hit) {
-        const btConvexShape* target = static_cast<const btConvexShape*>(shape.m_LibraryShape);
+        const btCollisionShape* library = static_cast<const btCollisionShape*>(shape.m_LibraryShape);
         hit.faceIndex = 0xFFFFFFFFu;
-        return target != nullptr && ConvexShapesOverlap(*query.shape, place, *target, ToLibrary(actor.getGlobalPose() * shape.getLocalPose()));
+        if (library == nullptr)
+            return false;
+        const Pose shapePose = actor.getGlobalPose() * shape.getLocalPose();
+        if (!library->isConvex())
+            return ConvexOverlapsMesh(*query.shape, place, shape.getGeometry(), shapePose);
+        return ConvexShapesOverlap(*query.shape, place, *static_cast<const btConvexShape*>(library), ToLibrary(shapePose));
     });
+}
+namespace
+{
+// The shapes of one actor whose box the walk reached, to the pre-filter.
+void VisitActorShapes(const btDbvtNode* leaf, const QueryFilterData& filterData, QueryFilterCallback& filter)
+{
+    const btBroadphaseProxy* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+    const btCollisionObject* object = proxy != nullptr ? static_cast<const btCollisionObject*>(proxy->m_clientObject) : nullptr;
+    const RigidActor* actor = object != nullptr ? static_cast<const RigidActor*>(object->getUserPointer()) : nullptr;
+    if (actor == nullptr)
+        return;
+    const uint16_t wanted = actor->getType() == kActorRigidStatic ? kQueryStatic : kQueryDynamic;
+    if ((filterData.flags & wanted) == 0)
+        return;
+    Shape* shapes[16];
+    for (uint32_t start = 0; start < actor->getNbShapes(); start += 16)
+    {
+        const uint32_t count = actor->getShapes(shapes, 16, start);
+        for (uint32_t s = 0; s < count; ++s)
+        {
+            if ((shapes[s]->getFlags() & kShapeSceneQuery) == 0)
+                continue;
+            uint16_t flags = 0;
+            filter.preFilter(filterData.data, *shapes[s], *actor, flags);
+        }
+    }
+}
+
+// The box tree's nodes overlapping the box, on a stack of the caller's (a deeper tree than the
+// stack holds continues in a nested walk).
+void WalkTree(const btDbvtNode* root, const btDbvtVolume& box, const QueryFilterData& filterData, QueryFilterCallback& filter)
+{
+    constexpr int kStack = 128;
+    const btDbvtNode* stack[kStack];
+    int depth = 0;
+    if (root != nullptr)
+        stack[depth++] = root;
+    while (depth > 0)
+    {
+        const btDbvtNode* node = stack[--depth];
+        if (!Intersect(node->volume, box))
+            continue;
+        if (node->isleaf())
+        {
+            VisitActorShapes(node, filterData, filter);
+            continue;
+        }
+        for (const btDbvtNode* child : node->childs)
+        {
+            if (depth < kStack)
+                stack[depth++] = child;
+            else
+                WalkTree(child, box, filterData, filter);
+        }
+    }
+}
+} // namespace
+
+void Scene::overlapBroadPhase(const Bounds3& box, const QueryFilterData& filterData, QueryFilterCallback& filter) const
+{
+    if (!box.minimum.IsFinite() || !box.maximum.IsFinite())
+        return;
+    const btDbvtBroadphase* broadphase = static_cast<const btDbvtBroadphase*>(Impl(*this).m_Broadphase);
+    const btDbvtVolume volume = btDbvtVolume::FromMM(ToLibrary(box.minimum), ToLibrary(box.maximum));
+    for (const btDbvt& set : broadphase->m_sets)
+        WalkTree(set.m_root, volume, filterData, filter);
 }
 } // namespace PhysicsKit

@@ -29,17 +29,6 @@ enum QueryHitType : int32_t
     kQueryHitBlock = 2,
 };
 
-struct SweepHit
-{
-    Shape* shape = nullptr;
-    RigidActor* actor = nullptr;
-    uint32_t faceIndex = 0xFFFFFFFFu;
-    uint16_t flags = 0;
-    Vec3 position;
-    Vec3 normal;
-    float distance = 0.0f; // 0 for a geometry that starts overlapping the shape
-};
-
 struct OverlapHit
 {
     Shape* shape = nullptr;

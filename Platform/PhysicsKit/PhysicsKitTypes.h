@@ -87,14 +87,43 @@ enum GeometryType : int32_t
     kGeometryInvalid = -1,
 };
 
-// One of the primitive geometries. A capsule lies along its local x axis: two hemispheres of
-// `radius` at x = ±halfHeight joined by a cylinder.
+class ConvexMesh;
+class TriangleMesh;
+class HeightField;
+
+// The scale a mesh geometry applies to its mesh's vertices: per axis, in the frame the rotation
+// gives. The kit takes rotations of the identity only (the engine scales along the shape's own
+// axes); a scale must be finite and non-zero on every axis.
+struct MeshScale
+{
+    Vec3 scale = Vec3(1.0f, 1.0f, 1.0f);
+    Quat rotation;
+    bool IsValid() const;
+};
+
+// Triangle-mesh geometry flags.
+enum MeshGeometryFlags : uint8_t
+{
+    kMeshGeometryDoubleSided = 2, // rays hit back faces too
+};
+
+// One geometry: a primitive, or a cooked mesh or height field with its scale. A capsule lies
+// along its local x axis: two hemispheres of `radius` at x = ±halfHeight joined by a cylinder. A
+// height field lies in its local x-z plane from the origin: sample (row r, column c) is at
+// x = r × rowScale, z = c × columnScale, y = sample × heightScale. A geometry holds its mesh or
+// height field without a reference; a shape made from it holds one.
 struct Geometry
 {
     GeometryType type = kGeometryInvalid;
     Vec3 halfExtents;       // box
     float radius = 0.0f;    // sphere, capsule
     float halfHeight = 0.0f; // capsule
+    ConvexMesh* convexMesh = nullptr;     // convex mesh
+    TriangleMesh* triangleMesh = nullptr; // triangle mesh
+    HeightField* heightField = nullptr;   // height field
+    MeshScale meshScale;                  // convex and triangle mesh
+    uint8_t meshFlags = 0;                // triangle mesh (MeshGeometryFlags)
+    float heightScale = 1.0f, rowScale = 1.0f, columnScale = 1.0f; // height field
 
     static Geometry Box(const Vec3& halfExtents)
     {
@@ -118,7 +147,35 @@ struct Geometry
         g.halfHeight = halfHeight;
         return g;
     }
-    // Finite, positive sizes (a capsule's half height may be 0).
+    static Geometry Convex(ConvexMesh* mesh, const MeshScale& scale = MeshScale())
+    {
+        Geometry g;
+        g.type = kGeometryConvexMesh;
+        g.convexMesh = mesh;
+        g.meshScale = scale;
+        return g;
+    }
+    static Geometry Triangles(TriangleMesh* mesh, const MeshScale& scale = MeshScale(), uint8_t flags = 0)
+    {
+        Geometry g;
+        g.type = kGeometryTriangleMesh;
+        g.triangleMesh = mesh;
+        g.meshScale = scale;
+        g.meshFlags = flags;
+        return g;
+    }
+    static Geometry Terrain(HeightField* field, float heightScale, float rowScale, float columnScale)
+    {
+        Geometry g;
+        g.type = kGeometryHeightField;
+        g.heightField = field;
+        g.heightScale = heightScale;
+        g.rowScale = rowScale;
+        g.columnScale = columnScale;
+        return g;
+    }
+    // Finite, positive sizes (a capsule's half height may be 0); a mesh or height field present,
+    // with a valid scale (height-field scales finite and non-zero).
     bool IsValid() const;
 };
 
