@@ -12,6 +12,7 @@
 
 class Component;
 class GameObject;
+class MeshCollider;
 namespace PhysicsKit
 {
 class RigidDynamic;
@@ -64,6 +65,10 @@ public:
     // Applies the body's position and rotation constraints to its kit actor before write-back.
     virtual void ApplyConstraints() {}
     virtual bool HasConstraints() const { return false; }
+
+    // The body's non-convex mesh colliders: they link themselves in when they make their shapes,
+    // and the body makes their shapes again when it turns kinematic or dynamic.
+    List<MeshCollider> meshColliders;
 
     // Owned by the physics manager.
     ListNode<IPhysicsBody> depthLink{this};

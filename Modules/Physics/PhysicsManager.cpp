@@ -8,6 +8,7 @@
 #endif
 
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsKitAdapters.h"
 #include "Modules/Physics/PhysicsRaycast.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
@@ -517,6 +518,11 @@ PhysicsClock GetPhysicsClock()
     return g_ClockSource != nullptr ? g_ClockSource() : ReadTimeManager();
 }
 
+bool IsPhysicsWorldPlaying()
+{
+    return PhysicsManagerDetail::g_PlayingQuery != nullptr ? PhysicsManagerDetail::g_PlayingQuery() : IsWorldPlaying();
+}
+
 PhysicsPlayingQuery SetPhysicsPlayingQuery(PhysicsPlayingQuery query)
 {
     PhysicsPlayingQuery previous = PhysicsManagerDetail::g_PlayingQuery;
@@ -579,6 +585,7 @@ void InitializePhysics()
         CreatePhysicsScene(false, true, 0, 0, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)), 1);
         if (g_State.scene != nullptr)
             CreateControllerManager(*g_State.scene);
+        CreatePhysicsKitCooking();
     }
 
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
@@ -612,6 +619,7 @@ void CleanupPhysics()
         if (g_State.scene != nullptr)
             g_State.scene->setSimulationEventCallback(nullptr);
         DestroyPhysicsScene();
+        ReleasePhysicsKitCooking();
         if (g_State.defaultMaterial != nullptr)
             g_State.defaultMaterial->release();
         g_State.defaultMaterial = nullptr;
@@ -797,6 +805,7 @@ PhysicsManager::PhysicsManager(MemLabelId label)
     : GlobalGameManager(label), m_StayRemovals(kMemPhysics), m_TouchingRemovals(kMemPhysics), m_TriggerEvents(kMemPhysics), m_CollisionRecords(kMemPhysics), m_CollisionContacts(kMemPhysics), m_LayerCollisionMatrix(label)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, PhysicsManagerDetail::kAllLayers);
+    m_FastCooker = CreateFastCooker();
     if (PhysicsKit::Scene* scene = GetPhysicsScene())
     {
         ApplyDefaultMaterial();
@@ -807,6 +816,8 @@ PhysicsManager::PhysicsManager(MemLabelId label)
 
 PhysicsManager::~PhysicsManager()
 {
+    if (m_FastCooker != nullptr)
+        m_FastCooker->release();
     if (PhysicsKit::Scene* scene = GetPhysicsScene())
     {
         if (scene->getSimulationEventCallback() == this)

@@ -111,6 +111,11 @@ using PhysicsClockSource = PhysicsClock (*)();
 PhysicsClockSource SetPhysicsClockSource(PhysicsClockSource source);
 PhysicsClock GetPhysicsClock();
 
+namespace PhysicsKit
+{
+class Cooking;
+}
+
 class PhysicsManager final : public GlobalGameManager, public PhysicsKit::SimulationEventCallback
 {
 public:
@@ -178,6 +183,7 @@ public:
     bool GetKitErrorReporting() const { return m_KitErrorReporting; }
     void SetKitErrorReporting(bool value) { m_KitErrorReporting = value; }
     const dynamic_array<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+    PhysicsKit::Cooking* GetFastCooker() const { return m_FastCooker; }
     // The row of a layer (every layer collides for an out-of-range one).
     uint32_t GetLayerCollisionMask(int layer) const;
     // True when bit b of row a is clear; out-of-range layers report "layer numbers must be
@@ -278,6 +284,7 @@ private:
     List<IPhysicsBody> m_DepthBuckets[kDepthBucketCount];
     List<DeferredPhysicsWarning> m_DeferredWarnings;
     dynamic_array<uint32_t> m_LayerCollisionMatrix;
+    PhysicsKit::Cooking* m_FastCooker = nullptr; // the second cooker (nothing cooks with it yet)
     bool m_KitErrorReporting = true;
     int m_ContactsGeneration = 1;
     bool m_QueriesHitBackfaces = false;
@@ -346,3 +353,5 @@ uint16_t PhysicsFilterShader(uint32_t attributes0, PhysicsKit::FilterData data0,
 // Whether the world plays this frame; the default asks the engine, tests install their own.
 using PhysicsPlayingQuery = bool (*)();
 PhysicsPlayingQuery SetPhysicsPlayingQuery(PhysicsPlayingQuery query);
+// Whether the world plays, for the particle forces (the test seam when set; any thread).
+bool IsPhysicsWorldPlaying();

@@ -1,10 +1,27 @@
 #include "Modules/Physics/PhysicsRaycast.h"
 
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/ParticleCollisionQueries.h"
 #include "Modules/Physics/PhysicsBody.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+
+void PhysicsRaycast::CollideParticles(const float* deltaTimes, const dynamic_array<ParticleCollisionGroup, 16>& groups, int particleCount,
+    const ParticleCollisionParams& params, dynamic_array<ParticleCollisionHit, 16>& hits, dynamic_array<ParticleForceRecord, 16>& forces)
+{
+    ::CollideParticles(deltaTimes, groups, particleCount, params, hits, forces);
+}
+
+void PhysicsRaycast::ApplyParticleForces(const dynamic_array<ParticleForceRecord, 16>& forces)
+{
+    ::ApplyParticleForces(forces);
+}
+
+void PhysicsRaycast::TestParticleTriggers(dynamic_array<ParticleTriggerGroup, 16>& groups, Collider* const* triggers, int triggerCount)
+{
+    ::TestParticleTriggers(groups, triggers, triggerCount);
+}
 
 bool PhysicsRaycast::Raycast(const Ray& ray, int32_t layerMask, int32_t triggerSelection, RaycastHit& hit, float maxDistance)
 {

@@ -11,6 +11,10 @@ public:
     PhysicsRaycast(const PhysicsRaycast&) = delete;
     PhysicsRaycast& operator=(const PhysicsRaycast&) = delete;
 
+    void CollideParticles(const float* deltaTimes, const dynamic_array<ParticleCollisionGroup, 16>& groups, int particleCount,
+        const ParticleCollisionParams& params, dynamic_array<ParticleCollisionHit, 16>& hits, dynamic_array<ParticleForceRecord, 16>& forces) override;
+    void ApplyParticleForces(const dynamic_array<ParticleForceRecord, 16>& forces) override;
+    void TestParticleTriggers(dynamic_array<ParticleTriggerGroup, 16>& groups, Collider* const* triggers, int triggerCount) override;
     bool Raycast(const Ray& ray, int32_t layerMask, int32_t triggerSelection, RaycastHit& hit, float maxDistance) override;
     void RaycastAll(const Ray& ray, int32_t layerMask, int32_t triggerSelection, dynamic_array<RaycastHit>& hits, float maxDistance) override;
     GameObject* GetRaycastHitGameObject(const RaycastHit& hit) override;

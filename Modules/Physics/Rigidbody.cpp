@@ -6,6 +6,7 @@
 
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/ColliderGeometry.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
@@ -128,6 +129,7 @@ void Rigidbody::CleanupClass()
 void Rigidbody::CleanupOnMainThread()
 {
     DestroyActor(false);
+    meshColliders.clear();
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->RemoveBody(*this);
     Component::CleanupOnMainThread();
@@ -497,9 +499,25 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     m_IsKinematic = kinematic;
     if (m_Actor == nullptr || m_Actor->isKinematic() == kinematic)
         return;
-    // The non-convex mesh colliders that must change with the switch belong to the mesh collider
-    // stage; the kit takes every shape kind the primitive colliders make on both kinds of body.
+    // The non-convex mesh colliders' shapes depend on the switch: a dynamic body cannot carry
+    // them (they go before it turns dynamic), a kinematic one can (they come after it turned).
+    dynamic_array<MeshCollider*> nonConvex(kMemTempAlloc);
+    for (ListNode<MeshCollider>* node = meshColliders.front(); node != nullptr; node = meshColliders.next(*node))
+        nonConvex.push_back(node->GetOwner());
+    const bool inScene = m_Actor->getScene() != nullptr;
+    auto recreate = [&nonConvex]() {
+        for (MeshCollider* collider : nonConvex)
+        {
+            GameObject* go = collider->GetGameObject();
+            if (go != nullptr && go->IsActive() && collider->GetEnabled())
+                collider->Create(nullptr);
+        }
+    };
+    if (!kinematic && inScene)
+        recreate();
     m_Actor->setKinematic(kinematic);
+    if (kinematic && inScene)
+        recreate();
     UpdateInterpolationRecord();
     UpdateMassDistribution();
     m_IsKinematic = m_Actor->isKinematic();

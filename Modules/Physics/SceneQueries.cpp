@@ -1,5 +1,7 @@
 #include "Modules/Physics/SceneQueries.h"
 
+#include "Platform/PhysicsKit/PhysicsKitMesh.h"
+
 #include <cmath>
 
 #include "Modules/Physics/Collider.h"
@@ -137,6 +139,16 @@ void MakeCapsuleGeometry(const Vector3f& p1, const Vector3f& p2, float radius, P
 
 namespace
 {
+// A triangle mesh's kit triangle as the source mesh's triangle (through the cooked remap table);
+// -1 for other shapes.
+int32_t SourceTriangle(const PhysicsKit::Shape* shape, uint32_t faceIndex)
+{
+    if (shape == nullptr || shape->getGeometryType() != PhysicsKit::kGeometryTriangleMesh || shape->getGeometry().triangleMesh == nullptr)
+        return -1;
+    const PhysicsKit::TriangleMesh& mesh = *shape->getGeometry().triangleMesh;
+    return faceIndex < mesh.getNbTriangles() ? static_cast<int32_t>(mesh.getTrianglesRemap()[faceIndex]) : -1;
+}
+
 // The fields every kit hit with a position and normal shares.
 template<class Hit>
 RaycastHit ConvertPlacedHit(const Hit& hit)
@@ -145,7 +157,7 @@ RaycastHit ConvertPlacedHit(const Hit& hit)
     out.collider = SceneQueriesDetail::ColliderOf(hit.shape);
     out.point = SceneQueriesDetail::FromKit(hit.position);
     out.normal = SceneQueriesDetail::FromKit(hit.normal);
-    out.faceIndex = -1;
+    out.faceIndex = SourceTriangle(hit.shape, hit.faceIndex);
     out.distance = hit.distance;
     return out;
 }

@@ -65,6 +65,7 @@ uint32_t raycast(const Vec3& origin, const Vec3& unitDirection, const Geometry& 
 // below 0 when it overlaps at the start: the negative depth, with the normal the direction that
 // separates them (the minimum translation). The normal points out of the geometry towards the
 // sphere, the position is the point on the geometry, the face index a mesh's kit triangle.
+// A zero direction asks only how the sphere stands at the start; a radius of 0 sweeps a point.
 // Primitives, triangle meshes and height fields are swept in closed form (a ray against the
 // geometry grown by the radius); convex meshes with the library's convex cast (within about 1e-4).
 // Reads only: safe from several threads at once on the same geometries.

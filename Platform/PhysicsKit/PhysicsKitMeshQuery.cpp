@@ -686,10 +686,14 @@ namespace GeometryQuery
 uint32_t sweepSphere(const Vec3& center, float radius, const Vec3& unitDirection, float distance, const Geometry& geometry, const Pose& pose,
     SweepHit& hit)
 {
-    if (!center.IsFinite() || !std::isfinite(radius) || radius <= 0.0f || !unitDirection.IsFinite() || !std::isfinite(distance) ||
+    if (!center.IsFinite() || !std::isfinite(radius) || radius < 0.0f || !unitDirection.IsFinite() || !std::isfinite(distance) ||
         distance < 0.0f || !geometry.IsValid() || !pose.IsSane())
         return 0;
-    if (std::fabs(unitDirection.Length() - 1.0f) > 1e-3f && distance > 0.0f)
+    // A zero direction asks only how the sphere stands at the start.
+    const float directionLength = unitDirection.Length();
+    if (directionLength == 0.0f)
+        distance = 0.0f;
+    else if (std::fabs(directionLength - 1.0f) > 1e-3f)
         return 0;
     const Quat inverse = pose.q.Conjugate();
     const LocalSweep local =

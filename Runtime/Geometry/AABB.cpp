@@ -121,3 +121,19 @@ bool IsContainedInAABB(const AABB& inner, const AABB& outer)
     }
     return true;
 }
+
+bool TestBoxes4AgainstList(const AABB4& b, const AABB* list, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const AABB& o = list[i];
+        for (int k = 0; k < 4; ++k)
+        {
+            if (std::fabs(b.centerX[k] - o.m_Center.x) <= b.extentX[k] + o.m_Extent.x &&
+                std::fabs(b.centerY[k] - o.m_Center.y) <= b.extentY[k] + o.m_Extent.y &&
+                std::fabs(b.centerZ[k] - o.m_Center.z) <= b.extentZ[k] + o.m_Extent.z)
+                return true;
+        }
+    }
+    return false;
+}

@@ -2,6 +2,8 @@
 // transform routines. Plain value types and allocation-free functions; any thread.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "Runtime/Math/Matrix4x4.h"
@@ -66,3 +68,27 @@ inline Vector3f TransformPointAffine(const Matrix4x4f& m, const Vector3f& p)
                     m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
                     m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
 }
+
+// Overlap of two boxes: on every axis the absolute centre difference is at most the sum of the
+// half extents (touching counts); the strict form asks for less than.
+inline bool AABBOverlaps(const AABB& a, const AABB& b)
+{
+    const Vector3f d = a.m_Center - b.m_Center;
+    return std::fabs(d.x) <= a.m_Extent.x + b.m_Extent.x && std::fabs(d.y) <= a.m_Extent.y + b.m_Extent.y &&
+        std::fabs(d.z) <= a.m_Extent.z + b.m_Extent.z;
+}
+inline bool AABBOverlapsStrict(const AABB& a, const AABB& b)
+{
+    const Vector3f d = a.m_Center - b.m_Center;
+    return std::fabs(d.x) < a.m_Extent.x + b.m_Extent.x && std::fabs(d.y) < a.m_Extent.y + b.m_Extent.y &&
+        std::fabs(d.z) < a.m_Extent.z + b.m_Extent.z;
+}
+
+// Four boxes as lane vectors: centres and half extents per axis, lane k box k.
+struct AABB4
+{
+    float centerX[4], centerY[4], centerZ[4];
+    float extentX[4], extentY[4], extentZ[4];
+};
+// True when any of the four boxes overlaps (touching counts) any box of the list.
+bool TestBoxes4AgainstList(const AABB4& boxes, const AABB* list, size_t count);

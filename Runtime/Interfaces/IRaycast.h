@@ -8,16 +8,12 @@
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/Ray.h"
+#include "Runtime/Interfaces/ParticleCollisionRecords.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 class Collider;
 class GameObject;
-struct ParticleCollisionGroup;
-struct ParticleCollisionParams;
-struct ParticleCollisionHit;
-struct ParticleForceRecord;
-struct ParticleTriggerGroup;
 
 // One hit, in the layout the managed RaycastHit shares (48 bytes). In managed arrays the collider
 // field holds the collider's managed wrapper instead.
@@ -37,9 +33,9 @@ class IRaycast
 {
 public:
     virtual ~IRaycast() {}
-    // Particle collision (filled by the particle-collision stage; these do nothing until then).
-    // The particle records are declared there; their arrays are named here with the 16-byte
-    // alignment those records use.
+    // Particle collision against the 3D world, four particles at a time (ParticleCollisionRecords.h).
+    // CollideParticles and TestParticleTriggers run in particle update jobs, on worker threads too,
+    // over a world no one changes meanwhile; ApplyParticleForces runs on the main thread.
     virtual void CollideParticles(const float* deltaTimes, const dynamic_array<ParticleCollisionGroup, 16>& groups, int particleCount,
         const ParticleCollisionParams& params, dynamic_array<ParticleCollisionHit, 16>& hits, dynamic_array<ParticleForceRecord, 16>& forces)
     {

@@ -148,7 +148,7 @@ ScriptingObjectPtr ManagedArgumentForMessage(MonoBehaviour& behaviour, Scripting
     if (type == &MessageParameterType::Collision)
     {
         IPhysics* physics = GetIPhysics();
-        return physics != nullptr ? physics->ConvertContactToMono(data.pointerValue) : nullptr;
+        return physics != nullptr ? physics->ConvertCollisionToManaged(static_cast<const CollisionRecord*>(data.pointerValue)) : nullptr;
     }
     if (type == &MessageParameterType::Collision2D)
     {

@@ -57,11 +57,11 @@ bool AudioFollowsRigidbody(const GameObject& gameObject)
     for (Transform* transform = gameObject.QueryTransform(); transform != nullptr; transform = transform->GetParent())
     {
         GameObject* owner = transform->GetGameObject();
-        if (owner != nullptr && physics->GetRigidbodyVelocity(*owner, velocity))
+        if (owner != nullptr && physics->GetGameObjectRigidbodyVelocity(*owner, velocity))
             return true;
     }
     // An object without a transform can still carry a body of its own.
-    return gameObject.QueryTransform() == nullptr && physics->GetRigidbodyVelocity(const_cast<GameObject&>(gameObject), velocity);
+    return gameObject.QueryTransform() == nullptr && physics->GetGameObjectRigidbodyVelocity(const_cast<GameObject&>(gameObject), velocity);
 }
 
 AudioListener::AudioListener(MemLabelId label) : AudioBehaviour(label)

@@ -794,7 +794,7 @@ void AudioSource::UpdateParameterCache()
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f velocity;
     IPhysics* physics = GetIPhysics();
-    if (physics == nullptr || GetGameObject() == nullptr || !physics->GetRigidbodyVelocity(GetGameObjectRef(), velocity))
+    if (physics == nullptr || GetGameObject() == nullptr || !physics->GetGameObjectRigidbodyVelocity(GetGameObjectRef(), velocity))
     {
         const TimeManager* time = GetTimeManagerIfExists();
         velocity = (position - m_PreviousPosition) * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);

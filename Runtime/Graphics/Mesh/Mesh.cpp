@@ -1240,7 +1240,7 @@ void* Mesh::GetBakedCollisionMesh(int kind)
     void*& handle = m_CollisionMesh.handles[kind];
     if (handle == nullptr)
         if (IPhysics* physics = GetIPhysics())
-            handle = physics->CreateMeshFromMesh(kind, *this);
+            handle = physics->CookMeshToKitMesh(*this, kind == kCollisionMeshConvex, 14, MathConstants::Identity4x4(), 0, 0.0f);
     return handle;
 }
 
@@ -1253,10 +1253,16 @@ void Mesh::MarkCollisionMeshDirty()
 void Mesh::ReleaseCollisionMeshes()
 {
     IPhysics* physics = GetIPhysics();
-    for (void*& handle : m_CollisionMesh.handles)
+    for (int kind = 0; kind < 2; ++kind)
     {
+        void*& handle = m_CollisionMesh.handles[kind];
         if (handle != nullptr && physics != nullptr)
-            physics->ReleaseMesh(handle);
+        {
+            if (kind == kCollisionMeshTriangle)
+                physics->ReleaseTriangleMesh(handle);
+            else
+                physics->ReleaseConvexMesh(handle);
+        }
         handle = nullptr;
     }
     m_CollisionMesh.dirty = false;

@@ -186,6 +186,8 @@ public:
     void CreateMesh();
     /// The physics mesh of a kind (0 triangle, 1 convex), made on first request; null without physics.
     void* GetBakedCollisionMesh(int kind);
+    /// True when the mesh changed after a physics mesh was made from it.
+    bool IsCollisionMeshDirty() const { return m_CollisionMesh.dirty; }
     void GetVerticesCopy(Vector3f* out) const;
     void GetColors32Copy(ColorRGBA32* out) const;
     void ReleaseDeviceResources();

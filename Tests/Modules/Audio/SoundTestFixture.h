@@ -31,11 +31,11 @@ class FakeBodies : public IPhysics
 {
 public:
     FakeBodies() : m_Saved(GetIPhysics()) { SetIPhysics(this); }
-    ~FakeBodies() override { SetIPhysics(m_Saved); }
+    ~FakeBodies() { SetIPhysics(m_Saved); }
     FakeBodies(const FakeBodies&) = delete;
     FakeBodies& operator=(const FakeBodies&) = delete;
 
-    bool GetRigidbodyVelocity(GameObject& gameObject, Vector3f& out) override
+    bool GetGameObjectRigidbodyVelocity(GameObject& gameObject, Vector3f& out) override
     {
         if (std::find(bodies.begin(), bodies.end(), &gameObject) == bodies.end())
             return false;
