@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/MeshCooking.h"
+#include "Modules/Physics/ParticleCollisionQueries.h"
 #include "Modules/Physics/PhysicsKitAdapters.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -30,6 +32,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -747,4 +751,245 @@ void BM_RigidBodies_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_RigidBodies_Engine)->UseManualTime()->Iterations(kBodySteps * 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RigidBodies_Baseline)->UseManualTime()->Iterations(kBodySteps * 3)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+// Particle collision: 10,000 particles (2,500 groups of four) falling 0.4 m through the tops of a
+// 10 × 10 patch of the 1,000-box floor, each swept as the particle queries sweep (the radius less
+// its back-off, the length plus it). Engine: CollideParticles on one thread (one broad-phase box
+// query for the call, the candidates' boxes, the sweeps). Baseline: the library's convexSweepTest
+// of the same sphere along the same segment against the whole world, once per particle.
+namespace
+{
+constexpr int kParticles = 10000;
+constexpr float kParticleRadius = 0.05f;
+
+struct ParticleSet
+{
+    dynamic_array<ParticleCollisionGroup, 16> groups{kMemTempAlloc};
+    ParticleSet()
+    {
+        groups.resize_uninitialized(kParticles / 4);
+        for (int i = 0; i < kParticles; ++i)
+        {
+            ParticleCollisionGroup& g = groups[static_cast<size_t>(i / 4)];
+            const int k = i % 4;
+            // A 100 × 100 grid over the patch x in [-20, -10), z in [-12, -2).
+            const float x = -20.0f + 0.1f * static_cast<float>(i % 100) + 0.05f, z = -12.0f + 0.1f * static_cast<float>(i / 100) + 0.05f;
+            g.index[k] = i;
+            g.previousX[k] = x;
+            g.previousY[k] = 0.25f;
+            g.previousZ[k] = z;
+            g.currentX[k] = x + 0.01f;
+            g.currentY[k] = -0.15f;
+            g.currentZ[k] = z;
+            g.radius[k] = kParticleRadius;
+        }
+    }
+};
+
+ParticleCollisionParams ParticleParams()
+{
+    ParticleCollisionParams params;
+    params.candidateLimit = 256;
+    return params;
+}
+
+void BM_CollideParticles_Engine(benchmark::State& state)
+{
+    EngineSetup& engine = GetEngine();
+    StaticObjects statics(true);
+    engine.manager->SyncTransforms();
+    GetPhysicsScene()->flushQueryUpdates();
+    const ParticleSet set;
+    const float dt[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+    dynamic_array<ParticleCollisionHit, 16> hits(kMemTempAlloc);
+    dynamic_array<ParticleForceRecord, 16> forces(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        hits.clear();
+        CollideParticles(dt, set.groups, kParticles, ParticleParams(), hits, forces);
+        benchmark::DoNotOptimize(hits.data());
+    }
+    if (hits.size() != static_cast<size_t>(kParticles))
+        state.SkipWithError("a particle missed the floor");
+    state.counters["hit y"] = hits.empty() ? 0.0f : hits[0].point.y;
+}
+
+void BM_CollideParticles_Baseline(benchmark::State& state)
+{
+    GetEngine();
+    LibraryFloor floor;
+    const ParticleSet set;
+    const float backOff = 0.151f * kParticleRadius;
+    btSphereShape sphere(kParticleRadius - backOff);
+    size_t hits = 0;
+    float y = 0.0f;
+    for (auto _ : state)
+    {
+        hits = 0;
+        for (const ParticleCollisionGroup& g : set.groups)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                const btVector3 from(g.previousX[k], g.previousY[k], g.previousZ[k]);
+                const btVector3 to(g.currentX[k], g.currentY[k], g.currentZ[k]);
+                const btVector3 direction = (to - from).normalized();
+                const btVector3 end = to + direction * backOff;
+                btCollisionWorld::ClosestConvexResultCallback result(from, end);
+                floor.world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), end),
+                    result, 0.0f);
+                if (result.hasHit())
+                {
+                    ++hits;
+                    y = from.y() + (end.y() - from.y()) * result.m_closestHitFraction;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    if (hits != static_cast<size_t>(kParticles))
+        state.SkipWithError("a particle missed the floor");
+    state.counters["hit y"] = y;
+}
+BENCHMARK(BM_CollideParticles_Engine)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollideParticles_Baseline)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The same work in eight particle jobs at once (a slice of the groups each) against one thread
+// doing all of it: the "baseline" here is the one-thread run, so the ratio is the speed-up.
+struct ParticleSlice
+{
+    const ParticleSet* set;
+    size_t first, count;
+    dynamic_array<ParticleCollisionHit, 16> hits{kMemTempJobAlloc};
+    dynamic_array<ParticleForceRecord, 16> forces{kMemTempJobAlloc};
+};
+
+void CollideSlice(void* data, unsigned index)
+{
+    ParticleSlice& slice = static_cast<ParticleSlice*>(data)[index];
+    // The slice's groups in place (borrowed, not copied), as a particle system's job hands its own.
+    ParticleCollisionGroup* first = const_cast<ParticleCollisionGroup*>(slice.set->groups.data()) + slice.first;
+    dynamic_array<ParticleCollisionGroup, 16> groups(first, slice.count, kMemTempAlloc);
+    const float dt[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+    slice.hits.clear();
+    CollideParticles(dt, groups, kParticles, ParticleParams(), slice.hits, slice.forces);
+}
+
+void RunParticleJobs(benchmark::State& state, int jobs)
+{
+    EngineSetup& engine = GetEngine();
+    StaticObjects statics(true);
+    engine.manager->SyncTransforms();
+    GetPhysicsScene()->flushQueryUpdates();
+    const ParticleSet set;
+    std::vector<ParticleSlice> slices(static_cast<size_t>(jobs));
+    const size_t per = (set.groups.size() + static_cast<size_t>(jobs) - 1) / static_cast<size_t>(jobs);
+    for (int j = 0; j < jobs; ++j)
+    {
+        slices[static_cast<size_t>(j)].set = &set;
+        slices[static_cast<size_t>(j)].first = std::min(set.groups.size(), per * static_cast<size_t>(j));
+        slices[static_cast<size_t>(j)].count = std::min(per, set.groups.size() - slices[static_cast<size_t>(j)].first);
+    }
+    // The job system for this case only (the other cases run without workers).
+    const bool ownJobs = jobs > 1 && GetJobSystem() == nullptr;
+    if (ownJobs)
+        CreateJobSystem();
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        if (jobs == 1)
+            CollideSlice(slices.data(), 0);
+        else
+        {
+            JobFence fence;
+            ScheduleJobForEach(fence, &CollideSlice, slices.data(), jobs);
+            SyncFence(fence);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    if (ownJobs)
+    {
+        ShutdownJobSystem();
+        DestroyJobSystem();
+    }
+    size_t hits = 0;
+    for (const ParticleSlice& slice : slices)
+        hits += slice.hits.size();
+    if (hits != static_cast<size_t>(kParticles))
+        state.SkipWithError("a particle missed the floor");
+}
+void BM_ParticleJobs_Engine(benchmark::State& state)
+{
+    RunParticleJobs(state, 8);
+}
+void BM_ParticleJobs_Baseline(benchmark::State& state)
+{
+    RunParticleJobs(state, 1);
+}
+BENCHMARK(BM_ParticleJobs_Engine)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleJobs_Baseline)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// Cooking a 10,000-triangle mesh (of a 72 × 72 grid of a wavy surface): the engine's CookMeshToKitMesh
+// (positions and triangles out of the mesh, checks and cleaning, the kit's arrays and the
+// library's tree) against building the library's tree shape directly over the same positions and
+// triangles already in arrays.
+struct GridMesh
+{
+    std::vector<Vector3f> positions;
+    std::vector<uint32_t> triangles;
+    GridMesh()
+    {
+        constexpr int kSide = 72;
+        for (int z = 0; z < kSide; ++z)
+            for (int x = 0; x < kSide; ++x)
+                positions.emplace_back(static_cast<float>(x), 0.3f * std::sin(0.4f * static_cast<float>(x)) * std::cos(0.3f * static_cast<float>(z)),
+                    static_cast<float>(z));
+        for (int z = 0; z + 1 < kSide; ++z)
+            for (int x = 0; x + 1 < kSide; ++x)
+            {
+                const uint32_t a = static_cast<uint32_t>(z * kSide + x), b = a + 1, c = a + kSide, d = c + 1;
+                for (uint32_t v : {a, c, b, b, c, d})
+                    triangles.push_back(v);
+            }
+        triangles.resize(30000); // 10,000 triangles
+    }
+};
+
+void BM_CookTriangleMesh_Engine(benchmark::State& state)
+{
+    GetEngine();
+    const GridMesh grid;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->SetVertices(grid.positions.data(), static_cast<uint32_t>(grid.positions.size()));
+    mesh->SetIndices(grid.triangles.data(), static_cast<uint32_t>(grid.triangles.size()), false, 0, kPrimitiveTriangles, 0);
+    uint32_t triangles = 0;
+    for (auto _ : state)
+    {
+        void* cooked = CookMeshToKitMesh(*mesh, false, kCookingDefaultOptions, MathConstants::Identity4x4(), 0, 0.0f);
+        triangles = cooked != nullptr ? static_cast<PhysicsKit::TriangleMesh*>(KitMeshOfHandle(cooked))->getNbTriangles() : 0;
+        if (cooked != nullptr)
+            KitMeshOfHandle(cooked)->release();
+    }
+    DestroyObjectHighLevel(mesh);
+    if (triangles != 10000)
+        state.SkipWithError(("the mesh was not cooked whole: " + std::to_string(triangles) + " triangles").c_str());
+}
+
+void BM_CookTriangleMesh_Baseline(benchmark::State& state)
+{
+    const GridMesh grid;
+    int triangles = 0;
+    for (auto _ : state)
+    {
+        btTriangleIndexVertexArray array(10000, reinterpret_cast<int*>(const_cast<uint32_t*>(grid.triangles.data())), 12,
+            static_cast<int>(grid.positions.size()), const_cast<float*>(&grid.positions[0].x), static_cast<int>(sizeof(Vector3f)));
+        btBvhTriangleMeshShape shape(&array, true, true);
+        triangles = array.getIndexedMeshArray()[0].m_numTriangles;
+        benchmark::DoNotOptimize(shape.getOptimizedBvh());
+    }
+    if (triangles != 10000)
+        state.SkipWithError("the mesh was not built whole");
+}
+BENCHMARK(BM_CookTriangleMesh_Engine)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CookTriangleMesh_Baseline)->Iterations(60)->Unit(benchmark::kMillisecond);
 } // namespace

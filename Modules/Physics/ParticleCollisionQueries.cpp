@@ -144,7 +144,7 @@ private:
 
 // The nearest collision of one particle's sweep, into the hit record; the collider or null.
 Collider* SweepParticleClosest(const Vector3f& start, const Vector3f& direction, const AABB& segment, const QueryCandidate* candidates,
-    const AABB* bounds, int count, ParticleCollisionHit& hit, float distance, float radius)
+    const AABB* bounds, const PhysicsKit::Pose* poses, int count, ParticleCollisionHit& hit, float distance, float radius)
 {
     const float backOff = 0.151f * radius;
     const float sphere = std::max(radius - backOff, 1e-6f);
@@ -156,8 +156,8 @@ Collider* SweepParticleClosest(const Vector3f& start, const Vector3f& direction,
         if (!AABBOverlaps(segment, bounds[i]) || candidates[i].shape == nullptr)
             continue;
         PhysicsKit::SweepHit kit;
-        if (PhysicsKit::GeometryQuery::sweepSphere(Kit(start), sphere, Kit(direction), length, candidates[i].shape->getGeometry(),
-                ShapeWorldPose(candidates[i]), kit) == 0)
+        if (PhysicsKit::GeometryQuery::sweepSphere(Kit(start), sphere, Kit(direction), length, candidates[i].shape->getGeometry(), poses[i],
+                kit) == 0)
             continue;
         Vector3f normal = Engine(kit.normal);
         if (!std::isfinite(normal.x) || !std::isfinite(normal.y) || !std::isfinite(normal.z))
@@ -198,15 +198,15 @@ Collider* SweepParticleClosest(const Vector3f& start, const Vector3f& direction,
 
 // 1 when the particle's sweep meets any of the candidates (triggers included), else 0.
 int32_t SweepParticleAny(const Vector3f& start, const Vector3f& direction, const AABB& segment, const QueryCandidate* candidates,
-    const AABB* bounds, int count, float distance, float radius)
+    const AABB* bounds, const PhysicsKit::Pose* poses, int count, float distance, float radius)
 {
     for (int i = 0; i < count; ++i)
     {
         if (!AABBOverlaps(segment, bounds[i]) || candidates[i].shape == nullptr)
             continue;
         PhysicsKit::SweepHit kit;
-        if (PhysicsKit::GeometryQuery::sweepSphere(Kit(start), radius, Kit(direction), distance, candidates[i].shape->getGeometry(),
-                ShapeWorldPose(candidates[i]), kit) != 0)
+        if (PhysicsKit::GeometryQuery::sweepSphere(Kit(start), radius, Kit(direction), distance, candidates[i].shape->getGeometry(), poses[i],
+                kit) != 0)
             return 1;
     }
     return 0;
@@ -264,10 +264,16 @@ void CollideParticles(const float* deltaTimes, const dynamic_array<ParticleColli
         params.includeDynamicActors, kQueryTriggerUseGlobal);
     if (n == 0)
         return;
+    // The candidates' boxes, and their shapes' world poses (read once here, for every sweep).
     dynamic_array<AABB> bounds(kMemTempAlloc);
+    dynamic_array<PhysicsKit::Pose> poses(kMemTempAlloc);
     bounds.resize_uninitialized(static_cast<size_t>(n));
+    poses.resize_uninitialized(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
+    {
         bounds[static_cast<size_t>(i)] = ComputeShapeWorldBounds(candidates[static_cast<size_t>(i)]);
+        poses[static_cast<size_t>(i)] = ShapeWorldPose(candidates[static_cast<size_t>(i)]);
+    }
     const bool playing = IsPhysicsWorldPlaying();
     const float inverseStep = deltaTimes != nullptr ? 1.0f / deltaTimes[0] : 0.0f;
     for (const ParticleCollisionGroup& group : groups)
@@ -282,8 +288,8 @@ void CollideParticles(const float* deltaTimes, const dynamic_array<ParticleColli
                 continue;
             ParticleCollisionHit hit;
             hit.particleIndex = group.index[k];
-            Collider* collider = SweepParticleClosest(s.start[k], s.direction[k], LaneBox(s, k), candidates.data(), bounds.data(), n, hit,
-                s.length[k], group.radius[k]);
+            Collider* collider = SweepParticleClosest(s.start[k], s.direction[k], LaneBox(s, k), candidates.data(), bounds.data(), poses.data(), n,
+                hit, s.length[k], group.radius[k]);
             if (collider == nullptr)
                 continue;
             hits.push_back(hit);
@@ -336,6 +342,7 @@ void TestParticleTriggers(dynamic_array<ParticleTriggerGroup, 16>& groups, Colli
         return;
     dynamic_array<QueryCandidate> candidates(kMemTempAlloc);
     dynamic_array<AABB> bounds(kMemTempAlloc);
+    dynamic_array<PhysicsKit::Pose> poses(kMemTempAlloc);
     for (int i = 0; i < triggerCount; ++i)
     {
         Collider* collider = triggers[i];
@@ -349,6 +356,7 @@ void TestParticleTriggers(dynamic_array<ParticleTriggerGroup, 16>& groups, Colli
             continue;
         candidates.push_back(candidate);
         bounds.push_back(b);
+        poses.push_back(ShapeWorldPose(candidate));
     }
     if (candidates.empty())
         return;
@@ -362,7 +370,8 @@ void TestParticleTriggers(dynamic_array<ParticleTriggerGroup, 16>& groups, Colli
         for (int k = 0; k < 4; ++k)
         {
             group.result[k] = LaneFinite(group, k)
-                ? SweepParticleAny(s.start[k], s.direction[k], LaneBox(s, k), candidates.data(), bounds.data(), n, s.length[k], group.radius[k])
+                ? SweepParticleAny(s.start[k], s.direction[k], LaneBox(s, k), candidates.data(), bounds.data(), poses.data(), n, s.length[k],
+                      group.radius[k])
                 : 0;
         }
     }

@@ -280,7 +280,42 @@ LocalSweep SweepBox(const Vec3& o, const Vec3& d, float length, float r, const V
     }
     if (StartState(o, r, q, (o - q).Length(), -d, out))
         return out;
-    // The box grown by r: three slabs and the twelve edges' capsules (the corners' spheres within).
+    // The box grown by r on every axis holds the rounded box: a ray that misses it misses, and
+    // one that enters it through a face's own part (beside the box, not beside an edge or a
+    // corner) meets the rounded box there.
+    {
+        const Vec3 e(h.x + r, h.y + r, h.z + r);
+        float tNear = 0.0f, tFar = length;
+        for (int i = 0; i < 3; ++i)
+        {
+            const float oi = i == 0 ? o.x : (i == 1 ? o.y : o.z), di = i == 0 ? d.x : (i == 1 ? d.y : d.z),
+                        ei = i == 0 ? e.x : (i == 1 ? e.y : e.z);
+            if (di == 0.0f)
+            {
+                if (oi < -ei || oi > ei)
+                    return out;
+                continue;
+            }
+            float t0 = (-ei - oi) / di, t1 = (ei - oi) / di;
+            if (t0 > t1)
+                std::swap(t0, t1);
+            tNear = std::max(tNear, t0);
+            tFar = std::min(tFar, t1);
+            if (tNear > tFar)
+                return out;
+        }
+        const Vec3 p = o + d * tNear;
+        const int outside = (std::fabs(p.x) > h.x ? 1 : 0) + (std::fabs(p.y) > h.y ? 1 : 0) + (std::fabs(p.z) > h.z ? 1 : 0);
+        if (tNear > 0.0f && outside <= 1)
+        {
+            out.hit = true;
+            out.distance = tNear;
+            out.point = Vec3(std::clamp(p.x, -h.x, h.x), std::clamp(p.y, -h.y, h.y), std::clamp(p.z, -h.z, h.z));
+            out.normal = Normalized(p - out.point, -d);
+            return out;
+        }
+    }
+    // Otherwise the slabs and the twelve edges' capsules (the corners' spheres within them).
     float t = kInfinity;
     const Vec3 slabs[3] = {Vec3(h.x + r, h.y, h.z), Vec3(h.x, h.y + r, h.z), Vec3(h.x, h.y, h.z + r)};
     for (const Vec3& e : slabs)
