@@ -100,7 +100,8 @@ Buoy SphereCollider -2 0.75 6 1.5 1.5 1.5
 Rail CapsuleCollider 1 0 -2 0 0 0
 Tumbler BoxCollider -6 2.9960761 -4 0.5 0.5 0.5
 Tumbler2 BoxCollider -6 4.1960761 -4 0.5 0.5 0.5
-Tumbler3 BoxCollider -6 5.3960761 -4 0.5 0.5 0.5"
+Tumbler3 BoxCollider -6 5.3960761 -4 0.5 0.5 0.5
+Statue MeshCollider 3 0 4 0 0 0"
     local object class cx cy cz ex ey ez got
     while read -r object class cx cy cz ex ey ez; do
         grep -A1 "^object: $object parent: " "$1" | grep -q "^collider: $object $class center: " ||
@@ -112,7 +113,7 @@ Tumbler3 BoxCollider -6 5.3960761 -4 0.5 0.5 0.5"
             for (i = 1; i <= 6; ++i) if (g[i] - w[i] > 1e-5 || w[i] - g[i] > 1e-5) exit 1 }' ||
             fail "$2: the $object's $class box \"$got\" is not \"$cx $cy $cz $ex $ey $ez\""
     done <<<"$expected"
-    [ "$(grep -c '^collider: ' "$1")" -eq 8 ] || fail "$2: not one collider line for each of the 8 colliders"
+    [ "$(grep -c '^collider: ' "$1")" -eq 9 ] || fail "$2: not one collider line for each of the 9 colliders"
 }
 
 frames=5
