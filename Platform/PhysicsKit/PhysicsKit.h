@@ -29,6 +29,12 @@
 // - Sleep: a body sleeps after 0.4 s with |v| and |w| below sqrt(2 * sleep threshold).
 // - The broad phase is the library's dynamic box tree for both broad-phase kinds; the regions of
 //   the multi-box kind are validated and recorded.
+// - Meshes (PhysicsKitMesh.h): a convex mesh's shape is the library's hull of the scaled vertices
+//   shrunk by the collision margin (min(contact offset, 0.04)), which the library adds back, so
+//   the surface stays in place with rounded corners; a triangle mesh's is the mesh's one
+//   bounding-volume tree under a scaling wrapper; a height field's is the library's terrain in a
+//   compound that puts sample (0, 0) at the shape's origin. Queries of meshes use the kit's own
+//   geometry (PhysicsKitGeometryQuery.h), not the library shapes.
 #pragma once
 
 #include <cstddef>

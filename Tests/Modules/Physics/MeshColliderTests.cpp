@@ -225,6 +225,17 @@ TEST_F(MeshColliderTest, VerticesMergeByBitPatternsNonAccessibleMeshesAndAZeroSc
                         "name \"Gone\""),
         1u);
 
+    // A flat mesh has no hull: the cook's failure names the mesh.
+    const Vector3f flat[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)};
+    const uint32_t quad[] = {0, 2, 1, 1, 2, 3};
+    log.Clear();
+    MeshCollider* plate = AddMeshCollider(*MakeObject("Plate"), MakeMesh("Plate", flat, 4, quad, 6), true);
+    EXPECT_EQ(plate->GetShape(), nullptr);
+    EXPECT_EQ(log.Count("Failed to create Convex Mesh from source mesh \"Plate\". Source mesh is likely have too many smooth surface regions. "
+                        "Please reduce the surface smoothness of the source mesh. Alternatively turn on Inflate Mesh and increase the Skin "
+                        "Width sufficiently for this mesh."),
+        1u);
+
     // A zero scale keeps the shape as it was, with the warning.
     log.Clear();
     merged->GetGameObject()->QueryTransform()->SetLocalScale(Vector3f(0, 0, 0));
