@@ -349,9 +349,12 @@ TEST_F(MeshColliderTest, StoredFormReadsVersionTwoAndClampsTheSkinWidth)
     EXPECT_EQ(copy->GetMeshInstanceID(), cube->GetInstanceID());
     EXPECT_TRUE(copy->GetConvex());
 
-    // Reset takes the mesh filter's mesh.
+    // Reset takes the mesh filter's mesh (a real filter: the object-model fixture's class of that
+    // name makes recording components).
     GameObject* shown = MakeObject("Shown");
-    MeshFilter* filter = Make<MeshFilter>(ClassType::MeshFilter);
+    MeshFilter* filter = static_cast<MeshFilter*>(MeshFilter::Produce(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(filter);
+    m_Owned.push_back(filter->GetInstanceID());
     shown->AddComponentInternal(filter);
     filter->SetMesh(cube);
     MeshCollider* fromFilter = AddCollider<MeshCollider>(*shown, ClassType::MeshCollider);
