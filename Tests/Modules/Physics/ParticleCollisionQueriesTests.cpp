@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/ParticleCollisionQueries.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/PhysicsKit/PhysicsKitMesh.h"
@@ -296,6 +297,26 @@ TEST_F(ParticleQueryTest, EightJobsSweepingOneSceneGetWhatOneThreadGets)
 {
     for (int i = 0; i < 100; ++i)
         AddBox(*MakeObject("Floor", Vector3f(static_cast<float>(i % 10) - 5.0f, -0.5f, static_cast<float>(i / 10) - 5.0f)));
+    // A hull and a triangle mesh among them (kit shapes of no collider: swept, never results), so
+    // that the jobs also walk a mesh's tree and run the library's convex cast at once.
+    const float corners[] = {-0.5f, -0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f,
+        -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f};
+    const uint32_t faces[] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3};
+    PhysicsKit::ConvexMeshDesc hullDesc;
+    hullDesc.points = corners;
+    hullDesc.pointCount = 8;
+    PhysicsKit::TriangleMeshDesc meshDesc;
+    meshDesc.points = corners;
+    meshDesc.pointCount = 8;
+    meshDesc.triangles = faces;
+    meshDesc.triangleCount = 12;
+    PhysicsKit::ConvexMesh* hull = GetPhysicsKitCooking()->createConvexMesh(hullDesc, *GetPhysicsKit());
+    PhysicsKit::TriangleMesh* mesh = GetPhysicsKitCooking()->createTriangleMesh(meshDesc, *GetPhysicsKit());
+    ASSERT_TRUE(hull != nullptr && mesh != nullptr);
+    KitStatic(PhysicsKit::Geometry::Convex(hull), Vector3f(-2.5f, 0.2f, -2.5f));
+    KitStatic(PhysicsKit::Geometry::Triangles(mesh), Vector3f(2.5f, 0.2f, 2.5f));
+    hull->release();
+    mesh->release();
     Sync();
     GetPhysicsScene()->flushQueryUpdates();
     std::vector<Particle> particles;
