@@ -20,20 +20,33 @@ const char* const kConvexFailedText =
     "Failed to create Convex Mesh from source mesh \"%s\". Source mesh is likely have too many smooth surface regions. Please reduce the "
     "surface smoothness of the source mesh. Alternatively turn on Inflate Mesh and increase the Skin Width sufficiently for this mesh.";
 
-// The general cooker's parameters for one cook, put back when the cook ends.
-class CookerParameters
+// A cooker for one cook: the general cooker's parameters with the cook's own changes. The general
+// cooker itself is not changed, so that a mesh loading on another thread may cook at the same
+// time (its parameters read the same before and after, as if saved and put back).
+class CookerForOneCook
 {
 public:
-    explicit CookerParameters(PhysicsKit::Cooking& cooker) : m_Cooker(cooker), m_Saved(cooker.getParams()) {}
-    ~CookerParameters() { m_Cooker.setParams(m_Saved); }
-    CookerParameters(const CookerParameters&) = delete;
-    CookerParameters& operator=(const CookerParameters&) = delete;
-    PhysicsKit::CookingParams Current() const { return m_Cooker.getParams(); }
-    void Set(const PhysicsKit::CookingParams& params) { m_Cooker.setParams(params); }
+    explicit CookerForOneCook(const PhysicsKit::Cooking& general) : m_Params(general.getParams()) {}
+    ~CookerForOneCook()
+    {
+        if (m_Cooker != nullptr)
+            m_Cooker->release();
+    }
+    CookerForOneCook(const CookerForOneCook&) = delete;
+    CookerForOneCook& operator=(const CookerForOneCook&) = delete;
+    PhysicsKit::CookingParams& Params() { return m_Params; }
+    // Null without a foundation.
+    PhysicsKit::Cooking* Get()
+    {
+        if (m_Cooker == nullptr)
+            if (PhysicsKit::Foundation* foundation = PhysicsKit::Foundation::get())
+                m_Cooker = PhysicsKit::Cooking::create(PhysicsKit::kPhysicsKitVersion, *foundation, m_Params);
+        return m_Cooker;
+    }
 
 private:
-    PhysicsKit::Cooking& m_Cooker;
-    PhysicsKit::CookingParams m_Saved;
+    PhysicsKit::CookingParams m_Params;
+    PhysicsKit::Cooking* m_Cooker = nullptr;
 };
 
 // Vertices through the matrix (a point transform: the translation too) when the transform type
@@ -279,12 +292,12 @@ bool ExtractCollisionMesh(Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic
 void* CookMeshToKitMesh(Mesh& mesh, bool convex, int32_t options, const Matrix4x4f& matrix, uint32_t transformType, float skinWidth)
 {
     using namespace MeshCookingDetail;
-    PhysicsKit::Cooking* cooker = GetPhysicsKitCooking();
+    PhysicsKit::Cooking* general = GetPhysicsKitCooking();
     PhysicsKit::Physics* physics = GetPhysicsKit();
-    if (cooker == nullptr || physics == nullptr)
+    if (general == nullptr || physics == nullptr)
         return nullptr;
-    CookerParameters saved(*cooker);
-    PhysicsKit::CookingParams params = saved.Current();
+    CookerForOneCook one(*general);
+    PhysicsKit::CookingParams& params = one.Params();
     params.skinWidth = std::isfinite(skinWidth) && skinWidth >= 0.0f ? skinWidth : params.skinWidth;
     params.meshCookingHint =
         (options & kCookingForSimulationSpeed) != 0 ? PhysicsKit::kMeshCookingSimulationPerformance : PhysicsKit::kMeshCookingCookingPerformance;
@@ -292,7 +305,9 @@ void* CookMeshToKitMesh(Mesh& mesh, bool convex, int32_t options, const Matrix4x
         params.meshPreprocessFlags &= ~PhysicsKit::kMeshPreprocessDisableCleanMesh;
     else
         params.meshPreprocessFlags |= PhysicsKit::kMeshPreprocessDisableCleanMesh;
-    saved.Set(params);
+    PhysicsKit::Cooking* cooker = one.Get();
+    if (cooker == nullptr)
+        return nullptr;
     if (convex)
     {
         MemoryStream stream(kMemTempAlloc);
@@ -320,13 +335,14 @@ void CookMeshToBytes(Mesh& mesh, bool convex, int32_t options, bool platformFlag
 {
     using namespace MeshCookingDetail;
     out.clear();
-    PhysicsKit::Cooking* cooker = GetPhysicsKitCooking();
+    PhysicsKit::Cooking* general = GetPhysicsKitCooking();
+    if (general == nullptr)
+        return;
+    CookerForOneCook one(*general);
+    one.Params().targetPlatform = platformFlag ? 2 : 0;
+    PhysicsKit::Cooking* cooker = one.Get();
     if (cooker == nullptr)
         return;
-    CookerParameters saved(*cooker);
-    PhysicsKit::CookingParams params = saved.Current();
-    params.targetPlatform = platformFlag ? 2 : 0;
-    saved.Set(params);
     MemoryStream stream(kMemTempAlloc);
     if (!CookIntoStream(*cooker, mesh, convex, (options & kCookingInflateConvexHull) != 0, MathConstants::Identity4x4(), 0, stream))
         return;

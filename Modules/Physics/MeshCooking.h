@@ -1,9 +1,11 @@
 // Mesh cooking: the kit meshes of the engine's meshes. MemoryStream is the in-memory kit stream;
-// CookMeshToKitMesh and CookMeshToBytes cook with the general cooker (its parameters saved and put
-// back around each cook); CreateKitMeshFromBakedBytes reads baked bytes back; the collision-mesh
-// extraction takes a mesh's positions and triangles, with exactly equal vertices merged. The
-// general cooker lives from the physics module's initialisation to its cleanup; the physics
-// manager owns a second one (the fast cooker), which nothing cooks with yet. Main thread.
+// CookMeshToKitMesh and CookMeshToBytes cook with the general cooker's parameters and their own
+// changes to them (in a cooker of the cook's own, so that the general one reads the same before
+// and after, and a mesh loading on another thread may cook meanwhile); CreateKitMeshFromBakedBytes
+// reads baked bytes back; the collision-mesh extraction takes a mesh's positions and triangles,
+// with exactly equal vertices merged. The general cooker lives from the physics module's
+// initialisation to its cleanup; the physics manager owns a second one (the fast cooker), which
+// nothing cooks with yet.
 #pragma once
 
 #include <cstdint>
