@@ -460,6 +460,42 @@ TEST_F(PhysicsModuleTest, ChildrenBodyStateAndTheSettingsTrio)
     EXPECT_FALSE(m_Module.GetGameObjectRigidbodyVelocity(*root, velocity));
 }
 
+// A mesh's edits reach its colliders through its user list: they rebuild (privately, while the
+// mesh's own kit mesh is stale) at the next SetSharedMesh, and lose their shapes when the mesh
+// goes. A real body turning kinematic or dynamic re-makes its non-convex mesh colliders.
+TEST_F(PhysicsModuleTest, MeshEditsAndBodySwitchesReachTheColliders)
+{
+    Mesh* cube = Cube();
+    MeshCollider* collider = AddMeshCollider(*MakeObject("Edited"), cube);
+    ASSERT_NE(collider->GetShape(), nullptr);
+    ASSERT_TRUE(collider->UsesSharedKitMesh());
+    std::vector<Vector3f> moved(kCube, kCube + 8);
+    for (Vector3f& v : moved)
+        v.y += 1.0f;
+    cube->SetVertices(moved.data(), 8);
+    EXPECT_TRUE(collider->IsMeshDirty());
+    EXPECT_TRUE(cube->IsCollisionMeshDirty());
+    collider->SetSharedMesh(cube->GetInstanceID());
+    ASSERT_NE(collider->GetShape(), nullptr);
+    EXPECT_FALSE(collider->UsesSharedKitMesh());
+    EXPECT_NEAR(collider->GetShape()->getGeometry().triangleMesh->getLocalBounds().maximum.y, 1.5f, 1e-6f);
+    DestroyObjectHighLevel(cube);
+    EXPECT_EQ(collider->GetShape(), nullptr);
+
+    GameObject* go = MakeObject("Carried");
+    Rigidbody* body = Make<Rigidbody>(ClassType::Rigidbody);
+    body->Reset();
+    go->AddComponentInternal(body);
+    MeshCollider* carried = AddMeshCollider(*go, Cube("Load"));
+    EXPECT_EQ(carried->GetShape(), nullptr) << "a moving body carries no concave shape";
+    body->SetIsKinematic(true);
+    ASSERT_NE(carried->GetShape(), nullptr);
+    EXPECT_EQ(carried->GetShape()->getGeometryType(), PhysicsKit::kGeometryTriangleMesh);
+    body->SetIsKinematic(false);
+    EXPECT_EQ(carried->GetShape(), nullptr);
+    EXPECT_EQ(m_Manager->GetDeferredWarningCount(), 1u);
+}
+
 // A member pointer to a virtual function holds 1 + its slot's byte offset (the platform's ABI):
 // the operations sit in the table's order from slot 0, with no destructor before them.
 template<class F>
