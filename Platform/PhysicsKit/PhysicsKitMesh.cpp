@@ -435,6 +435,11 @@ public:
         // The face planes, for rays: the hull of the hull's own vertices.
         btConvexHullComputer hull;
         hull.compute(&hullVertices[0].x(), static_cast<int>(sizeof(btVector3)), hullVertices.size(), 0.0f, 0.0f);
+        if (hull.original_vertex_index.size() == hull.vertices.size())
+        {
+            for (int i = 0; i < hull.vertices.size(); ++i)
+                hull.vertices[i] = hullVertices[hull.original_vertex_index[i]]; // the exact corners
+        }
         mesh->m_Planes = KitArray<float>(static_cast<size_t>(hull.faces.size()) * 4, "ConvexMesh planes");
         if (mesh->m_Planes == nullptr)
         {
