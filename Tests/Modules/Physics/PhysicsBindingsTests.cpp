@@ -51,7 +51,9 @@ TEST_F(PhysicsBindingsTest, DirectionsAreNormalisedAndTooShortOnesSkipTheQuery)
         EXPECT_EQ(Physics_Internal_Raycast(Vector3f(0.0f, 0.0f, 0.0f), c.direction, hit, 100.0f, -1, 0), c.hits) << c.direction.z;
         EXPECT_EQ(hit.collider, nullptr) << "cleared before the query";
         if (c.hits)
+        {
             EXPECT_NEAR(hit.distance, 4.5f, 1e-5f) << "the distance along the normalised direction";
+        }
     }
 }
 

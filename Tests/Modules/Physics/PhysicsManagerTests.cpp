@@ -189,7 +189,9 @@ TEST_F(PhysicsManagerTest, UnusableStoredSettingsAreRepairedAndTold)
         const size_t kept = std::min<size_t>(c.rows, 32);
         EXPECT_EQ(read->GetLayerCollisionMask(static_cast<int>(kept) - 1), 0x0u) << c.name;
         if (kept < 32)
+        {
             EXPECT_EQ(read->GetLayerCollisionMask(static_cast<int>(kept)), 0xFFFFFFFFu) << c.name;
+        }
     }
     // Settings cut short keep what they had.
     OldPhysicsSettings whole;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Modules/Physics/PhysicsTestSupport.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"

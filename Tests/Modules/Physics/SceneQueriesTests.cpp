@@ -14,6 +14,7 @@
 #include "Modules/Physics/PhysicsRaycast.h"
 #include "Modules/Physics/SceneQueries.h"
 #include "Modules/Physics/SphereCollider.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Tests/Modules/Physics/PhysicsTestSupport.h"
 
 namespace
@@ -114,7 +115,9 @@ TEST_F(SceneQueriesTest, TriggersLayersAndBodiesFilterCandidates)
         const bool found = Queries().Raycast(AlongX(0.0f), hit, c.mask, c.interaction, 100.0f);
         EXPECT_EQ(found, c.nearest != nullptr) << c.name;
         if (found)
+        {
             EXPECT_EQ(hit.collider, c.nearest) << c.name;
+        }
         EXPECT_EQ(Queries().RaycastAll(AlongX(0.0f), c.mask, c.interaction, 100.0f).size(), c.all) << c.name;
         EXPECT_EQ(Queries().OverlapSphere(Vector3f(7.5f, 0.0f, 0.0f), c.mask, c.interaction, 2.0f).size(),
             static_cast<size_t>(c.mask == 0 ? 0 : (c.mask & (1u << 5)) != 0 ? (c.detectCollisions ? 2 : 1) : (c.detectCollisions ? 1 : 0)))

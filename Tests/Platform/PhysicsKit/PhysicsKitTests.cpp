@@ -671,7 +671,9 @@ TEST_F(PhysicsKitQueries, RaysAgreeWithTheClosedFormsAndTheLibrarysRayTest)
         const bool exactHit = scene->raycast(from, d, reach, exact, kHitDistance, all, &noCapsules);
         ASSERT_EQ(exactHit, expected >= 0.0f) << "ray " << r;
         if (exactHit)
+        {
             EXPECT_NEAR(exact.block.distance, expected, 1e-5f * std::max(1.0f, expected)) << "ray " << r;
+        }
 
         // Every shape against the library: its convex ray cast iterates to about 1e-3 and rounds
         // box edges by the collision margin (0.02), so distances agree to the margin and grazing
