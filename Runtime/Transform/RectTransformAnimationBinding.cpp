@@ -31,7 +31,7 @@ void SetLocalZ(Object* o, float value)
 
 // One getter and setter pair per component of a layout value.
 template <int Axis>
-float Component(const Vector2f& v)
+float AxisComponent(const Vector2f& v)
 {
     return Axis == 0 ? v.x : v.y;
 }
@@ -46,7 +46,7 @@ template <int Axis>
 float GetAnchoredPosition(Object* o)
 {
     RectTransform* t = Target(o);
-    return t != nullptr ? Component<Axis>(t->GetAnchoredPosition()) : 0.0f;
+    return t != nullptr ? AxisComponent<Axis>(t->GetAnchoredPosition()) : 0.0f;
 }
 template <int Axis>
 void SetAnchoredPosition(Object* o, float value)
@@ -62,7 +62,7 @@ template <const Vector2f& (RectTransform::*Get)() const, void (RectTransform::*S
 float GetField(Object* o)
 {
     RectTransform* t = Target(o);
-    return t != nullptr ? Component<Axis>((t->*Get)()) : 0.0f;
+    return t != nullptr ? AxisComponent<Axis>((t->*Get)()) : 0.0f;
 }
 template <const Vector2f& (RectTransform::*Get)() const, void (RectTransform::*Set)(const Vector2f&), int Axis>
 void SetField(Object* o, float value)
