@@ -1047,6 +1047,7 @@ void Canvas::DrawBatchesOf(Canvas& canvas)
         device->SetProjectionMatrix(canvas.m_OverlayProjection);
         device->SetViewMatrix(MathConstants::Identity4x4());
         device->SetWorldMatrix(MathConstants::Identity4x4());
+        device->UpdateViewProjectionMatrix();
         if (canvas.m_BatchData.buffers != nullptr)
             canvas.DrawBatch(batch);
     }

@@ -245,7 +245,7 @@ TEST_F(CanvasBatching, DepthsDecideSubBatchesAndTheVertexCap)
     ASSERT_EQ(data.subBatches.size(), 1u);
     EXPECT_EQ(data.subBatches[0].range.vertexCount, 12u);
     EXPECT_EQ(reinterpret_cast<const float*>(Vertices())[0], 40.0f);
-    EXPECT_EQ(reinterpret_cast<const float*>(Vertices() + 24 * 8)[0], 10.0f);
+    EXPECT_EQ(reinterpret_cast<const float*>(Vertices() + 24 * 4)[0], 10.0f);
 
     // Sub-batches are capped at 65535 vertices: two of 16,384 quads (65,536 vertices) split.
     for (CanvasElement& e : elements)

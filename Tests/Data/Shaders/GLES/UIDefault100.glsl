@@ -1,0 +1,39 @@
+// The canvas test shader (OpenGL ES 2): the vertex colour times _MainTex plus _TextureSampleAdd,
+// alpha-blended; with ONDREL_UI_CLIP_RECT the pixels outside _ClipRect (canvas space) are cut.
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
+uniform highp vec4 hlslcc_mtx4x4ondrel_MatrixVP[4];
+varying lowp vec4 xlv_COLOR;
+varying highp vec2 xlv_TEXCOORD0;
+varying highp vec2 xlv_TEXCOORD1;
+void main()
+{
+    highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * _glesVertex.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * _glesVertex.y +
+        hlslcc_mtx4x4ondrel_ObjectToWorld[2] * _glesVertex.z + hlslcc_mtx4x4ondrel_ObjectToWorld[3] * _glesVertex.w;
+    gl_Position = hlslcc_mtx4x4ondrel_MatrixVP[0] * world.x + hlslcc_mtx4x4ondrel_MatrixVP[1] * world.y +
+        hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
+    xlv_COLOR = _glesColor;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+    xlv_TEXCOORD1 = _glesVertex.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform mediump vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+varying lowp vec4 xlv_COLOR;
+varying highp vec2 xlv_TEXCOORD0;
+varying highp vec2 xlv_TEXCOORD1;
+void main()
+{
+    mediump vec4 color = (texture2D(_MainTex, xlv_TEXCOORD0) + _TextureSampleAdd) * xlv_COLOR;
+#ifdef ONDREL_UI_CLIP_RECT
+    highp vec2 inside = step(_ClipRect.xy, xlv_TEXCOORD1) * step(xlv_TEXCOORD1, _ClipRect.zw);
+    color.a *= inside.x * inside.y;
+#endif
+    gl_FragColor = color;
+}
+#endif
