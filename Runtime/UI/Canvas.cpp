@@ -393,12 +393,17 @@ void Canvas::CacheSortingLayerIndex()
     m_SortingLayerIndex = static_cast<int16_t>(tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(static_cast<uint32_t>(m_SortingLayerID)) : 0);
 }
 
+uint64_t Canvas::MakeSortingKey(int16_t layerIndex, int16_t order)
+{
+    const uint32_t layer = (static_cast<uint32_t>(static_cast<int32_t>(layerIndex)) << 16) ^ 0x80000000u;
+    const uint32_t shiftedOrder = static_cast<uint32_t>(static_cast<int32_t>(order) + 0x8000) & 0xFFFFu;
+    return (uint64_t(0xFFFFF) << 44) | uint64_t(layer | shiftedOrder);
+}
+
 uint64_t Canvas::GetIntermediateRendererSortingKey() const
 {
     const Canvas& root = GetSortingRoot();
-    const uint32_t layer = (static_cast<uint32_t>(static_cast<int32_t>(root.m_SortingLayerIndex)) << 16) ^ 0x80000000u;
-    const uint32_t order = static_cast<uint32_t>(static_cast<int32_t>(root.m_SortingOrder) + 0x8000) & 0xFFFFu;
-    return (uint64_t(0xFFFFF) << 44) | uint64_t(layer | order);
+    return MakeSortingKey(root.m_SortingLayerIndex, root.m_SortingOrder);
 }
 
 // ---- setters ------------------------------------------------------------------------------------

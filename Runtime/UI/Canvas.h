@@ -172,8 +172,10 @@ public:
     // A strict weak order of nested canvases for SortNestedCanvases.
     static bool NestedCanvasLess(const Canvas* a, const Canvas* b, bool compareLayers);
 
-    // The 64-bit sorting data of this canvas's intermediate renderers.
+    // The 64-bit sorting data of this canvas's intermediate renderers: the 20 top bits set, then
+    // the layer index shifted up 16 with the word's top bit flipped, or'ed with order + 0x8000.
     uint64_t GetIntermediateRendererSortingKey() const;
+    static uint64_t MakeSortingKey(int16_t layerIndex, int16_t order);
 
     void AddUser(ICanvasUser* user);
     void RemoveUser(ICanvasUser* user);

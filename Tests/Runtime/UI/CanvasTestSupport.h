@@ -31,6 +31,12 @@ using UI::RectTransform;
 
 inline int g_WillRenderCalls = 0;
 
+// The root type the canvas's stored form records.
+struct CanvasTypeName
+{
+    static constexpr const char* kTypeName = "Canvas";
+};
+
 // One quad of the rectangle (x, y, w, h) in the mesh's own space, colours and uv0, indices 0-1-2 0-2-3.
 inline void FillQuadMesh(Mesh& mesh, float x, float y, float w, float h, ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255), int quads = 1)
 {

@@ -18,10 +18,6 @@ namespace Dirty = UI::CanvasRendererDirty;
 
 namespace
 {
-struct CanvasTypeName
-{
-    static constexpr const char* kTypeName = "Canvas";
-};
 struct GroupTypeName
 {
     static constexpr const char* kTypeName = "CanvasGroup";
