@@ -18,7 +18,8 @@
 //     resource <path>                     the object (a root) and what is below it form a resource
 //                                         at the path ("Props/Crate", for Resources.Load): stored
 //                                         in "resources.assets", not in the scene
-//     component <Class>                   an engine component of the object (for example Camera)
+//     component <Class>                   an engine component of the object (for example Camera);
+//                                         "RectTransform" makes its transform a rect transform
 //     script <assembly> <class>           a script component: the class (with its namespace,
 //                                         "Brelloq.Demo.Lantern") of a script assembly of the build
 //       field <name> <value>...           a stored field of the last component or script, by its

@@ -754,8 +754,13 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
         const bool toResources = inResources[described.name];
         StoredFile& target = toResources ? resources.file : file;
         int64_t& nextID = toResources ? resources.nextPathID : nextPathID;
+        // "component RectTransform" makes the object's transform a rect transform (UI objects).
+        const DescribedComponent* rectTransform = nullptr;
+        for (const DescribedComponent& component : described.components)
+            if (!component.IsScript() && component.className == "RectTransform")
+                rectTransform = &component;
         GameObject* gameObject = static_cast<GameObject*>(MakeStoredObject("GameObject"));
-        Transform* transform = static_cast<Transform*>(MakeStoredObject("Transform"));
+        Transform* transform = static_cast<Transform*>(MakeStoredObject(rectTransform != nullptr ? "RectTransform" : "Transform"));
         if (gameObject == nullptr || transform == nullptr)
         {
             errors.push_back(source + ": this build has no game objects or transforms");
@@ -788,10 +793,12 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
         target.Add(*gameObject, nextID++, nullptr, described.name);
         if (described.resourcePath.empty())
             member(*gameObject); // a root is the resource itself
-        target.Add(*transform, nextID++);
+        target.Add(*transform, nextID++, rectTransform != nullptr ? &rectTransform->fields : nullptr);
         member(*transform);
         for (const DescribedComponent& component : described.components)
         {
+            if (&component == rectTransform)
+                continue;
             Object* made = nullptr;
             if (component.IsScript())
             {
