@@ -284,6 +284,19 @@ TEST_F(CanvasBatching, ColoursAndDefaultChannels)
     std::memcpy(tangent, v + 36, sizeof(tangent));
     EXPECT_EQ(tangent[0], 1.0f);
     EXPECT_EQ(tangent[3], -1.0f);
+
+    // A mesh without colours gives white vertices (times the draw colour).
+    e.ReleaseMesh();
+    elements.clear();
+    vertexTotal = indexTotal = 0;
+    Mesh* plain = MakeQuad(0, 0, 10, 10);
+    plain->SetColors32(nullptr, 0);
+    AddElement(*plain, *a, 0, 0);
+    Schedule();
+    const uint8_t* white = Vertices() + 12;
+    EXPECT_EQ(white[0], 255);
+    EXPECT_EQ(white[1], 255);
+    EXPECT_EQ(white[3], 255);
 }
 
 TEST_F(CanvasBatching, MendedFaultsSkipWarnAndRefuse)

@@ -160,6 +160,14 @@ TEST_F(CanvasManagerTest, VRWarningOncePerReset)
         EXPECT_EQ(m_Log.Entries()[0].mode, 0x40200);
         manager->ResetVRWarning();
     }
+    // A canvas on an object without a name gets the other text.
+    Root("a", UI::kRenderModeScreenSpaceOverlay)->GetGameObject()->SetName("");
+    for (Canvas* c : std::vector<Canvas*>(manager->GetCanvases().begin(), manager->GetCanvases().end()))
+        if (std::string(c->GetGameObject()->GetName()) == "a")
+            c->SetEnabled(false);
+    m_Log.Clear();
+    manager->RenderOverlays(0);
+    EXPECT_EQ(m_Log.Count("A Canvas with a render mode of ScreenSpaceOverlay is being used while VR is also enabled."), 1u);
 }
 
 TEST_F(CanvasManagerTest, HooksAndTheManagedRebuild)

@@ -329,6 +329,12 @@ TEST_F(CanvasState, CanvasGroupAlphaBroadcastAndWalk)
     EXPECT_TRUE(g_Events.empty());
     mid->SetEnabled(true);
     EXPECT_NE(std::find(g_Events.begin(), g_Events.end(), "leaf.OnCanvasGroupChanged"), g_Events.end());
+    // Re-parenting a transform below the group broadcasts from it.
+    GameObject* stray = MakeUIObject("stray");
+    Activate(*stray);
+    g_Events.clear();
+    stray->QueryTransform()->SetParent(middle->QueryTransform());
+    EXPECT_NE(std::find(g_Events.begin(), g_Events.end(), "stray.OnCanvasGroupChanged"), g_Events.end());
 
     // The walk: 0.5 (mid) x 0.25 (top) x factor; a disabled group counts nothing; a group that
     // ignores parents cuts the rest off.
