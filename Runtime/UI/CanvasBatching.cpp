@@ -88,6 +88,7 @@ struct CanvasJobData
     int32_t rangeCount = 0;
     FlattenRangeResult rangeResults[kMaxFlattenRanges];
     CanvasRenderEntry* entries = nullptr; // 8 slots per element
+    uint8_t* liveMaterials = nullptr;     // per element: bit k when material k resolves
     CanvasRenderEntry* sorted = nullptr;
     int32_t entryCount = 0;
     CanvasBounds entryBounds;
@@ -106,8 +107,9 @@ struct CanvasJobData
     bool geometryJobScheduled = false;
 };
 
-// Whether the material id names a live object; looked up under the object-map lock, with a small
-// cache of the last ids seen (elements of one range tend to share materials).
+// Which of an element's material slots name a live object, looked up on the main thread before
+// the jobs start: the jobs take no lock (the main thread may hold the object-map lock while it
+// waits for them). A small cache of the last ids seen: elements tend to share materials.
 struct MaterialCache
 {
     int32_t ids[8] = {};
@@ -122,10 +124,8 @@ struct MaterialCache
         for (int i = 0; i < count; ++i)
             if (ids[i] == id)
                 return alive[i];
-        LockObjectCreation();
         InstanceIDMap* map = GetInstanceIDMap();
         const bool found = map != nullptr && map->Find(id) != nullptr;
-        UnlockObjectCreation();
         ids[next] = id;
         alive[next] = found;
         next = (next + 1) % 8;
@@ -164,7 +164,6 @@ void FlattenRange(void* userData, unsigned rangeIndex)
     FlattenRangeResult& result = data.rangeResults[rangeIndex];
     result = FlattenRangeResult();
     CanvasRenderEntry* slots = data.entries + size_t(range.startIndex) * kMaxCanvasElementSubMeshes;
-    MaterialCache materials;
     const bool notWorldSpace = data.params.notWorldSpace != 0;
     for (int e = range.startIndex; e < range.startIndex + range.rangeSize; ++e)
     {
@@ -197,7 +196,7 @@ void FlattenRange(void* userData, unsigned rangeIndex)
             const SubMesh& subMesh = element.subMeshes[k];
             if (subMesh.vertexCount == 0 || subMesh.indexCount == 0)
                 continue;
-            if (!materials.Resolves(element.materials[k]))
+            if ((data.liveMaterials[e] & (1u << k)) == 0)
                 continue;
             if (!SubMeshIsInside(*element.meshData, subMesh))
             {
@@ -466,6 +465,7 @@ void FreeJobData(CanvasJobData* data)
     ONDREL_FREE(kMemTempJobAlloc, data->entries);
     ONDREL_FREE(kMemTempJobAlloc, data->sorted);
     ONDREL_FREE(kMemTempJobAlloc, data->records);
+    ONDREL_FREE(kMemTempJobAlloc, data->liveMaterials);
     data->~CanvasJobData();
     ONDREL_FREE(kMemTempJobAlloc, data);
 }
@@ -815,6 +815,17 @@ void CanvasScheduleGeometryJobs(CanvasBatchData& data, int elementCount, const C
     job->sorted = static_cast<CanvasRenderEntry*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasRenderEntry) * slots));
     job->records = static_cast<CanvasDrawRecord*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasDrawRecord) * slots));
     std::memset(static_cast<void*>(job->records), 0, sizeof(CanvasDrawRecord) * slots);
+    job->liveMaterials = static_cast<uint8_t*>(ONDREL_MALLOC(kMemTempJobAlloc, size_t(elementCount)));
+    MaterialCache materials;
+    for (int e = 0; e < elementCount; ++e)
+    {
+        uint8_t live = 0;
+        const int drawCount = std::min(elements[e].drawCount, kMaxCanvasElementSubMeshes);
+        for (int k = 0; k < drawCount; ++k)
+            if (materials.Resolves(elements[e].materials[k]))
+                live = static_cast<uint8_t>(live | (1u << k));
+        job->liveMaterials[e] = live;
+    }
     job->rangeCount = SplitIntoBlockRangesWithMinIndices(job->ranges, elementCount, kMinElementsPerFlattenRange);
 
     GeometryJobHandle handle = 0;

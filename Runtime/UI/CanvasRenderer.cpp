@@ -691,11 +691,12 @@ void CanvasRenderer::DetachHandle(CanvasElementHandle& handle)
 
 void CanvasRenderer::CleanupOnMainThread()
 {
-    if (m_Canvas != nullptr && (m_MainHandle.IsAttached() || m_PopHandle.IsAttached()))
-    {
-        Canvas* owner = m_MainHandle.IsAttached() ? m_MainHandle.owner : m_PopHandle.owner;
-        owner->SyncBatchFence();
-    }
+    // The jobs of the canvases that hold the elements may still read them (also when the
+    // renderer already forgot its canvas on the way to destruction).
+    if (m_MainHandle.IsAttached())
+        m_MainHandle.owner->SyncBatchFence();
+    if (m_PopHandle.IsAttached() && m_PopHandle.owner != m_MainHandle.owner)
+        m_PopHandle.owner->SyncBatchFence();
     DetachHandle(m_MainHandle);
     DetachHandle(m_PopHandle);
     Clear();

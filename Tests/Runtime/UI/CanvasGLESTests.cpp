@@ -94,13 +94,7 @@ protected:
         if (m_GL != nullptr)
         {
             // Everything that holds device resources goes while the device exists.
-            for (auto id = m_Owned.rbegin(); id != m_Owned.rend(); ++id)
-                if (Object* o = GetInstanceIDMap()->Find(*id))
-                    if (!o->IsDerivedFrom(&ClassType::Camera))
-                        DeleteObjectInternal(o);
-            for (Mesh* mesh : m_Meshes)
-                DestroyObjectHighLevel(mesh, true);
-            m_Meshes.clear();
+            DestroyOwnedObjects();
             if (m_Shader != nullptr)
                 DestroyObjectHighLevel(m_Shader, true);
             Shader::ClearDeferredQueues();

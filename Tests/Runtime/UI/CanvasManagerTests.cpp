@@ -135,7 +135,7 @@ TEST_F(CanvasManagerTest, OverlaysDrawForTheirDisplayWithTheOverlaySetUp)
     Canvas* orphan = AddCanvas(*lost, UI::kRenderModeScreenSpaceCamera);
     orphan->SetWorldCamera(camera->GetInstanceID());
     Activate(*lost);
-    DeleteObjectInternal(camera);
+    DestroyObjectHighLevel(camera, true);
     m_Device.ClearCalls();
     manager->RenderOverlays(0);
     EXPECT_EQ(m_Device.Count(kGfxSlotClear), 1u);

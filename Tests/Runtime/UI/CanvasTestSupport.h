@@ -99,14 +99,7 @@ public:
     }
     void TearDown() override
     {
-        // Objects go first, while the canvas manager and the device exist.
-        for (auto id = m_Owned.rbegin(); id != m_Owned.rend(); ++id)
-            if (Object* o = GetInstanceIDMap()->Find(*id))
-                if (!o->IsDerivedFrom(&ClassType::Camera))
-                    DeleteObjectInternal(o);
-        for (Mesh* mesh : m_Meshes)
-            DestroyObjectHighLevel(mesh, true);
-        m_Meshes.clear();
+        DestroyOwnedObjects();
         CameraFixture::TearDown();
         CanvasGroup::CleanupClass();
         CanvasRenderer::CleanupClass();
@@ -117,6 +110,28 @@ public:
             kOwn[i]->messageID = m_SavedOwn[i];
         if (m_MadeNames)
             CleanupPropertyNames(nullptr);
+    }
+
+    // Objects go first, while the canvas manager and the device exist: whole trees of game
+    // objects (each component leaves its game object before the next one is told anything),
+    // then the rest, then the meshes. Cameras are the camera fixture's.
+    void DestroyOwnedObjects()
+    {
+        for (int32_t id : m_Owned)
+            if (Object* o = GetInstanceIDMap()->Find(id))
+                if (o->IsDerivedFrom(&ClassType::GameObject))
+                {
+                    Transform* t = static_cast<GameObject*>(o)->QueryTransform();
+                    if (t == nullptr || t->GetParent() == nullptr)
+                        DestroyObjectHighLevel(o, true);
+                }
+        for (auto id = m_Owned.rbegin(); id != m_Owned.rend(); ++id)
+            if (Object* o = GetInstanceIDMap()->Find(*id))
+                if (!o->IsDerivedFrom(&ClassType::Camera))
+                    DeleteObjectInternal(o);
+        for (Mesh* mesh : m_Meshes)
+            DestroyObjectHighLevel(mesh, true);
+        m_Meshes.clear();
     }
 
     // A game object with a rect transform (and the recording component), under parent; nothing of

@@ -55,7 +55,7 @@ TEST_F(CanvasJobs, ARendererDestroyedBetweenFramesWhileTheJobsRun)
     Activate(*root);
     Frame();
     // The jobs may still run: destroying a renderer waits for them before its element goes.
-    DeleteObjectInternal(items[17]->QueryComponentByType(ClassType::CanvasRenderer));
+    DestroyObjectHighLevel(items[17]->QueryComponentByType(ClassType::CanvasRenderer), true);
     Frame();
     manager->RenderOverlays(0);
     EXPECT_EQ(canvas->GetBatchData().writtenVertices, uint32_t(4 * (kImages - 1)));
