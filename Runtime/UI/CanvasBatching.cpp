@@ -48,6 +48,7 @@ struct CanvasRenderEntry
     uint8_t placeholder;
     uint8_t flat;
     uint8_t renderable;
+    uint8_t ownsMeshRef; // holds a reference to meshData (a run of entries of one mesh shares one)
     int32_t sortDepth;
 };
 
@@ -64,6 +65,7 @@ struct CanvasDrawRecord
     ColorRGBAf drawColor;
     uint32_t baseVertex;
     uint8_t valid;
+    uint8_t ownsMeshRef;
 };
 
 struct FlattenRangeResult
@@ -88,6 +90,7 @@ struct CanvasJobData
     int32_t rangeCount = 0;
     FlattenRangeResult rangeResults[kMaxFlattenRanges];
     CanvasRenderEntry* entries = nullptr; // 8 slots per element
+    int32_t* entrySlots = nullptr;        // entry i's slot in `entries`
     uint8_t* liveMaterials = nullptr;     // per element: bit k when material k resolves
     CanvasRenderEntry* sorted = nullptr;
     int32_t entryCount = 0;
@@ -165,6 +168,7 @@ void FlattenRange(void* userData, unsigned rangeIndex)
     result = FlattenRangeResult();
     CanvasRenderEntry* slots = data.entries + size_t(range.startIndex) * kMaxCanvasElementSubMeshes;
     const bool notWorldSpace = data.params.notWorldSpace != 0;
+    const SharedMeshData* lastReferenced = nullptr;
     for (int e = range.startIndex; e < range.startIndex + range.rangeSize; ++e)
     {
         const CanvasElement& element = data.elements[e];
@@ -215,7 +219,12 @@ void FlattenRange(void* userData, unsigned rangeIndex)
             entry.alphaTexture = element.alphaTexture;
             entry.texelSize = element.texelSize;
             entry.meshData = element.meshData;
-            entry.meshData->AddRef();
+            entry.ownsMeshRef = entry.meshData != lastReferenced ? 1 : 0;
+            if (entry.ownsMeshRef)
+            {
+                entry.meshData->AddRef();
+                lastReferenced = entry.meshData;
+            }
             entry.subMesh = subMesh;
             entry.matrix = element.matrix;
             entry.overlapLow = element.overlapLow;
@@ -243,12 +252,18 @@ void CombineFlatten(void* userData)
     CanvasJobData& data = *static_cast<CanvasJobData*>(userData);
     int32_t count = 0;
     for (int r = 0; r < data.rangeCount; ++r)
+        count += data.rangeResults[r].entryCount;
+    data.entrySlots = static_cast<int32_t*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(int32_t) * size_t(std::max(count, 1))));
+    int32_t n = 0;
+    for (int r = 0; r < data.rangeCount; ++r)
     {
         const FlattenRangeResult& result = data.rangeResults[r];
-        CanvasRenderEntry* from = data.entries + size_t(data.ranges[r].startIndex) * kMaxCanvasElementSubMeshes;
-        if (from != data.entries + count && result.entryCount > 0)
-            std::memmove(static_cast<void*>(data.entries + count), from, sizeof(CanvasRenderEntry) * size_t(result.entryCount));
-        count += result.entryCount;
+        const int32_t first = data.ranges[r].startIndex * kMaxCanvasElementSubMeshes;
+        for (int32_t j = 0; j < result.entryCount; ++j, ++n)
+        {
+            data.entrySlots[n] = first + j;
+            data.entries[first + j].entryIndex = n;
+        }
         if (result.vertexCount > 0)
             data.entryBounds.Encapsulate(result.bounds);
         if (data.batchData->oversizeElement < 0)
@@ -257,8 +272,6 @@ void CombineFlatten(void* userData)
             data.batchData->badSubMeshElement = result.badSubMeshElement;
     }
     data.entryCount = count;
-    for (int32_t i = 0; i < count; ++i)
-        data.entries[i].entryIndex = i;
 }
 
 CanvasDepthGrid::Item GridItem(const CanvasRenderEntry& entry)
@@ -290,7 +303,7 @@ void SortEntries(void* userData)
     bool inRun = false;
     for (int32_t n = 0; n < data.entryCount; ++n)
     {
-        CanvasRenderEntry& entry = data.entries[n];
+        CanvasRenderEntry& entry = data.entries[data.entrySlots[n]];
         int64_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
         const bool gridEntry =
             entry.flat && !entry.placeholder && grid.CellRange(entry.overlapLow, i0, i1, j0, j1, kMaxCanvasDepthGridCells);
@@ -311,24 +324,34 @@ void SortEntries(void* userData)
         maxDepth = std::max(maxDepth, entry.sortDepth);
     }
 
-    dynamic_array<int32_t> order(kMemTempJobAlloc);
-    order.resize_uninitialized(size_t(data.entryCount));
+    // Compact keys, so that the sort moves 16 bytes per entry instead of the entries.
+    struct SortKey
+    {
+        int32_t depth;
+        int32_t material;
+        uint32_t texture;
+        int32_t index;
+    };
+    dynamic_array<SortKey> keys(kMemTempJobAlloc);
+    keys.resize_uninitialized(size_t(data.entryCount));
     for (int32_t i = 0; i < data.entryCount; ++i)
-        order[i] = i;
-    const CanvasRenderEntry* entries = data.entries;
-    std::sort(order.begin(), order.end(), [entries](int32_t a, int32_t b) {
-        const CanvasRenderEntry& x = entries[a];
-        const CanvasRenderEntry& y = entries[b];
-        if (x.sortDepth != y.sortDepth)
-            return x.sortDepth < y.sortDepth;
+    {
+        const CanvasRenderEntry& e = data.entries[data.entrySlots[i]];
+        keys[size_t(i)] = SortKey{e.sortDepth, e.material, static_cast<uint32_t>(e.mainTexture), e.entryIndex};
+    }
+    std::sort(keys.begin(), keys.end(), [](const SortKey& x, const SortKey& y) {
+        if (x.depth != y.depth)
+            return x.depth < y.depth;
         if (x.material != y.material)
             return x.material < y.material;
-        if (x.mainTexture != y.mainTexture)
-            return static_cast<uint32_t>(x.mainTexture) < static_cast<uint32_t>(y.mainTexture);
-        return x.entryIndex < y.entryIndex;
+        if (x.texture != y.texture)
+            return x.texture < y.texture;
+        return x.index < y.index;
     });
+    data.sorted = static_cast<CanvasRenderEntry*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasRenderEntry) * size_t(std::max(data.entryCount, 1))));
+    data.records = static_cast<CanvasDrawRecord*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasDrawRecord) * size_t(std::max(data.entryCount, 1))));
     for (int32_t i = 0; i < data.entryCount; ++i)
-        std::memcpy(static_cast<void*>(&data.sorted[i]), &entries[order[i]], sizeof(CanvasRenderEntry));
+        std::memcpy(static_cast<void*>(&data.sorted[i]), &data.entries[data.entrySlots[keys[size_t(i)].index]], sizeof(CanvasRenderEntry));
 }
 
 ColorRGBAf ToLinear(const ColorRGBAf& c)
@@ -378,6 +401,7 @@ void BuildBatches(void* userData)
             batchData.batches.push_back(marker);
             data.records[n].valid = 0;
             data.records[n].meshData = nullptr;
+            data.records[n].ownsMeshRef = 0;
             ++n;
             continue;
         }
@@ -406,6 +430,7 @@ void BuildBatches(void* userData)
                     break;
                 CanvasDrawRecord& record = data.records[n];
                 record.meshData = entry.meshData;
+                record.ownsMeshRef = entry.ownsMeshRef;
                 // The totals the buffers were sized for are never passed.
                 if (uint64_t(vertices) + vc > data.vertexTotal || uint64_t(indices) + ic > data.indexTotal)
                 {
@@ -460,8 +485,9 @@ void BuildBatches(void* userData)
 void FreeJobData(CanvasJobData* data)
 {
     for (int32_t i = 0; i < data->recordCount; ++i)
-        if (data->records[i].meshData != nullptr)
+        if (data->records[i].meshData != nullptr && data->records[i].ownsMeshRef)
             data->records[i].meshData->Release();
+    ONDREL_FREE(kMemTempJobAlloc, data->entrySlots);
     ONDREL_FREE(kMemTempJobAlloc, data->entries);
     ONDREL_FREE(kMemTempJobAlloc, data->sorted);
     ONDREL_FREE(kMemTempJobAlloc, data->records);
@@ -470,9 +496,11 @@ void FreeJobData(CanvasJobData* data)
     ONDREL_FREE(kMemTempJobAlloc, data);
 }
 
-void BatchJob(void* userData)
+void CombineSortAndBatch(void* userData)
 {
     CanvasJobData* data = static_cast<CanvasJobData*>(userData);
+    CombineFlatten(data);
+    SortEntries(data);
     BuildBatches(data);
     if (!data->geometryJobScheduled)
         FreeJobData(data);
@@ -496,35 +524,111 @@ VertexLayout MakeLayout(const ChannelInfoArray& channels)
     return layout;
 }
 
-ColorRGBAf MeshColor(const VertexData& vertices, uint32_t v)
+// One source channel of a record's vertices: its first byte and stride, null when the mesh lacks
+// it (or holds it in a form the canvas does not read).
+struct SourceChannel
 {
-    const ChannelInfo& channel = vertices.GetChannel(kShaderChannelColor);
-    if (channel.dimension == 4 && channel.format == kVertexFormatColor)
-    {
-        const uint8_t* p = vertices.MakeStrideIterator<uint8_t>(static_cast<ShaderChannel>(kShaderChannelColor), v).pointer;
-        return ColorRGBAf(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
-    }
-    if (channel.dimension == 4 && channel.format == kVertexFormatFloat)
-    {
-        float f[4];
-        std::memcpy(f, vertices.MakeStrideIterator<uint8_t>(static_cast<ShaderChannel>(kShaderChannelColor), v).pointer, sizeof(f));
-        return ColorRGBA32(ColorRGBAf(f[0], f[1], f[2], f[3])).ToColorRGBAf();
-    }
-    return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-}
+    const uint8_t* data = nullptr;
+    uint32_t stride = 0;
+    bool floats = false; // colours: four floats instead of four bytes
+};
 
-bool ReadFloats(const VertexData& vertices, int channel, uint32_t v, float* out, int dimension)
+SourceChannel FloatChannel(const VertexData& vertices, int channel, uint32_t first, int dimension)
 {
     const ChannelInfo& info = vertices.GetChannel(channel);
     if (info.format != kVertexFormatFloat || info.dimension < dimension)
-        return false;
-    std::memcpy(out, vertices.MakeStrideIterator<uint8_t>(static_cast<ShaderChannel>(channel), v).pointer, sizeof(float) * size_t(dimension));
-    return true;
+        return SourceChannel();
+    const StrideIterator<uint8_t> it = vertices.MakeStrideIterator<uint8_t>(static_cast<ShaderChannel>(channel), first);
+    return SourceChannel{it.pointer, it.stride, true};
+}
+
+SourceChannel ColorChannel(const VertexData& vertices, uint32_t first)
+{
+    const ChannelInfo& info = vertices.GetChannel(kShaderChannelColor);
+    if (info.dimension != 4 || (info.format != kVertexFormatColor && info.format != kVertexFormatFloat))
+        return SourceChannel();
+    const StrideIterator<uint8_t> it = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
+    return SourceChannel{it.pointer, it.stride, info.format == kVertexFormatFloat};
 }
 
 Vector3f MultiplyDirection(const Matrix4x4f& m, const Vector3f& d)
 {
     return Vector3f(m[0] * d.x + m[4] * d.y + m[8] * d.z, m[1] * d.x + m[5] * d.y + m[9] * d.z, m[2] * d.x + m[6] * d.y + m[10] * d.z);
+}
+
+void WriteRecordVertices(const CanvasDrawRecord& record, const VertexLayout& layout, uint32_t stride, bool linear, uint8_t* out)
+{
+    const VertexData& vertices = record.meshData->m_VertexData;
+    const uint32_t first = record.firstVertex;
+    const SourceChannel position = FloatChannel(vertices, kShaderChannelVertex, first, 3);
+    const SourceChannel normal = layout.present[kShaderChannelNormal] ? FloatChannel(vertices, kShaderChannelNormal, first, 3) : SourceChannel();
+    const SourceChannel tangent = layout.present[kShaderChannelTangent] ? FloatChannel(vertices, kShaderChannelTangent, first, 4) : SourceChannel();
+    const SourceChannel color = ColorChannel(vertices, first);
+    SourceChannel uv[4];
+    for (int t = 0; t < 4; ++t)
+        if (layout.present[kShaderChannelTexCoord0 + t])
+            uv[t] = FloatChannel(vertices, kShaderChannelTexCoord0 + t, first, 2);
+    const ColorRGBAf& draw = record.drawColor;
+    // Byte colours pass through unchanged under a white draw colour in gamma space.
+    const bool copyBytes = !linear && !color.floats && draw.r == 1.0f && draw.g == 1.0f && draw.b == 1.0f && draw.a == 1.0f;
+    const Matrix4x4f& m = record.matrix;
+    for (uint32_t i = 0; i < record.vertexCount; ++i, out += stride)
+    {
+        Vector3f p(0.0f, 0.0f, 0.0f);
+        if (position.data != nullptr)
+            std::memcpy(&p, position.data + size_t(i) * position.stride, sizeof(p));
+        const Vector3f world = TransformPointAffine(m, p);
+        std::memcpy(out + layout.offsets[kShaderChannelVertex], &world, sizeof(world));
+        if (layout.present[kShaderChannelNormal])
+        {
+            Vector3f n(0.0f, 0.0f, -1.0f);
+            if (normal.data != nullptr)
+            {
+                std::memcpy(&n, normal.data + size_t(i) * normal.stride, sizeof(n));
+                n = MultiplyDirection(m, n);
+            }
+            std::memcpy(out + layout.offsets[kShaderChannelNormal], &n, sizeof(n));
+        }
+        ColorRGBA32 c(255, 255, 255, 255);
+        if (color.data != nullptr && !color.floats)
+            std::memcpy(&c, color.data + size_t(i) * color.stride, sizeof(c));
+        else if (color.data != nullptr)
+        {
+            float f[4];
+            std::memcpy(f, color.data + size_t(i) * color.stride, sizeof(f));
+            c = ColorRGBA32(ColorRGBAf(f[0], f[1], f[2], f[3]));
+        }
+        if (!copyBytes)
+        {
+            ColorRGBAf v = c.ToColorRGBAf();
+            if (linear)
+                v = ToLinear(v);
+            c = ColorRGBA32(ColorRGBAf(v.r * draw.r, v.g * draw.g, v.b * draw.b, v.a * draw.a));
+        }
+        std::memcpy(out + layout.offsets[kShaderChannelColor], &c, sizeof(c));
+        for (int t = 0; t < 4; ++t)
+        {
+            if (!layout.present[kShaderChannelTexCoord0 + t])
+                continue;
+            float value[2] = {0.0f, 0.0f};
+            if (uv[t].data != nullptr)
+                std::memcpy(value, uv[t].data + size_t(i) * uv[t].stride, sizeof(value));
+            std::memcpy(out + layout.offsets[kShaderChannelTexCoord0 + t], value, sizeof(value));
+        }
+        if (layout.present[kShaderChannelTangent])
+        {
+            float value[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+            if (tangent.data != nullptr)
+            {
+                std::memcpy(value, tangent.data + size_t(i) * tangent.stride, sizeof(value));
+                const Vector3f d = MultiplyDirection(m, Vector3f(value[0], value[1], value[2]));
+                value[0] = d.x;
+                value[1] = d.y;
+                value[2] = d.z;
+            }
+            std::memcpy(out + layout.offsets[kShaderChannelTangent], value, sizeof(value));
+        }
+    }
 }
 
 void WriteGeometry(CanvasJobData& data)
@@ -546,56 +650,21 @@ void WriteGeometry(CanvasJobData& data)
         if (written + uint64_t(record.vertexCount) > vertexCapacity || indicesWritten + record.indexCount > indexCapacity)
             break;
         const SharedMeshData& mesh = *record.meshData;
-        const VertexData& vertices = mesh.m_VertexData;
-        const int32_t rebase = static_cast<int32_t>(written) - static_cast<int32_t>(record.baseVertex);
-        for (uint32_t k = 0; k < record.indexCount; ++k)
+        const int32_t rebase = static_cast<int32_t>(written) - static_cast<int32_t>(record.baseVertex) - static_cast<int32_t>(record.rangeFirstVertex);
+        uint16_t* indices = indexOut + indicesWritten;
+        if (mesh.m_IndexFormat == kMeshIndexFormat16)
         {
-            const uint32_t index = mesh.GetIndex(size_t(record.firstIndex) + k);
-            indexOut[indicesWritten + k] = static_cast<uint16_t>(int32_t(index - record.rangeFirstVertex) + rebase);
+            const uint16_t* source = reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data()) + record.firstIndex;
+            for (uint32_t k = 0; k < record.indexCount; ++k)
+                indices[k] = static_cast<uint16_t>(int32_t(source[k]) + rebase);
+        }
+        else
+        {
+            for (uint32_t k = 0; k < record.indexCount; ++k)
+                indices[k] = static_cast<uint16_t>(int32_t(mesh.GetIndex(size_t(record.firstIndex) + k)) + rebase);
         }
         indicesWritten += record.indexCount;
-        for (uint32_t i = 0; i < record.vertexCount; ++i)
-        {
-            const uint32_t v = record.firstVertex + i;
-            uint8_t* out = vertexOut + size_t(written + i) * data.stride;
-            float p[3] = {0.0f, 0.0f, 0.0f};
-            ReadFloats(vertices, kShaderChannelVertex, v, p, 3);
-            const Vector3f position = TransformPointAffine(record.matrix, Vector3f(p[0], p[1], p[2]));
-            std::memcpy(out + layout.offsets[kShaderChannelVertex], &position, sizeof(position));
-            if (layout.present[kShaderChannelNormal])
-            {
-                float n[3];
-                const Vector3f normal = ReadFloats(vertices, kShaderChannelNormal, v, n, 3) ? MultiplyDirection(record.matrix, Vector3f(n[0], n[1], n[2]))
-                                                                                            : Vector3f(0.0f, 0.0f, -1.0f);
-                std::memcpy(out + layout.offsets[kShaderChannelNormal], &normal, sizeof(normal));
-            }
-            ColorRGBAf c = MeshColor(vertices, v);
-            if (data.linear)
-                c = ToLinear(c);
-            const ColorRGBA32 color(ColorRGBAf(c.r * record.drawColor.r, c.g * record.drawColor.g, c.b * record.drawColor.b, c.a * record.drawColor.a));
-            std::memcpy(out + layout.offsets[kShaderChannelColor], &color, sizeof(color));
-            for (int t = kShaderChannelTexCoord0; t <= kShaderChannelTexCoord3; ++t)
-            {
-                if (!layout.present[t])
-                    continue;
-                float uv[2] = {0.0f, 0.0f};
-                if (!ReadFloats(vertices, t, v, uv, 2))
-                    uv[0] = uv[1] = 0.0f;
-                std::memcpy(out + layout.offsets[t], uv, sizeof(uv));
-            }
-            if (layout.present[kShaderChannelTangent])
-            {
-                float tangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-                if (ReadFloats(vertices, kShaderChannelTangent, v, tangent, 4))
-                {
-                    const Vector3f d = MultiplyDirection(record.matrix, Vector3f(tangent[0], tangent[1], tangent[2]));
-                    tangent[0] = d.x;
-                    tangent[1] = d.y;
-                    tangent[2] = d.z;
-                }
-                std::memcpy(out + layout.offsets[kShaderChannelTangent], tangent, sizeof(tangent));
-            }
-        }
+        WriteRecordVertices(record, layout, data.stride, data.linear, vertexOut + size_t(written) * data.stride);
         written += record.vertexCount;
     }
 }
@@ -812,9 +881,6 @@ void CanvasScheduleGeometryJobs(CanvasBatchData& data, int elementCount, const C
     job->channelMask = mask;
     const size_t slots = size_t(elementCount) * kMaxCanvasElementSubMeshes;
     job->entries = static_cast<CanvasRenderEntry*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasRenderEntry) * slots));
-    job->sorted = static_cast<CanvasRenderEntry*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasRenderEntry) * slots));
-    job->records = static_cast<CanvasDrawRecord*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasDrawRecord) * slots));
-    std::memset(static_cast<void*>(job->records), 0, sizeof(CanvasDrawRecord) * slots);
     job->liveMaterials = static_cast<uint8_t*>(ONDREL_MALLOC(kMemTempJobAlloc, size_t(elementCount)));
     MaterialCache materials;
     for (int e = 0; e < elementCount; ++e)
@@ -834,13 +900,9 @@ void CanvasScheduleGeometryJobs(CanvasBatchData& data, int elementCount, const C
         handle = device->AllocateGeometryJobHandle();
     job->geometryJobScheduled = handle != 0;
 
-    JobFence flattenFence;
-    ScheduleJobForEach(flattenFence, &FlattenRange, job, job->rangeCount, &CombineFlatten);
-    JobFence sortFence;
-    ScheduleJobDepends(sortFence, &SortEntries, job, flattenFence);
-    ScheduleJobDepends(data.batchFence, &BatchJob, job, sortFence);
-    ClearFenceWithoutSync(flattenFence);
-    ClearFenceWithoutSync(sortFence);
+    // The flatten ranges in parallel; after the last one, on the same worker, the combine step,
+    // the sort and the batching, one after another (no hand-off between them to wait for).
+    ScheduleJobForEach(data.batchFence, &FlattenRange, job, job->rangeCount, &CombineSortAndBatch);
     if (handle == 0)
         return;
 

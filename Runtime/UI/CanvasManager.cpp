@@ -223,7 +223,7 @@ void CanvasManager::Remove(Canvas& canvas)
     auto it = std::find(m_Canvases.begin(), m_Canvases.end(), &canvas);
     if (it != m_Canvases.end())
         m_Canvases.erase(it);
-    m_DirtyRenderers.erase(&canvas);
+    ForgetDirtyList(&canvas);
 }
 
 void CanvasManager::Sort()
@@ -241,38 +241,86 @@ int CanvasManager::IndexOf(const Canvas& canvas) const
 
 // ---- dirty renderers ----------------------------------------------------------------------------
 
+dynamic_array<CanvasRenderer*>& CanvasManager::DirtyListOf(Canvas* canvas)
+{
+    if (canvas != m_LastDirtyCanvas || m_LastDirtyList == nullptr)
+    {
+        auto it = m_DirtyRenderers.try_emplace(canvas, kMemRenderer).first;
+        m_LastDirtyCanvas = canvas;
+        m_LastDirtyList = &it->second;
+    }
+    return *m_LastDirtyList;
+}
+
+void CanvasManager::ForgetDirtyList(Canvas* canvas)
+{
+    auto it = m_DirtyRenderers.find(canvas);
+    if (it == m_DirtyRenderers.end())
+        return;
+    for (CanvasRenderer* renderer : it->second)
+        renderer->SetDirtyListCanvas(nullptr);
+    if (m_LastDirtyCanvas == canvas)
+    {
+        m_LastDirtyCanvas = nullptr;
+        m_LastDirtyList = nullptr;
+    }
+    m_DirtyRenderers.erase(it);
+}
+
 void CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
-    if (canvas == nullptr || renderer == nullptr)
+    if (canvas == nullptr || renderer == nullptr || renderer->GetDirtyListCanvas() == canvas)
         return;
     GameObject* go = canvas->GetGameObject();
     if (go == nullptr || !go->IsActive())
         return;
-    m_DirtyRenderers[canvas].insert(renderer);
+    if (renderer->GetDirtyListCanvas() != nullptr)
+        RemoveDirtyRenderer(renderer->GetDirtyListCanvas(), renderer);
+    DirtyListOf(canvas).push_back(renderer);
+    renderer->SetDirtyListCanvas(canvas);
 }
 
 void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
+    if (renderer == nullptr || renderer->GetDirtyListCanvas() != canvas)
+        return;
+    renderer->SetDirtyListCanvas(nullptr);
     auto it = m_DirtyRenderers.find(canvas);
-    if (it != m_DirtyRenderers.end())
-        it->second.erase(renderer);
+    if (it == m_DirtyRenderers.end())
+        return;
+    dynamic_array<CanvasRenderer*>& list = it->second;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == renderer)
+        {
+            list.erase(list.begin() + i);
+            return;
+        }
 }
 
 void CanvasManager::RemoveDirtyRenderers(Canvas* canvas)
 {
-    m_DirtyRenderers.erase(canvas);
+    ForgetDirtyList(canvas);
 }
 
 void CanvasManager::Flush(Canvas* canvas)
 {
     auto it = m_DirtyRenderers.find(canvas);
-    if (it == m_DirtyRenderers.end())
+    if (it == m_DirtyRenderers.end() || it->second.empty())
         return;
-    // A synchronisation may dirty further renderers of this canvas: take the set first.
-    std::set<CanvasRenderer*> renderers;
+    // A synchronisation may record further renderers of this canvas: take the list first.
+    dynamic_array<CanvasRenderer*> renderers(kMemRenderer);
     renderers.swap(it->second);
     for (CanvasRenderer* renderer : renderers)
+        renderer->SetDirtyListCanvas(nullptr);
+    for (CanvasRenderer* renderer : renderers)
         renderer->SyncDirtyState();
+    // The emptied list keeps its memory for the next frame.
+    it = m_DirtyRenderers.find(canvas);
+    if (it != m_DirtyRenderers.end() && it->second.empty())
+    {
+        renderers.clear();
+        it->second.swap(renderers);
+    }
 }
 
 size_t CanvasManager::GetDirtyRendererCount(Canvas* canvas) const

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Interfaces/IUISystem.h"
@@ -80,7 +79,13 @@ public:
 
 private:
     dynamic_array<Canvas*> m_Canvases;
-    std::map<Canvas*, std::set<CanvasRenderer*>> m_DirtyRenderers;
+    // Per canvas, its renderers in the order they were first recorded; each renderer notes the
+    // canvas whose list holds it, so that recording it again costs one comparison.
+    std::map<Canvas*, dynamic_array<CanvasRenderer*>> m_DirtyRenderers;
+    Canvas* m_LastDirtyCanvas = nullptr;
+    dynamic_array<CanvasRenderer*>* m_LastDirtyList = nullptr;
+    dynamic_array<CanvasRenderer*>& DirtyListOf(Canvas* canvas);
+    void ForgetDirtyList(Canvas* canvas);
     bool m_VRWarningShown = false;
     WillRenderCanvasesFunction m_WillRenderCanvases;
     CanvasScreenQueries m_Screen;

@@ -135,7 +135,8 @@ void CanvasRenderer::CleanupClass()
 void CanvasRenderer::SetDirty(uint16_t bits)
 {
     m_DirtyFlags |= bits;
-    if (m_Canvas == nullptr)
+    // Already in its canvas's list: nothing more to record.
+    if (m_Canvas == nullptr || m_DirtyListCanvas == m_Canvas)
         return;
     GameObject* canvasObject = m_Canvas->GetGameObject();
     if (canvasObject == nullptr || !canvasObject->IsActive())
@@ -154,12 +155,11 @@ void CanvasRenderer::SetCanvas(Canvas* canvas)
 
 void CanvasRenderer::DetachFromCanvas(bool forget)
 {
-    if (m_Canvas != nullptr)
-    {
+    if (m_DirtyListCanvas != nullptr)
         if (CanvasManager* manager = GetCanvasManager())
-            manager->RemoveDirtyRenderer(m_Canvas, this);
+            manager->RemoveDirtyRenderer(m_DirtyListCanvas, this);
+    if (m_Canvas != nullptr)
         m_Canvas->UpdateTotals(m_ContributedVertices, 0, m_ContributedIndices, 0);
-    }
     m_ContributedVertices = 0;
     m_ContributedIndices = 0;
     if (forget)
@@ -700,11 +700,6 @@ void CanvasRenderer::CleanupOnMainThread()
     DetachHandle(m_MainHandle);
     DetachHandle(m_PopHandle);
     Clear();
-    if (m_Canvas != nullptr)
-    {
-        if (CanvasManager* manager = GetCanvasManager())
-            manager->RemoveDirtyRenderer(m_Canvas, this);
-    }
     DetachFromCanvas(true);
     Component::CleanupOnMainThread();
 }

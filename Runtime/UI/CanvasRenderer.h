@@ -120,6 +120,9 @@ public:
 
     // Sets the bits and records the renderer in its canvas's dirty set.
     void SetDirty(uint16_t bits);
+    // The canvas whose dirty list holds the renderer (the canvas manager's bookkeeping).
+    Canvas* GetDirtyListCanvas() const { return m_DirtyListCanvas; }
+    void SetDirtyListCanvas(Canvas* canvas) { m_DirtyListCanvas = canvas; }
 
 private:
     void SetCanvas(Canvas* canvas);
@@ -144,6 +147,7 @@ private:
     Vector4f m_ClipRect = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     bool m_HasPopInstruction = false;
     Canvas* m_Canvas = nullptr;
+    Canvas* m_DirtyListCanvas = nullptr;
     uint32_t m_ContributedVertices = 0;
     uint32_t m_ContributedIndices = 0;
     bool m_Listening = false;
