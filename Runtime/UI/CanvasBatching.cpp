@@ -688,7 +688,8 @@ void ReleaseSubBatches(CanvasBatchData& data)
 
 CanvasGeometryBuffers::~CanvasGeometryBuffers()
 {
-    if (device != nullptr)
+    // Buffers of a device that is no longer the main one went with it.
+    if (device != nullptr && device == GetGfxDevice())
     {
         if (vertexBuffer != nullptr)
             device->DeleteBuffer(vertexBuffer);
