@@ -11,6 +11,7 @@
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
@@ -204,7 +205,17 @@ TEST_F(CanvasManagerTest, IntermediateRenderersAndTheirSortingKeys)
     Canvas* shown = WithImage("shown", UI::kRenderModeWorldSpace, *material);
     shown->SetSortingOrder(5);
     Frame();
+    const bool ownsContext = GetSharedPassContext() == nullptr;
+    if (ownsContext)
+        InitSharedPassContext();
     manager->AddCanvasesToCamera(*camera);
+    // Canvases drawn through cameras test depth with mode 4 (overlays with 8).
+    const ShaderPropertySheet& globals = GetSharedPassContext()->properties;
+    const int zTest = globals.FindPropertyIndex(FastPropertyName(GetPropertyNameId("ondrel_GUIZTestMode")), kShaderPropFloat);
+    ASSERT_GE(zTest, 0);
+    EXPECT_EQ(globals.GetFloat(zTest), 4.0f);
+    if (ownsContext)
+        CleanupSharedPassContext();
     const RendererCullData cull = GetRenderManager().GetCameraIntermediateRenderers(camera->GetInstanceID()).GetCullData();
     ASSERT_EQ(cull.count, 1u); // none for the canvas without geometry
     CanvasBatchIntermediateRenderer& renderer = *static_cast<CanvasBatchIntermediateRenderer*>(cull.entries[0].renderer);
