@@ -92,7 +92,7 @@ struct CanvasJobData
     CanvasRenderEntry* entries = nullptr; // 8 slots per element
     int32_t* entrySlots = nullptr;        // entry i's slot in `entries`
     uint8_t* liveMaterials = nullptr;     // per element: bit k when material k resolves
-    CanvasRenderEntry* sorted = nullptr;
+    const CanvasRenderEntry** sorted = nullptr; // the entries in drawing order
     int32_t entryCount = 0;
     CanvasBounds entryBounds;
     uint32_t vertexTotal = 0; // what the buffers hold
@@ -150,11 +150,22 @@ bool SubMeshIsInside(const SharedMeshData& mesh, const SubMesh& subMesh)
     const uint64_t first = uint64_t(subMesh.firstVertex) + subMesh.baseVertex;
     if (first + subMesh.vertexCount > vertexCount)
         return false;
-    for (uint32_t k = 0; k < subMesh.indexCount; ++k)
+    const uint64_t end = uint64_t(subMesh.firstVertex) + subMesh.vertexCount;
+    if (mesh.m_IndexFormat == kMeshIndexFormat16)
     {
-        const uint32_t index = mesh.GetIndex(static_cast<size_t>(firstIndex + k));
-        if (index < subMesh.firstVertex || uint64_t(index) >= uint64_t(subMesh.firstVertex) + subMesh.vertexCount)
-            return false;
+        const uint16_t* indices = reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data()) + firstIndex;
+        for (uint32_t k = 0; k < subMesh.indexCount; ++k)
+            if (indices[k] < subMesh.firstVertex || indices[k] >= end)
+                return false;
+    }
+    else
+    {
+        for (uint32_t k = 0; k < subMesh.indexCount; ++k)
+        {
+            const uint32_t index = mesh.GetIndex(static_cast<size_t>(firstIndex + k));
+            if (index < subMesh.firstVertex || uint64_t(index) >= end)
+                return false;
+        }
     }
     const ChannelInfo& position = mesh.m_VertexData.GetChannel(kShaderChannelVertex);
     return position.format == kVertexFormatFloat && position.dimension >= 3;
@@ -324,34 +335,26 @@ void SortEntries(void* userData)
         maxDepth = std::max(maxDepth, entry.sortDepth);
     }
 
-    // Compact keys, so that the sort moves 16 bytes per entry instead of the entries.
+    // Compact keys compared as two 64-bit words: (sort depth, material), then (main texture as
+    // unsigned, entry index); the sign bits of the signed fields are flipped to order them.
     struct SortKey
     {
-        int32_t depth;
-        int32_t material;
-        uint32_t texture;
-        int32_t index;
+        uint64_t high;
+        uint64_t low;
     };
     dynamic_array<SortKey> keys(kMemTempJobAlloc);
     keys.resize_uninitialized(size_t(data.entryCount));
     for (int32_t i = 0; i < data.entryCount; ++i)
     {
         const CanvasRenderEntry& e = data.entries[data.entrySlots[i]];
-        keys[size_t(i)] = SortKey{e.sortDepth, e.material, static_cast<uint32_t>(e.mainTexture), e.entryIndex};
+        keys[size_t(i)].high = (uint64_t(uint32_t(e.sortDepth) ^ 0x80000000u) << 32) | uint64_t(uint32_t(e.material) ^ 0x80000000u);
+        keys[size_t(i)].low = (uint64_t(uint32_t(e.mainTexture)) << 32) | uint64_t(uint32_t(i));
     }
-    std::sort(keys.begin(), keys.end(), [](const SortKey& x, const SortKey& y) {
-        if (x.depth != y.depth)
-            return x.depth < y.depth;
-        if (x.material != y.material)
-            return x.material < y.material;
-        if (x.texture != y.texture)
-            return x.texture < y.texture;
-        return x.index < y.index;
-    });
-    data.sorted = static_cast<CanvasRenderEntry*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasRenderEntry) * size_t(std::max(data.entryCount, 1))));
+    std::sort(keys.begin(), keys.end(), [](const SortKey& x, const SortKey& y) { return x.high != y.high ? x.high < y.high : x.low < y.low; });
+    data.sorted = static_cast<const CanvasRenderEntry**>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasRenderEntry*) * size_t(std::max(data.entryCount, 1))));
     data.records = static_cast<CanvasDrawRecord*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasDrawRecord) * size_t(std::max(data.entryCount, 1))));
     for (int32_t i = 0; i < data.entryCount; ++i)
-        std::memcpy(static_cast<void*>(&data.sorted[i]), &data.entries[data.entrySlots[keys[size_t(i)].index]], sizeof(CanvasRenderEntry));
+        data.sorted[i] = &data.entries[data.entrySlots[uint32_t(keys[size_t(i)].low)]];
 }
 
 ColorRGBAf ToLinear(const ColorRGBAf& c)
@@ -392,7 +395,7 @@ void BuildBatches(void* userData)
     const int32_t count = data.entryCount;
     while (n < count)
     {
-        const CanvasRenderEntry& first = data.sorted[n];
+        const CanvasRenderEntry& first = *data.sorted[n];
         if (first.placeholder)
         {
             CanvasBatch marker;
@@ -408,9 +411,9 @@ void BuildBatches(void* userData)
         CanvasBatch batch;
         batch.material = first.material;
         batch.firstSubBatch = static_cast<int32_t>(batchData.subBatches.size());
-        while (n < count && data.sorted[n].material == batch.material && !data.sorted[n].placeholder)
+        while (n < count && data.sorted[n]->material == batch.material && !data.sorted[n]->placeholder)
         {
-            const CanvasRenderEntry& q = data.sorted[n];
+            const CanvasRenderEntry& q = *data.sorted[n];
             const CanvasDepthGrid::Item head = GridItem(q);
             CanvasSubBatch subBatch;
             subBatch.range.topology = kPrimitiveTriangles;
@@ -421,7 +424,7 @@ void BuildBatches(void* userData)
             uint32_t subIndices = 0;
             for (bool firstOfSubBatch = true; n < count; firstOfSubBatch = false)
             {
-                const CanvasRenderEntry& entry = data.sorted[n];
+                const CanvasRenderEntry& entry = *data.sorted[n];
                 if (entry.placeholder || (!firstOfSubBatch && !CanvasDepthGrid::CanShare(head, GridItem(entry))))
                     break;
                 const uint32_t vc = entry.subMesh.vertexCount;

@@ -16,11 +16,6 @@ uint64_t HashCell(int64_t i, int64_t j)
     return h ^ (h >> 32);
 }
 
-// Strict overlap of two rectangles given in their two forms.
-bool Overlaps(const CanvasDepthGrid::Item& a, const CanvasDepthGrid::Item& b)
-{
-    return a.high.x > b.low.x && a.high.y > b.low.y && a.low.x < b.high.x && a.low.y < b.high.y;
-}
 } // namespace
 
 CanvasDepthGrid::CanvasDepthGrid(float cellSize)
@@ -115,16 +110,16 @@ int32_t CanvasDepthGrid::Place(const Item& item, int64_t i0, int64_t i1, int64_t
             for (int32_t r = cell.head; r >= 0; r = m_Records[r].next)
             {
                 const Record& record = m_Records[r];
-                const Item& other = m_Items[record.item];
-                if (!Overlaps(item, other))
+                // Strict overlap: new xmax > old xmin, new ymax > old ymin, new xmin < old xmax, new ymin < old ymax.
+                if (!(item.high.x > record.xmin && item.high.y > record.ymin && item.low.x < record.xmax && item.low.y < record.ymax))
                     continue;
                 if (record.depth > highest)
                 {
                     highest = record.depth;
-                    sharesAll = CanShare(other, item);
+                    sharesAll = CanShare(m_Items[record.item], item);
                 }
-                else if (record.depth == highest)
-                    sharesAll = sharesAll && CanShare(other, item);
+                else if (record.depth == highest && sharesAll)
+                    sharesAll = CanShare(m_Items[record.item], item);
             }
             const int32_t cellDepth = highest < 0 ? 0 : (sharesAll ? highest : highest + 1);
             if (cellDepth > depth)
@@ -137,7 +132,7 @@ int32_t CanvasDepthGrid::Place(const Item& item, int64_t i0, int64_t i1, int64_t
         for (int64_t i = i0; i < i1; ++i)
         {
             Cell& cell = FindOrAddCell(i, j);
-            m_Records.push_back(Record{itemIndex, depth, cell.head >= 0 ? cell.head : -1});
+            m_Records.push_back(Record{item.low.x, item.low.y, item.high.x, item.high.y, itemIndex, depth, cell.head >= 0 ? cell.head : -1});
             cell.head = static_cast<int32_t>(m_Records.size()) - 1;
         }
     }

@@ -42,6 +42,7 @@ public:
 private:
     struct Record
     {
+        float xmin, ymin, xmax, ymax; // the item's rectangle, so that the overlap test stays here
         int32_t item;
         int32_t depth;
         int32_t next; // next record of the same cell, -1 at the end
