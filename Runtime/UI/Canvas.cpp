@@ -1203,6 +1203,8 @@ void Canvas::RemoveFromManager()
 
 void Canvas::CleanupOnMainThread()
 {
+    // Going away: the parent searches its own leaving sets off pass it over.
+    m_BeingDestroyed = true;
     Behaviour::CleanupOnMainThread();
     DetachAllHandles();
     m_BatchData.Release();

@@ -110,6 +110,17 @@ TEST_F(CanvasState, NestingOverrideSortingAndListMembership)
     inner->SetEnabled(false);
     EXPECT_TRUE(outer->GetNestedCanvases().empty());
     EXPECT_EQ(inner->GetParentCanvas(), nullptr);
+
+    // A canvas destroyed between two others hands its nested canvas to the one above.
+    inner->SetEnabled(true);
+    GameObject* leaf = MakeUIObject("leaf", child);
+    Canvas* innermost = AddCanvas(*leaf);
+    leaf->Activate();
+    ASSERT_EQ(innermost->GetParentCanvas(), inner);
+    DestroyObjectHighLevel(inner, true);
+    EXPECT_EQ(innermost->GetParentCanvas(), outer);
+    ASSERT_EQ(outer->GetNestedCanvases().size(), 1u);
+    EXPECT_EQ(outer->GetNestedCanvases()[0], innermost);
 }
 
 TEST_F(CanvasState, OverlayRectTransformCoversTheScreen)
