@@ -26,30 +26,23 @@ constexpr int kMaxFlattenRanges = 16;
 constexpr int kMinElementsPerFlattenRange = 1024;
 constexpr float kMaxBucket = 2.1474835e9f;
 
-// One entry per element and submesh, as the flatten job fills it.
+// One entry per element and submesh, as the flatten job fills it. The rest of what the sort and
+// the batching read stays in the element (the main thread leaves the element list alone until
+// the batch fence).
 struct CanvasRenderEntry
 {
+    const CanvasElement* element;
+    SharedMeshData* meshData; // counted when ownsMeshRef
     int32_t material;
     int32_t mainTexture;
-    int32_t alphaTexture;
-    Vector4f texelSize;
-    SharedMeshData* meshData; // counted
-    SubMesh subMesh;
     int32_t entryIndex;
-    Matrix4x4f matrix;
-    Vector4f overlapLow;
-    Vector4f overlapHigh;
-    CanvasBounds bounds;
-    ColorRGBAf color;
-    float inheritedAlpha;
-    Vector4f clipRect;
-    uint8_t alphaOnlyTexture;
-    uint8_t clippingEnabled;
+    int32_t sortDepth;
+    uint8_t subMeshIndex;
     uint8_t placeholder;
     uint8_t flat;
-    uint8_t renderable;
     uint8_t ownsMeshRef; // holds a reference to meshData (a run of entries of one mesh shares one)
-    int32_t sortDepth;
+
+    const SubMesh& GetSubMesh() const { return element->subMeshes[subMeshIndex]; }
 };
 
 // One sorted entry's geometry, as the geometry job writes it.
@@ -119,18 +112,25 @@ struct MaterialCache
     bool alive[8] = {};
     int count = 0;
     int next = 0;
+    int last = 0; // the slot of the last id asked for
 
     bool Resolves(int32_t id)
     {
         if (id == 0)
             return false;
+        if (count > 0 && ids[last] == id)
+            return alive[last];
         for (int i = 0; i < count; ++i)
             if (ids[i] == id)
+            {
+                last = i;
                 return alive[i];
+            }
         InstanceIDMap* map = GetInstanceIDMap();
         const bool found = map != nullptr && map->Find(id) != nullptr;
         ids[next] = id;
         alive[next] = found;
+        last = next;
         next = (next + 1) % 8;
         count = std::min(count + 1, 8);
         return found;
@@ -190,15 +190,9 @@ void FlattenRange(void* userData, unsigned rangeIndex)
             if (element.placeholder)
             {
                 entry = CanvasRenderEntry{};
-                entry.matrix = element.matrix;
-                entry.bounds = element.canvasBounds;
-                entry.overlapLow = element.overlapLow;
-                entry.overlapHigh = element.overlapHigh;
-                entry.color = element.color;
-                entry.inheritedAlpha = element.inheritedAlpha;
+                entry.element = &element;
                 entry.placeholder = 1;
                 entry.flat = element.flat;
-                entry.renderable = 1;
                 ++result.entryCount;
                 continue;
             }
@@ -225,10 +219,9 @@ void FlattenRange(void* userData, unsigned rangeIndex)
                     result.oversizeElement = e;
                 continue;
             }
+            entry.element = &element;
             entry.material = element.materials[k];
             entry.mainTexture = element.mainTexture;
-            entry.alphaTexture = element.alphaTexture;
-            entry.texelSize = element.texelSize;
             entry.meshData = element.meshData;
             entry.ownsMeshRef = entry.meshData != lastReferenced ? 1 : 0;
             if (entry.ownsMeshRef)
@@ -236,19 +229,9 @@ void FlattenRange(void* userData, unsigned rangeIndex)
                 entry.meshData->AddRef();
                 lastReferenced = entry.meshData;
             }
-            entry.subMesh = subMesh;
-            entry.matrix = element.matrix;
-            entry.overlapLow = element.overlapLow;
-            entry.overlapHigh = element.overlapHigh;
-            entry.bounds = element.canvasBounds;
-            entry.color = element.color;
-            entry.inheritedAlpha = element.inheritedAlpha;
-            entry.clipRect = element.clipRect;
-            entry.alphaOnlyTexture = element.alphaOnlyTexture;
-            entry.clippingEnabled = element.clippingEnabled;
+            entry.subMeshIndex = static_cast<uint8_t>(k);
             entry.placeholder = 0;
             entry.flat = element.flat;
-            entry.renderable = 1;
             entry.sortDepth = 0;
             result.vertexCount += subMesh.vertexCount;
             result.indexCount += subMesh.indexCount;
@@ -287,8 +270,8 @@ void CombineFlatten(void* userData)
 
 CanvasDepthGrid::Item GridItem(const CanvasRenderEntry& entry)
 {
-    return CanvasDepthGrid::Item{entry.overlapLow, entry.overlapHigh, entry.material, entry.mainTexture, entry.clippingEnabled,
-        entry.alphaOnlyTexture, entry.clipRect};
+    const CanvasElement& e = *entry.element;
+    return CanvasDepthGrid::Item{e.overlapLow, e.overlapHigh, entry.material, entry.mainTexture, e.clippingEnabled, e.alphaOnlyTexture, e.clipRect};
 }
 
 float SortCellSize(const CanvasJobData& data)
@@ -305,6 +288,19 @@ float SortCellSize(const CanvasJobData& data)
     return static_cast<float>(std::max(cell, 1));
 }
 
+// A sort key: main texture, material and sort depth as unsigned words, least significant first.
+struct SortKey
+{
+    uint32_t fields[3];
+    int32_t index; // the entry's place in entry order
+};
+constexpr int kSortKeyBytes = 12;
+
+inline uint32_t SortKeyByte(const SortKey& key, int b)
+{
+    return (key.fields[b >> 2] >> ((b & 3) * 8)) & 0xffu;
+}
+
 void SortEntries(void* userData)
 {
     CanvasJobData& data = *static_cast<CanvasJobData*>(userData);
@@ -317,7 +313,7 @@ void SortEntries(void* userData)
         CanvasRenderEntry& entry = data.entries[data.entrySlots[n]];
         int64_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
         const bool gridEntry =
-            entry.flat && !entry.placeholder && grid.CellRange(entry.overlapLow, i0, i1, j0, j1, kMaxCanvasDepthGridCells);
+            entry.flat && !entry.placeholder && grid.CellRange(entry.element->overlapLow, i0, i1, j0, j1, kMaxCanvasDepthGridCells);
         if (!gridEntry)
         {
             inRun = true;
@@ -335,26 +331,63 @@ void SortEntries(void* userData)
         maxDepth = std::max(maxDepth, entry.sortDepth);
     }
 
-    // Compact keys compared as two 64-bit words: (sort depth, material), then (main texture as
-    // unsigned, entry index); the sign bits of the signed fields are flipped to order them.
-    struct SortKey
-    {
-        uint64_t high;
-        uint64_t low;
-    };
+    // The order (sort depth, material, main texture as unsigned, entry index) by a stable
+    // least-significant-byte radix sort of the first three, taken in entry order: ties keep
+    // entry order. The sign bits of the signed fields are flipped to order them; a byte that is
+    // the same in every key costs no pass.
+    const size_t count = size_t(data.entryCount);
     dynamic_array<SortKey> keys(kMemTempJobAlloc);
-    keys.resize_uninitialized(size_t(data.entryCount));
-    for (int32_t i = 0; i < data.entryCount; ++i)
+    dynamic_array<SortKey> scratch(kMemTempJobAlloc);
+    keys.resize_uninitialized(count);
+    scratch.resize_uninitialized(count);
+    if (keys.size() != count || scratch.size() != count)
+    {
+        // Out of memory: nothing is drawn; the entries' mesh references go.
+        for (size_t i = 0; i < count; ++i)
+        {
+            const CanvasRenderEntry& e = data.entries[data.entrySlots[i]];
+            if (e.ownsMeshRef)
+                e.meshData->Release();
+        }
+        data.entryCount = 0;
+        return;
+    }
+    uint32_t varying[3] = {0, 0, 0}; // the bits that differ between keys
+    for (size_t i = 0; i < count; ++i)
     {
         const CanvasRenderEntry& e = data.entries[data.entrySlots[i]];
-        keys[size_t(i)].high = (uint64_t(uint32_t(e.sortDepth) ^ 0x80000000u) << 32) | uint64_t(uint32_t(e.material) ^ 0x80000000u);
-        keys[size_t(i)].low = (uint64_t(uint32_t(e.mainTexture)) << 32) | uint64_t(uint32_t(i));
+        SortKey& key = keys[i];
+        key.fields[0] = uint32_t(e.mainTexture);
+        key.fields[1] = uint32_t(e.material) ^ 0x80000000u;
+        key.fields[2] = uint32_t(e.sortDepth) ^ 0x80000000u;
+        key.index = static_cast<int32_t>(i);
+        for (int f = 0; f < 3; ++f)
+            varying[f] |= key.fields[f] ^ keys[0].fields[f];
     }
-    std::sort(keys.begin(), keys.end(), [](const SortKey& x, const SortKey& y) { return x.high != y.high ? x.high < y.high : x.low < y.low; });
+    SortKey* from = keys.data();
+    SortKey* to = scratch.data();
+    for (int b = 0; b < kSortKeyBytes; ++b)
+    {
+        if (((varying[b >> 2] >> ((b & 3) * 8)) & 0xffu) == 0)
+            continue;
+        uint32_t histogram[256] = {};
+        for (size_t i = 0; i < count; ++i)
+            ++histogram[SortKeyByte(from[i], b)];
+        uint32_t offset = 0;
+        for (int v = 0; v < 256; ++v)
+        {
+            const uint32_t n = histogram[v];
+            histogram[v] = offset;
+            offset += n;
+        }
+        for (size_t i = 0; i < count; ++i)
+            to[histogram[SortKeyByte(from[i], b)]++] = from[i];
+        std::swap(from, to);
+    }
     data.sorted = static_cast<const CanvasRenderEntry**>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasRenderEntry*) * size_t(std::max(data.entryCount, 1))));
     data.records = static_cast<CanvasDrawRecord*>(ONDREL_MALLOC(kMemTempJobAlloc, sizeof(CanvasDrawRecord) * size_t(std::max(data.entryCount, 1))));
     for (int32_t i = 0; i < data.entryCount; ++i)
-        data.sorted[i] = &data.entries[data.entrySlots[uint32_t(keys[size_t(i)].low)]];
+        data.sorted[i] = &data.entries[data.entrySlots[from[i].index]];
 }
 
 ColorRGBAf ToLinear(const ColorRGBAf& c)
@@ -364,18 +397,19 @@ ColorRGBAf ToLinear(const ColorRGBAf& c)
 
 void FillSheet(ShaderPropertySheet& sheet, const CanvasRenderEntry& entry, const CanvasPropertyNames& names)
 {
+    const CanvasElement& e = *entry.element;
     sheet.Clear(true);
     sheet.Reserve(6);
-    sheet.SetFloat(FastPropertyName(names.useClipRect), entry.clippingEnabled ? 1.0f : 0.0f, 0);
-    sheet.SetVector(FastPropertyName(names.mainTexTexelSize), entry.texelSize, 0);
+    sheet.SetFloat(FastPropertyName(names.useClipRect), e.clippingEnabled ? 1.0f : 0.0f, 0);
+    sheet.SetVector(FastPropertyName(names.mainTexTexelSize), e.texelSize, 0);
     sheet.SetVector(FastPropertyName(names.textureSampleAdd),
-        entry.alphaOnlyTexture ? Vector4f(1.0f, 1.0f, 1.0f, 0.0f) : Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0);
+        e.alphaOnlyTexture ? Vector4f(1.0f, 1.0f, 1.0f, 0.0f) : Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0);
     const float inf = std::numeric_limits<float>::infinity();
-    const Vector4f& r = entry.clipRect;
+    const Vector4f& r = e.clipRect;
     sheet.SetVector(FastPropertyName(names.clipRect),
-        entry.clippingEnabled ? Vector4f(r.x, r.y, r.x + r.z, r.y + r.w) : Vector4f(-inf, -inf, inf, inf), 0);
+        e.clippingEnabled ? Vector4f(r.x, r.y, r.x + r.z, r.y + r.w) : Vector4f(-inf, -inf, inf, inf), 0);
     sheet.SetTextureID(FastPropertyName(names.mainTex), TextureID(static_cast<uint32_t>(entry.mainTexture)), kTexDim2D, 0);
-    sheet.SetTextureID(FastPropertyName(names.alphaTex), TextureID(static_cast<uint32_t>(entry.alphaTexture)), kTexDim2D, 0);
+    sheet.SetTextureID(FastPropertyName(names.alphaTex), TextureID(static_cast<uint32_t>(e.alphaTexture)), kTexDim2D, 0);
 }
 
 void BuildBatches(void* userData)
@@ -427,8 +461,9 @@ void BuildBatches(void* userData)
                 const CanvasRenderEntry& entry = *data.sorted[n];
                 if (entry.placeholder || (!firstOfSubBatch && !CanvasDepthGrid::CanShare(head, GridItem(entry))))
                     break;
-                const uint32_t vc = entry.subMesh.vertexCount;
-                const uint32_t ic = entry.subMesh.indexCount;
+                const SubMesh& subMesh = entry.GetSubMesh();
+                const uint32_t vc = subMesh.vertexCount;
+                const uint32_t ic = subMesh.indexCount;
                 if (!firstOfSubBatch && subVertices + vc > kMaxCanvasSubBatchVertices)
                     break;
                 CanvasDrawRecord& record = data.records[n];
@@ -442,20 +477,21 @@ void BuildBatches(void* userData)
                     continue;
                 }
                 record.valid = 1;
-                record.firstVertex = entry.subMesh.firstVertex + entry.subMesh.baseVertex;
-                record.rangeFirstVertex = entry.subMesh.firstVertex;
+                const CanvasElement& element = *entry.element;
+                record.firstVertex = subMesh.firstVertex + subMesh.baseVertex;
+                record.rangeFirstVertex = subMesh.firstVertex;
                 record.vertexCount = vc;
-                record.firstIndex = entry.subMesh.firstByte / entry.meshData->GetIndexSize();
+                record.firstIndex = subMesh.firstByte / entry.meshData->GetIndexSize();
                 record.indexCount = ic;
-                record.matrix = entry.matrix;
+                record.matrix = element.matrix;
                 record.baseVertex = subBatch.range.baseVertex;
-                const ColorRGBAf e = data.linear ? ToLinear(entry.color) : entry.color;
-                record.drawColor = ColorRGBAf(canvas.r * e.r, canvas.g * e.g, canvas.b * e.b, canvas.a * e.a * entry.inheritedAlpha);
+                const ColorRGBAf e = data.linear ? ToLinear(element.color) : element.color;
+                record.drawColor = ColorRGBAf(canvas.r * e.r, canvas.g * e.g, canvas.b * e.b, canvas.a * e.a * element.inheritedAlpha);
                 vertices += vc;
                 indices += ic;
                 subVertices += vc;
                 subIndices += ic;
-                bounds.Encapsulate(entry.bounds);
+                bounds.Encapsulate(element.canvasBounds);
                 ++n;
             }
             subBatch.range.vertexCount = subVertices;
@@ -559,77 +595,110 @@ Vector3f MultiplyDirection(const Matrix4x4f& m, const Vector3f& d)
     return Vector3f(m[0] * d.x + m[4] * d.y + m[8] * d.z, m[1] * d.x + m[5] * d.y + m[9] * d.z, m[2] * d.x + m[6] * d.y + m[10] * d.z);
 }
 
+// Channel by channel, each pass a plain loop over the record's vertices with its strides in
+// locals (the byte stores could otherwise alias the layout and the matrix for the compiler).
 void WriteRecordVertices(const CanvasDrawRecord& record, const VertexLayout& layout, uint32_t stride, bool linear, uint8_t* out)
 {
     const VertexData& vertices = record.meshData->m_VertexData;
     const uint32_t first = record.firstVertex;
-    const SourceChannel position = FloatChannel(vertices, kShaderChannelVertex, first, 3);
-    const SourceChannel normal = layout.present[kShaderChannelNormal] ? FloatChannel(vertices, kShaderChannelNormal, first, 3) : SourceChannel();
-    const SourceChannel tangent = layout.present[kShaderChannelTangent] ? FloatChannel(vertices, kShaderChannelTangent, first, 4) : SourceChannel();
-    const SourceChannel color = ColorChannel(vertices, first);
-    SourceChannel uv[4];
-    for (int t = 0; t < 4; ++t)
-        if (layout.present[kShaderChannelTexCoord0 + t])
-            uv[t] = FloatChannel(vertices, kShaderChannelTexCoord0 + t, first, 2);
-    const ColorRGBAf& draw = record.drawColor;
-    // Byte colours pass through unchanged under a white draw colour in gamma space.
-    const bool copyBytes = !linear && !color.floats && draw.r == 1.0f && draw.g == 1.0f && draw.b == 1.0f && draw.a == 1.0f;
-    const Matrix4x4f& m = record.matrix;
-    for (uint32_t i = 0; i < record.vertexCount; ++i, out += stride)
+    const uint32_t count = record.vertexCount;
+    const Matrix4x4f m = record.matrix;
+
     {
-        Vector3f p(0.0f, 0.0f, 0.0f);
-        if (position.data != nullptr)
-            std::memcpy(&p, position.data + size_t(i) * position.stride, sizeof(p));
-        const Vector3f world = TransformPointAffine(m, p);
-        std::memcpy(out + layout.offsets[kShaderChannelVertex], &world, sizeof(world));
-        if (layout.present[kShaderChannelNormal])
+        const SourceChannel position = FloatChannel(vertices, kShaderChannelVertex, first, 3);
+        const uint8_t* source = position.data;
+        const size_t sourceStride = position.stride;
+        uint8_t* target = out + layout.offsets[kShaderChannelVertex];
+        for (uint32_t i = 0; i < count; ++i, target += stride)
+        {
+            Vector3f p(0.0f, 0.0f, 0.0f);
+            if (source != nullptr)
+                std::memcpy(&p, source + i * sourceStride, sizeof(p));
+            const Vector3f world = TransformPointAffine(m, p);
+            std::memcpy(target, &world, sizeof(world));
+        }
+    }
+    if (layout.present[kShaderChannelNormal])
+    {
+        const SourceChannel normal = FloatChannel(vertices, kShaderChannelNormal, first, 3);
+        const uint8_t* source = normal.data;
+        const size_t sourceStride = normal.stride;
+        uint8_t* target = out + layout.offsets[kShaderChannelNormal];
+        for (uint32_t i = 0; i < count; ++i, target += stride)
         {
             Vector3f n(0.0f, 0.0f, -1.0f);
-            if (normal.data != nullptr)
+            if (source != nullptr)
             {
-                std::memcpy(&n, normal.data + size_t(i) * normal.stride, sizeof(n));
+                std::memcpy(&n, source + i * sourceStride, sizeof(n));
                 n = MultiplyDirection(m, n);
             }
-            std::memcpy(out + layout.offsets[kShaderChannelNormal], &n, sizeof(n));
+            std::memcpy(target, &n, sizeof(n));
         }
-        ColorRGBA32 c(255, 255, 255, 255);
-        if (color.data != nullptr && !color.floats)
-            std::memcpy(&c, color.data + size_t(i) * color.stride, sizeof(c));
-        else if (color.data != nullptr)
+    }
+    {
+        const SourceChannel color = ColorChannel(vertices, first);
+        const ColorRGBAf draw = record.drawColor;
+        // Byte colours pass through unchanged under a white draw colour in gamma space.
+        const bool copyBytes = !linear && !color.floats && draw.r == 1.0f && draw.g == 1.0f && draw.b == 1.0f && draw.a == 1.0f;
+        const uint8_t* source = color.data;
+        const size_t sourceStride = color.stride;
+        const bool floats = color.floats;
+        uint8_t* target = out + layout.offsets[kShaderChannelColor];
+        for (uint32_t i = 0; i < count; ++i, target += stride)
         {
-            float f[4];
-            std::memcpy(f, color.data + size_t(i) * color.stride, sizeof(f));
-            c = ColorRGBA32(ColorRGBAf(f[0], f[1], f[2], f[3]));
+            ColorRGBA32 c(255, 255, 255, 255);
+            if (source != nullptr && !floats)
+                std::memcpy(&c, source + i * sourceStride, sizeof(c));
+            else if (source != nullptr)
+            {
+                float f[4];
+                std::memcpy(f, source + i * sourceStride, sizeof(f));
+                c = ColorRGBA32(ColorRGBAf(f[0], f[1], f[2], f[3]));
+            }
+            if (!copyBytes)
+            {
+                ColorRGBAf v = c.ToColorRGBAf();
+                if (linear)
+                    v = ToLinear(v);
+                c = ColorRGBA32(ColorRGBAf(v.r * draw.r, v.g * draw.g, v.b * draw.b, v.a * draw.a));
+            }
+            std::memcpy(target, &c, sizeof(c));
         }
-        if (!copyBytes)
+    }
+    for (int t = 0; t < 4; ++t)
+    {
+        if (!layout.present[kShaderChannelTexCoord0 + t])
+            continue;
+        const SourceChannel uv = FloatChannel(vertices, kShaderChannelTexCoord0 + t, first, 2);
+        const uint8_t* source = uv.data;
+        const size_t sourceStride = uv.stride;
+        uint8_t* target = out + layout.offsets[kShaderChannelTexCoord0 + t];
+        for (uint32_t i = 0; i < count; ++i, target += stride)
         {
-            ColorRGBAf v = c.ToColorRGBAf();
-            if (linear)
-                v = ToLinear(v);
-            c = ColorRGBA32(ColorRGBAf(v.r * draw.r, v.g * draw.g, v.b * draw.b, v.a * draw.a));
-        }
-        std::memcpy(out + layout.offsets[kShaderChannelColor], &c, sizeof(c));
-        for (int t = 0; t < 4; ++t)
-        {
-            if (!layout.present[kShaderChannelTexCoord0 + t])
-                continue;
             float value[2] = {0.0f, 0.0f};
-            if (uv[t].data != nullptr)
-                std::memcpy(value, uv[t].data + size_t(i) * uv[t].stride, sizeof(value));
-            std::memcpy(out + layout.offsets[kShaderChannelTexCoord0 + t], value, sizeof(value));
+            if (source != nullptr)
+                std::memcpy(value, source + i * sourceStride, sizeof(value));
+            std::memcpy(target, value, sizeof(value));
         }
-        if (layout.present[kShaderChannelTangent])
+    }
+    if (layout.present[kShaderChannelTangent])
+    {
+        const SourceChannel tangent = FloatChannel(vertices, kShaderChannelTangent, first, 4);
+        const uint8_t* source = tangent.data;
+        const size_t sourceStride = tangent.stride;
+        uint8_t* target = out + layout.offsets[kShaderChannelTangent];
+        for (uint32_t i = 0; i < count; ++i, target += stride)
         {
             float value[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-            if (tangent.data != nullptr)
+            if (source != nullptr)
             {
-                std::memcpy(value, tangent.data + size_t(i) * tangent.stride, sizeof(value));
+                std::memcpy(value, source + i * sourceStride, sizeof(value));
                 const Vector3f d = MultiplyDirection(m, Vector3f(value[0], value[1], value[2]));
                 value[0] = d.x;
                 value[1] = d.y;
                 value[2] = d.z;
             }
-            std::memcpy(out + layout.offsets[kShaderChannelTangent], value, sizeof(value));
+            std::memcpy(target, value, sizeof(value));
         }
     }
 }

@@ -19,7 +19,7 @@ uint64_t HashCell(int64_t i, int64_t j)
 } // namespace
 
 CanvasDepthGrid::CanvasDepthGrid(float cellSize)
-    : m_CellSize(cellSize > 0.0f && std::isfinite(cellSize) ? cellSize : 120.0f), m_Items(kMemTempJobAlloc), m_Records(kMemTempJobAlloc),
+    : m_CellSize(cellSize > 0.0f && std::isfinite(cellSize) ? cellSize : 120.0f), m_Items(kMemTempJobAlloc), m_Chunks(kMemTempJobAlloc),
       m_Cells(kMemTempJobAlloc)
 {
 }
@@ -63,13 +63,15 @@ void CanvasDepthGrid::Grow()
     dynamic_array<Cell> old(kMemTempJobAlloc);
     old.swap(m_Cells);
     const size_t capacity = old.empty() ? kInitialCells : old.size() * 2;
-    m_Cells.resize_initialized(capacity, Cell{0, 0, -1});
+    m_Cells.resize_initialized(capacity, Cell{0, 0, -1, -1});
     m_UsedCells = 0;
     for (const Cell& cell : old)
     {
         if (cell.head == -1)
             continue;
-        FindOrAddCell(cell.i, cell.j).head = cell.head;
+        Cell& moved = FindOrAddCell(cell.i, cell.j);
+        moved.head = cell.head;
+        moved.maxDepth = cell.maxDepth;
     }
 }
 
@@ -86,6 +88,7 @@ CanvasDepthGrid::Cell& CanvasDepthGrid::FindOrAddCell(int64_t i, int64_t j)
             cell.i = i;
             cell.j = j;
             cell.head = -2; // taken, no record yet
+            cell.maxDepth = -1;
             ++m_UsedCells;
             return cell;
         }
@@ -94,32 +97,60 @@ CanvasDepthGrid::Cell& CanvasDepthGrid::FindOrAddCell(int64_t i, int64_t j)
     }
 }
 
+const CanvasDepthGrid::Cell* CanvasDepthGrid::FindCell(int64_t i, int64_t j) const
+{
+    if (m_UsedCells == 0)
+        return nullptr;
+    const size_t mask = m_Cells.size() - 1;
+    for (size_t slot = HashCell(i, j) & mask;; slot = (slot + 1) & mask)
+    {
+        const Cell& cell = m_Cells[slot];
+        if (cell.head == -1)
+            return nullptr;
+        if (cell.i == i && cell.j == j)
+            return &cell;
+    }
+}
+
 int32_t CanvasDepthGrid::Place(const Item& item, int64_t i0, int64_t i1, int64_t j0, int64_t j1)
 {
     const int32_t itemIndex = static_cast<int32_t>(m_Items.size());
     m_Items.push_back(item);
+    const float xmin = item.low.x, ymin = item.low.y, xmax = item.high.x, ymax = item.high.y;
     int32_t depth = 0;
-    // First pass: the depth each covered cell asks for.
+    // First pass: the depth each covered cell asks for. A cell asks for at most its deepest
+    // record's depth + 1: one that cannot raise the depth found so far is passed over, and the walk
+    // of a cell ends once that most it can ask for is known.
     for (int64_t j = j0; j < j1; ++j)
     {
         for (int64_t i = i0; i < i1; ++i)
         {
-            Cell& cell = FindOrAddCell(i, j);
+            const Cell* cell = FindCell(i, j);
+            if (cell == nullptr || cell->maxDepth < depth)
+                continue;
+            const int32_t cellMax = cell->maxDepth;
             int32_t highest = -1;
             bool sharesAll = true;
-            for (int32_t r = cell.head; r >= 0; r = m_Records[r].next)
+            for (int32_t c = cell->head; c >= 0 && !(highest == cellMax && !sharesAll);)
             {
-                const Record& record = m_Records[r];
+                const RecordChunk& chunk = m_Chunks[c];
                 // Strict overlap: new xmax > old xmin, new ymax > old ymin, new xmin < old xmax, new ymin < old ymax.
-                if (!(item.high.x > record.xmin && item.high.y > record.ymin && item.low.x < record.xmax && item.low.y < record.ymax))
-                    continue;
-                if (record.depth > highest)
+                uint32_t overlapping = 0;
+                for (int k = 0; k < chunk.count; ++k)
+                    overlapping |= uint32_t((xmax > chunk.xmin[k]) & (ymax > chunk.ymin[k]) & (xmin < chunk.xmax[k]) & (ymin < chunk.ymax[k])) << k;
+                for (; overlapping != 0; overlapping &= overlapping - 1)
                 {
-                    highest = record.depth;
-                    sharesAll = CanShare(m_Items[record.item], item);
+                    const int k = __builtin_ctz(overlapping);
+                    const int32_t recordDepth = chunk.depth[k];
+                    if (recordDepth > highest)
+                    {
+                        highest = recordDepth;
+                        sharesAll = CanShare(m_Items[chunk.item[k]], item);
+                    }
+                    else if (recordDepth == highest && sharesAll)
+                        sharesAll = CanShare(m_Items[chunk.item[k]], item);
                 }
-                else if (record.depth == highest && sharesAll)
-                    sharesAll = CanShare(m_Items[record.item], item);
+                c = chunk.next;
             }
             const int32_t cellDepth = highest < 0 ? 0 : (sharesAll ? highest : highest + 1);
             if (cellDepth > depth)
@@ -132,8 +163,27 @@ int32_t CanvasDepthGrid::Place(const Item& item, int64_t i0, int64_t i1, int64_t
         for (int64_t i = i0; i < i1; ++i)
         {
             Cell& cell = FindOrAddCell(i, j);
-            m_Records.push_back(Record{item.low.x, item.low.y, item.high.x, item.high.y, itemIndex, depth, cell.head >= 0 ? cell.head : -1});
-            cell.head = static_cast<int32_t>(m_Records.size()) - 1;
+            if (cell.head < 0 || m_Chunks[cell.head].count == kChunkRecords)
+            {
+                const size_t added = m_Chunks.size();
+                m_Chunks.resize_uninitialized(added + 1);
+                if (m_Chunks.size() != added + 1)
+                    return depth; // out of memory: the entry goes unrecorded
+                RecordChunk& chunk = m_Chunks[added];
+                chunk.count = 0;
+                chunk.next = cell.head >= 0 ? cell.head : -1;
+                cell.head = static_cast<int32_t>(m_Chunks.size()) - 1;
+            }
+            RecordChunk& chunk = m_Chunks[cell.head];
+            const int k = chunk.count++;
+            chunk.xmin[k] = xmin;
+            chunk.ymin[k] = ymin;
+            chunk.xmax[k] = xmax;
+            chunk.ymax[k] = ymax;
+            chunk.item[k] = itemIndex;
+            chunk.depth[k] = depth;
+            if (depth > cell.maxDepth)
+                cell.maxDepth = depth;
         }
     }
     return depth;
@@ -142,9 +192,12 @@ int32_t CanvasDepthGrid::Place(const Item& item, int64_t i0, int64_t i1, int64_t
 void CanvasDepthGrid::Clear()
 {
     m_Items.clear();
-    m_Records.clear();
+    m_Chunks.clear();
     for (Cell& cell : m_Cells)
+    {
         cell.head = -1;
+        cell.maxDepth = -1;
+    }
     m_UsedCells = 0;
 }
 } // namespace UI

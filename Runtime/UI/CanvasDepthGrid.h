@@ -40,24 +40,34 @@ public:
     static bool CanShare(const Item& earlier, const Item& later);
 
 private:
-    struct Record
+    // A cell's records, eight to a chunk, newest chunk first: the overlap tests of a chunk's
+    // records do not wait on one another's loads as the steps of a linked list would.
+    static constexpr int kChunkRecords = 8;
+    struct RecordChunk
     {
-        float xmin, ymin, xmax, ymax; // the item's rectangle, so that the overlap test stays here
-        int32_t item;
-        int32_t depth;
-        int32_t next; // next record of the same cell, -1 at the end
+        // Each record's rectangle, so that the overlap test stays here.
+        float xmin[kChunkRecords];
+        float ymin[kChunkRecords];
+        float xmax[kChunkRecords];
+        float ymax[kChunkRecords];
+        int32_t item[kChunkRecords];
+        int32_t depth[kChunkRecords];
+        int32_t count;
+        int32_t next; // the cell's next older chunk, -1 at the end
     };
     struct Cell
     {
         int64_t i, j;
-        int32_t head; // first record, -1 for a free slot
+        int32_t head;     // newest chunk; -1 for a free slot, -2 for a cell without records
+        int32_t maxDepth; // the deepest record's depth, -1 while there is none
     };
     Cell& FindOrAddCell(int64_t i, int64_t j);
+    const Cell* FindCell(int64_t i, int64_t j) const;
     void Grow();
 
     float m_CellSize;
     dynamic_array<Item> m_Items;
-    dynamic_array<Record> m_Records;
+    dynamic_array<RecordChunk> m_Chunks;
     dynamic_array<Cell> m_Cells; // open addressing, a power of two
     uint32_t m_UsedCells = 0;
 };

@@ -54,33 +54,35 @@ struct CanvasBounds
     }
 };
 
-// One element of a canvas's element list, in the order the batching jobs read.
+// One element of a canvas's element list. What the flatten, the sort and the batching read of
+// every element comes first, the submesh records (read one by one, as drawn) last: an element
+// list is walked three times a rebuild.
 struct CanvasElement
 {
-    int32_t materials[kMaxCanvasElementSubMeshes] = {};
-    SubMesh subMeshes[kMaxCanvasElementSubMeshes];
-    int32_t drawCount = 0; // min(submesh count, material count, 8)
-    int32_t mainTexture = 0;
-    int32_t alphaTexture = 0;
-    Vector4f texelSize = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    SharedMeshData* meshData = nullptr; // counted
-    int32_t elementIndex = 0;
-    Matrix4x4f matrix = MathConstants::Identity4x4(); // renderer's local space to canvas space
-    CanvasBounds localBounds;
-    CanvasBounds canvasBounds;
     // The canvas-space rectangle as (xmin, ymin, -xmax, -ymax) and (xmax, ymax, -xmin, -ymin).
     Vector4f overlapLow = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     Vector4f overlapHigh = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    int32_t materials[kMaxCanvasElementSubMeshes] = {};
+    int32_t drawCount = 0; // min(submesh count, material count, 8)
+    int32_t mainTexture = 0;
+    SharedMeshData* meshData = nullptr; // counted
     ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     float inheritedAlpha = 1.0f;
-    Vector4f clipRect = Vector4f(0.0f, 0.0f, 0.0f, 0.0f); // x, y, width, height
     uint8_t alphaOnlyTexture = 0;
     uint8_t clippingEnabled = 0;
     uint8_t placeholder = 0; // stands for a nested canvas
     uint8_t flat = 1;        // lies in the canvas plane
     uint8_t cull = 0;
+    Vector4f clipRect = Vector4f(0.0f, 0.0f, 0.0f, 0.0f); // x, y, width, height
+    CanvasBounds canvasBounds;
+    Matrix4x4f matrix = MathConstants::Identity4x4(); // renderer's local space to canvas space
+    int32_t alphaTexture = 0;
+    Vector4f texelSize = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    int32_t elementIndex = 0;
+    CanvasBounds localBounds;
     // The renderer's game object, for the messages the canvas logs about this element.
     int32_t ownerInstanceID = 0;
+    SubMesh subMeshes[kMaxCanvasElementSubMeshes];
 
     void ReleaseMesh()
     {

@@ -2,9 +2,11 @@
 // masks, buffer reuse, the depth grid's depths, batches and sub-batches with their property
 // sheets and index bases, the vertex colours, and the mended faults (oversized entries, submesh
 // records past their data, unbounded rectangles, oversized totals).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -145,6 +147,65 @@ TEST(CanvasDepthGridTest, OverlapsSharingAndCellEdges)
     EXPECT_FALSE(between.CellRange(Vector4f(0, 0, -700, -700), i0, i1, j0, j1, 4096));
 }
 
+TEST(CanvasDepthGridTest, CrowdedCellsMatchAPlainWalkOfEveryEarlierRectangle)
+{
+    // Hundreds of small rectangles over nine cells, so that a cell holds many chunks of records: each
+    // depth is checked against a walk of every earlier rectangle that shares a cell, without the
+    // grid's shortcuts (cells passed over, walks ended early).
+    struct Placed
+    {
+        CanvasDepthGrid::Item item;
+        int64_t i0, i1, j0, j1;
+        int32_t depth;
+    };
+    std::vector<Placed> placed;
+    CanvasDepthGrid grid(20.0f);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int n = 0; n < 600; ++n)
+    {
+        const float x = float(next(56)), y = float(next(56));
+        const float w = float(1 + next(5)), h = float(1 + next(5));
+        const CanvasDepthGrid::Item item = Rect(x, y, x + w, y + h, 1 + int32_t(next(2)), 1 + int32_t(next(2)));
+        Placed p{item, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(grid.CellRange(item.low, p.i0, p.i1, p.j0, p.j1, UI::kMaxCanvasDepthGridCells));
+        int32_t expected = 0;
+        for (int64_t j = p.j0; j < p.j1; ++j)
+            for (int64_t i = p.i0; i < p.i1; ++i)
+            {
+                int32_t highest = -1;
+                bool sharesAll = true;
+                for (const Placed& q : placed)
+                {
+                    const bool inCell = i >= q.i0 && i < q.i1 && j >= q.j0 && j < q.j1;
+                    const bool overlaps = item.high.x > q.item.low.x && item.high.y > q.item.low.y && item.low.x < q.item.high.x &&
+                        item.low.y < q.item.high.y;
+                    if (!inCell || !overlaps)
+                        continue;
+                    if (q.depth > highest)
+                    {
+                        highest = q.depth;
+                        sharesAll = CanvasDepthGrid::CanShare(q.item, item);
+                    }
+                    else if (q.depth == highest)
+                        sharesAll = sharesAll && CanvasDepthGrid::CanShare(q.item, item);
+                }
+                expected = std::max(expected, highest < 0 ? 0 : (sharesAll ? highest : highest + 1));
+            }
+        p.depth = grid.Place(item, p.i0, p.i1, p.j0, p.j1);
+        ASSERT_EQ(p.depth, expected) << "rectangle " << n;
+        placed.push_back(p);
+    }
+    // Depths several deep, many records at one depth in a cell: the shortcuts had work to skip.
+    int32_t deepest = 0;
+    for (const Placed& p : placed)
+        deepest = std::max(deepest, p.depth);
+    EXPECT_GE(deepest, 4);
+}
+
 TEST_F(CanvasBatching, BuffersSheetsAndIndexBases)
 {
     Mesh* quad = MakeQuad(0, 0, 10, 10);
@@ -246,6 +307,25 @@ TEST_F(CanvasBatching, DepthsDecideSubBatchesAndTheVertexCap)
     EXPECT_EQ(data.subBatches[0].range.vertexCount, 12u);
     EXPECT_EQ(reinterpret_cast<const float*>(Vertices())[0], 40.0f);
     EXPECT_EQ(reinterpret_cast<const float*>(Vertices() + 24 * 4)[0], 10.0f);
+
+    // At one depth, main textures order as unsigned numbers (-1 last) and equal keys keep the
+    // entry order.
+    for (CanvasElement& e : elements)
+        e.ReleaseMesh();
+    elements.clear();
+    vertexTotal = indexTotal = 0;
+    const struct
+    {
+        float x;
+        int32_t texture;
+    } row[] = {{0, -1}, {100, 2}, {200, 1}, {300, 2}};
+    for (const auto& r : row)
+        AddElement(*quad, *a, r.x, 0, r.texture);
+    Schedule();
+    EXPECT_EQ(data.subBatches.size(), 3u);
+    const float drawn[] = {200, 100, 300, 0};
+    for (int q = 0; q < 4; ++q)
+        EXPECT_EQ(reinterpret_cast<const float*>(Vertices() + 24 * 4 * q)[0], drawn[q]) << q;
 
     // Sub-batches are capped at 65535 vertices: two of 16,384 quads (65,536 vertices) split.
     for (CanvasElement& e : elements)
