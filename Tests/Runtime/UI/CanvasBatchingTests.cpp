@@ -256,8 +256,12 @@ TEST_F(CanvasBatching, BuffersSheetsAndIndexBases)
     const uint32_t aFirstIndex = pair.range.firstIndexByte / 2;
     EXPECT_EQ(indices[aFirstIndex + 6], 4);
     for (int s = 0; s < 3; ++s)
+    {
         if (size_t(s) != size_t(batchA.firstSubBatch))
+        {
             EXPECT_EQ(indices[data.subBatches[size_t(s)].range.firstIndexByte / 2], 0) << s;
+        }
+    }
     const float* second = reinterpret_cast<const float*>(Vertices() + 24 * (pair.range.baseVertex + 4));
     EXPECT_EQ(second[0], 100.0f); // the second element's first vertex, moved by its matrix
 

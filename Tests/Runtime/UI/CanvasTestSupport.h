@@ -28,6 +28,7 @@ using UI::Canvas;
 using UI::CanvasGroup;
 using UI::CanvasRenderer;
 using UI::RectTransform;
+using ObjectModelTest::g_Events;
 
 inline int g_WillRenderCalls = 0;
 
