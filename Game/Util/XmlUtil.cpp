@@ -45,6 +45,14 @@ bool XmlUtil::TryFromXml(mr::String text, mr::Ref<System::Type> type, mr::Ref<mr
     }
 }
 
+mr::String XmlUtil::ToXml(mr::Ref<mr::Object> value, mr::Ref<System::Type> type)
+{
+    mr::Ref<System::IO::MemoryStream> stream = mr::New<System::IO::MemoryStream>();
+    mr::Finally dispose([stream] { stream->Dispose(); });
+    mr::New<System::Xml::Serialization::XmlSerializer>(type)->Serialize(mr::Ref<System::IO::Stream>(stream), value);
+    return System::Text::Encoding::get_UTF8()->GetString(stream->ToArray());
+}
+
 mr::Array<uint8_t> XmlUtil::XmlBytes(mr::String text)
 {
     mr::Ref<System::IO::MemoryStream> stream = WriteXmlStream(text);
@@ -58,5 +66,6 @@ MR_DESCRIBE(Brelloq::XmlUtil, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "XmlUtil");
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract; // a static class
+    MR_STATIC_METHOD_SIG(c, ToXml, mr::Public, mr::String(mr::Ref<mr::Object>, mr::Ref<System::Type>));
     MR_STATIC_METHOD(c, XmlBytes, mr::Public);
 }
