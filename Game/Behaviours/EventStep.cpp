@@ -19,6 +19,12 @@ MR_DESCRIBE(Brelloq::ActionEventStep, c)
     MR_METHOD(c, Fire, mr::Protected).Virtual();
 }
 
+MR_DESCRIBE(Brelloq::IntEvent, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "IntEvent").Serializable();
+    MR_CTOR(c, ctor);
+}
+
 MR_DESCRIBE(Brelloq::IntEventStep, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "IntEventStep");

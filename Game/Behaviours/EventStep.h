@@ -53,15 +53,23 @@ public:
     void Fire() override { onStep->Invoke(); }
 };
 
-class IntEventStep : public EventStep<OndrelEngine::Events::OndrelEvent<int32_t>>
+// The engine event with one integer (the generic event class is abstract).
+class IntEvent : public OndrelEngine::Events::OndrelEvent<int32_t>
 {
-    MR_CLASS(IntEventStep, EventStep<OndrelEngine::Events::OndrelEvent<int32_t>>)
+    MR_CLASS(IntEvent, OndrelEngine::Events::OndrelEvent<int32_t>)
 public:
-    mr::Ref<OndrelEngine::Events::OndrelEvent<int32_t>> onStep;
+    void ctor() { Base::ctor(); }
+};
+
+class IntEventStep : public EventStep<IntEvent>
+{
+    MR_CLASS(IntEventStep, EventStep<IntEvent>)
+public:
+    mr::Ref<IntEvent> onStep;
     int32_t value;
     void ctor()
     {
-        onStep = mr::New<OndrelEngine::Events::OndrelEvent<int32_t>>();
+        onStep = mr::New<IntEvent>();
         Base::ctor();
     }
     void Fire() override { onStep->Invoke(value); }

@@ -60,8 +60,9 @@ public:
     void SetStartIndex(int32_t index) { startIndex = index; }
 
     bool CanActivate() override { return StepNext(); }
-    // The companion tween's readiness, then the way-point: from = where the object is, StepTo the
-    // way-point, and on to the next one. False (nothing changes) without way-points or a target.
+    // The companion tween's readiness (false, with a debug line, without a target), then the
+    // way-point: from = where the object is, StepTo the way-point, and on to the next one. False
+    // (nothing changes) without way-points.
     bool StepNext()
     {
         if (!Base::CanActivate())
@@ -79,11 +80,7 @@ public:
             PathStepperDetail::DescribeBadIndex(mr::Ref<GameBehaviourBase>(this), currentIndex);
             return false;
         }
-        if (!target)
-        {
-            LogDebug(mr::Ref<mr::Object>(u"PathStepper: no target to move"_ms));
-            return false;
-        }
+        // The readiness test has refused a tween without a target (with its debug line).
         from = target->get_Value();
         StepTo(waypoints[currentIndex], from);
         ++currentIndex;
