@@ -38,12 +38,6 @@ bool EaseUtil::HasCurve(EaseType type)
     return false;
 }
 
-float EaseUtil::Evaluate(EaseType type, float from, float to, float t)
-{
-    HasCurve(type);
-    return from + (to - from) * OndrelEngine::Mathf::Clamp01(t);
-}
-
 OndrelEngine::Vector2 EaseUtil::EaseVector2(EaseType type, OndrelEngine::Vector2 from, OndrelEngine::Vector2 to, float t)
 {
     return OndrelEngine::Vector2(Evaluate(type, from.x, to.x, t), Evaluate(type, from.y, to.y, t));

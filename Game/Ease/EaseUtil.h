@@ -27,8 +27,15 @@ public:
     };
     MR_STATICS(Statics)
 public:
-    // from + (to - from) x curve(t); the straight line clamps t to 0..1.
-    static float Evaluate(EaseType type, float from, float to, float t);
+    // from + (to - from) x curve(t); the straight line clamps t to 0..1. Inline: every tween's
+    // write evaluates it twice.
+    static float Evaluate(EaseType type, float from, float to, float t)
+    {
+        if (type != EaseType::Linear)
+            HasCurve(type);
+        const float clamped = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        return from + (to - from) * clamped;
+    }
     static OndrelEngine::Vector2 EaseVector2(EaseType type, OndrelEngine::Vector2 from, OndrelEngine::Vector2 to, float t);
     static OndrelEngine::Vector3 EaseVector3(EaseType type, OndrelEngine::Vector3 from, OndrelEngine::Vector3 to, float t);
     // The curve time at which the curve reaches value: value itself on the straight line, clamped

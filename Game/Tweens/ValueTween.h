@@ -170,14 +170,18 @@ public:
     void Apply(float position, float unused)
     {
         (void)unused;
-        const Interpolator interpolate = S().interpolator;
+        // The statics need no class initialisation (no static constructor).
+        const Interpolator interpolate = StaticsStorage().interpolator;
         if (!interpolate)
         {
             ValueTweenDetail::LogNoInterpolator(mr::Ref<GameBehaviourBase>(this));
             return;
         }
-        const float curveValue = runner ? runner->Evaluate(position) : EaseUtil::Evaluate(CurrentEasing(), 0.0f, 1.0f, position);
-        const TValue value = interpolate(CurrentEasing(), from, to, curveValue);
+        const EaseType kind = CurrentEasing();
+        // The runner's evaluation; its curve is the tween's own easing unless it was given another.
+        const float curveValue =
+            runner && runner->curve != CurveRunner::kOwnerCurve ? runner->Evaluate(position) : EaseUtil::Evaluate(kind, 0.0f, 1.0f, position);
+        const TValue value = interpolate(kind, from, to, curveValue);
         if (target)
             target->set_Value(value);
     }

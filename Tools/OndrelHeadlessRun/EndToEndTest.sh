@@ -31,7 +31,8 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Drawbridge: "*) ;; # the demo scripts' Debug.Log lines
+        "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "Brelloq.CloudSaveBridge:ExternalChange(String)") ;; # and under one logged while the cloud bridge hands on a change
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
@@ -139,6 +140,7 @@ for layout in packed loose; do
         "object: Courier parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Courier in Brelloq.Demo.dll" \
         "object: AppFlow parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.AppFlowManager in Game.dll" \
         "object: Signal parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Signal in Brelloq.Demo.dll" \
+        "object: Drawbridge parent: - position: 0 0 8 components: Transform, MonoBehaviour Brelloq.ConditionGate in Game.dll, MonoBehaviour Brelloq.ConditionStep in Game.dll, MonoBehaviour Brelloq.Demo.Drawbridge in Brelloq.Demo.dll" \
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
         "object: Dock parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Porter in Brelloq.Demo.dll" \
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.LayoutElementComponent in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
@@ -160,7 +162,7 @@ for layout in packed loose; do
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 29, scripts: 20, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 30, scripts: 23, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -268,7 +270,7 @@ expect_in_order "$out" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 29, scripts: 20, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 30, scripts: 23, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -353,6 +355,16 @@ expect_in_order "$out" \
     "Signal: body starts at update 9, interaction locked" \
     "Signal: body ends at update 12" \
     "Signal: step finished by itself at update 12, interaction enabled, changes 2"
+# The game's conditions and tweens: the scene is announced ready in the first update, the gate
+# opens 0.25 s later, the condition step starts the bridge's tween two frames after, and the tween
+# tilts the bridge 90 degrees in half a second (30 frames), once.
+expect_in_order "$out" \
+    "Drawbridge: the scene is ready at update 1" \
+    "ConditionGate: switched on: Demo/0:Drawbridge/ (ConditionGate)" \
+    "Drawbridge: lowering from 0.0 to 90.0 degrees at update 22" \
+    "Drawbridge: lowered to 90.0 degrees at update 51" \
+    "final: Drawbridge position: 0 0 8 rotation: 0.707106769 0 0 0.707106769"
+[ "$(grep -c '^Drawbridge: lowering' "$out")" -eq 1 ] || fail "demo: the drawbridge's step ran more than once"
 expect_line "$out" "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} digest $digest"
 
 # Bad bundles: each fails with its line and status 1, and writes nothing into the data folder.
@@ -400,14 +412,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 29"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 30"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 29"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 30"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
