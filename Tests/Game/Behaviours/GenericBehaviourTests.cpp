@@ -90,6 +90,42 @@ TEST_F(GenericBehaviourTest, PathStepperVisitsItsWayPointsInOrderAndStartsOverAf
     EXPECT_EQ(Count("no target to animate [ComponentPathStepper stepper]"), 1);
 }
 
+TEST_F(GenericBehaviourTest, MemberTweenBindsANamedMemberOrReportsItsOwnMissingTarget)
+{
+    mr::Ref<StepProbe> holder = Add<StepProbe>(harness.NewGameObject("holder"));
+    const struct
+    {
+        const char* name;
+        bool withObject;
+        const char* member;
+        int errors; // the binding's and the tween's own
+    } cases[] = {{"a public float field", true, "speed", 0}, {"a name that matches nothing", true, "nothing", 2}, {"no object", false, "speed", 1}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        harness.Log().Clear();
+        GameObject& gameObject = Sleeping("member");
+        mr::Ref<GameFixture::FloatMemberTween> tween = Add<GameFixture::FloatMemberTween>(gameObject);
+        if (row.withObject)
+            tween->targetObject = mr::Ref<OndrelEngine::Object>(holder);
+        tween->memberName = mr::String::FromUtf8(row.member);
+        Wake(gameObject);
+        EXPECT_EQ(Errors(), row.errors);
+        if (row.errors)
+        {
+            EXPECT_FALSE(tween->target);
+            EXPECT_FALSE(tween->Toggle()); // refused, never a write through an empty function
+            continue;
+        }
+        EXPECT_EQ(tween->from, 1.0f); // the member's value at initialisation
+        tween->easing = Brelloq::EaseType::Linear;
+        tween->to = 3.0f;
+        tween->SetProgress(0.5f);
+        EXPECT_EQ(holder->speed, 2.0f);
+    }
+    EXPECT_EQ(Count("MemberTween: no target object"), 1);
+}
+
 TEST_F(GenericBehaviourTest, StaticMethodCallTable)
 {
     const struct

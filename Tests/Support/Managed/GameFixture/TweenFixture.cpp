@@ -136,6 +136,12 @@ MR_DESCRIBE(GameFixture::MemberHost, c)
     MR_PROPERTY(c, level);
 }
 
+MR_DESCRIBE(GameFixture::FloatMemberTween, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "FloatMemberTween");
+    MR_CTOR(c, ctor);
+}
+
 MR_DESCRIBE(GameFixture::ThresholdProbe, c)
 {
     c.Name(GameFixture::kAssembly, "GameFixture", "ThresholdProbe");

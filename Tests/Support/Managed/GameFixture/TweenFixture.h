@@ -12,6 +12,7 @@
 #include "Game/Conditions/IGameCondition.h"
 #include "Game/Tweens/CompanionTween.h"
 #include "Game/Tweens/FloatTweenBehaviour.h"
+#include "Game/Tweens/MemberTween.h"
 #include "Managed/OndrelEngine/UI/Graphics/UiGraphic.h"
 #include "Tests/Support/Managed/GameFixture/GameFixture.h"
 
@@ -119,6 +120,14 @@ public:
     void ctor() { Base::ctor(); }
     float get_level() { return shadow; }
     void set_level(float value) { shadow = value; }
+};
+
+// A tween of a named float member of an object chosen in the scene.
+class FloatMemberTween : public Brelloq::MemberTween<float>
+{
+    MR_CLASS(FloatMemberTween, Brelloq::MemberTween<float>)
+public:
+    void ctor() { Base::ctor(); }
 };
 
 // A threshold condition over the step probe that reads `value`.
