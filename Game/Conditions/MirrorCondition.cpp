@@ -1,6 +1,7 @@
 #include "Game/Conditions/MirrorCondition.h"
 
 #include "Game/App/AppFlowManager.h"
+#include "Game/Walkers/WaypointWalker.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
 
 namespace Brelloq
@@ -20,11 +21,11 @@ Vector3 ProximityCondition::ProjectPointOnPlane(Vector3 normal, Vector3 planePoi
 bool ProximityCondition::Evaluate()
 {
     const Vector3 here = get_transform()->get_position();
-    mr::Array<mr::Ref<OndrelEngine::Component>> items = AppFlowManager::LockedSingletonInstance()->get_Items();
+    mr::Array<mr::Ref<WaypointWalker>> items = AppFlowManager::LockedSingletonInstance()->get_Items();
     const int32_t count = items ? items.get_Length() : 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        mr::Ref<OndrelEngine::Component> item = items[i].Get();
+        mr::Ref<WaypointWalker> item = items[i].Get();
         if (!item)
             continue;
         const Vector3 onPlane = ProjectPointOnPlane(planeNormal, here, item->get_transform()->get_position());

@@ -360,7 +360,7 @@ expect_in_order "$out" \
 # tilts the bridge 90 degrees in half a second (30 frames), once.
 expect_in_order "$out" \
     "Drawbridge: the scene is ready at update 1" \
-    "ConditionGate: switched on: Demo/0:Drawbridge/ (ConditionGate)" \
+    "ConditionGate: switched on: ConditionGate Drawbridge" \
     "Drawbridge: lowering from 0.0 to 90.0 degrees at update 22" \
     "Drawbridge: lowered to 90.0 degrees at update 51" \
     "final: Drawbridge position: 0 0 8 rotation: 0.707106769 0 0 0.707106769"

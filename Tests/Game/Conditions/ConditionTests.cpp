@@ -10,6 +10,7 @@
 #include "Game/Conditions/ConditionGate.h"
 #include "Game/Conditions/MirrorCondition.h"
 #include "Game/Conditions/StepForwarder.h"
+#include "Game/Walkers/WaypointWalker.h"
 #include "Tests/Game/Tweens/TweenTestSupport.h"
 
 namespace
@@ -130,7 +131,7 @@ TEST_F(ConditionTest, TheStateSetterIsSilentAndEntriesThatAreNoConditionsAreSkip
     // With logChanges every applied switch names the gate.
     gate->logChanges = true;
     gate->Apply(false);
-    EXPECT_EQ(Count("ConditionGate: switched off: /"), 1);
+    EXPECT_EQ(Count("ConditionGate: switched off: ConditionGate gate"), 1);
 }
 
 TEST_F(ConditionTest, MirrorAndProximityConditions)
@@ -179,9 +180,9 @@ TEST_F(ConditionTest, MirrorAndProximityConditions)
     near->planeNormal = Vector3(0, 1, 0);
     near->radius = 1.0f;
     EXPECT_FALSE(near->Evaluate());
-    mr::Ref<StepProbe> item = Add<StepProbe>(harness.NewGameObject("item"));
-    mr::Array<mr::Ref<OndrelEngine::Component>> items = mr::Array<mr::Ref<OndrelEngine::Component>>::New(1);
-    items[0] = mr::Ref<OndrelEngine::Component>(item);
+    mr::Ref<Brelloq::WaypointWalker> item = Add<Brelloq::WaypointWalker>(harness.NewGameObject("item"));
+    mr::Array<mr::Ref<Brelloq::WaypointWalker>> items = mr::Array<mr::Ref<Brelloq::WaypointWalker>>::New(1);
+    items[0] = item;
     AppFlowManager::LockedSingletonInstance()->items = items;
     const struct
     {

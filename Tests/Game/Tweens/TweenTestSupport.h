@@ -67,16 +67,16 @@ public:
         const mr::InternalCallTarget* target = registry.ResolveTarget(name, registry.ResolveShape(name));
         return target != nullptr ? target->m_Function : nullptr;
     }
-    static constexpr const char* kFastPath = "OndrelEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)";
+    static constexpr const char* kFastPath = "OndrelEngine.Component::GetComponentFastPath";
     bool fastPathSaved = (g_RealFastPath = reinterpret_cast<decltype(g_RealFastPath)>(RealFunction(kFastPath))) != nullptr;
     ScriptingTestHarness::FakeInternalCall fastPath{kFastPath, &FastPathWithStandIns};
-    ScriptingTestHarness::FakeInternalCall getAlpha{"OndrelEngine.CanvasGroup::get_alpha()",
+    ScriptingTestHarness::FakeInternalCall getAlpha{"OndrelEngine.CanvasGroup::get_alpha",
         +[](ScriptingObjectPtr self) { return ValueOf(g_Alpha, static_cast<mr::Object*>(self), 1.0f); }};
-    ScriptingTestHarness::FakeInternalCall setAlpha{"OndrelEngine.CanvasGroup::set_alpha(System.Single)",
+    ScriptingTestHarness::FakeInternalCall setAlpha{"OndrelEngine.CanvasGroup::set_alpha",
         +[](ScriptingObjectPtr self, float value) { ValueOf(g_Alpha, static_cast<mr::Object*>(self), 1.0f) = value; }};
-    ScriptingTestHarness::FakeInternalCall getColor{"OndrelEngine.SpriteRenderer::INTERNAL_get_color(OndrelEngine.Color&)",
+    ScriptingTestHarness::FakeInternalCall getColor{"OndrelEngine.SpriteRenderer::INTERNAL_get_color",
         +[](ScriptingObjectPtr self, OndrelEngine::Color* out) { *out = ValueOf(g_Colors, static_cast<mr::Object*>(self), OndrelEngine::Color(1, 1, 1, 1)); }};
-    ScriptingTestHarness::FakeInternalCall setColor{"OndrelEngine.SpriteRenderer::INTERNAL_set_color(OndrelEngine.Color&)",
+    ScriptingTestHarness::FakeInternalCall setColor{"OndrelEngine.SpriteRenderer::INTERNAL_set_color",
         +[](ScriptingObjectPtr self, OndrelEngine::Color* value) { ValueOf(g_Colors, static_cast<mr::Object*>(self), OndrelEngine::Color(1, 1, 1, 1)) = *value; }};
 
     // A stand-in component of type T on the object.
@@ -91,7 +91,7 @@ public:
     }
     std::vector<mr::Ref<OndrelEngine::Object>> m_StandIns;
 
-    ScriptingTestHarness::FakeInternalCall deltaTime{"OndrelEngine.Time::get_deltaTime()", +[]() { return g_DeltaTime; }};
+    ScriptingTestHarness::FakeInternalCall deltaTime{"OndrelEngine.Time::get_deltaTime", +[]() { return g_DeltaTime; }};
 
     void SetUp() override
     {
