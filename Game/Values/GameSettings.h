@@ -55,7 +55,7 @@ public:
     // Forgets the document read so far (the next use reads the preferences again).
     static void Unload() { S().stored = nullptr; }
 
-private:
+    // The accessors' getters and setters (each write saves the document).
     static float GetSoundVolume() { return get_Stored()->get_Value()->soundVolume; }
     static void SetSoundVolume(float value);
     static float GetMusicVolume() { return get_Stored()->get_Value()->musicVolume; }

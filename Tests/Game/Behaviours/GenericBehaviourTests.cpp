@@ -153,7 +153,9 @@ TEST_F(GenericBehaviourTest, StaticMethodCallTable)
         Frames(1);
         EXPECT_EQ(Errors(), row.errorsAtStart);
         if (row.errorsAtStart)
+        {
             EXPECT_EQ(Count(std::string("GameFixture.StaticTarget.") + row.method), 1);
+        }
         harness.TakeEvents();
         EXPECT_TRUE(call->Invoke());
         EXPECT_EQ(harness.TakeEvents(), row.records);

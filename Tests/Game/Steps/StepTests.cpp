@@ -96,7 +96,9 @@ TEST_F(StepTest, SequenceOrderTable)
         sequence->Run(nullptr);
         EXPECT_EQ(StartsAndEnds(), (std::vector<std::string>{"0 p1 start", "0 p2 start", "0 p3 start"}));
         for (const mr::Ref<StepProbe>& probe : probes)
+        {
             EXPECT_TRUE(probe->get_State());
+        }
         harness.DestroyAllObjects();
     }
     // pingPong: the second pass visits the entries backwards.
@@ -145,7 +147,9 @@ TEST_F(StepTest, TheArraysShapeTheEntries)
     mr::Ref<ArrayStepSequence> plain = Sequence(probes, {});
     ASSERT_EQ(plain->entries->get_Count(), 3);
     for (int32_t i = 0; i < 3; ++i)
+    {
         EXPECT_EQ(plain->entries->get_Item(i)->delay, 0.0f);
+    }
     EXPECT_FALSE(plain->completeOnRestart);
     // Different lengths: one error and an empty sequence, which runs nothing.
     harness.Log().Clear();

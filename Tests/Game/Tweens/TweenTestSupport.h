@@ -11,7 +11,9 @@
 #include "Managed/OndrelEngine/CoreModule/Renderer.h"
 #include "Managed/OndrelEngine/UIModule/CanvasGroup.h"
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Tests/Game/GameTestSupport.h"
 #include "Tests/Support/Managed/GameFixture/TweenFixture.h"
 

@@ -319,7 +319,9 @@ TEST_F(ValueTweenTest, TheCurveRunnerQuantisesItsCallbacksAndRepeats)
     ASSERT_FALSE(positions.empty());
     EXPECT_EQ(positions.back(), 1.0f);
     for (size_t i = 1; i + 1 < positions.size(); ++i)
+    {
         EXPECT_GE(positions[i] - positions[i - 1], 0.1f - 1e-6f) << i;
+    }
     EXPECT_EQ(positions.size(), 9u); // 0.12, 0.24, ... 0.96, then 1
     EXPECT_FALSE(runner->IsRunning());
 

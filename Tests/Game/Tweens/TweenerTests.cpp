@@ -81,7 +81,9 @@ TEST_F(TweenerTest, TheFadeBindsTheFirstVisualKindAndChangesOnlyItsAlpha)
         fade->target->set_Value(0.25f);
         const std::string fades = row.fades;
         if (group)
+        {
             EXPECT_EQ(group->get_alpha(), fades == "group" ? 0.25f : 1.0f);
+        }
         if (sprite)
         {
             const Color after = sprite->get_color();
