@@ -18,9 +18,13 @@ struct PendingPropertyName
 {
     int32_t* id;
     const char* name;
+    // The id start-up wrote into the holder; -1 while it waits.
+    int32_t given;
 };
 
-// Constant-initialised so that static initialisers of any unit may queue into it.
+// Constant-initialised so that static initialisers of any unit may queue into it. The entries
+// stay after start-up: the holders are static, and a registry started again after a shutdown
+// gives them ids of its own instead of leaving them with the old registry's numbers.
 struct PendingPropertyNames
 {
     PendingPropertyName entries[kMaxPendingPropertyNames];
@@ -184,7 +188,7 @@ void FastPropertyName::Init(const char* name)
                     kMaxPendingPropertyNames, name != nullptr ? name : "");
                 return;
             }
-            s_PendingPropertyNames.entries[s_PendingPropertyNames.count++] = PendingPropertyName{&index, name};
+            s_PendingPropertyNames.entries[s_PendingPropertyNames.count++] = PendingPropertyName{&index, name, -1};
             return;
         }
     }
@@ -234,8 +238,10 @@ void InitializePropertyNames(void*)
     InitBuiltinShaderParamNames();
     PropertyNameRegistry* registry = ONDREL_NEW(PropertyNameRegistry, kMemShader)();
     for (uint32_t i = 0; i < s_PendingPropertyNames.count; ++i)
-        *s_PendingPropertyNames.entries[i].id = registry->Register(s_PendingPropertyNames.entries[i].name);
-    s_PendingPropertyNames.count = 0;
+    {
+        PendingPropertyName& entry = s_PendingPropertyNames.entries[i];
+        entry.given = *entry.id = registry->Register(entry.name);
+    }
     s_PropertyNameRegistry.store(registry, std::memory_order_release);
 }
 
@@ -245,5 +251,18 @@ void CleanupPropertyNames(void*)
     PropertyNameRegistry* registry = s_PropertyNameRegistry.exchange(nullptr, std::memory_order_acq_rel);
     if (registry != nullptr)
         ONDREL_DELETE(registry, kMemShader);
+    // Holders still carrying their start-up id wait for the next registry; one given another
+    // name since belongs to its new owner and leaves the list.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < s_PendingPropertyNames.count; ++i)
+    {
+        PendingPropertyName& entry = s_PendingPropertyNames.entries[i];
+        if (*entry.id != entry.given)
+            continue;
+        *entry.id = -1;
+        entry.given = -1;
+        s_PendingPropertyNames.entries[kept++] = entry;
+    }
+    s_PendingPropertyNames.count = kept;
     CleanupBuiltinShaderParamNames();
 }

@@ -95,6 +95,7 @@ inline constexpr uint32_t kMaxPendingPropertyNames = 450;
 PropertyNameRegistry* GetPropertyNameRegistry();
 // Start-up and shutdown of the process-wide registry (registered with order 0). Initialising
 // builds the built-in tables and resolves the queued requests in the order they arrived;
-// cleaning up frees both, and a later start-up hands out ids from 0 again.
+// cleaning up frees both and sets the queued holders back to -1, and a later start-up hands out
+// ids from 0 again, the queued holders' names first.
 void InitializePropertyNames(void* userData);
 void CleanupPropertyNames(void* userData);

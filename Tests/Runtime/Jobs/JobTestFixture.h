@@ -31,26 +31,34 @@ protected:
         SetProcessorCountOverride(0);
     }
 
-    // Occupies every worker with a job that waits for OpenGate.
+    // Occupies every worker with a job that waits for OpenGate. One job at a time, each given
+    // out only once the one before is taken: a worker counts as busy from the moment it takes a
+    // job, so the next job's schedule either finds the last idle worker spinning or asleep and
+    // wakes it. (One group of kWorkers entries can legitimately be run by a single worker
+    // while another falls asleep, and a gate that never opens would then wait for ever.)
     void BlockWorkers()
     {
         m_GateOpen.store(false);
         m_Blocked.store(0);
-        ScheduleJobForEach(m_GateFence, &GateJob, this, kWorkers);
-        while (m_Blocked.load() < kWorkers)
-            std::this_thread::yield();
+        for (int i = 0; i < kWorkers; ++i)
+        {
+            ScheduleJob(m_GateFences[i], &GateOne, this);
+            while (m_Blocked.load() < i + 1)
+                std::this_thread::yield();
+        }
     }
 
     void OpenGate()
     {
         m_GateOpen.store(true);
-        SyncFence(m_GateFence);
+        for (JobFence& fence : m_GateFences)
+            SyncFence(fence);
     }
 
     static uint64_t GroupTag(const JobFence& fence) { return fence.group->m_Head.LoadTag(); }
 
 private:
-    static void GateJob(void* self, unsigned)
+    static void GateOne(void* self)
     {
         JobSystemTest* test = static_cast<JobSystemTest*>(self);
         test->m_Blocked.fetch_add(1);
@@ -58,7 +66,7 @@ private:
             std::this_thread::yield();
     }
 
-    JobFence m_GateFence;
+    JobFence m_GateFences[kWorkers];
     std::atomic<bool> m_GateOpen{true};
     std::atomic<int> m_Blocked{0};
 };

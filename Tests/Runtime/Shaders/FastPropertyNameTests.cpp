@@ -250,9 +250,17 @@ TEST(FastPropertyNameDeathTest, QueueLimitAndRestart)
             }
             InitializePropertyNames(nullptr);
             bool ok = early && holders[0].IsRegistered() && holders[kMaxPendingPropertyNames].index == -1;
+            // A holder given another name since start-up is its new owner's: a restart leaves it.
+            holders[1].Init("_Renamed");
             CleanupPropertyNames(nullptr);
+            ok = ok && holders[0].index == -1 && holders[1].index != -1;
+            holders[1].index = 12345;
             InitializePropertyNames(nullptr);
-            ok = ok && GetPropertyNameId("") == 0 && GetPropertyNameId("_AfterRestart") == 1 &&
+            // The restarted registry counts from 0 again, the queued holders' names first, so
+            // static holders keep naming what they named instead of an old registry's numbers.
+            ok = ok && GetPropertyNameId("") == 0 && std::strcmp(holders[0].GetName(), "_Queued0") == 0 &&
+                 std::strcmp(holders[2].GetName(), "_Queued2") == 0 && holders[1].index == 12345 &&
+                 GetPropertyNameId("_AfterRestart") > holders[2].index &&
                  GetPropertyNameId("ondrel_LightmapST") == 0x40000041;
             std::fprintf(stderr, ok ? "restart ok\n" : "restart wrong\n");
             std::exit(ok ? 0 : 1);
