@@ -9,3 +9,6 @@ target_link_libraries(OndrelRuntime PUBLIC PkgConfig::LZ4 PkgConfig::LZMA PkgCon
 # The ASTC codec (its CMake package defines ASTCENC_DYNAMIC_LIBRARY, which linking needs).
 find_package(astcenc REQUIRED)
 target_link_libraries(OndrelRuntime PUBLIC astcenc::astcenc)
+# Glyph loading and rasterisation of dynamic fonts.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+target_link_libraries(OndrelRuntime PUBLIC PkgConfig::FREETYPE)

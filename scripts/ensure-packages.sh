@@ -11,7 +11,7 @@ ONDREL_PACKAGES=(
   libastcenc-dev astcenc libstb-dev libsparsehash-dev
   libbox2d-dev libpolyclipping-dev rapidjson-dev libbullet-dev
   unicode-data
-  libfontconfig-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
+  libfontconfig-dev fontconfig fonts-dejavu-core fonts-dejavu-extra libfreetype-dev fonts-liberation2
   libpcre2-dev libexpat1-dev
   glslang-tools
   libcurl4-openssl-dev ca-certificates openssl libssl-dev

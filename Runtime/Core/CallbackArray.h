@@ -291,6 +291,11 @@ struct EngineCallbackLists
     CallbackArray playerQuit;
     CallbackArray lowMemory;
     CallbackArrayWithArgs<bool> playerPause;
+    /// Run when the engine has renderers rebuild what they made from their assets (the sprite,
+    /// particle and text renderers hook in): the first list rebuilds, the second drops what was
+    /// made from the old resources (main thread).
+    CallbackArray rebuildRendererResources;
+    CallbackArray afterRebuildRendererResources;
     /// Run by the audio module when its output restarts and the sample clock starts again from
     /// zero (main thread): the listeners forget what they knew of the old clock.
     CallbackArray audioClockReset;

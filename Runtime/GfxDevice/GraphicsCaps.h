@@ -76,6 +76,7 @@ struct GraphicsCaps
     int32_t singlePassStereo = 0;
     int32_t hasSparseTextures = 0;
     int32_t copyTextureSupport = 0; // mask of the texture copy kinds
+    bool updatesDynamicTexturesFromCPU = false; // font atlases change in their CPU pixels, applied whole
     int32_t vertexFormatDims[13] = {}; // per vertex format: bit n-1 set when n components work
     bool isGLProjection = false;
     bool hasAnisoFilter = false;
