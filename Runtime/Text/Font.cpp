@@ -37,6 +37,7 @@ int32_t g_BuiltinFontID = 0;
 bool g_BuiltinFontLookedUp = false;
 FontRebuildAnnouncer g_Announcer = &AnnounceThroughManagedModule;
 TextMeshRefresher g_TextMeshRefresher = nullptr;
+FontFrameQuery g_FrameQuery = nullptr;
 
 // The managed announcement goes to the text module's assembly when this build has one.
 void AnnounceThroughManagedModule(Font& font)
@@ -68,13 +69,13 @@ int32_t StoredSizeToInt(float value)
 
 // The grid of an old fixed-cell font: one entry per cell, advances from the per-character list.
 template <class TransferFunction>
-void ReadGridFont(TransferFunction& transfer, FontImpl& impl, int32_t fontID)
+int32_t ReadGridFont(TransferFunction& transfer, FontImpl& impl, int32_t fontID)
 {
     bool gridFont = false;
     transfer.Transfer(gridFont, "m_GridFont");
     transfer.Align();
     if (!gridFont)
-        return;
+        return 0;
     int32_t countX = 0, countY = 0;
     transfer.Transfer(countX, "m_FontCountX");
     transfer.Transfer(countY, "m_FontCountY");
@@ -83,10 +84,8 @@ void ReadGridFont(TransferFunction& transfer, FontImpl& impl, int32_t fontID)
     if (countX <= 0 || countY <= 0 || static_cast<int64_t>(countX) * countY > kMaxGridGlyphs)
     {
         ErrorStringObject(Format("Font grid of %d x %d characters is not supported; the font stays empty.", countX, countY), fontID);
-        impl.m_PixelScale = 0.1f;
-        return;
+        return 0;
     }
-    impl.m_PixelScale = -static_cast<float>(countX);
     const int32_t count = countX * countY;
     impl.m_CharacterRects.reserve(impl.m_CharacterRects.size() + static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -103,6 +102,7 @@ void ReadGridFont(TransferFunction& transfer, FontImpl& impl, int32_t fontID)
                 info.advance = pair.second;
         impl.m_CharacterRects.push_back(info);
     }
+    return countX;
 }
 } // namespace
 
@@ -431,10 +431,14 @@ void Font::Transfer(TransferFunction& transfer)
     }
     else
         transfer.Transfer(impl.m_CharacterRects, "m_CharacterRects");
+    int32_t gridColumns = 0;
     if (transfer.IsVersionSmallerOrEqual(3))
-        ReadGridFont(transfer, impl, GetInstanceID());
+        gridColumns = ReadGridFont(transfer, impl, GetInstanceID());
     transfer.Transfer(impl.m_KerningValues, "m_KerningValues");
     transfer.Transfer(impl.m_PixelScale, "m_PixelScale");
+    // A grid font's scale is its column count (made a texel scale after load).
+    if (gridColumns > 0)
+        impl.m_PixelScale = -static_cast<float>(gridColumns);
     transfer.Align();
     transfer.Transfer(impl.m_FontData, "m_FontData");
     transfer.Align();
@@ -495,6 +499,8 @@ void ForgetBuiltinFont()
 
 int32_t GetCurrentFrameForFonts()
 {
+    if (g_FrameQuery != nullptr)
+        return g_FrameQuery();
     TimeManager* time = GetTimeManagerIfExists();
     return time != nullptr ? time->GetFrameCount() : 0;
 }
@@ -503,6 +509,13 @@ FontRebuildAnnouncer SetFontRebuildAnnouncer(FontRebuildAnnouncer announcer)
 {
     const FontRebuildAnnouncer previous = g_Announcer;
     g_Announcer = announcer;
+    return previous;
+}
+
+FontFrameQuery SetFontFrameQuery(FontFrameQuery query)
+{
+    const FontFrameQuery previous = g_FrameQuery;
+    g_FrameQuery = query;
     return previous;
 }
 

@@ -253,8 +253,11 @@ private:
 Font* GetBuiltinFont();
 /// Forgets the remembered built-in font (tests that replace it).
 void ForgetBuiltinFont();
-/// The frame count glyphs are stamped with (the time manager's; 0 without one).
+/// The frame count glyphs and generators are stamped with (the time manager's; 0 without one).
 int32_t GetCurrentFrameForFonts();
+/// Replaces the frame count's source (null: the time manager); returns the previous one.
+using FontFrameQuery = int32_t (*)();
+FontFrameQuery SetFontFrameQuery(FontFrameQuery query);
 
 // Seams of the engine parts the font reaches through: the managed announcement (tests count
 // it) and the refresh of text meshes (installed by the TextMesh class).

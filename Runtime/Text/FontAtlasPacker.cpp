@@ -310,16 +310,6 @@ bool FontImpl::EnsureCharacters(const uint16_t* text, int32_t count, int32_t siz
     // The needed glyphs in key order, each once.
     dynamic_array<CharacterInfo> needed(kMemTempAlloc);
     needed.reserve(static_cast<size_t>(std::max(count, 0)) + 1);
-    double areaNeeded = 0.0; // sum of size squared; doubles so that no sum overflows
-    int32_t largest = 0;
-    auto addKey = [&](const CharacterInfo& key) {
-        CharacterInfo* at = std::lower_bound(needed.begin(), needed.end(), key, &CharacterKeyLess);
-        if (at != needed.end() && CharacterKeyEqual(*at, key))
-            return;
-        needed.insert(at, key);
-        areaNeeded += double(key.size) * double(key.size);
-        largest = std::max(largest, key.size);
-    };
     RichText::FormatStack stack(kMemTempAlloc);
     RichText::InitStack(stack, ColorRGBA32(255, 255, 255, 255), size, style);
     size_t nextChange = 0;
@@ -336,7 +326,17 @@ bool FontImpl::EnsureCharacters(const uint16_t* text, int32_t count, int32_t siz
         if (i < markupEnd)
             continue;
         const RichText::FormatStackEntry& top = stack.back();
-        addKey(MakeKey(text[i], top.size != 0 ? top.size : size, top.style, keyScale, nullptr));
+        needed.push_back(MakeKey(text[i], top.size != 0 ? top.size : size, top.style, keyScale, nullptr));
+    }
+    std::stable_sort(needed.begin(), needed.end(), &CharacterKeyLess);
+    needed.erase(std::unique(needed.begin(), needed.end(), &CharacterKeyEqual), needed.end());
+    // The area estimate: sums of size squared in doubles, so that no sum overflows.
+    double areaNeeded = 0.0;
+    int32_t largest = 0;
+    for (const CharacterInfo& key : needed)
+    {
+        areaNeeded += double(key.size) * double(key.size);
+        largest = std::max(largest, key.size);
     }
 
     bool added = false;
@@ -368,9 +368,18 @@ bool FontImpl::EnsureCharacters(const uint16_t* text, int32_t count, int32_t siz
         {
             failedOnce = true;
             // Glyphs in use this frame stay: they join the estimate of the area needed.
+            const size_t before = needed.size();
             for (const CharacterInfo& existing : m_CharacterRects)
-                if (existing.lastUsedFrame == frame)
-                    addKey(existing);
+            {
+                if (existing.lastUsedFrame != frame || std::binary_search(needed.begin(), needed.begin() + before, existing, &CharacterKeyLess))
+                    continue;
+                CharacterInfo key = existing;
+                needed.push_back(key);
+                areaNeeded += double(key.size) * double(key.size);
+                largest = std::max(largest, key.size);
+            }
+            std::stable_sort(needed.begin(), needed.end(), &CharacterKeyLess);
+            needed.erase(std::unique(needed.begin(), needed.end(), &CharacterKeyEqual), needed.end());
             double existingArea = 0.0;
             for (const CharacterInfo& existing : m_CharacterRects)
                 existingArea += double(existing.size) * double(existing.size);

@@ -1,0 +1,140 @@
+#pragma once
+// The text tests' world: every engine class registered, FreeType started, fonts made from the
+// DejaVu files with atlas textures of their own (updated through their CPU pixels, so tests read
+// them), a frame count the test sets, and the built-in "Arial.ttf" registered through the
+// resource manager as a dynamic DejaVu Sans font. Main thread.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontFaces.h"
+#include "Runtime/Text/TextMeshGenerator.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
+#include "Tests/Support/ScriptingTestHarness.h"
+
+namespace TextTest
+{
+namespace fs = std::filesystem;
+inline const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
+
+inline std::vector<char> ReadFontFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline int32_t g_Frame = 0;
+inline int32_t CurrentFrame()
+{
+    return g_Frame;
+}
+
+inline std::vector<uint16_t> U16(const std::string& text)
+{
+    return std::vector<uint16_t>(text.begin(), text.end());
+}
+
+class TextFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(kDejaVu / "DejaVuSans.ttf"))
+            GTEST_SKIP() << "the DejaVu fonts are not installed";
+        ASSERT_TRUE(m_Classes.IsIndexed());
+        CreateFileSystem();
+        m_Persistent = std::make_unique<PathNamePersistentManager>(kMemManager);
+        m_SavedCaps = GetGraphicsCaps();
+        GetGraphicsCaps().updatesDynamicTexturesFromCPU = true;
+        GetGraphicsCaps().maxTextureSize = 4096;
+        g_Frame = 1;
+        m_PreviousFrameQuery = TextRendering::SetFontFrameQuery(&CurrentFrame);
+        m_PreviousAnnouncer = TextRendering::SetFontRebuildAnnouncer(&CountAnnouncement);
+        s_Announcements = 0;
+        TextRendering::Font::InitializeClass();
+        TextRendering::ForgetBuiltinFont();
+    }
+    void TearDown() override
+    {
+        if (!m_Persistent)
+            return;
+        TextRendering::DestroyCachedGenerators();
+        for (auto id = m_Owned.rbegin(); id != m_Owned.rend(); ++id)
+            if (Object* object = GetInstanceIDMap()->Find(*id))
+                DestroyObjectHighLevel(object, true);
+        m_Owned.clear();
+        if (GetBuiltinResourceManager() != nullptr)
+            DestroyBuiltinResourceManager();
+        TextRendering::Font::CleanupClass();
+        TextRendering::SetFontRebuildAnnouncer(m_PreviousAnnouncer);
+        TextRendering::SetFontFrameQuery(m_PreviousFrameQuery);
+        GetGraphicsCaps() = m_SavedCaps;
+        m_Persistent.reset();
+        DestroyFileSystem();
+    }
+
+    // A Texture2D of the test's own that the font's atlas goes into.
+    Texture2D* MakeTexture()
+    {
+        Texture2D* texture = Texture2D::CreateFromCode(4, kMemBaseObject);
+        m_Owned.push_back(texture->GetInstanceID());
+        return texture;
+    }
+
+    // A dynamic font of a DejaVu file at a size, loaded as a stored font is (after-load mode 3).
+    TextRendering::Font* MakeDynamicFont(const char* file, int32_t size, int32_t instanceID = 0, std::vector<std::string> names = {"Arial"})
+    {
+        TextRendering::Font* font = static_cast<TextRendering::Font*>(
+            Object::Produce(&ClassType::Font, &ClassType::Font, instanceID, kMemBaseObject, kCreateObjectDefault));
+        m_Owned.push_back(font->GetInstanceID());
+        font->Reset();
+        font->SetName(file);
+        TextRendering::FontImpl& impl = font->GetImpl();
+        impl.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+        font->m_FontSize = size;
+        const std::vector<char> bytes = ReadFontFile(kDejaVu / file);
+        impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+        for (const std::string& name : names)
+            impl.m_FontNames.push_back(core::string(name.c_str()));
+        font->SetTexture(MakeTexture()->GetInstanceID());
+        font->AfterLoad(3);
+        return font;
+    }
+
+    // The built-in "Arial.ttf": DejaVu Sans at 16 under the resource manager's instance id.
+    TextRendering::Font* RegisterBuiltinFont()
+    {
+        CreateBuiltinResourceManager();
+        GetBuiltinResourceManager()->InitializeResources();
+        const int32_t id = GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Font, "Arial.ttf");
+        TextRendering::Font* font = MakeDynamicFont("DejaVuSans.ttf", 16, id, {"Arial"});
+        TextRendering::ForgetBuiltinFont();
+        return font;
+    }
+
+    void Own(int32_t instanceID) { m_Owned.push_back(instanceID); }
+
+    static void CountAnnouncement(TextRendering::Font&) { ++s_Announcements; }
+    static inline int s_Announcements = 0;
+
+    RegisteredClassesScope m_Classes;
+    std::unique_ptr<PathNamePersistentManager> m_Persistent;
+    GraphicsCaps m_SavedCaps;
+    TextRendering::FontFrameQuery m_PreviousFrameQuery = nullptr;
+    TextRendering::FontRebuildAnnouncer m_PreviousAnnouncer = nullptr;
+    std::vector<int32_t> m_Owned;
+    ScriptingTestHarness::LogEntryCapture m_Log;
+};
+} // namespace TextTest
