@@ -1,18 +1,37 @@
-// The natives of the managed canvas API's internal calls (OndrelEngine.Canvas, CanvasGroup and
-// CanvasRenderer): each resolves the managed receiver to its engine object (NullReferenceException
-// for a null or destroyed one) and calls the canvas module. Object arguments resolve to their
-// engine objects, null for none. Main thread.
+// The natives of the managed canvas API's internal calls (OndrelEngine.Canvas, CanvasGroup,
+// CanvasRenderer, RectTransformUtility and UISystemProfilerApi): an instance call resolves its
+// managed receiver to the engine object (NullReferenceException for a null or destroyed one) and
+// calls the canvas module; object arguments resolve to their engine objects, null for none. The
+// canvas renderer's whole-list conversions between UI vertex records and vertex channel lists and
+// the rect-transform computations do their work here; the UI profiler's calls do nothing. Main
+// thread.
+#include <vector>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CanvasBindings.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Text/TextLayout.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/RectTransformUtility.h"
 
 namespace CanvasBindings
 {
+using TextRendering::TextVertex;
+
 UI::Canvas& CanvasOf(ScriptingObjectPtr self)
 {
     return Scripting::NativeOrRaise<UI::Canvas>(self);
@@ -61,9 +80,130 @@ void CanvasRenderer_set_cull(ScriptingObjectPtr self, bool cull) { RendererOf(se
 int32_t CanvasRenderer_get_absoluteDepth(ScriptingObjectPtr self) { return RendererOf(self).GetAbsoluteDepth(); }
 void CanvasRenderer_INTERNAL_CALL_GetColor(ScriptingObjectPtr self, ColorRGBAf& color) { color = RendererOf(self).GetColor(); }
 void CanvasRenderer_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, const ColorRGBAf& color) { RendererOf(self).SetColor(color); }
+
+namespace
+{
+// The channel lists in the order their fields are written.
+struct ChannelLists
+{
+    ScriptingObjectPtr positions, normals, colors, uv0, uv1, uv2, uv3, tangents;
+};
+
+template <class T, class Field>
+void FillChannel(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const std::vector<TextVertex>& vertices, Field field)
+{
+    if (list == nullptr)
+        return;
+    std::vector<T> values(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        values[i] = field(vertices[i]);
+    Scripting::FillManagedList(list, elementClass, values.data(), values.size());
+}
+
+std::vector<TextVertex> ReadVertices(ScriptingObjectPtr list)
+{
+    const size_t n = Scripting::ManagedListCount(list);
+    std::vector<TextVertex> vertices(n);
+    for (size_t i = 0; i < n; ++i)
+        vertices[i] = Scripting::ManagedListElement<TextVertex>(list, i);
+    return vertices;
+}
+
+// Element k of a channel list, or the channel's default when k is outside the list.
+template <class T>
+T ChannelAt(ScriptingObjectPtr list, int32_t k, const T& fallback)
+{
+    if (k < 0 || static_cast<size_t>(k) >= Scripting::ManagedListCount(list))
+        return fallback;
+    return Scripting::ManagedListElement<T>(list, static_cast<size_t>(k));
+}
+} // namespace
+
+void CanvasRenderer_SplitUIVertexStreamsInternal(ScriptingObjectPtr verts, ScriptingObjectPtr positions, ScriptingObjectPtr colors,
+    ScriptingObjectPtr uv0, ScriptingObjectPtr uv1, ScriptingObjectPtr uv2, ScriptingObjectPtr uv3, ScriptingObjectPtr normals,
+    ScriptingObjectPtr tangents)
+{
+    const std::vector<TextVertex> vertices = ReadVertices(verts);
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    FillChannel<Vector3f>(positions, core.vector3, vertices, [](const TextVertex& v) { return v.position; });
+    FillChannel<Vector3f>(normals, core.vector3, vertices, [](const TextVertex& v) { return v.normal; });
+    FillChannel<ColorRGBA32>(colors, core.color32, vertices, [](const TextVertex& v) { return v.color; });
+    FillChannel<Vector2f>(uv0, core.vector2, vertices, [](const TextVertex& v) { return v.uv0; });
+    FillChannel<Vector2f>(uv1, core.vector2, vertices, [](const TextVertex& v) { return v.uv1; });
+    FillChannel<Vector2f>(uv2, core.vector2, vertices, [](const TextVertex& v) { return v.uv2; });
+    FillChannel<Vector2f>(uv3, core.vector2, vertices, [](const TextVertex& v) { return v.uv3; });
+    FillChannel<Vector4f>(tangents, core.vector4, vertices, [](const TextVertex& v) { return v.tangent; });
+}
+
+void CanvasRenderer_SplitIndicesStreamsInternal(ScriptingObjectPtr verts, ScriptingObjectPtr indices)
+{
+    if (indices == nullptr)
+        return;
+    const size_t n = Scripting::ManagedListCount(verts);
+    std::vector<int32_t> values(n);
+    for (size_t i = 0; i < n; ++i)
+        values[i] = static_cast<int32_t>(i);
+    Scripting::FillManagedList(indices, GetCommonScriptingClasses().int32, values.data(), values.size());
+}
+
+void CanvasRenderer_CreateUIVertexStreamInternal(ScriptingObjectPtr verts, ScriptingObjectPtr positions, ScriptingObjectPtr colors,
+    ScriptingObjectPtr uv0, ScriptingObjectPtr uv1, ScriptingObjectPtr uv2, ScriptingObjectPtr uv3, ScriptingObjectPtr normals,
+    ScriptingObjectPtr tangents, ScriptingObjectPtr indices)
+{
+    if (verts == nullptr)
+        return;
+    const TextVertex defaults;
+    const size_t m = Scripting::ManagedListCount(indices);
+    std::vector<TextVertex> vertices(m);
+    for (size_t i = 0; i < m; ++i)
+    {
+        const int32_t k = Scripting::ManagedListElement<int32_t>(indices, i);
+        TextVertex& v = vertices[i];
+        v.position = ChannelAt(positions, k, defaults.position);
+        v.normal = ChannelAt(normals, k, defaults.normal);
+        v.color = ChannelAt(colors, k, defaults.color);
+        v.uv0 = ChannelAt(uv0, k, defaults.uv0);
+        v.uv1 = ChannelAt(uv1, k, defaults.uv1);
+        v.uv2 = ChannelAt(uv2, k, defaults.uv2);
+        v.uv3 = ChannelAt(uv3, k, defaults.uv3);
+        v.tangent = ChannelAt(tangents, k, defaults.tangent);
+    }
+    Scripting::FillManagedList(verts, nullptr, vertices.data(), vertices.size());
+}
+
+bool RectTransformUtility_RectangleContainsScreenPoint(ScriptingObjectPtr rect, const Vector2f& point, ScriptingObjectPtr camera)
+{
+    Object* rectObject = Scripting::NativeOrNull<Object>(rect);
+    UI::RectTransform* rectTransform =
+        rectObject != nullptr && rectObject->GetType() == &ClassType::RectTransform ? static_cast<UI::RectTransform*>(rectObject) : nullptr;
+    return RectTransformUtility::RectangleContainsScreenPoint(rectTransform, point, Scripting::NativeOrNull<Camera>(camera));
+}
+
+void RectTransformUtility_PixelAdjustPoint(const Vector2f& point, ScriptingObjectPtr element, ScriptingObjectPtr canvas, Vector2f& out)
+{
+    out = RectTransformUtility::PixelAdjustPoint(point, Scripting::NativeOrNull<Transform>(element), Scripting::NativeOrNull<Object>(canvas));
+}
+
+void RectTransformUtility_PixelAdjustRect(ScriptingObjectPtr rect, ScriptingObjectPtr canvas, Rectf& out)
+{
+    Object* rectObject = Scripting::NativeOrNull<Object>(rect);
+    UI::RectTransform* rectTransform =
+        rectObject != nullptr && rectObject->GetType() == &ClassType::RectTransform ? static_cast<UI::RectTransform*>(rectObject) : nullptr;
+    out = RectTransformUtility::PixelAdjustRect(rectTransform, Scripting::NativeOrNull<Object>(canvas));
+}
+
+void UISystemProfilerApi_BeginSample(int32_t)
+{
+}
+void UISystemProfilerApi_EndSample(int32_t)
+{
+}
+void UISystemProfilerApi_AddMarker(ScriptingObjectPtr, ScriptingObjectPtr)
+{
+}
 } // namespace CanvasBindings
 
-#define ONDREL_CANVAS_ICALL(klass, method, function)                                                                       \
+#define ONDREL_CANVAS_ICALL(klass, method, function) \
     ONDREL_INTERNAL_CALL_REGISTRATION(Register_##klass##_##method, "OndrelEngine." #klass "::" #method, &CanvasBindings::function)
 ONDREL_CANVAS_ICALL(Canvas, get_renderMode, Canvas_get_renderMode);
 ONDREL_CANVAS_ICALL(Canvas, get_scaleFactor, Canvas_get_scaleFactor);
@@ -86,4 +226,13 @@ ONDREL_CANVAS_ICALL(CanvasRenderer, set_cull, CanvasRenderer_set_cull);
 ONDREL_CANVAS_ICALL(CanvasRenderer, get_absoluteDepth, CanvasRenderer_get_absoluteDepth);
 ONDREL_CANVAS_ICALL(CanvasRenderer, INTERNAL_CALL_GetColor, CanvasRenderer_INTERNAL_CALL_GetColor);
 ONDREL_CANVAS_ICALL(CanvasRenderer, INTERNAL_CALL_SetColor, CanvasRenderer_INTERNAL_CALL_SetColor);
+ONDREL_CANVAS_ICALL(CanvasRenderer, SplitUIVertexStreamsInternal, CanvasRenderer_SplitUIVertexStreamsInternal);
+ONDREL_CANVAS_ICALL(CanvasRenderer, SplitIndicesStreamsInternal, CanvasRenderer_SplitIndicesStreamsInternal);
+ONDREL_CANVAS_ICALL(CanvasRenderer, CreateUIVertexStreamInternal, CanvasRenderer_CreateUIVertexStreamInternal);
+ONDREL_CANVAS_ICALL(RectTransformUtility, INTERNAL_CALL_RectangleContainsScreenPoint, RectTransformUtility_RectangleContainsScreenPoint);
+ONDREL_CANVAS_ICALL(RectTransformUtility, INTERNAL_CALL_PixelAdjustPoint, RectTransformUtility_PixelAdjustPoint);
+ONDREL_CANVAS_ICALL(RectTransformUtility, INTERNAL_CALL_PixelAdjustRect, RectTransformUtility_PixelAdjustRect);
+ONDREL_CANVAS_ICALL(UISystemProfilerApi, BeginSample, UISystemProfilerApi_BeginSample);
+ONDREL_CANVAS_ICALL(UISystemProfilerApi, EndSample, UISystemProfilerApi_EndSample);
+ONDREL_CANVAS_ICALL(UISystemProfilerApi, AddMarker, UISystemProfilerApi_AddMarker);
 #undef ONDREL_CANVAS_ICALL

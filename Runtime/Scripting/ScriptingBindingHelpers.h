@@ -3,6 +3,10 @@
 // wrappers of engine objects. Main thread (the script API's thread).
 #pragma once
 
+#include <algorithm>
+
+#include "Platform/ManagedRuntime/ClassRecord.h"
+#include "Platform/ManagedRuntime/ManagedArray.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingStrings.h"
@@ -62,5 +66,64 @@ bool ShortAsciiArgument(ScriptingObjectPtr text, char (&buffer)[N], size_t& leng
 inline ScriptingObjectPtr WrapperOrNull(Object* object)
 {
     return GetOrCreateWrapperForObject(object);
+}
+
+// A managed List<T>: its items array, element count and version (fields after the header).
+constexpr size_t kManagedListItemsOffset = 16;
+constexpr size_t kManagedListSizeOffset = 24;
+constexpr size_t kManagedListVersionOffset = 28;
+
+inline ScriptingArrayPtr& ManagedListItems(ScriptingObjectPtr list)
+{
+    return *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<char*>(list) + kManagedListItemsOffset);
+}
+inline int32_t& ManagedListSize(ScriptingObjectPtr list)
+{
+    return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + kManagedListSizeOffset);
+}
+inline int32_t& ManagedListVersion(ScriptingObjectPtr list)
+{
+    return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + kManagedListVersionOffset);
+}
+
+/// The list's element count, at most its items array's length (0 for a null list).
+inline size_t ManagedListCount(ScriptingObjectPtr list)
+{
+    if (list == nullptr)
+        return 0;
+    const int32_t size = ManagedListSize(list);
+    const size_t length = GetArrayLengthOrZero(ManagedListItems(list));
+    return size > 0 ? std::min(static_cast<size_t>(size), length) : 0;
+}
+
+/// Element i of the list's items (the caller stays below ManagedListCount).
+template <class T>
+inline const T& ManagedListElement(ScriptingObjectPtr list, size_t index)
+{
+    return *static_cast<const T*>(GetArrayElementAddress(ManagedListItems(list), index, sizeof(T)));
+}
+
+/// Makes the list hold the count records: a longer items array of the element class when it is
+/// too short, the records copied, the count set and the version advanced. A null list raises
+/// ArgumentException "The results list cannot be null".
+template <class T>
+void FillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const T* records, size_t count)
+{
+    if (list == nullptr)
+        RaiseArgumentException("The results list cannot be null");
+    ScriptingArrayPtr& items = ManagedListItems(list);
+    if (GetArrayLengthOrZero(items) < count)
+    {
+        // Without a class of its own the new array takes the element class of the one it replaces.
+        if (elementClass == nullptr && items != nullptr)
+            elementClass = items->GetClass()->m_ElementClass;
+        if (elementClass == nullptr)
+            RaiseInvalidOperationException("The list's element class is not loaded");
+        items = NewArray(elementClass, static_cast<int>(sizeof(T)), count);
+    }
+    for (size_t i = 0; i < count; ++i)
+        *static_cast<T*>(GetArrayElementAddress(items, i, sizeof(T))) = records[i];
+    ManagedListSize(list) = static_cast<int32_t>(count);
+    ++ManagedListVersion(list);
 }
 } // namespace Scripting
