@@ -46,14 +46,13 @@ inline std::vector<uint16_t> U16(const std::string& text)
     return std::vector<uint16_t>(text.begin(), text.end());
 }
 
-class TextFixture : public ::testing::Test
+// The world without the test: fixtures of other kinds (a GL device's) own one.
+class TextWorld
 {
-protected:
-    void SetUp() override
+public:
+    static bool FontsInstalled() { return fs::exists(kDejaVu / "DejaVuSans.ttf"); }
+    void SetUpWorld()
     {
-        if (!fs::exists(kDejaVu / "DejaVuSans.ttf"))
-            GTEST_SKIP() << "the DejaVu fonts are not installed";
-        ASSERT_TRUE(m_Classes.IsIndexed());
         CreateFileSystem();
         m_Persistent = std::make_unique<PathNamePersistentManager>(kMemManager);
         m_SavedCaps = GetGraphicsCaps();
@@ -66,7 +65,7 @@ protected:
         TextRendering::Font::InitializeClass();
         TextRendering::ForgetBuiltinFont();
     }
-    void TearDown() override
+    void TearDownWorld()
     {
         if (!m_Persistent)
             return;
@@ -127,6 +126,7 @@ protected:
     void Own(int32_t instanceID) { m_Owned.push_back(instanceID); }
 
     static void CountAnnouncement(TextRendering::Font&) { ++s_Announcements; }
+    bool IsIndexed() const { return m_Classes.IsIndexed(); }
     static inline int s_Announcements = 0;
 
     RegisteredClassesScope m_Classes;
@@ -136,5 +136,18 @@ protected:
     TextRendering::FontRebuildAnnouncer m_PreviousAnnouncer = nullptr;
     std::vector<int32_t> m_Owned;
     ScriptingTestHarness::LogEntryCapture m_Log;
+};
+
+class TextFixture : public ::testing::Test, public TextWorld
+{
+protected:
+    void SetUp() override
+    {
+        if (!FontsInstalled())
+            GTEST_SKIP() << "the DejaVu fonts are not installed";
+        ASSERT_TRUE(IsIndexed());
+        SetUpWorld();
+    }
+    void TearDown() override { TearDownWorld(); }
 };
 } // namespace TextTest
