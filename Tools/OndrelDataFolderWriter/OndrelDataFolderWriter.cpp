@@ -59,6 +59,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Shaders/ShaderState.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineVersion.h"
@@ -68,6 +70,7 @@
 #include "Tests/Runtime/Shaders/ShaderAssetWriter.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
+#include "Tools/OndrelDataFolderWriter/BuiltinFont.h"
 #include "Tools/OndrelDataFolderWriter/DataFolderDescription.h"
 
 namespace
@@ -466,6 +469,13 @@ Bytes BuildBuiltinResources()
             shader->NamedObject::SetName(row.assetName);
             file.AddStored(*shader, row.fileID, StandInShaderBytes(row.assetName, row.shaderName, row.passes));
         }
+    TextRendering::Font* font = nullptr;
+    Texture2D* atlas = nullptr;
+    if (MakeBuiltinFont(&MakeStoredObject, font, atlas))
+    {
+        file.Add(*font, 10102);
+        file.Add(*atlas, 10103);
+    }
     Bytes bytes;
     std::vector<std::string> errors;
     file.Build(bytes, std::string(), errors);

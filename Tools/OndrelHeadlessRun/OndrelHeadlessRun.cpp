@@ -85,6 +85,9 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Text/TextMesh.h"
+#include "Runtime/Utilities/Utf16String.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Mono/ScriptingThreads.h"
@@ -499,6 +502,24 @@ void PrintParticleSimulation()
     }
 }
 
+// Each TextMesh's mesh after the last frame ("final: text mesh <name>: <n> characters, <v>
+// vertices, <t> triangles, size w x h"): what its font and generator made of its text.
+void PrintTextMeshes()
+{
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::TextMesh, meshes, true);
+    for (Object* object : meshes)
+    {
+        TextRenderingPrivate::TextMesh& text = *static_cast<TextRenderingPrivate::TextMesh*>(object);
+        const GameObject* go = text.GetGameObject();
+        const Mesh* mesh = text.GetMesh();
+        const Utf16String units = Utf16String::FromUtf8(text.GetText().c_str(), kMemTempAlloc);
+        const AABB& bounds = mesh->GetLocalAABB();
+        std::printf("final: text mesh %s: %d characters, %u vertices, %u triangles, size %.3f x %.3f\n", go != nullptr ? go->GetName() : "-",
+            units.length(), mesh->GetVertexCount(), mesh->GetTotalIndexCount() / 3, 2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y);
+    }
+}
+
 // Each 3D collider's world box as the physics module reports it ("collider: <name> <class>
 // center: x y z extents: x y z"; a zero box at its transform while it has no shape).
 void PrintColliderBounds(GameObject& gameObject)
@@ -767,6 +788,7 @@ int main(int argc, char** argv)
         PrintAudioClips();
         PrintAudioListener();
         PrintParticleSimulation();
+        PrintTextMeshes();
         // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
         // that the frames are done.
         std::fflush(stdout);
