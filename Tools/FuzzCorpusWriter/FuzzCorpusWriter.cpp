@@ -18,11 +18,13 @@
 // Usage: FuzzCorpusWriter Fuzz/Corpus
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "Fuzz/Support/ClassTransferFuzzLayout.h"
+#include "Runtime/Text/Font.h"
 #include "Fuzz/Support/PersistentLoadingFuzzLayout.h"
 #include "Fuzz/Support/PhysicsTransferFuzzLayout.h"
 #include "Fuzz/Support/RendererTransferFuzzLayout.h"
@@ -729,6 +731,55 @@ bool WriteMaterialSeeds(const std::string& corpus)
 }
 } // namespace
 
+namespace
+{
+// Fonts for the stored-font reader: a static table with kerning, a dynamic font that names a
+// system family but embeds nothing, and one whose embedded file is cut short; plain and checked.
+bool WriteFontSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/FontStoredFormFuzzer";
+    const auto make = [] {
+        TextRendering::Font* font =
+            static_cast<TextRendering::Font*>(Object::Produce(&ClassType::Font, &ClassType::Font, 0, kMemBaseObject, kCreateObjectDefault));
+        font->Reset();
+        font->m_FontSize = 16;
+        return font;
+    };
+    const auto write = [&](const std::string& name, TextRendering::Font* font) {
+        const Bytes bytes = WriteObjectBytes(*font, 0);
+        DeleteObjectInternal(font);
+        const int32_t id = ClassType::Font.persistentTypeID;
+        return WriteSeed(folder, name, {}, classtransferfuzz::Seed(id, 0, bytes)) &&
+            WriteSeed(folder, name + "-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, bytes));
+    };
+    TextRendering::Font* fixed = make();
+    for (int32_t c = 32; c < 127; ++c)
+    {
+        TextRendering::CharacterInfo info;
+        info.index = c;
+        info.vert = Rectf{0.0f, 12.0f, 8.0f, -14.0f};
+        info.uv = Rectf{float(c % 16) / 16.0f, float(c / 16) / 8.0f, 1.0f / 16.0f, 1.0f / 8.0f};
+        info.advance = 9.0f;
+        fixed->GetImpl().m_CharacterRects.push_back(info);
+    }
+    fixed->GetImpl().m_KerningValues[{'A', 'V'}] = -2.0f;
+    fixed->GetImpl().m_KerningValues[{'T', 'o'}] = -1.0f;
+    bool ok = write("static", fixed);
+    TextRendering::Font* system = make();
+    system->GetImpl().m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+    system->GetImpl().m_FontNames.push_back(core::string("DejaVu Sans"));
+    ok &= write("dynamic-system-family", system);
+    TextRendering::Font* cut = make();
+    cut->GetImpl().m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::vector<char> head(2048);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    cut->GetImpl().m_FontData.assign(head.data(), head.data() + in.gcount());
+    ok &= write("dynamic-truncated-file", cut);
+    return ok;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -742,7 +793,7 @@ int main(int argc, char** argv)
         WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&
-        WriteRenderTextureReadSeeds(argv[1]);
+        WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
 }
