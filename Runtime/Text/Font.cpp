@@ -160,7 +160,8 @@ int32_t FontImpl::CodeToIndex(uint32_t code) const
         else if (m_ConvertCase == 1 && c >= 'a' && c <= 'z')
             c -= 'a' - 'A';
     }
-    return c - m_AsciiStartOffset;
+    // Wraps like the stored unsigned index does, whatever offset a file holds.
+    return static_cast<int32_t>(static_cast<uint32_t>(c) - static_cast<uint32_t>(m_AsciiStartOffset));
 }
 
 CharacterInfo FontImpl::MakeKey(uint32_t code, int32_t size, int32_t style, float scale, uint32_t* flags) const
@@ -343,10 +344,41 @@ Texture* Font::GetTextureObject() const
     return object != nullptr && object->GetType()->IsDerivedFrom(&ClassType::Texture) ? static_cast<Texture*>(object) : nullptr;
 }
 
+namespace
+{
+float FiniteStored(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+Rectf FiniteRect(const Rectf& r)
+{
+    return Rectf{FiniteStored(r.x, 0.0f), FiniteStored(r.y, 0.0f), FiniteStored(r.width, 0.0f), FiniteStored(r.height, 0.0f)};
+}
+} // namespace
+
 void Font::AfterLoad(int mode)
 {
     NamedObject::AfterLoad(mode);
     FontImpl& impl = *m_Impl;
+    // Numbers a file holds that are not finite would reach every vertex: they count as 0 (the
+    // tracking as 1, the pixel scale as its default).
+    m_LineSpacing = FiniteStored(m_LineSpacing, 0.0f);
+    impl.m_Ascent = FiniteStored(impl.m_Ascent, 0.0f);
+    impl.m_Descent = FiniteStored(impl.m_Descent, 0.0f);
+    impl.m_Tracking = FiniteStored(impl.m_Tracking, 1.0f);
+    impl.m_PixelScale = FiniteStored(impl.m_PixelScale, 0.1f);
+    for (CharacterInfo& info : impl.m_CharacterRects)
+    {
+        info.uv = FiniteRect(info.uv);
+        info.vert = FiniteRect(info.vert);
+        info.advance = FiniteStored(info.advance, 0.0f);
+    }
+    for (KerningTable::value_type& pair : impl.m_KerningValues)
+        pair.second = FiniteStored(pair.second, 0.0f);
+    // Space around glyphs cannot be negative (it would place pixels outside their rectangles).
+    impl.m_CharacterPadding = std::max(impl.m_CharacterPadding, 0);
+    impl.m_CharacterSpacing = std::max(impl.m_CharacterSpacing, 0);
     if (impl.m_PixelScale < 0.0f)
     {
         // An old grid font: its cell count across becomes the texel scale of its texture.

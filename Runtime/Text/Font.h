@@ -200,6 +200,7 @@ private:
     int32_t m_BlockExtent = 1;
     bool m_PendingApply = false;
     bool m_AtlasBuilt = false;
+    dynamic_array<uint8_t> m_RotatedGlyph{kMemFont}; // a wide glyph turned upright
 };
 
 class Font : public NamedObject

@@ -154,7 +154,7 @@ void FontImpl::WriteGlyphPixels(const uint8_t* pixels, int32_t width, int32_t he
 {
     if (pixels == nullptr || width <= 0 || height <= 0)
         return;
-    if (int64_t(x) + width > m_AtlasWidth || int64_t(y) + height > m_AtlasHeight)
+    if (x < 0 || y < 0 || int64_t(x) + width > m_AtlasWidth || int64_t(y) + height > m_AtlasHeight)
         return;
     Texture2D* texture = GetAtlasTexture();
     if (texture == nullptr)
@@ -187,7 +187,7 @@ bool FontImpl::PlaceGlyphInAtlas(uint32_t code, int32_t size, int32_t style, flo
     // Stored glyphs are never wider than tall: a wide one is rotated a quarter turn.
     bool flipped = false;
     int32_t w = glyph.width, h = glyph.rows;
-    dynamic_array<uint8_t> rotated(kMemTempAlloc);
+    dynamic_array<uint8_t>& rotated = m_RotatedGlyph;
     const uint8_t* pixels = glyph.pixels;
     if (pixels != nullptr && glyph.width > glyph.rows)
     {
@@ -241,22 +241,19 @@ bool FontImpl::PlaceGlyphInAtlas(uint32_t code, int32_t size, int32_t style, flo
             ResetPacker();
             continue;
         }
-        for (;;)
-        {
-            AtlasRect left = rect;
-            --left.x;
-            if (!Fits(left))
-                break;
-            rect = left;
-        }
-        for (;;)
-        {
-            AtlasRect up = rect;
-            --up.y;
-            if (!Fits(up))
-                break;
-            rect = up;
-        }
+        // Slid left as far as it still fits, then up: to the nearest edge of a rectangle beside
+        // it (or the block's edge). The rectangle fits where it is, so every rectangle across
+        // its rows ends at or before its left side.
+        int32_t leftmost = 0;
+        for (const AtlasRect& o : m_Occupied)
+            if (o.y < rect.y + rect.height && rect.y < o.y + o.height && o.x + o.width <= rect.x)
+                leftmost = std::max(leftmost, o.x + o.width);
+        rect.x = leftmost;
+        int32_t topmost = 0;
+        for (const AtlasRect& o : m_Occupied)
+            if (o.x < rect.x + rect.width && rect.x < o.x + o.width && o.y + o.height <= rect.y)
+                topmost = std::max(topmost, o.y + o.height);
+        rect.y = topmost;
         m_Occupied.push_back(rect);
         m_Corners.erase(m_Corners.begin() + used);
         m_Cursor = used;
@@ -307,6 +304,31 @@ bool FontImpl::EnsureCharacters(const uint16_t* text, int32_t count, int32_t siz
     const int32_t frame = GetCurrentFrameForFonts();
     const float keyScale = (scale > 0.0f && std::isfinite(scale)) ? scale : 1.0f;
 
+    // Text without markup whose glyphs are all present (the common case of text drawn again):
+    // each code is found once, stamped, and nothing else happens.
+    if ((changes == nullptr || changes->empty()) && text != nullptr)
+    {
+        bool seen[128] = {};
+        bool allPresent = true;
+        for (int32_t i = 0; i < count && allPresent; ++i)
+        {
+            const uint16_t code = text[i];
+            if (code < 32 || (code < 128 && seen[code]))
+                continue;
+            CharacterInfo* present = const_cast<CharacterInfo*>(FindCharacter(code, size, style, keyScale, nullptr));
+            if (present == nullptr)
+                allPresent = false;
+            else
+            {
+                present->lastUsedFrame = frame;
+                if (code < 128)
+                    seen[code] = true;
+            }
+        }
+        if (allPresent)
+            return true;
+    }
+
     // The needed glyphs in key order, each once.
     dynamic_array<CharacterInfo> needed(kMemTempAlloc);
     needed.reserve(static_cast<size_t>(std::max(count, 0)) + 1);
@@ -345,7 +367,7 @@ bool FontImpl::EnsureCharacters(const uint16_t* text, int32_t count, int32_t siz
     for (size_t n = 0; n < needed.size();)
     {
         const CharacterInfo& key = needed[n];
-        const uint16_t code = static_cast<uint16_t>(key.index + m_AsciiStartOffset);
+        const uint16_t code = static_cast<uint16_t>(static_cast<uint32_t>(key.index) + static_cast<uint32_t>(m_AsciiStartOffset));
         if (code < 32)
         {
             ++n;

@@ -233,6 +233,12 @@ const dynamic_array<core::string>& GetEngineFallbackNames()
 
 void CloseFaces(FaceCache& cache)
 {
+    // Closing the library closed every face it had: only the pointers are left to forget.
+    if (!g_State.initialised)
+    {
+        cache.clear();
+        return;
+    }
     for (auto& [key, face] : cache)
         if (face != nullptr)
             FT_Done_Face(face);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -43,6 +44,24 @@ float TextLayout::Snap(float v) const
         return v;
     const float s = m_Settings.characterScale;
     return std::floor(v * s + 0.5f) / s;
+}
+
+const CharacterInfo* TextLayout::LookUpGlyph(uint16_t code, int32_t size, int32_t style, uint32_t& overrideFlags)
+{
+    if (code >= 128)
+        return m_Settings.font->FindCharacter(code, size, style, m_Settings.characterScale, &overrideFlags);
+    if (size != m_TableSize || style != m_TableStyle)
+    {
+        std::fill(std::begin(m_GlyphKnown), std::end(m_GlyphKnown), false);
+        m_TableSize = size;
+        m_TableStyle = style;
+    }
+    if (!m_GlyphKnown[code])
+    {
+        m_GlyphTable[code] = m_Settings.font->FindCharacter(code, size, style, m_Settings.characterScale, &overrideFlags);
+        m_GlyphKnown[code] = true;
+    }
+    return m_GlyphTable[code];
 }
 
 void TextLayout::Prepare(const TextLayoutSettings& settings, TextVertex* output, size_t outputCapacity)
@@ -92,7 +111,7 @@ void TextLayout::Prepare(const TextLayoutSettings& settings, TextVertex* output,
     const float spaceAdvance = font.GetAdvance(kSpace, m_PixelSize, s.style, s.characterScale);
     // A tab size or space advance of 0 gives tab stops of width 0: a tab then moves nothing.
     const double tab = double(std::max(s.tabSize, 0)) * (spaceAdvance != 0.0f ? spaceAdvance : 4.0f);
-    m_TabWidth = tab > double(INT_MAX) ? INT_MAX : static_cast<int32_t>(tab);
+    m_TabWidth = !(tab > 0.0) ? 0 : tab > double(INT_MAX) ? INT_MAX : static_cast<int32_t>(tab);
 
     const size_t byCapacity = m_OutputCapacity >= 4 ? (m_OutputCapacity - 4) / 4 : 0;
     m_MaxCount = static_cast<int32_t>(std::min<size_t>(byCapacity, static_cast<size_t>(s.length)));
@@ -113,6 +132,7 @@ void TextLayout::Prepare(const TextLayoutSettings& settings, TextVertex* output,
     m_Size.reserve(positions);
     for (dynamic_array<uint16_t>& indices : m_Indices)
         indices.clear();
+    m_Indices[0].reserve(6 * positions);
     m_Lines.clear();
     m_VertexCursor = 0;
     RichText::InitStack(m_Stack, s.color, m_PixelSize, s.style);
@@ -127,12 +147,21 @@ void TextLayout::Prepare(const TextLayoutSettings& settings, TextVertex* output,
     m_PreviousDescent = 0.0f;
     m_Success = true;
     m_FirstLine = true;
+    // The atlas may have been rebuilt: no glyph found before counts.
+    m_TableSize = m_TableStyle = -1;
 }
 
 void TextLayout::Record(int32_t index, float x, float y, float advance, int32_t size)
 {
     const size_t at = static_cast<size_t>(index);
-    if (m_Pen.size() <= at)
+    if (m_Pen.size() == at)
+    {
+        m_Pen.push_back(Vector2f(x, y));
+        m_Advance.push_back(advance);
+        m_Size.push_back(size);
+        return;
+    }
+    if (m_Pen.size() < at)
     {
         m_Pen.resize_uninitialized(at + 1);
         m_Advance.resize_uninitialized(at + 1);
@@ -186,7 +215,9 @@ void TextLayout::EmitQuad(int32_t index, float left, float top, float right, flo
     const uint16_t triangles[6] = {static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b, static_cast<uint16_t>(b + 2),
         static_cast<uint16_t>(b + 3), b};
     dynamic_array<uint16_t>& indices = m_Indices[std::clamp(material, 0, kMaxTextMaterials - 1)];
-    indices.insert(indices.end(), triangles, triangles + 6);
+    const size_t at = indices.size();
+    indices.resize_uninitialized(at + 6);
+    std::memcpy(indices.data() + at, triangles, sizeof(triangles));
 }
 
 float TextLayout::PenAscent(int32_t size) const
@@ -234,7 +265,9 @@ void TextLayout::AlignLine(int32_t first, int32_t last, int32_t through)
         case 2: shift = -right; break;
         default: return;
     }
-    MoveCharacters(first, through, Snap(shift), 0.0f);
+    shift = Snap(shift);
+    if (shift != 0.0f)
+        MoveCharacters(first, through, shift, 0.0f);
 }
 
 bool TextLayout::FinishLine(int32_t first, int32_t end)
@@ -294,7 +327,7 @@ bool TextLayout::FinishLine(int32_t first, int32_t end)
     m_PreviousDescent = D;
     TextLineInfo line;
     line.startCharIdx = first;
-    line.height = static_cast<int32_t>(std::clamp(lineSpacing, -2.0e9f, 2.0e9f));
+    line.height = std::isfinite(lineSpacing) ? static_cast<int32_t>(std::clamp(lineSpacing, -2.0e9f, 2.0e9f)) : 0;
     line.topY = m_Baseline - A;
     line.leading = G;
     m_Lines.push_back(line);
@@ -360,10 +393,11 @@ bool TextLayout::Glyph(int32_t index, uint16_t code, uint32_t& overrideFlags)
     FontImpl& font = *m_Settings.font;
     const RichText::FormatStackEntry& top = m_Stack.back();
     const float scale = m_Settings.characterScale;
-    Rectf vert, uv;
-    bool flipped = false;
-    font.GetCharacterInfo(code, top.size, top.style, scale, &overrideFlags, vert, uv, flipped);
-    const float advance = Snap(font.GetAdvance(code, top.size, top.style, scale, &overrideFlags));
+    const CharacterInfo* glyph = LookUpGlyph(code, top.size, top.style, overrideFlags);
+    Rectf vert = glyph != nullptr ? glyph->vert : Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+    Rectf uv = glyph != nullptr ? glyph->uv : Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+    const bool flipped = glyph != nullptr && glyph->flipped;
+    const float advance = Snap(glyph != nullptr ? glyph->advance * font.m_Tracking : 0.0f);
     m_Advance[static_cast<size_t>(index)] = advance;
     if (vert.width == 0.0f)
     {
@@ -476,7 +510,8 @@ bool TextLayout::LayOut(uint32_t& overrideFlags)
         }
         else if (code == kSpace)
         {
-            const float a = Snap(font.GetAdvance(kSpace, top.size, top.style, m_Settings.characterScale, &overrideFlags));
+            const CharacterInfo* space = LookUpGlyph(kSpace, top.size, top.style, overrideFlags);
+            const float a = Snap(space != nullptr ? space->advance * font.m_Tracking : 0.0f);
             m_Advance[static_cast<size_t>(i)] = a;
             TextVertex* v = m_Output + 4 * static_cast<size_t>(i);
             const float xs[4] = {m_PenX, m_PenX + a, m_PenX + a, m_PenX};

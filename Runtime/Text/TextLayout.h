@@ -18,6 +18,7 @@
 namespace TextRendering
 {
 class FontImpl;
+struct CharacterInfo;
 
 // The 76-byte vertex the managed generator's lists hold; the layout writes position, colour, uv0.
 struct TextVertex
@@ -108,6 +109,9 @@ public:
 
 private:
     float Snap(float v) const;
+    // The glyph of a code at a size and style (null when the font lacks it); codes below 128 of
+    // the last size and style are answered from a small table.
+    const CharacterInfo* LookUpGlyph(uint16_t code, int32_t size, int32_t style, uint32_t& overrideFlags);
     void EmitDegenerate(int32_t index, float x, float y);
     void EmitQuad(int32_t index, float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA32 color,
         int32_t material);
@@ -144,5 +148,8 @@ private:
     float m_MinY = FLT_MAX, m_MaxY = 0.0f, m_PreviousDescent = 0.0f;
     bool m_Success = true;
     bool m_FirstLine = true;
+    const CharacterInfo* m_GlyphTable[128] = {};
+    bool m_GlyphKnown[128] = {};
+    int32_t m_TableSize = -1, m_TableStyle = -1;
 };
 } // namespace TextRendering

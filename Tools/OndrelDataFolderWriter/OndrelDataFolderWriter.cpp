@@ -450,6 +450,9 @@ Bytes StandInShaderBytes(const char* assetName, const char* shaderName, int pass
 // The built-in resources file ("Data/ondrel default resources"): the shaders start-up and the
 // renderers ask for by name, at the file ids the built-in resource table gives them. The asset
 // name is the table's name; the shader name is the one scripts and messages use.
+// The built-in font's fallback font: in the resources file, but in no row of its table.
+constexpr int64_t kBuiltinFallbackFontFileID = 10110;
+
 Bytes BuildBuiltinResources()
 {
     struct BuiltinShaderRow
@@ -470,11 +473,14 @@ Bytes BuildBuiltinResources()
             file.AddStored(*shader, row.fileID, StandInShaderBytes(row.assetName, row.shaderName, row.passes));
         }
     TextRendering::Font* font = nullptr;
+    TextRendering::Font* fallback = nullptr;
     Texture2D* atlas = nullptr;
-    if (MakeBuiltinFont(&MakeStoredObject, font, atlas))
+    if (MakeBuiltinFont(&MakeStoredObject, font, atlas, fallback))
     {
         file.Add(*font, 10102);
         file.Add(*atlas, 10103);
+        if (fallback != nullptr)
+            file.Add(*fallback, kBuiltinFallbackFontFileID);
     }
     Bytes bytes;
     std::vector<std::string> errors;

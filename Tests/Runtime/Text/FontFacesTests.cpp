@@ -236,3 +236,45 @@ TEST_F(FontFacesTest, FontFilesFreeTypeRefuses)
         EXPECT_GT(impl.GetAdvance('a', 16, 0, 1.0f), 0.0f);
     }
 }
+
+TEST_F(FontFacesTest, SearchOrderFallbackFontsAndTheBuiltinFont)
+{
+    // A fallback font's embedded face answers before the system's file of the same family.
+    TextRendering::Font* serif = MakeDynamicFont("DejaVuSerif.ttf", 16);
+    TextRendering::Font* sans = MakeDynamicFont("DejaVuSans.ttf", 16);
+    FontImpl& impl = sans->GetImpl();
+    impl.m_FallbackFonts.push_back(NamedPPtr<"Font">{serif->GetInstanceID()});
+    const TextRendering::FaceKey serifKey{core::string("DejaVu Serif"), 0};
+    FT_Face embedded = serif->GetImpl().m_FaceCache[serifKey];
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(FontFaces::FindFace(impl.m_FaceCache, serifKey, impl.m_FallbackFonts), embedded);
+    EXPECT_EQ(impl.m_FaceCache.count(serifKey), 0u) << "not copied into the asking font's cache";
+    // Without the fallback, the system's file is opened into the font's own cache.
+    impl.m_FallbackFonts.clear();
+    FT_Face system = FontFaces::FindFace(impl.m_FaceCache, serifKey, impl.m_FallbackFonts);
+    ASSERT_NE(system, nullptr);
+    EXPECT_NE(system, embedded);
+    EXPECT_EQ(impl.m_FaceCache[serifKey], system);
+
+    // No system fonts at all and a font that embeds nothing: the built-in font renders.
+    const fs::path empty = m_Folder / "empty";
+    fs::create_directory(empty);
+    CTFontSetFontFolder(empty.c_str());
+    TextRendering::Font* builtin = RegisterBuiltinFont();
+    TextRendering::Font* bare = static_cast<TextRendering::Font*>(
+        Object::Produce(&ClassType::Font, &ClassType::Font, 0, kMemBaseObject, kCreateObjectDefault));
+    Own(bare->GetInstanceID());
+    bare->Reset();
+    bare->m_FontSize = 16;
+    bare->GetImpl().m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+    bare->GetImpl().m_FontNames.push_back(core::string("No Such Family"));
+    bare->SetTexture(MakeTexture()->GetInstanceID());
+    bare->AfterLoad(3);
+    EXPECT_FLOAT_EQ(bare->GetImpl().m_Ascent, builtin->GetImpl().m_Ascent) << "metrics of the built-in font";
+    RenderedGlyph glyph;
+    ASSERT_TRUE(FontFaces::RenderGlyph(bare->GetImpl(), 'a', 16, 0, 1.0f, glyph));
+    RenderedGlyph reference;
+    ASSERT_TRUE(FontFaces::RenderGlyph(builtin->GetImpl(), 'a', 16, 0, 1.0f, reference));
+    EXPECT_EQ(glyph.width, reference.width);
+    EXPECT_EQ(glyph.advance, reference.advance);
+}
