@@ -10,6 +10,7 @@
 
 #include "Fuzz/Support/ClassTransferFuzzRead.h"
 #include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Platform/CoreText/CTFontDescriptor.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -25,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool s_Started = [] {
         InitializeRuntime();
         InitializeEngine();
-        // A small texture limit keeps the atlas growth of huge sizes short.
+        // A small texture limit keeps the atlas growth of huge sizes short; the system fonts a
+        // name finds are the DejaVu folder's only, whatever else the machine has.
         GetGraphicsCaps().maxTextureSize = 1024;
+        CTFontSetFontFolder("/usr/share/fonts/truetype/dejavu");
         return true;
     }();
     (void)s_Started;

@@ -149,6 +149,7 @@ void TextLayout::Prepare(const TextLayoutSettings& settings, TextVertex* output,
     m_FirstLine = true;
     // The atlas may have been rebuilt: no glyph found before counts.
     m_TableSize = m_TableStyle = -1;
+    m_AscentSize = -1;
 }
 
 void TextLayout::Record(int32_t index, float x, float y, float advance, int32_t size)
@@ -220,7 +221,16 @@ void TextLayout::EmitQuad(int32_t index, float left, float top, float right, flo
     std::memcpy(indices.data() + at, triangles, sizeof(triangles));
 }
 
-float TextLayout::PenAscent(int32_t size) const
+float TextLayout::PenAscent(int32_t size)
+{
+    if (size == m_AscentSize)
+        return m_AscentForSize;
+    m_AscentSize = size;
+    m_AscentForSize = ComputePenAscent(size);
+    return m_AscentForSize;
+}
+
+float TextLayout::ComputePenAscent(int32_t size) const
 {
     const FontImpl& font = *m_Settings.font;
     const int32_t fontSize = font.GetOwner().m_FontSize;

@@ -116,7 +116,8 @@ private:
     void EmitQuad(int32_t index, float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA32 color,
         int32_t material);
     void Record(int32_t index, float x, float y, float advance, int32_t size);
-    float PenAscent(int32_t size) const;
+    float PenAscent(int32_t size);
+    float ComputePenAscent(int32_t size) const;
     bool Glyph(int32_t index, uint16_t code, uint32_t& overrideFlags);
     bool Quad(int32_t index, const RichText::FormatChange& change);
     bool BreakLine(int32_t index);
@@ -151,5 +152,7 @@ private:
     const CharacterInfo* m_GlyphTable[128] = {};
     bool m_GlyphKnown[128] = {};
     int32_t m_TableSize = -1, m_TableStyle = -1;
+    int32_t m_AscentSize = -1;
+    float m_AscentForSize = 0.0f;
 };
 } // namespace TextRendering

@@ -1,8 +1,9 @@
 #pragma once
-// The text tests' world: every engine class registered, FreeType started, fonts made from the
-// DejaVu files with atlas textures of their own (updated through their CPU pixels, so tests read
-// them), a frame count the test sets, and the built-in "Arial.ttf" registered through the
-// resource manager as a dynamic DejaVu Sans font. Main thread.
+// The text tests' world: every engine class registered, FreeType started, the DejaVu folder as
+// the only system fonts, fonts made from the DejaVu files with atlas textures of their own
+// (updated through their CPU pixels, so tests read them), a frame count the test sets, and the
+// built-in "Arial.ttf" registered through the resource manager as a dynamic DejaVu Sans font.
+// Main thread.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/CoreText/CTFontDescriptor.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -53,6 +55,8 @@ public:
     static bool FontsInstalled() { return fs::exists(kDejaVu / "DejaVuSans.ttf"); }
     void SetUpWorld()
     {
+        // The system's other fonts never answer a lookup: the DejaVu folder is the only one.
+        CTFontSetFontFolder(kDejaVu.c_str());
         CreateFileSystem();
         m_Persistent = std::make_unique<PathNamePersistentManager>(kMemManager);
         m_SavedCaps = GetGraphicsCaps();
@@ -82,6 +86,7 @@ public:
         GetGraphicsCaps() = m_SavedCaps;
         m_Persistent.reset();
         DestroyFileSystem();
+        CTFontSetFontFolder(nullptr);
     }
 
     // A Texture2D of the test's own that the font's atlas goes into.
