@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -90,7 +91,12 @@ bool FontImpl::RebuildAtlas()
     const int32_t width = static_cast<int32_t>(m_AtlasWidth), height = static_cast<int32_t>(m_AtlasHeight);
     const bool cpuCopy = UsesCPUCopy();
     texture->SetIsReadable(true);
-    if (texture->GetDataWidth() != width || texture->GetDataHeight() != height || texture->GetPixelData() == nullptr ||
+    // The OpenGL ES, Metal and desktop GL devices always get a fresh texture.
+    const GfxDevice* device = GetGfxDevice();
+    const int renderer = device != nullptr ? device->GetRenderer() : -1;
+    const bool alwaysReinitialise = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererMetal ||
+        renderer == kGfxRendererOpenGLCore;
+    if (alwaysReinitialise || texture->GetDataWidth() != width || texture->GetDataHeight() != height || texture->GetPixelData() == nullptr ||
         texture->GetTextureFormat() != kTexFormatAlpha8)
     {
         if (!texture->InitTexture(width, height, kTexFormatAlpha8, 0, 1, -1, 0, 2))

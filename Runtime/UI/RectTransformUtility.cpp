@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/UI/RectTransformUtility.h"
 
 #include <algorithm>

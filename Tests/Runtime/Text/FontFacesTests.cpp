@@ -84,7 +84,9 @@ TEST_F(FontFacesTest, FaceChoiceOverTheFontFolder)
         FT_Face face = FontFaces::FindFaceForCharacter(cache, names, FontFaces::FallbackFonts(), c.style, c.code);
         EXPECT_EQ(Family(face), c.family);
         if (face != nullptr)
+        {
             EXPECT_EQ(FontFaces::GetFaceStyle(face), c.faceStyle);
+        }
         FontFaces::CloseFaces(cache);
     }
 }
@@ -117,7 +119,9 @@ TEST_F(FontFacesTest, EmbeddedFacesNamesAndMissingGlyphs)
     impl.m_FontRenderingMode = 2;
     ASSERT_TRUE(FontFaces::RenderGlyph(impl, 'O', 20, 0, 1.0f, glyph));
     for (int32_t i = 0; i < glyph.width * glyph.rows; ++i)
+    {
         ASSERT_TRUE(glyph.pixels[i] == 0 || glyph.pixels[i] == 255) << i;
+    }
     impl.m_FontRenderingMode = 7;
     EXPECT_TRUE(FontFaces::RenderGlyph(impl, 'O', 20, 0, 1.0f, glyph));
     EXPECT_EQ(m_Log.Count("Unknown font rendering mode."), 1u);

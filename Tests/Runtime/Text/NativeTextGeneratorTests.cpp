@@ -117,7 +117,9 @@ TEST_F(NativeTextGeneratorTest, BestFitOverflowsAndExtents)
     EXPECT_FLOAT_EQ(scaled.GetAnchoringWidth(), 200.0001f);
     EXPECT_GT(scaled.GetLines().size(), 1u);
     for (const TextRendering::TextCharInfo& c : scaled.GetCharacters())
+    {
         EXPECT_LE(c.cursorX + c.charWidth, 100.0001f + 1e-3f) << "every line inside 200 units around the centre";
+    }
 }
 
 TEST_F(NativeTextGeneratorTest, AnchoringAndOddInput)
@@ -155,7 +157,9 @@ TEST_F(NativeTextGeneratorTest, AnchoringAndOddInput)
     odd.Populate(r, flags);
     EXPECT_TRUE(odd.IsValid());
     for (const TextRendering::TextVertex& v : odd.GetVertices())
+    {
         ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y));
+    }
     r.font = nullptr;
     EXPECT_FALSE(odd.Populate(r, flags));
     EXPECT_EQ(flags, 4u);

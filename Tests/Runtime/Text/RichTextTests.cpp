@@ -71,9 +71,13 @@ TEST(RichText, StringsToFormatChangesOrDropped)
             EXPECT_EQ(got[i].length, c.changes[i].length) << i;
             EXPECT_EQ(got[i].flags, c.changes[i].flags) << i;
             if (got[i].flags & RichText::kFormatSize)
+            {
                 EXPECT_EQ(got[i].size, c.changes[i].size) << i;
+            }
             if ((got[i].flags & RichText::kFormatColor) && !got[i].IsClosing())
+            {
                 EXPECT_EQ(got[i].color.GetUInt32(), c.changes[i].color) << i;
+            }
         }
     }
 }

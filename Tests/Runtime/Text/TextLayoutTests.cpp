@@ -202,5 +202,7 @@ TEST_F(TextLayoutTest, QuadsMaterialsAndLimits)
     EXPECT_TRUE(nan.fitted);
     EXPECT_EQ(nan.lines.size(), 2u);
     for (const TextVertex& v : nan.vertices)
+    {
         ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y));
+    }
 }

@@ -76,7 +76,9 @@ TEST_F(RectTransformUtilityTest, ScreenPointsOnEdgesCountAsInside)
         {{250.01f, 100.0f}, false}, {{200.0f, 49.99f}, false}, {{149.99f, 100.0f}, false}, {{0.0f, 0.0f}, false},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(RectTransformUtility::RectangleContainsScreenPoint(rect, c.point, nullptr), c.inside) << c.point.x << "," << c.point.y;
+    }
     EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(nullptr, Vector2f(0, 0), nullptr));
 }
 
