@@ -1,7 +1,8 @@
 // A line of rich text from the managed generator's native side, on the built-in font (DejaVu
 // Sans), drawn on the OpenGL ES device (Mesa) as a canvas draws it: the generator's vertices and
 // the font atlas sampled for alpha, blended over a dark background; read back and compared with
-// a golden picture.
+// a golden picture. The atlas is made twice: through the texture's CPU pixels (then uploaded by
+// the test) and by the device's sub-rectangle uploads into the engine's own texture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,12 +38,14 @@ void main()
 const char* const kFragmentShader = R"(#version 300 es
 precision mediump float;
 uniform sampler2D u_Atlas;
+uniform float u_FromAlpha;
 in vec4 v_Color;
 in vec2 v_UV;
 out vec4 o_Color;
 void main()
 {
-    o_Color = vec4(v_Color.rgb, v_Color.a * texture(u_Atlas, v_UV).r);
+    vec4 texel = texture(u_Atlas, v_UV);
+    o_Color = vec4(v_Color.rgb, v_Color.a * mix(texel.r, texel.a, u_FromAlpha));
 }
 )";
 
@@ -64,10 +67,16 @@ protected:
 };
 } // namespace
 
-TEST_F(TextGLESMesa, GoldenLineOfRichTextOnTheBuiltinFont)
+class TextGLESGolden : public TextGLESMesa, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(TextGLESGolden, LineOfRichTextOnTheBuiltinFont)
+{
+    const bool cpuCopy = GetParam();
     ONDREL_EXPECT_GL_CONTEXT(StartDevice(kGfxRendererOpenGLES3x, kWidth, kHeight));
-    GetGraphicsCaps().updatesDynamicTexturesFromCPU = true;
+    GfxDevice* previousDevice = SetGfxDevice(device);
+    GetGraphicsCaps().updatesDynamicTexturesFromCPU = cpuCopy;
     TextRendering::Font* font = RegisterBuiltinFont();
     const std::u16string text = u"Brelloq 0123 <b>bold</b> <i>it</i> <color=#ff8000>colour</color>";
     TextRendering::TextGenerationRequest request;
@@ -94,8 +103,6 @@ TEST_F(TextGLESMesa, GoldenLineOfRichTextOnTheBuiltinFont)
         for (uint16_t k : {1, 2, 0, 2, 3, 0})
             indices.push_back(static_cast<uint16_t>(4 * q + k));
 
-    ImageRef atlas;
-    ASSERT_TRUE(font->GetImpl().GetAtlasTexture()->GetImageRef(0, 0, atlas));
     GLEntryPointsGLES& g = gl();
     const auto compile = [&](GLenum type, const char* source) {
         const GLuint shader = g.glCreateShader(type);
@@ -118,13 +125,30 @@ TEST_F(TextGLESMesa, GoldenLineOfRichTextOnTheBuiltinFont)
     const float size[2] = {float(kWidth), float(kHeight)};
     g.glUniform2fv(g.glGetUniformLocation(program, "u_Size"), 1, size);
     g.glUniform1i(g.glGetUniformLocation(program, "u_Atlas"), 0);
+    const float fromAlpha = cpuCopy ? 0.0f : 1.0f;
+    g.glUniform1fv(g.glGetUniformLocation(program, "u_FromAlpha"), 1, &fromAlpha);
 
     GLuint texture = 0, vertexArray = 0, buffers[2] = {};
-    g.glGenTextures(1, &texture);
     g.glActiveTexture(GL_TEXTURE0);
-    g.glBindTexture(GL_TEXTURE_2D, texture);
-    g.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    g.glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.GetWidth(), atlas.GetHeight(), 0, GL_RED, GL_UNSIGNED_BYTE, atlas.GetImageData());
+    Texture2D* engineAtlas = font->GetImpl().GetAtlasTexture();
+    ASSERT_NE(engineAtlas, nullptr);
+    if (cpuCopy)
+    {
+        // The CPU pixels, uploaded by the test as one red channel.
+        ImageRef atlas;
+        ASSERT_TRUE(engineAtlas->GetImageRef(0, 0, atlas));
+        g.glGenTextures(1, &texture);
+        g.glBindTexture(GL_TEXTURE_2D, texture);
+        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        g.glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.GetWidth(), atlas.GetHeight(), 0, GL_RED, GL_UNSIGNED_BYTE, atlas.GetImageData());
+    }
+    else
+    {
+        // The engine's texture as the device's uploads left it (an alpha texture).
+        const GLuint name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(engineAtlas->GetTextureID())));
+        ASSERT_NE(name, 0u);
+        g.glBindTexture(GL_TEXTURE_2D, name);
+    }
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -171,9 +195,15 @@ TEST_F(TextGLESMesa, GoldenLineOfRichTextOnTheBuiltinFont)
     g.glBindVertexArray(0);
     g.glDeleteVertexArrays(1, &vertexArray);
     g.glDeleteBuffers(2, buffers);
-    g.glDeleteTextures(1, &texture);
+    if (texture != 0)
+        g.glDeleteTextures(1, &texture);
     g.glDeleteProgram(program);
     g.glDeleteShader(vs);
     g.glDeleteShader(fs);
     device->InvalidateState();
+    TearDownWorld(); // the font's texture goes while the device is there
+    SetGfxDevice(previousDevice);
 }
+
+INSTANTIATE_TEST_SUITE_P(AtlasUpdates, TextGLESGolden, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "CpuPixels" : "DeviceUploads"; });
