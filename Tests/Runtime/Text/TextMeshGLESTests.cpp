@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Shaders/Material.h"
