@@ -99,9 +99,11 @@ TextMeshGenerator::~TextMeshGenerator()
 
 float TextMeshGenerator::GetLineHeight() const
 {
-    if (m_Font == nullptr)
+    // The font by its id: it may have gone since the text was generated.
+    Object* object = m_FontID != 0 ? PPtr<Object>(m_FontID).Dereference() : nullptr;
+    if (object == nullptr || object->GetType() != &ClassType::Font)
         return 0.0f;
-    const Font& font = m_Font->GetOwner();
+    const Font& font = *static_cast<const Font*>(object);
     float h = font.m_LineSpacing;
     if (m_Size != 0 && font.m_FontSize != 0)
         h = font.m_LineSpacing * float(std::min(m_Size, kMaxFontSize)) / float(font.m_FontSize);
