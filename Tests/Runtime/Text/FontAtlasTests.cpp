@@ -136,6 +136,23 @@ TEST_F(FontAtlasTest, PrintableAsciiFillsOneAtlasWithoutOverlap)
     EXPECT_EQ(rects[0].width, 2);
     EXPECT_EQ(rects[1].x, 0);
     EXPECT_EQ(rects[1].y, rects[0].height);
+    // Each glyph slid up as far as it went: one pixel higher it would leave its block or overlap
+    // a glyph of its block.
+    const int32_t extent = impl.GetBlockExtent();
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        const RectInt& r = rects[i];
+        if (r.y % extent == 0)
+            continue;
+        bool blocked = false;
+        for (size_t j = 0; j < rects.size() && !blocked; ++j)
+        {
+            const RectInt& o = rects[j];
+            const bool sameBlock = o.x / extent == r.x / extent && o.y / extent == r.y / extent;
+            blocked = j != i && sameBlock && o.x < r.x + r.width && r.x < o.x + o.width && o.y < r.y && r.y - 1 < o.y + o.height;
+        }
+        EXPECT_TRUE(blocked) << "glyph " << i << " could move up";
+    }
     // Stored glyphs are never wider than tall; wide ones are rotated and say so.
     for (const CharacterInfo& info : impl.m_CharacterRects)
     {
