@@ -74,12 +74,12 @@ void TextMesh::CleanupClass()
 
 void TextMesh::CleanupOnMainThread()
 {
-    if (m_Mesh != nullptr)
-    {
-        Mesh* mesh = m_Mesh;
-        m_Mesh = nullptr;
+    // The mesh by its id: when every object is released at once it may have gone first.
+    Object* mesh = m_MeshID != 0 && GetInstanceIDMap() != nullptr ? GetInstanceIDMap()->Find(m_MeshID) : nullptr;
+    m_Mesh = nullptr;
+    m_MeshID = 0;
+    if (mesh != nullptr)
         DestroyObjectHighLevel(mesh, true);
-    }
     Component::CleanupOnMainThread();
 }
 
@@ -113,6 +113,7 @@ Mesh* TextMesh::GetMesh()
         m_Mesh->Reset();
         m_Mesh->AfterLoad(4);
         m_Mesh->SetHideFlags(kTextMeshHideFlags);
+        m_MeshID = m_Mesh->GetInstanceID();
     }
     return m_Mesh;
 }

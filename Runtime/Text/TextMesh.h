@@ -84,6 +84,7 @@ private:
     void Changed();
 
     Mesh* m_Mesh = nullptr;
+    int32_t m_MeshID = 0;
     Matrix4x4f m_TextMatrix;
 };
 

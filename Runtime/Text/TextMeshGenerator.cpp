@@ -92,8 +92,10 @@ TextMeshGenerator::TextMeshGenerator() : m_Text(kMemUtility), m_CursorPositions(
 
 TextMeshGenerator::~TextMeshGenerator()
 {
-    if (m_Mesh != nullptr)
-        DestroyObjectHighLevel(m_Mesh, true);
+    // The mesh by its id: when every object was released first (shutdown) it is already gone.
+    Object* mesh = m_MeshID != 0 && GetInstanceIDMap() != nullptr ? GetInstanceIDMap()->Find(m_MeshID) : nullptr;
+    if (mesh != nullptr && mesh == m_Mesh)
+        DestroyObjectHighLevel(mesh, true);
     m_Mesh = nullptr;
 }
 
@@ -159,7 +161,10 @@ void TextMeshGenerator::Generate()
     m_Rect = layout.GetExtents();
 
     if (m_Mesh == nullptr)
+    {
         m_Mesh = CreateTextMesh();
+        m_MeshID = m_Mesh->GetInstanceID();
+    }
     else
         m_Mesh->Clear(false);
     dynamic_array<uint16_t> indices[kMaxTextMaterials];

@@ -67,6 +67,7 @@ public:
 
 private:
     Mesh* m_Mesh = nullptr;
+    int32_t m_MeshID = 0;
 };
 
 /// A cached generator or a new one; a null font means the built-in "Arial.ttf" (null when none).
