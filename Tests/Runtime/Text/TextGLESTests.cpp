@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr int kWidth = 512, kHeight = 48;
+constexpr int kLineWidth = 512, kLineHeight = 48;
 
 const char* const kVertexShader = R"(#version 300 es
 in vec3 in_POSITION0;
@@ -74,7 +74,7 @@ class TextGLESGolden : public TextGLESMesa, public ::testing::WithParamInterface
 TEST_P(TextGLESGolden, LineOfRichTextOnTheBuiltinFont)
 {
     const bool cpuCopy = GetParam();
-    ONDREL_EXPECT_GL_CONTEXT(StartDevice(kGfxRendererOpenGLES3x, kWidth, kHeight));
+    ONDREL_EXPECT_GL_CONTEXT(StartDevice(kGfxRendererOpenGLES3x, kLineWidth, kLineHeight));
     GfxDevice* previousDevice = SetGfxDevice(device);
     GetGraphicsCaps().updatesDynamicTexturesFromCPU = cpuCopy;
     TextRendering::Font* font = RegisterBuiltinFont();
@@ -86,8 +86,8 @@ TEST_P(TextGLESGolden, LineOfRichTextOnTheBuiltinFont)
     ASSERT_EQ(request.font, font);
     request.color = ColorRGBAf(0.9f, 0.9f, 1.0f, 1.0f);
     request.fontSize = 24;
-    request.extentsX = float(kWidth) - 16.0f;
-    request.extentsY = float(kHeight);
+    request.extentsX = float(kLineWidth) - 16.0f;
+    request.extentsY = float(kLineHeight);
     request.anchor = 3; // middle-left, in a rectangle from (8, 0)
     request.pivotX = 0.0f;
     request.pivotY = 0.0f;
@@ -122,7 +122,7 @@ TEST_P(TextGLESGolden, LineOfRichTextOnTheBuiltinFont)
     g.glGetProgramiv(program, GL_LINK_STATUS, &linked);
     ASSERT_EQ(linked, GL_TRUE);
     g.glUseProgram(program);
-    const float size[2] = {float(kWidth), float(kHeight)};
+    const float size[2] = {float(kLineWidth), float(kLineHeight)};
     g.glUniform2fv(g.glGetUniformLocation(program, "u_Size"), 1, size);
     g.glUniform1i(g.glGetUniformLocation(program, "u_Atlas"), 0);
     const float fromAlpha = cpuCopy ? 0.0f : 1.0f;
@@ -169,7 +169,7 @@ TEST_P(TextGLESGolden, LineOfRichTextOnTheBuiltinFont)
     g.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(28));
 
     g.glBindFramebuffer(GL_FRAMEBUFFER, backBuffer->Framebuffer());
-    g.glViewport(0, 0, kWidth, kHeight);
+    g.glViewport(0, 0, kLineWidth, kLineHeight);
     g.glDisable(GL_SCISSOR_TEST);
     g.glDisable(GL_CULL_FACE);
     g.glDisable(GL_DEPTH_TEST);
@@ -179,8 +179,8 @@ TEST_P(TextGLESGolden, LineOfRichTextOnTheBuiltinFont)
     g.glEnable(GL_BLEND);
     g.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     g.glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
-    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-    g.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<uint8_t> pixels(static_cast<size_t>(kLineWidth) * kLineHeight * 4);
+    g.glReadPixels(0, 0, kLineWidth, kLineHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     EXPECT_EQ(g.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // Orange appears where the coloured word is drawn, and nowhere before it.
@@ -189,7 +189,7 @@ TEST_P(TextGLESGolden, LineOfRichTextOnTheBuiltinFont)
         orange += pixels[i] > 200 && pixels[i + 1] > 90 && pixels[i + 1] < 170 && pixels[i + 2] < 80 ? 1 : 0;
     EXPECT_GT(orange, 20u);
     const GoldenImage::Comparison golden =
-        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Text"), "dejavu_line", kWidth, kHeight, pixels.data());
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Text"), "dejavu_line", kLineWidth, kLineHeight, pixels.data());
     EXPECT_TRUE(golden.matches) << golden.message;
 
     g.glBindVertexArray(0);

@@ -35,9 +35,9 @@ namespace A = ShaderAssetWriter;
 namespace W = SubProgramEntryWriter;
 
 constexpr int kMeshWidth = 512, kMeshHeight = 48;
-constexpr int32_t kES2ProgramType = 5;
+constexpr int32_t kTextES2ProgramType = 5;
 
-struct ShaderTypeName
+struct TextShaderTypeName
 {
     static constexpr const char* kTypeName = "Shader";
 };
@@ -46,11 +46,11 @@ struct ShaderTypeName
 A::Bytes TextShaderBytes()
 {
     W::Entry vertex;
-    vertex.programType = static_cast<uint32_t>(kES2ProgramType);
+    vertex.programType = static_cast<uint32_t>(kTextES2ProgramType);
     vertex.code = GfxDeviceGLESTesting::ReadGLESTestText("TextMesh100.glsl");
     W::Entry fragment;
-    fragment.programType = static_cast<uint32_t>(kES2ProgramType);
-    SerializedPass pass = A::MakePass("TEXT", {A::Variant{kES2ProgramType, 0, 1}});
+    fragment.programType = static_cast<uint32_t>(kTextES2ProgramType);
+    SerializedPass pass = A::MakePass("TEXT", {A::Variant{kTextES2ProgramType, 0, 1}});
     pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(5.0f);   // source alpha
     pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(10.0f); // one minus source alpha
     pass.m_State.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(1.0f);
@@ -118,7 +118,7 @@ protected:
         if (m_OwnsPassContext)
             InitSharedPassContext();
         m_Shader = static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault));
-        ObjectTransferVia<ShaderTypeName> in{m_Shader};
+        ObjectTransferVia<TextShaderTypeName> in{m_Shader};
         ReadBytes<BinaryReadTransfer>(TextShaderBytes(), in);
         m_Shader->AfterLoad(0);
         if (m_Shader->GetRuntimeShader() == nullptr)
