@@ -25,6 +25,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransformUtility.h"
 
@@ -80,6 +81,64 @@ void CanvasRenderer_set_cull(ScriptingObjectPtr self, bool cull) { RendererOf(se
 int32_t CanvasRenderer_get_absoluteDepth(ScriptingObjectPtr self) { return RendererOf(self).GetAbsoluteDepth(); }
 void CanvasRenderer_INTERNAL_CALL_GetColor(ScriptingObjectPtr self, ColorRGBAf& color) { color = RendererOf(self).GetColor(); }
 void CanvasRenderer_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, const ColorRGBAf& color) { RendererOf(self).SetColor(color); }
+
+void Canvas_set_renderMode(ScriptingObjectPtr self, int32_t mode) { CanvasOf(self).SetRenderMode(mode); }
+ScriptingObjectPtr Canvas_get_worldCamera(ScriptingObjectPtr self)
+{
+    return Scripting::WrapperOrNull(CanvasOf(self).GetRootCanvas().GetWorldCamera());
+}
+void Canvas_set_worldCamera(ScriptingObjectPtr self, ScriptingObjectPtr camera)
+{
+    UI::Canvas& canvas = CanvasOf(self);
+    Object* native = Scripting::NativeOrNull<Object>(camera);
+    canvas.SetWorldCamera(native != nullptr ? native->GetInstanceID() : 0);
+}
+void Canvas_set_scaleFactor(ScriptingObjectPtr self, float value) { CanvasOf(self).SetScaleFactor(value); }
+float Canvas_get_referencePixelsPerUnit(ScriptingObjectPtr self) { return CanvasOf(self).GetReferencePixelsPerUnit(); }
+void Canvas_set_referencePixelsPerUnit(ScriptingObjectPtr self, float value) { CanvasOf(self).SetReferencePixelsPerUnit(value); }
+void Canvas_set_pixelPerfect(ScriptingObjectPtr self, bool value) { CanvasOf(self).SetPixelPerfect(value); }
+float Canvas_get_planeDistance(ScriptingObjectPtr self) { return CanvasOf(self).GetPlaneDistance(); }
+void Canvas_set_planeDistance(ScriptingObjectPtr self, float value) { CanvasOf(self).SetPlaneDistance(value); }
+// The canvas's place in the manager's list; the list's length when it is not listed.
+int32_t Canvas_get_renderOrder(ScriptingObjectPtr self)
+{
+    UI::Canvas& canvas = CanvasOf(self);
+    UI::CanvasManager* manager = UI::GetCanvasManager();
+    return manager != nullptr ? manager->IndexOf(canvas) : 0;
+}
+void Canvas_set_overrideSorting(ScriptingObjectPtr self, bool value) { CanvasOf(self).SetOverrideSorting(value); }
+int32_t Canvas_get_sortingOrder(ScriptingObjectPtr self) { return CanvasOf(self).GetSortingOrder(); }
+// The managed int32 is narrowed to the stored int16.
+void Canvas_set_sortingOrder(ScriptingObjectPtr self, int32_t value) { CanvasOf(self).SetSortingOrder(static_cast<int16_t>(value)); }
+int32_t Canvas_get_targetDisplay(ScriptingObjectPtr self) { return CanvasOf(self).GetTargetDisplay(); }
+int32_t Canvas_get_sortingLayerID(ScriptingObjectPtr self) { return CanvasOf(self).GetSortingLayerID(); }
+void Canvas_set_sortingLayerID(ScriptingObjectPtr self, int32_t id) { CanvasOf(self).SetSortingLayerID(id); }
+ScriptingObjectPtr Canvas_get_rootCanvas(ScriptingObjectPtr self) { return Scripting::WrapperOrNull(&CanvasOf(self).GetRootCanvas()); }
+ScriptingObjectPtr Canvas_GetETC1SupportedCanvasMaterial() { return Scripting::WrapperOrNull(UI::Canvas::GetETC1SupportedCanvasMaterial()); }
+
+void CanvasGroup_set_alpha(ScriptingObjectPtr self, float value) { GroupOf(self).SetAlpha(value); }
+void CanvasGroup_set_interactable(ScriptingObjectPtr self, bool value) { GroupOf(self).SetInteractable(value); }
+void CanvasGroup_set_blocksRaycasts(ScriptingObjectPtr self, bool value) { GroupOf(self).SetBlocksRaycasts(value); }
+
+void CanvasRenderer_INTERNAL_CALL_EnableRectClipping(ScriptingObjectPtr self, const Rectf& rect)
+{
+    RendererOf(self).EnableRectClipping(Vector4f(rect.x, rect.y, rect.width, rect.height));
+}
+void CanvasRenderer_DisableRectClipping(ScriptingObjectPtr self) { RendererOf(self).DisableRectClipping(); }
+void CanvasRenderer_set_hasPopInstruction(ScriptingObjectPtr self, bool value) { RendererOf(self).SetHasPopInstruction(value); }
+void CanvasRenderer_set_popMaterialCount(ScriptingObjectPtr self, int32_t count) { RendererOf(self).SetPopMaterialCount(count); }
+void CanvasRenderer_SetPopMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material, int32_t index)
+{
+    UI::CanvasRenderer& renderer = RendererOf(self);
+    renderer.SetPopMaterial(Scripting::NativeOrNull<Material>(material), index);
+}
+void CanvasRenderer_SetAlphaTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
+{
+    UI::CanvasRenderer& renderer = RendererOf(self);
+    renderer.SetAlphaTexture(Scripting::NativeOrNull<Texture>(texture));
+}
+bool CanvasRenderer_get_hasMoved(ScriptingObjectPtr self) { return RendererOf(self).HasMoved(); }
+
 
 namespace
 {
@@ -179,9 +238,22 @@ bool RectTransformUtility_RectangleContainsScreenPoint(ScriptingObjectPtr rect, 
     return RectTransformUtility::RectangleContainsScreenPoint(rectTransform, point, Scripting::NativeOrNull<Camera>(camera));
 }
 
+namespace
+{
+// The canvas argument's engine canvas, or null.
+Object* CanvasArgument(ScriptingObjectPtr canvas)
+{
+    Object* native = Scripting::NativeOrNull<Object>(canvas);
+    return native != nullptr && native->GetType() == &ClassType::Canvas ? native : nullptr;
+}
+} // namespace
+
 void RectTransformUtility_PixelAdjustPoint(const Vector2f& point, ScriptingObjectPtr element, ScriptingObjectPtr canvas, Vector2f& out)
 {
-    out = RectTransformUtility::PixelAdjustPoint(point, Scripting::NativeOrNull<Transform>(element), Scripting::NativeOrNull<Object>(canvas));
+    Object* elementObject = Scripting::NativeOrNull<Object>(element);
+    Transform* transform =
+        elementObject != nullptr && elementObject->IsDerivedFrom(&ClassType::Transform) ? static_cast<Transform*>(elementObject) : nullptr;
+    out = RectTransformUtility::PixelAdjustPoint(point, transform, CanvasArgument(canvas));
 }
 
 void RectTransformUtility_PixelAdjustRect(ScriptingObjectPtr rect, ScriptingObjectPtr canvas, Rectf& out)
@@ -189,7 +261,7 @@ void RectTransformUtility_PixelAdjustRect(ScriptingObjectPtr rect, ScriptingObje
     Object* rectObject = Scripting::NativeOrNull<Object>(rect);
     UI::RectTransform* rectTransform =
         rectObject != nullptr && rectObject->GetType() == &ClassType::RectTransform ? static_cast<UI::RectTransform*>(rectObject) : nullptr;
-    out = RectTransformUtility::PixelAdjustRect(rectTransform, Scripting::NativeOrNull<Object>(canvas));
+    out = RectTransformUtility::PixelAdjustRect(rectTransform, CanvasArgument(canvas));
 }
 
 void UISystemProfilerApi_BeginSample(int32_t)
@@ -235,4 +307,32 @@ ONDREL_CANVAS_ICALL(RectTransformUtility, INTERNAL_CALL_PixelAdjustRect, RectTra
 ONDREL_CANVAS_ICALL(UISystemProfilerApi, BeginSample, UISystemProfilerApi_BeginSample);
 ONDREL_CANVAS_ICALL(UISystemProfilerApi, EndSample, UISystemProfilerApi_EndSample);
 ONDREL_CANVAS_ICALL(UISystemProfilerApi, AddMarker, UISystemProfilerApi_AddMarker);
+ONDREL_CANVAS_ICALL(Canvas, set_renderMode, Canvas_set_renderMode);
+ONDREL_CANVAS_ICALL(Canvas, get_worldCamera, Canvas_get_worldCamera);
+ONDREL_CANVAS_ICALL(Canvas, set_worldCamera, Canvas_set_worldCamera);
+ONDREL_CANVAS_ICALL(Canvas, set_scaleFactor, Canvas_set_scaleFactor);
+ONDREL_CANVAS_ICALL(Canvas, get_referencePixelsPerUnit, Canvas_get_referencePixelsPerUnit);
+ONDREL_CANVAS_ICALL(Canvas, set_referencePixelsPerUnit, Canvas_set_referencePixelsPerUnit);
+ONDREL_CANVAS_ICALL(Canvas, set_pixelPerfect, Canvas_set_pixelPerfect);
+ONDREL_CANVAS_ICALL(Canvas, get_planeDistance, Canvas_get_planeDistance);
+ONDREL_CANVAS_ICALL(Canvas, set_planeDistance, Canvas_set_planeDistance);
+ONDREL_CANVAS_ICALL(Canvas, get_renderOrder, Canvas_get_renderOrder);
+ONDREL_CANVAS_ICALL(Canvas, set_overrideSorting, Canvas_set_overrideSorting);
+ONDREL_CANVAS_ICALL(Canvas, get_sortingOrder, Canvas_get_sortingOrder);
+ONDREL_CANVAS_ICALL(Canvas, set_sortingOrder, Canvas_set_sortingOrder);
+ONDREL_CANVAS_ICALL(Canvas, get_targetDisplay, Canvas_get_targetDisplay);
+ONDREL_CANVAS_ICALL(Canvas, get_sortingLayerID, Canvas_get_sortingLayerID);
+ONDREL_CANVAS_ICALL(Canvas, set_sortingLayerID, Canvas_set_sortingLayerID);
+ONDREL_CANVAS_ICALL(Canvas, get_rootCanvas, Canvas_get_rootCanvas);
+ONDREL_CANVAS_ICALL(Canvas, GetETC1SupportedCanvasMaterial, Canvas_GetETC1SupportedCanvasMaterial);
+ONDREL_CANVAS_ICALL(CanvasGroup, set_alpha, CanvasGroup_set_alpha);
+ONDREL_CANVAS_ICALL(CanvasGroup, set_interactable, CanvasGroup_set_interactable);
+ONDREL_CANVAS_ICALL(CanvasGroup, set_blocksRaycasts, CanvasGroup_set_blocksRaycasts);
+ONDREL_CANVAS_ICALL(CanvasRenderer, INTERNAL_CALL_EnableRectClipping, CanvasRenderer_INTERNAL_CALL_EnableRectClipping);
+ONDREL_CANVAS_ICALL(CanvasRenderer, DisableRectClipping, CanvasRenderer_DisableRectClipping);
+ONDREL_CANVAS_ICALL(CanvasRenderer, set_hasPopInstruction, CanvasRenderer_set_hasPopInstruction);
+ONDREL_CANVAS_ICALL(CanvasRenderer, set_popMaterialCount, CanvasRenderer_set_popMaterialCount);
+ONDREL_CANVAS_ICALL(CanvasRenderer, SetPopMaterial, CanvasRenderer_SetPopMaterial);
+ONDREL_CANVAS_ICALL(CanvasRenderer, SetAlphaTexture, CanvasRenderer_SetAlphaTexture);
+ONDREL_CANVAS_ICALL(CanvasRenderer, get_hasMoved, CanvasRenderer_get_hasMoved);
 #undef ONDREL_CANVAS_ICALL

@@ -10,12 +10,30 @@
 #include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/Canvas.h"
 
 namespace RectTransformUtility
 {
 namespace
 {
-CanvasPixelQueries g_Queries;
+UI::Canvas& AsCanvas(Object& canvas)
+{
+    return static_cast<UI::Canvas&>(canvas);
+}
+
+// The canvas module's own answers (the bindings pass canvases only).
+CanvasPixelQueries CanvasModuleQueries()
+{
+    CanvasPixelQueries q;
+    q.isWorldSpace = [](Object& c) { return AsCanvas(c).GetRenderMode() == UI::kRenderModeWorldSpace; };
+    q.rootScaleFactor = [](Object& c) { return AsCanvas(c).GetScaleFactor(); };
+    q.isPixelPerfect = [](Object& c) { return AsCanvas(c).GetPixelPerfect(); };
+    q.parentCanvas = [](Object& c) -> Object* { return AsCanvas(c).GetParentCanvas(); };
+    q.transform = [](Object& c) -> Transform* { return AsCanvas(c).GetTransformPtr(); };
+    return q;
+}
+
+CanvasPixelQueries g_Queries = CanvasModuleQueries();
 
 bool Snaps(Object* canvas)
 {

@@ -1,7 +1,7 @@
 // Rect-transform utilities of the canvas UI: whether a screen point lies in a rect transform
 // (through a camera's ray, or in the plane without one), and points and rectangles snapped to
-// the pixel grid of a pixel-perfect canvas. The canvas facts come through CanvasPixelQueries,
-// which the canvas module installs. Main thread.
+// the pixel grid of a pixel-perfect canvas. The canvas facts come through CanvasPixelQueries:
+// the canvas module's own unless a test installs others. Main thread.
 #pragma once
 
 #include "Runtime/Math/Rect.h"
@@ -26,7 +26,7 @@ struct CanvasPixelQueries
     Object* (*parentCanvas)(Object& canvas) = nullptr;    // the nearest canvas above, or null
     Transform* (*transform)(Object& canvas) = nullptr;    // the canvas's game object's transform
 };
-/// Installs the canvas module's queries (null entries: no canvas snaps); returns the previous ones.
+/// Installs other queries (null entries: no canvas snaps); returns the previous ones.
 CanvasPixelQueries SetCanvasPixelQueries(const CanvasPixelQueries& queries);
 
 /// False without a rect transform; on an edge counts as inside.
