@@ -39,7 +39,7 @@ constexpr int32_t kTextES2ProgramType = 5;
 
 struct TextShaderTypeName
 {
-    static constexpr const char* kTypeName = "Shader";
+    [[maybe_unused]] static constexpr const char* kTypeName = "Shader";
 };
 
 // One alpha-blended pass of the text test shader.

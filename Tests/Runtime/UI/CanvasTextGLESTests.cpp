@@ -44,7 +44,7 @@ constexpr int32_t kTextCanvasProgramType = 5;
 
 struct CanvasTextShaderTypeName
 {
-    static constexpr const char* kTypeName = "Shader";
+    [[maybe_unused]] static constexpr const char* kTypeName = "Shader";
 };
 
 // The canvas test shader's one alpha-blended pass (no clipping variant: nothing clips here).
