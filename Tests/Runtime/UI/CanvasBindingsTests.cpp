@@ -84,7 +84,7 @@ TEST_F(CanvasBindingsTest, SortingOrderRenderOrderAndSnapping)
     // A nested canvas that does not override sorting is in no list: the list's length.
     const int32_t listed = CanvasBindings::Canvas_get_renderOrder(rootSelf.Get());
     EXPECT_EQ(listed, manager->IndexOf(*rootCanvas));
-    EXPECT_LT(listed, CanvasBindings::Canvas_get_renderOrder(nestedSelf.Get()));
+    EXPECT_EQ(CanvasBindings::Canvas_get_renderOrder(nestedSelf.Get()), static_cast<int32_t>(manager->GetCanvases().size()));
     EXPECT_FALSE(manager->Contains(*nestedCanvas));
 
     // Pixel snapping on the canvas's own answers: a pixel-perfect overlay at scale 2 snaps 10.3
