@@ -182,7 +182,9 @@ TEST_F(OndrelAppControllerTest, TheRenderingInterfaceIsTheFirstPreferenceThatWor
             passedOver += line.find(" is not possible: ") != std::string::npos ? 1 : 0;
         EXPECT_EQ(passedOver, row.reason[0] != 0 ? 1 : 0) << row.system << " " << row.preferences[0];
         if (row.reason[0] != 0)
+        {
             EXPECT_TRUE(log.Has(row.reason)) << row.system << " " << row.preferences[0];
+        }
     }
     SetMTLDeviceFactory(nullptr);
 

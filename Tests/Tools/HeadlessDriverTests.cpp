@@ -63,7 +63,9 @@ TEST(HeadlessDriver, OptionsAreCheckedBeforeTheEngineStarts)
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), row.error);
         EXPECT_EQ(run.out, "") << "errors go to standard error only";
         if (row.status == 2)
+        {
             EXPECT_NE(run.err.find("\nusage: OndrelHeadlessRun --bundle DIR"), std::string::npos) << run.err;
+        }
     }
     const ProgramRunner::Result help = ProgramRunner::Run({HeadlessDriver(), "--help"});
     EXPECT_EQ(help.status, 0);
@@ -105,7 +107,9 @@ TEST(HeadlessDriver, TheVirtualClockMakesRunsRepeatExactly)
         if (firstHash.empty())
             firstHash = hash;
         if (row.sameAsFirst)
+        {
             EXPECT_EQ(hash, firstHash) << "a run repeats the same pictures";
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Support/Managed/UIFixture/GraphicFixture.h"
 #include "Tests/Support/Managed/UIFixture/LayoutFixture.h"
+#include "Tests/Support/Managed/UIFixture/UIFixture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
 namespace

@@ -2,6 +2,7 @@
 // unit's output replaces its input, the clock seen by the master unit, the walk the engine makes
 // below the master group, the equal-power pan and the rolloff callback.
 #include <cmath>
+#include <cstring>
 
 #include "Tests/Platform/AudioKit/AudioKitTestKit.h"
 

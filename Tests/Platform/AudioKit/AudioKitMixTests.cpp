@@ -1,6 +1,7 @@
 // The offline mix: level, frequency, length and pitch of a rendered tone; DSP-clock delays,
 // pause and loops, each to the sample.
 #include <cmath>
+#include <cstring>
 
 #include "Tests/Platform/AudioKit/AudioKitTestKit.h"
 
@@ -56,10 +57,14 @@ TEST(AudioKitMix, ToneTable)
         const size_t measured = std::min<size_t>(expectedLength, 48000) - 100;
         EXPECT_NEAR(GoertzelFrequency(left.data(), measured, 48000.0, 300.0, 600.0), c.frequency, 0.5);
         if (HaveNumpy())
+        {
             EXPECT_NEAR(FftPeakFrequency(left.data(), measured, 48000.0, 300.0, 600.0), c.frequency, 0.5) << "numpy's FFT peak";
+        }
         EXPECT_NEAR(Rms(left.data(), measured), c.rms, c.rms * 0.005);
         if (c.volume == 0.5f)
+        {
             EXPECT_NEAR(Decibels(Rms(left.data(), measured) / 0.3544), -6.02, 0.05);
+        }
         EXPECT_EQ(Channel(out.data(), out.size() / 2, 2, 1), left) << "a centred mono sound plays alike on both sides";
     }
 }

@@ -2,6 +2,7 @@
 // memory through the installed callbacks, and file-callback failures reaching a sound's open state.
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "Tests/Platform/AudioKit/AudioKitTestKit.h"

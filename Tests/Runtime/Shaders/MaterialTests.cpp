@@ -30,6 +30,7 @@ namespace
 {
 namespace A = ShaderAssetWriter;
 using ShaderPassTesting::LogEntryCapture;
+using ShaderPassTesting::ShaderDeviceFixture;
 
 FastPropertyName Id(const char* name)
 {

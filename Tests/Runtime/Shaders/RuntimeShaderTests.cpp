@@ -16,6 +16,7 @@ namespace
 {
 namespace A = ShaderAssetWriter;
 using ShaderPassTesting::LogEntryCapture;
+using ShaderPassTesting::ShaderDeviceFixture;
 
 void Tag(SerializedTagMap& tags, const char* name, const char* value)
 {

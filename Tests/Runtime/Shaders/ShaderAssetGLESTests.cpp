@@ -22,6 +22,8 @@ namespace
 namespace A = ShaderAssetWriter;
 namespace W = SubProgramEntryWriter;
 using ShaderPassTesting::LogEntryCapture;
+using ShaderPassTesting::BeginColorPassFrame;
+using ShaderPassTesting::ShaderDeviceFixture;
 
 constexpr int32_t kES2ProgramType = 5;
 constexpr int32_t kES3ProgramType = 4;

@@ -16,6 +16,7 @@ namespace
 {
 namespace A = ShaderAssetWriter;
 using ShaderPassTesting::LogEntryCapture;
+using ShaderPassTesting::ShaderDeviceFixture;
 
 SerializedPass NamedPass(const char* name, const char* lightMode = "")
 {

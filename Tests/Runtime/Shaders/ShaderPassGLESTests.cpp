@@ -18,6 +18,8 @@ namespace
 {
 namespace W = SubProgramEntryWriter;
 using ShaderPassTesting::LogEntryCapture;
+using ShaderPassTesting::BeginColorPassFrame;
+using ShaderPassTesting::ShaderDeviceFixture;
 
 class ShaderPassGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa, public ::testing::WithParamInterface<int>
 {

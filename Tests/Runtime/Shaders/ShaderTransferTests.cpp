@@ -22,6 +22,7 @@ namespace
 namespace A = ShaderAssetWriter;
 namespace W = SubProgramEntryWriter;
 using ShaderPassTesting::LogEntryCapture;
+using ShaderPassTesting::ShaderDeviceFixture;
 
 using ShaderPtr = std::unique_ptr<Shader, void (*)(Shader*)>;
 
@@ -122,7 +123,9 @@ TEST_F(ShaderTransferTest, AReadUnpacksOnlyTheRunningPlatformsSlice)
             ReadInto(*shader, bytes);
             EXPECT_EQ(log.Entries().size(), c.message != nullptr ? 1u : 0u);
             if (c.message != nullptr)
+            {
                 EXPECT_EQ(log.Count(c.message), 1u);
+            }
         }
         const std::vector<uint8_t> data(shader->GetProgramData().begin(), shader->GetProgramData().end());
         if (c.unpacked < 0)

@@ -18,6 +18,8 @@
 namespace
 {
 namespace A = ShaderAssetWriter;
+using ShaderPassTesting::Keywords;
+using ShaderPassTesting::ShaderDeviceFixture;
 
 SerializedPass LightPass(const char* name, const char* lightMode)
 {

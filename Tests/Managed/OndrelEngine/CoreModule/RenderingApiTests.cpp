@@ -27,6 +27,7 @@
 namespace
 {
 using ObjectModelTestSupport::ThrownClass;
+using ObjectModelTestSupport::ThrownMessage;
 using ScriptingTestHarness::FakeInternalCall;
 namespace OE = OndrelEngine;
 using MeshChannel = OE::Mesh::InternalShaderChannel;

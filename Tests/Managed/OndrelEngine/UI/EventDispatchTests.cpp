@@ -117,7 +117,9 @@ TEST_F(EventDispatchTest, ReceiverSetsEligibilityAndFailures)
         EXPECT_EQ(harness.TakeEvents(), row.calls);
         EXPECT_EQ(harness.Log().Entries().size(), row.errors);
         if (row.plainRecord)
+        {
             EXPECT_EQ(Logged("Invalid type: UiEventRecord passed to event expecting PointerEventRecord"), 2u);
+        }
         EventRecorder::g_ThrowOn.clear();
         root->Activate();
         OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(first));

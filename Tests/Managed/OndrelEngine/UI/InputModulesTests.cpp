@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Managed/OndrelEngine/CoreModule/Math/Vector2.h"
 #include "Managed/OndrelEngine/UI/Events/DesktopInputModule.h"
 #include "Managed/OndrelEngine/UI/Events/TouchOnlyInputModule.h"
 #include "Tests/Managed/OndrelEngine/UI/UiTestSupport.h"
@@ -14,6 +15,7 @@
 namespace
 {
 using namespace UiTestSupport;
+using OndrelEngine::Vector2;
 using UIFixture::EventRecorder;
 using UIFixture::PressOnly;
 using UIFixture::RectRaycaster;

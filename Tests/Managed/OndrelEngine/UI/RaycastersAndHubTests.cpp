@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Managed/OndrelEngine/CoreModule/Math/Vector2.h"
 #include "Runtime/Camera/Camera.h"
 #include "Tests/Managed/OndrelEngine/UI/UiTestSupport.h"
 
 namespace
 {
 using namespace UiTestSupport;
+using OndrelEngine::Vector2;
 using UIFixture::EventRecorder;
 using UIFixture::ProbeModule;
 using UIFixture::RectRaycaster;
