@@ -6,6 +6,7 @@ killed. With --cert and --key it speaks TLS. --root serves the files of a folder
 """
 import argparse
 import http.server
+import json
 import os
 import socket
 import ssl
@@ -17,6 +18,26 @@ import urllib.parse
 ACTIVE_LOCK = threading.Lock()
 ACTIVE = {"now": 0, "maximum": 0}
 ROOT = None
+# The online-services collector: every body posted to /v1/events with its headers, checked by
+# python's own JSON parser, and the scripted answers still to give (200 when none is left).
+COLLECTOR_LOCK = threading.Lock()
+COLLECTOR = {"records": [], "script": []}
+
+
+def parse_batch(body, line_format):
+    """(valid, events): format 1 is one object with an "events" array; format 2 one object a line."""
+    try:
+        text = body.decode("utf-8")
+        if not line_format:
+            document = json.loads(text)
+            return isinstance(document, dict), len(document.get("events", [])), [document]
+        lines = [line for line in text.split("\n") if line != ""]
+        documents = [json.loads(line) for line in lines]
+        valid = all(isinstance(d, dict) for d in documents)
+        events = [d for d in documents if not (len(d) == 1 and "common" in d)]
+        return valid, len(events), documents
+    except (ValueError, UnicodeDecodeError):
+        return False, 0, []
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -82,6 +103,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if not head:
                 self.wfile.write(body)
 
+        if parts[0] == "v1" and len(parts) == 2:
+            return self.collector_route(parts[1], query, answer)
         if parts[0] == "echo":
             # The body as received, with the method and the framing in headers.
             body, chunked = self.read_body()
@@ -158,6 +181,76 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(float(query.get("ms", ["500"])[0]) / 1000.0)
             self.wfile.write(b"late")
+        else:
+            return False
+        return True
+
+    def collector_route(self, name, query, answer):
+        """The online-services routes: the event collector, its script and records, and the
+        configuration with entity tags."""
+        if name == "events":
+            body, _ = self.read_body()
+            line_format = query.get("format", ["1"])[0] == "2"
+            valid, events, documents = parse_batch(body, line_format)
+            with COLLECTOR_LOCK:
+                COLLECTOR["records"].append({"path": self.path, "headers": {k.lower(): v for k, v in self.headers.items()},
+                                             "body": body.decode("utf-8", "replace"), "valid": valid, "events": events,
+                                             "documents": documents})
+                action = COLLECTOR["script"].pop(0) if COLLECTOR["script"] else "200"
+            if action == "stall":
+                time.sleep(60)
+                self.close_connection = True
+            elif action == "close":
+                self.connection.shutdown(socket.SHUT_RDWR)
+                self.close_connection = True
+            else:
+                answer(int(action), b"{}")
+        elif name == "script":
+            body, _ = self.read_body()
+            with COLLECTOR_LOCK:
+                COLLECTOR["script"] = [a for a in body.decode().split(",") if a]
+            answer(200, b"ok")
+        elif name == "records":
+            self.read_body()
+            with COLLECTOR_LOCK:
+                text = json.dumps(COLLECTOR["records"])
+            answer(200, text.encode(), [("Content-Type", "application/json")])
+        elif name == "config":
+            # ?etag= names the entity tag (none with ?etag=), ?status= the answer to a fresh request.
+            body, _ = self.read_body()
+            tag = query.get("etag", ['"v1"'])[0]
+            headers = [("ETag", tag)] if tag else []
+            if tag and self.headers.get("If-None-Match") == tag:
+                answer(304, b"", headers)
+            else:
+                answer(int(query.get("status", ["200"])[0]), query.get("body", ['{"config":1}'])[0].encode(), headers)
+        elif name == "config-odd-etag":
+            # Two entity tags, or one folded over two lines.
+            self.read_body()
+            self.send_response(200)
+            if query.get("kind", ["dup"])[0] == "dup":
+                self.send_header("ETag", '"a"')
+                self.send_header("ETag", '"b"')
+            else:
+                self.wfile.write(b'ETag: "a"\r\n "b"\r\n')
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"{}")
+        elif name == "huge":
+            self.read_body()
+            size = int(query.get("n", ["0"])[0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            block = b"h" * 65536
+            left = size
+            try:
+                while left > 0:
+                    piece = block[:min(left, len(block))]
+                    self.wfile.write(piece)
+                    left -= len(piece)
+            except OSError:
+                pass
         else:
             return False
         return True

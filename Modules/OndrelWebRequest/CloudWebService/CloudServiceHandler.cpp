@@ -367,7 +367,7 @@ bool CloudServiceHandler::ReadFile(const core::string& fileName, core::string& o
     core::string path(kMemCloudService);
     if (!IsInitialised() || !ServiceFilePath(fileName, path))
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;

@@ -78,7 +78,9 @@ enum FileState
 
 int OpenForReading(const core::string& path, FileState& state)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without blocking: a FIFO put in the archive must not hold the worker; it fails the test
+    // for a plain file below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
         state = errno == ENOENT ? kFileAbsent : errno == ELOOP ? kFileMalformed : kFileError;
@@ -130,7 +132,7 @@ FileState ReadSmallFile(const core::string& path, core::string& out)
 
 bool IsFileLockedNoFollow(const core::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return true; // as the file system answers: a file that cannot be opened counts as locked
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
@@ -181,7 +183,7 @@ bool WriteFileDurably(const core::string& path, const void* data, size_t length)
 {
     core::string temporary(path, kMemCloudService);
     temporary.append(kTemporarySuffix);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     bool good = WriteAll(fd, data, length);
@@ -379,7 +381,7 @@ bool DeleteBlockFolder(const core::string& archiveFolder, const core::string& na
         if (PathEntryExists(path) && ::unlink(path.c_str()) != 0)
         {
             locked = IsFileLockedNoFollow(path) ? 1 : 0;
-            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
             {
                 WriteAll(fd, "\n", 1);
@@ -396,7 +398,7 @@ bool DeleteBlockFolder(const core::string& archiveFolder, const core::string& na
 bool WriteDeletedMarker(const core::string& archiveFolder, const core::string& name)
 {
     const core::string folder = JoinPath(std::string_view(archiveFolder.c_str(), archiveFolder.size()), std::string_view(name.c_str(), name.size()));
-    const int fd = ::open(JoinPath(folder.c_str(), kDeletedMarker).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(JoinPath(folder.c_str(), kDeletedMarker).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     return ::close(fd) == 0;

@@ -80,7 +80,7 @@ bool RestFileDownloader::SetFilePath(const core::string& path)
         --end;
     if (end > 1 && !EventArchive::CreateFolderWithParents(core::string(path.c_str(), end - 1, kMemCloudService)))
         return false;
-    m_Descriptor = ::open(m_TemporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    m_Descriptor = ::open(m_TemporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     m_FileOpen = m_FileCreated = m_Descriptor >= 0;
     m_OpenFailed = !m_FileOpen;
     return m_FileCreated;
