@@ -216,9 +216,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 text = json.dumps(COLLECTOR["records"])
             answer(200, text.encode(), [("Content-Type", "application/json")])
         elif name == "config":
-            # ?etag= names the entity tag (none with ?etag=), ?status= the answer to a fresh request.
+            # ?etag= names the entity tag (none with ?noetag=1), ?status= the answer to a fresh request.
             body, _ = self.read_body()
-            tag = query.get("etag", ['"v1"'])[0]
+            tag = "" if "noetag" in query else query.get("etag", ['"v1"'])[0]
             headers = [("ETag", tag)] if tag else []
             if tag and self.headers.get("If-None-Match") == tag:
                 answer(304, b"", headers)

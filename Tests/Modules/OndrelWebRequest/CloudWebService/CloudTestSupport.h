@@ -74,7 +74,11 @@ protected:
     bool TickUntil(const std::function<bool()>& done, double seconds = 20.0);
     /// Ticks until the collector holds `count` records.
     bool WaitForRequests(size_t count, double seconds = 20.0);
-    void WaitForWorker() { m_Handler->GetScheduler().WaitUntilIdle(); }
+    void WaitForWorker()
+    {
+        if (m_Handler != nullptr)
+            m_Handler->GetScheduler().WaitUntilIdle();
+    }
     /// The archive's block folder names.
     std::vector<std::string> ArchivedFolders() const;
 
