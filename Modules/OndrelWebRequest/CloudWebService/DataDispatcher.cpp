@@ -473,7 +473,11 @@ void DataDispatcher::DeleteScannedFolder(const core::string& name, const char* w
     if (deleted)
         m_DeleteFailures.erase(name);
     else
+    {
         ++m_DeleteFailures[name];
+        // The attempt may have taken the marker with it: a later run must not load the folder.
+        EventArchive::WriteDeletedMarker(m_ArchiveFolder, name);
+    }
 }
 
 bool DataDispatcher::ScanArchive()

@@ -1,6 +1,7 @@
 #include "Tests/Modules/OndrelWebRequest/CloudWebService/CloudTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "Modules/OndrelWebRequest/OndrelWebRequestManager.h"
@@ -30,7 +31,10 @@ std::vector<CollectedRequest> CollectedRequests(const WWWTestServer& server)
         request.valid = record["valid"].GetBool();
         request.events = record["events"].GetInt();
         for (auto member = record["headers"].MemberBegin(); member != record["headers"].MemberEnd(); ++member)
+        {
             request.headers[member->name.GetString()] = member->value.GetString();
+            request.headerOrder.push_back(member->name.GetString());
+        }
         requests.push_back(request);
     }
     return requests;
@@ -112,6 +116,27 @@ bool CloudTest::TickUntil(const std::function<bool()>& done, double seconds)
 bool CloudTest::WaitForRequests(size_t count, double seconds)
 {
     return TickUntil([&] { return CollectedRequests(*m_Server).size() >= count; }, seconds);
+}
+
+bool CloudTest::StillRequests(size_t count)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    TickUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    return CollectedRequests(*m_Server).size() == count;
+}
+
+void CloudTest::Dispatch(const DispatchConfig& config)
+{
+    EXPECT_TRUE(m_Handler->SetDispatchConfig(config, WebRequestRestHeaderMap()));
+    WaitForWorker();
+}
+
+void CloudTest::AdvanceAndTick(uint32_t seconds)
+{
+    m_Clock.Advance(seconds);
+    WaitForWorker();
+    m_TickList.Tick();
+    WaitForWorker();
 }
 
 std::vector<std::string> CloudTest::ArchivedFolders() const

@@ -39,6 +39,7 @@ struct CollectedRequest
 {
     std::string path;
     std::map<std::string, std::string> headers; // names in lower case
+    std::vector<std::string> headerOrder;       // as they arrived
     std::string body;
     bool valid = false; // python's json module read it
     int events = 0;
@@ -74,6 +75,12 @@ protected:
     bool TickUntil(const std::function<bool()>& done, double seconds = 20.0);
     /// Ticks until the collector holds `count` records.
     bool WaitForRequests(size_t count, double seconds = 20.0);
+    /// Ticks for a while and tells whether the collector still holds `count` records.
+    bool StillRequests(size_t count);
+    /// Hands the configuration to the handler and waits for the worker.
+    void Dispatch(const DispatchConfig& config);
+    /// Moves the fake clock and ticks once.
+    void AdvanceAndTick(uint32_t seconds);
     void WaitForWorker()
     {
         if (m_Handler != nullptr)
