@@ -139,75 +139,104 @@ bool IsJsonObjectText(std::string_view text)
 
 namespace
 {
-size_t ValidLength(const EventTextView* events, size_t count)
+// Bodies are built in two passes: the valid events are counted and measured, then the string is
+// sized once and filled with plain copies.
+struct BodyPlan
 {
-    size_t total = 0;
+    BodyCounts counts;
+    size_t eventBytes = 0;
+};
+
+BodyPlan PlanBody(const EventTextView* events, size_t count)
+{
+    BodyPlan plan;
     for (size_t i = 0; i < count; ++i)
-        total += events[i].length + 1;
-    return total;
+    {
+        if (IsValidEventText(std::string_view(events[i].text, events[i].length)))
+        {
+            ++plan.counts.written;
+            plan.eventBytes += events[i].length;
+        }
+        else
+            ++plan.counts.skipped;
+    }
+    return plan;
+}
+
+char* Put(char* at, const char* text, size_t length)
+{
+    std::memcpy(at, text, length);
+    return at + length;
+}
+
+char* Put(char* at, std::string_view text)
+{
+    return Put(at, text.data(), text.size());
 }
 } // namespace
 
 BodyCounts AppendFormat1Body(core::string& out, std::string_view header, std::string_view headerKey, std::string_view eventsKey,
     const EventTextView* events, size_t count)
 {
-    BodyCounts counts;
-    out.reserve(out.size() + header.size() + headerKey.size() + eventsKey.size() + ValidLength(events, count) + 16);
-    out.append("{", 1);
+    const BodyPlan plan = PlanBody(events, count);
+    const size_t separators = plan.counts.written > 0 ? plan.counts.written - 1 : 0;
+    const size_t headerPart = header.empty() ? 0 : headerKey.size() + header.size() + 4; // "key":header,
+    const size_t length = 1 + headerPart + eventsKey.size() + 4 + plan.eventBytes + separators + 2;
+    const size_t start = out.size();
+    out.resize(start + length);
+    char* at = out.data() + start;
+    at = Put(at, "{", 1);
     if (!header.empty())
     {
-        out.append("\"", 1);
-        out.append(headerKey.data(), headerKey.size());
-        out.append("\":", 2);
-        out.append(header.data(), header.size());
-        out.append(",", 1);
+        at = Put(at, "\"", 1);
+        at = Put(at, headerKey);
+        at = Put(at, "\":", 2);
+        at = Put(at, header);
+        at = Put(at, ",", 1);
     }
-    out.append("\"", 1);
-    out.append(eventsKey.data(), eventsKey.size());
-    out.append("\":[", 3);
+    at = Put(at, "\"", 1);
+    at = Put(at, eventsKey);
+    at = Put(at, "\":[", 3);
+    bool first = true;
     for (size_t i = 0; i < count; ++i)
     {
         const std::string_view text(events[i].text, events[i].length);
         if (!IsValidEventText(text))
-        {
-            ++counts.skipped;
             continue;
-        }
-        if (counts.written != 0)
-            out.append(",", 1);
-        out.append(text.data(), text.size());
-        ++counts.written;
+        if (!first)
+            at = Put(at, ",", 1);
+        first = false;
+        at = Put(at, text);
     }
-    out.append("]}", 2);
-    return counts;
+    Put(at, "]}", 2);
+    return plan.counts;
 }
 
 BodyCounts AppendFormat2Body(core::string& out, std::string_view header, std::string_view commonKey, const EventTextView* events,
     size_t count)
 {
-    BodyCounts counts;
-    out.reserve(out.size() + header.size() + commonKey.size() + ValidLength(events, count) + 8);
+    const BodyPlan plan = PlanBody(events, count);
+    const size_t headerPart = header.empty() ? 0 : commonKey.size() + header.size() + 6; // {"key":header}\n
+    const size_t start = out.size();
+    out.resize(start + headerPart + plan.eventBytes + plan.counts.written);
+    char* at = out.data() + start;
     if (!header.empty())
     {
-        out.append("{\"", 2);
-        out.append(commonKey.data(), commonKey.size());
-        out.append("\":", 2);
-        out.append(header.data(), header.size());
-        out.append("}\n", 2);
+        at = Put(at, "{\"", 2);
+        at = Put(at, commonKey);
+        at = Put(at, "\":", 2);
+        at = Put(at, header);
+        at = Put(at, "}\n", 2);
     }
     for (size_t i = 0; i < count; ++i)
     {
         const std::string_view text(events[i].text, events[i].length);
         if (!IsValidEventText(text))
-        {
-            ++counts.skipped;
             continue;
-        }
-        out.append(text.data(), text.size());
-        out.append("\n", 1);
-        ++counts.written;
+        at = Put(at, text);
+        at = Put(at, "\n", 1);
     }
-    return counts;
+    return plan.counts;
 }
 
 core::string DataBlockId(std::string_view body)
