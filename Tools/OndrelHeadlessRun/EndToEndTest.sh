@@ -166,6 +166,9 @@ for layout in packed loose; do
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
+    # The online services settings came with the project's managers as the description stores
+    # them (analytics off, no endpoint), and the cloud web-services manager beside them.
+    expect_line "$out" "final: online services: enabled 0, test mode 0, test init mode 1, test event url \"\", analytics enabled 0, initialize on startup 0, ads game id \"demo-ads\", crash native url \"https://crash.invalid/native\", cloud web services CloudWebServicesManager"
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \

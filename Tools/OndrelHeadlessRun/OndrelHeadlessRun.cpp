@@ -32,7 +32,9 @@
 // its clock moved ("final: audio output <rate> Hz, <n>-frame blocks, clock advanced"), and each
 // audio clip ("final: audio clip <name>: loaded, <rate> Hz, <length> s"), the active audio
 // listener ("final: audio listener <name>: active, kit listener at x y z, forward x y z") and each
-// particle system's count and cycle ("final: particles <name>: <n> alive, ..."). --trace
+// particle system's count and cycle ("final: particles <name>: <n> alive, ..."), and the online
+// services settings as loaded with the cloud web-services manager beside them ("final: online
+// services: enabled 0, ..."). --trace
 // prints "trace: <step>" as the engine reaches each
 // step of its start-up and shutdown that a listener can see (its callback lists, the shell's
 // entries, the runtime's initialise and clean-up passes), and what per-frame probes saw: a
@@ -66,8 +68,10 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/OndrelConnectSettings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/Light.h"
@@ -487,6 +491,25 @@ void PrintAudioListener()
         position.y + 0.0f, position.z + 0.0f, forward.x + 0.0f, forward.y + 0.0f, forward.z + 0.0f);
 }
 
+// The online services settings the project's managers were loaded with, and whether the cloud
+// web-services manager came with them ("final: online services: enabled 0, test mode 0, ...").
+void PrintOnlineServicesSettings()
+{
+    const OndrelConnectSettings* settings = GetOndrelConnectSettingsIfExists();
+    const GameManager* cloud = GetGameManagerIfExists(19);
+    if (settings == nullptr)
+    {
+        std::printf("final: online services: no settings\n");
+        return;
+    }
+    std::printf("final: online services: enabled %d, test mode %d, test init mode %d, test event url \"%s\", analytics enabled %d, "
+                "initialize on startup %d, ads game id \"%s\", crash native url \"%s\", cloud web services %s\n",
+        settings->m_Enabled, settings->m_TestMode, settings->m_TestInitMode, settings->m_TestEventUrl.c_str(),
+        settings->m_OndrelAnalyticsSettings.m_Enabled, settings->m_OndrelAnalyticsSettings.m_InitializeOnStartup,
+        settings->m_OndrelAdsSettings.m_GameId.c_str(), settings->m_CrashReportingSettings.m_NativeEventUrl.c_str(),
+        cloud != nullptr ? cloud->GetName() : "none");
+}
+
 // Each particle system's simulation after the last frame ("final: particles <name>: <n> alive,
 // cycle <t> s, loops <n>"): what its update jobs emitted, moved and removed.
 void PrintParticleSimulation()
@@ -789,6 +812,7 @@ int main(int argc, char** argv)
         PrintAudioListener();
         PrintParticleSimulation();
         PrintTextMeshes();
+        PrintOnlineServicesSettings();
         // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
         // that the frames are done.
         std::fflush(stdout);
