@@ -206,15 +206,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             else:
                 answer(int(action), b"{}")
         elif name == "script":
+            # The control routes close their connections, so that the next post never goes out
+            # on a reused one (which a client may send again by itself when it is closed on it).
             body, _ = self.read_body()
             with COLLECTOR_LOCK:
                 COLLECTOR["script"] = [a for a in body.decode().split(",") if a]
-            answer(200, b"ok")
+            self.close_connection = True
+            answer(200, b"ok", [("Connection", "close")])
         elif name == "records":
             self.read_body()
             with COLLECTOR_LOCK:
                 text = json.dumps(COLLECTOR["records"])
-            answer(200, text.encode(), [("Content-Type", "application/json")])
+            self.close_connection = True
+            answer(200, text.encode(), [("Content-Type", "application/json"), ("Connection", "close")])
         elif name == "config":
             # ?etag= names the entity tag (none with ?noetag=1), ?status= the answer to a fresh request.
             body, _ = self.read_body()

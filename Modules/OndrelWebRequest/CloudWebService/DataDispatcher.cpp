@@ -187,7 +187,7 @@ void DataDispatcher::RetryJob(void* data)
     if (dispatcher.IsExpired(dispatcher.m_Current->m_CreationTime))
     {
         ++dispatcher.m_ExpiredDropped;
-        dispatcher.FinishBlock(true);
+        dispatcher.FinishBlock();
         dispatcher.FindNextBlock();
         return;
     }
@@ -234,7 +234,7 @@ void DataDispatcher::Advance()
         return;
     if (SendPart())
         return;
-    FinishBlock(false);
+    FinishBlock();
     FindNextBlock();
 }
 
@@ -261,7 +261,7 @@ bool DataDispatcher::SendBlock(DataBlock& block)
     m_Current = &block;
     if (SendPart())
         return true;
-    FinishBlock(false);
+    FinishBlock();
     return false;
 }
 
@@ -406,9 +406,8 @@ void DataDispatcher::PostPrepared()
         HandleResult(true, 0); // as a failed request: tried again after the retry wait
 }
 
-void DataDispatcher::FinishBlock(bool expired)
+void DataDispatcher::FinishBlock()
 {
-    (void)expired;
     DataBlock& block = *m_Current;
     if (!block.m_FolderName.empty() && !EventArchive::DeleteBlockFolder(m_ArchiveFolder, block.m_FolderName, block))
     {

@@ -100,7 +100,8 @@ private:
     /// Prepares and posts the next part; false when nothing is left to send.
     bool SendPart();
     void PostPrepared();
-    void FinishBlock(bool expired);
+    /// Deletes the current block's folder (marking and reporting it when that fails) and frees it.
+    void FinishBlock();
     void FreeCurrent();
     bool ScanArchive();
     void DeleteScannedFolder(const core::string& name, const char* why);

@@ -82,6 +82,8 @@ bool WebRequestRestClient::Send(int32_t method)
     m_CachedResponseCode.store(0, std::memory_order_relaxed);
     m_ResponseHeaders.Clear();
     const std::string_view url(m_Url.c_str(), m_Url.size());
+    if (url.empty())
+        return true; // nothing configured: nothing is requested, and that is no error
     if (!IsAllowedEndpoint(url))
     {
         ErrorString(Format("Online services: refusing the endpoint '%s': only https, or http to this device, is used",

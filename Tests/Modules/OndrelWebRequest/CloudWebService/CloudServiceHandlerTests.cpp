@@ -144,7 +144,7 @@ TEST_F(CloudHandlerTest, DefaultsSendOneEventPerRequestWithTheBatchHeaders)
     EXPECT_EQ(requests[0].Header("continuous_request"), "1");
     EXPECT_EQ(requests[1].Header("continuous_request"), "1");
     EXPECT_EQ(requests[2].Header("continuous_request"), "2");
-    WaitForWorker();
+    ASSERT_TRUE(TickUntil([&] { return m_Handler->GetDispatcher().IsIdle(); })); // the last answer handled
     EXPECT_TRUE(ArchivedFolders().empty());
 }
 
@@ -288,28 +288,31 @@ TEST_F(CloudHandlerTest, RetryIntervalsAndReset)
 
 TEST_F(CloudHandlerTest, AnswersThatDropAndAnswersThatRetry)
 {
-    // A connection closed without an answer is tried once more by the transport when it was a
-    // reused one: the collector closes both.
+    // An interval of 0 would mean no wait at all, so the request would never go again: 1 s.
     struct Case
     {
         const char* answers;
         bool retried;
         size_t seenBeforeTheWait;
-    } cases[] = {{"404", false, 1}, {"400", false, 1}, {"503", true, 1}, {"close,close", true, 2}};
+        std::vector<uint32_t> intervals;
+        uint32_t wait;
+    } cases[] = {{"404", false, 1, {}, 0}, {"400", false, 1, {}, 0}, {"503", true, 1, {}, 60}, {"close", true, 1, {0}, 1}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.answers);
         m_Server = std::make_unique<WWWTestServer>();
-        Start();
+        DispatchConfig config = CollectorConfig();
+        config.m_RetryIntervals.assign(c.intervals.data(), c.intervals.data() + c.intervals.size());
+        Start(100, 30, &config);
         ScriptCollector(*m_Server, c.answers);
         Add(EventText(1));
         Add(EventText(2), QueuedEvent::kFlagCloseBlock);
         if (c.retried)
         {
             ASSERT_TRUE(TickUntil([&] { return m_Handler->GetDispatcher().GetRetryWait() != 0; }));
-            EXPECT_EQ(m_Handler->GetDispatcher().GetRetryWait(), 60u); // no intervals configured
+            EXPECT_EQ(m_Handler->GetDispatcher().GetRetryWait(), c.wait);
             EXPECT_TRUE(StillRequests(c.seenBeforeTheWait));
-            AdvanceAndTick(60);
+            AdvanceAndTick(c.wait);
             ASSERT_TRUE(WaitForRequests(c.seenBeforeTheWait + 2));
             const std::vector<CollectedRequest> requests = CollectedRequests(*m_Server);
             EXPECT_EQ(requests[c.seenBeforeTheWait].body, requests[0].body);

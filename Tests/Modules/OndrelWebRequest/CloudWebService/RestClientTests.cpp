@@ -116,6 +116,22 @@ TEST_F(CloudRestTest, RefusedHeaderIsDroppedSilently)
     EXPECT_EQ(Log().Entries().size(), 0u);
 }
 
+TEST_F(CloudRestTest, RedirectsAreNotFollowed)
+{
+    // An endpoint cannot move a post elsewhere (to clear text, or to a local file): the request fails.
+    WebRequestRestClient client;
+    CountingDownloader downloader;
+    client.SetDownloadListener(&downloader);
+    client.SetUrl(m_Server->URL("/status/307?to=/v1/events"));
+    const std::string body = R"({"events":[]})";
+    client.SetBody(body.data(), body.size());
+    ASSERT_FALSE(client.Post());
+    ASSERT_TRUE(TickUntil([&] { return downloader.IsDone(); }));
+    EXPECT_TRUE(downloader.IsFailed());
+    EXPECT_EQ(client.GetResponseCode(), 307u);
+    EXPECT_TRUE(CollectedRequests(*m_Server).empty());
+}
+
 TEST_F(CloudRestTest, EndpointRules)
 {
     struct Case
