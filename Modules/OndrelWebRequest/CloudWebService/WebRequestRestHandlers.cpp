@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "Modules/OndrelWebRequest/CloudWebService/RestDownloader.h"
+#include "Platform/Threads/ThreadSanitizer.h"
+#if defined(ONDREL_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace OndrelEngine::CloudWebService
@@ -11,6 +15,15 @@ namespace OndrelEngine::CloudWebService
 WebRequestDownloadHandler* WebRequestDownloadHandler::Create(RestDownloader* listener)
 {
     return ONDREL_NEW(WebRequestDownloadHandler, kMemWebRequest)(listener);
+}
+
+WebRequestDownloadHandler::~WebRequestDownloadHandler()
+{
+#if defined(ONDREL_THREAD_SANITIZER)
+    // The engine's allocator hands this memory out again without the sanitizer seeing a free:
+    // without this its lock-order graph would tie the next mutex here to this one's history.
+    __tsan_mutex_destroy(&m_Mutex, 0);
+#endif
 }
 
 size_t WebRequestDownloadHandler::ReceiveData(const void* data, size_t length)

@@ -39,6 +39,7 @@ public:
 
 private:
     explicit WebRequestDownloadHandler(RestDownloader* listener) : m_Listener(listener) {}
+    ~WebRequestDownloadHandler() override;
 
     std::mutex m_Mutex; // held while the listener is called
     RestDownloader* m_Listener;

@@ -334,7 +334,7 @@ TEST_F(CloudHandlerTest, TheRequestAfterTheMostInARowWaitsThePause)
 {
     Start(100, 30);
     for (int n = 1; n <= 21; ++n)
-        Add(EventText(n), n == 21 ? QueuedEvent::kFlagCloseBlock : 0);
+        Add(EventText(n), n == 21 ? static_cast<uint32_t>(QueuedEvent::kFlagCloseBlock) : 0u);
     ASSERT_TRUE(WaitForRequests(20));
     ASSERT_TRUE(TickUntil([&] { return m_Handler->GetDispatcher().GetRetryWait() == 60; }));
     EXPECT_TRUE(StillRequests(20));

@@ -1,6 +1,12 @@
 #include "Tests/Modules/OndrelWebRequest/CloudWebService/CloudTestSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 
@@ -11,16 +17,53 @@
 
 namespace CloudTesting
 {
+namespace
+{
+// One HTTP/1.0 exchange with the loopback server over a plain socket: the collector is read and
+// scripted without the engine's own requests, so the checks do not lean on what they check.
+// The body of the answer, or "" with *status 0 on failure.
+std::string PlainRequest(int port, const std::string& method, const std::string& path, const std::string& body, int* status)
+{
+    *status = 0;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::string();
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+    {
+        const std::string request = method + " " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+                                    "\r\n\r\n" + body;
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+        {
+            char buffer[16384];
+            for (ssize_t got; (got = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+                answer.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
+    const size_t end = answer.find("\r\n\r\n");
+    if (answer.compare(0, 9, "HTTP/1.1 ") != 0 && answer.compare(0, 9, "HTTP/1.0 ") != 0)
+        return std::string();
+    if (end == std::string::npos)
+        return std::string();
+    *status = std::atoi(answer.c_str() + 9);
+    return answer.substr(end + 4);
+}
+} // namespace
+
 std::vector<CollectedRequest> CollectedRequests(const WWWTestServer& server)
 {
-    WebRequestTesting::RequestSpec spec;
-    spec.url = server.URL("/v1/records");
-    const WebRequestTesting::Outcome outcome = WebRequestTesting::RunRequest(spec);
+    int status = 0;
+    const std::string body = PlainRequest(server.Port(), "GET", "/v1/records", "", &status);
     std::vector<CollectedRequest> requests;
     JsonDocument document;
-    if (outcome.status != 200 || ParseJsonCopy(document, outcome.body.c_str()).IsError() || !document.IsArray())
+    if (status != 200 || ParseJsonCopy(document, body.c_str()).IsError() || !document.IsArray())
     {
-        ADD_FAILURE() << "the collector's records could not be read: " << outcome.status << " " << outcome.body;
+        ADD_FAILURE() << "the collector's records could not be read: " << status << " " << body;
         return requests;
     }
     for (const JsonValue& record : document.GetArray())
@@ -42,12 +85,9 @@ std::vector<CollectedRequest> CollectedRequests(const WWWTestServer& server)
 
 void ScriptCollector(const WWWTestServer& server, const std::string& actions)
 {
-    WebRequestTesting::RequestSpec spec;
-    spec.url = server.URL("/v1/script");
-    spec.method = OndrelWebRequest::kMethodPost;
-    spec.upload = true;
-    spec.body = actions;
-    EXPECT_EQ(WebRequestTesting::RunRequest(spec).status, 200);
+    int status = 0;
+    PlainRequest(server.Port(), "POST", "/v1/script", actions, &status);
+    EXPECT_EQ(status, 200);
 }
 
 std::string EventText(int n, size_t size)
@@ -115,7 +155,16 @@ bool CloudTest::TickUntil(const std::function<bool()>& done, double seconds)
 
 bool CloudTest::WaitForRequests(size_t count, double seconds)
 {
-    return TickUntil([&] { return CollectedRequests(*m_Server).size() >= count; }, seconds);
+    // The records are asked for every 50 ms: each look is a request of its own.
+    auto next = std::chrono::steady_clock::now();
+    return TickUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() < next)
+                return false;
+            next = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            return CollectedRequests(*m_Server).size() >= count;
+        },
+        seconds);
 }
 
 bool CloudTest::StillRequests(size_t count)
