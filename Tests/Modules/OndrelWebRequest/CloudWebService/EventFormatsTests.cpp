@@ -177,7 +177,9 @@ TEST(CloudEventFormats, FolderNamesAndTheirParsing)
         uint64_t id = 0;
         EXPECT_EQ(ParseBlockFolderName(c.name, id), c.parses) << c.name;
         if (c.parses)
+        {
             EXPECT_EQ(id, c.id) << c.name;
+        }
     }
 }
 
