@@ -179,7 +179,7 @@ bool IsPathInside(std::string_view root, std::string_view path)
     }
 }
 
-bool WriteFileDurably(const core::string& path, const void* data, size_t length, bool sync)
+bool WriteFileDurably(const core::string& path, const void* data, size_t length)
 {
     core::string temporary(path, kMemCloudService);
     temporary.append(kTemporarySuffix);
@@ -187,8 +187,7 @@ bool WriteFileDurably(const core::string& path, const void* data, size_t length,
     if (fd < 0)
         return false;
     bool good = WriteAll(fd, data, length);
-    if (sync)
-        good = ::fsync(fd) == 0 && good;
+    good = ::fsync(fd) == 0 && good;
     good = ::close(fd) == 0 && good;
     if (good && GetFileSystemPtr() != nullptr)
         SetFileFlags(temporary, kExcludeFromBackup, kExcludeFromBackup);
@@ -254,15 +253,15 @@ bool WriteBlock(DataBlock& block, ICloudClock& clock)
         if (!made && (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
             return false;
     }
-    // Every file goes in by rename, so a kill never leaves a torn one. Only "e" is synced: the
-    // header and tag are written once per block, and a power cut that loses them loses no event.
+    // Every file goes in synced and by rename, so neither a kill nor a power cut leaves a torn
+    // one: a block whose header was lost would read as malformed and its events be deleted.
     bool headerWritten = true;
     if (block.m_HeaderChanged)
     {
-        headerWritten = WriteFileDurably(JoinPath(folder.c_str(), kSessionFile), block.m_SessionHeader.c_str(), block.m_SessionHeader.size(), false);
+        headerWritten = WriteFileDurably(JoinPath(folder.c_str(), kSessionFile), block.m_SessionHeader.c_str(), block.m_SessionHeader.size());
         if (!block.m_GroupTag.empty())
             headerWritten =
-                WriteFileDurably(JoinPath(folder.c_str(), kGroupFile), block.m_GroupTag.c_str(), block.m_GroupTag.size(), false) && headerWritten;
+                WriteFileDurably(JoinPath(folder.c_str(), kGroupFile), block.m_GroupTag.c_str(), block.m_GroupTag.size()) && headerWritten;
     }
     size_t total = 0;
     for (const QueuedEvent* event : block.m_Events)

@@ -35,9 +35,9 @@ core::string JoinPath(std::string_view folder, std::string_view name);
 /// empty parts).
 bool IsPathInside(std::string_view root, std::string_view path);
 
-/// Writes `data` to path + ".tmp" (marked as excluded from the device backup), syncs it (unless
-/// told not to) and renames it over `path`. False, with the old file untouched, when any step fails.
-bool WriteFileDurably(const core::string& path, const void* data, size_t length, bool sync = true);
+/// Writes `data` to path + ".tmp" (marked as excluded from the device backup), syncs it and
+/// renames it over `path`. False, with the old file untouched, when any step fails.
+bool WriteFileDurably(const core::string& path, const void* data, size_t length);
 /// Deletes `path` (recursively; a symbolic link is removed, never followed) when it lies inside
 /// `root`; refuses anything else with an error. True when nothing is left at the path.
 bool DeleteInside(std::string_view root, const core::string& path);
