@@ -57,6 +57,7 @@ MR_DESCRIBE(Brelloq::AudioCueManager, c)
     MR_STATIC_FIELD(c, reportedSilentLoop, mr::Private);
     MR_CTOR(c, ctor);
     MR_STATIC_METHOD(c, PlayCue, mr::Public);
+    MR_STATIC_METHOD(c, PlayCue7, mr::Public);
     MR_STATIC_METHOD(c, SetSoundEnabled, mr::Public);
     MR_METHOD(c, SetLoopUser, mr::Public);
 }

@@ -34,6 +34,8 @@ public:
 
     // Plays cue n (the two further arguments are not used). Not sounding yet: counts the request.
     static void PlayCue(int32_t cue, int32_t unusedA, int32_t unusedB);
+    // The interface click (cue 7), which every button and toggle of a scene plays.
+    static void PlayCue7() { PlayCue(7, 0, 0); }
     // Writes the value to soundEnabled and then to loopEnabled.
     static void SetSoundEnabled(bool enabled);
     // One more (adding) or one fewer user of the loop; removing at 0 does nothing.

@@ -1,5 +1,6 @@
 #include "Game/Localization/LocalizationManager.h"
 
+#include "Game/Util/CallRecord.h"
 #include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
 
 namespace Brelloq
@@ -33,6 +34,11 @@ bool LocalizationManager::IsChineseLanguage(mr::String code)
     return units.substr(0, 2) == u"zh";
 }
 
+void LocalizationManager::Initialize()
+{
+    CallRecord::Add(u"LocalizationManager.Initialize");
+}
+
 mr::String LocalizationManager::GetLanguagePrefix(mr::String code)
 {
     return code.get_Length() > 2 ? code.Substring(0, 2) : code;
@@ -47,4 +53,5 @@ MR_DESCRIBE(Brelloq::LocalizationManager, c)
     MR_PROPERTY(c, CurrentLanguage);
     MR_STATIC_METHOD(c, IsChineseLanguage, mr::Public);
     MR_STATIC_METHOD(c, GetLanguagePrefix, mr::Public);
+    MR_STATIC_METHOD(c, Initialize, mr::Public);
 }

@@ -1,7 +1,7 @@
 // LocalizationManager: the game's texts by language. Here the least the shared helpers need: the
 // player's chosen language (a language code kept in the preferences, English until one is
-// chosen; read from them once, since a text fit asks for it every time) and the test for Chinese.
-// Language codes compare by their first two characters. Main thread.
+// chosen; read from them once, since a text fit asks for it every time), the test for Chinese and
+// the start-up's call. Language codes compare by their first two characters. Main thread.
 #pragma once
 
 #include "Game/GameAssembly.h"
@@ -26,5 +26,7 @@ public:
     static bool IsChineseLanguage(mr::String code);
     // The first two characters of a code (the whole code when shorter).
     static mr::String GetLanguagePrefix(mr::String code);
+    // The start-up's set-up of the text tables: recorded until the localisation is built.
+    static void Initialize();
 };
 } // namespace Brelloq

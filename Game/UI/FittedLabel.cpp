@@ -14,8 +14,9 @@ void FittedLabel::Refresh()
 
 MR_DESCRIBE(Brelloq::FittedLabel, c)
 {
-    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "FittedLabel");
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "FittedLabel").Implements<Brelloq::IPreparable>();
     MR_FIELD(c, scale, mr::Public);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Refresh, mr::Public).Virtual();
+    MR_METHOD(c, Prepare, mr::Public).Virtual();
 }

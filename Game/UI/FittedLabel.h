@@ -1,13 +1,16 @@
 // FittedLabel: a text label that keeps its font size fitted to its rectangle. Here its scale
-// setting and its refresh, which refits the label's text (ObjectUtil::FitTextToRect). Main thread.
+// setting and its refresh, which refits the label's text (ObjectUtil::FitTextToRect); the scene
+// set-up's second preparation pass refreshes every label once the screens are prepared. Main
+// thread.
 #pragma once
 
 #include "Game/GameAssembly.h"
+#include "Game/Util/GameUtil.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 
 namespace Brelloq
 {
-class FittedLabel : public OndrelEngine::MonoBehaviour
+class FittedLabel : public OndrelEngine::MonoBehaviour, public IPreparable
 {
     MR_CLASS(FittedLabel, OndrelEngine::MonoBehaviour)
 public:
@@ -21,5 +24,6 @@ public:
     }
     // Refits the text graphic on this object; nothing without one.
     virtual void Refresh();
+    void Prepare() override { Refresh(); }
 };
 } // namespace Brelloq

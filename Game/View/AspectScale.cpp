@@ -50,7 +50,7 @@ OndrelEngine::Vector3 AspectScale::ScaleForAspect(float a, float b, OndrelEngine
 
 MR_DESCRIBE(Brelloq::AspectScale, c)
 {
-    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "AspectScale");
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "AspectScale").Implements<Brelloq::IPreparable>();
     MR_FIELD(c, target, mr::Public);
     MR_FIELD(c, scaleAtMin, mr::Public);
     MR_FIELD(c, scaleAtMax, mr::Public);
@@ -60,4 +60,5 @@ MR_DESCRIBE(Brelloq::AspectScale, c)
     MR_METHOD(c, Apply, mr::Public);
     MR_METHOD(c, ScaleForAspect, mr::Public);
     MR_METHOD(c, Start, mr::Protected).Virtual();
+    MR_METHOD(c, Prepare, mr::Public).Virtual();
 }

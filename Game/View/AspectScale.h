@@ -1,15 +1,16 @@
 // AspectScale: sets a transform's uniform scale from the screen's aspect ratio (height over
 // width): scaleAtMin at or below the adapter's aspect range, scaleAtMax at or above it, linearly
-// between. Start applies it. Main thread.
+// between. Start applies it, and so does the scene set-up's first preparation pass. Main thread.
 #pragma once
 
 #include "Game/UI/AspectAdapter.h"
+#include "Game/Util/GameUtil.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Vector3.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
 
 namespace Brelloq
 {
-class AspectScale : public AspectAdapter<OndrelEngine::Transform>
+class AspectScale : public AspectAdapter<OndrelEngine::Transform>, public IPreparable
 {
     MR_CLASS(AspectScale, AspectAdapter<OndrelEngine::Transform>)
 public:
@@ -29,6 +30,7 @@ public:
     // empty); a NaN bound logs an error and gives current back.
     OndrelEngine::Vector3 ScaleForAspect(float a, float b, OndrelEngine::Vector3 current);
     void Start() override { Apply(); }
+    void Prepare() override { Apply(); }
 
 private:
     bool HasTarget();

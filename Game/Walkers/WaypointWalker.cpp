@@ -1,5 +1,6 @@
 #include "Game/Walkers/WaypointWalker.h"
 
+#include "Game/Util/CallRecord.h"
 #include "Game/World/ParentLinks.h"
 
 namespace Brelloq
@@ -15,6 +16,11 @@ bool WaypointWalker::AnyCandidateFor(mr::Ref<IParentLink> object)
     }
     return false;
 }
+
+void WaypointWalker::WakeUp()
+{
+    CallRecord::Add(mr::String::Concat(u"WaypointWalker.WakeUp "_ms, get_gameObject()->get_name()));
+}
 } // namespace Brelloq
 
 MR_DESCRIBE(Brelloq::WaypointWalker, c)
@@ -25,4 +31,5 @@ MR_DESCRIBE(Brelloq::WaypointWalker, c)
     MR_PROPERTY(c, Mode);
     MR_METHOD(c, GetCandidates, mr::Public).Virtual();
     MR_METHOD(c, AnyCandidateFor, mr::Public);
+    MR_METHOD(c, WakeUp, mr::Public).Virtual();
 }

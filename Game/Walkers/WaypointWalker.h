@@ -1,6 +1,8 @@
 // WaypointWalker: the base behaviour of the game's walking characters. Here the least the
-// ownership queries need: the walker's mode and the test whether one of its candidates (the
-// ownership nodes concrete walkers supply; none in the base) stands below an object. Main thread.
+// ownership queries and the scene set-up need: the walker's mode, the test whether one of its
+// candidates (the ownership nodes concrete walkers supply; none in the base) stands below an
+// object, and the walker's initialisation, which only the scene set-up runs (recorded in the base
+// until the walkers are built; concrete walkers override it and call the base). Main thread.
 #pragma once
 
 #include "Game/World/IParentLink.h"
@@ -23,5 +25,6 @@ public:
     virtual mr::Ref<CandidateList> GetCandidates() { return mr::New<CandidateList>(); }
     // Whether a present candidate stands below the object in the ownership tree.
     bool AnyCandidateFor(mr::Ref<IParentLink> object);
+    virtual void WakeUp();
 };
 } // namespace Brelloq

@@ -555,7 +555,7 @@ bool IsGyroAvailable()
 
 int GetMainGyroIndex()
 {
-    return 0;
+    return IsGyroAvailable() ? 0 : -1;
 }
 
 void SetGyroEnabled(int, bool enabled)

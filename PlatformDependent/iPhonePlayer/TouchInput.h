@@ -113,6 +113,7 @@ Vector3f GetAcceleration();
 int GetAccelerationEventCount();
 bool GetAccelerationEvent(int index, AccelerationEvent& event);
 bool IsGyroAvailable();
+/// The main gyroscope's index, or -1 when the device has none.
 int GetMainGyroIndex();
 /// Starts the shell's motion updates, or stops the gyroscope and device motion.
 void SetGyroEnabled(int gyro, bool enabled);

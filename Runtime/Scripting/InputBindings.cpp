@@ -25,7 +25,8 @@ void CheckMouseButton(int32_t button)
         Scripting::RaiseArgumentException("Invalid mouse button index.");
 }
 
-int32_t Input_mainGyroIndex_Internal() { return 0; }
+// -1 when the device has no gyroscope.
+int32_t Input_mainGyroIndex_Internal() { return GetMainGyroIndex(); }
 
 bool Input_GetKeyInt(int32_t key)
 {

@@ -362,6 +362,12 @@ void HeadlessStartMotionSensors()
     TraceMotionSensors();
 }
 
+// The device profile's motion sensors say whether there is a gyroscope.
+bool HeadlessGyroAvailable()
+{
+    return GetDeviceProfile().gyroscope;
+}
+
 constexpr uint32_t kHideInHierarchyFlag = 1;
 
 struct SceneSummary
@@ -729,6 +735,8 @@ int main(int argc, char** argv)
     shell.GetDisplayRenderingSize = &HeadlessDisplaySize;
     shell.RefreshAutorotationOrientations = &HeadlessNothing;
     shell.StartMotionSensors = &HeadlessStartMotionSensors;
+    shell.IsGyroAvailable = &HeadlessGyroAvailable;
+    shell.StopGyroUpdates = &HeadlessNothing;
     shell.UpdateMotionSensors = &HeadlessNothing;
     shell.UpdateGameControllers = &HeadlessNothing;
     SetShellInterface(shell);

@@ -250,4 +250,5 @@ MR_DESCRIBE(OndrelEngine::Input, c)
     MR_STATIC_METHOD(c, INTERNAL_set_compositionCursorPos, mr::Private);
     MR_PROPERTY(c, compositionCursorPos);
     MR_PROPERTY_GET(c, mainGyroscope);
+    MR_PROPERTY_GET(c, gyro);
 }

@@ -164,5 +164,7 @@ public:
     static void set_compositionCursorPos(Vector2 value);
     // Made on first read and kept.
     static mr::Ref<Gyroscope> get_mainGyroscope();
+    // The main gyroscope, or null when the device has none.
+    static mr::Ref<Gyroscope> get_gyro() { return mainGyroIndex_Internal() < 0 ? nullptr : get_mainGyroscope(); }
 };
 } // namespace OndrelEngine

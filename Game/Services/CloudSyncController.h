@@ -1,0 +1,52 @@
+// CloudSyncController and CloudBackend: the one place through which the game reaches values that
+// may be synchronised with the player's cloud save. Here the least the start-up and the scene flow
+// need: the controller (kept across scene loads) with its backend, the backend's values kept on
+// the device (preference-backed texts and ints), its ready event (cloud data has arrived) and its
+// synchronisation request, and the controller's two start operations. The cloud binding, the
+// achievements and the debug panel come with the game services. Main thread.
+#pragma once
+
+#include "Game/Singletons/PersistentSingleton.h"
+#include "Game/Values/ValueAccessor.h"
+#include "Platform/ManagedRuntime/Event.h"
+
+namespace Brelloq
+{
+class CloudBackend : public mr::Object
+{
+    MR_CLASS(CloudBackend, mr::Object)
+public:
+    mr::Event<System::Action<>> ready;
+
+    void ctor() { Base::ctor(); }
+
+    virtual void add_Ready(mr::Ref<System::Action<>> handler) { ready.Add(handler); }
+    virtual void remove_Ready(mr::Ref<System::Action<>> handler) { ready.Remove(handler); }
+    // The value kept in the preferences under the key (the flag is the cloud binding's).
+    virtual mr::Ref<ValueAccessor<mr::String>> CreateStringValue(mr::String key, mr::String defaultValue, int32_t flag);
+    virtual mr::Ref<ValueAccessor<int32_t>> CreateIntValue(mr::String key, int32_t defaultValue, bool flag);
+    // Asks for the synced values to be pushed; recorded until the cloud binding exists.
+    virtual void SyncNow();
+    // Cloud data has arrived: every ready handler.
+    void RaiseReady() { ready.Invoke(); }
+};
+
+class CloudSyncController : public PersistentSingleton<CloudSyncController>
+{
+    MR_CLASS(CloudSyncController, PersistentSingleton<CloudSyncController>)
+public:
+    mr::Ref<CloudBackend> backend;
+
+    void ctor()
+    {
+        backend = mr::New<CloudBackend>();
+        Base::ctor();
+    }
+    // The backend of the one controller, which is made when missing.
+    static mr::Ref<CloudBackend> GetCurrent();
+    // The start-up's first start operation: the pass over the controller's listeners (recorded).
+    static void StartListeners();
+    // The start-up's second: the level progression's values, then the scene flow's cloud values.
+    static void StartProgress();
+};
+} // namespace Brelloq

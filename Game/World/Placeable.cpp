@@ -1,0 +1,7 @@
+#include "Game/World/Placeable.h"
+
+MR_DESCRIBE(Brelloq::Placeable, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "Placeable");
+    MR_CTOR(c, ctor);
+}

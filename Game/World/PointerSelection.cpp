@@ -1,0 +1,35 @@
+#include "Game/World/PointerSelection.h"
+
+#include "Game/Util/CallRecord.h"
+
+namespace Brelloq
+{
+void PointerSelection::SetGroups(mr::Array<mr::Ref<ConnectablePiece>> scenePieces)
+{
+    pieces = scenePieces ? scenePieces : mr::Array<mr::Ref<ConnectablePiece>>::New(0);
+    CallRecord::Add(mr::String::Format(u"PointerSelection.SetGroups {0}"_ms, pieces.get_Length()));
+}
+
+void PointerSelection::LinkAll()
+{
+    CallRecord::Add(u"PointerSelection.LinkAll");
+}
+
+void PointerSelection::LinkGroups(mr::Ref<PieceList> group)
+{
+    CallRecord::Add(mr::String::Format(u"PointerSelection.LinkGroups {0}"_ms, group ? group->get_Count() : 0));
+}
+} // namespace Brelloq
+
+MR_DESCRIBE(Brelloq::PointerSelection, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "PointerSelection");
+    MR_FIELD(c, pieces, mr::Private);
+    MR_FIELD(c, hiddenPieces, mr::Private);
+    MR_STATIC_FIELD(c, linkProximityLimit, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_PROPERTY_GET(c, LinkProximityLimit);
+    MR_METHOD(c, SetGroups, mr::Public);
+    MR_METHOD(c, LinkAll, mr::Public);
+    MR_METHOD(c, LinkGroups, mr::Public);
+}

@@ -1,0 +1,44 @@
+// PointerSelection: the proximity linker that makes the transient links between the connection
+// points of the scene's pieces, and picks pieces under the pointer. Here the least the application
+// flow needs: the registered pieces, the link requests as records until the piece graph exists, and
+// the class-wide placement tolerance (a squared distance). Main thread.
+#pragma once
+
+#include "Game/World/ConnectablePiece.h"
+#include "Platform/ManagedRuntime/Corlib/Collections/List.h"
+
+namespace Brelloq
+{
+class PointerSelection : public mr::Object
+{
+    MR_CLASS(PointerSelection, mr::Object)
+public:
+    using PieceList = System::Collections::Generic::List<mr::Ref<ConnectablePiece>>;
+
+    mr::Array<mr::Ref<ConnectablePiece>> pieces;
+    mr::Ref<PieceList> hiddenPieces;
+
+    struct Statics
+    {
+        // Squared distance within which a placeable lies on a plane or a line (0.2 x 0.2).
+        float linkProximityLimit;
+    };
+    MR_STATICS(Statics)
+public:
+    static void cctor() { StaticsStorage().linkProximityLimit = 0.2f * 0.2f; }
+    void ctor()
+    {
+        Base::ctor();
+        pieces = mr::Array<mr::Ref<ConnectablePiece>>::New(0);
+        hiddenPieces = mr::New<PieceList>();
+    }
+    static float get_LinkProximityLimit() { return S().linkProximityLimit; }
+
+    // Keeps the pieces (the scene set-up's registration).
+    void SetGroups(mr::Array<mr::Ref<ConnectablePiece>> scenePieces);
+    // Links the registered pieces among themselves.
+    void LinkAll();
+    // Links every point of the listed pieces with the nearby points among them.
+    void LinkGroups(mr::Ref<PieceList> group);
+};
+} // namespace Brelloq

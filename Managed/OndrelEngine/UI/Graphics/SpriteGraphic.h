@@ -1,0 +1,22 @@
+// SpriteGraphic: the UI component that draws a sprite. Here the least the game's splash screen
+// needs: its sprite, whose change marks the graphic for a rebuild; the sprite's geometry (plain,
+// sliced, tiled, filled) comes with the UI library's sprite graphic. Main thread.
+#pragma once
+
+#include "Managed/OndrelEngine/CoreModule/Sprite.h"
+#include "Managed/OndrelEngine/UI/Graphics/UiGraphic.h"
+
+namespace OndrelEngine::UI
+{
+class SpriteGraphic : public UiGraphic
+{
+    MR_CLASS(SpriteGraphic, UiGraphic)
+public:
+    mr::Ref<Sprite> sprite;
+
+    void ctor() { Base::ctor(); }
+    mr::Ref<Sprite> get_sprite() { return sprite; }
+    // Nothing when it is the current sprite; else stored, and the graphic redraws with it.
+    void set_sprite(mr::Ref<Sprite> value);
+};
+} // namespace OndrelEngine::UI
