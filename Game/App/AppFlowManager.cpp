@@ -185,8 +185,13 @@ void AppFlowManager::SetInteractionEnabled(bool enable)
         return;
     }
     if (statics.disabledCount-- == 1)
+    {
         if (mr::Ref<AppFlowManager> manager = LockedSingletonInstance())
             manager->interactionEnabled->set_Value(true);
+    }
+    else if (statics.disabledCount < 0)
+        OndrelEngine::Debug::LogWarning(mr::String::Format(u"AppFlowManager: interaction enabled with no disable outstanding; the count is {0}"_ms,
+            statics.disabledCount));
 }
 
 void AppFlowManager::ResetInteractionLock()

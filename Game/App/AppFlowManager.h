@@ -120,7 +120,8 @@ public:
     // The value of the scene manager's interaction flag (true until a first disable).
     static bool IsInteractionEnabled();
     // false: the first outstanding disable clears the flag, every one counts; true: gives one back,
-    // and the last one sets the flag again. An enable without a disable takes the count below 0.
+    // and the last one sets the flag again. An enable without a disable takes the count below 0
+    // (with a warning), so that the next disable only brings it back to 0.
     static void SetInteractionEnabled(bool enable);
     // Empties the screen stack, resets the stepped-value groups and zeroes the count; the flag is
     // left as it is.
