@@ -57,6 +57,7 @@ inline void ResetFlowStatics()
     entry.lastPlayedCloud = nullptr;
     entry.playedFlags = nullptr;
     entry.holdsTransitionLock = false;
+    entry.currentChanged.Set(mr::New<Brelloq::SceneEntry::Handler>(mr::FromLambda([](mr::Ref<Brelloq::SceneEntry>) {})));
     Brelloq::LevelGroup::Statics& groups = Brelloq::LevelGroup::StaticsStorage();
     groups.groupUnlockFlags = nullptr;
     groups.lastUnlocked = 0;
