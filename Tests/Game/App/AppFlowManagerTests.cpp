@@ -141,6 +141,7 @@ protected:
         AppHelpers::StaticsStorage().startupDone = true; // the start-up has its own test
         manager = Manager();
         GameObject& host = harness.NewGameObject("Canvas");
+        hostObject = &host;
         Add<Brelloq::ScreenHost>(host);
         GameObject& home = harness.NewGameObject("Home");
         home.QueryTransform()->SetParent(host.QueryTransform());
@@ -173,6 +174,7 @@ protected:
         manager->add_SceneReady(mr::New<System::Action<>>(mr::FromLambda([]() { FlowTestSupport::Note("SceneReady"); })));
         TakeCalls();
     }
+    GameObject* hostObject = nullptr;
     mr::Ref<AppFlowManager> manager;
     mr::Ref<Brelloq::UiScreenManager> homeScreen;
     mr::Ref<OndrelEngine::UI::PushButton> button;
@@ -224,7 +226,7 @@ TEST_F(SetUpTest, EveryButtonPressAndToggleChangePlaysTheClickCueOnce)
 
 TEST_F(SetUpTest, WithoutAScreenHostOnlyTheSceneEntryStillBegins)
 {
-    harness.Destroy(*static_cast<GameObject*>(GameTestSupport::NativeOf(OndrelEngine::Object::FindObjectOfType(mr::TypeOf<Brelloq::ScreenHost>()))));
+    harness.Destroy(*hostObject);
     mr::Ref<Brelloq::SceneEntry> entry = mr::New<Brelloq::SceneEntry>();
     entry->id = u"01.0.Level"_ms;
     Brelloq::SceneEntry::set_Current(entry);
@@ -326,7 +328,7 @@ TEST_F(AppFlowTest, PlaneAndAxisQueriesKeepThePlaceablesWithinTheTolerance)
 TEST_F(AppFlowTest, DebugTimeScaleIsClampedLoggedOnChangeAndReleaseBuildsLeaveIt)
 {
     mr::Ref<Brelloq::GameConfig> config = Config();
-    FakeInternalCall platform{"OndrelEngine.Application::get_platform()", +[]() { return 8; }};
+    FakeInternalCall platform{"OndrelEngine.Application::get_platform", +[]() { return 8; }};
     const struct
     {
         bool release;

@@ -85,28 +85,28 @@ protected:
         Note((found != s_GroupNames.end() ? found->second : std::string("?")) + "." + what + (value ? " true" : " false"));
     }
 
-    FakeInternalCall timeScaleSet{"OndrelEngine.Time::set_timeScale(System.Single)", +[](float value) {
+    FakeInternalCall timeScaleSet{"OndrelEngine.Time::set_timeScale", +[](float value) {
         s_TimeScale = value;
         Note("Time.timeScale " + std::to_string(value).substr(0, 3));
     }};
-    FakeInternalCall timeScaleGet{"OndrelEngine.Time::get_timeScale()", +[]() { return s_TimeScale; }};
-    FakeInternalCall frameRate{"OndrelEngine.Application::set_targetFrameRate(System.Int32)",
+    FakeInternalCall timeScaleGet{"OndrelEngine.Time::get_timeScale", +[]() { return s_TimeScale; }};
+    FakeInternalCall frameRate{"OndrelEngine.Application::set_targetFrameRate",
         +[](int32_t value) { Note("Application.targetFrameRate " + std::to_string(value)); }};
-    FakeInternalCall deviceType{"OndrelEngine.SystemInfo::get_deviceType()", +[]() { return s_DeviceType; }};
-    FakeInternalCall deviceModel{"OndrelEngine.SystemInfo::get_deviceModel()", +[]() { return mr::String::FromUtf8("Model9,9"); }};
-    FakeInternalCall orientation{"OndrelEngine.Screen::set_orientation(OndrelEngine.ScreenOrientation)",
+    FakeInternalCall deviceType{"OndrelEngine.SystemInfo::get_deviceType", +[]() { return s_DeviceType; }};
+    FakeInternalCall deviceModel{"OndrelEngine.SystemInfo::get_deviceModel", +[]() { return mr::String::FromUtf8("Model9,9"); }};
+    FakeInternalCall orientation{"OndrelEngine.Screen::set_orientation",
         +[](OndrelEngine::ScreenOrientation value) { Note("Screen.orientation " + std::to_string(static_cast<int>(value))); }};
-    FakeInternalCall sleepTimeout{"OndrelEngine.Screen::set_sleepTimeout(System.Int32)",
+    FakeInternalCall sleepTimeout{"OndrelEngine.Screen::set_sleepTimeout",
         +[](int32_t value) { Note("Screen.sleepTimeout " + std::to_string(value)); }};
-    FakeInternalCall gyroIndex{"OndrelEngine.Input::mainGyroIndex_Internal()", +[]() { return s_HasGyroscope ? 0 : -1; }};
-    FakeInternalCall gyroEnabled{"OndrelEngine.Gyroscope::setEnabled_Internal(System.Int32,System.Boolean)",
+    FakeInternalCall gyroIndex{"OndrelEngine.Input::mainGyroIndex_Internal", +[]() { return s_HasGyroscope ? 0 : -1; }};
+    FakeInternalCall gyroEnabled{"OndrelEngine.Gyroscope::setEnabled_Internal",
         +[](int32_t, bool on) { Note(std::string("Gyroscope.enabled ") + (on ? "true" : "false")); }};
-    FakeInternalCall runInBackground{"OndrelEngine.Application::set_runInBackground(System.Boolean)",
+    FakeInternalCall runInBackground{"OndrelEngine.Application::set_runInBackground",
         +[](bool on) { Note(std::string("Application.runInBackground ") + (on ? "true" : "false")); }};
-    FakeInternalCall playing{"OndrelEngine.Application::get_isPlaying()", +[]() { return true; }};
-    FakeInternalCall interactable{"OndrelEngine.CanvasGroup::set_interactable(System.Boolean)",
+    FakeInternalCall playing{"OndrelEngine.Application::get_isPlaying", +[]() { return true; }};
+    FakeInternalCall interactable{"OndrelEngine.CanvasGroup::set_interactable",
         +[](mr::Ref<OndrelEngine::CanvasGroup> group, bool value) { NoteGroup(group, "interactable", value); }};
-    FakeInternalCall blocksRaycasts{"OndrelEngine.CanvasGroup::set_blocksRaycasts(System.Boolean)",
+    FakeInternalCall blocksRaycasts{"OndrelEngine.CanvasGroup::set_blocksRaycasts",
         +[](mr::Ref<OndrelEngine::CanvasGroup> group, bool value) { NoteGroup(group, "blocksRaycasts", value); }};
     UtilTestSupport::StandIns standIns;
 

@@ -31,17 +31,17 @@ protected:
     static inline std::string s_ActiveScene = "Boot";
     static inline int32_t s_ActiveBuildIndex = 0;
     static inline bool s_RefuseLoads = false;
-    FakeInternalCall activeScene{"OndrelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene(OndrelEngine.SceneManagement.Scene&)",
+    FakeInternalCall activeScene{"OndrelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
         +[](OndrelEngine::SceneManagement::Scene* scene) { scene->handle = 1; }};
-    FakeInternalCall sceneName{"OndrelEngine.SceneManagement.Scene::GetNameInternal(System.Int32)",
+    FakeInternalCall sceneName{"OndrelEngine.SceneManagement.Scene::GetNameInternal",
         +[](int32_t) { return mr::String::FromUtf8(s_ActiveScene.c_str()); }};
-    FakeInternalCall buildIndex{"OndrelEngine.SceneManagement.Scene::GetBuildIndexInternal(System.Int32)", +[](int32_t) { return s_ActiveBuildIndex; }};
-    FakeInternalCall load{"OndrelEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,System.Int32,System.Boolean,System.Boolean)",
+    FakeInternalCall buildIndex{"OndrelEngine.SceneManagement.Scene::GetBuildIndexInternal", +[](int32_t) { return s_ActiveBuildIndex; }};
+    FakeInternalCall load{"OndrelEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
         +[](mr::String name, int32_t, bool keepLoaded, bool) -> mr::Ref<OndrelEngine::AsyncOperation> {
             Note("LoadSceneAsync " + name.ToUtf8() + (keepLoaded ? " additive" : " single"));
             return s_RefuseLoads ? nullptr : mr::New<OndrelEngine::AsyncOperation>();
         }};
-    FakeInternalCall unload{"OndrelEngine.Resources::UnloadUnusedAssets()", +[]() -> mr::Ref<OndrelEngine::AsyncOperation> {
+    FakeInternalCall unload{"OndrelEngine.Resources::UnloadUnusedAssets", +[]() -> mr::Ref<OndrelEngine::AsyncOperation> {
         Note("UnloadUnusedAssets");
         return nullptr;
     }};
@@ -313,7 +313,7 @@ class SceneClockTest : public SceneFlowTest
 {
 protected:
     static inline float s_Time = 0.0f;
-    FakeInternalCall time{"OndrelEngine.Time::get_time()", +[]() { return s_Time; }};
+    FakeInternalCall time{"OndrelEngine.Time::get_time", +[]() { return s_Time; }};
 };
 
 TEST_F(SceneClockTest, ElapsedSecondsRoundHalvesToEvenAfterClamping)
