@@ -149,8 +149,9 @@ TEST(HeadlessDriver, NoFramesAndTheNullDevice)
     EXPECT_EQ(SummaryField(none.out, "scene"), "Assets/Scenes/Demo.scene") << "the loaded scene is reported without a frame";
     // The described objects (a resource prefab is none of the scene's) and the cloud bridge's
     // callback object, which the Ledger makes as the scene loads; the game's task runner and the
-    // Porter's copy of the prefab come with the first frame.
-    EXPECT_EQ(SummaryField(none.out, "objects"), "28");
+    // Porter's copy of the prefab, the application start-up's singletons and persistent prefab come
+    // with the first frame.
+    EXPECT_EQ(SummaryField(none.out, "objects"), "35");
     EXPECT_EQ(SummaryField(none.out, "frame hash"), "none");
 
     const ProgramRunner::Result null = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "5", "-nographics"});

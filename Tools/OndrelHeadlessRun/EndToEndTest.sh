@@ -31,8 +31,11 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Drawbridge: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Drawbridge: "* | "Herald: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
+        "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
+        "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
+        "Brelloq.AppFlowManager:Start()") ;; # the managed stack trace under the start-up's line
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "Brelloq.CloudSaveBridge:ExternalChange(String)") ;; # and under one logged while the cloud bridge hands on a change
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
@@ -139,6 +142,13 @@ for layout in packed loose; do
         "object: Pebble parent: - position: 6 " \
         "object: Courier parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Courier in Brelloq.Demo.dll" \
         "object: AppFlow parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.AppFlowManager in Game.dll" \
+        "object: Screens parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.ScreenHost in Game.dll" \
+        "object: Strider parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.WaypointWalker in Game.dll" \
+        "object: Raft parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Carrier in Game.dll" \
+        "object: Plank parent: Raft position: 0 0 0 components: Transform, MonoBehaviour Brelloq.ConnectablePiece in Game.dll" \
+        "object: Cargo parent: Raft position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Placeable in Game.dll" \
+        "object: Bellpull parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.PushButton in OndrelEngine.UI.dll" \
+        "object: Herald parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Herald in Brelloq.Demo.dll" \
         "object: Signal parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Signal in Brelloq.Demo.dll" \
         "object: Drawbridge parent: - position: 0 0 8 components: Transform, MonoBehaviour Brelloq.ConditionGate in Game.dll, MonoBehaviour Brelloq.ConditionStep in Game.dll, MonoBehaviour Brelloq.Demo.Drawbridge in Brelloq.Demo.dll" \
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
@@ -162,7 +172,7 @@ for layout in packed loose; do
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 31, scripts: 23, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 43, scripts: 35, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -205,6 +215,9 @@ for layout in packed loose; do
     # hierarchy order through the canvas group.
     expect_line "$out" "Marquee: canvas render mode 0, root yes, scale factor 1; renderers Panel depth 0 alpha 1, Seal depth 1 alpha 0.5"
     expect_line "$out" "Marquee: canvas group Badge alpha 0.5, blocks raycasts yes"
+    # The application start-up made its singletons and the persistent prefab in the first frame.
+    expect_line "$out" "object: Keepsake(Clone) parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Stowaway in Brelloq.Demo.dll"
+    expect_line "$out" "object: ServiceState parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.ServiceState in Game"
     # The Courier's task made the game's scene runner in the first frame.
     expect_line "$out" "object: TaskManager parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.TaskManager in Game"
     # The Ledger made the cloud bridge's callback object, which the cloud store's reports go to.
@@ -277,7 +290,7 @@ expect_in_order "$out" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 31, scripts: 23, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 43, scripts: 35, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
@@ -373,6 +386,19 @@ expect_in_order "$out" \
     "final: Drawbridge position: 0 0 8 rotation: 0.707106769 0 0 0.707106769"
 [ "$(grep -c '^Drawbridge: lowering' "$out")" -eq 1 ] || fail "demo: the drawbridge's step ran more than once"
 expect_line "$out" "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} digest $digest"
+# The application flow: the scene's manager ran the application's start-up in its start (it found
+# the scene's UI event system, and its last step made the persistent prefab, kept across scene
+# loads) and the scene set-up at the end of the next frame (update 2). The herald, listening for
+# the scene-ready event, reads what the flow asked of the game classes still to be written, in the
+# order of the start-up's steps and then the set-up's (the raft's plank is linked as a group, the
+# walker woken); the Signal's step holds the interaction lock then. The bell's press plays the
+# click cue the set-up gave every button.
+expect_in_order "$out" \
+    "AppHelpers: the scene has its UI event system" \
+    "Stowaway: aboard Keepsake(Clone) with the note \"made at the end of the start-up\"" \
+    "Herald: scene ready at update 2, start-up done, interaction locked, walkers 1, link version 0" \
+    "Herald: the flow asked SettingsPanel.ApplyFrameRate false, LocalizationManager.Initialize, PlatformServices.Initialize, WorldInteractionInit.Run, CloudSyncController.StartListeners, CloudSyncController.StartProgress, AnalyticsConfig.buildName 0.9.42, PointerSelection.SetGroups 1, PointerSelection.LinkGroups 1, PointerSelection.LinkAll, WaypointWalker.WakeUp Strider" \
+    "Herald: the bell rang; cue requests 0 -> 1"
 
 # Bad bundles: each fails with its line and status 1, and writes nothing into the data folder.
 expect_failure() { # name, bundle, expected line
@@ -419,14 +445,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 31"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 43"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 31"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 43"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

@@ -26,11 +26,16 @@ std::string Degrees(float value)
 void Drawbridge::Update()
 {
     ++m_Updates;
-    if (m_Announced)
+    if (m_Listening)
         return;
-    m_Announced = true;
+    m_Listening = true;
+    Brelloq::AppFlowManager::LockedSingletonInstance()->add_SceneReady(
+        mr::New<System::Action<>>(mr::Bind<&Drawbridge::OnSceneReady>(mr::Ref<Drawbridge>(this))));
+}
+
+void Drawbridge::OnSceneReady()
+{
     BridgeLog("Drawbridge: the scene is ready at update " + std::to_string(m_Updates));
-    Brelloq::AppFlowManager::LockedSingletonInstance()->sceneReady.Invoke();
 }
 
 mr::Ref<Drawbridge::Accessor> Drawbridge::CreateAccessor()
@@ -64,9 +69,10 @@ MR_DESCRIBE(Brelloq::Demo::Drawbridge, c)
     c.Name(Brelloq::Demo::kDemoAssembly, Brelloq::Demo::kDemoNamespace, "Drawbridge");
     MR_FIELD(c, tilt, mr::Public);
     MR_FIELD(c, m_Updates, mr::Private);
-    MR_FIELD(c, m_Announced, mr::Private);
+    MR_FIELD(c, m_Listening, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Update, mr::Private);
+    MR_METHOD(c, OnSceneReady, mr::Private);
     MR_METHOD(c, CreateAccessor, mr::Protected).Virtual();
     MR_METHOD(c, GetTilt, mr::Public);
     MR_METHOD(c, SetTilt, mr::Public);

@@ -1,0 +1,57 @@
+#include "Tools/OndrelDataFolderWriter/Demo/Scripts/Herald.h"
+
+#include <string>
+
+#include "Game/App/AppFlowManager.h"
+#include "Game/App/AppHelpers.h"
+#include "Game/Audio/AudioCueManager.h"
+#include "Game/Util/CallRecord.h"
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/UI/Controls/PushButton.h"
+
+namespace Brelloq::Demo
+{
+namespace
+{
+void HeraldLog(const std::string& text)
+{
+    OndrelEngine::Debug::Log(mr::String::FromUtf8(text.c_str()));
+}
+} // namespace
+
+void Herald::Start()
+{
+    Brelloq::AppFlowManager::LockedSingletonInstance()->add_SceneReady(
+        mr::New<System::Action<>>(mr::Bind<&Herald::OnSceneReady>(mr::Ref<Herald>(this))));
+}
+
+void Herald::OnSceneReady()
+{
+    mr::Ref<Brelloq::AppFlowManager> manager = Brelloq::AppFlowManager::LockedSingletonInstance();
+    std::string asked;
+    for (mr::String call : mr::Foreach(Brelloq::CallRecord::Take()))
+        asked += (asked.empty() ? "" : ", ") + call.ToUtf8();
+    HeraldLog("Herald: scene ready at update " + std::to_string(m_Updates) + ", start-up " +
+        (Brelloq::AppHelpers::get_StartupDone() ? "done" : "not done") + ", interaction " +
+        (Brelloq::AppFlowManager::IsInteractionEnabled() ? "enabled" : "locked") + ", walkers " + std::to_string(manager->get_Items().get_Length()) +
+        ", link version " + std::to_string(manager->linkVersion));
+    HeraldLog("Herald: the flow asked " + asked);
+    mr::Ref<OndrelEngine::UI::PushButton> bell =
+        mr::As<OndrelEngine::UI::PushButton>(mr::Ref<mr::Object>(OndrelEngine::Object::FindObjectOfType(mr::TypeOf<OndrelEngine::UI::PushButton>())));
+    if (!bell)
+        return;
+    const int32_t before = Brelloq::AudioCueManager::S().cueRequests;
+    bell->get_onClick()->Invoke();
+    HeraldLog("Herald: the bell rang; cue requests " + std::to_string(before) + " -> " + std::to_string(Brelloq::AudioCueManager::S().cueRequests));
+}
+} // namespace Brelloq::Demo
+
+MR_DESCRIBE(Brelloq::Demo::Herald, c)
+{
+    c.Name(Brelloq::Demo::kDemoAssembly, Brelloq::Demo::kDemoNamespace, "Herald");
+    MR_FIELD(c, m_Updates, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+    MR_METHOD(c, Update, mr::Private);
+    MR_METHOD(c, OnSceneReady, mr::Private);
+}
