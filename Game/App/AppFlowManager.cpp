@@ -33,23 +33,30 @@ constexpr int32_t kTimeScalePlatform = 7;
 constexpr float kMinTimeScale = 0.1f;
 constexpr float kMaxTimeScale = 5.0f;
 
-mr::Generator<mr::Ref<Placeable>> WalkAccepted(mr::Array<mr::Ref<Placeable>> placeables, mr::Ref<ProximityFilter> filter)
+mr::Generator<mr::Ref<Placeable>> WalkAccepted(mr::Array<mr::Ref<Placeable>> placeables, mr::Array<mr::Ref<OndrelEngine::Transform>> transforms,
+    mr::Ref<ProximityFilter> filter)
 {
     const int32_t count = placeables ? placeables.get_Length() : 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        mr::Ref<Placeable> placeable = placeables[i];
-        if (!IsLive(placeable))
+        // A destroyed placeable (or its transform) is passed over.
+        OndrelEngine::Transform* transform = transforms[i].Get().get();
+        OndrelEngine::Object* placeable = placeables[i].Get().get();
+        if (placeable == nullptr || !placeable->IsAlive() || transform == nullptr || !transform->IsAlive())
             continue;
-        if (filter->Accepts(placeable->get_transform()->get_position()))
-            co_yield placeable;
+        if (filter->Accepts(transform->get_position()))
+        {
+            mr::Ref<Placeable> accepted = placeables[i];
+            co_yield accepted;
+        }
     }
 }
 } // namespace
 
 Vector3 PlaneProjector::Project(Vector3 p)
 {
-    return GeometryUtil::ProjectOnPlane(p, normal, planePoint);
+    // GeometryUtil::ProjectOnPlane with its normalised normal taken once.
+    return p + unitNormal * -Vector3::Dot(normal, p - planePoint);
 }
 
 Vector3 AxisProjector::Project(Vector3 p)
@@ -59,8 +66,10 @@ Vector3 AxisProjector::Project(Vector3 p)
 
 bool ProximityFilter::Accepts(Vector3 p)
 {
-    const float tolerance = PointerSelection::get_LinkProximityLimit();
-    if (Vector3::SqrMagnitude(p - projector->Invoke(p)) >= tolerance)
+    const float tolerance = PointerSelection::StaticsStorage().linkProximityLimit;
+    if (!projection)
+        projection = projector.get(); // the interface's cast, taken once
+    if (Vector3::SqrMagnitude(p - projection->Project(p)) >= tolerance)
         return false;
     return radius == 0.0f || std::fabs(Vector3::SqrMagnitude(p - centre) - radius * radius) < tolerance;
 }
@@ -204,18 +213,30 @@ void AppFlowManager::ResetInteractionLock()
 mr::Ref<AppFlowManager::PlaceableSequence> AppFlowManager::FindOnPlane(Vector3 normal, Vector3 planePoint, float radius)
 {
     mr::Ref<PlaneProjector> projector = mr::New<PlaneProjector>(normal, planePoint);
-    return FilterPlaceables(mr::New<ProximityFilter>(mr::New<ProximityFilter::Projector>(mr::Bind<&PlaneProjector::Project>(projector)), radius, planePoint));
+    return FilterPlaceables(mr::New<ProximityFilter>(mr::Ref<IPointProjector>(projector), radius, planePoint));
 }
 
 mr::Ref<AppFlowManager::PlaceableSequence> AppFlowManager::FindOnAxis(Vector3 origin, Vector3 direction, float radius)
 {
     mr::Ref<AxisProjector> projector = mr::New<AxisProjector>(origin, direction);
-    return FilterPlaceables(mr::New<ProximityFilter>(mr::New<ProximityFilter::Projector>(mr::Bind<&AxisProjector::Project>(projector)), radius, origin));
+    return FilterPlaceables(mr::New<ProximityFilter>(mr::Ref<IPointProjector>(projector), radius, origin));
 }
 
 mr::Ref<AppFlowManager::PlaceableSequence> AppFlowManager::FilterPlaceables(mr::Ref<ProximityFilter> filter)
 {
-    return mr::MakeSequence<&WalkAccepted>(placeables, filter);
+    if (transformsTakenFor.ObjectStart() != placeables.ObjectStart())
+    {
+        const int32_t count = placeables ? placeables.get_Length() : 0;
+        placeableTransforms = mr::Array<mr::Ref<OndrelEngine::Transform>>::New(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            mr::Ref<Placeable> placeable = placeables[i];
+            if (IsLive(placeable))
+                placeableTransforms[i] = placeable->get_transform();
+        }
+        transformsTakenFor = placeables;
+    }
+    return mr::MakeSequence<&WalkAccepted>(placeables, placeableTransforms, filter);
 }
 
 void AppFlowManager::SetTimeScale(float scale)
@@ -240,22 +261,29 @@ void AppFlowManager::ChangeTimeScale(float step)
 }
 } // namespace Brelloq
 
+MR_DESCRIBE_INTERFACE(Brelloq::IPointProjector, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "IPointProjector");
+    MR_METHOD(c, Project, mr::Public).Virtual();
+}
+
 MR_DESCRIBE(Brelloq::PlaneProjector, c)
 {
-    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "PlaneProjector");
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "PlaneProjector").Implements<Brelloq::IPointProjector>();
     MR_FIELD(c, normal, mr::Public);
     MR_FIELD(c, planePoint, mr::Public);
+    MR_FIELD(c, unitNormal, mr::Private);
     MR_CTOR(c, ctor);
-    MR_METHOD(c, Project, mr::Public);
+    MR_METHOD(c, Project, mr::Public).Virtual();
 }
 
 MR_DESCRIBE(Brelloq::AxisProjector, c)
 {
-    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "AxisProjector");
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "AxisProjector").Implements<Brelloq::IPointProjector>();
     MR_FIELD(c, origin, mr::Public);
     MR_FIELD(c, direction, mr::Public);
     MR_CTOR(c, ctor);
-    MR_METHOD(c, Project, mr::Public);
+    MR_METHOD(c, Project, mr::Public).Virtual();
 }
 
 MR_DESCRIBE(Brelloq::ProximityFilter, c)
@@ -280,6 +308,8 @@ MR_DESCRIBE(Brelloq::AppFlowManager, c)
     MR_FIELD(c, drawLinkGizmos, mr::Public);
     MR_FIELD(c, items, mr::Private).NonSerialized();
     MR_FIELD(c, placeables, mr::Private).NonSerialized();
+    MR_FIELD(c, placeableTransforms, mr::Private).NonSerialized();
+    MR_FIELD(c, transformsTakenFor, mr::Private).NonSerialized();
     MR_STATIC_FIELD(c, disabledCount, mr::Private);
     MR_STATIC_FIELD(c, buttonCue, mr::Private);
     MR_STATIC_FIELD(c, toggleCue, mr::Private);

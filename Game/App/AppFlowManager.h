@@ -24,24 +24,34 @@ namespace Brelloq
 {
 class Carrier;
 
+// A function from point to point: the projection a proximity filter measures against.
+class IPointProjector : public virtual mr::Interface
+{
+public:
+    virtual OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) = 0;
+};
+
 // Projects a point onto the plane through planePoint with that normal.
-class PlaneProjector : public mr::Object
+class PlaneProjector : public mr::Object, public IPointProjector
 {
     MR_CLASS(PlaneProjector, mr::Object)
 public:
     OndrelEngine::Vector3 normal;
     OndrelEngine::Vector3 planePoint;
+    // normalize(normal), taken once: a query projects every placeable with it.
+    OndrelEngine::Vector3 unitNormal;
     void ctor(OndrelEngine::Vector3 planeNormal, OndrelEngine::Vector3 point)
     {
         Base::ctor();
         normal = planeNormal;
         planePoint = point;
+        unitNormal = OndrelEngine::Vector3::Normalize(planeNormal);
     }
-    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p);
+    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) override;
 };
 
 // Projects a point onto the line through origin along direction.
-class AxisProjector : public mr::Object
+class AxisProjector : public mr::Object, public IPointProjector
 {
     MR_CLASS(AxisProjector, mr::Object)
 public:
@@ -53,7 +63,7 @@ public:
         origin = lineOrigin;
         direction = lineDirection;
     }
-    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p);
+    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) override;
 };
 
 // The acceptance test of the plane and axis queries: P within the placement tolerance of its
@@ -62,13 +72,15 @@ class ProximityFilter : public mr::Object
 {
     MR_CLASS(ProximityFilter, mr::Object)
 public:
-    using Projector = System::Func<OndrelEngine::Vector3, OndrelEngine::Vector3>;
-    mr::Ref<Projector> projector;
+    mr::Ref<IPointProjector> projector;
     float radius;
     OndrelEngine::Vector3 centre;
-    void ctor(mr::Ref<Projector> projection, float filterRadius, OndrelEngine::Vector3 filterCentre)
+    // The projector's interface pointer (it lives as long as projector does).
+    IPointProjector* projection = nullptr;
+    void ctor(mr::Ref<IPointProjector> projection, float filterRadius, OndrelEngine::Vector3 filterCentre)
     {
         Base::ctor();
+        (void)PointerSelection::get_LinkProximityLimit(); // the tolerance's class initialiser has run
         projector = projection;
         radius = filterRadius;
         centre = filterCentre;
@@ -95,6 +107,10 @@ public:
     bool drawLinkGizmos;
     mr::Array<mr::Ref<WaypointWalker>> items;
     mr::Array<mr::Ref<Placeable>> placeables;
+    // The placeables' transforms, taken once for the placeables array they belong to (the queries
+    // read a position per placeable and walk often).
+    mr::Array<mr::Ref<OndrelEngine::Transform>> placeableTransforms;
+    mr::Array<mr::Ref<Placeable>> transformsTakenFor;
 
     struct Statics
     {

@@ -103,7 +103,7 @@ void UiScreenManager::Open(mr::Ref<UiScreenManager> screen, OpenMode mode)
         while (!IsTop(screen))
         {
             const int32_t before = stack->get_Count();
-            PopTop(NameOf(screen), true);
+            PopTopFor(u"", screen, true);
             if (stack->get_Count() == before)
                 break; // the root screen is on top and cannot be popped
         }
@@ -120,7 +120,7 @@ void UiScreenManager::Open(mr::Ref<UiScreenManager> screen, OpenMode mode)
             top->SetInteractable(false);
             break;
         case OpenMode::CloseCurrent:
-            PopTop(NameOf(screen), false);
+            PopTopFor(u"", screen, false);
             break;
         default:
             break;
@@ -138,12 +138,24 @@ void UiScreenManager::Open(mr::Ref<UiScreenManager> screen, OpenMode mode)
 
 void UiScreenManager::PopTop(mr::String label, bool show)
 {
+    PopTopCore(label, u"", nullptr, show);
+}
+
+void UiScreenManager::PopTopFor(std::u16string_view prefix, mr::Ref<UiScreenManager> screen, bool show)
+{
+    PopTopCore(nullptr, prefix, screen, show);
+}
+
+void UiScreenManager::PopTopCore(mr::String label, std::u16string_view prefix, mr::Ref<UiScreenManager> screen, bool show)
+{
     mr::Ref<UiScreenManager> top = Top();
     if (!top)
         return;
     if (top->IsRoot())
     {
-        OndrelEngine::Debug::LogError(mr::String::Concat(u"UiScreenManager: the root screen cannot be closed: "_ms, label ? label : u""_ms));
+        if (!label)
+            label = mr::String::Concat(TextOf(prefix), NameOf(screen));
+        OndrelEngine::Debug::LogError(mr::String::Concat(u"UiScreenManager: the root screen cannot be closed: "_ms, label));
         return;
     }
     top->Remove();
@@ -189,7 +201,7 @@ void UiScreenManager::Close(mr::Ref<UiScreenManager> screen)
         if (!OndrelEngine::Object::op_Equality(top, screen))
             screen->Remove();
         else
-            PopTop(mr::String::Concat(u"closing "_ms, NameOf(screen)), true);
+            PopTopFor(u"closing ", screen, true);
         return;
     }
     OndrelEngine::Debug::LogError(mr::String::Concat(u"UiScreenManager: the screen to close is not open: "_ms, NameOf(screen)),

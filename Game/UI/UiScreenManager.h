@@ -114,6 +114,10 @@ public:
 private:
     // The entries whose screens were destroyed (with their scene) leave the stack, silently.
     static void DropDeadEntries();
+    // PopTop whose label (prefix and the screen's name) is made only for the error line, so that
+    // the stack operations allocate nothing.
+    static void PopTopFor(std::u16string_view prefix, mr::Ref<UiScreenManager> screen, bool show);
+    static void PopTopCore(mr::String label, std::u16string_view prefix, mr::Ref<UiScreenManager> screen, bool show);
     void ReportMissingGroup(std::u16string_view text);
 };
 
