@@ -67,9 +67,7 @@ Vector3 AxisProjector::Project(Vector3 p)
 bool ProximityFilter::Accepts(Vector3 p)
 {
     const float tolerance = PointerSelection::StaticsStorage().linkProximityLimit;
-    if (!projection)
-        projection = projector.get(); // the interface's cast, taken once
-    if (Vector3::SqrMagnitude(p - projection->Project(p)) >= tolerance)
+    if (Vector3::SqrMagnitude(p - projector->Project(p)) >= tolerance)
         return false;
     return radius == 0.0f || std::fabs(Vector3::SqrMagnitude(p - centre) - radius * radius) < tolerance;
 }

@@ -75,8 +75,6 @@ public:
     mr::Ref<IPointProjector> projector;
     float radius;
     OndrelEngine::Vector3 centre;
-    // The projector's interface pointer (it lives as long as projector does).
-    IPointProjector* projection = nullptr;
     void ctor(mr::Ref<IPointProjector> projection, float filterRadius, OndrelEngine::Vector3 filterCentre)
     {
         Base::ctor();

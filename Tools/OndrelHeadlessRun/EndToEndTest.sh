@@ -292,8 +292,9 @@ expect_in_order "$out" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
     "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 43, scripts: 35, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
-# Right after the call the loading thread may or may not have read the scene yet: 0 or 0.9.
-grep -Eq "^SceneLoader: progress (0|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
+# Right after the call the loading thread may have read none, some or all of the scene's objects
+# (its progress counts them): from 0 to 0.9.
+grep -Eq "^SceneLoader: progress (0|0\.[0-8][0-9]*|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
 # The project's audio manager (default settings) started the audio kit on the no-sound output,
 # whose mixer clock ran during the frames.
 grep -Eq "^final: audio output [1-9][0-9]* Hz, [1-9][0-9]*-frame blocks, clock advanced\$" "$out" ||
@@ -375,14 +376,15 @@ expect_in_order "$out" \
     "Signal: body starts at update 9, interaction locked" \
     "Signal: body ends at update 12" \
     "Signal: step finished by itself at update 12, interaction enabled, changes 2"
-# The game's conditions and tweens: the scene is announced ready in the first update, the gate
-# opens 0.25 s later, the condition step starts the bridge's tween two frames after, and the tween
-# tilts the bridge 90 degrees in half a second (30 frames), once.
+# The game's conditions and tweens: the flow manager's set-up announces the scene ready at the end
+# of the second frame (update 2), the gate opens 0.25 s later, the condition step starts the
+# bridge's tween two frames after, and the tween tilts the bridge 90 degrees in half a second (30
+# frames), once.
 expect_in_order "$out" \
-    "Drawbridge: the scene is ready at update 1" \
+    "Drawbridge: the scene is ready at update 2" \
     "ConditionGate: switched on: ConditionGate Drawbridge" \
-    "Drawbridge: lowering from 0.0 to 90.0 degrees at update 22" \
-    "Drawbridge: lowered to 90.0 degrees at update 51" \
+    "Drawbridge: lowering from 0.0 to 90.0 degrees at update 23" \
+    "Drawbridge: lowered to 90.0 degrees at update 52" \
     "final: Drawbridge position: 0 0 8 rotation: 0.707106769 0 0 0.707106769"
 [ "$(grep -c '^Drawbridge: lowering' "$out")" -eq 1 ] || fail "demo: the drawbridge's step ran more than once"
 expect_line "$out" "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} digest $digest"

@@ -29,8 +29,9 @@ public:
         TweenTest::SetUp();
         AddFlowManager();
     }
-    // The scene's application flow manager (so that nothing has to make one).
-    void AddFlowManager() { Add<AppFlowManager>(harness.NewGameObject("AppFlow")); }
+    // The scene's application flow manager (so that nothing has to make one), disabled: its
+    // start-up and scene set-up are not under test, the tests raise the scene-ready event.
+    void AddFlowManager() { Add<AppFlowManager>(harness.NewGameObject("AppFlow"))->set_enabled(false); }
     static void RaiseSceneReady() { AppFlowManager::LockedSingletonInstance()->sceneReady.Invoke(); }
     // A gate over the conditions (each expected true), its Changed recorded with its state.
     mr::Ref<ConditionGate> Gate(std::vector<mr::Ref<ScriptedCondition>> conditions, float onDelay, float offDelay, bool anyMode)

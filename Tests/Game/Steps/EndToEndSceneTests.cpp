@@ -201,7 +201,9 @@ TEST_F(EndToEndSceneTest, FlippingBothSourcesRunsTheFadeAndThenTheSlide)
 {
     // The scene, made in code (objects asleep, so nothing wakes before it is stored).
     GameObject& flow = Sleeping("AppFlow");
-    Add<Brelloq::AppFlowManager>(flow);
+    // Disabled: the application's start-up and scene set-up are not under test; the scene-ready
+    // event is raised below.
+    Add<Brelloq::AppFlowManager>(flow)->set_enabled(false);
     GameObject& sourceA = Sleeping("SourceA");
     mr::Ref<GameFixture::ScriptedCondition> conditionA = Add<GameFixture::ScriptedCondition>(sourceA);
     GameObject& sourceB = Sleeping("SourceB");

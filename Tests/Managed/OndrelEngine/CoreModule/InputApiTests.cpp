@@ -55,6 +55,7 @@ protected:
         Install([](ShellInterface& shell) {
             shell.StartMotionSensors = [] { ++g_MotionStarts; };
             shell.StopGyroUpdates = [] { ++g_GyroStops; };
+            shell.IsGyroAvailable = [] { return true; };
         });
         m_PreviousInput = GetGameManager(kInputManagerIndex);
         m_Input = static_cast<InputManager*>(Object::Produce(&ClassType::InputManager, &ClassType::InputManager, 0, kMemManager, kCreateObjectDefault));
