@@ -33,44 +33,42 @@ constexpr int32_t kTimeScalePlatform = 7;
 constexpr float kMinTimeScale = 0.1f;
 constexpr float kMaxTimeScale = 5.0f;
 
-mr::Generator<mr::Ref<Placeable>> WalkAccepted(mr::Array<mr::Ref<Placeable>> placeables, mr::Array<mr::Ref<OndrelEngine::Transform>> transforms,
-    mr::Ref<ProximityFilter> filter)
+// The index of the first placeable from `from` on that the filter accepts, or count. A plain loop
+// (the generator below resumes once per accepted placeable, not per placeable). The walk is made
+// for the projector's own class: for the plane and axis projectors (final classes) the projection
+// is applied inline, any other goes through the interface.
+template <class TProjector>
+int32_t NextAccepted(const mr::Array<mr::Ref<Placeable>>& placeables, const mr::Array<mr::Ref<OndrelEngine::Transform>>& transforms,
+    const ProximityFilter& filter, TProjector& projector, float tolerance, int32_t from, int32_t count)
 {
-    const int32_t count = placeables ? placeables.get_Length() : 0;
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = from; i < count; ++i)
     {
         // A destroyed placeable (or its transform) is passed over.
         OndrelEngine::Transform* transform = transforms[i].Get().get();
         OndrelEngine::Object* placeable = placeables[i].Get().get();
         if (placeable == nullptr || !placeable->IsAlive() || transform == nullptr || !transform->IsAlive())
             continue;
-        if (filter->Accepts(transform->get_position()))
-        {
-            mr::Ref<Placeable> accepted = placeables[i];
-            co_yield accepted;
-        }
+        const Vector3 p = transform->get_position();
+        if (filter.AcceptsProjection(p, projector.Project(p), tolerance))
+            return i;
+    }
+    return count;
+}
+
+template <class TProjector>
+mr::Generator<mr::Ref<Placeable>> WalkAccepted(mr::Array<mr::Ref<Placeable>> placeables, mr::Array<mr::Ref<OndrelEngine::Transform>> transforms,
+    mr::Ref<ProximityFilter> filter, mr::Ref<TProjector> projector)
+{
+    const float tolerance = PointerSelection::StaticsStorage().linkProximityLimit;
+    const int32_t count = placeables ? placeables.get_Length() : 0;
+    for (int32_t i = NextAccepted(placeables, transforms, *filter, *projector, tolerance, 0, count); i < count;
+         i = NextAccepted(placeables, transforms, *filter, *projector, tolerance, i + 1, count))
+    {
+        mr::Ref<Placeable> accepted = placeables[i];
+        co_yield accepted;
     }
 }
 } // namespace
-
-Vector3 PlaneProjector::Project(Vector3 p)
-{
-    // GeometryUtil::ProjectOnPlane with its normalised normal taken once.
-    return p + unitNormal * -Vector3::Dot(normal, p - planePoint);
-}
-
-Vector3 AxisProjector::Project(Vector3 p)
-{
-    return GeometryUtil::ProjectOnLine(p, origin, direction);
-}
-
-bool ProximityFilter::Accepts(Vector3 p)
-{
-    const float tolerance = PointerSelection::StaticsStorage().linkProximityLimit;
-    if (Vector3::SqrMagnitude(p - projector->Project(p)) >= tolerance)
-        return false;
-    return radius == 0.0f || std::fabs(Vector3::SqrMagnitude(p - centre) - radius * radius) < tolerance;
-}
 
 void AppFlowManager::ctor()
 {
@@ -211,30 +209,38 @@ void AppFlowManager::ResetInteractionLock()
 mr::Ref<AppFlowManager::PlaceableSequence> AppFlowManager::FindOnPlane(Vector3 normal, Vector3 planePoint, float radius)
 {
     mr::Ref<PlaneProjector> projector = mr::New<PlaneProjector>(normal, planePoint);
-    return FilterPlaceables(mr::New<ProximityFilter>(mr::Ref<IPointProjector>(projector), radius, planePoint));
+    mr::Ref<ProximityFilter> filter = mr::New<ProximityFilter>(mr::Ref<IPointProjector>(projector), radius, planePoint);
+    TakePlaceableTransforms();
+    return mr::MakeSequence<&WalkAccepted<PlaneProjector>>(placeables, placeableTransforms, filter, projector);
 }
 
 mr::Ref<AppFlowManager::PlaceableSequence> AppFlowManager::FindOnAxis(Vector3 origin, Vector3 direction, float radius)
 {
     mr::Ref<AxisProjector> projector = mr::New<AxisProjector>(origin, direction);
-    return FilterPlaceables(mr::New<ProximityFilter>(mr::Ref<IPointProjector>(projector), radius, origin));
+    mr::Ref<ProximityFilter> filter = mr::New<ProximityFilter>(mr::Ref<IPointProjector>(projector), radius, origin);
+    TakePlaceableTransforms();
+    return mr::MakeSequence<&WalkAccepted<AxisProjector>>(placeables, placeableTransforms, filter, projector);
 }
 
 mr::Ref<AppFlowManager::PlaceableSequence> AppFlowManager::FilterPlaceables(mr::Ref<ProximityFilter> filter)
 {
-    if (transformsTakenFor.ObjectStart() != placeables.ObjectStart())
+    TakePlaceableTransforms();
+    return mr::MakeSequence<&WalkAccepted<IPointProjector>>(placeables, placeableTransforms, filter, filter->projector);
+}
+
+void AppFlowManager::TakePlaceableTransforms()
+{
+    if (transformsTakenFor.ObjectStart() == placeables.ObjectStart())
+        return;
+    const int32_t count = placeables ? placeables.get_Length() : 0;
+    placeableTransforms = mr::Array<mr::Ref<OndrelEngine::Transform>>::New(count);
+    for (int32_t i = 0; i < count; ++i)
     {
-        const int32_t count = placeables ? placeables.get_Length() : 0;
-        placeableTransforms = mr::Array<mr::Ref<OndrelEngine::Transform>>::New(count);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            mr::Ref<Placeable> placeable = placeables[i];
-            if (IsLive(placeable))
-                placeableTransforms[i] = placeable->get_transform();
-        }
-        transformsTakenFor = placeables;
+        mr::Ref<Placeable> placeable = placeables[i];
+        if (IsLive(placeable))
+            placeableTransforms[i] = placeable->get_transform();
     }
-    return mr::MakeSequence<&WalkAccepted>(placeables, placeableTransforms, filter);
+    transformsTakenFor = placeables;
 }
 
 void AppFlowManager::SetTimeScale(float scale)

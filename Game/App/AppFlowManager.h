@@ -9,10 +9,13 @@
 // plane and axis queries over the scene's placeables. Main thread.
 #pragma once
 
+#include <cmath>
+
 #include "Game/Behaviours/GameBehaviourBase.h"
 #include "Game/Singletons/Singleton.h"
 #include "Game/Values/ObservableValue.h"
 #include "Game/Walkers/WaypointWalker.h"
+#include "Game/World/GeometryUtil.h"
 #include "Game/World/Placeable.h"
 #include "Game/World/PointerSelection.h"
 #include "Managed/OndrelEngine/CoreModule/Events/EventCalls.h"
@@ -32,7 +35,7 @@ public:
 };
 
 // Projects a point onto the plane through planePoint with that normal.
-class PlaneProjector : public mr::Object, public IPointProjector
+class PlaneProjector final : public mr::Object, public IPointProjector
 {
     MR_CLASS(PlaneProjector, mr::Object)
 public:
@@ -47,11 +50,12 @@ public:
         planePoint = point;
         unitNormal = OndrelEngine::Vector3::Normalize(planeNormal);
     }
-    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) override;
+    // GeometryUtil::ProjectOnPlane with its normalised normal taken once.
+    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) override { return p + unitNormal * -OndrelEngine::Vector3::Dot(normal, p - planePoint); }
 };
 
 // Projects a point onto the line through origin along direction.
-class AxisProjector : public mr::Object, public IPointProjector
+class AxisProjector final : public mr::Object, public IPointProjector
 {
     MR_CLASS(AxisProjector, mr::Object)
 public:
@@ -63,7 +67,7 @@ public:
         origin = lineOrigin;
         direction = lineDirection;
     }
-    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) override;
+    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) override { return GeometryUtil::ProjectOnLine(p, origin, direction); }
 };
 
 // The acceptance test of the plane and axis queries: P within the placement tolerance of its
@@ -83,7 +87,15 @@ public:
         radius = filterRadius;
         centre = filterCentre;
     }
-    bool Accepts(OndrelEngine::Vector3 p);
+    bool Accepts(OndrelEngine::Vector3 p) { return AcceptsProjection(p, projector->Project(p), PointerSelection::StaticsStorage().linkProximityLimit); }
+    // The two tests on P and its projection, with the tolerance the caller read (a walk over many
+    // placeables reads it once).
+    bool AcceptsProjection(OndrelEngine::Vector3 p, OndrelEngine::Vector3 projected, float tolerance) const
+    {
+        if (OndrelEngine::Vector3::SqrMagnitude(p - projected) >= tolerance)
+            return false;
+        return radius == 0.0f || std::fabs(OndrelEngine::Vector3::SqrMagnitude(p - centre) - radius * radius) < tolerance;
+    }
 };
 
 class AppFlowManager : public Singleton<AppFlowManager>
@@ -149,6 +161,9 @@ public:
     // The same about the line through origin along direction (a unit vector).
     mr::Ref<PlaceableSequence> FindOnAxis(OndrelEngine::Vector3 origin, OndrelEngine::Vector3 direction, float radius);
     mr::Ref<PlaceableSequence> FilterPlaceables(mr::Ref<ProximityFilter> filter);
+    // placeableTransforms for the current placeables array (taken again only when a new array is
+    // assigned: the set-up and the tests assign whole arrays).
+    void TakePlaceableTransforms();
 
     // Debug builds (or platform 7) only: the time scale clamped to 0.1 .. 5, logged when it
     // changes; NaN is ignored.
