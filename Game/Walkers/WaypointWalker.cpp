@@ -2,6 +2,7 @@
 
 #include "Game/Util/CallRecord.h"
 #include "Game/World/ParentLinks.h"
+#include "Managed/OndrelEngine/CoreModule/GameObject.h"
 
 namespace Brelloq
 {

@@ -1,6 +1,7 @@
 #include "Game/World/SteppedValueAnimator.h"
 
 #include "Game/Util/CallRecord.h"
+#include "Managed/OndrelEngine/CoreModule/GameObject.h"
 
 namespace Brelloq
 {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Game/App/SplashScreen.h"
+#include "Game/Util/LiveObjects.h"
 #include "Managed/OndrelEngine/CoreModule/AsyncOperation.h"
 #include "Managed/OndrelEngine/CoreModule/Sprite.h"
 #include "Managed/OndrelEngine/CoreModule/Time.h"

@@ -207,7 +207,7 @@ TEST_F(SceneFlowTest, BeginLocksForTheStartDelayReportsPlayedLevelsAndRemembersT
     const struct
     {
         const char* name;
-        EntryRef (SceneFlowTest::*entry);
+        EntryRef SceneFlowTest::*entry;
         bool played;
         float delay;
         const char* report; // "" for none

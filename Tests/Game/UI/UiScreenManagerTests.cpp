@@ -197,7 +197,9 @@ TEST_F(ScreenTest, ScenarioTable)
         else
             EXPECT_TRUE(errors.empty()) << errors.front();
         if (std::string(row.name) == "back down to a screen")
+        {
             EXPECT_EQ(a->get_transform()->GetSiblingIndex(), aSibling) << "A is not placed again";
+        }
         UiScreenManager::ClearStack();
         harness.DestroyAllObjects();
     }
@@ -336,7 +338,9 @@ TEST_F(ScreenTest, BackKeyMatrix)
         const bool pressed = row.escape || row.mouse3;
         EXPECT_EQ(Compact(TakeCalls()), pressed ? "A.back" : "") << "the top screen's companion handles the back request";
         if (row.soundAndBack)
+        {
             EXPECT_EQ(backToggle->isChecked, !row.soundToggleOff);
+        }
         if (row.settings)
         {
             EXPECT_EQ(sound->isChecked, !row.settingsTogglesOff);
