@@ -370,6 +370,7 @@ void InstallShellInterface()
     shell.QuitApplication = &QuitApplication;
     shell.DestroyAppDisplayLink = &DestroyAppDisplayLink;
     shell.GetOndrelView = &GetOndrelView;
+    shell.GetAppRootViewController = &GetRootViewController;
     shell.GetContentOrientation = &GetContentOrientation;
     shell.RefreshAutorotationOrientations = &RefreshAutorotationOrientations;
     shell.NotifyHideHomeButtonChange = &NotifyHideHomeButtonChange;

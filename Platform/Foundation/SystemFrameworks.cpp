@@ -3,6 +3,7 @@
 #include "Platform/AVKit/AVPlayerViewController.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/GameController/GCController.h"
+#include "Platform/GameKit/GameKit.h"
 #include "Platform/Metal/CAMetalLayer.h"
 #include "Platform/Metal/MTLDevice.h"
 #include "Platform/QuartzCore/LayerClass.h"
@@ -56,6 +57,8 @@ const SystemFramework g_SystemFrameworks[] = {
     {kQuartzCoreFrameworkPath, g_QuartzCoreSymbols, nullptr},
     {kGameControllerFrameworkPath, g_GameControllerSymbols, &IsGameControllerFrameworkPresent},
     {kAVKitFrameworkPath, g_AVKitSymbols, nullptr},
+    // Present only while a game-centre service is chosen (by default none is).
+    {kGameKitFrameworkPath, GameKitFrameworkSymbols(), &IsGameKitFrameworkPresent},
 };
 } // namespace
 

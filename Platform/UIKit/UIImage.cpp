@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/UIKit/UINib.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -18,6 +21,18 @@ NSRef<UIImage> UIImage::ImageWithContentsOfFile(const std::string& path)
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return nullptr;
     return MakeNSRef<UIImage>(path);
+}
+
+std::vector<uint8_t> UIImagePNGRepresentation(const UIImage* image)
+{
+    if (image == nullptr)
+        return {};
+    if (image->IsFromBytes())
+        return image->EncodedBytes();
+    std::ifstream file(image->Path(), std::ios::binary);
+    if (!file)
+        return {};
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 bool BundleHasResource(const NSBundle* bundle, const std::string& name, const std::string& type)

@@ -246,4 +246,9 @@ void SetWWWTransportCallbacks(const WWWTransportCallbacks* callbacks)
 {
     ONDREL_SHELL_CALL(SetWWWTransportCallbacks, "the connections report to nobody", return, callbacks);
 }
+
+UIViewController* GetAppRootViewController()
+{
+    ONDREL_SHELL_CALL(GetAppRootViewController, "game-centre screens are not shown", return nullptr);
+}
 } // namespace Shell

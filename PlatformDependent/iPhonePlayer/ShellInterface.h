@@ -15,6 +15,7 @@ class OndrelWWWConnectionDelegate;
 struct WWWTransportCallbacks;
 class NSBundle;
 class UIView;
+class UIViewController;
 
 struct ShellInterface
 {
@@ -88,6 +89,9 @@ struct ShellInterface
     void (*AbortWWWConnection)(OndrelWWWConnectionDelegate* connection) = nullptr;
     void (*DestroyWWWConnection)(OndrelWWWConnectionDelegate* connection) = nullptr;
     void (*SetWWWTransportCallbacks)(const WWWTransportCallbacks* callbacks) = nullptr;
+    /// The application's root view controller, which presents the game-centre screens; null
+    /// when there is none.
+    UIViewController* (*GetAppRootViewController)() = nullptr;
 };
 
 /// Replaces the whole table (the shell's main, at start-up; tests).
@@ -138,4 +142,5 @@ void StartWWWConnection(OndrelWWWConnectionDelegate* connection, const void* bod
 void AbortWWWConnection(OndrelWWWConnectionDelegate* connection);   // default: nothing
 void DestroyWWWConnection(OndrelWWWConnectionDelegate* connection); // default: nothing
 void SetWWWTransportCallbacks(const WWWTransportCallbacks* callbacks); // default: nothing
+UIViewController* GetAppRootViewController(); // default: null (nothing is presented)
 }

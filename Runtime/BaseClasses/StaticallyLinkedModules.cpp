@@ -4,7 +4,6 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Core/CallbackArray.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/Json/JsonSerialization.h"
 
 namespace
@@ -20,17 +19,6 @@ TypeRecord g_UnregisteredWind[1];
 
 void NoHook()
 {
-}
-
-// Hands at most one queued social-platform result per frame to its managed callback; the
-// social platform owns the queue and fills in the hand-off.
-void GameCenterFrameHook()
-{
-}
-
-void GameCenterInitialize()
-{
-    GetPlayerLoopCallbacks().phases[kPlayerLoopGameCenterSlot] = &GameCenterFrameHook;
 }
 
 struct ModuleRow
@@ -74,7 +62,7 @@ const ModuleRow kModules[kStaticallyLinkedModuleCount] = {
     {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook}, // immediate-mode GUI
     {nullptr, nullptr, 0, nullptr, 0, &RegisterJsonSerializationModule, &NoHook, &CleanupJsonSerializationModule}, // JSON serialization
     {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook}, // web requests
-    {nullptr, nullptr, 0, nullptr, 0, &GameCenterInitialize, &NoHook, &NoHook}, // Game Center social platform
+    {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook}, // Game Center social platform (its own file's hooks)
     {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook},
     {"Wind", nullptr, 0, ONDREL_UNREGISTERED(g_UnregisteredWind), &NoHook, &NoHook, &NoHook},
     {nullptr, nullptr, 0, nullptr, 0, &NoHook, &NoHook, &NoHook},
@@ -135,7 +123,7 @@ bool SetStaticallyLinkedModuleHooks(const char* name, StaticallyLinkedModuleHook
     {
         size_t row;
         const char* name;
-    } kHookOnlyNames[] = {{11, "WebRequest"}};
+    } kHookOnlyNames[] = {{11, "WebRequest"}, {12, "GameCenter"}};
     for (size_t m = 0; m < kStaticallyLinkedModuleCount; ++m)
     {
         const char* rowName = kModules[m].name;

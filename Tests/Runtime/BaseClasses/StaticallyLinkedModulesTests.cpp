@@ -45,8 +45,8 @@ TEST(StaticallyLinkedModules, StampsModuleNamesAndHooksThreeListsInOrder)
         EXPECT_EQ(lists->moduleLists[list].GetNumRegistered(), kStaticallyLinkedModuleCount);
 
     // The initialisation hooks fill the Game Center module's player-loop slot, the audio
-    // module's three and the web-request manager's, nothing else; the clean-up hooks empty the
-    // audio and web-request ones again.
+    // module's three and the web-request manager's, nothing else; the clean-up hooks empty them
+    // all again.
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     const PlayerLoopCallbacks saved = loop;
     loop = PlayerLoopCallbacks();
@@ -62,7 +62,7 @@ TEST(StaticallyLinkedModules, StampsModuleNamesAndHooksThreeListsInOrder)
     lists->moduleLists[2].Invoke();
     EXPECT_FALSE(EngineCallbackLists::Get().scriptCacheCreated.IsRegistered(&OnScriptClassInfo));
     for (int slot = 0; slot < kPlayerLoopPhaseSlotCount; ++slot)
-        EXPECT_EQ(loop.phases[slot] != nullptr, slot == kPlayerLoopGameCenterSlot) << slot;
+        EXPECT_EQ(loop.phases[slot], nullptr) << slot;
     loop = saved;
 
     // Re-registering the classes gives back the "Core" name the class list starts with.
