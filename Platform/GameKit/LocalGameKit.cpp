@@ -130,9 +130,10 @@ struct LocalGameKit::Core : std::enable_shared_from_this<LocalGameKit::Core>
 
     NSRef<GKPlayer> MakePlayerLocked(const std::string& playerID) const
     {
+        // A player stored without an alias has none.
         for (const LocalGameKitPlayer& player : state.players)
             if (player.playerID == playerID)
-                return MakeNSRef<GKPlayer>(player.playerID, player.alias, IsFriendLocked(playerID));
+                return MakeNSRef<GKPlayer>(player.playerID, player.alias.empty() ? GKText() : GKText(player.alias), IsFriendLocked(playerID));
         if (state.hasLocalPlayer && state.localPlayer.playerID == playerID)
             return MakeNSRef<GKPlayer>(playerID, state.localPlayer.alias, false);
         return nullptr;
@@ -502,12 +503,15 @@ void LocalGameKit::HoldCompletions(bool hold)
     m_Core->holding = hold;
 }
 
-size_t LocalGameKit::ReleaseHeldCompletions()
+size_t LocalGameKit::ReleaseHeldCompletions(size_t count)
 {
     std::vector<std::function<void()>> blocks;
     {
         std::lock_guard<std::mutex> lock(m_Core->mutex);
-        blocks.swap(m_Core->held);
+        std::vector<std::function<void()>>& held = m_Core->held;
+        const size_t taken = std::min(count, held.size());
+        blocks.assign(std::make_move_iterator(held.begin()), std::make_move_iterator(held.begin() + static_cast<std::ptrdiff_t>(taken)));
+        held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(taken));
     }
     for (std::function<void()>& block : blocks)
         m_Core->queue->AddOperation(std::move(block));

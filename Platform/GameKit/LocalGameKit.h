@@ -6,6 +6,7 @@
 // a record of what it was asked to show, report and reset. Any thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +32,9 @@ public:
     LocalGameKitState State() const;
 
     /// While held, completions wait (in order) instead of running; ReleaseHeldCompletions lets
-    /// them go to the worker and answers how many there were.
+    /// the oldest `count` of them go to the worker and answers how many it let go.
     void HoldCompletions(bool hold);
-    size_t ReleaseHeldCompletions();
+    size_t ReleaseHeldCompletions(size_t count = SIZE_MAX);
     /// Returns once every completion let go so far has run (not on the worker itself).
     void WaitUntilIdle();
     /// What happened since the last take: "present <screen>", "dismiss <screen>", "present

@@ -78,6 +78,12 @@ bool ForProbe(mr::Ref<mr::Object> callback)
 }
 } // namespace
 
+void ResetProbe()
+{
+    g_ProbeRunning = false;
+    GameCenterProbe::Board() = nullptr;
+}
+
 std::vector<std::string> TakeCalls()
 {
     std::lock_guard<std::mutex> lock(g_Mutex);
@@ -115,6 +121,7 @@ void GameCenterPlatform::AuthenticateCallbackWrapper(int32_t result, mr::String 
     if (result != 1)
     {
         GameCenterProbe::Answer("not signed in: " + Text(error));
+        g_ProbeRunning = false;
         return;
     }
     GameCenterProbe::Answer("signed in as " + Internal_UserName().ToUtf8());

@@ -67,6 +67,8 @@ std::vector<std::string> TakeCalls();
 bool LastCallWasAttached();
 /// The engine instance ids of the textures the callbacks received, in order (0 for null).
 std::vector<int32_t> TakeTextures();
+/// Stops a probe that is still under way (a test's set-up).
+void ResetProbe();
 /// "WxH" of a managed texture, "null" for none.
 std::string DescribeTexture(mr::Ref<OndrelEngine::Texture2D> texture);
 
