@@ -40,6 +40,7 @@ allowed_line() { # line
         "Brelloq.CloudSaveBridge:ExternalChange(String)") ;; # and under one logged while the cloud bridge hands on a change
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
+        "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
         "object: "* | "collider: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
@@ -482,6 +483,32 @@ expect_runs_on missing-assembly "set MonoManager m_AssemblyNames OndrelEngine.dl
 $demo_text" "The script assembly Missing.dll could not be opened." 1
 expect_runs_on missing-script-class "set MonoManager m_AssemblyNames OndrelEngine.dll OndrelEngine.CoreModule.dll
 $demo_text" "The referenced script on this Behaviour (Game Object 'Lantern') is missing!" 1
+
+# Game Center: without a setting the kit is absent and the runs above say nothing of it. The boot
+# setting for the local back end (here on the command line) makes the player name its state file
+# and what the file holds; nothing reports to it in these frames, so it stays as it was. A state
+# file that is no JSON is named as such, never overwritten, and the player runs on.
+grep -q "Game Center" "$work/demo-1.out" && fail "demo: a Game Center line without the setting"
+cat >"$work/game-center.json" <<'STATE'
+{"localPlayer": {"playerID": "G:1", "alias": "Wren", "signIn": "screen"},
+ "players": [{"playerID": "G:2", "alias": "Ash"}], "friends": ["G:2"],
+ "achievements": [{"identifier": "lantern-lit", "percentComplete": 20}],
+ "leaderboards": [{"identifier": "harbour", "title": "Harbour"}]}
+STATE
+printf '{"localPlayer": {"playerID": "G:1", "ali' >"$work/game-center-truncated.json"
+while IFS='|' read -r name state expected clean; do
+    out="$work/$name.out"
+    before=$(md5sum <"$work/$state")
+    run_driver "$out" --bundle "$work/loose" --frames 3 -batchmode -gamecenter-backend local -gamecenter-state "$work/$state"
+    [ $? -eq 0 ] || { fail "$name: exit status not 0"; cat "$out"; }
+    expect_line "$out" "$expected"
+    expect_line "$out" "frames: 3, scene: Assets/Scenes/Demo.scene"
+    [ "$clean" = clean ] && expect_clean "$out"
+    [ "$before" = "$(md5sum <"$work/$state")" ] || fail "$name: the state file changed"
+done <<GAMECENTER
+game-center|game-center.json|Game Center: the local back end answers from $work/game-center.json (player Wren, 1 players, 1 achievements, 1 leaderboards)|clean
+game-center-truncated|game-center-truncated.json|Game Center: The local game-centre state $work/game-center-truncated.json: not JSON (|not clean
+GAMECENTER
 
 # Bad descriptions: the writer names the line and writes nothing into the bundle it was given.
 expect_bad_description() { # name, description text, expected line

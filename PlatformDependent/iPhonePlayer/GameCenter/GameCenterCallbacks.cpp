@@ -339,26 +339,22 @@ ScriptingDomainPtr GameCenterCallbackQueue::GetRecordedDomain() const
 
 void GameCenterCallbackQueue::Shutdown()
 {
-    std::deque<GameCenterPendingCallback> entries;
     std::vector<std::pair<const char*, std::function<void()>>> work;
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
         m_ShutDown = true;
         m_Domain = nullptr;
-        entries.swap(m_Entries);
+        // Emptied in place: the queue keeps its storage for the next start.
+        m_Entries.clear();
         std::lock_guard<std::mutex> workLock(m_WorkMutex);
         work.swap(m_Work);
     }
     work.clear();
-    entries.clear();
-    std::set<GameCenterCallbackHandle*> handles;
-    {
-        std::lock_guard<std::mutex> lock(m_HandlesMutex);
-        handles = m_Handles;
-    }
     // Still referenced by completions the kit has not delivered: their objects are let go now,
-    // while the runtime runs.
-    for (GameCenterCallbackHandle* handle : handles)
+    // while the runtime runs. Under the lock, so a handle that goes meanwhile on a kit thread
+    // waits in its destructor until this is done with it.
+    std::lock_guard<std::mutex> lock(m_HandlesMutex);
+    for (GameCenterCallbackHandle* handle : m_Handles)
         handle->Release();
 }
 
