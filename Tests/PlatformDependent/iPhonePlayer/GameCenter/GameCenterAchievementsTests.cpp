@@ -29,6 +29,7 @@ TEST_F(GameCenterTest, TheProgressCacheReportsOnlyWhatRaisesTheProgress)
         size_t problems;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string megabyte(1 << 20, 'x');
     const Step steps[] = {
         // The first report loads the achievements first, then compares with what they hold.
         {"50 over the stored 50", "lantern-lit", 50, {"ProgressCallbackWrapper p 0"}, {}, 0},
@@ -38,6 +39,7 @@ TEST_F(GameCenterTest, TheProgressCacheReportsOnlyWhatRaisesTheProgress)
         {"an identifier the cache lacks", "new-one", 10, {"ProgressCallbackWrapper p 1"}, {"report achievement new-one 10"}, 0},
         {"the same again", "new-one", 10, {"ProgressCallbackWrapper p 0"}, {}, 0},
         {"no number", "new-one", nan, {"ProgressCallbackWrapper p 0"}, {}, 1},
+        {"an identifier of 1 MB, which the service refuses", megabyte.c_str(), 10, {"ProgressCallbackWrapper p 0"}, {}, 0},
         {"below 0, clamped to 0", "other", -5, {"ProgressCallbackWrapper p 1"}, {"report achievement other 0"}, 1},
         {"a reset", nullptr, 0, {"TriggerResetAchievementCallback 1"}, {"reset achievements"}, 0},
         {"below the old progress after the reset", "lantern-lit", 55, {"ProgressCallbackWrapper p 0"}, {}, 0},
