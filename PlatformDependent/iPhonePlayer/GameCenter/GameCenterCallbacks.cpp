@@ -266,7 +266,6 @@ void GameCenterCallbackQueue::PostToMainThread(const char* what, std::function<v
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
         if (!m_ShutDown)
         {
-            std::lock_guard<std::mutex> workLock(m_WorkMutex);
             m_Work.emplace_back(what, std::move(work));
             return;
         }
@@ -276,8 +275,12 @@ void GameCenterCallbackQueue::PostToMainThread(const char* what, std::function<v
 
 void GameCenterCallbackQueue::Pump()
 {
+    // One lock when there is nothing to do.
+    std::vector<std::pair<const char*, std::function<void()>>> work;
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        // The work posted before this frame's delivery; what the delivery posts waits a frame.
+        work.swap(m_Work);
         if (!m_Entries.empty())
         {
             GameCenterPendingCallback& entry = m_Entries.front();
@@ -308,11 +311,6 @@ void GameCenterCallbackQueue::Pump()
                 m_Entries.pop_front();
             }
         }
-    }
-    std::vector<std::pair<const char*, std::function<void()>>> work;
-    {
-        std::lock_guard<std::mutex> lock(m_WorkMutex);
-        work.swap(m_Work);
     }
     for (auto& item : work)
     {
@@ -346,7 +344,6 @@ void GameCenterCallbackQueue::Shutdown()
         m_Domain = nullptr;
         // Emptied in place: the queue keeps its storage for the next start.
         m_Entries.clear();
-        std::lock_guard<std::mutex> workLock(m_WorkMutex);
         work.swap(m_Work);
     }
     work.clear();
@@ -378,7 +375,7 @@ size_t GameCenterCallbackQueue::GetQueuedCount() const
 
 size_t GameCenterCallbackQueue::GetPostedCount() const
 {
-    std::lock_guard<std::mutex> lock(m_WorkMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     return m_Work.size();
 }
 

@@ -177,7 +177,8 @@ public:
     void PostToMainThread(const char* what, std::function<void()> work);
 
     /// The pump: delivers the front entry (at most one per call, the queue's mutex held during
-    /// the managed call), then runs the main-thread work posted before this call. Main thread.
+    /// the managed call), then runs the main-thread work posted before this call. One lock when
+    /// there is nothing to do. Main thread.
     void Pump();
 
     /// The domain the direct calls attach to (recorded when the platform state is made).
@@ -201,9 +202,10 @@ private:
     void Append(GameCenterPendingCallback entry);
     void ReportDropped(const char* what);
 
+    // Guards the entries, the work, the domain and the shut-down flag; recursive, so a managed
+    // callback may start an operation that queues at once.
     mutable std::recursive_mutex m_Mutex;
     std::deque<GameCenterPendingCallback> m_Entries;
-    mutable std::mutex m_WorkMutex;
     std::vector<std::pair<const char*, std::function<void()>>> m_Work;
     std::mutex m_HandlesMutex;
     std::set<GameCenterCallbackHandle*> m_Handles;
