@@ -40,7 +40,7 @@ std::string StateText(const std::string& extra = "")
 }
 
 // Runs the kit's completions to the end and gives back what a handler wrote.
-struct Outcome
+struct KitOutcome
 {
     std::mutex mutex;
     std::vector<std::string> lines;
@@ -173,7 +173,7 @@ TEST(LocalGameKit, ReportsAreWrittenBackSoTheNextRunSeesThem)
         achievement->SetPercentComplete(60);
         NSRef<GKAchievement> fresh = MakeNSRef<GKAchievement>(GKText("harbour-found"));
         fresh->SetPercentComplete(100);
-        Outcome outcome;
+        KitOutcome outcome;
         kit->ReportAchievements({achievement, fresh}, [&](NSError* error) { outcome.Add("achievements " + ErrorText(error)); });
         NSRef<GKScore> score = MakeNSRef<GKScore>(GKText("harbour"));
         score->SetValue(1200);
@@ -198,7 +198,7 @@ TEST(LocalGameKit, ReportsAreWrittenBackSoTheNextRunSeesThem)
     ASSERT_NE(local, state.scores.end());
     EXPECT_EQ(local->value, 1200);
     // A reset reaches the file too; a lower score does not replace the best one.
-    Outcome outcome;
+    KitOutcome outcome;
     second->ResetAchievements([&](NSError* error) { outcome.Add(ErrorText(error)); });
     NSRef<GKScore> lower = MakeNSRef<GKScore>(GKText("harbour"));
     lower->SetValue(5);
@@ -220,7 +220,7 @@ TEST(LocalGameKit, AFileThatCouldNotBeReadIsNeverReplaced)
     EXPECT_NE(NSLogCapture::Lines().front().find("not JSON"), std::string::npos);
     EXPECT_NE(NSLogCapture::Lines().back().find("not written back"), std::string::npos);
     // Nothing to sign in as: the handler hears "not signed in" without an error text.
-    Outcome outcome;
+    KitOutcome outcome;
     kit->LocalPlayer()->SetAuthenticateHandler([&](UIViewController* screen, NSError* error) {
         outcome.Add(std::string(screen != nullptr ? "screen " : "") + ErrorText(error));
     });
@@ -238,7 +238,7 @@ TEST(LocalGameKit, HeldCompletionsWaitAndThenRunInOrder)
 {
     std::shared_ptr<LocalGameKit> kit = LocalGameKit::FromState(LocalGameKitState());
     kit->HoldCompletions(true);
-    Outcome outcome;
+    KitOutcome outcome;
     for (int i = 0; i < 3; ++i)
         kit->LoadPlayersForIdentifiers({"nobody"}, [&, i](const GKPlayerList* players, NSError*) {
             outcome.Add(std::to_string(i) + " " + std::to_string(players != nullptr ? players->size() : 99));
@@ -259,7 +259,7 @@ TEST(LocalGameKit, ScriptedErrorsFailTheirOperation)
     std::vector<std::string> problems;
     std::shared_ptr<LocalGameKit> kit = LocalGameKit::FromState(ReadLocalGameKitState(text.data(), text.size(), problems));
     kit->LocalPlayer()->SetAuthenticateHandler([](UIViewController*, NSError*) {});
-    Outcome outcome;
+    KitOutcome outcome;
     kit->LocalPlayer()->LoadFriendPlayers([&](const GKPlayerList* p, NSError* e) { outcome.Add(std::string(p ? "list " : "") + ErrorText(e)); });
     kit->LoadPlayersForIdentifiers({"G:2"}, [&](const GKPlayerList* p, NSError* e) { outcome.Add(std::string(p ? "list " : "") + ErrorText(e)); });
     kit->LoadAchievements([&](const GKAchievementList* a, NSError* e) { outcome.Add(std::string(a ? "list " : "") + ErrorText(e)); });

@@ -70,7 +70,9 @@ void GameCenterTest::UseLocal(const std::string& state, bool allowProblems)
     std::vector<std::string> problems;
     LocalGameKitState parsed = ReadLocalGameKitState(state.data(), state.size(), problems);
     if (!allowProblems)
+    {
         EXPECT_TRUE(problems.empty()) << problems.front();
+    }
     kit = LocalGameKit::FromState(std::move(parsed));
     SetGameKitService(kit);
 }
