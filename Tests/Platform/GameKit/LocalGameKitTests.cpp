@@ -2,6 +2,7 @@
 // kinds, write-back across runs, a file that could not be read left alone), its worker thread and
 // held completions, scripted errors, the sign-in screen and leaderboard queries.
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include <mutex>
 #include <thread>
