@@ -1,9 +1,9 @@
 // Animation bindings and avatars. Binding a 200-curve generic clip (96 transform curves, 104
 // script-field, engine-field, game-object and custom-binding curves) to a 64-bone hierarchy
-// through the binding cache, after each class's first bind, beside a plain loop of
-// std::unordered_map look-ups over the same pre-hashed paths and attributes that yield the same
-// targets (both find the transform by path hash in one map); the engine case counts the engine
-// allocations and peak bytes across its loop. Reading a stored 30-node avatar with a human
+// through the binding cache (one BindGenericBindings call for the non-transform curves), after
+// each class's first bind, beside a plain loop of std::unordered_map look-ups over the same
+// pre-hashed paths and attributes that yield the same targets (both find the transform by path
+// hash in one map); the engine case counts the engine allocations and peak bytes across its loop. Reading a stored 30-node avatar with a human
 // through the Avatar's own transfer (its load check included) beside reading the same bytes as a
 // plain blob owner of the same shape.
 #include <benchmark/benchmark.h>
@@ -183,22 +183,22 @@ void BM_BindClip200Curves_Engine(benchmark::State& state)
     const int32_t transformID = ClassType::Transform.persistentTypeID;
     size_t bound200 = 0;
     const AllocationCounters before = ReadAllocationCounters();
+    // The clip's transform curves come first (an animation set sorts them before the others);
+    // the animator writes them itself, and the cache binds the rest in one call.
+    size_t firstField = 0;
+    while (firstField < world.bindings.size() && world.bindings[firstField].typeID == transformID && world.bindings[firstField].customType == 0)
+        ++firstField;
     for (auto _ : state)
     {
         bound200 = 0;
         for (size_t i = 0; i < world.bindings.size(); ++i)
         {
-            const GenericBinding& binding = world.bindings[i];
-            const auto found = world.transformsByPath.find(binding.path);
-            Transform* transform = found != world.transformsByPath.end() ? found->second : nullptr;
-            targets[i] = transform;
-            if (transform == nullptr)
-                continue;
-            if (binding.typeID == transformID && binding.customType == 0)
-                ++bound200; // the animator writes the transform itself
-            else if (world.cache.BindGenericBinding(binding, *transform, bound[i]) != nullptr)
-                ++bound200;
+            const auto found = world.transformsByPath.find(world.bindings[i].path);
+            targets[i] = found != world.transformsByPath.end() ? found->second : nullptr;
+            bound200 += i < firstField && targets[i] != nullptr ? 1 : 0;
         }
+        bound200 += world.cache.BindGenericBindings(world.bindings.data() + firstField, targets.data() + firstField, world.bindings.size() - firstField,
+                                                    bound.data() + firstField);
         benchmark::DoNotOptimize(bound.data());
     }
     const AllocationCounters after = ReadAllocationCounters();

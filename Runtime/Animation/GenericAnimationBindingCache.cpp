@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Animation/BuiltinBindingNames.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -125,19 +129,40 @@ void CollectNode(Collection& collection, const TypeTreeCursor& node, uint32_t cr
 
 const PropertyBindingEntry* FindEntry(const PropertyBindingTable& table, uint32_t hash)
 {
-    // The first entry whose hash is not below, found without branches on the hashes: a table of
-    // random hashes would mispredict about every other step.
-    const PropertyBindingEntry* base = table.Entries();
+    // Hashes are unique and sorted. The binary search over the contiguous hashes narrows to a
+    // window that holds the first hash not below the wanted one; the window is then compared
+    // four hashes at a time, so that small tables (most script classes) take no search branches.
+    const uint32_t* hashes = table.Hashes();
+    size_t low = 0;
     size_t n = table.count;
-    if (n == 0)
-        return nullptr;
-    while (n > 1)
+    while (n > PropertyBindingTable::kScanWindow)
     {
         const size_t half = n / 2;
-        base = base[half - 1].hash < hash ? base + half : base;
+        low = hashes[low + half - 1] < hash ? low + half : low;
         n -= half;
     }
-    return base->hash == hash ? base : nullptr;
+    // Earlier hashes are below the wanted one and the padding repeats the last hash, so the
+    // first equal lane is the entry.
+    const size_t end = low + n;
+    for (size_t i = low & ~size_t(3); i < end; i += 4)
+    {
+#if defined(__SSE2__)
+        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(hashes + i));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lanes, _mm_set1_epi32(static_cast<int>(hash)))));
+        if (mask != 0)
+        {
+            const size_t index = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            return index < end ? table.Entries() + index : nullptr;
+        }
+#else
+        for (size_t lane = i; lane < i + 4; ++lane)
+        {
+            if (hashes[lane] == hash)
+                return lane < end ? table.Entries() + lane : nullptr;
+        }
+#endif
+    }
+    return nullptr;
 }
 
 void FreeTables(dynamic_array<PropertyBindingTable*>& tables)
@@ -225,6 +250,19 @@ const TypeRecord* BindEntry(const PropertyBindingEntry* entry, const GenericBind
     return result;
 }
 
+// The game object's own active flag; the animated root's (path hash 0) is not animatable.
+inline const TypeRecord* BindActiveFlag(const GenericBinding& binding, Transform& transform, uint32_t isActiveHash, BoundProperty& bound)
+{
+    GameObject* gameObject = transform.GetGameObject();
+    if (binding.attribute != isActiveHash || binding.path == 0 || gameObject == nullptr)
+    {
+        bound = BoundProperty{};
+        return nullptr;
+    }
+    bound = BoundProperty{0, kBoundGameObjectActive, nullptr, gameObject};
+    return &MessageParameterType::Bool;
+}
+
 void InitializeCache(void*)
 {
     if (g_Cache == nullptr)
@@ -276,7 +314,10 @@ ScriptingClassPtr AnimationBindingCache::ScriptClass(int32_t scriptInstanceID)
 const TypeRecord* AnimationBindingCache::FindType(int32_t persistentTypeID)
 {
     // Bindings of one clip name few types: a small direct-mapped memo in front of the registry.
-    TypeMemo& memo = m_TypeMemo[static_cast<uint32_t>(persistentTypeID) & (kTypeMemoSize - 1)];
+    // Folding in the higher bits keeps the commonly animated types (game object 1, transform 4,
+    // camera 20, script 114) in slots of their own.
+    const uint32_t id = static_cast<uint32_t>(persistentTypeID);
+    TypeMemo& memo = m_TypeMemo[(id + (id >> 4)) & (kTypeMemoSize - 1)];
     if (memo.type == nullptr || memo.persistentTypeID != persistentTypeID)
         memo = TypeMemo{persistentTypeID, FindRegisteredType(persistentTypeID)};
     return memo.type;
@@ -405,8 +446,55 @@ bool AnimationBindingCache::MakeGenericBinding(const core::string& path, const T
 
 const TypeRecord* AnimationBindingCache::BindGenericBinding(const GenericBinding& binding, Transform& transform, BoundProperty& bound)
 {
+    return BindOne(binding, transform, bound, nullptr);
+}
+
+size_t AnimationBindingCache::BindGenericBindings(const GenericBinding* bindings, Transform* const* transforms, size_t count, BoundProperty* bound,
+                                                  const TypeRecord** results)
+{
+    // Nothing can add, remove or move a component between two bindings of one call, so the
+    // component, instance and table found for one binding serve the next ones of the same game
+    // object, type and script.
+    BindTargetMemo memo;
+    const int32_t gameObjectID = ClassType::GameObject.persistentTypeID;
+    size_t boundCount = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const GenericBinding& binding = bindings[i];
+        Transform* transform = transforms[i];
+        const TypeRecord* result = nullptr;
+        if (transform == nullptr)
+        {
+            bound[i] = BoundProperty{};
+        }
+        else if (binding.customType == 0 && binding.typeID == gameObjectID)
+        {
+            result = BindActiveFlag(binding, *transform, m_IsActiveHash, bound[i]);
+        }
+        else if (memo.target != nullptr && binding.typeID == memo.typeID && binding.script == memo.script && transform->GetGameObject() == memo.gameObject)
+        {
+            if (binding.customType != 0)
+                result = BindCustomTarget(binding, *memo.target, bound[i]);
+            else if (memo.table != nullptr)
+                result = BindEntry(FindEntry(*memo.table, binding.attribute), binding, memo.base, *memo.target, bound[i]);
+            else
+                result = BindOne(binding, *transform, bound[i], &memo);
+        }
+        else
+        {
+            result = BindOne(binding, *transform, bound[i], &memo);
+        }
+        if (results != nullptr)
+            results[i] = result;
+        boundCount += result != nullptr ? 1 : 0;
+    }
+    return boundCount;
+}
+
+const TypeRecord* AnimationBindingCache::BindOne(const GenericBinding& binding, Transform& transform, BoundProperty& bound, BindTargetMemo* memo)
+{
     if (binding.customType != 0)
-        return BindCustom(binding, transform, bound);
+        return BindCustom(binding, transform, bound, memo);
     const TypeRecord* type = FindType(binding.typeID);
     if (type == &ClassType::Animator)
         return &MessageParameterType::Float; // the animator binds its own channels
@@ -414,50 +502,65 @@ const TypeRecord* AnimationBindingCache::BindGenericBinding(const GenericBinding
     if (type == nullptr)
         return nullptr;
     if (type == &ClassType::GameObject)
-    {
-        // The animated root's own active flag is not animatable.
-        if (binding.attribute != m_IsActiveHash || binding.path == 0 || transform.GetGameObject() == nullptr)
-            return nullptr;
-        bound.valueKind = kBoundGameObjectActive;
-        bound.targetObject = transform.GetGameObject();
-        return &MessageParameterType::Bool;
-    }
+        return BindActiveFlag(binding, transform, m_IsActiveHash, bound);
     if (type == &ClassType::MonoBehaviour)
-        return BindScriptField(binding, transform, bound);
-    return BindEngineField(binding, *type, transform, bound);
+        return BindScriptField(binding, transform, bound, memo);
+    return BindEngineField(binding, *type, transform, bound, memo);
 }
 
 const TypeRecord* AnimationBindingCache::BindScriptOrCustomBinding(const GenericBinding& binding, Transform& transform, BoundProperty& bound)
 {
     if (binding.customType != 0)
-        return BindCustom(binding, transform, bound);
+        return BindCustom(binding, transform, bound, nullptr);
     bound = BoundProperty{};
     if (FindType(binding.typeID) != &ClassType::MonoBehaviour)
         return nullptr;
     return BindScriptField(binding, transform, bound);
 }
 
-const TypeRecord* AnimationBindingCache::BindCustom(const GenericBinding& binding, Transform& transform, BoundProperty& bound)
+const TypeRecord* AnimationBindingCache::BindCustom(const GenericBinding& binding, Transform& transform, BoundProperty& bound, BindTargetMemo* memo)
 {
-    bound = BoundProperty{};
     // Types past the table name no registered binding.
-    IAnimationBinding* custom = GetCustomBinding(binding.customType);
-    const TypeRecord* type = FindType(binding.typeID);
+    const TypeRecord* type = GetCustomBinding(binding.customType) != nullptr ? FindType(binding.typeID) : nullptr;
     GameObject* gameObject = transform.GetGameObject();
-    if (custom == nullptr || type == nullptr || gameObject == nullptr)
-        return nullptr;
-    Component* target = type == &ClassType::MonoBehaviour ? FindBehaviourOfClass(*gameObject, ScriptClass(binding.script)).behaviour
-                                                          : gameObject->QueryComponentByType(*type);
+    Component* target = nullptr;
+    if (type != nullptr && gameObject != nullptr)
+    {
+        // The transform at the path is its game object's only transform: no component walk.
+        if (type == &ClassType::Transform)
+            target = &transform;
+        else if (type == &ClassType::MonoBehaviour)
+            target = FindBehaviourOfClass(*gameObject, ScriptClass(binding.script)).behaviour;
+        else
+            target = gameObject->QueryComponentByType(*type);
+    }
     if (target == nullptr)
+    {
+        bound = BoundProperty{};
         return nullptr;
-    BoundProperty filled{0, binding.customType, custom, target};
-    const TypeRecord* result = custom->BindTarget(target, binding, filled);
-    if (result != nullptr)
-        bound = filled;
+    }
+    if (memo != nullptr)
+        *memo = BindTargetMemo{gameObject, binding.typeID, binding.script, target, nullptr, nullptr};
+    return BindCustomTarget(binding, *target, bound);
+}
+
+const TypeRecord* AnimationBindingCache::BindCustomTarget(const GenericBinding& binding, Object& target, BoundProperty& bound)
+{
+    IAnimationBinding* custom = GetCustomBinding(binding.customType);
+    if (custom == nullptr)
+    {
+        bound = BoundProperty{};
+        return nullptr;
+    }
+    // Filled in place: the binding completes the record, and a refusal clears it again.
+    bound = BoundProperty{0, binding.customType, custom, &target};
+    const TypeRecord* result = custom->BindTarget(&target, binding, bound);
+    if (result == nullptr)
+        bound = BoundProperty{};
     return result;
 }
 
-const TypeRecord* AnimationBindingCache::BindScriptField(const GenericBinding& binding, Transform& transform, BoundProperty& bound)
+const TypeRecord* AnimationBindingCache::BindScriptField(const GenericBinding& binding, Transform& transform, BoundProperty& bound, BindTargetMemo* memo)
 {
     GameObject* gameObject = transform.GetGameObject();
     const FoundBehaviour found = gameObject != nullptr ? FindBehaviourOfClass(*gameObject, ScriptClass(binding.script)) : FoundBehaviour{};
@@ -482,10 +585,13 @@ const TypeRecord* AnimationBindingCache::BindScriptField(const GenericBinding& b
             return nullptr;
         m_ScriptTables.push_back(table);
     }
+    if (memo != nullptr)
+        *memo = BindTargetMemo{gameObject, binding.typeID, binding.script, behaviour, static_cast<char*>(instance), table};
     return BindEntry(FindEntry(*table, binding.attribute), binding, static_cast<char*>(instance), *behaviour, bound);
 }
 
-const TypeRecord* AnimationBindingCache::BindEngineField(const GenericBinding& binding, const TypeRecord& type, Transform& transform, BoundProperty& bound)
+const TypeRecord* AnimationBindingCache::BindEngineField(const GenericBinding& binding, const TypeRecord& type, Transform& transform, BoundProperty& bound,
+                                                          BindTargetMemo* memo)
 {
     GameObject* gameObject = transform.GetGameObject();
     Component* component = gameObject != nullptr ? gameObject->QueryComponentByType(type) : nullptr;
@@ -505,6 +611,8 @@ const TypeRecord* AnimationBindingCache::BindEngineField(const GenericBinding& b
         table = BuildPropertyTable(&type, nullptr, nullptr, *component);
     if (table == nullptr)
         return nullptr;
+    if (memo != nullptr)
+        *memo = BindTargetMemo{gameObject, binding.typeID, binding.script, component, reinterpret_cast<char*>(component), table};
     return BindEntry(FindEntry(*table, binding.attribute), binding, reinterpret_cast<char*>(component), *component, bound);
 }
 
@@ -539,15 +647,21 @@ PropertyBindingTable* AnimationBindingCache::BuildPropertyTable(const TypeRecord
             collected[kept] = collected[i];
         ++kept;
     }
-    const size_t bytes = sizeof(PropertyBindingTable) + kept * sizeof(PropertyBindingEntry);
-    PropertyBindingTable* table = static_cast<PropertyBindingTable*>(ONDREL_MALLOC_ALIGNED_NULL(kMemAnimation, bytes, 16));
+    PropertyBindingTable* table = static_cast<PropertyBindingTable*>(ONDREL_MALLOC_ALIGNED_NULL(kMemAnimation, PropertyBindingTable::BlockSize(kept), 16));
     if (table == nullptr)
         return nullptr;
     table->klass = klass;
     table->type = type;
     table->count = static_cast<uint32_t>(kept);
+    uint32_t* hashes = table->Hashes();
     for (size_t i = 0; i < kept; ++i)
+    {
         table->Entries()[i] = collected[i].entry;
+        hashes[i] = collected[i].entry.hash;
+    }
+    // The padding lanes repeat the last hash (none matches in an empty table: it has no lanes).
+    for (size_t i = kept; i < PropertyBindingTable::HashLanes(kept); ++i)
+        hashes[i] = hashes[kept - 1];
     return table;
 }
 

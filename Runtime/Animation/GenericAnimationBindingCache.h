@@ -40,14 +40,25 @@ struct PropertyBindingEntry
     const TypeRecord* referencedType; ///< for object references only
 };
 
-/// One class's bindable fields, sorted by hash; one block with its entries behind the header.
+/// One class's bindable fields, sorted by hash; one block with its entries behind the header,
+/// then the entries' hashes again as one 16-byte aligned run (padded to four lanes with the last
+/// hash) that the look-up compares four at a time.
 struct PropertyBindingTable
 {
     ScriptingClassPtr klass; ///< null for engine types
     const TypeRecord* type;
     uint32_t count;
+
+    /// Hash runs no longer than this are compared lane by lane; longer ones are halved first.
+    static constexpr size_t kScanWindow = 16;
+    static constexpr size_t HashLanes(size_t count) { return (count + 3) & ~size_t(3); }
+    static constexpr size_t HashesOffset(size_t count) { return (sizeof(PropertyBindingTable) + count * sizeof(PropertyBindingEntry) + 15) & ~size_t(15); }
+    static constexpr size_t BlockSize(size_t count) { return HashesOffset(count) + HashLanes(count) * sizeof(uint32_t); }
+
     PropertyBindingEntry* Entries() { return reinterpret_cast<PropertyBindingEntry*>(this + 1); }
     const PropertyBindingEntry* Entries() const { return reinterpret_cast<const PropertyBindingEntry*>(this + 1); }
+    uint32_t* Hashes() { return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(this) + HashesOffset(count)); }
+    const uint32_t* Hashes() const { return reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(this) + HashesOffset(count)); }
 };
 
 class AnimationBindingCache
@@ -83,6 +94,12 @@ public:
     /// Binds to the object under transform (the transform at the binding's path): the driven
     /// value's type record, or null when it cannot bind.
     const TypeRecord* BindGenericBinding(const GenericBinding& binding, Transform& transform, BoundProperty& bound);
+    /// BindGenericBinding of bindings[i] under transforms[i] into bound[i] (and its result into
+    /// results[i] when results is not null), for count bindings; a null transform leaves its
+    /// record cleared and unbound. Consecutive bindings of one game object, type and script share
+    /// one component look-up. Returns how many bound.
+    size_t BindGenericBindings(const GenericBinding* bindings, Transform* const* transforms, size_t count, BoundProperty* bound,
+                               const TypeRecord** results = nullptr);
     /// The same for custom bindings and script fields only.
     const TypeRecord* BindScriptOrCustomBinding(const GenericBinding& binding, Transform& transform, BoundProperty& bound);
 
@@ -111,9 +128,24 @@ private:
     /// The class of a script asset, or null when the id names none.
     ScriptingClassPtr ScriptClass(int32_t scriptInstanceID);
     bool IsEnumScriptField(int32_t scriptInstanceID, const core::string& attribute, const TypeRecord* type) const;
-    const TypeRecord* BindCustom(const GenericBinding& binding, Transform& transform, BoundProperty& bound);
-    const TypeRecord* BindScriptField(const GenericBinding& binding, Transform& transform, BoundProperty& bound);
-    const TypeRecord* BindEngineField(const GenericBinding& binding, const TypeRecord& type, Transform& transform, BoundProperty& bound);
+    /// The component look-up of the last binding of a batch: its game object, type and script,
+    /// the component found for them and, for field bindings, the value base and the table.
+    struct BindTargetMemo
+    {
+        GameObject* gameObject = nullptr;
+        int32_t typeID = 0;
+        int32_t script = 0;
+        Object* target = nullptr;
+        char* base = nullptr;
+        const PropertyBindingTable* table = nullptr;
+    };
+    const TypeRecord* BindCustom(const GenericBinding& binding, Transform& transform, BoundProperty& bound, BindTargetMemo* memo);
+    /// The custom binding's BindTarget on a found component.
+    const TypeRecord* BindCustomTarget(const GenericBinding& binding, Object& target, BoundProperty& bound);
+    const TypeRecord* BindOne(const GenericBinding& binding, Transform& transform, BoundProperty& bound, BindTargetMemo* memo);
+    const TypeRecord* BindScriptField(const GenericBinding& binding, Transform& transform, BoundProperty& bound, BindTargetMemo* memo = nullptr);
+    const TypeRecord* BindEngineField(const GenericBinding& binding, const TypeRecord& type, Transform& transform, BoundProperty& bound,
+                                      BindTargetMemo* memo = nullptr);
     PropertyBindingTable* BuildPropertyTable(const TypeRecord* type, ScriptingObjectPtr instance, ScriptingClassPtr klass, Object& object);
 
     dynamic_array<Registration> m_Registrations;
@@ -126,7 +158,7 @@ private:
         int32_t persistentTypeID;
         const TypeRecord* type;
     };
-    static constexpr uint32_t kTypeMemoSize = 8;
+    static constexpr uint32_t kTypeMemoSize = 16;
     TypeMemo m_TypeMemo[kTypeMemoSize] = {};
     struct ScriptMemo
     {

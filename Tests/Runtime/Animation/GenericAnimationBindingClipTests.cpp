@@ -3,6 +3,7 @@
 // is written to a serialized file beside its script asset, loaded through the persistent
 // manager and bound to a 64-bone hierarchy through the cache; every curve reaches its expected
 // target, and values written through the bound properties read back from the objects.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -326,14 +327,24 @@ TEST_F(BindingClipTest, TwoHundredCurvesBindToASixtyFourBoneHierarchy)
     for (const QuaternionCurve& curve : clip->GetRotationCurves())
         EXPECT_EQ(AnimationBindingCache::FindBindingTransform(root, curve.path.c_str()), m_Bones[transformBones[transformIndex++]]->QueryTransform());
 
+    // Every curve's binding and transform, for the batch bind below (a null transform where the
+    // path does not resolve or cannot bind).
+    std::vector<GenericBinding> batchBindings;
+    std::vector<Transform*> batchTransforms;
+    std::vector<BoundProperty> singleResults;
+    std::vector<const TypeRecord*> singleTypes;
     const auto bind = [&](const CurveTarget& curve, bool reference, BoundProperty& bound) -> const TypeRecord* {
         bound = BoundProperty{};
         Transform* target = AnimationBindingCache::FindBindingTransform(root, curve.path.c_str());
         GenericBinding binding;
-        if (target == nullptr ||
-            !m_Cache->MakeGenericBinding(curve.path, curve.classID.type, curve.script.GetInstanceID(), curve.attribute, reference, binding))
-            return nullptr;
-        return m_Cache->BindGenericBinding(binding, *target, bound);
+        const bool bindable = target != nullptr &&
+                              m_Cache->MakeGenericBinding(curve.path, curve.classID.type, curve.script.GetInstanceID(), curve.attribute, reference, binding);
+        const TypeRecord* type = bindable ? m_Cache->BindGenericBinding(binding, *target, bound) : nullptr;
+        batchBindings.push_back(binding);
+        batchTransforms.push_back(bindable ? target : nullptr);
+        singleResults.push_back(bound);
+        singleTypes.push_back(type);
+        return type;
     };
     std::vector<BoundProperty> floats;
     for (size_t i = 0; i < m_Expected.size(); ++i)
@@ -363,6 +374,22 @@ TEST_F(BindingClipTest, TwoHundredCurvesBindToASixtyFourBoneHierarchy)
             EXPECT_TRUE(AnimationBindingCache::WriteBoundReference(bound, m_Bones[e.bone]->GetInstanceID()));
             EXPECT_EQ(AnimationBindingCache::ReadBoundReference(bound), m_Bones[e.bone]->GetInstanceID());
         }
+    }
+
+    // One batch call binds every curve exactly as the single binds did: the look-up it shares
+    // between consecutive curves of one object never carries over to another object or script.
+    std::vector<BoundProperty> batch(batchBindings.size());
+    std::vector<const TypeRecord*> batchTypes(batchBindings.size());
+    const size_t batchBound = m_Cache->BindGenericBindings(batchBindings.data(), batchTransforms.data(), batchBindings.size(), batch.data(), batchTypes.data());
+    EXPECT_EQ(batchBound, static_cast<size_t>(std::count_if(singleTypes.begin(), singleTypes.end(), [](const TypeRecord* type) { return type != nullptr; })));
+    for (size_t i = 0; i < batch.size(); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "batch entry " << i);
+        EXPECT_EQ(batchTypes[i], singleTypes[i]);
+        EXPECT_EQ(batch[i].targetWord, singleResults[i].targetWord);
+        EXPECT_EQ(batch[i].valueKind, singleResults[i].valueKind);
+        EXPECT_EQ(batch[i].binding, singleResults[i].binding);
+        EXPECT_EQ(batch[i].targetObject, singleResults[i].targetObject);
     }
 
     // Values written through the bound properties read back from the objects.
