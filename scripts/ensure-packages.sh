@@ -20,6 +20,9 @@ ONDREL_PACKAGES=(
   sox libsox-fmt-mp3 vorbis-tools ffmpeg
   # Tests only: numpy's FFT peak of the audio kit's rendered tone.
   python3-numpy
+  # Tests only: the outside references for the legacy animation's curve identities (xxhash) and
+  # sampled curve values (scipy's Hermite spline).
+  python3-xxhash python3-scipy
   # Tests only: the outside reference for the camera matrices (header-only, never linked).
   libglm-dev
 )

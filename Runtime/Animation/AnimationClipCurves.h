@@ -71,6 +71,8 @@ struct PathCurve
     PathCurve() : curve(kMemAnimation) {}
     TCurve curve;
     core::string path;
+    /// The legacy animation's identity hash of the curve, 0 until first computed (not stored).
+    mutable uint32_t legacyIdentityHash = 0;
 
     static constexpr size_t kMinimalStreamedByteSize = 20;
     template<class TransferFunction>
@@ -79,6 +81,8 @@ struct PathCurve
         transfer.Transfer(curve, "curve");
         transfer.Transfer(path, "path");
         transfer.Align();
+        if (TransferFunction::IsReading())
+            legacyIdentityHash = 0;
     }
 };
 
@@ -100,6 +104,8 @@ struct CurveTarget
     core::string path;
     PersistentTypeReference classID;
     PPtr<MonoScript> script;
+    /// The legacy animation's identity hash of the curve, 0 until first computed (not stored).
+    mutable uint32_t legacyIdentityHash = 0;
 
     template<class TransferFunction>
     void TransferTarget(TransferFunction& transfer)
@@ -110,6 +116,8 @@ struct CurveTarget
         transfer.Align();
         transfer.Transfer(classID, "classID");
         transfer.Transfer(script, "script");
+        if (TransferFunction::IsReading())
+            legacyIdentityHash = 0;
     }
 };
 

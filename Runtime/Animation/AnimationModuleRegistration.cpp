@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -53,4 +54,28 @@ void OnScriptClassInfo(MonoScriptCache* cache)
     const bool stateMachine = Scripting::IsSubclassOf(klass, classes->stateMachineBehaviour);
     const bool shared = classes->sharedBetweenAnimatorsAttribute != nullptr && Scripting::ClassHasAttribute(klass, classes->sharedBetweenAnimatorsAttribute);
     cache->SetStateMachineFlags(stateMachine, shared);
+}
+
+void OnClipChanged(AnimationClip* clip, AnimationStateList& states)
+{
+    for (ListNode<AnimationState>* node = states.front(); node != nullptr;)
+    {
+        ListNode<AnimationState>* next = states.next(*node);
+        AnimationState& state = *node->GetOwner();
+        if (clip != nullptr)
+        {
+            const std::pair<float, float> range = clip->GetRange();
+            state.SetRange(range.first, range.second);
+            state.SetFlag(AnimationState::kHasEvents, !clip->GetEvents().empty());
+            state.SetEventIndexState(AnimationState::kEventIndexSearch);
+        }
+        else
+        {
+            state.ClearClip();
+        }
+        state.MarkDirty(AnimationState::kRebindCurves);
+        node = next;
+    }
+    if (clip == nullptr)
+        states.clear();
 }

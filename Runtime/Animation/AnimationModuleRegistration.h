@@ -5,6 +5,8 @@
 // thread that builds a cache.
 #pragma once
 
+#include "Runtime/Animation/AnimationClip.h"
+
 class MonoScriptCache;
 
 /// Installs the module's start-up and clean-up hooks; runs from static initialisation, before
@@ -15,6 +17,9 @@ bool RegisterAnimationModule();
 void InitializeAnimationModule();
 /// Leaves the callbacks and removes the module's own IAnimation.
 void CleanupAnimationModule();
+/// The clip-changed callback (installed by the Animation class): the clip's legacy states re-read
+/// its range and events, or drop a clip that goes away (null); each rebinds at its next sample.
+void OnClipChanged(AnimationClip* clip, AnimationStateList& states);
 /// Fills the cache's state-machine flags from its class (both false without the animation
 /// module's assembly).
 void OnScriptClassInfo(MonoScriptCache* cache);

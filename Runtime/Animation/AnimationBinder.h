@@ -1,0 +1,95 @@
+// The legacy animation's curve binding and blending: the bound curve of each distinct property
+// the clips of an Animation's states animate (transform channels, game-object flags, fields
+// through the generic binding cache, material properties of renderers), the curve identities
+// that key them, the value write of each kind, and the evaluator of a script playable's animated
+// fields. The blending passes themselves are Animation's (AnimationBinder.cpp). Main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Animation/AnimationClipCurves.h"
+#include "Runtime/Animation/IAnimatedPropertyEvaluator.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Core/String.h"
+#include "Runtime/Director/Core/ScriptPlayableCallbacks.h"
+#include "Runtime/Math/AnimationCurve.h"
+
+class IAnimationBinding;
+class Object;
+class Renderer;
+class Transform;
+struct TypeRecord;
+
+/// What a bound curve writes.
+enum LegacyCurveKind : uint32_t
+{
+    kLegacyUnbound = 0,
+    kLegacyPosition = 1,
+    kLegacyRotation = 2,
+    kLegacyScale = 3,
+    kLegacyEulerRotation = 4,
+    kLegacyFloat = 5,
+    kLegacyBool = 6,
+    kLegacyGameObjectActive = 7,
+    kLegacyBindingFloat = 8,
+    kLegacyBindingOther = 9,
+    kLegacyInt = 10,
+    kLegacyDiscreteInt = 11,
+    kLegacyMaterialReference = 12,
+    kLegacySpriteReference = 13,
+    kLegacyMaterialFloat = 14,
+    kLegacyMaterialColor = 15,
+    kLegacyMaterialScaleOffset = 16,
+};
+
+/// One animated property of an Animation component.
+struct LegacyBoundCurve
+{
+    uint64_t value = 0;       ///< the value's address, the Transform or GameObject, or the material index
+    uint32_t kind = kLegacyUnbound;
+    int32_t genericKind = 0;  ///< the binding cache's value kind, for the generic write
+    const IAnimationBinding* binding = nullptr;
+    Object* target = nullptr; ///< the object written
+    int32_t targetID = 0;
+    uint32_t stateMask = 0;   ///< bit k: fast-path active state k drives this curve
+    int32_t propertyID = -1;  ///< material kinds: the shader property
+    int32_t component = 0;    ///< material kinds: the vector component or scale/offset lane
+};
+
+/// The key of a curve's identity: XXH32 of the path (seed 0x8f37154b) XOR the persistent class
+/// id of Transform XOR XXH32 of the attribute; 0 and 1 read as 2.
+uint32_t ComputeLegacyCurveHash(const char* path, size_t pathLength, const char* attribute, size_t attributeLength);
+constexpr uint32_t kLegacyCurveHashSeed = 0x8f37154bu;
+
+/// Resolves a material attribute ("_Color.a", "[1]._MainTex_ST.x"...): the kind (14 to 16, or 0
+/// when it does not parse), the material index, the property name's identifier and the lane.
+struct MaterialAttribute
+{
+    uint32_t kind = kLegacyUnbound;
+    int32_t materialIndex = 0;
+    int32_t propertyID = -1;
+    int32_t component = 0;
+};
+MaterialAttribute ParseMaterialAttribute(const char* attribute);
+
+/// The write of kinds 5 to 16 (transform kinds are written by the blend itself).
+void SetBoundCurveFloat(const LegacyBoundCurve& curve, float value);
+
+/// Writes float curves into fields of a script playable's managed object.
+class AnimatedPropertyEvaluator final : public IAnimatedPropertyEvaluator
+{
+public:
+    /// Entries for every curve whose attribute resolves to a field of the object's class.
+    AnimatedPropertyEvaluator(const dynamic_array<FloatCurve>& curves, PlayableScriptClass objectClass);
+    ~AnimatedPropertyEvaluator() override;
+    void Evaluate(void* objectData, float time) override;
+    size_t GetEntryCount() const { return m_Entries.size(); }
+
+private:
+    struct Entry
+    {
+        AnimatedFieldBinding field;
+        AnimationCurve curve{kMemAnimation};
+    };
+    dynamic_array<Entry*> m_Entries;
+};
