@@ -92,6 +92,9 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"script", true, 2, 2, 2, "<assembly> <class>"},
     {"field", true, 1, -1, 1, "<name> <value>..."},
     {"key", true, 5, 5, 0, "<path> <attribute> <Class> <time> <value>"},
+    {"vkey", true, 6, 9, 0, "<path> <position|euler|scale> <time> <x> <y> <z> [<slope x> <slope y> <slope z>]"},
+    {"event", true, 2, 3, 0, "<time> <function> [<text>]"},
+    {"legacy", true, 1, 1, 0, "<wrap mode>"},
 };
 
 bool HasEmptyName(const DescriptionVerb& verb, const std::vector<std::string>& words)
@@ -139,7 +142,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         if (verb == nullptr)
         {
             if (FindDescriptionVerb(name, !indented) != nullptr)
-                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : name == "key" ? "belongs to a clip: indent it below one" : "belongs to an object: indent it below one"));
+                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : (name == "key" || name == "vkey" || name == "event" || name == "legacy") ? "belongs to a clip: indent it below one" : "belongs to an object: indent it below one"));
             else
                 fail("unknown statement \"" + name + "\"");
             continue;
@@ -153,6 +156,67 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         if (HasEmptyName(*verb, words))
         {
             fail("\"" + name + "\" takes " + verb->arguments + ": a name is empty");
+            continue;
+        }
+        if (indented && (name == "vkey" || name == "event" || name == "legacy"))
+        {
+            if (!clipOpen)
+            {
+                fail("\"" + name + "\" belongs to a clip, and no clip precedes it");
+                continue;
+            }
+            DescribedClip& clip = description.scenes.back().clips.back();
+            if (name == "legacy")
+            {
+                const std::vector<std::string> values{"legacy", words[1]};
+                float mode = 0.0f;
+                const bool known = ParseFloats(values, 1, &mode) && (mode == 0 || mode == 1 || mode == 2 || mode == 4 || mode == 8);
+                if (!known)
+                {
+                    fail("\"legacy\" takes a wrap mode: 0, 1, 2, 4 or 8");
+                    continue;
+                }
+                clip.legacy = true;
+                clip.wrapMode = static_cast<int>(mode);
+                continue;
+            }
+            if (name == "event")
+            {
+                DescribedClipEvent event;
+                const std::vector<std::string> values{"event", words[1]};
+                if (!ParseFloats(values, 1, &event.time) || !std::isfinite(event.time) || words[2].empty())
+                {
+                    fail("\"event\" takes " + std::string(verb->arguments) + ": a finite time and a method name");
+                    continue;
+                }
+                event.function = words[2];
+                event.text = given == 3 ? words[3] : std::string();
+                clip.events.push_back(event);
+                continue;
+            }
+            DescribedVectorKey key;
+            key.path = words[1];
+            key.channel = words[2];
+            key.line = number;
+            float numbers[7] = {};
+            std::vector<std::string> values{"vkey"};
+            values.insert(values.end(), words.begin() + 3, words.end());
+            const int count = given - 2;
+            bool finite = ParseFloats(values, count, numbers);
+            for (int i = 0; i < count && finite; ++i)
+                finite = std::isfinite(numbers[i]);
+            if ((key.channel != "position" && key.channel != "euler" && key.channel != "scale") || (given != 6 && given != 9) || !finite)
+            {
+                fail("\"vkey\" takes " + std::string(verb->arguments) + ": a channel and 4 or 7 finite numbers");
+                continue;
+            }
+            key.time = numbers[0];
+            for (int i = 0; i < 3; ++i)
+            {
+                key.value[i] = numbers[1 + i];
+                key.slope[i] = given == 9 ? numbers[4 + i] : 0.0f;
+            }
+            clip.vectorKeys.push_back(key);
             continue;
         }
         if (indented && name == "key")
@@ -327,7 +391,10 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
                 fail("a clip needs a \"scene\" line before it");
                 continue;
             }
-            description.scenes.back().clips.push_back({words[1], {}, number});
+            DescribedClip clip;
+            clip.name = words[1];
+            clip.line = number;
+            description.scenes.back().clips.push_back(clip);
             clipOpen = true;
         }
         else if (name == "avatar")

@@ -27,11 +27,19 @@
 //                                         a vector takes its members' values in order, a reference
 //                                         the name of an object of the same scene (or "none"), an
 //                                         array any number of values, a string one
-//   clip <name>                           an animation clip the scene holds, its keys following
+//   clip <name>                           an animation clip the scene holds, its keys following;
+//                                         references to it name it like an object
 //     key <path> <attribute> <Class> <time> <value>
 //                                         a key of the clip's float curve of that transform path
 //                                         ("" for the root), attribute and target class; keys of
 //                                         one curve may come in any order, one per time
+//     vkey <path> <position|euler|scale> <time> <x> <y> <z> [<slope x> <slope y> <slope z>]
+//                                         a key of the clip's position, Euler rotation (degrees)
+//                                         or scale curve of the path, with its in- and out-slope
+//                                         (default 0 0 0)
+//     event <time> <function> [<text>]    an event calling the scripts' method of that name
+//     legacy <wrap mode>                  marks the clip legacy, with its wrap mode (0 default,
+//                                         1 clamp, 2 loop, 4 ping-pong, 8 clamp forever)
 //   avatar <name> <root object>           an avatar of the scene whose skeleton is the named object
 //                                         and every object under it (a node per object, its id
 //                                         the CRC-32 of its path below the root), with their
@@ -87,11 +95,32 @@ struct DescribedClipKey
     int line = 0;
 };
 
+struct DescribedVectorKey
+{
+    std::string path;
+    std::string channel; // "position", "euler" or "scale"
+    float time = 0.0f;
+    float value[3] = {0.0f, 0.0f, 0.0f};
+    float slope[3] = {0.0f, 0.0f, 0.0f};
+    int line = 0;
+};
+
+struct DescribedClipEvent
+{
+    float time = 0.0f;
+    std::string function;
+    std::string text;
+};
+
 struct DescribedClip
 {
     std::string name;
     std::vector<DescribedClipKey> keys;
     int line = 0;
+    std::vector<DescribedVectorKey> vectorKeys;
+    std::vector<DescribedClipEvent> events;
+    bool legacy = false;
+    int wrapMode = 0;
 };
 
 struct DescribedAvatar

@@ -581,6 +581,43 @@ AnimationClip* BuildClip(const DescribedClip& described, const std::string& sour
             good = false;
         }
     }
+    for (const DescribedVectorKey& key : described.vectorKeys)
+    {
+        AnimationClip::Vector3Curves& curves =
+            key.channel == "position" ? clip->GetPositionCurves() : (key.channel == "euler" ? clip->GetEulerCurves() : clip->GetScaleCurves());
+        Vector3Curve* curve = nullptr;
+        for (Vector3Curve& existing : curves)
+            if (existing.path == key.path.c_str())
+                curve = &existing;
+        if (curve == nullptr)
+        {
+            curves.emplace_back();
+            curve = &curves.back();
+            curve->path = key.path.c_str();
+        }
+        KeyframeTpl<Vector3f> keyframe(key.time, Vector3f(key.value[0], key.value[1], key.value[2]));
+        keyframe.inSlope = keyframe.outSlope = Vector3f(key.slope[0], key.slope[1], key.slope[2]);
+        if (curve->curve.AddKey(keyframe) < 0)
+        {
+            char time[32];
+            std::snprintf(time, sizeof(time), "%g", key.time);
+            errors.push_back(source + ":" + std::to_string(key.line) + ": the " + key.channel + " curve of \"" + key.path + "\" already has a key at time " + time);
+            good = false;
+        }
+    }
+    if (!described.events.empty())
+    {
+        std::vector<AnimationEvent> events(described.events.size());
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            events[i].time = described.events[i].time;
+            events[i].functionName = described.events[i].function.c_str();
+            events[i].data = described.events[i].text.c_str();
+        }
+        clip->SetEvents(events.data(), events.size());
+    }
+    clip->SetLegacy(described.legacy);
+    clip->SetWrapMode(described.wrapMode);
     return good ? clip : nullptr;
 }
 
@@ -848,7 +885,7 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
     }
     for (const DescribedClip& described : scene.clips)
         if (AnimationClip* clip = BuildClip(described, source, errors))
-            file.Add(*clip, nextPathID++);
+            file.Add(*clip, nextPathID++, nullptr, described.name); // references name clips as objects
     for (const DescribedAvatar& described : scene.avatars)
         if (Avatar* avatar = BuildAvatar(scene, described, source, errors))
             file.Add(*avatar, nextPathID++);

@@ -145,6 +145,25 @@ struct PatchWalk
                     return false;
                 }
             }
+            else if (std::strncmp(data.Type(), "PPtr<", 5) == 0)
+            {
+                // A reference element: file index 0 and the named object's path id.
+                int64_t pathID = 0;
+                if (text != "none" && (!references || !references(text, pathID)))
+                {
+                    error = value.path + " refers to \"" + text + "\", which is no object of this file";
+                    return false;
+                }
+                for (TypeTreeCursor member = data.Children(); !member.IsNull(); member = member.Next())
+                {
+                    const std::string encoded = std::strcmp(member.Name(), "m_PathID") == 0 ? std::to_string(pathID) : "0";
+                    if (!EncodePrimitive(member.Type(), member.GetNode().m_ByteSize, encoded, out))
+                    {
+                        error = "\"" + text + "\" does not fit an element of " + value.path;
+                        return false;
+                    }
+                }
+            }
             else
             {
                 error = value.path + " holds compound elements, which cannot be set";

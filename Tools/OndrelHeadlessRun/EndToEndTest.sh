@@ -31,7 +31,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Drawbridge: "* | "Herald: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
         "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
@@ -170,10 +170,14 @@ for layout in packed loose; do
         "object: Panel parent: Overlay position: 0 0 0 components: RectTransform, CanvasRenderer" \
         "object: Badge parent: Overlay position: 0 0 0 components: RectTransform, CanvasGroup" \
         "object: Seal parent: Badge position: 0 0 0 components: RectTransform, CanvasRenderer" \
+        "object: Mobile parent: - position: 0 3 2 components: Transform, Animation, MonoBehaviour Brelloq.Demo.Mobile in Brelloq.Demo.dll" \
+        "object: Arm parent: Mobile position: " \
+        "object: Hand parent: Arm position: 0 -0.5 0 components: Transform" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
+        "clip: MobileSwing range: 0 2 curves: 0" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 43, scripts: 35, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 46, scripts: 36, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -291,7 +295,7 @@ expect_in_order "$out" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 43, scripts: 35, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 46, scripts: 36, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # Right after the call the loading thread may have read none, some or all of the scene's objects
 # (its progress counts them): from 0 to 0.9.
@@ -403,6 +407,46 @@ expect_in_order "$out" \
     "Herald: the flow asked SettingsPanel.ApplyFrameRate false, LocalizationManager.Initialize, PlatformServices.Initialize, WorldInteractionInit.Run, CloudSyncController.StartListeners, CloudSyncController.StartProgress, AnalyticsConfig.buildName 0.9.42, PointerSelection.SetGroups 1, PointerSelection.LinkGroups 1, PointerSelection.LinkAll, WaypointWalker.WakeUp Strider" \
     "Herald: the bell rang; cue requests 0 -> 1"
 
+# The mobile's legacy Animation plays its looping two-second clip from the scene's load, so the
+# clip's time is the game time modulo 2. Every 10 frames its script printed the game time, the
+# arm's local position and the hand's local scale and rotation: each is the cubic Hermite
+# segment of the stored keys (read from the description's "vkey" lines, values and slopes) at
+# that time, to 1e-4; the hand's rotation is the Euler z angle's segment as a quaternion about z.
+# The clip's chime at 0.5 s reached the script once a loop: at the first frame past 0.5 + 2k.
+awk -v desc="$description" '
+function segment(key, time, lane,    k, a, b, dt, s) {
+    for (k = 1; k < keys[key] - 1; ++k) if (time <= at[key, k + 1]) break
+    a = k; b = k + 1; dt = at[key, b] - at[key, a]; s = (time - at[key, a]) / dt
+    return (2 * s ^ 3 - 3 * s ^ 2 + 1) * value[key, a, lane] + (s ^ 3 - 2 * s ^ 2 + s) * dt * slope[key, a, lane] \
+        + (-2 * s ^ 3 + 3 * s ^ 2) * value[key, b, lane] + (s ^ 3 - s ^ 2) * dt * slope[key, b, lane]
+}
+function near(got, want) { return got - want < 1e-4 && want - got < 1e-4 }
+BEGIN {
+    while ((getline line < desc) > 0) {
+        n = split(line, w, " ")
+        if (w[1] != "vkey") continue
+        key = w[2] " " w[3]; c = ++keys[key]; at[key, c] = w[4]
+        for (i = 0; i < 3; ++i) { value[key, c, i] = w[5 + i]; slope[key, c, i] = (n >= 10 ? w[8 + i] : 0) }
+    }
+    length_ = at["Arm position", keys["Arm position"]]; pi = atan2(0, -1)
+}
+$1 == "Mobile:" && $2 == "frame" {
+    ++reports; t = $5 - length_ * int($5 / length_)
+    for (i = 0; i < 3; ++i) {
+        if (!near($(7 + i), segment("Arm position", t, i))) bad = bad " frame " $3 " arm"
+        if (!near($(12 + i), segment("Arm/Hand scale", t, i))) bad = bad " frame " $3 " scale"
+    }
+    half = segment("Arm/Hand euler", t, 2) * pi / 360
+    if (!near($18, sin(half)) || !near($19, cos(half)) || $16 != 0 || $17 != 0) bad = bad " frame " $3 " rotation"
+}
+$1 == "Mobile:" && $2 == "chime" {
+    ++chimes; due = 0.5 + length_ * (chimes - 1)
+    if ($3 != chimes || $4 != "(ding)" || !($7 >= due && $7 < due + 1 / 60 + 1e-6)) bad = bad " chime " $3 " at " $7
+}
+END {
+    if (reports != 60 || chimes != 5 || bad != "") { print "reports " reports ", chimes " chimes ":" bad; exit 1 }
+}' "$out" || fail "demo: the mobile's bones or chimes do not follow its clip"
+
 # Bad bundles: each fails with its line and status 1, and writes nothing into the data folder.
 expect_failure() { # name, bundle, expected line
     local out="$work/$1.out"
@@ -448,14 +492,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 43"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 46"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 43"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 46"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
