@@ -85,6 +85,19 @@ void AnimationManager::UpdateList(List<Animation>& list, double globalTime)
     while (!pass.empty())
     {
         ListNode<Animation>* node = pass.front();
+        // A component's records are spread over a few blocks met once a frame: fetch the next
+        // components' early, a level deeper for each step closer.
+        ListNode<Animation>* next = pass.next(*node);
+        if (next != nullptr)
+        {
+            next->GetOwner()->PrefetchFrameData(1);
+            if (ListNode<Animation>* after = pass.next(*next))
+            {
+                after->GetOwner()->PrefetchFrameData(0);
+                if (ListNode<Animation>* third = pass.next(*after))
+                    __builtin_prefetch(third->GetOwner());
+            }
+        }
         list.push_back(*node);
         node->GetOwner()->UpdateAnimation(globalTime);
     }
@@ -103,6 +116,7 @@ Animation::Animation(MemLabelId label)
     , m_AffectedTransforms(kMemAnimation)
     , m_CullingRenderers(kMemAnimation)
     , m_BoundCurves(kMemAnimation)
+    , m_WatchedTargets(kMemAnimation)
     , m_AnimationStates(kMemAnimation)
     , m_ManagerNode(this)
     , m_SyncedLayers(kMemAnimation)
@@ -113,6 +127,7 @@ Animation::Animation(MemLabelId label)
 
 Animation::~Animation()
 {
+    UnwatchTargets();
     ReleaseCulling();
     DeleteAllStates();
     m_ManagerNode.RemoveFromList();
@@ -259,6 +274,23 @@ void Animation::AddSyncedLayer(int layer)
 {
     if (std::find(m_SyncedLayers.begin(), m_SyncedLayers.end(), layer) == m_SyncedLayers.end())
         m_SyncedLayers.push_back(layer);
+}
+
+void Animation::PrefetchFrameData(int level) const
+{
+    if (level == 0)
+    {
+        __builtin_prefetch(m_AnimationStates.data());
+        __builtin_prefetch(m_BoundCurves.data());
+        return;
+    }
+    for (const AnimationState* state : m_AnimationStates)
+    {
+        __builtin_prefetch(state);
+        __builtin_prefetch(reinterpret_cast<const char*>(state) + 64);
+    }
+    __builtin_prefetch(reinterpret_cast<const char*>(m_BoundCurves.data()) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(m_BoundCurves.data()) + 128);
 }
 
 // ---- states ----

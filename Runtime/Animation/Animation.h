@@ -109,6 +109,9 @@ public:
     void MarkDirty(int32_t bits) { m_DirtyMask |= bits; }
 
     ListNode<Animation>& GetManagerNode() { return m_ManagerNode; }
+    /// Asks the memory system early for what the next update reads: level 0 the state and
+    /// bound-curve arrays, level 1 the states and the arrays' next lines.
+    void PrefetchFrameData(int level) const;
 
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
     static void InitializeClass();
@@ -136,6 +139,11 @@ private:
     void SetVisible(bool visible);
     static void OnRendererEvent(void* userData, Object* sender, int eventKind);
 
+    // Bound targets tell the component when they are destroyed (AnimationBinder.cpp).
+    void WatchTargets();
+    void UnwatchTargets();
+    static void OnTargetEvent(void* userData, Object* sender, int eventKind);
+
     // Blending (AnimationBinder.cpp).
     bool UpdateActiveStates();
     void BlendFast(uint64_t extraSystems);
@@ -150,6 +158,8 @@ private:
     dynamic_array<Transform*> m_AffectedTransforms;
     dynamic_array<Renderer*> m_CullingRenderers;
     dynamic_array<LegacyBoundCurve> m_BoundCurves;
+    dynamic_array<Object*> m_WatchedTargets; // the bound curves' distinct targets
+    bool m_TargetDestroyed = false;
     dynamic_array<AnimationState*> m_AnimationStates;
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};
     int32_t m_ActiveStateCount = 0;

@@ -138,8 +138,8 @@ bool BindTypeTreeField(Object& object, const char* attribute, LegacyBoundCurve& 
     if (kind == kLegacyUnbound)
         return false;
     bound.value = reinterpret_cast<uint64_t>(reinterpret_cast<char*>(&object) + offset);
-    bound.kind = kind;
-    bound.genericKind = genericKind;
+    bound.kind = static_cast<uint8_t>(kind);
+    bound.genericKind = static_cast<int8_t>(genericKind);
     bound.target = &object;
     return true;
 }
@@ -310,7 +310,7 @@ bool BindIdentity(const Identity& identity, Transform& root, LegacyBoundCurve& b
             if (attribute == channel.name)
             {
                 bound.value = reinterpret_cast<uint64_t>(transform);
-                bound.kind = channel.kind;
+                bound.kind = static_cast<uint8_t>(channel.kind);
                 bound.target = transform;
                 bound_ = true;
             }
@@ -324,11 +324,10 @@ bool BindIdentity(const Identity& identity, Transform& root, LegacyBoundCurve& b
         const MaterialAttribute material = ParseMaterialAttribute(attribute.c_str());
         if (renderer == nullptr || material.kind == kLegacyUnbound)
             return false;
-        bound.value = static_cast<uint64_t>(material.materialIndex);
-        bound.kind = material.kind;
+        bound.value = static_cast<uint64_t>(static_cast<uint32_t>(material.materialIndex)) | (static_cast<uint64_t>(static_cast<uint32_t>(material.propertyID)) << 32);
+        bound.kind = static_cast<uint8_t>(material.kind);
         bound.target = renderer;
-        bound.propertyID = material.propertyID;
-        bound.component = material.component;
+        bound.component = static_cast<uint8_t>(material.component);
         bound_ = true;
     }
     else
@@ -341,7 +340,7 @@ bool BindIdentity(const Identity& identity, Transform& root, LegacyBoundCurve& b
         if (cache->BindGenericBinding(binding, *transform, property) == nullptr || property.targetObject == nullptr)
             return false;
         bound.value = property.targetWord;
-        bound.genericKind = property.valueKind;
+        bound.genericKind = static_cast<int8_t>(property.valueKind);
         bound.binding = property.binding;
         bound.target = property.targetObject;
         switch (property.valueKind)
@@ -358,7 +357,6 @@ bool BindIdentity(const Identity& identity, Transform& root, LegacyBoundCurve& b
     }
     if (!bound_)
         return false;
-    bound.targetID = bound.target != nullptr ? bound.target->GetInstanceID() : 0;
     // Transform curves whose attribute names a channel mark their hierarchy for change dispatch;
     // other Transform attributes do not (the mark only queues change dispatch).
     if (type->IsDerivedFrom(&ClassType::Transform) &&
@@ -687,13 +685,13 @@ void SetBoundCurveFloat(const LegacyBoundCurve& curve, float value)
         return;
     }
     Renderer* renderer = static_cast<Renderer*>(curve.target);
-    const int32_t index = static_cast<int32_t>(curve.value);
+    const int32_t index = curve.MaterialIndex();
     if (renderer == nullptr || index >= renderer->GetMaterialCount())
         return;
     Material* material = renderer->GetMaterialInstance(index, true);
     if (material == nullptr)
         return;
-    const FastPropertyName property(curve.propertyID);
+    const FastPropertyName property(curve.PropertyID());
     switch (curve.kind)
     {
         case kLegacyMaterialFloat: material->SetFloat(property, value); break;
@@ -707,26 +705,57 @@ void SetBoundCurveFloat(const LegacyBoundCurve& curve, float value)
 
 void Animation::ReleaseBoundCurves()
 {
-    using namespace AnimationBinderDetail;
+    UnwatchTargets();
     m_BoundCurves.clear_and_free();
     m_DirtyMask |= kRebindCurves;
 }
 
 void Animation::ValidateBindings()
 {
-    using namespace AnimationBinderDetail;
-    Object* checked = nullptr;
+    // A bound target that was destroyed since the last rebind told this component through its
+    // destroyed event; the live objects of every other target are the ones bound.
+    if (m_TargetDestroyed)
+        ReleaseBoundCurves();
+}
+
+void Animation::WatchTargets()
+{
+    UnwatchTargets();
     for (const LegacyBoundCurve& curve : m_BoundCurves)
     {
-        // Consecutive curves of one target are checked once.
-        if (curve.target == checked && checked != nullptr)
-            continue;
-        if (Object::IDToPointer(curve.targetID) != curve.target)
+        if (curve.target != nullptr)
+            m_WatchedTargets.push_back(curve.target);
+    }
+    std::sort(m_WatchedTargets.begin(), m_WatchedTargets.end());
+    m_WatchedTargets.erase(std::unique(m_WatchedTargets.begin(), m_WatchedTargets.end()), m_WatchedTargets.end());
+    for (Object* target : m_WatchedTargets)
+        Object::AddEvent(target->GetEventListHead(), &Animation::OnTargetEvent, this);
+}
+
+void Animation::UnwatchTargets()
+{
+    for (Object* target : m_WatchedTargets)
+        Object::RemoveEvent(target, &Animation::OnTargetEvent, this);
+    m_WatchedTargets.clear();
+    m_TargetDestroyed = false;
+}
+
+void Animation::OnTargetEvent(void* userData, Object* sender, int eventKind)
+{
+    if (eventKind != kObjectEventDestroyed)
+        return;
+    Animation& animation = *static_cast<Animation*>(userData);
+    animation.m_TargetDestroyed = true;
+    // Its event list goes with it: it is no longer watched.
+    dynamic_array<Object*>& watched = animation.m_WatchedTargets;
+    for (size_t i = 0; i < watched.size(); ++i)
+    {
+        if (watched[i] == sender)
         {
-            ReleaseBoundCurves();
-            return;
+            watched[i] = watched.back();
+            watched.pop_back();
+            break;
         }
-        checked = curve.target;
     }
 }
 
@@ -743,19 +772,49 @@ void Animation::RebuildBindings()
         if (AnimationClip* clip = state->GetClip())
             ForEachClipCurve(*clip, [&](const Identity& identity, const void*, std::pair<float, float>) { identities.Insert(identity); });
     }
-    m_BoundCurves.clear();
-    m_BoundCurves.resize_initialized(identities.size(), LegacyBoundCurve{});
+    dynamic_array<LegacyBoundCurve> bound(identities.size(), LegacyBoundCurve{}, kMemTempAlloc);
     m_AffectedTransforms.clear();
     dynamic_array<Transform*> marked(kMemTempAlloc);
     for (size_t i = 0; i < identities.size(); ++i)
     {
         Transform* mark = nullptr;
-        if (!BindIdentity(identities[i], *root, m_BoundCurves[i], mark))
-            m_BoundCurves[i] = LegacyBoundCurve{};
-        else if (ShapeOfKind(m_BoundCurves[i].kind) != identities[i].shape)
-            m_BoundCurves[i] = LegacyBoundCurve{}; // e.g. a float curve named like a transform channel
+        if (!BindIdentity(identities[i], *root, bound[i], mark))
+            bound[i] = LegacyBoundCurve{};
+        else if (ShapeOfKind(bound[i].kind) != identities[i].shape)
+            bound[i] = LegacyBoundCurve{}; // e.g. a float curve named like a transform channel
         else if (mark != nullptr)
             marked.push_back(mark);
+    }
+    // The bound curves of one target sit together (targets in first-seen order, unbound curves
+    // last): the blend then writes each object once in a row, its field notices coalesce and its
+    // memory is touched once per pass.
+    dynamic_array<uint32_t> order(kMemTempAlloc);
+    order.resize_uninitialized(bound.size());
+    dynamic_array<Object*> firstSeen(kMemTempAlloc);
+    dynamic_array<uint32_t> rank(kMemTempAlloc);
+    rank.resize_uninitialized(bound.size());
+    for (size_t i = 0; i < bound.size(); ++i)
+    {
+        order[i] = static_cast<uint32_t>(i);
+        if (bound[i].target == nullptr)
+        {
+            rank[i] = UINT32_MAX;
+            continue;
+        }
+        const auto seen = std::find(firstSeen.begin(), firstSeen.end(), bound[i].target);
+        rank[i] = static_cast<uint32_t>(seen - firstSeen.begin());
+        if (seen == firstSeen.end())
+            firstSeen.push_back(bound[i].target);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; });
+    dynamic_array<uint32_t> slotOf(kMemTempAlloc);
+    slotOf.resize_uninitialized(bound.size());
+    m_BoundCurves.clear();
+    m_BoundCurves.resize_initialized(bound.size(), LegacyBoundCurve{});
+    for (size_t slot = 0; slot < order.size(); ++slot)
+    {
+        m_BoundCurves[slot] = bound[order[slot]];
+        slotOf[order[slot]] = static_cast<uint32_t>(slot);
     }
     // The top-most marked transforms: their hierarchies are queued for change dispatch.
     std::sort(marked.begin(), marked.end());
@@ -787,16 +846,18 @@ void Animation::RebuildBindings()
             const int32_t index = identities.Find(identity);
             if (index < 0)
                 return;
-            const LegacyBoundCurve& bound = m_BoundCurves[index];
+            const uint32_t slot = slotOf[static_cast<size_t>(index)];
+            const LegacyBoundCurve& target = m_BoundCurves[slot];
             // A curve of another shape than its identity's binding (a float curve named like a
             // transform channel) never drives it.
-            if (bound.kind == kLegacyUnbound || ShapeOfKind(bound.kind) != identity.shape)
+            if (target.kind == kLegacyUnbound || ShapeOfKind(target.kind) != identity.shape)
                 return;
-            if (IsTransformKind(bound.kind) && !state->AffectsTransform(*static_cast<Transform*>(bound.target)))
+            if (IsTransformKind(target.kind) && !state->AffectsTransform(*static_cast<Transform*>(target.target)))
                 return;
-            state->SetCurve(static_cast<size_t>(index), curve);
+            state->SetCurve(slot, curve);
         });
     }
+    WatchTargets();
     m_DirtyMask &= ~kRebindCurves;
     m_ActiveStateCount = 0;
 }
@@ -841,11 +902,30 @@ void Animation::BlendFast(uint64_t extraSystems)
     const int count = m_ActiveStateCount;
     float weights[kMaxActiveStates];
     int32_t groups[kMaxActiveStates];
+    // The active states' curve arrays and times, read once for the pass.
+    const void* const* curves[kMaxActiveStates];
+    float times[kMaxActiveStates];
+    for (int k = 0; k < count; ++k)
+    {
+        curves[k] = m_ActiveStates[k]->GetCurves();
+        times[k] = m_ActiveStates[k]->GetWrappedTime();
+    }
     uint32_t previousMask = 0;
     FieldChangeNotifier notifier;
-    for (size_t c = 0; c < m_BoundCurves.size(); ++c)
+    const size_t curveCount = m_BoundCurves.size();
+    for (size_t c = 0; c < curveCount; ++c)
     {
         const LegacyBoundCurve& curve = m_BoundCurves[c];
+        // Each component's records and curve arrays are met once a frame: fetch the ones a few
+        // curves ahead early, and the target that is written a little later.
+        if (c + 8 < curveCount)
+        {
+            __builtin_prefetch(&m_BoundCurves[c + 8]);
+            for (int k = 0; k < count; ++k)
+                __builtin_prefetch(&curves[k][c + 8]);
+        }
+        if (c + 4 < curveCount)
+            __builtin_prefetch(m_BoundCurves[c + 4].target);
         const uint32_t mask = curve.stateMask;
         if (mask == 0 || curve.kind == kLegacyUnbound)
             continue;
@@ -854,14 +934,50 @@ void Animation::BlendFast(uint64_t extraSystems)
             ComputeWeights(m_ActiveStates, static_cast<size_t>(count), [mask](size_t k) { return (mask & (1u << k)) != 0; }, weights, groups);
             previousMask = mask;
         }
-        CurveBlend blend;
-        for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+        // The transform channels, the bulk of a rig's curves, each with a loop of its own.
+        switch (curve.kind)
         {
-            const int k = __builtin_ctz(bits);
-            const AnimationState& state = *m_ActiveStates[k];
-            blend.Add(curve.kind, state.GetCurve(c), state.GetWrappedTime(), weights[k]);
+            case kLegacyPosition:
+            case kLegacyScale:
+            {
+                Vector3f sum(0.0f, 0.0f, 0.0f);
+                for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+                {
+                    const int k = __builtin_ctz(bits);
+                    sum = sum + SampleVector(curves[k][c], times[k]) * weights[k];
+                }
+                Transform& transform = *reinterpret_cast<Transform*>(curve.value);
+                if (curve.kind == kLegacyPosition)
+                    transform.SetLocalPositionInternal(sum, extraSystems);
+                else
+                    transform.SetLocalScaleInternal(sum, extraSystems);
+                break;
+            }
+            case kLegacyRotation:
+            {
+                Quaternionf sum(0.0f, 0.0f, 0.0f, 0.0f);
+                for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+                {
+                    const int k = __builtin_ctz(bits);
+                    const Quaternionf q = const_cast<AnimationCurveQuat*>(static_cast<const AnimationCurveQuat*>(curves[k][c]))->EvaluateClamp(times[k]);
+                    // Opposite-sign quaternions are one rotation: align before adding.
+                    sum = sum + q * (Dot(sum, q) < 0.0f ? -weights[k] : weights[k]);
+                }
+                reinterpret_cast<Transform*>(curve.value)->SetLocalRotationInternal(NormalizedOrIdentity(sum), extraSystems);
+                break;
+            }
+            default:
+            {
+                CurveBlend blend;
+                for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+                {
+                    const int k = __builtin_ctz(bits);
+                    blend.Add(curve.kind, curves[k][c], times[k], weights[k]);
+                }
+                blend.Write(curve, extraSystems, notifier);
+                break;
+            }
         }
-        blend.Write(curve, extraSystems, notifier);
     }
 }
 

@@ -42,19 +42,23 @@ enum LegacyCurveKind : uint32_t
     kLegacyMaterialScaleOffset = 16,
 };
 
-/// One animated property of an Animation component.
+/// One animated property of an Animation component: 32 bytes, as a component's records are
+/// read once a frame in turn.
 struct LegacyBoundCurve
 {
-    uint64_t value = 0;       ///< the value's address, the Transform or GameObject, or the material index
-    uint32_t kind = kLegacyUnbound;
-    int32_t genericKind = 0;  ///< the binding cache's value kind, for the generic write
-    const IAnimationBinding* binding = nullptr;
+    uint64_t value = 0;       ///< the value's address, the Transform or GameObject; for materials the index (low word) and the property id (high word)
     Object* target = nullptr; ///< the object written
-    int32_t targetID = 0;
+    const IAnimationBinding* binding = nullptr;
+    uint8_t kind = kLegacyUnbound;
+    int8_t genericKind = 0;   ///< the binding cache's value kind, for the generic write
+    uint8_t component = 0;    ///< material kinds: the vector component or scale/offset lane
+    uint8_t reserved = 0;
     uint32_t stateMask = 0;   ///< bit k: fast-path active state k drives this curve
-    int32_t propertyID = -1;  ///< material kinds: the shader property
-    int32_t component = 0;    ///< material kinds: the vector component or scale/offset lane
+
+    int32_t MaterialIndex() const { return static_cast<int32_t>(value & 0xFFFFFFFFu); }
+    int32_t PropertyID() const { return static_cast<int32_t>(value >> 32); }
 };
+static_assert(sizeof(LegacyBoundCurve) == 32, "bound curves are 32-byte records");
 
 /// The key of a curve's identity: XXH32 of the path (seed 0x8f37154b) XOR the persistent class
 /// id of Transform XOR XXH32 of the attribute; 0 and 1 read as 2.

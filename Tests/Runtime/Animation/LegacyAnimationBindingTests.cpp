@@ -11,6 +11,7 @@
 
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Tests/Runtime/Animation/LegacyAnimationTestSupport.h"
 
 namespace legacy_animation_test
@@ -295,6 +296,32 @@ TEST_F(BlendTest, AdditiveStateMovesTheBaseByItsWeightedRise)
     additive.SetTime(1.0);
     PlayAll(animation, {&base, &rise}, {1.0f, 0.5f});
     EXPECT_NEAR(Position(m_Bone).x, 5.0f + 0.5f * (3.0f - 1.0f), 1e-4f);
+}
+
+TEST_F(BlendTest, DestroyedTargetsAreDroppedAtTheNextSample)
+{
+    AnimationClip& clip = NewClip("Pair", AnimationState::kWrapLoop);
+    AddPosition(clip, "bone", {{0.0f, Vector3f(1, 0, 0)}, {1.0f, Vector3f(1, 0, 0)}});
+    AddPosition(clip, "other", {{0.0f, Vector3f(2, 0, 0)}, {1.0f, Vector3f(2, 0, 0)}});
+    Finish(clip);
+    Animation& animation = AddAnimation(*m_Root, {&clip});
+    const size_t eventsBefore = GetLiveObjectEventCount();
+    PlayAll(animation, {&clip}, {1.0f});
+    ASSERT_EQ(animation.GetBoundCurves().size(), 2u);
+    EXPECT_EQ(GetLiveObjectEventCount(), eventsBefore + 2); // each bound target is watched once
+    // A bone destroyed between samples: the next sample rebinds and writes only the live one.
+    DestroyObjectHighLevel(m_Other, true);
+    m_Other = nullptr;
+    m_Bone->QueryTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+    animation.UpdateAnimation(0.5);
+    EXPECT_NEAR(Position(m_Bone).x, 1.0f, 1e-5f);
+    const dynamic_array<LegacyBoundCurve>& bound = animation.GetBoundCurves();
+    ASSERT_EQ(bound.size(), 2u);
+    EXPECT_EQ(bound[0].target, m_Bone->QueryTransform());
+    EXPECT_EQ(bound[1].kind, kLegacyUnbound);
+    // The component destroyed first leaves nothing on its targets.
+    DestroyObjectHighLevel(&animation, true);
+    EXPECT_EQ(GetLiveObjectEventCount(), eventsBefore);
 }
 } // namespace
 } // namespace legacy_animation_test
