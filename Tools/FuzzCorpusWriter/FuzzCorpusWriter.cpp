@@ -3,7 +3,8 @@
 // read whole and streamed, and a truncated stream. Engine classes: a new object of every class
 // written by its own transfer, for the plain and the checked reader, and animation clips with
 // curves, events and a muscle clip, plain and compressed; an avatar with a skeleton, a human and
-// names, plain, checked, swapped, cut short and with a damaged constant; a renderer with its own
+// names, plain, checked, swapped, cut short and with a damaged constant; a legacy Animation
+// with its clip list and a legacy clip with unsorted events; a renderer with its own
 // type tree for the renderer-transfer target; the physics manager, colliders and rigid body, current, old and
 // damaged, for the physics-transfer target. Persistent loading: a main
 // file with references into its external file and a resource companion, loose and as archive
@@ -29,6 +30,8 @@
 #include "Fuzz/Support/PhysicsTransferFuzzLayout.h"
 #include "Fuzz/Support/RendererTransferFuzzLayout.h"
 #include "Fuzz/Support/TypeTreeFuzzInput.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -191,6 +194,53 @@ bool WriteAnimationClipSeeds(const std::string& corpus)
             ok &= WriteSeed(folder, name + "-huge-stream-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead, huge));
         }
     }
+    return ok;
+}
+
+// Legacy animation: an Animation component whose clip list holds a clip and a null, with a
+// default clip, queued play settings and an old culling type; and a legacy clip whose stored
+// events are out of time order (they are sorted on load).
+bool WriteLegacyAnimationSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/ClassTransferFuzzer";
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(&ClassType::AnimationClip, &ClassType::AnimationClip, 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetName("Swing");
+    clip->SetLegacy(true);
+    clip->SetWrapMode(2);
+    Vector3Curve position;
+    position.path = "Arm";
+    position.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, -1, 0)));
+    position.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(2.0f, Vector3f(0.5f, -1, 0)));
+    clip->GetPositionCurves().push_back(position);
+    for (float t : {1.5f, 0.5f, 0.5f, 0.0f})
+    {
+        AnimationEvent event;
+        event.time = t;
+        event.functionName = t == 0.5f ? "Chime" : "Swing";
+        event.data = "ding";
+        event.intParameter = static_cast<int32_t>(t * 2.0f);
+        clip->GetEvents().push_back(event);
+    }
+    const Bytes clipBytes = WriteObjectBytes(*clip, 0);
+    const int32_t clipID = ClassType::AnimationClip.persistentTypeID;
+    bool ok = WriteSeed(folder, "AnimationClip-legacy-events", {}, classtransferfuzz::Seed(clipID, 0, clipBytes));
+    ok &= WriteSeed(folder, "AnimationClip-legacy-events-checked", {}, classtransferfuzz::Seed(clipID, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, clipBytes));
+
+    Animation* animation = static_cast<Animation*>(Object::Produce(&ClassType::Animation, &ClassType::Animation, 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<PPtr<AnimationClip>> clips(kMemTempAlloc);
+    clips.push_back(PPtr<AnimationClip>(clip));
+    clips.push_back(PPtr<AnimationClip>());
+    animation->SetClips(clips);
+    animation->SetDefaultClip(clip);
+    animation->SetWrapMode(4);
+    animation->SetCullingType(3);
+    const Bytes bytes = WriteObjectBytes(*animation, 0);
+    DeleteObjectInternal(animation);
+    DeleteObjectInternal(clip);
+    const int32_t id = ClassType::Animation.persistentTypeID;
+    ok &= WriteSeed(folder, "Animation-clips", {}, classtransferfuzz::Seed(id, 0, bytes));
+    ok &= WriteSeed(folder, "Animation-clips-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, bytes));
+    ok &= WriteSeed(folder, "Animation-clips-truncated", {}, classtransferfuzz::Seed(id, 0, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2))));
     return ok;
 }
 
@@ -789,7 +839,7 @@ int main(int argc, char** argv)
     }
     InitializeRuntime();
     InitializeEngine();
-    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteAvatarSeeds(argv[1]) &&
+    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteAvatarSeeds(argv[1]) && WriteLegacyAnimationSeeds(argv[1]) &&
         WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&

@@ -536,6 +536,33 @@ TEST_F(AnimationClipTest, ReadingInvalidatesCurveCaches)
     }
 }
 
+TEST_F(AnimationClipTest, StoredEventsAreSortedStablyOnLoad)
+{
+    AnimationClip source(kMemAnimation);
+    // Written out of order straight into the stored list (the setter would sort them).
+    const std::pair<float, const char*> stored[] = {{1.5f, "Late"}, {0.5f, "First"}, {0.0f, "Start"}, {0.5f, "Second"}};
+    for (const auto& [time, name] : stored)
+    {
+        AnimationEvent event;
+        event.time = time;
+        event.functionName = name;
+        source.GetEvents().push_back(event);
+    }
+    const StoredObject bytes = StoreClip(source);
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        AnimationClip clip(kMemAnimation);
+        if (kind == 0)
+            ReadClipBinary(bytes.bytes, clip);
+        else
+            ReadClipChecked(bytes.tree, bytes.bytes, clip);
+        std::vector<std::string> names;
+        for (const AnimationEvent& event : clip.GetEvents())
+            names.emplace_back(event.functionName.c_str());
+        EXPECT_EQ(names, (std::vector<std::string>{"Start", "First", "Second", "Late"})) << kind;
+    }
+}
+
 TEST_F(AnimationClipTest, CorruptBlobsAreRefused)
 {
     AnimationClip source(kMemAnimation);
