@@ -69,11 +69,10 @@ public:
     void SetUp() override
     {
         CameraFixture::SetUp();
-        if (GetPropertyNameRegistry() == nullptr)
-        {
-            InitializePropertyNames(nullptr);
-            m_MadeNames = true;
-        }
+        // The program's property names, as start-up makes them. They stay after the test: the
+        // names requested by static initialisers are resolved only by the first start-up, and a
+        // registry made again would hand out other ids than theirs.
+        InitializePropertyNames(nullptr);
         for (int i = 0; i < kOwnCount; ++i)
             m_SavedOwn[i] = kOwn[i]->messageID;
         MessageHandler& handler = GetMessageHandler();
@@ -109,8 +108,6 @@ public:
         SetGfxDevice(m_PreviousDevice);
         for (int i = 0; i < kOwnCount; ++i)
             kOwn[i]->messageID = m_SavedOwn[i];
-        if (m_MadeNames)
-            CleanupPropertyNames(nullptr);
     }
 
     // Objects go first, while the canvas manager and the device exist: whole trees of game
@@ -199,7 +196,6 @@ public:
     RecordingGfxDevice m_Device;
     GfxDevice* m_PreviousDevice = nullptr;
     std::vector<Mesh*> m_Meshes;
-    bool m_MadeNames = false;
     static constexpr int kOwnCount = 7;
     MessageIdentifier* const kOwn[kOwnCount] = {&kCanvasHierarchyChanged, &kCanvasGroupChanged, &kTransformParentChanged,
         &kTransformChildrenChanged, &kRectTransformDimensionsChange, &kBeforeTransformParentChanged, &kRectTransformRemoved};
