@@ -12,7 +12,7 @@ namespace Brelloq::Demo
 void Mobile::LateUpdate()
 {
     ++m_Frames;
-    if (reportEvery <= 0 || m_Frames % reportEvery != 0)
+    if (reportEvery <= 0 || m_Frames > reportUntil || m_Frames % reportEvery != 0)
         return;
     mr::Ref<OndrelEngine::Transform> root = get_transform();
     if (!root || root->get_childCount() == 0)
@@ -44,6 +44,7 @@ MR_DESCRIBE(Brelloq::Demo::Mobile, c)
 {
     c.Name(Brelloq::Demo::kDemoAssembly, Brelloq::Demo::kDemoNamespace, "Mobile");
     MR_FIELD(c, reportEvery, mr::Public);
+    MR_FIELD(c, reportUntil, mr::Public);
     MR_FIELD(c, m_Frames, mr::Private);
     MR_FIELD(c, m_Chimes, mr::Private);
     MR_CTOR(c, ctor);
