@@ -206,7 +206,9 @@ TEST_F(AnimationClipTest, TypeTreeFieldsAndFlags)
         ASSERT_FALSE(node.IsNull()) << n.path;
         EXPECT_STREQ(node.Type(), n.type) << n.path;
         if (n.byteSize != -1)
+        {
             EXPECT_EQ(node.GetNode().m_ByteSize, n.byteSize) << n.path;
+        }
         EXPECT_EQ(node.GetNode().m_Version, n.version) << n.path;
     }
     EXPECT_EQ(tree.Root().FindChild("m_MuscleClip.m_AverageSpeed").GetNode().m_MetaFlag & 0x200000, 0x200000);

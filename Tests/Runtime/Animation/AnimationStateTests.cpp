@@ -39,9 +39,13 @@ TEST(AnimationStateWrap, TimeTable)
     {
         const float got = AnimationState::WrapTime(c.start, c.stop, c.mode, c.t);
         if (std::isnan(c.expected))
+        {
             EXPECT_TRUE(std::isnan(got)) << c.t;
+        }
         else
+        {
             EXPECT_FLOAT_EQ(got, c.expected) << "mode " << c.mode << " t " << c.t;
+        }
     }
 }
 

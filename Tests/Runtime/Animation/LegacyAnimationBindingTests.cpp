@@ -117,7 +117,9 @@ TEST(LegacyCurveIdentity, MaterialAttributeGrammar)
         EXPECT_EQ(parsed.materialIndex, c.index) << c.attribute;
         EXPECT_EQ(parsed.component, c.component) << c.attribute;
         if (c.property >= 0)
+        {
             EXPECT_EQ(parsed.propertyID, c.property) << c.attribute;
+        }
     }
 }
 
