@@ -19,10 +19,10 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ProceduralMaterialSystem.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderValueLookup.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/Player/PlayerLoopTestSupport.h"
@@ -555,7 +555,9 @@ TEST_F(PlayerLoopTest, PlayerRowsDriveTheClockDelayedCallsManagersModulesAndMana
 
 TEST_F(PlayerLoopTest, EveryRenderedFrameSetsTheShaderTimeFromTheGameClock)
 {
-    RegisterRuntimeInitializeAndCleanup::RunInitializations(); // the property-name registry
+    // The property-name registry only: the start-up pass runs once per program, and what it
+    // installed in this test's emptied loop table would be gone with the table after the test.
+    InitializePropertyNames(nullptr);
     TimeManager& time = InstallTimeManager();
     RegisterPlayerLoopCallbacks();
     const FastPropertyName timeName(GetPropertyNameId("_Time"));
