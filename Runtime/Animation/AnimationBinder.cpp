@@ -584,7 +584,7 @@ struct CurveBlend
 uint32_t ComputeLegacyCurveHash(const char* path, size_t pathLength, const char* attribute, size_t attributeLength)
 {
     using namespace AnimationBinderDetail;
-    const uint32_t hash = XXH32(path, pathLength, kLegacyCurveHashSeed) ^ static_cast<uint32_t>(ClassType::Transform.persistentTypeID) ^
+    const uint32_t hash = XXH32(path, pathLength, kLegacyCurveHashSeed) ^ kLegacyCurveTransformClassID ^
                           XXH32(attribute, attributeLength, kLegacyCurveHashSeed);
     // 0 marks a hash not yet computed in the clip's records; 1 is kept free beside it.
     return hash < 2 ? 2 : hash;

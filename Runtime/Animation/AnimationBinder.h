@@ -64,6 +64,9 @@ static_assert(sizeof(LegacyBoundCurve) == 32, "bound curves are 32-byte records"
 /// id of Transform XOR XXH32 of the attribute; 0 and 1 read as 2.
 uint32_t ComputeLegacyCurveHash(const char* path, size_t pathLength, const char* attribute, size_t attributeLength);
 constexpr uint32_t kLegacyCurveHashSeed = 0x8f37154bu;
+/// The persistent class id of Transform in the identity: a constant, so that a hash made before
+/// the classes are registered (its record then holds a placeholder) is the same as one made after.
+constexpr uint32_t kLegacyCurveTransformClassID = 4;
 
 /// Resolves a material attribute ("_Color.a", "[1]._MainTex_ST.x"...): the kind (14 to 16, or 0
 /// when it does not parse), the material index, the property name's identifier and the lane.
