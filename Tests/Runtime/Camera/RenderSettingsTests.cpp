@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Math/SphericalHarmonicsTransfer.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"

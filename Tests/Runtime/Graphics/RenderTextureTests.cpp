@@ -172,11 +172,15 @@ TEST_F(RenderTextureTest, CreateChecksTheDescriptionAgainstTheDevice)
         EXPECT_EQ(Messages(log), c.messages);
         for (const CapturedLog& entry : log.Entries())
             if (entry.message.rfind("RenderTexture.Create", 0) == 0)
+            {
                 EXPECT_EQ(entry.instanceID, texture->GetInstanceID());
+            }
         EXPECT_EQ(texture->IsCreated(), c.created);
         EXPECT_EQ(texture->m_ColorSurface == nullptr && texture->m_DepthSurface == nullptr, !c.created) << "nothing left behind";
         if (!c.created && std::string(c.what) != "device refusal")
+        {
             EXPECT_EQ(device.Count(kGfxSlotCreateColorRenderSurfacePlatform), before) << "refused before any surface";
+        }
     }
 
     // A power of two above the maximum is halved until it fits, never below 4.

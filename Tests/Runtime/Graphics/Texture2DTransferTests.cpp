@@ -116,7 +116,9 @@ TEST_F(TextureTest, TheStoredFormHoldsItsFieldsInOrderWithTheirFlagsAndAlignment
         EXPECT_STREQ(child.Name(), field.name);
         EXPECT_STREQ(child.Type(), field.type);
         if (field.metaFlags >= 0)
+        {
             EXPECT_EQ(child.GetNode().m_MetaFlag & 0xFF, field.metaFlags);
+        }
         child = child.Next();
     }
     EXPECT_EQ(stored.tree.Root().FindChild("m_TextureSettings").GetNode().m_Version, 2);
@@ -336,7 +338,9 @@ TEST_F(TextureTest, InvalidStoredRecordsLoadWithoutPixelsAndSkipTheirBytes)
         ASSERT_NE(texture->GetPixelData(), nullptr);
         EXPECT_EQ(texture->GetPixelData()->data.empty(), !c.bytes);
         if (c.bytes && good.image.empty())
+        {
             EXPECT_EQ(texture->GetPixelData()->data[0], Texture2D::kUnfilledPixelByte) << "the stream has not filled it yet";
+        }
     }
 }
 } // namespace Texture2DTransferTestsDetail

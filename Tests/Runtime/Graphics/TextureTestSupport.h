@@ -58,7 +58,9 @@ protected:
         Texture2D* texture = RegisteredClassesScope::Produce<Texture2D>(ClassType::Texture2D);
         m_Textures.push_back(texture);
         if (width >= 0)
+        {
             EXPECT_TRUE(texture->InitTexture(width, height, format, flags, 1, mipCount, 0, kTexDim2D));
+        }
         return texture;
     }
     /// Forgets a texture the test deleted itself.

@@ -406,7 +406,9 @@ TEST(ResourceImage, StatedSizesAreReadOnlyWhenAsked)
         const bool inside = row.size >= sizeof(tail);
         EXPECT_EQ(image.Read(row.size >= sizeof(tail) ? row.size - sizeof(tail) : 0, sizeof(tail), tail), inside) << row.stated;
         if (inside)
+        {
             EXPECT_EQ(tail[0], 0) << "a sparse file reads as zeros";
+        }
         EXPECT_FALSE(image.Read(row.size, 1, tail)) << "past the end";
     }
 }

@@ -272,7 +272,9 @@ TEST_F(ShaderPassTest, ApplyPassMakesTheDeviceCallsInOrder)
         EXPECT_EQ(device.boundRaster, cached.raster) << c.name;
         EXPECT_EQ(device.boundDepth, cached.depth) << c.name;
         if (c.applyStencil != 0)
+        {
             EXPECT_EQ(device.boundStencil, overridden ? stateOverride.states.stencil : cached.stencil) << c.name;
+        }
     }
 
     // Without a vertex stage the result is -1 and the state is still set.

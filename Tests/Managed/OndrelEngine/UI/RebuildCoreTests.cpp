@@ -367,7 +367,9 @@ TEST_F(RebuildQueue, RegistrationsFromInsideThePhases)
             CanvasRebuildQueue::RegisterForGraphicRebuild(E(graphic));
         }
         if (probe->label.ToUtf8() == "graphic" && phase == CanvasRebuildPhase::BeforeRender)
+        {
             EXPECT_FALSE(CanvasRebuildQueue::TryRegisterForGraphicRebuild(E(graphic)));
+        }
     };
     CanvasRebuildQueue::RegisterForLayoutRebuild(E(a));
     EXPECT_EQ(Run(), (Strings{"a:0", "a:1", "late:1", "a:2", "late:2", "a:layoutDone", "late:layoutDone", "graphic:3", "graphic:4",
