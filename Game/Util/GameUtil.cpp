@@ -20,7 +20,7 @@ namespace
 // The platform value of the iPhone player, what callers compare with outside play mode.
 constexpr int32_t kIPhonePlayer = 8;
 // The trigger setting of a query that follows the physics settings.
-constexpr int32_t kUseGlobalTriggerSetting = 0;
+constexpr OndrelEngine::QueryTriggerInteraction kUseGlobalTriggerSetting = OndrelEngine::QueryTriggerInteraction::UseGlobal;
 
 void LogErrorWithText(std::u16string_view text, mr::String detail)
 {

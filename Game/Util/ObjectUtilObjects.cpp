@@ -257,7 +257,7 @@ bool ObjectUtil::IsPointInsideCollider(mr::Ref<OndrelEngine::Collider> collider,
     if (!(distance > 0.0f))
         return true;
     OndrelEngine::RaycastHit hit{};
-    return !collider->Raycast(OndrelEngine::Ray(point, centre - point), hit, distance);
+    return !collider->CastRay(OndrelEngine::Ray(point, centre - point), hit, distance);
 }
 
 void ObjectUtil::FitBoxColliderToBounds(mr::Ref<OndrelEngine::BoxCollider> collider, OndrelEngine::Bounds bounds)

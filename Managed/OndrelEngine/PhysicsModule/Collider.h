@@ -1,8 +1,9 @@
-// OndrelEngine.Collider and its shapes, and OndrelEngine.RaycastHit: the script side of the
-// engine's 3-D colliders. A collider answers its world bounds and a ray cast against itself only;
-// a box collider's centre and size can be set. The hit record has the engine's 48-byte layout (the
-// collider field holds the collider's wrapper). The other shapes and the collision records are
-// here so that the engine finds every class of the module it hands to scripts. Main thread.
+// OndrelEngine.Collider and its shapes, OndrelEngine.Rigidbody and OndrelEngine.RaycastHit: the
+// script side of the engine's 3-D colliders and bodies. A collider answers its world bounds, its
+// body and a ray cast against itself only; a box collider's centre and size can be set. The hit
+// record has the engine's 48-byte layout, which the engine writes in place (its collider field
+// holds the wrapper of the struck collider). The other shapes and the collision records are here
+// so that the engine finds every class of the module it hands to scripts. Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/Component.h"
@@ -15,9 +16,11 @@
 namespace OndrelEngine
 {
 class Collider;
+class Rigidbody;
 
 struct RaycastHit
 {
+    using Self = RaycastHit;
     Vector3 m_Point;
     Vector3 m_Normal;
     int32_t m_FaceID;
@@ -29,20 +32,35 @@ struct RaycastHit
     Vector3 get_normal() const { return m_Normal; }
     float get_distance() const { return m_Distance; }
     mr::Ref<Collider> get_collider() const { return m_Collider; }
-    // The struck collider's transform, or null when nothing was struck.
+    // The struck collider's body, or null (no body, or the collider is gone).
+    mr::Ref<Rigidbody> get_rigidbody() const;
+    // The body's transform, else the collider's, else null.
     mr::Ref<Transform> get_transform() const;
 };
 static_assert(sizeof(RaycastHit) == 48, "the engine's hit record");
+
+class Rigidbody : public Component
+{
+    MR_CLASS(Rigidbody, Component)
+public:
+    void ctor() { Base::ctor(); }
+};
 
 class Collider : public Component
 {
     MR_CLASS(Collider, Component)
 public:
     void ctor() { Base::ctor(); }
+    // The body the collider belongs to, or null.
+    mr::Ref<Rigidbody> get_attachedRigidbody();
     Bounds get_bounds();
     void INTERNAL_get_bounds(Bounds& value);
-    // A cast against this collider only; hitInfo is cleared when it misses.
-    bool Raycast(Ray ray, RaycastHit& hitInfo, float maxDistance);
+    // A cast against this collider only; hitInfo's collider is cleared when it misses.
+    bool CastRay(Ray ray, RaycastHit& hitInfo, float maxDistance) { return Internal_Raycast(mr::Ref<Collider>(this), ray, hitInfo, maxDistance); }
+    static bool Internal_Raycast(mr::Ref<Collider> collider, Ray ray, RaycastHit& hitInfo, float maxDistance)
+    {
+        return INTERNAL_CALL_Internal_Raycast(collider, ray, hitInfo, maxDistance);
+    }
     static bool INTERNAL_CALL_Internal_Raycast(mr::Ref<Collider> self, Ray& ray, RaycastHit& hitInfo, float maxDistance);
 };
 

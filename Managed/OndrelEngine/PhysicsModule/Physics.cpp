@@ -5,9 +5,24 @@
 
 namespace OndrelEngine
 {
+mr::Ref<Rigidbody> RaycastHit::get_rigidbody() const
+{
+    return Object::op_Inequality(m_Collider, nullptr) ? m_Collider->get_attachedRigidbody() : mr::Ref<Rigidbody>();
+}
+
 mr::Ref<Transform> RaycastHit::get_transform() const
 {
-    return m_Collider ? m_Collider->get_transform() : mr::Ref<Transform>();
+    mr::Ref<Rigidbody> body = get_rigidbody();
+    if (Object::op_Inequality(body, nullptr))
+        return body->get_transform();
+    if (Object::op_Inequality(m_Collider, nullptr))
+        return m_Collider->get_transform();
+    return mr::Ref<Transform>();
+}
+
+mr::Ref<Rigidbody> Collider::get_attachedRigidbody()
+{
+    return MR_ICALL("OndrelEngine.Collider::get_attachedRigidbody()", mr::Ref<Rigidbody> (*)(mr::Ref<Collider>))(mr::Ref<Collider>(this));
 }
 
 Bounds Collider::get_bounds()
@@ -20,11 +35,6 @@ Bounds Collider::get_bounds()
 void Collider::INTERNAL_get_bounds(Bounds& value)
 {
     MR_ICALL("OndrelEngine.Collider::INTERNAL_get_bounds(OndrelEngine.Bounds&)", void (*)(mr::Ref<Collider>, Bounds&))(mr::Ref<Collider>(this), value);
-}
-
-bool Collider::Raycast(Ray ray, RaycastHit& hitInfo, float maxDistance)
-{
-    return INTERNAL_CALL_Internal_Raycast(mr::Ref<Collider>(this), ray, hitInfo, maxDistance);
 }
 
 bool Collider::INTERNAL_CALL_Internal_Raycast(mr::Ref<Collider> self, Ray& ray, RaycastHit& hitInfo, float maxDistance)
@@ -46,31 +56,41 @@ void BoxCollider::INTERNAL_set_size(Vector3& value)
         mr::Ref<BoxCollider>(this), value);
 }
 
-mr::Array<RaycastHit> Physics::RaycastAll(Ray ray, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
+bool Physics::INTERNAL_CALL_Internal_RaycastTest(Vector3& origin, Vector3& direction, float maxDistance, int32_t layerMask, Trigger trigger)
 {
-    return INTERNAL_CALL_RaycastAll(ray.m_Origin, ray.m_Direction, maxDistance, layerMask, queryTriggerInteraction);
-}
-
-mr::Array<RaycastHit> Physics::INTERNAL_CALL_RaycastAll(Vector3& origin, Vector3& direction, float maxDistance, int32_t layerMask,
-    int32_t queryTriggerInteraction)
-{
-    return MR_ICALL("OndrelEngine.Physics::INTERNAL_CALL_RaycastAll(OndrelEngine.Vector3&,OndrelEngine.Vector3&,System.Single,System.Int32,"
+    return MR_ICALL("OndrelEngine.Physics::INTERNAL_CALL_Internal_RaycastTest(OndrelEngine.Vector3&,OndrelEngine.Vector3&,System.Single,System.Int32,"
                     "OndrelEngine.QueryTriggerInteraction)",
-        mr::Array<RaycastHit> (*)(Vector3&, Vector3&, float, int32_t, int32_t))(origin, direction, maxDistance, layerMask, queryTriggerInteraction);
-}
-
-bool Physics::Raycast(Ray ray, RaycastHit& hitInfo, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
-{
-    return INTERNAL_CALL_Internal_Raycast(ray.m_Origin, ray.m_Direction, hitInfo, maxDistance, layerMask, queryTriggerInteraction);
+        bool (*)(Vector3&, Vector3&, float, int32_t, Trigger))(origin, direction, maxDistance, layerMask, trigger);
 }
 
 bool Physics::INTERNAL_CALL_Internal_Raycast(Vector3& origin, Vector3& direction, RaycastHit& hitInfo, float maxDistance, int32_t layerMask,
-    int32_t queryTriggerInteraction)
+    Trigger trigger)
 {
     return MR_ICALL("OndrelEngine.Physics::INTERNAL_CALL_Internal_Raycast(OndrelEngine.Vector3&,OndrelEngine.Vector3&,OndrelEngine.RaycastHit&,"
                     "System.Single,System.Int32,OndrelEngine.QueryTriggerInteraction)",
-        bool (*)(Vector3&, Vector3&, RaycastHit&, float, int32_t, int32_t))(origin, direction, hitInfo, maxDistance, layerMask,
-        queryTriggerInteraction);
+        bool (*)(Vector3&, Vector3&, RaycastHit&, float, int32_t, Trigger))(origin, direction, hitInfo, maxDistance, layerMask, trigger);
+}
+
+Physics::Hits Physics::INTERNAL_CALL_RaycastAll(Vector3& origin, Vector3& direction, float maxDistance, int32_t layerMask, Trigger trigger)
+{
+    return MR_ICALL("OndrelEngine.Physics::INTERNAL_CALL_RaycastAll(OndrelEngine.Vector3&,OndrelEngine.Vector3&,System.Single,System.Int32,"
+                    "OndrelEngine.QueryTriggerInteraction)",
+        Hits (*)(Vector3&, Vector3&, float, int32_t, Trigger))(origin, direction, maxDistance, layerMask, trigger);
+}
+
+mr::Array<mr::Ref<Collider>> Physics::INTERNAL_CALL_OverlapSphere(Vector3& position, float radius, int32_t layerMask, Trigger trigger)
+{
+    return MR_ICALL("OndrelEngine.Physics::INTERNAL_CALL_OverlapSphere(OndrelEngine.Vector3&,System.Single,System.Int32,"
+                    "OndrelEngine.QueryTriggerInteraction)",
+        mr::Array<mr::Ref<Collider>> (*)(Vector3&, float, int32_t, Trigger))(position, radius, layerMask, trigger);
+}
+
+Physics::Hits Physics::INTERNAL_CALL_CapsuleCastAll(Vector3& point1, Vector3& point2, float radius, Vector3& direction, float maxDistance,
+    int32_t layerMask, Trigger trigger)
+{
+    return MR_ICALL("OndrelEngine.Physics::INTERNAL_CALL_CapsuleCastAll(OndrelEngine.Vector3&,OndrelEngine.Vector3&,System.Single,"
+                    "OndrelEngine.Vector3&,System.Single,System.Int32,OndrelEngine.QueryTriggerInteraction)",
+        Hits (*)(Vector3&, Vector3&, float, Vector3&, float, int32_t, Trigger))(point1, point2, radius, direction, maxDistance, layerMask, trigger);
 }
 } // namespace OndrelEngine
 
@@ -87,16 +107,25 @@ MR_DESCRIBE_VALUE(OndrelEngine::RaycastHit, c)
     MR_PROPERTY_GET(c, normal);
     MR_PROPERTY_GET(c, distance);
     MR_PROPERTY_GET(c, collider);
+    MR_PROPERTY_GET(c, rigidbody);
     MR_PROPERTY_GET(c, transform);
+}
+
+MR_DESCRIBE(OndrelEngine::Rigidbody, c)
+{
+    c.Name(OndrelEngine::kPhysicsModuleAssembly, "OndrelEngine", "Rigidbody").Sealed();
+    MR_CTOR(c, ctor);
 }
 
 MR_DESCRIBE(OndrelEngine::Collider, c)
 {
     c.Name(OndrelEngine::kPhysicsModuleAssembly, "OndrelEngine", "Collider");
     MR_CTOR(c, ctor);
+    MR_PROPERTY_GET(c, attachedRigidbody);
     MR_PROPERTY_GET(c, bounds);
     MR_METHOD(c, INTERNAL_get_bounds, mr::Private);
-    MR_METHOD(c, Raycast, mr::Public);
+    MR_METHOD(c, CastRay, mr::Public);
+    MR_STATIC_METHOD(c, Internal_Raycast, mr::Private);
     MR_STATIC_METHOD(c, INTERNAL_CALL_Internal_Raycast, mr::Private);
 }
 
@@ -140,11 +169,49 @@ MR_DESCRIBE(OndrelEngine::ControllerColliderHit, c)
     MR_CTOR(c, ctor);
 }
 
+MR_DESCRIBE_ENUM(OndrelEngine::QueryTriggerInteraction, c)
+{
+    using OndrelEngine::QueryTriggerInteraction;
+    c.Name(OndrelEngine::kPhysicsModuleAssembly, "OndrelEngine", "QueryTriggerInteraction");
+    c.Value("UseGlobal", QueryTriggerInteraction::UseGlobal).Value("Ignore", QueryTriggerInteraction::Ignore).Value("Collide", QueryTriggerInteraction::Collide);
+}
+
 MR_DESCRIBE(OndrelEngine::Physics, c)
 {
     c.Name(OndrelEngine::kPhysicsModuleAssembly, "OndrelEngine", "Physics").Sealed();
-    MR_STATIC_METHOD(c, RaycastAll, mr::Public);
-    MR_STATIC_METHOD(c, INTERNAL_CALL_RaycastAll, mr::Private);
-    MR_STATIC_METHOD(c, Raycast, mr::Public);
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Vector3, OndrelEngine::Vector3));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Vector3, OndrelEngine::Vector3, float));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Vector3, OndrelEngine::Vector3, float, int32_t));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Vector3, OndrelEngine::Vector3, float, int32_t, OndrelEngine::QueryTriggerInteraction));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Ray));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Ray, float));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Ray, float, int32_t));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Ray, float, int32_t, OndrelEngine::QueryTriggerInteraction));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Vector3, OndrelEngine::Vector3, OndrelEngine::RaycastHit&));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Vector3, OndrelEngine::Vector3, OndrelEngine::RaycastHit&, float));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Vector3, OndrelEngine::Vector3, OndrelEngine::RaycastHit&, float, int32_t));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Vector3, OndrelEngine::Vector3, OndrelEngine::RaycastHit&, float, int32_t, OndrelEngine::QueryTriggerInteraction));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Ray, OndrelEngine::RaycastHit&));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Ray, OndrelEngine::RaycastHit&, float));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Ray, OndrelEngine::RaycastHit&, float, int32_t));
+    MR_STATIC_METHOD_SIG(c, Raycast, mr::Public, bool(OndrelEngine::Ray, OndrelEngine::RaycastHit&, float, int32_t, OndrelEngine::QueryTriggerInteraction));
+    MR_STATIC_METHOD_SIG(c, RaycastAll, mr::Public, mr::Array<OndrelEngine::RaycastHit>(OndrelEngine::Ray));
+    MR_STATIC_METHOD_SIG(c, RaycastAll, mr::Public, mr::Array<OndrelEngine::RaycastHit>(OndrelEngine::Ray, float));
+    MR_STATIC_METHOD_SIG(c, RaycastAll, mr::Public, mr::Array<OndrelEngine::RaycastHit>(OndrelEngine::Ray, float, int32_t));
+    MR_STATIC_METHOD_SIG(c, RaycastAll, mr::Public, mr::Array<OndrelEngine::RaycastHit>(OndrelEngine::Ray, float, int32_t, OndrelEngine::QueryTriggerInteraction));
+    MR_STATIC_METHOD_SIG(c, RaycastAll, mr::Public, mr::Array<OndrelEngine::RaycastHit>(OndrelEngine::Vector3, OndrelEngine::Vector3));
+    MR_STATIC_METHOD_SIG(c, RaycastAll, mr::Public, mr::Array<OndrelEngine::RaycastHit>(OndrelEngine::Vector3, OndrelEngine::Vector3, float));
+    MR_STATIC_METHOD_SIG(c, RaycastAll, mr::Public, mr::Array<OndrelEngine::RaycastHit>(OndrelEngine::Vector3, OndrelEngine::Vector3, float, int32_t));
+    MR_STATIC_METHOD_SIG(c, RaycastAll, mr::Public, mr::Array<OndrelEngine::RaycastHit>(OndrelEngine::Vector3, OndrelEngine::Vector3, float, int32_t, OndrelEngine::QueryTriggerInteraction));
+    MR_STATIC_METHOD(c, OverlapSphere, mr::Public);
+    MR_STATIC_METHOD(c, CapsuleCastAll, mr::Public);
+    MR_STATIC_METHOD_SIG(c, SphereSweepAll, mr::Public, mr::Array<OndrelEngine::RaycastHit>(OndrelEngine::Ray, float, float, int32_t, OndrelEngine::QueryTriggerInteraction));
+    MR_STATIC_METHOD_SIG(c, SphereSweepAll, mr::Public, mr::Array<OndrelEngine::RaycastHit>(OndrelEngine::Ray, float, float, int32_t));
+    MR_STATIC_METHOD(c, Internal_RaycastTest, mr::Private);
+    MR_STATIC_METHOD(c, Internal_Raycast, mr::Private);
+    MR_STATIC_METHOD(c, INTERNAL_CALL_Internal_RaycastTest, mr::Private);
     MR_STATIC_METHOD(c, INTERNAL_CALL_Internal_Raycast, mr::Private);
+    MR_STATIC_METHOD(c, INTERNAL_CALL_RaycastAll, mr::Private);
+    MR_STATIC_METHOD(c, INTERNAL_CALL_OverlapSphere, mr::Private);
+    MR_STATIC_METHOD(c, INTERNAL_CALL_CapsuleCastAll, mr::Private);
 }

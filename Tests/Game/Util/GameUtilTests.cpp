@@ -304,6 +304,8 @@ struct ScriptedPhysics
             array[static_cast<int64_t>(i)] = hits[i];
         return array;
     }};
+    // A hit's transform asks for the collider's body first; the stand-ins have none.
+    Fake body{"OndrelEngine.Collider::get_attachedRigidbody", +[](mr::Ref<OndrelEngine::Collider>) { return mr::Ref<OndrelEngine::Rigidbody>(); }};
     Fake transform{"OndrelEngine.Component::get_transform()", +[](mr::Ref<OndrelEngine::Component> self) -> mr::Ref<OndrelEngine::Transform> {
         auto found = transforms.find(self.ObjectStart());
         return found != transforms.end() ? mr::Ref<OndrelEngine::Transform>::FromObject(found->second) : realTransform(self);
