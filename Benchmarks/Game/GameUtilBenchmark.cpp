@@ -180,7 +180,7 @@ float LaidOutWidth(mr::String text, int32_t size)
 struct LabelWorld
 {
     ConsoleCapture quiet;
-    ScriptHarness::Harness harness{{"Game.dll", "OndrelEngine.UIModule.dll", "OndrelEngine.UI.dll"}};
+    ScriptHarness::Harness harness{{"Game.dll", "OndrelEngine.UIModule.dll", "OndrelEngine.TextRenderingModule.dll", "OndrelEngine.UI.dll"}};
     ScriptingTestHarness::FakeInternalCall width{"OndrelEngine.UI.TextGraphic::INTERNAL_CALL_GetPreferredWidth",
         +[](ScriptingObjectPtr, mr::String text, int32_t size) { return LaidOutWidth(text, size); }};
     ScriptingTestHarness::FakeInternalCall height{"OndrelEngine.UI.TextGraphic::INTERNAL_CALL_GetPreferredHeight",

@@ -74,7 +74,7 @@ protected:
     // The UI library too: some game scripts carry its controls (the sound toggle), and the game's
     // helpers fit and switch its text graphics and the canvas module's groups. The web-request
     // module: the connectivity check sends requests.
-    ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly, "OndrelEngine.UIModule.dll", "OndrelEngine.UI.dll",
+    ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly, "OndrelEngine.UIModule.dll", "OndrelEngine.TextRenderingModule.dll", "OndrelEngine.UI.dll",
         "OndrelEngine.OndrelWebRequestModule.dll"}};
     // "<frame> <tag>" of each record, the frame being the harness step it came in (0: before the
     // first step).

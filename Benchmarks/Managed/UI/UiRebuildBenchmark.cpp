@@ -41,7 +41,7 @@ constexpr intptr_t kRebuildBenchNative = 0x5EED;
 struct UiRebuildBenchWorld
 {
     ConsoleCapture quiet;
-    ScriptHarness::Harness harness{{OndrelEngine::kUIModuleAssembly, kUIAssembly, UIFixture::kAssembly}};
+    ScriptHarness::Harness harness{{OndrelEngine::kUIModuleAssembly, OndrelEngine::kTextRenderingModuleAssembly, kUIAssembly, UIFixture::kAssembly}};
 
     template <class T>
     mr::Ref<T> Add(GameObject& owner, bool enabled = true)

@@ -1,5 +1,4 @@
-// The bindings of OndrelEngine.CanvasGroup and RectTransformUtility's pixel snapping, and the
-// descriptions of those and of RaycastLocationFilter.
+// The bindings of OndrelEngine.CanvasGroup, and the descriptions of it and of RaycastLocationFilter.
 #include "Managed/OndrelEngine/UIModule/CanvasGroup.h"
 
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
@@ -36,22 +35,6 @@ bool CanvasGroup::get_ignoreParentGroups()
 {
     return MR_ICALL("OndrelEngine.CanvasGroup::get_ignoreParentGroups()", bool (*)(GroupRef))(GroupRef(this));
 }
-
-Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, mr::Ref<Transform> elementTransform, mr::Ref<Canvas> canvas)
-{
-    Vector2 result;
-    MR_ICALL("OndrelEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(OndrelEngine.Vector2&,OndrelEngine.Transform,OndrelEngine.Canvas,"
-             "OndrelEngine.Vector2&)",
-        void (*)(Vector2&, mr::Ref<Transform>, mr::Ref<Canvas>, Vector2&))(point, elementTransform, canvas, result);
-    return result;
-}
-Rect RectTransformUtility::PixelAdjustRect(mr::Ref<RectTransform> rectTransform, mr::Ref<Canvas> canvas)
-{
-    Rect result;
-    MR_ICALL("OndrelEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustRect(OndrelEngine.RectTransform,OndrelEngine.Canvas,OndrelEngine.Rect&)",
-        void (*)(mr::Ref<RectTransform>, mr::Ref<Canvas>, Rect&))(rectTransform, canvas, result);
-    return result;
-}
 } // namespace OndrelEngine
 
 MR_DESCRIBE_INTERFACE(OndrelEngine::RaycastLocationFilter, c)
@@ -69,12 +52,6 @@ MR_DESCRIBE(OndrelEngine::CanvasGroup, c)
     MR_PROPERTY(c, interactable);
     MR_PROPERTY(c, blocksRaycasts);
     MR_PROPERTY_GET(c, ignoreParentGroups);
+    MR_METHOD(c, AcceptsRaycastAt, mr::Public);
     MR_METHOD(c, IsLocationValid, mr::Public).Virtual();
-}
-
-MR_DESCRIBE(OndrelEngine::RectTransformUtility, c)
-{
-    c.Name(OndrelEngine::kUIModuleAssembly, "OndrelEngine", "RectTransformUtility").Sealed();
-    MR_STATIC_METHOD(c, PixelAdjustPoint, mr::Public);
-    MR_STATIC_METHOD(c, PixelAdjustRect, mr::Public);
 }

@@ -1,13 +1,11 @@
 // OndrelEngine.RaycastLocationFilter (a component that can refuse pointer hits on its object and
-// its children), OndrelEngine.CanvasGroup (a group's alpha, interactable, blocks-raycasts and
-// ignore-parent-groups settings; as a filter it answers its blocks-raycasts flag) and
-// OndrelEngine.RectTransformUtility's pixel snapping. Main thread.
+// its children) and OndrelEngine.CanvasGroup (a group's alpha, interactable, blocks-raycasts and
+// ignore-parent-groups settings; as a filter it answers its blocks-raycasts flag for any point).
+// Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
-#include "Managed/OndrelEngine/CoreModule/Math/Rect.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Vector2.h"
-#include "Managed/OndrelEngine/CoreModule/RectTransform.h"
 #include "Managed/OndrelEngine/UIModule/Canvas.h"
 
 namespace OndrelEngine
@@ -30,16 +28,8 @@ public:
     bool get_blocksRaycasts();
     void set_blocksRaycasts(bool value);
     bool get_ignoreParentGroups();
-    bool IsLocationValid(Vector2 screenPoint, mr::Ref<Camera> eventCamera) override { return get_blocksRaycasts(); }
-};
-
-class RectTransformUtility : public mr::Object
-{
-    MR_CLASS(RectTransformUtility, mr::Object)
-public:
-    // The point, in the transform's space, snapped to the canvas's pixel grid.
-    static Vector2 PixelAdjustPoint(Vector2 point, mr::Ref<Transform> elementTransform, mr::Ref<Canvas> canvas);
-    // The rect transform's rectangle snapped to the canvas's pixels.
-    static Rect PixelAdjustRect(mr::Ref<RectTransform> rectTransform, mr::Ref<Canvas> canvas);
+    // The group's raycast filter test: its blocks-raycasts flag; point and camera are not used.
+    bool AcceptsRaycastAt(Vector2 screenPoint, mr::Ref<Camera> eventCamera) { return get_blocksRaycasts(); }
+    bool IsLocationValid(Vector2 screenPoint, mr::Ref<Camera> eventCamera) override { return AcceptsRaycastAt(screenPoint, eventCamera); }
 };
 } // namespace OndrelEngine

@@ -1,13 +1,15 @@
 // OndrelEngine.CanvasRenderer: the engine component that hands one UI element's mesh, materials,
-// texture and tint to its canvas; and the whole-list conversions between UI vertex records and
-// vertex channel lists, which run in the engine (one call per list, never per vertex).
+// textures, tint and clipping to its canvas; and the whole-list conversions between UI vertex
+// records and vertex channel lists, which run in the engine (one call per list, never per vertex;
+// the lists pass through unchanged and unchecked). Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/Component.h"
 #include "Managed/OndrelEngine/CoreModule/Material.h"
+#include "Managed/OndrelEngine/CoreModule/Math/Rect.h"
 #include "Managed/OndrelEngine/CoreModule/Mesh.h"
 #include "Managed/OndrelEngine/CoreModule/Texture.h"
-#include "Managed/OndrelEngine/UIModule/UIVertex.h"
+#include "Managed/OndrelEngine/TextRenderingModule/UIVertex.h"
 
 namespace OndrelEngine
 {
@@ -20,16 +22,30 @@ public:
     // The renderer takes the mesh's content at this call (one mesh is reused for every renderer).
     void SetMesh(mr::Ref<Mesh> mesh);
     void SetMaterial(mr::Ref<Material> material, int32_t index);
+    // Slot 0 gets the material and the main texture is set; the material count becomes at least 1
+    // (written even when unchanged).
+    void SetMaterial(mr::Ref<Material> material, mr::Ref<Texture> texture);
     void set_materialCount(int32_t value);
     int32_t get_materialCount();
+    void set_popMaterialCount(int32_t value);
+    void SetPopMaterial(mr::Ref<Material> material, int32_t index);
+    void set_hasPopInstruction(bool value);
     void SetTexture(mr::Ref<Texture> texture);
+    void SetAlphaTexture(mr::Ref<Texture> texture);
     void Clear();
     bool get_cull();
     void set_cull(bool value);
-    // The element's place in its canvas's draw order; -1 when it is not drawn.
+    // The element's place in its canvas's draw order; -1 while it belongs to no canvas.
     int32_t get_absoluteDepth();
+    // Waits for the canvas's pending geometry work first.
+    bool get_hasMoved();
     Color GetColor();
     void SetColor(Color color);
+    void EnableRectClipping(Rect rect);
+    void DisableRectClipping();
+    static void INTERNAL_CALL_SetColor(mr::Ref<CanvasRenderer> self, Color& color);
+    static void INTERNAL_CALL_GetColor(mr::Ref<CanvasRenderer> self, Color& color);
+    static void INTERNAL_CALL_EnableRectClipping(mr::Ref<CanvasRenderer> self, Rect& rect);
 
     // Each of the eight channel lists gets the matching field of every record, in record order.
     static void SplitUIVertexStreamsInternal(mr::Ref<mr::Object> verts, mr::Ref<mr::Object> positions, mr::Ref<mr::Object> colors,
@@ -54,6 +70,12 @@ public:
         ListRef<int32_t> indices)
     {
         CreateUIVertexStreamInternal(verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents, indices);
+    }
+    // The channel lists only; an index list is left alone.
+    static void SplitUIVertexStreamsOnly(ListRef<UIVertex> verts, ListRef<Vector3> positions, ListRef<Color32> colors, ListRef<Vector2> uv0S,
+        ListRef<Vector2> uv1S, ListRef<Vector2> uv2S, ListRef<Vector2> uv3S, ListRef<Vector3> normals, ListRef<Vector4> tangents)
+    {
+        SplitUIVertexStreamsInternal(verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents);
     }
 };
 } // namespace OndrelEngine

@@ -11,7 +11,7 @@ MR_DESCRIBE_ENUM(OndrelEngine::UISystemProfilerApi::SampleType, c)
 MR_DESCRIBE(OndrelEngine::UISystemProfilerApi, c)
 {
     using OndrelEngine::UISystemProfilerApi;
-    c.Name(OndrelEngine::kUIModuleAssembly, "OndrelEngine", "UISystemProfilerApi");
+    c.Name(OndrelEngine::kUIModuleAssembly, "OndrelEngine", "UISystemProfilerApi").Nested<UISystemProfilerApi::SampleType>();
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract; // a static class
     MR_STATIC_METHOD(c, BeginSample, mr::Public);
     MR_STATIC_METHOD(c, EndSample, mr::Public);

@@ -22,7 +22,7 @@ void CanvasRebuildQueue::ctor()
     layoutQueue = mr::New<ElementList>();
     graphicQueue = mr::New<ElementList>();
     // Never removed: the queue lives as long as the program.
-    Canvas::add_willRenderCanvases(mr::New<Canvas::WillRenderCanvases>(mr::Bind<&CanvasRebuildQueue::PerformUpdate>(this)));
+    Canvas::add_onWillRenderCanvases(mr::New<Canvas::WillRenderCanvasesHandler>(mr::Bind<&CanvasRebuildQueue::PerformUpdate>(this)));
 }
 
 mr::Ref<CanvasRebuildQueue> CanvasRebuildQueue::get_Instance()

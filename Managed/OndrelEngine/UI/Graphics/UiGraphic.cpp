@@ -8,6 +8,7 @@
 #include "Managed/OndrelEngine/UI/Core/ListPool.h"
 #include "Managed/OndrelEngine/UI/Graphics/GraphicCanvasTable.h"
 #include "Managed/OndrelEngine/UI/Layout/LayoutRebuildTask.h"
+#include "Managed/OndrelEngine/UIModule/RectTransformUtility.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 
 namespace OndrelEngine::UI
@@ -16,7 +17,6 @@ namespace
 {
 constexpr const char* kWorkMeshName = "Shared UI Mesh";
 constexpr int32_t kWorkMeshHideFlags = 61;
-constexpr int32_t kWorldSpaceRenderMode = 2;
 
 void InvokeIfSet(mr::Ref<UiGraphic::DirtyCallback> callback)
 {
@@ -360,7 +360,7 @@ void UiGraphic::OnPopulateMesh(mr::Ref<VertexHelper> builder)
 bool UiGraphic::UsesPlainRect()
 {
     mr::Ref<Canvas> canvas = get_canvas();
-    return IsNull(canvas) || canvas->get_renderMode() == kWorldSpaceRenderMode || canvas->get_scaleFactor() == 0.0f ||
+    return IsNull(canvas) || canvas->get_renderMode() == RenderMode::WorldSpace || canvas->get_scaleFactor() == 0.0f ||
            !canvas->get_pixelPerfect();
 }
 

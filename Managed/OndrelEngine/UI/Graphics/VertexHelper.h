@@ -8,7 +8,7 @@
 
 #include "Managed/OndrelEngine/CoreModule/Mesh.h"
 #include "Managed/OndrelEngine/UI/Core/ListPool.h"
-#include "Managed/OndrelEngine/UIModule/UIVertex.h"
+#include "Managed/OndrelEngine/TextRenderingModule/UIVertex.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
 
 namespace OndrelEngine::UI

@@ -14,17 +14,17 @@ int g_WillRenderCalls = 0;
 
 TEST_F(UiTest, CanvasWillRenderLogsAThrowingHandlerAndReturns)
 {
-    using WillRender = OndrelEngine::Canvas::WillRenderCanvases;
+    using WillRender = OndrelEngine::Canvas::WillRenderCanvasesHandler;
     mr::Ref<WillRender> thrower = mr::New<WillRender>(mr::FromLambda([] {
         ++g_WillRenderCalls;
         mr::Throw<System::InvalidOperationException>(mr::String::FromUtf8("the canvas rebuild broke"));
     }));
-    OndrelEngine::Canvas::add_willRenderCanvases(thrower);
+    OndrelEngine::Canvas::add_onWillRenderCanvases(thrower);
     g_WillRenderCalls = 0;
     harness.Log().Clear();
     UI::SendWillRenderCanvasesToScripts();
     UI::SendWillRenderCanvasesToScripts();
-    OndrelEngine::Canvas::remove_willRenderCanvases(thrower);
+    OndrelEngine::Canvas::remove_onWillRenderCanvases(thrower);
     EXPECT_EQ(g_WillRenderCalls, 2);
     EXPECT_EQ(Logged("the canvas rebuild broke"), 2u);
     UI::SendWillRenderCanvasesToScripts();

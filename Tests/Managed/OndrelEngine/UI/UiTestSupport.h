@@ -12,6 +12,7 @@
 #include "Managed/OndrelEngine/UI/Events/UiEventSystem.h"
 #include "Managed/OndrelEngine/UI/Events/UiRaycaster.h"
 #include "Managed/OndrelEngine/UI/Layout/LayoutRebuildTask.h"
+#include "Managed/OndrelEngine/TextRenderingModule/TextRenderingModuleAssembly.h"
 #include "Managed/OndrelEngine/UIModule/UIModuleAssembly.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 #include "Tests/Support/Managed/UIFixture/UIFixture.h"
@@ -37,7 +38,7 @@ inline OndrelEngine::CursorLockMode FakeCursorLock()
 class UiTest : public ::testing::Test
 {
 protected:
-    ScriptHarness::Harness harness{{OndrelEngine::kUIModuleAssembly, kUIAssembly, UIFixture::kAssembly}};
+    ScriptHarness::Harness harness{{OndrelEngine::kUIModuleAssembly, OndrelEngine::kTextRenderingModuleAssembly, kUIAssembly, UIFixture::kAssembly}};
     ScriptingTestHarness::FakeInternalCall unscaledTime{"OndrelEngine.Time::get_unscaledTime()", &FakeUnscaledTime};
     ScriptingTestHarness::FakeInternalCall cursorLock{"OndrelEngine.Cursor::get_lockState()", &FakeCursorLock};
 

@@ -56,7 +56,7 @@ void Marquee::Update()
         return;
     }
     char head[128];
-    std::snprintf(head, sizeof(head), "Marquee: canvas render mode %d, root %s, scale factor %g", canvas->get_renderMode(),
+    std::snprintf(head, sizeof(head), "Marquee: canvas render mode %d, root %s, scale factor %g", static_cast<int>(canvas->get_renderMode()),
         canvas->get_isRootCanvas() ? "yes" : "no", double(canvas->get_scaleFactor()));
     std::string renderers;
     DescribeRenderers(get_transform(), renderers);
