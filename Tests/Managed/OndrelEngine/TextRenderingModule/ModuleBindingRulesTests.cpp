@@ -9,6 +9,7 @@
 #include "Managed/OndrelEngine/TextRenderingModule/TextGenerator.h"
 #include "Managed/OndrelEngine/UIModule/Canvas.h"
 #include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 #include "Tests/Support/ScriptingTestHarness.h"
@@ -83,5 +84,28 @@ TEST_F(BindingRules, AMissingNativeRaisesWithTheWholeNameOnEveryCall)
         EXPECT_EQ(ObjectModelTestSupport::ThrownMessage([&] { generator->get_characterCount(); }),
             "MissingMethodException: OndrelEngine.TextGenerator::get_characterCount()");
     EXPECT_EQ(SlotOf("OndrelEngine.TextGenerator::get_characterCount()")->load(), nullptr);
+}
+
+TEST_F(BindingRules, FillingAListReplacesAShortArrayCopiesCountsAndAdvancesTheVersion)
+{
+    using Vertices = System::Collections::Generic::List<OndrelEngine::UIVertex>;
+    mr::Ref<Vertices> list = mr::New<Vertices>(int32_t(2));
+    list->Add(OndrelEngine::UIVertex{});
+    const int32_t version = *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list.ObjectStart()) + Scripting::kManagedListVersionOffset);
+    OndrelEngine::UIVertex records[5] = {};
+    for (int i = 0; i < 5; ++i)
+        records[i].position.x = static_cast<float>(i + 1);
+    Scripting::FillManagedList(list.ObjectStart(), nullptr, records, 5);
+    ASSERT_EQ(list->get_Count(), 5);
+    EXPECT_EQ(list->get_Capacity(), 5);
+    EXPECT_EQ(list->get_Item(4).position.x, 5.0f);
+    EXPECT_EQ(*reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list.ObjectStart()) + Scripting::kManagedListVersionOffset), version + 1);
+    Scripting::FillManagedList(list.ObjectStart(), nullptr, records, 2); // the array is kept
+    EXPECT_EQ(list->get_Count(), 2);
+    EXPECT_EQ(list->get_Capacity(), 5);
+    Scripting::FillManagedList(list.ObjectStart(), nullptr, records, 0);
+    EXPECT_EQ(list->get_Count(), 0);
+    EXPECT_EQ(ObjectModelTestSupport::ThrownMessage([&] { Scripting::FillManagedList<OndrelEngine::UIVertex>(nullptr, nullptr, records, 1); }),
+        "ArgumentException: The results list cannot be null");
 }
 } // namespace ModuleBindingRulesTests
