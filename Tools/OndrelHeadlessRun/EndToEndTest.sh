@@ -220,6 +220,7 @@ for layout in packed loose; do
     # hierarchy order through the canvas group.
     expect_line "$out" "Marquee: canvas render mode 0, root yes, scale factor 1; renderers Panel depth 0 alpha 1, Seal depth 1 alpha 0.5"
     expect_line "$out" "Marquee: canvas group Badge alpha 0.5, blocks raycasts yes"
+    expect_line "$out" "Marquee: screen point in the overlay's plane yes, local 10 20"
     # The application start-up made its singletons and the persistent prefab in the first frame.
     expect_line "$out" "object: Keepsake(Clone) parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Stowaway in Brelloq.Demo.dll"
     expect_line "$out" "object: ServiceState parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.ServiceState in Game"

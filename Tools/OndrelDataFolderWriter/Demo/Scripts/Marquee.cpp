@@ -8,6 +8,7 @@
 #include "Managed/OndrelEngine/UIModule/Canvas.h"
 #include "Managed/OndrelEngine/UIModule/CanvasGroup.h"
 #include "Managed/OndrelEngine/UIModule/CanvasRenderer.h"
+#include "Managed/OndrelEngine/UIModule/RectTransformUtility.h"
 
 namespace Brelloq::Demo
 {
@@ -61,12 +62,22 @@ void Marquee::Update()
     std::string renderers;
     DescribeRenderers(get_transform(), renderers);
     OndrelEngine::Debug::Log(mr::String::FromUtf8((std::string(head) + "; renderers " + renderers).c_str()));
+    // Where a screen point 10 right of and 20 above the overlay's centre falls in its rectangle.
+    OndrelEngine::Vector2 local;
+    mr::Ref<OndrelEngine::RectTransform> rect = mr::As<OndrelEngine::RectTransform>(get_transform());
+    const OndrelEngine::Vector3 centre = get_transform()->get_position();
+    const bool inPlane = OndrelEngine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+        rect, OndrelEngine::Vector2(centre.x + 10.0f, centre.y + 20.0f), nullptr, local);
+    char point[96];
+    std::snprintf(point, sizeof(point), "Marquee: screen point in the overlay's plane %s, local %g %g", inPlane ? "yes" : "no", double(local.x),
+        double(local.y));
+    OndrelEngine::Debug::Log(mr::String::FromUtf8(point));
     for (int32_t i = 0; i < get_transform()->get_childCount(); ++i)
         if (mr::Ref<OndrelEngine::CanvasGroup> group = get_transform()->GetChild(i)->GetComponent<OndrelEngine::CanvasGroup>())
         {
             char line[96];
             std::snprintf(line, sizeof(line), "Marquee: canvas group %s alpha %g, blocks raycasts %s",
-                get_transform()->GetChild(i)->get_name().ToUtf8().c_str(), double(group->get_alpha()), group->get_blocksRaycasts() ? "yes" : "no");
+                get_transform()->GetChild(i)->get_name().ToUtf8().c_str(), double(group->get_alpha()), group->AcceptsRaycastAt(OndrelEngine::Vector2(0, 0), nullptr) ? "yes" : "no");
             OndrelEngine::Debug::Log(mr::String::FromUtf8(line));
         }
 }

@@ -1,6 +1,7 @@
 // The demo's canvas probe: sits on the overlay canvas and, after a few frames, tints the canvas
 // renderers below it and reports what the native canvas made of the scene (the canvas's mode,
-// the renderers' absolute depths and colours, the canvas group's alpha). Main thread.
+// the renderers' absolute depths and colours, where a screen point falls in the overlay's rectangle,
+// the canvas group's alpha and raycast filter). Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
