@@ -37,7 +37,6 @@ struct NativeGenerator
     bool dynamic = true;
 };
 NativeGenerator g_Native;
-alignas(16) uint8_t g_FontNative[512];
 uint8_t g_GeneratorNative;
 
 class TextGeneration : public ::testing::Test
@@ -86,10 +85,12 @@ protected:
         for (mr::Ref<Font>& font : fonts)
             font->cachedPtr.m_Value = 0;
     }
+    // A font wrapper whose natives are the fakes; an engine object of the harness stands behind
+    // it, so that a log line's context reads a real instance ID.
     mr::Ref<Font> LiveFont()
     {
-        mr::Ref<Font> font = mr::New<Font>(); // no engine font behind it
-        font->cachedPtr.m_Value = reinterpret_cast<intptr_t>(g_FontNative);
+        mr::Ref<Font> font = mr::New<Font>();
+        font->cachedPtr.m_Value = reinterpret_cast<intptr_t>(&harness.NewGameObject("font"));
         fonts.push_back(font);
         return font;
     }

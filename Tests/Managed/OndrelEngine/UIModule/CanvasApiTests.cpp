@@ -37,16 +37,25 @@ protected:
     ScriptHarness::Harness harness{{OndrelEngine::kUIModuleAssembly, OndrelEngine::kTextRenderingModuleAssembly}};
     std::vector<mr::Ref<Handler>> added;
 
+    // Subscribers other tests left (the UI library's rebuild queue stays for the program's life)
+    // are set aside under a handle, so that each case starts with no subscriber.
+    uint32_t savedHandle = 0;
+
     CanvasApi()
     {
         g_Calls.clear();
         g_Writes.clear();
         g_Forwarded.clear();
+        auto& event = Canvas::StaticsStorage().onWillRenderCanvases;
+        savedHandle = mirrak_gchandle_new(event.Get().ObjectStart(), false);
+        event.Set(nullptr);
     }
     ~CanvasApi() override
     {
         for (mr::Ref<Handler>& handler : added)
             Canvas::remove_onWillRenderCanvases(handler);
+        Canvas::StaticsStorage().onWillRenderCanvases.Set(mr::Ref<Handler>::FromObject(mirrak_gchandle_get_target(savedHandle)));
+        mirrak_gchandle_free(savedHandle);
     }
     // label: a string literal.
     mr::Ref<Handler> Subscribe(const char* label, bool throws = false)
