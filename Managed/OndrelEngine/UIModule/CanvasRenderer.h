@@ -10,6 +10,7 @@
 #include "Managed/OndrelEngine/CoreModule/Mesh.h"
 #include "Managed/OndrelEngine/CoreModule/Texture.h"
 #include "Managed/OndrelEngine/TextRenderingModule/UIVertex.h"
+#include "Managed/OndrelEngine/UIModule/UIModuleAssembly.h"
 
 namespace OndrelEngine
 {
