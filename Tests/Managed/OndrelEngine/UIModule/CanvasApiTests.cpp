@@ -1,7 +1,8 @@
 // The canvas module's managed logic: the render event (order, removal, a throwing subscriber,
 // a foreign delegate class, adds from several threads), the material-and-texture setter's writes,
-// and the vertex-stream helpers' forwarding.
+// and the vertex-stream helpers' forwarding, on recording natives and then through the engine.
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,5 +210,46 @@ TEST_F(CanvasApi, StreamHelpersForwardTheListsInOrderAndUntouched)
     EXPECT_EQ(index->get_Count(), 2);
     EXPECT_EQ(index->get_Item(0), 7);
     EXPECT_EQ(index->get_Item(1), -1);
+}
+
+TEST_F(CanvasApi, StreamsThroughTheEngine)
+{
+    using OndrelEngine::UIVertex;
+    auto verts = mr::New<List<UIVertex>>();
+    auto positions = mr::New<List<OndrelEngine::Vector3>>(), normals = mr::New<List<OndrelEngine::Vector3>>();
+    auto colors = mr::New<List<OndrelEngine::Color32>>();
+    auto uv0 = mr::New<List<OndrelEngine::Vector2>>(), uv1 = mr::New<List<OndrelEngine::Vector2>>(), uv2 = mr::New<List<OndrelEngine::Vector2>>(),
+         uv3 = mr::New<List<OndrelEngine::Vector2>>();
+    auto tangents = mr::New<List<OndrelEngine::Vector4>>();
+    auto index = mr::New<List<int32_t>>();
+    index->Add(9);
+    CanvasRenderer::SplitUIVertexStreams(verts, positions, colors, uv0, uv1, uv2, uv3, normals, tangents, index);
+    EXPECT_EQ(positions->get_Count() + colors->get_Count() + uv0->get_Count() + uv3->get_Count() + normals->get_Count() + tangents->get_Count(), 0);
+    EXPECT_EQ(index->get_Count(), 0);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        UIVertex v = UIVertex::get_plainVertex();
+        v.position = OndrelEngine::Vector3(float(i), float(i * 2), 0);
+        v.uv0 = OndrelEngine::Vector2(float(i) / 4, 1);
+        verts->Add(v);
+    }
+    CanvasRenderer::SplitUIVertexStreams(verts, positions, colors, uv0, uv1, uv2, uv3, normals, tangents, index);
+    ASSERT_EQ(index->get_Count(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(index->get_Item(i), i);
+    EXPECT_EQ(positions->get_Item(3).y, 6.0f);
+    EXPECT_EQ(normals->get_Item(2).z, -1.0f);
+
+    index->Clear();
+    for (int32_t i : {0, 1, 2, 2, 3, 0})
+        index->Add(i);
+    auto rebuilt = mr::New<List<UIVertex>>();
+    CanvasRenderer::CreateUIVertexStream(rebuilt, positions, colors, uv0, uv1, uv2, uv3, normals, tangents, index);
+    ASSERT_EQ(rebuilt->get_Count(), 6);
+    const UIVertex third = rebuilt->get_Item(2), fourth = rebuilt->get_Item(3);
+    EXPECT_EQ(std::memcmp(&third, &fourth, sizeof(UIVertex)), 0);
+    EXPECT_EQ(rebuilt->get_Item(4).position.x, 3.0f);
+    EXPECT_EQ(rebuilt->get_Item(5).uv0.x, 0.0f);
 }
 } // namespace CanvasApiTests
