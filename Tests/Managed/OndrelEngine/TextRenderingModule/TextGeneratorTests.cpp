@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Managed/OndrelEngine/TextRenderingModule/TextGenerator.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 #include "Tests/Support/ScriptingTestHarness.h"
@@ -38,6 +39,9 @@ struct NativeGenerator
 };
 NativeGenerator g_Native;
 uint8_t g_GeneratorNative;
+// Every generator the fake made, held until the fixture ends: then their stand-in native goes,
+// so that the collector's finalizer, which runs under the real natives, has nothing to free.
+std::vector<uint32_t> g_Generators;
 
 class TextGeneration : public ::testing::Test
 {
@@ -45,6 +49,7 @@ protected:
     ScriptHarness::Harness harness{{OndrelEngine::kTextRenderingModuleAssembly}};
     Fake init{"OndrelEngine.TextGenerator::Init", +[](mr::Ref<TextGenerator> self) {
                   self->m_OwnedNativePtr.m_Value = reinterpret_cast<intptr_t>(&g_GeneratorNative);
+                  g_Generators.push_back(mirrak_gchandle_new(self.ObjectStart(), false));
               }};
     Fake release{"OndrelEngine.TextGenerator::Dispose_cpp", +[](mr::Ref<TextGenerator> self) {
                      if (self->m_OwnedNativePtr.m_Value != 0)
@@ -82,6 +87,12 @@ protected:
     TextGeneration() { g_Native = {}; }
     ~TextGeneration() override
     {
+        for (uint32_t handle : g_Generators)
+        {
+            mr::Ref<TextGenerator>::FromObject(mirrak_gchandle_get_target(handle))->m_OwnedNativePtr.m_Value = 0;
+            mirrak_gchandle_free(handle);
+        }
+        g_Generators.clear();
         for (mr::Ref<Font>& font : fonts)
             font->cachedPtr.m_Value = 0;
     }
