@@ -7,47 +7,6 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 
-DownloadHandler::DownloadHandler() : m_ContentType(kMemWebRequest)
-{
-}
-
-DownloadHandler::~DownloadHandler()
-{
-    SetScriptObject(nullptr);
-}
-
-void DownloadHandler::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        ONDREL_DELETE(this, kMemWebRequest);
-}
-
-void DownloadHandler::SetScriptObject(ScriptingObjectPtr object)
-{
-    if (m_ScriptObject.HasHandle())
-    {
-        OnScriptObjectUnbound(m_ScriptObject.Resolve());
-        m_ScriptObject.Release();
-    }
-    if (object != nullptr)
-    {
-        m_ScriptObject.AcquireWeak(object);
-        OnScriptObjectBound(object);
-    }
-}
-
-void DownloadHandler::SetContentType(const char* type, size_t length)
-{
-    std::lock_guard<std::mutex> lock(m_ContentTypeMutex);
-    m_ContentType.assign(type, length);
-}
-
-core::string DownloadHandler::GetContentType() const
-{
-    std::lock_guard<std::mutex> lock(m_ContentTypeMutex);
-    return core::string(m_ContentType.c_str(), m_ContentType.size(), kMemWebRequest);
-}
-
 bool DownloadHandler::CopyData(dynamic_array<uint8_t>& out)
 {
     const uint8_t* data = GetData();

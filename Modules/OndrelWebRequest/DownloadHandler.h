@@ -9,21 +9,13 @@
 #include <cstdint>
 #include <mutex>
 
-#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
+#include "Modules/OndrelWebRequest/WebRequestHandlerBase.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
 
-class DownloadHandler
+class DownloadHandler : public WebRequestHandlerBase
 {
 public:
-    DownloadHandler();
-    DownloadHandler(const DownloadHandler&) = delete;
-    DownloadHandler& operator=(const DownloadHandler&) = delete;
-    /// Unbinds the managed wrapper.
-    virtual ~DownloadHandler();
-
-    virtual void OnScriptObjectUnbound(ScriptingObjectPtr) {}
-    virtual void OnScriptObjectBound(ScriptingObjectPtr) {}
     /// Takes received bytes; returns how many were taken (fewer means the handler cannot go on).
     virtual size_t ReceiveData(const void* data, size_t length) = 0;
     /// The length the response announced (only called with a length above 0).
@@ -54,20 +46,9 @@ public:
     /// Seconds left at the rate seen so far (elapsed time at least 0.1 s).
     virtual double GetTimeRemaining();
 
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    /// The last release destroys the handler.
-    void Release();
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
-
-    /// Binds the managed wrapper (null unbinds), calling the hooks.
-    void SetScriptObject(ScriptingObjectPtr object);
-    ScriptingObjectPtr GetScriptObject() const { return m_ScriptObject.Resolve(); }
-
     /// Set by the transport once the response headers arrived.
     void SetHeadersReceived() { m_HeadersReceived.store(true, std::memory_order_release); }
     bool HasReceivedHeaders() const { return m_HeadersReceived.load(std::memory_order_acquire); }
-    void SetContentType(const char* type, size_t length);
-    core::string GetContentType() const;
     uint64_t GetReceivedBytes() const { return m_ReceivedBytes.load(std::memory_order_relaxed); }
 
 protected:
@@ -75,14 +56,10 @@ protected:
     void AddReceivedBytes(uint64_t count) { m_ReceivedBytes.fetch_add(count, std::memory_order_relaxed); }
 
 private:
-    ScriptingObjectHandle m_ScriptObject;
     std::atomic<bool> m_HeadersReceived{false};
     std::atomic<bool> m_Done{false};
-    std::atomic<int32_t> m_RefCount{1};
     std::atomic<uint64_t> m_ReceivedBytes{0};
     std::atomic<double> m_StartTime{0.0};
-    mutable std::mutex m_ContentTypeMutex;
-    core::string m_ContentType;
 };
 
 /// Keeps the whole body in memory. The array is guarded by the handler's mutex: the connection

@@ -5,47 +5,6 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 
-UploadHandler::UploadHandler() : m_ContentType(kMemWebRequest)
-{
-}
-
-UploadHandler::~UploadHandler()
-{
-    SetScriptObject(nullptr);
-}
-
-void UploadHandler::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        ONDREL_DELETE(this, kMemWebRequest);
-}
-
-void UploadHandler::SetScriptObject(ScriptingObjectPtr object)
-{
-    if (m_ScriptObject.HasHandle())
-    {
-        OnScriptObjectUnbound(m_ScriptObject.Resolve());
-        m_ScriptObject.Release();
-    }
-    if (object != nullptr)
-    {
-        m_ScriptObject.AcquireWeak(object);
-        OnScriptObjectBound(object);
-    }
-}
-
-void UploadHandler::SetContentType(const char* type, size_t length)
-{
-    std::lock_guard<std::mutex> lock(m_ContentTypeMutex);
-    m_ContentType.assign(type, length);
-}
-
-core::string UploadHandler::GetContentType() const
-{
-    std::lock_guard<std::mutex> lock(m_ContentTypeMutex);
-    return core::string(m_ContentType.c_str(), m_ContentType.size(), kMemWebRequest);
-}
-
 UploadHandlerRaw* UploadHandlerRaw::Create(ScriptingObjectPtr managed, const void* data, size_t length)
 {
     UploadHandlerRaw* handler = ONDREL_NEW(UploadHandlerRaw, kMemWebRequest)();

@@ -8,23 +8,16 @@
 #include <cstdint>
 #include <mutex>
 
-#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
+#include "Modules/OndrelWebRequest/WebRequestHandlerBase.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
 
-class UploadHandler
+class UploadHandler : public WebRequestHandlerBase
 {
 public:
     /// What Read gives when the handler holds no data at all.
     static constexpr size_t kReadError = static_cast<size_t>(-1);
 
-    UploadHandler();
-    UploadHandler(const UploadHandler&) = delete;
-    UploadHandler& operator=(const UploadHandler&) = delete;
-    virtual ~UploadHandler();
-
-    virtual void OnScriptObjectUnbound(ScriptingObjectPtr) {}
-    virtual void OnScriptObjectBound(ScriptingObjectPtr) {}
     /// Back to the first byte.
     virtual void Rewind() = 0;
     /// Copies up to size × count bytes from the read position; 0 at the end, kReadError without data.
@@ -39,20 +32,6 @@ public:
     /// The running total the connection reported as sent.
     virtual void OnBytesSent(int64_t) {}
 
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release();
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
-
-    void SetScriptObject(ScriptingObjectPtr object);
-    ScriptingObjectPtr GetScriptObject() const { return m_ScriptObject.Resolve(); }
-    void SetContentType(const char* type, size_t length);
-    core::string GetContentType() const;
-
-private:
-    std::atomic<int32_t> m_RefCount{1};
-    ScriptingObjectHandle m_ScriptObject;
-    mutable std::mutex m_ContentTypeMutex;
-    core::string m_ContentType;
 };
 
 /// A private copy of a byte array, sent as it is.
