@@ -201,4 +201,27 @@ inline SerializedShader MakeForm(const char* name, std::vector<SerializedSubShad
     form.m_SubShaders = std::move(subShaders);
     return form;
 }
+
+// A stored shader of one alpha-blended pass (source alpha over one minus source alpha, alpha
+// added) with a _MainTex property; `programData` (the variants' programs) is the slice of
+// platform 5.
+inline Bytes WriteAlphaBlendedTexturedShader(const char* assetName, const char* formName, const char* passName,
+    const std::vector<Variant>& variants, const Bytes& programData)
+{
+    SerializedPass pass = MakePass(passName, variants);
+    pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(5.0f);   // source alpha
+    pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(10.0f); // one minus source alpha
+    pass.m_State.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(1.0f);
+    pass.m_State.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(10.0f);
+    StoredShader stored;
+    stored.assetName = assetName;
+    stored.form = MakeForm(formName, {MakeSubShader({pass})});
+    SerializedProperty texture;
+    texture.m_Name = "_MainTex";
+    texture.m_Type = kSerializedPropertyTexture;
+    stored.form.m_PropInfo.m_Props.push_back(texture);
+    stored.table = MakeTable({Slice{5, programData}});
+    return Write(stored);
+}
+
 } // namespace ShaderAssetWriter

@@ -50,20 +50,8 @@ A::Bytes TextShaderBytes()
     vertex.code = GfxDeviceGLESTesting::ReadGLESTestText("TextMesh100.glsl");
     W::Entry fragment;
     fragment.programType = static_cast<uint32_t>(kTextES2ProgramType);
-    SerializedPass pass = A::MakePass("TEXT", {A::Variant{kTextES2ProgramType, 0, 1}});
-    pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(5.0f);   // source alpha
-    pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(10.0f); // one minus source alpha
-    pass.m_State.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(1.0f);
-    pass.m_State.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(10.0f);
-    A::StoredShader stored;
-    stored.assetName = "TextMesh";
-    stored.form = A::MakeForm("Tests/TextMesh", {A::MakeSubShader({pass})});
-    SerializedProperty texture;
-    texture.m_Name = "_MainTex";
-    texture.m_Type = kSerializedPropertyTexture;
-    stored.form.m_PropInfo.m_Props.push_back(texture);
-    stored.table = A::MakeTable({A::Slice{5, W::WriteProgramData({W::Write(vertex), W::Write(fragment)})}});
-    return A::Write(stored);
+    return A::WriteAlphaBlendedTexturedShader("TextMesh", "Tests/TextMesh", "TEXT", {A::Variant{kTextES2ProgramType, 0, 1}},
+        W::WriteProgramData({W::Write(vertex), W::Write(fragment)}));
 }
 
 class TextMeshGLESMesa : public TextMeshTesting::TextMeshFixture

@@ -56,20 +56,8 @@ A::Bytes CanvasShaderBytes()
         entries.push_back(W::Write(vertex));
         entries.push_back(W::Write(fragment));
     }
-    SerializedPass pass = A::MakePass("CANVAS", {A::Variant{kES2ProgramType, 0, 1}, A::Variant{kES2ProgramType, 2, 3, "ONDREL_UI_CLIP_RECT"}});
-    pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(5.0f);   // source alpha
-    pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(10.0f); // one minus source alpha
-    pass.m_State.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(1.0f);
-    pass.m_State.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(10.0f);
-    A::StoredShader stored;
-    stored.assetName = "UIDefault";
-    stored.form = A::MakeForm("UI/Default", {A::MakeSubShader({pass})});
-    SerializedProperty texture;
-    texture.m_Name = "_MainTex";
-    texture.m_Type = kSerializedPropertyTexture;
-    stored.form.m_PropInfo.m_Props.push_back(texture);
-    stored.table = A::MakeTable({A::Slice{5, W::WriteProgramData(entries)}});
-    return A::Write(stored);
+    return A::WriteAlphaBlendedTexturedShader("UIDefault", "UI/Default", "CANVAS",
+        {A::Variant{kES2ProgramType, 0, 1}, A::Variant{kES2ProgramType, 2, 3, "ONDREL_UI_CLIP_RECT"}}, W::WriteProgramData(entries));
 }
 
 class CanvasGLESMesa : public CanvasFixture

@@ -55,20 +55,8 @@ A::Bytes CanvasTextShaderBytes()
     vertex.code = GfxDeviceGLESTesting::ReadGLESTestText("UIDefault100.glsl");
     W::Entry fragment;
     fragment.programType = static_cast<uint32_t>(kTextCanvasProgramType);
-    SerializedPass pass = A::MakePass("CANVAS", {A::Variant{kTextCanvasProgramType, 0, 1}});
-    pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(5.0f);   // source alpha
-    pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(10.0f); // one minus source alpha
-    pass.m_State.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(1.0f);
-    pass.m_State.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(10.0f);
-    A::StoredShader stored;
-    stored.assetName = "UIDefault";
-    stored.form = A::MakeForm("UI/Default", {A::MakeSubShader({pass})});
-    SerializedProperty texture;
-    texture.m_Name = "_MainTex";
-    texture.m_Type = kSerializedPropertyTexture;
-    stored.form.m_PropInfo.m_Props.push_back(texture);
-    stored.table = A::MakeTable({A::Slice{5, W::WriteProgramData({W::Write(vertex), W::Write(fragment)})}});
-    return A::Write(stored);
+    return A::WriteAlphaBlendedTexturedShader("UIDefault", "UI/Default", "CANVAS", {A::Variant{kTextCanvasProgramType, 0, 1}},
+        W::WriteProgramData({W::Write(vertex), W::Write(fragment)}));
 }
 
 class CanvasTextGLESMesa : public CanvasFixture
