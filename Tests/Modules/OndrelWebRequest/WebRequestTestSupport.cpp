@@ -217,6 +217,9 @@ void WebRequestTest::TearDown()
 {
     if (OndrelWebRequestManager* manager = GetOndrelWebRequestManager())
     {
+        // A disposed request leaves the manager once its last step has run on the background
+        // queue, which may be a moment after the test's own checks on a loaded machine.
+        PumpUntil([manager] { return manager->GetLiveRequestCount() == 0; }, 10.0);
         EXPECT_EQ(manager->GetLiveRequestCount(), 0u) << "a request outlived its test";
         manager->Shutdown();
     }
