@@ -1,14 +1,17 @@
-// EaseUtil: maps an ease type and a normalised time to an eased value, interpolates with it,
-// inverts it (which time gives this value) and makes the per-frame sequence of eased progress that
-// timed movements follow. Here the least the tweens need until the ease curve set lands: the
-// straight line of EaseType::Linear is built in; any other type has no curve yet, so it logs one
-// warning naming the type (once per type) and falls back to the straight line clamped to 0..1.
-// Main thread.
+// EaseUtil: maps an ease type and a normalised time to an eased value through the designers'
+// curves (EaseCurveData), interpolates numbers, vectors, colours and rotations with it, inverts a
+// curve (which time gives this value) and makes the per-frame sequences of eased progress and of
+// its increments that timed movements follow. A type without a curve eases on the straight line
+// clamped to 0..1, with one warning per type. Main thread.
 #pragma once
 
+#include "Game/Ease/EaseCurveData.h"
 #include "Game/Ease/EaseType.h"
+#include "Managed/OndrelEngine/CoreModule/Math/Color.h"
+#include "Managed/OndrelEngine/CoreModule/Math/Quaternion.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Vector2.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Vector3.h"
+#include "Managed/OndrelEngine/CoreModule/Math/Vector4.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/List.h"
 #include "Platform/ManagedRuntime/Corlib/Enumerables.h"
 
@@ -19,35 +22,62 @@ class EaseUtil : public mr::Object
     MR_CLASS(EaseUtil, mr::Object)
 public:
     class ProgressSequence;
+    class DeltaSequence;
 
     struct Statics
     {
+        bool initialised;
         // The types without a curve already reported (each warns once).
         mr::Ref<System::Collections::Generic::List<int32_t>> reportedTypes;
     };
     MR_STATICS(Statics)
 public:
-    // from + (to - from) x curve(t); the straight line clamps t to 0..1. Inline: every tween's
-    // write evaluates it twice.
+    // The first call loads the curve data and builds the prewarmed inverse tables.
+    static void EnsureInitialised()
+    {
+        if (!StaticsStorage().initialised)
+            Initialise();
+    }
+    // from + (to - from) x curve(t); without a curve for the type, the straight line with t
+    // clamped to 0..1. One table lookup.
     static float Evaluate(EaseType type, float from, float to, float t)
     {
-        if (type != EaseType::Linear)
-            HasCurve(type);
+        EnsureInitialised();
+        OndrelEngine::AnimationCurve* curve = EaseCurveData::StaticsStorage().instance->FindCurve(type);
+        if (curve != nullptr)
+            return from + (to - from) * curve->Evaluate(t);
+        WarnMissingCurve(type);
         const float clamped = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
         return from + (to - from) * clamped;
     }
+    // Evaluate with t folded back and forth over 0..1 (Mathf.PingPong(t, 1)).
+    static float EvaluatePingPong(EaseType type, float from, float to, float t);
     static OndrelEngine::Vector2 EaseVector2(EaseType type, OndrelEngine::Vector2 from, OndrelEngine::Vector2 to, float t);
     static OndrelEngine::Vector3 EaseVector3(EaseType type, OndrelEngine::Vector3 from, OndrelEngine::Vector3 to, float t);
-    // The curve time at which the curve reaches value: value itself on the straight line, clamped
-    // to 0..1 (a value outside logs an error first).
+    static OndrelEngine::Vector4 EaseVector4(EaseType type, OndrelEngine::Vector4 from, OndrelEngine::Vector4 to, float t);
+    static OndrelEngine::Color EaseColor(EaseType type, OndrelEngine::Color from, OndrelEngine::Color to, float t);
+    // Quaternion.Lerp by the one eased factor (which Lerp clamps to 0..1).
+    static OndrelEngine::Quaternion EaseQuaternion(EaseType type, OndrelEngine::Quaternion from, OndrelEngine::Quaternion to, float t);
+    // The curve time at which the curve reaches value, from the type's sampled table (built on
+    // first use, with an error, when it was not prewarmed). A value above every sample logs an
+    // error and gives value clamped to 0..1.
     static float InverseEvaluate(EaseType type, float value);
     // One eased value per step (a consumer's frame): the curve time advances by Time.deltaTime x
-    // rate per step from start and ends at 1, whose value is the last one given. A rate that is
-    // not finite and above 0, or a start outside 0..1, logs an error and gives nothing.
-    static mr::Ref<ProgressSequence> Progress(EaseType type, float rate, float start);
+    // speed per step from the eased start and stops exactly at 1, whose value is the last one
+    // given. A speed of 0 or below, or a start outside 0..1, logs an error and gives nothing; a
+    // step that is no number ends the sequence at 1 with an error.
+    static mr::Ref<ProgressSequence> Progress(EaseType type, float speed, float start);
+    // The per-step increments of Progress's values: they add up to the change of the eased value
+    // from start to the end of the curve.
+    static mr::Ref<DeltaSequence> Deltas(EaseType type, float start, float speed);
 
-    // True when the type has a curve here; otherwise warns once for the type.
+    // True when the type has a curve; otherwise warns once for the type.
     static bool HasCurve(EaseType type);
+    // The warning for a type without a curve, once per type.
+    static void WarnMissingCurve(EaseType type);
+
+private:
+    static void Initialise();
 };
 
 // The progress sequence: its own enumerator the first time it is asked, a fresh copy later.
@@ -57,22 +87,52 @@ class EaseUtil::ProgressSequence : public mr::Object,
 {
     MR_CLASS(ProgressSequence, mr::Object)
 public:
-    int32_t easeType;
-    float rate;
+    float speed;
     float start;
+    int32_t easeType;
     float progress;
-    float current;
+    float step;
     bool finished;
+    float current;
     // 0 not started, 1 running, 2 ended.
     int32_t phase;
     bool handedOut;
 
-    void ctor(EaseType type, float sequenceRate, float sequenceStart);
+    void ctor(EaseType type, float sequenceSpeed, float sequenceStart);
     bool MoveNext() override;
     float get_CurrentTyped() override { return current; }
     mr::Ref<mr::Object> get_Current() override { return mr::Box(current); }
     void Reset() override { mr::ThrowResetNotSupported(); }
     void Dispose() override { phase = 2; }
+    mr::Ref<System::Collections::IEnumerator> GetEnumerator() override { return GetEnumeratorTyped(); }
+    mr::Ref<System::Collections::Generic::IEnumerator<float>> GetEnumeratorTyped() override;
+};
+
+// The delta sequence over an inner progress sequence, which it disposes when it ends or is
+// disposed.
+class EaseUtil::DeltaSequence : public mr::Object,
+                                public System::Collections::Generic::IEnumerable<float>,
+                                public System::Collections::Generic::IEnumerator<float>
+{
+    MR_CLASS(DeltaSequence, mr::Object)
+public:
+    int32_t easeType;
+    float start;
+    float speed;
+    float previous;
+    mr::Ref<System::Collections::Generic::IEnumerator<float>> inner;
+    float current;
+    float delta;
+    // 0 not started, 1 running, 2 ended.
+    int32_t phase;
+    bool handedOut;
+
+    void ctor(EaseType type, float sequenceStart, float sequenceSpeed);
+    bool MoveNext() override;
+    float get_CurrentTyped() override { return delta; }
+    mr::Ref<mr::Object> get_Current() override { return mr::Box(delta); }
+    void Reset() override { mr::ThrowResetNotSupported(); }
+    void Dispose() override;
     mr::Ref<System::Collections::IEnumerator> GetEnumerator() override { return GetEnumeratorTyped(); }
     mr::Ref<System::Collections::Generic::IEnumerator<float>> GetEnumeratorTyped() override;
 };

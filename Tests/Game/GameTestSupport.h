@@ -14,6 +14,7 @@
 #include "Game/Scenes/SceneEntry.h"
 #include "Game/Services/AppServiceRoot.h"
 #include "Game/Config/GameConfig.h"
+#include "Game/Ease/EaseUtil.h"
 #include "Game/Localization/LocalizationManager.h"
 #include "Game/Tasks/TaskManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -84,6 +85,8 @@ protected:
     {
         harness.onRecord = [this](const std::string& tag) { frames.push_back(std::to_string(harness.Clock().frameCount) + " " + tag); };
         ResetGameStatics();
+        // Every ease on the straight line unless a test loads designer curves (UseCurveSet).
+        UseCurveSet(OndrelEngine::ScriptableObject::CreateInstance<Brelloq::EaseCurveSet>());
     }
 
     void TearDown() override
@@ -91,6 +94,9 @@ protected:
         ResetGameStatics();
         if (m_Config)
             OndrelEngine::Object::DestroyImmediate(m_Config);
+        for (mr::Ref<Brelloq::EaseCurveSet> set : m_CurveSets)
+            OndrelEngine::Object::DestroyImmediate(set);
+        m_CurveSets.clear();
         harness.DestroyAllObjects();
         DestroyRuntimeSceneManager();
     }
@@ -116,7 +122,20 @@ protected:
         return taken;
     }
 
+    // The ease curves as the resources would give them: set (null for none) is the loaded curve
+    // set, no inverse table is built yet and no missing curve has been reported.
+    void UseCurveSet(mr::Ref<Brelloq::EaseCurveSet> set)
+    {
+        if (set)
+            m_CurveSets.push_back(set);
+        Brelloq::EaseCurveData::StaticsStorage().instance = mr::New<Brelloq::EaseCurveData>(set);
+        Brelloq::EaseCurveData::StaticsStorage().inverseTables = mr::New<Brelloq::EaseCurveData::SampleTables>();
+        Brelloq::EaseUtil::StaticsStorage().initialised = true;
+        Brelloq::EaseUtil::StaticsStorage().reportedTypes = nullptr;
+    }
+
     mr::Ref<Brelloq::GameConfig> m_Config;
+    std::vector<mr::Ref<Brelloq::EaseCurveSet>> m_CurveSets;
 
     // The game's class-wide state that outlives a scene, as a new run has it.
     static void ResetGameStatics()
@@ -134,6 +153,10 @@ protected:
         Brelloq::AppServiceRoot::StaticsStorage().gameKey = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().secretKey = nullptr;
         Brelloq::LocalizationManager::StaticsStorage().currentLanguage = nullptr;
+        Brelloq::EaseCurveData::StaticsStorage().instance = nullptr;
+        Brelloq::EaseCurveData::StaticsStorage().inverseTables = nullptr;
+        Brelloq::EaseUtil::StaticsStorage().initialised = false;
+        Brelloq::EaseUtil::StaticsStorage().reportedTypes = nullptr;
     }
 
     int CountLog(const std::string& text) { return static_cast<int>(harness.Log().Count(text)); }

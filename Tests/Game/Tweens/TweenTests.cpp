@@ -153,7 +153,10 @@ TEST_F(ValueTweenTest, TheTweenTable)
         EXPECT_EQ(finishing->progress, 0.0f);
         EXPECT_EQ(finishing->from, pingPong ? 4.0f : 1.0f);
     }
-    EXPECT_EQ(Errors(), 2); // the fresh and the vector tween, which have nothing to animate
+    // The fresh and the vector tween, which have nothing to animate, and the toggle's inverse table
+    // of the straight line, built on first use because no scene prewarmed it.
+    EXPECT_EQ(Errors(), 3);
+    EXPECT_EQ(Count("was not prewarmed"), 1);
 }
 
 TEST_F(ValueTweenTest, TheSequenceReachesItsEndOnThe30thStepAtSpeed2WritingOncePerEndOfFrame)
