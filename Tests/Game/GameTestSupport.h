@@ -76,7 +76,7 @@ protected:
     // helpers fit and switch its text graphics and the canvas module's groups. The web-request
     // module: the connectivity check sends requests.
     ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly, "OndrelEngine.UIModule.dll", "OndrelEngine.TextRenderingModule.dll", "OndrelEngine.UI.dll",
-        "OndrelEngine.OndrelWebRequestModule.dll"}};
+        "OndrelEngine.OndrelWebRequestModule.dll", "Gestures.dll"}};
     // "<frame> <tag>" of each record, the frame being the harness step it came in (0: before the
     // first step).
     std::vector<std::string> frames;
