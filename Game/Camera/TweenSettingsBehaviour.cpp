@@ -31,3 +31,12 @@ MR_DESCRIBE(Brelloq::TweenSettingsBehaviour, c)
     MR_METHOD(c, Configure, mr::Public);
     MR_METHOD(c, ToSettings, mr::Public);
 }
+
+MR_DESCRIBE(Brelloq::TweenSettingsData, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "TweenSettingsData");
+    MR_FIELD(c, kind, mr::Public);
+    MR_FIELD(c, valueA, mr::Public);
+    MR_FIELD(c, valueB, mr::Public);
+    MR_CTOR(c, ctor);
+}

@@ -10,6 +10,8 @@
 
 #include "Game/App/AppFlowManager.h"
 #include "Game/Camera/CameraStepRelay.h"
+#include "Game/Camera/CameraViewGizmo.h"
+#include "Game/Camera/CameraZoomBinding.h"
 #include "Game/Camera/ViewConstraint.h"
 #include "Game/Camera/ZoomCameraRig.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
@@ -345,5 +347,99 @@ TEST(ViewConstraintTest, TheShiftKeepsTheViewInsideTheStartRectangle)
     EXPECT_FLOAT_EQ(rect.get_yMin(), -1);
     EXPECT_FLOAT_EQ(rect.get_xMax(), 5);
     EXPECT_FLOAT_EQ(rect.get_yMax(), 5);
+}
+} // namespace
+
+namespace
+{
+using Brelloq::CameraZoomBinding;
+using Brelloq::TweenSettingsBehaviour;
+
+inline std::vector<std::pair<Vector3, Vector3>> g_WireCubes;
+
+class CameraZoomBindingTest : public ZoomCameraRigTest
+{
+public:
+    // A binding on its own object beside its float tween, woken once the targets are set.
+    mr::Ref<CameraZoomBinding> Binding(GameObject*& object)
+    {
+        object = &harness.NewGameObject("binding", false);
+        Add<Brelloq::FloatTweenBehaviour>(*object);
+        return Add<CameraZoomBinding>(*object);
+    }
+};
+
+TEST_F(CameraZoomBindingTest, SettingsTargetsTheViewOffsetAndTheGizmo)
+{
+    GameObject& holder = harness.NewGameObject("settings");
+    mr::Ref<TweenSettingsBehaviour> settings = Add<TweenSettingsBehaviour>(holder);
+    EXPECT_EQ(settings->kind, 2);
+    EXPECT_EQ(settings->valueA, 1.0f);
+    EXPECT_EQ(settings->valueB, 15.0f);
+    settings->Configure(4, 0.5f);
+    settings->valueB = 3.0f;
+    mr::Ref<Brelloq::TweenSettings> copied = settings->ToSettings();
+    EXPECT_EQ(copied->kind, 4);
+    EXPECT_EQ(copied->valueA, 0.5f);
+    EXPECT_EQ(copied->valueB, 3.0f);
+    mr::Ref<Brelloq::TweenSettingsData> data = Add<Brelloq::TweenSettingsData>(holder);
+    EXPECT_EQ(data->kind, 2);
+    EXPECT_EQ(data->valueB, 15.0f);
+
+    // No targets and no viewpoint in the scene: one error, and the base's start still ran.
+    GameObject* object = nullptr;
+    mr::Ref<CameraZoomBinding> binding = Binding(object);
+    Wake(*object);
+    Frames(1);
+    EXPECT_EQ(Count("no targets and no camera viewpoint"), 1);
+    // And the tween's own, which woke before the binding gave it the camera's size.
+    EXPECT_EQ(Count("ValueTween: nothing to animate on binding"), 1);
+    EXPECT_EQ(Errors(), 2);
+    EXPECT_TRUE(binding->settings);
+    ASSERT_TRUE(binding->tween);
+    // The tween's target is the camera's size.
+    EXPECT_EQ(binding->tween->get_Target()->get_Value(), 5.0f);
+    binding->tween->get_Target()->set_Value(4.0f);
+    EXPECT_EQ(g_Size, 4.0f);
+
+    // A target without settings leaves the tween alone and starts nothing; one with them hands
+    // them over and starts the tween.
+    GameObject& plain = harness.NewGameObject("plain");
+    binding->tween->to = 7.0f;
+    binding->OnTarget(GameTestSupport::Wrap<OndrelEngine::GameObject>(plain)->get_transform());
+    EXPECT_EQ(binding->tween->to, 7.0f);
+    EXPECT_FALSE(binding->tween->get_IsRunning());
+    binding->OnTarget(GameTestSupport::Wrap<OndrelEngine::GameObject>(holder)->get_transform());
+    EXPECT_EQ(binding->tween->to, 3.0f);
+    EXPECT_EQ(static_cast<int>(binding->tween->easing), 4);
+    EXPECT_TRUE(binding->tween->get_IsRunning());
+
+    camera->get_transform()->set_rotation(OndrelEngine::Quaternion(0, 0, 0, 1));
+    EXPECT_EQ(CameraZoomBinding::ViewOffset(), Vector3(0, 0, -40));
+}
+
+TEST_F(CameraZoomBindingTest, TheGizmoDrawsAFlatBoxForAnOrthographicCameraOnlyWhenAsked)
+{
+    Fake orthographic{"OndrelEngine.Camera::get_orthographic()", +[](ScriptingObjectPtr) { return true; }};
+    Fake aspect{"OndrelEngine.Camera::get_aspect()", +[](ScriptingObjectPtr) { return 4.0f / 3.0f; }};
+    Fake nearPlane{"OndrelEngine.Camera::get_nearClipPlane()", +[](ScriptingObjectPtr) { return 0.5f; }};
+    Fake farPlane{"OndrelEngine.Camera::get_farClipPlane()", +[](ScriptingObjectPtr) { return 100.0f; }};
+    Fake cube{"OndrelEngine.Gizmos::INTERNAL_CALL_DrawWireCube", +[](Vector3* center, Vector3* size) { g_WireCubes.push_back({*center, *size}); }};
+    g_WireCubes.clear();
+    GameObject& cameraObject = *static_cast<GameObject*>(GameTestSupport::NativeOf(camera->get_gameObject()));
+    mr::Ref<Brelloq::CameraViewGizmo> gizmo = Add<Brelloq::CameraViewGizmo>(cameraObject);
+    Frames(3); // the player sends no gizmo message
+    EXPECT_TRUE(g_WireCubes.empty());
+    gizmo->OnDrawGizmos();
+    gizmo->fullDepth = true;
+    gizmo->OnDrawGizmos();
+    gizmo->drawGizmo = false;
+    gizmo->OnDrawGizmos();
+    ASSERT_EQ(g_WireCubes.size(), 2u);
+    EXPECT_EQ(g_WireCubes[0].first, Vector3(0, 0, 50.25f));
+    EXPECT_NEAR(g_WireCubes[0].second.x, 40.0f / 3.0f, 1e-4f);
+    EXPECT_EQ(g_WireCubes[0].second.y, 10.0f);
+    EXPECT_EQ(g_WireCubes[0].second.z, 0.0f);
+    EXPECT_EQ(g_WireCubes[1].second.z, 99.5f);
 }
 } // namespace
