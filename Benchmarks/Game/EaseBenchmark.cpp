@@ -60,3 +60,68 @@ void BM_EaseEvaluateThousandTimes_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_EaseEvaluateThousandTimes_Baseline);
 } // namespace
+
+// The camera rig at rest in the harness (the kit's manager, gesture and touch source beside it, a
+// main camera), one harness frame per iteration: the collector's bytes and the engine's
+// allocations per frame, beside the bytes of the one end-of-frame wait object its follow routine
+// yields each frame.
+#include "Game/App/AppFlowManager.h"
+#include "Game/Camera/ZoomCameraRig.h"
+#include "Platform/Gestures/InputTouchSource.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Benchmarks/Support/AllocationCounters.h"
+#include "Managed/OndrelEngine/CoreModule/Coroutines.h"
+
+#include <gc/gc.h>
+
+namespace
+{
+void BM_CameraRigAtRestFrame_Engine(benchmark::State& state)
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness{{"Game.dll", "Gestures.dll"}};
+    GameObject& cameraObject = harness.NewGameObject("Main Camera", false);
+    cameraObject.SetTagInternal(kMainCameraTag);
+    AddComponentOfType(cameraObject, ClassType::Camera);
+    cameraObject.Activate();
+    harness.AddScript<Gestures::TouchManager>(harness.NewGameObject("touch manager"));
+    GameObject& rig = harness.NewGameObject("rig", false);
+    harness.AddScript<Gestures::TransformGesture>(rig);
+    harness.AddScript<Gestures::InputTouchSource>(rig);
+    harness.AddScript<Brelloq::ZoomCameraRig>(rig);
+    rig.Activate();
+    for (int i = 0; i < 3; ++i)
+        harness.Step(1.0f / 60.0f);
+    const size_t bytesBefore = GC_get_total_bytes();
+    const int64_t engineBefore = EngineAllocations();
+    for (auto _ : state)
+        harness.Step(1.0f / 60.0f);
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["collectorBytesPerFrame"] = static_cast<double>(GC_get_total_bytes() - bytesBefore) / frames;
+    state.counters["engineAllocationsPerFrame"] = static_cast<double>(EngineAllocations() - engineBefore) / frames;
+    const size_t waitBefore = GC_get_total_bytes();
+    for (int i = 0; i < 1000; ++i)
+        benchmark::DoNotOptimize(mr::New<OndrelEngine::WaitForEndOfFrame>().get());
+    state.counters["waitObjectBytes"] = static_cast<double>(GC_get_total_bytes() - waitBefore) / 1000.0;
+    harness.DestroyAllObjects();
+}
+BENCHMARK(BM_CameraRigAtRestFrame_Engine)->Iterations(2000);
+
+// The same harness frame without the rig: what a frame costs with nothing in it.
+void BM_CameraRigAtRestFrame_Baseline(benchmark::State& state)
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness{{"Game.dll", "Gestures.dll"}};
+    for (int i = 0; i < 3; ++i)
+        harness.Step(1.0f / 60.0f);
+    const size_t bytesBefore = GC_get_total_bytes();
+    for (auto _ : state)
+        harness.Step(1.0f / 60.0f);
+    state.counters["collectorBytesPerFrame"] = static_cast<double>(GC_get_total_bytes() - bytesBefore) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CameraRigAtRestFrame_Baseline)->Iterations(2000);
+} // namespace
