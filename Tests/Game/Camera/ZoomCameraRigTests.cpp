@@ -59,7 +59,10 @@ public:
         camera = mr::As<OndrelEngine::Camera>(mr::Ref<mr::Object>(wrapped->AddComponent(mr::TypeOf<OndrelEngine::Camera>())));
         camera->get_transform()->set_position(Vector3(0, 0, -10));
         g_MainCamera = camera.get();
-        Add<Brelloq::AppFlowManager>(harness.NewGameObject("AppFlow"))->interactionEnabled->set_Value(true);
+        // Disabled: its scene set-up is not what these cases are about; its interaction flag is.
+        mr::Ref<Brelloq::AppFlowManager> flow = Add<Brelloq::AppFlowManager>(harness.NewGameObject("AppFlow"));
+        flow->set_enabled(false);
+        flow->interactionEnabled->set_Value(true);
     }
     void TearDown() override
     {

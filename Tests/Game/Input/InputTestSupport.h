@@ -35,15 +35,17 @@ class InputTest : public TweenTestSupport::TweenTest
 {
 public:
     using Fake = ScriptingTestHarness::FakeInternalCall;
-    Fake touchCount{"OndrelEngine.Input::get_touchCount", +[]() { return static_cast<int32_t>(g_Input.touches.size()); }};
+    // Under the names the other input tests register theirs with: a name with its parameter list
+    // and one without are two registrations, and the first one found answers.
+    Fake touchCount{"OndrelEngine.Input::get_touchCount()", +[]() { return static_cast<int32_t>(g_Input.touches.size()); }};
     Fake getTouch{"OndrelEngine.Input::INTERNAL_CALL_GetTouch", +[](int32_t index, OndrelEngine::Touch* out) {
                       *out = g_Input.touches.at(static_cast<size_t>(index));
                   }};
-    Fake buttonDown{"OndrelEngine.Input::GetMouseButtonDown", +[](int32_t button) { return button == 0 && g_Input.down; }};
-    Fake button{"OndrelEngine.Input::GetMouseButton", +[](int32_t button) { return button == 0 && (g_Input.held || g_Input.down); }};
-    Fake buttonUp{"OndrelEngine.Input::GetMouseButtonUp", +[](int32_t button) { return button == 0 && g_Input.up; }};
-    Fake mousePosition{"OndrelEngine.Input::INTERNAL_get_mousePosition", +[](OndrelEngine::Vector3* out) { *out = g_Input.mouse; }};
-    Fake key{"OndrelEngine.Input::GetKeyInt", +[](int32_t code) { return (code == 307 || code == 308) && g_Input.alt; }};
+    Fake buttonDown{"OndrelEngine.Input::GetMouseButtonDown(System.Int32)", +[](int32_t button) { return button == 0 && g_Input.down; }};
+    Fake button{"OndrelEngine.Input::GetMouseButton(System.Int32)", +[](int32_t button) { return button == 0 && (g_Input.held || g_Input.down); }};
+    Fake buttonUp{"OndrelEngine.Input::GetMouseButtonUp(System.Int32)", +[](int32_t button) { return button == 0 && g_Input.up; }};
+    Fake mousePosition{"OndrelEngine.Input::INTERNAL_get_mousePosition(OndrelEngine.Vector3&)", +[](OndrelEngine::Vector3* out) { *out = g_Input.mouse; }};
+    Fake key{"OndrelEngine.Input::GetKeyInt(System.Int32)", +[](int32_t code) { return (code == 307 || code == 308) && g_Input.alt; }};
 
     void SetUp() override
     {
