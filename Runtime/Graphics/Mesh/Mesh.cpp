@@ -196,15 +196,6 @@ void Mesh::AfterLoadOnLoadingThread()
         GetBakedCollisionMesh(kCollisionMeshConvex);
 }
 
-template<class TransferFunction>
-void Mesh::Transfer(TransferFunction& transfer)
-{
-    // The geometry's stored form is not read or written yet: the name only.
-    Super::Transfer(transfer);
-}
-
-ONDREL_IMPLEMENT_OBJECT_SERIALIZE(Mesh)
-
 void Mesh::AwakeFromLoadCommon()
 {
     ClearSkinCaches();

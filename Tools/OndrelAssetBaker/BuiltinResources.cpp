@@ -1,0 +1,97 @@
+#include "Tools/OndrelAssetBaker/BuiltinResources.h"
+
+#include <deque>
+#include <map>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
+#include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
+#include "Tools/OndrelAssetBaker/BuiltinMeshes.h"
+
+namespace BuiltinResourcesDetail
+{
+// The engine's own table, as graphics start-up builds it.
+std::vector<BuiltinResourceEntry> TableEntries()
+{
+    BuiltinResourceManager table;
+    table.InitializeResources();
+    std::vector<BuiltinResourceEntry> entries(table.GetEntries().begin(), table.GetEntries().end());
+    std::sort(entries.begin(), entries.end(), [](const BuiltinResourceEntry& a, const BuiltinResourceEntry& b) { return a.fileID < b.fileID; });
+    return entries;
+}
+} // namespace BuiltinResourcesDetail
+
+bool IsBuiltinTableShader(const std::string& assetName)
+{
+    for (const BuiltinResourceEntry& entry : BuiltinResourcesDetail::TableEntries())
+        if (entry.type == &ClassType::Shader && assetName == entry.name)
+            return true;
+    return false;
+}
+
+BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& shaders)
+{
+    BuiltinResourcesContent content;
+    SerializedFileBuilder builder;
+    std::deque<TypeTree> trees;
+    std::map<const TypeRecord*, int32_t> typeIndex;
+    auto add = [&](Object& object, int64_t fileID, std::vector<uint8_t> bytes) {
+        const TypeRecord* type = object.GetType();
+        if (typeIndex.find(type) == typeIndex.end())
+        {
+            trees.emplace_back();
+            GenerateTypeTree(object, trees.back(), 0);
+            BuilderType stored;
+            stored.classID = type->persistentTypeID;
+            stored.tree = &trees.back();
+            typeIndex[type] = static_cast<int32_t>(builder.types.size());
+            builder.types.push_back(stored);
+        }
+        BuilderObject stored;
+        stored.pathID = fileID;
+        stored.type = typeIndex[type];
+        stored.bytes = std::move(bytes);
+        builder.objects.push_back(std::move(stored));
+    };
+    std::vector<Object*> made;
+    auto produce = [&](const TypeRecord& type) {
+        Object* object = Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault);
+        made.push_back(object);
+        return object;
+    };
+    for (const BuiltinResourceEntry& entry : BuiltinResourcesDetail::TableEntries())
+    {
+        bool written = false;
+        if (entry.type == &ClassType::Shader)
+        {
+            for (const BakedShader& shader : shaders)
+                if (shader.assetName == entry.name)
+                {
+                    Object* object = produce(ClassType::Shader);
+                    static_cast<Shader*>(object)->NamedObject::SetName(entry.name);
+                    add(*object, entry.fileID, shader.bytes);
+                    written = true;
+                }
+        }
+        else if (entry.type == &ClassType::Mesh)
+        {
+            Mesh* mesh = static_cast<Mesh*>(produce(ClassType::Mesh));
+            if (BuildBuiltinMesh(entry.name, *mesh))
+            {
+                add(*mesh, entry.fileID, WriteObjectBytes(*mesh, kTransferPersistentReferences));
+                written = true;
+            }
+        }
+        (written ? content.written : content.absent).push_back(std::to_string(entry.fileID) + " " + entry.name);
+    }
+    content.file = builder.Build();
+    for (Object* object : made)
+        DeleteObjectInternal(object);
+    return content;
+}

@@ -1,0 +1,24 @@
+// The built-in resources file ("Library/ondrel default resources" to the engine): the entries of
+// the engine's built-in resource table the baker has content for, at the table's file ids: the
+// baked shaders whose asset names the table lists and the generated primitive meshes. Entries
+// without content stay absent (looking them up keeps its "could not be loaded" error). Needs the
+// engine running; main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tools/OndrelAssetBaker/ShaderBaker.h"
+
+struct BuiltinResourcesContent
+{
+    std::vector<uint8_t> file;          // the serialized file
+    std::vector<std::string> written;   // "<file id> <name>" of every object, in file-id order
+    std::vector<std::string> absent;    // the table's names left out
+};
+
+/// The file of the table's entries from `shaders` and the mesh generator.
+BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& shaders);
+/// Whether the built-in table lists the asset name as a shader (such shaders live in the file).
+bool IsBuiltinTableShader(const std::string& assetName);

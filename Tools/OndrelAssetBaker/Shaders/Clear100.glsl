@@ -1,0 +1,24 @@
+// The drawn clear: the quad's vertex colour (OpenGL ES 2).
+#ifdef VERTEX
+attribute highp vec4 in_POSITION0;
+uniform highp vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
+uniform highp vec4 hlslcc_mtx4x4ondrel_MatrixVP[4];
+attribute mediump vec4 in_COLOR0;
+varying mediump vec4 vs_COLOR0;
+void main()
+{
+    highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * in_POSITION0.y +
+        hlslcc_mtx4x4ondrel_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ondrel_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ondrel_MatrixVP[0] * world.x + hlslcc_mtx4x4ondrel_MatrixVP[1] * world.y +
+        hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
+    vs_COLOR0 = in_COLOR0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+varying mediump vec4 vs_COLOR0;
+void main()
+{
+    gl_FragColor = vs_COLOR0;
+}
+#endif

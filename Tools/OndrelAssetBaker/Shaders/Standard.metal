@@ -1,0 +1,48 @@
+#include <metal_stdlib>
+using namespace metal;
+// The default lit surface: the texture times the colour, lit per vertex by the ambient
+// spherical harmonics and the main directional light (Metal).
+struct VGlobals
+{
+    float4x4 ondrel_ObjectToWorld;
+    float4x4 ondrel_MatrixVP;
+    float4 _WorldSpaceLightPos0;
+    float4 _LightColor0;
+    float4 ondrel_SHAr;
+    float4 ondrel_SHAg;
+    float4 ondrel_SHAb;
+};
+struct FGlobals
+{
+    float4 _Color;
+};
+struct Inputs
+{
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(1)]];
+    float2 texcoord [[attribute(3)]];
+};
+struct Outputs
+{
+    float4 position [[position]];
+    float3 light;
+    float2 texcoord;
+};
+vertex Outputs vert(Inputs in [[stage_in]], constant VGlobals& globals [[buffer(0)]])
+{
+    Outputs out;
+    float4 world = globals.ondrel_ObjectToWorld * in.position;
+    out.position = globals.ondrel_MatrixVP * world;
+    float3 n = normalize((globals.ondrel_ObjectToWorld * float4(in.normal, 0.0)).xyz);
+    float4 n1 = float4(n, 1.0);
+    float3 light = max(float3(dot(globals.ondrel_SHAr, n1), dot(globals.ondrel_SHAg, n1), dot(globals.ondrel_SHAb, n1)), float3(0.0));
+    out.light = light + globals._LightColor0.rgb * max(0.0, dot(n, globals._WorldSpaceLightPos0.xyz));
+    out.texcoord = in.texcoord;
+    return out;
+}
+fragment half4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffer(0)]], texture2d<half> _MainTex [[texture(0)]],
+    sampler sampler_MainTex [[sampler(0)]])
+{
+    float4 albedo = float4(_MainTex.sample(sampler_MainTex, in.texcoord)) * globals._Color;
+    return half4(half3(albedo.rgb * in.light), half(albedo.a));
+}
