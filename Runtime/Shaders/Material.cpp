@@ -341,7 +341,11 @@ void Material::AfterLoad(int mode)
         data.flags = static_cast<uint8_t>(data.flags | SharedMaterialData::kInstancingEnabled);
     else
         data.flags = static_cast<uint8_t>(data.flags & ~SharedMaterialData::kInstancingEnabled);
-    BuildProperties();
+    // A load may integrate this material before the shader it names: built now, the record would
+    // keep the error shader for good. It is built at its first use instead.
+    const int32_t own = m_Shader.GetInstanceID();
+    if (own == 0 || MaterialDetail::ResolveShader(own) != nullptr)
+        BuildProperties();
 }
 
 void Material::SetShader(Shader* shader)

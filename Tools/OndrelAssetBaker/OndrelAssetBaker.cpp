@@ -5,7 +5,8 @@
 //
 //   ondrel default resources     the built-in resources file ("Library/ondrel default resources")
 //   Shaders/<asset name>         every baked shader's stored object, for the data-folder writer
-//   shaders.txt                  "<shader name><tab><asset name>" per baked shader, in name order
+//   shaders.txt                  per baked shader, in name order: "<shader name><tab><asset name>",
+//                                then a tab and "<property>=<kind>" per property, blank-separated
 //
 // A fault in a description or a text fails the tool with the file and line; nothing is written
 // then, and every file is written under a temporary name and renamed, so no partial output stays.
@@ -100,14 +101,25 @@ int main(int argc, char** argv)
         return 1;
 
     std::map<std::string, std::string> index;
+    const char* const kKinds[] = {"Color", "Vector", "Float", "Range"};
     for (const BakedShader& shader : baked)
     {
+        std::string properties;
+        for (const SerializedProperty& property : shader.form.m_PropInfo.m_Props)
+        {
+            const int32_t dimension = property.m_DefTexture.m_TexDim;
+            const char* kind = property.m_Type >= 0 && property.m_Type < 4 ? kKinds[property.m_Type]
+                : dimension == 3                                          ? "3D"
+                : dimension == 4                                          ? "Cube"
+                                                                          : "2D";
+            properties += (properties.empty() ? "" : " ") + std::string(property.m_Name.c_str()) + "=" + kind;
+        }
         if (shader.assetName.find('/') != std::string::npos || shader.assetName.find("..") != std::string::npos)
         {
             std::fprintf(stderr, "OndrelAssetBaker: the asset name \"%s\" of %s cannot be a file name\n", shader.assetName.c_str(), shader.name.c_str());
             return 1;
         }
-        index[shader.name] = shader.assetName;
+        index[shader.name] = shader.assetName + "\t" + properties;
     }
     if (!MakeFolder(out) || !MakeFolder(out + "/Shaders"))
     {

@@ -95,6 +95,13 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"vkey", true, 6, 9, 0, "<path> <position|euler|scale> <time> <x> <y> <z> [<slope x> <slope y> <slope z>]"},
     {"event", true, 2, 3, 0, "<time> <function> [<text>]"},
     {"legacy", true, 1, 1, 0, "<wrap mode>"},
+    {"shader", false, 1, 1, 1, "<name>"},
+    {"texture", false, 2, 2, 2, "<name> <png>"},
+    {"mesh", false, 2, 2, 2, "<name> <built-in mesh>"},
+    {"material", false, 3, 3, 3, "<name> shader <shader>"},
+    {"float", true, 2, 2, 1, "<property> <value>"},
+    {"color", true, 5, 5, 1, "<property> <r> <g> <b> <a>"},
+    {"texture", true, 2, 2, 2, "<property> <texture>"},
 };
 
 bool HasEmptyName(const DescriptionVerb& verb, const std::vector<std::string>& words)
@@ -126,6 +133,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
     bool objectOpen = false;
     bool clipOpen = false;
     bool resourceOpen = false;
+    bool materialOpen = false;
     while (std::getline(lines, line))
     {
         ++number;
@@ -142,7 +150,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         if (verb == nullptr)
         {
             if (FindDescriptionVerb(name, !indented) != nullptr)
-                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : (name == "key" || name == "vkey" || name == "event" || name == "legacy") ? "belongs to a clip: indent it below one" : "belongs to an object: indent it below one"));
+                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : (name == "key" || name == "vkey" || name == "event" || name == "legacy") ? "belongs to a clip: indent it below one" : name == "float" || name == "color" ? "belongs to a material: indent it below one" : "belongs to an object: indent it below one"));
             else
                 fail("unknown statement \"" + name + "\"");
             continue;
@@ -217,6 +225,32 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
                 key.slope[i] = given == 9 ? numbers[4 + i] : 0.0f;
             }
             clip.vectorKeys.push_back(key);
+            continue;
+        }
+        if (indented && (name == "float" || name == "color" || name == "texture"))
+        {
+            if (!materialOpen)
+            {
+                fail("\"" + name + "\" belongs to a material, and no material precedes it");
+                continue;
+            }
+            DescribedMaterialValue value;
+            value.kind = name;
+            value.property = words[1];
+            value.values.assign(words.begin() + 2, words.end());
+            value.line = number;
+            float numbers[4];
+            if (name != "texture")
+            {
+                const std::vector<std::string> numberWords(words.begin() + 1, words.end()); // the property, then the numbers
+                if (!ParseFloats(numberWords, value.values.size(), numbers) || !std::isfinite(numbers[0]) ||
+                    (value.values.size() == 4 && (!std::isfinite(numbers[1]) || !std::isfinite(numbers[2]) || !std::isfinite(numbers[3]))))
+                {
+                    fail("\"" + name + "\" takes " + std::string(verb->arguments) + ": finite numbers after the property");
+                    continue;
+                }
+            }
+            description.scenes.back().storedAssets.back().values.push_back(value);
             continue;
         }
         if (indented && name == "key")
@@ -308,7 +342,37 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         objectOpen = false;
         clipOpen = false;
         resourceOpen = false;
-        if (name == "boot")
+        materialOpen = false;
+        if (name == "shader" || name == "texture" || name == "mesh" || name == "material")
+        {
+            if (description.scenes.empty())
+            {
+                fail("a stored " + name + " needs a \"scene\" line before it");
+                continue;
+            }
+            if (name == "material" && words[2] != "shader")
+            {
+                fail("\"material\" takes " + std::string(verb->arguments) + ", not \"" + words[2] + "\"");
+                continue;
+            }
+            DescribedScene& scene = description.scenes.back();
+            bool known = false;
+            for (const DescribedStoredAsset& earlier : scene.storedAssets)
+                known = known || earlier.name == words[1];
+            if (known)
+            {
+                fail("the scene has a stored asset named \"" + words[1] + "\" already");
+                continue;
+            }
+            DescribedStoredAsset asset;
+            asset.kind = name;
+            asset.name = words[1];
+            asset.source = name == "shader" ? words[1] : name == "material" ? words[3] : words[2];
+            asset.line = number;
+            scene.storedAssets.push_back(asset);
+            materialOpen = name == "material";
+        }
+        else if (name == "boot")
         {
             if (words[1].find('=') == std::string::npos)
                 fail("\"boot\" takes <key>=<value>, and \"" + words[1] + "\" has no \"=\"");

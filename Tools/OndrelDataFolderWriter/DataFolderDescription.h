@@ -44,6 +44,19 @@
 //                                         and every object under it (a node per object, its id
 //                                         the CRC-32 of its path below the root), with their
 //                                         local transforms as its poses and the paths as names
+//   shader <name>                         a stored shader of the last scene: the asset baker's shader
+//                                         of that name ("Standard"; the baker's shaders.txt)
+//   texture <name> <png>                  a stored texture of the last scene: the picture (a path
+//                                         beside the description) decoded into RGBA32, with mips
+//   mesh <name> <built-in mesh>           a stored mesh of the last scene: the generated primitive of
+//                                         that built-in name ("Cube.fbx", "Plane.fbx", ...)
+//   material <name> shader <shader>       a stored material of the last scene on a shader of its
+//                                         "shader" lines; its saved values follow:
+//     float <property> <value>
+//     color <property> <r> <g> <b> <a>
+//     texture <property> <texture>        a texture of the scene's "texture" lines
+//                                         The stored assets' names are references for the "field"
+//                                         lines of the scene's components (as the objects' are).
 //   asset <name> <text>                   an asset of the "res:" catalog ("Assets/<name>")
 //   resource <path> <assembly> <class>    a script object (a ScriptableObject class of a script
 //                                         assembly of the build) that scripts load by path with
@@ -54,8 +67,9 @@
 //                                         amplitude, stored as a 16-bit mono WAV inside the
 //                                         scene's resource file ("level<n>.resource")
 //
-// The indented statements belong to the last "object" ("key" to the last "clip", "field" to the
-// last "resource" when one follows the object). Single-threaded (a tool).
+// The indented statements belong to the last "object" ("key" to the last "clip", "float", "color"
+// and "texture" to the last "material", "field" to the last "resource" when one follows the
+// object). Single-threaded (a tool).
 #pragma once
 
 #include <string>
@@ -138,6 +152,27 @@ struct DescribedAudioClip
     int rate = 0;
 };
 
+// A saved value of a described material: "float", "color" or "texture", the property and its
+// values as written.
+struct DescribedMaterialValue
+{
+    std::string kind;
+    std::string property;
+    std::vector<std::string> values;
+    int line = 0;
+};
+
+// A stored asset of a scene: "shader", "texture", "mesh" or "material"; `source` is the shader's
+// name, the picture's path, the built-in mesh's name or the material's shader.
+struct DescribedStoredAsset
+{
+    std::string kind;
+    std::string name;
+    std::string source;
+    std::vector<DescribedMaterialValue> values;
+    int line = 0;
+};
+
 struct DescribedScene
 {
     std::string path;
@@ -145,6 +180,7 @@ struct DescribedScene
     std::vector<DescribedClip> clips;
     std::vector<DescribedAudioClip> audioClips;
     std::vector<DescribedAvatar> avatars;
+    std::vector<DescribedStoredAsset> storedAssets;
 };
 
 struct DescribedSetting

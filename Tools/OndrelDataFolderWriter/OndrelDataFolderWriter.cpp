@@ -1,15 +1,19 @@
 // OndrelDataFolderWriter: turns a text description (see DataFolderDescription.h; the demo is
 // Tools/OndrelDataFolderWriter/Demo/) into a player bundle: "Data/boot.config", the global
 // managers with their preload data (the script manager listing the build's script assemblies, the
-// resource manager its resources), each scene with its shared assets, the resources
-// ("resources.assets"), packed into "Data/data.ondrel3d" (LZ4 blocks) or, with
-// --loose, as files, and the "res:" assets. Every stored object is a real engine object written by
+// resource manager its resources and the shader name map holding the asset baker's shaders found
+// by name), the built-in resources file of the asset baker, each scene with its shared assets and
+// its stored shaders, textures, meshes and materials, the resources ("resources.assets"), packed
+// into "Data/data.ondrel3d" (LZ4 blocks) or, with --loose, as files, and the "res:" assets. Every
+// stored object is a real engine object written by
 // its own transfer routine with its type tree; a script component's fields go through the
 // script-field serialization of a live instance of its class (the managed runtime runs here
 // over a metadata file of its own in a temporary folder). Nothing is written when the
 // description has a fault.
 //
-//   OndrelDataFolderWriter --description FILE --bundle DIR [--loose]
+//   OndrelDataFolderWriter --description FILE --bundle DIR [--loose] [--baked DIR]
+//
+// --baked names the asset baker's output folder (by default BakedAssets beside the tool's folder).
 //
 // The managed metadata file ("Data/Managed/Metadata/global-metadata.dat") is written by
 // MirrakMetadataWriter into the same bundle.
@@ -20,8 +24,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -31,6 +37,13 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Utilities/Checksum.h"
+#include "Runtime/Graphics/ImageLoading.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -67,10 +80,10 @@
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 #include "Modules/Audio/Public/AudioClip.h"
-#include "Tests/Runtime/Shaders/ShaderAssetWriter.h"
-#include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 #include "Tools/OndrelDataFolderWriter/BuiltinFont.h"
+#include "Tools/OndrelAssetBaker/BuiltinMeshes.h"
+#include "Tools/OndrelAssetBaker/BuiltinResources.h"
 #include "Tools/OndrelDataFolderWriter/DataFolderDescription.h"
 
 namespace
@@ -116,10 +129,12 @@ public:
     }
 
     // An object whose stored bytes are written elsewhere (its type tree still comes from it).
-    void AddStored(Object& object, int64_t pathID, Bytes bytes)
+    void AddStored(Object& object, int64_t pathID, Bytes bytes, const std::string& name = std::string())
     {
         m_Objects.push_back({&object, pathID, nullptr, std::move(bytes)});
         m_References.pathIDs[object.GetInstanceID()] = pathID;
+        if (!name.empty())
+            m_Named.emplace(name, pathID);
     }
 
     // An object of another file that this file's objects refer to: the file is listed among the
@@ -132,6 +147,9 @@ public:
             m_Externals.push_back(fileName);
         m_References.externalIDs[object.GetInstanceID()] = {index, pathID};
     }
+
+    // Whether a game object or stored asset of this file has the name.
+    bool IsNamed(const std::string& name) const { return m_Named.find(name) != m_Named.end(); }
 
     // False with one message per bad field ("<source>:<line>: ...") in `errors`.
     bool Build(Bytes& bytes, const std::string& source, std::vector<std::string>& errors)
@@ -243,6 +261,14 @@ Object* MakeStoredObject(const char* className)
     return object;
 }
 
+// The baked shaders found by name (those the built-in table does not hold), stored in
+// "globalgamemanagers.assets" after its preload data, with their path ids there.
+struct NamedShaders
+{
+    std::vector<std::pair<std::string, Shader*>> shaders; // shader name, object
+    std::map<int32_t, int64_t> pathIDs;                  // by instance id
+};
+
 bool MakeFolder(const std::string& path)
 {
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
@@ -321,8 +347,10 @@ struct ResourceRoot
 constexpr const char* kResourcesFileName = "resources.assets";
 
 // The global managers: every manager class of the build, at path id slot + 1, with the
-// described settings applied to the stored bytes; the resource manager lists the resources.
-bool BuildGlobalManagers(const DataFolderDescription& description, const std::string& source, const std::vector<ResourceRoot>& resources, Bytes& file)
+// described settings applied to the stored bytes; the resource manager lists the resources and
+// the shader name map the shaders found by name.
+bool BuildGlobalManagers(const DataFolderDescription& description, const std::string& source, const std::vector<ResourceRoot>& resources,
+    const NamedShaders& named, Bytes& file)
 {
     for (const DescribedSetting& setting : description.settings)
     {
@@ -350,6 +378,10 @@ bool BuildGlobalManagers(const DataFolderDescription& description, const std::st
     SerializedFileBuilder builder;
     if (!resources.empty())
         builder.externals.push_back({kResourcesFileName});
+    // The shaders found by name live in the global managers' assets, the external after the
+    // resources' file.
+    builder.externals.push_back(BuilderExternal{"globalgamemanagers.assets"});
+    const int32_t namedShadersFile = static_cast<int32_t>(builder.externals.size());
     std::deque<TypeTree> trees;
     bool good = true;
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
@@ -368,6 +400,16 @@ bool BuildGlobalManagers(const DataFolderDescription& description, const std::st
                     dependencies.push_back(PPtr<Object>(member.instanceID));
                 static_cast<ResourceManager*>(manager)->AddResource(root.path.c_str(), PPtr<Object>(root.instanceID), dependencies);
             }
+        if (manager->GetType() == &ClassType::ScriptMapper)
+        {
+            ScriptMapper* mapper = static_cast<ScriptMapper*>(manager);
+            for (const auto& [name, shader] : named.shaders)
+            {
+                mapper->GetShaderTable().m_ObjectToName[PPtr<Shader>(shader)] = name.c_str();
+                references.externalIDs[shader->GetInstanceID()] = {namedShadersFile, named.pathIDs.at(shader->GetInstanceID())};
+            }
+            mapper->GetShaderTable().RebuildNameIndex();
+        }
         trees.emplace_back();
         GenerateTypeTree(*manager, trees.back(), 0);
         BuilderType entry;
@@ -397,95 +439,217 @@ Bytes BuildPreloadOnly()
     return bytes;
 }
 
-// Stand-in programs of the built-in shaders until baked ones replace them: a position passed
-// through and a fixed colour, for OpenGL ES 2 (program type 5, compiler platform 5) and OpenGL ES
-// 3.0 (program type 4, platform 9). Entry 0 holds the whole program text (the vertex variant),
-// entry 1 is the empty fragment variant (the program of entry 0 holds both stages).
-constexpr const char* kStandInES2Program = "#ifdef VERTEX\n"
-                                           "attribute highp vec4 in_POSITION0;\n"
-                                           "void main() { gl_Position = in_POSITION0; }\n"
-                                           "#endif\n"
-                                           "#ifdef FRAGMENT\n"
-                                           "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"
-                                           "#endif\n";
-constexpr const char* kStandInES3Program = "#version 300 es\n"
-                                           "#ifdef VERTEX\n"
-                                           "in highp vec4 in_POSITION0;\n"
-                                           "void main() { gl_Position = in_POSITION0; }\n"
-                                           "#endif\n"
-                                           "#ifdef FRAGMENT\n"
-                                           "layout(location = 0) out mediump vec4 SV_Target0;\n"
-                                           "void main() { SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0); }\n"
-                                           "#endif\n";
-
-ShaderAssetWriter::Bytes StandInProgramData(uint32_t programType, const char* text)
+// The asset baker's output: the built-in resources file and the baked shaders by name, each with
+// its stored bytes' file and its properties' kinds ("Color", "Float", "2D", ...).
+class BakedAssets
 {
-    namespace W = SubProgramEntryWriter;
-    W::Entry vertex;
-    vertex.programType = programType;
-    vertex.code = text;
-    W::Entry fragment;
-    fragment.programType = programType;
-    return W::WriteProgramData({W::Write(vertex), W::Write(fragment)});
-}
-
-// The stored bytes of a built-in shader: one subshader of `passes` passes, each with the
-// stand-in programs of both program types, and their program data.
-Bytes StandInShaderBytes(const char* assetName, const char* shaderName, int passes)
-{
-    namespace A = ShaderAssetWriter;
-    constexpr int32_t kES2ProgramType = 5;
-    constexpr int32_t kES3ProgramType = 4;
-    std::vector<SerializedPass> passList;
-    for (int i = 0; i < passes; ++i)
-        passList.push_back(A::MakePass("", {A::Variant{kES2ProgramType, 0, 1}, A::Variant{kES3ProgramType, 0, 1}}));
-    A::StoredShader stored;
-    stored.assetName = assetName;
-    stored.form = A::MakeForm(shaderName, {A::MakeSubShader(passList)});
-    stored.table = A::MakeTable({A::Slice{5, StandInProgramData(kES2ProgramType, kStandInES2Program)},
-        A::Slice{9, StandInProgramData(kES3ProgramType, kStandInES3Program)}});
-    return A::Write(stored);
-}
-
-// The built-in resources file ("Data/ondrel default resources"): the shaders start-up and the
-// renderers ask for by name, at the file ids the built-in resource table gives them. The asset
-// name is the table's name; the shader name is the one scripts and messages use.
-// The built-in font's fallback font: in the resources file, but in no row of its table.
-constexpr int64_t kBuiltinFallbackFontFileID = 10110;
-
-Bytes BuildBuiltinResources()
-{
-    struct BuiltinShaderRow
+public:
+    struct ShaderEntry
     {
-        int64_t fileID;
-        const char* assetName;
-        const char* shaderName;
-        int passes;
+        std::string assetName;
+        std::map<std::string, std::string> properties;
     };
-    const BuiltinShaderRow kShaders[] = {{17, "Internal-ErrorShader.shader", "Hidden/InternalErrorShader", 1},
-        {68, "Internal-Clear.shader", "Hidden/InternalClear", 8}, {69, "Internal-Colored.shader", "Hidden/Internal-Colored", 1}};
-    StoredFile file;
-    for (const BuiltinShaderRow& row : kShaders)
-        if (Object* object = MakeStoredObject("Shader"))
-        {
-            Shader* shader = static_cast<Shader*>(object);
-            shader->NamedObject::SetName(row.assetName);
-            file.AddStored(*shader, row.fileID, StandInShaderBytes(row.assetName, row.shaderName, row.passes));
-        }
-    TextRendering::Font* font = nullptr;
-    TextRendering::Font* fallback = nullptr;
-    Texture2D* atlas = nullptr;
-    if (MakeBuiltinFont(&MakeStoredObject, font, atlas, fallback))
+
+    bool Load(const std::string& folder)
     {
-        file.Add(*font, 10102);
-        file.Add(*atlas, 10103);
-        if (fallback != nullptr)
-            file.Add(*fallback, kBuiltinFallbackFontFileID);
+        m_Folder = folder;
+        std::ifstream index(folder + "/shaders.txt", std::ios::binary);
+        if (!index || !ReadWholeFile(folder + "/ondrel default resources", m_BuiltinResources))
+        {
+            std::fprintf(stderr, "OndrelDataFolderWriter: %s holds no baked assets (the asset baker writes them)\n", folder.c_str());
+            return false;
+        }
+        std::string line;
+        while (std::getline(index, line))
+        {
+            const size_t tab = line.find('\t');
+            if (tab == std::string::npos)
+                continue;
+            const size_t second = line.find('\t', tab + 1);
+            ShaderEntry entry;
+            entry.assetName = line.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
+            std::istringstream properties(second == std::string::npos ? std::string() : line.substr(second + 1));
+            std::string property;
+            while (properties >> property)
+            {
+                const size_t equals = property.find('=');
+                if (equals != std::string::npos)
+                    entry.properties[property.substr(0, equals)] = property.substr(equals + 1);
+            }
+            m_Shaders[line.substr(0, tab)] = entry;
+        }
+        return true;
     }
-    Bytes bytes;
-    std::vector<std::string> errors;
-    file.Build(bytes, std::string(), errors);
-    return bytes;
+
+    const ShaderEntry* Find(const std::string& name) const
+    {
+        auto found = m_Shaders.find(name);
+        return found != m_Shaders.end() ? &found->second : nullptr;
+    }
+    bool ReadShaderBytes(const ShaderEntry& entry, Bytes& bytes) const { return ReadWholeFile(m_Folder + "/Shaders/" + entry.assetName, bytes); }
+    const std::map<std::string, ShaderEntry>& GetShaders() const { return m_Shaders; }
+    const Bytes& GetBuiltinResources() const { return m_BuiltinResources; }
+    bool IsLoaded() const { return !m_Folder.empty(); }
+
+    static bool ReadWholeFile(const std::string& path, Bytes& bytes)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+
+private:
+    std::string m_Folder;
+    Bytes m_BuiltinResources;
+    std::map<std::string, ShaderEntry> m_Shaders;
+};
+
+BakedAssets g_Baked;
+
+// The baked shaders found by name, added to the global managers' assets from `pathID` on.
+bool AddNamedShaders(StoredFile& stored, int64_t& pathID, NamedShaders& named)
+{
+    for (const auto& [name, entry] : g_Baked.GetShaders())
+    {
+        if (IsBuiltinTableShader(entry.assetName))
+            continue;
+        Bytes bytes;
+        Shader* shader = static_cast<Shader*>(MakeStoredObject("Shader"));
+        if (shader == nullptr || !g_Baked.ReadShaderBytes(entry, bytes))
+        {
+            std::fprintf(stderr, "OndrelDataFolderWriter: cannot read the baked shader %s\n", name.c_str());
+            return false;
+        }
+        shader->NamedObject::SetName(entry.assetName.c_str());
+        stored.AddStored(*shader, pathID, std::move(bytes));
+        named.shaders.emplace_back(name, shader);
+        named.pathIDs[shader->GetInstanceID()] = pathID++;
+    }
+    return true;
+}
+
+// One stored asset of a scene's file; null with a message naming the line when it cannot be made.
+Object* BuildStoredAsset(const DescribedStoredAsset& described, const DescribedScene& scene, const std::map<std::string, Object*>& made,
+    const std::string& source, Bytes& storedBytes, std::vector<std::string>& errors)
+{
+    const std::string where = source + ":" + std::to_string(described.line) + ": ";
+    if (described.kind == "shader")
+    {
+        const BakedAssets::ShaderEntry* entry = g_Baked.Find(described.source);
+        if (entry == nullptr)
+        {
+            errors.push_back(where + "the asset baker has no shader named \"" + described.source + "\"");
+            return nullptr;
+        }
+        Shader* shader = static_cast<Shader*>(MakeStoredObject("Shader"));
+        if (shader == nullptr || !g_Baked.ReadShaderBytes(*entry, storedBytes))
+        {
+            errors.push_back(where + "cannot read the baked shader " + described.source);
+            return nullptr;
+        }
+        shader->NamedObject::SetName(entry->assetName.c_str());
+        return shader;
+    }
+    if (described.kind == "mesh")
+    {
+        Mesh* mesh = static_cast<Mesh*>(MakeStoredObject("Mesh"));
+        if (mesh == nullptr || !BuildBuiltinMesh(described.source, *mesh))
+        {
+            std::string names;
+            for (const std::string& name : GetBuiltinMeshNames())
+                names += (names.empty() ? "" : ", ") + name;
+            errors.push_back(where + "\"" + described.source + "\" is not a built-in mesh (" + names + ")");
+            return nullptr;
+        }
+        mesh->SetName(described.name.c_str());
+        return mesh;
+    }
+    if (described.kind == "texture")
+    {
+        const std::string& path = described.source;
+        if (path[0] == '/' || path.find("..") != std::string::npos)
+        {
+            errors.push_back(where + "the picture \"" + path + "\" must lie beside the description");
+            return nullptr;
+        }
+        const size_t slash = source.rfind('/');
+        const std::string full = (slash == std::string::npos ? std::string() : source.substr(0, slash + 1)) + path;
+        Bytes picture;
+        if (!BakedAssets::ReadWholeFile(full, picture) || picture.size() < 8 || picture[0] != 0x89 || picture[1] != 'P')
+        {
+            errors.push_back(where + "cannot read the PNG picture " + full);
+            return nullptr;
+        }
+        Texture2D* texture = static_cast<Texture2D*>(MakeStoredObject("Texture2D"));
+        dynamic_array<uint8_t> temporary(kMemTempAlloc);
+        // A mip chain, so that the picture stays smooth far away.
+        if (texture == nullptr || !texture->InitTexture(1, 1, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, -1, 0, 2) ||
+            !DecodePngToTexture(*texture, picture.data(), static_cast<uint32_t>(picture.size()), false, kTexFormatRGBA32, temporary))
+        {
+            errors.push_back(where + "the picture " + full + " does not decode as PNG");
+            return nullptr;
+        }
+        texture->RebuildMipMap();
+        texture->SetName(described.name.c_str());
+        return texture;
+    }
+    // A material: the shader of the scene's "shader" line, and the saved values it describes.
+    const DescribedStoredAsset* shaderLine = nullptr;
+    for (const DescribedStoredAsset& other : scene.storedAssets)
+        if (other.kind == "shader" && other.name == described.source)
+            shaderLine = &other;
+    auto shader = made.find(described.source);
+    if (shaderLine == nullptr || shader == made.end())
+    {
+        errors.push_back(where + "the material's shader \"" + described.source + "\" is not a \"shader\" of this scene");
+        return nullptr;
+    }
+    const BakedAssets::ShaderEntry* entry = g_Baked.Find(shaderLine->source);
+    Material* material = static_cast<Material*>(MakeStoredObject("Material"));
+    if (material == nullptr || entry == nullptr)
+        return nullptr;
+    material->SetName(described.name.c_str());
+    material->SetShader(static_cast<Shader*>(shader->second));
+    bool good = true;
+    for (const DescribedMaterialValue& value : described.values)
+    {
+        const std::string at = source + ":" + std::to_string(value.line) + ": ";
+        auto property = entry->properties.find(value.property);
+        const std::string kind = property != entry->properties.end() ? property->second : std::string();
+        const bool fits = value.kind == "float"   ? kind == "Float" || kind == "Range"
+            : value.kind == "color"               ? kind == "Color" || kind == "Vector"
+                                                  : kind == "2D" || kind == "3D" || kind == "Cube";
+        if (!fits)
+        {
+            errors.push_back(at + (kind.empty() ? "the shader " + described.source + " has no property " + value.property
+                                                : "the property " + value.property + " is a " + kind + " property, not a " + value.kind));
+            good = false;
+            continue;
+        }
+        FastPropertyName id;
+        id.Init(value.property.c_str());
+        OndrelPropertySheet& saved = material->GetSavedProperties();
+        if (value.kind == "float")
+            saved.m_Floats[id.index] = std::strtof(value.values[0].c_str(), nullptr);
+        else if (value.kind == "color")
+            saved.m_Colors[id.index] = ColorRGBAf(std::strtof(value.values[0].c_str(), nullptr), std::strtof(value.values[1].c_str(), nullptr),
+                std::strtof(value.values[2].c_str(), nullptr), std::strtof(value.values[3].c_str(), nullptr));
+        else
+        {
+            auto texture = made.find(value.values[0]);
+            const bool isTexture = texture != made.end() && texture->second->IsDerivedFrom(&ClassType::Texture);
+            if (!isTexture)
+            {
+                errors.push_back(at + "\"" + value.values[0] + "\" is not a \"texture\" of this scene");
+                good = false;
+                continue;
+            }
+            saved.m_TexEnvs[id.index].m_Texture = PPtr<Texture>(static_cast<Texture*>(texture->second));
+        }
+    }
+    return good ? material : nullptr;
 }
 
 // The script asset of a script component's class (of a script object's, with scriptObject), one
@@ -802,6 +966,29 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
             }
     if (!errors.empty())
         return false;
+    // The stored assets, named for the components' reference fields; shaders before the
+    // materials that use them, textures before the materials that sample them.
+    std::map<std::string, Object*> assets;
+    for (const char* kind : {"shader", "texture", "mesh", "material"})
+        for (const DescribedStoredAsset& described : scene.storedAssets)
+        {
+            if (described.kind != kind)
+                continue;
+            Bytes bytes;
+            Object* asset = BuildStoredAsset(described, scene, assets, source, bytes, errors);
+            if (asset == nullptr)
+                continue;
+            assets[described.name] = asset;
+            if (bytes.empty())
+                file.Add(*asset, nextPathID++, nullptr, described.name);
+            else
+                file.AddStored(*asset, nextPathID++, std::move(bytes), described.name);
+        }
+    for (const DescribedObject& described : scene.objects)
+        if (assets.find(described.name) != assets.end())
+            errors.push_back(source + ": \"" + described.name + "\" names both an object and a stored asset of the scene " + scene.path);
+    if (!errors.empty())
+        return false;
     for (const DescribedObject& described : scene.objects)
     {
         const bool toResources = inResources[described.name];
@@ -895,17 +1082,13 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
 }
 
 // The described script objects among the resources: each goes into the resources file; their
-// classes' script assets go into the global managers' assets file (after its PreloadData), which
-// the player loads whole at start-up, so that a resource's script is loaded before the resource
-// is read.
-bool BuildResources(const DataFolderDescription& description, const std::string& source, ResourceFile& resources, Bytes& globalAssets,
-    std::vector<std::string>& errors)
+// classes' script assets go into the global managers' assets file (from `nextScriptPathID` on),
+// which the player loads whole at start-up, so that a resource's script is loaded before the
+// resource is read.
+bool BuildResources(const DataFolderDescription& description, const std::string& source, ResourceFile& resources, StoredFile& scriptsFile,
+    int64_t& nextScriptPathID, std::vector<std::string>& errors)
 {
-    StoredFile scriptsFile;
-    if (Object* preload = MakeStoredObject("PreloadData"))
-        scriptsFile.Add(*preload, 1);
     std::map<std::string, MonoScript*> scripts;
-    int64_t nextScriptPathID = 2;
     for (const DescribedResource& resource : description.resources)
     {
         std::string error;
@@ -935,7 +1118,7 @@ bool BuildResources(const DataFolderDescription& description, const std::string&
         resources.roots.push_back({resource.path, object->GetInstanceID(), resources.nextPathID, {}});
         resources.file.Add(*object, resources.nextPathID++, &resource.script.fields);
     }
-    return scriptsFile.Build(globalAssets, source, errors);
+    return true;
 }
 
 // The managed runtime for binding the scripts, over a metadata file in a temporary folder that
@@ -986,8 +1169,20 @@ int Usage(const char* problem)
 {
     if (problem != nullptr)
         std::fprintf(stderr, "OndrelDataFolderWriter: %s\n", problem);
-    std::fprintf(stderr, "usage: OndrelDataFolderWriter --description FILE --bundle DIR [--loose]\n");
+    std::fprintf(stderr, "usage: OndrelDataFolderWriter --description FILE --bundle DIR [--loose] [--baked DIR]\n");
     return 2;
+}
+
+// The asset baker's output of this build: BakedAssets beside the tool's own folder.
+std::string DefaultBakedFolder()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return "BakedAssets";
+    std::string tool(path, static_cast<size_t>(length));
+    tool = tool.substr(0, tool.rfind('/')); // the tool's folder
+    return tool.substr(0, tool.rfind('/') + 1) + "BakedAssets";
 }
 
 // With the loose layout a packed archive of an earlier run would shadow the files: remove it.
@@ -1001,6 +1196,7 @@ int main(int argc, char** argv)
 {
     std::string descriptionPath;
     std::string bundle;
+    std::string baked;
     bool loose = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -1011,11 +1207,17 @@ int main(int argc, char** argv)
             bundle = argv[++i];
         else if (argument == "--loose")
             loose = true;
+        else if (argument == "--baked" && i + 1 < argc)
+            baked = argv[++i];
         else
             return Usage(("unknown argument " + argument).c_str());
     }
     if (descriptionPath.empty() || bundle.empty())
         return Usage("--description and --bundle are required");
+    if (baked.empty())
+        baked = DefaultBakedFolder();
+    if (!g_Baked.Load(baked))
+        return 1;
 
     std::ifstream in(descriptionPath, std::ios::binary);
     if (!in)
@@ -1082,19 +1284,25 @@ int main(int argc, char** argv)
                     files[level + ".resource"] = std::move(resource);
                 files["sharedassets" + std::to_string(i) + ".assets"] = BuildPreloadOnly();
             }
+            // The global managers' assets: the resources' script assets and the shaders found by name.
+            StoredFile globalAssets;
+            if (Object* preload = MakeStoredObject("PreloadData"))
+                globalAssets.Add(*preload, 1);
+            int64_t nextGlobalPathID = 2;
             if (good && !description.resources.empty())
-                good = BuildResources(description, descriptionPath, resources, files["globalgamemanagers.assets"], errors);
+                good = BuildResources(description, descriptionPath, resources, globalAssets, nextGlobalPathID, errors);
             if (good && !resources.roots.empty())
                 good = resources.file.Build(files[kResourcesFileName], descriptionPath, errors);
+            NamedShaders named;
+            good = AddNamedShaders(globalAssets, nextGlobalPathID, named) && good;
+            good = globalAssets.Build(files["globalgamemanagers.assets"], descriptionPath, errors) && good;
             for (const std::string& error : errors)
                 std::fprintf(stderr, "%s\n", error.c_str());
             // The script assets live in the scenes' files, the resources and the global managers'
             // assets; the manager lists none of its own.
             scriptManager->SetScripts({});
-            good = BuildGlobalManagers(description, descriptionPath, resources.roots, files["globalgamemanagers"]) && good;
-            if (description.resources.empty())
-                files["globalgamemanagers.assets"] = BuildPreloadOnly();
-            files["ondrel default resources"] = BuildBuiltinResources();
+            good = BuildGlobalManagers(description, descriptionPath, resources.roots, named, files["globalgamemanagers"]) && good;
+            files["ondrel default resources"] = g_Baked.GetBuiltinResources();
 
             for (Object* object : g_MadeObjects)
                 DeleteObjectInternal(object);

@@ -24,7 +24,9 @@
 // draws and presents. --print-scene also prints the first scene's objects after the first frame
 // ("object: <name> parent: <name or -> position: x y z components: <class>, ..."; a script
 // component as "MonoBehaviour <class> in <assembly>"), each followed by its 3D colliders' world
-// boxes ("collider: <name> <class> center: x y z extents: x y z") and its particle systems' play
+// boxes ("collider: <name> <class> center: x y z extents: x y z"), its mesh renderers' meshes and
+// materials ("renderer: <name> mesh: <mesh> vertices: n materials: <material> (<shader>,
+// supported)") and its particle systems' play
 // state ("particles: <name> playing: 1 ..."), and after the last frame the
 // game time ("time: <seconds>"), every loaded object's local position and rotation ("final:
 // <name> position: x y z rotation: x y z w"), the lights each camera's culling found ("final:
@@ -78,7 +80,11 @@
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IPhysics.h"
@@ -568,6 +574,32 @@ void PrintColliderBounds(GameObject& gameObject)
     }
 }
 
+// Each mesh renderer's mesh and materials ("renderer: <name> mesh: <mesh> vertices: n materials:
+// <material> (<shader>, supported|unsupported), ..."; "-" for none).
+void PrintMeshRenderers(GameObject& gameObject)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || !component->IsDerivedFrom(&ClassType::MeshRenderer))
+            continue;
+        const MeshRenderer& renderer = *static_cast<MeshRenderer*>(component);
+        const Mesh* mesh = renderer.GetCachedMesh();
+        std::string materials;
+        for (int m = 0; m < renderer.GetMaterialCount(); ++m)
+        {
+            const Material* material = dynamic_cast<Material*>(Object::IDToPointer(renderer.GetMaterial(m)));
+            const Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+            materials += std::string(m == 0 ? "" : ", ") + (material != nullptr ? material->GetName() : "-");
+            if (material != nullptr)
+                materials += std::string(" (") + (shader != nullptr ? shader->GetName() : "-") +
+                    (shader != nullptr && shader->IsSupported() ? ", supported)" : ", unsupported)");
+        }
+        std::printf("renderer: %s mesh: %s vertices: %u materials: %s\n", gameObject.GetName(), mesh != nullptr ? mesh->GetName() : "-",
+            mesh != nullptr ? mesh->GetVertexCount() : 0u, materials.empty() ? "-" : materials.c_str());
+    }
+}
+
 // Each particle system's play state ("particles: <name> playing: 0|1 looping: 0|1 duration: s
 // max: n particles: n managed: 0|1", managed when the particle manager updates it).
 void PrintParticleSystems(GameObject& gameObject)
@@ -622,6 +654,7 @@ SceneSummary SummarizeActiveScene(bool print)
             parent != nullptr && parent->GetGameObject() != nullptr ? parent->GetGameObject()->GetName() : "-", position.x, position.y, position.z,
             components.c_str());
         PrintColliderBounds(gameObject);
+        PrintMeshRenderers(gameObject);
         PrintParticleSystems(gameObject);
     }
     if (print)
