@@ -41,7 +41,7 @@ allowed_line() { # line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
-        "object: "* | "collider: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
+        "object: "* | "collider: "* | "renderer: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
 }
@@ -106,7 +106,7 @@ Rail CapsuleCollider 1 0 -2 0 0 0
 Tumbler BoxCollider -6 2.9960761 -4 0.5 0.5 0.5
 Tumbler2 BoxCollider -6 4.1960761 -4 0.5 0.5 0.5
 Tumbler3 BoxCollider -6 5.3960761 -4 0.5 0.5 0.5
-Statue MeshCollider 3 0 4 0 0 0"
+Statue MeshCollider 3 0.5 4 1.3660254 1 1.3660254"
     local object class cx cy cz ex ey ez got
     while read -r object class cx cy cz ex ey ez; do
         grep -A1 "^object: $object parent: " "$1" | grep -q "^collider: $object $class center: " ||
@@ -138,7 +138,9 @@ for layout in packed loose; do
     expect_in_order "$out" \
         "Initialize engine version: " \
         "object: World parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.SceneLoader in Brelloq.Demo.dll, MonoBehaviour Brelloq.Demo.Keeper in Brelloq.Demo.dll" \
-        "object: Ground parent: World position: 0 -1 0 components: Transform, BoxCollider" \
+        "object: Ground parent: World position: 0 -1 0 components: Transform, BoxCollider, MeshFilter, MeshRenderer" \
+        "renderer: Ground mesh: CubeMesh vertices: 24 materials: GroundMaterial (Standard, supported)" \
+        "object: Sun parent: - position: 0 0 0 components: Transform, Light" \
         "object: Lantern parent: World position: 2 1.5 -3 components: Transform, MonoBehaviour Brelloq.Demo.Lantern in Brelloq.Demo.dll, Light" \
         "object: Pebble parent: - position: 6 " \
         "object: Courier parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Courier in Brelloq.Demo.dll" \
@@ -165,7 +167,8 @@ for layout in packed loose; do
         "object: Tumbler2 parent: - position: -6 4.19608 -4 components: Transform, BoxCollider, Rigidbody" \
         "object: Tumbler3 parent: - position: -6 5.39608 -4 components: Transform, BoxCollider, Rigidbody" \
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
-        "object: Statue parent: - position: 3 0 4 components: Transform, MeshFilter, MeshRenderer" \
+        "object: Statue parent: - position: 3 0.5 4 components: Transform, MeshFilter, MeshRenderer" \
+        "renderer: Statue mesh: CubeMesh vertices: 24 materials: CubeMaterial (Standard, supported)" \
         "object: Overlay parent: - position: 667 375 0 components: RectTransform, Canvas, MonoBehaviour Brelloq.Demo.Marquee in Brelloq.Demo.dll" \
         "object: Panel parent: Overlay position: 0 0 0 components: RectTransform, CanvasRenderer" \
         "object: Badge parent: Overlay position: 0 0 0 components: RectTransform, CanvasGroup" \
@@ -229,6 +232,8 @@ for layout in packed loose; do
     # The Ledger made the cloud bridge's callback object, which the cloud store's reports go to.
     expect_line "$out" "object: BrelloqCloudCallbacks parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.CloudSaveBridge in Game"
     expect_clean "$out"
+    # The built-in resources file of the asset baker holds the shaders start-up asks for.
+    grep -q "could not be loaded from the resource file" "$out" && fail "$layout: a built-in resource is missing"
     # The game clock advanced over the frames: a skipped first frame, a fixed second step of
     # 0.02 s, then one 1/60 s refresh a frame.
     time=$(grep '^time: ' "$out" | cut -d' ' -f2)
@@ -276,8 +281,9 @@ device-a-3|$home|run 3 on this device; lanterns lit 3 in all, 3 on this device, 
 device-b-2|$work/home-b|run 2 on this device; lanterns lit 4 in all, 2 on this device, most runs on one device 2|a server change from the cloud changed demo.mostRuns, demo.lanternsLit|lanterns lit 5 in all, 2 on this device, most runs on one device 3
 DEVICES
 out="$work/demo-1.out"
-# The run in order, with the lights as the camera's culling found them after the last frame, spots
-# before points: on screen, each colour and intensity taken to linear space and multiplied.
+# The run in order, with the lights as the camera's culling found them after the last frame, the
+# sun first, spots before points: on screen, each colour and intensity taken to linear space and
+# multiplied. The Easel reads the drawn frame's centre back: the lit ground's picture.
 expect_in_order "$out" \
     "Lantern: Awake" \
     "Lantern: fields flickers 3, turnRate 30, label \"the harbour lantern\", sway 0 0.25 0, watched Camera" \
@@ -290,8 +296,9 @@ expect_in_order "$out" \
     "Beacon: Start in the second scene" \
     "Easel: a 4x4 texture uploaded, texel size 0.25 0.25, clamped yes, centre 0.80392158 0.80392158 0.80392158 0.80392158" \
     "Beacon: Update" \
-    "Easel: the drawn frame's corner read back, centre 0.192156866 0.301960796 0.474509805 0" \
+    "Easel: the drawn frame's corner read back, centre 0.396078438 0.43921569 0.352941185 1" \
     "final: Lantern position: 2 1.5 -3 rotation: " \
+    "final: light Sun seen by Camera: type 1, on screen yes, fade 1, range 10, colour 1 1 1" \
     "final: light Post seen by Camera: type 0, on screen yes, fade 1, range 8, colour 4.594793" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "Lantern: OnDisable" \
@@ -524,6 +531,8 @@ expect_runs_on() { # name, description text, expected line, count
     expect_line "$work/$name.out" "frames: 3, scene: Assets/Scenes/Demo.scene"
 }
 demo_text="$(cat "$description")"
+# Descriptions written here name the demo's pictures beside them.
+cp -r "$(dirname "$description")/Textures" "$work/"
 expect_runs_on missing-assembly "set MonoManager m_AssemblyNames OndrelEngine.dll OndrelEngine.CoreModule.dll Brelloq.Demo.dll Missing.dll
 $demo_text" "The script assembly Missing.dll could not be opened." 1
 expect_runs_on missing-script-class "set MonoManager m_AssemblyNames OndrelEngine.dll OndrelEngine.CoreModule.dll
@@ -609,6 +618,26 @@ resource Brelloq.GameConfig Game.dll Brelloq.GameConfig
 expect_bad_description resource-below-parent "$scene
 object Crate parent Box
   resource Props/Crate" "$work/resource-below-parent.txt:4: a resource is a root object; \"Crate\" has a parent"
+expect_bad_description unknown-shader "$scene
+shader Nonexistent" "$work/unknown-shader.txt:3: the asset baker has no shader named \"Nonexistent\""
+expect_bad_description unknown-mesh "$scene
+mesh Lump Lump.fbx" "$work/unknown-mesh.txt:3: \"Lump.fbx\" is not a built-in mesh (Cube.fbx, "
+printf 'not a picture' >"$work/broken.png"
+expect_bad_description broken-picture "$scene
+texture Broken broken.png" "$work/broken-picture.txt:3: cannot read the PNG picture $work/broken.png"
+expect_bad_description material-value-kind "$scene
+shader Standard
+material Paint shader Standard
+  float _Color 1" "$work/material-value-kind.txt:5: the property _Color is a Color property, not a float"
+expect_bad_description material-without-shader "$scene
+material Paint shader Standard" "$work/material-without-shader.txt:3: the material's shader \"Standard\" is not a \"shader\" of this scene"
+expect_bad_description material-texture "$scene
+shader Standard
+material Paint shader Standard
+  texture _MainTex Nothing" "$work/material-texture.txt:5: \"Nothing\" is not a \"texture\" of this scene"
+expect_bad_description renderer-material "$scene
+  component MeshRenderer
+    field m_Materials Nothing" "$work/renderer-material.txt:4: field m_Materials: m_Materials refers to \"Nothing\", which is no object of this file"
 expect_bad_description audioclip-rate "$scene
 audioclip Tone 440 1 44100.5" "$work/audioclip-rate.txt:3: \"audioclip\" takes a tone below half its rate, 0 to 60 seconds and a whole rate of 8000 to 96000 Hz"
 expect_bad_description avatar-root "$scene
