@@ -113,7 +113,7 @@ TEST(HeadlessDriver, TheVirtualClockMakesRunsRepeatExactly)
     }
 }
 
-// The demo's frame 10 as the dump writes it: the camera's clear, the same as the golden; the
+// The demo's frame 10 as the dump writes it: the lit cube on the textured ground, the same as the golden; the
 // summary's hash is that of the dumped pixels. Batch mode draws the same frames.
 TEST(HeadlessDriver, FrameDumpsMatchTheGoldenAndTheHash)
 {

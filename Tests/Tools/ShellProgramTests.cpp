@@ -32,14 +32,15 @@ bool HasLineStartingWith(const std::string& text, const std::string& start)
     return text.rfind(start, 0) == 0 || text.find("\n" + start) != std::string::npos;
 }
 
-// The demo's frame 10 in a dump folder matches the golden.
+// The demo's frame 10 in a dump folder matches the shell's golden (the shell's surface draws with
+// the quality level's multisampling, which the headless driver's screen does not have).
 void ExpectDemoFrame10(const std::string& path)
 {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
     ASSERT_TRUE(GoldenImage::ReadPNG(path, width, height, pixels)) << path;
     const GoldenImage::Comparison golden =
-        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Player"), "DemoFrame10", width, height, pixels.data());
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Player"), "ShellDemoFrame10", width, height, pixels.data());
     EXPECT_TRUE(golden.matches) << golden.message;
 }
 
@@ -135,6 +136,9 @@ TEST(ShellProgram, TheInterfaceListFallsBackFromMetalToOpenGLES)
     ASSERT_NE(at, std::string::npos);
     description.replace(at, description.find('\n', at) - at, apis + "16 11 8");
     folder.Write("demo.txt", description);
+    // The description names its pictures beside it.
+    std::filesystem::copy(TestSupport::SourcePath("Tools/OndrelDataFolderWriter/Demo/Textures"), folder / "Textures",
+        std::filesystem::copy_options::recursive);
     ASSERT_TRUE(ProgramRunner::WriteBundle(folder / "demo.txt", folder / "bundle"));
 
     const ProgramRunner::Result run =

@@ -2,6 +2,7 @@
 // X screen, with its WM_CLASS) shows what the frame dump holds after frame 10, which is the
 // demo's golden frame; Escape and the window manager's close each end the run cleanly. Where
 // Xvfb is missing the cases skip, unless ONDREL_REQUIRE_GL asks for the GPU path (test.sh, CI).
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -146,7 +147,7 @@ TEST(ShellWindowScreenshot, TheWindowShowsTheDumpedFrameAndClosesOnEscapeOrClose
         std::vector<uint8_t> dumped;
         ASSERT_TRUE(GoldenImage::ReadPNG(folder / "frames/frame-000010.png", width, height, dumped));
         const GoldenImage::Comparison golden =
-            GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Player"), "DemoFrame10", width, height, dumped.data());
+            GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Player"), "ShellDemoFrame10", width, height, dumped.data());
         EXPECT_TRUE(golden.matches) << golden.message;
         if (width == attributes.width && height == attributes.height)
         {
@@ -157,14 +158,28 @@ TEST(ShellWindowScreenshot, TheWindowShowsTheDumpedFrameAndClosesOnEscapeOrClose
         }
         else
         {
-            // Scaled: the demo's frame is one colour, so every shown pixel is the dumped one's.
+            // Scaled: the window shows the dumped frame fitted into it. Each shown pixel is the
+            // dumped frame's pixel at the same relative place, but for the scaled edges between the
+            // sky, the ground and the cube.
             const std::vector<uint8_t> shown = Screenshot(display, window.window, attributes.width, attributes.height);
-            std::vector<uint8_t> first(shown.size());
-            for (size_t i = 0; i < first.size(); ++i)
-                first[i] = dumped[i % 4];
-            const GoldenImage::Comparison same =
-                GoldenImage::CompareFrames("ScaledWindowFrame10", attributes.width, attributes.height, shown.data(), first.data());
-            EXPECT_TRUE(same.matches) << same.message;
+            std::vector<uint8_t> fitted(shown.size());
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x)
+                {
+                    const int sx = std::min(width - 1, (2 * x + 1) * width / (2 * attributes.width));
+                    const int sy = std::min(height - 1, (2 * y + 1) * height / (2 * attributes.height));
+                    for (int c = 0; c < 4; ++c)
+                        fitted[(static_cast<size_t>(y) * attributes.width + x) * 4 + c] = dumped[(static_cast<size_t>(sy) * width + sx) * 4 + c];
+                }
+            size_t far = 0;
+            for (size_t i = 0; i < shown.size(); i += 4)
+                for (size_t c = 0; c < 3; ++c)
+                    if (std::abs(static_cast<int>(shown[i + c]) - static_cast<int>(fitted[i + c])) > 24)
+                    {
+                        ++far;
+                        break;
+                    }
+            EXPECT_LT(far, shown.size() / 4 / 50) << "pixels of the scaled window unlike the dumped frame's";
         }
 
         if (row.escape)

@@ -7,7 +7,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build/release}"
 cd "$build/Tests"
 ONDREL_UPDATE_GOLDENS=1 "$build/Tests/OndrelRuntimeTests" --gtest_filter='*GLES*Golden*'
-# The demo's frame 10 as the headless driver dumps it (the shell's and the window's runs compare
-# with the same picture).
-ONDREL_UPDATE_GOLDENS=1 "$build/Tests/OndrelToolsTests" --gtest_filter='HeadlessDriver.FrameDumpsMatchTheGoldenAndTheHash'
+# The demo's frame 10 as the headless driver dumps it, and as the shell dumps it (its surface is
+# multisampled; the window's run compares with the shell's picture).
+ONDREL_UPDATE_GOLDENS=1 "$build/Tests/OndrelToolsTests" \
+    --gtest_filter='HeadlessDriver.FrameDumpsMatchTheGoldenAndTheHash:ShellProgram.TheDemoIsDrawnDumpedAndLoggedOnce'
 echo "Goldens rewritten under $root/Tests/Golden; review them with git diff before committing."
