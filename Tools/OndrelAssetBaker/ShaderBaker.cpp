@@ -457,6 +457,9 @@ bool ReflectMetalFunction(const std::string& text, const std::string& function, 
                 attribute = tokens[i + 1];
                 if (i + 3 < tokens.size() && tokens[i + 2] == "(")
                     attributeIndex = std::atoi(tokens[i + 3].c_str());
+                // The attribute's own parentheses do not end the parameter list.
+                while (i < tokens.size() && tokens[i] != "]]")
+                    ++i;
             }
             ++i;
         }

@@ -1,13 +1,20 @@
 // Every built-in shader of the baker's folder, baked, stored and loaded through the persistent
 // manager on Mesa at OpenGL ES levels 1 and 2: it builds, every variant of every pass compiles and
-// links, the parameters its entry describes are those the linked GL program reports, and the
-// material-side names among them are properties of the shader.
+// links, and the material-side names its linked GL program reads are properties of the shader.
+// Then the baked error and clear shaders as the built-in resources: a drawn clear of a quarter
+// viewport colours that quarter only, and a shader that cannot run takes the error shader's form.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/ShaderProgram.h"
@@ -137,6 +144,82 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
     EXPECT_EQ(GLConsoleCapture::Text(), "");
     EXPECT_TRUE(Shader::GetQueuedResets().empty());
     folder->DestroyLoaded();
+}
+
+TEST_P(BakedShadersMesa, TheBakedClearShaderColoursAQuarterViewportOnlyAndAShaderThatCannotRunIsTheErrorShader)
+{
+    namespace A = ShaderAssetWriter;
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    folder = std::make_unique<ShaderFileFolder>();
+    std::vector<BakedShader> baked;
+    std::vector<std::string> errors;
+    ShaderBakeOptions options;
+    options.validate = false;
+    ASSERT_TRUE(BakeShaderFolder(ShaderFolder(), options, baked, errors)) << (errors.empty() ? "" : errors[0]);
+    std::vector<std::pair<int64_t, A::Bytes>> resources;
+    for (const BakedShader& shader : baked)
+        if (shader.assetName == "Internal-ErrorShader.shader" || shader.assetName == "Internal-Clear.shader")
+            resources.emplace_back(shader.assetName == "Internal-Clear.shader" ? 68 : 17, shader.bytes);
+    ASSERT_EQ(resources.size(), 2u);
+    // A shader with only Metal programs: nothing of it runs on this device.
+    A::StoredShader metalOnly;
+    metalOnly.assetName = "MetalOnly";
+    metalOnly.form = A::MakeForm("Tests/MetalOnly", {A::MakeSubShader({A::MakePass("P", {A::Variant{kBakedMetalVertexProgramType, 0, 1}})})});
+    const std::string others = folder->WriteFile("others.assets", {{1, A::Write(metalOnly)}});
+    const std::string path = folder->WriteFile("default resources", resources);
+    folder->GetManager().SetPathRemap(BuiltinResourceManager::kResourcePath, path.c_str());
+    DestroyBuiltinResourceManager();
+    CreateBuiltinResourceManager();
+    GetBuiltinResourceManager()->InitializeResources();
+    const bool ownsContext = GetSharedPassContext() == nullptr;
+    if (ownsContext)
+        InitSharedPassContext();
+
+    Shader* error = Shader::GetErrorShader();
+    ASSERT_NE(error, nullptr) << "the baked error shader loads from the built-in resources";
+    EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
+    ASSERT_TRUE(folder->Load(others));
+    Shader* unsupported = folder->Find(others, 1);
+    ASSERT_NE(unsupported, nullptr);
+    EXPECT_FALSE(unsupported->IsSupported());
+    EXPECT_EQ(unsupported->GetRuntimeShader(), error->GetRuntimeShader()) << "it runs as the baked error shader";
+    ASSERT_NE(Shader::GetClearShader(), nullptr);
+
+    constexpr int kSize = 16;
+    RenderTexture* target = RenderTexture::CreateFromCode(0);
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    ASSERT_TRUE(target->Create());
+    ShaderPassContext context(kMemTempAlloc);
+    device->BeginFrame();
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    device->SetViewport(RectInt{0, 0, kSize, kSize});
+    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    device->SetViewport(RectInt{0, 0, kSize / 2, kSize / 2});
+    GraphicsHelper::ClearWithShader(GraphicsHelper::kClearColor, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), context);
+    std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4, 0);
+    ImageRef image(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data());
+    EXPECT_TRUE(device->ReadbackImage(image, RectInt{0, 0, kSize, kSize}, 0, 0));
+    RenderTexture::SetActive(nullptr);
+    device->EndFrame();
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("drawn clear", __FILE__, __LINE__));
+    const int coloured[4] = {64, 128, 191, 255};
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+        {
+            const bool inside = x < kSize / 2 && y < kSize / 2; // the viewport's corner at the origin
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(pixels[(size_t(y) * kSize + x) * 4 + c], inside ? coloured[c] : 0, 1) << "pixel " << x << ", " << y << " channel " << c;
+        }
+
+    DestroyObjectHighLevel(target, true);
+    folder->DestroyLoaded();
+    Shader::UnloadDefaultShaders();
+    GetBuiltinResourceManager()->UnloadAllResources();
+    DestroyBuiltinResourceManager();
+    CreateBuiltinResourceManager();
+    if (ownsContext)
+        CleanupSharedPassContext();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, BakedShadersMesa, ::testing::Values(1, 2));
