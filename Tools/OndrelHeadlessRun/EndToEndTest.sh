@@ -41,7 +41,7 @@ allowed_line() { # line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
-        "object: "* | "collider: "* | "renderer: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
+        "object: "* | "collider: "* | "renderer: "* | "shader: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
 }
@@ -176,6 +176,9 @@ for layout in packed loose; do
         "object: Mobile parent: - position: 0 3 2 components: Transform, Animation, MonoBehaviour Brelloq.Demo.Mobile in Brelloq.Demo.dll" \
         "object: Arm parent: Mobile position: " \
         "object: Hand parent: Arm position: 0 -0.5 0 components: Transform" \
+        "shader: Standard found, supported" \
+        "shader: Hidden/BlitCopy found, supported" \
+        "shader: Hidden/Internal-StencilWrite found, supported" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "clip: MobileSwing range: 0 2 curves: 0" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \

@@ -27,7 +27,8 @@
 // boxes ("collider: <name> <class> center: x y z extents: x y z"), its mesh renderers' meshes and
 // materials ("renderer: <name> mesh: <mesh> vertices: n materials: <material> (<shader>,
 // supported)") and its particle systems' play
-// state ("particles: <name> playing: 1 ..."), and after the last frame the
+// state ("particles: <name> playing: 1 ..."), then the built-in shaders found by name ("shader:
+// Standard found, supported") and the clips, and after the last frame the
 // game time ("time: <seconds>"), every loaded object's local position and rotation ("final:
 // <name> position: x y z rotation: x y z w"), the lights each camera's culling found ("final:
 // light <name> seen by <camera>: ...") and the audio output's rate, block length and whether
@@ -84,6 +85,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IAudio.h"
@@ -659,6 +661,13 @@ SceneSummary SummarizeActiveScene(bool print)
     }
     if (print)
     {
+        // The built-in shaders the engine finds by name through the shader name map.
+        for (const char* name : {"Standard", "Hidden/BlitCopy", "Hidden/Internal-StencilWrite"})
+        {
+            ScriptMapper* mapper = GetScriptMapper();
+            const Shader* shader = mapper != nullptr ? mapper->FindShader(name) : nullptr;
+            std::printf("shader: %s %s\n", name, shader == nullptr ? "not found" : shader->IsSupported() ? "found, supported" : "found, unsupported");
+        }
         // The clip assets the scene brought, by name: their time range and float curve count.
         dynamic_array<Object*> clips(kMemTempAlloc);
         Object::FindObjectsOfType(&ClassType::AnimationClip, clips, true);

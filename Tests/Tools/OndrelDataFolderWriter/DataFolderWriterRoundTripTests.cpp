@@ -1,0 +1,210 @@
+// The data-folder writer's stored assets and fields, read back from the bundle it writes: every
+// object of a scene with a stored shader, texture, mesh and material and a mesh-rendered camera
+// object reads back field for field, and (a shader aside, whose program slices the engine's
+// writer leaves out) the engine's own streamed writer gives its stored bytes again; the shader
+// name map of the global managers names the baked shaders found by name in
+// "globalgamemanagers.assets".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/PersistentIdentifiers.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Platform/Foundation/TemporaryFolder.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Tests/Support/SourceDirectory.h"
+#include "Tests/Tools/ProgramRunner.h"
+
+namespace DataFolderWriterRoundTripDetail
+{
+// References of one file: (external index f, path id p) is instance id (f + 1) * 100000 + p.
+class FileReferences final : public IPersistentIdentifierConverter
+{
+public:
+    void InstanceIDToLocalSerializedObjectIdentifier(int32_t instanceID, LocalSerializedObjectIdentifier& identifier) override
+    {
+        identifier.localSerializedFileIndex = instanceID == 0 ? 0 : instanceID / 100000 - 1;
+        identifier.localIdentifierInFile = instanceID == 0 ? 0 : instanceID % 100000;
+    }
+    int32_t LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier) override
+    {
+        return identifier.localIdentifierInFile == 0 ? 0
+                                                      : static_cast<int32_t>((identifier.localSerializedFileIndex + 1) * 100000 + identifier.localIdentifierInFile);
+    }
+};
+
+struct StoredObjects
+{
+    std::map<int64_t, std::pair<const TypeRecord*, std::vector<uint8_t>>> objects; // by path id
+    std::vector<std::string> externals;
+};
+
+// The objects of a serialized file the writer wrote, with their classes and stored bytes.
+StoredObjects ReadStoredObjects(ShaderFileFolder& folder, const std::string& path)
+{
+    StoredObjects stored;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SerializedFile* file = folder.GetManager().GetSerializedFile(core::string(path.c_str()));
+    EXPECT_NE(file, nullptr) << path;
+    if (file == nullptr)
+        return stored;
+    for (const SerializedFile::ObjectEntry& entry : file->GetObjects())
+        stored.objects[entry.pathID] = {file->GetClassOfObject(entry.pathID),
+            std::vector<uint8_t>(bytes.begin() + entry.byteStart, bytes.begin() + entry.byteStart + entry.byteSize)};
+    for (const FileIdentifier& external : file->GetExternals())
+        stored.externals.push_back(external.pathName.c_str());
+    return stored;
+}
+
+// Reads the stored bytes into `object`.
+void ReadInto(Object& object, const std::vector<uint8_t>& bytes)
+{
+    BlockCopy blocks(bytes, 256);
+    MemoryCacherReadBlocks cacher(blocks.blocks.data(), bytes.size(), 256);
+    BinaryReadTransfer read;
+    read.SetupRead(kTransferPersistentReferences).InitRead(cacher, 0, bytes.size());
+    object.TransferRead(read);
+    EXPECT_EQ(read.GetCache().GetPosition(), bytes.size()) << object.GetType()->className << ": every stored byte read";
+}
+
+Object* ReadBack(const TypeRecord* type, const std::vector<uint8_t>& bytes, ShaderObjectModel& model)
+{
+    Object* object = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+    model.Own(object->GetInstanceID());
+    BlockCopy blocks(bytes, 256);
+    MemoryCacherReadBlocks cacher(blocks.blocks.data(), bytes.size(), 256);
+    BinaryReadTransfer read;
+    read.SetupRead(kTransferPersistentReferences).InitRead(cacher, 0, bytes.size());
+    object->TransferRead(read);
+    EXPECT_EQ(read.GetCache().GetPosition(), bytes.size()) << type->className << ": every stored byte read";
+    return object;
+}
+
+int32_t Local(int64_t pathID)
+{
+    return static_cast<int32_t>(100000 + pathID);
+}
+
+TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
+{
+    TemporaryFolder work;
+    std::filesystem::copy(TestSupport::SourcePath("Tools/OndrelDataFolderWriter/Demo/Textures"), work / "Textures",
+        std::filesystem::copy_options::recursive);
+    work.Write("round.txt", "scene Assets/Scenes/Round.scene\n"
+                            "shader Standard\n"
+                            "texture Ground Textures/ground.png\n"
+                            "mesh Ball Sphere.fbx\n"
+                            "material Paint shader Standard\n"
+                            "  color _Color 0.5 0.25 1 1\n"
+                            "  texture _MainTex Ground\n"
+                            "object Stone\n"
+                            "  position 1 2 3\n"
+                            "  component MeshFilter\n"
+                            "    field m_Mesh Ball\n"
+                            "  component MeshRenderer\n"
+                            "    field m_Materials Paint none Paint\n"
+                            "  component Camera\n"
+                            "    field \"field of view\" 40\n");
+    const ProgramRunner::Result written = ProgramRunner::Run(
+        {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "round.txt", "--bundle", work / "bundle", "--loose"});
+    ASSERT_EQ(written.status, 0) << written.err;
+
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    ShaderFileFolder folder;
+    ShaderObjectModel model;
+    FileReferences references;
+    IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
+    SetPersistentIdentifierConverter(&references);
+
+    // Every object of the scene's file made under the instance id its stored references name, so
+    // that the references between them (a component's game object) resolve; then each read and
+    // written again by the engine.
+    const StoredObjects level = ReadStoredObjects(folder, work / "bundle/Data/level0");
+    std::map<std::string, int64_t> byClass;
+    std::map<int64_t, Object*> live;
+    for (const auto& [pathID, object] : level.objects)
+    {
+        const TypeRecord* type = object.first;
+        ASSERT_NE(type, nullptr) << pathID;
+        byClass[type->className] = pathID;
+        // Not destroyed one by one (read without the load's awake steps, a game object and its
+        // components are not linked for a destruction): the object model takes them all.
+        live[pathID] = Object::Produce(type, type, Local(pathID), kMemBaseObject, kCreateObjectDefault);
+    }
+    for (const auto& [pathID, object] : level.objects)
+        ReadInto(*live[pathID], object.second);
+    for (const auto& [pathID, object] : level.objects)
+        if (object.first != &ClassType::Shader) // compared field by field below
+            EXPECT_EQ(WriteObjectBytes(*live[pathID], kTransferPersistentReferences), object.second) << object.first->className << " at " << pathID;
+    for (const char* name : {"Shader", "Texture2D", "Mesh", "Material", "GameObject", "Transform", "MeshFilter", "MeshRenderer", "Camera"})
+        ASSERT_TRUE(byClass.count(name) == 1) << name;
+
+    // Field by field: the shader's parsed form, the picture in RGBA32 with its mips, the mesh, the
+    // material's saved values and the components' references and fields.
+    Shader* shader = static_cast<Shader*>(ReadBack(&ClassType::Shader, level.objects.at(byClass["Shader"]).second, model));
+    EXPECT_STREQ(shader->NamedObject::GetName(), "Standard.shader");
+    ASSERT_NE(shader->GetParsedForm(), nullptr);
+    EXPECT_STREQ(shader->GetParsedForm()->m_Name.c_str(), "Standard");
+    EXPECT_TRUE(shader->IsBaked());
+    const Texture2D* texture = static_cast<Texture2D*>(ReadBack(&ClassType::Texture2D, level.objects.at(byClass["Texture2D"]).second, model));
+    EXPECT_STREQ(texture->GetName(), "Ground");
+    EXPECT_EQ(texture->GetDataWidth(), 64);
+    EXPECT_EQ(texture->GetTextureFormat(), 4);
+    EXPECT_EQ(texture->GetMipCount(), 7) << "64 to 1";
+    const Mesh* mesh = static_cast<Mesh*>(ReadBack(&ClassType::Mesh, level.objects.at(byClass["Mesh"]).second, model));
+    EXPECT_STREQ(mesh->GetName(), "Ball");
+    EXPECT_GT(mesh->GetVertexCount(), 100u);
+    Material* material = static_cast<Material*>(ReadBack(&ClassType::Material, level.objects.at(byClass["Material"]).second, model));
+    FastPropertyName color, mainTex;
+    color.Init("_Color");
+    mainTex.Init("_MainTex");
+    const ColorRGBAf paint = material->GetSavedProperties().m_Colors.at(color.index);
+    EXPECT_EQ(paint.r, 0.5f);
+    EXPECT_EQ(paint.g, 0.25f);
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(mainTex.index).m_Texture.GetInstanceID(), Local(byClass["Texture2D"]));
+    const MeshFilter* filter = static_cast<MeshFilter*>(ReadBack(&ClassType::MeshFilter, level.objects.at(byClass["MeshFilter"]).second, model));
+    EXPECT_EQ(filter->GetMeshInstanceID(), Local(byClass["Mesh"]));
+    const Renderer* renderer = static_cast<Renderer*>(ReadBack(&ClassType::MeshRenderer, level.objects.at(byClass["MeshRenderer"]).second, model));
+    ASSERT_EQ(renderer->GetMaterialCount(), 3);
+    EXPECT_EQ(renderer->GetMaterial(0), Local(byClass["Material"]));
+    EXPECT_EQ(renderer->GetMaterial(1), 0) << "none";
+    EXPECT_EQ(renderer->GetMaterial(2), Local(byClass["Material"]));
+    Camera* camera = static_cast<Camera*>(ReadBack(&ClassType::Camera, level.objects.at(byClass["Camera"]).second, model));
+    EXPECT_EQ(camera->GetFov(), 40.0f);
+
+    // The shader name map: each baked shader found by name, in the global managers' first external.
+    const StoredObjects managers = ReadStoredObjects(folder, work / "bundle/Data/globalgamemanagers");
+    ASSERT_EQ(managers.externals, std::vector<std::string>{"globalgamemanagers.assets"});
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(ReadBack(&ClassType::ScriptMapper, managers.objects.at(5).second, model));
+    const StoredObjects assets = ReadStoredObjects(folder, work / "bundle/Data/globalgamemanagers.assets");
+    std::map<std::string, int32_t> named;
+    for (const auto& [name, pointer] : mapper->GetShaderTable().m_NameToObject)
+        named[name.c_str()] = pointer.GetInstanceID();
+    for (const char* name : {"Standard", "Hidden/BlitCopy", "Hidden/Internal-StencilWrite"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(named.count(name) == 1);
+        EXPECT_EQ(named[name] / 100000, 2) << "file 1: globalgamemanagers.assets";
+        const auto object = assets.objects.find(named[name] % 100000);
+        ASSERT_NE(object, assets.objects.end());
+        EXPECT_EQ(object->second.first, &ClassType::Shader);
+    }
+    EXPECT_EQ(named.count("Hidden/InternalErrorShader"), 0u) << "the built-in table's shaders live in the built-in resources file";
+    SetPersistentIdentifierConverter(previous);
+}
+} // namespace DataFolderWriterRoundTripDetail
