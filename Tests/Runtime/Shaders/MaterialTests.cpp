@@ -233,6 +233,37 @@ TEST_F(MaterialTest, WritesCopyAHeldRecordAndTheThreadedAcquireNeverBuilds)
     built->Release();
 }
 
+// A load may integrate a material before the shader it names: the material's awake leaves its
+// record unbuilt (a threaded flatten then hands the node to the main thread), and its first use
+// builds it from that shader, where building at once would have kept the error shader for good.
+TEST_F(MaterialTest, AMaterialIntegratedBeforeItsShaderBuildsFromItAtItsFirstUse)
+{
+    Material* material = Make(lit);
+    const int32_t later = lit->GetInstanceID() + 1000; // the shader's id, its object not made yet
+    ASSERT_EQ(GetInstanceIDMap()->Find(later), nullptr);
+    material->SetShaderInstanceID(later);
+    material->AfterLoad(0);
+    EXPECT_EQ(material->AcquireSharedMaterialDataThreaded(), nullptr) << "not built from the error shader";
+
+    Shader* shader = model->ProduceShader("", later);
+    *shader->GetParsedForm() = LitForm();
+    shader->SetBaked(true);
+    shader->AfterLoadOnLoadingThread();
+    GLConsoleCapture capture;
+    shader->BuildIfNeeded();
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    EXPECT_EQ(data->shaderInstanceID, later);
+    data->Release();
+
+    // A material whose shader is not there at all builds from the error shader at its first use.
+    Material* lost = Make(lit);
+    lost->SetShaderInstanceID(later + 1);
+    lost->AfterLoad(0);
+    SharedMaterialData* fallback = lost->AcquireSharedMaterialData();
+    EXPECT_EQ(fallback->shaderInstanceID, error->GetInstanceID());
+    fallback->Release();
+}
+
 TEST_F(MaterialTest, SettersAndGettersFollowTheSavedMapsTheSheetAndTheColourSpace)
 {
     ScopedActiveColorSpace linear(1);
