@@ -55,6 +55,7 @@
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 #include "Tests/Runtime/Shaders/ShaderAssetWriter.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
+#include "Tools/OndrelAssetBaker/ShaderBaker.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 
 namespace
@@ -828,22 +829,57 @@ bool WriteFontSeeds(const std::string& corpus)
     ok &= write("dynamic-truncated-file", cut);
     return ok;
 }
+
+// The asset baker's own shaders as seeds: the error shader and the lit surface shader as stored
+// (each renderer kind's mode), and their first entries of each platform.
+bool WriteBakedShaderSeeds(const std::string& corpus, const std::string& shaders)
+{
+    ShaderBakeOptions options;
+    options.validate = false; // the build's bake has checked the texts
+    bool ok = true;
+    for (const char* name : {"Internal-ErrorShader", "Standard"})
+    {
+        BakedShader baked;
+        std::vector<std::string> errors;
+        if (!BakeShaderFile(shaders + "/" + name + ".shader", options, baked, errors))
+        {
+            for (const std::string& error : errors)
+                std::fprintf(stderr, "FuzzCorpusWriter: %s\n", error.c_str());
+            return false;
+        }
+        const std::string stem = std::string("baked-") + (std::string(name) == "Standard" ? "standard" : "error-shader");
+        // Byte 0 of a stored-shader seed: the renderer kind (ES 2, ES 3, Metal, none).
+        for (uint8_t mode = 0; mode < 4; ++mode)
+        {
+            Bytes seed{mode};
+            seed.insert(seed.end(), baked.bytes.begin(), baked.bytes.end());
+            static const char* const kModes[] = {"es2", "es3", "metal", "no-device"};
+            ok &= WriteSeed(corpus + "/ShaderStreamedReadFuzzer", stem + "-" + kModes[mode], {}, seed);
+        }
+        for (const BakedProgramData& platform : baked.platforms)
+            ok &= WriteSeed(corpus + "/SubProgramEntryFuzzer", stem + "-platform-" + std::to_string(platform.platform), {},
+                platform.entries.empty() ? Bytes() : platform.entries[0]);
+    }
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::fprintf(stderr, "usage: FuzzCorpusWriter <corpus folder>\n");
+        std::fprintf(stderr, "usage: FuzzCorpusWriter <corpus folder> [<shader folder of the asset baker>]\n");
         return 2;
     }
+    // The corpus folder is Fuzz/Corpus of the checkout unless the baker's folder is given.
+    const std::string shaders = argc == 3 ? argv[2] : std::string(argv[1]) + "/../../Tools/OndrelAssetBaker/Shaders";
     InitializeRuntime();
     InitializeEngine();
     const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteAvatarSeeds(argv[1]) && WriteLegacyAnimationSeeds(argv[1]) &&
         WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&
-        WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]);
+        WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders);
     CleanupRuntime();
     return ok ? 0 : 1;
 }
