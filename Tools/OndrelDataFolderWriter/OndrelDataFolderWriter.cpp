@@ -283,6 +283,8 @@ bool MakeFoldersFor(const std::string& path)
     return true;
 }
 
+// Written under a temporary name beside the target, then renamed over it: a write that fails
+// leaves the earlier file (or none), never a part of the new one.
 bool WriteWholeFile(const std::string& path, const Bytes& bytes)
 {
     if (!MakeFoldersFor(path))
@@ -290,11 +292,21 @@ bool WriteWholeFile(const std::string& path, const Bytes& bytes)
         std::fprintf(stderr, "OndrelDataFolderWriter: cannot make the folders of %s\n", path.c_str());
         return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    const std::string temporary = path + ".writing";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+        {
+            std::fprintf(stderr, "OndrelDataFolderWriter: cannot write %s\n", path.c_str());
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
     {
         std::fprintf(stderr, "OndrelDataFolderWriter: cannot write %s\n", path.c_str());
+        std::remove(temporary.c_str());
         return false;
     }
     return true;

@@ -361,13 +361,15 @@ TEST_F(ShaderBakerTest, FaultsNameTheirFileAndLine)
     }
 }
 
-// Every built-in shader bakes, its GLSL stages accepted by the validator; the table's shaders and
-// every primitive mesh go into the built-in resources file at the table's ids, the rest stays out.
+// Every built-in shader bakes, its GLSL stages accepted by the validator, and reads back and builds
+// on every renderer; the table's shaders and every primitive mesh go into the built-in resources
+// file at the table's ids, the rest stays out.
 TEST_F(ShaderBakerTest, TheBuiltinShadersBakeAndTheBuiltinResourcesHoldTheTablesEntries)
 {
-    std::vector<BakedShader> baked;
+    std::vector<BakedShader> shaders;
     std::vector<std::string> errors;
-    ASSERT_TRUE(BakeShaderFolder(ShaderFolder(), ShaderBakeOptions(), baked, errors)) << (errors.empty() ? "" : errors[0]);
+    ASSERT_TRUE(BakeShaderFolder(ShaderFolder(), ShaderBakeOptions(), shaders, errors)) << (errors.empty() ? "" : errors[0]);
+    const std::vector<BakedShader>& baked = shaders;
     std::vector<std::string> names;
     for (const BakedShader& shader : baked)
         names.push_back(shader.name);
@@ -379,6 +381,49 @@ TEST_F(ShaderBakerTest, TheBuiltinShadersBakeAndTheBuiltinResourcesHoldTheTables
             EXPECT_EQ(shader.form.m_SubShaders[0].m_Passes.size(), 8u) << "one pass for each combination of the clear flags";
         else if (shader.name == "Hidden/InternalErrorShader")
             EXPECT_EQ(shader.form.m_SubShaders[0].m_Passes.size(), 1u);
+
+    // Each reads back on every renderer of this player: only the running platform's slice (entry 0
+    // of the list without a real device), every entry of it parses, and the runtime form builds.
+    const struct
+    {
+        int renderer;
+        size_t platform;
+    } renderers[] = {{kGfxRendererNull, 0}, {kGfxRendererOpenGLES20, 0}, {kGfxRendererOpenGLES3x, 1}, {kGfxRendererMetal, 2}};
+    for (const auto& row : renderers)
+    {
+        UseRenderer(row.renderer);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        if (row.renderer == kGfxRendererOpenGLES20 || row.renderer == kGfxRendererOpenGLES3x)
+        {
+            caps.supportedGpuProgramTypeCount = 1;
+            caps.supportedGpuProgramTypes[0] = row.renderer == kGfxRendererOpenGLES20 ? kBakedGLES2ProgramType : kBakedGLES3ProgramType;
+        }
+        SetRealGfxDevice(row.renderer == kGfxRendererNull ? nullptr : &device);
+        for (const BakedShader& baked : shaders)
+        {
+            SCOPED_TRACE(baked.name + " on renderer " + std::to_string(row.renderer));
+            Shader* shader = ONDREL_NEW(Shader, kMemShader)(kMemShader);
+            BlockCopy copy(baked.bytes, 256);
+            MemoryCacherReadBlocks cacher(copy.blocks.data(), baked.bytes.size(), 256);
+            BinaryReadTransfer read;
+            read.SetupRead(0).InitRead(cacher, 0, baked.bytes.size());
+            shader->TransferRead(read);
+            const std::vector<std::vector<uint8_t>>& entries = baked.platforms[row.platform].entries;
+            for (uint32_t e = 0; e < entries.size(); ++e)
+            {
+                const uint8_t* blob = nullptr;
+                uint32_t length = 0;
+                ASSERT_TRUE(shader->GetProgramDataBlob(e, blob, length));
+                ASSERT_EQ(std::vector<uint8_t>(blob, blob + length), entries[e]) << "entry " << e;
+                EXPECT_NE(ParseSubProgramEntry(blob, blob + length), nullptr) << "entry " << e;
+            }
+            shader->AfterLoadOnLoadingThread();
+            shader->AfterLoad(0);
+            EXPECT_NE(shader->GetRuntimeShader(), nullptr);
+            ONDREL_DELETE(shader, kMemShader);
+        }
+    }
+    SetRealGfxDevice(nullptr);
 
     BuiltinResourcesContent content;
     {
