@@ -1,6 +1,7 @@
 // Every built-in shader of the baker's folder, baked, stored and loaded through the persistent
 // manager on Mesa at OpenGL ES levels 1 and 2: it builds, every variant of every pass compiles and
-// links, and the material-side names its linked GL program reads are properties of the shader.
+// links, and the material-side names its linked GL program reads are those its entry describes and
+// properties of the shader.
 // Then the baked error and clear shaders as the built-in resources: a drawn clear of a quarter
 // viewport colours that quarter only, and a shader that cannot run takes the error shader's form.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/SubProgram.h"
+#include "Runtime/Shaders/SubProgramEntry.h"
 #include "Runtime/Shaders/SubShader.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
@@ -33,6 +36,36 @@ namespace BakedShadersGLESTestsDetail
 std::string ShaderFolder()
 {
     return TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders");
+}
+
+// The material-side names an entry describes (built-in values left out).
+std::set<std::string> EntryNames(const std::vector<uint8_t>& entry)
+{
+    std::set<std::string> names;
+    std::unique_ptr<SerializedSubProgram> parsed = ParseSubProgramEntry(entry.data(), entry.data() + entry.size());
+    if (parsed == nullptr)
+        return names;
+    auto add = [&](const core::string& text) {
+        FastPropertyName name;
+        name.Init(text.c_str());
+        int perObject = 0; // the per-object matrices the device sets, as the linked program's reflection finds them
+        if (name.IsValid() && !name.IsBuiltin() && !FindBuiltinInstanceMatrixParam(text.c_str(), perObject))
+            names.insert(text.c_str());
+    };
+    for (const VectorParameter& v : parsed->m_VectorParams)
+        add(v.m_Name);
+    for (const MatrixParameter& m : parsed->m_MatrixParams)
+        add(m.m_Name);
+    for (const ConstantBuffer& buffer : parsed->m_ConstantBuffers)
+    {
+        for (const VectorParameter& v : buffer.m_VectorParams)
+            add(v.m_Name);
+        for (const MatrixParameter& m : buffer.m_MatrixParams)
+            add(m.m_Name);
+    }
+    for (const TextureParameter& t : parsed->m_TextureParams)
+        add(t.m_Name);
+    return names;
 }
 
 // The names a parameter block holds that a material or script can set (built-in values left out).
@@ -135,6 +168,11 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
                     const std::set<std::string> reflected = MaterialNames(variant->GetParameters());
                     for (const std::string& name : reflected)
                         EXPECT_TRUE(properties.count(name) == 1) << name << " is read by the program but is no property of the shader";
+                    // The baked entry of this level describes the same names as the linked program.
+                    const int32_t type = GetParam() == 1 ? kBakedGLES2ProgramType : kBakedGLES3ProgramType;
+                    for (const SerializedSubProgram& record : baked[i].form.m_SubShaders[static_cast<size_t>(s)].m_Passes[static_cast<size_t>(p)].m_Programs[kShaderStageVertex].m_SubPrograms)
+                        if (record.m_GpuProgramType == type)
+                            EXPECT_EQ(EntryNames(baked[i].platforms[GetParam() == 1 ? 0 : 1].entries[record.m_BlobIndex]), reflected);
                     ++programs;
                 }
             }
