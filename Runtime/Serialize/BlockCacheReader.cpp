@@ -185,7 +185,7 @@ void BlockCacheReader::ReadSlow(void* destination, size_t size)
     }
 }
 
-void BlockCacheReader::Skip(size_t size)
+void BlockCacheReader::SkipSlow(size_t size)
 {
     const size_t offset = static_cast<size_t>(m_Current - m_BlockStart);
     const size_t valid = static_cast<size_t>(m_BlockEnd - m_BlockStart);

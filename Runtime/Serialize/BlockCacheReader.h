@@ -74,9 +74,34 @@ public:
         ReadSlow(destination, size);
     }
 
+    /// The next `size` bytes where they lie, when they are all in the locked block and in the
+    /// range; null otherwise (the caller then reads them with Read). Moves nothing: Skip moves.
+    const uint8_t* PeekContiguous(size_t size) const
+    {
+        if (size <= static_cast<size_t>(m_BlockEnd - m_Current) && size <= GetBytesLeftInRange())
+            return m_Current;
+        return nullptr;
+    }
+
+    /// How many bytes from the current position lie both in the locked block and in the range.
+    size_t GetContiguousBytes() const
+    {
+        const size_t inBlock = static_cast<size_t>(m_BlockEnd - m_Current);
+        const size_t inRange = GetBytesLeftInRange();
+        return inBlock < inRange ? inBlock : inRange;
+    }
+
     /// Slow path of a read of at most one block size at the current position.
     void UpdateReadCache(void* destination, size_t size);
-    void Skip(size_t size);
+    void Skip(size_t size)
+    {
+        if (size <= static_cast<size_t>(m_BlockEnd - m_Current))
+        {
+            m_Current += size;
+            return;
+        }
+        SkipSlow(size);
+    }
     void Align4()
     {
         const size_t aligned = (static_cast<size_t>(m_Current - m_BlockStart) + 3) & ~static_cast<size_t>(3);
@@ -114,6 +139,7 @@ public:
 
 private:
     void UpdateReadCacheAt(void* destination, size_t size, size_t position);
+    void SkipSlow(size_t size);
     void ReadSlow(void* destination, size_t size);
     void OutOfBoundsTest(size_t position, size_t size);
     void LockBlock(int block);

@@ -1,5 +1,9 @@
 #include "Runtime/Shaders/SerializedProgram.h"
 
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Shaders/SerializedShaderTransfer.h"
@@ -105,6 +109,17 @@ SerializedSubProgram::SerializedSubProgram()
     m_TextureParams.reserve(4);
 }
 
+namespace SerializedProgramDetail
+{
+// A list the streamed reader found stored empty, as reading it leaves it.
+template<class T>
+void ClearReadList(std::vector<T>& list)
+{
+    list.clear();
+    SerializedShaderTransfer::FitCapacity(list);
+}
+} // namespace SerializedProgramDetail
+
 template<class TransferFunction>
 void SerializedSubProgram::Transfer(TransferFunction& transfer)
 {
@@ -115,6 +130,29 @@ void SerializedSubProgram::Transfer(TransferFunction& transfer)
     TransferEnumAsSInt8(transfer, m_ShaderHardwareTier, "m_ShaderHardwareTier");
     TransferEnumAsSInt8(transfer, m_GpuProgramType, "m_GpuProgramType");
     transfer.Align();
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        // The parameter lists that follow are usually all stored empty (a sub-program's
+        // parameters live in its program-data entry): eight counts of 0 in a row.
+        constexpr size_t kListCount = 8;
+        static const uint8_t kEmptyLists[kListCount * sizeof(SInt32)] = {};
+        BlockCacheReader& cache = transfer.GetCache();
+        const uint8_t* at = cache.PeekContiguous(sizeof kEmptyLists);
+        if (at != nullptr && cache.GetPosition() % 4 == 0 && std::memcmp(at, kEmptyLists, sizeof kEmptyLists) == 0)
+        {
+            cache.Skip(sizeof kEmptyLists);
+            SerializedProgramDetail::ClearReadList(m_VectorParams);
+            SerializedProgramDetail::ClearReadList(m_MatrixParams);
+            SerializedProgramDetail::ClearReadList(m_TextureParams);
+            SerializedProgramDetail::ClearReadList(m_BufferParams);
+            SerializedProgramDetail::ClearReadList(m_ConstantBuffers);
+            SerializedProgramDetail::ClearReadList(m_ConstantBufferBindings);
+            SerializedProgramDetail::ClearReadList(m_UAVParams);
+            SerializedProgramDetail::ClearReadList(m_Samplers);
+            transfer.TransferWithTypeString(m_ShaderRequirements, "m_ShaderRequirements", CommonString::k_int);
+            return;
+        }
+    }
     SerializedShaderTransfer::TransferAlignedArray(transfer, m_VectorParams, "m_VectorParams");
     SerializedShaderTransfer::TransferAlignedArray(transfer, m_MatrixParams, "m_MatrixParams");
     SerializedShaderTransfer::TransferAlignedArray(transfer, m_TextureParams, "m_TextureParams");
@@ -129,7 +167,25 @@ void SerializedSubProgram::Transfer(TransferFunction& transfer)
 template<class TransferFunction>
 void SerializedProgram::Transfer(TransferFunction& transfer)
 {
-    SerializedShaderTransfer::TransferAlignedArray(transfer, m_SubPrograms, "m_SubPrograms");
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        // As the array transfer reads it (existing records are refilled, the list takes the
+        // stored count exactly), but new records are made without the room a built one reserves,
+        // which the read would only give back.
+        const size_t count = static_cast<size_t>(transfer.template ReadCount<SerializedSubProgram>());
+        if (count < m_SubPrograms.size())
+            m_SubPrograms.erase(m_SubPrograms.begin() + static_cast<std::ptrdiff_t>(count), m_SubPrograms.end());
+        else if (count > m_SubPrograms.capacity())
+            m_SubPrograms.reserve(count);
+        while (m_SubPrograms.size() < count)
+            m_SubPrograms.emplace_back(SerializedSubProgram::ForReading());
+        for (SerializedSubProgram& program : m_SubPrograms)
+            transfer.Transfer(program, "data");
+        transfer.Align();
+        SerializedShaderTransfer::FitCapacity(m_SubPrograms);
+    }
+    else
+        SerializedShaderTransfer::TransferAlignedArray(transfer, m_SubPrograms, "m_SubPrograms");
 }
 
 namespace SerializedProgramDetail

@@ -189,6 +189,12 @@ struct SerializedSubProgram
 
     // Room for the usual parameter counts of a variant being built.
     SerializedSubProgram();
+    // A record for a reader to fill, without that room: the reader sizes each list to its
+    // stored count.
+    struct ForReading
+    {
+    };
+    explicit SerializedSubProgram(ForReading) {}
 
     static const char* GetTypeString() { return "SerializedSubProgram"; }
     static constexpr size_t kMinimalStreamedByteSize = 56;

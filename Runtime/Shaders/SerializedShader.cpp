@@ -80,6 +80,18 @@ void SerializedPass::BuildNameIndices()
 
 void SerializedPass::ResolveNameIndices()
 {
+    if (m_NameIndices.empty())
+    {
+        // No index can be found: names stay as they are and the keyword sets end empty.
+        for (int slot = 0; slot < kSerializedProgramSlotCount; ++slot)
+        {
+            if ((m_ProgramMask & (1u << slot)) == 0)
+                continue;
+            for (SerializedSubProgram& program : m_Programs[slot].m_SubPrograms)
+                program.m_KeywordSet.Reset();
+        }
+        return;
+    }
     SerializedNameLookup lookup(kMemTempAlloc, static_cast<uint32_t>(m_NameIndices.size() * 2));
     for (const auto& entry : m_NameIndices)
         lookup.Insert(entry.second, &entry.first);

@@ -3,12 +3,14 @@
 // Compile-time helpers; they run on the thread of the transfer that calls them.
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "Runtime/Core/CommonString.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
@@ -46,6 +48,24 @@ void TransferAlignedArray(TransferFunction& transfer, TContainer& data, const ch
     }
     else
     {
+        if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+        {
+            // Most of a sub-program's lists are stored empty: a count of 0 read where it lies.
+            BlockCacheReader& cache = transfer.GetCache();
+            if (const uint8_t* at = cache.PeekContiguous(sizeof(SInt32)))
+            {
+                SInt32 count = 0;
+                std::memcpy(&count, at, sizeof count);
+                if (count == 0)
+                {
+                    data.clear();
+                    cache.Skip(sizeof count);
+                    cache.Align4();
+                    FitCapacity(data);
+                    return;
+                }
+            }
+        }
         transfer.Transfer(data, name);
         transfer.Align();
         if constexpr (TransferFunction::IsReading())

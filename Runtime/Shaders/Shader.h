@@ -42,6 +42,7 @@ uint32_t GetShaderCompilerPlatformForRenderer(int renderer);
 /// without a search; else the first entry of the device's platform, or 0 with the error "Desired
 /// shader compiler platform %u is not available in shader blob".
 uint32_t FindShaderCompilerPlatformIndex(const dynamic_array<uint32_t>& platforms);
+uint32_t FindShaderCompilerPlatformIndex(const uint32_t* platforms, size_t count);
 
 /// The last pass a script activated through a material: the shader it used and the pass
 /// application's result (-1 invalid). The material binding writes it; a shader that loses its

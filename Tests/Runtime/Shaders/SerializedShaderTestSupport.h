@@ -28,11 +28,10 @@ std::vector<uint8_t> WriteRecord(T& data)
     return bytes;
 }
 
-/// Streamed read over 256-byte blocks; returns where the reader stopped.
+/// Streamed read over blocks of 256 bytes (or `kBlock`); returns where the reader stopped.
 template<class T>
-size_t StreamRead(const std::vector<uint8_t>& bytes, T& data, TransferInstructionFlags flags = 0)
+size_t StreamRead(const std::vector<uint8_t>& bytes, T& data, TransferInstructionFlags flags = 0, size_t kBlock = 256)
 {
-    constexpr size_t kBlock = 256;
     BlockCopy copy(bytes, kBlock);
     MemoryCacherReadBlocks cacher(copy.blocks.data(), bytes.size(), kBlock);
     BinaryReadTransfer read;

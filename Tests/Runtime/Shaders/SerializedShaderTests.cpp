@@ -240,6 +240,26 @@ TEST(SerializedShader, RoundTripsInBothReaders)
     }
 }
 
+// The streamed reader takes short cuts where a run of constant render-state values, an empty
+// list or a "<noninit>" name lies whole in the block it holds; every block size, with values and
+// names cut at every place, reads the same.
+TEST(SerializedShader, TheStreamedReadIsTheSameThroughAnyBlockSize)
+{
+    StartShaderRegistries();
+    SerializedShader shader = MakeRichShader();
+    // A name of the length of "<noninit>" that is not it.
+    shader.m_SubShaders[0].m_Passes[0].m_State.culling.name = PropertyId("<noninix>");
+    const std::vector<uint8_t> written = WriteRecord(shader);
+    for (size_t block : {4, 8, 12, 20, 28, 64, 100, 256, 7168})
+    {
+        SerializedShader read;
+        EXPECT_EQ(StreamRead(written, read, 0, block), written.size()) << block;
+        EXPECT_EQ(WriteRecord(read), written) << block;
+        EXPECT_STREQ(read.m_SubShaders.at(0).m_Passes.at(0).m_State.culling.name.GetName(), "<noninix>") << block;
+        EXPECT_EQ(read.m_SubShaders[0].m_Passes[1].m_State.zTest.name.index, -1) << block;
+    }
+}
+
 TEST(SerializedShader, TypeTreeNodes)
 {
     StartShaderRegistries();

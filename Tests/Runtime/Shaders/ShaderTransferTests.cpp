@@ -31,11 +31,11 @@ ShaderPtr NewShader()
     return ShaderPtr(ONDREL_NEW(Shader, kMemShader)(kMemShader), [](Shader* s) { ONDREL_DELETE(s, kMemShader); });
 }
 
-// The streamed read of stored bytes into the shader.
-void ReadInto(Shader& shader, const A::Bytes& bytes)
+// The streamed read of stored bytes into the shader, over blocks of 256 bytes (or `block`).
+void ReadInto(Shader& shader, const A::Bytes& bytes, size_t block = 256)
 {
-    BlockCopy copy(bytes, 256);
-    MemoryCacherReadBlocks cacher(copy.blocks.data(), bytes.size(), 256);
+    BlockCopy copy(bytes, block);
+    MemoryCacherReadBlocks cacher(copy.blocks.data(), bytes.size(), block);
     BinaryReadTransfer read;
     read.SetupRead(0).InitRead(cacher, 0, bytes.size());
     shader.TransferRead(read);
@@ -142,6 +142,28 @@ TEST_F(ShaderTransferTest, AReadUnpacksOnlyTheRunningPlatformsSlice)
             ReadInto(*shader, bytes);
             EXPECT_EQ(temporaries.Live(), 0);
         }
+    }
+}
+
+// The reader decompresses the slice from the block where the blob lies whole, else from a copy of
+// the slice alone: the same program data either way, and the read ends where the object does.
+TEST_F(ShaderTransferTest, TheSliceUnpacksTheSameWhereverTheBlobLies)
+{
+    UseRenderer(kGfxRendererMetal);
+    std::vector<A::Slice> slices;
+    for (uint32_t platform : {5u, 14u, 9u})
+        slices.push_back(A::Slice{platform, ProgramDataOf(platform)});
+    A::StoredShader stored;
+    stored.assetName = "Blocks";
+    stored.table = A::MakeTable(slices);
+    const A::Bytes bytes = A::Write(stored);
+    for (size_t block : {4, 12, 64, 256, 65536})
+    {
+        ShaderPtr shader = NewShader();
+        LogEntryCapture log;
+        ReadInto(*shader, bytes, block);
+        EXPECT_TRUE(log.Entries().empty()) << block;
+        EXPECT_EQ(std::vector<uint8_t>(shader->GetProgramData().begin(), shader->GetProgramData().end()), slices[1].programData) << block;
     }
 }
 
