@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Shader.h"
@@ -39,6 +40,9 @@ BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& sh
 {
     BuiltinResourcesContent content;
     SerializedFileBuilder builder;
+    // An object that fits in one of the persistent manager's cache blocks lies in one, so that
+    // loading it reads one block of the file rather than two.
+    builder.objectBlockSize = static_cast<uint32_t>(PersistentManager::kCacheBlockSize);
     std::deque<TypeTree> trees;
     std::map<const TypeRecord*, int32_t> typeIndex;
     auto add = [&](Object& object, int64_t fileID, std::vector<uint8_t> bytes) {

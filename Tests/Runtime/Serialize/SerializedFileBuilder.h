@@ -3,6 +3,7 @@
 // 17, in either byte order, with flat or legacy type trees, and the objects' bytes. Kept apart
 // from the reader so that fixtures do not share its mistakes. Header-only so that benchmarks and
 // fuzz seeds can use it too.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -66,10 +67,15 @@ public:
     int64_t metadataSizeOverride = -1;
     int64_t fileSizeOverride = -1;
     uint8_t endiannessOverride = 0xFF;
+    // From version 9, objects are placed so that one no larger than this many bytes lies within
+    // one block of that size of the file (a reader's cache block) instead of across two; 0 packs
+    // them one after the other.
+    uint32_t objectBlockSize = 0;
 
     std::vector<uint8_t> Build() const
     {
-        std::vector<uint8_t> meta = Metadata();
+        std::vector<uint32_t> starts = PackedStarts();
+        std::vector<uint8_t> meta = Metadata(starts);
         std::vector<uint8_t> file(20, 0);
         uint32_t dataOffset = 0;
         if (version >= 9)
@@ -78,11 +84,18 @@ public:
             while (file.size() % 16 != 0)
                 file.push_back(0);
             dataOffset = static_cast<uint32_t>(file.size());
-            AppendObjects(file, dataOffset);
+            if (objectBlockSize != 0)
+            {
+                // The table's size does not depend on the starts it lists.
+                starts = BlockStarts(dataOffset);
+                meta = Metadata(starts);
+                std::copy(meta.begin(), meta.end(), file.begin() + 20);
+            }
+            AppendObjects(file, starts);
         }
         else
         {
-            AppendObjects(file, 0);
+            AppendObjects(file, starts);
             file.push_back(endiannessOverride != 0xFF ? endiannessOverride : (bigEndian ? 1 : 0));
             file.insert(file.end(), meta.begin(), meta.end());
         }
@@ -183,7 +196,37 @@ private:
             PutLegacyNode(out, tree, child);
     }
 
-    std::vector<uint8_t> Metadata() const
+    // Each object's start relative to the data, 8-aligned one after the other.
+    std::vector<uint32_t> PackedStarts() const
+    {
+        std::vector<uint32_t> starts;
+        uint32_t start = 0;
+        for (const BuilderObject& object : objects)
+        {
+            starts.push_back(start);
+            start += static_cast<uint32_t>((object.bytes.size() + 7) & ~size_t(7));
+        }
+        return starts;
+    }
+
+    // The same, except that an object that fits in a block but would cross a block boundary
+    // moves to the next block's start (blocks counted from the file's start).
+    std::vector<uint32_t> BlockStarts(uint32_t dataOffset) const
+    {
+        std::vector<uint32_t> starts;
+        uint64_t at = dataOffset;
+        for (const BuilderObject& object : objects)
+        {
+            const uint64_t size = object.bytes.size();
+            if (size <= objectBlockSize && at / objectBlockSize != (at + size - (size != 0 ? 1 : 0)) / objectBlockSize)
+                at = (at / objectBlockSize + 1) * objectBlockSize;
+            starts.push_back(static_cast<uint32_t>(at - dataOffset));
+            at += (size + 7) & ~uint64_t(7);
+        }
+        return starts;
+    }
+
+    std::vector<uint8_t> Metadata(const std::vector<uint32_t>& starts) const
     {
         std::vector<uint8_t> out;
         if (version >= 7)
@@ -226,9 +269,9 @@ private:
         if (version >= 7 && version <= 13)
             Put<int32_t>(out, 0);
         Put<int32_t>(out, static_cast<int32_t>(objectCountOverride >= 0 ? objectCountOverride : static_cast<int64_t>(objects.size())));
-        uint32_t start = 0;
-        for (const BuilderObject& object : objects)
+        for (size_t index = 0; index < objects.size(); ++index)
         {
+            const BuilderObject& object = objects[index];
             if (version < 14)
                 Put<int32_t>(out, static_cast<int32_t>(object.pathID));
             else
@@ -236,7 +279,7 @@ private:
                 Align4(out);
                 Put<int64_t>(out, object.pathID);
             }
-            const uint32_t byteStart = object.byteStartOverride >= 0 ? static_cast<uint32_t>(object.byteStartOverride) : start + (version < 9 ? 20u : 0u);
+            const uint32_t byteStart = object.byteStartOverride >= 0 ? static_cast<uint32_t>(object.byteStartOverride) : starts[index] + (version < 9 ? 20u : 0u);
             Put<uint32_t>(out, byteStart);
             Put<uint32_t>(out, object.byteSizeOverride >= 0 ? static_cast<uint32_t>(object.byteSizeOverride) : static_cast<uint32_t>(object.bytes.size()));
             Put<int32_t>(out, object.type);
@@ -248,7 +291,6 @@ private:
                 Put<int16_t>(out, object.scriptTypeIndex);
             if (version >= 15 && version <= 16)
                 out.push_back(object.isStripped);
-            start += static_cast<uint32_t>((object.bytes.size() + 7) & ~size_t(7));
         }
         if (version >= 11)
         {
@@ -284,12 +326,13 @@ private:
         return out;
     }
 
-    void AppendObjects(std::vector<uint8_t>& file, uint32_t dataOffset) const
+    void AppendObjects(std::vector<uint8_t>& file, const std::vector<uint32_t>& starts) const
     {
         const size_t base = file.size();
-        for (const BuilderObject& object : objects)
+        for (size_t index = 0; index < objects.size(); ++index)
         {
-            file.insert(file.end(), object.bytes.begin(), object.bytes.end());
+            file.resize(base + starts[index], 0);
+            file.insert(file.end(), objects[index].bytes.begin(), objects[index].bytes.end());
             while ((file.size() - base) % 8 != 0)
                 file.push_back(0);
         }

@@ -16,6 +16,8 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SubProgramEntry.h"
@@ -450,6 +452,12 @@ TEST_F(ShaderBakerTest, TheBuiltinShadersBakeAndTheBuiltinResourcesHoldTheTables
     EXPECT_EQ(file->GetClassOfObject(17), &ClassType::Shader);
     EXPECT_EQ(file->GetClassOfObject(10202), &ClassType::Mesh);
     EXPECT_EQ(file->GetClassOfObject(10001), nullptr);
+    // An object no larger than the persistent manager's cache block lies in one block, so that
+    // loading it reads one block of the file.
+    const size_t block = PersistentManager::kCacheBlockSize;
+    for (const SerializedFile::ObjectEntry& object : file->GetObjects())
+        if (object.byteSize <= block && object.byteSize != 0)
+            EXPECT_EQ(object.byteStart / block, (object.byteStart + object.byteSize - 1) / block) << object.pathID;
 }
 
 // Each primitive: exact bounds, unit normals, unit tangents across them, triangles wound to face
