@@ -26,6 +26,9 @@ namespace MaterialDetail
 // Instance ids of the engine's own materials (0 before each is made); the fallback is read by
 // render-node workers.
 std::atomic<int32_t> g_RendererFallbackID{0};
+// Materials alive on any thread: a departing shader has nothing to repair while there are none,
+// and finding them means walking every object.
+std::atomic<int32_t> g_LiveMaterialCount{0};
 int32_t g_StandardID = 0;
 int32_t g_StencilWriteID = 0;
 
@@ -112,10 +115,12 @@ SharedMaterialData::~SharedMaterialData() = default;
 
 Material::Material(MemLabelId label) : NamedObject(label)
 {
+    MaterialDetail::g_LiveMaterialCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 Material::~Material()
 {
+    MaterialDetail::g_LiveMaterialCount.fetch_sub(1, std::memory_order_relaxed);
     if (m_SharedMaterialData != nullptr)
         m_SharedMaterialData->Release();
 }
@@ -758,6 +763,8 @@ void Material::ReplaceDestroyedShader(Shader* shader)
     const int32_t goneID = shader != nullptr ? shader->GetInstanceID() : 0;
     const Shader* error = Shader::PeekErrorShader();
     const int32_t errorID = error != nullptr && error != shader ? error->GetInstanceID() : 0;
+    if (MaterialDetail::g_LiveMaterialCount.load(std::memory_order_relaxed) == 0)
+        return;
     dynamic_array<int32_t> materials(kMemTempAlloc);
     Object::FindAllObjectsOfType(&ClassType::Material, materials);
     for (int32_t id : materials)
