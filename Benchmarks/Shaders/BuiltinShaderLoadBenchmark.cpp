@@ -6,6 +6,7 @@
 // again.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -114,39 +115,45 @@ Environment& GetEnvironment()
 }
 
 // The error shader read from the built-in resources file (its running platform's slice unpacked)
-// and built, then destroyed with its file identity kept.
+// and built, then destroyed with its file identity kept. Each case times its work alone with the
+// steady clock: pausing the benchmark's own timer around the undoing would charge the engine case
+// the timer's cost (about 0.6 us a pause) and not the baseline.
 void BM_ErrorShaderFromBuiltinResources_Engine(benchmark::State& state)
 {
     Environment& environment = GetEnvironment();
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         Object* object = environment.manager->LoadObject(environment.instanceID);
         Shader* shader = static_cast<Shader*>(object);
-        if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
+        const bool built = shader != nullptr && shader->GetRuntimeShader() != nullptr;
+        benchmark::DoNotOptimize(built);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!built)
         {
             state.SkipWithError("the error shader did not load and build");
             break;
         }
-        benchmark::DoNotOptimize(shader->GetRuntimeShader());
         // Undoing the load (which scans the materials for the shader) is not what is measured.
-        state.PauseTiming();
         DeleteObjectWithoutUnpersist(shader);
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ErrorShaderFromBuiltinResources_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ErrorShaderFromBuiltinResources_Engine)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
-// The same runtime form built from the parsed form and program data in memory, and freed.
+// The same runtime form built from the parsed form and program data in memory; freeing it is
+// not timed, as the engine case's undoing is not.
 void BM_ErrorShaderFromBuiltinResources_Baseline(benchmark::State& state)
 {
     Environment& environment = GetEnvironment();
     ShaderDependencyList dependencies;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         RuntimeShader* form = RuntimeShader::CreateChecked(environment.form, dependencies, true, *environment.built);
         benchmark::DoNotOptimize(form);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         ONDREL_DELETE(form, kMemShader);
     }
 }
-BENCHMARK(BM_ErrorShaderFromBuiltinResources_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ErrorShaderFromBuiltinResources_Baseline)->Unit(benchmark::kMicrosecond)->UseManualTime();
 } // namespace
