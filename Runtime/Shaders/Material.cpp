@@ -68,11 +68,6 @@ void RemoveTag(dynamic_array<SharedMaterialData::TagPair>& tags, int32_t nameID)
         tags.erase(it);
 }
 
-bool ContainsSorted(const dynamic_array<int32_t>& ids, int32_t id)
-{
-    return std::binary_search(ids.begin(), ids.end(), id);
-}
-
 // Restores a pass context's keywords when a pass application ends, however it ends.
 struct PassKeywordScope
 {
@@ -107,8 +102,11 @@ SharedMaterialData::SharedMaterialData(MemLabelId label, const SharedMaterialDat
       shadowCasterHash(source.shadowCasterHash), stateHash(source.stateHash), flags(source.flags),
       materialInstanceID(source.materialInstanceID), disabledPasses(label), overrideTags(label)
 {
-    disabledPasses.assign(source.disabledPasses.begin(), source.disabledPasses.end());
-    overrideTags.assign(source.overrideTags.begin(), source.overrideTags.end());
+    // Both lists are usually empty; a copy made on every write to a held record skips them then.
+    if (!source.disabledPasses.empty())
+        disabledPasses.assign(source.disabledPasses.begin(), source.disabledPasses.end());
+    if (!source.overrideTags.empty())
+        overrideTags.assign(source.overrideTags.begin(), source.overrideTags.end());
 }
 
 SharedMaterialData::~SharedMaterialData() = default;
@@ -262,22 +260,56 @@ void Material::UpdateStateHashes()
     form->PrepareStateObjects(data.stateHash, &data.properties, globals);
 }
 
-void Material::MarkStateDirtyIfStateProperty(FastPropertyName name)
+inline Shader* Material::GetShaderForWrite()
 {
-    if (m_SharedMaterialData == nullptr || !m_SharedMaterialData->IsBuilt())
+    const int32_t id = m_Shader.GetInstanceID();
+    if (id != 0 && id == m_WriteShaderID && Shader::GetDestroyedShaderCount() == m_WriteShaderDestroyedCount)
+        return m_WriteShader;
+    return FindShaderForWrite();
+}
+
+Shader* Material::FindShaderForWrite()
+{
+    const int32_t id = m_Shader.GetInstanceID();
+    const uint32_t destroyed = Shader::GetDestroyedShaderCount();
+    Shader* shader = MaterialDetail::ResolveShader(id);
+    // Only a shader the id names is kept: the error shader stands in until that shader exists.
+    m_WriteShaderID = shader != nullptr ? id : 0;
+    m_WriteShader = shader;
+    m_WriteShaderDestroyedCount = destroyed;
+    return shader != nullptr ? shader : Shader::GetErrorShader();
+}
+
+inline void Material::MarkStateDirtyIfStateProperty(FastPropertyName name)
+{
+    // The common case without a call: the kept shader is current and its filter rules the
+    // property out.
+    SharedMaterialData* data = m_SharedMaterialData;
+    if (data == nullptr || !data->IsBuilt())
         return;
-    Shader* shader = GetShader();
+    const int32_t id = m_Shader.GetInstanceID();
+    if (id != 0 && id == m_WriteShaderID && Shader::GetDestroyedShaderCount() == m_WriteShaderDestroyedCount)
+    {
+        const RuntimeShader* form = m_WriteShader->GetRuntimeShader();
+        if (form != nullptr && !form->MayBeStateHashProperty(name.index))
+        {
+            data->shaderInstanceID = id;
+            return;
+        }
+    }
+    MarkStateDirtyIfStatePropertySlow(name);
+}
+
+void Material::MarkStateDirtyIfStatePropertySlow(FastPropertyName name)
+{
+    Shader* shader = GetShaderForWrite();
     RuntimeShader* form = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (form == nullptr)
         return;
-    UnshareMaterialData();
+    // Every setter has made the record private just before.
     SharedMaterialData& data = *m_SharedMaterialData;
     data.shaderInstanceID = shader->GetInstanceID();
-    int passIndex = 0;
-    ShaderPass* caster = form->FindShadowCasterPass(passIndex);
-    const dynamic_array<int32_t>& stateProperties = form->GetRenderStateProperties();
-    if ((caster != nullptr && MaterialDetail::ContainsSorted(caster->GetUsedProperties(), name.index)) ||
-        std::find(stateProperties.begin(), stateProperties.end(), name.index) != stateProperties.end())
+    if (form->IsStateHashProperty(name.index))
         data.flags = static_cast<uint8_t>(data.flags | SharedMaterialData::kStateDirty);
 }
 

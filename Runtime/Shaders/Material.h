@@ -23,6 +23,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/SavedPropertyMap.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
@@ -48,9 +49,9 @@ struct OndrelTexEnv
 // The saved properties: three maps keyed by property id (signed order).
 struct OndrelPropertySheet
 {
-    std::map<int32_t, OndrelTexEnv> m_TexEnvs;
-    std::map<int32_t, float> m_Floats;
-    std::map<int32_t, ColorRGBAf> m_Colors;
+    SavedPropertyMap<OndrelTexEnv> m_TexEnvs;
+    SavedPropertyMap<float> m_Floats;
+    SavedPropertyMap<ColorRGBAf> m_Colors;
 
     void Clear()
     {
@@ -210,7 +211,14 @@ private:
     bool ShouldSuppressPropertyWarnings() const;
     void EnsureBuilt();
     void EnsureRecord();
+    // After a setter made the record private and wrote it: the state-dirty bit for a property
+    // the render states or the shadow-caster pass read, and the cached shader refreshed.
     void MarkStateDirtyIfStateProperty(FastPropertyName name);
+    void MarkStateDirtyIfStatePropertySlow(FastPropertyName name);
+    // GetShader for the writers: the shader `m_Shader` names is kept with its id while no shader
+    // has been destroyed since, so that a write need not look the id up again.
+    Shader* GetShaderForWrite();
+    Shader* FindShaderForWrite();
     void UpdateKeywordString();
     void ResetWithShader(Shader* shader);
     void OnShaderChanged();
@@ -228,6 +236,9 @@ private:
     bool m_DoubleSidedGI = false;
     uint32_t m_LightmapFlags = 4;
     SharedMaterialData* m_SharedMaterialData = nullptr;
+    Shader* m_WriteShader = nullptr; // GetShaderForWrite's shader, for m_WriteShaderID
+    int32_t m_WriteShaderID = 0;     // 0: none kept
+    uint32_t m_WriteShaderDestroyedCount = 0;
 };
 
 // Applies one pass of a record a render loop holds (no build, no hash update); the result of the

@@ -9,7 +9,7 @@
 namespace MaterialPropertyBuildDetail
 {
 template<class TValue>
-void SortByPropertyName(const std::map<int32_t, TValue>& map, dynamic_array<std::pair<int32_t, TValue>>& out)
+void SortByPropertyName(const SavedPropertyMap<TValue>& map, dynamic_array<std::pair<int32_t, TValue>>& out)
 {
     out.clear();
     out.reserve(map.size());
@@ -21,7 +21,7 @@ void SortByPropertyName(const std::map<int32_t, TValue>& map, dynamic_array<std:
 }
 
 template<class TValue>
-void MergeMissing(std::map<int32_t, TValue>& target, const std::map<int32_t, TValue>& source)
+void MergeMissing(SavedPropertyMap<TValue>& target, const SavedPropertyMap<TValue>& source)
 {
     for (const auto& entry : source)
         target.insert(entry); // an existing entry stays

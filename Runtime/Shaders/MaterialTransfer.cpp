@@ -141,7 +141,7 @@ void FillStored(const dynamic_array<std::pair<int32_t, TValue>>& sorted, StoredS
 
 // Empties the map and inserts the read entries, the first of equal names winning.
 template<class TValue, class TStored>
-void InsertRead(const StoredSavedMap<TStored>& stored, std::map<int32_t, TValue>& map)
+void InsertRead(const StoredSavedMap<TStored>& stored, SavedPropertyMap<TValue>& map)
 {
     map.clear();
     for (const SavedPropertyEntry<TStored>& entry : stored.entries)
@@ -235,7 +235,7 @@ void Material::Transfer(TransferFunction& transfer)
     if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
     {
         transfer.Transfer(m_Shader, "m_Shader");
-        for (auto& entry : m_SavedProperties.m_TexEnvs)
+        for (auto entry : m_SavedProperties.m_TexEnvs) // (id, texture environment) references
             transfer.Transfer(entry.second.m_Texture, "data");
         return;
     }

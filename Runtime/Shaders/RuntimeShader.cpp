@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 
+#include <algorithm>
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -199,6 +201,36 @@ ShaderPass* RuntimeShader::FindShadowCasterPass(int& passIndex) const
         }
     }
     return nullptr;
+}
+
+bool RuntimeShader::IsStateHashPropertySlow(int32_t id) const
+{
+    StateHashFilter& filter = m_StateHashFilter;
+    if (filter.subShaderCount != m_SubShaders.size())
+    {
+        int passIndex = 0;
+        const ShaderPass* caster = FindShadowCasterPass(passIndex);
+        filter.casterProperties = caster != nullptr ? &caster->GetUsedProperties() : nullptr;
+        filter.subShaderCount = m_SubShaders.size();
+        filter.stateCount = SIZE_MAX; // made again below
+    }
+    const dynamic_array<int32_t>* casterProperties = filter.casterProperties;
+    const size_t casterCount = casterProperties != nullptr ? casterProperties->size() : 0;
+    if (filter.stateCount != m_RenderStateProperties.size() || filter.casterCount != casterCount)
+    {
+        filter.bits = 0;
+        for (int32_t property : m_RenderStateProperties)
+            filter.bits |= uint64_t(1) << (static_cast<uint32_t>(property) & 63);
+        if (casterProperties != nullptr)
+            for (int32_t property : *casterProperties)
+                filter.bits |= uint64_t(1) << (static_cast<uint32_t>(property) & 63);
+        filter.stateCount = m_RenderStateProperties.size();
+        filter.casterCount = casterCount;
+    }
+    if ((filter.bits & (uint64_t(1) << (static_cast<uint32_t>(id) & 63))) == 0)
+        return false;
+    return (casterProperties != nullptr && std::binary_search(casterProperties->begin(), casterProperties->end(), id)) ||
+        std::find(m_RenderStateProperties.begin(), m_RenderStateProperties.end(), id) != m_RenderStateProperties.end();
 }
 
 int32_t RuntimeShader::GetTag(int32_t tagID, bool activeOnly) const

@@ -12,6 +12,7 @@
 // values feed that hash.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -89,6 +90,20 @@ public:
     int32_t GetDisableBatching() const { return m_DisableBatching; }
     bool HasLitPass() const { return m_HasLitPass; }
     const dynamic_array<int32_t>& GetRenderStateProperties() const { return m_RenderStateProperties; }
+    /// Whether a render state or the shadow-caster pass reads the property: the properties whose
+    /// change makes a material's state hashes stale. Keeps a filter of them, made again when the
+    /// form's subshaders, its render-state list or the caster's used properties (which grow as its
+    /// GPU programs are made) change size. Main thread.
+    bool IsStateHashProperty(int32_t id) const { return MayBeStateHashProperty(id) && IsStateHashPropertySlow(id); }
+    /// The filter's quick answer: false when the kept filter is current and rules the property
+    /// out, true when IsStateHashProperty must look.
+    bool MayBeStateHashProperty(int32_t id) const
+    {
+        const StateHashFilter& filter = m_StateHashFilter;
+        const size_t casterCount = filter.casterProperties != nullptr ? filter.casterProperties->size() : 0;
+        return filter.subShaderCount != m_SubShaders.size() || filter.stateCount != m_RenderStateProperties.size() || filter.casterCount != casterCount ||
+            (filter.bits & (uint64_t(1) << (static_cast<uint32_t>(id) & 63))) != 0;
+    }
     /// The declared properties with their defaults; null before the build sets them.
     ShaderPropertySheet* GetDefaultProperties() const { return m_DefaultProperties; }
     /// Takes over one reference of the sheet (releasing the previous one).
@@ -115,6 +130,17 @@ private:
     int32_t m_DisableBatching = 0;
     bool m_HasLitPass = false;
     dynamic_array<int32_t> m_RenderStateProperties;
+    // IsStateHashProperty's filter (bit id & 63 for each such id) and what it was made from.
+    struct StateHashFilter
+    {
+        uint64_t bits = 0;
+        const dynamic_array<int32_t>* casterProperties = nullptr; // the caster pass's used properties
+        size_t subShaderCount = SIZE_MAX;
+        size_t stateCount = 0;
+        size_t casterCount = 0;
+    };
+    bool IsStateHashPropertySlow(int32_t id) const;
+    mutable StateHashFilter m_StateHashFilter;
     ShaderPropertySheet* m_DefaultProperties = nullptr;
     std::vector<std::pair<core::string, core::string>> m_Dependencies;
 };

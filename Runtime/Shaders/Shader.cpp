@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Shader.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -106,6 +107,8 @@ Shader* LoadBuiltinShader(const char* name)
 }
 } // namespace ShaderDetail
 
+std::atomic<uint32_t> Shader::s_DestroyedShaderCount{0};
+
 uint32_t GetShaderCompilerPlatformForRenderer(int renderer)
 {
     if (renderer < 0 || renderer >= kRendererToShaderCompilerPlatformCount)
@@ -136,6 +139,7 @@ Shader::Shader(MemLabelId label, ObjectCreationMode mode)
 Shader::~Shader()
 {
     using namespace ShaderDetail;
+    s_DestroyedShaderCount.fetch_add(1, std::memory_order_relaxed);
     if (g_ErrorShader == this)
         g_ErrorShader = nullptr;
     if (g_ClearShader == this)

@@ -13,6 +13,7 @@
 // take entries from any thread that applies passes; everything else is for the main thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -65,6 +66,9 @@ public:
     /// Frees what the shader still owns (its own runtime form and parsed form when
     /// CleanupOnMainThread did not run) and forgets the error or clear shader if this is one.
     ~Shader() override;
+    /// How many shader objects have been destroyed in this process: a pointer found for an
+    /// instance id stays the shader of that id while the count is unchanged. Any thread.
+    static uint32_t GetDestroyedShaderCount() { return s_DestroyedShaderCount.load(std::memory_order_relaxed); }
 
     /// Before destruction: invalidates the last scripted pass naming the shader, frees the own
     /// runtime form and the parsed form, and lets the materials drop the shader.
@@ -167,6 +171,7 @@ public:
     ONDREL_DECLARE_OBJECT_SERIALIZE(Shader)
 
 private:
+    static std::atomic<uint32_t> s_DestroyedShaderCount; // see GetDestroyedShaderCount
     // The runtime form goes (destroyed when owned); shadow-caster pass forgotten.
     void DropRuntimeShader();
     void FindShadowCasterPass();

@@ -408,6 +408,43 @@ TEST_F(MaterialTest, OnlyStatePropertiesDirtyTheHashesAndPickAnotherDeviceState)
     second->Release();
 }
 
+// Writes keep the material's shader and a filter of its state properties between calls: what
+// they were made from changing is noticed.
+TEST_F(MaterialTest, TheStatePropertyTestFollowsItsShader)
+{
+    SerializedShader castingForm = LitForm();
+    SerializedPass caster = A::MakePass("C", {A::Variant{3}});
+    caster.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("SHADOWCASTER");
+    castingForm.m_SubShaders[0].m_Passes.push_back(caster);
+    Shader* casting = Built(castingForm);
+    Material* material = Make(casting);
+    auto dirtiedBy = [&](const char* name) {
+        material->AcquireSharedMaterialData()->Release(); // clean hashes
+        material->SetFloat(Id(name), 0.25f);
+        return material->GetSharedMaterialDataPeek()->IsStateDirty();
+    };
+    EXPECT_FALSE(dirtiedBy("_Metallic"));
+    // The caster's GPU program, made later, reads it: its used properties grew.
+    int passIndex = 0;
+    ShaderPass* pass = casting->GetRuntimeShader()->FindShadowCasterPass(passIndex);
+    ASSERT_NE(pass, nullptr);
+    pass->GetUsedProperties().push_back(Id("_Metallic").index);
+    EXPECT_TRUE(dirtiedBy("_Metallic"));
+
+    // Another shader, whose depth-write state reads "_Glossiness".
+    SerializedShader glossyForm = LitForm();
+    glossyForm.m_SubShaders[0].m_Passes[0].m_State.zWrite.name = Id("_Glossiness");
+    Shader* glossy = Built(glossyForm);
+    material->SetShader(glossy);
+    EXPECT_TRUE(dirtiedBy("_Glossiness"));
+    EXPECT_FALSE(dirtiedBy("_ZWrite"));
+
+    // The shader destroyed: the material runs as the error shader, which reads no property.
+    DestroyObjectHighLevel(glossy, true);
+    EXPECT_FALSE(dirtiedBy("_Glossiness"));
+    EXPECT_EQ(material->GetSharedMaterialDataPeek()->shaderInstanceID, error->GetInstanceID());
+}
+
 TEST_F(MaterialTest, TheChecksumIsZlibsOverTheSavedValuesInKeyOrder)
 {
     Material* material = Make(lit);
@@ -558,7 +595,7 @@ TEST_F(MaterialTest, TheCheckedReaderKeepsAbsentMapsEmptiesTagsAndReadsVersionTw
     const size_t colours = read->GetSavedProperties().m_Colors.size();
     ASSERT_GT(colours, 0u);
     CheckedReadMaterial(*read, old.tree, old.bytes);
-    EXPECT_EQ(read->GetSavedProperties().m_Floats, (std::map<int32_t, float>{{Id("_Glossiness").index, 0.25f}, {Id("_Metallic").index, 1.0f}}));
+    EXPECT_EQ(read->GetSavedProperties().m_Floats, (SavedPropertyMap<float>{{Id("_Glossiness").index, 0.25f}, {Id("_Metallic").index, 1.0f}}));
     EXPECT_EQ(read->GetSavedProperties().m_Colors.size(), colours);
     EXPECT_TRUE(read->GetSharedMaterialDataPeek()->overrideTags.empty());
     legacy.withSheet = false;
