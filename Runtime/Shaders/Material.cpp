@@ -260,23 +260,23 @@ void Material::UpdateStateHashes()
     form->PrepareStateObjects(data.stateHash, &data.properties, globals);
 }
 
-inline Shader* Material::GetShaderForWrite()
+inline Shader* Material::GetShaderCached()
 {
     const int32_t id = m_Shader.GetInstanceID();
-    if (id != 0 && id == m_WriteShaderID && Shader::GetDestroyedShaderCount() == m_WriteShaderDestroyedCount)
-        return m_WriteShader;
-    return FindShaderForWrite();
+    if (id != 0 && id == m_CachedShaderID && Shader::GetDestroyedShaderCount() == m_CachedShaderDestroyedCount)
+        return m_CachedShader;
+    return FindShaderCached();
 }
 
-Shader* Material::FindShaderForWrite()
+Shader* Material::FindShaderCached()
 {
     const int32_t id = m_Shader.GetInstanceID();
     const uint32_t destroyed = Shader::GetDestroyedShaderCount();
     Shader* shader = MaterialDetail::ResolveShader(id);
     // Only a shader the id names is kept: the error shader stands in until that shader exists.
-    m_WriteShaderID = shader != nullptr ? id : 0;
-    m_WriteShader = shader;
-    m_WriteShaderDestroyedCount = destroyed;
+    m_CachedShaderID = shader != nullptr ? id : 0;
+    m_CachedShader = shader;
+    m_CachedShaderDestroyedCount = destroyed;
     return shader != nullptr ? shader : Shader::GetErrorShader();
 }
 
@@ -288,9 +288,9 @@ inline void Material::MarkStateDirtyIfStateProperty(FastPropertyName name)
     if (data == nullptr || !data->IsBuilt())
         return;
     const int32_t id = m_Shader.GetInstanceID();
-    if (id != 0 && id == m_WriteShaderID && Shader::GetDestroyedShaderCount() == m_WriteShaderDestroyedCount)
+    if (id != 0 && id == m_CachedShaderID && Shader::GetDestroyedShaderCount() == m_CachedShaderDestroyedCount)
     {
-        const RuntimeShader* form = m_WriteShader->GetRuntimeShader();
+        const RuntimeShader* form = m_CachedShader->GetRuntimeShader();
         if (form != nullptr && !form->MayBeStateHashProperty(name.index))
         {
             data->shaderInstanceID = id;
@@ -302,7 +302,7 @@ inline void Material::MarkStateDirtyIfStateProperty(FastPropertyName name)
 
 void Material::MarkStateDirtyIfStatePropertySlow(FastPropertyName name)
 {
-    Shader* shader = GetShaderForWrite();
+    Shader* shader = GetShaderCached();
     RuntimeShader* form = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (form == nullptr)
         return;
@@ -727,7 +727,7 @@ int Material::GetPassCount() const
 
 int Material::SetPass(int passIndex, ShaderPassContext& passContext, int subShaderIndex)
 {
-    Shader* shader = GetShader();
+    Shader* shader = GetShaderCached();
     RuntimeShader* form = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     SubShader* subShader = form != nullptr && subShaderIndex >= 0 && subShaderIndex < form->GetSubShaderCount() ? form->GetSubShader(subShaderIndex) : nullptr;
     ShaderPass* pass = subShader != nullptr && passIndex >= 0 && passIndex < subShader->GetPassCount() ? subShader->GetPass(passIndex) : nullptr;

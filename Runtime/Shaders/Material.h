@@ -215,10 +215,10 @@ private:
     // the render states or the shadow-caster pass read, and the cached shader refreshed.
     void MarkStateDirtyIfStateProperty(FastPropertyName name);
     void MarkStateDirtyIfStatePropertySlow(FastPropertyName name);
-    // GetShader for the writers: the shader `m_Shader` names is kept with its id while no shader
-    // has been destroyed since, so that a write need not look the id up again.
-    Shader* GetShaderForWrite();
-    Shader* FindShaderForWrite();
+    // GetShader for the writers and SetPass: the shader `m_Shader` names is kept with its id while
+    // no shader has been destroyed since, so that they need not look the id up again.
+    Shader* GetShaderCached();
+    Shader* FindShaderCached();
     void UpdateKeywordString();
     void ResetWithShader(Shader* shader);
     void OnShaderChanged();
@@ -236,9 +236,9 @@ private:
     bool m_DoubleSidedGI = false;
     uint32_t m_LightmapFlags = 4;
     SharedMaterialData* m_SharedMaterialData = nullptr;
-    Shader* m_WriteShader = nullptr; // GetShaderForWrite's shader, for m_WriteShaderID
-    int32_t m_WriteShaderID = 0;     // 0: none kept
-    uint32_t m_WriteShaderDestroyedCount = 0;
+    Shader* m_CachedShader = nullptr; // GetShaderCached's shader, for m_CachedShaderID
+    int32_t m_CachedShaderID = 0;     // 0: none kept
+    uint32_t m_CachedShaderDestroyedCount = 0;
 };
 
 // Applies one pass of a record a render loop holds (no build, no hash update); the result of the
