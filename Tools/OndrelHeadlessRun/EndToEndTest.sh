@@ -31,7 +31,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Painter: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
         "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
@@ -167,7 +167,7 @@ for layout in packed loose; do
         "object: Tumbler2 parent: - position: -6 4.19608 -4 components: Transform, BoxCollider, Rigidbody" \
         "object: Tumbler3 parent: - position: -6 5.39608 -4 components: Transform, BoxCollider, Rigidbody" \
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
-        "object: Statue parent: - position: 3 0.5 4 components: Transform, MeshFilter, MeshRenderer" \
+        "object: Statue parent: - position: 3 0.5 4 components: Transform, MeshFilter, MeshRenderer, MeshCollider, MonoBehaviour Brelloq.Demo.Painter in Brelloq.Demo.dll" \
         "renderer: Statue mesh: CubeMesh vertices: 24 materials: CubeMaterial (Standard, supported)" \
         "object: Overlay parent: - position: 667 375 0 components: RectTransform, Canvas, MonoBehaviour Brelloq.Demo.Marquee in Brelloq.Demo.dll" \
         "object: Panel parent: Overlay position: 0 0 0 components: RectTransform, CanvasRenderer" \
@@ -190,6 +190,12 @@ for layout in packed loose; do
     # The online services settings came with the project's managers as the description stores
     # them (analytics off, no endpoint), and the cloud web-services manager beside them.
     expect_line "$out" "final: online services: enabled 0, test mode 0, test init mode 1, test event url \"\", analytics enabled 0, initialize on startup 0, ads game id \"demo-ads\", crash native url \"https://crash.invalid/native\", cloud web services CloudWebServicesManager"
+    # The stored materials as built from their shader and saved values: the painter's script
+    # reads the statue's through the material natives, and both as rendering reads them after
+    # the last frame (the ground's colour is the shader's default).
+    expect_line "$out" "Painter: Statue draws with CubeMaterial on Standard, 1 pass, queue 2000, colour 0.85 0.4 0.25 1, main texture WhiteTexture"
+    expect_line "$out" "final: material Ground: GroundMaterial on Standard, queue 2000, keywords \"\", colour 1 1 1 1"
+    expect_line "$out" "final: material Statue: CubeMaterial on Standard, queue 2000, keywords \"\", colour 0.85 0.4 0.25 1"
     if [ "$layout" = packed ]; then
         expect_in_order "$out" \
             "trace: InitRuntime" "trace: runtime initialised" "trace: main thread recorded for scripting" \
@@ -294,6 +300,7 @@ expect_in_order "$out" \
     "Lantern: OnEnable" "Lantern: Start" "Lantern: coroutine started at update 0" \
     "Periscope: camera Periscope draws into a 64x64 temporary render texture, target set yes" \
     "Lantern: FixedUpdate" "Lantern: Update" "Lantern: LateUpdate" \
+    "Painter: at update 30 painted CubeMaterial (Instance) 0.2 0.6 0.9 1, _Shine 0.5; CubeMaterial keeps 0.85 0.4 0.25 1; the renderer draws CubeMaterial (Instance)" \
     "SceneLoader: loading Assets/Scenes/Annex.scene additively after 120 frames" \
     "SceneLoader: progress 0" "SceneLoader: progress 1, done yes" \
     "Beacon: Start in the second scene" \
@@ -304,6 +311,7 @@ expect_in_order "$out" \
     "final: light Sun seen by Camera: type 1, on screen yes, fade 1, range 10, colour 1 1 1" \
     "final: light Post seen by Camera: type 0, on screen yes, fade 1, range 8, colour 4.594793" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
+    "final: material Statue: CubeMaterial (Instance) on Standard, queue 2000, keywords \"BRELLOQ_PAINTED\", colour 0.2 0.6 0.9 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
     "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 46, scripts: 36, device: renderer 11, start-up: "

@@ -35,9 +35,11 @@
 // its clock moved ("final: audio output <rate> Hz, <n>-frame blocks, clock advanced"), and each
 // audio clip ("final: audio clip <name>: loaded, <rate> Hz, <length> s"), the active audio
 // listener ("final: audio listener <name>: active, kit listener at x y z, forward x y z") and each
-// particle system's count and cycle ("final: particles <name>: <n> alive, ..."), and the online
+// particle system's count and cycle ("final: particles <name>: <n> alive, ..."), the online
 // services settings as loaded with the cloud web-services manager beside them ("final: online
-// services: enabled 0, ..."). --trace
+// services: enabled 0, ..."), and each mesh renderer's materials as rendering reads them
+// ("final: material <renderer>: <material> on <shader>, queue <n>, keywords "...", colour r g b
+// a"). --trace
 // prints "trace: <step>" as the engine reaches each
 // step of its start-up and shutdown that a listener can see (its callback lists, the shell's
 // entries, the runtime's initialise and clean-up passes), and what per-frame probes saw: a
@@ -557,6 +559,36 @@ void PrintTextMeshes()
     }
 }
 
+// Each mesh renderer's materials after the last frame as rendering reads them ("final: material
+// <renderer>: <material> on <shader>, queue <n>, keywords "<names>", colour r g b a"; the colour is
+// the runtime value of "_Color", "-" when the shader has none).
+void PrintFinalMaterials()
+{
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::MeshRenderer, renderers, true);
+    const FastPropertyName colour = MakePropertyNameNow("_Color");
+    for (Object* object : renderers)
+    {
+        const MeshRenderer& renderer = *static_cast<MeshRenderer*>(object);
+        const GameObject* go = renderer.GetGameObject();
+        for (int m = 0; m < renderer.GetMaterialCount(); ++m)
+        {
+            Material* material = dynamic_cast<Material*>(Object::IDToPointer(renderer.GetMaterial(m)));
+            if (material == nullptr)
+                continue;
+            const Shader* shader = material->GetShader();
+            char value[64] = "-";
+            if (material->HasProperty(colour))
+            {
+                const ColorRGBAf c = material->GetColor(colour);
+                std::snprintf(value, sizeof(value), "%.3g %.3g %.3g %.3g", double(c.r), double(c.g), double(c.b), double(c.a));
+            }
+            std::printf("final: material %s: %s on %s, queue %d, keywords \"%s\", colour %s\n", go != nullptr ? go->GetName() : "-", material->GetName(),
+                shader != nullptr ? shader->GetName() : "-", material->GetActualRenderQueue(), material->GetShaderKeywords().c_str(), value);
+        }
+    }
+}
+
 // Each 3D collider's world box as the physics module reports it ("collider: <name> <class>
 // center: x y z extents: x y z"; a zero box at its transform while it has no shape).
 void PrintColliderBounds(GameObject& gameObject)
@@ -863,6 +895,7 @@ int main(int argc, char** argv)
         PrintParticleSimulation();
         PrintTextMeshes();
         PrintOnlineServicesSettings();
+        PrintFinalMaterials();
         // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
         // that the frames are done.
         std::fflush(stdout);
