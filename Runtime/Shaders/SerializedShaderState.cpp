@@ -203,7 +203,8 @@ void SerializedShaderState::Transfer(TransferFunction& transfer)
 {
     if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
     {
-        // The order below, with the values in runs.
+        // The streamed reader's form of the general order below (which the stored form keeps),
+        // with the render-state values read in runs.
         transfer.Transfer(m_Name, "m_Name");
         SerializedShaderFloatValue* blends[kSerializedRenderTargetCount * 7];
         for (int i = 0; i < kSerializedRenderTargetCount; ++i)
