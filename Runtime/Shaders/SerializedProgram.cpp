@@ -118,11 +118,53 @@ void ClearReadList(std::vector<T>& list)
     list.clear();
     SerializedShaderTransfer::FitCapacity(list);
 }
+
+// A sub-program stored without channels, keywords or parameters (a variant of a shader without
+// keywords, its parameters in its program-data entry): its 56 bytes read in one step where they
+// lie, as the general read below reads them. False (nothing read) for any other.
+bool ReadBareSubProgram(BlockCacheReader& cache, SerializedSubProgram& program)
+{
+    constexpr size_t kBareSize = 56;
+    const uint8_t* at = cache.PeekContiguous(kBareSize);
+    if (at == nullptr || cache.GetPosition() % 4 != 0)
+        return false;
+    // Blob index 0, channel count 4, source map 8, keyword count 12, tier 16, program type 17,
+    // padding 18, the eight list counts 20 to 51, requirements 52.
+    static const uint8_t kNoLists[32] = {};
+    SInt32 channels = 0;
+    SInt32 keywords = 0;
+    std::memcpy(&channels, at + 4, sizeof channels);
+    std::memcpy(&keywords, at + 12, sizeof keywords);
+    if (channels != 0 || keywords != 0 || std::memcmp(at + 20, kNoLists, sizeof kNoLists) != 0)
+        return false;
+    std::memcpy(&program.m_BlobIndex, at, sizeof program.m_BlobIndex);
+    program.m_Channels.m_Channels.clear();
+    std::memcpy(&program.m_Channels.m_SourceMap, at + 8, sizeof program.m_Channels.m_SourceMap);
+    program.m_KeywordIndices.clear();
+    program.m_ShaderHardwareTier = static_cast<SInt8>(at[16]);
+    program.m_GpuProgramType = static_cast<SInt8>(at[17]);
+    ClearReadList(program.m_VectorParams);
+    ClearReadList(program.m_MatrixParams);
+    ClearReadList(program.m_TextureParams);
+    ClearReadList(program.m_BufferParams);
+    ClearReadList(program.m_ConstantBuffers);
+    ClearReadList(program.m_ConstantBufferBindings);
+    ClearReadList(program.m_UAVParams);
+    ClearReadList(program.m_Samplers);
+    std::memcpy(&program.m_ShaderRequirements, at + 52, sizeof program.m_ShaderRequirements);
+    cache.Skip(kBareSize);
+    return true;
+}
 } // namespace SerializedProgramDetail
 
 template<class TransferFunction>
 void SerializedSubProgram::Transfer(TransferFunction& transfer)
 {
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        if (SerializedProgramDetail::ReadBareSubProgram(transfer.GetCache(), *this))
+            return;
+    }
     transfer.SetVersion(2);
     transfer.Transfer(m_BlobIndex, "m_BlobIndex");
     transfer.Transfer(m_Channels, "m_Channels");

@@ -247,8 +247,16 @@ TEST(SerializedShader, TheStreamedReadIsTheSameThroughAnyBlockSize)
 {
     StartShaderRegistries();
     SerializedShader shader = MakeRichShader();
-    // A name of the length of "<noninit>" that is not it.
+    // A name of the length of "<noninit>" that is not it, and a sub-program with nothing but
+    // its blob index, tier, program type and requirements.
     shader.m_SubShaders[0].m_Passes[0].m_State.culling.name = PropertyId("<noninix>");
+    SerializedSubProgram bare(SerializedSubProgram::ForReading{});
+    bare.m_BlobIndex = 7;
+    bare.m_Channels.m_SourceMap = 0x30;
+    bare.m_ShaderHardwareTier = -2;
+    bare.m_GpuProgramType = 9;
+    bare.m_ShaderRequirements = 0x81;
+    shader.m_SubShaders[0].m_Passes[0].m_Programs[1].m_SubPrograms.push_back(bare);
     const std::vector<uint8_t> written = WriteRecord(shader);
     for (size_t block : {4, 8, 12, 20, 28, 64, 100, 256, 7168})
     {
@@ -257,6 +265,9 @@ TEST(SerializedShader, TheStreamedReadIsTheSameThroughAnyBlockSize)
         EXPECT_EQ(WriteRecord(read), written) << block;
         EXPECT_STREQ(read.m_SubShaders.at(0).m_Passes.at(0).m_State.culling.name.GetName(), "<noninix>") << block;
         EXPECT_EQ(read.m_SubShaders[0].m_Passes[1].m_State.zTest.name.index, -1) << block;
+        const SerializedSubProgram& readBare = read.m_SubShaders[0].m_Passes[0].m_Programs[1].m_SubPrograms.back();
+        EXPECT_EQ(readBare.m_ShaderHardwareTier, -2) << block;
+        EXPECT_EQ(readBare.m_ShaderRequirements, 0x81u) << block;
     }
 }
 
