@@ -396,7 +396,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             if (known)
                 fail("the scene \"" + words[1] + "\" is described twice");
             else
-                description.scenes.push_back({words[1], {}, {}, {}, {}});
+                description.scenes.push_back({words[1], {}, {}, {}, {}, {}});
         }
         else if (name == "object")
         {

@@ -301,7 +301,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         const dynamic_array<UInt8>* baked[2] = {&bakedTriangles, &bakedConvex}; // by collision kind
         for (int kind : {kCollisionMeshTriangle, kCollisionMeshConvex})
             if (physics != nullptr && !baked[kind]->empty() && m_CollisionMesh.handles[kind] == nullptr)
-                m_CollisionMesh.handles[kind] = physics->CreateMeshFromBakedData(kind, baked[kind]->data(), baked[kind]->size());
+                m_CollisionMesh.handles[kind] = physics->CreateMeshFromBakedBytes(kind == kCollisionMeshConvex, baked[kind]->data(), baked[kind]->size());
         m_DirtyFlags |= kDirtyVertexData | kDirtyIndexData;
     }
 }
