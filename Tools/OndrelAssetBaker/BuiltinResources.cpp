@@ -1,5 +1,6 @@
 #include "Tools/OndrelAssetBaker/BuiltinResources.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -7,6 +8,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Serialize/PersistentIdentifiers.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -26,6 +28,21 @@ std::vector<BuiltinResourceEntry> TableEntries()
     std::sort(entries.begin(), entries.end(), [](const BuiltinResourceEntry& a, const BuiltinResourceEntry& b) { return a.fileID < b.fileID; });
     return entries;
 }
+
+// References among the objects given to the file: each to its file id in this file.
+class FileIDReferences : public IPersistentIdentifierConverter
+{
+public:
+    std::map<int32_t, int64_t> fileIDs;
+
+    void InstanceIDToLocalSerializedObjectIdentifier(int32_t instanceID, LocalSerializedObjectIdentifier& identifier) override
+    {
+        auto found = fileIDs.find(instanceID);
+        identifier.localSerializedFileIndex = 0;
+        identifier.localIdentifierInFile = found != fileIDs.end() ? found->second : 0;
+    }
+    int32_t LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier&) override { return 0; }
+};
 } // namespace BuiltinResourcesDetail
 
 bool IsBuiltinTableShader(const std::string& assetName)
@@ -36,7 +53,7 @@ bool IsBuiltinTableShader(const std::string& assetName)
     return false;
 }
 
-BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& shaders)
+BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& shaders, const std::vector<BuiltinResourcesObject>& objects)
 {
     BuiltinResourcesContent content;
     SerializedFileBuilder builder;
@@ -69,9 +86,17 @@ BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& sh
         made.push_back(object);
         return object;
     };
+    BuiltinResourcesDetail::FileIDReferences references;
+    for (const BuiltinResourcesObject& given : objects)
+        references.fileIDs[given.object->GetInstanceID()] = given.fileID;
+    auto isGiven = [&](int64_t fileID) {
+        return std::any_of(objects.begin(), objects.end(), [&](const BuiltinResourcesObject& given) { return given.fileID == fileID; });
+    };
     for (const BuiltinResourceEntry& entry : BuiltinResourcesDetail::TableEntries())
     {
         bool written = false;
+        if (isGiven(entry.fileID))
+            continue; // written below
         if (entry.type == &ClassType::Shader)
         {
             for (const BakedShader& shader : shaders)
@@ -94,6 +119,18 @@ BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& sh
         }
         (written ? content.written : content.absent).push_back(std::to_string(entry.fileID) + " " + entry.name);
     }
+    IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
+    SetPersistentIdentifierConverter(&references);
+    for (const BuiltinResourcesObject& given : objects)
+    {
+        add(*given.object, given.fileID, WriteObjectBytes(*given.object, kTransferPersistentReferences));
+        content.written.push_back(std::to_string(given.fileID) + " " + given.name);
+    }
+    SetPersistentIdentifierConverter(previous);
+    // The file's objects in file-id order, as the table's entries are.
+    std::stable_sort(builder.objects.begin(), builder.objects.end(), [](const BuilderObject& a, const BuilderObject& b) { return a.pathID < b.pathID; });
+    auto byFileID = [](const std::string& a, const std::string& b) { return std::stoll(a) < std::stoll(b); };
+    std::stable_sort(content.written.begin(), content.written.end(), byFileID);
     content.file = builder.Build();
     for (Object* object : made)
         DeleteObjectInternal(object);

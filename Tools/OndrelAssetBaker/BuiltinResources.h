@@ -11,6 +11,8 @@
 
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
 
+class Object;
+
 struct BuiltinResourcesContent
 {
     std::vector<uint8_t> file;          // the serialized file
@@ -18,7 +20,17 @@ struct BuiltinResourcesContent
     std::vector<std::string> absent;    // the table's names left out
 };
 
-/// The file of the table's entries from `shaders` and the mesh generator.
-BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& shaders);
+/// An object made elsewhere that the file holds at its file id (the data-folder writer's built-in
+/// font and its atlas): written by its own transfer, its references to the other such objects as
+/// references within the file. It fills the table's entry of that id, if any.
+struct BuiltinResourcesObject
+{
+    Object* object;
+    int64_t fileID;
+    std::string name; // for the written list
+};
+
+/// The file of the table's entries from `shaders`, the mesh generator and `objects`.
+BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& shaders, const std::vector<BuiltinResourcesObject>& objects = {});
 /// Whether the built-in table lists the asset name as a shader (such shaders live in the file).
 bool IsBuiltinTableShader(const std::string& assetName);

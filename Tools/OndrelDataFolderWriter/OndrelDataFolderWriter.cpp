@@ -520,6 +520,42 @@ private:
 
 BakedAssets g_Baked;
 
+// The built-in font's fallback font: in the resources file, but in no row of its table.
+constexpr int64_t kBuiltinFallbackFontFileID = 10110;
+
+// The built-in resources file ("Data/ondrel default resources"): the baker's shaders and meshes at
+// the file ids of the built-in resource table, with the built-in font, its atlas and its fallback
+// font made here. False when a baked shader cannot be read.
+bool BuildBuiltinResourcesFile(Bytes& file)
+{
+    std::vector<BakedShader> shaders;
+    for (const auto& [name, entry] : g_Baked.GetShaders())
+    {
+        BakedShader shader;
+        shader.name = name;
+        shader.assetName = entry.assetName;
+        if (!g_Baked.ReadShaderBytes(entry, shader.bytes))
+        {
+            std::fprintf(stderr, "OndrelDataFolderWriter: the baked shader \"%s\" cannot be read\n", entry.assetName.c_str());
+            return false;
+        }
+        shaders.push_back(std::move(shader));
+    }
+    std::vector<BuiltinResourcesObject> objects;
+    TextRendering::Font* font = nullptr;
+    TextRendering::Font* fallback = nullptr;
+    Texture2D* atlas = nullptr;
+    if (MakeBuiltinFont(&MakeStoredObject, font, atlas, fallback))
+    {
+        objects.push_back({font, 10102, "Arial.ttf"});
+        objects.push_back({atlas, 10103, "Arial.ttf (atlas)"});
+        if (fallback != nullptr)
+            objects.push_back({fallback, kBuiltinFallbackFontFileID, "fallback font"});
+    }
+    file = BuildBuiltinResources(shaders, objects).file;
+    return true;
+}
+
 // The baked shaders found by name, added to the global managers' assets from `pathID` on.
 bool AddNamedShaders(StoredFile& stored, int64_t& pathID, NamedShaders& named)
 {
@@ -1314,7 +1350,7 @@ int main(int argc, char** argv)
             // assets; the manager lists none of its own.
             scriptManager->SetScripts({});
             good = BuildGlobalManagers(description, descriptionPath, resources.roots, named, files["globalgamemanagers"]) && good;
-            files["ondrel default resources"] = g_Baked.GetBuiltinResources();
+            good = BuildBuiltinResourcesFile(files["ondrel default resources"]) && good;
 
             for (Object* object : g_MadeObjects)
                 DeleteObjectInternal(object);

@@ -5,6 +5,8 @@
 // built-in resources file holds the table's entries the baker has content for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -428,9 +430,15 @@ TEST_F(ShaderBakerTest, TheBuiltinShadersBakeAndTheBuiltinResourcesHoldTheTables
     SetRealGfxDevice(nullptr);
 
     BuiltinResourcesContent content;
+    BuiltinResourcesContent given; // with objects made elsewhere, below
     {
         ShaderObjectModel model; // the shader and mesh objects the file is written from
         content = BuildBuiltinResources(baked);
+        Object* atlas = Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault);
+        Object* beside = Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault);
+        given = BuildBuiltinResources(baked, {{beside, 10110, "beside"}, {atlas, 10103, "atlas"}});
+        DeleteObjectInternal(atlas);
+        DeleteObjectInternal(beside);
     }
     auto has = [](const std::vector<std::string>& list, const char* entry) { return std::find(list.begin(), list.end(), entry) != list.end(); };
     for (const char* entry : {"17 Internal-ErrorShader.shader", "68 Internal-Clear.shader", "69 Internal-Colored.shader", "10101 Font.shader",
@@ -458,6 +466,28 @@ TEST_F(ShaderBakerTest, TheBuiltinShadersBakeAndTheBuiltinResourcesHoldTheTables
     for (const SerializedFile::ObjectEntry& object : file->GetObjects())
         if (object.byteSize <= block && object.byteSize != 0)
             EXPECT_EQ(object.byteStart / block, (object.byteStart + object.byteSize - 1) / block) << object.pathID;
+
+    // Objects made elsewhere (the writer's built-in font and atlas) fill their table entry or sit
+    // beside the table's, in file-id order.
+    EXPECT_EQ(given.written.size(), 19u);
+    EXPECT_TRUE(has(given.written, "10103 atlas") && has(given.written, "10110 beside"));
+    EXPECT_FALSE(has(given.absent, "10103 Arial.ttf")) << "the given object fills the table's entry";
+    EXPECT_TRUE(std::is_sorted(given.written.begin(), given.written.end(),
+        [](const std::string& a, const std::string& b) { return std::stoll(a) < std::stoll(b); }));
+    const std::string givenPath = folder.GetFolder() + "/given resources";
+    std::ofstream(givenPath, std::ios::binary).write(reinterpret_cast<const char*>(given.file.data()), static_cast<std::streamsize>(given.file.size()));
+    SerializedFile* givenFile = folder.GetManager().GetSerializedFile(core::string(givenPath.c_str()));
+    ASSERT_NE(givenFile, nullptr);
+    EXPECT_EQ(givenFile->GetObjects().size(), 19u);
+    EXPECT_EQ(givenFile->GetClassOfObject(10103), &ClassType::Texture2D);
+    EXPECT_EQ(givenFile->GetClassOfObject(10110), &ClassType::Texture2D);
+    EXPECT_EQ(givenFile->GetClassOfObject(10202), &ClassType::Mesh);
+    int64_t previousID = INT64_MIN;
+    for (const SerializedFile::ObjectEntry& object : givenFile->GetObjects())
+    {
+        EXPECT_LT(previousID, object.pathID) << "objects in file-id order";
+        previousID = object.pathID;
+    }
 }
 
 // Each primitive: exact bounds, unit normals, unit tangents across them, triangles wound to face
