@@ -302,7 +302,7 @@ expect_in_order "$out" \
     "Lantern: FixedUpdate" "Lantern: Update" "Lantern: LateUpdate" \
     "Painter: at update 30 painted CubeMaterial (Instance) 0.2 0.6 0.9 1, _Shine 0.5; CubeMaterial keeps 0.85 0.4 0.25 1; the renderer draws CubeMaterial (Instance)" \
     "SceneLoader: loading Assets/Scenes/Annex.scene additively after 120 frames" \
-    "SceneLoader: progress 0" "SceneLoader: progress 1, done yes" \
+    "SceneLoader: progress 0" \
     "Beacon: Start in the second scene" \
     "Easel: a 4x4 texture uploaded, texel size 0.25 0.25, clamped yes, centre 0.80392158 0.80392158 0.80392158 0.80392158" \
     "Beacon: Update" \
@@ -316,6 +316,9 @@ expect_in_order "$out" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
     "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 46, scripts: 36, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
+# The loader's coroutine sees its load done in the frame the second scene starts or a few frames
+# later, as fast as the loading thread read the scene: after its progress 0, before the end.
+expect_in_order "$out" "SceneLoader: progress 0" "SceneLoader: progress 1, done yes" "final: Lantern position: "
 # Right after the call the loading thread may have read none, some or all of the scene's objects
 # (its progress counts them): from 0 to 0.9.
 grep -Eq "^SceneLoader: progress (0|0\.[0-8][0-9]*|0\.899999976), done no\$" "$out" || fail "demo: the scene load's first progress"
