@@ -6,50 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "Tools/OndrelAssetBaker/DescriptionWords.h"
+
 namespace ShaderDescriptionDetail
 {
-// Splits a line into words; false when a quoted word is not closed.
-bool SplitWords(const std::string& line, std::vector<std::string>& words)
-{
-    words.clear();
-    size_t i = 0;
-    while (i < line.size())
-    {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        if (i >= line.size() || line[i] == '#')
-            break;
-        std::string word;
-        if (line[i] == '"')
-        {
-            ++i;
-            bool closed = false;
-            while (i < line.size())
-            {
-                const char c = line[i++];
-                if (c == '"')
-                {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\' && i < line.size())
-                    word += line[i++];
-                else
-                    word += c;
-            }
-            if (!closed)
-                return false;
-        }
-        else
-        {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                word += line[i++];
-        }
-        words.push_back(word);
-    }
-    return true;
-}
-
 bool ParseNumber(const std::string& word, float& out)
 {
     char* end = nullptr;
@@ -480,7 +440,7 @@ bool ParseShaderDescription(const std::string& text, const std::string& source, 
     while (std::getline(lines, line))
     {
         ++number;
-        if (!SplitWords(line, words))
+        if (!SplitDescriptionLine(line, words))
         {
             errors.push_back(source + ":" + std::to_string(number) + ": a quoted word is not closed");
             continue;

@@ -4,49 +4,15 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Tools/OndrelAssetBaker/DescriptionWords.h"
+
 namespace DataFolderDescriptionDetail
 {
 // Splits a line into words; false when a quoted word is not closed.
 bool SplitDescriptionWords(const std::string& line, std::vector<std::string>& words, bool& indented)
 {
-    words.clear();
     indented = !line.empty() && (line[0] == ' ' || line[0] == '\t');
-    size_t i = 0;
-    while (i < line.size())
-    {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        if (i >= line.size() || line[i] == '#')
-            break;
-        std::string word;
-        if (line[i] == '"')
-        {
-            ++i;
-            bool closed = false;
-            while (i < line.size())
-            {
-                const char c = line[i++];
-                if (c == '"')
-                {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\' && i < line.size())
-                    word += line[i++];
-                else
-                    word += c;
-            }
-            if (!closed)
-                return false;
-        }
-        else
-        {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                word += line[i++];
-        }
-        words.push_back(word);
-    }
-    return true;
+    return SplitDescriptionLine(line, words);
 }
 
 bool ParseFloats(const std::vector<std::string>& words, size_t count, float* out)
