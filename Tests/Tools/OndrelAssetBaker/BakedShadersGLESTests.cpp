@@ -172,7 +172,9 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
                     const int32_t type = GetParam() == 1 ? kBakedGLES2ProgramType : kBakedGLES3ProgramType;
                     for (const SerializedSubProgram& record : baked[i].form.m_SubShaders[static_cast<size_t>(s)].m_Passes[static_cast<size_t>(p)].m_Programs[kShaderStageVertex].m_SubPrograms)
                         if (record.m_GpuProgramType == type)
+                        {
                             EXPECT_EQ(EntryNames(baked[i].platforms[GetParam() == 1 ? 0 : 1].entries[record.m_BlobIndex]), reflected);
+                        }
                     ++programs;
                 }
             }

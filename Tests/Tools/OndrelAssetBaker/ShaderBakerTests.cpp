@@ -381,10 +381,16 @@ TEST_F(ShaderBakerTest, TheBuiltinShadersBakeAndTheBuiltinResourcesHoldTheTables
              "Hidden/BlitCopy", "Hidden/Internal-StencilWrite"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     for (const BakedShader& shader : baked)
+    {
         if (shader.name == "Hidden/InternalClear")
+        {
             EXPECT_EQ(shader.form.m_SubShaders[0].m_Passes.size(), 8u) << "one pass for each combination of the clear flags";
+        }
         else if (shader.name == "Hidden/InternalErrorShader")
+        {
             EXPECT_EQ(shader.form.m_SubShaders[0].m_Passes.size(), 1u);
+        }
+    }
 
     // Each reads back on every renderer of this player: only the running platform's slice (entry 0
     // of the list without a real device), every entry of it parses, and the runtime form builds.
@@ -465,7 +471,9 @@ TEST_F(ShaderBakerTest, TheBuiltinShadersBakeAndTheBuiltinResourcesHoldTheTables
     const size_t block = PersistentManager::kCacheBlockSize;
     for (const SerializedFile::ObjectEntry& object : file->GetObjects())
         if (object.byteSize <= block && object.byteSize != 0)
+        {
             EXPECT_EQ(object.byteStart / block, (object.byteStart + object.byteSize - 1) / block) << object.pathID;
+        }
 
     // Objects made elsewhere (the writer's built-in font and atlas) fill their table entry or sit
     // beside the table's, in file-id order.
@@ -533,7 +541,9 @@ TEST_F(ShaderBakerTest, ThePrimitiveMeshesAreExactAndReadBackThroughTheirStoredF
             ASSERT_TRUE(a < count && b < count && c < count);
             const Vector3f face = Cross(positions[b] - positions[a], positions[c] - positions[a]);
             if (SqrMagnitude(face) > 1e-10f) // the poles' degenerate triangles face nowhere
+            {
                 ASSERT_GT(Dot(face, normals[a] + normals[b] + normals[c]), 0.0f) << "triangle " << t / 3;
+            }
         }
 
         const std::vector<uint8_t> bytes = WriteObjectBytes(*mesh, kTransferPersistentReferences);

@@ -150,7 +150,9 @@ TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
         ReadInto(*live[pathID], object.second);
     for (const auto& [pathID, object] : level.objects)
         if (object.first != &ClassType::Shader) // compared field by field below
+        {
             EXPECT_EQ(WriteObjectBytes(*live[pathID], kTransferPersistentReferences), object.second) << object.first->className << " at " << pathID;
+        }
     for (const char* name : {"Shader", "Texture2D", "Mesh", "Material", "GameObject", "Transform", "MeshFilter", "MeshRenderer", "Camera"})
         ASSERT_TRUE(byClass.count(name) == 1) << name;
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -493,8 +494,11 @@ TEST_F(CloudHandlerTest, NothingIsLostAcrossAKill)
     const std::string documents = m_Documents.path;
     const std::string url = m_Server->URL("/v1/events");
     std::vector<std::string> environment;
+    // Without this run's shard settings: under them the child would run only its own shard of
+    // the one-case filter, which is empty unless this is shard 0, and never post.
     for (char** entry = environ; *entry != nullptr; ++entry)
-        environment.emplace_back(*entry);
+        if (std::strncmp(*entry, "GTEST_", 6) != 0)
+            environment.emplace_back(*entry);
     environment.push_back("ONDREL_CLOUD_KILL_DOCUMENTS=" + documents);
     environment.push_back("ONDREL_CLOUD_KILL_URL=" + url);
     std::vector<char*> envp;
