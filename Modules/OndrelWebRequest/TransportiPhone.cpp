@@ -250,9 +250,19 @@ int32_t TransportiPhone::Send(const WebRequestSendParameters& parameters)
         m_CompletionPending.store(false, std::memory_order_release);
         return kWebErrorSDKError;
     }
+    bool aborted;
     {
         std::lock_guard<std::mutex> lock(m_ConnectionMutex);
         m_Connection.store(connection, std::memory_order_release);
+        aborted = m_Aborted.load(std::memory_order_acquire);
+    }
+    if (aborted)
+    {
+        // An abort that came after the check above found no connection to cancel, and if it came
+        // before this leg's completion was armed it reported nothing: the leg ends here, unsent,
+        // or (when the abort did report it) the request goes on to that completion.
+        ReleaseConnection();
+        return m_CompletionPending.exchange(false, std::memory_order_acq_rel) ? kWebErrorAborted : kWebErrorOK;
     }
 
     dynamic_array<uint8_t> body(kMemWebRequest);
