@@ -133,3 +133,44 @@ TEST_F(WebRequestAbort, AnAbortAtEachStageEndsTheRequestOnceAndCompletesItsOpera
         request->Release();
     }
 }
+
+namespace
+{
+// The connection maker the recording shell installed, and the request to abort while it runs.
+decltype(ShellInterface::CreateWWWConnection) g_RecordingCreate = nullptr;
+OndrelWebRequest* g_AbortDuringCreate = nullptr;
+
+OndrelWWWConnectionDelegate* CreateWhileAborting(void* udata, const char* method, const HTTPHeaderFields& headers, const char* url)
+{
+    g_AbortDuringCreate->Abort();
+    return g_RecordingCreate(udata, method, headers, url);
+}
+} // namespace
+
+// An abort that lands while the transport is making its connection finds none to cancel: the
+// connection is never started, and the request still ends once, as aborted.
+TEST_F(WebRequestAbort, AnAbortWhileTheConnectionIsMadeNeverStartsIt)
+{
+    UseRecordingConnections();
+    ShellInterface shell = GetShellInterface();
+    g_RecordingCreate = shell.CreateWWWConnection;
+    shell.CreateWWWConnection = &CreateWhileAborting;
+    SetShellInterface(shell);
+    std::atomic<int> completions{0};
+    OndrelWebRequest* request = OndrelWebRequest::Create();
+    g_AbortDuringCreate = request;
+    request->SetUrl("http://127.0.0.1:1/abort-during-create");
+    CountedOperation* operation = new (LabelledNewTag(), kMemWebRequest, 16, __FILE__, __LINE__) CountedOperation(request, completions);
+    request->SetAsyncOperation(operation);
+    operation->Release();
+    ASSERT_EQ(request->Begin(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return request->IsDone() && completions.load() > 0; }));
+    PumpUntil([] { return false; }, 0.05);
+    EXPECT_EQ(completions.load(), 1);
+    EXPECT_EQ(request->GetError(), 17);
+    ASSERT_EQ(RecordedCount(), 1u);
+    EXPECT_FALSE(Recorded(0).started) << "an aborted request sends nothing";
+    EXPECT_TRUE(Recorded(0).destroyed);
+    g_AbortDuringCreate = nullptr;
+    request->Release();
+}
