@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Shaders/ShaderBenchDevice.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -24,35 +25,13 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Tests/Support/RecordingGfxDevice.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tools/OndrelAssetBaker/BuiltinResources.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
 
 namespace
 {
-class BenchProgram final : public GpuProgram
-{
-};
-
-// An ES 3 device whose program creation does nothing and whose state objects exist already.
-class BenchDevice final : public RecordingGfxDevice
-{
-public:
-    BenchDevice() : RecordingGfxDevice(kGfxRendererOpenGLES3x) {}
-    DeviceBlendState* CreateBlendState(const GfxBlendState&) override { return reinterpret_cast<DeviceBlendState*>(&m_States[0]); }
-    DeviceDepthState* CreateDepthState(const GfxDepthState&) override { return reinterpret_cast<DeviceDepthState*>(&m_States[1]); }
-    DeviceStencilState* CreateStencilState(const GfxStencilState&) override { return reinterpret_cast<DeviceStencilState*>(&m_States[2]); }
-    DeviceRasterState* CreateRasterState(const GfxRasterState&) override { return reinterpret_cast<DeviceRasterState*>(&m_States[3]); }
-    GpuProgram* CreateGpuProgram(int, const dynamic_array<uint8_t>&, GpuProgramCreateInfo&) override
-    {
-        return ONDREL_NEW(BenchProgram, kMemShader)();
-    }
-    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override { ONDREL_DELETE(parameters, kMemShader); }
-
-private:
-    uint64_t m_States[4] = {};
-};
+using ShaderBench::BenchDevice;
 
 struct Environment
 {

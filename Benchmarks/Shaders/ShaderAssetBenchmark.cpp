@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Shaders/ShaderBenchDevice.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -29,7 +30,6 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Runtime/Shaders/ShaderAssetWriter.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
-#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
@@ -41,30 +41,7 @@ constexpr int kPasses = 3;
 constexpr int kNames = 500;
 constexpr size_t kBlockSize = 64 * 1024;
 
-class BenchProgram final : public GpuProgram
-{
-};
-
-// An ES 3 device whose program creation does nothing and whose state objects all exist already
-// (a real device finds a described state in its cache); parameters freed as a real device frees
-// them.
-class BenchDevice final : public RecordingGfxDevice
-{
-public:
-    BenchDevice() : RecordingGfxDevice(kGfxRendererOpenGLES3x) {}
-    DeviceBlendState* CreateBlendState(const GfxBlendState&) override { return reinterpret_cast<DeviceBlendState*>(&m_States[0]); }
-    DeviceDepthState* CreateDepthState(const GfxDepthState&) override { return reinterpret_cast<DeviceDepthState*>(&m_States[1]); }
-    DeviceStencilState* CreateStencilState(const GfxStencilState&) override { return reinterpret_cast<DeviceStencilState*>(&m_States[2]); }
-    DeviceRasterState* CreateRasterState(const GfxRasterState&) override { return reinterpret_cast<DeviceRasterState*>(&m_States[3]); }
-    GpuProgram* CreateGpuProgram(int, const dynamic_array<uint8_t>&, GpuProgramCreateInfo&) override
-    {
-        return ONDREL_NEW(BenchProgram, kMemShader)();
-    }
-    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override { ONDREL_DELETE(parameters, kMemShader); }
-
-private:
-    uint64_t m_States[4] = {};
-};
+using ShaderBench::BenchDevice;
 
 // The (program type, compiler platform) pairs of the four platforms; the device runs the second.
 constexpr std::pair<int32_t, uint32_t> kPlatforms[4] = {{2, 5}, {3, 9}, {23, 14}, {4, 15}};
