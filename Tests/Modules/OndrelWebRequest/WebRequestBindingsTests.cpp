@@ -346,7 +346,8 @@ TEST_F(WebRequestBindingsTest, AHandlerOutlivesItsManagedFaceWhileARequestHoldsI
         ASSERT_EQ(BodyOf(*native), "body");
         request->Dispose(); // the request goes, and the handler with it
     }
-    EXPECT_EQ(GetOndrelWebRequestManager()->GetLiveRequestCount(), 0u);
+    // The connection's worker lets go of the last request on its own thread, a moment after it finishes.
+    EXPECT_TRUE(PumpUntil([] { return GetOndrelWebRequestManager()->GetLiveRequestCount() == 0; }, 10.0));
 }
 
 TEST_F(WebRequestBindingsTest, AScriptPostsAJsonReportOverTlsAndReadsTheAnswer)
