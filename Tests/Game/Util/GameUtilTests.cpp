@@ -484,6 +484,14 @@ public:
     }
     ~LoopbackWeb()
     {
+        // A finished request leaves the manager once its last step has run on the background
+        // queue, which can be a moment after the check saw it done.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (GetOndrelWebRequestManager()->GetLiveRequestCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         EXPECT_EQ(GetOndrelWebRequestManager()->GetLiveRequestCount(), 0u) << "a request outlived its check";
         GetOndrelWebRequestManager()->Shutdown();
         Pump();
