@@ -77,6 +77,7 @@ double GetParticleSystemNow()
 
 ParticleSystemMainSettings::ParticleSystemMainSettings(MemLabelId label) : startDelay(label)
 {
+    moveWithCustomTransform = 0;
     Reset(0);
 }
 
@@ -94,7 +95,6 @@ bool ParticleSystemMainSettings::Reset(uint32_t seed)
     stopAction = kParticleSystemStopActionNone;
     moveWithTransform = 0;
     scalingMode = 1;
-    moveWithCustomTransform = 0;
     return startDelay.Reset(kMinMaxCurveConstant, 0.0f);
 }
 
@@ -248,6 +248,7 @@ void ParticleSystem::AfterLoad(int mode)
     Component::AfterLoad(mode);
     if (mode == 16 || mode == 0 || m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
+    m_Modules->initial.AfterLoad(*this, *m_MainSettings);
     m_State->invalidateProcedural = false;
     m_State->keep3DRotation = false;
     m_State->keep3DSize = false;
@@ -264,6 +265,7 @@ void ParticleSystem::CheckConsistency()
         s.lengthInSec = 0.0001f;
     s.lengthInSec = std::min(s.lengthInSec, 100000.0f);
     s.SetSimulationSpeed(s.simulationSpeed);
+    s.CheckConsistency();
 }
 
 void ParticleSystem::ResetFromSiblings()
@@ -340,6 +342,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.accumulatedTime = 0.0f;
         state.emissionAccumulators[0] = state.emissionAccumulators[1] = 0.0f;
         state.random.SetSeed(settings.randomSeed);
+        m_Modules->initial.ResetSeed(settings);
     }
 
     state.playState = kParticleSystemPlayPlaying;

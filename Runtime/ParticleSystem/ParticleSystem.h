@@ -5,7 +5,9 @@
 // and its class registration. Main thread only; every change first waits for the system's job.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -187,6 +189,10 @@ public:
     int32_t managerIndex = -1;
     bool jobPending = false;
     JobFence updateFence;
+    // The thread running the system's update right now (none between updates): a value set from
+    // that thread must not wait for the update it is part of.
+    std::atomic<std::thread::id> updateThread{};
+    bool IsUpdatingOnCurrentThread() const { return updateThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     // Sub-emitter walks: the walk that last visited the system, and whether it is on the walk's
     // current path (a repeat on the path is a cycle).
     uint32_t walkMark = 0;
@@ -202,7 +208,7 @@ private:
     void StepLoop(ParticleSystemUpdateData& data, uint32_t flags, float step);
     void EmitAt(ParticleSystemUpdateData& data, size_t rateCount, size_t count, float time, float e, float pending);
     // Start values and the first partial step of the particles from `first` to the count.
-    void InitializeNewParticles(const ParticleSystemUpdateData& data, const float accumulators[2], ParticleRandom& random, size_t first,
+    void InitializeNewParticles(const ParticleSystemUpdateData& data, const float accumulators[2], size_t first,
         float x, float e, float pending, size_t rateCount, int* killCounter, bool world, const Vector3f& emitterVelocity,
         const Matrix4x4f& emitterMatrix);
     void ApplyStartSpeedAndInheritVelocity(size_t first, const Vector3f& emitterVelocity, float x, bool world);

@@ -82,7 +82,7 @@ bool ParticleSystem::CanUseProceduralMode() const
         return false;
     if (m.trail.enabled && m.trail.mode != TrailModule::kModeRibbon)
         return false;
-    if (m.initial.enabled && (m.initial.gravityModifier.minMaxState != kMinMaxCurveConstant || m.initial.startLifetime.scalar == INFINITY))
+    if ((m.initial.gravityModifier.minMaxState != kMinMaxCurveConstant || m.initial.startLifetime.scalar == INFINITY))
         return false;
     if (m.shape.enabled && (m.shape.radius.mode != 0 || m.shape.arc.mode != 0))
         return false;
@@ -223,7 +223,8 @@ void ParticleSystem::ProceduralUpdate(ParticleSystemUpdateData&)
     p.Reserve(static_cast<size_t>((total + 3 + 31) / 32 * 32));
     p.Resize(0);
     // Regenerated from the same seed every step, so that a particle keeps its values.
-    ParticleRandom random(settings.randomSeed);
+    ParticleRandom4 random;
+    InitializeRandomStates(random, settings.randomSeed);
     const Matrix4x4f identity = MathConstants::Identity4x4();
     const float length = settings.lengthInSec > 0.0f ? settings.lengthInSec : 1.0f;
     for (size_t r = 0; r < state.emissionRecords.size();)

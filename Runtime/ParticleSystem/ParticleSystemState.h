@@ -41,6 +41,8 @@ public:
     bool Reset(uint32_t seed);
     // Clamped as scripts and bindings set it: 0 to 100, negative gives 0.
     void SetSimulationSpeed(float speed);
+    // Only a looping system prewarms, and a prewarming one has no start delay.
+    void CheckConsistency();
     // The stored fields, clamped to their ranges after reading (a value out of range is logged
     // once for the system whose instance id is given through SetOwner).
     template<class TransferFunction>

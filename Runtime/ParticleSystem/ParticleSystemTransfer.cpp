@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -23,28 +24,36 @@ namespace
 {
 constexpr int kParticleSystemVersion = 5;
 
-// A stored value clamped to [low, high]; NaN takes the fallback. True when it changed.
-template<class T>
-bool ClampStoredParticleValue(T& value, T low, T high, T fallback)
-{
-    T clamped = value;
-    if constexpr (std::is_floating_point_v<T>)
-        if (std::isnan(value))
-            clamped = fallback;
-    clamped = clamped < low ? low : (clamped > high ? high : clamped);
-    if (clamped == value)
-        return false;
-    value = clamped;
-    return true;
-}
+template<class TransferFunction>
+constexpr bool kParticleTransferIsCheckedRead = std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>;
 
-// A curve's scalars not below 0.
-bool ClampCurveNonNegative(MinMaxCurve& curve)
+// Applies a setting's rule and remembers the first field a stored value had to be changed for.
+struct ParticleMainSettingsRules
 {
-    bool changed = ClampStoredParticleValue(curve.scalar, 0.0f, INFINITY, 0.0f);
-    changed |= ClampStoredParticleValue(curve.minScalar, 0.0f, INFINITY, 0.0f);
-    return changed;
-}
+    const char* clamped = nullptr;
+    void Float(float& value, float low, float high, const char* name)
+    {
+        const float ruled = ClampParticleValue(value, low, high);
+        Note(!(ruled == value), name);
+        value = ruled;
+    }
+    void Int(int32_t& value, int32_t low, int32_t high, const char* name)
+    {
+        const int32_t ruled = ClampParticleInt(value, low, high);
+        Note(ruled != value, name);
+        value = ruled;
+    }
+    void CurveNonNegative(MinMaxCurve& curve, const char* name)
+    {
+        Note(!(curve.scalar >= 0.0f) || !(curve.minScalar >= 0.0f), name);
+        ValidateMinMaxCurveNonNegative(curve);
+    }
+    void Note(bool changed, const char* name)
+    {
+        if (changed && clamped == nullptr)
+            clamped = name;
+    }
+};
 } // namespace
 
 // ---- main settings ------------------------------------------------------------------------------
@@ -52,48 +61,81 @@ bool ClampCurveNonNegative(MinMaxCurve& curve)
 template<class TransferFunction>
 void ParticleSystemMainSettings::Transfer(TransferFunction& transfer)
 {
+    ParticleMainSettingsRules rules;
     transfer.Transfer(lengthInSec, "lengthInSec");
+    rules.Float(lengthInSec, 0.0001f, 100000.0f, "lengthInSec");
     transfer.Transfer(simulationSpeed, "simulationSpeed");
+    rules.Float(simulationSpeed, 0.0f, 100.0f, "simulationSpeed");
     transfer.Transfer(stopAction, "stopAction");
-    transfer.Transfer(looping, "looping");
-    transfer.Transfer(prewarm, "prewarm");
-    transfer.Transfer(playOnAwake, "playOnAwake");
-    transfer.Transfer(useUnscaledTime, "useUnscaledTime");
-    transfer.Transfer(autoRandomSeed, "autoRandomSeed");
-    transfer.Transfer(useRigidbodyForVelocity, "useRigidbodyForVelocity");
+    rules.Int(stopAction, 0, 3, "stopAction");
+    TransferNamedBool(transfer, looping, "looping");
+    TransferNamedBool(transfer, prewarm, "prewarm");
+    TransferNamedBool(transfer, playOnAwake, "playOnAwake");
+    TransferNamedBool(transfer, useUnscaledTime, "useUnscaledTime");
+    TransferNamedBool(transfer, autoRandomSeed, "autoRandomSeed");
+    TransferNamedBool(transfer, useRigidbodyForVelocity, "useRigidbodyForVelocity");
     transfer.Align();
-    transfer.Transfer(startDelay, "startDelay");
+    bool oldDelay = false;
+    if constexpr (kParticleTransferIsCheckedRead<TransferFunction>)
+        oldDelay = transfer.IsVersionSmallerOrEqual(1);
+    if (oldDelay)
+    {
+        // The oldest data stored the delay as one number.
+        float delay = 0.0f;
+        transfer.Transfer(delay, "startDelay");
+        startDelay.Reset(kMinMaxCurveConstant, std::isnan(delay) ? 0.0f : delay);
+    }
+    else
+    {
+        transfer.Transfer(startDelay, "startDelay");
+        rules.CurveNonNegative(startDelay, "startDelay");
+    }
     transfer.Align();
-    transfer.Transfer(moveWithTransform, "moveWithTransform");
+    bool oldSpace = false;
+    if constexpr (kParticleTransferIsCheckedRead<TransferFunction>)
+        oldSpace = transfer.IsVersionSmallerOrEqual(4);
+    if (oldSpace)
+    {
+        // Older data stored whether particles move with the transform: true is local space.
+        bool withTransform = moveWithTransform == 0;
+        transfer.Transfer(withTransform, "moveWithTransform");
+        moveWithTransform = withTransform ? 0 : 1;
+    }
+    else
+    {
+        transfer.Transfer(moveWithTransform, "moveWithTransform");
+        rules.Int(moveWithTransform, 0, 2, "moveWithTransform");
+    }
     transfer.Align();
     PPtr<Transform> custom(moveWithCustomTransform);
     transfer.Transfer(custom, "moveWithCustomTransform");
     moveWithCustomTransform = custom.GetInstanceID();
-    transfer.Transfer(scalingMode, "scalingMode");
-    int32_t seed = static_cast<int32_t>(randomSeed);
+    bool oldScaling = false;
+    bool oldSeed = false;
+    if constexpr (kParticleTransferIsCheckedRead<TransferFunction>)
+    {
+        oldScaling = transfer.IsVersionSmallerOrEqual(1);
+        oldSeed = transfer.IsVersionSmallerOrEqual(3);
+    }
+    if (oldScaling)
+        scalingMode = 2;
+    else
+    {
+        transfer.Transfer(scalingMode, "scalingMode");
+        rules.Int(scalingMode, 0, 2, "scalingMode");
+    }
+    int32_t seed = oldSeed ? 0 : static_cast<int32_t>(randomSeed);
     transfer.Transfer(seed, "randomSeed");
     randomSeed = static_cast<uint32_t>(seed);
+    // Before the flag was stored, a seed of 0 meant a new seed for each play.
+    if (oldSeed)
+        autoRandomSeed = seed == 0;
     if constexpr (TransferFunction::IsReading())
-    {
-        const char* clamped = nullptr;
-        if (ClampStoredParticleValue(lengthInSec, 0.0001f, 100000.0f, 5.0f))
-            clamped = "lengthInSec";
-        if (ClampStoredParticleValue(simulationSpeed, 0.0f, 100.0f, 1.0f))
-            clamped = "simulationSpeed";
-        if (ClampStoredParticleValue<int32_t>(stopAction, 0, 3, 0))
-            clamped = "stopAction";
-        if (ClampStoredParticleValue<int32_t>(moveWithTransform, 0, 2, 0))
-            clamped = "moveWithTransform";
-        if (ClampStoredParticleValue<int32_t>(scalingMode, 0, 2, 1))
-            clamped = "scalingMode";
-        if (ClampCurveNonNegative(startDelay))
-            clamped = "startDelay";
-        if (clamped != nullptr && !loggedOutOfRange)
+        if (rules.clamped != nullptr && !loggedOutOfRange)
         {
             loggedOutOfRange = true;
-            WarningStringObject(Format("A stored particle system's \"%s\" was out of range and has been clamped.", clamped), ownerInstanceID);
+            WarningStringObject(Format("A stored particle system's \"%s\" was out of range and has been clamped.", rules.clamped), ownerInstanceID);
         }
-    }
 }
 
 // ---- modules with stored fields -----------------------------------------------------------------
@@ -102,40 +144,43 @@ template<class TransferFunction>
 void InitialModule::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);
-    if constexpr (TransferFunction::IsReading())
-        enabled = true;
+    // The core runs the main module whatever the stored flag says.
+    enabled = true;
     TransferEnabled(transfer);
     transfer.Transfer(startLifetime, "startLifetime");
-    transfer.Transfer(startSpeed, "startSpeed");
+    ValidateMinMaxCurveMinimum(startLifetime, kMinimumStartLifetime);
+    TransferMinMaxCurveBounded(transfer, startSpeed, "startSpeed");
     transfer.Transfer(startColor, "startColor");
-    transfer.Transfer(startSize, "startSize");
-    transfer.Transfer(startSizeY, "startSizeY");
-    transfer.Transfer(startSizeZ, "startSizeZ");
-    transfer.Transfer(startRotationX, "startRotationX");
-    transfer.Transfer(startRotationY, "startRotationY");
-    transfer.Transfer(startRotation, "startRotation");
-    transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+    TransferMinMaxCurveRange(transfer, startSize, "startSize");
+    TransferMinMaxCurveRange(transfer, startSizeY, "startSizeY");
+    TransferMinMaxCurveRange(transfer, startSizeZ, "startSizeZ");
+    TransferMinMaxCurve(transfer, startRotationX, "startRotationX");
+    TransferMinMaxCurve(transfer, startRotationY, "startRotationY");
+    TransferMinMaxCurve(transfer, startRotation, "startRotation");
+    TransferFloatUnit(transfer, randomizeRotationDirection, "randomizeRotationDirection");
     transfer.Transfer(maxNumParticles, "maxNumParticles");
+    ValidateMaxNumParticles(ownerInstanceID);
     transfer.Transfer(size3D, "size3D");
     transfer.Transfer(rotation3D, "rotation3D");
     transfer.Align();
-    if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+    bool oldGravity = false;
+    if constexpr (kParticleTransferIsCheckedRead<TransferFunction>)
+        oldGravity = transfer.IsVersionSmallerOrEqual(2);
+    if (oldGravity)
     {
-        if (transfer.IsVersionSmallerOrEqual(2))
-        {
-            float modifier = 0.0f;
-            transfer.Transfer(modifier, "gravityModifier");
-            gravityModifier.Reset(kMinMaxCurveConstant, modifier);
-        }
-        else
-            transfer.Transfer(gravityModifier, "gravityModifier");
+        // Older data stored the modifier as one number.
+        float modifier = 0.0f;
+        transfer.Transfer(modifier, "gravityModifier");
+        gravityModifier.Reset(kMinMaxCurveConstant, modifier);
+        ValidateMinMaxCurveBounded(gravityModifier);
+    }
+    else
+        TransferMinMaxCurveBounded(transfer, gravityModifier, "gravityModifier");
+    if constexpr (kParticleTransferIsCheckedRead<TransferFunction>)
+    {
         legacyInheritVelocity = 0.0f;
         transfer.Transfer(legacyInheritVelocity, "inheritVelocity");
     }
-    else
-        transfer.Transfer(gravityModifier, "gravityModifier");
-    if constexpr (TransferFunction::IsReading())
-        ClampStoredParticleValue<int32_t>(maxNumParticles, 0, kMaxParticlesPerSystem, kDefaultMaxNumParticles);
 }
 
 template<class TransferFunction>
@@ -143,16 +188,11 @@ void EmissionModule::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(4);
     TransferEnabled(transfer);
-    transfer.Transfer(rateOverTime, "rateOverTime");
-    transfer.Transfer(rateOverDistance, "rateOverDistance");
+    TransferMinMaxCurveNonNegative(transfer, rateOverTime, "rateOverTime");
+    TransferMinMaxCurveNonNegative(transfer, rateOverDistance, "rateOverDistance");
     transfer.Transfer(m_BurstCount, "m_BurstCount");
     transfer.Align();
-    if constexpr (TransferFunction::IsReading())
-    {
-        ClampCurveNonNegative(rateOverTime);
-        ClampCurveNonNegative(rateOverDistance);
-        ClampStoredParticleValue<int32_t>(m_BurstCount, 0, kMaxNumBursts, 0);
-    }
+    m_BurstCount = ClampParticleInt(m_BurstCount, 0, kMaxNumBursts);
 }
 
 template<class TransferFunction>
@@ -174,6 +214,7 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     m_MainSettings->SetOwner(GetInstanceID());
     m_MainSettings->Transfer(transfer);
     ParticleSystemModules& m = *m_Modules;
+    m.initial.ownerInstanceID = GetInstanceID();
     transfer.Transfer(m.initial, "InitialModule");
     transfer.Transfer(m.shape, "ShapeModule");
     transfer.Transfer(m.emission, "EmissionModule");

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/ParticleSystem/Modules/ParticleMainSettings.h"
 #include "Runtime/ParticleSystem/ParticleMatrixMath.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
@@ -72,9 +73,7 @@ float ParticleSystem::GetTimeStep(const ParticleSystemUpdateData& data, bool fix
 
 void ParticleSystem::PrepareUpdate(ParticleSystemUpdateData& data)
 {
-    data.system = this;
-    data.settings = m_MainSettings;
-    data.state = m_State;
+    InitializeUpdateContext(data, this, m_MainSettings, m_State);
     data.worldPlaying = IsWorldPlaying();
     if (TimeManager* time = GetTimeManagerIfExists())
     {
@@ -84,8 +83,6 @@ void ParticleSystem::PrepareUpdate(ParticleSystemUpdateData& data)
     }
     // The sub-emitter lists: birth, collision, death, each in stored order; a system naming
     // itself, and references that no longer resolve, are skipped.
-    data.subEmitters.clear();
-    data.birthCount = data.collisionCount = data.deathCount = 0;
     const SubModule& sub = m_Modules->sub;
     if (!sub.enabled)
         return;
@@ -127,6 +124,12 @@ void ParticleSystem::UpdateNow(uint32_t flags, float dt)
 void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int32_t budget, float dt)
 {
     ParticleSystem& system = *data.system;
+    struct UpdatingThreadMark
+    {
+        explicit UpdatingThreadMark(ParticleSystem& s) : system(s) { system.updateThread.store(std::this_thread::get_id()); }
+        ~UpdatingThreadMark() { system.updateThread.store(std::thread::id()); }
+        ParticleSystem& system;
+    } mark(system);
     ParticleSystemState& state = *data.state;
     const ParticleSystemMainSettings& settings = *data.settings;
     ParticleSystemParticles& particles = *system.m_Particles;
@@ -200,16 +203,7 @@ void ParticleSystem::StepLoop(ParticleSystemUpdateData& data, uint32_t flags, fl
         c = a > 5.0f ? CatchUpStep(a, c, settings.lengthInSec) : step;
         const float p = state.cycleTime;
         if (state.startDelayRemaining == 0.0f)
-        {
-            state.cycleTime += c;
-            if (settings.looping && state.cycleTime > settings.lengthInSec)
-            {
-                state.cycleTime -= settings.lengthInSec;
-                state.loopCount += 1;
-            }
-            if (!settings.looping)
-                state.cycleTime = std::min(state.cycleTime, settings.lengthInSec);
-        }
+            AdvancePlaybackTime(state, settings, c);
         const float q = state.cycleTime;
         if (!settings.looping && q >= settings.lengthInSec && !state.stopEmitting)
             StopEmittingAtEnd(true);
@@ -264,17 +258,16 @@ void ParticleSystem::EmitAt(ParticleSystemUpdateData& data, size_t rateCount, si
     if (settings.moveWithTransform != 0)
         emitter = state.localToWorld;
     int alive = static_cast<int>(n);
-    InitializeNewParticles(data, state.emissionAccumulators, state.random, first, x, e, pending, rateCount, &alive, world, emitterVelocity, emitter);
+    InitializeNewParticles(data, state.emissionAccumulators, first, x, e, pending, rateCount, &alive, world, emitterVelocity, emitter);
     m_Particles->CompactNew(first, oldCount, static_cast<size_t>(std::max(alive, 0)));
 }
 
-void ParticleSystem::InitializeNewParticles(const ParticleSystemUpdateData& data, const float accumulators[2], ParticleRandom& random,
-    size_t first, float x, float e, float pending, size_t rateCount, int* killCounter, bool world, const Vector3f& emitterVelocity,
+void ParticleSystem::InitializeNewParticles(const ParticleSystemUpdateData& data, const float accumulators[2], size_t first, float x, float e, float pending, size_t rateCount, int* killCounter, bool world, const Vector3f& emitterVelocity,
     const Matrix4x4f& emitterMatrix)
 {
     ParticleSystemParticles& p = *m_Particles;
     const ParticleSystemModules& modules = *m_Modules;
-    modules.initial.Start(p, first, x, random, emitterMatrix);
+    modules.initial.Start(p, first, x, emitterMatrix);
     ApplyStartSpeedAndInheritVelocity(first, emitterVelocity, x, world);
     const bool sizeEachStep = NeedsSizeEachStep();
     const float spacing = accumulators[0];
@@ -360,13 +353,13 @@ void ParticleSystem::UpdateModules(const ParticleSystemUpdateData&, size_t from,
         return;
     const ParticleSystemModules& modules = *m_Modules;
     const ParticleSystemState& state = *m_State;
-    if (modules.initial.enabled)
+    // The main module runs whatever its flag says.
     {
         Vector3f gravity = modules.initial.GetGravity();
         if (m_MainSettings->moveWithTransform != 1)
             gravity = ParticleMultiplyVector(state.worldToLocal, gravity);
         const float t = m_MainSettings->lengthInSec > 0.0f ? state.cycleTime / m_MainSettings->lengthInSec : 0.0f;
-        modules.initial.Update(*m_Particles, from, to, t, dt, gravity);
+        modules.initial.Update(*m_Particles, from, to, t, dt, gravity, modules.rotation.enabled || modules.rotationBySpeed.enabled);
     }
     // The remaining modules' steps (rotation, velocity, noise, inherit velocity, force, external
     // forces, clamp velocity, rotation by speed, custom data) arrive with their behaviour.

@@ -183,7 +183,7 @@ void ParticleSystem::EmitFromParent(ParticleSystem& child, const SubEmitterEmitR
     const size_t n = child.PrepareEmission(request.count, &first);
     int alive = static_cast<int>(n);
     if (n > 0)
-        child.InitializeNewParticles(data, request.random->accumulators, request.random->random, first, request.eventTime, request.timeSpan,
+        child.InitializeNewParticles(data, request.random->accumulators, first, request.eventTime, request.timeSpan,
             0.0f, request.secondaryCount, &alive, true, velocity, spawn);
     initial.ResetEmitOverrides();
     float remaining = request.timeToSimulate;

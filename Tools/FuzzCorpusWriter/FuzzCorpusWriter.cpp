@@ -34,6 +34,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -41,6 +42,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -427,6 +430,71 @@ bool WritePhysicsTransferSeeds(const std::string& corpus)
     oldBodyImage = Store(oldBody);
     ok &= WriteSeed(folder, "rigidbody-nan-mass", {},
         physicsfuzz::Seed(physicsfuzz::kRigidbody, typetreefuzz::Seed(0, oldBodyImage.tree, oldBodyImage.bytes)));
+    return ok;
+}
+
+// A stored particle system node of an older version: the number forms of the start delay and the
+// gravity modifier, the simulation space as a bool, no scaling mode, a seed of 0.
+struct OldParticleInitialSeed
+{
+    float gravityModifier = 0.5f;
+    float inheritVelocity = 0.25f;
+    static const char* GetTypeString() { return "InitialModule"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(gravityModifier, "gravityModifier");
+        t.Transfer(inheritVelocity, "inheritVelocity");
+    }
+};
+struct OldParticleSystemSeed
+{
+    float lengthInSec = 0.0f;
+    float startDelay = 2.0f;
+    bool moveWithTransform = false;
+    int32_t randomSeed = 0;
+    OldParticleInitialSeed initial;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(lengthInSec, "lengthInSec");
+        t.Transfer(startDelay, "startDelay");
+        t.Transfer(moveWithTransform, "moveWithTransform");
+        t.Align();
+        t.Transfer(randomSeed, "randomSeed");
+        t.Transfer(initial, "InitialModule");
+    }
+};
+
+// The particle system with its main settings and module nodes: the defaults, small swapped
+// blocks, a cut node, values out of range (NaN length, infinite speed, a huge particle limit) and
+// the oldest stored form.
+bool WriteParticleSystemTransferSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/ParticleSystemTransferFuzzer";
+    Object* object = Object::Produce(&ClassType::ParticleSystem, &ClassType::ParticleSystem, 0, kMemBaseObject, kCreateObjectDefault);
+    ParticleSystem& system = *static_cast<ParticleSystem*>(object);
+    TypeTree tree(kMemTempAlloc);
+    GenerateTypeTree(system, tree, 0);
+    const Bytes bytes = WriteObjectBytes(system, 0);
+    bool ok = WriteSeed(folder, "system", {}, typetreefuzz::Seed(0, tree, bytes));
+    ok &= WriteSeed(folder, "system-small-swapped", {}, typetreefuzz::Seed(typetreefuzz::kSmallBlocks | typetreefuzz::kSwapped, tree, bytes));
+    ok &= WriteSeed(folder, "system-truncated", {}, typetreefuzz::Seed(typetreefuzz::kSmallBlocks, tree, Bytes(bytes.begin(), bytes.begin() + bytes.size() / 3)));
+    system.GetMainSettings().lengthInSec = std::numeric_limits<float>::quiet_NaN();
+    system.GetMainSettings().stopAction = 7;
+    system.GetModules().initial.startSpeed.scalar = std::numeric_limits<float>::infinity();
+    system.GetModules().initial.startLifetime.scalar = -1.0f;
+    system.GetModules().initial.maxNumParticles = 0x7FFFFFFF;
+    system.GetModules().initial.gravityModifier.minScalar = -std::numeric_limits<float>::infinity();
+    const Bytes bad = WriteObjectBytes(system, 0);
+    ok &= WriteSeed(folder, "system-out-of-range", {}, typetreefuzz::Seed(0, tree, bad));
+    DestroyObjectHighLevel(object);
+    OldParticleSystemSeed old;
+    const StoredObject oldImage = Store(old);
+    ok &= WriteSeed(folder, "system-version-1", {}, typetreefuzz::Seed(0, oldImage.tree, oldImage.bytes));
     return ok;
 }
 
@@ -877,7 +945,7 @@ int main(int argc, char** argv)
     InitializeEngine();
     const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteAvatarSeeds(argv[1]) && WriteLegacyAnimationSeeds(argv[1]) &&
         WriteRendererTransferSeeds(argv[1]) &&
-        WritePhysicsTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
+        WritePhysicsTransferSeeds(argv[1]) && WriteParticleSystemTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&
         WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders);
     CleanupRuntime();

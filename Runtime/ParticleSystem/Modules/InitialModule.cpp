@@ -1,13 +1,19 @@
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Utilities/Format.h"
 
 namespace
 {
@@ -23,9 +29,55 @@ uint32_t ModulateInitialColor(uint32_t a, uint32_t b)
     return result;
 }
 
-constexpr uint32_t kRotationSignOffset = 0xFF2BB1A4u;
 constexpr float kStandardGravity = -9.81f;
+std::atomic<bool> s_LoggedGravityFallback{false};
+
+struct InitialStartFrame
+{
+    Vector3f position;
+    Vector3f direction;
+};
+
+InitialStartFrame InitialStartFrameFromMatrix(const Matrix4x4f& emission)
+{
+    InitialStartFrame frame;
+    frame.position = emission.GetPosition();
+    Vector3f direction = emission.GetAxisZ();
+    const float lengthSquared = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
+    frame.direction = lengthSquared > 1e-30f ? direction * (1.0f / std::sqrt(lengthSquared)) : Vector3f(0.0f, 0.0f, 0.0f);
+    return frame;
+}
+
+// One step of the four lanes as floats.
+inline void DrawStartRandom(ParticleRandom4& random, float r[4])
+{
+    GetParticleRandomFloats4(random, r);
+}
 } // namespace
+
+void InitialModule::AfterLoad(ParticleSystem&, const ParticleSystemMainSettings& settings)
+{
+    ResetSeed(settings);
+}
+
+void InitialModule::ResetSeed(const ParticleSystemMainSettings& settings)
+{
+    InitializeRandomStates(m_Random, settings.randomSeed);
+}
+
+void InitialModule::ValidateMaxNumParticles(int32_t ownerInstanceID)
+{
+    if (maxNumParticles < 0)
+        maxNumParticles = 0;
+    if (maxNumParticles > kMaxParticlesPerSystem)
+    {
+        WarningStringObject(Format("A particle system's \"maxNumParticles\" of %d is above the limit of %d particles per system and has been "
+                                   "clamped to it.",
+                                maxNumParticles, kMaxParticlesPerSystem),
+            ownerInstanceID);
+        maxNumParticles = kMaxParticlesPerSystem;
+    }
+}
 
 void InitialModule::SetEmitOverrides(uint32_t color, const Vector3f& sizeScale, const Vector3f& rotationOffset, const Vector3f& rotationAxis,
     uint32_t parentSeed, float lifetimeScale)
@@ -38,73 +90,234 @@ void InitialModule::SetEmitOverrides(uint32_t color, const Vector3f& sizeScale, 
     overrideLifetimeScale = lifetimeScale;
 }
 
-void InitialModule::Start(ParticleSystemParticles& p, size_t first, float t, ParticleRandom& random, const Matrix4x4f& emission) const
+void InitialModule::Start(ParticleSystemParticles& p, size_t first, float t, ParticleRandom4& random, const Matrix4x4f& emission) const
 {
-    const Vector3f position = emission.GetPosition();
-    Vector3f direction = emission.GetAxisZ();
-    const float lengthSquared = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
-    direction = lengthSquared > 1e-30f ? direction * (1.0f / std::sqrt(lengthSquared)) : Vector3f(0.0f, 0.0f, 0.0f);
+    const InitialStartFrame frame = InitialStartFrameFromMatrix(emission);
     const size_t count = p.GetParticleCount();
-    for (size_t i = first; i < count; ++i)
+    const float times[4] = {t, t, t, t};
+    const bool sizes3D = p.has3DSize && size3D;
+    const bool rotations3D = p.has3DRotation && rotation3D;
+    const Vector3f& scale = overrideSizeScale;
+    const Vector3f& offset = overrideRotationOffset;
+    const Vector3f& a = overrideRotationAxis;
+    const bool noAxis = a.x * a.x + a.y * a.y + a.z * a.z <= 0.00001f;
+    for (size_t g = first; g < count; g += 4)
     {
-        p.randomSeed[i] = random.Get();
-        p.position[0][i] = position.x;
-        p.position[1][i] = position.y;
-        p.position[2][i] = position.z;
-        p.velocity[0][i] = direction.x;
-        p.velocity[1][i] = direction.y;
-        p.velocity[2][i] = direction.z;
-        for (int axis = 0; axis < 3; ++axis)
-            p.animatedVelocity[axis][i] = 0.0f;
-        p.agePercent[i] = 0.0f;
-        const float lifetime = startLifetime.Evaluate(t, random.GetFloat());
-        p.invStartLifetime[i] = 1.0f / std::max(0.00001f, overrideLifetimeScale * lifetime);
-        const float sizeX = overrideSizeScale.x * std::max(0.0f, startSize.Evaluate(t, random.GetFloat()));
-        float sizes[3] = {sizeX, overrideSizeScale.y * sizeX, overrideSizeScale.z * sizeX};
-        if (p.has3DSize && size3D)
+        const size_t lanes = std::min<size_t>(4, count - g);
+        uint32_t seeds[4];
+        random.Get(seeds);
+        float r[4];
+        float lifetime[4], sx[4], sy[4], sz[4], rz[4], rx[4] = {0, 0, 0, 0}, ry[4] = {0, 0, 0, 0};
+        DrawStartRandom(random, r);
+        startLifetime.Evaluate4(times, r, lifetime);
+        DrawStartRandom(random, r);
+        startSize.Evaluate4(times, r, sx);
+        for (int j = 0; j < 4; ++j)
+            sx[j] = scale.x * std::max(0.0f, sx[j]);
+        if (sizes3D)
         {
-            sizes[1] = overrideSizeScale.y * std::max(0.0f, startSizeY.Evaluate(t, random.GetFloat()));
-            sizes[2] = overrideSizeScale.z * std::max(0.0f, startSizeZ.Evaluate(t, random.GetFloat()));
+            DrawStartRandom(random, r);
+            startSizeY.Evaluate4(times, r, sy);
+            DrawStartRandom(random, r);
+            startSizeZ.Evaluate4(times, r, sz);
+            for (int j = 0; j < 4; ++j)
+            {
+                sy[j] = scale.y * std::max(0.0f, sy[j]);
+                sz[j] = scale.z * std::max(0.0f, sz[j]);
+            }
         }
-        p.startSize[0][i] = sizes[0];
-        if (p.has3DSize)
+        else
+            for (int j = 0; j < 4; ++j)
+            {
+                sy[j] = scale.y * std::max(0.0f, sx[j]);
+                sz[j] = scale.z * std::max(0.0f, sx[j]);
+            }
+        float sign[4];
+        for (int j = 0; j < 4; ++j)
+            sign[j] = GenerateParticleRandom(seeds[j], kRotationSignOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
+        DrawStartRandom(random, r);
+        startRotation.Evaluate4(times, r, rz);
+        if (rotations3D)
         {
-            p.startSize[1][i] = sizes[1];
-            p.startSize[2][i] = sizes[2];
+            DrawStartRandom(random, r);
+            startRotationX.Evaluate4(times, r, rx);
+            DrawStartRandom(random, r);
+            startRotationY.Evaluate4(times, r, ry);
         }
-        if (p.hasSize)
-            for (int axis = 0; axis < (p.has3DSize ? 3 : 1); ++axis)
-                p.size[axis][i] = sizes[axis];
-        const float sign = GenerateParticleRandom(p.randomSeed[i], kRotationSignOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
-        p.rotation[2][i] = sign * (overrideRotationOffset.z + startRotation.Evaluate(t, random.GetFloat()));
-        if (p.has3DRotation)
+        DrawStartRandom(random, r);
+        ColorRGBA32 colors[4];
+        startColor.Evaluate4Any(times, r, colors);
+        for (size_t j = 0; j < lanes; ++j)
         {
-            p.rotation[0][i] = rotation3D ? sign * (overrideRotationOffset.x + startRotationX.Evaluate(t, random.GetFloat())) : 0.0f;
-            p.rotation[1][i] = rotation3D ? sign * (overrideRotationOffset.y + startRotationY.Evaluate(t, random.GetFloat())) : 0.0f;
-        }
-        if (p.hasAngularVelocity)
-            for (int axis = p.has3DRotation ? 0 : 2; axis < 3; ++axis)
-                p.angularVelocity[axis][i] = 0.0f;
-        p.color[i] = ModulateInitialColor(startColor.Evaluate(t, random.GetFloat()).GetUInt32(), overrideColor);
-        if (p.hasRotationAxis)
-        {
-            const Vector3f& a = overrideRotationAxis;
-            const bool none = a.x * a.x + a.y * a.y + a.z * a.z <= 0.00001f;
-            p.rotationAxis[0][i] = none ? 0.0f : a.x;
-            p.rotationAxis[1][i] = none ? 0.0f : a.y;
-            p.rotationAxis[2][i] = none ? 1.0f : a.z;
+            const size_t i = g + j;
+            p.randomSeed[i] = seeds[j];
+            p.position[0][i] = frame.position.x;
+            p.position[1][i] = frame.position.y;
+            p.position[2][i] = frame.position.z;
+            p.velocity[0][i] = frame.direction.x;
+            p.velocity[1][i] = frame.direction.y;
+            p.velocity[2][i] = frame.direction.z;
+            p.animatedVelocity[0][i] = 0.0f;
+            p.animatedVelocity[1][i] = 0.0f;
+            p.animatedVelocity[2][i] = 0.0f;
+            p.agePercent[i] = 0.0f;
+            p.invStartLifetime[i] = 1.0f / std::max(kMinimumParticleLifetime, overrideLifetimeScale * lifetime[j]);
+            p.startSize[0][i] = sx[j];
+            if (p.has3DSize)
+            {
+                p.startSize[1][i] = sy[j];
+                p.startSize[2][i] = sz[j];
+            }
+            if (p.hasSize)
+            {
+                p.size[0][i] = sx[j];
+                if (p.has3DSize)
+                {
+                    p.size[1][i] = sy[j];
+                    p.size[2][i] = sz[j];
+                }
+            }
+            p.rotation[2][i] = sign[j] * (offset.z + rz[j]);
+            if (p.has3DRotation)
+            {
+                p.rotation[0][i] = rotations3D ? sign[j] * (offset.x + rx[j]) : 0.0f;
+                p.rotation[1][i] = rotations3D ? sign[j] * (offset.y + ry[j]) : 0.0f;
+            }
+            if (p.hasAngularVelocity)
+                for (int axis = p.has3DRotation ? 0 : 2; axis < 3; ++axis)
+                    p.angularVelocity[axis][i] = 0.0f;
+            p.color[i] = ModulateInitialColor(colors[j].GetUInt32(), overrideColor);
+            if (p.hasRotationAxis)
+            {
+                p.rotationAxis[0][i] = noAxis ? 0.0f : a.x;
+                p.rotationAxis[1][i] = noAxis ? 0.0f : a.y;
+                p.rotationAxis[2][i] = noAxis ? 1.0f : a.z;
+            }
         }
     }
+}
+
+size_t InitialModule::UpdateProcedural(ParticleSystemParticles& p, float t, ParticleRandom4& random, const Matrix4x4f& emission, float age,
+    float offset, float interval, size_t count, size_t spacedCount) const
+{
+    const InitialStartFrame frame = InitialStartFrameFromMatrix(emission);
+    const float times[4] = {t, t, t, t};
+    const bool sizes3D = p.has3DSize && size3D;
+    const bool rotations3D = p.has3DRotation && rotation3D;
+    size_t created = 0;
+    for (size_t g = 0; g < count; g += 4)
+    {
+        const size_t lanes = std::min<size_t>(4, count - g);
+        float r[4], lifetime[4], ages[4];
+        DrawStartRandom(random, r);
+        startLifetime.Evaluate4(times, r, lifetime);
+        bool anyAlive = false;
+        for (size_t j = 0; j < 4; ++j)
+        {
+            lifetime[j] = std::max(kMinimumProceduralLifetime, lifetime[j]);
+            const size_t lane = g + j;
+            ages[j] = lane < spacedCount ? age + interval * (offset + float(lane)) : age;
+            anyAlive |= j < lanes && lifetime[j] - ages[j] > 0.0f;
+        }
+        if (!anyAlive)
+            continue;
+        uint32_t seeds[4];
+        random.Get(seeds);
+        float sx[4], sy[4], sz[4], rz[4], rx[4] = {0, 0, 0, 0}, ry[4] = {0, 0, 0, 0};
+        DrawStartRandom(random, r);
+        startSize.Evaluate4(times, r, sx);
+        for (int j = 0; j < 4; ++j)
+            sx[j] = std::max(0.0f, sx[j]);
+        if (sizes3D)
+        {
+            DrawStartRandom(random, r);
+            startSizeY.Evaluate4(times, r, sy);
+            DrawStartRandom(random, r);
+            startSizeZ.Evaluate4(times, r, sz);
+        }
+        else
+            for (int j = 0; j < 4; ++j)
+                sy[j] = sz[j] = sx[j];
+        DrawStartRandom(random, r);
+        startRotation.Evaluate4(times, r, rz);
+        if (rotations3D)
+        {
+            DrawStartRandom(random, r);
+            startRotationX.Evaluate4(times, r, rx);
+            DrawStartRandom(random, r);
+            startRotationY.Evaluate4(times, r, ry);
+        }
+        DrawStartRandom(random, r);
+        ColorRGBA32 colors[4];
+        startColor.Evaluate4Any(times, r, colors);
+        const size_t base = p.GetParticleCount();
+        p.Resize(base + lanes);
+        for (size_t j = 0; j < lanes; ++j)
+        {
+            const size_t i = base + j;
+            const float sign = GenerateParticleRandom(seeds[j], kRotationSignOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
+            const float remaining = lifetime[j] - ages[j];
+            p.randomSeed[i] = seeds[j];
+            p.position[0][i] = frame.position.x;
+            p.position[1][i] = frame.position.y;
+            p.position[2][i] = frame.position.z;
+            p.velocity[0][i] = frame.direction.x;
+            p.velocity[1][i] = frame.direction.y;
+            p.velocity[2][i] = frame.direction.z;
+            for (int axis = 0; axis < 3; ++axis)
+                p.animatedVelocity[axis][i] = 0.0f;
+            p.agePercent[i] = (1.0f - remaining / lifetime[j]) * 100.0f;
+            p.invStartLifetime[i] = 1.0f / lifetime[j];
+            p.startSize[0][i] = std::max(0.0f, sx[j]);
+            if (p.has3DSize)
+            {
+                p.startSize[1][i] = std::max(0.0f, sy[j]);
+                p.startSize[2][i] = std::max(0.0f, sz[j]);
+            }
+            if (p.hasSize)
+                for (int axis = 0; axis < (p.has3DSize ? 3 : 1); ++axis)
+                    p.size[axis][i] = p.startSize[axis][i];
+            p.rotation[2][i] = sign * rz[j];
+            if (p.has3DRotation)
+            {
+                p.rotation[0][i] = rotations3D ? sign * rx[j] : 0.0f;
+                p.rotation[1][i] = rotations3D ? sign * ry[j] : 0.0f;
+            }
+            if (p.hasAngularVelocity)
+                for (int axis = p.has3DRotation ? 0 : 2; axis < 3; ++axis)
+                    p.angularVelocity[axis][i] = 0.0f;
+            p.color[i] = colors[j].GetUInt32();
+            if (p.hasRotationAxis)
+            {
+                p.rotationAxis[0][i] = 0.0f;
+                p.rotationAxis[1][i] = 0.0f;
+                p.rotationAxis[2][i] = 1.0f;
+            }
+        }
+        created += lanes;
+    }
+    return created;
 }
 
 Vector3f InitialModule::GetGravity() const
 {
     if (gravityModifier.scalar == 0.0f)
         return Vector3f(0.0f, 0.0f, 0.0f);
+    if (IPhysics* physics = GetIPhysics())
+        return physics->GetGravity();
+    if (!s_LoggedGravityFallback.exchange(true))
+        WarningString("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of 9.81m/sec/sec "
+                      "for gravity. Disable stripping in Player Settings to fix this.");
     return Vector3f(0.0f, kStandardGravity, 0.0f);
 }
 
-void InitialModule::Update(ParticleSystemParticles& p, size_t from, size_t to, float t, float dt, const Vector3f& gravity) const
+void InitialModule::ResetGravityWarningForTests()
+{
+    s_LoggedGravityFallback.store(false);
+}
+
+void InitialModule::Update(ParticleSystemParticles& p, size_t from, size_t to, float t, float dt, const Vector3f& gravity,
+    bool rotationModuleEnabled) const
 {
     const bool random = gravityModifier.minMaxState == kMinMaxCurveTwoConstants || gravityModifier.minMaxState == kMinMaxCurveTwoCurves;
     const float squared = gravity.x * gravity.x + gravity.y * gravity.y + gravity.z * gravity.z;
@@ -114,19 +327,27 @@ void InitialModule::Update(ParticleSystemParticles& p, size_t from, size_t to, f
     float* __restrict ax = p.animatedVelocity[0].data();
     float* __restrict ay = p.animatedVelocity[1].data();
     float* __restrict az = p.animatedVelocity[2].data();
+    if (rotationModuleEnabled && p.hasAngularVelocity)
+        for (int axis = p.has3DRotation ? 0 : 2; axis < 3; ++axis)
+            std::fill(p.angularVelocity[axis].data() + from, p.angularVelocity[axis].data() + to, 0.0f);
     if (random)
     {
+        const float gx = gravity.x * dt, gy = gravity.y * dt, gz = gravity.z * dt;
         for (size_t i = from; i < to; ++i)
         {
-            const float m = gravityModifier.Evaluate(t, GenerateParticleRandom(p.randomSeed[i], 0xE2B7C3C3u)) * dt;
-            vx[i] += gravity.x * m;
-            vy[i] += gravity.y * m;
-            vz[i] += gravity.z * m;
+            const float m = gravityModifier.Evaluate(t, GenerateParticleRandom(p.randomSeed[i], kGravityModifierOffset));
+            vx[i] += gx * m;
+            vy[i] += gy * m;
+            vz[i] += gz * m;
+            ax[i] = 0.0f;
+            ay[i] = 0.0f;
+            az[i] = 0.0f;
         }
+        return;
     }
-    else if (squared > 1e-8f)
+    if (squared > 1e-8f)
     {
-        // One step for every particle: the loop is one multiply-free add per lane.
+        // One step for every particle: the loop is one add per lane.
         const float m = gravityModifier.Evaluate(t, 0.0f);
         const float gx = gravity.x * m * dt, gy = gravity.y * m * dt, gz = gravity.z * m * dt;
         size_t i = from;

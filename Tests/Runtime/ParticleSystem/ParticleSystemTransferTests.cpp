@@ -188,7 +188,7 @@ TEST_F(ParticleSystemFixture, StoredValuesOutOfRangeAreClampedAndLoggedOncePerSy
         float lengthRead, speedRead, delayRead;
         int32_t maxRead;
     } cases[] = {
-        {NAN, NAN, NAN, 1 << 30, 5.0f, 1.0f, 0.0f, kMaxParticlesPerSystem},
+        {NAN, NAN, NAN, 1 << 30, 0.0001f, 0.0f, 0.0f, kMaxParticlesPerSystem}, // NaN takes the lower bound
         {-1.0f, -3.0f, -2.0f, -5, 0.0001f, 0.0f, 0.0f, 0},
         {1e30f, 1e30f, 1e30f, 10, 100000.0f, 100.0f, 1e30f, 10},
     };

@@ -177,10 +177,10 @@ TEST_F(ParticleStepFixture, NewParticlesStartWithTheirSpeedAlongTheEmitterAxis)
         EXPECT_EQ(p.agePercent[i], 0.0f) << i;
         EXPECT_EQ(p.color[i], 0xFFFFFFFFu) << i;
     }
-    // Its seeds come from the state's generator: the count drew first, then each particle draws
-    // its seed and four start values.
-    ParticleRandom reference = Advanced(system->GetMainSettings().randomSeed, 1);
-    EXPECT_EQ(p.randomSeed[0], reference.Get());
+    // Its seeds come from the main module's four-lane generator, lane i seeded from the system's
+    // seed + 367 × i when the system started.
+    for (uint32_t lane = 0; lane < 4; ++lane)
+        EXPECT_EQ(p.randomSeed[lane], ParticleRandom(system->GetMainSettings().randomSeed + 367u * lane).Get()) << lane;
 }
 
 TEST_F(ParticleStepFixture, AParticleShorterLivedThanItsFirstPartialStepDiesInItsEmission)

@@ -1,0 +1,90 @@
+// Reads fuzzed stored type trees and bytes into a particle system (its main settings and every
+// module node) with the checked reader, runs the consistency check, then starts and steps a small
+// set of particles with the main module and writes the system back. Whatever the data, nothing
+// crashes, every ruled setting is inside its range, and the start values are finite where the
+// settings say so. Input: Fuzz/Support/TypeTreeFuzzInput.h (flags, tree, bytes).
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Fuzz/Support/TypeTreeFuzzInput.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+
+namespace
+{
+void CheckRange(float value, float low, float high)
+{
+    if (!(value >= low && value <= high))
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SetConsolePrintHook(&SilentFuzzConsole);
+    static const bool s_Started = [] {
+        InitializeRuntime();
+        InitializeEngine();
+        return true;
+    }();
+    (void)s_Started;
+    typetreefuzz::CheckedRead read;
+    if (!read.Start(data, size))
+        return 0;
+    Object* object = Object::Produce(&ClassType::ParticleSystem, &ClassType::ParticleSystem, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return 0;
+    ParticleSystem& system = *static_cast<ParticleSystem*>(object);
+    system.TransferCheckedRead(read.transfer);
+    read.transfer.GetCache().End();
+    system.CheckConsistency();
+
+    const ParticleSystemMainSettings& s = system.GetMainSettings();
+    CheckRange(s.lengthInSec, 0.0001f, 100000.0f);
+    CheckRange(s.simulationSpeed, 0.0f, 100.0f);
+    CheckRange(float(s.stopAction), 0.0f, 3.0f);
+    CheckRange(float(s.moveWithTransform), 0.0f, 2.0f);
+    CheckRange(float(s.scalingMode), 0.0f, 2.0f);
+    if (std::isnan(s.startDelay.scalar) || std::isnan(s.startDelay.minScalar))
+        std::abort();
+    InitialModule& initial = system.GetModules().initial;
+    if (!initial.enabled)
+        std::abort();
+    CheckRange(float(initial.maxNumParticles), 0.0f, float(kMaxParticlesPerSystem));
+    CheckRange(initial.randomizeRotationDirection, 0.0f, 1.0f);
+    CheckRange(initial.startLifetime.scalar, 0.0001f, INFINITY);
+    CheckRange(initial.startSpeed.scalar, -100000.0f, 100000.0f);
+    CheckRange(initial.startSize.scalar, 0.0f, 100000.0f);
+    CheckRange(initial.gravityModifier.scalar, -100000.0f, 100000.0f);
+    CheckRange(initial.gravityModifier.minScalar, -100000.0f, 100000.0f);
+
+    // Start values and a gravity step for a few particles.
+    ParticleSystemParticles particles(kMemTempAlloc);
+    particles.Resize(7);
+    particles.Ensure3DSize();
+    particles.Ensure3DRotation();
+    particles.EnsureAngularVelocity();
+    initial.ResetSeed(s);
+    initial.Start(particles, 0, 0.5f, MathConstants::Identity4x4());
+    initial.Update(particles, 0, particles.GetParticleCount(), 0.5f, 0.02f, initial.GetGravity(), true);
+    for (size_t i = 0; i < particles.GetParticleCount(); ++i)
+        if (std::isnan(particles.invStartLifetime[i]) || std::isinf(particles.invStartLifetime[i]) || particles.startSize[0][i] < 0.0f)
+            std::abort();
+
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer write;
+    write.SetupWrite(memory, 0);
+    system.TransferWrite(write);
+    write.CompleteWriting();
+    DestroyObjectHighLevel(object);
+    return 0;
+}
