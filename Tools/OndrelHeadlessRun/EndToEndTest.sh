@@ -215,10 +215,11 @@ for layout in packed loose; do
     # its scene loaded and went to the particle manager; its update jobs emitted through the
     # update after the scene's load and the first frame (0.02 s each), and after the last frame
     # the particle clock stands at 0.02 + 0.02 + 0.02 + 3/60 s with 300 a second of it alive (the
-    # carry holds the fractions).
+    # carry holds the fractions). Its main module's stored gravity modifier of -0.1 against the
+    # physics module's gravity lifts each ember by 0.981 m/s².
     grep -A1 "^object: Brazier parent: " "$out" | grep -qx "particles: Brazier playing: 1 looping: 1 duration: 5 max: 1000 particles: 12 managed: 1" ||
         fail "$layout: the Brazier's particle system line ($(grep '^particles: ' "$out"))"
-    expect_line "$out" "final: particles Brazier: 33 alive, cycle 0.110 s, loops 0"
+    expect_line "$out" "final: particles Brazier: 33 alive, cycle 0.110 s, loops 0, gravity 0.981"
     # The signpost's TextMesh laid its 64 characters out in the built-in dynamic font: four
     # vertices each and one more for the end, two triangles for each of its 23 visible letters
     # (the tags and spaces have none), at a quarter of the font's pixel scale.

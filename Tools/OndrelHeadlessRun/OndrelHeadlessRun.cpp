@@ -527,7 +527,8 @@ void PrintOnlineServicesSettings()
 }
 
 // Each particle system's simulation after the last frame ("final: particles <name>: <n> alive,
-// cycle <t> s, loops <n>"): what its update jobs emitted, moved and removed.
+// cycle <t> s, loops <n>, gravity <y>"): what its update jobs emitted, moved and removed, and the
+// vertical pull its main module gives each particle (the physics gravity times its modifier).
 void PrintParticleSimulation()
 {
     dynamic_array<Object*> systems(kMemTempAlloc);
@@ -536,8 +537,10 @@ void PrintParticleSimulation()
     {
         const ParticleSystem& system = *static_cast<ParticleSystem*>(object);
         const GameObject* go = system.GetGameObject();
-        std::printf("final: particles %s: %zu alive, cycle %.3f s, loops %d\n", go != nullptr ? go->GetName() : "-", system.GetParticleCount(),
-            system.GetState().cycleTime, system.GetState().loopCount);
+        const InitialModule& initial = system.GetModules().initial;
+        const float gravity = initial.GetGravity().y * initial.gravityModifier.scalar;
+        std::printf("final: particles %s: %zu alive, cycle %.3f s, loops %d, gravity %.3f\n", go != nullptr ? go->GetName() : "-",
+            system.GetParticleCount(), system.GetState().cycleTime, system.GetState().loopCount, gravity == 0.0f ? 0.0f : gravity);
     }
 }
 
