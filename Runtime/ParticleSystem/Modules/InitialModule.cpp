@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -90,6 +91,24 @@ void InitialModule::SetEmitOverrides(uint32_t color, const Vector3f& sizeScale, 
     overrideLifetimeScale = lifetimeScale;
 }
 
+// A start parameter for four lanes; the constant modes need no curve evaluation.
+inline void EvaluateInitialStart4(const MinMaxCurve& curve, const float t[4], const float r[4], float out[4])
+{
+    if (curve.minMaxState == kMinMaxCurveConstant)
+    {
+        for (int j = 0; j < 4; ++j)
+            out[j] = curve.scalar;
+    }
+    else if (curve.minMaxState == kMinMaxCurveTwoConstants)
+    {
+        const float low = curve.minScalar, span = curve.scalar - curve.minScalar;
+        for (int j = 0; j < 4; ++j)
+            out[j] = low + r[j] * span;
+    }
+    else
+        curve.Evaluate4(t, r, out);
+}
+
 void InitialModule::Start(ParticleSystemParticles& p, size_t first, float t, ParticleRandom4& random, const Matrix4x4f& emission) const
 {
     const InitialStartFrame frame = InitialStartFrameFromMatrix(emission);
@@ -101,25 +120,100 @@ void InitialModule::Start(ParticleSystemParticles& p, size_t first, float t, Par
     const Vector3f& offset = overrideRotationOffset;
     const Vector3f& a = overrideRotationAxis;
     const bool noAxis = a.x * a.x + a.y * a.y + a.z * a.z <= 0.00001f;
+    // One colour for every particle: modulated once.
+    const bool constantColor = startColor.GetMode() == kMinMaxGradientColor;
+    const uint32_t fixedColor = constantColor ? ModulateInitialColor(startColor.Evaluate(t, 0.0f).GetUInt32(), overrideColor) : 0u;
+    const float lifetimeScale = overrideLifetimeScale;
+
+    // The values of one group, written to lanes [0, L) of the group at g (L is 4 for every
+    // group but the last, so that the common case has a fixed trip count).
+    uint32_t seeds[4], colors[4];
+    float lifetime[4], sx[4], sy[4], sz[4], rz[4], rx[4], ry[4], sign[4];
+    auto write = [&](size_t g, auto lanes) {
+        float* __restrict px = p.position[0].data() + g;
+        float* __restrict py = p.position[1].data() + g;
+        float* __restrict pz = p.position[2].data() + g;
+        float* __restrict vx = p.velocity[0].data() + g;
+        float* __restrict vy = p.velocity[1].data() + g;
+        float* __restrict vz = p.velocity[2].data() + g;
+        float* __restrict ax = p.animatedVelocity[0].data() + g;
+        float* __restrict ay = p.animatedVelocity[1].data() + g;
+        float* __restrict az = p.animatedVelocity[2].data() + g;
+        float* __restrict age = p.agePercent.data() + g;
+        float* __restrict inverse = p.invStartLifetime.data() + g;
+        float* __restrict size0 = p.startSize[0].data() + g;
+        float* __restrict rotationZ = p.rotation[2].data() + g;
+        uint32_t* __restrict seed = p.randomSeed.data() + g;
+        uint32_t* __restrict color = p.color.data() + g;
+        for (size_t j = 0; j < lanes; ++j)
+        {
+            seed[j] = seeds[j];
+            px[j] = frame.position.x;
+            py[j] = frame.position.y;
+            pz[j] = frame.position.z;
+            vx[j] = frame.direction.x;
+            vy[j] = frame.direction.y;
+            vz[j] = frame.direction.z;
+            ax[j] = 0.0f;
+            ay[j] = 0.0f;
+            az[j] = 0.0f;
+            age[j] = 0.0f;
+            inverse[j] = 1.0f / std::max(kMinimumParticleLifetime, lifetimeScale * lifetime[j]);
+            size0[j] = sx[j];
+            rotationZ[j] = sign[j] * (offset.z + rz[j]);
+            color[j] = colors[j];
+        }
+        if (p.has3DSize)
+            for (size_t j = 0; j < lanes; ++j)
+            {
+                p.startSize[1][g + j] = sy[j];
+                p.startSize[2][g + j] = sz[j];
+            }
+        if (p.hasSize)
+            for (size_t j = 0; j < lanes; ++j)
+            {
+                p.size[0][g + j] = sx[j];
+                if (p.has3DSize)
+                {
+                    p.size[1][g + j] = sy[j];
+                    p.size[2][g + j] = sz[j];
+                }
+            }
+        if (p.has3DRotation)
+            for (size_t j = 0; j < lanes; ++j)
+            {
+                p.rotation[0][g + j] = rotations3D ? sign[j] * (offset.x + rx[j]) : 0.0f;
+                p.rotation[1][g + j] = rotations3D ? sign[j] * (offset.y + ry[j]) : 0.0f;
+            }
+        if (p.hasAngularVelocity)
+            for (int axis = p.has3DRotation ? 0 : 2; axis < 3; ++axis)
+                for (size_t j = 0; j < lanes; ++j)
+                    p.angularVelocity[axis][g + j] = 0.0f;
+        if (p.hasRotationAxis)
+            for (size_t j = 0; j < lanes; ++j)
+            {
+                p.rotationAxis[0][g + j] = noAxis ? 0.0f : a.x;
+                p.rotationAxis[1][g + j] = noAxis ? 0.0f : a.y;
+                p.rotationAxis[2][g + j] = noAxis ? 1.0f : a.z;
+            }
+    };
+
     for (size_t g = first; g < count; g += 4)
     {
-        const size_t lanes = std::min<size_t>(4, count - g);
-        uint32_t seeds[4];
-        random.Get(seeds);
         float r[4];
-        float lifetime[4], sx[4], sy[4], sz[4], rz[4], rx[4] = {0, 0, 0, 0}, ry[4] = {0, 0, 0, 0};
+        GetParticleRandomWords4(random, seeds);
         DrawStartRandom(random, r);
-        startLifetime.Evaluate4(times, r, lifetime);
+        EvaluateInitialStart4(startLifetime, times, r, lifetime);
         DrawStartRandom(random, r);
-        startSize.Evaluate4(times, r, sx);
+        EvaluateInitialStart4(startSize, times, r, sx);
         for (int j = 0; j < 4; ++j)
             sx[j] = scale.x * std::max(0.0f, sx[j]);
         if (sizes3D)
         {
             DrawStartRandom(random, r);
-            startSizeY.Evaluate4(times, r, sy);
+            EvaluateInitialStart4(startSizeY, times, r, sy);
             DrawStartRandom(random, r);
-            startSizeZ.Evaluate4(times, r, sz);
+            EvaluateInitialStart4(startSizeZ, times, r, sz);
             for (int j = 0; j < 4; ++j)
             {
                 sy[j] = scale.y * std::max(0.0f, sy[j]);
@@ -132,68 +226,42 @@ void InitialModule::Start(ParticleSystemParticles& p, size_t first, float t, Par
                 sy[j] = scale.y * std::max(0.0f, sx[j]);
                 sz[j] = scale.z * std::max(0.0f, sx[j]);
             }
-        float sign[4];
+#if defined(__SSE2__)
+        {
+            const __m128i shifted = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(seeds)), _mm_set1_epi32(int32_t(kRotationSignOffset)));
+            const __m128 above = _mm_cmpgt_ps(ParticleRandomBitsToFloat4(ParticleRandomFirstBits4(shifted)), _mm_set1_ps(randomizeRotationDirection));
+            _mm_storeu_ps(sign, _mm_or_ps(_mm_and_ps(above, _mm_set1_ps(1.0f)), _mm_andnot_ps(above, _mm_set1_ps(-1.0f))));
+        }
+#else
         for (int j = 0; j < 4; ++j)
-            sign[j] = GenerateParticleRandom(seeds[j], kRotationSignOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
+            sign[j] = ParticleRandomBitsToFloat(ParticleRandomFirstBits(seeds[j] + kRotationSignOffset)) > randomizeRotationDirection ? 1.0f : -1.0f;
+#endif
         DrawStartRandom(random, r);
-        startRotation.Evaluate4(times, r, rz);
+        EvaluateInitialStart4(startRotation, times, r, rz);
         if (rotations3D)
         {
             DrawStartRandom(random, r);
-            startRotationX.Evaluate4(times, r, rx);
+            EvaluateInitialStart4(startRotationX, times, r, rx);
             DrawStartRandom(random, r);
-            startRotationY.Evaluate4(times, r, ry);
+            EvaluateInitialStart4(startRotationY, times, r, ry);
         }
         DrawStartRandom(random, r);
-        ColorRGBA32 colors[4];
-        startColor.Evaluate4Any(times, r, colors);
-        for (size_t j = 0; j < lanes; ++j)
+        if (constantColor)
         {
-            const size_t i = g + j;
-            p.randomSeed[i] = seeds[j];
-            p.position[0][i] = frame.position.x;
-            p.position[1][i] = frame.position.y;
-            p.position[2][i] = frame.position.z;
-            p.velocity[0][i] = frame.direction.x;
-            p.velocity[1][i] = frame.direction.y;
-            p.velocity[2][i] = frame.direction.z;
-            p.animatedVelocity[0][i] = 0.0f;
-            p.animatedVelocity[1][i] = 0.0f;
-            p.animatedVelocity[2][i] = 0.0f;
-            p.agePercent[i] = 0.0f;
-            p.invStartLifetime[i] = 1.0f / std::max(kMinimumParticleLifetime, overrideLifetimeScale * lifetime[j]);
-            p.startSize[0][i] = sx[j];
-            if (p.has3DSize)
-            {
-                p.startSize[1][i] = sy[j];
-                p.startSize[2][i] = sz[j];
-            }
-            if (p.hasSize)
-            {
-                p.size[0][i] = sx[j];
-                if (p.has3DSize)
-                {
-                    p.size[1][i] = sy[j];
-                    p.size[2][i] = sz[j];
-                }
-            }
-            p.rotation[2][i] = sign[j] * (offset.z + rz[j]);
-            if (p.has3DRotation)
-            {
-                p.rotation[0][i] = rotations3D ? sign[j] * (offset.x + rx[j]) : 0.0f;
-                p.rotation[1][i] = rotations3D ? sign[j] * (offset.y + ry[j]) : 0.0f;
-            }
-            if (p.hasAngularVelocity)
-                for (int axis = p.has3DRotation ? 0 : 2; axis < 3; ++axis)
-                    p.angularVelocity[axis][i] = 0.0f;
-            p.color[i] = ModulateInitialColor(colors[j].GetUInt32(), overrideColor);
-            if (p.hasRotationAxis)
-            {
-                p.rotationAxis[0][i] = noAxis ? 0.0f : a.x;
-                p.rotationAxis[1][i] = noAxis ? 0.0f : a.y;
-                p.rotationAxis[2][i] = noAxis ? 1.0f : a.z;
-            }
+            for (int j = 0; j < 4; ++j)
+                colors[j] = fixedColor;
         }
+        else
+        {
+            ColorRGBA32 evaluated[4];
+            startColor.Evaluate4Any(times, r, evaluated);
+            for (int j = 0; j < 4; ++j)
+                colors[j] = ModulateInitialColor(evaluated[j].GetUInt32(), overrideColor);
+        }
+        if (count - g >= 4)
+            write(g, std::integral_constant<size_t, 4>());
+        else
+            write(g, count - g);
     }
 }
 

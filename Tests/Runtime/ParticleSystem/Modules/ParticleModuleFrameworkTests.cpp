@@ -106,7 +106,9 @@ TEST_F(ParticleSystemFixture, StoredModuleOrderDiffersFromTheBlockOrderOnlyByThe
         const ParticleSystemModule* module = modules.GetModule(i);
         ASSERT_NE(module, nullptr);
         if (previous != nullptr)
+        {
             EXPECT_GT(reinterpret_cast<const char*>(module), reinterpret_cast<const char*>(previous)) << memory[i];
+        }
         EXPECT_LT(reinterpret_cast<const char*>(module) - base, static_cast<ptrdiff_t>(sizeof(ParticleSystemModules)));
         previous = module;
     }
