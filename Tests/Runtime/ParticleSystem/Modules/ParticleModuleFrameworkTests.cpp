@@ -186,7 +186,7 @@ struct HelperField
     void Set(float v)
     {
         f = v;
-        i = static_cast<int32_t>(v);
+        i = std::isfinite(v) ? static_cast<int32_t>(v) : 0; // integer cases only use finite inputs
         curve.scalar = v;
         curve.minScalar = v;
         curve.SetOptimized(false);
