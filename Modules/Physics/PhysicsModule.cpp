@@ -7,6 +7,7 @@
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/CapsuleCollider.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/ManagedCollision.h"
 #include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -192,11 +193,12 @@ void PhysicsModule::SetCapsuleHeight(CapsuleCollider& capsule, float height)
     capsule.SetHeight(height);
 }
 
-ScriptingObjectPtr PhysicsModule::ConvertCollisionToManaged(const CollisionRecord*)
+ScriptingObjectPtr PhysicsModule::ConvertCollisionToManaged(const CollisionRecord* collision)
 {
-    // The managed Collision class is not among the engine's managed classes yet: scripts' collision
-    // messages get null until it is.
-    return nullptr;
+    if (collision == nullptr)
+        return nullptr;
+    const PhysicsManager* manager = GetPhysicsManagerIfExists();
+    return MakeManagedCollision(*collision, manager != nullptr ? manager->GetCollisionContacts(*collision) : nullptr);
 }
 
 int32_t PhysicsModule::GetMaterialInstanceID(Collider& collider)

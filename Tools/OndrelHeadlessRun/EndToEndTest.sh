@@ -31,7 +31,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Painter: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Painter: "* | "Tally: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
         "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
@@ -96,7 +96,8 @@ run_driver() { # output file, driver arguments...
 # height 2, centred 0.5 up) takes the larger scale across its axis (2) for its radius and the
 # scale along it (1.5) for its height; the buoy's sphere of radius 0.75 is scaled by 2; the
 # rail's capsule is disabled, so it has no shape and its box is empty at its transform; the
-# tumblers' rigid boxes have fallen for the first frame's fixed step of 0.02 s: 9.81 * 0.02^2.
+# tumblers' rigid boxes and the marble have fallen for the first frame's fixed step of 0.02 s:
+# 9.81 * 0.02^2; the hoop is a trigger box that stays where it stands.
 expect_colliders() { # file, name
     local expected="Ground BoxCollider 0 -1 0 10 0.5 10
 Crate BoxCollider -4 1 2 1.0606602 1 1.0606602
@@ -106,6 +107,8 @@ Rail CapsuleCollider 1 0 -2 0 0 0
 Tumbler BoxCollider -6 2.9960761 -4 0.5 0.5 0.5
 Tumbler2 BoxCollider -6 4.1960761 -4 0.5 0.5 0.5
 Tumbler3 BoxCollider -6 5.3960761 -4 0.5 0.5 0.5
+Hoop BoxCollider -8 2 -8 0.5 0.5 0.5
+Marble SphereCollider -8 3.9960761 -8 0.5 0.5 0.5
 Statue MeshCollider 3 0.5 4 1.3660254 1 1.3660254"
     local object class cx cy cz ex ey ez got
     while read -r object class cx cy cz ex ey ez; do
@@ -118,7 +121,7 @@ Statue MeshCollider 3 0.5 4 1.3660254 1 1.3660254"
             for (i = 1; i <= 6; ++i) if (g[i] - w[i] > 1e-5 || w[i] - g[i] > 1e-5) exit 1 }' ||
             fail "$2: the $object's $class box \"$got\" is not \"$cx $cy $cz $ex $ey $ez\""
     done <<<"$expected"
-    [ "$(grep -c '^collider: ' "$1")" -eq 9 ] || fail "$2: not one collider line for each of the 9 colliders"
+    [ "$(grep -c '^collider: ' "$1")" -eq 11 ] || fail "$2: not one collider line for each of the 11 colliders"
 }
 
 frames=5
@@ -166,6 +169,8 @@ for layout in packed loose; do
         "object: Tumbler parent: - position: -6 2.99608 -4 components: Transform, BoxCollider, Rigidbody" \
         "object: Tumbler2 parent: - position: -6 4.19608 -4 components: Transform, BoxCollider, Rigidbody" \
         "object: Tumbler3 parent: - position: -6 5.39608 -4 components: Transform, BoxCollider, Rigidbody" \
+        "object: Hoop parent: - position: -8 2 -8 components: Transform, BoxCollider" \
+        "object: Marble parent: - position: -8 3.99608 -8 components: Transform, SphereCollider, Rigidbody, MonoBehaviour Brelloq.Demo.Tally in Brelloq.Demo.dll" \
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
         "object: Statue parent: - position: 3 0.5 4 components: Transform, MeshFilter, MeshRenderer, MeshCollider, MonoBehaviour Brelloq.Demo.Painter in Brelloq.Demo.dll" \
         "renderer: Statue mesh: CubeMesh vertices: 24 materials: CubeMaterial (Standard, supported)" \
@@ -183,7 +188,7 @@ for layout in packed loose; do
         "clip: MobileSwing range: 0 2 curves: 0" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 47, scripts: 37, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 49, scripts: 38, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -315,7 +320,7 @@ expect_in_order "$out" \
     "final: material Statue: CubeMaterial (Instance) on Standard, queue 2000, keywords \"BRELLOQ_PAINTED\", colour 0.2 0.6 0.9 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 47, scripts: 37, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 49, scripts: 38, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The loader's coroutine sees its load done in the frame the second scene starts or a few frames
 # later, as fast as the loading thread read the scene: after its progress 0, before the end.
@@ -356,6 +361,19 @@ for name in Tumbler Tumbler2 Tumbler3; do
         fail "demo: the $name did not come to rest at height $level on the stack: \"$tumbler\""
     level=$((level + 1))
 done
+# The marble fell through the hoop's trigger box (told as it entered and as it left) onto the
+# ground, once: its collision's argument names the ground and gives the point's normal facing the
+# marble (up); it rests with its centre at the sphere's radius above the ground's top, within the
+# contact offset of 0.01.
+expect_in_order "$out" \
+    "Tally: OnTriggerEnter Hoop" \
+    "Tally: OnTriggerExit Hoop" \
+    "Tally: OnCollisionEnter with Ground, contact points " \
+    "Tally: OnCollisionEnter 1, OnTriggerEnter 1, OnTriggerExit 1, rests at height "
+grep -Eq "^Tally: OnCollisionEnter with Ground, contact points [1-4], normal 0\.000 1\.000 0\.000\$" "$out" ||
+    fail "demo: the marble's collision ($(grep '^Tally: OnCollisionEnter with' "$out"))"
+rest=$(sed -n 's/^Tally: OnCollisionEnter 1, OnTriggerEnter 1, OnTriggerExit 1, rests at height //p' "$out")
+awk -v y="$rest" 'BEGIN { exit !(y != "" && y * y < 1e-4) }' || fail "demo: the marble did not come to rest on the ground: \"$rest\""
 turned=$(sed -n 's/^Lantern: OnDestroy; .*; turned \([^ ]*\) degrees$/\1/p' "$out")
 rotation=$(sed -n 's/^final: Lantern position: .* rotation: //p' "$out")
 awk -v turned="$turned" -v r="$rotation" 'BEGIN {
@@ -515,14 +533,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 47"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 49"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 47"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 49"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

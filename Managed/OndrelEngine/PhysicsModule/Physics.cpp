@@ -20,6 +20,24 @@ mr::Ref<Transform> RaycastHit::get_transform() const
     return mr::Ref<Transform>();
 }
 
+mr::Ref<Transform> Collision::get_transform() const
+{
+    if (OndrelEngine::Object::op_Inequality(m_Rigidbody, nullptr))
+        return m_Rigidbody->get_transform();
+    if (OndrelEngine::Object::op_Inequality(m_Collider, nullptr))
+        return m_Collider->get_transform();
+    return mr::Ref<Transform>();
+}
+
+mr::Ref<GameObject> Collision::get_gameObject() const
+{
+    if (OndrelEngine::Object::op_Inequality(m_Rigidbody, nullptr))
+        return m_Rigidbody->get_gameObject();
+    if (OndrelEngine::Object::op_Inequality(m_Collider, nullptr))
+        return m_Collider->get_gameObject();
+    return mr::Ref<GameObject>();
+}
+
 mr::Ref<Rigidbody> Collider::get_attachedRigidbody()
 {
     return MR_ICALL("OndrelEngine.Collider::get_attachedRigidbody()", mr::Ref<Rigidbody> (*)(mr::Ref<Collider>))(mr::Ref<Collider>(this));
@@ -157,10 +175,35 @@ MR_DESCRIBE(OndrelEngine::MeshCollider, c)
     MR_CTOR(c, ctor);
 }
 
+MR_DESCRIBE_VALUE(OndrelEngine::ContactPoint, c)
+{
+    c.Name(OndrelEngine::kPhysicsModuleAssembly, "OndrelEngine", "ContactPoint");
+    MR_FIELD(c, m_Point, mr::Private);
+    MR_FIELD(c, m_Normal, mr::Private);
+    MR_FIELD(c, m_ThisColliderInstanceID, mr::Private);
+    MR_FIELD(c, m_OtherColliderInstanceID, mr::Private);
+    MR_FIELD(c, m_Separation, mr::Private);
+    MR_PROPERTY_GET(c, point);
+    MR_PROPERTY_GET(c, normal);
+    MR_PROPERTY_GET(c, separation);
+}
+
 MR_DESCRIBE(OndrelEngine::Collision, c)
 {
     c.Name(OndrelEngine::kPhysicsModuleAssembly, "OndrelEngine", "Collision");
     MR_CTOR(c, ctor);
+    MR_FIELD(c, m_Impulse, mr::Private);
+    MR_FIELD(c, m_RelativeVelocity, mr::Private);
+    MR_FIELD(c, m_Rigidbody, mr::Private);
+    MR_FIELD(c, m_Collider, mr::Private);
+    MR_FIELD(c, m_Contacts, mr::Private);
+    MR_PROPERTY_GET(c, impulse);
+    MR_PROPERTY_GET(c, relativeVelocity);
+    MR_PROPERTY_GET(c, rigidbody);
+    MR_PROPERTY_GET(c, collider);
+    MR_PROPERTY_GET(c, contacts);
+    MR_PROPERTY_GET(c, transform);
+    MR_PROPERTY_GET(c, gameObject);
 }
 
 MR_DESCRIBE(OndrelEngine::ControllerColliderHit, c)

@@ -1,5 +1,5 @@
-// The physics module's class table against the module's assembly: every logged entry present,
-// the silent miss (the contact point) without a log line, rebuild after release.
+// The physics module's class table against the module's assembly: every entry present without a
+// log line, rebuild after release.
 #include <gtest/gtest.h>
 
 #include "Modules/Physics/PhysicsScriptingClasses.h"
@@ -8,7 +8,7 @@
 using ScriptingTestHarness::LogEntryCapture;
 using ScriptingTestHarness::ScriptingWorld;
 
-TEST(PhysicsScriptingClasses, PresentAndMissingEntries)
+TEST(PhysicsScriptingClasses, EntriesAreFoundAndRebuiltAfterRelease)
 {
     ScriptingWorld world({"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", "OndrelEngine.PhysicsModule.dll"});
     PhysicsScriptingClasses::Release();
@@ -19,7 +19,8 @@ TEST(PhysicsScriptingClasses, PresentAndMissingEntries)
     EXPECT_NE(table.raycast, nullptr);
     EXPECT_NE(table.raycastAll, nullptr);
     EXPECT_NE(table.raycastHit, nullptr);
-    EXPECT_EQ(table.contactPoint, nullptr);
+    EXPECT_NE(table.collision, nullptr);
+    EXPECT_NE(table.contactPoint, nullptr);
     EXPECT_EQ(log.Count("PhysicsModule.dll"), 0u);
 
     EXPECT_EQ(&PhysicsScriptingClasses::Get(), &table);
