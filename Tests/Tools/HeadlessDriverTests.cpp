@@ -3,6 +3,7 @@
 // run on the virtual clock), the null device, and memory that stays flat over a long run.
 #include <xxhash.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -94,14 +95,21 @@ TEST(HeadlessDriver, TheVirtualClockMakesRunsRepeatExactly)
     {
         std::vector<std::string> arguments = {HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--print-scene"};
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const auto started = std::chrono::steady_clock::now();
         const ProgramRunner::Result run = ProgramRunner::Run(arguments);
+        const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         SCOPED_TRACE(row.arguments[1] + " frames " + (row.arguments.size() > 2 ? row.arguments[2] : ""));
         ASSERT_EQ(run.status, 0) << run.err;
         const double time = std::atof(Time(run.out).c_str());
         if (row.time >= 0.0)
             EXPECT_NEAR(time, row.time, 0.0005) << Time(run.out);
         else
-            EXPECT_LT(time, 0.5) << "60 quick frames take far less than a second of wall-clock time";
+        {
+            // A real-time run's game clock cannot run ahead of the wall clock that measured the
+            // whole program; on a quick run this also tells it from the virtual clock (0.987 s).
+            EXPECT_GT(time, 0.0) << Time(run.out);
+            EXPECT_LE(time, wallSeconds) << "the game clock followed the wall clock";
+        }
         const std::string hash = SummaryField(run.out, "frame hash");
         EXPECT_EQ(hash.size(), 16u) << run.out;
         if (firstHash.empty())
