@@ -43,13 +43,16 @@ int32_t NextAccepted(const mr::Array<mr::Ref<Placeable>>& placeables, const mr::
 {
     for (int32_t i = from; i < count; ++i)
     {
-        // A destroyed placeable (or its transform) is passed over.
+        // A destroyed placeable (or its transform) is passed over; the placeable is looked at
+        // only once its position is accepted (most are not, and each is one more object to read).
         OndrelEngine::Transform* transform = transforms[i].Get().get();
-        OndrelEngine::Object* placeable = placeables[i].Get().get();
-        if (placeable == nullptr || !placeable->IsAlive() || transform == nullptr || !transform->IsAlive())
+        if (transform == nullptr || !transform->IsAlive())
             continue;
         const Vector3 p = transform->get_position();
-        if (filter.AcceptsProjection(p, projector.Project(p), tolerance))
+        if (!filter.AcceptsProjection(p, projector.Project(p), tolerance))
+            continue;
+        const OndrelEngine::Object* placeable = placeables[i].Get().get();
+        if (placeable != nullptr && placeable->IsAlive())
             return i;
     }
     return count;

@@ -323,6 +323,64 @@ TEST_F(AppFlowTest, PlaneAndAxisQueriesKeepThePlaceablesWithinTheTolerance)
     mr::Ref<AppFlowManager::PlaceableSequence> later = manager->FindOnPlane(up, origin, 2.0f);
     static_cast<GameObject*>(GameTestSupport::NativeOf(placeables[1]->get_gameObject()))->QueryTransform()->SetPosition(Vector3f(2, 0, 0));
     EXPECT_EQ(names(later), "abovePlane r3.97 r4.03");
+    // And a placeable the caller moves while it holds the one before is seen where it now is.
+    std::string seen;
+    for (mr::Ref<Brelloq::Placeable> p : mr::Foreach(manager->FindOnPlane(up, origin, 2.0f)))
+    {
+        seen += (seen.empty() ? "" : " ") + p->get_name().ToUtf8();
+        if (p.ObjectStart() == placeables[1].ObjectStart())
+            static_cast<GameObject*>(GameTestSupport::NativeOf(placeables[5]->get_gameObject()))->QueryTransform()->SetPosition(Vector3f(0, 0, -2));
+    }
+    EXPECT_EQ(seen, "abovePlane r3.97 r4.03 r4.05");
+}
+
+// Many placeables, some destroyed (with their objects or alone), some under a turned parent: the
+// query keeps exactly those a plain loop over their world positions keeps, in order.
+TEST_F(AppFlowTest, PlaneQueryOverManyPlaceablesMatchesAPlainLoop)
+{
+    mr::Ref<AppFlowManager> manager = Manager();
+    GameObject& turned = harness.NewGameObject("Turned");
+    turned.QueryTransform()->SetPosition(Vector3f(0, 1, 0));
+    turned.QueryTransform()->SetRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    constexpr int32_t kCount = 700;
+    manager->placeables = mr::Array<mr::Ref<Brelloq::Placeable>>::New(kCount);
+    std::vector<Vector3f> world;
+    for (int32_t i = 0; i < kCount; ++i)
+    {
+        GameObject& gameObject = harness.NewGameObject("P");
+        Transform& transform = *gameObject.QueryTransform();
+        const float angle = static_cast<float>(i) * 0.37f;
+        const float r = i % 9 == 0 ? 2.0f : 0.5f + static_cast<float>(i % 5);
+        if (i % 4 == 0)
+        {
+            // Below the parent one unit up: the local height -1 puts it on the plane.
+            transform.SetParent(turned.QueryTransform(), Transform::kLocalPositionStays);
+            transform.SetLocalPosition(Vector3f(r * std::cos(angle), i % 3 == 0 ? -1.0f : 0.0f, r * std::sin(angle)));
+        }
+        else
+            transform.SetPosition(Vector3f(r * std::cos(angle), i % 3 == 0 ? 0.0f : 0.5f, r * std::sin(angle)));
+        manager->placeables[i] = Add<Brelloq::Placeable>(gameObject);
+        world.push_back(transform.GetPosition());
+    }
+    for (int32_t destroyed : {9, 18, 255, 256, 513})
+        harness.Destroy(*static_cast<GameObject*>(GameTestSupport::NativeOf(manager->placeables[destroyed]->get_gameObject())));
+    // A placeable destroyed on its own, its object and transform left: passed over too.
+    OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(mr::Ref<Brelloq::Placeable>(manager->placeables[27])));
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < kCount; ++i)
+    {
+        const Vector3f& p = world[static_cast<size_t>(i)];
+        const bool live = i != 9 && i != 18 && i != 27 && i != 255 && i != 256 && i != 513;
+        if (live && p.y * p.y < 0.04f && std::fabs(p.x * p.x + p.y * p.y + p.z * p.z - 4.0f) < 0.04f)
+            expected.push_back(i);
+    }
+    std::vector<int32_t> found;
+    for (mr::Ref<Brelloq::Placeable> p : mr::Foreach(manager->FindOnPlane(Vector3(0, 1, 0), Vector3(0, 0, 0), 2.0f)))
+        for (int32_t i = 0; i < kCount; ++i)
+            if (mr::Ref<Brelloq::Placeable>(manager->placeables[i]).ObjectStart() == p.ObjectStart())
+                found.push_back(i);
+    EXPECT_GT(expected.size(), 20u);
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(AppFlowTest, DebugTimeScaleIsClampedLoggedOnChangeAndReleaseBuildsLeaveIt)
