@@ -26,7 +26,10 @@
 //                                         stored name (members of a compound field joined by ".");
 //                                         a vector takes its members' values in order, a reference
 //                                         the name of an object of the same scene (or "none"), an
-//                                         array any number of values, a string one
+//                                         array any number of values, a string one; an array of
+//                                         records (a list of a serializable class) takes its
+//                                         element count (new ones at their defaults), and a
+//                                         record's fields go by its index ("groups.0.levels")
 //   clip <name>                           an animation clip the scene holds, its keys following;
 //                                         references to it name it like an object
 //     key <path> <attribute> <Class> <time> <value>

@@ -360,9 +360,12 @@ constexpr const char* kResourcesFileName = "resources.assets";
 
 // The global managers: every manager class of the build, at path id slot + 1, with the
 // described settings applied to the stored bytes; the resource manager lists the resources and
-// the shader name map the shaders found by name.
+// the shader name map the shaders found by name. The script manager lists the resources' script
+// assets (`scriptAssets`: instance ids with their path ids in the global managers' assets), so
+// that they stay loaded while the player runs: unloading the unused assets after a scene load
+// would otherwise take them, and a resource loaded afterwards would find its script missing.
 bool BuildGlobalManagers(const DataFolderDescription& description, const std::string& source, const std::vector<ResourceRoot>& resources,
-    const NamedShaders& named, Bytes& file)
+    const NamedShaders& named, const std::vector<std::pair<int32_t, int64_t>>& scriptAssets, Bytes& file)
 {
     for (const DescribedSetting& setting : description.settings)
     {
@@ -412,6 +415,16 @@ bool BuildGlobalManagers(const DataFolderDescription& description, const std::st
                     dependencies.push_back(PPtr<Object>(member.instanceID));
                 static_cast<ResourceManager*>(manager)->AddResource(root.path.c_str(), PPtr<Object>(root.instanceID), dependencies);
             }
+        if (manager->GetType() == &ClassType::MonoManager)
+        {
+            std::vector<int32_t> scripts;
+            for (const auto& [instanceID, pathID] : scriptAssets)
+            {
+                scripts.push_back(instanceID);
+                references.externalIDs[instanceID] = {namedShadersFile, pathID};
+            }
+            static_cast<MonoManager*>(manager)->SetScripts(std::move(scripts));
+        }
         if (manager->GetType() == &ClassType::ScriptMapper)
         {
             ScriptMapper* mapper = static_cast<ScriptMapper*>(manager);
@@ -1132,9 +1145,9 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
 // The described script objects among the resources: each goes into the resources file; their
 // classes' script assets go into the global managers' assets file (from `nextScriptPathID` on),
 // which the player loads whole at start-up, so that a resource's script is loaded before the
-// resource is read.
+// resource is read. Each script asset's instance id and path id there go into `scriptAssets`.
 bool BuildResources(const DataFolderDescription& description, const std::string& source, ResourceFile& resources, StoredFile& scriptsFile,
-    int64_t& nextScriptPathID, std::vector<std::string>& errors)
+    int64_t& nextScriptPathID, std::vector<std::pair<int32_t, int64_t>>& scriptAssets, std::vector<std::string>& errors)
 {
     std::map<std::string, MonoScript*> scripts;
     for (const DescribedResource& resource : description.resources)
@@ -1147,6 +1160,7 @@ bool BuildResources(const DataFolderDescription& description, const std::string&
         else if (scripts.size() != before)
         {
             resources.file.Refer(*script, "globalgamemanagers.assets", nextScriptPathID);
+            scriptAssets.push_back({script->GetInstanceID(), nextScriptPathID});
             scriptsFile.Add(*script, nextScriptPathID++);
         }
     }
@@ -1337,8 +1351,9 @@ int main(int argc, char** argv)
             if (Object* preload = MakeStoredObject("PreloadData"))
                 globalAssets.Add(*preload, 1);
             int64_t nextGlobalPathID = 2;
+            std::vector<std::pair<int32_t, int64_t>> scriptAssets;
             if (good && !description.resources.empty())
-                good = BuildResources(description, descriptionPath, resources, globalAssets, nextGlobalPathID, errors);
+                good = BuildResources(description, descriptionPath, resources, globalAssets, nextGlobalPathID, scriptAssets, errors);
             if (good && !resources.roots.empty())
                 good = resources.file.Build(files[kResourcesFileName], descriptionPath, errors);
             NamedShaders named;
@@ -1346,10 +1361,10 @@ int main(int argc, char** argv)
             good = globalAssets.Build(files["globalgamemanagers.assets"], descriptionPath, errors) && good;
             for (const std::string& error : errors)
                 std::fprintf(stderr, "%s\n", error.c_str());
-            // The script assets live in the scenes' files, the resources and the global managers'
-            // assets; the manager lists none of its own.
+            // The script assets live in the scenes' files and the global managers' assets (those
+            // of the resources, which the manager lists).
             scriptManager->SetScripts({});
-            good = BuildGlobalManagers(description, descriptionPath, resources.roots, named, files["globalgamemanagers"]) && good;
+            good = BuildGlobalManagers(description, descriptionPath, resources.roots, named, scriptAssets, files["globalgamemanagers"]) && good;
             good = BuildBuiltinResourcesFile(files["ondrel default resources"]) && good;
 
             for (Object* object : g_MadeObjects)

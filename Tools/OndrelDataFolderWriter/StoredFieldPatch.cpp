@@ -8,6 +8,9 @@
 
 namespace StoredFieldPatchDetail
 {
+// The most elements a record array of a description may have.
+constexpr long long kMaxStoredRecords = 4096;
+
 bool IsFloatType(const char* type)
 {
     return std::strcmp(type, "float") == 0 || std::strcmp(type, "double") == 0;
@@ -108,6 +111,78 @@ struct PatchWalk
         position = (position + 3) & ~static_cast<size_t>(3);
         if (emit)
             AlignTo4(out);
+    }
+
+    // The stored form of a field with every value at its default: zero numbers, null references,
+    // empty strings and arrays.
+    bool EmitDefault(const TypeTreeCursor& node)
+    {
+        const TypeTreeNode& record = node.GetNode();
+        if (record.m_IsArray)
+            PutInt32(out, 0);
+        else if (node.Children().IsNull())
+        {
+            if (record.m_ByteSize <= 0)
+            {
+                error = std::string("the field ") + node.Name() + " has no fixed size";
+                return false;
+            }
+            out.insert(out.end(), static_cast<size_t>(record.m_ByteSize), 0);
+        }
+        else
+        {
+            for (TypeTreeCursor child = node.Children(); !child.IsNull(); child = child.Next())
+                if (!EmitDefault(child))
+                    return false;
+        }
+        if ((record.m_MetaFlag & kMetaAlignAfter) != 0)
+            AlignTo4(out);
+        return true;
+    }
+
+    // Whether an array's elements are records (compounds other than references and strings):
+    // such an array takes its element count, and its elements' fields are set by their index.
+    static bool HoldsRecords(const TypeTreeCursor& array)
+    {
+        const TypeTreeCursor data = array.Children().Next();
+        return !data.IsNull() && !data.Children().IsNull() && std::strncmp(data.Type(), "PPtr<", 5) != 0 &&
+            std::strcmp(data.Type(), "string") != 0;
+    }
+
+    // A record array resized to the value's count: the stored elements up to it are kept, new ones
+    // take their defaults.
+    bool ResizeRecords(const TypeTreeCursor& array, const std::string& path, const StoredFieldValue& value)
+    {
+        char* end = nullptr;
+        const std::string text = value.values.size() == 1 ? value.values[0] : std::string();
+        const long long wanted = std::strtoll(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || wanted < 0 || wanted > kMaxStoredRecords)
+        {
+            error = path + " holds records and takes their count, 0 to " + std::to_string(kMaxStoredRecords);
+            return false;
+        }
+        if (position + 4 > in.size())
+        {
+            error = "the stored bytes end inside the array " + path;
+            return false;
+        }
+        int32_t stored = 0;
+        std::memcpy(&stored, in.data() + position, 4);
+        if (stored < 0 || !Take(4, false))
+        {
+            error = error.empty() ? "a negative count in the array " + path : error;
+            return false;
+        }
+        PutInt32(out, static_cast<int32_t>(wanted));
+        const TypeTreeCursor data = array.Children().Next();
+        for (int32_t i = 0; i < stored; ++i)
+            if (!Node(data, path + "." + std::to_string(i), i < wanted))
+                return false;
+        for (long long i = stored; i < wanted; ++i)
+            if (!EmitDefault(data))
+                return false;
+        AlignAfter(array.GetNode(), false);
+        return true;
     }
 
     // The elements of a patched array or string, in place of the stored ones.
@@ -243,8 +318,13 @@ struct PatchWalk
             }
             else if (first.GetNode().m_IsArray)
             {
-                // Step over the stored value, then write the new one.
-                if (!Node(first, path, false) || !EmitArray(first, *value, std::strcmp(node.Type(), "string") == 0))
+                // Step over the stored value, then write the new one (records: keep and add).
+                if (HoldsRecords(first))
+                {
+                    if (!ResizeRecords(first, path, *value))
+                        return false;
+                }
+                else if (!Node(first, path, false) || !EmitArray(first, *value, std::strcmp(node.Type(), "string") == 0))
                     return false;
                 if ((first.GetNode().m_MetaFlag & kMetaAlignAfter) != 0)
                     AlignTo4(out);
@@ -288,8 +368,10 @@ struct PatchWalk
             }
             else
             {
+                // A record's fields are named by its index ("groups.0.levels").
+                const bool records = !path.empty() && HoldsRecords(node);
                 for (int32_t i = 0; i < count; ++i)
-                    if (!Node(data, std::string(), emit))
+                    if (!Node(data, records ? path + "." + std::to_string(i) : std::string(), emit))
                         return false;
             }
             AlignAfter(record, emit);

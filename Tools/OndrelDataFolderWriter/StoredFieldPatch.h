@@ -23,7 +23,9 @@ using StoredReferenceResolver = std::function<bool(const std::string& name, int6
 
 /// Rewrites `bytes` (laid out by `tree`) with the values. A compound field of plain members (a
 /// vector) takes one value per member; a reference ("PPtr<…>") takes an object's name, which
-/// `references` resolves, or "none"; an array of references one such name per element. False with `error` set when a path names no field, a value
+/// `references` resolves, or "none"; an array of references one such name per element; an array
+/// of records its element count (the first stored ones are kept, new ones take their defaults),
+/// whose records' fields are named by index ("groups.0.levels"). False with `error` set when a path names no field, a value
 /// does not fit its field, or the bytes end before the tree does.
 bool PatchStoredFields(const TypeTree& tree, std::vector<uint8_t>& bytes, const std::vector<StoredFieldValue>& values, std::string& error,
     const StoredReferenceResolver& references = {});

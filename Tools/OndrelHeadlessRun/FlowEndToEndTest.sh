@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The application flow end to end: runs the headless driver twice, with one home folder (one
+# preferences store), over the flow test data folder the build writes (Tests/Data/Game/Flow/):
+# the menu scene's splash runs the start-up and the scene flow's continue-or-start; the first run
+# has no last played entry, so the first chapter's level loads; its set-up raises the scene-ready
+# event and begins the entry, whose lock clears half a second later; completing it returns to the
+# menu at the chapter's end, where the splash resumes the level last played. The second run starts
+# with that level stored and resumes it. Every line a run prints must be one of the kinds
+# allowed_line names.
+#   FlowEndToEndTest.sh <bin folder> <flow bundle>
+set -uo pipefail
+bin="$(cd "$1" && pwd)"
+bundle="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+# The preferences store lives in the home folder: the two runs share one, away from the user's.
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# The only lines a good run may print, each with why it is there.
+allowed_line() { # line
+    case "$1" in
+        "Loading player data from "*) ;;          # the data archive is mounted
+        "Initialize engine version: "*) ;;        # graphics start-up
+        "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
+        "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
+        "UnloadTime: "*) ;;                       # a scene load unloads the last scene's assets
+        "Unloading "*" Unused Serialized files "* | "Unloading "*" unused Assets to reduce memory usage."* | "Total: "*" ms (FindLiveObjects: "*) ;; # the scene flow unloads the unused assets after each load
+        "AppHelpers: the scene has its UI event system") ;; # the application start-up found the menu's event system
+        "Waymark: "*) ;;                          # the scenes' waymarks report the flow
+        "Brelloq.AppFlowManager:Start()" | "Brelloq.Demo.Waymark:Update()" | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a log line
+        "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
+        "" | " ") ;;                              # the blank lines between log entries
+        "frames: "*) ;;                           # the driver's summary
+        *) return 1 ;;
+    esac
+}
+
+expect_clean() { # file
+    local line bad=0
+    while IFS= read -r line; do
+        if ! allowed_line "$line"; then
+            [ "$bad" -eq 0 ] && fail "$(basename "$1"): a line no good run prints"
+            echo "    $line"
+            bad=1
+        fi
+    done <"$1"
+}
+
+expect_in_order() { # file, lines...
+    local file="$1"
+    shift
+    local at=0
+    for text in "$@"; do
+        local found
+        found=$(grep -nF -- "$text" "$file" | cut -d: -f1 | awk -v at="$at" '$1 > at {print; exit}')
+        if [ -z "$found" ]; then
+            fail "$(basename "$file"): \"$text\" missing or out of order"
+            return
+        fi
+        at="$found"
+    done
+}
+
+# The flow of one run: the menu (with the last played entry stored at its start), the level
+# loaded by the splash, its lock and its release half a second later, its completion, the menu
+# again (the hub's entry), and the level resumed from there.
+expect_flow() { # file, last played at the start
+    expect_in_order "$1" \
+        "Waymark: Menu ready, entry none, last played $2, interaction enabled" \
+        "Waymark: Harbour ready, entry 01.0.Harbour, last played $2, interaction enabled" \
+        "Waymark: interaction locked 0.0" \
+        "Waymark: interaction enabled 0.5" \
+        "Waymark: completing 01.0.Harbour" \
+        "Waymark: interaction locked " \
+        "Waymark: Menu ready, entry 00.0.Menu, last played 01.0.Harbour" \
+        "Waymark: Harbour ready, entry 01.0.Harbour, last played 01.0.Harbour" \
+        "Waymark: interaction enabled 0.5"
+    [ "$(grep -c "^Waymark: .* ready," "$1")" -eq 4 ] || fail "$(basename "$1"): not four scene starts"
+}
+
+for run in 1 2; do
+    out="$work/run$run.txt"
+    "$bin/OndrelHeadlessRun" --bundle "$bundle" --frames 240 -batchmode >"$out" 2>&1 || fail "run $run exited with $?"
+    expect_clean "$out"
+    if [ "$run" -eq 1 ]; then
+        expect_flow "$out" none
+    else
+        expect_flow "$out" 01.0.Harbour
+    fi
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "flow end to end: passed"
