@@ -16,6 +16,9 @@
 // and a streamed record, in files with and without type trees, in both byte orders.
 // Render textures: plain, multisampled, cube, volume and depth-only descriptions under caps
 // that allow and refuse them, in files with and without type trees, and a cut record.
+// Meshes: raw, compressed at level 2, duplicated, checked, cut short and with a damaged packed
+// record for the mesh reader; packed records of a skinned mesh, whole and damaged, for the
+// compressed-mesh target.
 // Usage: FuzzCorpusWriter Fuzz/Corpus
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +41,12 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/CompressedMesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -932,6 +940,80 @@ bool WriteBakedShaderSeeds(const std::string& corpus, const std::string& shaders
 }
 } // namespace
 
+namespace
+{
+// A skinned quad with normals, texture coordinates and two bones.
+Mesh* MakeSeedMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->SetName("Seed");
+    const Vector3f positions[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh->SetVertices(positions, 4);
+    mesh->ResizeVertices(4, kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskTexCoord0);
+    VertexData& vertices = mesh->GetWritableSharedData().m_VertexData;
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal)[v] = Vector3f(0, 0, v % 2 == 0 ? 1.0f : -1.0f);
+        vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0)[v] = Vector2f(positions[v].x, positions[v].y);
+    }
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices(indices, 6, true, 0, kPrimitiveTriangles, 0);
+    const BoneWeights4 weights[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}},
+        {{0.4f, 0.3f, 0.2f, 0.1f}, {1, 0, 1, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}};
+    mesh->SetBoneWeights(weights, 4);
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetIdentity();
+    mesh->SetBindPoses(poses, 2);
+    return mesh;
+}
+
+bool WriteMeshSeeds(const std::string& corpus)
+{
+    Mesh* mesh = MakeSeedMesh();
+    const auto seed = [](uint8_t mode, const Bytes& body) {
+        Bytes out{mode};
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    const Bytes raw = WriteObjectBytes(*mesh, 0);
+    mesh->SetMeshCompression(2);
+    const Bytes compressed = WriteObjectBytes(*mesh, 0);
+    const Bytes duplicated = WriteObjectBytes(*mesh, kTransferCloneSkipComponents);
+    Bytes damaged = compressed;
+    damaged[damaged.size() / 2] ^= 0xFF;
+
+    CompressedMesh record;
+    CompressMeshData(record, *mesh, GetMeshCompressionBits(2));
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer write;
+    write.SetupWrite(memory, 0);
+    record.Transfer(write);
+    write.CompleteWriting();
+    Bytes recordBytes(memory.GetFileLength());
+    MemoryCacherReadBlocks reader(memory.GetCacheBlocks(), memory.GetFileLength(), 256);
+    reader.DirectRead(recordBytes.data(), 0, recordBytes.size());
+    DeleteObjectInternal(mesh);
+    Bytes bigCount = recordBytes;
+    bigCount[3] = 0x10; // the position count far beyond the data
+
+    const std::string meshes = corpus + "/MeshReadFuzzer";
+    bool ok = WriteSeed(meshes, "raw", {}, seed(0, raw));
+    ok &= WriteSeed(meshes, "compressed", {}, seed(0, compressed));
+    ok &= WriteSeed(meshes, "compressed-checked-small-blocks", {}, seed(3, compressed));
+    ok &= WriteSeed(meshes, "raw-checked", {}, seed(1, raw));
+    ok &= WriteSeed(meshes, "duplicated", {}, seed(0, duplicated));
+    ok &= WriteSeed(meshes, "truncated", {}, seed(0, Bytes(compressed.begin(), compressed.begin() + std::ptrdiff_t(compressed.size() / 2))));
+    ok &= WriteSeed(meshes, "damaged", {}, seed(0, damaged));
+    const std::string records = corpus + "/CompressedMeshFuzzer";
+    ok &= WriteSeed(records, "record", {}, seed(0, recordBytes));
+    ok &= WriteSeed(records, "record-over-skinned-quad", {}, seed(3, recordBytes));
+    ok &= WriteSeed(records, "big-count", {}, seed(1, bigCount));
+    ok &= WriteSeed(records, "truncated", {}, seed(0, Bytes(recordBytes.begin(), recordBytes.begin() + std::ptrdiff_t(recordBytes.size() / 3))));
+    return ok;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 3)
@@ -947,7 +1029,7 @@ int main(int argc, char** argv)
         WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WriteParticleSystemTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&
-        WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders);
+        WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteMeshSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders);
     CleanupRuntime();
     return ok ? 0 : 1;
 }

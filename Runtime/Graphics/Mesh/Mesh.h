@@ -27,6 +27,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class Mesh;
+class TypeTreeCheckedReadTransfer;
 struct MeshRenderData;
 struct SubMesh;
 struct SubMeshDrawInfo;
@@ -227,6 +228,8 @@ public:
     void AwakeFromLoadCommon();
 
 private:
+    void TransferLegacyGeometry(TypeTreeCheckedReadTransfer& transfer);
+
     struct CollisionMeshData
     {
         void* handles[2] = {nullptr, nullptr}; // triangle, convex

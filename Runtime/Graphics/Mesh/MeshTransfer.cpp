@@ -1,13 +1,15 @@
 // The stored form of a Mesh in every transfer kind: the submeshes, blend shapes, bind poses and
 // bone names, the storage settings, the raw geometry (index bytes, bone weights, vertex data), the
 // compressed geometry record, the bounds, the physics usage and the baked collision bytes.
-// Meshes are stored raw: the compressed record is written empty, and a stored mesh whose geometry
-// lies only in that record is reported and keeps the geometry it had (this build has no decoder of
-// the packed form yet); every other field still reads.
+// A mesh saved at a compression level keeps its geometry only in the compressed record (the raw
+// fields hold empty placeholders); a duplicate always goes raw so that the copy is exact. Files of
+// the older per-channel layout are read into the default channel formats.
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/PackedBitVector.h"
 #include "Runtime/Interfaces/IPhysics.h"
@@ -16,6 +18,8 @@
 #include "Runtime/Serialize/FieldTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Utilities/Format.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
 
 namespace MeshTransferDetail
 {
@@ -44,41 +48,6 @@ void TransferBox(TransferFunction& transfer, AABB& box, const char* name, Transf
     StoredAABB stored{box};
     transfer.Transfer(stored, name, flags);
 }
-
-// The packed geometry record. This build writes it empty and reads it only to step past it.
-struct CompressedMesh
-{
-    PackedBitVector m_Vertices{PackedBitVector::kFloatForm};
-    PackedBitVector m_UV{PackedBitVector::kFloatForm};
-    PackedBitVector m_Normals{PackedBitVector::kFloatForm};
-    PackedBitVector m_Tangents{PackedBitVector::kFloatForm};
-    PackedBitVector m_Weights{PackedBitVector::kIntegerForm};
-    PackedBitVector m_NormalSigns{PackedBitVector::kIntegerForm};
-    PackedBitVector m_TangentSigns{PackedBitVector::kIntegerForm};
-    PackedBitVector m_FloatColors{PackedBitVector::kFloatForm};
-    PackedBitVector m_BoneIndices{PackedBitVector::kIntegerForm};
-    PackedBitVector m_Triangles{PackedBitVector::kIntegerForm};
-    UInt32 m_UVInfo = 0;
-
-    static const char* GetTypeString() { return "CompressedMesh"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Vertices, "m_Vertices");
-        transfer.Transfer(m_UV, "m_UV");
-        transfer.Transfer(m_Normals, "m_Normals");
-        transfer.Transfer(m_Tangents, "m_Tangents");
-        transfer.Transfer(m_Weights, "m_Weights");
-        transfer.Transfer(m_NormalSigns, "m_NormalSigns");
-        transfer.Transfer(m_TangentSigns, "m_TangentSigns");
-        transfer.Transfer(m_FloatColors, "m_FloatColors");
-        transfer.Transfer(m_BoneIndices, "m_BoneIndices");
-        transfer.Transfer(m_Triangles, "m_Triangles");
-        transfer.Transfer(m_UVInfo, "m_UVInfo");
-    }
-
-    bool HoldsGeometry() const { return m_Vertices.m_NumItems != 0 || m_Triangles.m_NumItems != 0; }
-};
 
 // A blend-shape frame as stored: 12 bytes, the two flags padded.
 struct StoredBlendShape
@@ -154,6 +123,53 @@ struct StoredBlendShapeData
         }
     }
 };
+// The per-channel arrays of meshes stored before the vertex data record existed.
+struct LegacyGeometry
+{
+    dynamic_array<Vector3f> vertices{kMemTempAlloc};
+    dynamic_array<Vector2f> uv{kMemTempAlloc};
+    dynamic_array<Vector2f> uv1{kMemTempAlloc};
+    dynamic_array<Vector4f> tangents{kMemTempAlloc};
+    dynamic_array<Vector3f> normals{kMemTempAlloc};
+    dynamic_array<ColorRGBA32> colors{kMemTempAlloc};
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(vertices, "m_Vertices");
+        transfer.Transfer(uv, "m_UV");
+        transfer.Transfer(uv1, "m_UV1");
+        transfer.Transfer(tangents, "m_Tangents");
+        transfer.Transfer(normals, "m_Normals");
+        transfer.Transfer(colors, "m_Colors");
+    }
+};
+
+template<class T>
+void CopyLegacyChannel(VertexData& vertices, ShaderChannel channel, const dynamic_array<T>& values)
+{
+    const StrideIterator<T> it = vertices.MakeStrideIterator<T>(channel);
+    const size_t count = values.size() < vertices.GetVertexCount() ? values.size() : vertices.GetVertexCount();
+    for (size_t i = 0; i < count && !it.IsNull(); ++i)
+        std::memcpy(&it[i], &values[i], sizeof(T));
+}
+
+// True when every frame's displacements, every channel's frames and every displaced vertex exist.
+bool BlendShapesFit(const BlendShapeData& shapes, uint32_t vertexCount)
+{
+    if (shapes.fullWeights.size() != shapes.shapes.size())
+        return false;
+    for (const BlendShapeVertex& v : shapes.vertices)
+        if (v.index >= vertexCount)
+            return false;
+    for (const MeshBlendShape& frame : shapes.shapes)
+        if (uint64_t(frame.firstVertex) + frame.vertexCount > shapes.vertices.size())
+            return false;
+    for (const MeshBlendShapeChannel& channel : shapes.channels)
+        if (channel.frameIndex < 0 || channel.frameCount < 0 || int64_t(channel.frameIndex) + channel.frameCount > int64_t(shapes.shapes.size()))
+            return false;
+    return true;
+}
 } // namespace MeshTransferDetail
 
 template<>
@@ -244,31 +260,37 @@ void Mesh::Transfer(TransferFunction& transfer)
     ::TransferAlignedArray(transfer, m_BoneNameHashes, "m_BoneNameHashes", CommonString::k_vector, kTopLevel);
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kTopLevel);
 
-    // Meshes are written raw (the packed form has no encoder here), so what is written says so.
-    UInt8 compression = m_MeshCompression;
-    if constexpr (TransferFunction::IsWriting())
-        compression = 0;
-    transfer.Transfer(compression, "m_MeshCompression", kTopLevel);
-    if constexpr (TransferFunction::IsReading())
-        m_MeshCompression = compression;
+    transfer.Transfer(m_MeshCompression, "m_MeshCompression", kTopLevel);
     transfer.Transfer(m_IsReadable, "m_IsReadable", kTopLevel);
     transfer.Transfer(m_KeepVertices, "m_KeepVertices", kTopLevel);
     transfer.Transfer(m_KeepIndices, "m_KeepIndices", kTopLevel);
     transfer.Align();
 
-    const bool raw = compression == 0 || (transfer.GetFlags() & kTransferCloneSkipComponents) != 0;
+    constexpr bool kChecked = std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>;
+    const bool raw = m_MeshCompression == 0 || (transfer.GetFlags() & kTransferCloneSkipComponents) != 0;
     transfer.Transfer(data.m_IndexFormat, "m_IndexFormat", kTopLevel);
     if (raw)
     {
         ::TransferAlignedArray(transfer, data.m_IndexBuffer, "m_IndexBuffer", CommonString::k_vector, kTopLevel);
-        ::TransferAlignedArray(transfer, data.m_Skin, "m_Skin", CommonString::k_vector, kTopLevel);
-        if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
+        if constexpr (kChecked)
             if (transfer.ConvertEndianess())
                 SwapIndexEndianess();
-        transfer.Transfer(data.m_VertexData, "m_VertexData", kTopLevel);
-        if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
-            if (transfer.ConvertEndianess())
-                data.m_VertexData.SwapEndianess();
+        ::TransferAlignedArray(transfer, data.m_Skin, "m_Skin", CommonString::k_vector, kTopLevel);
+        bool legacy = false;
+        if constexpr (kChecked)
+            legacy = transfer.IsVersionSmallerOrEqual(5);
+        if (legacy)
+        {
+            if constexpr (kChecked)
+                TransferLegacyGeometry(transfer);
+        }
+        else
+        {
+            transfer.Transfer(data.m_VertexData, "m_VertexData", kTopLevel);
+            if constexpr (kChecked)
+                if (transfer.ConvertEndianess())
+                    data.m_VertexData.SwapEndianess();
+        }
     }
     else
     {
@@ -282,10 +304,23 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Align();
 
     CompressedMesh compressed;
+    if constexpr (TransferFunction::IsWriting())
+        if (!raw)
+            CompressMeshData(compressed, *this, GetMeshCompressionBits(m_MeshCompression));
     transfer.Transfer(compressed, "m_CompressedMesh", kTopLevel);
     if constexpr (TransferFunction::IsReading())
-        if (!raw && compressed.HoldsGeometry())
-            ErrorString(Format("The mesh '%s' is stored compressed, which this build cannot read; it keeps no geometry.", GetName()));
+    {
+        bool stored = true;
+        if constexpr (kChecked)
+            stored = transfer.DidReadLastProperty();
+        if (!raw && stored)
+            DecompressMeshData(compressed, *this);
+        if (!BlendShapesFit(m_Shapes, GetVertexCount()))
+        {
+            ErrorString(Format("Mesh '%s' has invalid blend shape data", GetName()));
+            m_Shapes.Clear();
+        }
+    }
 
     TransferBox(transfer, m_LocalAABB, "m_LocalAABB", kTopLevel);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kTopLevel);
@@ -304,6 +339,41 @@ void Mesh::Transfer(TransferFunction& transfer)
                 m_CollisionMesh.handles[kind] = physics->CreateMeshFromBakedBytes(kind == kCollisionMeshConvex, baked[kind]->data(), baked[kind]->size());
         m_DirtyFlags |= kDirtyVertexData | kDirtyIndexData;
     }
+}
+
+// The geometry of a mesh stored before version 6: one array per channel. The mesh is resized to
+// the channels the arrays hold, in the default formats, whenever its count, channels or formats
+// differ from that, and each array fills its channel as far as it reaches.
+void Mesh::TransferLegacyGeometry(TypeTreeCheckedReadTransfer& transfer)
+{
+    using namespace MeshTransferDetail;
+    LegacyGeometry legacy;
+    legacy.Transfer(transfer);
+    const uint32_t n = static_cast<uint32_t>(legacy.vertices.size());
+    ShaderChannelMask channels = 0;
+    channels |= legacy.vertices.empty() ? 0 : kShaderChannelMaskVertex;
+    channels |= legacy.normals.empty() ? 0 : kShaderChannelMaskNormal;
+    channels |= legacy.colors.empty() ? 0 : kShaderChannelMaskColor;
+    channels |= legacy.uv.empty() ? 0 : kShaderChannelMaskTexCoord0;
+    channels |= legacy.uv1.empty() ? 0 : (kShaderChannelMaskTexCoord0 << 1);
+    channels |= legacy.tangents.empty() ? 0 : kShaderChannelMaskTangent;
+    ChannelFormat formats[kShaderChannelCount];
+    m_SharedData->m_VertexData.GetChannelFormats(formats);
+    bool sameFormats = true;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        if ((channels & (1u << c)) != 0)
+            sameFormats = sameFormats && formats[c].format == kDefaultChannelFormats[c].format && formats[c].dimension == kDefaultChannelFormats[c].dimension;
+    // A mesh with the same count and channels in other formats is resized too: the arrays are
+    // written in the default formats only.
+    if (n != GetVertexCount() || channels != GetAvailableChannels() || !sameFormats)
+        ResizeVertices(n, channels, channels, kDefaultChannelFormats, GetStreamsLayout());
+    VertexData& vertices = m_SharedData->m_VertexData;
+    CopyLegacyChannel(vertices, kShaderChannelVertex, legacy.vertices);
+    CopyLegacyChannel(vertices, kShaderChannelNormal, legacy.normals);
+    CopyLegacyChannel(vertices, kShaderChannelTexCoord0, legacy.uv);
+    CopyLegacyChannel(vertices, kShaderChannelTexCoord1, legacy.uv1);
+    CopyLegacyChannel(vertices, kShaderChannelTangent, legacy.tangents);
+    CopyLegacyChannel(vertices, kShaderChannelColor, legacy.colors);
 }
 
 ONDREL_IMPLEMENT_OBJECT_SERIALIZE(Mesh)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -35,6 +36,32 @@ UInt32 GetPackedBits(const UInt8* data, uint64_t bit, int bits)
     }
     return value;
 }
+
+// Reads b-bit items (b <= 32) at any bit position: one unaligned 8-byte load where eight bytes
+// remain, the byte-wise reader near the end of the data.
+struct PackedBitReader
+{
+    const UInt8* data;
+    size_t size;
+    UInt32 mask;
+    int bits;
+
+    PackedBitReader(const dynamic_array<UInt8>& bytes, int bitCount)
+        : data(bytes.data()), size(bytes.size()), mask(bitCount >= 32 ? 0xFFFFFFFFu : (1u << bitCount) - 1u), bits(bitCount)
+    {
+    }
+    UInt32 At(uint64_t bit) const
+    {
+        const uint64_t byte = bit >> 3;
+        if (byte + 8 <= size)
+        {
+            uint64_t word;
+            std::memcpy(&word, data + byte, 8);
+            return static_cast<UInt32>(word >> (bit & 7)) & mask;
+        }
+        return GetPackedBits(data, bit, bits);
+    }
+};
 
 void ResizePackedData(dynamic_array<UInt8>& data, uint64_t items, int bits)
 {
@@ -134,12 +161,13 @@ size_t PackedBitVector::DecodeFloats(float* output, size_t valuesPerChunk, size_
     const int bits = m_BitSize;
     const double step = bits == 0 ? 0.0 : static_cast<double>(m_Range) / static_cast<double>(MaxForBits(bits));
     uint64_t bit = static_cast<uint64_t>(firstChunk) * valuesPerChunk * static_cast<uint64_t>(bits);
+    const PackedBitReader reader(m_Data, bits);
     for (size_t c = firstChunk; c < last; ++c)
     {
         float* row = reinterpret_cast<float*>(reinterpret_cast<UInt8*>(output) + (c - firstChunk) * chunkStride);
         for (size_t k = 0; k < valuesPerChunk; ++k)
         {
-            const UInt32 q = bits == 0 ? 0 : GetPackedBits(m_Data.data(), bit, bits);
+            const UInt32 q = bits == 0 ? 0 : reader.At(bit);
             row[k] = static_cast<float>(step * static_cast<double>(q) + static_cast<double>(m_Start));
             bit += static_cast<uint64_t>(bits);
         }
@@ -165,8 +193,9 @@ size_t PackedBitVector::DecodeIntegers(UInt32* output, size_t capacity) const
     size_t count = GetDecodableCount();
     count = count < capacity ? count : capacity;
     const int bits = m_BitSize;
+    const PackedBitReader reader(m_Data, bits);
     for (size_t i = 0; i < count; ++i)
-        output[i] = bits == 0 ? 0 : GetPackedBits(m_Data.data(), static_cast<uint64_t>(i) * bits, bits);
+        output[i] = bits == 0 ? 0 : reader.At(static_cast<uint64_t>(i) * bits);
     return count;
 }
 
@@ -238,5 +267,95 @@ size_t PackedBitVector::DecodeQuaternions(Quaternionf* output, size_t capacity) 
             q[largest] = -q[largest];
         output[i] = Quaternionf(q[0], q[1], q[2], q[3]);
     }
+    return count;
+}
+
+bool PackedBitVector::HoldsAllItems() const
+{
+    const int limit = m_Form == kFloatForm ? kMaxFloatBitSize : kMaxIntegerBitSize;
+    const int bits = GetBitSize();
+    if (bits > limit)
+        return false;
+    return static_cast<uint64_t>(m_Data.size()) >= (static_cast<uint64_t>(bits) * m_NumItems + 7) / 8;
+}
+
+void PackedBitVector::PackFloats(const float* source, size_t itemsPerChunk, size_t chunkStride, size_t chunkCount, int bitSize, bool adjust)
+{
+    if (itemsPerChunk * chunkCount != 0)
+    {
+        EncodeFloats(source, itemsPerChunk, chunkStride, chunkCount, bitSize, adjust);
+        return;
+    }
+    m_NumItems = 0;
+    m_Start = std::numeric_limits<float>::infinity();
+    m_Range = -std::numeric_limits<float>::infinity();
+    const int bits = bitSize < 0 ? 0 : (bitSize > kMaxFloatBitSize ? kMaxFloatBitSize : bitSize);
+    m_BitSize = static_cast<UInt8>(bits);
+    m_Data.clear();
+}
+
+size_t PackedBitVector::UnpackFloats(float* destination, size_t itemsPerChunk, size_t chunkStride, size_t firstItem, int chunkCount) const
+{
+    if (itemsPerChunk == 0)
+        return 0;
+    const size_t items = GetDecodableCount();
+    if (firstItem >= items)
+        return 0;
+    size_t chunks = (items - firstItem) / itemsPerChunk;
+    if (chunkCount >= 0 && static_cast<size_t>(chunkCount) < chunks)
+        chunks = static_cast<size_t>(chunkCount);
+    else if (chunkCount < 0 && m_NumItems / itemsPerChunk < chunks)
+        chunks = m_NumItems / itemsPerChunk;
+    const int bits = m_BitSize;
+    const double step = bits == 0 ? static_cast<double>(m_Range) : static_cast<double>(m_Range) / static_cast<double>(MaxForBits(bits));
+    const double start = m_Start;
+    const PackedBitReader reader(m_Data, bits);
+    uint64_t bit = static_cast<uint64_t>(firstItem) * static_cast<uint64_t>(bits);
+    UInt8* row = reinterpret_cast<UInt8*>(destination);
+    for (size_t c = 0; c < chunks; ++c, row += chunkStride)
+    {
+        float* out = reinterpret_cast<float*>(row);
+        if (bits == 0)
+        {
+            for (size_t k = 0; k < itemsPerChunk; ++k)
+                out[k] = static_cast<float>(start);
+            continue;
+        }
+        for (size_t k = 0; k < itemsPerChunk; ++k, bit += static_cast<uint64_t>(bits))
+            out[k] = static_cast<float>(step * static_cast<double>(reader.At(bit)) + start);
+    }
+    return chunks;
+}
+
+void PackedBitVector::PackInts(const UInt32* source, size_t count)
+{
+    EncodeIntegers(source, count);
+}
+
+void PackedBitVector::PackUInt16(const UInt16* source, size_t count)
+{
+    UInt32 largest = 0;
+    for (size_t i = 0; i < count; ++i)
+        largest = source[i] > largest ? source[i] : largest;
+    const int bits = BitLength(largest);
+    m_NumItems = static_cast<UInt32>(count);
+    m_BitSize = static_cast<UInt8>(bits);
+    ResizePackedData(m_Data, count, bits);
+    for (size_t i = 0; i < count && bits != 0; ++i)
+        PutPackedBits(m_Data.data(), static_cast<uint64_t>(i) * bits, source[i], bits);
+}
+
+size_t PackedBitVector::UnpackInts(UInt32* destination) const
+{
+    return DecodeIntegers(destination, m_NumItems);
+}
+
+size_t PackedBitVector::UnpackUInt16(UInt16* destination) const
+{
+    const size_t count = GetDecodableCount();
+    const int bits = m_BitSize;
+    const PackedBitReader reader(m_Data, bits);
+    for (size_t i = 0; i < count; ++i)
+        destination[i] = static_cast<UInt16>(bits == 0 ? 0 : reader.At(static_cast<uint64_t>(i) * bits));
     return count;
 }

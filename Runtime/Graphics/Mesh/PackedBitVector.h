@@ -40,6 +40,25 @@ public:
     void EncodeQuaternions(const Quaternionf* values, size_t count);
     size_t DecodeQuaternions(Quaternionf* output, size_t capacity) const;
 
+    // The stored meshes' packing rules. PackFloats differs from EncodeFloats only for no items:
+    // the range is then -infinity, the start +infinity and the bit size the requested one.
+    /// Quantises chunkCount chunks of itemsPerChunk floats (chunkStride bytes apart) in bitSize
+    /// bits, plus ceil(log2(range)) when adjust is set (at most 24, never below 0).
+    void PackFloats(const float* source, size_t itemsPerChunk, size_t chunkStride, size_t chunkCount, int bitSize, bool adjust);
+    /// Decodes chunks starting at item firstItem; chunkCount -1 takes m_NumItems / itemsPerChunk.
+    /// Stops at the items the data holds; returns the chunks written.
+    size_t UnpackFloats(float* destination, size_t itemsPerChunk, size_t chunkStride, size_t firstItem, int chunkCount) const;
+    /// Packs at the bit length of the largest value (0 bits when all are 0 or there are none).
+    void PackInts(const UInt32* source, size_t count);
+    void PackUInt16(const UInt16* source, size_t count);
+    /// Writes the decodable items (at most m_NumItems); returns how many.
+    size_t UnpackInts(UInt32* destination) const;
+    size_t UnpackUInt16(UInt16* destination) const;
+    void PackQuats(const Quaternionf* source, size_t count) { EncodeQuaternions(source, count); }
+    size_t UnpackQuats(Quaternionf* destination) const { return DecodeQuaternions(destination, m_NumItems); }
+    /// True when the bit size is allowed for the form and the data holds every item's bits.
+    bool HoldsAllItems() const;
+
     /// The items that can be decoded: the stored count, cut to what the data's bits hold; 0 for
     /// a bit size the form does not allow. A bit size of 0 stores no bits: then all items exist.
     size_t GetDecodableCount() const;
@@ -70,4 +89,18 @@ public:
 
 private:
     Form m_Form;
+};
+
+// The three forms under their own names; they differ only in the fields they store.
+struct PackedBitVectorFloat : PackedBitVector
+{
+    explicit PackedBitVectorFloat(MemLabelId label = kMemDynamicArray) : PackedBitVector(kFloatForm, label) {}
+};
+struct PackedBitVectorInt : PackedBitVector
+{
+    explicit PackedBitVectorInt(MemLabelId label = kMemDynamicArray) : PackedBitVector(kIntegerForm, label) {}
+};
+struct PackedBitVectorQuat : PackedBitVector
+{
+    explicit PackedBitVectorQuat(MemLabelId label = kMemDynamicArray) : PackedBitVector(kQuaternionForm, label) {}
 };

@@ -1,0 +1,91 @@
+// Reads arbitrary bytes as a stored Mesh, raw or compressed by the level the bytes carry, with the
+// streamed reader or, through the mesh's own type tree, the converting reader (which also takes
+// the per-channel layout of old files), then uses it as a load would: bounds, bone boxes, the
+// stored form written again at its level and duplicated.
+// Input: byte 0 bit 0 picks the converting reader, bit 1 blocks of 16 bytes (else 256); the rest
+// is the object's bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
+
+namespace
+{
+const TypeTree& MeshTree()
+{
+    static TypeTree* s_Tree = [] {
+        InitializeRuntime();
+        InitializeEngine();
+        TypeTree* tree = new TypeTree();
+        Object* layout = Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemBaseObject, kCreateObjectDefault);
+        GenerateTypeTree(*layout, *tree, 0);
+        DestroyObjectHighLevel(layout, true);
+        return tree;
+    }();
+    return *s_Tree;
+}
+
+void Write(Mesh& mesh, TransferInstructionFlags flags)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer write;
+    write.SetupWrite(memory, flags);
+    mesh.TransferWrite(write);
+    write.CompleteWriting();
+}
+
+void UseMesh(Mesh& mesh)
+{
+    mesh.RecalculateBounds(false);
+    (void)mesh.GetPrimitiveCount();
+    if (mesh.GetBindPoseCount() != 0)
+        (void)mesh.GetCachedBonesBounds();
+    Write(mesh, 0);
+    Write(mesh, kTransferCloneSkipComponents);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SetConsolePrintHook(&SilentFuzzConsole);
+    const TypeTree& tree = MeshTree();
+    if (size < 1)
+        return 0;
+    const bool checked = (data[0] & 1) != 0;
+    const size_t blockSize = (data[0] & 2) != 0 ? 16 : 256;
+    const uint8_t* bytes = data + 1;
+    const size_t length = size - 1;
+
+    FuzzBlocks copy(bytes, length, blockSize);
+    MemoryCacherReadBlocks cacher(copy.blocks.data(), length, blockSize);
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    if (checked)
+    {
+        TypeTreeCheckedReadTransfer transfer;
+        transfer.Init(tree.Root(), 0, length, 0).InitRead(cacher, 0, length);
+        transfer.BeginTransfer(tree.Root().Name(), tree.Root().Type(), nullptr, true);
+        mesh->TransferCheckedRead(transfer);
+        transfer.EndTransfer();
+        transfer.GetCache().End();
+    }
+    else
+    {
+        BinaryReadTransfer transfer;
+        transfer.SetupRead(0).InitRead(cacher, 0, length);
+        mesh->TransferRead(transfer);
+        transfer.GetCache().End();
+    }
+    UseMesh(*mesh);
+    DestroyObjectHighLevel(mesh, true);
+    return 0;
+}
