@@ -1,6 +1,6 @@
 // A mesh's blend shapes as the mesh core uses them: the per-vertex displacements of every frame,
 // the frames, the named channels and their full weights. Part of the Mesh object (not of its
-// shared data); main thread. Lookups, the application step and the stored form build on this.
+// shared data); main thread. Channel lookups compare name hashes (the CRC-32 of the name).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,22 @@ struct BlendShapeData
     explicit BlendShapeData(MemLabelId label) : vertices(label), shapes(label), channels(label), fullWeights(label) {}
 
     uint32_t GetChannelCount() const { return static_cast<uint32_t>(channels.size()); }
+    /// The first channel with this name hash; -1 when none has it.
+    int GetChannelIndex(uint32_t nameHash) const
+    {
+        for (size_t i = 0; i < channels.size(); ++i)
+            if (channels[i].nameHash == nameHash)
+                return static_cast<int>(i);
+        return -1;
+    }
+    /// The channel's name; "" for an index outside the channels.
+    const char* GetChannelName(int index) const
+    {
+        if (index < 0 || static_cast<size_t>(index) >= channels.size())
+            return "";
+        const char* name = channels[static_cast<size_t>(index)].name.c_str();
+        return name != nullptr ? name : "";
+    }
     /// Frees every array and releases the channel names.
     void Clear()
     {

@@ -4,7 +4,10 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/TempMemoryScope.h"
+#include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Transform/Transform.h"
@@ -27,7 +30,7 @@ AABB BoxOf(const MinMaxAABB& box)
 } // namespace
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)
-    : Renderer(label, kRendererSkinnedMesh, mode), m_Bones(kMemDynamicArray), m_SkeletonIndices(kMemDynamicArray)
+    : Renderer(label, kRendererSkinnedMesh, mode), m_Bones(kMemDynamicArray), m_SkeletonIndices(kMemDynamicArray), m_BlendShapeWeights(label)
 {
 }
 
@@ -46,10 +49,12 @@ Object* SkinnedMeshRenderer::Produce(MemLabelId label, ObjectCreationMode mode)
 void SkinnedMeshRenderer::InitializeClass()
 {
     SkinnedMeshRendererManager::StaticInitialize();
+    InitializeBlendshapePropertyBinding();
 }
 
 void SkinnedMeshRenderer::CleanupClass()
 {
+    CleanupBlendshapePropertyBinding();
     SkinnedMeshRendererManager::StaticDestroy();
 }
 
@@ -180,6 +185,31 @@ void SkinnedMeshRenderer::SetStoredLocalAABB(const AABB& bounds)
     m_DirtyAABB = false;
     if (SkinnedMeshRendererManager* manager = Manager())
         manager->SetLocalAABB(*this, bounds);
+}
+
+uint32_t SkinnedMeshRenderer::GetBlendShapeChannelCount() const
+{
+    return m_CachedMesh != nullptr ? m_CachedMesh->GetBlendShapeData().GetChannelCount() : 0;
+}
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(uint32_t index) const
+{
+    const uint32_t channels = GetBlendShapeChannelCount();
+    const size_t limit = m_BlendShapeWeights.size() < channels ? m_BlendShapeWeights.size() : channels;
+    return index < limit ? m_BlendShapeWeights[index] : 0.0f;
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(uint32_t index, float value)
+{
+    const uint32_t channels = GetBlendShapeChannelCount();
+    if (index >= channels)
+    {
+        ErrorStringObject(Format("Array index (%d) is out of bounds (size=%d)", static_cast<int>(index), static_cast<int>(channels)), GetInstanceID());
+        return;
+    }
+    if (index >= m_BlendShapeWeights.size())
+        m_BlendShapeWeights.resize_initialized(channels, 0.0f);
+    m_BlendShapeWeights[index] = value;
 }
 
 Transform* SkinnedMeshRenderer::GetActualRootBone() const

@@ -53,6 +53,16 @@ public:
     // m_RootBone when it resolves, else the renderer's own transform.
     Transform* GetActualRootBone() const;
 
+    // Blend-shape weights, one per channel of the mesh, on the mesh's own scale.
+    /// The weight when index is below both the stored weights and the mesh's channels, else 0.
+    float GetBlendShapeWeight(uint32_t index) const;
+    /// Stores a weight of one of the mesh's channels (growing the list to the channel count);
+    /// another index is reported ("Array index (%d) is out of bounds (size=%d)") and changes nothing.
+    void SetBlendShapeWeight(uint32_t index, float value);
+    const dynamic_array<float>& GetBlendShapeWeights() const { return m_BlendShapeWeights; }
+    /// The cached mesh's channel count (0 without a mesh).
+    uint32_t GetBlendShapeChannelCount() const;
+
     int32_t GetQuality() const { return m_Quality; }
     void SetQuality(int32_t quality);
     // m_Quality, or the current quality level's blend weights when it is 0.
@@ -107,6 +117,7 @@ private:
     dynamic_array<PPtr<Transform>> m_Bones;
     PPtr<Transform> m_RootBone;
     dynamic_array<uint16_t> m_SkeletonIndices;
+    dynamic_array<float> m_BlendShapeWeights;
     Component* m_BoundAnimator = nullptr;
     AABB m_AABB = AABB::zero;
     int32_t m_Quality = 0;
