@@ -83,6 +83,6 @@ void GfxDevice::UpdateSkinBonePoses(GfxBuffer* poseBuffer, SkinningData* skin)
     SyncFence(skin->fence);
     const int32_t bones = skin->GetBoneCount();
     if (poseBuffer != nullptr && bones > 0)
-        SetComputeBufferData(poseBuffer, skin->bones.data(), size_t(bones) * kBoneMatrixBytes, 0);
+        SetComputeBufferData(poseBuffer, skin->skinMatrices, size_t(bones) * kBoneMatrixBytes, 0);
     SkinningData::ReleaseIfNotNull(skin);
 }

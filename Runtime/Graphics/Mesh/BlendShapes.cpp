@@ -6,14 +6,14 @@
 
 namespace
 {
-enum FrameVariant
+enum BlendShapeFrameVariant
 {
     kPositionOnly,
     kPositionNormal,
     kPositionNormalTangent
 };
 
-inline void AddScaled(uint8_t* target, const Vector3f& delta, float weight)
+inline void BlendShapeAddScaled(uint8_t* target, const Vector3f& delta, float weight)
 {
     float* f = reinterpret_cast<float*>(target);
     float v[3];
@@ -24,8 +24,8 @@ inline void AddScaled(uint8_t* target, const Vector3f& delta, float weight)
     std::memcpy(f, v, sizeof(v));
 }
 
-template<FrameVariant Variant>
-void AddFrame(const BlendShapeVertex* displacements, uint32_t count, const BlendShapeApplyJob& job, uint8_t* destination, float weight)
+template<BlendShapeFrameVariant Variant>
+void BlendShapeAddFrame(const BlendShapeVertex* displacements, uint32_t count, const BlendShapeApplyJob& job, uint8_t* destination, float weight)
 {
     const uint32_t vertexCount = static_cast<uint32_t>(job.vertexCount);
     const size_t stride = static_cast<size_t>(job.stride);
@@ -35,23 +35,23 @@ void AddFrame(const BlendShapeVertex* displacements, uint32_t count, const Blend
         if (d.index >= vertexCount)
             continue;
         uint8_t* vertex = destination + d.index * stride;
-        AddScaled(vertex, d.vertex, weight);
+        BlendShapeAddScaled(vertex, d.vertex, weight);
         if constexpr (Variant != kPositionOnly)
-            AddScaled(vertex + job.normalOffset, d.normal, weight);
+            BlendShapeAddScaled(vertex + job.normalOffset, d.normal, weight);
         if constexpr (Variant == kPositionNormalTangent)
-            AddScaled(vertex + job.tangentOffset, d.tangent, weight);
+            BlendShapeAddScaled(vertex + job.tangentOffset, d.tangent, weight);
     }
 }
 
 // True when the frame's displacements lie inside the data.
-bool FrameFits(const MeshBlendShape& frame, const BlendShapeData& data)
+bool BlendShapeFrameFits(const MeshBlendShape& frame, const BlendShapeData& data)
 {
     return uint64_t(frame.firstVertex) + frame.vertexCount <= data.vertices.size();
 }
 
 // Calls apply(frameIndex, frameWeight) for the one or two frames a channel weight reaches.
 template<class Apply>
-void WeightChannel(const BlendShapeData& data, const MeshBlendShapeChannel& channel, float w, Apply&& apply)
+void BlendShapeWeightChannel(const BlendShapeData& data, const MeshBlendShapeChannel& channel, float w, Apply&& apply)
 {
     if (!(w > kBlendShapeWeightEpsilon))
         return;
@@ -90,17 +90,17 @@ uint32_t CalculateBlendShapeNameHash(const char* name)
 
 void ApplyBlendShapeFrame(const MeshBlendShape& frame, const BlendShapeData& data, const BlendShapeApplyJob& job, void* destination, float weight)
 {
-    if (!(weight > kBlendShapeWeightEpsilon) || !FrameFits(frame, data))
+    if (!(weight > kBlendShapeWeightEpsilon) || !BlendShapeFrameFits(frame, data))
         return;
     weight = weight > 1.0f ? 1.0f : weight;
     const BlendShapeVertex* displacements = data.vertices.data() + frame.firstVertex;
     uint8_t* out = static_cast<uint8_t*>(destination);
     if (job.hasNormals && job.hasTangents && frame.hasNormals && frame.hasTangents)
-        AddFrame<kPositionNormalTangent>(displacements, frame.vertexCount, job, out, weight);
+        BlendShapeAddFrame<kPositionNormalTangent>(displacements, frame.vertexCount, job, out, weight);
     else if (job.hasNormals && frame.hasNormals)
-        AddFrame<kPositionNormal>(displacements, frame.vertexCount, job, out, weight);
+        BlendShapeAddFrame<kPositionNormal>(displacements, frame.vertexCount, job, out, weight);
     else
-        AddFrame<kPositionOnly>(displacements, frame.vertexCount, job, out, weight);
+        BlendShapeAddFrame<kPositionOnly>(displacements, frame.vertexCount, job, out, weight);
 }
 
 void ApplyBlendShapes(const BlendShapeApplyJob& job, void* destination)
@@ -112,7 +112,7 @@ void ApplyBlendShapes(const BlendShapeApplyJob& job, void* destination)
     const BlendShapeData& data = *job.blendShapes;
     const size_t channels = data.channels.size() < size_t(job.weightCount > 0 ? job.weightCount : 0) ? data.channels.size() : size_t(job.weightCount);
     for (size_t i = 0; i < channels; ++i)
-        WeightChannel(data, data.channels[i], job.weights[i],
+        BlendShapeWeightChannel(data, data.channels[i], job.weights[i],
             [&](int32_t frame, float weight) { ApplyBlendShapeFrame(data.shapes[size_t(frame)], data, job, destination, weight); });
 }
 
@@ -124,9 +124,9 @@ void ApplyBlendShapesToSampledVertices(const BlendShapeApplyJob& job, const uint
     const size_t channels = data.channels.size() < size_t(job.weightCount > 0 ? job.weightCount : 0) ? data.channels.size() : size_t(job.weightCount);
     for (size_t i = 0; i < channels; ++i)
     {
-        WeightChannel(data, data.channels[i], job.weights[i], [&](int32_t frameIndex, float weight) {
+        BlendShapeWeightChannel(data, data.channels[i], job.weights[i], [&](int32_t frameIndex, float weight) {
             const MeshBlendShape& frame = data.shapes[size_t(frameIndex)];
-            if (!(weight > kBlendShapeWeightEpsilon) || !FrameFits(frame, data))
+            if (!(weight > kBlendShapeWeightEpsilon) || !BlendShapeFrameFits(frame, data))
                 return;
             weight = weight > 1.0f ? 1.0f : weight;
             const bool withNormals = job.hasNormals && frame.hasNormals;

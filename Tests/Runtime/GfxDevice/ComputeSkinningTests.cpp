@@ -88,12 +88,11 @@ protected:
     // Skinning data of `bones` matrices whose first element is the bone's index.
     static SkinningData* MakeBones(int bones)
     {
-        SkinningData* data = ONDREL_NEW(SkinningData, kMemGfxDevice)(kMemGfxDevice);
-        data->bones.resize_initialized(static_cast<size_t>(bones));
+        SkinningData* data = SkinningData::Create(bones, 0);
         for (int i = 0; i < bones; ++i)
         {
-            data->bones[static_cast<size_t>(i)].SetIdentity();
-            data->bones[static_cast<size_t>(i)][0] = static_cast<float>(i + 1);
+            data->skinMatrices[i].SetIdentity();
+            data->skinMatrices[i][0] = static_cast<float>(i + 1);
         }
         return data;
     }
@@ -170,7 +169,7 @@ TEST_F(ComputeSkinningTest, BonePosesWaitForTheirJobUploadAndAreReleased)
         CreateJobSystem();
     struct Writer
     {
-        static void Run(void* user) { static_cast<SkinningData*>(user)->bones[0][0] = 42.0f; }
+        static void Run(void* user) { static_cast<SkinningData*>(user)->skinMatrices[0][0] = 42.0f; }
     };
     ScheduleJob(data->fence, &Writer::Run, data);
     device.UpdateSkinBonePoses(buffer, data);
