@@ -314,7 +314,23 @@ bool DecompressMeshData(const CompressedMesh& c, Mesh& mesh)
     }
     if (weighted)
         data.m_Skin.resize_initialized(n, BoneWeights4{{0, 0, 0, 0}, {0, 0, 0, 0}});
-    mesh.ResizeVertices(n, channels, channels, formats, mesh.GetStreamsLayout());
+    // A mesh already laid out this way is overwritten in place (every channel is rewritten).
+    const VertexData& current = mesh.GetVertexData();
+    ChannelFormat currentFormats[kShaderChannelCount];
+    current.GetChannelFormats(currentFormats);
+    bool sameLayout = current.GetVertexCount() == n && current.GetChannelMask() == channels && current.GetDataPtr() != nullptr;
+    const VertexStreamsLayout streams = mesh.GetStreamsLayout();
+    const VertexStreamsLayout currentStreams = current.GetStreamsLayout();
+    for (int k = 0; k < kShaderChannelCount && sameLayout; ++k)
+    {
+        if ((channels & (1u << k)) == 0)
+            continue;
+        sameLayout = currentFormats[k].format == formats[k].format && currentFormats[k].dimension == formats[k].dimension;
+    }
+    for (int s = 0; s < kMaxVertexStreams && sameLayout; ++s)
+        sameLayout = (streams.channelMasks[s] & channels) == (currentStreams.channelMasks[s] & channels);
+    if (!sameLayout)
+        mesh.ResizeVertices(n, channels, channels, formats, streams);
     VertexData& vertices = mesh.GetWritableSharedData().m_VertexData;
 
     if (const StrideIterator<float> it = vertices.MakeStrideIterator<float>(kShaderChannelVertex); !it.IsNull())
@@ -353,20 +369,28 @@ bool DecompressMeshData(const CompressedMesh& c, Mesh& mesh)
 
     if (c.m_FloatColors.m_NumItems != 0 && n != 0)
     {
-        dynamic_array<float> colors(4 * size_t(n), kMemTempAlloc);
-        c.m_FloatColors.UnpackFloats(colors.data(), 4, 4 * sizeof(float), 0, -1);
         if (floatColors)
         {
+            dynamic_array<float> colors(4 * size_t(n), kMemTempAlloc);
+            c.m_FloatColors.UnpackFloats(colors.data(), 4, 4 * sizeof(float), 0, -1);
             const StrideIterator<float> it = vertices.MakeStrideIterator<float>(kShaderChannelColor);
             for (uint32_t v = 0; v < n && !it.IsNull(); ++v)
                 std::memcpy(&it[v], &colors[4 * v], 4 * sizeof(float));
         }
         else
         {
+            // Each stored value's byte, once per value: the same float and the same rounding.
+            const int bits = c.m_FloatColors.m_BitSize;
+            const double step = bits == 0 ? double(c.m_FloatColors.m_Range) : double(c.m_FloatColors.m_Range) / double((1u << bits) - 1u);
+            dynamic_array<UInt8> bytes(size_t(1) << bits, kMemTempAlloc);
+            for (size_t q = 0; q < bytes.size(); ++q)
+                bytes[q] = ColorFloatToByte(static_cast<float>(step * double(bits == 0 ? 0 : q) + double(c.m_FloatColors.m_Start)));
+            dynamic_array<UInt32> items(4 * size_t(n), kMemTempAlloc);
+            c.m_FloatColors.UnpackItems(items.data());
             const StrideIterator<UInt8> it = vertices.MakeStrideIterator<UInt8>(kShaderChannelColor);
             for (uint32_t v = 0; v < n && !it.IsNull(); ++v)
                 for (int i = 0; i < 4; ++i)
-                    (&it[v])[i] = ColorFloatToByte(colors[4 * v + i]);
+                    (&it[v])[i] = bytes[items[4 * v + i]];
         }
     }
 

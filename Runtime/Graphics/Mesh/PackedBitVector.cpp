@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -50,17 +51,15 @@ struct PackedBitReader
         : data(bytes.data()), size(bytes.size()), mask(bitCount >= 32 ? 0xFFFFFFFFu : (1u << bitCount) - 1u), bits(bitCount)
     {
     }
-    UInt32 At(uint64_t bit) const
+    // Items starting below this bit take the 8-byte load.
+    uint64_t FastEnd() const { return size >= 8 ? (static_cast<uint64_t>(size) - 7) * 8 : 0; }
+    UInt32 Fast(uint64_t bit) const
     {
-        const uint64_t byte = bit >> 3;
-        if (byte + 8 <= size)
-        {
-            uint64_t word;
-            std::memcpy(&word, data + byte, 8);
-            return static_cast<UInt32>(word >> (bit & 7)) & mask;
-        }
-        return GetPackedBits(data, bit, bits);
+        uint64_t word;
+        std::memcpy(&word, data + (bit >> 3), 8);
+        return static_cast<UInt32>(word >> (bit & 7)) & mask;
     }
+    UInt32 At(uint64_t bit) const { return bit < FastEnd() ? Fast(bit) : GetPackedBits(data, bit, bits); }
 };
 
 void ResizePackedData(dynamic_array<UInt8>& data, uint64_t items, int bits)
@@ -193,9 +192,19 @@ size_t PackedBitVector::DecodeIntegers(UInt32* output, size_t capacity) const
     size_t count = GetDecodableCount();
     count = count < capacity ? count : capacity;
     const int bits = m_BitSize;
+    if (bits == 0)
+    {
+        std::fill(output, output + count, 0u);
+        return count;
+    }
     const PackedBitReader reader(m_Data, bits);
-    for (size_t i = 0; i < count; ++i)
-        output[i] = bits == 0 ? 0 : reader.At(static_cast<uint64_t>(i) * bits);
+    const uint64_t fastEnd = reader.FastEnd();
+    uint64_t bit = 0;
+    size_t i = 0;
+    for (; i < count && bit < fastEnd; ++i, bit += static_cast<uint64_t>(bits))
+        output[i] = reader.Fast(bit);
+    for (; i < count; ++i, bit += static_cast<uint64_t>(bits))
+        output[i] = reader.At(bit);
     return count;
 }
 
@@ -309,21 +318,50 @@ size_t PackedBitVector::UnpackFloats(float* destination, size_t itemsPerChunk, s
     const int bits = m_BitSize;
     const double step = bits == 0 ? static_cast<double>(m_Range) : static_cast<double>(m_Range) / static_cast<double>(MaxForBits(bits));
     const double start = m_Start;
-    const PackedBitReader reader(m_Data, bits);
-    uint64_t bit = static_cast<uint64_t>(firstItem) * static_cast<uint64_t>(bits);
     UInt8* row = reinterpret_cast<UInt8*>(destination);
-    for (size_t c = 0; c < chunks; ++c, row += chunkStride)
+    if (bits == 0)
     {
-        float* out = reinterpret_cast<float*>(row);
-        if (bits == 0)
-        {
+        for (size_t c = 0; c < chunks; ++c, row += chunkStride)
             for (size_t k = 0; k < itemsPerChunk; ++k)
-                out[k] = static_cast<float>(start);
-            continue;
-        }
-        for (size_t k = 0; k < itemsPerChunk; ++k, bit += static_cast<uint64_t>(bits))
-            out[k] = static_cast<float>(step * static_cast<double>(reader.At(bit)) + start);
+                reinterpret_cast<float*>(row)[k] = static_cast<float>(start);
+        return chunks;
     }
+    // Many items of few bits decode through a table of every value (the same arithmetic).
+    dynamic_array<float> table(kMemTempAlloc);
+    const size_t decoded = chunks * itemsPerChunk;
+    if (bits <= 16 && decoded >= (size_t(2) << bits))
+    {
+        table.resize_uninitialized(size_t(1) << bits);
+        for (size_t q = 0; q < table.size(); ++q)
+            table[q] = static_cast<float>(step * static_cast<double>(q) + start);
+    }
+    const PackedBitReader reader(m_Data, bits);
+    const uint64_t fastEnd = reader.FastEnd();
+    const uint64_t step64 = static_cast<uint64_t>(bits);
+    uint64_t bit = static_cast<uint64_t>(firstItem) * step64;
+    const auto decode = [&](float* out, size_t count) {
+        size_t k = 0;
+        if (!table.empty())
+        {
+            const float* values = table.data();
+            for (; k < count && bit < fastEnd; ++k, bit += step64)
+                out[k] = values[reader.Fast(bit)];
+            for (; k < count; ++k, bit += step64)
+                out[k] = values[reader.At(bit)];
+        }
+        else
+        {
+            for (; k < count && bit < fastEnd; ++k, bit += step64)
+                out[k] = static_cast<float>(step * static_cast<double>(reader.Fast(bit)) + start);
+            for (; k < count; ++k, bit += step64)
+                out[k] = static_cast<float>(step * static_cast<double>(reader.At(bit)) + start);
+        }
+    };
+    if (chunkStride == itemsPerChunk * sizeof(float))
+        decode(destination, decoded); // contiguous chunks: one run
+    else
+        for (size_t c = 0; c < chunks; ++c, row += chunkStride)
+            decode(reinterpret_cast<float*>(row), itemsPerChunk);
     return chunks;
 }
 
@@ -345,6 +383,11 @@ void PackedBitVector::PackUInt16(const UInt16* source, size_t count)
         PutPackedBits(m_Data.data(), static_cast<uint64_t>(i) * bits, source[i], bits);
 }
 
+size_t PackedBitVector::UnpackItems(UInt32* destination) const
+{
+    return DecodeIntegers(destination, m_NumItems);
+}
+
 size_t PackedBitVector::UnpackInts(UInt32* destination) const
 {
     return DecodeIntegers(destination, m_NumItems);
@@ -355,7 +398,9 @@ size_t PackedBitVector::UnpackUInt16(UInt16* destination) const
     const size_t count = GetDecodableCount();
     const int bits = m_BitSize;
     const PackedBitReader reader(m_Data, bits);
-    for (size_t i = 0; i < count; ++i)
-        destination[i] = static_cast<UInt16>(bits == 0 ? 0 : reader.At(static_cast<uint64_t>(i) * bits));
+    const uint64_t fastEnd = reader.FastEnd();
+    uint64_t bit = 0;
+    for (size_t i = 0; i < count; ++i, bit += static_cast<uint64_t>(bits))
+        destination[i] = static_cast<UInt16>(bits == 0 ? 0 : (bit < fastEnd ? reader.Fast(bit) : reader.At(bit)));
     return count;
 }

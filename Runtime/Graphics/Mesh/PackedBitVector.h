@@ -54,6 +54,8 @@ public:
     /// Writes the decodable items (at most m_NumItems); returns how many.
     size_t UnpackInts(UInt32* destination) const;
     size_t UnpackUInt16(UInt16* destination) const;
+    /// The stored items as they are (quantised values for floats), at most m_NumItems.
+    size_t UnpackItems(UInt32* destination) const;
     void PackQuats(const Quaternionf* source, size_t count) { EncodeQuaternions(source, count); }
     size_t UnpackQuats(Quaternionf* destination) const { return DecodeQuaternions(destination, m_NumItems); }
     /// True when the bit size is allowed for the form and the data holds every item's bits.
