@@ -1,11 +1,19 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 
+#include <cstring>
+
 #include "Runtime/Animation/SkinningRequest.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Serialize/FieldTransfer.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Core/TempMemoryScope.h"
 #include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Skinning.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
@@ -17,6 +25,19 @@ namespace
 const bool kSkinnedMeshRendererAttached = AttachClassImplementation(ClassType::SkinnedMeshRenderer,
     ClassImplementation{&SkinnedMeshRenderer::Produce, static_cast<int32_t>(sizeof(SkinnedMeshRenderer)),
         &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass});
+
+// The bounds as stored: centre, then half size.
+struct SkinnedStoredAABB
+{
+    AABB& box;
+    static const char* GetTypeString() { return AABB::kTypeName; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(box.m_Center, "m_Center");
+        transfer.Transfer(box.m_Extent, "m_Extent");
+    }
+};
 
 SkinnedMeshRendererManager* Manager()
 {
@@ -48,6 +69,7 @@ Object* SkinnedMeshRenderer::Produce(MemLabelId label, ObjectCreationMode mode)
 
 void SkinnedMeshRenderer::InitializeClass()
 {
+    RegisterSkinnedMeshRendererNameConversions();
     SkinnedMeshRendererManager::StaticInitialize();
     InitializeBlendshapePropertyBinding();
 }
@@ -235,8 +257,13 @@ bool SkinnedMeshRenderer::BindAnimator()
 {
     if (m_BoundAnimator != nullptr)
         return true;
-    if (m_GameObject == nullptr)
+    if (m_GameObject == nullptr || m_CachedMesh == nullptr)
         return false;
+    if (m_CachedMesh->GetBoneNameHashes().size() != m_CachedMesh->GetBindPoseCount())
+    {
+        ErrorStringObject("Bones do not match bindpose.", m_CachedMesh->GetInstanceID());
+        return false;
+    }
     Component* animator = m_GameObject->GetComponentInParent(ClassType::Animator);
     if (animator == nullptr)
         return false;
@@ -431,3 +458,202 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
         TransformAABB(m_AABB, scalePart, info.localBounds);
     }
 }
+
+// ---- skinning passes ----------------------------------------------------------------------------
+
+SkinningData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
+{
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexData().GetDataPtr() == nullptr)
+        return nullptr;
+    const uint32_t bindPoses = mesh->GetBindPoseCount();
+    bool bones = false;
+    if (bindPoses != 0 && mesh->HasBoneWeights())
+    {
+        if (!mesh->VerifyBoneIndices(bindPoses))
+        {
+            ErrorStringObject("Bone weights do not match bones.", GetInstanceID());
+            return nullptr;
+        }
+        bones = !m_Bones.empty() || BindAnimator();
+        // A skinned mesh without bones or an animator skeleton to follow is not drawn deformed.
+        if (!bones)
+            return nullptr;
+    }
+    const uint32_t channels = GetBlendShapeChannelCount();
+    const int32_t blendCount = channels != 0 ? CountActiveBlendShapes(m_BlendShapeWeights.data(), m_BlendShapeWeights.size(), channels) : 0;
+    // The device path needs a pose buffer this renderer does not keep yet: every pass runs on the CPU.
+    const bool gpu = false;
+
+    SkinningData* data = SkinningData::Create(bones ? static_cast<int32_t>(bindPoses) : 0, blendCount);
+    data->vertexCount = static_cast<int32_t>(mesh->GetVertexCount());
+    data->gpuSkinning = gpu ? 1 : 0;
+    if (bones)
+    {
+        data->bonesPerVertex = GetEffectiveSkinQuality();
+        if (data->bonesPerVertex != 1 && data->bonesPerVertex != 2)
+            data->bonesPerVertex = 4;
+        data->boneInfluences = mesh->GetSkinWeights(data->bonesPerVertex);
+        bool computed = false;
+        if (!m_Bones.empty())
+        {
+            Transform* root = GetActualRootBone();
+            SkinnedMeshRendererManager* manager = Manager();
+            computed = root != nullptr && manager != nullptr &&
+                       manager->CalculateSkinMatrices(*this, root->GetWorldToLocalMatrixNoScale(), mesh->GetBindPoses(), data->skinMatrices, bindPoses);
+        }
+        else if (SkinningFunction skin = GetSkinningFunction())
+        {
+            // Animator-driven: the animation module's routine fills the matrices in a job.
+            SkinningRequest* request = ONDREL_NEW(SkinningRequest, kMemTempJobAlloc)();
+            if (CreateAnimatorSkinningRequest(*request, static_cast<int>(bindPoses)))
+            {
+                request->meshData = mesh->AcquireSharedMeshData();
+                request->rawMatrices = 0;
+                request->releaseAfterUse = 1;
+                request->SetOutput(data->skinMatrices);
+                struct Run
+                {
+                    static void Job(void* user) { GetSkinningFunction()(static_cast<SkinningRequest*>(user)); }
+                };
+                (void)skin;
+                ScheduleJob(data->fence, &Run::Job, request);
+                computed = true;
+            }
+            else
+            {
+                ONDREL_DELETE(request, kMemTempJobAlloc);
+            }
+        }
+        if (!computed || data->boneInfluences == nullptr)
+        {
+            data->Release();
+            return nullptr;
+        }
+    }
+    if (blendCount > 0)
+    {
+        std::memcpy(data->blendShapeWeights, m_BlendShapeWeights.data(), size_t(blendCount) * sizeof(float));
+        data->blendShapes = &mesh->GetBlendShapeData();
+    }
+    const VertexData& vertices = mesh->GetVertexData();
+    const StreamInfo& stream = vertices.GetStream(0);
+    data->sourceVertices = vertices.GetDataPtr() + stream.offset;
+    data->sourceStride = data->outputStride = stream.stride;
+    if (gpu)
+        return data;
+    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
+    data->hasNormals = normal.dimension != 0 && normal.stream == 0 ? 1 : 0;
+    data->hasTangents = tangent.dimension != 0 && tangent.stream == 0 ? 1 : 0;
+    data->normalOffset = normal.offset;
+    data->tangentOffset = tangent.offset;
+    if ((flags & kSkinToCPUVertices) != 0)
+    {
+        m_CPUVertices.resize_uninitialized(size_t(data->outputStride) * size_t(data->vertexCount));
+        data->outputVertices = m_CPUVertices.data();
+    }
+    m_NeedsSkinning = false;
+    return data;
+}
+
+void SkinnedMeshRenderer::EndGeometryJob(GfxDevice& device)
+{
+    if (m_GeometryJobHandle == 0)
+        return;
+    device.EndGeometryJob(m_GeometryJobHandle);
+    m_GeometryJobHandle = 0;
+}
+
+void SkinnedMeshRenderer::SkinOnGPUOrScheduleCPU(SkinningData* data, bool lastOfBatch, GfxDevice& device, GeometryJobRecord* records, int& count)
+{
+    EndGeometryJob(device);
+    if (data == nullptr)
+        return;
+    GfxBuffer* buffer = static_cast<GfxBuffer*>(m_SkinnedVertexBuffer);
+    const uint64_t bytes = uint64_t(data->outputStride) * uint64_t(data->vertexCount);
+    if (buffer == nullptr || buffer->GetDesc().size != bytes || bytes > 0xFFFFFFFFu)
+    {
+        // No destination to write into: nothing to schedule.
+        data->Release();
+        return;
+    }
+    if (data->sharedMeshData == nullptr && m_CachedMesh != nullptr)
+        data->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
+    m_GeometryJobHandle = device.AllocateGeometryJobHandle();
+    GeometryJobRecord& record = records[count++];
+    record = GeometryJobRecord();
+    record.handle = m_GeometryJobHandle;
+    record.output = &data->geometryOutput;
+    record.vertexBuffer = buffer;
+    record.vertexOffset = 0;
+    record.vertexBytes = static_cast<uint32_t>(bytes);
+    data->releaseAfterJob = 1;
+}
+
+void SkinnedMeshRenderer::CreateSkinnedVertexBuffer(GfxDevice& device)
+{
+    if (m_CachedMesh == nullptr)
+        return;
+    const StreamInfo& stream = m_CachedMesh->GetVertexData().GetStream(0);
+    GfxBufferDesc desc;
+    desc.size = uint64_t(m_CachedMesh->GetVertexCount()) * stream.stride;
+    desc.stride = stream.stride;
+    desc.target = kGfxBufferTargetVertex;
+    desc.usage = kGfxBufferUsageDynamic;
+    GfxBuffer* current = static_cast<GfxBuffer*>(m_SkinnedVertexBuffer);
+    if (current != nullptr && current->GetDesc().size == desc.size && current->GetDesc().stride == desc.stride &&
+        current->GetDesc().target == desc.target && current->GetDesc().usage == desc.usage)
+        return;
+    if (current != nullptr)
+        device.DeleteBuffer(current);
+    m_SkinnedVertexBuffer = desc.size != 0 ? device.CreateBuffer(desc, nullptr, 0) : nullptr;
+}
+
+bool SkinnedMeshRenderer::SkinNow(GfxDevice& device)
+{
+    SkinningData* data = PrepareSkin(kSkinAllowGPU);
+    if (data == nullptr)
+        return false;
+    CreateSkinnedVertexBuffer(device);
+    GeometryJobRecord record;
+    int count = 0;
+    SkinOnGPUOrScheduleCPU(data, true, device, &record, count);
+    if (count != 0)
+        device.ScheduleGeometryJobs(&DeformSkinnedMeshGeometryJob, &record, count);
+    return count != 0;
+}
+
+void DeformSkinnedMeshGeometryJob(GeometryJobOutput* output)
+{
+    // The record's output is the first member of its pass.
+    DeformSkinnedMeshJob(reinterpret_cast<SkinningData*>(output));
+}
+
+// ---- stored form --------------------------------------------------------------------------------
+
+void RegisterSkinnedMeshRendererNameConversions()
+{
+    RegisterAllowNameConversion("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
+    RegisterAllowNameConversion("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
+}
+
+template<class TransferFunction>
+void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Renderer::Transfer(transfer);
+    transfer.Transfer(m_Quality, "m_Quality", static_cast<TransferMetaFlags>(0x800000));
+    transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen");
+    transfer.Transfer(m_SkinnedMotionVectors, "m_SkinnedMotionVectors");
+    transfer.Align();
+    transfer.Transfer(m_Mesh, "m_Mesh");
+    ::TransferAlignedArray(transfer, m_Bones, "m_Bones", CommonString::k_vector, static_cast<TransferMetaFlags>(1));
+    ::TransferAlignedArray(transfer, m_BlendShapeWeights, "m_BlendShapeWeights");
+    transfer.Transfer(m_RootBone, "m_RootBone");
+    SkinnedStoredAABB bounds{m_AABB};
+    transfer.Transfer(bounds, "m_AABB");
+    transfer.Transfer(m_DirtyAABB, "m_DirtyAABB", static_cast<TransferMetaFlags>(1));
+    transfer.Align();
+}
+
+ONDREL_IMPLEMENT_OBJECT_SERIALIZE(SkinnedMeshRenderer)

@@ -11,8 +11,12 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 
+class GfxDevice;
 class Mesh;
 class Transform;
+struct GeometryJobOutput;
+struct GeometryJobRecord;
+struct SkinningData;
 struct SkinningRequest;
 
 class SkinnedMeshRenderer : public Renderer
@@ -27,6 +31,7 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    ONDREL_DECLARE_OBJECT_SERIALIZE(SkinnedMeshRenderer)
     void AfterLoad(int mode) override;
     void Reset() override;
     void Deactivate(int deactivationMode) override;
@@ -102,6 +107,32 @@ public:
     // The same in a TempJobAlloc block the routine frees, writing to out; null when it cannot.
     SkinningRequest* CreateOneShotAnimatorSkinningRequest(int count, Matrix4x4f* out);
 
+    // Skinning passes.
+    enum PrepareSkinFlags : uint32_t
+    {
+        kSkinNoVertexBuffer = 1, // do not create or check the skinned vertex buffer
+        kSkinToCPUVertices = 2,  // the CPU result goes to the renderer's own vertex array
+        kSkinAllowGPU = 4 << 1,  // the pass may run on the device (8)
+    };
+    /// The pass for this frame, or null when there is nothing to skin or an error stopped it
+    /// ("Bone weights do not match bones." for influences past the bind poses). The caller
+    /// releases it or hands it over.
+    SkinningData* PrepareSkin(uint32_t flags);
+    /// Finishes the renderer's pending CPU skinning job through the device.
+    void EndGeometryJob(GfxDevice& device);
+    /// Hands a prepared CPU pass over as one geometry-job record appended to records (count
+    /// grows by one); the caller schedules them with DeformSkinnedMeshGeometryJob. Takes over
+    /// the caller's reference.
+    void SkinOnGPUOrScheduleCPU(SkinningData* data, bool lastOfBatch, GfxDevice& device, GeometryJobRecord* records, int& count);
+    /// Makes the skinned vertex buffer (mesh vertices x stream 0 stride, dynamic) unless the
+    /// current one has that description.
+    void CreateSkinnedVertexBuffer(GfxDevice& device);
+    /// Prepares, hands over and schedules one pass at once; false when no pass could be made.
+    bool SkinNow(GfxDevice& device);
+    /// The CPU result of passes prepared with kSkinToCPUVertices.
+    const dynamic_array<uint8_t>& GetCPUVertices() const { return m_CPUVertices; }
+    uint32_t GetGeometryJobHandle() const { return m_GeometryJobHandle; }
+
     // The per-frame batch skinning of the collected renderers: marks each one as skinned.
     static void SkinRenderers(SkinnedMeshRenderer* const* renderers, size_t count);
     bool NeedsSkinning() const { return m_NeedsSkinning; }
@@ -118,6 +149,8 @@ private:
     PPtr<Transform> m_RootBone;
     dynamic_array<uint16_t> m_SkeletonIndices;
     dynamic_array<float> m_BlendShapeWeights;
+    dynamic_array<uint8_t> m_CPUVertices;
+    uint32_t m_GeometryJobHandle = 0;
     Component* m_BoundAnimator = nullptr;
     AABB m_AABB = AABB::zero;
     int32_t m_Quality = 0;
@@ -129,3 +162,9 @@ private:
     void* m_PreviousSkinnedVertexBuffer = nullptr;
     int32_t m_ManagerIndex = -1;
 };
+
+/// The stored form's old field names ("m_LodMesh", "m_Animation"); the class start-up calls it.
+void RegisterSkinnedMeshRendererNameConversions();
+
+/// The geometry-job body of CPU skinning passes (the record's output is the pass).
+void DeformSkinnedMeshGeometryJob(GeometryJobOutput* output);

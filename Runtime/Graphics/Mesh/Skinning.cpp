@@ -262,8 +262,8 @@ void DeformSkinnedMeshJob(SkinningData* data)
 {
     if (data == nullptr)
         return;
-    if (data->mappedVertices != nullptr)
-        data->outputVertices = data->mappedVertices;
+    if (data->geometryOutput.mappedVertexData != nullptr)
+        data->outputVertices = data->geometryOutput.mappedVertexData;
     DeformSkinnedMesh(*data);
     if (data->releaseAfterJob != 0)
         data->Release();

@@ -9,21 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 
-class GfxBuffer;
 struct BlendShapeData;
 struct SharedMeshData;
 
 struct SkinningData
 {
-    // Written by the device when it maps the destination buffer of a geometry job; a mapped
-    // vertex pointer replaces outputVertices when the job runs.
-    void* mappedVertices = nullptr;
-    void* mappedIndices = nullptr;
-    uint32_t mappedVertexBytes = 0;
-    uint32_t mappedIndexBytes = 0;
+    // Written by the device when it maps the destination buffer of a geometry job (the pass is
+    // the job's output record); a mapped vertex pointer replaces outputVertices when the job runs.
+    GeometryJobOutput geometryOutput;
 
     int32_t bonesPerVertex = 0;            // 1, 2 or 4
     const void* boneInfluences = nullptr;  // the mesh's influences for that count; null without bones
@@ -60,11 +57,11 @@ struct SkinningData
     int32_t GetBoneCount() const { return boneCount; }
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
 
+    std::atomic<int32_t> m_RefCount{1};
+
 private:
     SkinningData() = default;
     ~SkinningData() = default;
-
-    std::atomic<int32_t> m_RefCount{1};
 };
 
 // Bytes before the matrices of a pass: the header rounded up to 64.

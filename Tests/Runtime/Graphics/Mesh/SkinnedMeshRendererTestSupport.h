@@ -79,6 +79,9 @@ public:
         }
         mesh->SetVertices(positions.data(), positions.size());
         mesh->SetBindPoses(poses.data(), poses.size());
+        // One bone name per bind pose, as stored meshes carry them (an animator binding needs them).
+        for (uint32_t i = 0; i < bindPoses; ++i)
+            mesh->GetBoneNameHashes().push_back(0x100u + i);
         if (weighted)
             mesh->SetBoneWeights(weights.data(), weights.size());
         mesh->SetLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
