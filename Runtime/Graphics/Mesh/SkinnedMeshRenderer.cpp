@@ -11,7 +11,10 @@
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Core/TempMemoryScope.h"
 #include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderData.h"
 #include "Runtime/Graphics/Mesh/Skinning.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -622,6 +625,34 @@ bool SkinnedMeshRenderer::SkinNow(GfxDevice& device)
     if (count != 0)
         device.ScheduleGeometryJobs(&DeformSkinnedMeshGeometryJob, &record, count);
     return count != 0;
+}
+
+int SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    if ((m_CachedMesh->GetDirtyFlags() & (Mesh::kDirtyVertexData | Mesh::kDirtyIndexData)) != 0)
+        m_CachedMesh->CreateMesh();
+    GfxDevice* devicePointer = GetGfxDevice();
+    if (devicePointer == nullptr)
+        return -1;
+    GfxDevice& device = *devicePointer;
+    if ((m_NeedsSkinning || m_SkinnedVertexBuffer == nullptr) && !SkinNow(device))
+        return -1;
+    EndGeometryJob(device);
+    const int index = BaseRenderer::AddAsRenderNode(queue, context);
+    if (index == -1)
+        return -1;
+    LinearBlockBuffer& pageBuffer = context.materialPageBuffer != nullptr ? *context.materialPageBuffer : queue.GetLinearBuffer();
+    RenderNode& node = queue.GetNode(static_cast<size_t>(index));
+    node.geometryID = static_cast<int32_t>(m_CachedMesh->GetInternalMeshID());
+    MeshRenderData* record = new (pageBuffer.Allocate(sizeof(MeshRenderData))) MeshRenderData();
+    FillMeshRenderData(*record, *m_CachedMesh, nullptr, GetInstanceID(), static_cast<GfxBuffer*>(m_SkinnedVertexBuffer), nullptr);
+    node.customData = record;
+    node.drawCallback = &DrawMeshRenderNode;
+    node.drawMultipleCallback = nullptr; // skinned meshes are not batched
+    node.cleanupCallback = &CleanupMeshRenderNode;
+    return index;
 }
 
 void DeformSkinnedMeshGeometryJob(GeometryJobOutput* output)

@@ -42,6 +42,10 @@ public:
     // Copies the world matrix to the previous one and, with skinned motion vectors, swaps the
     // two skinned vertex buffers.
     void UpdatePreviousFrameData() override;
+    // The node of a camera's queue: skins first when the renderer has not been skinned since it
+    // became visible (or has no skinned buffer yet), finishes the pending CPU job, then draws the
+    // mesh with the skinned vertices in place of its stream 0. -1 without a mesh or a pass.
+    int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context) override;
 
     // The main-thread full update of the transform information from the root bone and bones;
     // recomputes m_AABB first while it is dirty.

@@ -1,0 +1,260 @@
+// A skinned mesh renderer drawn on Mesa: a cube whose bottom four corners follow one bone and
+// whose top four follow another (moved and turned) is skinned on the CPU in a geometry job when
+// its node is made, and drawn through the node's callback with the skinned vertices in place of
+// the mesh's first stream, into a 64 x 64 render texture against a golden silhouette.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RendererTransformHandlers.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/SourceDirectory.h"
+
+namespace
+{
+namespace SA = ShaderAssetWriter;
+namespace SW = SubProgramEntryWriter;
+
+constexpr int kSkinTargetSize = 64;
+constexpr int32_t kSkinES2ProgramType = 5;
+
+// _MainTex times _Color under the object's world matrix.
+SA::Bytes SkinTexturedShaderBytes()
+{
+    const std::string text = GfxDeviceGLESTesting::ReadGLESTestText("MeshTextured100.glsl");
+    SW::Entry vertex;
+    vertex.programType = static_cast<uint32_t>(kSkinES2ProgramType);
+    vertex.code = text;
+    SW::Entry fragment;
+    fragment.programType = static_cast<uint32_t>(kSkinES2ProgramType);
+    SA::StoredShader stored;
+    stored.assetName = "SkinTextured";
+    stored.form = SA::MakeForm("Tests/SkinTextured", {SA::MakeSubShader({SA::MakePass("TEXTURED", {SA::Variant{kSkinES2ProgramType, 0, 1}})})});
+    SerializedProperty color;
+    color.m_Name = "_Color";
+    color.m_Type = kSerializedPropertyColor;
+    for (float& v : color.m_DefValue)
+        v = 1.0f;
+    SerializedProperty texture;
+    texture.m_Name = "_MainTex";
+    texture.m_Type = kSerializedPropertyTexture;
+    stored.form.m_PropInfo.m_Props.push_back(color);
+    stored.form.m_PropInfo.m_Props.push_back(texture);
+    stored.table = SA::MakeTable({SA::Slice{5, SW::WriteProgramData({SW::Write(vertex), SW::Write(fragment)})}});
+    return SA::Write(stored);
+}
+
+class SkinnedMeshRendererGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESMesa::SetUp();
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    }
+    void TearDown() override
+    {
+        if (m_Started)
+        {
+            for (auto id = m_Owned.rbegin(); id != m_Owned.rend(); ++id)
+                if (Object* object = GetInstanceIDMap()->Find(*id))
+                    DestroyObjectHighLevel(object, true);
+            if (Material* material = FindDefaultMaterial())
+                DestroyObjectHighLevel(material, true);
+            m_Folder.reset();
+            SkinnedMeshRendererManager::StaticDestroy();
+            Shader::ClearDeferredQueues();
+            StaticVertexFormat::CleanupAll();
+            SetRendererTransformHandlers(m_PreviousTable);
+            SetRendererScene(m_PreviousScene);
+            SetGfxDevice(m_PreviousDevice);
+            if (m_OwnsPassContext)
+                CleanupSharedPassContext();
+        }
+        GfxDeviceGLESMesa::TearDown();
+    }
+    bool Start()
+    {
+        if (!StartDevice(kGfxRendererOpenGLES20, 16, 16))
+            return false;
+        m_PreviousDevice = SetGfxDevice(device);
+        m_Folder = std::make_unique<ShaderFileFolder>();
+        m_Started = true;
+        m_OwnsPassContext = GetSharedPassContext() == nullptr;
+        if (m_OwnsPassContext)
+            InitSharedPassContext();
+        m_PreviousScene = SetRendererScene(&m_Scene);
+        m_PreviousTable = SetRendererTransformHandlers(&m_Table);
+        StaticVertexFormat::InitializeAll();
+        SkinnedMeshRendererManager::StaticInitialize();
+        return true;
+    }
+    template <class T>
+    T* Own(T* object)
+    {
+        m_Owned.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    // A cube of half size 0.3 with texture coordinates; corners 0-3 at the bottom (bone 0),
+    // 4-7 at the top (bone 1).
+    Mesh* MakeSkinnedCube()
+    {
+        Mesh* mesh = Own(static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemManager, kCreateObjectDefault)));
+        const float h = 0.3f;
+        const Vector3f positions[8] = {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}, {-h, h, -h}, {h, h, -h}, {h, h, h}, {-h, h, h}};
+        const BoneWeights4 weights[8] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}},
+            {{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}},
+            {{1, 0, 0, 0}, {1, 0, 0, 0}}};
+        mesh->SetBoneWeights(weights, 8);
+        mesh->SetVertices(positions, 8);
+        mesh->AddChannel(kShaderChannelTexCoord0, kVertexFormatFloat, 2);
+        StrideIterator<Vector2f> uv = mesh->GetWritableSharedData().m_VertexData.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0);
+        for (int i = 0; i < 8; ++i, ++uv)
+            *uv = Vector2f(positions[i].x > 0 ? 1.0f : 0.0f, positions[i].y > 0 ? 1.0f : 0.0f);
+        mesh->SetChannelsDirty(kShaderChannelMaskTexCoord0, false);
+        const uint16_t indices[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
+        EXPECT_TRUE(mesh->SetIndices(indices, 36, true, 0, kPrimitiveTriangles, 0));
+        Matrix4x4f poses[2];
+        poses[0].SetIdentity();
+        poses[1].SetIdentity();
+        mesh->SetBindPoses(poses, 2);
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+    Texture2D* MakeTexture()
+    {
+        Texture2D* texture =
+            Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault)));
+        EXPECT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
+        const ColorRGBA32 texels[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+        texture->SetPixels32(0, texels, 4);
+        texture->Apply(false, false);
+        return texture;
+    }
+    Material* MakeMaterial(Texture2D& texture)
+    {
+        const std::string path = m_Folder->WriteFile("skin.shader", {{1, SkinTexturedShaderBytes()}});
+        EXPECT_TRUE(m_Folder->Load(path));
+        Shader* shader = m_Folder->Find(path, 1);
+        EXPECT_NE(shader, nullptr);
+        Material* material = Own(Material::CreateMaterial(shader, 0));
+        material->SetTexture(MakePropertyNameNow("_MainTex"), &texture);
+        material->SetColor(MakePropertyNameNow("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+        return material;
+    }
+
+    std::unique_ptr<ShaderFileFolder> m_Folder;
+    RendererScene m_Scene;
+    RendererTransformHandlers m_Table;
+    std::vector<int32_t> m_Owned;
+    RendererScene* m_PreviousScene = nullptr;
+    RendererTransformHandlers* m_PreviousTable = nullptr;
+    GfxDevice* m_PreviousDevice = nullptr;
+    bool m_Started = false;
+    bool m_OwnsPassContext = false;
+};
+
+TEST_F(SkinnedMeshRendererGLESMesa, ACubeSkinnedByTwoBonesOnTheCpuDrawsTheGoldenSilhouette)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    Mesh* mesh = MakeSkinnedCube();
+    Texture2D* texture = MakeTexture();
+    Material* material = MakeMaterial(*texture);
+    GameObject* go = Own(CreateGameObjectWithComponentsAndFlags("skinned", 0, true, "Transform", "SkinnedMeshRenderer", static_cast<const char*>(nullptr)));
+    GameObject* lower = Own(CreateGameObjectWithComponentsAndFlags("lower", 0, true, "Transform", static_cast<const char*>(nullptr)));
+    GameObject* upper = Own(CreateGameObjectWithComponentsAndFlags("upper", 0, true, "Transform", static_cast<const char*>(nullptr)));
+    ASSERT_TRUE(go != nullptr && lower != nullptr && upper != nullptr);
+    ASSERT_TRUE(lower->QueryTransform()->SetParent(go->QueryTransform()));
+    ASSERT_TRUE(upper->QueryTransform()->SetParent(go->QueryTransform()));
+    // The top leans right and turns a little; the bottom stays.
+    upper->QueryTransform()->SetLocalPosition(Vector3f(0.25f, 0.2f, 0.0f));
+    upper->QueryTransform()->SetLocalRotation(Quaternionf(0.0f, 0.0f, std::sin(0.2f), std::cos(0.2f)));
+    SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(go->QueryComponentByType(ClassType::SkinnedMeshRenderer));
+    ASSERT_NE(renderer, nullptr);
+    dynamic_array<PPtr<Transform>> bones;
+    bones.push_back(PPtr<Transform>(lower->QueryTransform()));
+    bones.push_back(PPtr<Transform>(upper->QueryTransform()));
+    renderer->SetBones(bones);
+    renderer->SetMesh(mesh);
+    renderer->SetQuality(4);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material->GetInstanceID(), 0);
+    go->QueryTransform()->SetLocalPosition(Vector3f(0.0f, -0.2f, 0.0f));
+    renderer->UpdateTransformInfo();
+    renderer->RendererBecameVisible();
+    ASSERT_TRUE(renderer->NeedsSkinning());
+
+    RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
+    target->SetWidth(kSkinTargetSize);
+    target->SetHeight(kSkinTargetSize);
+    ASSERT_TRUE(target->Create());
+
+    const bool ownJobs = GetJobQueue() == nullptr;
+    if (ownJobs)
+        CreateJobSystem();
+    device->BeginFrame();
+    // Made as a camera's queue makes it: the pass runs now, though no batch skinned it.
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.Reserve(1);
+    queue.SetSize(1);
+    RenderNodeContext nodeContext;
+    nodeContext.renderer = renderer;
+    const int index = renderer->AddAsRenderNode(queue, nodeContext);
+    ASSERT_EQ(index, 0);
+    EXPECT_FALSE(renderer->NeedsSkinning());
+    EXPECT_EQ(renderer->GetGeometryJobHandle(), 0u) << "the job is finished before the node is used";
+    const RenderNode& node = queue.GetNode(0);
+
+    ShaderPassContext context(kMemTempAlloc);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    GraphicsHelper::Clear(GraphicsHelper::kClearColor | GraphicsHelper::kClearDepth, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0, context);
+    device->SetViewMatrix(MathConstants::Identity4x4());
+    device->SetProjectionMatrix(MathConstants::Identity4x4());
+    device->UpdateViewProjectionMatrix();
+    int32_t channels = material->SetPass(0, context, 0);
+    ASSERT_NE(channels, -1);
+    device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+    node.drawCallback(queue, 0, &channels, 0);
+    std::vector<uint8_t> drawn(size_t(kSkinTargetSize) * kSkinTargetSize * 4, 0);
+    ImageRef image(kSkinTargetSize, kSkinTargetSize, kSkinTargetSize * 4, kTexFormatRGBA32, drawn.data());
+    EXPECT_TRUE(device->ReadbackImage(image, RectInt{0, 0, kSkinTargetSize, kSkinTargetSize}, 0, 0));
+    RenderTexture::SetActive(nullptr);
+    if (node.cleanupCallback != nullptr)
+        node.cleanupCallback(queue, 0);
+    device->EndFrame();
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("skinned mesh renderer", __FILE__, __LINE__));
+    if (ownJobs)
+        DestroyJobSystem();
+
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Meshes"), "skinned_cube_cpu", kSkinTargetSize, kSkinTargetSize, drawn.data());
+    EXPECT_TRUE(golden.matches) << golden.message;
+    // The corner is the clear colour; the lower half's centre is drawn.
+    EXPECT_EQ(drawn[0], 26);
+    const uint8_t* low = &drawn[(size_t(kSkinTargetSize / 4) * kSkinTargetSize + kSkinTargetSize / 2) * 4];
+    EXPECT_GT(int(low[0]) + int(low[1]) + int(low[2]), 100);
+}
+} // namespace
