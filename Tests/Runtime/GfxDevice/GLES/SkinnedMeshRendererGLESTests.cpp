@@ -1,7 +1,8 @@
 // A skinned mesh renderer drawn on Mesa: a cube whose bottom four corners follow one bone and
 // whose top four follow another (moved and turned) is skinned on the CPU in a geometry job when
 // its node is made, and drawn through the node's callback with the skinned vertices in place of
-// the mesh's first stream, into a 64 x 64 render texture against a golden silhouette.
+// the mesh's first stream, into a 64 x 64 render texture against a golden silhouette. A mesh
+// stored at compression level 2 and read back draws the picture of the same mesh stored raw.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshStoredFormTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 
@@ -166,6 +168,48 @@ protected:
         return material;
     }
 
+    // A quad of four texels' texture coordinates, stored at `level` and read back into a new mesh.
+    Mesh* StoredQuad(int level)
+    {
+        Mesh* source = Own(static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemManager, kCreateObjectDefault)));
+        const Vector3f positions[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+        source->SetVertices(positions, 4);
+        source->AddChannel(kShaderChannelTexCoord0, kVertexFormatFloat, 2);
+        StrideIterator<Vector2f> uv = source->GetWritableSharedData().m_VertexData.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0);
+        const Vector2f uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const Vector2f& value : uvs)
+        {
+            *uv = value;
+            ++uv;
+        }
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(source->SetIndices(indices, 6, true, 0, kPrimitiveTriangles, 0));
+        source->RecalculateBounds();
+        source->SetMeshCompression(uint8_t(level));
+        const std::vector<uint8_t> bytes = MeshStoredFormTest::WriteObject(*source);
+        Mesh* back = Own(static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemManager, kCreateObjectDefault)));
+        MeshStoredFormTest::ReadObject(*back, bytes);
+        back->AfterLoad(0);
+        return back;
+    }
+    template <class Draw>
+    std::vector<uint8_t> Render(RenderTexture& target, Material& material, Draw draw)
+    {
+        ShaderPassContext context(kMemTempAlloc);
+        EXPECT_TRUE(RenderTexture::SetActive(&target));
+        GraphicsHelper::Clear(GraphicsHelper::kClearColor | GraphicsHelper::kClearDepth, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0, context);
+        device->SetViewMatrix(MathConstants::Identity4x4());
+        device->SetProjectionMatrix(MathConstants::Identity4x4());
+        device->UpdateViewProjectionMatrix();
+        const int32_t channels = material.SetPass(0, context, 0);
+        EXPECT_NE(channels, -1);
+        draw();
+        std::vector<uint8_t> pixels(size_t(kSkinTargetSize) * kSkinTargetSize * 4, 0);
+        ImageRef image(kSkinTargetSize, kSkinTargetSize, kSkinTargetSize * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(device->ReadbackImage(image, RectInt{0, 0, kSkinTargetSize, kSkinTargetSize}, 0, 0));
+        return pixels;
+    }
+
     std::unique_ptr<ShaderFileFolder> m_Folder;
     RendererScene m_Scene;
     RendererTransformHandlers m_Table;
@@ -256,5 +300,36 @@ TEST_F(SkinnedMeshRendererGLESMesa, ACubeSkinnedByTwoBonesOnTheCpuDrawsTheGolden
     EXPECT_EQ(drawn[0], 26);
     const uint8_t* low = &drawn[(size_t(kSkinTargetSize / 4) * kSkinTargetSize + kSkinTargetSize / 2) * 4];
     EXPECT_GT(int(low[0]) + int(low[1]) + int(low[2]), 100);
+}
+TEST_F(SkinnedMeshRendererGLESMesa, ALevelTwoCompressedMeshDrawsTheRawMeshsPicture)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    Mesh* raw = StoredQuad(0);
+    Mesh* compressed = StoredQuad(2);
+    ASSERT_EQ(compressed->GetVertexCount(), 4u);
+    ASSERT_EQ(compressed->GetMeshCompression(), 2);
+    Texture2D* texture = MakeTexture();
+    Material* material = MakeMaterial(*texture);
+    RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
+    target->SetWidth(kSkinTargetSize);
+    target->SetHeight(kSkinTargetSize);
+    ASSERT_TRUE(target->Create());
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(0.1f, -0.05f, 0.0f), Quaternionf(0.0f, 0.0f, std::sin(0.3f), std::cos(0.3f)), Vector3f(1.2f, 1.0f, 1.0f));
+
+    device->BeginFrame();
+    const std::vector<uint8_t> rawPicture = Render(*target, *material, [&] { DrawUtil::DrawMeshRaw(*raw, 0, world); });
+    const std::vector<uint8_t> packedPicture = Render(*target, *material, [&] { DrawUtil::DrawMeshRaw(*compressed, 0, world); });
+    RenderTexture::SetActive(nullptr);
+    device->EndFrame();
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("compressed mesh", __FILE__, __LINE__));
+
+    const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Meshes"), "compressed_quad_level2",
+        kSkinTargetSize, kSkinTargetSize, packedPicture.data());
+    EXPECT_TRUE(golden.matches) << golden.message;
+    const GoldenImage::Comparison same =
+        GoldenImage::CompareFrames("compressed_quad_raw", kSkinTargetSize, kSkinTargetSize, rawPicture.data(), packedPicture.data());
+    EXPECT_TRUE(same.matches) << same.message;
+    EXPECT_EQ(packedPicture[0], 26);
 }
 } // namespace

@@ -206,3 +206,17 @@ TEST_F(SkinPassTest, MotionVectorsSwapTheSkinnedBuffersEachFrame)
     EXPECT_EQ(r->GetSkinnedVertexBuffer(), &a);
     r->SetSkinnedVertexBuffers(nullptr, nullptr);
 }
+
+TEST_F(SkinPassTest, ARootBoneThatDoesNotResolveFallsBackToTheRenderersTransform)
+{
+    std::vector<GameObject*> s = MakeSkeleton({-1, 0});
+    SkinnedMeshRenderer* r = AddSkinned(*s[0], {T(s[1])});
+    r->SetRootBone(T(s[1]));
+    EXPECT_EQ(r->GetActualRootBone(), T(s[1]));
+    Transform* gone = MakeTransform();
+    r->SetRootBone(gone);
+    DeleteObjectInternal(gone);
+    EXPECT_NE(r->GetRootBone().GetInstanceID(), 0);
+    EXPECT_EQ(r->GetActualRootBone(), T(s[0]));
+}
+
