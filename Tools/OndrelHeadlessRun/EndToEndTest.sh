@@ -174,6 +174,7 @@ for layout in packed loose; do
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
         "object: Statue parent: - position: 3 0.5 4 components: Transform, MeshFilter, MeshRenderer, MeshCollider, MonoBehaviour Brelloq.Demo.Painter in Brelloq.Demo.dll" \
         "renderer: Statue mesh: CubeMesh vertices: 24 materials: CubeMaterial (Standard, supported)" \
+        "object: Puppet parent: - position: -3 0.5 4 components: Transform, SkinnedMeshRenderer" \
         "object: Overlay parent: - position: 667 375 0 components: RectTransform, Canvas, MonoBehaviour Brelloq.Demo.Marquee in Brelloq.Demo.dll" \
         "object: Panel parent: Overlay position: 0 0 0 components: RectTransform, CanvasRenderer" \
         "object: Badge parent: Overlay position: 0 0 0 components: RectTransform, CanvasGroup" \
@@ -188,7 +189,7 @@ for layout in packed loose; do
         "clip: MobileSwing range: 0 2 curves: 0" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 49, scripts: 38, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 50, scripts: 38, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -320,7 +321,7 @@ expect_in_order "$out" \
     "final: material Statue: CubeMaterial (Instance) on Standard, queue 2000, keywords \"BRELLOQ_PAINTED\", colour 0.2 0.6 0.9 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 49, scripts: 38, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 50, scripts: 38, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The loader's coroutine sees its load done in the frame the second scene starts or a few frames
 # later, as fast as the loading thread read the scene: after its progress 0, before the end.
@@ -533,14 +534,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 49"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 50"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 49"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 50"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
