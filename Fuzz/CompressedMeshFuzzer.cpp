@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/EngineInitialization.h"
