@@ -466,6 +466,9 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
 
 SkinningData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
 {
+    // The renderer does not hear of its mesh's deletion: the cached pointer is checked first.
+    if (m_Mesh.Dereference() != m_CachedMesh)
+        UpdateCachedMesh();
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexData().GetDataPtr() == nullptr)
         return nullptr;
@@ -629,6 +632,8 @@ bool SkinnedMeshRenderer::SkinNow(GfxDevice& device)
 
 int SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
 {
+    if (m_Mesh.Dereference() != m_CachedMesh)
+        UpdateCachedMesh();
     if (m_CachedMesh == nullptr)
         return -1;
     if ((m_CachedMesh->GetDirtyFlags() & (Mesh::kDirtyVertexData | Mesh::kDirtyIndexData)) != 0)

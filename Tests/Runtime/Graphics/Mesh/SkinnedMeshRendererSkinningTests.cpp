@@ -66,9 +66,14 @@ TEST_F(SkinPassTest, PassesAreRefusedForBadBonesAndReportedEachTime)
     EXPECT_EQ(log.Count("Bones do not match bindpose."), 1u);
     EXPECT_EQ(animated->GetBoundAnimator(), nullptr);
 
-    // Nothing to skin: no mesh, or a mesh without submeshes.
+    // Nothing to skin: no mesh, or a mesh that has gone since it was set.
     SkinnedMeshRenderer* empty = AddSkinned(*MakeGameObject("empty"), {});
     EXPECT_EQ(empty->PrepareSkin(0), nullptr);
+    Mesh* gone = MakeDrawableMesh(1, true);
+    empty->SetMesh(gone);
+    DeleteObjectInternal(gone);
+    EXPECT_EQ(empty->PrepareSkin(0), nullptr);
+    EXPECT_EQ(empty->GetMesh(), nullptr);
 }
 
 TEST_F(SkinPassTest, BoneDrivenPassesDeformIntoTheCpuVerticesAndUnskinnedMeshesCopy)
