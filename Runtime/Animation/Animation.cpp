@@ -281,7 +281,10 @@ void Animation::PrefetchFrameData(int level) const
     if (level == 0)
     {
         __builtin_prefetch(m_AnimationStates.data());
-        __builtin_prefetch(m_BoundCurves.data());
+        const char* records = reinterpret_cast<const char*>(m_BoundCurves.data());
+        const size_t bytes = m_BoundCurves.size() * sizeof(LegacyBoundCurve);
+        for (size_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(records + offset);
         return;
     }
     for (const AnimationState* state : m_AnimationStates)
@@ -289,8 +292,7 @@ void Animation::PrefetchFrameData(int level) const
         __builtin_prefetch(state);
         __builtin_prefetch(reinterpret_cast<const char*>(state) + 64);
     }
-    __builtin_prefetch(reinterpret_cast<const char*>(m_BoundCurves.data()) + 64);
-    __builtin_prefetch(reinterpret_cast<const char*>(m_BoundCurves.data()) + 128);
+    PrefetchTargets();
 }
 
 // ---- states ----

@@ -109,9 +109,11 @@ public:
     void MarkDirty(int32_t bits) { m_DirtyMask |= bits; }
 
     ListNode<Animation>& GetManagerNode() { return m_ManagerNode; }
-    /// Asks the memory system early for what the next update reads: level 0 the state and
-    /// bound-curve arrays, level 1 the states and the arrays' next lines.
+    /// Asks the memory system early for what the next update reads: level 0 the state array and
+    /// every line of the bound curves, level 1 (a component later) the states and the targets.
     void PrefetchFrameData(int level) const;
+    /// The first line each bound target's write reads (a transform's hierarchy slot).
+    void PrefetchTargets() const;
 
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
     static void InitializeClass();

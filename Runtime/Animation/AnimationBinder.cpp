@@ -499,6 +499,39 @@ void WriteTransform(const LegacyBoundCurve& curve, const Vector3f* vector, const
     }
 }
 
+// Fetches the part of a bound curve's target that its write reads first: for a transform, its
+// slot in the hierarchy (the transform objects of a rig lie apart, and that read is what a rig's
+// pass waits on most), else the object's head.
+inline void PrefetchTarget(const LegacyBoundCurve& curve)
+{
+    if (IsTransformKind(curve.kind))
+    {
+        const char* access = reinterpret_cast<const char*>(&static_cast<const Transform*>(curve.target)->GetTransformAccess());
+        __builtin_prefetch(access);
+        // The slot's second line, when it straddles one.
+        if ((reinterpret_cast<uintptr_t>(access) & 63u) > 64u - sizeof(TransformAccess))
+            __builtin_prefetch(access + sizeof(TransformAccess) - 1);
+        return;
+    }
+    __builtin_prefetch(curve.target);
+}
+
+// Fetches the hierarchy entries a transform write reads and writes: its local values and its
+// change bits. Reads the transform's slot, which PrefetchTarget fetched a while before.
+inline void PrefetchTransformSlot(const LegacyBoundCurve& curve)
+{
+    if (!IsTransformKind(curve.kind))
+        return;
+    const TransformAccess& access = static_cast<const Transform*>(curve.target)->GetTransformAccess();
+    const TransformHierarchy* hierarchy = access.hierarchy;
+    if (hierarchy == nullptr)
+        return;
+    __builtin_prefetch(&hierarchy->localTRS[access.index].rotation, 1);
+    __builtin_prefetch(&hierarchy->subtreeSize[access.index]);
+    __builtin_prefetch(&hierarchy->interestedSystems[access.index]);
+    __builtin_prefetch(&hierarchy->changedSystems[access.index], 1);
+}
+
 // Notifies a changed field's object once per run of consecutive curves on it.
 class FieldChangeNotifier
 {
@@ -862,6 +895,20 @@ void Animation::RebuildBindings()
     m_ActiveStateCount = 0;
 }
 
+void Animation::PrefetchTargets() const
+{
+    using namespace AnimationBinderDetail;
+    // The records were fetched a component earlier; the targets they name are fetched now, a
+    // component before their writes.
+    const Object* previous = nullptr;
+    for (const LegacyBoundCurve& curve : m_BoundCurves)
+    {
+        if (curve.target != previous)
+            PrefetchTarget(curve);
+        previous = curve.target;
+    }
+}
+
 bool Animation::UpdateActiveStates()
 {
     using namespace AnimationBinderDetail;
@@ -913,19 +960,25 @@ void Animation::BlendFast(uint64_t extraSystems)
     uint32_t previousMask = 0;
     FieldChangeNotifier notifier;
     const size_t curveCount = m_BoundCurves.size();
+    // The hierarchy entries of the first targets; the loop fetches the others eight curves ahead.
+    for (size_t c = 0; c < curveCount && c < 8; ++c)
+    {
+        if (c == 0 || m_BoundCurves[c].target != m_BoundCurves[c - 1].target)
+            PrefetchTransformSlot(m_BoundCurves[c]);
+    }
     for (size_t c = 0; c < curveCount; ++c)
     {
         const LegacyBoundCurve& curve = m_BoundCurves[c];
         // Each component's records and curve arrays are met once a frame: fetch the ones a few
-        // curves ahead early, and the target that is written a little later.
-        if (c + 8 < curveCount)
+        // curves ahead early, and the hierarchy entries of the target written a little later.
+        if (c + 16 < curveCount)
         {
-            __builtin_prefetch(&m_BoundCurves[c + 8]);
+            __builtin_prefetch(&m_BoundCurves[c + 16]);
             for (int k = 0; k < count; ++k)
-                __builtin_prefetch(&curves[k][c + 8]);
+                __builtin_prefetch(&curves[k][c + 16]);
         }
-        if (c + 4 < curveCount)
-            __builtin_prefetch(m_BoundCurves[c + 4].target);
+        if (c + 8 < curveCount && m_BoundCurves[c + 8].target != m_BoundCurves[c + 7].target)
+            PrefetchTransformSlot(m_BoundCurves[c + 8]);
         const uint32_t mask = curve.stateMask;
         if (mask == 0 || curve.kind == kLegacyUnbound)
             continue;
