@@ -25,6 +25,8 @@
 namespace AnimationBinderDetail
 {
 constexpr float kBinderWeightEpsilon = 0.0001f;
+// How many bound curves ahead the blend fetches a target's first line.
+constexpr size_t kTargetPrefetchDistance = 16;
 constexpr float kBinderBoolThreshold = 0.001f;
 constexpr float kBinderDegreesToRadians = 0.017453292f;
 constexpr int kLegacyEulerOrder = 4;
@@ -848,6 +850,8 @@ void Animation::RebuildBindings()
     {
         m_BoundCurves[slot] = bound[order[slot]];
         slotOf[order[slot]] = static_cast<uint32_t>(slot);
+        if (m_BoundCurves[slot].target != nullptr && (slot == 0 || m_BoundCurves[slot - 1].target != m_BoundCurves[slot].target))
+            m_BoundCurves[slot].flags |= kLegacyCurveFirstOfTarget;
     }
     // The top-most marked transforms: their hierarchies are queued for change dispatch.
     std::sort(marked.begin(), marked.end());
@@ -898,14 +902,14 @@ void Animation::RebuildBindings()
 void Animation::PrefetchTargets() const
 {
     using namespace AnimationBinderDetail;
-    // The records were fetched a component earlier; the targets they name are fetched now, a
-    // component before their writes.
-    const Object* previous = nullptr;
-    for (const LegacyBoundCurve& curve : m_BoundCurves)
+    // The records were fetched a component earlier; the first targets they name are fetched now,
+    // a component before their writes, and the blend fetches the others sixteen curves ahead (a
+    // burst of every target at once would only wait for the memory system's free slots).
+    const size_t count = std::min<size_t>(m_BoundCurves.size(), kTargetPrefetchDistance);
+    for (size_t c = 0; c < count; ++c)
     {
-        if (curve.target != previous)
-            PrefetchTarget(curve);
-        previous = curve.target;
+        if ((m_BoundCurves[c].flags & kLegacyCurveFirstOfTarget) != 0)
+            PrefetchTarget(m_BoundCurves[c]);
     }
 }
 
@@ -963,21 +967,23 @@ void Animation::BlendFast(uint64_t extraSystems)
     // The hierarchy entries of the first targets; the loop fetches the others eight curves ahead.
     for (size_t c = 0; c < curveCount && c < 8; ++c)
     {
-        if (c == 0 || m_BoundCurves[c].target != m_BoundCurves[c - 1].target)
+        if ((m_BoundCurves[c].flags & kLegacyCurveFirstOfTarget) != 0)
             PrefetchTransformSlot(m_BoundCurves[c]);
     }
     for (size_t c = 0; c < curveCount; ++c)
     {
         const LegacyBoundCurve& curve = m_BoundCurves[c];
-        // Each component's records and curve arrays are met once a frame: fetch the ones a few
-        // curves ahead early, and the hierarchy entries of the target written a little later.
-        if (c + 16 < curveCount)
+        // Each component's curve arrays and targets are met once a frame (its records were fetched
+        // with the component): fetch the ones a few curves ahead early, the target's first line
+        // before its hierarchy entries, which take that line's read.
+        if ((c & 3) == 0 && c + 24 < curveCount)
         {
-            __builtin_prefetch(&m_BoundCurves[c + 16]);
             for (int k = 0; k < count; ++k)
-                __builtin_prefetch(&curves[k][c + 16]);
+                __builtin_prefetch(&curves[k][c + 24]);
         }
-        if (c + 8 < curveCount && m_BoundCurves[c + 8].target != m_BoundCurves[c + 7].target)
+        if (c + kTargetPrefetchDistance < curveCount && (m_BoundCurves[c + kTargetPrefetchDistance].flags & kLegacyCurveFirstOfTarget) != 0)
+            PrefetchTarget(m_BoundCurves[c + kTargetPrefetchDistance]);
+        if (c + 8 < curveCount && (m_BoundCurves[c + 8].flags & kLegacyCurveFirstOfTarget) != 0)
             PrefetchTransformSlot(m_BoundCurves[c + 8]);
         const uint32_t mask = curve.stateMask;
         if (mask == 0 || curve.kind == kLegacyUnbound)
@@ -1008,8 +1014,11 @@ void Animation::BlendFast(uint64_t extraSystems)
             }
             case kLegacyRotation:
             {
-                Quaternionf sum(0.0f, 0.0f, 0.0f, 0.0f);
-                for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+                // The first state's value is added as it is (its sign sets the others').
+                const int first = __builtin_ctz(mask);
+                Quaternionf sum = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f) +
+                                  const_cast<AnimationCurveQuat*>(static_cast<const AnimationCurveQuat*>(curves[first][c]))->EvaluateClamp(times[first]) * weights[first];
+                for (uint32_t bits = mask & (mask - 1); bits != 0; bits &= bits - 1)
                 {
                     const int k = __builtin_ctz(bits);
                     const Quaternionf q = const_cast<AnimationCurveQuat*>(static_cast<const AnimationCurveQuat*>(curves[k][c]))->EvaluateClamp(times[k]);

@@ -42,6 +42,9 @@ enum LegacyCurveKind : uint32_t
     kLegacyMaterialScaleOffset = 16,
 };
 
+/// Set on the first of the bound curves of one target (they sit together).
+constexpr uint8_t kLegacyCurveFirstOfTarget = 1;
+
 /// One animated property of an Animation component: 32 bytes, as a component's records are
 /// read once a frame in turn.
 struct LegacyBoundCurve
@@ -52,7 +55,7 @@ struct LegacyBoundCurve
     uint8_t kind = kLegacyUnbound;
     int8_t genericKind = 0;   ///< the binding cache's value kind, for the generic write
     uint8_t component = 0;    ///< material kinds: the vector component or scale/offset lane
-    uint8_t reserved = 0;
+    uint8_t flags = 0;        ///< kLegacyCurveFirstOfTarget
     uint32_t stateMask = 0;   ///< bit k: fast-path active state k drives this curve
 
     int32_t MaterialIndex() const { return static_cast<int32_t>(value & 0xFFFFFFFFu); }
