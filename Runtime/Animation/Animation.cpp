@@ -77,6 +77,9 @@ AnimationManager* GetAnimationManager()
     return g_AnimationManager;
 }
 
+// Components ahead that the frame pass asks the memory system for: four levels and the node.
+constexpr int kPrefetchDepth = 5;
+
 void AnimationManager::UpdateList(List<Animation>& list, double globalTime)
 {
     // Components added during the pass wait for the next one; components removed are skipped.
@@ -86,18 +89,16 @@ void AnimationManager::UpdateList(List<Animation>& list, double globalTime)
     {
         ListNode<Animation>* node = pass.front();
         // A component's records are spread over a few blocks met once a frame: fetch the next
-        // components' early, a level deeper for each step closer.
-        ListNode<Animation>* next = pass.next(*node);
-        if (next != nullptr)
-        {
-            next->GetOwner()->PrefetchFrameData(1);
-            if (ListNode<Animation>* after = pass.next(*next))
-            {
-                after->GetOwner()->PrefetchFrameData(0);
-                if (ListNode<Animation>* third = pass.next(*after))
-                    __builtin_prefetch(third->GetOwner());
-            }
-        }
+        // components' early, a level deeper for each step closer. Each level reads only what the
+        // one before fetched a step earlier, down to the list node itself.
+        ListNode<Animation>* ahead[kPrefetchDepth] = {};
+        ListNode<Animation>* walk = node;
+        for (int step = 0; step < kPrefetchDepth && walk != nullptr; ++step)
+            ahead[step] = walk = pass.next(*walk);
+        for (int step = 0; step < kPrefetchDepth - 1 && ahead[step] != nullptr; ++step)
+            ahead[step]->GetOwner()->PrefetchFrameData(kPrefetchDepth - 3 - step);
+        if (ahead[kPrefetchDepth - 1] != nullptr)
+            __builtin_prefetch(ahead[kPrefetchDepth - 1]);
         list.push_back(*node);
         node->GetOwner()->UpdateAnimation(globalTime);
     }
@@ -278,6 +279,13 @@ void Animation::AddSyncedLayer(int layer)
 
 void Animation::PrefetchFrameData(int level) const
 {
+    if (level < 0)
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_AnimationStates);
+        __builtin_prefetch(&m_BoundCurves);
+        return;
+    }
     if (level == 0)
     {
         __builtin_prefetch(m_AnimationStates.data());
@@ -287,12 +295,26 @@ void Animation::PrefetchFrameData(int level) const
             __builtin_prefetch(records + offset);
         return;
     }
+    if (level == 1)
+    {
+        for (const AnimationState* state : m_AnimationStates)
+        {
+            __builtin_prefetch(state);
+            __builtin_prefetch(reinterpret_cast<const char*>(state) + 64);
+        }
+        PrefetchTargets();
+        return;
+    }
+    // The curve arrays of the states that may play.
+    const size_t bytes = m_BoundCurves.size() * sizeof(void*);
     for (const AnimationState* state : m_AnimationStates)
     {
-        __builtin_prefetch(state);
-        __builtin_prefetch(reinterpret_cast<const char*>(state) + 64);
+        const char* curves = reinterpret_cast<const char*>(state->GetCurves());
+        if (curves == nullptr || !state->IsEnabled())
+            continue;
+        for (size_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(curves + offset);
     }
-    PrefetchTargets();
 }
 
 // ---- states ----

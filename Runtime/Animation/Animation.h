@@ -109,8 +109,9 @@ public:
     void MarkDirty(int32_t bits) { m_DirtyMask |= bits; }
 
     ListNode<Animation>& GetManagerNode() { return m_ManagerNode; }
-    /// Asks the memory system early for what the next update reads: level 0 the state array and
-    /// every line of the bound curves, level 1 (a component later) the states and the targets.
+    /// Asks the memory system early for what the next update reads, one level a component: -1 the
+    /// component's own lines that hold its arrays, 0 the state array and every line of the bound
+    /// curves, 1 the states and the first targets, 2 the curve arrays of the enabled states.
     void PrefetchFrameData(int level) const;
     /// The first line each bound target's write reads (a transform's hierarchy slot).
     void PrefetchTargets() const;

@@ -973,14 +973,9 @@ void Animation::BlendFast(uint64_t extraSystems)
     for (size_t c = 0; c < curveCount; ++c)
     {
         const LegacyBoundCurve& curve = m_BoundCurves[c];
-        // Each component's curve arrays and targets are met once a frame (its records were fetched
-        // with the component): fetch the ones a few curves ahead early, the target's first line
-        // before its hierarchy entries, which take that line's read.
-        if ((c & 3) == 0 && c + 24 < curveCount)
-        {
-            for (int k = 0; k < count; ++k)
-                __builtin_prefetch(&curves[k][c + 24]);
-        }
+        // Each component's targets are met once a frame (its records and curve arrays were fetched
+        // with the component): fetch the target's first line a few curves ahead, and its hierarchy
+        // entries, which take that line's read, a few curves later.
         if (c + kTargetPrefetchDistance < curveCount && (m_BoundCurves[c + kTargetPrefetchDistance].flags & kLegacyCurveFirstOfTarget) != 0)
             PrefetchTarget(m_BoundCurves[c + kTargetPrefetchDistance]);
         if (c + 8 < curveCount && (m_BoundCurves[c + 8].flags & kLegacyCurveFirstOfTarget) != 0)
