@@ -117,6 +117,7 @@ Animation::Animation(MemLabelId label)
     , m_AffectedTransforms(kMemAnimation)
     , m_CullingRenderers(kMemAnimation)
     , m_BoundCurves(kMemAnimation)
+    , m_BlendCurves(kMemAnimation)
     , m_WatchedTargets(kMemAnimation)
     , m_AnimationStates(kMemAnimation)
     , m_ManagerNode(this)
@@ -283,14 +284,14 @@ void Animation::PrefetchFrameData(int level) const
     {
         __builtin_prefetch(this);
         __builtin_prefetch(&m_AnimationStates);
-        __builtin_prefetch(&m_BoundCurves);
+        __builtin_prefetch(&m_BlendCurves);
         return;
     }
     if (level == 0)
     {
         __builtin_prefetch(m_AnimationStates.data());
-        const char* records = reinterpret_cast<const char*>(m_BoundCurves.data());
-        const size_t bytes = m_BoundCurves.size() * sizeof(LegacyBoundCurve);
+        const char* records = reinterpret_cast<const char*>(m_BlendCurves.data());
+        const size_t bytes = m_BlendCurves.size() * sizeof(LegacyBlendCurve);
         for (size_t offset = 0; offset < bytes; offset += 64)
             __builtin_prefetch(records + offset);
         return;

@@ -161,6 +161,7 @@ private:
     dynamic_array<Transform*> m_AffectedTransforms;
     dynamic_array<Renderer*> m_CullingRenderers;
     dynamic_array<LegacyBoundCurve> m_BoundCurves;
+    dynamic_array<LegacyBlendCurve> m_BlendCurves; ///< the blend's part of each bound curve
     dynamic_array<Object*> m_WatchedTargets; // the bound curves' distinct targets
     bool m_TargetDestroyed = false;
     dynamic_array<AnimationState*> m_AnimationStates;

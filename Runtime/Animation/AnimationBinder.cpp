@@ -504,7 +504,7 @@ void WriteTransform(const LegacyBoundCurve& curve, const Vector3f* vector, const
 // Fetches the part of a bound curve's target that its write reads first: for a transform, its
 // slot in the hierarchy (the transform objects of a rig lie apart, and that read is what a rig's
 // pass waits on most), else the object's head.
-inline void PrefetchTarget(const LegacyBoundCurve& curve)
+inline void PrefetchTarget(const LegacyBlendCurve& curve)
 {
     if (IsTransformKind(curve.kind))
     {
@@ -520,7 +520,7 @@ inline void PrefetchTarget(const LegacyBoundCurve& curve)
 
 // Fetches the hierarchy entries a transform write reads and writes: its local values and its
 // change bits. Reads the transform's slot, which PrefetchTarget fetched a while before.
-inline void PrefetchTransformSlot(const LegacyBoundCurve& curve)
+inline void PrefetchTransformSlot(const LegacyBlendCurve& curve)
 {
     if (!IsTransformKind(curve.kind))
         return;
@@ -742,6 +742,7 @@ void Animation::ReleaseBoundCurves()
 {
     UnwatchTargets();
     m_BoundCurves.clear_and_free();
+    m_BlendCurves.clear_and_free();
     m_DirtyMask |= kRebindCurves;
 }
 
@@ -853,6 +854,14 @@ void Animation::RebuildBindings()
         if (m_BoundCurves[slot].target != nullptr && (slot == 0 || m_BoundCurves[slot - 1].target != m_BoundCurves[slot].target))
             m_BoundCurves[slot].flags |= kLegacyCurveFirstOfTarget;
     }
+    m_BlendCurves.clear();
+    m_BlendCurves.resize_initialized(m_BoundCurves.size(), LegacyBlendCurve{});
+    for (size_t slot = 0; slot < m_BoundCurves.size(); ++slot)
+    {
+        m_BlendCurves[slot].target = m_BoundCurves[slot].target;
+        m_BlendCurves[slot].kind = m_BoundCurves[slot].kind;
+        m_BlendCurves[slot].flags = m_BoundCurves[slot].flags;
+    }
     // The top-most marked transforms: their hierarchies are queued for change dispatch.
     std::sort(marked.begin(), marked.end());
     dynamic_array<Transform*> pending(kMemTempAlloc);
@@ -905,11 +914,11 @@ void Animation::PrefetchTargets() const
     // The records were fetched a component earlier; the first targets they name are fetched now,
     // a component before their writes, and the blend fetches the others sixteen curves ahead (a
     // burst of every target at once would only wait for the memory system's free slots).
-    const size_t count = std::min<size_t>(m_BoundCurves.size(), kTargetPrefetchDistance);
+    const size_t count = std::min<size_t>(m_BlendCurves.size(), kTargetPrefetchDistance);
     for (size_t c = 0; c < count; ++c)
     {
-        if ((m_BoundCurves[c].flags & kLegacyCurveFirstOfTarget) != 0)
-            PrefetchTarget(m_BoundCurves[c]);
+        if ((m_BlendCurves[c].flags & kLegacyCurveFirstOfTarget) != 0)
+            PrefetchTarget(m_BlendCurves[c]);
     }
 }
 
@@ -942,7 +951,7 @@ bool Animation::UpdateActiveStates()
             if (active[k]->GetCurve(c) != nullptr)
                 mask |= 1u << k;
         }
-        m_BoundCurves[c].stateMask = mask;
+        m_BlendCurves[c].stateMask = mask;
     }
     return true;
 }
@@ -963,23 +972,24 @@ void Animation::BlendFast(uint64_t extraSystems)
     }
     uint32_t previousMask = 0;
     FieldChangeNotifier notifier;
-    const size_t curveCount = m_BoundCurves.size();
+    const size_t curveCount = m_BlendCurves.size();
+    const LegacyBlendCurve* const blendCurves = m_BlendCurves.data();
     // The hierarchy entries of the first targets; the loop fetches the others eight curves ahead.
     for (size_t c = 0; c < curveCount && c < 8; ++c)
     {
-        if ((m_BoundCurves[c].flags & kLegacyCurveFirstOfTarget) != 0)
-            PrefetchTransformSlot(m_BoundCurves[c]);
+        if ((blendCurves[c].flags & kLegacyCurveFirstOfTarget) != 0)
+            PrefetchTransformSlot(blendCurves[c]);
     }
     for (size_t c = 0; c < curveCount; ++c)
     {
-        const LegacyBoundCurve& curve = m_BoundCurves[c];
+        const LegacyBlendCurve& curve = blendCurves[c];
         // Each component's targets are met once a frame (its records and curve arrays were fetched
         // with the component): fetch the target's first line a few curves ahead, and its hierarchy
         // entries, which take that line's read, a few curves later.
-        if (c + kTargetPrefetchDistance < curveCount && (m_BoundCurves[c + kTargetPrefetchDistance].flags & kLegacyCurveFirstOfTarget) != 0)
-            PrefetchTarget(m_BoundCurves[c + kTargetPrefetchDistance]);
-        if (c + 8 < curveCount && (m_BoundCurves[c + 8].flags & kLegacyCurveFirstOfTarget) != 0)
-            PrefetchTransformSlot(m_BoundCurves[c + 8]);
+        if (c + kTargetPrefetchDistance < curveCount && (blendCurves[c + kTargetPrefetchDistance].flags & kLegacyCurveFirstOfTarget) != 0)
+            PrefetchTarget(blendCurves[c + kTargetPrefetchDistance]);
+        if (c + 8 < curveCount && (blendCurves[c + 8].flags & kLegacyCurveFirstOfTarget) != 0)
+            PrefetchTransformSlot(blendCurves[c + 8]);
         const uint32_t mask = curve.stateMask;
         if (mask == 0 || curve.kind == kLegacyUnbound)
             continue;
@@ -1000,7 +1010,7 @@ void Animation::BlendFast(uint64_t extraSystems)
                     const int k = __builtin_ctz(bits);
                     sum = sum + SampleVector(curves[k][c], times[k]) * weights[k];
                 }
-                Transform& transform = *reinterpret_cast<Transform*>(curve.value);
+                Transform& transform = *static_cast<Transform*>(curve.target);
                 if (curve.kind == kLegacyPosition)
                     transform.SetLocalPositionInternal(sum, extraSystems);
                 else
@@ -1020,7 +1030,7 @@ void Animation::BlendFast(uint64_t extraSystems)
                     // Opposite-sign quaternions are one rotation: align before adding.
                     sum = sum + q * (Dot(sum, q) < 0.0f ? -weights[k] : weights[k]);
                 }
-                reinterpret_cast<Transform*>(curve.value)->SetLocalRotationInternal(NormalizedOrIdentity(sum), extraSystems);
+                static_cast<Transform*>(curve.target)->SetLocalRotationInternal(NormalizedOrIdentity(sum), extraSystems);
                 break;
             }
             default:
@@ -1031,7 +1041,7 @@ void Animation::BlendFast(uint64_t extraSystems)
                     const int k = __builtin_ctz(bits);
                     blend.Add(curve.kind, curves[k][c], times[k], weights[k]);
                 }
-                blend.Write(curve, extraSystems, notifier);
+                blend.Write(m_BoundCurves[c], extraSystems, notifier);
                 break;
             }
         }

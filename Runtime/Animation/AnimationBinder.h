@@ -56,12 +56,24 @@ struct LegacyBoundCurve
     int8_t genericKind = 0;   ///< the binding cache's value kind, for the generic write
     uint8_t component = 0;    ///< material kinds: the vector component or scale/offset lane
     uint8_t flags = 0;        ///< kLegacyCurveFirstOfTarget
-    uint32_t stateMask = 0;   ///< bit k: fast-path active state k drives this curve
 
     int32_t MaterialIndex() const { return static_cast<int32_t>(value & 0xFFFFFFFFu); }
     int32_t PropertyID() const { return static_cast<int32_t>(value >> 32); }
 };
-static_assert(sizeof(LegacyBoundCurve) == 32, "bound curves are 32-byte records");
+static_assert(sizeof(LegacyBoundCurve) <= 32, "bound curves are 32-byte records");
+
+/// What the fast blend reads of a bound curve every frame, in an array beside the full records (at
+/// the same index): 16 bytes, so that a frame streams half the bytes. Transform channels need
+/// nothing else; the other kinds read their full record.
+struct LegacyBlendCurve
+{
+    Object* target = nullptr;
+    uint32_t stateMask = 0; ///< bit k: fast-path active state k drives this curve
+    uint8_t kind = kLegacyUnbound;
+    uint8_t flags = 0;
+    uint16_t reserved = 0;
+};
+static_assert(sizeof(LegacyBlendCurve) == 16, "blend curves are 16-byte records");
 
 /// The key of a curve's identity: XXH32 of the path (seed 0x8f37154b) XOR the persistent class
 /// id of Transform XOR XXH32 of the attribute; 0 and 1 read as 2.
