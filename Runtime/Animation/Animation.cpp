@@ -95,6 +95,7 @@ void AnimationManager::UpdateList(List<Animation>& list, double globalTime)
         ListNode<Animation>* walk = node;
         for (int step = 0; step < kPrefetchDepth && walk != nullptr; ++step)
             ahead[step] = walk = pass.next(*walk);
+        // The nearest takes level 2, the farthest level -1, and the node after it is fetched.
         for (int step = 0; step < kPrefetchDepth - 1 && ahead[step] != nullptr; ++step)
             ahead[step]->GetOwner()->PrefetchFrameData(kPrefetchDepth - 3 - step);
         if (ahead[kPrefetchDepth - 1] != nullptr)

@@ -113,7 +113,8 @@ public:
     /// component's own lines that hold its arrays, 0 the state array and every line of the bound
     /// curves, 1 the states and the first targets, 2 the curve arrays of the enabled states.
     void PrefetchFrameData(int level) const;
-    /// The first line each bound target's write reads (a transform's hierarchy slot).
+    /// The first line that the writes of the first bound targets read (a transform's hierarchy
+    /// slot); the blend fetches the others' as it goes.
     void PrefetchTargets() const;
 
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);

@@ -506,9 +506,11 @@ void WriteTransform(const LegacyBoundCurve& curve, const Vector3f* vector, const
 // pass waits on most), else the object's head.
 inline void PrefetchTarget(const LegacyBlendCurve& curve)
 {
+    // Addresses only: a target destroyed since the last sample (its component rebinds then) is
+    // neither read nor called here.
     if (IsTransformKind(curve.kind))
     {
-        const char* access = reinterpret_cast<const char*>(&static_cast<const Transform*>(curve.target)->GetTransformAccess());
+        const char* access = reinterpret_cast<const char*>(curve.target) + curve.slotOffset;
         __builtin_prefetch(access);
         // The slot's second line, when it straddles one.
         if ((reinterpret_cast<uintptr_t>(access) & 63u) > 64u - sizeof(TransformAccess))
@@ -861,6 +863,12 @@ void Animation::RebuildBindings()
         m_BlendCurves[slot].target = m_BoundCurves[slot].target;
         m_BlendCurves[slot].kind = m_BoundCurves[slot].kind;
         m_BlendCurves[slot].flags = m_BoundCurves[slot].flags;
+        if (IsTransformKind(m_BoundCurves[slot].kind))
+        {
+            const Transform& transform = *static_cast<const Transform*>(m_BoundCurves[slot].target);
+            const ptrdiff_t offset = reinterpret_cast<const char*>(&transform.GetTransformAccess()) - reinterpret_cast<const char*>(&transform);
+            m_BlendCurves[slot].slotOffset = static_cast<uint16_t>(offset);
+        }
     }
     // The top-most marked transforms: their hierarchies are queued for change dispatch.
     std::sort(marked.begin(), marked.end());

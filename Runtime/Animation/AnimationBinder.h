@@ -45,8 +45,8 @@ enum LegacyCurveKind : uint32_t
 /// Set on the first of the bound curves of one target (they sit together).
 constexpr uint8_t kLegacyCurveFirstOfTarget = 1;
 
-/// One animated property of an Animation component: 32 bytes, as a component's records are
-/// read once a frame in turn.
+/// One animated property of an Animation component, whole: what rebinding and the writes of the
+/// kinds other than the transform channels read (the blend's part each frame is LegacyBlendCurve).
 struct LegacyBoundCurve
 {
     uint64_t value = 0;       ///< the value's address, the Transform or GameObject; for materials the index (low word) and the property id (high word)
@@ -60,7 +60,7 @@ struct LegacyBoundCurve
     int32_t MaterialIndex() const { return static_cast<int32_t>(value & 0xFFFFFFFFu); }
     int32_t PropertyID() const { return static_cast<int32_t>(value >> 32); }
 };
-static_assert(sizeof(LegacyBoundCurve) <= 32, "bound curves are 32-byte records");
+static_assert(sizeof(LegacyBoundCurve) <= 32, "bound curves are at most 32-byte records");
 
 /// What the fast blend reads of a bound curve every frame, in an array beside the full records (at
 /// the same index): 16 bytes, so that a frame streams half the bytes. Transform channels need
@@ -71,7 +71,7 @@ struct LegacyBlendCurve
     uint32_t stateMask = 0; ///< bit k: fast-path active state k drives this curve
     uint8_t kind = kLegacyUnbound;
     uint8_t flags = 0;
-    uint16_t reserved = 0;
+    uint16_t slotOffset = 0; ///< transform kinds: where the target's hierarchy slot lies in it
 };
 static_assert(sizeof(LegacyBlendCurve) == 16, "blend curves are 16-byte records");
 

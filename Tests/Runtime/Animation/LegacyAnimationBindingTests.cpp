@@ -325,5 +325,57 @@ TEST_F(BlendTest, DestroyedTargetsAreDroppedAtTheNextSample)
     DestroyObjectHighLevel(&animation, true);
     EXPECT_EQ(GetLiveObjectEventCount(), eventsBefore);
 }
+
+// The frame pass works a few components ahead of the one it updates: targets destroyed between
+// passes are met there before their component rebinds, and must be neither read nor called.
+TEST_F(BlendTest, FramePassMeetsDestroyedTargetsOfLaterComponentsSafely)
+{
+    AnimationClip& clip = NewClip("Rig", AnimationState::kWrapLoop);
+    AddPosition(clip, "bone", {{0.0f, Vector3f(3, 0, 0)}, {1.0f, Vector3f(3, 0, 0)}});
+    AddPosition(clip, "bone/tip", {{0.0f, Vector3f(0, 1, 0)}, {1.0f, Vector3f(0, 1, 0)}});
+    Finish(clip);
+    constexpr int kRigs = 8;
+    std::vector<Animation*> animations;
+    std::vector<GameObject*> bones;
+    for (int i = 0; i < kRigs; ++i)
+    {
+        GameObject& root = m_Harness->NewGameObject("Root");
+        GameObject& bone = m_Harness->NewGameObject("bone");
+        bone.QueryTransform()->SetParent(root.QueryTransform());
+        m_Harness->NewGameObject("tip").QueryTransform()->SetParent(bone.QueryTransform());
+        Animation& animation = AddAnimation(root, {&clip});
+        animation.Play(*animation.GetState(&clip), Animation::kStopSameLayer);
+        animations.push_back(&animation);
+        bones.push_back(&bone);
+    }
+    AnimationManager& manager = *GetAnimationManager();
+    manager.UpdateList(manager.GetFrameList(), 0.25);
+    for (int i = 0; i < kRigs; ++i)
+        ASSERT_EQ(animations[i]->GetBoundCurves().size(), 2u);
+    // Bones of components past the first few go between passes.
+    for (int i : {3, 5, 7})
+    {
+        DestroyObjectHighLevel(bones[i], true);
+        bones[i] = nullptr;
+    }
+    for (GameObject* bone : bones)
+    {
+        if (bone != nullptr)
+            bone->QueryTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+    }
+    manager.UpdateList(manager.GetFrameList(), 0.5);
+    for (int i = 0; i < kRigs; ++i)
+    {
+        const dynamic_array<LegacyBoundCurve>& bound = animations[i]->GetBoundCurves();
+        ASSERT_EQ(bound.size(), 2u) << i;
+        if (bones[i] == nullptr)
+        {
+            EXPECT_EQ(bound[0].kind, kLegacyUnbound) << i;
+            EXPECT_EQ(bound[1].kind, kLegacyUnbound) << i;
+            continue;
+        }
+        EXPECT_NEAR(Position(bones[i]).x, 3.0f, 1e-5f) << i;
+    }
+}
 } // namespace
 } // namespace legacy_animation_test
