@@ -6,7 +6,7 @@
 
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Engine/b2Fixture.h"
-#include "Modules/Physics2D/Engine/b2Joint.h"
+#include "Modules/Physics2D/Engine/b2WheelJoint.h"
 #include "Modules/Physics2D/Engine/b2World.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
@@ -28,20 +28,6 @@ constexpr float kGravityScaleTolerance = 0.000001f;
 const bool kRigidbody2DAttached = AttachClassImplementation(ClassType::Rigidbody2D,
     ClassImplementation{&Rigidbody2D::Produce, static_cast<int32_t>(sizeof(Rigidbody2D)), &Rigidbody2D::InitializeClass, nullptr,
         &Rigidbody2D::CleanupClass});
-
-// The wheel joint's definition as the position constraints build it.
-struct ConstraintWheelJointDef : physics2d::b2JointDef
-{
-    physics2d::b2Vec2 localAnchorA;
-    physics2d::b2Vec2 localAnchorB;
-    physics2d::b2Vec2 localAxisA;
-    bool enableMotor = false;
-    float maxMotorTorque = 0.0f;
-    float motorSpeed = 0.0f;
-    float frequencyHz = 0.0f;
-    float dampingRatio = 0.7f;
-};
-
 
 bool RepairFloat(float& value, float reset, float low, float high, const char* name, core::string& notes)
 {
@@ -427,23 +413,17 @@ physics2d::b2Joint* Rigidbody2D::CreateConstraintJoint(const physics2d::b2Vec2& 
     PhysicsManager2D* manager = GetPhysicsManager2D();
     if (manager == nullptr || manager->GetWorld() == nullptr || manager->GetGroundBody() == nullptr)
         return nullptr;
-    Rigidbody2DDetail::ConstraintWheelJointDef def;
-    def.type = static_cast<physics2d::b2JointType>(kWheelJointType);
+    // A line through the centre of mass along the free axis, held without spring or motor.
+    physics2d::b2WheelJointDef def;
     def.userData = this;
-    def.bodyA = manager->GetGroundBody();
-    def.bodyB = m_Body;
     def.collideConnected = true;
-    const physics2d::b2Vec2 anchor = m_Body->GetWorldCenter();
-    def.localAnchorA = physics2d::b2MulT(def.bodyA->GetTransform(), anchor);
-    def.localAnchorB = physics2d::b2MulT(def.bodyB->GetTransform(), anchor);
-    def.localAxisA = physics2d::b2MulT(def.bodyA->GetTransform().q, axis);
+    def.SetFromWorldAnchorAndAxis(manager->GetGroundBody(), m_Body, m_Body->GetWorldCenter(), axis);
     def.frequencyHz = 0.0f;
     def.dampingRatio = 0.7f;
     def.enableMotor = false;
     physics2d::b2Joint* joint = manager->GetWorld()->CreateJoint(&def);
     if (joint == nullptr)
-        ErrorStringObject("Rigidbody2D: the position constraint joint could not be created (no wheel joint in this build).",
-            GetInstanceID());
+        ErrorStringObject("Rigidbody2D: the position constraint joint could not be created.", GetInstanceID());
     return joint;
 }
 

@@ -74,8 +74,6 @@ public:
     static constexpr float kMaxMass = 1000000.0f;
     static constexpr float kMaxDrag = 1000000.0f;
     static constexpr float kMaxGravityScale = 1000000.0f;
-    // The engine's wheel joint type code, used for the position constraints.
-    static constexpr int32_t kWheelJointType = 7;
 
     explicit Rigidbody2D(MemLabelId label);
     ~Rigidbody2D() override;

@@ -1,6 +1,8 @@
 // Joint base of the 2D rigid-body engine: the common record of every joint, its definition head,
-// the solver data handed to joints, and creation and destruction by type code through a
-// registry that each joint class fills. Used by the world's thread only.
+// the solver data handed to joints, creation and destruction by type code through a registry
+// that starts with the engine's eleven joint classes, and the helpers the joint classes share
+// (soft rows, the body cache of a step, definition checks, the text dump). Used by the world's
+// thread only.
 #pragma once
 
 #include "Modules/Physics2D/Engine/b2Math.h"
@@ -77,6 +79,15 @@ struct b2JointDef
     bool collideConnected = false;
 };
 
+/// What a joint caches of one body at the start of a step.
+struct b2JointBody
+{
+    int32 index;
+    b2Vec2 localCenter;
+    float invMass;
+    float invI;
+};
+
 class b2Joint
 {
 public:
@@ -137,5 +148,28 @@ protected:
     explicit b2Joint(const b2JointDef* def);
     b2Joint(const b2Joint&) = delete;
     b2Joint& operator=(const b2Joint&) = delete;
+
+    /// The island index, local centre, inverse mass and inverse inertia of a body.
+    static b2JointBody CacheBody(const b2Body* body);
+    /// Prints the definition's declaration and head lines of the dump.
+    void DumpHead(const char* definitionName) const;
+    /// Prints the closing creation line of the dump.
+    void DumpTail() const;
 };
+
+/// A soft constraint row of frequency hz and damping ratio over effective mass m and step h with
+/// position error C: writes gamma (already inverted when nonzero) and the velocity bias.
+void b2SoftRow(float frequencyHz, float dampingRatio, float m, float C, float h, float* gamma, float* bias);
+
+/// One line of a joint dump for a vector, float or bool field.
+void b2DumpVec(const char* name, const b2Vec2& v);
+void b2DumpFloat(const char* name, float value);
+void b2DumpBool(const char* name, bool value);
+
+/// Definition checks shared by the joint classes: each logs one error naming the joint class and
+/// the field, and answers false, so that a joint is never made from values that would poison an
+/// island with NaN.
+bool b2CheckJointFinite(const char* jointName, const char* field, float value);
+bool b2CheckJointFinite(const char* jointName, const char* field, const b2Vec2& value);
+bool b2CheckJointNonNegative(const char* jointName, const char* field, float value);
 } // namespace physics2d

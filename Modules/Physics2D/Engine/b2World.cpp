@@ -4,6 +4,7 @@
 
 #include "Modules/Physics2D/Engine/b2Body.h"
 #include "Modules/Physics2D/Engine/b2Contact.h"
+#include "Modules/Physics2D/Engine/b2GearJoint.h"
 #include "Modules/Physics2D/Engine/b2Island.h"
 #include "Modules/Physics2D/Engine/b2TimeOfImpact.h"
 #include "Modules/Physics2D/Engine/b2Timer.h"
@@ -145,17 +146,14 @@ void b2World::DestroyBody(b2Body* body)
     if (IsLocked() || body == nullptr)
         return;
 
-    b2JointEdge* jointEdge = body->m_jointList;
-    while (jointEdge != nullptr)
+    // Always the list's head: destroying one joint may take gear joints further down the list
+    // with it.
+    while (b2JointEdge* doomed = body->m_jointList)
     {
-        b2JointEdge* doomed = jointEdge;
-        jointEdge = jointEdge->next;
         if (m_destructionListener != nullptr)
             m_destructionListener->SayGoodbye(doomed->joint);
         DestroyJoint(doomed->joint);
-        body->m_jointList = jointEdge;
     }
-    body->m_jointList = nullptr;
 
     b2ContactEdge* contactEdge = body->m_contactList;
     while (contactEdge != nullptr)
@@ -207,7 +205,10 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
 {
     if (IsLocked())
         return nullptr;
-    if (def == nullptr || def->bodyA == nullptr || def->bodyB == nullptr || def->bodyA == def->bodyB)
+    // A gear joint takes its bodies from the two joints it couples; its class checks those.
+    const bool bodiesFromJoints = def != nullptr && def->type == e_gearJoint;
+    if (def == nullptr ||
+        (!bodiesFromJoints && (def->bodyA == nullptr || def->bodyB == nullptr || def->bodyA == def->bodyB)))
     {
         ErrorString("b2World::CreateJoint: a joint needs two distinct bodies");
         return nullptr;
@@ -228,7 +229,7 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
     b2WorldDetail::LinkJointEdge(&joint->m_edgeB, joint, joint->m_bodyB, joint->m_bodyA);
 
     if (!def->collideConnected)
-        FlagContactsForFiltering(def->bodyA, def->bodyB);
+        FlagContactsForFiltering(joint->m_bodyA, joint->m_bodyB);
     return joint;
 }
 
@@ -236,6 +237,24 @@ void b2World::DestroyJoint(b2Joint* joint)
 {
     if (IsLocked() || joint == nullptr)
         return;
+
+    // A gear joint keeps pointers to the joints it couples: it goes first, announced like a
+    // joint that goes with its body.
+    if (joint->m_type == e_revoluteJoint || joint->m_type == e_prismaticJoint)
+    {
+        b2Joint* other = m_jointList;
+        while (other != nullptr)
+        {
+            b2Joint* next = other->m_next;
+            if (other->m_type == e_gearJoint && static_cast<b2GearJoint*>(other)->Uses(joint))
+            {
+                if (m_destructionListener != nullptr)
+                    m_destructionListener->SayGoodbye(other);
+                DestroyJoint(other);
+            }
+            other = next;
+        }
+    }
 
     bool collideConnected = joint->m_collideConnected;
 

@@ -380,6 +380,35 @@ Scene CirclesScene(int count)
     return scene;
 }
 
+Scene ChainScene(int chains, int links)
+{
+    Scene scene;
+    for (int c = 0; c < chains; ++c)
+    {
+        const float x0 = 11.0f * static_cast<float>(c);
+        const float y0 = 20.0f;
+        BodyDesc anchor;
+        anchor.type = 0;
+        anchor.pose = {x0, y0 + 0.5f, 0.0f};
+        anchor.shape = BoxShape(0.1f, 0.1f);
+        const int anchorIndex = static_cast<int>(scene.bodies.size());
+        scene.bodies.push_back(anchor);
+        int previous = anchorIndex;
+        for (int i = 0; i < links; ++i)
+        {
+            BodyDesc link;
+            link.pose = {x0 + 0.25f + 0.5f * static_cast<float>(i), y0, 0.0f};
+            link.shape = BoxShape(0.25f, 0.0625f);
+            link.density = 20.0f;
+            const int index = static_cast<int>(scene.bodies.size());
+            scene.bodies.push_back(link);
+            scene.pins.push_back(PinDesc{previous, index, Vec{x0 + 0.5f * static_cast<float>(i), y0}});
+            previous = index;
+        }
+    }
+    return scene;
+}
+
 struct World::Impl
 {
     explicit Impl(const Scene& scene) : world(b2Vec2(scene.gravity.x, scene.gravity.y)) {}
@@ -406,6 +435,13 @@ World::World(const Scene& scene) : m_impl(new Impl(scene))
         fd.restitution = desc.restitution;
         body->CreateFixture(&fd);
         m_impl->bodies.push_back(body);
+    }
+    for (const PinDesc& pin : scene.pins)
+    {
+        b2RevoluteJointDef jd;
+        jd.Initialize(m_impl->bodies[static_cast<size_t>(pin.bodyA)], m_impl->bodies[static_cast<size_t>(pin.bodyB)],
+            b2Vec2(pin.anchor.x, pin.anchor.y));
+        m_impl->world.CreateJoint(&jd);
     }
 }
 

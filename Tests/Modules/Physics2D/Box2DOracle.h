@@ -127,11 +127,21 @@ struct BodyDesc
     float restitution = 0.0f;
 };
 
-/// A world rig: gravity and bodies in creation order.
+/// A revolute joint of a rig between two of its bodies (indices) at a world anchor, without
+/// limit or motor; the joined bodies do not collide.
+struct PinDesc
+{
+    int bodyA = 0;
+    int bodyB = 0;
+    Vec anchor{0.0f, 0.0f};
+};
+
+/// A world rig: gravity, bodies in creation order, then the pins in order.
 struct Scene
 {
     Vec gravity{0.0f, -10.0f};
     std::vector<BodyDesc> bodies;
+    std::vector<PinDesc> pins;
 };
 
 /// An axis-aligned box of half extents hx, hy with the polygon skin radius.
@@ -141,6 +151,9 @@ ShapeDesc CircleShape(float radius);
 Scene PyramidScene(int base);
 /// count circles of radius 0.5 (density 1) on a grid inside a box of four static walls.
 Scene CirclesScene(int count);
+/// chains of links boxes (0.5 x 0.125, density 20) laid out horizontally, 11 m apart, each
+/// pinned to a static anchor body at its left end and link to link at their shared ends.
+Scene ChainScene(int chains, int links);
 
 struct BodyState
 {

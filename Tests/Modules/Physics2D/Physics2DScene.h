@@ -1,5 +1,5 @@
-// Builds the reference rigs (plain records of Box2DOracle.h) in an engine world, and hashes a
-// world's body state for the determinism checks. Shared by the 2D engine tests and benchmarks.
+// Builds the reference rigs (plain records of Box2DOracle.h: bodies and pins) in an engine
+// world, and hashes a world's body state for the determinism checks. Shared by the 2D engine tests and benchmarks.
 #pragma once
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "Modules/Physics2D/Engine/b2CircleShape.h"
 #include "Modules/Physics2D/Engine/b2EdgeShape.h"
 #include "Modules/Physics2D/Engine/b2PolygonShape.h"
+#include "Modules/Physics2D/Engine/b2RevoluteJoint.h"
 #include "Modules/Physics2D/Engine/b2World.h"
 #include "Tests/Modules/Physics2D/Box2DOracle.h"
 
@@ -74,6 +75,13 @@ inline std::vector<physics2d::b2Body*> BuildScene(physics2d::b2World* world, con
         fd.restitution = desc.restitution;
         body->CreateFixture(&fd);
         bodies.push_back(body);
+    }
+    for (const box2d_oracle::PinDesc& pin : scene.pins)
+    {
+        physics2d::b2RevoluteJointDef jd;
+        jd.Initialize(bodies[static_cast<size_t>(pin.bodyA)], bodies[static_cast<size_t>(pin.bodyB)],
+            physics2d::b2Vec2(pin.anchor.x, pin.anchor.y));
+        world->CreateJoint(&jd);
     }
     return bodies;
 }

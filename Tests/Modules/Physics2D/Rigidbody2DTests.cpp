@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Modules/Physics2D/Engine/b2WheelJoint.h"
 #include "Tests/Modules/Physics2D/Physics2DComponentTestSupport.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
@@ -254,25 +255,67 @@ TEST_F(Rigidbody2DTest, SleepModesAndBodyCreationFlags)
     EXPECT_EQ(m_Manager->GetDepthBucket(*bullet), 0);
 }
 
-TEST_F(Rigidbody2DTest, ConstraintJointsWaitForTheWheelJointAndStaticBodiesGetNone)
+TEST_F(Rigidbody2DTest, FrozenPositionsAreWheelJointsToTheGroundAndStaticBodiesGetNone)
 {
+    g_Clock.fixedDeltaTime = 0.02f;
+    struct Case
+    {
+        int32_t constraints;
+        float axisX, axisY; // the lock's axis in the ground's frame
+        bool holdsX, holdsY;
+    };
+    const Case cases[] = {
+        {Rigidbody2D::kFreezePositionX, 0.0f, 1.0f, true, false},
+        {Rigidbody2D::kFreezePositionY, 1.0f, 0.0f, false, true},
+    };
+    float x0 = 1.0f;
+    for (const Case& c : cases)
+    {
+        x0 += 10.0f; // apart, so the two boxes never meet
+        Rigidbody2D* rb = nullptr;
+        MakeDynamicBox("box", x0, 2.0f, &rb);
+        rb->SetConstraints(c.constraints);
+        physics2d::b2Joint* joint =
+            c.holdsX ? rb->GetConstraintJointX() : rb->GetConstraintJointY();
+        ASSERT_NE(joint, nullptr);
+        ASSERT_EQ(joint->GetType(), physics2d::e_wheelJoint);
+        auto* wheel = static_cast<physics2d::b2WheelJoint*>(joint);
+        EXPECT_EQ(wheel->GetBodyA(), m_Manager->GetGroundBody());
+        EXPECT_EQ(wheel->GetBodyB(), rb->GetBody());
+        EXPECT_TRUE(wheel->GetCollideConnected());
+        EXPECT_EQ(wheel->m_localXAxisA.x, c.axisX);
+        EXPECT_EQ(wheel->m_localXAxisA.y, c.axisY);
+        EXPECT_EQ(wheel->m_frequencyHz, 0.0f);
+        EXPECT_EQ(wheel->m_dampingRatio, 0.7f);
+        EXPECT_FALSE(wheel->m_enableMotor);
+
+        // Pushed sideways and falling, the body keeps its locked coordinate within the slop.
+        rb->GetBody()->SetLinearVelocity(physics2d::b2Vec2(3.0f, 1.0f));
+        for (int i = 0; i < 30; ++i)
+            m_Manager->Simulate(0.02f);
+        const physics2d::b2Vec2 p = rb->GetBody()->GetPosition();
+        if (c.holdsX)
+            EXPECT_NEAR(p.x, x0, 0.005f);
+        else
+            EXPECT_GT(std::abs(p.x - x0), 0.5f);
+        if (c.holdsY)
+            EXPECT_NEAR(p.y, 2.0f, 0.005f);
+        else
+            EXPECT_GT(std::abs(p.y - 2.0f), 0.5f);
+    }
+
     Rigidbody2D* rb = nullptr;
     MakeDynamicBox("box", 0.0f, 0.0f, &rb);
-    {
-        Physics2DLogCapture log;
-        rb->SetConstraints(Rigidbody2D::kFreezePositionX | Rigidbody2D::kFreezePositionY);
-        // Without a wheel joint in the build the creation is logged and nothing is made.
-        EXPECT_EQ(log.CountContaining("no wheel joint in this build"), 2u);
-        EXPECT_EQ(rb->GetConstraintJointX(), nullptr);
-    }
     rb->SetConstraints(Rigidbody2D::kFreezeRotation);
     EXPECT_TRUE(rb->GetBody()->IsFixedRotation());
+    EXPECT_EQ(rb->GetConstraintJointX(), nullptr);
     GameObject* ground = MakeObject("static");
     Rigidbody2D* staticBody = AddRigidbody(*ground, Rigidbody2D::kStatic);
     ground->Activate();
     Physics2DLogCapture log;
     staticBody->SetConstraints(3);
-    EXPECT_EQ(log.CountContaining("wheel joint"), 0u) << "a static body never gets constraint joints";
+    EXPECT_EQ(staticBody->GetConstraintJointX(), nullptr) << "a static body never gets constraint joints";
+    EXPECT_EQ(log.messages.size(), 0u);
 }
 
 TEST_F(Rigidbody2DTest, DeactivationHandsCollidersOnAndLeavesTheLists)

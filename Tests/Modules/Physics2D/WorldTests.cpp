@@ -87,11 +87,14 @@ TEST(WorldTest, JointsOfUnknownOrUnregisteredTypesAreRefused)
     b2JointDef def;
     def.bodyA = a;
     def.bodyB = b;
+    // A known code whose class is taken out for the test counts as unregistered.
+    const b2JointRegistration motor = b2Joint::RegisterType(e_motorJoint, nullptr, nullptr);
     for (int type : {0, 12, -3, static_cast<int>(e_motorJoint)})
     {
         def.type = static_cast<b2JointType>(type);
         EXPECT_EQ(world.CreateJoint(&def), nullptr) << type;
     }
+    b2Joint::RegisterType(e_motorJoint, motor.create, motor.destroy);
     def.type = e_distanceJoint;
     def.bodyB = a;
     EXPECT_EQ(world.CreateJoint(&def), nullptr);
