@@ -418,8 +418,8 @@
     X("OndrelEngine.Physics", "INTERNAL_CALL_CapsuleCastAll") \
     X("OndrelEngine.Physics", "INTERNAL_CALL_RaycastAll") \
     X("OndrelEngine.Physics2D", "get_queriesHitTriggers") \
-    X("OndrelEngine.Physics2D", "INTERNAL_CALL_Internal_RaycastNonAlloc") \
     X("OndrelEngine.Physics2D", "INTERNAL_CALL_Internal_Raycast") \
+    X("OndrelEngine.Physics2D", "INTERNAL_CALL_Internal_RaycastNonAlloc") \
     X("OndrelEngine.Physics2D", "INTERNAL_CALL_GetRayIntersectionAll") \
     X("OndrelEngine.Playables.PlayableHandle", "IsValid_Injected") \
     X("OndrelEngine.Playables.PlayableHandle", "GetPlayableType_Injected") \

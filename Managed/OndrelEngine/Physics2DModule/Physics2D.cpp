@@ -143,6 +143,10 @@ MR_DESCRIBE(OndrelEngine::Physics2D, c)
     MR_STATIC_METHOD(c, INTERNAL_CALL_Internal_RaycastNonAlloc, mr::Private);
     MR_STATIC_METHOD(c, INTERNAL_CALL_GetRayIntersectionAll, mr::Private);
 }
+MR_DESCRIBE(OndrelEngine::Collision2D, c)
+{
+    c.Name(OndrelEngine::kPhysics2DModuleAssembly, "OndrelEngine", "Collision2D");
+}
 MR_DESCRIBE(OndrelEngine::Rigidbody2D, c)
 {
     c.Name(OndrelEngine::kPhysics2DModuleAssembly, "OndrelEngine", "Rigidbody2D");

@@ -1,9 +1,10 @@
 // The 2D physics module's managed faces ("OndrelEngine.Physics2DModule.dll"): the 2D ray queries
 // with their overload families, the contact filter the layer-mask forms build, the hit record the
-// engine writes in place and its accessors, whether 2D queries report triggers, and the rigid body
-// a 2D collider belongs to. Rigidbody2D is the wrapper class of the engine's 2D bodies. A shorter
-// form fills the missing trailing arguments with an unbounded distance (+infinity), the default
-// layers (every layer but "Ignore Raycast") and an unbounded depth range. Main thread.
+// engine writes in place and its accessors, whether 2D queries report triggers, the rigid body a
+// 2D collider belongs to and the class of the 2D collision record. Rigidbody2D is the wrapper
+// class of the engine's 2D bodies. A shorter form fills the missing trailing arguments with an
+// unbounded distance (+infinity), the default layers (every layer but "Ignore Raycast") and an
+// unbounded depth range. Main thread.
 #pragma once
 
 #include <cstddef>
@@ -82,6 +83,12 @@ struct RaycastHit2D
     mr::Ref<Transform> get_transform() const;
 };
 static_assert(sizeof(RaycastHit2D) == 40 && offsetof(RaycastHit2D, m_Collider) == 32, "the engine's 2D hit record");
+
+// The record a 2D contact message hands to scripts; the engine looks its class up to make one.
+class Collision2D : public mr::Object
+{
+    MR_CLASS(Collision2D, mr::Object)
+};
 
 class Physics2D : public mr::Object
 {
