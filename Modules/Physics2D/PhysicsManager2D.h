@@ -81,9 +81,10 @@ public:
     bool GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance, int32_t layerMask,
         RaycastHit2DRecord& hit) override;
     GameObject* GetRaycastHitGameObject(const RaycastHit2DRecord& hit) override;
-    void CollideParticles() override {}
-    void TestParticleTriggers() override {}
-    void ApplyParticleForces() override {}
+    void CollideParticles(const float* deltaTimes, const dynamic_array<ParticleCollisionGroup, 16>& groups, int particleCount,
+        const ParticleCollisionParams& params, ParticleCollisionEvents& events, dynamic_array<ParticleForceRecord2D, 16>& forces) override;
+    void TestParticleTriggers(dynamic_array<ParticleTriggerGroup, 16>& groups, Collider2D* const* colliders, int colliderCount) override;
+    void ApplyParticleForces(const dynamic_array<ParticleForceRecord2D, 16>& forces) override;
     Vector2f GetRigidbodyVelocity(Component* rigidbody) override;
     bool IsRigidbodyKinematic(Component* rigidbody) override;
     void AutoSyncTransforms() override;

@@ -1,17 +1,20 @@
 // The 2D physics module's interface object, published through SetIPhysics2D: the player loop's
-// step and interpolation, the messages' collision conversion, picking of 2D objects with a 3D ray
-// and the few rigid-body reads other subsystems make. Reached through ModuleInterfaces.h; main
+// step and interpolation, the messages' collision conversion, picking of 2D objects with a 3D ray,
+// particle collision against 2D shapes and the few rigid-body reads other subsystems make. Reached through ModuleInterfaces.h; main
 // thread.
 #pragma once
 
 #include <cstdint>
 
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Interfaces/ParticleCollisionRecords.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 class Collider2D;
 class Component;
+class ParticleCollisionEvents;
 class GameObject;
 
 // One 2D query hit, in the layout scripts receive (the collider becomes a managed reference).
@@ -40,9 +43,15 @@ public:
         RaycastHit2DRecord& hit) = 0;
     // The hit collider's rigid body's game object, else the collider's own; null without a collider.
     virtual GameObject* GetRaycastHitGameObject(const RaycastHit2DRecord& hit) = 0;
-    virtual void CollideParticles() = 0;
-    virtual void TestParticleTriggers() = 0;
-    virtual void ApplyParticleForces() = 0;
+    // The first 2D collider each moving particle meets: an event each, and a force on the
+    // collider's dynamic body while the world plays. deltaTimes[0] is the update's step.
+    // CollideParticles and TestParticleTriggers run in particle update jobs, on worker threads
+    // too, over a world no one changes meanwhile; ApplyParticleForces runs on the main thread.
+    virtual void CollideParticles(const float* deltaTimes, const dynamic_array<ParticleCollisionGroup, 16>& groups, int particleCount,
+        const ParticleCollisionParams& params, ParticleCollisionEvents& events, dynamic_array<ParticleForceRecord2D, 16>& forces) = 0;
+    // Marks the lanes of particles that touch one of the colliders.
+    virtual void TestParticleTriggers(dynamic_array<ParticleTriggerGroup, 16>& groups, Collider2D* const* colliders, int colliderCount) = 0;
+    virtual void ApplyParticleForces(const dynamic_array<ParticleForceRecord2D, 16>& forces) = 0;
     virtual Vector2f GetRigidbodyVelocity(Component* rigidbody) = 0;
     virtual bool IsRigidbodyKinematic(Component* rigidbody) = 0;
     // Pulls transform edits into the world when auto-sync is on.

@@ -1,4 +1,5 @@
-// The records particle systems hand to the raycast interface's particle operations (IRaycast.h):
+// The records particle systems hand to the particle operations of the raycast interface
+// (IRaycast.h) and of the 2D interface (IPhysics2D.h):
 // particles four at a time, each field one 16-byte lane vector (lane k is particle k of the
 // group), the collision settings, and the hits and forces the operations append. Plain data.
 #pragma once
@@ -8,6 +9,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class Rigidbody;
+class Rigidbody2D;
 
 // A lane whose index is not below the particle count of the call is a filler lane.
 struct alignas(16) ParticleCollisionGroup
@@ -61,4 +63,12 @@ struct ParticleForceRecord
     Vector3f force = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f point = Vector3f(0.0f, 0.0f, 0.0f);
     Rigidbody* body = nullptr;
+};
+
+// The same for a 2D rigid body (z of both vectors 0), applied through the 2D interface.
+struct ParticleForceRecord2D
+{
+    Vector3f force = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f point = Vector3f(0.0f, 0.0f, 0.0f);
+    Rigidbody2D* body = nullptr;
 };

@@ -75,9 +75,12 @@ struct RecordingPhysics2D final : IPhysics2D
         return hit != nullptr;
     }
     GameObject* GetRaycastHitGameObject(const RaycastHit2DRecord&) override { return hit; }
-    void CollideParticles() override {}
-    void TestParticleTriggers() override {}
-    void ApplyParticleForces() override {}
+    void CollideParticles(const float*, const dynamic_array<ParticleCollisionGroup, 16>&, int, const ParticleCollisionParams&,
+        ParticleCollisionEvents&, dynamic_array<ParticleForceRecord2D, 16>&) override
+    {
+    }
+    void TestParticleTriggers(dynamic_array<ParticleTriggerGroup, 16>&, Collider2D* const*, int) override {}
+    void ApplyParticleForces(const dynamic_array<ParticleForceRecord2D, 16>&) override {}
     Vector2f GetRigidbodyVelocity(Component*) override { return Vector2f(0.0f, 0.0f); }
     bool IsRigidbodyKinematic(Component*) override { return false; }
     void AutoSyncTransforms() override {}
