@@ -1,7 +1,8 @@
 // Whole steps of the 2D world beside an independent library of the same family stepping the same
 // scenes with the same settings (1/60 s, 8 velocity and 3 position iterations, gravity (0, -9.81),
 // skin 0.01): a
-// pyramid of 820 boxes, 900 circles in a walled box, and a 210-box pyramid that falls asleep.
+// pyramid of 820 boxes, 900 circles in a walled box, a 210-box pyramid that falls asleep, and 200
+// chains of 10 boxes pinned by revolute joints swinging from their left ends.
 // Each run is 1,000 steps; the engine runs print a hash of every body's state (two runs must
 // agree) and the heap allocations made after step 10 and after step 100 (the pyramids are still
 // landing and making contacts around step 10).
@@ -48,6 +49,12 @@ const box2d_oracle::Scene& Circles900()
 const box2d_oracle::Scene& Pyramid20()
 {
     static const box2d_oracle::Scene scene = WithBenchmarkGravity(box2d_oracle::PyramidScene(20));
+    return scene;
+}
+
+const box2d_oracle::Scene& Chains200()
+{
+    static const box2d_oracle::Scene scene = WithBenchmarkGravity(box2d_oracle::ChainScene(200, 10));
     return scene;
 }
 
@@ -163,6 +170,15 @@ void BM_Pyramid20SleepStep_Baseline(benchmark::State& state)
     RunBaseline(state, Pyramid20());
 }
 
+void BM_Chains200Step_Engine(benchmark::State& state)
+{
+    RunEngine(state, Chains200(), "Chains200");
+}
+void BM_Chains200Step_Baseline(benchmark::State& state)
+{
+    RunBaseline(state, Chains200());
+}
+
 #define PHYSICS2D_STEP_BENCHMARK(fn) \
     BENCHMARK(fn)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond)
 PHYSICS2D_STEP_BENCHMARK(BM_Pyramid40Step_Engine);
@@ -171,6 +187,8 @@ PHYSICS2D_STEP_BENCHMARK(BM_Circles900Step_Engine);
 PHYSICS2D_STEP_BENCHMARK(BM_Circles900Step_Baseline);
 PHYSICS2D_STEP_BENCHMARK(BM_Pyramid20SleepStep_Engine);
 PHYSICS2D_STEP_BENCHMARK(BM_Pyramid20SleepStep_Baseline);
+PHYSICS2D_STEP_BENCHMARK(BM_Chains200Step_Engine);
+PHYSICS2D_STEP_BENCHMARK(BM_Chains200Step_Baseline);
 #undef PHYSICS2D_STEP_BENCHMARK
 } // namespace Physics2DStepBenchmarkDetail
 } // namespace physics2d

@@ -247,18 +247,34 @@ void CollideParticles(const b2World& world, bool playing, const float* deltaTime
     input.tMax = 1.0f;
     for (const ParticleCollisionGroup& group : groups)
     {
-        // The group's swept box, then each lane's overlaps with the candidates.
+        // The group's swept box (each lane's grown by its radius), then each lane's overlaps with
+        // the candidates.
+        uint32 liveLanes = 0;
+        b2AABB laneBoxes[4];
+        b2AABB groupBox;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (!IsLiveLane(group, lane, particleCount))
+                continue;
+            laneBoxes[lane] =
+                LaneBox(group.previousX[lane], group.previousY[lane], group.currentX[lane], group.currentY[lane], group.radius[lane]);
+            if (liveLanes == 0)
+                groupBox = laneBoxes[lane];
+            else
+                groupBox.Combine(laneBoxes[lane]);
+            liveLanes |= 1u << lane;
+        }
+        if (liveLanes == 0)
+            continue;
         bool groupHits = false;
         for (Candidate& candidate : candidates)
         {
             candidate.laneMask = 0;
+            if (!b2TestOverlap(groupBox, candidate.box))
+                continue;
             for (int lane = 0; lane < 4; ++lane)
             {
-                if (!IsLiveLane(group, lane, particleCount))
-                    continue;
-                const b2AABB laneBox = LaneBox(group.previousX[lane], group.previousY[lane], group.currentX[lane], group.currentY[lane],
-                    group.radius[lane]);
-                if (b2TestOverlap(laneBox, candidate.box))
+                if ((liveLanes & (1u << lane)) != 0 && b2TestOverlap(laneBoxes[lane], candidate.box))
                     candidate.laneMask |= 1u << lane;
             }
             groupHits = groupHits || candidate.laneMask != 0;
@@ -268,7 +284,7 @@ void CollideParticles(const b2World& world, bool playing, const float* deltaTime
 
         for (int lane = 0; lane < 4; ++lane)
         {
-            if (!IsLiveLane(group, lane, particleCount) || !(group.radius[lane] > kMinRadius))
+            if ((liveLanes & (1u << lane)) == 0 || !(group.radius[lane] > kMinRadius))
                 continue;
             circle.m_radius = group.radius[lane];
             input.proxyA.Set(&circle, 0);
