@@ -275,3 +275,17 @@ TEST(Physics2DBindings, TheClassCacheIsBuiltOnFirstUseAndRebuiltAfterAReload)
     EXPECT_EQ(Physics2DScriptingClasses::Get().collision2D, first.collision2D) << "rebuilt on the next use";
     Physics2DScriptingClasses::Release();
 }
+
+TEST(Physics2DBindings, WithoutTheModuleOnlyTheThreeRequiredEntriesLog)
+{
+    // No managed runtime: every lookup misses; the collision class and the two query methods say
+    // so, the contact point and hit classes stay quiet.
+    Physics2DLogCapture log;
+    Physics2DScriptingClasses::Initialize();
+    EXPECT_EQ(log.messages.size(), 3u);
+    EXPECT_EQ(log.CountContaining("Collision2D"), 1u);
+    EXPECT_EQ(log.CountContaining("Raycast"), 1u);
+    EXPECT_EQ(log.CountContaining("GetRayIntersectionAll"), 1u);
+    EXPECT_EQ(Physics2DScriptingClasses::Get().raycastHit2D, nullptr);
+    Physics2DScriptingClasses::Release();
+}
