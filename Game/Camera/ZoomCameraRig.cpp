@@ -27,13 +27,16 @@ bool Finite(Vector3 v)
 
 mr::Enumerator Follow(mr::Ref<ZoomCameraRig> rig)
 {
-    // Always at the end of a frame, after every other script.
-    co_yield mr::New<OndrelEngine::WaitForEndOfFrame>();
+    // Always at the end of a frame, after every other script. The routine runs for the scene's
+    // life, so it yields one wait object (which holds nothing) every frame instead of a new one:
+    // a frame at rest allocates nothing, and no garbage piles up for the collector.
+    const mr::Ref<OndrelEngine::WaitForEndOfFrame> endOfFrame = mr::New<OndrelEngine::WaitForEndOfFrame>();
+    co_yield endOfFrame;
     while (true)
     {
         if (rig->gestureActive || TaskUtil::IsRunning(rig->returnTask))
             rig->CameraTransitionStep();
-        co_yield mr::New<OndrelEngine::WaitForEndOfFrame>();
+        co_yield endOfFrame;
     }
 }
 

@@ -51,6 +51,10 @@ TEST(HeadlessDriver, OptionsAreCheckedBeforeTheEngineStarts)
         {{"--bundle", demo, "--frame-dump", "5"}, 2, "OndrelHeadlessRun: --frame-dump needs two values (N DIR)"},
         {{"--bundle", demo, "--frame-dump", "0", "/tmp"}, 2, "OndrelHeadlessRun: --frame-dump: 0 is out of range (1 to 1000000)"},
         {{"--bundle", demo, "--bogus"}, 2, "OndrelHeadlessRun: unknown option --bogus"},
+        {{"--bundle", demo, "--events"}, 2, "OndrelHeadlessRun: --events needs a value"},
+        {{"--bundle", demo, "--events", ""}, 2, "OndrelHeadlessRun: --events needs a file"},
+        {{"--bundle", demo, "--events", "/nonexistent/touches.events"}, 2, "OndrelHeadlessRun: /nonexistent/touches.events: cannot be read"},
+        {{"--bundle", demo, "--print-camera", ""}, 2, "OndrelHeadlessRun: --print-camera needs a camera's object name"},
         {{"--bundle", "/nonexistent/bundle"}, 1, "   the bundle folder /nonexistent/bundle does not exist"},
         {{"--bundle", "/tmp"}, 1, "   the data folder /tmp/Data does not exist"},
     };
@@ -159,7 +163,7 @@ TEST(HeadlessDriver, NoFramesAndTheNullDevice)
     // callback object, which the Ledger makes as the scene loads; the game's task runner and the
     // Porter's copy of the prefab, the application start-up's singletons and persistent prefab come
     // with the first frame.
-    EXPECT_EQ(SummaryField(none.out, "objects"), "42");
+    EXPECT_EQ(SummaryField(none.out, "objects"), "43");
     EXPECT_EQ(SummaryField(none.out, "frame hash"), "none");
 
     const ProgramRunner::Result null = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "5", "-nographics"});

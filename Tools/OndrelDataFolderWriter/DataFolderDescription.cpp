@@ -53,6 +53,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"rotation", true, 4, 4, 0, "<x> <y> <z> <w>"},
     {"scale", true, 3, 3, 0, "<x> <y> <z>"},
     {"active", true, 1, 1, 0, "<true|false>"},
+    {"tag", true, 1, 1, 1, "<name>"},
     {"resource", true, 1, 1, 1, "<path>"},
     {"component", true, 1, 1, 1, "<Class>"},
     {"script", true, 2, 2, 2, "<assembly> <class>"},
@@ -277,6 +278,11 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
                 if (words[1] != "true" && words[1] != "false")
                     fail("\"active\" takes true or false, not \"" + words[1] + "\"");
                 object.active = words[1] == "true";
+            }
+            else if (name == "tag")
+            {
+                object.tag = words[1];
+                object.tagLine = number;
             }
             else if (name == "resource")
             {

@@ -15,6 +15,8 @@
 //     rotation <x> <y> <z> <w>            local rotation quaternion (default 0 0 0 1)
 //     scale <x> <y> <z>                   local scale (default 1 1 1)
 //     active <true|false>                 whether the object is active (default true)
+//     tag <name>                          the object's tag: one the tag manager knows ("MainCamera",
+//                                         "Player", ...; default "Untagged")
 //     resource <path>                     the object (a root) and what is below it form a resource
 //                                         at the path ("Props/Crate", for Resources.Load): stored
 //                                         in "resources.assets", not in the scene
@@ -98,6 +100,8 @@ struct DescribedObject
     float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float scale[3] = {1.0f, 1.0f, 1.0f};
     bool active = true;
+    std::string tag; // empty: untagged
+    int tagLine = 0;
     std::string resourcePath; // not empty: a resource root, stored outside the scene
     std::vector<DescribedComponent> components;
 };

@@ -47,6 +47,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -986,6 +987,26 @@ struct ResourceFile
     std::vector<ResourceRoot> roots;
 };
 
+// The number of a tag name the tag manager registers by itself ("Untagged" is 0); false for any
+// other name.
+bool FindBuiltinTag(const std::string& name, uint32_t& tag)
+{
+    static TagManager* tags = [] {
+        TagManager* made = static_cast<TagManager*>(MakeStoredObject("TagManager"));
+        if (made != nullptr)
+            made->Reset();
+        return made;
+    }();
+    if (tags == nullptr)
+        return false;
+    const auto& known = tags->GetStringToTag();
+    const auto found = known.find(core::string(name.c_str()));
+    if (found == known.end())
+        return false;
+    tag = found->second;
+    return true;
+}
+
 bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& level, const std::string& resourceName, Bytes& resource,
     ResourceFile& resources, std::vector<std::string>& errors)
 {
@@ -1069,6 +1090,18 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
         }
         gameObject->SetName(described.name.c_str());
         gameObject->SetSelfActiveInternal(described.active);
+        if (!described.tag.empty())
+        {
+            // The player's tag manager knows the built-in tags; a name it does not know would
+            // load as some other tag or none.
+            uint32_t tag = 0;
+            if (!FindBuiltinTag(described.tag, tag))
+            {
+                errors.push_back(source + ":" + std::to_string(described.tagLine) + ": \"" + described.tag + "\" is not a tag the tag manager knows");
+                return false;
+            }
+            gameObject->SetTagInternal(static_cast<uint16_t>(tag));
+        }
         const Vector3f position(described.position[0], described.position[1], described.position[2]);
         const Quaternionf rotation(described.rotation[0], described.rotation[1], described.rotation[2], described.rotation[3]);
         const Vector3f scale(described.scale[0], described.scale[1], described.scale[2]);

@@ -41,7 +41,7 @@ allowed_line() { # line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
-        "object: "* | "collider: "* | "renderer: "* | "shader: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
+        "object: "* | "camera: "* | "collider: "* | "renderer: "* | "shader: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
 }
@@ -162,6 +162,7 @@ for layout in packed loose; do
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.LayoutElementComponent in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
         "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, AudioListener" \
         "object: Periscope parent: - position: 0 6 0 components: Transform, Camera, MonoBehaviour Brelloq.Demo.Periscope in Brelloq.Demo.dll" \
+        "object: RigCamera parent: - position: 0 0 -10 components: Transform, Camera, MonoBehaviour Gestures.TouchManager in Gestures.dll, MonoBehaviour Gestures.TransformGesture in Gestures.dll, MonoBehaviour Gestures.InputTouchSource in Gestures.dll, MonoBehaviour Brelloq.ZoomCameraRig in Game.dll" \
         "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
         "object: Post parent: - position: 4 1 2 components: Transform, CapsuleCollider, Light" \
         "object: Buoy parent: - position: -2 0.75 6 components: Transform, SphereCollider" \
@@ -189,7 +190,7 @@ for layout in packed loose; do
         "clip: MobileSwing range: 0 2 curves: 0" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 50, scripts: 38, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 51, scripts: 42, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -321,7 +322,7 @@ expect_in_order "$out" \
     "final: material Statue: CubeMaterial (Instance) on Standard, queue 2000, keywords \"BRELLOQ_PAINTED\", colour 0.2 0.6 0.9 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 50, scripts: 38, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 51, scripts: 42, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The loader's coroutine sees its load done in the frame the second scene starts or a few frames
 # later, as fast as the loading thread read the scene: after its progress 0, before the end.
@@ -489,6 +490,81 @@ END {
     if (reports != 60 || chimes != 5 || bad != "") { print "reports " reports ", chimes " chimes ":" bad; exit 1 }
 }' "$out" || fail "demo: the mobile's bones or chimes do not follow its clip"
 
+# The camera rig: a scripted pinch on the demo's orthographic main camera (size 5 at 0 0 -10 on
+# the 1334 x 750 screen, 2 pixels a window point), in the shell's event-script lines and through
+# the same touch path. Two fingers 50 points apart, the second moving out to 100 points (twice the
+# distance) over 10 frames and its centre 25 points right, held, then both lifted. Per frame: 5 at
+# the start until the touches arrive; the size falls to exactly 2.5 (half: the floor) and never
+# below; the view pans left against the fingers but stays inside the start view (its half-width
+# 5 x 1334 / 750); after the release the camera eases back at 2 size units a second (2.5 units:
+# 1.25 s, 75 frames, one more for the curve's end) with the size rising every frame, to exactly 5
+# at exactly 0 0 -10, where it stays.
+cat >"$work/pinch.events" <<'EVENTS'
+frame 15 touch 1 began 250 200
+frame 15 touch 2 began 300 200
+frame 16 touch 2 moved 305 200
+frame 17 touch 2 moved 310 200
+frame 18 touch 2 moved 315 200
+frame 19 touch 2 moved 320 200
+frame 20 touch 2 moved 325 200
+frame 21 touch 2 moved 330 200
+frame 22 touch 2 moved 335 200
+frame 23 touch 2 moved 340 200
+frame 24 touch 2 moved 345 200
+frame 25 touch 2 moved 350 200
+frame 35 touch 1 ended 250 200
+frame 35 touch 2 ended 350 200
+EVENTS
+out="$work/pinch.out"
+run_driver "$out" --bundle "$work/loose" --frames 130 --events "$work/pinch.events" --print-camera RigCamera -batchmode
+[ $? -eq 0 ] || { fail "pinch: exit status not 0"; cat "$out"; }
+expect_clean "$out"
+[ "$(grep -c '^camera: RigCamera frame: [0-9]* orthographic size: ' "$out")" -eq 130 ] || fail "pinch: not one camera line for each of the 130 frames"
+awk '$1 == "camera:" && $2 == "RigCamera" {
+    frame = $4; size = $7; x = $9; y = $10; z = $11
+    if (size != size + 0 || x != x + 0) { bad = bad " frame " frame " not a number"; next }
+    if (frame <= 16 && (size != 5 || x != 0 || y != 0 || z != -10)) bad = bad " frame " frame " moved before the touches"
+    if (size < 2.5 || size > 5) bad = bad " frame " frame " size " size
+    if (y != 0 || z != -10 || x > 0 || -x + size * 1334 / 750 > 5 * 1334 / 750 + 1e-4) bad = bad " frame " frame " outside the start view"
+    if (size == 2.5 && floor == 0) floor = frame
+    if (floor > 0 && size > 2.5 && rising == 0) rising = frame - 1
+    if (rising > 0 && home == 0 && size < last) bad = bad " frame " frame " shrank on the way back"
+    if (rising > 0 && home == 0 && size == 5 && x == 0) home = frame
+    if (home > 0 && (size != 5 || x != 0 || y != 0 || z != -10)) bad = bad " frame " frame " left the start"
+    last = size
+}
+END {
+    if (floor == 0 || rising == 0 || home == 0) bad = bad " floor " floor ", release " rising ", home " home
+    else if (home - rising < 75 || home - rising > 77) bad = bad " the return took " home - rising " frames"
+    if (bad != "") { print bad; exit 1 }
+}' "$out" || fail "pinch: the camera's sizes and positions are not the rig's ($(grep '^camera: ' "$out" | cut -d' ' -f4,7,9 | tr '\n' ';'))"
+
+# Bad touches: a NaN and a line of another verb are refused when the script is read (the run goes
+# on), a touch far off the screen is dropped, a pinch from two fingers on one point and two hundred
+# fingers at once (more than the touch pool and the kit's table hold) leave the camera where it is.
+{
+    echo "frame 3 touch 1 began nan 200"
+    echo "frame 3 touch 2 began 1e30 200"
+    echo "frame 3 rotate 2"
+    echo "frame 20 touch 3 began 100 100"
+    echo "frame 20 touch 4 began 100 100"
+    echo "frame 22 touch 4 moved 140 100"
+    echo "frame 25 touch 3 ended 100 100"
+    echo "frame 25 touch 4 ended 140 100"
+    for i in $(seq 10 209); do echo "frame 30 touch $i began $((i * 3)) $((i % 300 + 10))"; done
+    for i in $(seq 10 209); do echo "frame 32 touch $i ended $((i * 3)) $((i % 300 + 10))"; done
+} >"$work/bad-touches.events"
+out="$work/bad-touches.out"
+run_driver "$out" --bundle "$work/loose" --frames 40 --events "$work/bad-touches.events" --print-camera RigCamera -batchmode
+[ $? -eq 0 ] || { fail "bad touches: exit status not 0"; cat "$out"; }
+expect_line "$out" "OndrelHeadlessRun: $work/bad-touches.events:1: \"nan\" is not a finite number"
+expect_line "$out" "OndrelHeadlessRun: $work/bad-touches.events:3: unknown verb \"rotate\""
+expect_line "$out" "Touch 2 at (1e+30, 200) is under no view; it is dropped"
+expect_line "$out" "TouchManager: the pointer table is full (32 pointers); further touches are ignored"
+[ "$(grep -c '^camera: RigCamera frame: [0-9]* orthographic size: 5 position: 0 0 -10$' "$out")" -eq 40 ] ||
+    fail "bad touches: the camera moved ($(grep '^camera: ' "$out" | cut -d' ' -f4,7,9 | tr '\n' ';'))"
+expect_line "$out" "frames: 40, scene: Assets/Scenes/Demo.scene"
+
 # Bad bundles: each fails with its line and status 1, and writes nothing into the data folder.
 expect_failure() { # name, bundle, expected line
     local out="$work/$1.out"
@@ -534,14 +610,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 50"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 51"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 50"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 51"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
@@ -630,6 +706,8 @@ expect_bad_description collider-field-type "$scene
 expect_bad_description collider-field-name "$scene
   component CapsuleCollider
     field m_Size 1 1 1" "$work/collider-field-name.txt:4: field m_Size: no stored field is named m_Size"
+expect_bad_description unknown-tag "$scene
+  tag Sidekick" "$work/unknown-tag.txt:3: \"Sidekick\" is not a tag the tag manager knows"
 expect_bad_description key-without-clip "$scene
   key \"\" m_Intensity Light 0 1" "$work/key-without-clip.txt:3: \"key\" belongs to a clip, and no clip precedes it"
 expect_bad_description clip-key-class "$scene

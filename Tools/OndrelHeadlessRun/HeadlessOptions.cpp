@@ -84,6 +84,18 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOpt
                 return false;
             }
         }
+        else if (argument == "--events" || argument == "--print-camera")
+        {
+            if (!values(1, "a value"))
+                return false;
+            std::string& target = argument == "--events" ? options.eventsFile : options.printCamera;
+            target = arguments[++i];
+            if (target.empty())
+            {
+                error = argument + (argument == "--events" ? " needs a file" : " needs a camera's object name");
+                return false;
+            }
+        }
         else if (argument == "--realtime")
             options.realtime = true;
         else if (argument == "--print-scene")
@@ -118,7 +130,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOpt
 std::string HeadlessUsage()
 {
     return "usage: OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR] [--device FILE]\n"
-           "                         [--cloud DIR] [--print-scene] [--trace] [engine options...]\n"
+           "                         [--cloud DIR] [--events FILE] [--print-camera NAME] [--print-scene] [--trace]\n"
+           "                         [engine options...]\n"
            "  --bundle DIR        the player bundle (the folder holding \"Data\")\n"
            "  --frames N          frames to run, 0 to " +
         std::to_string(kMaxHeadlessFrames) +
@@ -131,6 +144,9 @@ std::string HeadlessUsage()
         "  --device FILE       the device profile (\"key = value\" lines, as the shell reads them): the screen's size\n"
         "  --cloud DIR         the folder of the simulated cloud key-value accounts (shared by simulated devices);\n"
         "                      by default one in the user's library folder\n"
+        "  --events FILE       scripted touches, as the shell reads them: \"frame N touch ID PHASE X Y\" and\n"
+        "                      \"frame N drag ID X0 Y0 X1 Y1 FRAMES\" (window points; after the N-th frame), or \"t SECONDS ...\"\n"
+        "  --print-camera NAME prints the named camera's size and position after every frame\n"
         "  --print-scene       prints the first scene's objects after the first frame and the game time after the last\n"
         "  --trace             prints each start-up and shutdown step a listener can see\n"
         "  --help              prints this and exits\n"

@@ -6,10 +6,14 @@
 // (the active scene's game objects and script components after the first frame).
 //
 //   OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR]
-//                     [--device FILE] [--cloud DIR] [--print-scene] [--trace] [engine options...]   (--help)
+//                     [--device FILE] [--cloud DIR] [--events FILE] [--print-camera NAME] [--print-scene]
+//                     [--trace] [engine options...]   (--help)
 //
 // --cloud names the folder of the simulated cloud key-value store's accounts (the player's is
 // "player"); simulated devices (runs with different home folders) that name one folder share it.
+// --events reads scripted touches in the shell's event-script form (HeadlessTouches.h), delivered
+// after the frame they name; --print-camera prints the named camera after every frame ("camera:
+// <name> frame: <n> orthographic size: <s> position: x y z").
 //
 // The engine draws with its OpenGL ES device into an off-screen screen of the device profile's
 // size (--device reads another profile; landscape when the player settings ask for a landscape
@@ -114,6 +118,7 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tools/OndrelHeadlessRun/HeadlessDisplay.h"
 #include "Tools/OndrelHeadlessRun/HeadlessOptions.h"
+#include "Tools/OndrelHeadlessRun/HeadlessTouches.h"
 
 namespace
 {
@@ -432,6 +437,28 @@ void PrintFinalPoses()
         std::printf("final: %s position: %.9g %.9g %.9g rotation: %.9g %.9g %.9g %.9g\n", gameObject.GetName(), position.x, position.y, position.z,
             rotation.x, rotation.y, rotation.z, rotation.w);
     }
+}
+
+// The named camera after a frame: "camera: <name> frame: <n> orthographic|perspective size:
+// <orthographic size> position: x y z" (world position), or "camera: <name> frame: <n> not found"
+// while no loaded camera's object has that name.
+void PrintCamera(const std::string& name)
+{
+    dynamic_array<Object*> cameras(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::Camera, cameras, false);
+    for (Object* object : cameras)
+    {
+        Camera& camera = *static_cast<Camera*>(object);
+        GameObject* gameObject = camera.GetGameObject();
+        if (gameObject == nullptr || name != gameObject->GetName())
+            continue;
+        Transform* transform = static_cast<Transform*>(gameObject->QueryComponentByType(ClassType::Transform));
+        const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+        std::printf("camera: %s frame: %ld %s size: %.9g position: %.9g %.9g %.9g\n", name.c_str(), g_Frame,
+            camera.GetOrthographic() ? "orthographic" : "perspective", camera.GetOrthographicSize(), position.x, position.y, position.z);
+        return;
+    }
+    std::printf("camera: %s frame: %ld not found\n", name.c_str(), g_Frame);
 }
 
 // What each camera's culling made of the scene's lights: per light the camera sees, its type,
@@ -772,6 +799,16 @@ int main(int argc, char** argv)
         return 0;
     }
     g_Trace = options.trace;
+    if (!options.eventsFile.empty())
+    {
+        std::vector<std::string> errors;
+        // A script that cannot be read is an option error; its lines that cannot be used are
+        // reported and skipped, as the shell does.
+        if (!HeadlessTouches::Load(options.eventsFile, errors))
+            return OptionError(errors.empty() ? options.eventsFile + ": cannot be read" : errors.back());
+        for (const std::string& line : errors)
+            std::fprintf(stderr, "OndrelHeadlessRun: %s\n", line.c_str());
+    }
     if (!options.deviceProfile.empty())
     {
         DeviceProfile profile = DeviceProfile::Defaults();
@@ -861,6 +898,12 @@ int main(int argc, char** argv)
     SceneSummary summary;
     bool summarized = false;
     int64_t ran = 0;
+    if (!options.eventsFile.empty())
+    {
+        // The screen is chosen when graphics start; without them (-nographics), the profile's.
+        const DeviceProfile& profile = GetDeviceProfile();
+        HeadlessTouches::OpenWindow(g_ScreenWidth > 0 ? g_ScreenWidth : profile.screenWidth, g_ScreenHeight > 0 ? g_ScreenHeight : profile.screenHeight);
+    }
     const double loopStart = HeadlessMilliseconds();
     for (int64_t frame = 0; frame < options.frames && !g_QuitRequested && !g_StopRequested; ++frame)
     {
@@ -873,6 +916,9 @@ int main(int argc, char** argv)
         if (!IsEngineCleanedUp())
             WaitForLoadingThreadRead();
         ++ran;
+        if (!options.printCamera.empty() && !IsEngineCleanedUp())
+            PrintCamera(options.printCamera);
+        HeadlessTouches::AfterFrame(g_Frame, g_VirtualSeconds);
         if (frame == 0 && !IsEngineCleanedUp())
         {
             summary = SummarizeActiveScene(options.printScene);
@@ -880,6 +926,7 @@ int main(int argc, char** argv)
         }
     }
     const double loopTime = HeadlessMilliseconds() - loopStart;
+    HeadlessTouches::CloseWindow();
     if (!summarized && !IsEngineCleanedUp())
         summary = SummarizeActiveScene(options.printScene); // no frame ran: the loaded scene
     if (options.printScene && !IsEngineCleanedUp())

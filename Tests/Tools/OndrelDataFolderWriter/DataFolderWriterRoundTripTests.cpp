@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -114,6 +115,7 @@ TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
                             "  texture _MainTex Ground\n"
                             "object Stone\n"
                             "  position 1 2 3\n"
+                            "  tag MainCamera\n"
                             "  component MeshFilter\n"
                             "    field m_Mesh Ball\n"
                             "  component MeshRenderer\n"
@@ -188,6 +190,7 @@ TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
     EXPECT_EQ(renderer->GetMaterial(2), Local(byClass["Material"]));
     Camera* camera = static_cast<Camera*>(ReadBack(&ClassType::Camera, level.objects.at(byClass["Camera"]).second, model));
     EXPECT_EQ(camera->GetFov(), 40.0f);
+    EXPECT_EQ(static_cast<GameObject*>(live[byClass["GameObject"]])->GetTag(), 5) << "the main camera's tag";
 
     // The shader name map: each baked shader found by name, in the global managers' first external.
     const StoredObjects managers = ReadStoredObjects(folder, work / "bundle/Data/globalgamemanagers");
