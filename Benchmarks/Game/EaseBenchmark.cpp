@@ -1,7 +1,7 @@
 // The ease evaluation over a designer curve (the smooth in-and-out curve of ease type 17, two keys
-// with flat ends): EaseUtil::Evaluate of 1,000 times across 0..1 (the table lookup, the managed
-// curve's binding to its engine curve, the interpolation), beside the engine curve's own Evaluate
-// of the same curve called directly from C++ for the same times.
+// with flat ends): EaseUtil::Evaluate of 1,000 times across 0..1 (the lookup of the type's sampled
+// curve, the interpolation between two samples), beside the engine curve's own Evaluate of the
+// same curve called directly from C++ for the same times.
 #include <benchmark/benchmark.h>
 
 #include "Game/Ease/EaseUtil.h"
@@ -63,8 +63,8 @@ BENCHMARK(BM_EaseEvaluateThousandTimes_Baseline);
 
 // The camera rig at rest in the harness (the kit's manager, gesture and touch source beside it, a
 // main camera), one harness frame per iteration: the collector's bytes and the engine's
-// allocations per frame, beside the bytes of the one end-of-frame wait object its follow routine
-// yields each frame.
+// allocations per frame, beside the bytes of one end-of-frame wait object (the follow routine
+// yields the one it made at its start every frame).
 #include "Game/App/AppFlowManager.h"
 #include "Game/Camera/ZoomCameraRig.h"
 #include "Platform/Gestures/InputTouchSource.h"

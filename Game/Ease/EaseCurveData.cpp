@@ -1,6 +1,7 @@
 #include "Game/Ease/EaseCurveData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -120,9 +121,72 @@ void EaseCurveData::LoadAsset()
     }
 }
 
+mr::Ref<EaseCurveSamples> EaseCurveSamples::Sample(mr::Ref<EaseCurveEntry> entry)
+{
+    mr::Ref<EaseCurveSamples> sampled = mr::New<EaseCurveSamples>();
+    sampled->entry = entry;
+    sampled->curve = entry->curve;
+    mr::Array<OndrelEngine::Keyframe> keys = entry->curve->get_keys();
+    const int32_t count = keys ? keys.get_Length() : 0;
+    if (count < 2)
+        return sampled;
+    // A step between two keys cannot be interpolated across.
+    for (int32_t i = 0; i < count; ++i)
+        if (!std::isfinite(keys[i].m_InTangent) || !std::isfinite(keys[i].m_OutTangent))
+            return sampled;
+    const float first = keys[0].m_Time;
+    const float lastTime = keys[count - 1].m_Time;
+    const float span = lastTime - first;
+    if (!std::isfinite(first) || !std::isfinite(span) || !(span > 0.0f))
+        return sampled;
+    mr::Ref<OndrelEngine::AnimationCurve> curve = entry->curve;
+    auto timeOf = [&](double position, int32_t intervals) {
+        return position >= intervals ? lastTime : static_cast<float>(first + span * (position / intervals));
+    };
+    for (int32_t intervals = kFewestIntervals; intervals <= kMostIntervals; intervals *= 4)
+    {
+        mr::Array<float> values = mr::Array<float>::New(intervals + 1);
+        float* v = values.Data();
+        bool usable = true;
+        for (int32_t i = 0; i <= intervals && usable; ++i)
+        {
+            v[i] = curve->Evaluate(timeOf(i, intervals));
+            usable = std::isfinite(v[i]);
+        }
+        if (!usable)
+            return sampled;
+        // The interpolation strays furthest from a smooth curve halfway between two samples.
+        for (int32_t i = 0; i < intervals && usable; ++i)
+            usable = std::fabs(0.5f * (v[i] + v[i + 1]) - curve->Evaluate(timeOf(i + 0.5, intervals))) <= kTolerance;
+        if (!usable)
+            continue;
+        sampled->values = values;
+        sampled->intervals = intervals;
+        sampled->first = first;
+        sampled->scale = static_cast<float>(intervals) / span;
+        return sampled;
+    }
+    return sampled;
+}
+
+EaseCurveSamples* EaseCurveData::SampleType(EaseType type)
+{
+    const int32_t value = static_cast<int32_t>(type);
+    mr::Ref<EaseCurveEntry> entry;
+    if (!table || !table->TryGetValue(value, entry) || !entry->curve)
+        return nullptr;
+    mr::Ref<EaseCurveSamples> sampled = EaseCurveSamples::Sample(entry);
+    if (!samples)
+        samples = mr::Array<mr::Ref<EaseCurveSamples>>::New(kEaseTypeCount);
+    if (value >= 0 && value < kEaseTypeCount)
+        samples[value] = sampled;
+    return sampled.get();
+}
+
 void EaseCurveData::BuildTable()
 {
     table = mr::New<EntryTable>();
+    samples = mr::Array<mr::Ref<EaseCurveSamples>>::New(kEaseTypeCount);
     if (!asset || !asset->entries)
         return;
     const int32_t count = asset->entries->get_Count();
@@ -223,6 +287,18 @@ MR_DESCRIBE(Brelloq::EaseCurveSet, c)
     MR_CTOR(c, ctor);
 }
 
+MR_DESCRIBE(Brelloq::EaseCurveSamples, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "EaseCurveSamples").Sealed();
+    MR_FIELD(c, entry, mr::Private);
+    MR_FIELD(c, curve, mr::Private);
+    MR_FIELD(c, values, mr::Private);
+    MR_FIELD(c, intervals, mr::Private);
+    MR_FIELD(c, first, mr::Private);
+    MR_FIELD(c, scale, mr::Private);
+    MR_CTOR(c, ctor);
+}
+
 MR_DESCRIBE(Brelloq::EaseCurveData, c)
 {
     using D = Brelloq::EaseCurveData;
@@ -230,6 +306,7 @@ MR_DESCRIBE(Brelloq::EaseCurveData, c)
     MR_FIELD(c, asset, mr::Private);
     MR_FIELD(c, table, mr::Private);
     MR_FIELD(c, reportedMissingAsset, mr::Private);
+    MR_FIELD(c, samples, mr::Private);
     MR_STATIC_FIELD(c, inverseTables, mr::Private);
     MR_STATIC_FIELD(c, instance, mr::Private);
     MR_CTOR_SIG(c, ctor, void());

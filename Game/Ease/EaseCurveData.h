@@ -40,6 +40,53 @@ public:
     void ctor();
 };
 
+// A curve's values at evenly spaced times from its first key to its last, read from the curve
+// once, so that an ease evaluates in the game's own code (one multiply, one interpolation between
+// neighbouring samples) rather than with a call into the engine for every value. The spacing is
+// fine enough that the interpolation stays within kTolerance of the curve halfway between every
+// two samples; a curve that needs finer spacing than kMostIntervals, one with a step (an infinite
+// slope), times outside the keys' (where the curve's wrap modes apply) and a time that is no
+// number are answered by the curve itself.
+class EaseCurveSamples : public mr::Object
+{
+    MR_CLASS(EaseCurveSamples, mr::Object)
+public:
+    static constexpr int32_t kFewestIntervals = 2048;
+    static constexpr int32_t kMostIntervals = 32768;
+    static constexpr float kTolerance = 5e-7f;
+
+    // The entry and the curve the samples were read from: an entry given another curve is
+    // sampled again.
+    mr::Ref<EaseCurveEntry> entry;
+    mr::Ref<OndrelEngine::AnimationCurve> curve;
+    // intervals + 1 values; null when the curve answers every time.
+    mr::Array<float> values;
+    int32_t intervals;
+    float first;
+    // Intervals per unit of curve time.
+    float scale;
+
+    void ctor() { Base::ctor(); }
+    static mr::Ref<EaseCurveSamples> Sample(mr::Ref<EaseCurveEntry> entry);
+    float Evaluate(float t)
+    {
+        // The array holds intervals + 1 values: the index checks are the range check's.
+        if (const float* v = values.Data())
+        {
+            const float x = (t - first) * scale;
+            const float last = static_cast<float>(intervals);
+            if (x >= 0.0f && x < last)
+            {
+                const int32_t i = static_cast<int32_t>(x);
+                return v[i] + (v[i + 1] - v[i]) * (x - static_cast<float>(i));
+            }
+            if (x == last)
+                return v[intervals];
+        }
+        return curve->Evaluate(t);
+    }
+};
+
 class EaseCurveData : public mr::Object
 {
     MR_CLASS(EaseCurveData, mr::Object)
@@ -69,6 +116,8 @@ public:
     mr::Ref<EntryTable> table;
     // Whether a missing set was reported already (it is reported once).
     bool reportedMissingAsset;
+    // The sampled curves by type, each made on its first use.
+    mr::Array<mr::Ref<EaseCurveSamples>> samples;
 
     // Loads the set and builds the table.
     void ctor();
@@ -84,6 +133,19 @@ public:
     mr::Ref<OndrelEngine::AnimationCurve> GetCurve(EaseType type);
     // The entry's curve without the warning: null when there is none. One table lookup.
     OndrelEngine::AnimationCurve* FindCurve(EaseType type);
+    // The type's sampled curve (sampled on first use), or null when the set has no curve for it.
+    EaseCurveSamples* FindSamples(EaseType type)
+    {
+        const uint32_t value = static_cast<uint32_t>(type);
+        if (samples && value < static_cast<uint32_t>(kEaseTypeCount))
+        {
+            EaseCurveSamples* found = samples.Data()[value].get();
+            if (found != nullptr && found->entry->curve.get() == found->curve.get())
+                return found;
+        }
+        return SampleType(type);
+    }
+    EaseCurveSamples* SampleType(EaseType type);
     // Builds and keeps the sampled table of the type; a second build logs an error and keeps the
     // first table.
     static void BuildInverseTable(EaseType type);

@@ -38,14 +38,14 @@ public:
         if (!StaticsStorage().initialised)
             Initialise();
     }
-    // from + (to - from) x curve(t); without a curve for the type, the straight line with t
-    // clamped to 0..1. One table lookup.
+    // from + (to - from) x curve(t), the curve read from its samples; without a curve for the
+    // type, the straight line with t clamped to 0..1. One array lookup.
     static float Evaluate(EaseType type, float from, float to, float t)
     {
         EnsureInitialised();
-        OndrelEngine::AnimationCurve* curve = EaseCurveData::StaticsStorage().instance->FindCurve(type);
-        if (curve != nullptr)
-            return from + (to - from) * curve->Evaluate(t);
+        EaseCurveSamples* samples = EaseCurveData::StaticsStorage().instance->FindSamples(type);
+        if (samples != nullptr)
+            return from + (to - from) * samples->Evaluate(t);
         WarnMissingCurve(type);
         const float clamped = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
         return from + (to - from) * clamped;

@@ -106,6 +106,39 @@ TEST_F(EaseTest, EvaluateThroughTheCurvesAndTheStraightFallback)
     EXPECT_EQ(CountLogOfType(LogType_Warning) + CountLogOfType(LogType_Error), 0);
 }
 
+// The evaluation reads each curve's samples: within 1e-6 of the curve's own value across its keys'
+// times (and exactly the curve's at the ends, where the sequences stop), the curve itself outside
+// them (its wrap modes), for a time that is no number and for a curve with a step; an entry given
+// another curve is sampled again.
+TEST_F(EaseTest, TheSampledCurvesFollowTheCurvesThemselves)
+{
+    mr::Ref<EaseCurveSet> set = TestSet();
+    mr::Ref<OndrelEngine::AnimationCurve> stepped = Curve({{0, 0, 0}, {0.5f, 1, 0}, {1, 0.25f, 0}});
+    mr::Array<Keyframe> keys = stepped->get_keys();
+    keys[1].m_OutTangent = std::numeric_limits<float>::infinity();
+    set->entries->get_Item(2)->curve = mr::New<OndrelEngine::AnimationCurve>(keys);
+    set->entries->get_Item(3)->curve = Curve({{-1, 2, 0.5f}, {0.25f, -1, 4}, {3, 0.5f, -2}}); // keys beyond 0..1
+    UseCurveSet(set);
+    for (int type : {0, 1, 2, 3, 17})
+    {
+        mr::Ref<OndrelEngine::AnimationCurve> curve = set->entries->get_Item(type)->curve;
+        float worst = 0;
+        for (int i = -200; i <= 1200; ++i)
+        {
+            const float t = i / 997.0f * (type == 3 ? 4.0f : 1.0f) - (type == 3 ? 1.0f : 0.0f);
+            worst = std::fmax(worst, std::fabs(EaseUtil::Evaluate(static_cast<EaseType>(type), 0, 1, t) - curve->Evaluate(t)));
+        }
+        EXPECT_LE(worst, type == 2 ? 0.0f : 1e-6f) << type;
+        for (float t : {0.0f, 1.0f, -0.5f, 1.5f, 3.0f, -1.0f})
+            EXPECT_EQ(EaseUtil::Evaluate(static_cast<EaseType>(type), 0, 1, t), curve->Evaluate(t)) << type << " at " << t;
+        EXPECT_TRUE(std::isnan(EaseUtil::Evaluate(static_cast<EaseType>(type), 0, 1, kNaN)) ==
+            std::isnan(curve->Evaluate(kNaN))) << type;
+    }
+    set->entries->get_Item(17)->curve = Curve({{0, 1, 0}, {1, 0, 0}});
+    EXPECT_NEAR(EaseUtil::Evaluate(EaseType::Smooth, 0, 1, 0.25f), 1 - Smooth(0.25f), 1e-6f);
+    EXPECT_EQ(CountLogOfType(LogType_Warning) + CountLogOfType(LogType_Error), 0);
+}
+
 TEST_F(EaseTest, AShortSetOrUnusableCurvesFallBackToTheStraightLineWithOneWarningEach)
 {
     mr::Ref<EaseCurveSet> set = TestSet(5);
