@@ -538,6 +538,22 @@ END {
     else if (home - rising < 75 || home - rising > 77) bad = bad " the return took " home - rising " frames"
     if (bad != "") { print bad; exit 1 }
 }' "$out" || fail "pinch: the camera's sizes and positions are not the rig's ($(grep '^camera: ' "$out" | cut -d' ' -f4,7,9 | tr '\n' ';'))"
+# Frames of the run as worked out (to 1e-5): the last at rest; the last step of the pinch, where
+# the pan has taken the view's left edge to the start view's at size 2.603755; held at the floor;
+# the first step back (2.5 + 2.5 / 75); the curve's last step short of its end; exactly home.
+while IFS='|' read -r frame size x; do
+    got=$(sed -n "s/^camera: RigCamera frame: $frame orthographic size: \([^ ]*\) position: \([^ ]*\) 0 -10\$/\1 \2/p" "$out")
+    awk -v got="$got" -v size="$size" -v x="$x" 'BEGIN { split(got, g, " ")
+        exit !(got != "" && g[1] - size < 1e-5 && size - g[1] < 1e-5 && g[2] - x < 1e-5 && x - g[2] < 1e-5) }' ||
+        fail "pinch: frame $frame shows \"$got\", not size $size at x $x"
+done <<'FRAMES'
+16|5|0
+26|2.603755|-4.2621231
+36|2.5|-4.2621231
+37|2.5333333|-4.2052946
+111|4.9999981|-0.0000029
+112|5|0
+FRAMES
 
 # Bad touches: a NaN and a line of another verb are refused when the script is read (the run goes
 # on), a touch far off the screen is dropped, a pinch from two fingers on one point and two hundred
