@@ -194,6 +194,30 @@ OndrelDefaultAllocator<LLAlloc>::~OndrelDefaultAllocator()
             LLAlloc::Free(leaf.load(std::memory_order_relaxed), sizeof(ChunkMap::Leaf));
         LLAlloc::Free(middle, sizeof(ChunkMap::Middle));
     }
+    // Blocks still recorded when the allocator goes (their owners outlive it at exit) keep their
+    // region tables filled; the tables are the allocator's own and go with it.
+    for (int i = 0; i < m_RegionCapacity; ++i)
+    {
+        Root* root = m_Regions[i].root;
+        if (!root)
+            continue;
+        for (Second* second : root->children)
+        {
+            if (!second)
+                continue;
+            for (Third* third : second->children)
+            {
+                if (!third)
+                    continue;
+                for (Leaf* leaf : third->children)
+                    LLAlloc::Free(leaf, kLeafTableSize);
+                LLAlloc::Free(third, kThirdTableSize);
+            }
+            LLAlloc::Free(second, kSecondTableSize);
+        }
+        LLAlloc::Free(root, kRootTableSize);
+        m_Regions[i].root = nullptr;
+    }
     if (m_Regions != m_InlineRegions)
         LLAlloc::Free(m_Regions, sizeof(Region) * m_RegionCapacity);
     const size_t sizes[4] = {kLeafTableSize, kThirdTableSize, kSecondTableSize, kRootTableSize};

@@ -396,3 +396,47 @@ TEST(OndrelDefaultAllocator, EightThreadsFreeingAQuarterOnTheNextThreadLoseNothi
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
 }
+
+namespace
+{
+    // The system heap, keeping the zeroed blocks (the allocator's own tables) it has handed out.
+    struct TableTrackingPolicy
+    {
+        static inline std::set<void*> tables;
+        static void* Malloc(size_t size) { return malloc(size); }
+        static void* Realloc(void* p, size_t size, size_t) { return realloc(p, size); }
+        static void* Calloc(size_t count, size_t size)
+        {
+            void* p = calloc(count, size);
+            tables.insert(p);
+            return p;
+        }
+        static void Free(void* p, size_t)
+        {
+            tables.erase(p);
+            free(p);
+        }
+    };
+}
+
+// At exit some owners outlive the allocator with their blocks still recorded: the allocator's
+// own tables still go with it, whatever it still records.
+TEST(OndrelDefaultAllocator, GoingAwayWithBlocksStillRecordedFreesItsTables)
+{
+    TableTrackingPolicy::tables.clear();
+    std::vector<void*> outliving;
+    {
+        OndrelDefaultAllocator<TableTrackingPolicy> allocator("TABLES");
+        for (size_t size : {5000, 70000, 1 << 20, 3 << 20})
+        {
+            void* p = allocator.Allocate(size, 16);
+            ASSERT_NE(p, nullptr);
+            outliving.push_back(p);
+        }
+        EXPECT_GT(allocator.GetBookKeepingMemorySize(), 0u);
+        EXPECT_FALSE(TableTrackingPolicy::tables.empty());
+    }
+    EXPECT_TRUE(TableTrackingPolicy::tables.empty()) << TableTrackingPolicy::tables.size() << " tables left behind";
+    for (void* p : outliving)
+        free(allocation_header::Raw(p));
+}
