@@ -27,98 +27,20 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
-#include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
-#include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
-#include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
+#include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshStoredFormTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 
 namespace
 {
-namespace SA = ShaderAssetWriter;
-namespace SW = SubProgramEntryWriter;
+using namespace RendererGLESTesting;
 
-constexpr int kSkinTargetSize = 64;
-constexpr int32_t kSkinES2ProgramType = 5;
-
-// _MainTex times _Color under the object's world matrix.
-SA::Bytes SkinTexturedShaderBytes()
-{
-    const std::string text = GfxDeviceGLESTesting::ReadGLESTestText("MeshTextured100.glsl");
-    SW::Entry vertex;
-    vertex.programType = static_cast<uint32_t>(kSkinES2ProgramType);
-    vertex.code = text;
-    SW::Entry fragment;
-    fragment.programType = static_cast<uint32_t>(kSkinES2ProgramType);
-    SA::StoredShader stored;
-    stored.assetName = "SkinTextured";
-    stored.form = SA::MakeForm("Tests/SkinTextured", {SA::MakeSubShader({SA::MakePass("TEXTURED", {SA::Variant{kSkinES2ProgramType, 0, 1}})})});
-    SerializedProperty color;
-    color.m_Name = "_Color";
-    color.m_Type = kSerializedPropertyColor;
-    for (float& v : color.m_DefValue)
-        v = 1.0f;
-    SerializedProperty texture;
-    texture.m_Name = "_MainTex";
-    texture.m_Type = kSerializedPropertyTexture;
-    stored.form.m_PropInfo.m_Props.push_back(color);
-    stored.form.m_PropInfo.m_Props.push_back(texture);
-    stored.table = SA::MakeTable({SA::Slice{5, SW::WriteProgramData({SW::Write(vertex), SW::Write(fragment)})}});
-    return SA::Write(stored);
-}
-
-class SkinnedMeshRendererGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa
+class SkinnedMeshRendererGLESMesa : public RendererGLESMesa
 {
 protected:
-    void SetUp() override
-    {
-        GfxDeviceGLESMesa::SetUp();
-        RegisterRuntimeInitializeAndCleanup::RunInitializations();
-    }
-    void TearDown() override
-    {
-        if (m_Started)
-        {
-            for (auto id = m_Owned.rbegin(); id != m_Owned.rend(); ++id)
-                if (Object* object = GetInstanceIDMap()->Find(*id))
-                    DestroyObjectHighLevel(object, true);
-            if (Material* material = FindDefaultMaterial())
-                DestroyObjectHighLevel(material, true);
-            m_Folder.reset();
-            SkinnedMeshRendererManager::StaticDestroy();
-            Shader::ClearDeferredQueues();
-            StaticVertexFormat::CleanupAll();
-            SetRendererTransformHandlers(m_PreviousTable);
-            SetRendererScene(m_PreviousScene);
-            SetGfxDevice(m_PreviousDevice);
-            if (m_OwnsPassContext)
-                CleanupSharedPassContext();
-        }
-        GfxDeviceGLESMesa::TearDown();
-    }
-    bool Start()
-    {
-        if (!StartDevice(kGfxRendererOpenGLES20, 16, 16))
-            return false;
-        m_PreviousDevice = SetGfxDevice(device);
-        m_Folder = std::make_unique<ShaderFileFolder>();
-        m_Started = true;
-        m_OwnsPassContext = GetSharedPassContext() == nullptr;
-        if (m_OwnsPassContext)
-            InitSharedPassContext();
-        m_PreviousScene = SetRendererScene(&m_Scene);
-        m_PreviousTable = SetRendererTransformHandlers(&m_Table);
-        StaticVertexFormat::InitializeAll();
-        SkinnedMeshRendererManager::StaticInitialize();
-        return true;
-    }
-    template <class T>
-    T* Own(T* object)
-    {
-        m_Owned.push_back(object->GetInstanceID());
-        return object;
-    }
+    void StartRenderers() override { SkinnedMeshRendererManager::StaticInitialize(); }
+    void StopRenderers() override { SkinnedMeshRendererManager::StaticDestroy(); }
 
     // A cube of half size 0.3 with texture coordinates; corners 0-3 at the bottom (bone 0),
     // 4-7 at the top (bone 1).
@@ -146,45 +68,10 @@ protected:
         mesh->RecalculateBounds();
         return mesh;
     }
-    Texture2D* MakeTexture()
-    {
-        Texture2D* texture =
-            Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault)));
-        EXPECT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
-        const ColorRGBA32 texels[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
-        texture->SetPixels32(0, texels, 4);
-        texture->Apply(false, false);
-        return texture;
-    }
-    Material* MakeMaterial(Texture2D& texture)
-    {
-        const std::string path = m_Folder->WriteFile("skin.shader", {{1, SkinTexturedShaderBytes()}});
-        EXPECT_TRUE(m_Folder->Load(path));
-        Shader* shader = m_Folder->Find(path, 1);
-        EXPECT_NE(shader, nullptr);
-        Material* material = Own(Material::CreateMaterial(shader, 0));
-        material->SetTexture(MakePropertyNameNow("_MainTex"), &texture);
-        material->SetColor(MakePropertyNameNow("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
-        return material;
-    }
-
     // A quad of four texels' texture coordinates, stored at `level` and read back into a new mesh.
     Mesh* StoredQuad(int level)
     {
-        Mesh* source = Own(static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemManager, kCreateObjectDefault)));
-        const Vector3f positions[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-        source->SetVertices(positions, 4);
-        source->AddChannel(kShaderChannelTexCoord0, kVertexFormatFloat, 2);
-        StrideIterator<Vector2f> uv = source->GetWritableSharedData().m_VertexData.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0);
-        const Vector2f uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (const Vector2f& value : uvs)
-        {
-            *uv = value;
-            ++uv;
-        }
-        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-        EXPECT_TRUE(source->SetIndices(indices, 6, true, 0, kPrimitiveTriangles, 0));
-        source->RecalculateBounds();
+        Mesh* source = MakeQuad();
         source->SetMeshCompression(uint8_t(level));
         const std::vector<uint8_t> bytes = MeshStoredFormTest::WriteObject(*source);
         Mesh* back = Own(static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemManager, kCreateObjectDefault)));
@@ -192,33 +79,6 @@ protected:
         back->AfterLoad(0);
         return back;
     }
-    template <class Draw>
-    std::vector<uint8_t> Render(RenderTexture& target, Material& material, Draw draw)
-    {
-        ShaderPassContext context(kMemTempAlloc);
-        EXPECT_TRUE(RenderTexture::SetActive(&target));
-        GraphicsHelper::Clear(GraphicsHelper::kClearColor | GraphicsHelper::kClearDepth, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0, context);
-        device->SetViewMatrix(MathConstants::Identity4x4());
-        device->SetProjectionMatrix(MathConstants::Identity4x4());
-        device->UpdateViewProjectionMatrix();
-        const int32_t channels = material.SetPass(0, context, 0);
-        EXPECT_NE(channels, -1);
-        draw();
-        std::vector<uint8_t> pixels(size_t(kSkinTargetSize) * kSkinTargetSize * 4, 0);
-        ImageRef image(kSkinTargetSize, kSkinTargetSize, kSkinTargetSize * 4, kTexFormatRGBA32, pixels.data());
-        EXPECT_TRUE(device->ReadbackImage(image, RectInt{0, 0, kSkinTargetSize, kSkinTargetSize}, 0, 0));
-        return pixels;
-    }
-
-    std::unique_ptr<ShaderFileFolder> m_Folder;
-    RendererScene m_Scene;
-    RendererTransformHandlers m_Table;
-    std::vector<int32_t> m_Owned;
-    RendererScene* m_PreviousScene = nullptr;
-    RendererTransformHandlers* m_PreviousTable = nullptr;
-    GfxDevice* m_PreviousDevice = nullptr;
-    bool m_Started = false;
-    bool m_OwnsPassContext = false;
 };
 
 TEST_F(SkinnedMeshRendererGLESMesa, ACubeSkinnedByTwoBonesOnTheCpuDrawsTheGoldenSilhouette)
@@ -252,8 +112,8 @@ TEST_F(SkinnedMeshRendererGLESMesa, ACubeSkinnedByTwoBonesOnTheCpuDrawsTheGolden
     ASSERT_TRUE(renderer->NeedsSkinning());
 
     RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
-    target->SetWidth(kSkinTargetSize);
-    target->SetHeight(kSkinTargetSize);
+    target->SetWidth(kTargetSize);
+    target->SetHeight(kTargetSize);
     ASSERT_TRUE(target->Create());
 
     const bool ownJobs = GetJobQueue() == nullptr;
@@ -282,9 +142,7 @@ TEST_F(SkinnedMeshRendererGLESMesa, ACubeSkinnedByTwoBonesOnTheCpuDrawsTheGolden
     ASSERT_NE(channels, -1);
     device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
     node.drawCallback(queue, 0, &channels, 0);
-    std::vector<uint8_t> drawn(size_t(kSkinTargetSize) * kSkinTargetSize * 4, 0);
-    ImageRef image(kSkinTargetSize, kSkinTargetSize, kSkinTargetSize * 4, kTexFormatRGBA32, drawn.data());
-    EXPECT_TRUE(device->ReadbackImage(image, RectInt{0, 0, kSkinTargetSize, kSkinTargetSize}, 0, 0));
+    const std::vector<uint8_t> drawn = ReadTarget();
     RenderTexture::SetActive(nullptr);
     if (node.cleanupCallback != nullptr)
         node.cleanupCallback(queue, 0);
@@ -294,11 +152,11 @@ TEST_F(SkinnedMeshRendererGLESMesa, ACubeSkinnedByTwoBonesOnTheCpuDrawsTheGolden
         DestroyJobSystem();
 
     const GoldenImage::Comparison golden =
-        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Meshes"), "skinned_cube_cpu", kSkinTargetSize, kSkinTargetSize, drawn.data());
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Meshes"), "skinned_cube_cpu", kTargetSize, kTargetSize, drawn.data());
     EXPECT_TRUE(golden.matches) << golden.message;
     // The corner is the clear colour; the lower half's centre is drawn.
     EXPECT_EQ(drawn[0], 26);
-    const uint8_t* low = &drawn[(size_t(kSkinTargetSize / 4) * kSkinTargetSize + kSkinTargetSize / 2) * 4];
+    const uint8_t* low = &drawn[(size_t(kTargetSize / 4) * kTargetSize + kTargetSize / 2) * 4];
     EXPECT_GT(int(low[0]) + int(low[1]) + int(low[2]), 100);
 }
 TEST_F(SkinnedMeshRendererGLESMesa, ALevelTwoCompressedMeshDrawsTheRawMeshsPicture)
@@ -311,24 +169,24 @@ TEST_F(SkinnedMeshRendererGLESMesa, ALevelTwoCompressedMeshDrawsTheRawMeshsPictu
     Texture2D* texture = MakeTexture();
     Material* material = MakeMaterial(*texture);
     RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
-    target->SetWidth(kSkinTargetSize);
-    target->SetHeight(kSkinTargetSize);
+    target->SetWidth(kTargetSize);
+    target->SetHeight(kTargetSize);
     ASSERT_TRUE(target->Create());
     Matrix4x4f world;
     world.SetTRS(Vector3f(0.1f, -0.05f, 0.0f), Quaternionf(0.0f, 0.0f, std::sin(0.3f), std::cos(0.3f)), Vector3f(1.2f, 1.0f, 1.0f));
 
     device->BeginFrame();
-    const std::vector<uint8_t> rawPicture = Render(*target, *material, [&] { DrawUtil::DrawMeshRaw(*raw, 0, world); });
-    const std::vector<uint8_t> packedPicture = Render(*target, *material, [&] { DrawUtil::DrawMeshRaw(*compressed, 0, world); });
+    const std::vector<uint8_t> rawPicture = Render(*target, *material, [&](int32_t) { DrawUtil::DrawMeshRaw(*raw, 0, world); });
+    const std::vector<uint8_t> packedPicture = Render(*target, *material, [&](int32_t) { DrawUtil::DrawMeshRaw(*compressed, 0, world); });
     RenderTexture::SetActive(nullptr);
     device->EndFrame();
     EXPECT_TRUE(device->GetWrapper().CheckErrors("compressed mesh", __FILE__, __LINE__));
 
     const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Meshes"), "compressed_quad_level2",
-        kSkinTargetSize, kSkinTargetSize, packedPicture.data());
+        kTargetSize, kTargetSize, packedPicture.data());
     EXPECT_TRUE(golden.matches) << golden.message;
     const GoldenImage::Comparison same =
-        GoldenImage::CompareFrames("compressed_quad_raw", kSkinTargetSize, kSkinTargetSize, rawPicture.data(), packedPicture.data());
+        GoldenImage::CompareFrames("compressed_quad_raw", kTargetSize, kTargetSize, rawPicture.data(), packedPicture.data());
     EXPECT_TRUE(same.matches) << same.message;
     EXPECT_EQ(packedPicture[0], 26);
 }
