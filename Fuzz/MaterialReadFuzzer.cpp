@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Fuzz/Support/FuzzObjectRead.h"
 #include "Fuzz/Support/SerializeFuzzFixture.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Misc/EngineInitialization.h"
@@ -55,30 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TypeTree& tree = MaterialTree();
     if (size < 1)
         return 0;
-    const bool checked = (data[0] & 1) != 0;
-    const size_t blockSize = (data[0] & 2) != 0 ? 16 : 256;
-    const uint8_t* bytes = data + 1;
-    const size_t length = size - 1;
-
-    FuzzBlocks copy(bytes, length, blockSize);
-    MemoryCacherReadBlocks cacher(copy.blocks.data(), length, blockSize);
     Material* material = Material::ProduceInitialized();
-    if (checked)
-    {
-        TypeTreeCheckedReadTransfer transfer;
-        transfer.Init(tree.Root(), 0, length, 0).InitRead(cacher, 0, length);
-        transfer.BeginTransfer(tree.Root().Name(), tree.Root().Type(), nullptr, true);
-        material->TransferCheckedRead(transfer);
-        transfer.EndTransfer();
-        transfer.GetCache().End();
-    }
-    else
-    {
-        BinaryReadTransfer transfer;
-        transfer.SetupRead(0).InitRead(cacher, 0, length);
-        material->TransferRead(transfer);
-        transfer.GetCache().End();
-    }
+    ReadFuzzedObject(*material, tree, data, size);
     UseMaterial(*material);
     DestroyObjectHighLevel(material, true);
     return 0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Fuzz/Support/FuzzObjectRead.h"
 #include "Fuzz/Support/SerializeFuzzFixture.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
@@ -62,30 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TypeTree& tree = MeshTree();
     if (size < 1)
         return 0;
-    const bool checked = (data[0] & 1) != 0;
-    const size_t blockSize = (data[0] & 2) != 0 ? 16 : 256;
-    const uint8_t* bytes = data + 1;
-    const size_t length = size - 1;
-
-    FuzzBlocks copy(bytes, length, blockSize);
-    MemoryCacherReadBlocks cacher(copy.blocks.data(), length, blockSize);
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemBaseObject, kCreateObjectDefault));
-    if (checked)
-    {
-        TypeTreeCheckedReadTransfer transfer;
-        transfer.Init(tree.Root(), 0, length, 0).InitRead(cacher, 0, length);
-        transfer.BeginTransfer(tree.Root().Name(), tree.Root().Type(), nullptr, true);
-        mesh->TransferCheckedRead(transfer);
-        transfer.EndTransfer();
-        transfer.GetCache().End();
-    }
-    else
-    {
-        BinaryReadTransfer transfer;
-        transfer.SetupRead(0).InitRead(cacher, 0, length);
-        mesh->TransferRead(transfer);
-        transfer.GetCache().End();
-    }
+    ReadFuzzedObject(*mesh, tree, data, size);
     UseMesh(*mesh);
     DestroyObjectHighLevel(mesh, true);
     return 0;

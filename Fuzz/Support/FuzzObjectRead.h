@@ -1,0 +1,41 @@
+// Reading one object's stored form from fuzz input, as the loaders read it: the first byte chooses
+// the type-tree checked reader (bit 0) or the plain binary one, and the cache's block size (bit 1:
+// 16 bytes, else 256); the rest are the stored bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
+
+// `data` holds at least the choice byte.
+template <class T>
+void ReadFuzzedObject(T& object, const TypeTree& tree, const uint8_t* data, size_t size)
+{
+    const bool checked = (data[0] & 1) != 0;
+    const size_t blockSize = (data[0] & 2) != 0 ? 16 : 256;
+    const uint8_t* bytes = data + 1;
+    const size_t length = size - 1;
+
+    FuzzBlocks copy(bytes, length, blockSize);
+    MemoryCacherReadBlocks cacher(copy.blocks.data(), length, blockSize);
+    if (checked)
+    {
+        TypeTreeCheckedReadTransfer transfer;
+        transfer.Init(tree.Root(), 0, length, 0).InitRead(cacher, 0, length);
+        transfer.BeginTransfer(tree.Root().Name(), tree.Root().Type(), nullptr, true);
+        object.TransferCheckedRead(transfer);
+        transfer.EndTransfer();
+        transfer.GetCache().End();
+    }
+    else
+    {
+        BinaryReadTransfer transfer;
+        transfer.SetupRead(0).InitRead(cacher, 0, length);
+        object.TransferRead(transfer);
+        transfer.GetCache().End();
+    }
+}
