@@ -126,7 +126,16 @@ TEST_F(GameCenterTest, ResultsAfterShutdownAreDroppedAndTheirObjectsLetGo)
     kit->WaitUntilIdle();
     Pump();
     EXPECT_EQ(Calls(), std::vector<std::string>{});
-    const std::vector<std::string> problems = TakeProblems();
+    // Only the platform's own lines count: other modules' class caches, refilled by earlier cases
+    // of the same program, may report that this harness's domain lacks their assemblies.
+    const auto gameCenterProblems = [this] {
+        std::vector<std::string> own;
+        for (const std::string& problem : TakeProblems())
+            if (problem.rfind("Game Center:", 0) == 0)
+                own.push_back(problem);
+        return own;
+    };
+    const std::vector<std::string> problems = gameCenterProblems();
     EXPECT_EQ(problems.size(), 3u);
     for (const std::string& problem : problems)
         EXPECT_NE(problem.find("arrived after the platform shut down and is dropped"), std::string::npos) << problem;
@@ -135,5 +144,5 @@ TEST_F(GameCenterTest, ResultsAfterShutdownAreDroppedAndTheirObjectsLetGo)
     arguments.AddInt(1);
     InvokeGameCenterCallback("ClearUsers", arguments);
     EXPECT_EQ(Calls(), std::vector<std::string>{});
-    EXPECT_EQ(TakeProblems().size(), 1u);
+    EXPECT_EQ(gameCenterProblems().size(), 1u);
 }
