@@ -183,6 +183,16 @@ void OndrelView::TouchesCancelled(const std::vector<UITouch*>& touches, UIEvent*
     SendTouchesCancelled(touches, event);
 }
 
+void OndrelView::PressesBegan(const std::vector<UIPress>& presses)
+{
+    SendPresses(presses, true);
+}
+
+void OndrelView::PressesEnded(const std::vector<UIPress>& presses)
+{
+    SendPresses(presses, false);
+}
+
 CGRect ComputeSafeArea(UIView* view)
 {
     const CGRect bounds = view->Bounds();

@@ -43,6 +43,8 @@ public:
     void TouchesMoved(const std::vector<UITouch*>& touches, UIEvent* event) override;
     void TouchesEnded(const std::vector<UITouch*>& touches, UIEvent* event) override;
     void TouchesCancelled(const std::vector<UITouch*>& touches, UIEvent* event) override;
+    void PressesBegan(const std::vector<UIPress>& presses) override;
+    void PressesEnded(const std::vector<UIPress>& presses) override;
 
 private:
     int32_t _curOrientation = 0;

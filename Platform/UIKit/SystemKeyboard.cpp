@@ -7,6 +7,7 @@
 #include "Platform/Foundation/NSStringUTF16.h"
 #include "Platform/UIKit/DeviceProfile.h"
 #include "Platform/UIKit/EventScript.h"
+#include "Platform/UIKit/HardwareKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITextInput.h"
 
@@ -143,18 +144,31 @@ bool SystemKeyboardKey(const std::string& key)
     return false;
 }
 
+void RegisterKeyScriptVerb()
+{
+    // One verb for both keyboards: escape is a hardware key, the others the on-screen keyboard's.
+    RegisterEventScriptVerb(
+        "key", 1, 1,
+        [](const std::vector<std::string>& args) {
+            if (const int64_t usage = HardwareKeyboard::UsageOfKeyName(args[0]))
+                HardwareKeyboard::Press(usage);
+            else
+                SystemKeyboardKey(args[0]);
+        },
+        [](const std::vector<std::string>& args, std::string& reason) {
+            if (args[0] == "return" || args[0] == "done" || args[0] == "cancel" || args[0] == "backspace" ||
+                HardwareKeyboard::UsageOfKeyName(args[0]) != 0)
+                return true;
+            reason = "key is return, done, cancel, backspace or escape";
+            return false;
+        });
+}
+
 void RegisterSystemKeyboardScriptVerbs()
 {
     RegisterEventScriptVerb("type", 1, 1, [](const std::vector<std::string>& args) { SystemKeyboardType(args[0], false); });
     RegisterEventScriptVerb("paste", 1, 1, [](const std::vector<std::string>& args) { SystemKeyboardType(args[0], true); });
-    RegisterEventScriptVerb(
-        "key", 1, 1, [](const std::vector<std::string>& args) { SystemKeyboardKey(args[0]); },
-        [](const std::vector<std::string>& args, std::string& reason) {
-            if (args[0] == "return" || args[0] == "done" || args[0] == "cancel" || args[0] == "backspace")
-                return true;
-            reason = "key is return, done, cancel or backspace";
-            return false;
-        });
+    RegisterKeyScriptVerb();
 }
 
 void ResetSystemKeyboard()

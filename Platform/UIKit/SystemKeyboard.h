@@ -3,7 +3,8 @@
 // profile's keyboard height) and goes when none is (will-hide, then did-change-frame below the
 // screen). Typing goes to the first responder: "type TEXT" a composed character at a time,
 // "paste TEXT" at once, "key return|done|cancel|backspace" (done and cancel press the bar-button
-// items of the input's toolbar), or the X11 window's key presses. Main thread only.
+// items of the input's toolbar), or the X11 window's key presses. "key escape" is the hardware
+// keyboard's (HardwareKeyboard.h). Main thread only.
 #pragma once
 
 #include <string>
@@ -35,6 +36,8 @@ bool SystemKeyboardType(const std::string& utf8, bool paste);
 /// "return", "done", "cancel" or "backspace".
 bool SystemKeyboardKey(const std::string& key);
 
+/// "key" alone: the on-screen keyboard's keys and the hardware escape key.
+void RegisterKeyScriptVerb();
 /// "type", "paste" and "key".
 void RegisterSystemKeyboardScriptVerbs();
 /// Hidden, no state (tests).

@@ -15,6 +15,7 @@
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/QuartzCore/EAGLLayer.h"
 #include "Platform/UIKit/DeviceProfile.h"
+#include "Platform/UIKit/HardwareKeyboard.h"
 #include "Platform/UIKit/TouchSources.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -309,6 +310,7 @@ void UIApplication::AfterTick()
     ++m_FrameCount;
     ++g_TotalFrameCount;
     TouchSources::AfterTick();
+    HardwareKeyboard::AfterTick();
     // Presenting reads the X connection too: events it queued leave the connection unreadable,
     // so the window looks at its queue after every frame as well.
     if (m_Window && m_Window->ProcessEvents())
@@ -384,6 +386,7 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
         signal(SIGTERM, SIG_IGN);
         loop.Reset();
         TouchSources::Reset();
+        HardwareKeyboard::Reset();
         CMMotionFeed::Reset();
         GCController::ResetAll();
         DetachEAGLPresentWindow();

@@ -359,6 +359,18 @@ void UIView::TouchesCancelled(const std::vector<UITouch*>& touches, UIEvent* eve
         m_Superview->TouchesCancelled(touches, event);
 }
 
+void UIView::PressesBegan(const std::vector<UIPress>& presses)
+{
+    if (m_Superview != nullptr)
+        m_Superview->PressesBegan(presses);
+}
+
+void UIView::PressesEnded(const std::vector<UIPress>& presses)
+{
+    if (m_Superview != nullptr)
+        m_Superview->PressesEnded(presses);
+}
+
 UIWindow::UIWindow(CGRect frame) : UIView(frame)
 {
     if (UIApplication* application = UIApplication::SharedApplication())

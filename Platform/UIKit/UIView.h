@@ -27,6 +27,13 @@ class UITouch;
 class UIViewController;
 class UIWindow;
 
+/// A key of a hardware keyboard going down or up: its HID usage on the keyboard page (41 is
+/// escape).
+struct UIPress
+{
+    int64_t keyCode = 0;
+};
+
 /// Autoresizing mask bits.
 enum UIViewAutoresizing : uint64_t
 {
@@ -191,6 +198,9 @@ public:
     virtual void TouchesMoved(const std::vector<UITouch*>& touches, UIEvent* event);
     virtual void TouchesEnded(const std::vector<UITouch*>& touches, UIEvent* event);
     virtual void TouchesCancelled(const std::vector<UITouch*>& touches, UIEvent* event);
+    /// Hardware key callbacks; by default each goes to the superview, as touches do.
+    virtual void PressesBegan(const std::vector<UIPress>& presses);
+    virtual void PressesEnded(const std::vector<UIPress>& presses);
 
     const std::vector<NSRef<UIGestureRecognizer>>& GestureRecognizers() const { return m_GestureRecognizers; }
     void AddGestureRecognizer(UIGestureRecognizer* recognizer);

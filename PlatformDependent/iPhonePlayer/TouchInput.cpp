@@ -578,6 +578,21 @@ void SetKeyState(int keyCode, bool pressed)
         input->SetKeyState(keyCode, pressed);
 }
 
+int KeyCodeFromKeyUsage(int64_t usage)
+{
+    // The one hardware key the game reads: escape, its back key.
+    constexpr int64_t kUsageEscape = 41;
+    constexpr int kKeyEscape = 27;
+    return usage == kUsageEscape ? kKeyEscape : 0;
+}
+
+void SendPresses(const std::vector<UIPress>& presses, bool down)
+{
+    for (const UIPress& press : presses)
+        if (const int code = KeyCodeFromKeyUsage(press.keyCode))
+            SetKeyState(code, down);
+}
+
 int KeyCodeFromName(const char* name)
 {
     return StringToKey(name);

@@ -14,6 +14,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class UIEvent;
+struct UIPress;
 class UITouch;
 class UIView;
 
@@ -69,6 +70,11 @@ void SendTouchesMoved(const std::vector<UITouch*>& touches, UIEvent* event);
 void SendTouchesEnded(const std::vector<UITouch*>& touches, UIEvent* event);
 void SendTouchesCancelled(const std::vector<UITouch*>& touches, UIEvent* event);
 void HandleTouches(const std::vector<UITouch*>& touches, const std::vector<UITouch*>& allTouches);
+/// Hardware key presses of the root view: each key the input knows (escape, as the back key)
+/// goes down or up in the engine's key state; other keys are ignored.
+void SendPresses(const std::vector<UIPress>& presses, bool down);
+/// The engine's key code of a hardware key's HID usage (41 escape: 27), or 0 for one it does not map.
+int KeyCodeFromKeyUsage(int64_t usage);
 /// Mode 0 ignores the view's touches, mode 1 measures them in the root view; any other value
 /// only removes the view from both sets.
 void RegisterTouchView(UIView* view, int mode);

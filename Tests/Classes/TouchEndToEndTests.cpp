@@ -39,6 +39,10 @@ struct DragFrame
     std::vector<Touch> touches;
     bool mouseHeld = false;
     std::vector<GUIInputEvent> events;
+    // The escape key (the back key): down this frame, held, up this frame.
+    bool escapeDown = false;
+    bool escapeHeld = false;
+    bool escapeUp = false;
 };
 std::vector<DragFrame> g_DragFrames;
 
@@ -53,6 +57,9 @@ DragFrame RecordDragFrame()
     for (int i = 0; GetTouch(i, touch); ++i)
         frame.touches.push_back(touch);
     frame.mouseHeld = input->GetMouseButton(0);
+    frame.escapeDown = input->GetKeyDown(27);
+    frame.escapeHeld = input->GetKey(27);
+    frame.escapeUp = input->GetKeyUp(27);
     GUIInputEvent event;
     while (GetGUIEventManager()->PopFront(event))
         frame.events.push_back(event);
@@ -60,7 +67,7 @@ DragFrame RecordDragFrame()
     return frame;
 }
 
-// The engine's root view: its touch callbacks go to the touch input.
+// The engine's root view: its touch and key callbacks go to the touch input.
 class DragTestView : public UIView
 {
 public:
@@ -69,6 +76,8 @@ public:
     void TouchesMoved(const std::vector<UITouch*>& touches, UIEvent* event) override { SendTouchesMoved(touches, event); }
     void TouchesEnded(const std::vector<UITouch*>& touches, UIEvent* event) override { SendTouchesEnded(touches, event); }
     void TouchesCancelled(const std::vector<UITouch*>& touches, UIEvent* event) override { SendTouchesCancelled(touches, event); }
+    void PressesBegan(const std::vector<UIPress>& presses) override { SendPresses(presses, true); }
+    void PressesEnded(const std::vector<UIPress>& presses) override { SendPresses(presses, false); }
 };
 
 class DragTestDelegate : public UIApplicationDelegate
@@ -94,7 +103,7 @@ private:
 };
 } // namespace
 
-TEST(TouchEndToEnd, AScriptedDragReachesTheEngineAsTouchesMouseAndGUIEvents)
+TEST(TouchEndToEnd, AScriptedDragAndEscapeReachTheEngineAsTouchesMouseGUIEventsAndTheBackKey)
 {
     RegisteredClassesScope classes;
     ASSERT_TRUE(classes.IsIndexed());
@@ -123,7 +132,7 @@ TEST(TouchEndToEnd, AScriptedDragReachesTheEngineAsTouchesMouseAndGUIEvents)
     configuration.virtualClock = true;
     configuration.frameLimit = 9;
     std::vector<std::string> errors;
-    ParseEventScript("frame 1 drag 0 40 100 80 200 4\n", "drag.events", configuration.events, errors);
+    ParseEventScript("frame 1 drag 0 40 100 80 200 4\nframe 2 key escape\n", "drag.events", configuration.events, errors);
     ASSERT_TRUE(errors.empty());
     SetApplicationLaunchConfiguration(configuration);
     g_DragFrames.clear();
@@ -159,6 +168,13 @@ TEST(TouchEndToEnd, AScriptedDragReachesTheEngineAsTouchesMouseAndGUIEvents)
     EXPECT_FLOAT_EQ(ended.position.y, static_cast<float>(height - 200 * scale));
     const GUIInputEvent& leave = g_DragFrames[6].events.back();
     EXPECT_EQ(leave.m_MousePosition.x, 3.4028235e38f);
+
+    // The escape key pressed after tick 2 is down in the next frame only and up in the one after.
+    std::vector<int> escape;
+    for (const DragFrame& frame : g_DragFrames)
+        escape.push_back((frame.escapeDown ? 1 : 0) | (frame.escapeHeld ? 2 : 0) | (frame.escapeUp ? 4 : 0));
+    escape.resize(7);
+    EXPECT_EQ(escape, (std::vector<int>{0, 0, 3, 4, 0, 0, 0}));
 
     SetShellInterface(savedShell);
     SetScreenManager(previousScreen);

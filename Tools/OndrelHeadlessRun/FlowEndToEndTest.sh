@@ -5,8 +5,10 @@
 # has no last played entry, so the first chapter's level loads; its set-up raises the scene-ready
 # event and begins the entry, whose lock clears half a second later; completing it returns to the
 # menu at the chapter's end, where the splash resumes the level last played. The second run starts
-# with that level stored and resumes it. Every line a run prints must be one of the kinds
-# allowed_line names.
+# with that level stored and resumes it. In the menu, before the splash moves on, both runs'
+# event script touches the menu's bell, whose click shows a screen, and presses the escape key,
+# which backs out of it again: the screen's doorway reports each call of the screen stack. Every
+# line a run prints must be one of the kinds allowed_line names.
 #   FlowEndToEndTest.sh <bin folder> <flow bundle>
 set -uo pipefail
 bin="$(cd "$1" && pwd)"
@@ -34,7 +36,10 @@ allowed_line() { # line
         "Unloading "*" Unused Serialized files "* | "Unloading "*" unused Assets to reduce memory usage."* | "Total: "*" ms (FindLiveObjects: "*) ;; # the scene flow unloads the unused assets after each load
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the menu's event system
         "Waymark: "*) ;;                          # the scenes' waymarks report the flow
+        "Doorbell: "* | "Doorway: "*) ;;          # the menu's bell and its screen report the screen stack
+        "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
         "Brelloq.AppFlowManager:Start()" | "Brelloq.Demo.Waymark:Update()" | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a log line
+        "OndrelEngine.UI.UiEventSystem:Update()" | "Brelloq.ScreenRoot:Update()") ;; # under the click's and the back key's
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "frames: "*) ;;                           # the driver's summary
@@ -85,10 +90,35 @@ expect_flow() { # file, last played at the start
     [ "$(grep -c "^Waymark: .* ready," "$1")" -eq 4 ] || fail "$(basename "$1"): not four scene starts"
 }
 
+# The menu's screen: prepared by the scene set-up (shut), shown by the bell's click and closed by
+# the back key, which reaches the top screen through the screen root's poll of the escape key.
+expect_screen() { # file
+    expect_in_order "$1" \
+        "Doorway: HarbourMaster prepared" \
+        "Waymark: Menu ready, entry none" \
+        "Doorbell: rung, showing HarbourMaster" \
+        "Doorway: HarbourMaster open true, 1 on the stack" \
+        "Doorway: HarbourMaster back" \
+        "Doorway: HarbourMaster open false, 0 on the stack" \
+        "Waymark: Harbour ready"
+    [ "$(grep -c "^Doorbell: rung" "$1")" -eq 1 ] || fail "$(basename "$1"): the bell did not ring once"
+    [ "$(grep -c "^Doorway: HarbourMaster back" "$1")" -eq 1 ] || fail "$(basename "$1"): not one back"
+}
+
+# A tap on the bell (in the 320 x 240 pixels at the lower left of the 750 x 1334 portrait screen,
+# two pixels a point, where the menu's hotspot finds it), then the escape key ten frames later: all
+# before the splash loads the level at its 45th update.
+cat >"$work/screen.events" <<'EVENTS'
+frame 10 touch 0 began 80 607
+frame 12 touch 0 ended 80 607
+frame 22 key escape
+EVENTS
+
 for run in 1 2; do
     out="$work/run$run.txt"
-    "$bin/OndrelHeadlessRun" --bundle "$bundle" --frames 240 -batchmode >"$out" 2>&1 || fail "run $run exited with $?"
+    "$bin/OndrelHeadlessRun" --bundle "$bundle" --frames 240 --events "$work/screen.events" -batchmode >"$out" 2>&1 || fail "run $run exited with $?"
     expect_clean "$out"
+    expect_screen "$out"
     if [ "$run" -eq 1 ]; then
         expect_flow "$out" none
     else

@@ -26,7 +26,7 @@ struct HeadlessOptions
     std::string deviceProfile; // empty: the default profile
     std::string cloudFolder; // the simulated cloud accounts; empty: the user's library folder's
     bool printScene = false;
-    std::string eventsFile; // scripted touches ("frame N touch ...", "frame N drag ..."); empty: none
+    std::string eventsFile; // scripted touches and keys ("frame N touch ...", "frame N drag ...", "frame N key escape"); empty: none
     std::string printCamera; // the camera whose size and position each frame prints; empty: none
     bool trace = false;
     bool help = false;

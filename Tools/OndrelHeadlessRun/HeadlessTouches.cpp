@@ -1,6 +1,8 @@
 #include "Tools/OndrelHeadlessRun/HeadlessTouches.h"
 
 #include "Platform/UIKit/EventScript.h"
+#include "Platform/UIKit/HardwareKeyboard.h"
+#include "Platform/UIKit/SystemKeyboard.h"
 #include "Platform/UIKit/TouchSources.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
@@ -8,7 +10,7 @@
 
 namespace
 {
-// The engine's root view in the driver: its touch callbacks go to the touch input.
+// The engine's root view in the driver: its touch and key callbacks go to the touch input.
 class HeadlessTouchView : public UIView
 {
 public:
@@ -17,6 +19,8 @@ public:
     void TouchesMoved(const std::vector<UITouch*>& touches, UIEvent* event) override { SendTouchesMoved(touches, event); }
     void TouchesEnded(const std::vector<UITouch*>& touches, UIEvent* event) override { SendTouchesEnded(touches, event); }
     void TouchesCancelled(const std::vector<UITouch*>& touches, UIEvent* event) override { SendTouchesCancelled(touches, event); }
+    void PressesBegan(const std::vector<UIPress>& presses) override { SendPresses(presses, true); }
+    void PressesEnded(const std::vector<UIPress>& presses) override { SendPresses(presses, false); }
 };
 
 struct HeadlessTouchState
@@ -42,6 +46,7 @@ bool IsDue(const ScriptEvent& event, long frame, double seconds)
 bool HeadlessTouches::Load(const std::string& path, std::vector<std::string>& errors)
 {
     TouchSources::RegisterScriptVerbs();
+    RegisterKeyScriptVerb();
     HeadlessTouchState& state = State();
     state.events.clear();
     state.next = 0;
@@ -66,6 +71,7 @@ void HeadlessTouches::AfterFrame(long frame, double seconds)
     if (!state.window)
         return;
     TouchSources::AfterTick();
+    HardwareKeyboard::AfterTick();
     // Events are delivered in script order: a later line waits for the earlier ones to be due.
     while (state.next < state.events.size() && IsDue(state.events[state.next], frame, seconds))
     {
@@ -79,6 +85,7 @@ void HeadlessTouches::CloseWindow()
 {
     HeadlessTouchState& state = State();
     TouchSources::Reset();
+    HardwareKeyboard::Reset();
     state.view.Reset();
     state.window.Reset();
     state.events.clear();

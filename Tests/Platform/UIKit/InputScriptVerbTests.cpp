@@ -1,4 +1,4 @@
-// The touch, motion and controller lines of event scripts: good lines are kept, bad ones are
+// The touch, motion, controller and key lines of event scripts: good lines are kept, bad ones are
 // reported with the file and the line and skipped.
 #include <string>
 #include <vector>
@@ -37,6 +37,9 @@ TEST(InputScriptVerbs, GoodLinesAreKeptAndBadOnesReportedWithTheirLine)
         {"controller 1 stick right 0.5 -0.5", nullptr},
         {"controller 1 stick up 0 0", "is not left or right"},
         {"controller 1 pause", nullptr},
+        {"key escape", nullptr},
+        {"key return", nullptr},
+        {"key f1", "key is return, done, cancel, backspace or escape"},
     };
     std::string text;
     for (const Row& row : rows)
