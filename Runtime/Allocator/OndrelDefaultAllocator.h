@@ -210,7 +210,8 @@ OndrelDefaultAllocator<LLAlloc>::~OndrelDefaultAllocator()
                 if (!third)
                     continue;
                 for (Leaf* leaf : third->children)
-                    LLAlloc::Free(leaf, kLeafTableSize);
+                    if (leaf)
+                        LLAlloc::Free(leaf, kLeafTableSize);
                 LLAlloc::Free(third, kThirdTableSize);
             }
             LLAlloc::Free(second, kSecondTableSize);
