@@ -5,6 +5,7 @@
 // reads the answer back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -296,14 +297,30 @@ TEST_F(WebRequestBindingsTest, ResponseHeadersWhileTheBodyArrivesAndAfterRedirec
             request->SetDownloadHandler(download);
         }
         EXPECT_EQ(Utf8(request->GetResponseHeader(Text("X-Early"))), "(null)");
+        const auto begun = std::chrono::steady_clock::now();
         request->BeginWebRequest();
-        bool seenEarly = false;
+        // With a handler the headers show while the body still arrives. Without one they come with
+        // the finished response; the request itself may still read "not done" for a moment after
+        // that (its completion reaches the main thread on the next pump), so the check is that
+        // they never showed while the server was still holding the body back (1.5 s).
+        bool seenWhileNotDone = false, seenWhileBodyHeld = false;
         ASSERT_TRUE(PumpUntil([&] {
-            if (!request->get_isDone() && request->GetResponseHeader(Text("X-Early")).ObjectStart() != nullptr)
-                seenEarly = true;
-            return request->get_isDone();
+            const bool done = request->get_isDone();
+            const bool shown = request->GetResponseHeader(Text("X-Early")).ObjectStart() != nullptr;
+            if (shown && !done)
+                seenWhileNotDone = true;
+            if (shown && std::chrono::steady_clock::now() - begun < std::chrono::milliseconds(1200))
+                seenWhileBodyHeld = true;
+            return done;
         }));
-        EXPECT_EQ(seenEarly, withHandler);
+        if (withHandler)
+        {
+            EXPECT_TRUE(seenWhileNotDone);
+        }
+        else
+        {
+            EXPECT_FALSE(seenWhileBodyHeld);
+        }
         EXPECT_EQ(Utf8(request->GetResponseHeader(Text("X-Early"))), "yes");
         request->Dispose();
         if (withHandler)
