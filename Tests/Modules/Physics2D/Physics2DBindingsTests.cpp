@@ -3,8 +3,14 @@
 // the managed module's classes the trigger setting both ways, the wrapper of the found body,
 // null without one, and a destroyed collider; the scripts' ray queries with managed colliders in
 // their hits, and the module's class cache.
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+
 #include <gtest/gtest.h>
 
+#include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/Physics2DModule/Physics2D.h"
 #include "Modules/Physics2D/Physics2DBindings.h"
 #include "Modules/Physics2D/Physics2DScriptingClasses.h"
@@ -14,11 +20,20 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
+#include "Runtime/Serialize/PersistentIdentifiers.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Modules/Physics2D/Physics2DComponentTestSupport.h"
+#include "Tests/Platform/Foundation/TemporaryFolder.h"
+#include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
+#include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
+#include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
 using namespace Physics2DComponentTest;
@@ -140,10 +155,13 @@ namespace
 class ScriptQueryWorld
 {
 public:
-    ScriptQueryWorld()
-        : harness({"OndrelEngine.Physics2DModule.dll"}, [](TypeManager& types) {
+    // `moreTypes` registers a test's own types after the box collider.
+    explicit ScriptQueryWorld(const std::function<void(TypeManager&)>& moreTypes = nullptr)
+        : harness({"OndrelEngine.Physics2DModule.dll"}, [&moreTypes](TypeManager& types) {
               Physics2DFixture::Register(types, TestBoxType, "TestBoxCollider2D", 930001, ClassType::Collider2D,
                   &TestBoxCollider2D::Produce, sizeof(TestBoxCollider2D));
+              if (moreTypes)
+                  moreTypes(types);
               CoreCallbackLists lists;
               RegisterStaticallyLinkedModules(lists);
           })
@@ -288,4 +306,208 @@ TEST(Physics2DBindings, WithoutTheModuleOnlyTheThreeRequiredEntriesLog)
     EXPECT_EQ(log.CountContaining("GetRayIntersectionAll"), 1u);
     EXPECT_EQ(Physics2DScriptingClasses::Get().raycastHit2D, nullptr);
     Physics2DScriptingClasses::Release();
+}
+
+// A 2D scene stored in a serialized file and loaded back as a scene load reads it: three box
+// colliders on two layers, then a script that casts rays through the managed API and records the
+// name and fraction of each hit.
+namespace Physics2DSceneFile
+{
+inline TypeRecord StoredBoxType;
+
+// A test box whose half extents are stored ("m_Size"), so that a file can hold it.
+class StoredBoxCollider2D final : public TestBoxCollider2D
+{
+public:
+    explicit StoredBoxCollider2D(MemLabelId label) : TestBoxCollider2D(label) {}
+    const TypeRecord* GetType() const override { return &StoredBoxType; }
+    static Object* Produce(MemLabelId label, ObjectCreationMode) { return ONDREL_NEW(StoredBoxCollider2D, label)(label); }
+    ONDREL_DECLARE_OBJECT_SERIALIZE(StoredBoxCollider2D)
+};
+
+template <class TransferFunction>
+void StoredBoxCollider2D::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    Vector2f size(hx, hy);
+    transfer.Transfer(size, "m_Size");
+    hx = size.x;
+    hy = size.y;
+}
+ONDREL_IMPLEMENT_OBJECT_SERIALIZE(StoredBoxCollider2D)
+
+// The probe: one ray per row, recorded as "<ray> <name> <fraction>" or "<ray> none".
+class RayProbe : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(RayProbe, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Start()
+    {
+        using OndrelEngine::Physics2D;
+        using OndrelEngine::Vector2;
+        const Vector2 origin(0.0f, 0.0f);
+        Report("east", Physics2D::Raycast(origin, Vector2(1.0f, 0.0f), 10.0f));
+        Report("east-layer3", Physics2D::Raycast(origin, Vector2(1.0f, 0.0f), 10.0f, 1 << 3));
+        Report("north-east", Physics2D::Raycast(origin, Vector2(0.8f, 0.6f), 10.0f));
+        Report("south", Physics2D::Raycast(origin, Vector2(0.0f, -1.0f), 10.0f));
+        OndrelEngine::ContactFilter2D all{};
+        all.ClampLimits();
+        mr::Array<OndrelEngine::RaycastHit2D> hits = mr::Array<OndrelEngine::RaycastHit2D>::New(4);
+        const int32_t count = Physics2D::Raycast(origin, Vector2(1.0f, 0.0f), all, hits, 10.0f);
+        for (int32_t i = 0; i < count; ++i)
+            Report("east-all", hits[i]);
+    }
+    static void Report(const char* ray, const OndrelEngine::RaycastHit2D& hit)
+    {
+        char line[128];
+        if (hit.get_collider().ObjectStart() == nullptr)
+            std::snprintf(line, sizeof(line), "%s none", ray);
+        else
+            std::snprintf(line, sizeof(line), "%s %s %.4f", ray, hit.get_collider()->get_gameObject()->get_name().ToUtf8().c_str(),
+                static_cast<double>(hit.m_Fraction));
+        ScriptFixture::Record(line);
+    }
+};
+
+// References written as path ids within the one scene file.
+class FileReferences final : public IPersistentIdentifierConverter
+{
+public:
+    std::map<int32_t, int64_t> pathIDs;
+    void InstanceIDToLocalSerializedObjectIdentifier(int32_t instanceID, LocalSerializedObjectIdentifier& identifier) override
+    {
+        auto found = pathIDs.find(instanceID);
+        identifier.localSerializedFileIndex = 0;
+        identifier.localIdentifierInFile = found != pathIDs.end() ? found->second : 0;
+    }
+    int32_t LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier&) override { return 0; }
+};
+} // namespace Physics2DSceneFile
+
+MR_DESCRIBE(Physics2DSceneFile::RayProbe, c)
+{
+    c.Name(ScriptFixture::kAssembly, "Physics2DSceneFile", "RayProbe");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+}
+
+TEST(Physics2DBindings, AScriptRaycastsASceneLoadedFromAFile)
+{
+    using namespace Physics2DSceneFile;
+    ScriptQueryWorld world([](TypeManager& types) {
+        Physics2DFixture::Register(types, StoredBoxType, "StoredBoxCollider2D", 930006, ClassType::Collider2D,
+            &StoredBoxCollider2D::Produce, sizeof(StoredBoxCollider2D));
+    });
+    const bool ownFileSystem = GetFileSystemPtr() == nullptr;
+    if (ownFileSystem)
+        CreateFileSystem();
+    TemporaryFolder folder;
+    const std::string path = folder / "boxes.assets";
+
+    // Built in code: name, centre, half extents, layer; stored, then destroyed.
+    struct Box
+    {
+        const char* name;
+        float x, y, hx, hy;
+        uint32_t layer;
+    };
+    const Box boxes[] = {{"Near", 2.0f, 0.0f, 0.5f, 0.5f, 0}, {"Far", 6.0f, 0.0f, 0.5f, 0.5f, 3}, {"High", 4.0f, 3.0f, 1.0f, 0.5f, 3}};
+    {
+        std::vector<Object*> stored;
+        std::vector<GameObject*> made;
+        for (const Box& box : boxes)
+        {
+            GameObject& go = world.harness.NewGameObject(box.name, false);
+            go.QueryTransform()->SetPosition(Vector3f(box.x, box.y, 0.0f));
+            go.SetLayer(box.layer);
+            StoredBoxCollider2D* collider = AddComponent<StoredBoxCollider2D>(go, StoredBoxType);
+            collider->hx = box.hx;
+            collider->hy = box.hy;
+            go.SetSelfActiveInternal(true); // stored active, never woken here
+            made.push_back(&go);
+            stored.push_back(&go);
+            for (int i = 0; i < go.GetComponentCount(); ++i)
+                stored.push_back(go.GetComponentPtrAtIndex(i));
+        }
+        FileReferences references;
+        for (size_t i = 0; i < stored.size(); ++i)
+            references.pathIDs[stored[i]->GetInstanceID()] = static_cast<int64_t>(i + 1);
+        IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
+        SetPersistentIdentifierConverter(&references);
+        SerializedFileBuilder file;
+        std::vector<std::unique_ptr<TypeTree>> trees;
+        std::map<const TypeRecord*, int32_t> typeIndex;
+        for (size_t i = 0; i < stored.size(); ++i)
+        {
+            Object& object = *stored[i];
+            if (!typeIndex.count(object.GetType()))
+            {
+                trees.push_back(std::make_unique<TypeTree>());
+                GenerateTypeTree(object, *trees.back(), 0);
+                BuilderType type;
+                type.classID = object.GetType()->persistentTypeID;
+                type.tree = trees.back().get();
+                typeIndex[object.GetType()] = static_cast<int32_t>(file.types.size());
+                file.types.push_back(type);
+            }
+            BuilderObject entry;
+            entry.pathID = static_cast<int64_t>(i + 1);
+            entry.bytes = WriteObjectBytes(object, kTransferPersistentReferences);
+            entry.type = typeIndex[object.GetType()];
+            file.objects.push_back(entry);
+        }
+        SetPersistentIdentifierConverter(previous);
+        const std::vector<uint8_t> bytes = file.Build();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        for (GameObject* go : made)
+        {
+            go->SetSelfActiveInternal(false);
+            world.harness.Destroy(*go);
+        }
+    }
+
+    // Loaded as a scene load reads it: the objects wake as they integrate, and their boxes join
+    // the 2D world.
+    std::vector<int64_t> pathIDs;
+    for (int64_t id = 1; id <= 9; ++id)
+        pathIDs.push_back(id);
+    std::vector<int32_t> ids(pathIDs.size(), 0);
+    {
+        PathNamePersistentManager manager(kMemManager);
+        LoadIntegrationQueues queues(kMemTempAlloc);
+        const core::string scene(path.c_str());
+        manager.LockManager();
+        manager.LoadFileCompletelyThreaded(scene, pathIDs.data(), ids.data(), static_cast<int>(ids.size()), true, nullptr);
+        manager.TakePendingIntoQueues(ids.data(), static_cast<int>(ids.size()), queues);
+        manager.UnloadFile(scene, false);
+        manager.UnlockManager();
+        queues.RegisterAll();
+        queues.IntegrateSortedByID();
+    }
+    std::vector<GameObject*> loaded;
+    for (int32_t id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        ASSERT_NE(object, nullptr);
+        if (object->GetType() == &ClassType::GameObject)
+            loaded.push_back(static_cast<GameObject*>(object));
+        else if (object->GetType() == &StoredBoxType)
+            EXPECT_FALSE(static_cast<StoredBoxCollider2D*>(object)->GetFixtures().empty()) << "a loaded box builds its shape";
+    }
+    ASSERT_EQ(loaded.size(), 3u);
+    world.objects.insert(world.objects.end(), loaded.begin(), loaded.end());
+
+    GameObject& probe = world.harness.NewGameObject("Probe");
+    world.harness.AddScript<RayProbe>(probe);
+    world.objects.push_back(&probe);
+    world.harness.Step(0.02f);
+
+    // By hand: the east ray enters Near at x = 1.5 and Far at x = 5.5 (fractions of the 10 m
+    // ray); the (0.8, 0.6) ray meets High's bottom face y = 2.5 at t = 2.5 / 0.6.
+    const std::vector<std::string> expected = {"east Near 0.1500", "east-layer3 Far 0.5500", "north-east High 0.4167", "south none",
+        "east-all Near 0.1500", "east-all Far 0.5500"};
+    EXPECT_EQ(world.harness.TakeEvents(), expected);
+    if (ownFileSystem)
+        DestroyFileSystem();
 }
