@@ -146,6 +146,13 @@ void LogEntryCapture::Clear()
     m_Entries.clear();
 }
 
+void* RegisteredInternalCall(const char* name)
+{
+    const mr::InternalCallRegistry& registry = mr::InternalCallRegistry::Global();
+    const mr::InternalCallTarget* target = registry.ResolveTarget(name, registry.ResolveShape(name));
+    return target != nullptr ? target->m_Function : nullptr;
+}
+
 void FakeInternalCall::Save()
 {
     const mr::InternalCallRegistry& registry = mr::InternalCallRegistry::Global();

@@ -79,6 +79,10 @@ private:
 
 // A native function under a managed name while alive (typed, so its shape is recorded); the
 // name's previous function comes back at the end and bindings that cached either are reset.
+// The function registered for an internal call's name now (a test's fake, or the engine's own),
+// or null: for fakes that record a call and then hand it on to the engine.
+void* RegisteredInternalCall(const char* name);
+
 class FakeInternalCall
 {
 public:

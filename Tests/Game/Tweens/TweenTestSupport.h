@@ -63,12 +63,7 @@ class TweenTest : public GameTestSupport::GameTest
 {
 public:
     static constexpr intptr_t kStandInNative = 0x5EED;
-    static void* RealFunction(const char* name)
-    {
-        const mr::InternalCallRegistry& registry = mr::InternalCallRegistry::Global();
-        const mr::InternalCallTarget* target = registry.ResolveTarget(name, registry.ResolveShape(name));
-        return target != nullptr ? target->m_Function : nullptr;
-    }
+    static void* RealFunction(const char* name) { return ScriptingTestHarness::RegisteredInternalCall(name); }
     static constexpr const char* kFastPath = "OndrelEngine.Component::GetComponentFastPath";
     bool fastPathSaved = (g_RealFastPath = reinterpret_cast<decltype(g_RealFastPath)>(RealFunction(kFastPath))) != nullptr;
     ScriptingTestHarness::FakeInternalCall fastPath{kFastPath, &FastPathWithStandIns};

@@ -288,14 +288,8 @@ struct ScriptedPhysics
     static inline std::map<mr::Object*, mr::Object*> transforms; // collider -> transform
     static inline mr::Ref<OndrelEngine::Transform> (*realTransform)(mr::Ref<OndrelEngine::Component>) = nullptr;
 
-    static void* RealFunction(const char* name)
-    {
-        const mr::InternalCallRegistry& registry = mr::InternalCallRegistry::Global();
-        const mr::InternalCallTarget* target = registry.ResolveTarget(name, registry.ResolveShape(name));
-        return target != nullptr ? target->m_Function : nullptr;
-    }
     bool saved = [] {
-        realTransform = reinterpret_cast<mr::Ref<OndrelEngine::Transform> (*)(mr::Ref<OndrelEngine::Component>)>(RealFunction("OndrelEngine.Component::get_transform()"));
+        realTransform = reinterpret_cast<mr::Ref<OndrelEngine::Transform> (*)(mr::Ref<OndrelEngine::Component>)>(ScriptingTestHarness::RegisteredInternalCall("OndrelEngine.Component::get_transform()"));
         return true;
     }();
     Fake all{"OndrelEngine.Physics::INTERNAL_CALL_RaycastAll", +[](Vector3&, Vector3&, float, int32_t, int32_t) {

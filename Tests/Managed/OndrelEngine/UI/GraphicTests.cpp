@@ -56,13 +56,6 @@ using ActiveFunction = bool (*)(ScriptingObjectPtr);
 GetComponentsFunction g_RealGetComponents = nullptr;
 ActiveFunction g_RealIsActiveAndEnabled = nullptr;
 
-void* RealFunction(const char* name)
-{
-    const mr::InternalCallRegistry& registry = mr::InternalCallRegistry::Global();
-    const mr::InternalCallTarget* target = registry.ResolveTarget(name, registry.ResolveShape(name));
-    return target != nullptr ? target->m_Function : nullptr;
-}
-
 // The test canvases (and, unless only canvases are asked for, canvas groups) on one game object,
 // compared by its managed object, which allocates nothing.
 void AddCanvasesOn(mr::Object* owner, mr::Ref<mr::Object> results, bool canvasesOnly = true)
@@ -143,8 +136,8 @@ protected:
         g_Renderers.clear();
         g_Canvases.clear();
         UIFixture::g_GraphicCalls.clear();
-        g_RealGetComponents = reinterpret_cast<GetComponentsFunction>(RealFunction("OndrelEngine.GameObject::GetComponentsInternal"));
-        g_RealIsActiveAndEnabled = reinterpret_cast<ActiveFunction>(RealFunction("OndrelEngine.Behaviour::get_isActiveAndEnabled"));
+        g_RealGetComponents = reinterpret_cast<GetComponentsFunction>(ScriptingTestHarness::RegisteredInternalCall("OndrelEngine.GameObject::GetComponentsInternal"));
+        g_RealIsActiveAndEnabled = reinterpret_cast<ActiveFunction>(ScriptingTestHarness::RegisteredInternalCall("OndrelEngine.Behaviour::get_isActiveAndEnabled"));
         components = std::make_unique<Fake>("OndrelEngine.GameObject::GetComponentsInternal", &GetComponentsWithCanvases);
         activeAndEnabled = std::make_unique<Fake>("OndrelEngine.Behaviour::get_isActiveAndEnabled", &IsActiveAndEnabledWithCanvases);
     }

@@ -11,7 +11,7 @@
 #include "Tests/Managed/OndrelEngine/UI/UiTestSupport.h"
 #include "Tests/Support/Managed/UIFixture/LayoutFixture.h"
 
-namespace
+namespace VertexAndLayoutTests
 {
 using namespace UiTestSupport;
 using OndrelEngine::Color32;
@@ -369,4 +369,4 @@ TEST_F(Layout, TasksForTwoRootsWithOneHashAreBothQueued)
     EXPECT_TRUE(first->Equals(mr::Ref<mr::Object>(again)));
     EXPECT_EQ(first->GetHashCode(), again->GetHashCode());
 }
-} // namespace
+} // namespace VertexAndLayoutTests
