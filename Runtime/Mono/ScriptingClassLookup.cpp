@@ -190,6 +190,33 @@ void Scripting::RunClassCacheReleasers()
     ClassCacheReleasers().Invoke();
 }
 
+Scripting::ClassCacheMark Scripting::MarkClassCaches()
+{
+    return ClassCacheMark{ClassCacheInitializers().GetNumRegistered(), ClassCacheReleasers().GetNumRegistered()};
+}
+
+void Scripting::ForgetClassCachesSince(const ClassCacheMark& mark)
+{
+    // Newest first. Entries are plain functions (registered without user data); the count must
+    // fall with each removal, or the walk stops.
+    CallbackArray& releasers = ClassCacheReleasers();
+    for (uint32_t count = releasers.GetNumRegistered(); count > mark.releasers; count = releasers.GetNumRegistered())
+    {
+        const auto release = reinterpret_cast<ClassCacheCallback>(releasers.GetEntry(count - 1).function);
+        release();
+        releasers.Unregister(release);
+        if (releasers.GetNumRegistered() >= count)
+            break;
+    }
+    CallbackArray& initializers = ClassCacheInitializers();
+    for (uint32_t count = initializers.GetNumRegistered(); count > mark.initializers; count = initializers.GetNumRegistered())
+    {
+        initializers.Unregister(reinterpret_cast<ClassCacheCallback>(initializers.GetEntry(count - 1).function));
+        if (initializers.GetNumRegistered() >= count)
+            break;
+    }
+}
+
 // ---- thin queries ----
 
 const char* Scripting::GetClassName(ScriptingClassPtr klass) { return mirrak_class_get_name(klass); }

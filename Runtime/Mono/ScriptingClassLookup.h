@@ -51,6 +51,16 @@ using ClassCacheCallback = void (*)();
 void RegisterClassCacheCallbacks(ClassCacheCallback initialize, ClassCacheCallback release);
 void RunClassCacheInitializers();
 void RunClassCacheReleasers();
+// A point in the registrations, and a return to it: the caches registered since are released and
+// forgotten, so that scripts of another domain fill (and register) them again on first use rather
+// than every later domain refilling them from assemblies it may not load.
+struct ClassCacheMark
+{
+    uint32_t initializers = 0;
+    uint32_t releasers = 0;
+};
+ClassCacheMark MarkClassCaches();
+void ForgetClassCachesSince(const ClassCacheMark& mark);
 
 // ---- thin queries ----
 const char* GetClassName(ScriptingClassPtr klass); // without the namespace

@@ -88,6 +88,7 @@ ScriptingWorld::ScriptingWorld(std::vector<std::string> assemblies, const std::f
     for (const std::string& name : assemblies)
         names.emplace_back(name.c_str());
     m_ManagerID = m_Manager->GetInstanceID();
+    m_ClassCaches = Scripting::MarkClassCaches();
     m_Manager->SetAssemblyNames(std::move(names));
     if (load)
         m_Manager->AfterLoad(0);
@@ -98,6 +99,8 @@ ScriptingWorld::~ScriptingWorld()
     // Gone already when a test released every object.
     if (Object::IDToPointer(m_ManagerID) == m_Manager)
         DeleteObjectInternal(m_Manager);
+    // Caches its scripts filled go with its assemblies; a later world fills its own on first use.
+    Scripting::ForgetClassCachesSince(m_ClassCaches);
     ClearGameManagerTable();
     CleanupObjectClass();
 }

@@ -10,6 +10,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 
 class TypeManager;
@@ -43,6 +44,7 @@ public:
 private:
     MonoManager* m_Manager = nullptr;
     int32_t m_ManagerID = 0;
+    Scripting::ClassCacheMark m_ClassCaches;
 };
 
 // Every log entry made while alive, from any thread.
