@@ -370,6 +370,28 @@ public:
     }
 };
 
+// Casts one ray along +z through the plane at (2, 0) and records each hit, nearest first, as
+// "<collider's object> <its rigid body's object>".
+class DepthProbe : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(DepthProbe, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Start()
+    {
+        using OndrelEngine::Vector3;
+        mr::Array<OndrelEngine::RaycastHit2D> hits =
+            OndrelEngine::Physics2D::GetRayIntersectionAll(OndrelEngine::Ray(Vector3(2.0f, 0.0f, -10.0f), Vector3(0.0f, 0.0f, 1.0f)));
+        for (int32_t i = 0; i < hits.get_Length(); ++i)
+        {
+            mr::Ref<OndrelEngine::Rigidbody2D> body = hits[i].get_rigidbody();
+            const std::string line = hits[i].get_collider()->get_gameObject()->get_name().ToUtf8() + " " +
+                (body.ObjectStart() != nullptr ? body->get_gameObject()->get_name().ToUtf8() : std::string("none"));
+            ScriptFixture::Record(line.c_str());
+        }
+    }
+};
+
 // References written as path ids within the one scene file.
 class FileReferences final : public IPersistentIdentifierConverter
 {
@@ -390,6 +412,34 @@ MR_DESCRIBE(Physics2DSceneFile::RayProbe, c)
     c.Name(ScriptFixture::kAssembly, "Physics2DSceneFile", "RayProbe");
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
+}
+
+MR_DESCRIBE(Physics2DSceneFile::DepthProbe, c)
+{
+    c.Name(ScriptFixture::kAssembly, "Physics2DSceneFile", "DepthProbe");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+}
+
+TEST(Physics2DBindings, AScriptsRayThroughThePlaneMeetsTheNearerBoxFirstWithItsBody)
+{
+    // Two boxes over one another at depths 2 and 1, each on its own rigid body.
+    ScriptQueryWorld world;
+    for (const auto& [name, depth] : {std::pair<const char*, float>{"Deep", 2.0f}, {"Shallow", 1.0f}})
+    {
+        GameObject& go = world.harness.NewGameObject(name, false);
+        go.QueryTransform()->SetPosition(Vector3f(2.0f, 0.0f, depth));
+        AddComponent<Rigidbody2D>(go, ClassType::Rigidbody2D);
+        TestBoxCollider2D* box = AddComponent<TestBoxCollider2D>(go, TestBoxType);
+        box->hx = box->hy = 0.5f;
+        go.Activate();
+        world.objects.push_back(&go);
+    }
+    GameObject& probe = world.harness.NewGameObject("Probe");
+    world.harness.AddScript<Physics2DSceneFile::DepthProbe>(probe);
+    world.objects.push_back(&probe);
+    world.harness.Step(0.02f);
+    EXPECT_EQ(world.harness.TakeEvents(), (std::vector<std::string>{"Shallow Shallow", "Deep Deep"}));
 }
 
 TEST(Physics2DBindings, AScriptRaycastsASceneLoadedFromAFile)
