@@ -95,7 +95,7 @@ inline void MeshSetChannel(ScriptingObjectPtr, int32_t channel, int32_t format, 
     if (values == nullptr)
         return;
     char* data = mr::Array<int32_t>::FromObject(static_cast<mr::Object*>(values)).get()->Elements();
-    if (format == int32_t(Mesh::Format::Color))
+    if (format == int32_t(OndrelEngine::Mesh::Format::Color))
     {
         for (int32_t i = 0; i < count * 4; ++i)
             target.push_back(float(reinterpret_cast<uint8_t*>(data)[i]));
