@@ -3,12 +3,14 @@
 // the same arguments; a text generator population that hits its cache beside a field-by-field
 // comparison of the same 96-byte record with the same tolerance; and a screen point's local
 // position in a real rect transform's plane beside the same plane and inverse-transform math on
-// the engine's matrices (both read the transform's pose each time). Collector bytes are counted
+// the engine's matrices (both read the transform's pose each time); and a vertex list split into
+// the canvas renderer's channel lists beside a plain split of a vector. Collector bytes are counted
 // over the loops that must not allocate.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gc/gc.h>
 
@@ -60,7 +62,7 @@ ModulesBenchWorld& ModulesWorld()
     return *world;
 }
 
-static void BM_CanvasRendererGetCull_Binding(benchmark::State& state)
+static void BM_CanvasRendererGetCull_Engine(benchmark::State& state)
 {
     ModulesWorld();
     mr::Ref<OndrelEngine::CanvasRenderer> renderer = mr::New<OndrelEngine::CanvasRenderer>();
@@ -68,7 +70,7 @@ static void BM_CanvasRendererGetCull_Binding(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(renderer->get_cull());
 }
-BENCHMARK(BM_CanvasRendererGetCull_Binding);
+BENCHMARK(BM_CanvasRendererGetCull_Engine);
 
 static void BM_CanvasRendererGetCull_Baseline(benchmark::State& state)
 {
@@ -204,4 +206,78 @@ static void BM_ScreenPointToLocalPoint_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScreenPointToLocalPoint_Baseline);
+
+// 1,024 vertices split into the canvas renderer's eight channel lists and the index list, the
+// lists reused from one split to the next; the baseline splits a vector of the same 76-byte
+// records into eight reserved vectors.
+constexpr int kModulesBenchVertices = 1024;
+
+OndrelEngine::UIVertex ModulesBenchVertex(int i)
+{
+    OndrelEngine::UIVertex v = OndrelEngine::UIVertex::get_plainVertex();
+    v.position = OndrelEngine::Vector3(float(i), float(i % 7), 0.0f);
+    v.uv0 = OndrelEngine::Vector2(float(i % 4) * 0.25f, 1.0f);
+    return v;
+}
+
+static void BM_SplitUIVertexStreams_Engine(benchmark::State& state)
+{
+    ModulesWorld();
+    using namespace OndrelEngine;
+    auto verts = mr::New<System::Collections::Generic::List<UIVertex>>();
+    for (int i = 0; i < kModulesBenchVertices; ++i)
+        verts->Add(ModulesBenchVertex(i));
+    auto positions = mr::New<System::Collections::Generic::List<Vector3>>(), normals = mr::New<System::Collections::Generic::List<Vector3>>();
+    auto colors = mr::New<System::Collections::Generic::List<Color32>>();
+    auto uv0 = mr::New<System::Collections::Generic::List<Vector2>>(), uv1 = mr::New<System::Collections::Generic::List<Vector2>>(),
+         uv2 = mr::New<System::Collections::Generic::List<Vector2>>(), uv3 = mr::New<System::Collections::Generic::List<Vector2>>();
+    auto tangents = mr::New<System::Collections::Generic::List<Vector4>>();
+    auto indices = mr::New<System::Collections::Generic::List<int32_t>>();
+    CanvasRenderer::SplitUIVertexStreams(verts, positions, colors, uv0, uv1, uv2, uv3, normals, tangents, indices); // warm-up
+    const size_t before = GC_get_total_bytes();
+    for (auto _ : state)
+    {
+        CanvasRenderer::SplitUIVertexStreams(verts, positions, colors, uv0, uv1, uv2, uv3, normals, tangents, indices);
+        benchmark::DoNotOptimize(positions->get_Count());
+    }
+    state.counters["collectorBytes"] = static_cast<double>(GC_get_total_bytes() - before);
+}
+BENCHMARK(BM_SplitUIVertexStreams_Engine);
+
+static void BM_SplitUIVertexStreams_Baseline(benchmark::State& state)
+{
+    ModulesWorld();
+    using namespace OndrelEngine;
+    std::vector<UIVertex> verts;
+    for (int i = 0; i < kModulesBenchVertices; ++i)
+        verts.push_back(ModulesBenchVertex(i));
+    std::vector<Vector3> positions, normals;
+    std::vector<Color32> colors;
+    std::vector<Vector2> uv0, uv1, uv2, uv3;
+    std::vector<Vector4> tangents;
+    for (auto* list : {&positions, &normals})
+        list->reserve(verts.size());
+    colors.reserve(verts.size());
+    for (auto* list : {&uv0, &uv1, &uv2, &uv3})
+        list->reserve(verts.size());
+    tangents.reserve(verts.size());
+    for (auto _ : state)
+    {
+        positions.clear(), normals.clear(), colors.clear(), uv0.clear(), uv1.clear(), uv2.clear(), uv3.clear(), tangents.clear();
+        for (const UIVertex& v : verts)
+        {
+            positions.push_back(v.position);
+            normals.push_back(v.normal);
+            colors.push_back(v.color);
+            uv0.push_back(v.uv0);
+            uv1.push_back(v.uv1);
+            uv2.push_back(v.uv2);
+            uv3.push_back(v.uv3);
+            tangents.push_back(v.tangent);
+        }
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SplitUIVertexStreams_Baseline);
 } // namespace

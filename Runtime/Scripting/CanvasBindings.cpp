@@ -148,24 +148,13 @@ struct ChannelLists
     ScriptingObjectPtr positions, normals, colors, uv0, uv1, uv2, uv3, tangents;
 };
 
+// A channel list filled from the vertices in place (no copy of either side).
 template <class T, class Field>
-void FillChannel(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const std::vector<TextVertex>& vertices, Field field)
+void FillChannel(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const TextVertex* vertices, size_t count, Field field)
 {
     if (list == nullptr)
         return;
-    std::vector<T> values(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i)
-        values[i] = field(vertices[i]);
-    Scripting::FillManagedList(list, elementClass, values.data(), values.size());
-}
-
-std::vector<TextVertex> ReadVertices(ScriptingObjectPtr list)
-{
-    const size_t n = Scripting::ManagedListCount(list);
-    std::vector<TextVertex> vertices(n);
-    for (size_t i = 0; i < n; ++i)
-        vertices[i] = Scripting::ManagedListElement<TextVertex>(list, i);
-    return vertices;
+    Scripting::FillManagedListWith<T>(list, elementClass, count, [&](size_t i) { return field(vertices[i]); });
 }
 
 // Element k of a channel list, or the channel's default when k is outside the list.
@@ -182,16 +171,19 @@ void CanvasRenderer_SplitUIVertexStreamsInternal(ScriptingObjectPtr verts, Scrip
     ScriptingObjectPtr uv0, ScriptingObjectPtr uv1, ScriptingObjectPtr uv2, ScriptingObjectPtr uv3, ScriptingObjectPtr normals,
     ScriptingObjectPtr tangents)
 {
-    const std::vector<TextVertex> vertices = ReadVertices(verts);
+    // Read where the vertex list keeps them: the channel lists are other lists, and the collector
+    // moves nothing, so the items stay put while the channels grow.
+    const size_t n = Scripting::ManagedListCount(verts);
+    const TextVertex* vertices = n > 0 ? &Scripting::ManagedListElement<TextVertex>(verts, 0) : nullptr;
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    FillChannel<Vector3f>(positions, core.vector3, vertices, [](const TextVertex& v) { return v.position; });
-    FillChannel<Vector3f>(normals, core.vector3, vertices, [](const TextVertex& v) { return v.normal; });
-    FillChannel<ColorRGBA32>(colors, core.color32, vertices, [](const TextVertex& v) { return v.color; });
-    FillChannel<Vector2f>(uv0, core.vector2, vertices, [](const TextVertex& v) { return v.uv0; });
-    FillChannel<Vector2f>(uv1, core.vector2, vertices, [](const TextVertex& v) { return v.uv1; });
-    FillChannel<Vector2f>(uv2, core.vector2, vertices, [](const TextVertex& v) { return v.uv2; });
-    FillChannel<Vector2f>(uv3, core.vector2, vertices, [](const TextVertex& v) { return v.uv3; });
-    FillChannel<Vector4f>(tangents, core.vector4, vertices, [](const TextVertex& v) { return v.tangent; });
+    FillChannel<Vector3f>(positions, core.vector3, vertices, n, [](const TextVertex& v) { return v.position; });
+    FillChannel<Vector3f>(normals, core.vector3, vertices, n, [](const TextVertex& v) { return v.normal; });
+    FillChannel<ColorRGBA32>(colors, core.color32, vertices, n, [](const TextVertex& v) { return v.color; });
+    FillChannel<Vector2f>(uv0, core.vector2, vertices, n, [](const TextVertex& v) { return v.uv0; });
+    FillChannel<Vector2f>(uv1, core.vector2, vertices, n, [](const TextVertex& v) { return v.uv1; });
+    FillChannel<Vector2f>(uv2, core.vector2, vertices, n, [](const TextVertex& v) { return v.uv2; });
+    FillChannel<Vector2f>(uv3, core.vector2, vertices, n, [](const TextVertex& v) { return v.uv3; });
+    FillChannel<Vector4f>(tangents, core.vector4, vertices, n, [](const TextVertex& v) { return v.tangent; });
 }
 
 void CanvasRenderer_SplitIndicesStreamsInternal(ScriptingObjectPtr verts, ScriptingObjectPtr indices)
@@ -199,10 +191,7 @@ void CanvasRenderer_SplitIndicesStreamsInternal(ScriptingObjectPtr verts, Script
     if (indices == nullptr)
         return;
     const size_t n = Scripting::ManagedListCount(verts);
-    std::vector<int32_t> values(n);
-    for (size_t i = 0; i < n; ++i)
-        values[i] = static_cast<int32_t>(i);
-    Scripting::FillManagedList(indices, GetCommonScriptingClasses().int32, values.data(), values.size());
+    Scripting::FillManagedListWith<int32_t>(indices, GetCommonScriptingClasses().int32, n, [](size_t i) { return static_cast<int32_t>(i); });
 }
 
 void CanvasRenderer_CreateUIVertexStreamInternal(ScriptingObjectPtr verts, ScriptingObjectPtr positions, ScriptingObjectPtr colors,

@@ -103,11 +103,11 @@ inline const T& ManagedListElement(ScriptingObjectPtr list, size_t index)
     return *static_cast<const T*>(GetArrayElementAddress(ManagedListItems(list), index, sizeof(T)));
 }
 
-/// Makes the list hold the count records: a longer items array of the element class when it is
-/// too short, the records copied, the count set and the version advanced. A null list raises
-/// ArgumentException "The results list cannot be null".
-template <class T>
-void FillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const T* records, size_t count)
+/// Makes the list hold `count` records made by `make(i)`: a longer items array of the element
+/// class when it is too short, the records written in order, the count set and the version
+/// advanced. A null list raises ArgumentException "The results list cannot be null".
+template <class T, class Make>
+void FillManagedListWith(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t count, Make make)
 {
     if (list == nullptr)
         RaiseArgumentException("The results list cannot be null");
@@ -121,9 +121,17 @@ void FillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, co
             RaiseInvalidOperationException("The list's element class is not loaded");
         items = NewArray(elementClass, static_cast<int>(sizeof(T)), count);
     }
+    T* out = count > 0 ? static_cast<T*>(GetArrayElementAddress(items, 0, sizeof(T))) : nullptr;
     for (size_t i = 0; i < count; ++i)
-        *static_cast<T*>(GetArrayElementAddress(items, i, sizeof(T))) = records[i];
+        out[i] = make(i);
     ManagedListSize(list) = static_cast<int32_t>(count);
     ++ManagedListVersion(list);
+}
+
+/// Makes the list hold the count records (copied), as FillManagedListWith.
+template <class T>
+void FillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const T* records, size_t count)
+{
+    FillManagedListWith<T>(list, elementClass, count, [records](size_t i) { return records[i]; });
 }
 } // namespace Scripting

@@ -2,6 +2,8 @@
 // statics, and their descriptions.
 #include "Managed/OndrelEngine/TextRenderingModule/TextGenerator.h"
 
+#include <cmath>
+
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Mathf.h"
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
@@ -18,6 +20,18 @@ mr::Array<ObjectRef> OneArgument(ObjectRef value)
     mr::Array<ObjectRef> arguments = mr::Array<ObjectRef>::New(1);
     arguments[0] = value;
     return arguments;
+}
+
+// Mathf.Approximately with its floor (eight of Mathf.Epsilon) read once by the caller: the same
+// comparison, operand order included (a NaN on either side compares unequal), for a record whose
+// ten float fields are compared on every population.
+inline float Larger(float a, float b)
+{
+    return a > b ? a : b;
+}
+inline bool Near(float a, float b, float floor)
+{
+    return std::fabs(b - a) < Larger(1e-6f * Larger(std::fabs(a), std::fabs(b)), floor);
 }
 } // namespace
 
@@ -61,12 +75,15 @@ bool TextGenerationSettings::CompareVector2(Vector2 left, Vector2 right)
 bool TextGenerationSettings::SameSettings(TextGenerationSettings other) const
 {
     // The order is the one callers can rely on for speed: cheap fields first, the font last.
-    return CompareColors(tintColor, other.tintColor) && pointSize == other.pointSize && Mathf::Approximately(pixelScale, other.pixelScale) &&
-           bestFitMinSize == other.bestFitMinSize && bestFitMaxSize == other.bestFitMaxSize && Mathf::Approximately(lineGap, other.lineGap) &&
-           styleFlags == other.styleFlags && markupEnabled == other.markupEnabled && anchorMode == other.anchorMode &&
-           geometryAlign == other.geometryAlign && bestFit == other.bestFit && bestFitMinSize == other.bestFitMinSize &&
-           bestFitMaxSize == other.bestFitMaxSize && computeBounds == other.computeBounds && horizontalMode == other.horizontalMode &&
-           verticalMode == other.verticalMode && CompareVector2(areaSize, other.areaSize) && CompareVector2(pivotPoint, other.pivotPoint) &&
+    const float floor = Mathf::get_Epsilon() * 8.0f;
+    return Near(tintColor.r, other.tintColor.r, floor) && Near(tintColor.g, other.tintColor.g, floor) &&
+           Near(tintColor.b, other.tintColor.b, floor) && Near(tintColor.a, other.tintColor.a, floor) && pointSize == other.pointSize &&
+           Near(pixelScale, other.pixelScale, floor) && bestFitMinSize == other.bestFitMinSize && bestFitMaxSize == other.bestFitMaxSize &&
+           Near(lineGap, other.lineGap, floor) && styleFlags == other.styleFlags && markupEnabled == other.markupEnabled &&
+           anchorMode == other.anchorMode && geometryAlign == other.geometryAlign && bestFit == other.bestFit &&
+           computeBounds == other.computeBounds && horizontalMode == other.horizontalMode && verticalMode == other.verticalMode &&
+           Near(areaSize.x, other.areaSize.x, floor) && Near(areaSize.y, other.areaSize.y, floor) &&
+           Near(pivotPoint.x, other.pivotPoint.x, floor) && Near(pivotPoint.y, other.pivotPoint.y, floor) &&
            OndrelEngine::Object::op_Equality(font, other.font);
 }
 

@@ -76,9 +76,10 @@ TEST_F(BindingRules, ABareRegistrationServesTheTypedNameAndWrappersShareTheSlot)
 
 TEST_F(BindingRules, AMissingNativeRaisesWithTheWholeNameOnEveryCall)
 {
-    // Still without its engine side here: the generator's character count.
-    if (mr::InternalCallRegistry::Global().Resolve("OndrelEngine.TextGenerator::get_characterCount()") != nullptr)
-        GTEST_SKIP() << "the native has landed";
+    // The generator's character count with its native withdrawn for the test (registered as no
+    // function, as a name nobody registered resolves).
+    ScriptingTestHarness::FakeInternalCall withdrawn{"OndrelEngine.TextGenerator::get_characterCount",
+        static_cast<int32_t (*)(mr::Ref<TextGenerator>)>(nullptr)};
     mr::Ref<TextGenerator> generator = mr::New<TextGenerator>();
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(ObjectModelTestSupport::ThrownMessage([&] { generator->get_characterCount(); }),
