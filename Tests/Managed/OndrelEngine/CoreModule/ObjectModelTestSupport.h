@@ -32,6 +32,19 @@ mr::Ref<T> Wrap(Object& object)
     return mr::Ref<T>::FromObject(static_cast<mr::Object*>(Scripting::GetOrCreateWrapperForObject(&object)));
 }
 
+// A game object named `name` with a rect transform, awake; the caller destroys it.
+inline GameObject& NewRectObject(const char* name)
+{
+    GameObject* go = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    go->Reset();
+    go->SetName(name);
+    Object* rect = Object::Produce(&ClassType::RectTransform, &ClassType::RectTransform, 0, kMemBaseObject, kCreateObjectDefault);
+    rect->Reset();
+    go->AddComponentInternal(static_cast<Component*>(rect));
+    go->Activate();
+    return *go;
+}
+
 template <class R>
 Object* NativeOf(R wrapper)
 {

@@ -60,17 +60,12 @@ protected:
     // A game object with a rect transform under `parent` (none: a root), awake.
     GameObject& Node(const char* name, GameObject* parent = nullptr)
     {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-        go->Reset();
-        go->SetName(name);
-        Object* rect = Object::Produce(&ClassType::RectTransform, &ClassType::RectTransform, 0, kMemBaseObject, kCreateObjectDefault);
-        rect->Reset();
-        go->AddComponentInternal(static_cast<Component*>(rect));
-        go->Activate();
-        made.push_back(go);
+        GameObject& go = ObjectModelTestSupport::NewRectObject(name);
+        made.push_back(&go);
         if (parent != nullptr)
-            ObjectModelTestSupport::Wrap<ManagedRect>(*rect)->SetParent(ObjectModelTestSupport::Wrap<ManagedRect>(*parent->QueryTransform()), false);
-        return *go;
+            ObjectModelTestSupport::Wrap<ManagedRect>(*go.QueryTransform())
+                ->SetParent(ObjectModelTestSupport::Wrap<ManagedRect>(*parent->QueryTransform()), false);
+        return go;
     }
     template <class Managed>
     mr::Ref<Managed> Add(GameObject& go, const TypeRecord& type)

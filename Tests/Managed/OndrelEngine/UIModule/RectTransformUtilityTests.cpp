@@ -42,15 +42,9 @@ protected:
     }
     RectRef Node(const char* name, RectRef parent = nullptr)
     {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-        go->Reset();
-        go->SetName(name);
-        Object* rect = Object::Produce(&ClassType::RectTransform, &ClassType::RectTransform, 0, kMemBaseObject, kCreateObjectDefault);
-        rect->Reset();
-        go->AddComponentInternal(static_cast<Component*>(rect));
-        go->Activate();
+        GameObject* go = &ObjectModelTestSupport::NewRectObject(name);
         made.push_back(go);
-        RectRef managed = ObjectModelTestSupport::Wrap<ManagedRect>(*rect);
+        RectRef managed = ObjectModelTestSupport::Wrap<ManagedRect>(*go->QueryTransform());
         if (parent.ObjectStart() != nullptr)
             managed->SetParent(parent, false);
         return managed;
