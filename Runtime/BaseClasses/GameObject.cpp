@@ -781,9 +781,11 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
 
     // A handler may destroy this game object; the instance-id map tells us without touching it.
     // Looked up before the first handler runs, and only when one does.
+    // The entry is looked up again only when some object left the map during the handler.
     const int32_t id = GetInstanceID();
     bool looked = false;
     bool registered = false;
+    InstanceIDMap* map = nullptr;
     const MessageHandler& handler = GetMessageHandler();
     for (int i = 0; i < GetComponentCount(); ++i)
     {
@@ -792,13 +794,18 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
             continue;
         if (!looked)
         {
-            InstanceIDMap* map = GetInstanceIDMap();
+            map = GetInstanceIDMap();
             registered = map != nullptr && map->Find(id) == this;
             looked = true;
         }
+        const uint32_t erasures = registered ? map->GetErasureCount() : 0;
         handler.HandleMessage(pair.component, pair.typeIndex, message, data);
-        if (registered && (GetInstanceIDMap() == nullptr || GetInstanceIDMap()->Find(id) != this))
-            return;
+        if (registered)
+        {
+            InstanceIDMap* now = GetInstanceIDMap();
+            if (now != map || (now->GetErasureCount() != erasures && now->Find(id) != this))
+                return;
+        }
     }
 }
 

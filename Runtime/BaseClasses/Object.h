@@ -5,6 +5,8 @@
 // loading threads use mode 1 and the thread-safe lookups.
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -50,10 +52,21 @@ public:
     explicit InstanceIDMap(MemLabelId label) : m_Map(label, kInitialBuckets) {}
 
     bool Insert(int32_t instanceID, Object* object) { return m_Map.Insert(instanceID, object); }
-    bool Erase(int32_t instanceID) { return m_Map.Erase(instanceID); }
+    bool Erase(int32_t instanceID)
+    {
+        m_Erasures.fetch_add(1, std::memory_order_relaxed);
+        return m_Map.Erase(instanceID);
+    }
     void Prefetch(int32_t instanceID) const { m_Map.PrefetchBucket(instanceID); }
     // Erases the entry only when it names this object (another object may hold the id).
-    bool EraseIfMapsTo(int32_t instanceID, Object* object) { return m_Map.EraseIfValue(instanceID, object); }
+    bool EraseIfMapsTo(int32_t instanceID, Object* object)
+    {
+        m_Erasures.fetch_add(1, std::memory_order_relaxed);
+        return m_Map.EraseIfValue(instanceID, object);
+    }
+    // Counts erasures (attempted ones too): a caller that saw it unchanged across a call knows no
+    // object left the map meanwhile, without looking its own entry up again.
+    uint32_t GetErasureCount() const { return m_Erasures.load(std::memory_order_relaxed); }
     Object* Find(int32_t instanceID) const
     {
         Object* const* found = m_Map.Find(instanceID);
@@ -66,6 +79,7 @@ public:
 
 private:
     HashMap<int32_t, Object*, IntegerKeyHasher> m_Map;
+    std::atomic<uint32_t> m_Erasures{0};
 };
 
 class Object
