@@ -258,6 +258,8 @@ void ParticleSystem::ProceduralUpdate(ParticleSystemUpdateData&)
         }
         ++r;
     }
+    if (modules.rotation.enabled)
+        modules.rotation.UpdateProcedural(p, modules.initial.randomizeRotationDirection);
     p.KillDead(0, p.GetParticleCount(), nullptr, false);
     ApplySizeModules(0);
 }

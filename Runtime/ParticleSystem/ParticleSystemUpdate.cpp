@@ -361,8 +361,14 @@ void ParticleSystem::UpdateModules(const ParticleSystemUpdateData&, size_t from,
         const float t = m_MainSettings->lengthInSec > 0.0f ? state.cycleTime / m_MainSettings->lengthInSec : 0.0f;
         modules.initial.Update(*m_Particles, from, to, t, dt, gravity, modules.rotation.enabled || modules.rotationBySpeed.enabled);
     }
-    // The remaining modules' steps (rotation, velocity, noise, inherit velocity, force, external
-    // forces, clamp velocity, rotation by speed, custom data) arrive with their behaviour.
+    const float threshold = modules.initial.randomizeRotationDirection;
+    if (modules.rotation.enabled)
+        modules.rotation.Update(*m_Particles, from, to, threshold);
+    // The velocity, noise, inherit velocity, force, external forces and clamp velocity steps
+    // arrive with their behaviour.
+    if (modules.rotationBySpeed.enabled)
+        modules.rotationBySpeed.Update(*m_Particles, from, to, threshold);
+    // The custom data step arrives with its behaviour.
 }
 
 void ParticleSystem::AgeAndKill(const ParticleSystemUpdateData& data, size_t first, float c, int* counter)
@@ -475,12 +481,26 @@ bool ParticleSystem::NeedsSizeEachStep() const
 
 void ParticleSystem::ApplySizeModules(size_t first)
 {
-    // The size, size-by-speed and noise modules write `size` with their behaviour; until then a
-    // present size array follows the start size.
+    // The first module that runs starts from the start size, each later one scales what is
+    // written; without any, a present size array follows the start size.
     ParticleSystemParticles& p = *m_Particles;
     if (!p.hasSize)
         return;
+    const ParticleSystemModules& m = *m_Modules;
     const size_t count = p.GetParticleCount();
+    bool written = false;
+    if (m.size.enabled)
+    {
+        m.size.UpdateSize(p, first, count);
+        written = true;
+    }
+    if (m.sizeBySpeed.enabled)
+    {
+        m.sizeBySpeed.UpdateSize(p, first, count, written);
+        written = true;
+    }
+    if (written)
+        return;
     for (int axis = 0; axis < (p.has3DSize ? 3 : 1); ++axis)
         std::copy(p.startSize[axis].data() + first, p.startSize[axis].data() + count, p.size[axis].data() + first);
 }
