@@ -249,6 +249,7 @@ void ParticleSystem::AfterLoad(int mode)
     if (mode == 16 || mode == 0 || m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
     m_Modules->initial.AfterLoad(*this, *m_MainSettings);
+    m_Modules->noise.AfterLoad(*this, *m_MainSettings);
     m_State->invalidateProcedural = false;
     m_State->keep3DRotation = false;
     m_State->keep3DSize = false;
@@ -343,6 +344,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.emissionAccumulators[0] = state.emissionAccumulators[1] = 0.0f;
         state.random.SetSeed(settings.randomSeed);
         m_Modules->initial.ResetSeed(settings);
+        m_Modules->noise.ResetSeed(settings);
     }
 
     state.playState = kParticleSystemPlayPlaying;

@@ -364,8 +364,14 @@ void ParticleSystem::UpdateModules(const ParticleSystemUpdateData&, size_t from,
     const float threshold = modules.initial.randomizeRotationDirection;
     if (modules.rotation.enabled)
         modules.rotation.Update(*m_Particles, from, to, threshold);
-    // The velocity, noise, inherit velocity, force, external forces and clamp velocity steps
-    // arrive with their behaviour.
+    // The velocity step arrives with its behaviour.
+    if (modules.noise.enabled)
+    {
+        const float step[4] = {dt, dt, dt, dt};
+        modules.noise.Update(*m_Particles, *m_MainSettings, from, to, step, existing, state.cycleTime);
+    }
+    // The inherit velocity, force, external forces and clamp velocity steps arrive with their
+    // behaviour.
     if (modules.rotationBySpeed.enabled)
         modules.rotationBySpeed.Update(*m_Particles, from, to, threshold);
     // The custom data step arrives with its behaviour.
@@ -499,6 +505,8 @@ void ParticleSystem::ApplySizeModules(size_t first)
         m.sizeBySpeed.UpdateSize(p, first, count, written);
         written = true;
     }
+    if (m.noise.enabled && m.noise.UpdateSize(p, first, count, written))
+        written = true;
     if (written)
         return;
     for (int axis = 0; axis < (p.has3DSize ? 3 : 1); ++axis)
