@@ -227,6 +227,11 @@ for layout in packed loose; do
     grep -A1 "^object: Brazier parent: " "$out" | grep -qx "particles: Brazier playing: 1 looping: 1 duration: 5 max: 1000 particles: 12 managed: 1" ||
         fail "$layout: the Brazier's particle system line ($(grep '^particles: ' "$out"))"
     expect_line "$out" "final: particles Brazier: 33 alive, cycle 0.110 s, loops 0, gravity 0.981"
+    # Its colour over lifetime (white to red), size over lifetime (the default ramp from 0 to 1)
+    # and noise are on: the oldest ember, 5.3 % into its 2 s, shows 255 242 242 255 once the
+    # gradient multiplies its white; the size pass scaled the sizes to 0 for the newest up to
+    # 0.053 for the oldest. The noise moves them without changing either.
+    expect_line "$out" "final: particle looks Brazier: colour 1 size 1 noise 1, oldest 255 242 242 255, sizes 0.000-0.053"
     # The signpost's TextMesh laid its 64 characters out in the built-in dynamic font: four
     # vertices each and one more for the end, two triangles for each of its 23 visible letters
     # (the tags and spaces have none), at a quarter of the font's pixel scale.

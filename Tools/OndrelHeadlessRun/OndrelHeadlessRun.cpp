@@ -571,6 +571,41 @@ void PrintParticleSimulation()
     }
 }
 
+// Each particle system's looks after the last frame ("final: particle looks <name>: colour <0|1>
+// size <0|1> noise <0|1>, oldest r g b a, sizes <low>-<high>"): which of the colour over lifetime,
+// size over lifetime and noise modules are on, the oldest particle's colour as the renderer gets
+// it (its stored colour times the lifetime gradient) and the range of the sizes the size pass wrote.
+void PrintParticleLooks()
+{
+    dynamic_array<Object*> systems(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::ParticleSystem, systems, true);
+    for (Object* object : systems)
+    {
+        const ParticleSystem& system = *static_cast<ParticleSystem*>(object);
+        const ParticleSystemModules& m = system.GetModules();
+        const ParticleSystemParticles& p = system.GetParticles();
+        const size_t n = p.GetParticleCount();
+        std::vector<ColorRGBA32> colors(n);
+        size_t oldest = 0;
+        float low = 0.0f, high = 0.0f;
+        for (size_t i = 0; i < n; ++i)
+        {
+            colors[i].SetUInt32(p.color[i]);
+            if (p.agePercent[i] > p.agePercent[oldest])
+                oldest = i;
+            const float size = p.hasSize ? p.size[0][i] : p.startSize[0][i];
+            low = i == 0 ? size : std::min(low, size);
+            high = i == 0 ? size : std::max(high, size);
+        }
+        if (m.color.enabled && n > 0)
+            m.color.UpdateColors(p, colors.data());
+        const ColorRGBA32 c = n > 0 ? colors[oldest] : ColorRGBA32();
+        const GameObject* go = system.GetGameObject();
+        std::printf("final: particle looks %s: colour %d size %d noise %d, oldest %d %d %d %d, sizes %.3f-%.3f\n", go != nullptr ? go->GetName() : "-",
+            m.color.enabled ? 1 : 0, m.size.enabled ? 1 : 0, m.noise.enabled ? 1 : 0, c.r, c.g, c.b, c.a, low, high);
+    }
+}
+
 // Each TextMesh's mesh after the last frame ("final: text mesh <name>: <n> characters, <v>
 // vertices, <t> triangles, size w x h"): what its font and generator made of its text.
 void PrintTextMeshes()
@@ -943,6 +978,7 @@ int main(int argc, char** argv)
         PrintAudioClips();
         PrintAudioListener();
         PrintParticleSimulation();
+        PrintParticleLooks();
         PrintTextMeshes();
         PrintOnlineServicesSettings();
         PrintFinalMaterials();
