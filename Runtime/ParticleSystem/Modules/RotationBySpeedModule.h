@@ -12,6 +12,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 class RotationBySpeedModule : public ParticleSystemModule

@@ -11,6 +11,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleModuleKernels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 class SizeBySpeedModule : public ParticleSystemModule

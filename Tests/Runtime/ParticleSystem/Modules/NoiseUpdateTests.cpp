@@ -424,8 +424,12 @@ TEST(NoiseUpdate, StepRules)
         remapped.Step(b.p);
         for (size_t i = 0; i < 32; ++i)
             for (int axis = 0; axis < 3; ++axis)
+            {
                 if (std::fabs(a.p.noiseImpulse[axis][i]) < 0.9f)
+                {
                     EXPECT_NEAR(a.p.noiseImpulse[axis][i], b.p.noiseImpulse[axis][i], 1e-4f);
+                }
+            }
     }
     // Shared axes use one strength per particle (r1): two constants on "strength" give the
     // per-axis ratio of the unscaled noise.

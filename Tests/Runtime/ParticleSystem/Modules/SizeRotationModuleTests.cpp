@@ -97,7 +97,9 @@ TEST(SizeModules, FactorsByModeAxesAndRange)
         {
             EXPECT_NEAR(f.p.size[0][i], c.expectX, 1e-4f) << c.name;
             if (c.threeD)
+            {
                 EXPECT_NEAR(f.p.size[1][i], c.expectY, 1e-4f) << c.name;
+            }
         }
     }
 }
