@@ -1,6 +1,7 @@
 // Reads fuzzed stored type trees and bytes into a particle system (its main settings and every
 // module node) with the checked reader, runs the consistency check, then starts and steps a small
-// set of particles with the main module and writes the system back. Whatever the data, nothing
+// set of particles with the main module, runs the rotation, noise, size and colour modules over
+// them and writes the system back. Whatever the data, nothing
 // crashes, every ruled setting is inside its range, and the start values are finite where the
 // settings say so. Input: Fuzz/Support/TypeTreeFuzzInput.h (flags, tree, bytes).
 #include <cmath>
@@ -67,6 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckRange(initial.gravityModifier.scalar, -100000.0f, 100000.0f);
     CheckRange(initial.gravityModifier.minScalar, -100000.0f, 100000.0f);
 
+    // The colour, size, rotation and noise settings keep their rules.
+    const ParticleSystemModules& modules = system.GetModules();
+    const NoiseModule& noise = modules.noise;
+    CheckRange(noise.frequency, 0.0001f, 100000.0f);
+    CheckRange(float(noise.octaves), 1.0f, 4.0f);
+    CheckRange(float(noise.quality), 0.0f, 2.0f);
+    CheckRange(noise.octaveScale, 1.0f, 4.0f);
+    CheckRange(noise.octaveMultiplier, 0.0f, 1.0f);
+    CheckRange(noise.strength.scalar, -100000.0f, 100000.0f);
+    CheckRange(noise.scrollSpeed.minScalar, -100000.0f, 100000.0f);
+    for (const Vector2f* range : {&modules.colorBySpeed.range, &modules.sizeBySpeed.range, &modules.rotationBySpeed.range})
+    {
+        CheckRange(range->x, 0.0f, INFINITY);
+        CheckRange(range->y, 0.0f, INFINITY);
+    }
+
     // Start values and a gravity step for a few particles.
     ParticleSystemParticles particles(kMemTempAlloc);
     particles.Resize(7);
@@ -79,6 +96,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < particles.GetParticleCount(); ++i)
         if (std::isnan(particles.invStartLifetime[i]) || std::isinf(particles.invStartLifetime[i]) || particles.startSize[0][i] < 0.0f)
             std::abort();
+    // The stored modules' steps over them: rotation, noise (in one batch), the size pass and the
+    // colours; sizes never turn negative.
+    particles.EnsureSize();
+    particles.EnsureNoiseSum();
+    particles.EnsureNoiseImpulse();
+    const size_t n = particles.GetParticleCount();
+    modules.rotation.Update(particles, 0, n, initial.randomizeRotationDirection);
+    modules.rotationBySpeed.Update(particles, 0, n, initial.randomizeRotationDirection);
+    const float step[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+    noise.Update(particles, s, 0, n, step, true, 0.25f);
+    modules.size.UpdateSize(particles, 0, n);
+    modules.sizeBySpeed.UpdateSize(particles, 0, n, true);
+    noise.UpdateSize(particles, 0, n, true);
+    for (int axis = 0; axis < 3; ++axis)
+        for (size_t i = 0; i < n; ++i)
+            if (particles.size[axis][i] < 0.0f)
+                std::abort();
+    ColorRGBA32 colors[8];
+    modules.color.UpdateColors(particles, colors);
+    modules.colorBySpeed.UpdateColors(particles, colors);
 
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer write;

@@ -478,8 +478,9 @@ struct OldParticleSystemSeed
 };
 
 // The particle system with its main settings and module nodes: the defaults, small swapped
-// blocks, a cut node, values out of range (NaN length, infinite speed, a huge particle limit) and
-// the oldest stored form.
+// blocks, a cut node, values out of range (NaN length, infinite speed, a huge particle limit, NaN
+// noise frequency, quality and octaves outside their ranges, negative and NaN speed ranges, a
+// negative size factor) and the oldest stored form.
 bool WriteParticleSystemTransferSeeds(const std::string& corpus)
 {
     const std::string folder = corpus + "/ParticleSystemTransferFuzzer";
@@ -497,6 +498,17 @@ bool WriteParticleSystemTransferSeeds(const std::string& corpus)
     system.GetModules().initial.startLifetime.scalar = -1.0f;
     system.GetModules().initial.maxNumParticles = 0x7FFFFFFF;
     system.GetModules().initial.gravityModifier.minScalar = -std::numeric_limits<float>::infinity();
+    NoiseModule& noise = system.GetModules().noise;
+    noise.enabled = true;
+    noise.frequency = std::numeric_limits<float>::quiet_NaN();
+    noise.octaves = 9;
+    noise.quality = -3;
+    noise.octaveScale = 1e30f;
+    noise.strength.scalar = std::numeric_limits<float>::infinity();
+    system.GetModules().colorBySpeed.range = Vector2f(-1.0f, std::numeric_limits<float>::quiet_NaN());
+    system.GetModules().sizeBySpeed.range = Vector2f(std::numeric_limits<float>::infinity(), -2.0f);
+    system.GetModules().size.enabled = true;
+    system.GetModules().size.curve.scalar = -4.0f;
     const Bytes bad = WriteObjectBytes(system, 0);
     ok &= WriteSeed(folder, "system-out-of-range", {}, typetreefuzz::Seed(0, tree, bad));
     DestroyObjectHighLevel(object);
