@@ -9,6 +9,7 @@
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/ParticleSystem/ParticleSystemTestFixture.h"
@@ -272,6 +273,50 @@ TEST(SpeedModulesStoredForm, NegativeRangesReadAsZeroAndCurvesRebuild)
     float v[4];
     read.size.curve.Evaluate4(t, r, v);
     EXPECT_NEAR(v[0], 2.0f, 1e-5f);
+}
+
+using ModuleStepFixture = ParticleSystemFixture;
+
+// Through the system's step: the main module clears the angular velocity, both rotation modules
+// add theirs (constants 1 and 2), the size pass scales the start size, and the noise moves the
+// particles through their animated velocity.
+TEST_F(ModuleStepFixture, TheStepRunsTheRotationSizeAndNoiseModules)
+{
+    ParticleSystem* system = MakeSystem("Modules");
+    ParticleSystemModules& m = system->GetModules();
+    m.emission.enabled = true;
+    m.emission.rateOverTime.Reset(kMinMaxCurveConstant, 200.0f);
+    m.shape.enabled = false;
+    m.initial.startSpeed.Reset(kMinMaxCurveConstant, 0.0f);
+    m.initial.randomizeRotationDirection = 0.5f;
+    m.rotation.enabled = true;
+    m.rotation.curve.Reset(kMinMaxCurveConstant, 1.0f);
+    m.rotationBySpeed.enabled = true;
+    m.rotationBySpeed.curve.Reset(kMinMaxCurveConstant, 2.0f);
+    m.size.enabled = true;
+    m.size.curve.Reset(kMinMaxCurveConstant, 0.5f);
+    m.noise.enabled = true;
+    system->Play(false);
+    bool moved = false;
+    for (int step = 0; step < 4; ++step)
+    {
+        ParticleSystemUpdateData* data = ParticleSystem::NewUpdateData();
+        ASSERT_NE(data, nullptr);
+        system->PrepareUpdate(*data);
+        ParticleSystem::Update(*data, 0, 0, 0.05f);
+        ParticleSystem::FreeUpdateData(data);
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_GT(p.GetParticleCount(), 0u) << step;
+        ASSERT_TRUE(p.hasAngularVelocity);
+        ASSERT_TRUE(p.hasSize);
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        {
+            EXPECT_EQ(p.angularVelocity[2][i], 3.0f * ParticleRotationSign(p.randomSeed[i], 0.5f)) << step << " " << i;
+            EXPECT_FLOAT_EQ(p.size[0][i], 0.5f * p.startSize[0][i]) << step << " " << i;
+            moved |= p.animatedVelocity[0][i] != 0.0f;
+        }
+    }
+    EXPECT_TRUE(moved);
 }
 
 using SizeRotationBindings = ParticleSystemFixture;
