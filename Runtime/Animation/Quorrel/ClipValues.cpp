@@ -1,0 +1,393 @@
+#include "Runtime/Animation/Quorrel/ClipValues.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Animation/Quorrel/PolynomialSine.h"
+#include "Runtime/Animation/Quorrel/RotationOrderSigns.h"
+
+namespace quorrel
+{
+namespace ClipValuesFile
+{
+float3 Vector3(const float* c)
+{
+    return float3{c[0], c[1], c[2], 0.0f};
+}
+
+float4 UnitQuaternion(const float* c)
+{
+    const float d = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3];
+    if (!(d > 1e-30f))
+        return float4{0.0f, 0.0f, 0.0f, 1.0f};
+    const float inv = 1.0f / std::sqrt(d);
+    return float4{c[0] * inv, c[1] * inv, c[2] * inv, c[3] * inv};
+}
+
+float4 EulerCurves(const float* c, SInt16 order)
+{
+    return EulerToQuaternionInOrder(c[0], c[1], c[2], order);
+}
+
+/// trunc towards zero into the 32-bit range (NaN reads 0).
+SInt32 TruncateToInt(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483520.0f)
+        return 2147483647;
+    if (v <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<SInt32>(v);
+}
+
+SInt32 ObjectReference(const ClipBindingTable& binding, float v, UInt32 stride, UInt32 count)
+{
+    // A negative or unrepresentable index lands past the table like any other stray index.
+    if (binding.pptrMapping == nullptr || !(v >= 0.0f) || !(v < 4294967296.0f))
+        return 0;
+    const uint64_t index = static_cast<uint64_t>(v);
+    if (index >= count)
+        return 0;
+    SInt32 id;
+    std::memcpy(&id, reinterpret_cast<const char*>(binding.pptrMapping) + index * stride, sizeof(id));
+    return id;
+}
+
+bool Skipped(const ValueArrayMask* mask, const OffsetPtr<bool>& flags, UInt32 count, UInt32 i)
+{
+    return mask != nullptr && i < count && !flags[i];
+}
+
+void Position(UInt32 i, const float* curves, const SInt16* map, OffsetPtr<float3>& out, OffsetPtr<bool>& written, const OffsetPtr<float3>& def,
+              bool defaultFlag)
+{
+    const SInt32 k = map != nullptr ? map[i] : -1;
+    if (k == -1)
+    {
+        out[i] = def[i];
+        written[i] = defaultFlag;
+        return;
+    }
+    out[i] = Vector3(curves + k);
+    written[i] = true;
+}
+
+void Rotation(UInt32 i, const ValueArray& defaults, const float* curves, const ClipBindingTable& binding, ValueArray& output, ValueArrayMask& written,
+              bool defaultFlag)
+{
+    const SInt32 q = binding.quaternionCurves != nullptr ? binding.quaternionCurves[i] : -1;
+    const SInt32 e = binding.eulerCurves != nullptr ? binding.eulerCurves[i] : -1;
+    if (q == -1 && e == -1)
+    {
+        output.m_QuaternionValues[i] = defaults.m_QuaternionValues[i];
+        written.m_QuaternionValues[i] = defaultFlag;
+        return;
+    }
+    if (q != -1)
+        output.m_QuaternionValues[i] = UnitQuaternion(curves + q);
+    else
+        output.m_QuaternionValues[i] = EulerCurves(curves + e, binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
+    written.m_QuaternionValues[i] = true;
+}
+
+void Float(UInt32 i, const ValueArray& defaults, const float* curves, const ClipBindingTable& binding, ValueArray& output, ValueArrayMask& written,
+           bool defaultFlag)
+{
+    const SInt32 k = binding.floatCurves != nullptr ? binding.floatCurves[i] : -1;
+    if (k == -1)
+    {
+        output.m_FloatValues[i] = defaults.m_FloatValues[i];
+        written.m_FloatValues[i] = defaultFlag;
+        return;
+    }
+    std::memcpy(&output.m_FloatValues[i], curves + k, sizeof(float));
+    written.m_FloatValues[i] = true;
+}
+
+void Positions(const float* curves, const SInt16* map, UInt32 count, OffsetPtr<float3>& out, OffsetPtr<bool>& written,
+               const OffsetPtr<float3>& def, bool defaultFlag, const ValueArrayMask* mask, const OffsetPtr<bool>& maskFlags, UInt32 maskCount)
+{
+    for (UInt32 i = 0; i < count; ++i)
+        if (!Skipped(mask, maskFlags, maskCount, i))
+            Position(i, curves, map, out, written, def, defaultFlag);
+}
+
+/// The three values of one delta member at curve k: 0 start, 1 stop, 2 reference (start when
+/// the clip has no reference pose).
+float DeltaValue(const ClipMuscleConstant& constant, SInt32 k, int member)
+{
+    const ValueDelta* deltas = constant.m_ValueArrayDelta.Get();
+    if (member == 2)
+    {
+        if (constant.m_ValueArrayReferencePoseCount != 0)
+            return constant.m_ValueArrayReferencePose[k];
+        member = 0;
+    }
+    return member == 0 ? deltas[k].m_Start : deltas[k].m_Stop;
+}
+
+float3 DeltaVector3(const ClipMuscleConstant& constant, SInt32 k, int member)
+{
+    return float3{DeltaValue(constant, k, member), DeltaValue(constant, k + 1, member), DeltaValue(constant, k + 2, member), 0.0f};
+}
+
+float4 DeltaRotation(const ClipMuscleConstant& constant, const ClipBindingTable& binding, UInt32 i, int member)
+{
+    const SInt32 q = binding.quaternionCurves != nullptr ? binding.quaternionCurves[i] : -1;
+    if (q != -1)
+        return float4{DeltaValue(constant, q, member), DeltaValue(constant, q + 1, member), DeltaValue(constant, q + 2, member),
+                      DeltaValue(constant, q + 3, member)};
+    const SInt32 e = binding.eulerCurves[i];
+    return EulerToQuaternionInOrder(DeltaValue(constant, e, member), DeltaValue(constant, e + 1, member), DeltaValue(constant, e + 2, member),
+                                    binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
+}
+
+bool HasRotationCurve(const ClipBindingTable& binding, UInt32 i)
+{
+    return (binding.quaternionCurves != nullptr && binding.quaternionCurves[i] != -1) || (binding.eulerCurves != nullptr && binding.eulerCurves[i] != -1);
+}
+
+SInt32 Curve(const SInt16* map, UInt32 i)
+{
+    return map != nullptr ? map[i] : -1;
+}
+
+bool Flag(const OffsetPtr<bool>& flags, UInt32 count, UInt32 i)
+{
+    return i < count && flags[i];
+}
+
+void FloatDeltas(const ClipMuscleConstant& constant, const ClipBindingTable& binding, const ValueArrayMask& mask, ValueArray& start, ValueArray& stop,
+                 ValueArray& reference)
+{
+    for (UInt32 i = 0; i < start.m_FloatCount; ++i)
+    {
+        const SInt32 k = Curve(binding.floatCurves, i);
+        if (!Flag(mask.m_FloatValues, mask.m_FloatCount, i) || k == -1)
+            continue;
+        start.m_FloatValues[i] = DeltaValue(constant, k, 0);
+        stop.m_FloatValues[i] = DeltaValue(constant, k, 1);
+        reference.m_FloatValues[i] = DeltaValue(constant, k, 2);
+    }
+}
+
+const TransformBindingIndex* Binding(const TransformBindingIndex* bindings, const SInt32* nodeToBinding, SInt32 node)
+{
+    const SInt32 m = nodeToBinding != nullptr ? nodeToBinding[node] : node;
+    return m < 0 ? nullptr : &bindings[m];
+}
+
+/// The chain from node up to (not including) stopNode, visited parents first without a buffer:
+/// the depth is counted once, then each level is reached by walking up from node. A corrupt
+/// parent cycle stops at the skeleton's node count.
+template<class Visit>
+void ForChainTopDown(const Skeleton& skeleton, SInt32 node, SInt32 stopNode, Visit visit)
+{
+    const SInt32 count = static_cast<SInt32>(skeleton.m_NodeCount);
+    SInt32 depth = 0;
+    for (SInt32 n = node; n != -1 && n != stopNode && n < count && depth < count; n = skeleton.m_Node[n].m_ParentId)
+        ++depth;
+    for (SInt32 level = depth - 1; level >= 0; --level)
+    {
+        SInt32 n = node;
+        for (SInt32 up = 0; up < level; ++up)
+            n = skeleton.m_Node[n].m_ParentId;
+        visit(n);
+    }
+}
+}
+
+float4 EulerToQuaternionInOrder(float x, float y, float z, int order)
+{
+    const float k = 0.017453292f * 0.5f;
+    float sx, cx, sy, cy, sz, cz;
+    math::PolySinCos(x * k, sx, cx);
+    math::PolySinCos(y * k, sy, cy);
+    math::PolySinCos(z * k, sz, cz);
+    const float4* signs = GetRotationOrderSigns(order);
+    const float4& a = signs[0];
+    const float4& b = signs[1];
+    return float4{a.x * (sx * cy * cz) + b.x * (cx * sy * sz), a.y * (sx * cy * sz) + b.y * (cx * sy * cz), a.z * (cx * cy * sz) + b.z * (sx * sy * cz),
+                  a.w * (cx * cy * cz) + b.w * (sx * sy * sz)};
+}
+
+void ValuesFromClip(const ValueArray& defaults, const float* curves, const ClipBindingTable& binding, UInt32 mappingStride, UInt32 mappingCount,
+                    ValueArray& output, ValueArrayMask& written, bool defaultFlag, const ValueArrayMask* inputMask)
+{
+    using namespace ClipValuesFile;
+    const ValueArrayMask empty;
+    const ValueArrayMask& mask = inputMask != nullptr ? *inputMask : empty;
+    Positions(curves, binding.positionCurves, output.m_PositionCount, output.m_PositionValues, written.m_PositionValues,
+              defaults.m_PositionValues, defaultFlag, inputMask, mask.m_PositionValues, mask.m_PositionCount);
+    for (UInt32 i = 0; i < output.m_QuaternionCount; ++i)
+        if (!Skipped(inputMask, mask.m_QuaternionValues, mask.m_QuaternionCount, i))
+            Rotation(i, defaults, curves, binding, output, written, defaultFlag);
+    Positions(curves, binding.scaleCurves, output.m_ScaleCount, output.m_ScaleValues, written.m_ScaleValues, defaults.m_ScaleValues,
+              defaultFlag, inputMask, mask.m_ScaleValues, mask.m_ScaleCount);
+    for (UInt32 i = 0; i < output.m_IntCount; ++i)
+    {
+        const SInt32 k = Curve(binding.intCurves, i);
+        if (k == -1)
+        {
+            output.m_IntValues[i] = defaults.m_IntValues[i];
+            written.m_IntValues[i] = defaultFlag;
+            continue;
+        }
+        const bool reference = binding.pptrFlags != nullptr && binding.pptrFlags[i] != 0;
+        output.m_IntValues[i] = reference ? ObjectReference(binding, curves[k], mappingStride, mappingCount) : TruncateToInt(curves[k]);
+        written.m_IntValues[i] = true;
+    }
+    FloatValuesFromClip(defaults, curves, binding, output, written, defaultFlag, inputMask);
+}
+
+void FloatValuesFromClip(const ValueArray& defaults, const float* curves, const ClipBindingTable& binding, ValueArray& output, ValueArrayMask& written,
+                         bool defaultFlag, const ValueArrayMask* inputMask)
+{
+    using namespace ClipValuesFile;
+    for (UInt32 i = 0; i < output.m_FloatCount; ++i)
+        if (inputMask == nullptr || !Skipped(inputMask, inputMask->m_FloatValues, inputMask->m_FloatCount, i))
+            Float(i, defaults, curves, binding, output, written, defaultFlag);
+}
+
+void TransformValuesFromClip(SInt32 positionIndex, SInt32 rotationIndex, SInt32 scaleIndex, const ValueArray& defaults, const float* curves,
+                             const ClipBindingTable& binding, ValueArray& output, ValueArrayMask& written, bool defaultFlag)
+{
+    using namespace ClipValuesFile;
+    if (positionIndex != -1)
+        Position(static_cast<UInt32>(positionIndex), curves, binding.positionCurves, output.m_PositionValues, written.m_PositionValues,
+                 defaults.m_PositionValues, defaultFlag);
+    if (rotationIndex != -1)
+        Rotation(static_cast<UInt32>(rotationIndex), defaults, curves, binding, output, written, defaultFlag);
+    if (scaleIndex != -1)
+        Position(static_cast<UInt32>(scaleIndex), curves, binding.scaleCurves, output.m_ScaleValues, written.m_ScaleValues,
+                 defaults.m_ScaleValues, defaultFlag);
+}
+
+void ValueDeltasFromClip(const ClipMuscleConstant& constant, const ClipBindingTable& binding, const ValueArrayMask& mask, ValueArray& start,
+                         ValueArray& stop, ValueArray& reference)
+{
+    using namespace ClipValuesFile;
+    for (UInt32 i = 0; i < start.m_PositionCount; ++i)
+    {
+        const SInt32 k = Curve(binding.positionCurves, i);
+        if (!Flag(mask.m_PositionValues, mask.m_PositionCount, i) || k == -1)
+            continue;
+        start.m_PositionValues[i] = DeltaVector3(constant, k, 0);
+        stop.m_PositionValues[i] = DeltaVector3(constant, k, 1);
+        reference.m_PositionValues[i] = DeltaVector3(constant, k, 2);
+    }
+    for (UInt32 i = 0; i < start.m_QuaternionCount; ++i)
+    {
+        if (!Flag(mask.m_QuaternionValues, mask.m_QuaternionCount, i) || !HasRotationCurve(binding, i))
+            continue;
+        start.m_QuaternionValues[i] = DeltaRotation(constant, binding, i, 0);
+        stop.m_QuaternionValues[i] = DeltaRotation(constant, binding, i, 1);
+        reference.m_QuaternionValues[i] = DeltaRotation(constant, binding, i, 2);
+    }
+    for (UInt32 i = 0; i < start.m_ScaleCount; ++i)
+    {
+        const SInt32 k = Curve(binding.scaleCurves, i);
+        if (!Flag(mask.m_ScaleValues, mask.m_ScaleCount, i) || k == -1)
+            continue;
+        start.m_ScaleValues[i] = DeltaVector3(constant, k, 0);
+        stop.m_ScaleValues[i] = DeltaVector3(constant, k, 1);
+        reference.m_ScaleValues[i] = DeltaVector3(constant, k, 2);
+    }
+    FloatDeltas(constant, binding, mask, start, stop, reference);
+}
+
+void FloatValueDeltasFromClip(const ClipMuscleConstant& constant, const ClipBindingTable& binding, const ValueArrayMask& mask, ValueArray& start,
+                              ValueArray& stop, ValueArray& reference)
+{
+    ClipValuesFile::FloatDeltas(constant, binding, mask, start, stop, reference);
+}
+
+void TransformValueDeltasFromClip(SInt32 positionIndex, SInt32 rotationIndex, SInt32 scaleIndex, const ClipMuscleConstant& constant,
+                                  const ClipBindingTable& binding, const ValueArrayMask& mask, xform& start, xform& stop, xform& reference)
+{
+    using namespace ClipValuesFile;
+    const float3 zero{0.0f, 0.0f, 0.0f, 0.0f};
+    const float3 one{1.0f, 1.0f, 1.0f, 1.0f};
+    const float4 identity{0.0f, 0.0f, 0.0f, 1.0f};
+    auto vector = [&](SInt32 index, const SInt16* map, const OffsetPtr<bool>& flags, UInt32 flagCount, float3 xform::*member, const float3& fallback) {
+        const SInt32 k = index != -1 ? Curve(map, static_cast<UInt32>(index)) : -1;
+        const bool present = index != -1 && Flag(flags, flagCount, static_cast<UInt32>(index)) && k != -1;
+        start.*member = present ? DeltaVector3(constant, k, 0) : fallback;
+        stop.*member = present ? DeltaVector3(constant, k, 1) : fallback;
+        reference.*member = present ? DeltaVector3(constant, k, 2) : fallback;
+    };
+    vector(positionIndex, binding.positionCurves, mask.m_PositionValues, mask.m_PositionCount, &xform::t, zero);
+    vector(scaleIndex, binding.scaleCurves, mask.m_ScaleValues, mask.m_ScaleCount, &xform::s, one);
+    const bool rotation = rotationIndex != -1 && Flag(mask.m_QuaternionValues, mask.m_QuaternionCount, static_cast<UInt32>(rotationIndex)) &&
+                          HasRotationCurve(binding, static_cast<UInt32>(rotationIndex));
+    start.q = rotation ? DeltaRotation(constant, binding, static_cast<UInt32>(rotationIndex), 0) : identity;
+    stop.q = rotation ? DeltaRotation(constant, binding, static_cast<UInt32>(rotationIndex), 1) : identity;
+    reference.q = rotation ? DeltaRotation(constant, binding, static_cast<UInt32>(rotationIndex), 2) : identity;
+}
+
+namespace ClipValuesFile
+{
+/// x from the value entries of b, each component falling back to the default xform.
+xform FromValues(const ValueArray& values, const TransformBindingIndex* b, const xform& fallback)
+{
+    xform x = fallback;
+    if (b == nullptr)
+        return x;
+    if (b->position != kNoValueIndex)
+        x.t = values.m_PositionValues[b->position];
+    if (b->rotation != kNoValueIndex)
+        x.q = values.m_QuaternionValues[b->rotation];
+    if (b->scale != kNoValueIndex)
+        x.s = values.m_ScaleValues[b->scale];
+    return x;
+}
+
+void ToValues(const xform& x, const TransformBindingIndex* b, ValueArray& values)
+{
+    if (b == nullptr)
+        return;
+    if (b->position != kNoValueIndex)
+        values.m_PositionValues[b->position] = x.t;
+    if (b->rotation != kNoValueIndex)
+        values.m_QuaternionValues[b->rotation] = x.q;
+    if (b->scale != kNoValueIndex)
+        values.m_ScaleValues[b->scale] = x.s;
+}
+}
+
+void SkeletonPoseFromValues(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values, const TransformBindingIndex* bindings,
+                            SkeletonPose& output, const SInt32* skip, UInt32 firstNode)
+{
+    for (UInt32 i = firstNode; i < skeleton.m_NodeCount; ++i)
+    {
+        if (skip != nullptr && skip[i] != -1)
+            continue;
+        output.m_X[i] = ClipValuesFile::FromValues(values, &bindings[i], defaultPose.m_X[i]);
+    }
+}
+
+void PoseChainFromValues(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values, const TransformBindingIndex* bindings,
+                         const SInt32* nodeToBinding, SkeletonPose& output, SInt32 node, SInt32 stopNode)
+{
+    ClipValuesFile::ForChainTopDown(skeleton, node, stopNode, [&](SInt32 n) {
+        const SInt32 m = nodeToBinding[n];
+        if (m < 0)
+            return;
+        output.m_X[n] = ClipValuesFile::FromValues(values, &bindings[m], defaultPose.m_X[m]);
+    });
+}
+
+void ValuesFromPoseChain(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBindingIndex* bindings, const SInt32* nodeToBinding,
+                         ValueArray& values, SInt32 node, SInt32 stopNode)
+{
+    ClipValuesFile::ForChainTopDown(skeleton, node, stopNode,
+                                    [&](SInt32 n) { ClipValuesFile::ToValues(pose.m_X[n], ClipValuesFile::Binding(bindings, nodeToBinding, n), values); });
+}
+
+void ValuesFromPose(UInt32 nodeCount, const SkeletonPose& pose, const TransformBindingIndex* bindings, ValueArray& values)
+{
+    for (UInt32 i = 0; i < nodeCount; ++i)
+        ClipValuesFile::ToValues(pose.m_X[i], &bindings[i], values);
+}
+}
