@@ -1,0 +1,458 @@
+#include "Runtime/Animation/Quorrel/BlendTreeEvaluation.h"
+
+#include <cmath>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Quorrel/ValueArray.h"
+
+namespace quorrel
+{
+namespace BlendTreeEvaluationFile
+{
+const float kInversePi = 0.31830987f;
+
+bool AtOrigin(const float2& c)
+{
+    return c.x == 0.0f && c.y == 0.0f;
+}
+
+/// Non-negative and finite, or 0.
+float Sanitized(float w)
+{
+    return w > 0.0f && w < INFINITY ? w : 0.0f;
+}
+
+/// Weights that stay finite, non-negative and sum to 1: a weight that went non-finite or
+/// negative counts 0, and nothing left spreads evenly.
+void NormalizeWeights(float* w, UInt32 n)
+{
+    float sum = 0.0f;
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        w[i] = Sanitized(w[i]);
+        sum += w[i];
+    }
+    if (sum > 0.0f && sum < INFINITY)
+    {
+        const float inv = 1.0f / sum;
+        for (UInt32 i = 0; i < n; ++i)
+            w[i] *= inv;
+    }
+    else
+    {
+        for (UInt32 i = 0; i < n; ++i)
+            w[i] = 1.0f / float(n);
+    }
+}
+
+float ClipLength(const RuntimeClipSet* set, UInt32 clipIndex)
+{
+    if (set == nullptr || set->clips == nullptr || clipIndex >= set->clipCount || set->clips[clipIndex].clip == nullptr)
+        return 0.0f;
+    const ClipMuscleConstant* constant = set->clips[clipIndex].clip->GetMuscleClip();
+    return constant != nullptr ? constant->m_StopTime - constant->m_StartTime : 0.0f;
+}
+
+/// The 2D data of a node whose tables hold one entry per child, or null for corrupt data.
+const Blend2dDataConstant* Blend2dData(const BlendTreeNodeConstant& node)
+{
+    const Blend2dDataConstant* data = node.m_Blend2dData.Get();
+    if (data == nullptr || data->m_ChildPositionCount != node.m_ChildCount)
+        return nullptr;
+    return data;
+}
+
+bool FreeformTablesComplete(const Blend2dDataConstant& data)
+{
+    const uint64_t n = data.m_ChildPositionCount;
+    return !data.m_ChildPositionArray.IsNull() && data.m_ChildMagnitudeCount >= n && data.m_ChildPairVectorCount >= n * n &&
+           data.m_ChildPairAvgMagInvCount >= n * n && data.m_ChildNeighborListCount >= n;
+}
+
+void Zero(float* w, UInt32 n)
+{
+    for (UInt32 i = 0; i < n; ++i)
+        w[i] = 0.0f;
+}
+
+float FreeformDirectionalPairWeight(const Blend2dDataConstant& data, const float2* pairs, UInt32 i, UInt32 j, bool inputAtOrigin)
+{
+    const UInt32 n = data.m_ChildPositionCount;
+    const UInt32 k = i + j * n;
+    float vx = data.m_ChildPairVectorArray[k].x;
+    const float vy = data.m_ChildPairVectorArray[k].y;
+    const float m = data.m_ChildPairAvgMagInvArray[k];
+    float theta = pairs[i].x;
+    if (AtOrigin(data.m_ChildPositionArray[i]))
+        vx = pairs[j].x;
+    else if (AtOrigin(data.m_ChildPositionArray[j]))
+        vx = pairs[i].x;
+    else if (vx == 0.0f || inputAtOrigin)
+        theta = vx;
+    const float denominator = vx * vx + vy * vy;
+    // Two children on one point bound nothing between them.
+    if (!(denominator > 0.0f))
+        return 1.0f;
+    return 1.0f - (vy * pairs[i].y * m + vx * theta) / denominator;
+}
+}
+
+bool GetBlendParameter(const BlendTreeParams& params, UInt32 id, float& value)
+{
+    if (params.values == nullptr)
+        return false;
+    const SInt32 index = FindValueIndex(params.parameters, id);
+    if (index < 0)
+        return false;
+    const UInt32 slot = params.parameters->m_ValueArray[index].m_Index;
+    if (slot >= params.values->m_FloatCount)
+        return false;
+    value = params.values->m_FloatValues[slot];
+    return true;
+}
+
+void BlendWeights1D(const Blend1dDataConstant& data, float* output, float x)
+{
+    const UInt32 n = data.m_ChildThresholdCount;
+    if (n == 0 || data.m_ChildThresholdArray.IsNull())
+        return;
+    const float* t = data.m_ChildThresholdArray.Get();
+    if (x < t[0])
+        x = t[0];
+    if (x > t[n - 1])
+        x = t[n - 1];
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        float w;
+        if (t[i] <= x)
+        {
+            if (i == n - 1)
+                w = 1.0f;
+            else if (t[i + 1] < x)
+                w = 0.0f;
+            else
+            {
+                const float d = t[i + 1];
+                w = t[i] - d == 0.0f ? 1.0f : (x - d) / (t[i] - d);
+            }
+        }
+        else
+        {
+            if (i == 0)
+                w = 1.0f;
+            else if (x < t[i - 1])
+                w = 0.0f;
+            else
+            {
+                const float d = t[i - 1];
+                w = t[i] - d == 0.0f ? 1.0f : (x - d) / (t[i] - d);
+            }
+        }
+        output[i] = w;
+    }
+}
+
+void BlendWeightsSimpleDirectional(const Blend2dDataConstant& data, float* output, float x, float y)
+{
+    using namespace BlendTreeEvaluationFile;
+    const UInt32 n = data.m_ChildPositionCount;
+    if (output == nullptr || data.m_ChildPositionArray.IsNull() || n == 0)
+        return;
+    Zero(output, n);
+    if (n == 1)
+    {
+        output[0] = 1.0f;
+        return;
+    }
+    const float2* c = data.m_ChildPositionArray.Get();
+    if (x == 0.0f && y == 0.0f)
+    {
+        for (UInt32 i = 0; i < n; ++i)
+            if (AtOrigin(c[i]))
+            {
+                output[i] = 1.0f;
+                return;
+            }
+        for (UInt32 i = 0; i < n; ++i)
+            output[i] = 1.0f / float(n);
+        return;
+    }
+
+    SInt32 centre = -1, slotA = -1, slotB = -1;
+    float bestA = -100000.0f, bestB = -100000.0f;
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        if (AtOrigin(c[i]))
+        {
+            if (centre != -1)
+                return;
+            centre = SInt32(i);
+            continue;
+        }
+        const float inv = 1.0f / std::sqrt(c[i].x * c[i].x + c[i].y * c[i].y);
+        const float ux = c[i].x * inv, uy = c[i].y * inv;
+        const float a = ux * x + uy * y;
+        const float s = ux * y - uy * x;
+        if (s > 0.0f)
+        {
+            if (a > bestA)
+            {
+                bestA = a;
+                slotA = SInt32(i);
+            }
+        }
+        else if (a > bestB)
+        {
+            bestB = a;
+            slotB = SInt32(i);
+        }
+    }
+
+    float h = 1.0f;
+    if (slotA != -1 && slotB != -1)
+    {
+        const float2 a = c[slotA], b = c[slotB];
+        const float det = a.x * b.y - a.y * b.x;
+        // Two opposite children span no area: the input is left to the centre.
+        if (det != 0.0f)
+        {
+            float v = (b.y * x - b.x * y) / det;
+            float w = (a.x * y - a.y * x) / det;
+            h = 1.0f - v - w;
+            if (h < 0.0f)
+            {
+                h = 0.0f;
+                const float sum = v + w;
+                v /= sum;
+                w /= sum;
+            }
+            else if (h > 1.0f)
+            {
+                h = 1.0f;
+                v = 0.0f;
+                w = 0.0f;
+            }
+            output[slotA] = v;
+            output[slotB] = w;
+        }
+    }
+    if (centre != -1)
+        output[centre] = h;
+    else
+        for (UInt32 i = 0; i < n; ++i)
+            output[i] += h / float(n);
+}
+
+void BlendWeightsFreeformDirectional(const Blend2dDataConstant& data, float* output, SInt32* nearestChild, float2* childPairs, float x, float y)
+{
+    using namespace BlendTreeEvaluationFile;
+    (void)nearestChild;
+    const UInt32 n = data.m_ChildPositionCount;
+    if (output == nullptr || childPairs == nullptr || n == 0 || !FreeformTablesComplete(data))
+        return;
+    const float2* c = data.m_ChildPositionArray.Get();
+    const bool inputAtOrigin = x == 0.0f && y == 0.0f;
+    const float length = std::sqrt(x * x + y * y);
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        float theta = 0.0f;
+        if (!inputAtOrigin && !AtOrigin(c[i]))
+        {
+            const float childLength = std::sqrt(c[i].x * c[i].x + c[i].y * c[i].y);
+            float cosine = (c[i].x * x + c[i].y * y) / (length * childLength);
+            cosine = cosine < -1.0f ? -1.0f : (cosine > 1.0f ? 1.0f : cosine);
+            theta = std::acos(cosine);
+            if (c[i].x * y - c[i].y * x < 0.0f)
+                theta = -theta;
+        }
+        childPairs[i] = float2{theta, length - data.m_ChildMagnitudeArray[i]};
+    }
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        float w = 1.0f - std::fabs(childPairs[i].x) * kInversePi;
+        const MotionNeighborList& neighbours = data.m_ChildNeighborListArray[i];
+        for (UInt32 k = 0; k < neighbours.m_NeighborCount; ++k)
+        {
+            const UInt32 j = neighbours.m_NeighborArray[k];
+            if (j >= n)
+                continue;
+            const float q = FreeformDirectionalPairWeight(data, childPairs, i, j, inputAtOrigin);
+            if (q <= 0.0f)
+            {
+                w = 0.0f;
+                break;
+            }
+            w = std::fmin(w, q);
+        }
+        output[i] = w;
+    }
+    NormalizeWeights(output, n);
+}
+
+void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* output, SInt32* nearestChild, float2* childPairs, float x, float y)
+{
+    using namespace BlendTreeEvaluationFile;
+    (void)nearestChild;
+    const UInt32 n = data.m_ChildPositionCount;
+    if (output == nullptr || childPairs == nullptr || n == 0 || !FreeformTablesComplete(data))
+        return;
+    const float2* c = data.m_ChildPositionArray.Get();
+    for (UInt32 i = 0; i < n; ++i)
+        childPairs[i] = float2{x - c[i].x, y - c[i].y};
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        float w = 1.0f;
+        const MotionNeighborList& neighbours = data.m_ChildNeighborListArray[i];
+        for (UInt32 k = 0; k < neighbours.m_NeighborCount; ++k)
+        {
+            const UInt32 j = neighbours.m_NeighborArray[k];
+            if (j == i || j >= n)
+                continue;
+            const UInt32 pair = i + j * n;
+            const float2 v = data.m_ChildPairVectorArray[pair];
+            const float q = 1.0f - (childPairs[i].x * v.x + childPairs[i].y * v.y) * data.m_ChildPairAvgMagInvArray[pair];
+            // Samples on one point store an infinite inverse magnitude: that pair bounds nothing.
+            if (!(q == q))
+                continue;
+            if (q < 0.0f)
+            {
+                w = 0.0f;
+                break;
+            }
+            w = std::fmin(w, q);
+        }
+        output[i] = w;
+    }
+    NormalizeWeights(output, n);
+}
+
+void BlendNodeChildWeights(const BlendTreeNodeConstant& node, BlendTreeScratch& scratch, float* output, float x, float y)
+{
+    using namespace BlendTreeEvaluationFile;
+    switch (node.m_BlendType)
+    {
+        case kBlend1D:
+            if (!node.m_Blend1dData.IsNull() && node.m_Blend1dData->m_ChildThresholdCount == node.m_ChildCount)
+                BlendWeights1D(*node.m_Blend1dData, output, x);
+            else
+                Zero(output, node.m_ChildCount);
+            break;
+        case kBlend2DSimpleDirectional:
+        case kBlend2DFreeformDirectional:
+        case kBlend2DFreeformCartesian:
+        {
+            const Blend2dDataConstant* data = Blend2dData(node);
+            if (data == nullptr || (node.m_BlendType != kBlend2DSimpleDirectional && !FreeformTablesComplete(*data)))
+            {
+                Zero(output, node.m_ChildCount);
+                break;
+            }
+            if (node.m_BlendType == kBlend2DSimpleDirectional)
+                BlendWeightsSimpleDirectional(*data, output, x, y);
+            else if (node.m_BlendType == kBlend2DFreeformDirectional)
+                BlendWeightsFreeformDirectional(*data, output, scratch.nearestChild, scratch.childPairs, x, y);
+            else
+                BlendWeightsFreeformCartesian(*data, output, scratch.nearestChild, scratch.childPairs, x, y);
+            break;
+        }
+        case kBlendDirect:
+        {
+            const UInt32 count = node.m_BlendDirectData.IsNull() ? 0 : node.m_BlendDirectData->m_ChildBlendEventIDCount;
+            Zero(output, count > 0 ? count : 1);
+            break;
+        }
+        default:
+            // An unknown type distributes nothing.
+            Zero(output, node.m_ChildCount);
+            break;
+    }
+}
+
+void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeParams& params, BlendTreeLeafList& list, BlendTreeScratch& scratch,
+                                 const RuntimeClipSet* clipSet)
+{
+    using namespace BlendTreeEvaluationFile;
+    for (UInt32 i = 0; i < list.capacity; ++i)
+        list.entries[i].clipIndex = kNoClip;
+    list.duration = 0.0f;
+    const UInt32 nodeCount = tree.m_NodeCount;
+    if (nodeCount == 0 || tree.m_NodeArray.IsNull() || scratch.nodeWeights == nullptr)
+        return;
+    scratch.nodeWeights[0] = 1.0f;
+    UInt32 emitted = 0, leaves = 0;
+    float weightSum = 0.0f;
+    float* childWeights = scratch.childWeights;
+
+    for (UInt32 i = 0; i < nodeCount; ++i)
+    {
+        const BlendTreeNodeConstant* node = tree.m_NodeArray[i].Get();
+        if (node == nullptr)
+            continue;
+        const float nodeWeight = scratch.nodeWeights[i];
+        if (node->m_ClipID != kNoClip)
+        {
+            if (nodeWeight > 0.0f && emitted < list.capacity)
+            {
+                LeafWeight& e = list.entries[emitted++];
+                e.weight = nodeWeight;
+                e.clipIndex = node->m_ClipID;
+                e.timeScale = node->m_Duration == 0.0f ? 1.0f : 1.0f / node->m_Duration;
+                e.mirror = node->m_Mirror;
+                e.cycleOffset = node->m_CycleOffset;
+                e.leafIndex = leaves;
+                list.duration += std::fabs(ClipLength(clipSet, node->m_ClipID) * node->m_Duration) * nodeWeight;
+                weightSum += nodeWeight;
+            }
+            ++leaves;
+            continue;
+        }
+        const UInt32 childCount = node->m_ChildCount;
+        // The child buffers hold one entry per node of the largest tree: more children than
+        // nodes is a corrupt node.
+        if (childCount == 0 || node->m_ChildIndices.IsNull() || childCount > nodeCount)
+            continue;
+
+        if (node->m_BlendType == kBlendDirect)
+        {
+            const BlendDirectDataConstant* direct = node->m_BlendDirectData.Get();
+            float total = 0.0f;
+            for (UInt32 j = 0; j < childCount; ++j)
+            {
+                float v = 0.0f;
+                if (direct != nullptr && j < direct->m_ChildBlendEventIDCount && direct->m_ChildBlendEventIDArray[j] != kNoBlendEvent)
+                    GetBlendParameter(params, direct->m_ChildBlendEventIDArray[j], v);
+                childWeights[j] = v > 0.0f ? v : 0.0f;
+                total += v;
+            }
+            if (direct != nullptr && direct->m_NormalizedBlendValues && total > 1.0f)
+                for (UInt32 j = 0; j < childCount; ++j)
+                    childWeights[j] /= total;
+        }
+        else
+        {
+            float x = 0.0f, y = 0.0f;
+            const bool twoD = node->m_BlendType >= kBlend2DSimpleDirectional && node->m_BlendType <= kBlend2DFreeformCartesian;
+            const bool found = node->m_BlendType <= kBlend2DFreeformCartesian && GetBlendParameter(params, node->m_BlendEventID, x) &&
+                               (!twoD || GetBlendParameter(params, node->m_BlendEventYID, y));
+            // A missing parameter (or an unknown type) distributes nothing rather than the
+            // weights an earlier node left in the buffer.
+            if (found)
+                BlendNodeChildWeights(*node, scratch, childWeights, x, y);
+            else
+                Zero(childWeights, childCount);
+        }
+
+        for (UInt32 j = 0; j < childCount; ++j)
+        {
+            const UInt32 child = node->m_ChildIndices[j];
+            if (child < nodeCount)
+                scratch.nodeWeights[child] = Sanitized(childWeights[j]) * nodeWeight;
+        }
+    }
+
+    if (weightSum == 0.0f)
+        list.duration = 1.0f;
+    else if (weightSum < 1.0f)
+        list.duration /= weightSum;
+}
+}

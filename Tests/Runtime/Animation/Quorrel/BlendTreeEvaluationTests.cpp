@@ -1,0 +1,389 @@
+// [BlendTreeEvaluation] Child weights of the five node types, the tree walk with its leaf list
+// and duration, and corrupt trees (missing parameters, unknown types, broken threshold order,
+// coincident samples) that must still give finite, non-negative weights.
+#include <cmath>
+#include <deque>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Quorrel/BlendTreeEvaluation.h"
+#include "Tests/Runtime/Animation/Quorrel/KernelTestSupport.h"
+
+namespace blend_tree_tests
+{
+using namespace quorrel;
+using quorrel_kernel_test::CountingAllocator;
+
+/// Owns every record and array of one tree; OffsetPtrs point into stable storage.
+struct TreeBuilder
+{
+    std::deque<BlendTreeNodeConstant> nodes;
+    std::deque<Blend1dDataConstant> data1d;
+    std::deque<Blend2dDataConstant> data2d;
+    std::deque<BlendDirectDataConstant> direct;
+    std::deque<std::vector<UInt32>> uints;
+    std::deque<std::vector<float>> floats;
+    std::deque<std::vector<float2>> vectors;
+    std::deque<std::vector<MotionNeighborList>> neighbourLists;
+    std::vector<OffsetPtr<BlendTreeNodeConstant>> pointers;
+    BlendTreeConstant tree;
+
+    BlendTreeNodeConstant& Node()
+    {
+        nodes.emplace_back();
+        return nodes.back();
+    }
+    BlendTreeNodeConstant& Leaf(UInt32 clip, float duration = 1.0f)
+    {
+        BlendTreeNodeConstant& n = Node();
+        n.m_ClipID = clip;
+        n.m_Duration = duration;
+        return n;
+    }
+    template<class T>
+    static void SetArray(OffsetPtr<T>& p, UInt32& count, std::vector<T>& v)
+    {
+        p.Set(v.empty() ? nullptr : v.data());
+        count = static_cast<UInt32>(v.size());
+    }
+    void Children(BlendTreeNodeConstant& n, std::vector<UInt32> children)
+    {
+        uints.push_back(std::move(children));
+        SetArray(n.m_ChildIndices, n.m_ChildCount, uints.back());
+    }
+    BlendTreeNodeConstant& Node1D(UInt32 param, std::vector<float> thresholds, std::vector<UInt32> children)
+    {
+        BlendTreeNodeConstant& n = Node();
+        n.m_BlendType = kBlend1D;
+        n.m_BlendEventID = param;
+        data1d.emplace_back();
+        floats.push_back(std::move(thresholds));
+        SetArray(data1d.back().m_ChildThresholdArray, data1d.back().m_ChildThresholdCount, floats.back());
+        n.m_Blend1dData.Set(&data1d.back());
+        Children(n, std::move(children));
+        return n;
+    }
+    /// Positions with gradient-band pair tables: cartesian pairs are c_j − c_i with the inverse
+    /// squared length; directional pairs are (angle from c_i to c_j, magnitude difference over
+    /// the mean magnitude) with the inverse mean magnitude. Every other child is a neighbour.
+    Blend2dDataConstant& Data2D(const std::vector<float2>& positions, bool directional)
+    {
+        const size_t n = positions.size();
+        data2d.emplace_back();
+        Blend2dDataConstant& d = data2d.back();
+        vectors.push_back(positions);
+        SetArray(d.m_ChildPositionArray, d.m_ChildPositionCount, vectors.back());
+        std::vector<float> magnitudes(n), inverse(n * n);
+        std::vector<float2> pairs(n * n);
+        for (size_t i = 0; i < n; ++i)
+            magnitudes[i] = std::sqrt(positions[i].x * positions[i].x + positions[i].y * positions[i].y);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j)
+            {
+                const float2 a = positions[i], b = positions[j];
+                if (!directional)
+                {
+                    pairs[i + j * n] = float2{b.x - a.x, b.y - a.y};
+                    inverse[i + j * n] = 1.0f / ((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+                    continue;
+                }
+                const float mean = 0.5f * (magnitudes[i] + magnitudes[j]);
+                const float m = mean > 0.0f ? 1.0f / mean : 0.0f;
+                const float angle = (magnitudes[i] == 0.0f || magnitudes[j] == 0.0f) ? 0.0f : std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+                pairs[i + j * n] = float2{angle, (magnitudes[j] - magnitudes[i]) * m};
+                inverse[i + j * n] = m;
+            }
+        floats.push_back(magnitudes);
+        SetArray(d.m_ChildMagnitudeArray, d.m_ChildMagnitudeCount, floats.back());
+        vectors.push_back(pairs);
+        SetArray(d.m_ChildPairVectorArray, d.m_ChildPairVectorCount, vectors.back());
+        floats.push_back(inverse);
+        SetArray(d.m_ChildPairAvgMagInvArray, d.m_ChildPairAvgMagInvCount, floats.back());
+        neighbourLists.emplace_back(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            std::vector<UInt32> others;
+            for (size_t j = 0; j < n; ++j)
+                if (j != i)
+                    others.push_back(static_cast<UInt32>(j));
+            uints.push_back(others);
+            SetArray(neighbourLists.back()[i].m_NeighborArray, neighbourLists.back()[i].m_NeighborCount, uints.back());
+        }
+        SetArray(d.m_ChildNeighborListArray, d.m_ChildNeighborListCount, neighbourLists.back());
+        return d;
+    }
+    BlendTreeNodeConstant& Node2D(UInt32 type, UInt32 px, UInt32 py, const std::vector<float2>& positions, std::vector<UInt32> children)
+    {
+        BlendTreeNodeConstant& n = Node();
+        n.m_BlendType = type;
+        n.m_BlendEventID = px;
+        n.m_BlendEventYID = py;
+        n.m_Blend2dData.Set(&Data2D(positions, type == kBlend2DFreeformDirectional));
+        Children(n, std::move(children));
+        return n;
+    }
+    BlendTreeNodeConstant& NodeDirect(std::vector<UInt32> params, bool normalized, std::vector<UInt32> children)
+    {
+        BlendTreeNodeConstant& n = Node();
+        n.m_BlendType = kBlendDirect;
+        direct.emplace_back();
+        uints.push_back(std::move(params));
+        SetArray(direct.back().m_ChildBlendEventIDArray, direct.back().m_ChildBlendEventIDCount, uints.back());
+        direct.back().m_NormalizedBlendValues = normalized;
+        n.m_BlendDirectData.Set(&direct.back());
+        Children(n, std::move(children));
+        return n;
+    }
+    const BlendTreeConstant& Finish()
+    {
+        pointers.resize(nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i)
+            pointers[i].Set(&nodes[i]);
+        tree.m_NodeArray.Set(pointers.data());
+        tree.m_NodeCount = static_cast<UInt32>(nodes.size());
+        return tree;
+    }
+};
+
+/// Float parameters with ids 100, 101, ... and the records of one evaluation.
+struct Evaluation
+{
+    CountingAllocator allocator;
+    ValueArrayConstant* constant;
+    ValueArray* values;
+    BlendTreeParams params;
+    BlendTreeLeafList* list = nullptr;
+    BlendTreeScratch* scratch = nullptr;
+
+    explicit Evaluation(std::vector<float> parameters, UInt32 size = 16)
+    {
+        std::vector<UInt32> types(parameters.size(), kFloatType);
+        constant = CreateValueArrayConstant(kFloatType, static_cast<UInt32>(parameters.size()), allocator);
+        for (UInt32 i = 0; i < parameters.size(); ++i)
+            constant->m_ValueArray[i] = ValueConstant{100 + i, kFloatType, i};
+        values = CreateValueArray(constant, allocator);
+        for (UInt32 i = 0; i < parameters.size(); ++i)
+            values->m_FloatValues[i] = parameters[i];
+        params.parameters = constant;
+        params.values = values;
+        list = CreateBlendTreeLeafList(size, allocator);
+        scratch = CreateBlendTreeScratch(size, allocator);
+    }
+    ~Evaluation()
+    {
+        DestroyBlendTreeScratch(scratch, allocator);
+        DestroyBlendTreeLeafList(list, allocator);
+        DestroyValueArray(values, allocator);
+        DestroyValueArrayConstant(constant, allocator);
+    }
+    /// Weight per clip id (0 when not listed).
+    std::vector<float> Run(const BlendTreeConstant& tree, UInt32 clips, const RuntimeClipSet* set = nullptr)
+    {
+        ComputeBlendTreeLeafWeights(tree, params, *list, *scratch, set);
+        std::vector<float> w(clips, 0.0f);
+        for (UInt32 i = 0; i < list->capacity && list->entries[i].clipIndex != kNoClip; ++i)
+        {
+            EXPECT_TRUE(std::isfinite(list->entries[i].weight));
+            EXPECT_GT(list->entries[i].weight, 0.0f);
+            if (list->entries[i].clipIndex < clips)
+                w[list->entries[i].clipIndex] += list->entries[i].weight;
+        }
+        return w;
+    }
+};
+
+void ExpectWeights(const std::vector<float>& got, std::vector<float> expected, const char* what)
+{
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], expected[i], 1e-5f) << what << " child " << i;
+}
+
+TEST(BlendTreeEvaluation, OneDimensionalThresholds)
+{
+    struct Case
+    {
+        std::vector<float> thresholds;
+        float x;
+        std::vector<float> weights;
+    };
+    const Case cases[] = {
+        {{0, 1}, 0.25f, {0.75f, 0.25f}}, {{0, 1}, -5.0f, {1, 0}}, {{0, 1}, 1.0f, {0, 1}}, {{0, 1, 1}, 1.0f, {0, 1, 1}}, {{-1, 0, 2}, 1.0f, {0, 0.5f, 0.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        Blend1dDataConstant data;
+        std::vector<float> t = c.thresholds;
+        data.m_ChildThresholdArray.Set(t.data());
+        data.m_ChildThresholdCount = static_cast<UInt32>(t.size());
+        std::vector<float> w(t.size(), -1.0f);
+        BlendWeights1D(data, w.data(), c.x);
+        ExpectWeights(w, c.weights, "1D");
+    }
+
+    // Through the tree walk: two equal thresholds both get weight 1; the leaf list sums to 2,
+    // so the duration is the plain weighted sum.
+    TreeBuilder b;
+    b.Node1D(100, {0, 1, 1}, {1, 2, 3});
+    b.Leaf(0);
+    b.Leaf(1);
+    b.Leaf(2);
+    Evaluation e({1.0f});
+    ExpectWeights(e.Run(b.Finish(), 3), {0, 1, 1}, "tree");
+    EXPECT_EQ(e.list->entries[0].leafIndex, 1u);
+    EXPECT_EQ(e.list->entries[1].leafIndex, 2u);
+}
+
+TEST(BlendTreeEvaluation, SimpleDirectional)
+{
+    const std::vector<float2> five = {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const std::vector<float2> ring = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const std::vector<float2> twoCentres = {{0, 0}, {1, 0}, {0, 0}};
+    struct Case
+    {
+        const std::vector<float2>* positions;
+        float x, y;
+        std::vector<float> weights;
+    };
+    const Case cases[] = {
+        {&five, 0.5f, 0.5f, {0, 0.5f, 0.5f, 0, 0}},      {&ring, 0.0f, 0.0f, {0.25f, 0.25f, 0.25f, 0.25f}}, {&twoCentres, 0.5f, 0.0f, {0, 0, 0}},
+        {&five, 0.0f, 0.0f, {1, 0, 0, 0, 0}},            {&five, 0.25f, 0.0f, {0.75f, 0.25f, 0, 0, 0}},     {&five, 2.0f, 2.0f, {0, 0.5f, 0.5f, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        TreeBuilder b;
+        std::vector<float> w(c.positions->size(), -1.0f);
+        BlendWeightsSimpleDirectional(b.Data2D(*c.positions, false), w.data(), c.x, c.y);
+        ExpectWeights(w, c.weights, "simple directional");
+    }
+}
+
+TEST(BlendTreeEvaluation, FreeformDirectionalAndCartesian)
+{
+    struct Case
+    {
+        UInt32 type;
+        std::vector<float2> positions;
+        float x, y;
+        std::vector<float> weights;
+    };
+    const Case cases[] = {
+        {kBlend2DFreeformCartesian, {{0, 0}, {1, 0}}, 0.25f, 0.0f, {0.75f, 0.25f}},
+        {kBlend2DFreeformCartesian, {{0, 0}, {1, 0}}, 1.0f, 0.0f, {0, 1}},
+        {kBlend2DFreeformCartesian, {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}, 0.0f, 0.0f, {0.25f, 0.25f, 0.25f, 0.25f}},
+        {kBlend2DFreeformDirectional, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}, 0.0f, 1.0f, {0, 0, 1, 0, 0}},
+        {kBlend2DFreeformDirectional, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}, 0.0f, 0.0f, {1, 0, 0, 0, 0}},
+        {kBlend2DFreeformDirectional, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}, 0.5f, 0.0f, {0.5f, 0.5f, 0, 0, 0}},
+        // Every sample on one point: no zero denominator reaches the weights.
+        {kBlend2DFreeformCartesian, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, 0.5f, 0.5f, {1 / 3.0f, 1 / 3.0f, 1 / 3.0f}},
+        {kBlend2DFreeformCartesian, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, -2.0f, 1.0f, {1 / 3.0f, 1 / 3.0f, 1 / 3.0f}},
+        {kBlend2DFreeformDirectional, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, 0.5f, 0.5f, {1 / 3.0f, 1 / 3.0f, 1 / 3.0f}},
+        {kBlend2DFreeformDirectional, {{0, 0}, {0, 0}}, 0.0f, 0.0f, {0.5f, 0.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        TreeBuilder b;
+        const Blend2dDataConstant& data = b.Data2D(c.positions, c.type == kBlend2DFreeformDirectional);
+        std::vector<float> w(c.positions.size(), -1.0f);
+        std::vector<float2> pairs(c.positions.size());
+        std::vector<SInt32> nearest(c.positions.size(), 0);
+        if (c.type == kBlend2DFreeformCartesian)
+            BlendWeightsFreeformCartesian(data, w.data(), nearest.data(), pairs.data(), c.x, c.y);
+        else
+            BlendWeightsFreeformDirectional(data, w.data(), nearest.data(), pairs.data(), c.x, c.y);
+        ExpectWeights(w, c.weights, c.type == kBlend2DFreeformCartesian ? "cartesian" : "directional");
+    }
+}
+
+TEST(BlendTreeEvaluation, DirectNodesAndDuration)
+{
+    AnimationClip clipA(kMemAnimation), clipB(kMemAnimation);
+    ClipMuscleConstant lengthTwo, lengthFour;
+    lengthTwo.m_StopTime = 2.0f;
+    lengthFour.m_StartTime = 1.0f;
+    lengthFour.m_StopTime = 5.0f;
+    clipA.SetMuscleClip(&lengthTwo, sizeof(lengthTwo));
+    clipB.SetMuscleClip(&lengthFour, sizeof(lengthFour));
+    AnimationSetClip entries[2];
+    entries[0].clip = &clipA;
+    entries[1].clip = &clipB;
+    RuntimeClipSet set;
+    set.clipCount = 2;
+    set.clips = entries;
+
+    struct Case
+    {
+        std::vector<float> parameters;
+        bool normalized;
+        float durationB;
+        std::vector<float> weights;
+        float duration;
+    };
+    const Case cases[] = {
+        {{2.0f, -1.0f}, true, 1.0f, {2, 0}, 4.0f},        // total 1: no division
+        {{3.0f, 1.0f}, true, 1.0f, {0.75f, 0.25f}, 2.5f}, // total 4: divided
+        {{0.5f, 0.0f}, false, 1.0f, {0.5f, 0}, 2.0f},     // weights sum to 0.5: duration / 0.5
+        {{0.0f, 0.0f}, false, 1.0f, {0, 0}, 1.0f},        // nothing weighted
+        {{0.0f, 0.5f}, false, 0.0f, {0, 0.5f}, 0.0f},     // a leaf of duration factor 0 adds nothing
+    };
+    for (const Case& c : cases)
+    {
+        TreeBuilder b;
+        b.NodeDirect({100, 101}, c.normalized, {1, 2});
+        b.Leaf(0, 1.0f);
+        b.Leaf(1, c.durationB);
+        Evaluation e(c.parameters);
+        ExpectWeights(e.Run(b.Finish(), 2, &set), c.weights, "direct");
+        EXPECT_NEAR(e.list->duration, c.duration, 1e-5f);
+        if (c.durationB == 0.0f)
+            EXPECT_EQ(e.list->entries[0].timeScale, 1.0f);
+        if (c.duration == 1.0f)
+            EXPECT_EQ(e.list->entries[0].clipIndex, kNoClip);
+    }
+    clipA.SetMuscleClip(nullptr, 0);
+    clipB.SetMuscleClip(nullptr, 0);
+}
+
+TEST(BlendTreeEvaluation, CorruptTreesDistributeNothingStale)
+{
+    // A direct root fills the child buffer with 0.9 and 0.1; the 1D child below it whose
+    // parameter is missing (or whose type is unknown) must not hand those on to its leaves.
+    for (UInt32 type : {UInt32(kBlend1D), 7u})
+    {
+        TreeBuilder b;
+        b.NodeDirect({100, 101}, false, {1, 2});
+        BlendTreeNodeConstant& inner = b.Node1D(555, {0, 1}, {3, 4});
+        inner.m_BlendType = type;
+        b.Leaf(0);
+        b.Leaf(1);
+        b.Leaf(2);
+        Evaluation e({0.9f, 0.1f});
+        ExpectWeights(e.Run(b.Finish(), 3), {0.1f, 0, 0}, "missing parameter");
+    }
+    // Thresholds out of order or not numbers: weights stay finite and non-negative.
+    for (std::vector<float> thresholds : std::vector<std::vector<float>>{{1, 0, 0.5f}, {0, NAN, 1}, {0, INFINITY, -INFINITY}})
+    {
+        TreeBuilder b;
+        b.Node1D(100, thresholds, {1, 2, 3});
+        b.Leaf(0);
+        b.Leaf(1);
+        b.Leaf(2);
+        Evaluation e({0.7f});
+        for (float w : e.Run(b.Finish(), 3))
+            EXPECT_TRUE(w >= 0.0f && std::isfinite(w));
+        EXPECT_TRUE(std::isfinite(e.list->duration));
+    }
+    // More leaves than the list holds: the list ends at its capacity.
+    TreeBuilder b;
+    b.NodeDirect({100, 100, 100}, false, {1, 2, 3});
+    b.Leaf(0);
+    b.Leaf(1);
+    b.Leaf(2);
+    Evaluation e({1.0f}, 4);
+    DestroyBlendTreeLeafList(e.list, e.allocator);
+    e.list = CreateBlendTreeLeafList(2, e.allocator);
+    ExpectWeights(e.Run(b.Finish(), 3), {1, 1, 0}, "capacity");
+}
+}
