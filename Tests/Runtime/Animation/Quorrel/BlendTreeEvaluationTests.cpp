@@ -338,9 +338,13 @@ TEST(BlendTreeEvaluation, DirectNodesAndDuration)
         ExpectWeights(e.Run(b.Finish(), 2, &set), c.weights, "direct");
         EXPECT_NEAR(e.list->duration, c.duration, 1e-5f);
         if (c.durationB == 0.0f)
+        {
             EXPECT_EQ(e.list->entries[0].timeScale, 1.0f);
+        }
         if (c.duration == 1.0f)
+        {
             EXPECT_EQ(e.list->entries[0].clipIndex, kNoClip);
+        }
     }
     clipA.SetMuscleClip(nullptr, 0);
     clipB.SetMuscleClip(nullptr, 0);
