@@ -206,7 +206,7 @@ TEST(AvatarRuntime, AnimationSetAndNullRecords)
     DestroyAvatarEvalScratch(nullptr, allocator);
     DestroyAvatarEvalOutput(nullptr, allocator);
     DestroyPoseNodeOutput(nullptr, allocator);
-    DestroyAnimationSet(nullptr, allocator);
+    DestroyAnimationSet(static_cast<RuntimeClipSet*>(nullptr), allocator);
     EXPECT_EQ(allocator.LiveCount(), 0u);
 }
 }
