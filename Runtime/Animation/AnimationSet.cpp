@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Quorrel/BuiltinNameTable.h"
 #include "Runtime/Animation/Quorrel/ClipRootMotion.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Transform/Transform.h"
 

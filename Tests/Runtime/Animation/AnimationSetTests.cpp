@@ -93,7 +93,9 @@ TEST_F(AnimationSetTest, SharedPositionsAndConstantTransforms)
         EXPECT_EQ(set->m_NonConstantTransformCount, c.animated ? 1u : 0u) << c.what;
         EXPECT_EQ(set->m_ConstantValueCount, c.animated ? 0u : 3u) << c.what;
         if (!c.animated)
+        {
             EXPECT_EQ(set->m_ConstantValues[2], 3.0f);
+        }
         ASSERT_EQ(set->m_ClipSet->valueConstant->m_ValueCount, 1u) << "it still occupies a position value";
         EXPECT_EQ(set->m_ClipSet->valueConstant->m_ValueArray[0].m_Type, UInt32(quorrel::kPositionType));
         DestroyAnimationSet(set, m_Allocator);
