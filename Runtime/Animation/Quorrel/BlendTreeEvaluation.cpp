@@ -297,20 +297,24 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
     if (output == nullptr || childPairs == nullptr || n == 0 || !FreeformTablesComplete(data))
         return;
     const float2* c = data.m_ChildPositionArray.Get();
+    const float2* pairVectors = data.m_ChildPairVectorArray.Get();
+    const float* inverse = data.m_ChildPairAvgMagInvArray.Get();
+    const MotionNeighborList* lists = data.m_ChildNeighborListArray.Get();
     for (UInt32 i = 0; i < n; ++i)
         childPairs[i] = float2{x - c[i].x, y - c[i].y};
     for (UInt32 i = 0; i < n; ++i)
     {
         float w = 1.0f;
-        const MotionNeighborList& neighbours = data.m_ChildNeighborListArray[i];
-        for (UInt32 k = 0; k < neighbours.m_NeighborCount; ++k)
+        const float dx = childPairs[i].x, dy = childPairs[i].y;
+        const UInt32 count = lists[i].m_NeighborCount;
+        const UInt32* neighbours = lists[i].m_NeighborArray.Get();
+        for (UInt32 k = 0; k < count; ++k)
         {
-            const UInt32 j = neighbours.m_NeighborArray[k];
+            const UInt32 j = neighbours[k];
             if (j == i || j >= n)
                 continue;
             const UInt32 pair = i + j * n;
-            const float2 v = data.m_ChildPairVectorArray[pair];
-            const float q = 1.0f - (childPairs[i].x * v.x + childPairs[i].y * v.y) * data.m_ChildPairAvgMagInvArray[pair];
+            const float q = 1.0f - (dx * pairVectors[pair].x + dy * pairVectors[pair].y) * inverse[pair];
             // Samples on one point store an infinite inverse magnitude: that pair bounds nothing.
             if (!(q == q))
                 continue;
@@ -378,17 +382,19 @@ void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeP
     const UInt32 nodeCount = tree.m_NodeCount;
     if (nodeCount == 0 || tree.m_NodeArray.IsNull() || scratch.nodeWeights == nullptr)
         return;
-    scratch.nodeWeights[0] = 1.0f;
+    float* nodeWeights = scratch.nodeWeights;
+    const OffsetPtr<BlendTreeNodeConstant>* nodes = tree.m_NodeArray.Get();
+    nodeWeights[0] = 1.0f;
     UInt32 emitted = 0, leaves = 0;
     float weightSum = 0.0f;
     float* childWeights = scratch.childWeights;
 
     for (UInt32 i = 0; i < nodeCount; ++i)
     {
-        const BlendTreeNodeConstant* node = tree.m_NodeArray[i].Get();
+        const BlendTreeNodeConstant* node = nodes[i].Get();
         if (node == nullptr)
             continue;
-        const float nodeWeight = scratch.nodeWeights[i];
+        const float nodeWeight = nodeWeights[i];
         if (node->m_ClipID != kNoClip)
         {
             if (nodeWeight > 0.0f && emitted < list.capacity)
@@ -442,11 +448,12 @@ void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeP
                 Zero(childWeights, childCount);
         }
 
+        const UInt32* childIndices = node->m_ChildIndices.Get();
         for (UInt32 j = 0; j < childCount; ++j)
         {
-            const UInt32 child = node->m_ChildIndices[j];
+            const UInt32 child = childIndices[j];
             if (child < nodeCount)
-                scratch.nodeWeights[child] = Sanitized(childWeights[j]) * nodeWeight;
+                nodeWeights[child] = Sanitized(childWeights[j]) * nodeWeight;
         }
     }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Quorrel/PolynomialSine.h"
+#include "Runtime/Animation/Quorrel/QuorrelMath.h"
 #include "Runtime/Animation/Quorrel/RotationOrderSigns.h"
 
 namespace quorrel
@@ -54,11 +55,6 @@ SInt32 ObjectReference(const ClipBindingTable& binding, float v, UInt32 stride, 
     return id;
 }
 
-bool Skipped(const ValueArrayMask* mask, const OffsetPtr<bool>& flags, UInt32 count, UInt32 i)
-{
-    return mask != nullptr && i < count && !flags[i];
-}
-
 void Position(UInt32 i, const float* curves, const SInt16* map, OffsetPtr<float3>& out, OffsetPtr<bool>& written, const OffsetPtr<float3>& def,
               bool defaultFlag)
 {
@@ -91,26 +87,84 @@ void Rotation(UInt32 i, const ValueArray& defaults, const float* curves, const C
     written.m_QuaternionValues[i] = true;
 }
 
-void Float(UInt32 i, const ValueArray& defaults, const float* curves, const ClipBindingTable& binding, ValueArray& output, ValueArrayMask& written,
-           bool defaultFlag)
-{
-    const SInt32 k = binding.floatCurves != nullptr ? binding.floatCurves[i] : -1;
-    if (k == -1)
-    {
-        output.m_FloatValues[i] = defaults.m_FloatValues[i];
-        written.m_FloatValues[i] = defaultFlag;
-        return;
-    }
-    std::memcpy(&output.m_FloatValues[i], curves + k, sizeof(float));
-    written.m_FloatValues[i] = true;
-}
-
-void Positions(const float* curves, const SInt16* map, UInt32 count, OffsetPtr<float3>& out, OffsetPtr<bool>& written,
-               const OffsetPtr<float3>& def, bool defaultFlag, const ValueArrayMask* mask, const OffsetPtr<bool>& maskFlags, UInt32 maskCount)
+/// Positions or scales: one pass over raw arrays (the block's pointers do not move during it).
+void Vectors(const float* curves, const SInt16* map, UInt32 count, float3* out, bool* written, const float3* def, bool defaultFlag, const bool* maskFlags,
+             UInt32 maskCount)
 {
     for (UInt32 i = 0; i < count; ++i)
-        if (!Skipped(mask, maskFlags, maskCount, i))
-            Position(i, curves, map, out, written, def, defaultFlag);
+    {
+        if (maskFlags != nullptr && i < maskCount && !maskFlags[i])
+            continue;
+        const SInt32 k = map != nullptr ? map[i] : -1;
+        if (k == -1)
+        {
+            out[i] = def[i];
+            written[i] = defaultFlag;
+            continue;
+        }
+        const float* c = curves + k;
+        out[i] = float3{c[0], c[1], c[2], 0.0f};
+        written[i] = true;
+    }
+}
+
+void Rotations(const ValueArray& defaults, const float* curves, const ClipBindingTable& binding, UInt32 count, float4* out, bool* written,
+               bool defaultFlag, const bool* maskFlags, UInt32 maskCount)
+{
+    const SInt16* quaternions = binding.quaternionCurves;
+    const SInt16* eulers = binding.eulerCurves;
+    const float4* def = defaults.m_QuaternionValues.Get();
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        if (maskFlags != nullptr && i < maskCount && !maskFlags[i])
+            continue;
+        const SInt32 q = quaternions != nullptr ? quaternions[i] : -1;
+        if (q != -1)
+        {
+#if QUORREL_MATH_SSE2
+            // The quaternion over its exact length; a zero one (below 1e-30 squared) is the identity.
+            const __m128 v = _mm_loadu_ps(curves + q);
+            const __m128 m = _mm_mul_ps(v, v);
+            const __m128 s = _mm_add_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+            const __m128 d = _mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 0, 3, 2)));
+            const __m128 n = _mm_div_ps(v, _mm_sqrt_ps(d));
+            const __m128 keep = _mm_cmpgt_ps(d, _mm_set1_ps(1e-30f));
+            _mm_storeu_ps(&out[i].x, _mm_or_ps(_mm_and_ps(keep, n), _mm_andnot_ps(keep, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f))));
+#else
+            out[i] = UnitQuaternion(curves + q);
+#endif
+            written[i] = true;
+            continue;
+        }
+        const SInt32 e = eulers != nullptr ? eulers[i] : -1;
+        if (e == -1)
+        {
+            out[i] = def[i];
+            written[i] = defaultFlag;
+            continue;
+        }
+        out[i] = EulerCurves(curves + e, binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
+        written[i] = true;
+    }
+}
+
+void Floats(const float* curves, const SInt16* map, UInt32 count, float* out, bool* written, const float* def, bool defaultFlag, const bool* maskFlags,
+            UInt32 maskCount)
+{
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        if (maskFlags != nullptr && i < maskCount && !maskFlags[i])
+            continue;
+        const SInt32 k = map != nullptr ? map[i] : -1;
+        if (k == -1)
+        {
+            out[i] = def[i];
+            written[i] = defaultFlag;
+            continue;
+        }
+        std::memcpy(&out[i], curves + k, sizeof(float));
+        written[i] = true;
+    }
 }
 
 /// The three values of one delta member at curve k: 0 start, 1 stop, 2 reference (start when
@@ -216,27 +270,27 @@ void ValuesFromClip(const ValueArray& defaults, const float* curves, const ClipB
                     ValueArray& output, ValueArrayMask& written, bool defaultFlag, const ValueArrayMask* inputMask)
 {
     using namespace ClipValuesFile;
-    const ValueArrayMask empty;
-    const ValueArrayMask& mask = inputMask != nullptr ? *inputMask : empty;
-    Positions(curves, binding.positionCurves, output.m_PositionCount, output.m_PositionValues, written.m_PositionValues,
-              defaults.m_PositionValues, defaultFlag, inputMask, mask.m_PositionValues, mask.m_PositionCount);
-    for (UInt32 i = 0; i < output.m_QuaternionCount; ++i)
-        if (!Skipped(inputMask, mask.m_QuaternionValues, mask.m_QuaternionCount, i))
-            Rotation(i, defaults, curves, binding, output, written, defaultFlag);
-    Positions(curves, binding.scaleCurves, output.m_ScaleCount, output.m_ScaleValues, written.m_ScaleValues, defaults.m_ScaleValues,
-              defaultFlag, inputMask, mask.m_ScaleValues, mask.m_ScaleCount);
+    const ValueArrayMask* m = inputMask;
+    Vectors(curves, binding.positionCurves, output.m_PositionCount, output.m_PositionValues.Get(), written.m_PositionValues.Get(),
+            defaults.m_PositionValues.Get(), defaultFlag, m != nullptr ? m->m_PositionValues.Get() : nullptr, m != nullptr ? m->m_PositionCount : 0);
+    Rotations(defaults, curves, binding, output.m_QuaternionCount, output.m_QuaternionValues.Get(), written.m_QuaternionValues.Get(), defaultFlag,
+              m != nullptr ? m->m_QuaternionValues.Get() : nullptr, m != nullptr ? m->m_QuaternionCount : 0);
+    Vectors(curves, binding.scaleCurves, output.m_ScaleCount, output.m_ScaleValues.Get(), written.m_ScaleValues.Get(), defaults.m_ScaleValues.Get(),
+            defaultFlag, m != nullptr ? m->m_ScaleValues.Get() : nullptr, m != nullptr ? m->m_ScaleCount : 0);
+    SInt32* ints = output.m_IntValues.Get();
+    bool* intWritten = written.m_IntValues.Get();
     for (UInt32 i = 0; i < output.m_IntCount; ++i)
     {
         const SInt32 k = Curve(binding.intCurves, i);
         if (k == -1)
         {
-            output.m_IntValues[i] = defaults.m_IntValues[i];
-            written.m_IntValues[i] = defaultFlag;
+            ints[i] = defaults.m_IntValues[i];
+            intWritten[i] = defaultFlag;
             continue;
         }
         const bool reference = binding.pptrFlags != nullptr && binding.pptrFlags[i] != 0;
-        output.m_IntValues[i] = reference ? ObjectReference(binding, curves[k], mappingStride, mappingCount) : TruncateToInt(curves[k]);
-        written.m_IntValues[i] = true;
+        ints[i] = reference ? ObjectReference(binding, curves[k], mappingStride, mappingCount) : TruncateToInt(curves[k]);
+        intWritten[i] = true;
     }
     FloatValuesFromClip(defaults, curves, binding, output, written, defaultFlag, inputMask);
 }
@@ -244,10 +298,9 @@ void ValuesFromClip(const ValueArray& defaults, const float* curves, const ClipB
 void FloatValuesFromClip(const ValueArray& defaults, const float* curves, const ClipBindingTable& binding, ValueArray& output, ValueArrayMask& written,
                          bool defaultFlag, const ValueArrayMask* inputMask)
 {
-    using namespace ClipValuesFile;
-    for (UInt32 i = 0; i < output.m_FloatCount; ++i)
-        if (inputMask == nullptr || !Skipped(inputMask, inputMask->m_FloatValues, inputMask->m_FloatCount, i))
-            Float(i, defaults, curves, binding, output, written, defaultFlag);
+    ClipValuesFile::Floats(curves, binding.floatCurves, output.m_FloatCount, output.m_FloatValues.Get(), written.m_FloatValues.Get(),
+                           defaults.m_FloatValues.Get(), defaultFlag, inputMask != nullptr ? inputMask->m_FloatValues.Get() : nullptr,
+                           inputMask != nullptr ? inputMask->m_FloatCount : 0);
 }
 
 void TransformValuesFromClip(SInt32 positionIndex, SInt32 rotationIndex, SInt32 scaleIndex, const ValueArray& defaults, const float* curves,
