@@ -248,8 +248,14 @@ void BlendWeightsFreeformDirectional(const Blend2dDataConstant& data, float* out
     using namespace BlendTreeEvaluationFile;
     (void)nearestChild;
     const UInt32 n = data.m_ChildPositionCount;
-    if (output == nullptr || childPairs == nullptr || n == 0 || !FreeformTablesComplete(data))
+    if (output == nullptr || childPairs == nullptr || n == 0)
         return;
+    // Tables shorter than the children distribute nothing.
+    if (!FreeformTablesComplete(data))
+    {
+        Zero(output, n);
+        return;
+    }
     const float2* c = data.m_ChildPositionArray.Get();
     const bool inputAtOrigin = x == 0.0f && y == 0.0f;
     const float length = std::sqrt(x * x + y * y);
@@ -294,8 +300,14 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
     using namespace BlendTreeEvaluationFile;
     (void)nearestChild;
     const UInt32 n = data.m_ChildPositionCount;
-    if (output == nullptr || childPairs == nullptr || n == 0 || !FreeformTablesComplete(data))
+    if (output == nullptr || childPairs == nullptr || n == 0)
         return;
+    // Tables shorter than the children distribute nothing.
+    if (!FreeformTablesComplete(data))
+    {
+        Zero(output, n);
+        return;
+    }
     const float2* c = data.m_ChildPositionArray.Get();
     const float2* pairVectors = data.m_ChildPairVectorArray.Get();
     const float* inverse = data.m_ChildPairAvgMagInvArray.Get();
@@ -346,7 +358,7 @@ void BlendNodeChildWeights(const BlendTreeNodeConstant& node, BlendTreeScratch& 
         case kBlend2DFreeformCartesian:
         {
             const Blend2dDataConstant* data = Blend2dData(node);
-            if (data == nullptr || (node.m_BlendType != kBlend2DSimpleDirectional && !FreeformTablesComplete(*data)))
+            if (data == nullptr)
             {
                 Zero(output, node.m_ChildCount);
                 break;
