@@ -202,6 +202,16 @@ TEST_F(AnimationSetTest, ClipsWithoutMuscleClips)
     EXPECT_EQ(withRoot->m_ClipSet->clips[0].totalCurveCount, 1u);
     DestroyAnimationSet(withRoot, m_Allocator);
     DestroyAnimationSet(nullptr, m_Allocator);
+
+    // References that resolve to nothing give null entries, one record each.
+    dynamic_array<PPtr<AnimationClip>> references(kMemAnimation);
+    references.push_back(PPtr<AnimationClip>(987654));
+    references.push_back(PPtr<AnimationClip>());
+    AnimationSet* fromReferences = BuildAnimationSetFromClipReferences(references, m_Allocator);
+    ASSERT_EQ(fromReferences->m_ClipSet->clipCount, 2u);
+    EXPECT_EQ(fromReferences->m_ClipSet->clips[0].clip, nullptr);
+    EXPECT_EQ(fromReferences->m_ClipSet->clips[1].clip, nullptr);
+    DestroyAnimationSet(fromReferences, m_Allocator);
 }
 
 /// A two-key Hermite curve evaluated by hand.
