@@ -131,9 +131,21 @@ void DumpEAGLFrame(const CAEAGLLayer& layer, GLuint renderbuffer, int width, int
     char name[64];
     std::snprintf(name, sizeof(name), "/frame-%06llu.png", static_cast<unsigned long long>(frame));
     const std::string path = g_EAGLFrameDump.folder + name;
+    // Written beside its name and then renamed, so that a reader watching the folder never opens a
+    // frame that is still being written.
+    const std::string partial = path + ".part";
     errno = 0;
-    if (!WriteEAGLFramePng(path, width, height, pixels))
-        StopEAGLFrameDump("write", path, errno != 0 ? std::strerror(errno) : "the image could not be encoded");
+    if (!WriteEAGLFramePng(partial, width, height, pixels))
+    {
+        std::remove(partial.c_str());
+        return StopEAGLFrameDump("write", path, errno != 0 ? std::strerror(errno) : "the image could not be encoded");
+    }
+    if (std::rename(partial.c_str(), path.c_str()) != 0)
+    {
+        const int error = errno;
+        std::remove(partial.c_str());
+        StopEAGLFrameDump("write", path, std::strerror(error));
+    }
 }
 
 void CopyEAGLRenderbufferToWindow(GLuint renderbuffer, int width, int height)

@@ -298,6 +298,7 @@ TEST_F(GlesSurfaceTest, PresentSendsTheRenderbufferToTheLayerAndFrameDumpsAreWri
     std::fclose(file);
     EXPECT_EQ(signature[1], 'P');
     EXPECT_EQ(access((folder + "/frame-000001.png").c_str(), F_OK), -1);
+    EXPECT_EQ(access((second + ".part").c_str(), F_OK), -1) << "written under its own name by a rename";
     std::remove(second.c_str());
     std::remove(fourth.c_str());
 
