@@ -23,6 +23,8 @@ ONDREL_PACKAGES=(
   # Tests only: the outside references for the legacy animation's curve identities (xxhash) and
   # sampled curve values (scipy's Hermite spline).
   python3-xxhash python3-scipy
+  # Tests only: the outside reference for the online services' device summary hash (xxhsum).
+  xxhash
   # Tests only: the outside reference for the camera matrices (header-only, never linked).
   libglm-dev
 )

@@ -56,8 +56,8 @@ core::string GetInstallerName(ApplicationInformation& info);
 /// From "embedded.mobileprovision" in the main bundle, once per process (any thread).
 int32_t GetInstallMode(ApplicationInformation& info);
 
-/// Jailbroken when "/private/var/lib/apt/" exists or "/bin/bash" can be opened, else sandboxed;
-/// computed on the record's first request and kept in it.
+/// The simulated device is sandboxed (2); kept in the record on its first request. On a device
+/// the test is SandboxTypeOfPaths("/private/var/lib/apt/", "/bin/bash").
 int32_t GetSandboxType(ApplicationInformation& info);
 /// The same test over the two paths given.
 int32_t SandboxTypeOfPaths(const char* packageFolder, const char* shell);

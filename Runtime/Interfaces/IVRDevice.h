@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/String.h"
 
 struct RectInt;
 struct Rectf;
@@ -11,6 +14,29 @@ struct RenderTextureDescriptor;
 class Camera;
 class Matrix4x4f;
 class RenderTexture;
+
+/// What the online services report about the device (the defaults are a device that reports
+/// nothing: an empty name, no areas, aspect ratio and mirror mode -1).
+struct VRDeviceFacts
+{
+    struct Point
+    {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+    };
+    bool active = false;
+    core::string deviceName;
+    core::string deviceModel;
+    float refreshRate = 0.0f;
+    Point playAreaDimension;
+    Point trackedAreaDimension;
+    std::vector<Point> playAreaGeometry;
+    std::vector<Point> trackedAreaGeometry;
+    float renderScale = 0.0f;
+    float aspectRatio = -1.0f;
+    float fieldOfView = 0.0f;
+    float userDeviceIPD = 0.0f;
+    int32_t mirrorMode = -1;
+};
 
 class IVRDevice
 {
@@ -63,4 +89,9 @@ public:
     virtual void OnCameraStackBegin(bool forward) {}
     virtual void SubmitStereoIntermediate(RenderTexture* left, RenderTexture* right, bool resolve, Camera* camera) {}
     virtual void OnCameraStackEnd() {}
+
+    // What the online services report: the device's facts (false leaves the defaults).
+    virtual bool GetDeviceFacts(VRDeviceFacts& facts) { return false; }
+    // A native plug-in's query, passed on unchanged from the plug-in interface; 0 by default.
+    virtual int64_t QueryFromPlugin(void* argument) { return 0; }
 };

@@ -21,7 +21,7 @@ ROOT = None
 # The online-services collector: every body posted to /v1/events with its headers, checked by
 # python's own JSON parser, and the scripted answers still to give (200 when none is left).
 COLLECTOR_LOCK = threading.Lock()
-COLLECTOR = {"records": [], "script": []}
+COLLECTOR = {"records": [], "script": [], "config_records": []}
 
 
 def parse_batch(body, line_format):
@@ -222,12 +222,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif name == "config":
             # ?etag= names the entity tag (none with ?noetag=1), ?status= the answer to a fresh request.
             body, _ = self.read_body()
+            valid, _, _ = parse_batch(body, False) if body else (False, 0, [])
+            with COLLECTOR_LOCK:
+                COLLECTOR["config_records"].append({"path": self.path, "body": body.decode("utf-8", "replace"), "valid": valid,
+                                                    "headers": {k.lower(): v for k, v in self.headers.items()}})
             tag = "" if "noetag" in query else query.get("etag", ['"v1"'])[0]
             headers = [("ETag", tag)] if tag else []
             if tag and self.headers.get("If-None-Match") == tag:
                 answer(304, b"", headers)
             else:
                 answer(int(query.get("status", ["200"])[0]), query.get("body", ['{"config":1}'])[0].encode(), headers)
+        elif name == "config-records":
+            # The configuration requests so far, each body checked by python's JSON parser.
+            self.read_body()
+            with COLLECTOR_LOCK:
+                text = json.dumps(COLLECTOR["config_records"])
+            self.close_connection = True
+            answer(200, text.encode(), [("Content-Type", "application/json"), ("Connection", "close")])
         elif name == "config-odd-etag":
             # Two entity tags, or one folded over two lines.
             self.read_body()

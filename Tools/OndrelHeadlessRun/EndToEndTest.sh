@@ -41,6 +41,7 @@ allowed_line() { # line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
+        "You are using download over http. Currently Ondrel adds NSAllowsArbitraryLoads to Info.plist to simplify transition, but it will be removed soon. Please consider updating to https.") ;; # the shell's note for each plain-http connection: only the online services run's loopback collector is reached over http
         "object: "* | "camera: "* | "collider: "* | "renderer: "* | "shader: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
@@ -775,6 +776,63 @@ expect_bad_description audioclip-rate "$scene
 audioclip Tone 440 1 44100.5" "$work/audioclip-rate.txt:3: \"audioclip\" takes a tone below half its rate, 0 to 60 seconds and a whole rate of 8000 to 96000 Hz"
 expect_bad_description avatar-root "$scene
 avatar Rig Nobody" "$work/avatar-root.txt:3: the avatar's root \"Nobody\" is no object of this scene"
+
+# The online services client against the loopback collector, which parses every body with
+# python's json: a copy of the demo whose settings turn analytics on in test mode with the
+# collector's event and configuration URLs (and keep the archive between runs). The first run
+# fetches the configuration, posts "appStart", "appInstall" and "deviceInfo", on a scripted pause
+# "appRunning", and at the quit at the end archives "appStop"; the second run posts what the first
+# archived and runs a session of its own (its start and pause), with no second installation or
+# device summary.
+source_root="$(cd "$(dirname "$description")/../../.." && pwd)"
+collector_out="$work/collector.out"
+python3 "$source_root/Tests/Classes/WWWTestServer.py" >"$collector_out" 2>&1 &
+collector=$!
+for _ in $(seq 1 200); do grep -q '^port ' "$collector_out" && break; sleep 0.05; done
+port=$(sed -n 's/^port //p' "$collector_out")
+collector_get() { # path
+    python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen("http://127.0.0.1:%s%s" % (sys.argv[1], sys.argv[2])).read().decode())' "$port" "$1"
+}
+if [ -z "$port" ]; then
+    fail "online services: the loopback collector did not start"
+else
+    cp -r "$(dirname "$description")" "$work/connect-demo"
+    sed -i "s|^set OndrelConnectSettings m_TestInitMode 1\$|set OndrelConnectSettings m_TestInitMode 0\\
+set OndrelConnectSettings m_Enabled true\\
+set OndrelConnectSettings m_TestMode true\\
+set OndrelConnectSettings m_TestEventUrl \"http://127.0.0.1:$port/v1/events?format=2\"\\
+set OndrelConnectSettings m_TestConfigUrl \"http://127.0.0.1:$port/v1/config?noetag=1\"|" "$work/connect-demo/$(basename "$description")"
+    "$bin/OndrelDataFolderWriter" --description "$work/connect-demo/$(basename "$description")" --bundle "$work/connect" --loose >/dev/null ||
+        fail "online services: the writer failed"
+    "$bin/MirrakMetadataWriter" "$work/connect/Data/Managed" >/dev/null || fail "online services: the metadata writer failed"
+    printf 'frame 40 pause\n' >"$work/connect.events"
+    mkdir -p "$work/home-connect"
+    for run in 1 2; do
+        out="$work/connect-$run.out"
+        HOME="$work/home-connect" run_driver "$out" --bundle "$work/connect" --frames 60 --events "$work/connect.events" -batchmode
+        [ $? -eq 0 ] || { fail "online services run $run: exit status not 0"; cat "$out"; }
+        expect_clean "$out"
+        # The posts of a run end with the session's own; the archive goes out before it ends.
+        sleep 0.5
+    done
+    configs=$(collector_get /v1/config-records)
+    records=$(collector_get /v1/records)
+    summary=$(python3 -c '
+import json, sys
+configs = json.loads(sys.argv[1]); records = json.loads(sys.argv[2])
+print("configs %d valid %s" % (len(configs), all(c["valid"] and "common" in json.loads(c["body"]) for c in configs)))
+print("appid " + json.loads(configs[0]["body"])["common"]["appid"][:6] if configs else "appid none")
+print("posts valid %s" % all(r["valid"] for r in records))
+types = [d["type"] for r in records for d in r["documents"] if "type" in d]
+for name in ("appStart", "appInstall", "deviceInfo", "appRunning", "appStop"):
+    print("%s %d" % (name, types.count("analytics.%s.v1" % name)))
+' "$configs" "$records")
+    for want in "configs 2 valid True" "appid local." "posts valid True" "appStart 2" "appInstall 1" "deviceInfo 1" "appRunning 2" "appStop 1"; do
+        grep -qxF -- "$want" <<<"$summary" || fail "online services: \"$want\" not in the collector's summary: $(tr '\n' ';' <<<"$summary")"
+    done
+fi
+kill "$collector" 2>/dev/null
+wait "$collector" 2>/dev/null
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/Player/PlayerStartup.h"
 
 namespace
 {
@@ -47,6 +48,9 @@ bool HeadlessTouches::Load(const std::string& path, std::vector<std::string>& er
 {
     TouchSources::RegisterScriptVerbs();
     RegisterKeyScriptVerb();
+    // The application going to the background and coming back, as the shell reports them.
+    RegisterEventScriptVerb("pause", 0, 0, [](const std::vector<std::string>&) { SetPlayerState(2); });
+    RegisterEventScriptVerb("resume", 0, 0, [](const std::vector<std::string>&) { SetPlayerState(0); });
     HeadlessTouchState& state = State();
     state.events.clear();
     state.next = 0;

@@ -59,6 +59,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Ondrel/WWWConnection.h"
 #include "Game/Save/CloudSaveBridge.h"
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -888,6 +889,8 @@ int main(int argc, char** argv)
     shell.StopGyroUpdates = &HeadlessNothing;
     shell.UpdateMotionSensors = &HeadlessNothing;
     shell.UpdateGameControllers = &HeadlessNothing;
+    // Web requests (and the online services) connect through the shell's own connections.
+    InstallWWWConnectionShellEntries(shell);
     SetShellInterface(shell);
     if (options.frameDumpEvery > 0)
         SetEAGLFrameDump(static_cast<int>(options.frameDumpEvery), options.frameDumpFolder);

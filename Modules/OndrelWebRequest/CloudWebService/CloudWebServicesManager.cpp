@@ -1,5 +1,7 @@
 #include "Modules/OndrelWebRequest/CloudWebService/CloudWebServicesManager.h"
 
+#include <atomic>
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -11,12 +13,21 @@ namespace
 const bool kCloudWebServicesManagerAttached = AttachClassImplementation(ClassType::CloudWebServicesManager,
     ClassImplementation{&CloudWebServicesManager::Produce, static_cast<int32_t>(sizeof(CloudWebServicesManager)), nullptr, nullptr, nullptr});
 
+std::atomic<void (*)()> g_AfterTick{nullptr};
+
 void TickCloudWebServices()
 {
     if (CloudWebServicesManager* manager = GetCloudWebServicesManager())
         manager->Tick();
+    if (void (*afterTick)() = g_AfterTick.load())
+        afterTick();
 }
 } // namespace
+
+void CloudWebServicesManager::SetAfterTick(void (*afterTick)())
+{
+    g_AfterTick.store(afterTick);
+}
 
 CloudWebServicesManager::CloudWebServicesManager(MemLabelId label) : GlobalGameManager(label)
 {

@@ -26,6 +26,10 @@ public:
     void Tick() { m_TickList.Tick(); }
     OndrelEngine::CloudWebService::CloudServiceTickList& GetTickList() { return m_TickList; }
 
+    /// What the frame's tick runs after the handlers' (the online services client's own tick);
+    /// null for nothing.
+    static void SetAfterTick(void (*afterTick)());
+
     /// Makes the manager and puts the manager's tick into this module's player-loop slot.
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
 

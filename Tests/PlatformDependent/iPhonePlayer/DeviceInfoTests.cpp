@@ -360,7 +360,7 @@ TEST_F(DeviceFactsTest, SandboxTypeFromThePackageFolderAndTheShell)
     // Kept in the record once computed.
     ApplicationInformation info;
     const int32_t first = GetSandboxType(info);
-    EXPECT_NE(first, kSandboxTypeNotComputed);
+    EXPECT_EQ(first, kSandboxTypeSandboxed); // the simulated device is not jailbroken
     EXPECT_EQ(info.sandboxType, first);
     info.sandboxType = kSandboxTypeSandboxed;
     EXPECT_EQ(GetSandboxType(info), kSandboxTypeSandboxed);
