@@ -42,9 +42,12 @@ struct TimerState
             for (size_t i = 1; i < entries.size(); ++i)
                 if (entries[i].deadline < entries[earliest].deadline)
                     earliest = i;
-            if (Clock::now() < entries[earliest].deadline)
+            // A copy: the wait reads its deadline again after waking, when another thread's
+            // arming may have moved the entries.
+            const Clock::time_point deadline = entries[earliest].deadline;
+            if (Clock::now() < deadline)
             {
-                wake.wait_until(lock, entries[earliest].deadline);
+                wake.wait_until(lock, deadline);
                 continue;
             }
             const TimerEntry entry = entries[earliest];

@@ -268,6 +268,8 @@ bool IsAcceptableEndPoint(const core::string& url)
 {
     if (url.empty())
         return true;
+    if (url.size() > kMaxEndPointLength)
+        return false;
     for (char c : url)
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
             return false;

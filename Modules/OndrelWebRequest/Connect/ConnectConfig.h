@@ -74,7 +74,9 @@ void ReadInt32List(const JsonValue& value, const char* member, dynamic_array<int
 /// Takes at most the first kMaxListElements of `read`, skipping zeros; when one remains they
 /// replace `field`, otherwise the field keeps what it had.
 void ApplyList(const dynamic_array<int32_t>& read, dynamic_array<int32_t>& field);
+/// Longer endpoints are refused: no service's URL comes near it.
+constexpr size_t kMaxEndPointLength = 2048;
 /// An endpoint a downloaded configuration may set: empty, https without user information, or
-/// http to a loopback host; no blank or control character anywhere.
+/// http to a loopback host; no blank or control character anywhere; at most kMaxEndPointLength.
 bool IsAcceptableEndPoint(const core::string& url);
 } // namespace ConnectConfigReading

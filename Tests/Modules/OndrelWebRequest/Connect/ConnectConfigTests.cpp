@@ -176,9 +176,13 @@ TEST(ConnectConfig, EndpointsThatCouldLeakDataAreRefused)
         {"https://collector.example/a\r\nX-Injected: 1", false},
         {"ftp://collector.example/", false},
         {"https:///nohost", false},
+        {nullptr, false}, // 10 MB of URL
     };
-    for (const Case& c : cases)
+    const std::string huge = "https://collector.example/" + std::string(10 << 20, 'a');
+    for (Case c : cases)
     {
+        if (c.url == nullptr)
+            c.url = huge.c_str();
         const std::string json = std::string("{\"events_end_point\":\"https://previous.example/v1/events\"}");
         ConnectConfig config = ReadConnect(json);
         JsonDocument document;
@@ -191,7 +195,7 @@ TEST(ConnectConfig, EndpointsThatCouldLeakDataAreRefused)
     }
     for (const CapturedLog& entry : log.Entries())
         EXPECT_EQ(entry.message.find("secret"), std::string::npos) << "a refused endpoint's text is not logged";
-    EXPECT_EQ(log.CountContaining("is refused"), 14u);
+    EXPECT_EQ(log.CountContaining("is refused"), 16u);
 }
 
 struct Heard
