@@ -41,7 +41,6 @@ allowed_line() { # line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
-        "You are using download over http. Currently Ondrel adds NSAllowsArbitraryLoads to Info.plist to simplify transition, but it will be removed soon. Please consider updating to https.") ;; # the shell's note for each plain-http connection: only the online services run's loopback collector is reached over http
         "object: "* | "camera: "* | "collider: "* | "renderer: "* | "shader: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
@@ -806,12 +805,17 @@ set OndrelConnectSettings m_TestConfigUrl \"http://127.0.0.1:$port/v1/config?noe
         fail "online services: the writer failed"
     "$bin/MirrakMetadataWriter" "$work/connect/Data/Managed" >/dev/null || fail "online services: the metadata writer failed"
     printf 'frame 40 pause\n' >"$work/connect.events"
+    http_notice="You are using download over http. Currently Ondrel adds NSAllowsArbitraryLoads to Info.plist to simplify transition, but it will be removed soon. Please consider updating to https."
     mkdir -p "$work/home-connect"
     for run in 1 2; do
         out="$work/connect-$run.out"
         HOME="$work/home-connect" run_driver "$out" --bundle "$work/connect" --frames 60 --events "$work/connect.events" -batchmode
         [ $? -eq 0 ] || { fail "online services run $run: exit status not 0"; cat "$out"; }
-        expect_clean "$out"
+        # The loopback collector speaks plain http, so the shell says so for each connection: that
+        # notice is this run's expected output (checked, not passed over); the rest is clean.
+        grep -qxF "$http_notice" "$out" || fail "online services run $run: the shell's notice for a plain-http connection is missing"
+        grep -vxF "$http_notice" "$out" >"$out.rest"
+        expect_clean "$out.rest"
         # The posts of a run end with the session's own; the archive goes out before it ends.
         sleep 0.5
     done
