@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/PackedBitVector.h"
+#include "Runtime/Graphics/Mesh/SubMeshTransfer.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -24,30 +25,9 @@
 namespace MeshTransferDetail
 {
 constexpr int kMeshVersion = 8;
-constexpr int kSubMeshVersion = 2;
 
 // Top-level fields of the stored form carry the internal-field flag; nested fields none.
 constexpr TransferMetaFlags kTopLevel = kMetaInternalField;
-
-// The box as stored: centre, then half size.
-struct StoredAABB
-{
-    AABB& box;
-    static const char* GetTypeString() { return AABB::kTypeName; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(box.m_Center, "m_Center");
-        transfer.Transfer(box.m_Extent, "m_Extent");
-    }
-};
-
-template<class TransferFunction>
-void TransferBox(TransferFunction& transfer, AABB& box, const char* name, TransferMetaFlags flags = kNoTransferMetaFlags)
-{
-    StoredAABB stored{box};
-    transfer.Transfer(stored, name, flags);
-}
 
 // A blend-shape frame as stored: 12 bytes, the two flags padded.
 struct StoredBlendShape
@@ -186,40 +166,6 @@ struct SerializeTraits<BlendShapeVertex>
         transfer.Transfer(data.normal, "normal");
         transfer.Transfer(data.tangent, "tangent");
         transfer.Transfer(data.index, "index");
-    }
-};
-
-template<>
-struct SerializeTraits<SubMesh>
-{
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kIsContainer = false;
-    static constexpr size_t kMinimalByteSize = 48;
-    static const char* GetTypeString() { return "SubMesh"; }
-    template<class TransferFunction>
-    static void Transfer(SubMesh& data, TransferFunction& transfer)
-    {
-        transfer.SetVersion(MeshTransferDetail::kSubMeshVersion);
-        transfer.Transfer(data.firstByte, "firstByte");
-        transfer.Transfer(data.indexCount, "indexCount");
-        SInt32 topology = static_cast<SInt32>(data.topology);
-        transfer.Transfer(topology, "topology");
-        transfer.Transfer(data.baseVertex, "baseVertex");
-        transfer.Transfer(data.firstVertex, "firstVertex");
-        transfer.Transfer(data.vertexCount, "vertexCount");
-        MeshTransferDetail::TransferBox(transfer, data.localAABB, "localAABB");
-        if constexpr (std::is_same_v<TransferFunction, TypeTreeCheckedReadTransfer>)
-        {
-            // The first stored form had a strip flag where the topology is now.
-            if (transfer.IsOldVersion(1))
-            {
-                UInt32 isTriStrip = 0;
-                transfer.Transfer(isTriStrip, "isTriStrip");
-                topology = isTriStrip != 0 ? kPrimitiveTriangleStrip : kPrimitiveTriangles;
-            }
-        }
-        if constexpr (TransferFunction::IsReading())
-            data.topology = static_cast<MeshTopology>(topology);
     }
 };
 

@@ -527,7 +527,7 @@ TEST_F(RectTransformTest, ResetFromSiblingsSizesToTheSprite)
     Sprite* sprite = Make<Sprite>(ClassType::Sprite);
     sprite->SetRect(Rectf{8, 8, 64, 32});
     sprite->SetPixelsToUnits(32);
-    sprite->SetBounds(AABB(Vector3f(0.5f, 0.25f, 0), Vector3f(1, 0.5f, 0)));
+    sprite->SetOffset(Vector2f(-16, -8)); // the pivot a quarter in from the lower left
     renderer->SetSprite(sprite);
     rect->ResetLayout();
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(2, 1));
