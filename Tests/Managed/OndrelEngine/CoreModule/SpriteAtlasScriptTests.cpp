@@ -1,0 +1,189 @@
+// Late atlas binding with the managed atlas manager: sprites that find no atlas wait, their tags
+// go to "atlasRequested" once per update in byte order, a script registers the atlas through the
+// action it is handed and every waiting sprite binds; no listener and throwing listeners are
+// logged and the queue waits for the next request. Also the sprite natives as scripts reach them.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Managed/OndrelEngine/CoreModule/Sprite.h"
+#include "Managed/OndrelEngine/CoreModule/Sprites/DataUtility.h"
+#include "Managed/OndrelEngine/CoreModule/U2D/SpriteAtlas.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteAtlas.h"
+#include "Runtime/2D/Common/SpriteAtlasManager.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
+
+namespace SpriteAtlasScriptTestsDetail
+{
+namespace OE = OndrelEngine;
+using Manager = OE::U2D::SpriteAtlasManager;
+using ObjectModelTestSupport::ThrownMessage;
+using ObjectModelTestSupport::Wrap;
+
+class SpriteAtlasScripts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetManaged();
+        CreateSpriteAtlasManager();
+    }
+    void TearDown() override
+    {
+        ResetManaged();
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* o = GetInstanceIDMap()->Find(*it))
+                DestroyObjectHighLevel(o);
+        DestroySpriteAtlasManager();
+    }
+    static void ResetManaged()
+    {
+        Manager::atlasRequested() = nullptr;
+        Manager::onAtlasRegistered().Set(nullptr);
+        Manager::StaticsStorage().registerAction = nullptr;
+    }
+    template<class T>
+    T* Make(const TypeRecord& type, const char* name)
+    {
+        T* object = static_cast<T*>(Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault));
+        object->SetName(name);
+        m_Objects.push_back(object->GetInstanceID());
+        return object;
+    }
+    Sprite* WaitingSprite(const char* name, const char* tag)
+    {
+        Sprite* sprite = Make<Sprite>(ClassType::Sprite, name);
+        dynamic_array<core::string> tags;
+        tags.push_back(core::string(tag));
+        sprite->SetAtlasTags(tags);
+        sprite->AfterLoad(0);
+        return sprite;
+    }
+    SpriteAtlas* Atlas(const char* tag)
+    {
+        SpriteAtlas* atlas = Make<SpriteAtlas>(ClassType::SpriteAtlas, tag);
+        atlas->SetTag(tag);
+        return atlas;
+    }
+    // A listener that records each tag and answers with the atlas of that tag, if any.
+    void ListenAndAnswer(std::vector<std::string>& requested, std::vector<SpriteAtlas*>& atlases)
+    {
+        Manager::atlasRequested() = mr::New<Manager::RequestAtlasCallback>(
+            mr::FromLambda([&requested, &atlases](mr::String tag, mr::Ref<Manager::AtlasAction> action) {
+                requested.push_back(tag.ToUtf8());
+                for (SpriteAtlas* atlas : atlases)
+                    if (atlas->GetTag() == tag.ToUtf8().c_str())
+                        action->Invoke(Wrap<OE::U2D::SpriteAtlas>(*atlas));
+            }));
+    }
+    size_t Logged(const std::string& text) { return harness.Log().Count(text); }
+
+    ScriptHarness::Harness harness;
+    std::vector<int32_t> m_Objects;
+};
+
+TEST_F(SpriteAtlasScripts, RequestsGoOutOncePerTagInOrderAndRegistrationBindsTheWaiters)
+{
+    SpriteAtlasManager& manager = *GetSpriteAtlasManager();
+    Sprite* b = WaitingSprite("b1", "b");
+    Sprite* a1 = WaitingSprite("a1", "a");
+    Sprite* a2 = WaitingSprite("a2", "a");
+
+    // Nobody listens: one warning naming the first tag; the queue waits.
+    manager.Update();
+    EXPECT_EQ(Logged("SpriteAtlasManager.atlasRequested wasn't listened to while a requested."), 1u);
+    EXPECT_EQ(Logged("wasn't listened to"), 1u);
+    EXPECT_EQ(manager.GetRequestQueue().size(), 2u);
+    manager.Update(); // nothing new was requested: nothing is sent again
+    EXPECT_EQ(Logged("wasn't listened to"), 1u);
+
+    std::vector<std::string> requested;
+    std::vector<SpriteAtlas*> atlases = {Atlas("a"), Atlas("b"), Atlas("c")};
+    ListenAndAnswer(requested, atlases);
+    int registered = 0;
+    Manager::onAtlasRegistered().Add(mr::New<Manager::AtlasAction>(mr::FromLambda([&registered](mr::Ref<OE::U2D::SpriteAtlas> atlas) {
+        registered += atlas.ObjectStart() != nullptr ? 1 : 100;
+    })));
+    // A new request sends the kept ones with it, in byte order, each once.
+    Sprite* c = WaitingSprite("c1", "c");
+    manager.Update();
+    EXPECT_EQ(requested, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(manager.GetRequestQueue().empty());
+    EXPECT_EQ(registered, 3);
+    EXPECT_EQ(a1->GetSpriteAtlas().GetInstanceID(), atlases[0]->GetInstanceID());
+    EXPECT_EQ(a2->GetSpriteAtlas().GetInstanceID(), atlases[0]->GetInstanceID());
+    EXPECT_EQ(b->GetSpriteAtlas().GetInstanceID(), atlases[1]->GetInstanceID());
+    EXPECT_EQ(c->GetSpriteAtlas().GetInstanceID(), atlases[2]->GetInstanceID());
+    EXPECT_EQ(manager.GetWaitingSprites(core::string("a")), nullptr);
+    manager.Update();
+    EXPECT_EQ(requested.size(), 3u);
+}
+
+TEST_F(SpriteAtlasScripts, ThrowingListenersAreLoggedWithTheirPrefix)
+{
+    SpriteAtlasManager& manager = *GetSpriteAtlasManager();
+    WaitingSprite("s", "ui");
+    Manager::atlasRequested() = mr::New<Manager::RequestAtlasCallback>(mr::FromLambda([](mr::String, mr::Ref<Manager::AtlasAction>) {
+        mr::Throw<System::InvalidOperationException>(mr::String::FromUtf8("no atlas today"));
+    }));
+    manager.Update();
+    EXPECT_EQ(Logged("Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback."), 1u);
+    EXPECT_EQ(Logged("no atlas today"), 1u);
+    EXPECT_EQ(manager.GetRequestQueue().size(), 1u);
+    EXPECT_FALSE(manager.AreRequestsPending());
+
+    Manager::onAtlasRegistered().Add(mr::New<Manager::AtlasAction>(mr::FromLambda([](mr::Ref<OE::U2D::SpriteAtlas>) {
+        mr::Throw<System::InvalidOperationException>(mr::String::FromUtf8("listener broke"));
+    })));
+    Sprite* waiting = WaitingSprite("t", "hud");
+    SpriteAtlas* hud = Atlas("hud");
+    Manager::Register(Wrap<OE::U2D::SpriteAtlas>(*hud));
+    EXPECT_EQ(Logged("Sprite Atlas : Exception triggering SpriteAtlasManager.onAtlasRegistered callback."), 1u);
+    EXPECT_EQ(waiting->GetSpriteAtlas().GetInstanceID(), hud->GetInstanceID());
+}
+
+TEST_F(SpriteAtlasScripts, DeadObjectsInScripts)
+{
+    SpriteAtlas* atlas = Atlas("ui");
+    Sprite* sprite = WaitingSprite("s", "ui");
+    mr::Ref<OE::U2D::SpriteAtlas> atlasRef = Wrap<OE::U2D::SpriteAtlas>(*atlas);
+    mr::Ref<OE::Sprite> spriteRef = Wrap<OE::Sprite>(*sprite);
+    EXPECT_FALSE(atlasRef->CanBindTo(spriteRef)); // no entry under its key
+    EXPECT_FALSE(atlasRef->CanBindTo(nullptr));
+    EXPECT_EQ(spriteRef->get_pixelsPerUnit(), 100.0f);
+
+    DestroyObjectHighLevel(sprite);
+    EXPECT_FALSE(atlasRef->CanBindTo(spriteRef));
+    EXPECT_EQ(ThrownMessage([&] { spriteRef->get_rect(); }).substr(0, 22), "NullReferenceException");
+    EXPECT_EQ(ThrownMessage([&] { OE::Sprites::DataUtility::GetOuterUV(spriteRef); }).substr(0, 22), "NullReferenceException");
+
+    DestroyObjectHighLevel(atlas);
+    EXPECT_EQ(ThrownMessage([&] { atlasRef->CanBindTo(nullptr); }).substr(0, 22), "NullReferenceException");
+    Manager::Register(atlasRef); // does nothing
+    EXPECT_EQ(GetSpriteAtlasManager()->GetAtlasesForTag(core::string("ui")), nullptr);
+}
+
+TEST_F(SpriteAtlasScripts, SpriteMembersReadTheEngineSprite)
+{
+    Sprite* sprite = Make<Sprite>(ClassType::Sprite, "s");
+    sprite->SetRect(Rectf{1, 2, 30, 40});
+    sprite->SetBorder(Vector4f(1, 2, 3, 4));
+    sprite->GetRenderData().textureRect = Rectf{5, 6, 7, 8};
+    mr::Ref<OE::Sprite> ref = Wrap<OE::Sprite>(*sprite);
+    EXPECT_EQ(ref->get_rect().m_Width, 30.0f);
+    EXPECT_EQ(ref->get_border().w, 4.0f);
+    EXPECT_EQ(ref->get_textureRect().m_XMin, 5.0f);
+    EXPECT_FALSE(ref->get_packed());
+    EXPECT_EQ(ref->get_texture().ObjectStart(), nullptr);
+    EXPECT_EQ(OE::Sprites::DataUtility::GetMinSize(ref).x, 4.0f);
+    EXPECT_EQ(OE::Sprites::DataUtility::GetOuterUV(ref).z, 1.0f); // no texture
+    EXPECT_EQ(OE::Sprites::DataUtility::GetPadding(ref).z, 30.0f - 7.0f);
+
+    sprite->GetRenderData().settingsRaw = 1; // packed tightly
+    EXPECT_TRUE(ref->get_packed());
+    EXPECT_EQ(ThrownMessage([&] { ref->get_textureRect(); }), "OndrelException: Sprite is not rectangle-packed. TextureRect is invalid.");
+}
+} // namespace SpriteAtlasScriptTestsDetail
