@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -56,6 +59,63 @@ struct SerializeTraits<StoredSpriteVertex>
     }
 };
 
+namespace
+{
+template<bool FlipU, bool FlipV>
+void WriteSpriteTexCoords(StrideIterator<Vector2f> uv, StrideIterator<Vector2f> uvEnd, StrideIterator<Vector3f> position, float W, float H,
+    const Vector4f& t, float Ln, float Rn, float Bn, float Tn, float downscale)
+{
+    uint8_t* out = reinterpret_cast<uint8_t*>(uv.pointer);
+    const uint8_t* end = reinterpret_cast<const uint8_t*>(uvEnd.pointer);
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(position.pointer);
+    const uint32_t outStride = uv.stride;
+    const uint32_t inStride = position.stride;
+#if defined(__SSE2__)
+    // Two vertices a step, u and v side by side: each lane does the scalar steps below in the
+    // same order (multiply, add, divide, flip, scale), so the results are the same bits.
+    if (outStride != 0 && end > out)
+    {
+        const __m128 scale = _mm_setr_ps(t.x, t.z, t.x, t.z);
+        const __m128 offset = _mm_setr_ps(t.y, t.w, t.y, t.w);
+        const __m128 size = _mm_setr_ps(W, H, W, H);
+        const __m128 low = _mm_setr_ps(Ln, Bn, Ln, Bn);
+        const __m128 high = _mm_setr_ps(Rn, Tn, Rn, Tn);
+        const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(FlipU ? -1 : 0, FlipV ? -1 : 0, FlipU ? -1 : 0, FlipV ? -1 : 0));
+        const __m128 down = _mm_set1_ps(downscale);
+        size_t count = size_t(end - out) / outStride;
+        for (; count >= 2; count -= 2, out += 2 * size_t(outStride), in += 2 * size_t(inStride))
+        {
+            __m128 p = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in)));
+            p = _mm_loadh_pi(p, reinterpret_cast<const __m64*>(in + inStride));
+            __m128 r = _mm_div_ps(_mm_add_ps(_mm_mul_ps(p, scale), offset), size);
+            if constexpr (FlipU || FlipV)
+            {
+                const __m128 flipped = _mm_add_ps(low, _mm_sub_ps(high, r));
+                r = _mm_or_ps(_mm_and_ps(flip, flipped), _mm_andnot_ps(flip, r));
+            }
+            r = _mm_mul_ps(r, down);
+            _mm_storel_pi(reinterpret_cast<__m64*>(out), r);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(out + outStride), r);
+        }
+        end = out + size_t(count) * outStride;
+    }
+#endif
+    for (; out != end; out += outStride, in += inStride)
+    {
+        const Vector3f& p = *reinterpret_cast<const Vector3f*>(in);
+        float u = (p.x * t.x + t.y) / W;
+        float v = (p.y * t.z + t.w) / H;
+        if constexpr (FlipU)
+            u = Ln + (Rn - u);
+        if constexpr (FlipV)
+            v = Bn + (Tn - v);
+        Vector2f& o = *reinterpret_cast<Vector2f*>(out);
+        o.x = u * downscale;
+        o.y = v * downscale;
+    }
+}
+} // namespace
+
 void GenerateSpriteTexCoords(StrideIterator<Vector2f> uv, StrideIterator<Vector2f> uvEnd, StrideIterator<Vector3f> position, float textureWidth,
     float textureHeight, const Vector2f& pivot, const Rectf& rect, const Vector4f& uvTransform, const Rectf& textureRect,
     float downscaleMultiplier, const Vector2f& textureRectOffset, uint32_t packingRotation)
@@ -71,20 +131,20 @@ void GenerateSpriteTexCoords(StrideIterator<Vector2f> uv, StrideIterator<Vector2
     const float Ln = (R - textureRect.width) / W;
     const float Tn = T / H;
     const float Bn = (T - textureRect.height) / H;
-    const bool flipU = packingRotation == kSPRFlipHorizontal || packingRotation == kSPRRotate180;
-    const bool flipV = packingRotation == kSPRFlipVertical || packingRotation == kSPRRotate180;
-    for (; uv.pointer != uvEnd.pointer; ++uv, ++position)
+    switch (packingRotation)
     {
-        const Vector3f& p = *position;
-        float u = (p.x * uvTransform.x + uvTransform.y) / W;
-        float v = (p.y * uvTransform.z + uvTransform.w) / H;
-        if (flipU)
-            u = Ln + (Rn - u);
-        if (flipV)
-            v = Bn + (Tn - v);
-        Vector2f& out = *uv;
-        out.x = u * downscaleMultiplier;
-        out.y = v * downscaleMultiplier;
+        case kSPRNone:
+            WriteSpriteTexCoords<false, false>(uv, uvEnd, position, W, H, uvTransform, Ln, Rn, Bn, Tn, downscaleMultiplier);
+            break;
+        case kSPRFlipHorizontal:
+            WriteSpriteTexCoords<true, false>(uv, uvEnd, position, W, H, uvTransform, Ln, Rn, Bn, Tn, downscaleMultiplier);
+            break;
+        case kSPRFlipVertical:
+            WriteSpriteTexCoords<false, true>(uv, uvEnd, position, W, H, uvTransform, Ln, Rn, Bn, Tn, downscaleMultiplier);
+            break;
+        default:
+            WriteSpriteTexCoords<true, true>(uv, uvEnd, position, W, H, uvTransform, Ln, Rn, Bn, Tn, downscaleMultiplier);
+            break;
     }
 }
 

@@ -57,6 +57,36 @@ TEST_F(SpriteRenderDataTest, TexCoordTable)
     }
 }
 
+// Vectorised pairs and the scalar tail give the written formula's bits for every rotation.
+TEST_F(SpriteRenderDataTest, TexCoordsMatchTheFormulaBitForBit)
+{
+    std::vector<Vector3f> positions;
+    for (int i = 0; i < 7; ++i)
+        positions.push_back(Vector3f(3.7f * i - 5.1f, 1.3f - 0.77f * i * i, 0));
+    std::vector<Vector2f> out(positions.size());
+    const Vector4f t(1.3f, 7.1f, 0.9f, -2.3f);
+    const Rectf textureRect{4, 5, 33, 17};
+    for (uint32_t rotation = 0; rotation < 4; ++rotation)
+    {
+        GenerateSpriteTexCoords(StrideIterator<Vector2f>{out.data(), 8}, StrideIterator<Vector2f>{out.data() + out.size(), 8},
+            StrideIterator<Vector3f>{positions.data(), 12}, 256.0f, 128.0f, Vector2f(0.5f, 0.25f), Rectf{0, 0, 40, 20}, t, textureRect, 0.75f,
+            Vector2f(1, 2), rotation);
+        const float R = 1.0f + (33.0f + (t.y - 40.0f * 0.5f));
+        const float T = 2.0f + (17.0f + (t.w - 20.0f * 0.25f));
+        for (size_t i = 0; i < positions.size(); ++i)
+        {
+            float u = (positions[i].x * t.x + t.y) / 256.0f;
+            float v = (positions[i].y * t.z + t.w) / 128.0f;
+            if (rotation == 1 || rotation == 3)
+                u = (R - 33.0f) / 256.0f + (R / 256.0f - u);
+            if (rotation == 2 || rotation == 3)
+                v = (T - 17.0f) / 128.0f + (T / 128.0f - v);
+            EXPECT_EQ(out[i].x, u * 0.75f) << rotation << " " << i;
+            EXPECT_EQ(out[i].y, v * 0.75f) << rotation << " " << i;
+        }
+    }
+}
+
 TEST_F(SpriteRenderDataTest, UnknownRotationKeepsCoordinatesAndMissingTextureKeepsFlags)
 {
     Texture2D* texture = Make(256, 128);
