@@ -56,6 +56,8 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteAtlas.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/Compression.h"
 #include "Tests/Runtime/Animation/ClipFileWriter.h"
@@ -1026,6 +1028,74 @@ bool WriteMeshSeeds(const std::string& corpus)
 }
 } // namespace
 
+namespace
+{
+// A packed, tagged sprite with a quad mesh and a physics outline, and an atlas with two entries;
+// input byte 0 of both readers picks the reader and the block size.
+bool WriteSpriteSeeds(const std::string& corpus)
+{
+    const auto seed = [](uint8_t mode, const Bytes& body) {
+        Bytes out{mode};
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    Sprite* sprite = static_cast<Sprite*>(Object::Produce(&ClassType::Sprite, &ClassType::Sprite, 0, kMemBaseObject, kCreateObjectDefault));
+    sprite->SetName("Seed");
+    sprite->SetRect(Rectf{0, 0, 32, 32});
+    sprite->SetPivot(Vector2f(0.5f, 0.5f));
+    sprite->SetBorder(Vector4f(2, 2, 2, 2));
+    dynamic_array<core::string> tags;
+    tags.push_back(core::string("ui"));
+    sprite->SetAtlasTags(tags);
+    SpriteRenderDataKey key;
+    key.first.data[0] = 0x1234;
+    key.second = 99;
+    sprite->SetRenderDataKey(key);
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.settingsRaw = 1 | (1 << 2);
+    rd.textureRect = Rectf{0, 0, 32, 32};
+    SharedMeshData* mesh = rd.AcquireUniqueSharedMeshData();
+    mesh->m_VertexData.Resize(4, kShaderChannelMaskVertex | kShaderChannelMaskTexCoord0, 0, kDefaultVertexStreamsLayout, kDefaultChannelFormats);
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    mesh->m_IndexBuffer.resize_uninitialized(sizeof(indices));
+    std::memcpy(mesh->m_IndexBuffer.data(), indices, sizeof(indices));
+    SubMesh sub;
+    sub.indexCount = 6;
+    sub.vertexCount = 4;
+    mesh->m_SubMeshes.push_back(sub);
+    mesh->Release();
+    const Bytes spriteBytes = WriteObjectBytes(*sprite, 0);
+    DeleteObjectInternal(sprite);
+
+    SpriteAtlas* atlas =
+        static_cast<SpriteAtlas*>(Object::Produce(&ClassType::SpriteAtlas, &ClassType::SpriteAtlas, 0, kMemBaseObject, kCreateObjectDefault));
+    atlas->SetName("SeedAtlas");
+    atlas->SetTag("ui");
+    SpriteAtlasData data;
+    data.uvTransform = Vector4f(100, 16, 100, 16);
+    data.downscaleMultiplier = 1.0f;
+    atlas->AddRenderData(key, data);
+    key.second = 100;
+    atlas->AddRenderData(key, data);
+    const Bytes atlasBytes = WriteObjectBytes(*atlas, 0);
+    DeleteObjectInternal(atlas);
+
+    const std::string sprites = corpus + "/SpriteReadFuzzer";
+    const std::string atlases = corpus + "/SpriteAtlasReadFuzzer";
+    bool ok = WriteSeed(sprites, "streamed", {}, seed(0, spriteBytes));
+    ok &= WriteSeed(sprites, "checked-small-blocks", {}, seed(3, spriteBytes));
+    ok &= WriteSeed(sprites, "truncated", {}, seed(0, Bytes(spriteBytes.begin(), spriteBytes.begin() + std::ptrdiff_t(spriteBytes.size() / 2))));
+    ok &= WriteSeed(atlases, "streamed", {}, seed(0, atlasBytes));
+    ok &= WriteSeed(atlases, "checked", {}, seed(1, atlasBytes));
+    // The map's count made far larger than the data.
+    Bytes huge = atlasBytes;
+    const size_t count = huge.size() - (4 + 8 + 2 * 104 + 4); // before the entries, the tag and the flag
+    huge[count + 3] = 0x7f;
+    ok &= WriteSeed(atlases, "huge-count", {}, seed(0, huge));
+    return ok;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 3)
@@ -1041,7 +1111,7 @@ int main(int argc, char** argv)
         WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WriteParticleSystemTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&
-        WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteMeshSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders);
+        WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteMeshSeeds(argv[1]) && WriteSpriteSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders);
     CleanupRuntime();
     return ok ? 0 : 1;
 }
