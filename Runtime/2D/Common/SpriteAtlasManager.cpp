@@ -5,6 +5,7 @@
 
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpriteAtlas.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
