@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/2D/Common/SpriteAtlasManager.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Tests/Runtime/2D/SpriteTestSupport.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshStoredFormTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -20,13 +21,18 @@ protected:
     void SetUp() override
     {
         SpriteTest::SetUp();
+        m_HadManager = GetSpriteAtlasManager() != nullptr;
+        DestroySpriteAtlasManager();
         CreateSpriteAtlasManager();
     }
     void TearDown() override
     {
         SpriteTest::TearDown();
         DestroySpriteAtlasManager();
+        if (m_HadManager)
+            CreateSpriteAtlasManager();
     }
+    bool m_HadManager = false;
     static SpriteRenderDataKey Key(uint32_t a)
     {
         SpriteRenderDataKey key;
@@ -185,5 +191,25 @@ TEST_F(SpriteAtlasTest, RegisteringBindsWaitingSpritesOnceAndLaterAtlasesBindNot
     later->AddRenderData(Key(1), Data(2));
     manager.Register(later->GetInstanceID());
     EXPECT_EQ(first->GetSpriteAtlas().GetInstanceID(), atlas->GetInstanceID());
+}
+} // namespace
+
+namespace
+{
+TEST(SpriteAtlasManagerLifetime, TheInstanceFillsItsPlayerLoopPhaseWhileItLives)
+{
+    const bool had = GetSpriteAtlasManager() != nullptr;
+    DestroySpriteAtlasManager();
+    EXPECT_EQ(GetSpriteAtlasManager(), nullptr);
+    EXPECT_EQ(GetPlayerLoopCallbacks().phases[kPlayerLoopSpriteAtlasSlot], nullptr);
+    CreateSpriteAtlasManager();
+    ASSERT_NE(GetSpriteAtlasManager(), nullptr);
+    ASSERT_NE(GetPlayerLoopCallbacks().phases[kPlayerLoopSpriteAtlasSlot], nullptr);
+    GetPlayerLoopCallbacks().phases[kPlayerLoopSpriteAtlasSlot](); // an update with nothing to do
+    DestroySpriteAtlasManager();
+    EXPECT_EQ(GetSpriteAtlasManager(), nullptr);
+    EXPECT_EQ(GetPlayerLoopCallbacks().phases[kPlayerLoopSpriteAtlasSlot], nullptr);
+    if (had)
+        CreateSpriteAtlasManager();
 }
 } // namespace

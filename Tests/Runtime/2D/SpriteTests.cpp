@@ -38,13 +38,18 @@ protected:
     void SetUp() override
     {
         SpriteTest::SetUp();
+        m_HadManager = GetSpriteAtlasManager() != nullptr;
+        DestroySpriteAtlasManager();
         CreateSpriteAtlasManager();
     }
     void TearDown() override
     {
         SpriteTest::TearDown();
         DestroySpriteAtlasManager();
+        if (m_HadManager)
+            CreateSpriteAtlasManager();
     }
+    bool m_HadManager = false;
     // A sprite with a packed atlas entry under its key, and the atlas.
     SpriteAtlasData PackedData(Texture2D* page) const
     {

@@ -29,6 +29,8 @@ protected:
     void SetUp() override
     {
         ResetManaged();
+        m_HadManager = GetSpriteAtlasManager() != nullptr;
+        DestroySpriteAtlasManager();
         CreateSpriteAtlasManager();
     }
     void TearDown() override
@@ -38,7 +40,10 @@ protected:
             if (Object* o = GetInstanceIDMap()->Find(*it))
                 DestroyObjectHighLevel(o);
         DestroySpriteAtlasManager();
+        if (m_HadManager)
+            CreateSpriteAtlasManager();
     }
+    bool m_HadManager = false;
     static void ResetManaged()
     {
         Manager::atlasRequested() = nullptr;

@@ -26,8 +26,19 @@ using namespace RendererGLESTesting;
 class SpriteGLESMesa : public RendererGLESMesa
 {
 protected:
-    void StartRenderers() override { CreateSpriteAtlasManager(); }
-    void StopRenderers() override { DestroySpriteAtlasManager(); }
+    void StartRenderers() override
+    {
+        m_HadManager = GetSpriteAtlasManager() != nullptr;
+        DestroySpriteAtlasManager();
+        CreateSpriteAtlasManager();
+    }
+    void StopRenderers() override
+    {
+        DestroySpriteAtlasManager();
+        if (m_HadManager)
+            CreateSpriteAtlasManager();
+    }
+    bool m_HadManager = false;
 
     template<class T>
     T* Produce(const TypeRecord& type)
