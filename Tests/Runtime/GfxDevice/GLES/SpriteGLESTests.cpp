@@ -1,11 +1,13 @@
-// A sprite drawn on Mesa: a sprite tagged "ui" read back from its stored bytes waits for its
-// atlas, the atlas is registered and the sprite binds to the atlas page; its render data is
+// A sprite drawn on Mesa: a sprite tagged "ui" loaded from a serialized file waits for its atlas, the atlas is registered and the sprite binds to the atlas page; its render data is
 // prepared and uploaded, then copied through the batch transformation (constant colour, uv) into
 // a dynamic vertex buffer chunk and drawn with the page texture into a 64 x 64 target, against a
 // golden picture. Its own device buffers hold the mesh the upload named.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 #include "Runtime/2D/Common/Sprite.h"
@@ -14,8 +16,10 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/TransformBatchVertices.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
-#include "Tests/Runtime/Graphics/Mesh/MeshStoredFormTestSupport.h"
+#include "Tests/Runtime/Graphics/TextureFileWriter.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 
@@ -38,7 +42,51 @@ protected:
         if (m_HadManager)
             CreateSpriteAtlasManager();
     }
+    void TearDown() override
+    {
+        RendererGLESMesa::TearDown();
+        m_Files.reset();
+        if (m_MadeFileSystem)
+            DestroyFileSystem();
+        std::error_code error;
+        if (!m_Folder.empty())
+            std::filesystem::remove_all(m_Folder, error);
+    }
+    // A serialized file holding the object at path id 1; the object loaded from it.
+    template<class T>
+    T* LoadThroughFile(T& object)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "spriteXXXXXX").string();
+        m_Folder = mkdtemp(pattern.data());
+        const std::string path = m_Folder + "/sprites.assets";
+        {
+            const std::vector<uint8_t> file = TextureFileWriter::Write(object);
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        }
+        if (GetFileSystemPtr() == nullptr)
+        {
+            CreateFileSystem();
+            m_MadeFileSystem = true;
+        }
+        // The shaders' loader may have made the process's manager already: its identifiers are taken.
+        PersistentManager* manager = GetPersistentManagerPtr();
+        if (manager == nullptr)
+        {
+            m_Files = std::make_unique<PathNamePersistentManager>(kMemManager);
+            manager = m_Files.get();
+        }
+        const int32_t id = manager->PathAndPathIDToInstanceID(core::string(path.c_str()), 1);
+        Object* raw = Object::IDToPointer(id);
+        T* loaded = raw != nullptr && raw->IsDerivedFrom(object.GetType()) ? static_cast<T*>(raw) : nullptr;
+        if (loaded != nullptr)
+            Own(loaded);
+        return loaded;
+    }
     bool m_HadManager = false;
+    std::unique_ptr<PathNamePersistentManager> m_Files;
+    std::string m_Folder;
+    bool m_MadeFileSystem = false;
 
     template<class T>
     T* Produce(const TypeRecord& type)
@@ -81,9 +129,10 @@ TEST_F(SpriteGLESMesa, ABoundSpriteDrawsItsAtlasPageThroughTheDynamicBuffer)
         mesh->m_SubMeshes.push_back(sub);
         mesh->Release();
     }
-    Sprite* sprite = Produce<Sprite>(ClassType::Sprite);
-    MeshStoredFormTest::ReadObject(*sprite, MeshStoredFormTest::WriteObject(*authored));
-    sprite->AfterLoad(0);
+    Sprite* sprite = LoadThroughFile(*authored);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_STREQ(sprite->GetName(), "hero");
+    EXPECT_NE(sprite->GetRuntimeID(), 0u) << "woken after loading";
     SpriteAtlasManager& manager = *GetSpriteAtlasManager();
     ASSERT_NE(manager.GetWaitingSprites(core::string("ui")), nullptr);
     EXPECT_FALSE(sprite->PrepareRenderData(true)); // no texture yet
@@ -149,6 +198,12 @@ TEST_F(SpriteGLESMesa, ABoundSpriteDrawsItsAtlasPageThroughTheDynamicBuffer)
     const GoldenImage::Comparison golden =
         GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Meshes"), "sprite_atlas_page", kTargetSize, kTargetSize, drawn.data());
     EXPECT_TRUE(golden.matches) << golden.message;
+    // Closer than the shared rendering tolerance: every channel within 1.
+    int width = 0, height = 0;
+    std::vector<uint8_t> expected;
+    if (GoldenImage::ReadPNG(TestSupport::SourcePath("Tests/Golden/Meshes/sprite_atlas_page.png"), width, height, expected) &&
+        width == kTargetSize && height == kTargetSize)
+        EXPECT_LE(GoldenImage::Measure(drawn.data(), expected.data(), size_t(kTargetSize) * kTargetSize).worst, 1);
     // The corner is the clear colour; the sprite covers the centre with the page's texels.
     EXPECT_EQ(drawn[0], 26);
     const uint8_t* centre = &drawn[(size_t(kTargetSize / 2) * kTargetSize + kTargetSize / 2) * 4];
