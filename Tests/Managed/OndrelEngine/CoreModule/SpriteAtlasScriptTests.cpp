@@ -2,6 +2,10 @@
 // go to "atlasRequested" once per update in byte order, a script registers the atlas through the
 // action it is handed and every waiting sprite binds; no listener and throwing listeners are
 // logged and the queue waits for the next request. Also the sprite natives as scripts reach them.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,11 @@
 #include "Runtime/2D/Common/SpriteAtlas.h"
 #include "Runtime/2D/Common/SpriteAtlasManager.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Runtime/Graphics/TextureFileWriter.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 
 namespace SpriteAtlasScriptTestsDetail
@@ -36,9 +45,7 @@ protected:
     void TearDown() override
     {
         ResetManaged();
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            if (Object* o = GetInstanceIDMap()->Find(*it))
-                DestroyObjectHighLevel(o);
+        ForgetFiles();
         DestroySpriteAtlasManager();
         if (m_HadManager)
             CreateSpriteAtlasManager();
@@ -86,8 +93,56 @@ protected:
     }
     size_t Logged(const std::string& text) { return harness.Log().Count(text); }
 
+    // Writes the object into a serialized file at path id 1 and loads it from there, as a scene
+    // load reads its objects (the loaded object wakes).
+    template<class T>
+    T* LoadThroughFile(T& object)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "spriteatlasXXXXXX").string();
+        m_Folder = mkdtemp(pattern.data());
+        const std::string path = m_Folder + "/sprites.assets";
+        {
+            const std::vector<uint8_t> file = TextureFileWriter::Write(object);
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        }
+        if (GetFileSystemPtr() == nullptr)
+        {
+            CreateFileSystem();
+            m_MadeFileSystem = true;
+        }
+        PersistentManager* manager = GetPersistentManagerPtr();
+        if (manager == nullptr)
+        {
+            m_Files = std::make_unique<PathNamePersistentManager>(kMemManager);
+            manager = m_Files.get();
+        }
+        Object* raw = Object::IDToPointer(manager->PathAndPathIDToInstanceID(core::string(path.c_str()), 1));
+        if (raw == nullptr || !raw->IsDerivedFrom(object.GetType()))
+            return nullptr;
+        m_Objects.push_back(raw->GetInstanceID());
+        return static_cast<T*>(raw);
+    }
+    void ForgetFiles()
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* o = GetInstanceIDMap()->Find(*it))
+                DestroyObjectHighLevel(o);
+        m_Objects.clear();
+        m_Files.reset();
+        if (m_MadeFileSystem)
+            DestroyFileSystem();
+        m_MadeFileSystem = false;
+        std::error_code error;
+        if (!m_Folder.empty())
+            std::filesystem::remove_all(m_Folder, error);
+    }
+
     ScriptHarness::Harness harness;
     std::vector<int32_t> m_Objects;
+    std::unique_ptr<PathNamePersistentManager> m_Files;
+    std::string m_Folder;
+    bool m_MadeFileSystem = false;
 };
 
 TEST_F(SpriteAtlasScripts, RequestsGoOutOncePerTagInOrderAndRegistrationBindsTheWaiters)
@@ -125,6 +180,45 @@ TEST_F(SpriteAtlasScripts, RequestsGoOutOncePerTagInOrderAndRegistrationBindsThe
     EXPECT_EQ(manager.GetWaitingSprites(core::string("a")), nullptr);
     manager.Update();
     EXPECT_EQ(requested.size(), 3u);
+}
+
+TEST_F(SpriteAtlasScripts, ASpriteLoadedFromAFileBindsWhenAScriptAnswersItsRequest)
+{
+    SpriteRenderDataKey key;
+    key.first.data[2] = 0xBEEF;
+    key.second = 7;
+    Sprite* authored = Make<Sprite>(ClassType::Sprite, "hero");
+    dynamic_array<core::string> tags;
+    tags.push_back(core::string("ui"));
+    authored->SetAtlasTags(tags);
+    authored->SetRenderDataKey(key);
+    authored->SetRect(Rectf{0, 0, 16, 16});
+    Sprite* sprite = LoadThroughFile(*authored);
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite, authored);
+    EXPECT_NE(sprite->GetRuntimeID(), 0u);
+    ASSERT_NE(GetSpriteAtlasManager()->GetWaitingSprites(core::string("ui")), nullptr);
+
+    Texture2D* page = Make<Texture2D>(ClassType::Texture2D, "page");
+    SpriteAtlas* atlas = Atlas("ui");
+    SpriteAtlasData data;
+    data.texture = PPtr<Texture2D>(page);
+    data.textureRect = Rectf{4, 4, 16, 16};
+    data.uvTransform = Vector4f(1, 12, 1, 12);
+    data.downscaleMultiplier = 1.0f;
+    data.settingsRaw = 3;
+    atlas->AddRenderData(key, data);
+    std::vector<std::string> requested;
+    std::vector<SpriteAtlas*> atlases = {atlas};
+    ListenAndAnswer(requested, atlases);
+    GetSpriteAtlasManager()->Update();
+    EXPECT_EQ(requested, (std::vector<std::string>{"ui"}));
+    EXPECT_EQ(sprite->GetSpriteAtlas().GetInstanceID(), atlas->GetInstanceID());
+    EXPECT_EQ(sprite->GetRenderData().texture.GetInstanceID(), page->GetInstanceID());
+    EXPECT_EQ(sprite->GetRenderData().textureRect.x, 4.0f);
+    EXPECT_TRUE(Wrap<OE::U2D::SpriteAtlas>(*atlas)->CanBindTo(Wrap<OE::Sprite>(*sprite)));
+    EXPECT_TRUE(Wrap<OE::Sprite>(*sprite)->get_packed());
+    EXPECT_EQ(Logged("wasn't listened to"), 0u);
 }
 
 TEST_F(SpriteAtlasScripts, ThrowingListenersAreLoggedWithTheirPrefix)
