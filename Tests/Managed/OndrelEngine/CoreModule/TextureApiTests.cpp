@@ -158,10 +158,7 @@ TEST_F(RenderTextureApi, AScriptBorrowsAndReturnsAPooledTexture)
     EXPECT_EQ(NativeOf(OE::RenderTexture::GetTemporary(256, 128, 24)), native) << "the same description reuses it";
     OE::RenderTexture::ReleaseTemporary(temporary);
 
-    // Null is ignored; a second release is reported, once, and changes nothing. (What the
-    // harness's start logged, such as class caches of assemblies other tests registered, is not
-    // this test's.)
-    harness.Log().Clear();
+    // Null is ignored; a second release is reported, once, and changes nothing.
     OE::RenderTexture::ReleaseTemporary(mr::Ref<OE::RenderTexture>());
     EXPECT_EQ(harness.Log().Entries().size(), 0u);
     OE::RenderTexture::ReleaseTemporary(temporary);
