@@ -196,10 +196,23 @@ void ClipRegistry::Unregister(mr::Ref<ClipperElement> clipper)
     get_Instance()->clippers->Remove(clipper);
 }
 
+// A clipper that throws is logged with itself as the context; the others and the render phases
+// still run.
 void ClipRegistry::RunAllClippers()
 {
     for (int32_t i = 0; i < clippers->get_Count(); ++i)
-        clippers->get_Item(i)->ApplyClipping();
+    {
+        mr::Ref<ClipperElement> clipper = clippers->get_Item(i);
+        try
+        {
+            clipper->ApplyClipping();
+        }
+        catch (const mr::MirrakExceptionWrapper& e)
+        {
+            mr::Ref<OndrelEngine::Object> context = mr::As<OndrelEngine::Object>(mr::Ref<mr::Object>::FromObject(clipper.ObjectStart()));
+            Debug::LogException(mr::Ref<System::Exception>::FromObject(e.Object()), context);
+        }
+    }
 }
 
 Rect ClipRectMath::FindClipRect(mr::Ref<MaskList> masks, bool& valid)
