@@ -176,7 +176,8 @@ for layout in packed loose; do
         "object: Statue parent: - position: 3 0.5 4 components: Transform, MeshFilter, MeshRenderer, MeshCollider, MonoBehaviour Brelloq.Demo.Painter in Brelloq.Demo.dll" \
         "renderer: Statue mesh: CubeMesh vertices: 24 materials: CubeMaterial (Standard, supported)" \
         "object: Puppet parent: - position: -3 0.5 4 components: Transform, SkinnedMeshRenderer" \
-        "object: Overlay parent: - position: 667 375 0 components: RectTransform, Canvas, MonoBehaviour Brelloq.Demo.Marquee in Brelloq.Demo.dll" \
+        "object: Overlay parent: - position: 667 375 0 components: RectTransform, Canvas, MonoBehaviour Brelloq.Demo.Marquee in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.CanvasGraphicRaycaster in OndrelEngine.UI.dll" \
+        "object: Window parent: Overlay position: 0 0 0 components: RectTransform, MonoBehaviour OndrelEngine.UI.RectClipMask in OndrelEngine.UI.dll" \
         "object: Panel parent: Overlay position: 0 0 0 components: RectTransform, CanvasRenderer" \
         "object: Badge parent: Overlay position: 0 0 0 components: RectTransform, CanvasGroup" \
         "object: Seal parent: Badge position: 0 0 0 components: RectTransform, CanvasRenderer" \
@@ -190,7 +191,7 @@ for layout in packed loose; do
         "clip: MobileSwing range: 0 2 curves: 0" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 51, scripts: 42, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 52, scripts: 44, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -246,6 +247,11 @@ for layout in packed loose; do
     expect_line "$out" "Marquee: canvas render mode 0, root yes, scale factor 1; renderers Panel depth 0 alpha 1, Seal depth 1 alpha 0.5"
     expect_line "$out" "Marquee: canvas group Badge alpha 0.5, blocks raycasts yes"
     expect_line "$out" "Marquee: screen point in the overlay's plane yes, local 10 20"
+    # The overlay's graphic raycaster: no camera on an overlay canvas, its sorting order as the
+    # priority, no graphics to hit; the window's clip mask gives its 100 x 100 rectangle about the
+    # canvas's centre and lets the centre through but not the screen's corner.
+    expect_line "$out" "Marquee: canvas raycaster camera none, sort order priority 0, hits at the centre 0"
+    expect_line "$out" "Marquee: clip mask Window canvas rect -50 -50 100 100, centre inside, screen corner outside"
     # The application start-up made its singletons and the persistent prefab in the first frame.
     expect_line "$out" "object: Keepsake(Clone) parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Stowaway in Brelloq.Demo.dll"
     expect_line "$out" "object: ServiceState parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.ServiceState in Game"
@@ -327,7 +333,7 @@ expect_in_order "$out" \
     "final: material Statue: CubeMaterial (Instance) on Standard, queue 2000, keywords \"BRELLOQ_PAINTED\", colour 0.2 0.6 0.9 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 51, scripts: 42, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 52, scripts: 44, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The loader's coroutine sees its load done in the frame the second scene starts or a few frames
 # later, as fast as the loading thread read the scene: after its progress 0, before the end.
@@ -631,14 +637,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 51"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 52"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 51"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 52"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

@@ -5,6 +5,8 @@
 
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
+#include "Managed/OndrelEngine/UI/Graphics/CanvasGraphicRaycaster.h"
+#include "Managed/OndrelEngine/UI/Masking/RectClipMask.h"
 #include "Managed/OndrelEngine/UIModule/Canvas.h"
 #include "Managed/OndrelEngine/UIModule/CanvasGroup.h"
 #include "Managed/OndrelEngine/UIModule/CanvasRenderer.h"
@@ -80,6 +82,37 @@ void Marquee::Update()
                 get_transform()->GetChild(i)->get_name().ToUtf8().c_str(), double(group->get_alpha()), group->AcceptsRaycastAt(OndrelEngine::Vector2(0, 0), nullptr) ? "yes" : "no");
             OndrelEngine::Debug::Log(mr::String::FromUtf8(line));
         }
+    ReportPointerHits();
+}
+
+// The overlay's graphic raycaster at the canvas's centre, and the window's clip rectangle and
+// whether it lets the centre and the screen's corner through.
+void Marquee::ReportPointerHits()
+{
+    using namespace OndrelEngine::UI;
+    const OndrelEngine::Vector3 centre = get_transform()->get_position();
+    if (mr::Ref<CanvasGraphicRaycaster> raycaster = GetComponent<CanvasGraphicRaycaster>())
+    {
+        mr::Ref<PointerEventRecord> pointer = mr::New<PointerEventRecord>(nullptr);
+        pointer->position = OndrelEngine::Vector2(centre.x, centre.y);
+        mr::Ref<RaycastResultList> hits = mr::New<RaycastResultList>();
+        raycaster->Raycast(pointer, hits);
+        char line[160];
+        std::snprintf(line, sizeof(line), "Marquee: canvas raycaster camera %s, sort order priority %d, hits at the centre %d",
+            raycaster->get_raycastCamera() ? "yes" : "none", raycaster->get_sortOrderPriority(), hits->get_Count());
+        OndrelEngine::Debug::Log(mr::String::FromUtf8(line));
+    }
+    for (int32_t i = 0; i < get_transform()->get_childCount(); ++i)
+        if (mr::Ref<RectClipMask> mask = get_transform()->GetChild(i)->GetComponent<RectClipMask>())
+        {
+            const OndrelEngine::Rect r = mask->get_CanvasRect();
+            char line[192];
+            std::snprintf(line, sizeof(line), "Marquee: clip mask %s canvas rect %g %g %g %g, centre %s, screen corner %s",
+                get_transform()->GetChild(i)->get_name().ToUtf8().c_str(), double(r.get_x()), double(r.get_y()), double(r.get_width()),
+                double(r.get_height()), mask->IsLocationValid(OndrelEngine::Vector2(centre.x, centre.y), nullptr) ? "inside" : "outside",
+                mask->IsLocationValid(OndrelEngine::Vector2(1, 1), nullptr) ? "inside" : "outside");
+            OndrelEngine::Debug::Log(mr::String::FromUtf8(line));
+        }
 }
 } // namespace Brelloq::Demo
 
@@ -91,4 +124,5 @@ MR_DESCRIBE(Brelloq::Demo::Marquee, c)
     MR_FIELD(c, m_Updates, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Update, mr::Private);
+    MR_METHOD(c, ReportPointerHits, mr::Private);
 }

@@ -1,7 +1,8 @@
 // The demo's canvas probe: sits on the overlay canvas and, after a few frames, tints the canvas
 // renderers below it and reports what the native canvas made of the scene (the canvas's mode,
 // the renderers' absolute depths and colours, where a screen point falls in the overlay's rectangle,
-// the canvas group's alpha and raycast filter). Main thread.
+// the canvas group's alpha and raycast filter), then what the canvas's graphic raycaster finds at
+// the centre and the clip rectangle of the window below it. Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
@@ -17,6 +18,7 @@ public:
 
     void ctor() { Base::ctor(); }
     void Update();
+    void ReportPointerHits();
     int32_t m_Updates;
 };
 } // namespace Brelloq::Demo
