@@ -7,6 +7,7 @@
 
 #include "Managed/OndrelEngine/CoreModule/Material.h"
 #include "Managed/OndrelEngine/UI/UIAssembly.h"
+#include "Platform/ManagedRuntime/Corlib/Collections/List.h"
 
 namespace OndrelEngine::UI
 {
