@@ -107,6 +107,9 @@ void CanvasGraphicRaycaster::Raycast(mr::Ref<PointerEventRecord> record, mr::Ref
     const bool overlay = IsOverlay(canvas);
     const int32_t displayIndex = overlay || IsNull(camera) ? canvas->get_targetDisplay() : camera->get_targetDisplay();
 
+    // A pointer position that is not finite lies in no view (and is no display coordinate).
+    if (!std::isfinite(record->position.x) || !std::isfinite(record->position.y))
+        return;
     Vector3 eventPosition = Display::RelativeMouseAt(Vector3(record->position.x, record->position.y, 0.0f));
     if (eventPosition.x != 0.0f || eventPosition.y != 0.0f || eventPosition.z != 0.0f)
     {
