@@ -63,6 +63,7 @@ struct UiHitsBenchWorld
         +[](ScriptingObjectPtr self) { return g_HitsBenchDepth[static_cast<mr::Object*>(self)]; }};
     Fake cull{"OndrelEngine.CanvasRenderer::get_cull", +[](ScriptingObjectPtr) { return false; }};
     Fake contains{"OndrelEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint", &HitsBenchContains};
+    Fake clear{"OndrelEngine.CanvasRenderer::Clear", +[](ScriptingObjectPtr) {}};
     Fake white{"OndrelEngine.Texture2D::get_whiteTexture", +[]() -> ScriptingObjectPtr { return nullptr; }};
     std::vector<mr::Ref<OndrelEngine::Object>> standIns;
 
