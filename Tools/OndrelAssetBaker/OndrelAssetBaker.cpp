@@ -93,14 +93,9 @@ int main(int argc, char** argv)
     BuiltinResourcesContent resources;
     if (errors.empty())
         resources = BuildBuiltinResources(baked);
-    ReleaseEngine();
-    CleanupRuntime();
-    for (const std::string& error : errors)
-        std::fprintf(stderr, "%s\n", error.c_str());
-    if (!errors.empty())
-        return 1;
-
+    // The index reads the baked forms' engine strings, so it is built before the engine goes.
     std::map<std::string, std::string> index;
+    std::string badAssetName;
     const char* const kKinds[] = {"Color", "Vector", "Float", "Range"};
     for (const BakedShader& shader : baked)
     {
@@ -116,10 +111,21 @@ int main(int argc, char** argv)
         }
         if (shader.assetName.find('/') != std::string::npos || shader.assetName.find("..") != std::string::npos)
         {
-            std::fprintf(stderr, "OndrelAssetBaker: the asset name \"%s\" of %s cannot be a file name\n", shader.assetName.c_str(), shader.name.c_str());
-            return 1;
+            badAssetName = "OndrelAssetBaker: the asset name \"" + shader.assetName + "\" of " + shader.name + " cannot be a file name";
+            break;
         }
         index[shader.name] = shader.assetName + "\t" + properties;
+    }
+    ReleaseEngine();
+    CleanupRuntime();
+    for (const std::string& error : errors)
+        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!errors.empty())
+        return 1;
+    if (!badAssetName.empty())
+    {
+        std::fprintf(stderr, "%s\n", badAssetName.c_str());
+        return 1;
     }
     if (!MakeFolder(out) || !MakeFolder(out + "/Shaders"))
     {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Managed/OndrelEngine/UI/Masking/UiShaderProperties.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Vector2.h"
@@ -31,6 +32,7 @@
 #include "Tools/OndrelAssetBaker/BuiltinMeshes.h"
 #include "Tools/OndrelAssetBaker/BuiltinResources.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
+#include "Tools/OndrelAssetBaker/ShaderDescription.h"
 
 namespace ShaderBakerTestsDetail
 {
@@ -564,3 +566,27 @@ TEST_F(ShaderBakerTest, ThePrimitiveMeshesAreExactAndReadBackThroughTheirStoredF
     }
 }
 } // namespace ShaderBakerTestsDetail
+
+// The built-in UI shader takes its stencil state and colour write mask from the properties the
+// UI library's stencil material cache sets, under the names the library defines.
+TEST(UiShaderDescription, TheStencilStateAndColourMaskReadTheLibrarysProperties)
+{
+    using namespace OndrelEngine::UI::UiShaderProperties;
+    ShaderDescription description;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseShaderDescriptionFile(ShaderBakerTestsDetail::ShaderFolder() + "/UI-Default.shader", description, errors)) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(description.name, "UI/Default");
+    std::vector<std::string> properties;
+    for (const DescribedProperty& property : description.properties)
+        properties.push_back(property.name);
+    for (const char* name : {kStencilRef, kStencilOp, kStencilComp, kStencilReadMask, kStencilWriteMask, kColorMask, kAlphaClipToggle})
+        EXPECT_NE(std::find(properties.begin(), properties.end(), name), properties.end()) << name;
+    ASSERT_EQ(description.subShaders.size(), 1u);
+    ASSERT_EQ(description.subShaders[0].passes.size(), 1u);
+    const DescribedPass& pass = description.subShaders[0].passes[0];
+    ASSERT_TRUE(pass.stencil);
+    const char* const stencil[] = {kStencilRef, kStencilReadMask, kStencilWriteMask, kStencilComp, kStencilOp};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pass.stencilValues[i].property, stencil[i]) << i;
+    EXPECT_EQ(pass.colorMask.property, kColorMask);
+}
