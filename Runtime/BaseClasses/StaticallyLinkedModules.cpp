@@ -123,7 +123,7 @@ bool SetStaticallyLinkedModuleHooks(const char* name, StaticallyLinkedModuleHook
     {
         size_t row;
         const char* name;
-    } kHookOnlyNames[] = {{11, "WebRequest"}, {12, "GameCenter"}};
+    } kHookOnlyNames[] = {{9, "IMGUI"}, {11, "WebRequest"}, {12, "GameCenter"}};
     for (size_t m = 0; m < kStaticallyLinkedModuleCount; ++m)
     {
         const char* rowName = kModules[m].name;

@@ -17,8 +17,22 @@ struct GUIInputEvent
         kMouseUp = 1,
         kMouseMove = 2,
         kMouseDrag = 3,
-        kIgnore = 11, // a fresh event
+        kKeyDown = 4,
+        kKeyUp = 5,
+        kScrollWheel = 6,
+        kRepaint = 7,
+        kLayout = 8,
+        kDragUpdated = 9,
+        kDragPerform = 10,
+        kIgnore = 11, // a fresh event, or one a control must not act on
+        kUsed = 12,   // taken by a control: later controls and readers skip it
+        kDragExited = 15,
+        kContextClick = 16,
+        kMouseEnterWindow = 20,
+        kMouseLeaveWindow = 21,
     };
+
+    static constexpr int32_t kShiftModifier = 1; // bit 0 of m_Modifiers
 
     int32_t m_Type = kIgnore;
     Vector2f m_MousePosition = {0.0f, 0.0f};

@@ -9,7 +9,16 @@
 #include "Runtime/Core/String.h"
 #include "Runtime/IMGUI/RectOffset.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+
+class DisplayGUIState;
+struct GUIContentRecord;
+namespace TextRendering
+{
+class Font;
+class TextMeshGenerator;
+}
 
 // How a control looks in one state: a background texture (instance id, 0 for none) and the
 // colour of its text.
@@ -41,8 +50,53 @@ struct GUIStyle
     int32_t textClipping = 0;
     int32_t imagePosition = 0;
     Vector2f contentOffset{0.0f, 0.0f};
+    Vector2f clipOffset{0.0f, 0.0f}; // set from script, never stored
     float fixedWidth = 0.0f;
     float fixedHeight = 0.0f;
     bool stretchWidth = true;
     bool stretchHeight = false;
+
+    // Drawing and measuring, with the display state `state` (colours, enabled, hover, clip) and
+    // rects in the current local GUI coordinates; main thread.
+    void Draw(DisplayGUIState& state, Rectf rect, const GUIContentRecord& content, bool isHover, bool isActive, bool on,
+        bool hasKeyboardFocus) const;
+    void DrawWithControlID(DisplayGUIState& state, const Rectf& rect, const GUIContentRecord& content, int32_t id, bool on) const;
+    void DrawWithTextSelection(DisplayGUIState& state, Rectf rect, const GUIContentRecord& content, bool isHover, bool isActive, bool on,
+        bool hasKeyboardFocus, bool drawSelectionAsComposition, int32_t firstPos, int32_t lastPos, const ColorRGBAf& cursorColor,
+        const ColorRGBAf& selectionColor) const;
+    void DrawCursor(DisplayGUIState& state, const Rectf& rect, const GUIContentRecord& content, int32_t index, const ColorRGBAf& color) const;
+    /// The state index (0 to 7) a control is drawn with.
+    int SelectState(const DisplayGUIState& state, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;
+    Vector2f GetCursorPixelPosition(DisplayGUIState& state, const Rectf& rect, const GUIContentRecord& content, int32_t index) const;
+    int32_t GetCursorStringIndex(DisplayGUIState& state, const Rectf& rect, const GUIContentRecord& content, Vector2f point) const;
+    float GetLineHeight() const;
+    /// The style's font, else the default override, else the built-in font; null when none resolves.
+    TextRendering::Font* GetFont() const;
+    /// The cached generator of the content's text in the rect, or null (no text module, image only).
+    TextRendering::TextMeshGenerator* GetTextGenerator(DisplayGUIState& state, const Rectf& rect, const GUIContentRecord& content,
+        const ColorRGBAf* color = nullptr) const;
+    /// The padded rect (padding of a negative size counts as 0).
+    Rectf PaddedRect(const Rectf& rect) const;
+
+    Vector2f CalcSizeWithConstraints(DisplayGUIState& state, const GUIContentRecord& content, Vector2f constraints) const;
+    float CalcHeight(DisplayGUIState& state, const GUIContentRecord& content, float width) const;
+    /// Leaves both outputs as passed when there is no text module (unless the width is fixed).
+    void CalcMinMaxWidth(DisplayGUIState& state, const GUIContentRecord& content, float& minWidth, float& maxWidth) const;
+
+    /// The default font override (instance id, 0 for none) of every style without a font.
+    static void SetDefaultFont(int32_t fontInstanceID);
 };
+
+/// Where the image and the text of a content go inside content rect `r`; a rect of zero width
+/// means none. `imagePosition` 0 left, 1 above, 2 image only, 3 text only; `anchor` 0 to 8.
+struct GUIContentRects
+{
+    Rectf image{0.0f, 0.0f, 0.0f, 0.0f};
+    Rectf text{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector2f total{0.0f, 0.0f}; // the laid-out width and height of both
+};
+GUIContentRects CalcGUIContentRects(const Rectf& r, Vector2f imageSize, Vector2f textSize, int32_t imagePosition, int32_t anchor,
+    Vector2f offset);
+
+/// Drops the cached GUI materials, clip texture and default font id (runtime clean-up).
+void ClearGUIMaterials();

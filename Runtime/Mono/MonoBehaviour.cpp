@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/ICameraImageFilters.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -311,8 +312,8 @@ void MonoBehaviour::AddToManager()
     {
         if (IIMGUI* gui = GetIIMGUI())
         {
-            m_GUITargetDisplays = gui->GetTargetDisplayMask(GetClass());
-            gui->AddToGUIList(m_GUINode);
+            m_GUITargetDisplays = gui->GetGUITargetDisplayMask(GetClass());
+            gui->AddGUIScript(m_GUINode);
         }
         else
             PrintfConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
@@ -477,7 +478,7 @@ uint32_t MonoBehaviour::GetSupportedMessages()
     return mask;
 }
 
-int MonoBehaviour::DoGUI(int32_t layoutType, int32_t skin, int32_t eventType)
+int MonoBehaviour::DoGUI(int32_t useLayout, int32_t skinMode, int32_t display)
 {
     ScriptingMethodPtr onGUI = GetMethod(kScriptSlotGUI);
     IIMGUI* gui = GetIIMGUI();
@@ -486,7 +487,7 @@ int MonoBehaviour::DoGUI(int32_t layoutType, int32_t skin, int32_t eventType)
     CallLazyStart();
     if (!IsInstanceConnected())
         return 0;
-    return gui->RunOnGUI(layoutType, skin, eventType, GetOrCreateGUIState(), onGUI, GetInstanceID()) ? 1 : 0;
+    return gui->DoGUI(display, GetOrCreateGUIState(), useLayout, skinMode, onGUI, GetInstanceID()) ? 1 : 0;
 }
 
 void MonoBehaviour::CallRenderObject()
@@ -560,10 +561,10 @@ void MonoBehaviour::RenderImageFilter(Object* object, Texture* source, Texture* 
     call.Invoke();
 }
 
-void* MonoBehaviour::GetOrCreateGUIState()
+ScriptGUIState* MonoBehaviour::GetOrCreateGUIState()
 {
     if (m_GUIState == nullptr)
-        m_GUIState = ONDREL_NEW(GUIState, kMemDefault)();
+        m_GUIState = ONDREL_NEW(ScriptGUIState, kMemDefault)();
     return m_GUIState;
 }
 

@@ -21,6 +21,7 @@ class MonoScript;
 class Texture;
 class MonoScriptCache;
 struct MessageData;
+struct ScriptGUIState;
 
 class MonoBehaviour final : public Behaviour
 {
@@ -76,14 +77,17 @@ public:
     void CallLazyStart();
     // Returns whether the object survived.
     bool PrepareForUnload();
-    // OnGUI through the GUI module (its three arguments); 0 without an instance or method.
-    int DoGUI(int32_t layoutType, int32_t skin, int32_t eventType);
+    // OnGUI through the GUI module for the current event of `display`; 1 when the event was used,
+    // 0 without an instance or method.
+    int DoGUI(int32_t useLayout, int32_t skinMode, int32_t display);
     // OnRenderObject, for the renderer scene's list (Start runs first).
     void CallRenderObject();
     // The camera's image-filter callback: OnRenderImage with the textures' wrappers.
     static void RenderImageFilter(Object* behaviour, Texture* source, Texture* destination);
     // The GUI module's per-object record, made on first use (freed with the behaviour).
-    void* GetOrCreateGUIState();
+    ScriptGUIState* GetOrCreateGUIState();
+    // Whether OnGUI gets a layout call first (set from script).
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     int32_t GetGUITargetDisplays() const { return m_GUITargetDisplays; }
     // The DSP of OnAudioFilterRead through the audio module (the filter is made on demand).
@@ -168,14 +172,8 @@ private:
     BehaviourUpdateNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
-    // The GUI module's record: one dynamic array and two integers set to -1.
-    struct GUIState
-    {
-        dynamic_array<uint8_t> data{kMemDynamicArray};
-        int32_t first = -1;
-        int32_t second = -1;
-    };
-    GUIState* m_GUIState = nullptr;
+    ScriptGUIState* m_GUIState = nullptr; // the GUI's control ids of this script
+
     int32_t m_GUITargetDisplays = 0;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
     uint8_t m_UseGUILayout = 1;

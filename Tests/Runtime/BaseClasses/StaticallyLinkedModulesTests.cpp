@@ -45,13 +45,13 @@ TEST(StaticallyLinkedModules, StampsModuleNamesAndHooksThreeListsInOrder)
         EXPECT_EQ(lists->moduleLists[list].GetNumRegistered(), kStaticallyLinkedModuleCount);
 
     // The initialisation hooks fill the Game Center module's player-loop slot, the audio
-    // module's three and the web-request manager's, nothing else; the clean-up hooks empty them
+    // module's three, the web-request manager's and the immediate-mode GUI's, nothing else; the clean-up hooks empty them
     // all again.
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     const PlayerLoopCallbacks saved = loop;
     loop = PlayerLoopCallbacks();
     const std::set<int> filled = {kPlayerLoopGameCenterSlot, kPlayerLoopAudioFixedUpdateSlot, kPlayerLoopAudioUpdateSlot,
-        kPlayerLoopAudioEndOfFrameSlot, kPlayerLoopWebRequestSlot};
+        kPlayerLoopAudioEndOfFrameSlot, kPlayerLoopWebRequestSlot, kPlayerLoopIMGUIUpdateSlot};
     lists->moduleLists[0].Invoke();
     for (int slot = 0; slot < kPlayerLoopPhaseSlotCount; ++slot)
         EXPECT_EQ(loop.phases[slot] != nullptr, filled.count(slot) == 1) << slot;

@@ -365,14 +365,14 @@ TEST(MonoBehaviour, GuiAndAudioModules)
 {
     struct FakeGUI final : IIMGUI
     {
-        bool RunOnGUI(int32_t layoutType, int32_t skin, int32_t eventType, void* state, const void* method, int32_t instanceID) override
+        bool DoGUI(int32_t display, ScriptGUIState* state, int32_t useLayout, int32_t skin, ScriptingMethodPtr method, int32_t instanceID) override
         {
-            calls.push_back(std::to_string(layoutType) + "," + std::to_string(skin) + "," + std::to_string(eventType) + (state ? ",state" : ",none") +
+            calls.push_back(std::to_string(useLayout) + "," + std::to_string(skin) + "," + std::to_string(display) + (state ? ",state" : ",none") +
                             (method ? ",method" : ",none") + "," + std::to_string(instanceID));
             return true;
         }
-        void AddToGUIList(BehaviourListNode& node) override { list.push_back(node); }
-        int32_t GetTargetDisplayMask(const void*) override { return 3; }
+        void AddGUIScript(BehaviourListNode& node) override { list.push_back(node); }
+        int32_t GetGUITargetDisplayMask(ScriptingClassPtr) override { return 3; }
         std::vector<std::string> calls;
         List<Behaviour> list;
     } gui;

@@ -8,6 +8,12 @@ std::vector<std::string>& Calls()
     return calls;
 }
 
+std::function<void(int32_t id)>& WindowFunction()
+{
+    static std::function<void(int32_t id)> function;
+    return function;
+}
+
 std::vector<void*>& Objects()
 {
     static std::vector<void*> objects;
@@ -48,6 +54,8 @@ void GUI::CallWindowDelegate(mr::Ref<mr::Object> callback, int32_t id, int32_t i
     Calls().push_back("CallWindowDelegate(" + callbackText + "," + std::to_string(id) + "," + std::to_string(instanceID) + "," + skinText + "," +
                       std::to_string(forceRect) + "," + ModuleCachesFixtureDetail::FloatText(width) + "," +
                       ModuleCachesFixtureDetail::FloatText(height) + "," + styleText + ")");
+    if (WindowFunction())
+        WindowFunction()(id);
 }
 
 bool GUIUtility::EndGUIFromException(mr::Ref<mr::Object> exception)

@@ -19,6 +19,8 @@ inline constexpr const char* kIMGUIAssembly = "OndrelEngine.IMGUIModule.dll";
 inline constexpr const char* kConnectAssembly = "OndrelEngine.OndrelConnectModule.dll";
 inline constexpr const char* kAudioAssembly = "OndrelEngine.AudioModule.dll";
 
+/// Run by GUI.CallWindowDelegate after it records (the window function of GUI tests); may be empty.
+std::function<void(int32_t id)>& WindowFunction();
 /// "Method(arg,arg,…)" per call; objects appear as "o" followed by their index in Objects().
 std::vector<std::string>& Calls();
 std::vector<void*>& Objects();

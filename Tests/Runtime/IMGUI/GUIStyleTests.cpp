@@ -1,0 +1,213 @@
+// GUIStyle drawing and measuring: the state selection table, content rects for every image
+// position and anchor, background submissions with clamped borders, and the measuring rules
+// that do not depend on text metrics.
+#include "Runtime/IMGUI/GUIStyle.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/IMGUI/GUITextureDrawing.h"
+#include "Runtime/IMGUI/GUIUtility.h"
+#include "Tests/Runtime/IMGUI/IMGUITestSupport.h"
+
+using IMGUITest::World;
+
+namespace
+{
+Texture2D* MakeTexture(int width, int height)
+{
+    Object* object = Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault);
+    Texture2D* texture = static_cast<Texture2D*>(object);
+    texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, 1, 0, 0);
+    return texture;
+}
+
+struct Recorder final : GUIDrawRecorder
+{
+    Recorder() { previous = SetGUIDrawRecorder(this); }
+    ~Recorder() override { SetGUIDrawRecorder(previous); }
+    void OnTexture(const GUITextureDraw& draw) override { textures.push_back(draw); }
+    void OnText(const GUITextDraw& draw) override { texts.push_back(draw); }
+    GUIDrawRecorder* previous = nullptr;
+    std::vector<GUITextureDraw> textures;
+    std::vector<GUITextDraw> texts;
+};
+
+TEST(GUIStyle, StateSelectionTable)
+{
+    World world;
+    Texture2D* texture = MakeTexture(8, 8);
+    const int32_t bg = texture->GetInstanceID();
+    // Backgrounds per state index (normal, hover, active, focused, onNormal, onHover, onActive, onFocused).
+    struct Case
+    {
+        const char* what;
+        std::vector<int> withBackground;
+        bool hover, active, on, focus, enabled;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"hover without background shows normal", {0}, true, false, false, false, true, 0},
+        {"hover with background", {0, 1}, true, false, false, false, true, 1},
+        {"focus without focused shows hover", {0, 1}, false, false, false, true, true, 1},
+        {"focus with focused", {0, 1, 3}, false, false, false, true, true, 3},
+        {"active needs hover", {0, 1, 2}, false, true, false, false, true, 0},
+        {"hover and active", {0, 1, 2}, true, true, false, false, true, 2},
+        {"disabled shows normal", {0, 1, 2}, true, true, false, false, false, 0},
+        {"on hover", {4, 5}, true, false, true, false, true, 5},
+        {"on without background falls to onNormal", {4}, true, false, true, false, true, 4},
+        {"on with no onNormal falls to normal", {0}, true, false, true, false, true, 0},
+        {"on disabled", {4, 5, 6}, true, true, true, false, false, 4},
+        {"on focused", {4, 7}, false, false, true, true, true, 7},
+    };
+    DisplayGUIState& state = *GetDisplayGUIState(0);
+    for (const Case& c : cases)
+    {
+        GUIStyle style;
+        for (int index : c.withBackground)
+            style.states[index].background = bg;
+        state.enabled = c.enabled ? 1 : 0;
+        EXPECT_EQ(style.SelectState(state, c.hover, c.active, c.on, c.focus), c.expected) << c.what;
+    }
+    state.enabled = 1;
+    DestroyObjectHighLevel(texture);
+}
+
+TEST(GUIStyle, ContentRectsTable)
+{
+    const Rectf r{10, 20, 100, 40};
+    const Vector2f image(30, 20), text(50, 10);
+    struct Case
+    {
+        int32_t position;
+        int32_t anchor;
+        Rectf image;
+        Rectf text;
+    };
+    const Case cases[] = {
+        // Image left: W = 80, H = 20; the text starts one pixel right of the image.
+        {0, 0, {10, 20, 30, 20}, {41, 25, 50, 10}},
+        {0, 4, {10 + 0.5f * 20, 30, 30, 20}, {41 + 0.5f * 20, 35, 50, 10}},
+        {0, 8, {30, 40, 30, 20}, {61, 45, 50, 10}},
+        // Image above: W = 50, H = 30; the image centred and rounded.
+        {1, 0, {20, 20, 30, 20}, {10, 40, 50, 10}},
+        {1, 5, {70, 25, 30, 20}, {60, 45, 50, 10}},
+        {2, 2, {80, 20, 30, 20}, {0, 0, 0, 0}},
+        {2, 6, {10, 40, 30, 20}, {0, 0, 0, 0}},
+        {3, 0, {0, 0, 0, 0}, {10, 20, 50, 10}},
+        {3, 4, {0, 0, 0, 0}, {35, 35, 50, 10}},
+        {3, 8, {0, 0, 0, 0}, {60, 50, 50, 10}},
+        {7, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const GUIContentRects rects = CalcGUIContentRects(r, image, text, c.position, c.anchor, Vector2f(0, 0));
+        const Rectf* got[2] = {&rects.image, &rects.text};
+        const Rectf* want[2] = {&c.image, &c.text};
+        for (int k = 0; k < 2; ++k)
+        {
+            EXPECT_FLOAT_EQ(got[k]->x, want[k]->x) << c.position << "/" << c.anchor << " part " << k;
+            EXPECT_FLOAT_EQ(got[k]->y, want[k]->y) << c.position << "/" << c.anchor << " part " << k;
+            EXPECT_FLOAT_EQ(got[k]->width, want[k]->width) << c.position << "/" << c.anchor << " part " << k;
+            EXPECT_FLOAT_EQ(got[k]->height, want[k]->height) << c.position << "/" << c.anchor << " part " << k;
+        }
+    }
+    // Too small: the image scales down uniformly (never up), text one pixel right of it.
+    const GUIContentRects small = CalcGUIContentRects(Rectf{0, 0, 65, 10}, image, text, 0, 0, Vector2f(0, 0));
+    EXPECT_FLOAT_EQ(small.image.width, 15.0f);
+    EXPECT_FLOAT_EQ(small.image.height, 10.0f);
+    EXPECT_FLOAT_EQ(small.text.x, 16.0f);
+    const GUIContentRects large = CalcGUIContentRects(Rectf{0, 0, 1000, 1000}, image, text, 2, 0, Vector2f(3, 4));
+    EXPECT_FLOAT_EQ(large.image.width, 30.0f);
+    EXPECT_FLOAT_EQ(large.image.x, 3.0f);
+    EXPECT_FLOAT_EQ(large.image.y, 4.0f);
+}
+
+TEST(GUIStyle, BackgroundDrawsNineSlicedWithOverflowAndHalfAlphaWhenDisabled)
+{
+    World world;
+    Recorder recorder;
+    Texture2D* texture = MakeTexture(8, 8);
+    GUIStyle style;
+    style.states[0].background = texture->GetInstanceID();
+    style.border = RectOffset{3, -2, 1, 2};   // the negative one draws as 0
+    style.overflow = RectOffset{1, 1, -5, 0}; // likewise
+    style.fixedWidth = -4.0f;                 // not fixed
+    DisplayGUIState& state = *GetDisplayGUIState(0);
+    GUIContentRecord content;
+    for (int enabled : {1, 0})
+    {
+        state.enabled = enabled;
+        state.color = ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f);
+        style.Draw(state, Rectf{10.4f, 20.0f, 30.0f, 12.0f}, content, false, false, false, false);
+    }
+    state.enabled = 1;
+    state.color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    ASSERT_EQ(recorder.textures.size(), 2u);
+    const GUITextureDraw& draw = recorder.textures[0];
+    EXPECT_FLOAT_EQ(draw.screenRect.x, 9.0f);
+    EXPECT_FLOAT_EQ(draw.screenRect.y, 20.0f);
+    EXPECT_FLOAT_EQ(draw.screenRect.width, 32.0f);
+    EXPECT_FLOAT_EQ(draw.screenRect.height, 12.0f);
+    EXPECT_EQ(draw.left, 3);
+    EXPECT_EQ(draw.right, 0);
+    EXPECT_EQ(draw.top, 1);
+    EXPECT_EQ(draw.bottom, 2);
+    EXPECT_FLOAT_EQ(draw.color.g, 0.5f);
+    EXPECT_FLOAT_EQ(draw.color.a, 1.0f);
+    EXPECT_FLOAT_EQ(recorder.textures[1].color.a, 0.5f);
+    DestroyObjectHighLevel(texture);
+}
+
+TEST(GUIStyle, MeasuringWithoutText)
+{
+    World world;
+    DisplayGUIState& state = *GetDisplayGUIState(0);
+    Texture2D* texture = MakeTexture(40, 20);
+    GUIContentRecord image;
+    image.image = texture->GetInstanceID();
+    GUIContentRecord empty;
+
+    GUIStyle fixedStyle;
+    fixedStyle.fixedWidth = 33.0f;
+    fixedStyle.fixedHeight = 12.0f;
+    Vector2f size = fixedStyle.CalcSizeWithConstraints(state, image, Vector2f(0, 0));
+    EXPECT_FLOAT_EQ(size.x, 33.0f);
+    EXPECT_FLOAT_EQ(size.y, 12.0f);
+
+    GUIStyle padded;
+    padded.padding = RectOffset{2, 3, 4, 5};
+    size = padded.CalcSizeWithConstraints(state, empty, Vector2f(0, 0));
+    EXPECT_FLOAT_EQ(size.x, 5.0f);
+    EXPECT_FLOAT_EQ(size.y, padded.GetLineHeight() + 9.0f);
+
+    // Image left: a width limit shrinks the image to the room left, a height limit to that height.
+    struct Case
+    {
+        Vector2f constraints;
+        Vector2f expected;
+    } cases[] = {{{0, 0}, {40, 20}}, {{20, 0}, {20, 10}}, {{0, 10}, {20, 10}}, {{30, 5}, {10, 5}}, {{10, 15}, {10, 5}}};
+    GUIStyle left;
+    for (const Case& c : cases)
+    {
+        size = left.CalcSizeWithConstraints(state, image, c.constraints);
+        EXPECT_FLOAT_EQ(size.x, c.expected.x) << c.constraints.x << "," << c.constraints.y;
+        EXPECT_FLOAT_EQ(size.y, c.expected.y) << c.constraints.x << "," << c.constraints.y;
+    }
+    GUIStyle above;
+    above.imagePosition = 1;
+    size = above.CalcSizeWithConstraints(state, image, Vector2f(0, 10));
+    EXPECT_FLOAT_EQ(size.x, 20.0f);
+    EXPECT_FLOAT_EQ(size.y, 10.0f);
+
+    EXPECT_FLOAT_EQ(padded.CalcHeight(state, image, 100.0f), 20.0f + 9.0f);
+    float minWidth = -1.0f, maxWidth = -1.0f;
+    fixedStyle.CalcMinMaxWidth(state, image, minWidth, maxWidth);
+    EXPECT_FLOAT_EQ(minWidth, 33.0f);
+    EXPECT_FLOAT_EQ(maxWidth, 33.0f);
+    DestroyObjectHighLevel(texture);
+}
+} // namespace
