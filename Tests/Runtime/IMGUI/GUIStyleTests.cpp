@@ -11,6 +11,10 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/IMGUI/GUITextureDrawing.h"
 #include "Runtime/IMGUI/GUIUtility.h"
+#include "Runtime/Interfaces/ITextRendering.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMeshGenerator.h"
 #include "Tests/Runtime/IMGUI/IMGUITestSupport.h"
 
 using IMGUITest::World;
@@ -209,5 +213,105 @@ TEST(GUIStyle, MeasuringWithoutText)
     EXPECT_FLOAT_EQ(minWidth, 33.0f);
     EXPECT_FLOAT_EQ(maxWidth, 33.0f);
     DestroyObjectHighLevel(texture);
+}
+// A text module whose cursor positions come from a table (index -> position), so the cursor and
+// selection geometry can be checked without real glyph metrics.
+struct TableTextRendering final : TextRendering::ITextRendering
+{
+    TextRendering::TextMeshGenerator* GetTextMeshGenerator(const uint16_t*, int32_t, TextRendering::Font&, int32_t, int32_t, bool, uint32_t,
+        ColorRGBA32, int32_t, int32_t, float, float, float, float) override
+    {
+        return &generator;
+    }
+    Vector2f GetCursorPosition(const TextRendering::TextMeshGenerator&, const Rectf&, int32_t index) override { return positions.at(index); }
+    int32_t GetCursorIndexAtPosition(const TextRendering::TextMeshGenerator&, const Rectf&, Vector2f) override { return 0; }
+    void DestroyCachedGenerators() override {}
+    int32_t GetCharacterIndexAtOffset(TextRendering::Font&, const uint16_t*, int32_t, int32_t, int32_t, float) override { return 0; }
+
+    TextRendering::TextMeshGenerator generator;
+    std::map<int32_t, Vector2f> positions;
+};
+
+struct CursorWorld : World
+{
+    CursorWorld()
+    {
+        previous = GetITextRendering();
+        SetITextRendering(&text);
+        font = TextRendering::Font::CreateFromCode(kMemFont);
+        font->m_LineSpacing = 10.0f;
+        style.font = font->GetInstanceID();
+        content.text = Utf16String::FromUtf8("abcdefghij");
+        // Three lines of text in a rect (0, 0, 100, 30): line starts at x 0, y 0 / 10 / 20.
+        text.positions = {{0, {0, 0}}, {2, {20, 0}}, {4, {40, 10}}, {5, {0, 10}}, {7, {30, 20}}, {8, {0, 20}}, {10, {100, 20}}};
+    }
+    ~CursorWorld()
+    {
+        SetITextRendering(previous);
+        DestroyObjectHighLevel(font);
+    }
+    std::vector<Rectf> Quads()
+    {
+        std::vector<Rectf> quads;
+        for (const GUITextureDraw& draw : recorder.textures)
+            quads.push_back(draw.screenRect);
+        recorder.textures.clear();
+        return quads;
+    }
+
+    TableTextRendering text;
+    TextRendering::ITextRendering* previous = nullptr;
+    TextRendering::Font* font = nullptr;
+    GUIStyle style;
+    GUIContentRecord content;
+    Recorder recorder;
+};
+
+void ExpectQuads(const std::vector<Rectf>& got, const std::vector<Rectf>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(got[i].x, want[i].x) << i;
+        EXPECT_FLOAT_EQ(got[i].y, want[i].y) << i;
+        EXPECT_FLOAT_EQ(got[i].width, want[i].width) << i;
+        EXPECT_FLOAT_EQ(got[i].height, want[i].height) << i;
+    }
+}
+
+TEST(GUIStyle, CursorAndSelectionRectangles)
+{
+    CursorWorld world;
+    DisplayGUIState& state = *GetDisplayGUIState(0);
+    const Rectf rect{0, 0, 100, 30};
+    const ColorRGBAf cursor(1, 0, 0, 1), selection(0, 0, 1, 0.5f);
+    // Clipping to the padded rect, inside an OnGUI-like clip (the whole default area visible).
+    world.style.textClipping = 1;
+    state.Event() = World::Event(GUIInputEvent::kRepaint);
+    state.clip.BeginOnGUI(state.Event());
+    auto select = [&](int32_t a, int32_t b, bool composition = false) {
+        world.style.DrawWithTextSelection(state, rect, world.content, false, false, false, true, composition, a, b, cursor, selection);
+        std::vector<Rectf> quads = world.Quads();
+        world.recorder.texts.clear();
+        return quads;
+    };
+    EXPECT_FLOAT_EQ(world.style.GetLineHeight(), 10.0f);
+    // One line: from start to end plus one pixel.
+    ExpectQuads(select(0, 2), {{0, 0, 21, 10}});
+    // Three lines: the rest of the first, the whole middle, the start of the last.
+    ExpectQuads(select(2, 7), {{20, 0, 80, 10}, {0, 10, 100, 10}, {0, 20, 31, 10}});
+    // Ending at the start of a line: two.
+    ExpectQuads(select(2, 8), {{20, 0, 80, 10}, {0, 10, 100, 10}});
+    // The cursor after the last character, on the right edge, is pulled one pixel left.
+    ExpectQuads(select(10, 10), {{99, 20, 1, 10}});
+    ExpectQuads(select(4, 4), {{40, 10, 1, 10}});
+    // Composition underline: thickness max(0.03 h, 1) = 1 at 0.95 h - 1 below each line's top,
+    // then the cursor at the end.
+    ExpectQuads(select(2, 4, true), {{20, 8.5f, 81, 1}, {0, 18.5f, 41, 1}, {40, 10, 1, 10}});
+    // A disabled GUI draws no cursor.
+    state.enabled = 0;
+    EXPECT_TRUE(select(4, 4).empty());
+    state.enabled = 1;
+    state.clip.EndOnGUI(state.Event());
 }
 } // namespace
