@@ -29,7 +29,7 @@ void SetNamedControl(DisplayGUIState& state, const core::string& name, int32_t i
 }
 } // namespace
 
-int32_t GetControlID(DisplayGUIState& state, int32_t hint, int32_t focusType, const Rectf* rect)
+int32_t GetControlIDFull(DisplayGUIState& state, int32_t hint, int32_t focusType, const Rectf* rect)
 {
     SharedGUIState& shared = *state.shared;
     ScriptGUIState* list = state.scriptState;
@@ -41,12 +41,14 @@ int32_t GetControlID(DisplayGUIState& state, int32_t hint, int32_t focusType, co
 
     const bool focusable = IsKeyboardFocusable(focusType);
     int32_t id = 0;
+    // Controls ask in the same order every call, so the entry at the cursor is nearly always the one.
+    ControlIDEntry* entries = list->ids.data();
     const int32_t count = static_cast<int32_t>(list->ids.size());
     for (int32_t i = list->cursor; i < count; ++i)
-        if (list->ids[i].hint == hint)
+        if (entries[i].hint == hint)
         {
             list->cursor = i + 1;
-            id = list->ids[i].id;
+            id = entries[i].id;
             break;
         }
     if (id == 0)
@@ -87,7 +89,7 @@ int32_t GetControlID(DisplayGUIState& state, int32_t hint, int32_t focusType, co
     }
 
     if (rect != nullptr && event.m_Type != GUIInputEvent::kLayout && focusable && list->cursor > 0)
-        list->ids[list->cursor - 1].rect = *rect;
+        list->ids.data()[list->cursor - 1].rect = *rect;
 
     if (state.pendingControlName != nullptr)
     {

@@ -8,6 +8,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/IMGUI/GUIInputEvent.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Utilities/Utf16String.h"
@@ -37,7 +38,26 @@ inline constexpr int32_t kButtonHint = 2001146706;
 
 /// A control id: from the shared counter outside OnGUI, else stable per (hint, order) within the
 /// bound script's list; -1 during a used event. With a rect, the rect is recorded for focusable ids.
-int32_t GetControlID(DisplayGUIState& state, int32_t hint, int32_t focusType, const Rectf* rect = nullptr);
+int32_t GetControlIDFull(DisplayGUIState& state, int32_t hint, int32_t focusType, const Rectf* rect);
+inline int32_t GetControlID(DisplayGUIState& state, int32_t hint, int32_t focusType, const Rectf* rect = nullptr)
+{
+    // The common case inline: the control asks where it asked last call, with nothing to record.
+    ScriptGUIState* list = state.scriptState;
+    if (list != nullptr && rect == nullptr && state.pendingControlName == nullptr)
+    {
+        const int32_t type = state.Event().m_Type;
+        if (type != GUIInputEvent::kUsed && type != GUIInputEvent::kKeyDown && list->cursor < static_cast<int32_t>(list->ids.size()))
+        {
+            const ControlIDEntry& entry = list->ids.data()[list->cursor];
+            if (entry.hint == hint && entry.id != 0)
+            {
+                ++list->cursor;
+                return entry.id;
+            }
+        }
+    }
+    return GetControlIDFull(state, hint, focusType, rect);
+}
 
 /// The event type a control acts on, by enabled flag and whether the mouse is inside the clip.
 int32_t GetFilteredEventType(const DisplayGUIState& state, const GUIInputEvent& event);
