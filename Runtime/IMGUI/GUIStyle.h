@@ -100,3 +100,9 @@ GUIContentRects CalcGUIContentRects(const Rectf& r, Vector2f imageSize, Vector2f
 
 /// Drops the cached GUI materials, clip texture and default font id (runtime clean-up).
 void ClearGUIMaterials();
+
+class Texture2D;
+/// The 16 x 16 clip texture "OndrelGUIClip" (alpha 255 inside, 0 on its one-texel border), made on
+/// first use; null when it cannot be made.
+Texture2D* GetGUIClipTexture();
+void ReleaseGUIClipTexture();

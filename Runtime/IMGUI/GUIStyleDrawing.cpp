@@ -475,6 +475,7 @@ int32_t GUIStyle::GetCursorStringIndex(DisplayGUIState& state, const Rectf& rect
 
 void ClearGUIMaterials()
 {
+    ReleaseGUIClipTexture();
     g_DefaultFontID = 0;
     g_DefaultFontOverride = 0;
     g_DefaultFontMissingLogged = false;

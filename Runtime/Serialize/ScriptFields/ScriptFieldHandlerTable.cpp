@@ -125,10 +125,12 @@ int GetScriptFieldTypeRows(ScriptFieldTypeRow (&rows)[32])
         rows[i] = ScriptFieldTypeRow{classes[i], 0, false};
     rows[1].metaFlags = kScriptFieldBoolMetaFlag;
     rows[15].metaFlags = kScriptFieldCharMetaFlag;
+    // Without the GUI module, or without its managed style class, no field is a style.
     IIMGUI* imgui = GetIIMGUI();
-    if (imgui == nullptr)
+    ScriptingClassPtr styleClass = imgui != nullptr ? imgui->GetGUIStyleClass() : nullptr;
+    if (styleClass == nullptr)
         return 31;
-    rows[31] = ScriptFieldTypeRow{imgui->GetGUIStyleClass(), 0, true};
+    rows[31] = ScriptFieldTypeRow{styleClass, 0, true};
     return 32;
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/IMGUI/GUIClipStack.h"
 #include "Runtime/IMGUI/GUITextureDrawing.h"
 #include "Runtime/IMGUI/GUIUtility.h"
 #include "Runtime/Interfaces/ITextRendering.h"
@@ -277,6 +278,34 @@ void ExpectQuads(const std::vector<Rectf>& got, const std::vector<Rectf>& want)
         EXPECT_FLOAT_EQ(got[i].width, want[i].width) << i;
         EXPECT_FLOAT_EQ(got[i].height, want[i].height) << i;
     }
+}
+
+TEST(GUIStyle, ClipTextureSampledThroughTheClipMatrix)
+{
+    World world;
+    Texture2D* clip = GetGUIClipTexture();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip->GetName(), "OndrelGUIClip");
+    EXPECT_EQ(GetGUIClipTexture(), clip);
+    const uint8_t* texels = clip->GetPixelData()->GetImageData(0);
+    // Point sampling with clamping, as the texture's settings ask.
+    auto sample = [&](const Matrix4x4f& k, float x, float y) {
+        const float u = k.Get(0, 0) * x + k.Get(0, 3), v = k.Get(1, 1) * y + k.Get(1, 3);
+        const int tx = std::clamp(static_cast<int>(std::floor(u * 16.0f)), 0, 15), ty = std::clamp(static_cast<int>(std::floor(v * 16.0f)), 0, 15);
+        return texels[ty * 16 + tx] / 255.0f;
+    };
+    const Rectf r{-20, 30, 200, 15};
+    const Matrix4x4f k = CalculateGUIClipTextureMatrix(r);
+    for (float fx : {0.0f, 0.3f, 0.999f})
+        for (float fy : {0.0f, 0.6f, 0.999f})
+            EXPECT_EQ(sample(k, r.x + fx * r.width, r.y + fy * r.height), 1.0f) << fx << "," << fy;
+    EXPECT_EQ(sample(k, r.x - 15.0f, r.y + 5.0f), 0.0f);
+    EXPECT_EQ(sample(k, r.x + r.width + 15.0f, r.y + 5.0f), 0.0f);
+    EXPECT_EQ(sample(k, r.x + 5.0f, r.y - 3.0f), 0.0f);
+    EXPECT_EQ(sample(k, r.x + 5.0f, r.y + r.height + 3.0f), 0.0f);
+    const Matrix4x4f empty = CalculateGUIClipTextureMatrix(Rectf{0, 0, 0, 40});
+    EXPECT_EQ(sample(empty, 0.0f, 10.0f), 0.0f);
+    ReleaseGUIClipTexture();
 }
 
 TEST(GUIStyle, CursorAndSelectionRectangles)

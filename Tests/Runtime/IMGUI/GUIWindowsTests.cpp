@@ -3,9 +3,12 @@
 // declaration errors and the modal window.
 #include "Runtime/IMGUI/GUIWindows.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Input/GUIEventManager.h"
 #include "Tests/Runtime/IMGUI/IMGUITestSupport.h"
 
 using IMGUITest::World;
@@ -174,5 +177,53 @@ TEST(GUIWindows, ModalWindowTakesEveryMouseDown)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "3:0"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "1:0"), 0);
     EXPECT_EQ(world.Windows().focusedWindow, 3);
+}
+} // namespace
+
+namespace
+{
+// A label, a button and a window holding a second button, fed the queued events a tap makes
+// through the mouse emulation (down, up, then the pointer-leave up far away): one click each,
+// and the tap in the window focuses it and brings it to the front.
+TEST(GUIWindows, TapsThroughTheQueueClickEachButtonOnce)
+{
+    WindowWorld world;
+    world.declared = {{1, Rectf{100, 0, 100, 60}}, {2, Rectf{300, 0, 50, 50}}};
+    world.buttons = true; // each window's function draws a button at (0, 0, 40, 20)
+    int scriptClicks = 0;
+    auto windows = world.actions["A"];
+    world.actions["A"] = [&](DisplayGUIState& state) {
+        DoLabelControl(state, Rectf{0, 30, 80, 20}, world.content, world.style);
+        scriptClicks += DoButtonControl(state, Rectf{0, 0, 80, 20}, world.content, world.style) ? 1 : 0;
+        windows(state);
+    };
+    GUIEventManager* queue = GetGUIEventManager();
+    ASSERT_NE(queue, nullptr);
+    auto tap = [&](float x, float y) {
+        queue->Clear();
+        GUIInputEvent down = World::Event(GUIInputEvent::kMouseDown, x, y);
+        GUIInputEvent up = World::Event(GUIInputEvent::kMouseUp, x, y);
+        GUIInputEvent leave = World::Event(GUIInputEvent::kMouseUp, std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+        queue->PushBack(down);
+        queue->PushBack(up);
+        queue->PushBack(leave);
+        GetGUIManager()->ProcessQueuedEvents();
+        GetGUIManager()->RepaintDisplay(0);
+    };
+    tap(10, 10);
+    EXPECT_EQ(scriptClicks, 1);
+    EXPECT_EQ(world.clicks[1], 0);
+    EXPECT_EQ(world.Windows().focusedWindow, -1);
+    tap(110, 10); // window 1's button
+    EXPECT_EQ(scriptClicks, 1);
+    EXPECT_EQ(world.clicks[1], 1);
+    EXPECT_EQ(world.Windows().focusedWindow, 1);
+    EXPECT_EQ(world.FrontOrder().front(), 1);
+    tap(310, 10); // window 2's button
+    EXPECT_EQ(world.clicks[2], 1);
+    EXPECT_EQ(world.clicks[1], 1);
+    EXPECT_EQ(world.Windows().focusedWindow, 2);
+    EXPECT_EQ(world.FrontOrder(), (std::vector<int32_t>{2, 1}));
+    queue->Clear();
 }
 } // namespace
