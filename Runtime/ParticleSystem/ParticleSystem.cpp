@@ -179,6 +179,7 @@ int ParticleSystem::GetHierarchyInterest()
 void ParticleSystem::InitializeClass()
 {
     RegisterAllowNameConversion("ParticleSystem", "speed", "simulationSpeed");
+    ShapeModule::RegisterMeshMessages();
     void* memory = AllocateMemory(sizeof(ParticleSystemManager), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory != nullptr)
     {
@@ -249,6 +250,7 @@ void ParticleSystem::AfterLoad(int mode)
     if (mode == 16 || mode == 0 || m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
     m_Modules->initial.AfterLoad(*this, *m_MainSettings);
+    m_Modules->shape.AfterLoad(*m_MainSettings);
     m_Modules->noise.AfterLoad(*this, *m_MainSettings);
     m_State->invalidateProcedural = false;
     m_State->keep3DRotation = false;
@@ -267,6 +269,8 @@ void ParticleSystem::CheckConsistency()
     s.lengthInSec = std::min(s.lengthInSec, 100000.0f);
     s.SetSimulationSpeed(s.simulationSpeed);
     s.CheckConsistency();
+    m_Modules->emission.CheckConsistency(s.lengthInSec);
+    m_Modules->shape.CheckConsistency();
 }
 
 void ParticleSystem::ResetFromSiblings()
@@ -344,6 +348,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.emissionAccumulators[0] = state.emissionAccumulators[1] = 0.0f;
         state.random.SetSeed(settings.randomSeed);
         m_Modules->initial.ResetSeed(settings);
+        m_Modules->shape.ResetSeed(settings);
         m_Modules->noise.ResetSeed(settings);
     }
 
@@ -606,6 +611,13 @@ void ParticleSystem::ReserveForEstimatedCount()
     const uint64_t estimate = std::min<uint64_t>(EstimateMaxParticleCount(), kMaxEstimatedParticles);
     const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(m_Modules->initial.GetMaxNumParticles()), estimate);
     m_Particles->Reserve(RoundUpTo(static_cast<size_t>(n), 32));
+}
+
+int32_t ParticleSystem::GetFreeParticleCapacity() const
+{
+    const size_t capacity = static_cast<size_t>(std::max(m_Modules->initial.GetMaxNumParticles(), 0));
+    const size_t count = GetParticleCount();
+    return count < capacity ? static_cast<int32_t>(capacity - count) : 0;
 }
 
 size_t ParticleSystem::PrepareEmission(size_t k, size_t* start)

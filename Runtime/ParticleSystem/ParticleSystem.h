@@ -145,6 +145,8 @@ public:
     uint64_t EstimateMaxParticleCount() const;
     // Makes room for k new particles under "maxNumParticles" (ParticleSystemParticles::PrepareEmission).
     size_t PrepareEmission(size_t k, size_t* start);
+    // The particles one emission call may still add under "maxNumParticles".
+    int32_t GetFreeParticleCapacity() const;
     // Makes the optional arrays the modules and the renderer need present for this update.
     void ConfigureParticleArrays(const ParticleRendererArrayNeeds& needs);
     bool CanUseProceduralMode() const;

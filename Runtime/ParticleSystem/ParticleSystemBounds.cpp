@@ -156,16 +156,21 @@ void ParticleSystem::UpdateBounds()
         const float lifetime = HighEndOf(modules.initial.startLifetime);
         float s0, s1;
         modules.initial.startSpeed.GetValueRange(s0, s1);
-        IncludeInBounds(bounds, 0.0f, 0.0f, 0.0f);
-        IncludeInBounds(bounds, 0.0f, 0.0f, s0 * lifetime);
-        IncludeInBounds(bounds, 0.0f, 0.0f, s1 * lifetime);
+        if (modules.shape.enabled)
+            modules.shape.CalculateProceduralBounds(bounds, state.emitterScale, s0 * lifetime, s1 * lifetime);
+        if (!modules.shape.enabled || !(bounds[0] <= bounds[3]))
+        {
+            IncludeInBounds(bounds, 0.0f, 0.0f, 0.0f);
+            IncludeInBounds(bounds, 0.0f, 0.0f, s0 * lifetime);
+            IncludeInBounds(bounds, 0.0f, 0.0f, s1 * lifetime);
+        }
         Vector3f g = modules.initial.GetGravity() * (0.5f * lifetime * lifetime * modules.initial.gravityModifier.scalar);
         if (settings.moveWithTransform == 0)
             g = ParticleMultiplyVector(state.worldToLocal, g);
         const float gravity[3] = {g.x, g.y, g.z};
         for (int axis = 0; axis < 3; ++axis)
             bounds[gravity[axis] > 0.0f ? axis + 3 : axis] += gravity[axis];
-        // The shape, velocity and force modules widen the box with their behaviour.
+        // The velocity and force modules widen the box with their behaviour.
     }
     // The size margin.
     float margin = HighEndOf(modules.initial.startSize);
@@ -227,6 +232,11 @@ void ParticleSystem::ProceduralUpdate(ParticleSystemUpdateData&)
     InitializeRandomStates(random, settings.randomSeed);
     const Matrix4x4f identity = MathConstants::Identity4x4();
     const float length = settings.lengthInSec > 0.0f ? settings.lengthInSec : 1.0f;
+    // The shape places the regenerated particles from the same seed every step too.
+    ShapeModule& shape = m_Modules->shape;
+    const ParticleRandom4 shapeRandom = shape.m_Random;
+    InitializeRandomStates(shape.m_Random, settings.randomSeed);
+    const float noSpacing[2] = {0.0f, 0.0f};
     for (size_t r = 0; r < state.emissionRecords.size();)
     {
         const ParticleEmissionRecord record = state.emissionRecords[r];
@@ -235,6 +245,8 @@ void ParticleSystem::ProceduralUpdate(ParticleSystemUpdateData&)
         p.Resize(first + n);
         const float x = record.time / length;
         modules.initial.Start(p, first, x, random, identity);
+        if (shape.enabled)
+            shape.Start(state, p, noSpacing, MathConstants::Identity3x3(), first, 1, n);
         for (size_t k = 0; k < n; ++k)
         {
             const size_t i = first + k;
@@ -258,6 +270,7 @@ void ParticleSystem::ProceduralUpdate(ParticleSystemUpdateData&)
         }
         ++r;
     }
+    shape.m_Random = shapeRandom;
     if (modules.rotation.enabled)
         modules.rotation.UpdateProcedural(p, modules.initial.randomizeRotationDirection);
     p.KillDead(0, p.GetParticleCount(), nullptr, false);

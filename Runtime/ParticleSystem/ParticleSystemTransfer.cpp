@@ -9,7 +9,9 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/ParticleSystem/Modules/EmissionModuleTransfer.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModuleTransfer.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -184,18 +186,6 @@ void InitialModule::Transfer(TransferFunction& transfer)
 }
 
 template<class TransferFunction>
-void EmissionModule::Transfer(TransferFunction& transfer)
-{
-    transfer.SetVersion(4);
-    TransferEnabled(transfer);
-    TransferMinMaxCurveNonNegative(transfer, rateOverTime, "rateOverTime");
-    TransferMinMaxCurveNonNegative(transfer, rateOverDistance, "rateOverDistance");
-    transfer.Transfer(m_BurstCount, "m_BurstCount");
-    transfer.Align();
-    m_BurstCount = ClampParticleInt(m_BurstCount, 0, kMaxNumBursts);
-}
-
-template<class TransferFunction>
 void InheritVelocityModule::Transfer(TransferFunction& transfer)
 {
     TransferEnabled(transfer);
@@ -215,6 +205,8 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     m_MainSettings->Transfer(transfer);
     ParticleSystemModules& m = *m_Modules;
     m.initial.ownerInstanceID = GetInstanceID();
+    m.emission.ownerInstanceID = GetInstanceID();
+    m.shape.ownerInstanceID = GetInstanceID();
     transfer.Transfer(m.initial, "InitialModule");
     transfer.Transfer(m.shape, "ShapeModule");
     transfer.Transfer(m.emission, "EmissionModule");

@@ -159,6 +159,8 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
     }
     particles.collisionEvents.clear();
     system.ConfigureParticleArrays(ParticleRendererArrayNeeds());
+    if (modules.shape.enabled)
+        system.m_Modules->shape.PrepareUpdate(system);
 
     const float d = std::max(settings.simulationSpeed, 0.0f) * dt;
     const float step = GetTimeStep(data, (flags & kUpdateFixedTimeStep) != 0, settings.useUnscaledTime, d);
@@ -175,7 +177,7 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
             float t = state.accumulatedTime + state.cycleTime;
             t = settings.looping ? std::fmod(t, settings.lengthInSec) : std::min(settings.lengthInSec, t);
             const size_t n = modules.emission.EmissionCountOverDistance(state.emissionAccumulators, state.random, state.emitterVelocity, t, d,
-                settings.lengthInSec);
+                settings.lengthInSec, system.GetFreeParticleCapacity());
             system.EmitAt(data, n, n, t, d, 0.0f);
         }
         system.StepLoop(data, flags, step);
@@ -185,6 +187,10 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
         if (modules.trail.enabled && modules.trail.mode == TrailModule::kModePerParticle)
             particles.UpdateTrailVertexCount();
     }
+    // The mesh data held for the step goes back, whether or not the shape is on.
+    for (const ParticleSubEmitterLink& link : data.subEmitters)
+        link.system->m_Modules->shape.EndUpdate();
+    system.m_Modules->shape.EndUpdate();
 }
 
 void ParticleSystem::StepLoop(ParticleSystemUpdateData& data, uint32_t flags, float step)
@@ -221,7 +227,7 @@ void ParticleSystem::StepLoop(ParticleSystemUpdateData& data, uint32_t flags, fl
             {
                 size_t r = 0;
                 const size_t n = modules.emission.EmissionCountOverTime(state.emissionAccumulators, state.random, &r, p, q,
-                    settings.lengthInSec, modules.initial.GetMaxNumParticles());
+                    settings.lengthInSec, procedural ? modules.initial.GetMaxNumParticles() : GetFreeParticleCapacity());
                 if (procedural)
                     QueueProceduralEmission(r, n, q, e);
                 else
@@ -268,6 +274,16 @@ void ParticleSystem::InitializeNewParticles(const ParticleSystemUpdateData& data
     ParticleSystemParticles& p = *m_Particles;
     const ParticleSystemModules& modules = *m_Modules;
     modules.initial.Start(p, first, x, emitterMatrix);
+    if (modules.shape.enabled)
+    {
+        // In local space the shape's offsets and directions stay local.
+        Matrix3x3f emission = MathConstants::Identity3x3();
+        if (m_MainSettings->moveWithTransform != 0)
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    emission.Get(r, c) = emitterMatrix.Get(r, c);
+        m_Modules->shape.Start(*m_State, p, accumulators, emission, first, 1, p.GetParticleCount() - first);
+    }
     ApplyStartSpeedAndInheritVelocity(first, emitterVelocity, x, world);
     const bool sizeEachStep = NeedsSizeEachStep();
     const float spacing = accumulators[0];
@@ -348,7 +364,9 @@ void ParticleSystem::UpdateParticlesStep(const ParticleSystemUpdateData& data, s
 
 void ParticleSystem::UpdateModules(const ParticleSystemUpdateData&, size_t from, size_t to, float dt, bool existing)
 {
-    (void)existing; // the shape module's per-step work for living particles arrives with its behaviour
+    // The shape's running radius and arc positions advance once per step, particles or not.
+    if (existing && m_Modules->shape.enabled)
+        m_Modules->shape.Update(*m_MainSettings, *m_State, dt);
     if (from >= to)
         return;
     const ParticleSystemModules& modules = *m_Modules;

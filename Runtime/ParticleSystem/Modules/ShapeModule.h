@@ -1,27 +1,100 @@
-// The shape module: where new particles start and which way they leave (cone, sphere, box, mesh
-// and so on). Record and defaults; its behaviour comes with the modules.
+// The shape module: where new particles start and which way they leave (sphere, hemisphere, cone,
+// cone volume, box and its shell and edges, circle, edge, donut, or a mesh source), the shape's
+// own position, rotation and scale, and the modifiers of the start direction and position. Its
+// settings, stored form, bindings, the per-step advance of the running radius and arc positions
+// and the procedural bounds are here; the placement of new particles is ShapeEmission.cpp.
+// Settings change on the main thread; Update, Start, the bounds and EndUpdate run in the system's
+// update job.
 #pragma once
 
-#include "Runtime/Core/DynamicArray.h"
+#include <cstdint>
+
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/ParticleSystem/Modules/ParticleModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/ParticleRandom.h"
+
+class Mesh;
+class ParticleSystem;
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemState;
+struct SharedMeshData;
+struct SkinningData;
+
+enum ShapeType : int32_t
+{
+    kShapeSphere = 0,
+    kShapeLegacySphereSurface = 1,
+    kShapeHemisphere = 2,
+    kShapeLegacyHemisphereSurface = 3,
+    kShapeCone = 4,
+    kShapeBox = 5,
+    kShapeFromMesh = 6,
+    kShapeLegacyConeRim = 7,
+    kShapeConeVolume = 8,
+    kShapeLegacyConeVolumeSurface = 9,
+    kShapeCircle = 10,
+    kShapeLegacyCircleRim = 11,
+    kShapeEdge = 12,
+    kShapeFromMeshRenderer = 13,
+    kShapeFromSkinnedMeshRenderer = 14,
+    kShapeBoxShell = 15,
+    kShapeBoxEdge = 16,
+    kShapeDonut = 17,
+    kShapeTypeCount = 18,
+};
+
+// Whether a type is one of the older values that stored data converts on load.
+inline bool IsLegacyShapeType(int32_t type)
+{
+    return type == kShapeLegacySphereSurface || type == kShapeLegacyHemisphereSurface || type == kShapeLegacyConeRim ||
+        type == kShapeLegacyConeVolumeSurface || type == kShapeLegacyCircleRim;
+}
+inline bool IsMeshShapeType(int32_t type)
+{
+    return type == kShapeFromMesh || type == kShapeFromMeshRenderer || type == kShapeFromSkinnedMeshRenderer;
+}
+
+// How a new particle's position along a radius or arc is chosen.
+enum ShapeParameterMode : int32_t
+{
+    kShapeModeRandom = 0,
+    kShapeModeLoop = 1,
+    kShapeModePingPong = 2,
+    kShapeModeBurstSpread = 3,
+};
 
 // A radius or arc of the shape: its value and how emission walks it.
-struct ParticleShapeParameter
+struct MultiModeParameter
 {
-    explicit ParticleShapeParameter(MemLabelId label) : speed(label) {}
+    MultiModeParameter() : speed(kMemDefault) {}
+    explicit MultiModeParameter(MemLabelId label) : speed(label) {}
 
     bool Reset(float defaultValue)
     {
         value = defaultValue;
-        mode = 0;
+        mode = kShapeModeRandom;
         spread = 0.0f;
         return speed.Reset(kMinMaxCurveConstant, 1.0f);
     }
+    // "mode" and "spread" clamped, the speed's polynomial form rebuilt; the value's rule belongs
+    // to the field holding the record.
+    void ApplyRules()
+    {
+        mode = ClampParticleInt(mode, kShapeModeRandom, kShapeModeBurstSpread);
+        spread = ClampParticleValue(spread, 0.0f, 1.0f);
+        ValidateMinMaxCurveFinite(speed);
+    }
+
+    static const char* GetTypeString() { return "MultiModeParameter"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     float value = 0.0f;
-    int32_t mode = 0;
+    int32_t mode = kShapeModeRandom;
     float spread = 0.0f;
     MinMaxCurve speed;
 };
@@ -30,40 +103,69 @@ class ShapeModule : public ParticleSystemModule
 {
 public:
     static const char* GetTypeString() { return "ShapeModule"; }
-    static constexpr int32_t kShapeMeshRenderer = 13;
-    static constexpr int32_t kShapeSkinnedMeshRenderer = 14;
+    static constexpr int32_t kShapeMeshRenderer = kShapeFromMeshRenderer;
+    static constexpr int32_t kShapeSkinnedMeshRenderer = kShapeFromSkinnedMeshRenderer;
 
-    explicit ShapeModule(MemLabelId label)
-        : radius(label), arc(label), meshTriangleAreas(label), meshTriangleIndices(label), meshVertexData(label)
-    {
-    }
+    // Disabled until Reset, which enables it: a new module is an enabled cone.
+    explicit ShapeModule(MemLabelId label);
 
-    bool Reset()
-    {
-        enabled = true;
-        type = 4;
-        angle = 25.0f;
-        length = 5.0f;
-        radiusThickness = 1.0f;
-        donutRadius = 0.2f;
-        boxThickness = Vector3f(0.0f, 0.0f, 0.0f);
-        bool ok = radius.Reset(1.0f);
-        ok &= arc.Reset(360.0f);
-        m_Mesh = m_MeshRenderer = m_SkinnedMeshRenderer = 0;
-        randomDirectionAmount = sphericalDirectionAmount = randomPositionAmount = 0.0f;
-        alignToDirection = false;
-        m_UseMeshColors = true;
-        return ok;
-    }
+    // Every stored field but the three object references to its default; the running phases and
+    // the mesh caches cleared. The generator is kept.
+    bool Reset();
+    // The stored form (every transfer kind), ShapeModuleTransfer.h.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    // The stored fields' rules (after every transfer kind).
+    void ApplyRules();
+    // The material index within the cached mesh's submeshes, when a mesh is cached.
+    void CheckConsistency();
+    // Main thread: detaches from the mesh the module follows (nothing yet).
+    void Cleanup() {}
+    // The generator from the system's seed (lane i from seed + 367 × i) and the phases to 0.
+    void AfterLoad(const ParticleSystemMainSettings& settings) { ResetSeed(settings); }
+    void ResetSeed(const ParticleSystemMainSettings& settings);
+    // Once per step before the modules run: the mesh sources resolve their mesh here.
+    void PrepareUpdate(ParticleSystem& system);
+    // Once per step while enabled: the radius and arc phases advance by dt at the speed of the
+    // normalized playback time.
+    void Update(const ParticleSystemMainSettings& settings, const ParticleSystemState& state, float dt);
+    // Places the new particles from `first` to the particle count (ShapeEmission.cpp): their
+    // offsets are added to the positions the main module gave them, their unit start directions
+    // written to their velocities. accumulators are the emission state's spacing and carry (the
+    // birth fractions), emission the 3×3 of the simulation's emission matrix (identity in local
+    // space), flag the core's emission flag (1 for ordinary emission), count the particles of this
+    // emission call.
+    void Start(const ParticleSystemState& state, ParticleSystemParticles& particles, const float accumulators[2], const Matrix3x3f& emission,
+        size_t first, uint8_t flag, size_t count);
+    // The procedural path: every particle from 0, birth fractions 0.
+    void UpdateProcedural(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix3x3f& emission);
+    // Widens bounds (minimum corner, maximum corner) by the shape's box and the directions
+    // particles leave it in over the distances [nearDistance, farDistance].
+    void CalculateProceduralBounds(float bounds[6], const Vector3f& emitterScale, float nearDistance, float farDistance) const;
+    // At the end of every step: the mesh data and skinning pose held for the step are released.
+    void EndUpdate();
+    // The cached mesh went away.
+    void OnMeshDeleted() { m_CachedMesh = nullptr; }
+    // The message handlers of meshes that change or go away, for particle systems.
+    static void RegisterMeshMessages();
 
-    int32_t type = 4;
+    // Stored settings, in memory order.
+    int32_t type = kShapeCone;
+    MultiModeParameter radius;
     float angle = 25.0f;
     float length = 5.0f;
     float radiusThickness = 1.0f;
     float donutRadius = 0.2f;
     Vector3f boxThickness = Vector3f(0.0f, 0.0f, 0.0f);
-    ParticleShapeParameter radius;
-    ParticleShapeParameter arc;
+    MultiModeParameter arc;
+    Vector3f m_Position = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f m_Rotation = Vector3f(0.0f, 0.0f, 0.0f); // Euler angles, degrees
+    Vector3f m_Scale = Vector3f(1.0f, 1.0f, 1.0f);
+    int32_t placementMode = 0;
+    int32_t m_MeshMaterialIndex = 0;
+    float m_MeshNormalOffset = 0.0f;
+    bool m_UseMeshMaterialIndex = false;
+    bool m_UseMeshColors = true;
     ParticleObjectReference m_Mesh = 0;
     ParticleObjectReference m_MeshRenderer = 0;
     ParticleObjectReference m_SkinnedMeshRenderer = 0;
@@ -71,9 +173,37 @@ public:
     float sphericalDirectionAmount = 0.0f;
     float randomPositionAmount = 0.0f;
     bool alignToDirection = false;
-    bool m_UseMeshColors = true;
-    // Mesh sampling data, built from the referenced mesh when emission needs it.
-    dynamic_array<float> meshTriangleAreas;
-    dynamic_array<uint32_t> meshTriangleIndices;
-    dynamic_array<float> meshVertexData;
+
+    // Runtime state, never stored.
+    float m_TotalWeight = 0.0f;
+    int32_t m_CornersPerPrimitive = 3;
+    Mesh* m_CachedMesh = nullptr;
+    Vector3f m_MeshBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f m_MeshBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
+    bool m_CachedUseMeshMaterialIndex = false;
+    int32_t m_CachedMeshMaterialIndex = 0;
+    bool m_CachedUseMeshColors = false;
+    SharedMeshData* m_MeshData = nullptr;
+    SkinningData* m_SkinningData = nullptr;
+    ParticleSystem* m_System = nullptr;
+    ParticleRandom4 m_Random;
+    float m_RadiusPhase = 0.0f;
+    float m_PreviousRadiusPhase = 0.0f;
+    float m_ArcPhase = 0.0f; // turns
+    float m_PreviousArcPhase = 0.0f;
+    // The system whose data this is, for its warnings (logged once per system).
+    int32_t ownerInstanceID = 0;
+    bool loggedOutOfRange = false;
+};
+
+// The shape module's 32 animatable values.
+class ShapeModulePropertyBindings final : public IParticleSystemModulePropertyBindings
+{
+public:
+    static constexpr int32_t kRowCount = 32;
+    static const char* const kNames[kRowCount];
+
+    void RegisterBindings(ParticleSystemPropertyBindings& table) const override;
+    float GetValue(const ParticleSystem& system, int32_t index) const override;
+    void SetValue(ParticleSystem& system, int32_t index, float value) const override;
 };

@@ -1,0 +1,367 @@
+// Shape emission: the shape module's placement of new particles. Each emitter builds groups of
+// four particles (positions local to the shape and directions) from the module's four-lane
+// generator, and PlaceParticles, the step every emitter ends with, applies the direction and
+// position modifiers, the shape's transform and the emission matrix, and writes the particles.
+// The draw order per group is fixed, so a seed repeats the same placement.
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/ParticleSystem/Modules/ParticleMainSettings.h"
+#include "Runtime/ParticleSystem/Modules/ParticleModuleRandom.h"
+#include "Runtime/ParticleSystem/Modules/ShapeEmission.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+
+namespace
+{
+constexpr float kTwoPi = 6.2831855f;
+
+struct Vec4
+{
+    ShapeFloat4 x, y, z;
+};
+
+ShapeUInt4 DrawWords(ParticleRandom4& random)
+{
+    uint32_t words[4];
+    GetParticleRandomWords4(random, words);
+    return ShapeUInt4{words[0], words[1], words[2], words[3]};
+}
+ShapeFloat4 Draw(ParticleRandom4& random)
+{
+    return ShapeUniform(DrawWords(random));
+}
+
+// Unit vectors where the squared length is above 1e-30, +z elsewhere.
+Vec4 Normalize(const Vec4& v)
+{
+    const ShapeFloat4 lengthSquared = v.x * v.x + v.y * v.y + v.z * v.z;
+    const ShapeInt4 tiny = lengthSquared <= 1e-30f;
+    const ShapeFloat4 inverse = ShapeRsqrt(ShapeSelect(tiny, ShapeSplat(1.0f), lengthSquared));
+    return {ShapeSelect(tiny, ShapeSplat(0.0f), v.x * inverse), ShapeSelect(tiny, ShapeSplat(0.0f), v.y * inverse),
+        ShapeSelect(tiny, ShapeSplat(1.0f), v.z * inverse)};
+}
+
+// Two draws: z = 1 − 2 u1, the angle 2π u2 around it.
+Vec4 RandomUnitVector(ParticleRandom4& random)
+{
+    const ShapeFloat4 z = 1.0f - 2.0f * Draw(random);
+    const ShapeFloat4 psi = kTwoPi * Draw(random);
+    const ShapeFloat4 r = ShapeSqrt(1.0f - z * z);
+    return {r * ShapeCos(psi), r * ShapeSin(psi), z};
+}
+
+struct ShapeTransform
+{
+    float m[3][3]; // rotation × scale, row r, column c
+    float t[3];
+};
+
+// Rotation q = qy·qx·qz (a vector turns about z, then x, then y), then the per-axis scale.
+ShapeTransform BuildShapeTransform(const ShapeModule& shape, const Vector3f& emitterScale)
+{
+    const float k = 0.017453292f * 0.5f;
+    const float sx = std::sin(shape.m_Rotation.x * k), cx = std::cos(shape.m_Rotation.x * k);
+    const float sy = std::sin(shape.m_Rotation.y * k), cy = std::cos(shape.m_Rotation.y * k);
+    const float sz = std::sin(shape.m_Rotation.z * k), cz = std::cos(shape.m_Rotation.z * k);
+    // qy·qx
+    float qw = cy * cx, qx = cy * sx, qy = sy * cx, qz = -sy * sx;
+    // (qy·qx)·qz
+    const float w = qw * cz - qz * sz, x = qx * cz + qy * sz, y = qy * cz - qx * sz, z = qw * sz + qz * cz;
+    qw = w, qx = x, qy = y, qz = z;
+    ShapeTransform result;
+    const float xx = qx * qx, yy = qy * qy, zz = qz * qz, xy = qx * qy, xz = qx * qz, yz = qy * qz, wx = qw * qx, wy = qw * qy, wz = qw * qz;
+    const float rot[3][3] = {{1.0f - 2.0f * (yy + zz), 2.0f * (xy - wz), 2.0f * (xz + wy)},
+        {2.0f * (xy + wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz - wx)}, {2.0f * (xz - wy), 2.0f * (yz + wx), 1.0f - 2.0f * (xx + yy)}};
+    const float scale[3] = {shape.m_Scale.x * emitterScale.x, shape.m_Scale.y * emitterScale.y, shape.m_Scale.z * emitterScale.z};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            result.m[r][c] = rot[r][c] * scale[c];
+    result.t[0] = shape.m_Position.x;
+    result.t[1] = shape.m_Position.y;
+    result.t[2] = shape.m_Position.z;
+    return result;
+}
+
+Vec4 Apply3x3(const float m[3][3], const Vec4& v)
+{
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+        m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+}
+Vec4 ApplyColumns(const Matrix3x3f& e, const Vec4& v)
+{
+    return {e.Get(0, 0) * v.x + e.Get(0, 1) * v.y + e.Get(0, 2) * v.z, e.Get(1, 0) * v.x + e.Get(1, 1) * v.y + e.Get(1, 2) * v.z,
+        e.Get(2, 0) * v.x + e.Get(2, 1) * v.y + e.Get(2, 2) * v.z};
+}
+
+struct PlaceContext
+{
+    const Matrix3x3f& emission;
+    const ShapeTransform& transform;
+    ParticleSystemParticles& particles;
+    ParticleRandom4& random;
+    float randomDirectionAmount;
+    float sphericalDirectionAmount;
+    float randomPositionAmount;
+    uint32_t flags; // bits 0-7 align to direction, bits 8-15 the emission flag
+    size_t count;   // the particle count: lanes at or past it are not written
+};
+
+// The common last step of every emitter for the group starting at g.
+void PlaceParticles(const PlaceContext& c, size_t g, Vec4 position, Vec4 direction)
+{
+    Vec4 d = Normalize(direction);
+    if (c.randomDirectionAmount > 0.0f)
+    {
+        const Vec4 v = RandomUnitVector(c.random);
+        const float a = c.randomDirectionAmount;
+        d = {d.x + a * (v.x - d.x), d.y + a * (v.y - d.y), d.z + a * (v.z - d.z)};
+    }
+    if (c.sphericalDirectionAmount > 0.0f)
+    {
+        const Vec4 s = Normalize(position);
+        const float a = c.sphericalDirectionAmount;
+        d = {d.x + a * (s.x - d.x), d.y + a * (s.y - d.y), d.z + a * (s.z - d.z)};
+    }
+    if (c.randomPositionAmount > 0.0f)
+    {
+        const Vec4 v = RandomUnitVector(c.random);
+        const float a = c.randomPositionAmount;
+        position = {position.x + a * v.x, position.y + a * v.y, position.z + a * v.z};
+    }
+    Vec4 q = Apply3x3(c.transform.m, position);
+    q = {q.x + c.transform.t[0], q.y + c.transform.t[1], q.z + c.transform.t[2]};
+    q = ApplyColumns(c.emission, q);
+    const Vec4 w = ApplyColumns(c.emission, Normalize(Apply3x3(c.transform.m, d)));
+
+    ParticleSystemParticles& p = c.particles;
+    const size_t lanes = std::min<size_t>(4, c.count - g);
+    for (size_t i = 0; i < lanes; ++i)
+    {
+        p.position[0][g + i] += q.x[i];
+        p.position[1][g + i] += q.y[i];
+        p.position[2][g + i] += q.z[i];
+        p.velocity[0][g + i] = w.x[i];
+        p.velocity[1][g + i] = w.y[i];
+        p.velocity[2][g + i] = w.z[i];
+    }
+    if (p.has3DRotation && (c.flags & 0xFFu) != 0)
+    {
+        const ShapeFloat4 pitch = ShapeAtan2(-d.y, ShapeSqrt(d.x * d.x + d.z * d.z));
+        // Straight up or down has no heading: the yaw then follows the pitch.
+        const ShapeInt4 vertical = (d.x == 0.0f) & (d.z == 0.0f);
+        const ShapeFloat4 yaw = ShapeSelect(vertical, pitch, ShapeAtan2(d.x, -d.z));
+        for (size_t i = 0; i < lanes; ++i)
+        {
+            p.rotation[0][g + i] += pitch[i];
+            p.rotation[1][g + i] += yaw[i];
+        }
+    }
+    if (p.hasRotationAxis && ((c.flags >> 8) & 0xFFu) != 0)
+    {
+        ShapeFloat4 ax = -d.y, ay = d.x;
+        ShapeInt4 small = ax * ax + ay * ay <= 0.01f;
+        ax = ShapeSelect(small, -q.y, ax);
+        ay = ShapeSelect(small, q.x, ay);
+        small = ax * ax + ay * ay <= 0.01f;
+        const ShapeFloat4 inverse = ShapeRsqrt(ShapeSelect(small, ShapeSplat(1.0f), ax * ax + ay * ay));
+        ax = ShapeSelect(small, ShapeSplat(0.0f), ax * inverse);
+        ay = ShapeSelect(small, ShapeSplat(1.0f), ay * inverse);
+        for (size_t i = 0; i < lanes; ++i)
+        {
+            p.rotationAxis[0][g + i] = ax[i];
+            p.rotationAxis[1][g + i] = ay[i];
+            p.rotationAxis[2][g + i] = 0.0f;
+        }
+    }
+}
+
+// Where a group lies along its range parameter (radius for the edge, arc for the others).
+struct RangeWalk
+{
+    int32_t mode;
+    float R, S, P, previousP, N;
+    const float* accumulators;
+    size_t first;
+
+    ShapeFloat4 Next(ParticleRandom4& random, size_t g) const
+    {
+        const float k0 = static_cast<float>(g - first);
+        const ShapeFloat4 k = ShapeFloat4{k0, k0 + 1.0f, k0 + 2.0f, k0 + 3.0f};
+        switch (mode)
+        {
+        case kShapeModeLoop:
+        case kShapeModePingPong:
+        {
+            ShapeFloat4 f = accumulators[0] * (accumulators[1] + k);
+            f = ShapeSelect(f < 0.0f, ShapeSplat(0.0f), ShapeSelect(f > 1.0f, ShapeSplat(1.0f), f));
+            return mode == kShapeModeLoop ? ShapeLoopRangeValue(f, R, P, previousP, S) : ShapePingPongRangeValue(f, R, P, previousP, S);
+        }
+        case kShapeModeBurstSpread: return ShapeBurstSpreadRangeValue(k, R, N, S);
+        default: return ShapeRandomRangeValue(Draw(random), R, S);
+        }
+    }
+};
+} // namespace
+
+void ShapeModule::Start(const ParticleSystemState& state, ParticleSystemParticles& particles, const float accumulators[2],
+    const Matrix3x3f& emission, size_t first, uint8_t flag, size_t count)
+{
+    const size_t end = particles.GetParticleCount();
+    if (first >= end)
+        return;
+    const ShapeTransform transform = BuildShapeTransform(*this, state.emitterScale);
+    // Mesh sources place particles only with mesh data resolved for the step; the older surface
+    // types and values out of range place nothing.
+    if (IsMeshShapeType(type) || IsLegacyShapeType(type) || type < 0 || type >= kShapeTypeCount)
+        return;
+
+    const bool cone = type == kShapeCone || type == kShapeConeVolume;
+    PlaceContext c{emission, transform, particles, m_Random, cone ? 0.0f : randomDirectionAmount, sphericalDirectionAmount,
+        randomPositionAmount, uint32_t(alignToDirection ? 1u : 0u) | (uint32_t(flag) << 8), end};
+
+    const bool edge = type == kShapeEdge;
+    const MultiModeParameter& parameter = edge ? radius : arc;
+    RangeWalk walk;
+    walk.mode = parameter.mode;
+    walk.R = edge ? radius.value : arc.value / 360.0f * kTwoPi;
+    walk.S = walk.R * parameter.spread;
+    walk.P = edge ? m_RadiusPhase : m_ArcPhase * kTwoPi;
+    walk.previousP = edge ? m_PreviousRadiusPhase : m_PreviousArcPhase * kTwoPi;
+    const float places = edge || arc.value != 360.0f ? float(count) - 1.0f : float(count);
+    walk.N = count <= 1 || places < 1.0f ? 1.0f : places;
+    walk.accumulators = accumulators;
+    walk.first = first;
+
+    const float r = radius.value;
+    const float T = radiusThickness;
+    const float m = std::max(1.0f - T, 0.01f);
+    const float alpha = angle / 360.0f * kTwoPi;
+    const float sinA = std::sin(alpha), cosA = std::cos(alpha);
+    const float A = randomDirectionAmount;
+    ParticleRandom4& random = m_Random;
+
+    switch (type)
+    {
+    case kShapeSphere:
+    case kShapeHemisphere:
+        for (size_t g = first; g < end; g += 4)
+        {
+            const ShapeFloat4 cz = 1.0f - 2.0f * Draw(random);
+            const ShapeFloat4 psi = kTwoPi * Draw(random);
+            const ShapeFloat4 u3 = Draw(random);
+            const ShapeFloat4 rho = r * ShapeCubeRoot(1.0f - u3 + m * u3);
+            const ShapeFloat4 ring = ShapeSqrt(1.0f - cz * cz);
+            Vec4 position{rho * ring * ShapeCos(psi), rho * ring * ShapeSin(psi), rho * cz};
+            if (type == kShapeHemisphere)
+                position.z = ShapeAbs(position.z);
+            PlaceParticles(c, g, position, position);
+        }
+        break;
+    case kShapeCone:
+    case kShapeConeVolume:
+        for (size_t g = first; g < end; g += 4)
+        {
+            const ShapeFloat4 phi = walk.Next(random, g);
+            const ShapeFloat4 u = Draw(random);
+            const ShapeFloat4 rho = ShapeSqrt(1.0f - u + m * u);
+            const ShapeFloat4 x = rho * ShapeCos(phi), y = rho * ShapeSin(phi);
+            if (type == kShapeCone)
+            {
+                ShapeFloat4 dx = x, dy = y;
+                if (A > 0.0f)
+                {
+                    const ShapeFloat4 psi = kTwoPi * Draw(random);
+                    const ShapeFloat4 u2 = Draw(random);
+                    const ShapeFloat4 sigma = ShapeSqrt(1.0f - u2 + 0.01f * u2);
+                    dx = x + A * (sigma * ShapeCos(psi) - x);
+                    dy = y + A * (sigma * ShapeSin(psi) - y);
+                }
+                PlaceParticles(c, g, Vec4{r * x, r * y, ShapeSplat(0.0f)}, Vec4{sinA * dx, sinA * dy, ShapeSplat(cosA)});
+            }
+            else
+            {
+                const ShapeFloat4 lambda = Draw(random);
+                const Vec4 d{sinA * x, sinA * y, ShapeSplat(cosA)};
+                const ShapeFloat4 lengthSquared = d.x * d.x + d.y * d.y + d.z * d.z;
+                const ShapeInt4 tiny = lengthSquared <= 1e-30f;
+                const ShapeFloat4 along = ShapeSelect(tiny, ShapeSplat(0.0f), length * lambda * ShapeRsqrt(ShapeSelect(tiny, ShapeSplat(1.0f), lengthSquared)));
+                PlaceParticles(c, g, Vec4{r * x + d.x * along, r * y + d.y * along, d.z * along}, d);
+            }
+        }
+        break;
+    case kShapeBox:
+        for (size_t g = first; g < end; g += 4)
+        {
+            const ShapeFloat4 x = 0.5f - Draw(random);
+            const ShapeFloat4 y = 0.5f - Draw(random);
+            const ShapeFloat4 z = 0.5f - Draw(random);
+            PlaceParticles(c, g, Vec4{x, y, z}, Vec4{ShapeSplat(0.0f), ShapeSplat(0.0f), ShapeSplat(1.0f)});
+        }
+        break;
+    case kShapeBoxShell:
+    case kShapeBoxEdge:
+        for (size_t g = first; g < end; g += 4)
+        {
+            ShapeFloat4 v[3];
+            v[0] = 0.5f - Draw(random);
+            v[1] = 0.5f - Draw(random);
+            v[2] = 0.5f - Draw(random);
+            const ShapeUInt4 face = DrawWords(random) % 3u;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const ShapeInt4 chosen = reinterpret_cast<ShapeInt4>(face == uint32_t(axis));
+                // The shell moves the chosen coordinate onto a face, the edge the two others.
+                const ShapeInt4 onFace = type == kShapeBoxShell ? chosen : ~chosen;
+                const ShapeFloat4 half = ShapeSelect(v[axis] < 0.0f, ShapeSplat(-0.5f), ShapeSplat(0.5f));
+                v[axis] = ShapeSelect(onFace, half, v[axis]);
+            }
+            const float thickness[3] = {boxThickness.x, boxThickness.y, boxThickness.z};
+            for (int axis = 0; axis < 3; ++axis)
+                v[axis] = v[axis] * (1.0f - thickness[axis] * Draw(random));
+            PlaceParticles(c, g, Vec4{v[0], v[1], v[2]}, Vec4{ShapeSplat(0.0f), ShapeSplat(0.0f), ShapeSplat(1.0f)});
+        }
+        break;
+    case kShapeCircle:
+        for (size_t g = first; g < end; g += 4)
+        {
+            const ShapeFloat4 phi = walk.Next(random, g);
+            const ShapeFloat4 u = Draw(random);
+            const ShapeFloat4 rho = std::max(r * (1.0f - T), 0.01f) * u + r * (1.0f - u);
+            const Vec4 position{rho * ShapeCos(phi), rho * ShapeSin(phi), ShapeSplat(0.0f)};
+            PlaceParticles(c, g, position, position);
+        }
+        break;
+    case kShapeEdge:
+        for (size_t g = first; g < end; g += 4)
+        {
+            const ShapeFloat4 v = walk.Next(random, g);
+            PlaceParticles(c, g, Vec4{2.0f * v - r, ShapeSplat(0.0f), ShapeSplat(0.0f)}, Vec4{ShapeSplat(0.0f), ShapeSplat(1.0f), ShapeSplat(0.0f)});
+        }
+        break;
+    case kShapeDonut:
+    {
+        const float d = donutRadius;
+        const float inner = std::max(d * (1.0f - T), 0.01f);
+        for (size_t g = first; g < end; g += 4)
+        {
+            const ShapeFloat4 phi = walk.Next(random, g);
+            const ShapeFloat4 theta = kTwoPi * Draw(random);
+            const ShapeFloat4 u = Draw(random);
+            const ShapeFloat4 tau = inner * u + d * (1.0f - u);
+            const ShapeFloat4 cp = ShapeCos(phi), sp = ShapeSin(phi), ct = ShapeCos(theta), st = ShapeSin(theta);
+            const ShapeFloat4 ring = r + tau * ct;
+            PlaceParticles(c, g, Vec4{cp * ring, sp * ring, tau * st}, Vec4{cp * ct, sp * ct, st});
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void ShapeModule::UpdateProcedural(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix3x3f& emission)
+{
+    const float accumulators[2] = {0.0f, 0.0f};
+    Start(state, particles, accumulators, emission, 0, 1, particles.GetParticleCount());
+}
