@@ -149,8 +149,8 @@ void PlaceParticles(const PlaceContext& c, size_t g, Vec4 position, Vec4 directi
     if (p.has3DRotation && (c.flags & 0xFFu) != 0)
     {
         const ShapeFloat4 pitch = ShapeAtan2(-d.y, ShapeSqrt(d.x * d.x + d.z * d.z));
-        // Straight up or down has no heading: the yaw then follows the pitch.
-        const ShapeInt4 vertical = (d.x == 0.0f) & (d.z == 0.0f);
+        // Straight up or down (up to rounding) has no heading: the yaw then follows the pitch.
+        const ShapeInt4 vertical = d.x * d.x + d.z * d.z <= 1e-10f * (d.y * d.y);
         const ShapeFloat4 yaw = ShapeSelect(vertical, pitch, ShapeAtan2(d.x, -d.z));
         for (size_t i = 0; i < lanes; ++i)
         {

@@ -203,8 +203,9 @@ void ShapeModule::CalculateProceduralBounds(float bounds[6], const Vector3f& emi
     case kShapeCone: set(-r, -r, 0.0f, r, r, 0.0f); break;
     case kShapeConeVolume:
     {
+        // Particles near the axis travel the whole length along it, higher than L cos a.
         const float R = r + L * sinA;
-        set(-R, -R, 0.0f, R, R, L * std::cos(a));
+        set(-R, -R, 0.0f, R, R, L);
         break;
     }
     case kShapeCircle: set(-r, -r, -0.1f, r, r, 0.1f); break;
