@@ -219,20 +219,24 @@ for layout in packed loose; do
     fi
     grep -q "^object: Pebble parent: - position: 6 [^ ]* 0 components: Transform, Rigidbody2D\$" "$out" || fail "$layout: the Pebble's line"
     expect_colliders "$out" "$layout"
-    # The brazier's particle system (stored with 300 embers a second of 2 s) started playing when
-    # its scene loaded and went to the particle manager; its update jobs emitted through the
-    # update after the scene's load and the first frame (0.02 s each), and after the last frame
-    # the particle clock stands at 0.02 + 0.02 + 0.02 + 3/60 s with 300 a second of it alive (the
-    # carry holds the fractions). Its main module's stored gravity modifier of -0.1 against the
-    # physics module's gravity lifts each ember by 0.981 m/s².
-    grep -A1 "^object: Brazier parent: " "$out" | grep -qx "particles: Brazier playing: 1 looping: 1 duration: 5 max: 1000 particles: 12 managed: 1" ||
+    # The brazier's particle system (stored with 300 embers a second of 2 s and a burst of 20 at
+    # the cycle's start) started playing when its scene loaded and went to the particle manager;
+    # its update jobs emitted through the update after the scene's load and the first frame
+    # (0.02 s each: the burst and 12), and after the last frame the particle clock stands at
+    # 0.02 + 0.02 + 0.02 + 3/60 s with the burst and 300 a second of it alive (the carry holds
+    # the fractions). Its main module's stored gravity modifier of -0.1 against the physics
+    # module's gravity lifts each ember by 0.981 m/s². Its shape, a circle's rim of 0.5 m turned
+    # into the horizontal plane, placed every ember 0.5 m across from the emitter, and gravity
+    # only lifts them, whatever seed the system drew.
+    grep -A1 "^object: Brazier parent: " "$out" | grep -qx "particles: Brazier playing: 1 looping: 1 duration: 5 max: 1000 particles: 32 managed: 1" ||
         fail "$layout: the Brazier's particle system line ($(grep '^particles: ' "$out"))"
-    expect_line "$out" "final: particles Brazier: 33 alive, cycle 0.110 s, loops 0, gravity 0.981"
+    expect_line "$out" "final: particles Brazier: 53 alive, cycle 0.110 s, loops 0, gravity 0.981"
     # Its colour over lifetime (white to red), size over lifetime (the default ramp from 0 to 1)
     # and noise are on: the oldest ember, 5.3 % into its 2 s, shows 255 242 242 255 once the
     # gradient multiplies its white; the size pass scaled the sizes to 0 for the newest up to
     # 0.053 for the oldest. The noise moves them without changing either.
     expect_line "$out" "final: particle looks Brazier: colour 1 size 1 noise 1, oldest 255 242 242 255, sizes 0.000-0.053"
+    expect_line "$out" "final: particle shape Brazier: type 10, across 0.500 to 0.500 m"
     # The signpost's TextMesh laid its 64 characters out in the built-in dynamic font: four
     # vertices each and one more for the end, two triangles for each of its 23 visible letters
     # (the tags and spaces have none), at a quarter of the font's pixel scale.

@@ -556,7 +556,9 @@ void PrintOnlineServicesSettings()
 
 // Each particle system's simulation after the last frame ("final: particles <name>: <n> alive,
 // cycle <t> s, loops <n>, gravity <y>"): what its update jobs emitted, moved and removed, and the
-// vertical pull its main module gives each particle (the physics gravity times its modifier).
+// vertical pull its main module gives each particle (the physics gravity times its modifier);
+// then, with a shape, where it placed them ("final: particle shape <name>: type <n>, across <d>
+// to <d> m").
 void PrintParticleSimulation()
 {
     dynamic_array<Object*> systems(kMemTempAlloc);
@@ -569,6 +571,21 @@ void PrintParticleSimulation()
         const float gravity = initial.GetGravity().y * initial.gravityModifier.scalar;
         std::printf("final: particles %s: %zu alive, cycle %.3f s, loops %d, gravity %.3f\n", go != nullptr ? go->GetName() : "-",
             system.GetParticleCount(), system.GetState().cycleTime, system.GetState().loopCount, gravity == 0.0f ? 0.0f : gravity);
+        // Where the shape placed them: the nearest and farthest particle across the emitter's
+        // horizontal plane (simulation space).
+        const ParticleSystemParticles& p = system.GetParticles();
+        if (system.GetModules().shape.enabled && p.GetParticleCount() > 0)
+        {
+            float nearest = INFINITY, farthest = 0.0f;
+            for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            {
+                const float d = std::sqrt(p.position[0][i] * p.position[0][i] + p.position[2][i] * p.position[2][i]);
+                nearest = std::min(nearest, d);
+                farthest = std::max(farthest, d);
+            }
+            std::printf("final: particle shape %s: type %d, across %.3f to %.3f m\n", go != nullptr ? go->GetName() : "-",
+                system.GetModules().shape.type, nearest, farthest);
+        }
     }
 }
 
