@@ -1,7 +1,8 @@
 // Reads fuzzed stored type trees and bytes into a particle system (its main settings and every
 // module node) with the checked reader, runs the consistency check, then starts and steps a small
 // set of particles with the main module, runs the rotation, noise, size and colour modules over
-// them and writes the system back. Whatever the data, nothing
+// them, counts an emission cycle, places the particles with the shape and writes the system
+// back. Whatever the data, nothing
 // crashes, every ruled setting is inside its range, and the start values are finite where the
 // settings say so. Input: Fuzz/Support/TypeTreeFuzzInput.h (flags, tree, bytes).
 #include <cmath>
@@ -116,6 +117,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ColorRGBA32 colors[8];
     modules.color.UpdateColors(particles, colors);
     modules.colorBySpeed.UpdateColors(particles, colors);
+
+    // The emission counts and the shape's placement under whatever the data held.
+    const EmissionModule& emission = system.GetModules().emission;
+    CheckRange(float(emission.m_BurstCount), 0.0f, float(EmissionModule::kMaxNumBursts));
+    for (const ParticleSystemEmissionBurst& burst : emission.bursts)
+    {
+        CheckRange(burst.time, 0.0f, s.lengthInSec);
+        CheckRange(burst.repeatInterval, EmissionModule::kMinRepeatInterval, INFINITY);
+        CheckRange(float(burst.cycleCount), 0.0f, INFINITY);
+        CheckRange(burst.countCurve.scalar, 0.0f, INFINITY);
+    }
+    float accumulators[2] = {0.0f, 0.0f};
+    ParticleRandom random(1);
+    size_t rate = 0;
+    if (emission.EmissionCountOverTime(accumulators, random, &rate, 0.0f, s.lengthInSec, s.lengthInSec, 1000) > 1000 ||
+        !(accumulators[1] >= 0.0f && accumulators[1] < 1.0f))
+        std::abort();
+    ShapeModule& shape = system.GetModules().shape;
+    CheckRange(float(shape.type), 0.0f, 17.0f);
+    CheckRange(shape.radius.value, 0.01f, INFINITY);
+    CheckRange(shape.arc.value, 0.0f, 360.0f);
+    CheckRange(shape.angle, 0.0f, 90.0f);
+    CheckRange(shape.radiusThickness, 0.0f, 1.0f);
+    CheckRange(shape.randomDirectionAmount, 0.0f, 1.0f);
+    shape.ResetSeed(s);
+    shape.Update(s, system.GetState(), 0.02f);
+    for (size_t i = 0; i < particles.GetParticleCount(); ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            particles.position[axis][i] = particles.velocity[axis][i] = 0.0f;
+    shape.Start(system.GetState(), particles, accumulators, MathConstants::Identity3x3(), 0, 1, particles.GetParticleCount());
+    for (size_t i = 0; i < particles.GetParticleCount(); ++i)
+    {
+        const float vx = particles.velocity[0][i], vy = particles.velocity[1][i], vz = particles.velocity[2][i];
+        // A shape that placed the particle gave it a unit direction; one that placed nothing
+        // left it at rest.
+        const float speed = vx * vx + vy * vy + vz * vz;
+        if (std::isnan(speed) || (speed != 0.0f && std::fabs(speed - 1.0f) > 1e-3f))
+            std::abort();
+    }
 
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer write;

@@ -482,7 +482,7 @@ struct OldParticleSystemSeed
 // The particle system with its main settings and module nodes: the defaults, small swapped
 // blocks, a cut node, values out of range (NaN length, infinite speed, a huge particle limit, NaN
 // noise frequency, quality and octaves outside their ranges, negative and NaN speed ranges, a
-// negative size factor) and the oldest stored form.
+// negative size factor; bad bursts, rates and shape values) and the oldest stored form.
 bool WriteParticleSystemTransferSeeds(const std::string& corpus)
 {
     const std::string folder = corpus + "/ParticleSystemTransferFuzzer";
@@ -513,6 +513,30 @@ bool WriteParticleSystemTransferSeeds(const std::string& corpus)
     system.GetModules().size.curve.scalar = -4.0f;
     const Bytes bad = WriteObjectBytes(system, 0);
     ok &= WriteSeed(folder, "system-out-of-range", {}, typetreefuzz::Seed(0, tree, bad));
+    // The emission and shape nodes: eight bursts with bad values, a rate too large to count, and a
+    // shape of every bad number.
+    ParticleSystemModules& modules = system.GetModules();
+    modules.emission.rateOverTime.scalar = 1e30f;
+    modules.emission.m_BurstCount = 8;
+    for (ParticleSystemEmissionBurst& burst : modules.emission.bursts)
+    {
+        burst.time = std::numeric_limits<float>::quiet_NaN();
+        burst.cycleCount = -4;
+        burst.repeatInterval = 0.0f;
+        burst.countCurve.scalar = std::numeric_limits<float>::infinity();
+    }
+    ShapeModule& shape = modules.shape;
+    shape.type = 20;
+    shape.radius.value = std::numeric_limits<float>::quiet_NaN();
+    shape.radius.mode = 9;
+    shape.arc.value = -std::numeric_limits<float>::infinity();
+    shape.arc.mode = kShapeModePingPong;
+    shape.angle = std::numeric_limits<float>::infinity();
+    shape.m_Scale = Vector3f(-1.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f);
+    shape.donutRadius = -3.0f;
+    shape.randomDirectionAmount = 7.0f;
+    const Bytes badModules = WriteObjectBytes(system, 0);
+    ok &= WriteSeed(folder, "system-emission-shape-out-of-range", {}, typetreefuzz::Seed(0, tree, badModules));
     DestroyObjectHighLevel(object);
     OldParticleSystemSeed old;
     const StoredObject oldImage = Store(old);

@@ -57,14 +57,16 @@ bool ShapeModule::Reset()
 
 void ShapeModule::ApplyRules()
 {
+    // Distances, scales and offsets without an upper bound of their own are held at 100000: an
+    // infinite one would turn the placement's products into NaN.
     type = ClampParticleInt(type, 0, kShapeTypeCount - 1);
     angle = ClampParticleValue(angle, 0.0f, 90.0f);
-    length = ClampParticleValue(length, 0.0f, INFINITY);
+    length = ClampParticleValue(length, 0.0f, kShapeDistanceBound);
     boxThickness.x = ClampParticleValue(boxThickness.x, 0.0f, 1.0f);
     boxThickness.y = ClampParticleValue(boxThickness.y, 0.0f, 1.0f);
     boxThickness.z = ClampParticleValue(boxThickness.z, 0.0f, 1.0f);
     radiusThickness = ClampParticleValue(radiusThickness, 0.0f, 1.0f);
-    donutRadius = ClampParticleValue(donutRadius, 0.01f, INFINITY);
+    donutRadius = ClampParticleValue(donutRadius, 0.01f, kShapeDistanceBound);
     // The shape's own transform must not carry NaN into every particle it places; infinite
     // positions and angles are kept finite the same way.
     for (Vector3f* v : {&m_Position, &m_Rotation})
@@ -73,18 +75,18 @@ void ShapeModule::ApplyRules()
         v->y = ClampParticleValue(v->y, -kParticleCurveBound, kParticleCurveBound);
         v->z = ClampParticleValue(v->z, -kParticleCurveBound, kParticleCurveBound);
     }
-    m_Scale.x = ClampParticleValue(m_Scale.x, 0.0f, INFINITY);
-    m_Scale.y = ClampParticleValue(m_Scale.y, 0.0f, INFINITY);
-    m_Scale.z = ClampParticleValue(m_Scale.z, 0.0f, INFINITY);
+    m_Scale.x = ClampParticleValue(m_Scale.x, 0.0f, kShapeDistanceBound);
+    m_Scale.y = ClampParticleValue(m_Scale.y, 0.0f, kShapeDistanceBound);
+    m_Scale.z = ClampParticleValue(m_Scale.z, 0.0f, kShapeDistanceBound);
     placementMode = ClampParticleInt(placementMode, 0, 2);
     m_MeshMaterialIndex = m_MeshMaterialIndex < 0 ? 0 : m_MeshMaterialIndex;
     if (std::isnan(m_MeshNormalOffset))
         m_MeshNormalOffset = 0.0f;
     randomDirectionAmount = ClampParticleValue(randomDirectionAmount, 0.0f, 1.0f);
     sphericalDirectionAmount = ClampParticleValue(sphericalDirectionAmount, 0.0f, 1.0f);
-    randomPositionAmount = ClampParticleValue(randomPositionAmount, 0.0f, INFINITY);
+    randomPositionAmount = ClampParticleValue(randomPositionAmount, 0.0f, kShapeDistanceBound);
     radius.ApplyRules();
-    radius.value = ClampParticleValue(radius.value, 0.01f, INFINITY);
+    radius.value = ClampParticleValue(radius.value, 0.01f, kShapeDistanceBound);
     arc.ApplyRules();
     arc.value = ClampParticleValue(arc.value, 0.0f, 360.0f);
 }
@@ -443,13 +445,13 @@ void ShapeModulePropertyBindings::SetValue(ParticleSystem& system, int32_t index
     switch (index)
     {
     case 0: m.enabled = on; break;
-    case 1: m.radius.value = ClampParticleValue(value, 0.01f, INFINITY); break;
+    case 1: m.radius.value = ClampParticleValue(value, 0.01f, kShapeDistanceBound); break;
     case 2: m.radius.spread = ClampParticleValue(value, 0.0f, 1.0f); break;
     case 3: speedRow(m.radius.speed, true); break;
     case 4: speedRow(m.radius.speed, false); break;
     case 5: m.radiusThickness = ClampParticleValue(value, 0.0f, 1.0f); break;
     case 6: m.angle = ClampParticleValue(value, 0.0f, 90.0f); break;
-    case 7: m.length = ClampParticleValue(value, 0.0f, INFINITY); break;
+    case 7: m.length = ClampParticleValue(value, 0.0f, kShapeDistanceBound); break;
     case 8: case 9: case 10:
         *ShapeComponent(m.boxThickness, index - 8) = value;
         for (int axis = 0; axis < 3; ++axis)
@@ -464,7 +466,7 @@ void ShapeModulePropertyBindings::SetValue(ParticleSystem& system, int32_t index
     case 17: m.alignToDirection = on; break;
     case 18: m.randomDirectionAmount = ClampParticleValue(value, 0.0f, 1.0f); break;
     case 19: m.sphericalDirectionAmount = ClampParticleValue(value, 0.0f, 1.0f); break;
-    case 20: m.randomPositionAmount = ClampParticleValue(value, 0.0f, INFINITY); break;
+    case 20: m.randomPositionAmount = ClampParticleValue(value, 0.0f, kShapeDistanceBound); break;
     case 21: m.m_UseMeshMaterialIndex = on; break;
     case 22: m.m_UseMeshColors = on; break;
     case 23: case 24: case 25: *ShapeComponent(m.m_Position, index - 23) = finite; break;
@@ -472,7 +474,7 @@ void ShapeModulePropertyBindings::SetValue(ParticleSystem& system, int32_t index
     default:
         *ShapeComponent(m.m_Scale, index - 29) = value;
         for (int axis = 0; axis < 3; ++axis)
-            *ShapeComponent(m.m_Scale, axis) = ClampParticleValue(*ShapeComponent(m.m_Scale, axis), 0.0f, INFINITY);
+            *ShapeComponent(m.m_Scale, axis) = ClampParticleValue(*ShapeComponent(m.m_Scale, axis), 0.0f, kShapeDistanceBound);
         break;
     }
 }

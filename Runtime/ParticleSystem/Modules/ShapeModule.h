@@ -47,6 +47,9 @@ enum ShapeType : int32_t
     kShapeTypeCount = 18,
 };
 
+// The largest distance, scale or offset a shape keeps (stored, animated or set).
+constexpr float kShapeDistanceBound = kParticleCurveBound;
+
 // Whether a type is one of the older values that stored data converts on load.
 inline bool IsLegacyShapeType(int32_t type)
 {

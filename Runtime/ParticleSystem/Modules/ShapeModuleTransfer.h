@@ -77,7 +77,7 @@ void ShapeModule::Transfer(TransferFunction& transfer)
             {
                 float meshScale = 1.0f;
                 transfer.Transfer(meshScale, "m_MeshScale");
-                meshScale = ClampParticleValue(meshScale, 0.0f, INFINITY);
+                meshScale = ClampParticleValue(meshScale, 0.0f, kShapeDistanceBound);
                 m_Scale = Vector3f(meshScale, meshScale, meshScale);
             }
             else if (type == kShapeBox || type == kShapeBoxShell || type == kShapeBoxEdge)
@@ -86,8 +86,8 @@ void ShapeModule::Transfer(TransferFunction& transfer)
                 transfer.Transfer(box[0], "boxX");
                 transfer.Transfer(box[1], "boxY");
                 transfer.Transfer(box[2], "boxZ");
-                m_Scale = Vector3f(ClampParticleValue(box[0], 0.0f, INFINITY), ClampParticleValue(box[1], 0.0f, INFINITY),
-                    ClampParticleValue(box[2], 0.0f, INFINITY));
+                m_Scale = Vector3f(ClampParticleValue(box[0], 0.0f, kShapeDistanceBound), ClampParticleValue(box[1], 0.0f, kShapeDistanceBound),
+                    ClampParticleValue(box[2], 0.0f, kShapeDistanceBound));
             }
             // The surface-only types became thickness 0 of their filled forms.
             if (IsLegacyShapeType(type))
@@ -108,7 +108,7 @@ void ShapeModule::Transfer(TransferFunction& transfer)
             transfer.Transfer(plainArc, "arc");
             radius.Reset(1.0f);
             arc.Reset(360.0f);
-            radius.value = ClampParticleValue(plainRadius, 0.01f, INFINITY);
+            radius.value = ClampParticleValue(plainRadius, 0.01f, kShapeDistanceBound);
             arc.value = ClampParticleValue(plainArc, 0.0f, 360.0f);
         }
         if (transfer.IsVersionSmallerOrEqual(2))

@@ -223,6 +223,8 @@ TEST(ShapeModuleStoredForm, LayoutAndTheRulesOfBadStoredValues)
     m.radius.mode = -1;
     m.radius.speed.scalar = NAN;
     m.arc.value = INFINITY;
+    m.length = INFINITY;
+    m.m_Scale.z = 1e30f;
     m.m_Mesh = 0;
     const StoredObject stored = Store(source);
     EXPECT_EQ(stored.tree.Root().GetNode().m_Version, 5);
@@ -239,12 +241,12 @@ TEST(ShapeModuleStoredForm, LayoutAndTheRulesOfBadStoredValues)
         const ShapeModule& r = read.module;
         EXPECT_EQ(r.type, 0);
         EXPECT_EQ(r.angle, 0.0f);
-        EXPECT_EQ(r.length, 0.0f);
         EXPECT_EQ(r.boxThickness, Vector3f(0.0f, 1.0f, 0.0f));
         EXPECT_EQ(r.radiusThickness, 1.0f);
         EXPECT_EQ(r.donutRadius, 0.01f);
         EXPECT_TRUE(std::isfinite(r.m_Position.x) && std::isfinite(r.m_Position.y));
-        EXPECT_EQ(r.m_Scale, Vector3f(0.0f, 0.0f, 2.0f));
+        EXPECT_EQ(r.m_Scale, Vector3f(0.0f, 0.0f, 100000.0f)); // no scale may turn placement into NaN
+        EXPECT_EQ(r.length, 100000.0f);
         EXPECT_EQ(r.placementMode, 2);
         EXPECT_EQ(r.m_MeshMaterialIndex, 0);
         EXPECT_EQ(r.randomDirectionAmount, 0.0f);
