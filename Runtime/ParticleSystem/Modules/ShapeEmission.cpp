@@ -5,6 +5,7 @@
 // The draw order per group is fixed, so a seed repeats the same placement.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/ParticleSystem/Modules/ParticleMainSettings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleRandom.h"
@@ -24,9 +25,24 @@ struct Vec4
 
 ShapeUInt4 DrawWords(ParticleRandom4& random)
 {
+#if defined(__SSE2__)
+    return reinterpret_cast<ShapeUInt4>(StepParticleRandom4(random));
+#else
     uint32_t words[4];
     GetParticleRandomWords4(random, words);
     return ShapeUInt4{words[0], words[1], words[2], words[3]};
+#endif
+}
+
+ShapeFloat4 Load4(const float* p)
+{
+    ShapeFloat4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+void Store4(float* p, ShapeFloat4 v)
+{
+    std::memcpy(p, &v, sizeof(v));
 }
 ShapeFloat4 Draw(ParticleRandom4& random)
 {
@@ -106,12 +122,20 @@ struct PlaceContext
     float randomPositionAmount;
     uint32_t flags; // bits 0-7 align to direction, bits 8-15 the emission flag
     size_t count;   // the particle count: lanes at or past it are not written
+    // Shortcuts decided once per call: no emission matrix to apply (local space); the local
+    // direction only matters through its transformed, normalized form (normalizing it first
+    // changes the last bits only, and no emitter gives a zero direction); the emitter's
+    // direction is one constant, whose transformed form is `fixedDirection`.
+    bool identityEmission;
+    bool directionOnlyTransformed;
+    bool fixedDirectionKnown;
+    float fixedDirection[3];
 };
 
 // The common last step of every emitter for the group starting at g.
 void PlaceParticles(const PlaceContext& c, size_t g, Vec4 position, Vec4 direction)
 {
-    Vec4 d = Normalize(direction);
+    Vec4 d = c.directionOnlyTransformed ? direction : Normalize(direction);
     if (c.randomDirectionAmount > 0.0f)
     {
         const Vec4 v = RandomUnitVector(c.random);
@@ -132,20 +156,37 @@ void PlaceParticles(const PlaceContext& c, size_t g, Vec4 position, Vec4 directi
     }
     Vec4 q = Apply3x3(c.transform.m, position);
     q = {q.x + c.transform.t[0], q.y + c.transform.t[1], q.z + c.transform.t[2]};
-    q = ApplyColumns(c.emission, q);
-    const Vec4 w = ApplyColumns(c.emission, Normalize(Apply3x3(c.transform.m, d)));
+    Vec4 w;
+    if (c.fixedDirectionKnown)
+        w = {ShapeSplat(c.fixedDirection[0]), ShapeSplat(c.fixedDirection[1]), ShapeSplat(c.fixedDirection[2])};
+    else
+        w = Normalize(Apply3x3(c.transform.m, d));
+    if (!c.identityEmission)
+    {
+        q = ApplyColumns(c.emission, q);
+        if (!c.fixedDirectionKnown)
+            w = ApplyColumns(c.emission, w);
+    }
 
     ParticleSystemParticles& p = c.particles;
     const size_t lanes = std::min<size_t>(4, c.count - g);
-    for (size_t i = 0; i < lanes; ++i)
-    {
-        p.position[0][g + i] += q.x[i];
-        p.position[1][g + i] += q.y[i];
-        p.position[2][g + i] += q.z[i];
-        p.velocity[0][g + i] = w.x[i];
-        p.velocity[1][g + i] = w.y[i];
-        p.velocity[2][g + i] = w.z[i];
-    }
+    float* const positions[3] = {p.position[0].data() + g, p.position[1].data() + g, p.position[2].data() + g};
+    float* const velocities[3] = {p.velocity[0].data() + g, p.velocity[1].data() + g, p.velocity[2].data() + g};
+    const ShapeFloat4 offsets[3] = {q.x, q.y, q.z};
+    const ShapeFloat4 directions[3] = {w.x, w.y, w.z};
+    if (lanes == 4)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            Store4(positions[axis], Load4(positions[axis]) + offsets[axis]);
+            Store4(velocities[axis], directions[axis]);
+        }
+    else
+        for (int axis = 0; axis < 3; ++axis)
+            for (size_t i = 0; i < lanes; ++i)
+            {
+                positions[axis][i] += offsets[axis][i];
+                velocities[axis][i] = directions[axis][i];
+            }
     if (p.has3DRotation && (c.flags & 0xFFu) != 0)
     {
         const ShapeFloat4 pitch = ShapeAtan2(-d.y, ShapeSqrt(d.x * d.x + d.z * d.z));
@@ -219,7 +260,25 @@ void ShapeModule::Start(const ParticleSystemState& state, ParticleSystemParticle
 
     const bool cone = type == kShapeCone || type == kShapeConeVolume;
     PlaceContext c{emission, transform, particles, m_Random, cone ? 0.0f : randomDirectionAmount, sphericalDirectionAmount,
-        randomPositionAmount, uint32_t(alignToDirection ? 1u : 0u) | (uint32_t(flag) << 8), end};
+        randomPositionAmount, uint32_t(alignToDirection ? 1u : 0u) | (uint32_t(flag) << 8), end, true, false, false, {0.0f, 0.0f, 0.0f}};
+    const Matrix3x3f& identity = MathConstants::Identity3x3();
+    for (int i = 0; i < 9; ++i)
+        c.identityEmission = c.identityEmission && emission[i] == identity[i];
+    const bool directionModified = c.randomDirectionAmount > 0.0f || sphericalDirectionAmount > 0.0f;
+    const bool directionRead = (alignToDirection && particles.has3DRotation) || (flag != 0 && particles.hasRotationAxis);
+    c.directionOnlyTransformed = !directionModified && !directionRead;
+    const bool constantDirection = type == kShapeBox || type == kShapeBoxShell || type == kShapeBoxEdge || type == kShapeEdge;
+    if (constantDirection && !directionModified)
+    {
+        // +z for the boxes, +y for the edge, through the shape's transform and the emission.
+        const int axis = type == kShapeEdge ? 1 : 2;
+        Vector3f w(transform.m[0][axis], transform.m[1][axis], transform.m[2][axis]);
+        const float lengthSquared = w.x * w.x + w.y * w.y + w.z * w.z;
+        w = lengthSquared <= 1e-30f ? Vector3f(0.0f, 0.0f, 1.0f) : w * (1.0f / std::sqrt(lengthSquared));
+        w = emission.MultiplyVector3(w);
+        c.fixedDirectionKnown = true;
+        c.fixedDirection[0] = w.x, c.fixedDirection[1] = w.y, c.fixedDirection[2] = w.z;
+    }
 
     const bool edge = type == kShapeEdge;
     const MultiModeParameter& parameter = edge ? radius : arc;
