@@ -118,6 +118,11 @@ TEST(ShapeEmissionTypes, PositionsAndDirectionsStayWithinEachShape)
             [](const Vector3f& p, const Vector3f&, const ShapeModule&) {
                 return p.z >= 0.0f && p.z <= 5.0001f && std::sqrt(p.x * p.x + p.y * p.y) >= 0.1f - 1e-4f;
             }},
+        {"cone volume of length 0 stays on the cone's disc", kShapeConeVolume, 2.0f, 1.0f, 25.0f, Vector3f(1, 1, 1),
+            [](const Vector3f& p, const Vector3f&, const ShapeModule& m) {
+                const float axis = std::sqrt(p.x * p.x + p.y * p.y);
+                return m.length == 0.0f && p.z == 0.0f && axis >= 0.2f - 1e-4f && axis <= 2.0001f;
+            }},
         {"circle reaches down to 0.01", kShapeCircle, 5.0f, 1.0f, 25.0f, Vector3f(1, 1, 1),
             [](const Vector3f& p, const Vector3f& d, const ShapeModule&) {
                 const float r = Length(p);
@@ -155,6 +160,7 @@ TEST(ShapeEmissionTypes, PositionsAndDirectionsStayWithinEachShape)
         e.shape.radiusThickness = c.thickness;
         e.shape.angle = c.angle;
         e.shape.m_Scale = c.scale;
+        e.shape.length = c.type == kShapeConeVolume && c.radius == 2.0f ? 0.0f : 5.0f;
         e.Emit();
         float nearest = INFINITY;
         for (size_t i = 0; i < e.Count(); ++i)
@@ -165,9 +171,13 @@ TEST(ShapeEmissionTypes, PositionsAndDirectionsStayWithinEachShape)
             nearest = std::min(nearest, Length(e.Position(i)));
         }
         if (c.type == kShapeCircle)
+        {
             EXPECT_LT(nearest, 0.2f);
+        }
         if (c.type == kShapeSphere && c.thickness == 1.0f)
+        {
             EXPECT_LT(nearest, 0.3f);
+        }
     }
 }
 
@@ -397,6 +407,27 @@ TEST(ShapeEmissionModifiers, AlignmentAxesAndTheEmissionMatrix)
             EXPECT_NEAR(w.z, -l.x, 1e-5f);
         }
     }
+}
+
+TEST(ShapeEmissionTypes, NoShapeGivesAZeroLengthStartDirection)
+{
+    // A shape squashed to nothing and every modifier at once: directions are still unit ones.
+    for (int32_t type : {0, 2, 4, 5, 8, 10, 12, 15, 16, 17})
+        for (int modifiers = 0; modifiers < 2; ++modifiers)
+        {
+            Emitter e(8);
+            e.shape.type = type;
+            e.shape.m_Scale = Vector3f(0.0f, 0.0f, 0.0f);
+            e.shape.angle = 0.0f;
+            if (modifiers != 0)
+            {
+                e.shape.sphericalDirectionAmount = 1.0f;
+                e.shape.randomDirectionAmount = 0.5f;
+            }
+            e.Emit();
+            for (size_t i = 0; i < e.Count(); ++i)
+                EXPECT_NEAR(Length(e.Velocity(i)), 1.0f, 1e-5f) << type << " " << modifiers << " " << i;
+        }
 }
 
 TEST(ShapeEmissionTypes, LegacyAndMeshTypesPlaceNothingAndDrawNothing)

@@ -176,7 +176,9 @@ TEST(ShapeModuleStoredForm, OlderVersionsConvert)
         EXPECT_EQ(m.angle, c.angle) << c.name;
         EXPECT_EQ(m.arc.mode, c.arcMode) << c.name;
         if (c.stored.version <= 2)
+        {
             EXPECT_EQ(m.randomDirectionAmount, c.randomDirectionAmount) << c.name;
+        }
     }
 
     // Version 3 kept the radius and arc as numbers.
