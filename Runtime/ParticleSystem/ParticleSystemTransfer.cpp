@@ -206,7 +206,6 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     ParticleSystemModules& m = *m_Modules;
     m.initial.ownerInstanceID = GetInstanceID();
     m.emission.ownerInstanceID = GetInstanceID();
-    m.shape.ownerInstanceID = GetInstanceID();
     transfer.Transfer(m.initial, "InitialModule");
     transfer.Transfer(m.shape, "ShapeModule");
     transfer.Transfer(m.emission, "EmissionModule");

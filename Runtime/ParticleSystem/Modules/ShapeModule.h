@@ -194,9 +194,6 @@ public:
     float m_PreviousRadiusPhase = 0.0f;
     float m_ArcPhase = 0.0f; // turns
     float m_PreviousArcPhase = 0.0f;
-    // The system whose data this is, for its warnings (logged once per system).
-    int32_t ownerInstanceID = 0;
-    bool loggedOutOfRange = false;
 };
 
 // The shape module's 32 animatable values.
