@@ -240,10 +240,147 @@ struct RangeWalk
             return mode == kShapeModeLoop ? ShapeLoopRangeValue(f, R, P, previousP, S) : ShapePingPongRangeValue(f, R, P, previousP, S);
         }
         case kShapeModeBurstSpread: return ShapeBurstSpreadRangeValue(k, R, N, S);
-        default: return ShapeRandomRangeValue(Draw(random), R, S);
+        default: return RandomArcValue(Draw(random), R, S);
         }
     }
 };
+// The shape's settings the emitters read, gathered once per call.
+struct EmitInputs
+{
+    int32_t type;
+    size_t first;
+    float r, T, m, sinA, cosA, A, length, donutRadius;
+    Vector3f boxThickness;
+};
+
+// A sphere shell (a hemisphere keeps z non-negative): position and direction outward.
+void EmitSphere(const EmitInputs& in, ParticleRandom4& random, const PlaceContext& c, const RangeWalk& walk)
+{
+    for (size_t g = in.first; g < c.count; g += 4)
+    {
+        const ShapeFloat4 cz = 1.0f - 2.0f * Draw(random);
+        const ShapeFloat4 psi = kTwoPi * Draw(random);
+        const ShapeFloat4 u3 = Draw(random);
+        const ShapeFloat4 rho = in.r * ShapeCubeRoot(1.0f - u3 + in.m * u3);
+        const ShapeFloat4 ring = ShapeSqrt(1.0f - cz * cz);
+        Vec4 position{rho * ring * ShapeCos(psi), rho * ring * ShapeSin(psi), rho * cz};
+        if (in.type == kShapeHemisphere)
+            position.z = ShapeAbs(position.z);
+        PlaceParticles(c, g, position, position);
+    }
+}
+
+// The cone's disc, or the cone volume above it: directions leaning out by the angle.
+void EmitCone(const EmitInputs& in, ParticleRandom4& random, const PlaceContext& c, const RangeWalk& walk)
+{
+    for (size_t g = in.first; g < c.count; g += 4)
+    {
+        const ShapeFloat4 phi = walk.Next(random, g);
+        const ShapeFloat4 u = Draw(random);
+        const ShapeFloat4 rho = ShapeSqrt(1.0f - u + in.m * u);
+        const ShapeFloat4 x = rho * ShapeCos(phi), y = rho * ShapeSin(phi);
+        if (in.type == kShapeCone)
+        {
+            ShapeFloat4 dx = x, dy = y;
+            if (in.A > 0.0f)
+            {
+                const ShapeFloat4 psi = kTwoPi * Draw(random);
+                const ShapeFloat4 u2 = Draw(random);
+                const ShapeFloat4 sigma = ShapeSqrt(1.0f - u2 + 0.01f * u2);
+                dx = x + in.A * (sigma * ShapeCos(psi) - x);
+                dy = y + in.A * (sigma * ShapeSin(psi) - y);
+            }
+            PlaceParticles(c, g, Vec4{in.r * x, in.r * y, ShapeSplat(0.0f)}, Vec4{in.sinA * dx, in.sinA * dy, ShapeSplat(in.cosA)});
+        }
+        else
+        {
+            const ShapeFloat4 lambda = Draw(random);
+            const Vec4 d{in.sinA * x, in.sinA * y, ShapeSplat(in.cosA)};
+            const ShapeFloat4 lengthSquared = d.x * d.x + d.y * d.y + d.z * d.z;
+            const ShapeInt4 tiny = lengthSquared <= 1e-30f;
+            const ShapeFloat4 along = ShapeSelect(tiny, ShapeSplat(0.0f), in.length * lambda * ShapeRsqrt(ShapeSelect(tiny, ShapeSplat(1.0f), lengthSquared)));
+            PlaceParticles(c, g, Vec4{in.r * x + d.x * along, in.r * y + d.y * along, d.z * along}, d);
+        }
+    }
+}
+
+// Inside the unit box, leaving along +z.
+void EmitBox(const EmitInputs& in, ParticleRandom4& random, const PlaceContext& c, const RangeWalk& walk)
+{
+    for (size_t g = in.first; g < c.count; g += 4)
+    {
+        const ShapeFloat4 x = 0.5f - Draw(random);
+        const ShapeFloat4 y = 0.5f - Draw(random);
+        const ShapeFloat4 z = 0.5f - Draw(random);
+        PlaceParticles(c, g, Vec4{x, y, z}, Vec4{ShapeSplat(0.0f), ShapeSplat(0.0f), ShapeSplat(1.0f)});
+    }
+}
+
+// On the box's faces (the shell) or edges, pulled inward by the box thickness.
+void EmitBoxShell(const EmitInputs& in, ParticleRandom4& random, const PlaceContext& c, const RangeWalk& walk)
+{
+    for (size_t g = in.first; g < c.count; g += 4)
+    {
+        ShapeFloat4 v[3];
+        v[0] = 0.5f - Draw(random);
+        v[1] = 0.5f - Draw(random);
+        v[2] = 0.5f - Draw(random);
+        const ShapeUInt4 face = DrawWords(random) % 3u;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const ShapeInt4 chosen = reinterpret_cast<ShapeInt4>(face == uint32_t(axis));
+            // The shell moves the chosen coordinate onto a face, the edge the two others.
+            const ShapeInt4 onFace = in.type == kShapeBoxShell ? chosen : ~chosen;
+            const ShapeFloat4 half = ShapeSelect(v[axis] < 0.0f, ShapeSplat(-0.5f), ShapeSplat(0.5f));
+            v[axis] = ShapeSelect(onFace, half, v[axis]);
+        }
+        const float thickness[3] = {in.boxThickness.x, in.boxThickness.y, in.boxThickness.z};
+        for (int axis = 0; axis < 3; ++axis)
+            v[axis] = v[axis] * (1.0f - thickness[axis] * Draw(random));
+        PlaceParticles(c, g, Vec4{v[0], v[1], v[2]}, Vec4{ShapeSplat(0.0f), ShapeSplat(0.0f), ShapeSplat(1.0f)});
+    }
+}
+
+// On the disc, the distance chosen linearly between the inner and outer radius.
+void EmitCircle(const EmitInputs& in, ParticleRandom4& random, const PlaceContext& c, const RangeWalk& walk)
+{
+    for (size_t g = in.first; g < c.count; g += 4)
+    {
+        const ShapeFloat4 phi = walk.Next(random, g);
+        const ShapeFloat4 u = Draw(random);
+        const ShapeFloat4 rho = std::max(in.r * (1.0f - in.T), 0.01f) * u + in.r * (1.0f - u);
+        const Vec4 position{rho * ShapeCos(phi), rho * ShapeSin(phi), ShapeSplat(0.0f)};
+        PlaceParticles(c, g, position, position);
+    }
+}
+
+// Along the x axis from −r to r, leaving along +y.
+void EmitEdge(const EmitInputs& in, ParticleRandom4& random, const PlaceContext& c, const RangeWalk& walk)
+{
+    for (size_t g = in.first; g < c.count; g += 4)
+    {
+        const ShapeFloat4 v = walk.Next(random, g);
+        PlaceParticles(c, g, Vec4{2.0f * v - in.r, ShapeSplat(0.0f), ShapeSplat(0.0f)}, Vec4{ShapeSplat(0.0f), ShapeSplat(1.0f), ShapeSplat(0.0f)});
+    }
+}
+
+// Inside the torus: the ring by the arc, the tube by a random angle and distance.
+void EmitDonut(const EmitInputs& in, ParticleRandom4& random, const PlaceContext& c, const RangeWalk& walk)
+{
+    const float d = in.donutRadius;
+    const float inner = std::max(d * (1.0f - in.T), 0.01f);
+    for (size_t g = in.first; g < c.count; g += 4)
+    {
+        const ShapeFloat4 phi = walk.Next(random, g);
+        const ShapeFloat4 theta = kTwoPi * Draw(random);
+        const ShapeFloat4 u = Draw(random);
+        const ShapeFloat4 tau = inner * u + d * (1.0f - u);
+        const ShapeFloat4 cp = ShapeCos(phi), sp = ShapeSin(phi), ct = ShapeCos(theta), st = ShapeSin(theta);
+        const ShapeFloat4 ring = in.r + tau * ct;
+        PlaceParticles(c, g, Vec4{cp * ring, sp * ring, tau * st}, Vec4{cp * ct, sp * ct, st});
+    }
+}
+
 } // namespace
 
 void ShapeModule::Start(const ParticleSystemState& state, ParticleSystemParticles& particles, const float accumulators[2],
@@ -293,128 +430,33 @@ void ShapeModule::Start(const ParticleSystemState& state, ParticleSystemParticle
     walk.accumulators = accumulators;
     walk.first = first;
 
-    const float r = radius.value;
-    const float T = radiusThickness;
-    const float m = std::max(1.0f - T, 0.01f);
+    EmitInputs in;
+    in.type = type;
+    in.first = first;
+    in.r = radius.value;
+    in.T = radiusThickness;
+    in.m = std::max(1.0f - in.T, 0.01f);
     const float alpha = angle / 360.0f * kTwoPi;
-    const float sinA = std::sin(alpha), cosA = std::cos(alpha);
-    const float A = randomDirectionAmount;
-    ParticleRandom4& random = m_Random;
+    in.sinA = std::sin(alpha);
+    in.cosA = std::cos(alpha);
+    in.A = randomDirectionAmount;
+    in.length = length;
+    in.donutRadius = donutRadius;
+    in.boxThickness = boxThickness;
 
+    // One dispatch per call; each emitter's loop has no branch on the type.
     switch (type)
     {
     case kShapeSphere:
-    case kShapeHemisphere:
-        for (size_t g = first; g < end; g += 4)
-        {
-            const ShapeFloat4 cz = 1.0f - 2.0f * Draw(random);
-            const ShapeFloat4 psi = kTwoPi * Draw(random);
-            const ShapeFloat4 u3 = Draw(random);
-            const ShapeFloat4 rho = r * ShapeCubeRoot(1.0f - u3 + m * u3);
-            const ShapeFloat4 ring = ShapeSqrt(1.0f - cz * cz);
-            Vec4 position{rho * ring * ShapeCos(psi), rho * ring * ShapeSin(psi), rho * cz};
-            if (type == kShapeHemisphere)
-                position.z = ShapeAbs(position.z);
-            PlaceParticles(c, g, position, position);
-        }
-        break;
+    case kShapeHemisphere: EmitSphere(in, m_Random, c, walk); break;
     case kShapeCone:
-    case kShapeConeVolume:
-        for (size_t g = first; g < end; g += 4)
-        {
-            const ShapeFloat4 phi = walk.Next(random, g);
-            const ShapeFloat4 u = Draw(random);
-            const ShapeFloat4 rho = ShapeSqrt(1.0f - u + m * u);
-            const ShapeFloat4 x = rho * ShapeCos(phi), y = rho * ShapeSin(phi);
-            if (type == kShapeCone)
-            {
-                ShapeFloat4 dx = x, dy = y;
-                if (A > 0.0f)
-                {
-                    const ShapeFloat4 psi = kTwoPi * Draw(random);
-                    const ShapeFloat4 u2 = Draw(random);
-                    const ShapeFloat4 sigma = ShapeSqrt(1.0f - u2 + 0.01f * u2);
-                    dx = x + A * (sigma * ShapeCos(psi) - x);
-                    dy = y + A * (sigma * ShapeSin(psi) - y);
-                }
-                PlaceParticles(c, g, Vec4{r * x, r * y, ShapeSplat(0.0f)}, Vec4{sinA * dx, sinA * dy, ShapeSplat(cosA)});
-            }
-            else
-            {
-                const ShapeFloat4 lambda = Draw(random);
-                const Vec4 d{sinA * x, sinA * y, ShapeSplat(cosA)};
-                const ShapeFloat4 lengthSquared = d.x * d.x + d.y * d.y + d.z * d.z;
-                const ShapeInt4 tiny = lengthSquared <= 1e-30f;
-                const ShapeFloat4 along = ShapeSelect(tiny, ShapeSplat(0.0f), length * lambda * ShapeRsqrt(ShapeSelect(tiny, ShapeSplat(1.0f), lengthSquared)));
-                PlaceParticles(c, g, Vec4{r * x + d.x * along, r * y + d.y * along, d.z * along}, d);
-            }
-        }
-        break;
-    case kShapeBox:
-        for (size_t g = first; g < end; g += 4)
-        {
-            const ShapeFloat4 x = 0.5f - Draw(random);
-            const ShapeFloat4 y = 0.5f - Draw(random);
-            const ShapeFloat4 z = 0.5f - Draw(random);
-            PlaceParticles(c, g, Vec4{x, y, z}, Vec4{ShapeSplat(0.0f), ShapeSplat(0.0f), ShapeSplat(1.0f)});
-        }
-        break;
+    case kShapeConeVolume: EmitCone(in, m_Random, c, walk); break;
+    case kShapeBox: EmitBox(in, m_Random, c, walk); break;
     case kShapeBoxShell:
-    case kShapeBoxEdge:
-        for (size_t g = first; g < end; g += 4)
-        {
-            ShapeFloat4 v[3];
-            v[0] = 0.5f - Draw(random);
-            v[1] = 0.5f - Draw(random);
-            v[2] = 0.5f - Draw(random);
-            const ShapeUInt4 face = DrawWords(random) % 3u;
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                const ShapeInt4 chosen = reinterpret_cast<ShapeInt4>(face == uint32_t(axis));
-                // The shell moves the chosen coordinate onto a face, the edge the two others.
-                const ShapeInt4 onFace = type == kShapeBoxShell ? chosen : ~chosen;
-                const ShapeFloat4 half = ShapeSelect(v[axis] < 0.0f, ShapeSplat(-0.5f), ShapeSplat(0.5f));
-                v[axis] = ShapeSelect(onFace, half, v[axis]);
-            }
-            const float thickness[3] = {boxThickness.x, boxThickness.y, boxThickness.z};
-            for (int axis = 0; axis < 3; ++axis)
-                v[axis] = v[axis] * (1.0f - thickness[axis] * Draw(random));
-            PlaceParticles(c, g, Vec4{v[0], v[1], v[2]}, Vec4{ShapeSplat(0.0f), ShapeSplat(0.0f), ShapeSplat(1.0f)});
-        }
-        break;
-    case kShapeCircle:
-        for (size_t g = first; g < end; g += 4)
-        {
-            const ShapeFloat4 phi = walk.Next(random, g);
-            const ShapeFloat4 u = Draw(random);
-            const ShapeFloat4 rho = std::max(r * (1.0f - T), 0.01f) * u + r * (1.0f - u);
-            const Vec4 position{rho * ShapeCos(phi), rho * ShapeSin(phi), ShapeSplat(0.0f)};
-            PlaceParticles(c, g, position, position);
-        }
-        break;
-    case kShapeEdge:
-        for (size_t g = first; g < end; g += 4)
-        {
-            const ShapeFloat4 v = walk.Next(random, g);
-            PlaceParticles(c, g, Vec4{2.0f * v - r, ShapeSplat(0.0f), ShapeSplat(0.0f)}, Vec4{ShapeSplat(0.0f), ShapeSplat(1.0f), ShapeSplat(0.0f)});
-        }
-        break;
-    case kShapeDonut:
-    {
-        const float d = donutRadius;
-        const float inner = std::max(d * (1.0f - T), 0.01f);
-        for (size_t g = first; g < end; g += 4)
-        {
-            const ShapeFloat4 phi = walk.Next(random, g);
-            const ShapeFloat4 theta = kTwoPi * Draw(random);
-            const ShapeFloat4 u = Draw(random);
-            const ShapeFloat4 tau = inner * u + d * (1.0f - u);
-            const ShapeFloat4 cp = ShapeCos(phi), sp = ShapeSin(phi), ct = ShapeCos(theta), st = ShapeSin(theta);
-            const ShapeFloat4 ring = r + tau * ct;
-            PlaceParticles(c, g, Vec4{cp * ring, sp * ring, tau * st}, Vec4{cp * ct, sp * ct, st});
-        }
-        break;
-    }
+    case kShapeBoxEdge: EmitBoxShell(in, m_Random, c, walk); break;
+    case kShapeCircle: EmitCircle(in, m_Random, c, walk); break;
+    case kShapeEdge: EmitEdge(in, m_Random, c, walk); break;
+    case kShapeDonut: EmitDonut(in, m_Random, c, walk); break;
     default: break;
     }
 }

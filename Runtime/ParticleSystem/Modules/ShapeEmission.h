@@ -140,7 +140,7 @@ inline ShapeFloat4 ShapeAtan2(ShapeFloat4 y, ShapeFloat4 x)
 // `Loop` and `PingPong` from the running phase between the current (P) and previous (P') end of
 // the step at birth fractions f; `BurstSpread` from the particle's index k in its emission call
 // over N places. A range of 0 gives 0 in every mode.
-inline ShapeFloat4 ShapeRandomRangeValue(ShapeFloat4 u, float R, float S)
+inline ShapeFloat4 RandomArcValue(ShapeFloat4 u, float R, float S)
 {
     if (S > 0.0f)
     {

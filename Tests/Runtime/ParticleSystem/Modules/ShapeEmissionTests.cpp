@@ -226,7 +226,7 @@ TEST(ShapeEmissionModes, BurstSpreadRandomStepsLoopAndPingPong)
             seen[int(quarter) % 4] = true;
         }
         EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
-        EXPECT_NEAR(ShapeRandomRangeValue(ShapeSplat(1.0f), 2.0f * kPi, 0.5f * kPi)[0], 2.0f * kPi, 1e-5f);
+        EXPECT_NEAR(RandomArcValue(ShapeSplat(1.0f), 2.0f * kPi, 0.5f * kPi)[0], 2.0f * kPi, 1e-5f);
     }
     {
         // Loop at one turn a second in steps of 0.25 s: a quarter per step; a particle born at
