@@ -225,9 +225,7 @@ for layout in packed loose; do
     # (0.02 s each: the burst and 12), and after the last frame the particle clock stands at
     # 0.02 + 0.02 + 0.02 + 3/60 s with the burst and 300 a second of it alive (the carry holds
     # the fractions). Its main module's stored gravity modifier of -0.1 against the physics
-    # module's gravity lifts each ember by 0.981 m/s². Its shape, a circle's rim of 0.5 m turned
-    # into the horizontal plane, placed every ember 0.5 m across from the emitter, and gravity
-    # only lifts them, whatever seed the system drew.
+    # module's gravity lifts each ember by 0.981 m/s².
     grep -A1 "^object: Brazier parent: " "$out" | grep -qx "particles: Brazier playing: 1 looping: 1 duration: 5 max: 1000 particles: 32 managed: 1" ||
         fail "$layout: the Brazier's particle system line ($(grep '^particles: ' "$out"))"
     expect_line "$out" "final: particles Brazier: 53 alive, cycle 0.110 s, loops 0, gravity 0.981"
@@ -236,7 +234,11 @@ for layout in packed loose; do
     # gradient multiplies its white; the size pass scaled the sizes to 0 for the newest up to
     # 0.053 for the oldest. The noise moves them without changing either.
     expect_line "$out" "final: particle looks Brazier: colour 1 size 1 noise 1, oldest 255 242 242 255, sizes 0.000-0.053"
-    expect_line "$out" "final: particle shape Brazier: type 10, across 0.500 to 0.500 m"
+    # The shape, a circle's rim of 0.5 m turned into the horizontal plane, placed every ember
+    # 0.5 m across from the emitter; the noise has drifted them by a few centimetres since
+    # (by how much depends on the seed the system drew), so all stay between 0.4 and 0.6 m.
+    grep -Eqx "final: particle shape Brazier: type 10, across 0\.[45][0-9]{2} to 0\.[45][0-9]{2} m" "$out" ||
+        fail "$layout: the Brazier's shape line ($(grep '^final: particle shape ' "$out"))"
     # The signpost's TextMesh laid its 64 characters out in the built-in dynamic font: four
     # vertices each and one more for the end, two triangles for each of its 23 visible letters
     # (the tags and spaces have none), at a quarter of the font's pixel scale.
