@@ -235,10 +235,9 @@ for layout in packed loose; do
     # 0.053 for the oldest. The noise moves them without changing either.
     expect_line "$out" "final: particle looks Brazier: colour 1 size 1 noise 1, oldest 255 242 242 255, sizes 0.000-0.053"
     # The shape, a circle's rim of 0.5 m turned into the horizontal plane, placed every ember
-    # 0.5 m across from the emitter; the noise has drifted them by a few centimetres since
-    # (by how much depends on the seed the system drew), so all stay between 0.4 and 0.6 m.
-    grep -Eqx "final: particle shape Brazier: type 10, across 0\.[45][0-9]{2} to 0\.[45][0-9]{2} m" "$out" ||
-        fail "$layout: the Brazier's shape line ($(grep '^final: particle shape ' "$out"))"
+    # 0.5 m across from the emitter; the noise has drifted them by up to 0.1 m since, the same
+    # way in every run (the system's stored seed is fixed).
+    expect_line "$out" "final: particle shape Brazier: type 10, across 0.418 to 0.598 m"
     # The signpost's TextMesh laid its 64 characters out in the built-in dynamic font: four
     # vertices each and one more for the end, two triangles for each of its 23 visible letters
     # (the tags and spaces have none), at a quarter of the font's pixel scale.
