@@ -17,6 +17,8 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/NativeTextGenerator.h"
 #include "Runtime/Text/TextMeshGenerator.h"
+#include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
@@ -30,7 +32,12 @@ const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
 class TextGeneratorEngine : public ::testing::Test
 {
 protected:
-    ScriptHarness::Harness harness{{OndrelEngine::kTextRenderingModuleAssembly}};
+    // The engine's module rows stamp each class with its module, so that its wrappers are made of
+    // the module assembly's class.
+    ScriptHarness::Harness harness{{OndrelEngine::kTextRenderingModuleAssembly}, [](TypeManager&) {
+                                       CoreCallbackLists lists;
+                                       RegisterStaticallyLinkedModules(lists);
+                                   }};
     GraphicsCaps savedCaps = GetGraphicsCaps();
     std::vector<int32_t> owned;
     TextRendering::Font* font = nullptr;

@@ -20,6 +20,8 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 #include "Tests/Support/ScriptingTestHarness.h"
@@ -35,7 +37,12 @@ int32_t (*g_RealChildCount)(ScriptingObjectPtr) = nullptr;
 class CanvasEngineNatives : public ::testing::Test
 {
 protected:
-    ScriptHarness::Harness harness{{OndrelEngine::kUIModuleAssembly}};
+    // The engine's module rows stamp each class with its module, so that its wrappers are made of
+    // the module assembly's class.
+    ScriptHarness::Harness harness{{OndrelEngine::kUIModuleAssembly}, [](TypeManager&) {
+                                       CoreCallbackLists lists;
+                                       RegisterStaticallyLinkedModules(lists);
+                                   }};
     std::vector<GameObject*> made;
 
     // The canvas classes join the harness's message table as the player's start-up has them, so
