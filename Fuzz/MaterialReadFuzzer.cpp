@@ -22,16 +22,7 @@ namespace
 {
 const TypeTree& MaterialTree()
 {
-    static TypeTree* s_Tree = [] {
-        InitializeRuntime();
-        InitializeEngine();
-        TypeTree* tree = new TypeTree();
-        Material* layout = Material::ProduceInitialized();
-        GenerateTypeTree(*layout, *tree, 0);
-        DestroyObjectHighLevel(layout, true);
-        return tree;
-    }();
-    return *s_Tree;
+    return FuzzTypeTreeOnce([] { return Material::ProduceInitialized(); });
 }
 
 void UseMaterial(Material& material)
@@ -42,11 +33,7 @@ void UseMaterial(Material& material)
     (void)material.GetActualRenderQueue();
     for (const auto& entry : material.GetSavedProperties().m_TexEnvs)
         (void)material.GetTexture(FastPropertyName(entry.first));
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer write;
-    write.SetupWrite(memory, 0);
-    material.TransferWrite(write);
-    write.CompleteWriting();
+    WriteFuzzedObject(material);
 }
 } // namespace
 

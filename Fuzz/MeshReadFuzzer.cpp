@@ -25,25 +25,7 @@ namespace
 {
 const TypeTree& MeshTree()
 {
-    static TypeTree* s_Tree = [] {
-        InitializeRuntime();
-        InitializeEngine();
-        TypeTree* tree = new TypeTree();
-        Object* layout = Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemBaseObject, kCreateObjectDefault);
-        GenerateTypeTree(*layout, *tree, 0);
-        DestroyObjectHighLevel(layout, true);
-        return tree;
-    }();
-    return *s_Tree;
-}
-
-void Write(Mesh& mesh, TransferInstructionFlags flags)
-{
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer write;
-    write.SetupWrite(memory, flags);
-    mesh.TransferWrite(write);
-    write.CompleteWriting();
+    return FuzzTypeTreeOnce([] { return Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemBaseObject, kCreateObjectDefault); });
 }
 
 void UseMesh(Mesh& mesh)
@@ -52,8 +34,8 @@ void UseMesh(Mesh& mesh)
     (void)mesh.GetPrimitiveCount();
     if (mesh.GetBindPoseCount() != 0)
         (void)mesh.GetCachedBonesBounds();
-    Write(mesh, 0);
-    Write(mesh, kTransferCloneSkipComponents);
+    WriteFuzzedObject(mesh, 0);
+    WriteFuzzedObject(mesh, kTransferCloneSkipComponents);
 }
 } // namespace
 

@@ -22,26 +22,9 @@ namespace
 {
 const TypeTree& SpriteAtlasTree()
 {
-    static TypeTree* s_Tree = [] {
-        InitializeRuntime();
-        InitializeEngine();
-        TypeTree* tree = new TypeTree();
-        Object* layout = Object::Produce(&ClassType::SpriteAtlas, &ClassType::SpriteAtlas, 0, kMemBaseObject, kCreateObjectDefault);
-        GenerateTypeTree(*layout, *tree, 0);
-        DestroyObjectHighLevel(layout, true);
-        return tree;
-    }();
-    return *s_Tree;
+    return FuzzTypeTreeOnce([] { return Object::Produce(&ClassType::SpriteAtlas, &ClassType::SpriteAtlas, 0, kMemBaseObject, kCreateObjectDefault); });
 }
 
-void WriteAtlas(Object& object)
-{
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer write;
-    write.SetupWrite(memory, 0);
-    object.TransferWrite(write);
-    write.CompleteWriting();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -58,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         probe->SetRenderDataKey(key);
         (void)atlas->CanBindTo(probe);
     });
-    WriteAtlas(*atlas);
+    WriteFuzzedObject(*atlas);
     DestroyObjectHighLevel(probe, true);
     DestroyObjectHighLevel(atlas, true);
     return 0;

@@ -23,26 +23,9 @@ namespace
 {
 const TypeTree& SpriteTree()
 {
-    static TypeTree* s_Tree = [] {
-        InitializeRuntime();
-        InitializeEngine();
-        TypeTree* tree = new TypeTree();
-        Object* layout = Object::Produce(&ClassType::Sprite, &ClassType::Sprite, 0, kMemBaseObject, kCreateObjectDefault);
-        GenerateTypeTree(*layout, *tree, 0);
-        DestroyObjectHighLevel(layout, true);
-        return tree;
-    }();
-    return *s_Tree;
+    return FuzzTypeTreeOnce([] { return Object::Produce(&ClassType::Sprite, &ClassType::Sprite, 0, kMemBaseObject, kCreateObjectDefault); });
 }
 
-void WriteSprite(Object& object)
-{
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer write;
-    write.SetupWrite(memory, 0);
-    object.TransferWrite(write);
-    write.CompleteWriting();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -60,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)sprite->GetPadding();
     (void)sprite->PrepareRenderData(true);
     sprite->GetRenderData().RegenerateTexCoords(true, sprite->GetPivot(), sprite->GetRect());
-    WriteSprite(*sprite);
+    WriteFuzzedObject(*sprite);
     DestroyObjectHighLevel(sprite, true);
     return 0;
 }

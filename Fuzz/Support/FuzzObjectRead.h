@@ -1,15 +1,49 @@
 // Reading one object's stored form from fuzz input, as the loaders read it: the first byte chooses
 // the type-tree checked reader (bit 0) or the plain binary one, and the cache's block size (bit 1:
-// 16 bytes, else 256); the rest are the stored bytes.
+// 16 bytes, else 256); the rest are the stored bytes. Also the engine started once with the stored
+// layout of a class, and an object written back through the binary writer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
+
+// The type tree of the object `makeLayout` returns, generated once (the first call starts the
+// runtime and the engine); the layout object is destroyed afterwards.
+template <class MakeLayout>
+const TypeTree& FuzzTypeTreeOnce(MakeLayout makeLayout)
+{
+    static TypeTree* s_Tree = [&] {
+        InitializeRuntime();
+        InitializeEngine();
+        TypeTree* tree = new TypeTree();
+        Object* layout = makeLayout();
+        GenerateTypeTree(*layout, *tree, 0);
+        DestroyObjectHighLevel(layout, true);
+        return tree;
+    }();
+    return *s_Tree;
+}
+
+// Writes the object again through the binary writer, into memory that is dropped.
+inline void WriteFuzzedObject(Object& object, TransferInstructionFlags flags = 0)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer write;
+    write.SetupWrite(memory, flags);
+    object.TransferWrite(write);
+    write.CompleteWriting();
+}
 
 // `data` holds at least the choice byte.
 template <class T>
