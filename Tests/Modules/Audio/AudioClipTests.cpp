@@ -696,5 +696,9 @@ TEST_F(AudioClipScriptPCMTest, OnTheKitsMixerThreadTheReaderRunsRegisteredWithTh
     m_Throwing = true;
     ASSERT_TRUE(WaitForMixerReads(2));
     EXPECT_GT(log.Count("OverflowException"), 0u) << "logged from the mixer thread";
+    // The capture goes with this scope: the mixer thread must be past every throwing read first
+    // (the log list hands a report to the listeners it had when the report began).
+    m_Throwing = false;
+    EXPECT_TRUE(WaitForMixerReads(2));
 }
 } // namespace
