@@ -10,6 +10,7 @@
 #include "Fuzz/Support/SerializeFuzzFixture.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"

@@ -541,9 +541,13 @@ TEST(Physics2DBindings, AScriptRaycastsASceneLoadedFromAFile)
         Object* object = Object::IDToPointer(id);
         ASSERT_NE(object, nullptr);
         if (object->GetType() == &ClassType::GameObject)
+        {
             loaded.push_back(static_cast<GameObject*>(object));
+        }
         else if (object->GetType() == &StoredBoxType)
+        {
             EXPECT_FALSE(static_cast<StoredBoxCollider2D*>(object)->GetFixtures().empty()) << "a loaded box builds its shape";
+        }
     }
     ASSERT_EQ(loaded.size(), 3u);
     world.objects.insert(world.objects.end(), loaded.begin(), loaded.end());
