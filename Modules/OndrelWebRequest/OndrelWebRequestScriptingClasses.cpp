@@ -1,5 +1,6 @@
 #include "Modules/OndrelWebRequest/OndrelWebRequestScriptingClasses.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -15,10 +16,13 @@ namespace
 {
 std::mutex g_ClassesMutex;
 OndrelWebRequestScriptingClasses* g_Classes = nullptr;
-bool g_CallbacksRegistered = false;
+// Set while the cache is registered with the class caches; a release clears it, so that the next
+// fill registers it again (a scripting world that goes forgets the caches its scripts filled).
+std::atomic<bool> g_CallbacksRegistered{false};
 
 void ReleaseWebRequestScriptingClasses()
 {
+    g_CallbacksRegistered.store(false);
     std::lock_guard<std::mutex> lock(g_ClassesMutex);
     if (g_Classes != nullptr)
         ONDREL_DELETE(g_Classes, kMemScriptManager);
@@ -54,11 +58,8 @@ OndrelWebRequestScriptingClasses* OndrelWebRequestScriptingClasses::Get()
     if (Scripting::GetRootDomain() == nullptr || GetMonoManagerPtr() == nullptr)
         return nullptr;
     FillWebRequestScriptingClasses();
-    if (!g_CallbacksRegistered)
-    {
-        g_CallbacksRegistered = true;
+    if (!g_CallbacksRegistered.exchange(true))
         Scripting::RegisterClassCacheCallbacks(&FillWebRequestScriptingClasses, &ReleaseWebRequestScriptingClasses);
-    }
     std::lock_guard<std::mutex> lock(g_ClassesMutex);
     return g_Classes;
 }

@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/GameCenter/GameCenterCallbacks.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -15,7 +16,9 @@ namespace
 {
 std::mutex g_ClassesMutex;
 GameCenterScriptingClasses* g_Classes = nullptr;
-bool g_ClassCallbacksRegistered = false;
+// Set while the cache is registered with the class caches; a release clears it, so that the next
+// fill registers it again (a scripting world that goes forgets the caches its scripts filled).
+std::atomic<bool> g_ClassCallbacksRegistered{false};
 
 ScriptingMethodPtr PlatformMethod(const char* name)
 {
@@ -71,11 +74,8 @@ const GameCenterScriptingClasses* GameCenterScriptingClasses::Get()
     if (Scripting::GetRootDomain() == nullptr)
         return nullptr;
     Initialize();
-    if (!g_ClassCallbacksRegistered)
-    {
-        g_ClassCallbacksRegistered = true;
+    if (!g_ClassCallbacksRegistered.exchange(true))
         Scripting::RegisterClassCacheCallbacks(&GameCenterScriptingClasses::Initialize, &GameCenterScriptingClasses::Release);
-    }
     std::lock_guard<std::mutex> lock(g_ClassesMutex);
     return g_Classes;
 }
@@ -117,6 +117,7 @@ void GameCenterScriptingClasses::Initialize()
 
 void GameCenterScriptingClasses::Release()
 {
+    g_ClassCallbacksRegistered.store(false);
     std::lock_guard<std::mutex> lock(g_ClassesMutex);
     if (g_Classes != nullptr)
         ONDREL_DELETE(g_Classes, kMemScriptManager);
