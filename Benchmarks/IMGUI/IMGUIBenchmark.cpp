@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Support/DejaVuFont.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -166,28 +167,7 @@ struct RepaintEnvironment
         ready = true;
     }
 
-    static TextRendering::Font* MakeFont(int32_t size)
-    {
-        FILE* file = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb");
-        if (file == nullptr)
-            return nullptr;
-        std::vector<char> bytes;
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(file);
-        TextRendering::Font* made =
-            static_cast<TextRendering::Font*>(Object::Produce(&ClassType::Font, &ClassType::Font, 0, kMemBaseObject, kCreateObjectDefault));
-        made->Reset();
-        made->m_FontSize = size;
-        TextRendering::FontImpl& impl = made->GetImpl();
-        impl.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-        impl.m_FontNames.push_back(core::string("DejaVu Sans"));
-        made->SetTexture(Texture2D::CreateFromCode(4, kMemBaseObject)->GetInstanceID());
-        made->AfterLoad(3);
-        return made;
-    }
+    static TextRendering::Font* MakeFont(int32_t size) { return MakeBenchmarkDejaVuFont(size, "DejaVu Sans"); }
 };
 
 RepaintEnvironment& Repaint()

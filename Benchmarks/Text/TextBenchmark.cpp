@@ -21,6 +21,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "Benchmarks/Support/DejaVuFont.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -32,7 +33,7 @@
 
 namespace
 {
-const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kFontPath = kBenchmarkDejaVuSansPath;
 
 struct Environment
 {
@@ -62,28 +63,7 @@ struct Environment
         ready = font != nullptr && font->GetImpl().EnsureCharacters(units, 1000, 16, 0, nullptr, 1.0f);
     }
 
-    TextRendering::Font* MakeFont(int32_t size)
-    {
-        FILE* file = std::fopen(kFontPath, "rb");
-        if (file == nullptr)
-            return nullptr;
-        std::vector<char> bytes;
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(file);
-        TextRendering::Font* made =
-            static_cast<TextRendering::Font*>(Object::Produce(&ClassType::Font, &ClassType::Font, 0, kMemBaseObject, kCreateObjectDefault));
-        made->Reset();
-        made->m_FontSize = size;
-        TextRendering::FontImpl& impl = made->GetImpl();
-        impl.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-        impl.m_FontNames.push_back(core::string("Arial"));
-        made->SetTexture(Texture2D::CreateFromCode(4, kMemBaseObject)->GetInstanceID());
-        made->AfterLoad(3);
-        return made;
-    }
+    TextRendering::Font* MakeFont(int32_t size) { return MakeBenchmarkDejaVuFont(size, "Arial"); }
 };
 
 Environment& Env()
