@@ -791,9 +791,11 @@ avatar Rig Nobody" "$work/avatar-root.txt:3: the avatar's root \"Nobody\" is no 
 # python's json: a copy of the demo whose settings turn analytics on in test mode with the
 # collector's event and configuration URLs (and keep the archive between runs). The first run
 # fetches the configuration, posts "appStart", "appInstall" and "deviceInfo", on a scripted pause
-# "appRunning", and at the quit at the end archives "appStop"; the second run posts what the first
+# "appRunning", and at the quit at the end archives "appStop"; a later run posts what the first
 # archived and runs a session of its own (its start and pause), with no second installation or
-# device summary.
+# device summary. A run's frames do not follow the wall clock, so a run can end before its posts
+# of the archive are answered; the archive keeps what was not sent and the next run sends it: the
+# runs go on (up to five) until the collector has the first run's "appStop".
 source_root="$(cd "$(dirname "$description")/../../.." && pwd)"
 collector_out="$work/collector.out"
 python3 "$source_root/Tests/Classes/WWWTestServer.py" >"$collector_out" 2>&1 &
@@ -818,7 +820,15 @@ set OndrelConnectSettings m_TestConfigUrl \"http://127.0.0.1:$port/v1/config?noe
     printf 'frame 40 pause\n' >"$work/connect.events"
     http_notice="You are using download over http. Currently Ondrel adds NSAllowsArbitraryLoads to Info.plist to simplify transition, but it will be removed soon. Please consider updating to https."
     mkdir -p "$work/home-connect"
-    for run in 1 2; do
+    collector_count() { # event type
+        collector_get /v1/records | python3 -c '
+import json, sys
+print(sum(1 for r in json.load(sys.stdin) for d in r["documents"] if d.get("type") == "analytics.%s.v1" % sys.argv[1]))' "$1"
+    }
+    runs=0
+    for run in 1 2 3 4 5; do
+        [ "$run" -gt 2 ] && [ "$(collector_count appStop)" -ge 1 ] && break
+        runs=$run
         out="$work/connect-$run.out"
         HOME="$work/home-connect" run_driver "$out" --bundle "$work/connect" --frames 60 --events "$work/connect.events" -batchmode
         [ $? -eq 0 ] || { fail "online services run $run: exit status not 0"; cat "$out"; }
@@ -827,7 +837,7 @@ set OndrelConnectSettings m_TestConfigUrl \"http://127.0.0.1:$port/v1/config?noe
         grep -qxF "$http_notice" "$out" || fail "online services run $run: the shell's notice for a plain-http connection is missing"
         grep -vxF "$http_notice" "$out" >"$out.rest"
         expect_clean "$out.rest"
-        # The posts of a run end with the session's own; the archive goes out before it ends.
+        # The posts of a run are answered by now; the collector records them as they arrive.
         sleep 0.5
     done
     configs=$(collector_get /v1/config-records)
@@ -845,8 +855,13 @@ for name in ("appStart", "appInstall", "deviceInfo", "appRunning", "appStop"):
 # device summary has been seen on a loaded machine: both are checked for being sent at all.
 for name in ("deviceInfo", "appRunning"):
     print("%s sent %s" % (name, types.count("analytics.%s.v1" % name) >= 1))
-' "$configs" "$records")
-    for want in "configs 2 valid True" "appid local." "posts valid True" "appStart 2" "appInstall 1" "deviceInfo sent True" "appRunning sent True" "appStop 1"; do
+# Every run starts a session; the start of the last may still be in its archive, as every run but
+# the last archives its stop for a later one to send.
+runs = int(sys.argv[3])
+print("appStart delivered %s" % (runs - 1 <= types.count("analytics.appStart.v1") <= runs))
+print("appStop delivered %s" % (1 <= types.count("analytics.appStop.v1") <= runs - 1))
+' "$configs" "$records" "$runs")
+    for want in "configs $runs valid True" "appid local." "posts valid True" "appStart delivered True" "appInstall 1" "deviceInfo sent True" "appRunning sent True" "appStop delivered True"; do
         grep -qxF -- "$want" <<<"$summary" || fail "online services: \"$want\" not in the collector's summary: $(tr '\n' ';' <<<"$summary")"
     done
 fi
