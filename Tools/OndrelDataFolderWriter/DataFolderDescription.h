@@ -27,7 +27,10 @@
 //       field <name> <value>...           a stored field of the last component or script, by its
 //                                         stored name (members of a compound field joined by ".");
 //                                         a vector takes its members' values in order, a reference
-//                                         the name of an object of the same scene (or "none"), an
+//                                         the name of an object of the same scene (or "none"; a
+//                                         component as "<object>:<class>", "Hips:Transform",
+//                                         "Loader:Brelloq.Demo.Lantern", the first of that class
+//                                         on the object), an
 //                                         array any number of values, a string one; an array of
 //                                         records (a list of a serializable class) takes its
 //                                         element count (new ones at their defaults), and a

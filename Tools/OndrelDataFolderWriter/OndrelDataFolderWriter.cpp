@@ -1127,7 +1127,10 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
         target.Add(*gameObject, nextID++, nullptr, described.name);
         if (described.resourcePath.empty())
             member(*gameObject); // a root is the resource itself
-        target.Add(*transform, nextID++, rectTransform != nullptr ? &rectTransform->fields : nullptr);
+        // Components are named "<object>:<class>" for the references of fields (a script by its
+        // class with its namespace); the first of a class on an object holds the name.
+        target.Add(*transform, nextID++, rectTransform != nullptr ? &rectTransform->fields : nullptr,
+            described.name + (rectTransform != nullptr ? ":RectTransform" : ":Transform"));
         member(*transform);
         for (const DescribedComponent& component : described.components)
         {
@@ -1160,7 +1163,7 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
                 errors.push_back(source + ":" + std::to_string(component.line) + ": \"" + component.className + "\" is not a component class of this build");
                 continue;
             }
-            target.Add(*made, nextID++, &component.fields);
+            target.Add(*made, nextID++, &component.fields, described.name + ":" + component.className);
             member(*made);
         }
     }

@@ -3,7 +3,7 @@
 // object reads back field for field, and (a shader aside, whose program slices the engine's
 // writer leaves out) the engine's own streamed writer gives its stored bytes again; the shader
 // name map of the global managers names the baked shaders found by name in
-// "globalgamemanagers.assets".
+// "globalgamemanagers.assets". Fields refer to components as "<object>:<class>".
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,12 +17,14 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentIdentifiers.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Platform/Foundation/TemporaryFolder.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
@@ -211,5 +213,60 @@ TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
     }
     EXPECT_EQ(named.count("Hidden/InternalErrorShader"), 0u) << "the built-in table's shaders live in the built-in resources file";
     SetPersistentIdentifierConverter(previous);
+}
+
+// Fields that hold a component name it by its object and class: the stored reference is the path
+// id of that object's component; an object without a component of the class is refused.
+TEST(DataFolderWriter, FieldsReferToComponentsByObjectAndClass)
+{
+    TemporaryFolder work;
+    const std::string scene = "scene Assets/Scenes/Rig.scene\n"
+                              "object Hips\n"
+                              "object Spine parent Hips\n"
+                              "object Body\n"
+                              "  component SkinnedMeshRenderer\n"
+                              "    field m_RootBone Hips:Transform\n";
+    work.Write("rig.txt", scene + "    field m_Bones Hips:Transform Spine:Transform none\n");
+    const ProgramRunner::Result written = ProgramRunner::Run(
+        {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "rig.txt", "--bundle", work / "bundle", "--loose"});
+    ASSERT_EQ(written.status, 0) << written.err;
+
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    ShaderFileFolder folder;
+    ShaderObjectModel model;
+    FileReferences references;
+    IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
+    SetPersistentIdentifierConverter(&references);
+    const StoredObjects level = ReadStoredObjects(folder, work / "bundle/Data/level0");
+    std::map<int64_t, Object*> live;
+    for (const auto& [pathID, object] : level.objects)
+        live[pathID] = Object::Produce(object.first, object.first, Local(pathID), kMemBaseObject, kCreateObjectDefault);
+    for (const auto& [pathID, object] : level.objects)
+        ReadInto(*live[pathID], object.second);
+    std::map<std::string, int32_t> transformOf; // by object name
+    const SkinnedMeshRenderer* skin = nullptr;
+    for (const auto& [pathID, object] : level.objects)
+        if (object.first == &ClassType::Transform)
+        {
+            const Transform* transform = static_cast<Transform*>(live[pathID]);
+            transformOf[transform->GetGameObjectRef().GetName()] = transform->GetInstanceID();
+        }
+        else if (object.first == &ClassType::SkinnedMeshRenderer)
+            skin = static_cast<SkinnedMeshRenderer*>(live[pathID]);
+    ASSERT_NE(skin, nullptr);
+    ASSERT_EQ(transformOf.size(), 3u);
+    EXPECT_EQ(skin->GetRootBone().GetInstanceID(), transformOf["Hips"]);
+    ASSERT_EQ(skin->GetBones().size(), 3u);
+    EXPECT_EQ(skin->GetBones()[0].GetInstanceID(), transformOf["Hips"]);
+    EXPECT_EQ(skin->GetBones()[1].GetInstanceID(), transformOf["Spine"]);
+    EXPECT_EQ(skin->GetBones()[2].GetInstanceID(), 0) << "none";
+    SetPersistentIdentifierConverter(previous);
+
+    work.Write("bad.txt", scene + "    field m_Bones Body:Camera\n");
+    const ProgramRunner::Result refused = ProgramRunner::Run(
+        {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "bad.txt", "--bundle", work / "bad", "--loose"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("bad.txt:7: field m_Bones: m_Bones refers to \"Body:Camera\", which is no object of this file"), std::string::npos)
+        << refused.err;
 }
 } // namespace DataFolderWriterRoundTripDetail
