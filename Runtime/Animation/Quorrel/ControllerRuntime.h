@@ -8,10 +8,38 @@
 #include "Runtime/Animation/Quorrel/Memory/Allocator.h"
 #include "Runtime/Animation/Quorrel/ValueConstant.h"
 
-class AnimationStateMachineMixerPlayable;
-
 namespace quorrel
 {
+struct ControllerConstant;
+struct ControllerMemory;
+struct BlendTreeConstant;
+struct BlendTreeNodeConstant;
+struct RuntimeClipSet;
+struct StateMachineMixer;
+class StateMachinePlayableHandle;
+
+/// A layer's request to start a state (stateID 0: the start of a conditional transition).
+struct GotoStateRequest
+{
+    UInt32 stateID = 0;
+    float normalizedTime = 0.0f;
+    float elapsedTime = 0.0f; ///< seconds already played in the destination
+    float transitionDuration = 0.0f;
+    float transitionTime = 0.0f;
+    bool fixedDuration = false;
+};
+static_assert(sizeof(GotoStateRequest) == 24, "GotoStateRequest is 24 bytes");
+
+/// The evaluation parameters of one controller playable: the animator's speed, which every
+/// state's speed is multiplied by, and one start request per layer.
+struct ControllerEvalParams
+{
+    float speed = 1.0f;
+    UInt64 reserved0 = 0;
+    UInt64 reserved1 = 0;
+    GotoStateRequest* gotoRequests = nullptr;
+};
+
 /// The parameters a blend tree reads; the caller fills both before each evaluation.
 struct BlendTreeParams
 {
@@ -63,7 +91,7 @@ struct StateMachineOutput
     SInt32 currentMessage = kNoStateMessage;
     SInt32 nextMessage = kNoStateMessage;
     SInt32 interruptedMessage = kNoStateMessage;
-    AnimationStateMachineMixerPlayable** stateMixers = nullptr; // set by the controller playable each frame
+    StateMachineMixer** stateMixers = nullptr; // one per motion set, set by the controller playable each frame
     bool ikOnFeet = false;
     bool poseInputUsed = false;
     bool interrupted = false;
@@ -76,6 +104,7 @@ struct StateMachineWorkspace
     const ValueArrayConstant* parameterConstant = nullptr; // set each frame
     UInt8* triggerResets = nullptr;                        // set each frame
     UInt32 leafCapacity = 0;
+    bool selectorFallbackReported = false; // a corrupt selector chain is logged once
 };
 
 /// The controller's workspace: the per-state-machine records, the reset flag of each boolean or
@@ -127,6 +156,42 @@ ControllerEvalScratch* CreateControllerEvalScratch(const StateMachineScratchShap
 /// Per state machine its output and workspace, then the weights, the reset flags, the two
 /// pointer arrays and the record.
 void DestroyControllerEvalScratch(ControllerEvalScratch* scratch, memory::Allocator& allocator);
+
+// ---- records sized from a controller constant ----
+
+/// Speed 1 and one zeroed request per layer (none for 0 layers).
+ControllerEvalParams* CreateControllerEvalParams(const ControllerConstant& constant, memory::Allocator& allocator);
+void DestroyControllerEvalParams(ControllerEvalParams* params, memory::Allocator& allocator);
+/// The parameter values from the defaults, each layer's default weight, one state-machine memory
+/// per state machine; first evaluation 0 and not in playback.
+ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, memory::Allocator& allocator);
+void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
+/// Per state machine an output and a workspace sized by its largest blend tree; one reset flag
+/// per boolean or trigger parameter; the motion-set weights of the largest state machine.
+ControllerEvalScratch* CreateControllerEvalScratch(const ControllerConstant& constant, memory::Allocator& allocator);
+
+/// Destruction of a constant assembled at run time (not of a loaded blob, which goes whole).
+void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator& allocator);
+void DestroyBlendTreeConstant(BlendTreeConstant* tree, memory::Allocator& allocator);
+void DestroyControllerConstantArrays(ControllerConstant* constant, memory::Allocator& allocator);
+
+/// What the controller playable hands its state machines each frame.
+struct ControllerStepInput
+{
+    float deltaTime = 0.0f;
+    const RuntimeClipSet* animationSet = nullptr;
+    StateMachinePlayableHandle* playableHandle = nullptr;
+    /// Per state machine its mixers, one per motion set; null for none.
+    StateMachineMixer** const* stateMixers = nullptr;
+};
+
+/// One frame of every state machine of the controller, in order: the first evaluation flag
+/// advances, each machine steps with its owning layer's request and the timing weights of the
+/// layers that share it, and the triggers the transitions consumed are reset after the last
+/// machine, so every layer sees a trigger in the frame it is consumed. False when the playable
+/// handle became invalid during the frame (the rest of the controller is not evaluated).
+bool EvaluateControllerStateMachines(const ControllerConstant& constant, ControllerMemory& memory, ControllerEvalParams& params, ControllerEvalScratch& scratch,
+                                     const ControllerStepInput& input);
 }
 
 /// The animator's release of its controller's workspace (held by its controller bindings).

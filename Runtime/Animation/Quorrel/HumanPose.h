@@ -29,6 +29,16 @@ struct HumanPoseMask
         word = on ? (word | b) : (word & ~b);
     }
     bool operator==(const HumanPoseMask& o) const { return word0 == o.word0 && word1 == o.word1 && word2 == o.word2; }
+
+    static const char* GetTypeString() { return "HumanPoseMask"; }
+    static constexpr size_t kMinimalStreamedByteSize = 12;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(word0, "word0");
+        transfer.Transfer(word1, "word1");
+        transfer.Transfer(word2, "word2");
+    }
 };
 
 constexpr int kMaskRootIndex = 0;

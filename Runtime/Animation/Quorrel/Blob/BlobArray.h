@@ -19,10 +19,10 @@ template<class E>
 struct BlobElement
 {
     static constexpr size_t kAlign = alignof(E);
-    /// Scalars, bools, Vector2f and float4 are stored exactly as they lie in memory.
-    static constexpr bool kIsRawBlock = std::is_arithmetic_v<E> || std::is_same_v<E, float4> || std::is_same_v<E, Vector2f>;
+    /// Scalars, bools, two-float vectors and float4 are stored exactly as they lie in memory.
+    static constexpr bool kIsRawBlock = std::is_arithmetic_v<E> || std::is_same_v<E, float4> || std::is_same_v<E, Vector2f> || std::is_same_v<E, float2>;
     static constexpr TransferMetaFlags kElementMetaFlags =
-        (std::is_same_v<E, float3> || std::is_same_v<E, float4> || std::is_same_v<E, Vector2f>) ? kMetaVectorValue : kNoTransferMetaFlags;
+        (std::is_same_v<E, float3> || std::is_same_v<E, float4> || std::is_same_v<E, Vector2f> || std::is_same_v<E, float2>) ? kMetaVectorValue : kNoTransferMetaFlags;
     /// Whether a stored count is plausible for the bytes left in the stream.
     static bool IsCountPlausible(SInt32 count, size_t bytesLeft)
     {

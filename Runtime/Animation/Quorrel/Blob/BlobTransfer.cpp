@@ -58,6 +58,16 @@ void BlobReadScope::ReportNoMemory(const char* field)
         ErrorString(message);
 }
 
+void BlobReadScope::ReportFault(const char* what)
+{
+    BlobReadScope* scope = t_CurrentBlobReadScope;
+    const core::string message = Format("Corrupt animation data in '%s': %s", scope != nullptr ? scope->m_OwnerName : "", what);
+    if (scope != nullptr)
+        scope->Fail(message);
+    else
+        ErrorString(message);
+}
+
 void BlobWrite::GrowOutput(size_t size)
 {
     ZeroGrowBlob(m_Writer.GetOutput(), size);

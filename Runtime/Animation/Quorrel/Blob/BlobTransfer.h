@@ -47,6 +47,8 @@ public:
     static void ReportCount(const char* field, uint64_t count, uint64_t bytesLeft);
     /// The blob allocator could not supply a record or an array.
     static void ReportNoMemory(const char* field);
+    /// Stored data that no writer produces, described by what.
+    static void ReportFault(const char* what);
 
 private:
     void Fail(const core::string& message);

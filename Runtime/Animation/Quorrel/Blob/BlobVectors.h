@@ -60,10 +60,19 @@ struct alignas(16) xform
     }
 };
 
-/// Two lanes, aligned to 4.
+/// Two lanes, aligned to 4; stored under the engine's two-float vector type name.
 struct float2
 {
     float x = 0.0f, y = 0.0f;
+
+    static const char* GetTypeString() { return "Vector2f"; }
+    static constexpr size_t kMinimalStreamedByteSize = 8;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
 };
 
 static_assert(sizeof(float4) == 16 && sizeof(float3) == 16 && sizeof(xform) == 48 && sizeof(float2) == 8, "blob vectors keep their memory layout");
