@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as the stored blob of an owner (streamed, checked and byte-swapped
 // checked) and checks arbitrary bytes as a packed copy. Whatever is read must pack into a copy
 // that passes the check; an avatar constant that passes the avatar check is walked by the
-// skeleton kernels. Input layout: see QuorrelBlobFuzzFixture.h.
+// skeleton kernels, and a controller constant that passes the controller check is stepped by the
+// state machines for a few frames. Input layout: see QuorrelBlobFuzzFixture.h.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "Fuzz/Support/QuorrelBlobFuzzFixture.h"
 #include "Fuzz/Support/SerializeFuzzFixture.h"
 #include "Runtime/Animation/Quorrel/AvatarRuntime.h"
+#include "Tests/Runtime/Animation/Quorrel/ControllerTestSupport.h"
 
 namespace
 {
@@ -51,6 +53,32 @@ void WalkAcceptedAvatar(const TRoot& root)
     }
 }
 
+// A controller constant the load check accepts is one the state machines can step: the runtime
+// records are sized from it and every frame flips the boolean parameters.
+template<class TRoot>
+void StepAcceptedController(const TRoot& root)
+{
+    if constexpr (std::is_same_v<TRoot, quorrel::ControllerConstant>)
+    {
+        core::string reason;
+        if (!quorrel::CheckControllerConstant(root, reason))
+            return;
+        controller_test::ControllerRun run(root);
+        if (run.memory == nullptr || run.scratch == nullptr || run.params == nullptr)
+            return;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            quorrel::ValueArray& values = run.Values();
+            for (UInt32 i = 0; i < values.m_BoolCount; ++i)
+                values.m_BoolValues[i] = ((frame + i) & 1) != 0;
+            for (UInt32 i = 0; i < values.m_FloatCount; ++i)
+                values.m_FloatValues[i] = 0.4f * static_cast<float>(frame);
+            if (!run.Step(frame == 0 ? 0.0f : 0.25f))
+                return;
+        }
+    }
+}
+
 template<class TRoot>
 void ReadBlobFuzzInput(uint8_t kind, const uint8_t* bytes, size_t size)
 {
@@ -82,6 +110,7 @@ void ReadBlobFuzzInput(uint8_t kind, const uint8_t* bytes, size_t size)
     if (owner.m_Blob == nullptr)
         return;
     WalkAcceptedAvatar(*owner.m_Blob);
+    StepAcceptedController(*owner.m_Blob);
     // What was read packs into a copy that passes the check of copied blocks.
     quorrel::memory::ChainedAllocator target(kMemAnimation);
     size_t packedSize = 0;
@@ -135,6 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RunBlobFuzzInput<quorrel::ClipMuscleConstant>(kind, data + 1, size - 1);
     else if (shape == quorrel_fuzz::kFuzzAvatarShape)
         RunBlobFuzzInput<quorrel::AvatarConstant>(kind, data + 1, size - 1);
+    else if (shape == quorrel_fuzz::kFuzzControllerConstantShape)
+        RunBlobFuzzInput<quorrel::ControllerConstant>(kind, data + 1, size - 1);
     else
         RunBlobFuzzInput<quorrel::ControllerMemory>(kind, data + 1, size - 1);
     return 0;

@@ -1,5 +1,5 @@
-// Blob owners of five shapes (a controller memory, a value array, a record with a static
-// vector and a nested value array, a muscle clip, an avatar constant), each a size member and a
+// Blob owners of six shapes (a controller memory, a value array, a record with a static vector
+// and a nested value array, a muscle clip, an avatar constant, a controller constant), each a size member and a
 // root as assets keep them, and the input layout of the blob fuzz target that its corpus writer
 // also uses: one kind byte (bits 0-1 and 4-5 the shape, bits 2-3 streamed read, checked read,
 // swapped checked read, or the check of a packed copy), then the object's bytes.
@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Quorrel/AvatarConstant.h"
 #include "Runtime/Animation/Quorrel/Blob/CopyBlob.h"
 #include "Runtime/Animation/Quorrel/ClipMuscleConstant.h"
+#include "Runtime/Animation/Quorrel/ControllerConstant.h"
 #include "Runtime/Animation/Quorrel/RuntimeStateBlobs.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 
@@ -54,6 +55,7 @@ enum BlobFuzzShape : uint8_t
     kFuzzHandShape = 2,
     kFuzzMuscleClipShape = 3,
     kFuzzAvatarShape = 4,
+    kFuzzControllerConstantShape = 5,
 };
 enum BlobFuzzKind : uint8_t
 {

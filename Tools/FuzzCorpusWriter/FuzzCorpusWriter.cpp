@@ -35,6 +35,7 @@
 #include "Fuzz/Support/TypeTreeFuzzInput.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
@@ -62,6 +63,7 @@
 #include "Runtime/Utilities/Compression.h"
 #include "Tests/Runtime/Animation/ClipFileWriter.h"
 #include "Tests/Runtime/Animation/Quorrel/AvatarTestSupport.h"
+#include "Tests/Runtime/Animation/Quorrel/ControllerTestSupport.h"
 #include "Tests/Runtime/Graphics/TextureFileWriter.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
@@ -295,6 +297,54 @@ bool WriteAvatarSeeds(const std::string& corpus)
     idCount[start + 4 + 30 * 8] = 29;
     ok &= WriteSeed(folder, "Avatar-rig-id-count", {}, classtransferfuzz::Seed(id, 0, idCount));
     ok &= WriteSeed(folder, "Avatar-rig-id-count-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead, idCount));
+    return ok;
+}
+
+// The sample controller with names, clips and behaviour ranges: read whole, checked through small
+// blocks, swapped, cut short, with a size far past its bytes, a layer count past its bytes and a
+// layer that runs a state machine that does not exist.
+bool WriteAnimatorControllerSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/ClassTransferFuzzer";
+    AnimatorController* controller =
+        static_cast<AnimatorController*>(Object::Produce(&ClassType::AnimatorController, &ClassType::AnimatorController, 0, kMemBaseObject, kCreateObjectDefault));
+    controller->SetName("Seed");
+    quorrel::memory::ChainedAllocator source(kMemAnimation);
+    bool ok = controller->SetControllerConstant(*controller_test::SampleController(source));
+    controller->AddName(0x21u, "Idle");
+    controller->AddName(0x22u, "Run");
+    controller->GetClipReferences().push_back(PPtr<AnimationClip>(1234));
+    controller->GetBehaviourDescriptionForEdit().ranges.push_back({0x22u, 0, 0, 1});
+    controller->GetBehaviourDescriptionForEdit().ranges.push_back({0x21u, 0, 1, 1});
+    controller->GetBehaviourDescriptionForEdit().indices.push_back(0);
+    controller->GetBehaviourDescriptionForEdit().indices.push_back(0);
+    TypeTree tree(kMemTempAlloc);
+    GenerateTypeTree(*controller, tree, 0);
+    const Bytes bytes = WriteObjectBytes(*controller, 0);
+    DeleteObjectInternal(controller);
+    const int32_t id = ClassType::AnimatorController.persistentTypeID;
+    ok &= WriteSeed(folder, "AnimatorController", {}, classtransferfuzz::Seed(id, 0, bytes));
+    ok &= WriteSeed(folder, "AnimatorController-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, bytes));
+    Bytes swapped = bytes;
+    TextureFileWriter::SwapAsTree(tree.Root(), swapped, 0);
+    ok &= WriteSeed(folder, "AnimatorController-swapped", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSwapped, swapped));
+    ok &= WriteSeed(folder, "AnimatorController-truncated", {}, classtransferfuzz::Seed(id, 0, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2))));
+    // The name "Seed" takes 8 bytes; the size, the layer count and the first layer's state-machine
+    // index follow.
+    struct Patch
+    {
+        const char* name;
+        size_t at;
+        UInt32 value;
+    };
+    for (Patch patch : {Patch{"AnimatorController-huge-size", 8, 0x40000000u}, Patch{"AnimatorController-huge-layer-count", 12, 0x10000000u},
+                        Patch{"AnimatorController-machine-index", 16, 7}})
+    {
+        Bytes patched = bytes;
+        std::memcpy(patched.data() + patch.at, &patch.value, 4);
+        ok &= WriteSeed(folder, patch.name, {}, classtransferfuzz::Seed(id, 0, patched));
+        ok &= WriteSeed(folder, std::string(patch.name) + "-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead, patched));
+    }
     return ok;
 }
 
@@ -1131,7 +1181,7 @@ int main(int argc, char** argv)
     const std::string shaders = argc == 3 ? argv[2] : std::string(argv[1]) + "/../../Tools/OndrelAssetBaker/Shaders";
     InitializeRuntime();
     InitializeEngine();
-    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteAvatarSeeds(argv[1]) && WriteLegacyAnimationSeeds(argv[1]) &&
+    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteAvatarSeeds(argv[1]) && WriteAnimatorControllerSeeds(argv[1]) && WriteLegacyAnimationSeeds(argv[1]) &&
         WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WriteParticleSystemTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&

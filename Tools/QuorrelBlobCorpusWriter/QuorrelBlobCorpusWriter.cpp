@@ -1,7 +1,8 @@
 // Writes the seed corpus of the blob fuzz target: for each owner shape a valid stream (nested
 // pointers, empty arrays, a static vector), the same bytes for the checked readers, a packed
 // copy for the copy check, a truncation and a stream whose first array count is 2^31; for the
-// avatar constant also node and id counts that differ and a parent that comes after its node.
+// avatar constant also node and id counts that differ and a parent that comes after its node; for
+// the controller constant also a state-machine index beyond its array and a selector loop.
 // Usage: QuorrelBlobCorpusWriter Fuzz/Corpus/QuorrelBlobFuzzer
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "Fuzz/Support/QuorrelBlobFuzzFixture.h"
 #include "Runtime/Core/CommonString.h"
 #include "Tests/Runtime/Animation/Quorrel/AvatarTestSupport.h"
+#include "Tests/Runtime/Animation/Quorrel/ControllerTestSupport.h"
 
 namespace
 {
@@ -184,6 +186,24 @@ int main(int argc, char** argv)
         owner.m_Blob->m_AvatarSkeleton->m_Node[3].m_ParentId = 12;
         const std::vector<uint8_t> parent = WriteOwnerStream(owner);
         ok &= WriteCorpusFile(folder, "avatar-parent-after.bin", BlobFuzzKindByte(kFuzzAvatarShape, kFuzzCheckedRead), parent);
+    }
+    {
+        // The sample controller: two motion sets, a blend tree, selectors; the first count is the
+        // layer count.
+        BlobOwner<ControllerConstant> owner;
+        owner.m_BlobSize = 4096;
+        owner.m_Blob = controller_test::SampleController(owner.allocator);
+        ok &= WriteShape(folder, "controller-constant", kFuzzControllerConstantShape, owner, 4);
+        // The first layer runs a state machine that does not exist.
+        owner.m_Blob->m_LayerArray[0]->m_StateMachineIndex = 7;
+        ok &= WriteCorpusFile(folder, "controller-constant-machine-index.bin", BlobFuzzKindByte(kFuzzControllerConstantShape, kFuzzStreamedRead),
+                              WriteOwnerStream(owner));
+        owner.m_Blob->m_LayerArray[0]->m_StateMachineIndex = 0;
+        // The entry node leads to the exit node and back: the resolution must stop.
+        StateMachineConstant& machine = *owner.m_Blob->m_StateMachineArray[0];
+        machine.m_SelectorStateConstantArray[1]->m_TransitionConstantArray[0]->m_Destination = 30000;
+        ok &= WriteCorpusFile(folder, "controller-constant-selector-loop.bin", BlobFuzzKindByte(kFuzzControllerConstantShape, kFuzzCheckedRead),
+                              WriteOwnerStream(owner));
     }
     return ok ? 0 : 1;
 }

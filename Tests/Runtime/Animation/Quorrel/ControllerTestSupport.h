@@ -273,6 +273,50 @@ inline ControllerConstant* Controller(memory::Allocator& arena, const std::vecto
     return c;
 }
 
+/// A controller of one of everything, for fuzz seeds and benchmarks: a state machine of three
+/// states (a 1D blend of two clips on "speed", a single clip, no motion) with two motion sets,
+/// a base layer and a synced layer, an any-state transition on a trigger, exit-time and
+/// conditional transitions, an entry node and an exit node.
+inline ControllerConstant* SampleController(memory::Allocator& arena)
+{
+    constexpr UInt32 kSpeed = 0x11u, kJump = 0x12u, kGrounded = 0x13u, kCount = 0x14u;
+    BlendTreeConstant* blend = LeafTree(arena, {0, 1});
+    BlendTreeNodeConstant& root = *blend->m_NodeArray[0];
+    root.m_BlendType = kBlend1D;
+    root.m_BlendEventID = kSpeed;
+    Blend1dDataConstant* thresholds = AllocateBlobRecord<Blend1dDataConstant>(&arena);
+    thresholds->m_ChildThresholdCount = 2;
+    float* values = AllocateBlobElements<float>(&arena, 2);
+    values[1] = 1.0f;
+    thresholds->m_ChildThresholdArray.Set(values);
+    root.m_Blend1dData.Set(thresholds);
+    TransitionSpec toRun, toIdle, jump, viaEntry;
+    toRun.destination = 1;
+    toRun.conditions = {Condition(arena, kConditionGreater, kSpeed, 0.5f)};
+    toRun.duration = 0.2f;
+    toRun.interruptionSource = kInterruptionSourceThenDestination;
+    toIdle.destination = 0;
+    toIdle.hasExitTime = true;
+    toIdle.exitTime = 0.75f;
+    toIdle.duration = 0.1f;
+    toIdle.fixedDuration = true;
+    toIdle.conditions = {Condition(arena, kConditionLess, kSpeed, 0.5f)};
+    jump.destination = 2;
+    jump.conditions = {Condition(arena, kConditionIf, kJump)};
+    viaEntry.destination = 30000;
+    viaEntry.conditions = {Condition(arena, kConditionIf, kGrounded), Condition(arena, kConditionEquals, kCount, 2.0f)};
+    StateSpec idle(0x21, {blend, LeafTree(arena, {2})}, {Transition(arena, toRun)});
+    StateSpec run(0x22, {LeafTree(arena, {1}), nullptr}, {Transition(arena, toIdle)});
+    run.speedParamID = kSpeed;
+    StateSpec air(0x23, {nullptr, nullptr}, {Transition(arena, viaEntry)});
+    air.writeDefaults = false;
+    StateMachineConstant* machine = Machine(arena, {State(arena, idle), State(arena, run), State(arena, air)}, 0, 2, {Transition(arena, jump)},
+                                            {Selector(arena, true, 0x31, {{30001, Condition(arena, kConditionIf, kGrounded)}, {0, nullptr}}),
+                                             Selector(arena, false, 0x32, {{1, nullptr}})});
+    return Controller(arena, {machine}, {{0, 0, 1.0f}, {0, 1, 0.5f, true}},
+                      {{kSpeed, kFloatType, 0.0f}, {kJump, kTriggerType}, {kGrounded, kBoolType, 1.0f}, {kCount, kIntType, 2.0f}});
+}
+
 /// Records what the step asks the playable to deliver; IsValid turns false after invalidateAfter
 /// messages (never when negative).
 class RecordingHandle final : public StateMachinePlayableHandle

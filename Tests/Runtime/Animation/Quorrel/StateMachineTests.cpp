@@ -512,4 +512,23 @@ TEST(ControllerRuntimeRecords, SizesFromTheConstant)
     EXPECT_EQ(workspace.blendTreeRecords->scratches[0]->nodeWeights, nullptr);
     DestroyControllerEvalScratch(empty, allocator);
 }
+TEST(ControllerRuntimeRecords, SampleControllerPassesTheCheckAndSteps)
+{
+    memory::ChainedAllocator arena(kMemAnimation);
+    ControllerConstant* sample = SampleController(arena);
+    core::string reason;
+    ASSERT_TRUE(CheckControllerConstant(*sample, reason)) << reason.c_str();
+    ControllerRun run(*sample);
+    ValueArray& values = run.Values();
+    values.m_FloatValues[0] = 1.0f; // speed: Idle -> Run
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        if (frame == 20)
+            values.m_BoolValues[0] = true; // the jump trigger: any state -> Air
+        ASSERT_TRUE(run.Step(0.05f)) << frame;
+    }
+    // From Air through the entry node (grounded) and the exit node to Run.
+    EXPECT_EQ(run.Machine().m_TransitionType & (kTransitionTypeEntry | kTransitionTypeExit), kTransitionTypeEntry | kTransitionTypeExit);
+    EXPECT_EQ(run.handle.messages, (std::vector<SInt32>{kMessageStateMachineEnter, kMessageStateMachineExit}));
+}
 } // namespace state_machine_tests
