@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace AnimatorControllerDetail
@@ -206,9 +207,25 @@ bool AnimatorController::SetControllerConstant(const quorrel::ControllerConstant
         ErrorStringObject(Format("AnimatorController '%s' refuses its new constant: %s", GetName(), reason.c_str()), GetInstanceID());
         return false;
     }
-    quorrel::memory::ChainedAllocator packed(GetMemoryLabel(), kAllocatorBlockSize);
+    // A load creates the target of every pointer (the stored form always holds one), so the
+    // constant is completed the same way before its size is taken: a later load then fits the
+    // one block the stored size reserves.
+    quorrel::memory::ChainedAllocator completed(GetMemoryLabel(), kAllocatorBlockSize);
     size_t size = 0;
-    void* block = quorrel::CopyBlob(const_cast<quorrel::ControllerConstant&>(constant), packed, size);
+    void* copy = quorrel::CopyBlob(const_cast<quorrel::ControllerConstant&>(constant), completed, size);
+    if (copy == nullptr)
+        return false;
+    quorrel::ControllerConstant* whole = static_cast<quorrel::ControllerConstant*>(copy);
+    {
+        BlockMemoryCacheWriter discard(kMemTempAlloc);
+        BinaryWriteTransfer write;
+        write.SetupWrite(discard, 0);
+        quorrel::SetBlobAllocator(write, &completed);
+        write.Transfer(*whole, "m_Controller");
+        write.CompleteWriting();
+    }
+    quorrel::memory::ChainedAllocator packed(GetMemoryLabel(), kAllocatorBlockSize);
+    void* block = quorrel::CopyBlob(*whole, packed, size);
     if (block == nullptr)
         return false;
     ReleaseBlob();
