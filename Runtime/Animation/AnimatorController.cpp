@@ -173,13 +173,22 @@ void AnimatorController::AfterLoad(int mode)
 AnimationClipVector& AnimatorController::GetAnimationClips()
 {
     GetControllerConstant(1);
+    RefreshDerivedLists();
     return m_ClipReferences;
+}
+
+StateMachineBehaviourVector* AnimatorController::GetStateMachineBehaviourList()
+{
+    RefreshDerivedLists();
+    return &m_BehaviourInstances;
 }
 
 AnimationClipVector AnimatorController::CopyAnimationClips() const
 {
-    AnimationClipVector copy(m_ClipReferences.get_memory_label());
-    copy.assign(m_ClipReferences.begin(), m_ClipReferences.end());
+    AnimationClipVector copy(m_AnimationClips.get_memory_label());
+    copy.resize_uninitialized(m_AnimationClips.size());
+    for (size_t i = 0; i < m_AnimationClips.size(); ++i)
+        copy[i] = PPtr<Motion>(m_AnimationClips[i].GetInstanceID());
     return copy;
 }
 

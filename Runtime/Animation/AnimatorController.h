@@ -71,7 +71,7 @@ public:
     AnimationClipVector& GetAnimationClips() override;
     /// The name of a hash, or "" when the table lacks it.
     const char* NameFromHash(uint32_t hash) const override;
-    StateMachineBehaviourVector* GetStateMachineBehaviourList() override { return &m_BehaviourInstances; }
+    StateMachineBehaviourVector* GetStateMachineBehaviourList() override;
     const quorrel::StateMachineBehaviourDescription* GetBehaviourDescription() const override { return &m_StateMachineBehaviourVectorDescription; }
     bool IsMultiThreaded() const override { return m_MultiThreadedStateMachine; }
     AnimationClipVector CopyAnimationClips() const override;

@@ -49,6 +49,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"audioclip", false, 4, 4, 1, "<name> <tone Hz> <seconds> <rate>"},
     {"clip", false, 1, 1, 1, "<name>"},
     {"avatar", false, 2, 2, 2, "<name> <root object>"},
+    {"controller", false, 5, 7, 4, "<name> <state> <state> <bool parameter> <seconds> [<clip> <clip>]"},
     {"position", true, 3, 3, 0, "<x> <y> <z>"},
     {"rotation", true, 4, 4, 0, "<x> <y> <z> <w>"},
     {"scale", true, 3, 3, 0, "<x> <y> <z>"},
@@ -368,7 +369,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             if (known)
                 fail("the scene \"" + words[1] + "\" is described twice");
             else
-                description.scenes.push_back({words[1], {}, {}, {}, {}, {}});
+                description.scenes.push_back({words[1], {}, {}, {}, {}, {}, {}});
         }
         else if (name == "object")
         {
@@ -441,6 +442,40 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
                 continue;
             }
             description.scenes.back().avatars.push_back({words[1], words[2], number});
+        }
+        else if (name == "controller")
+        {
+            if (description.scenes.empty())
+            {
+                fail("a controller needs a \"scene\" line before it");
+                continue;
+            }
+            DescribedController controller;
+            controller.name = words[1];
+            controller.states[0] = words[2];
+            controller.states[1] = words[3];
+            controller.parameter = words[4];
+            controller.line = number;
+            char* end = nullptr;
+            controller.seconds = std::strtof(words[5].c_str(), &end);
+            if (end == words[5].c_str() || *end != '\0' || !(controller.seconds >= 0.0f) || !std::isfinite(controller.seconds))
+            {
+                fail("a controller's fade \"" + words[5] + "\" is not a number of seconds");
+                continue;
+            }
+            if (words.size() == 7)
+            {
+                fail("a controller names a clip for each of its two states or none");
+                continue;
+            }
+            if (words.size() == 8)
+                controller.clips = {words[6], words[7]};
+            if (controller.states[0] == controller.states[1])
+            {
+                fail("a controller's two states need two names");
+                continue;
+            }
+            description.scenes.back().controllers.push_back(controller);
         }
         else if (name == "audioclip")
         {

@@ -52,6 +52,12 @@
 //                                         and every object under it (a node per object, its id
 //                                         the CRC-32 of its path below the root), with their
 //                                         local transforms as its poses and the paths as names
+//   controller <name> <state> <state> <bool parameter> <seconds> [<clip> <clip>]
+//                                         an animator controller of the scene: the first state
+//                                         goes to the second while the parameter is set and back
+//                                         while it is not, each without exit time and fading for
+//                                         that many seconds; each state plays a clip of the scene
+//                                         when two are named; names are kept by their CRC-32
 //   shader <name>                         a stored shader of the last scene: the asset baker's shader
 //                                         of that name ("Standard"; the baker's shaders.txt)
 //   texture <name> <png>                  a stored texture of the last scene: the picture (a path
@@ -154,6 +160,16 @@ struct DescribedAvatar
     int line = 0;
 };
 
+struct DescribedController
+{
+    std::string name;
+    std::string states[2];
+    std::string parameter;
+    float seconds = 0.0f;
+    std::vector<std::string> clips; // none or one per state, clips of the same scene
+    int line = 0;
+};
+
 struct DescribedAudioClip
 {
     std::string name;
@@ -190,6 +206,7 @@ struct DescribedScene
     std::vector<DescribedClip> clips;
     std::vector<DescribedAudioClip> audioClips;
     std::vector<DescribedAvatar> avatars;
+    std::vector<DescribedController> controllers;
     std::vector<DescribedStoredAsset> storedAssets;
 };
 

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Utilities/Checksum.h"
 #include "Runtime/Graphics/ImageLoading.h"
@@ -847,6 +848,107 @@ AnimationClip* BuildClip(const DescribedClip& described, const std::string& sour
     return good ? clip : nullptr;
 }
 
+// A two-state animator controller: one layer, one state machine whose states each play their
+// clip (a tree of one leaf; no motion without clips), the first going to the second while the
+// boolean parameter is set and back while it is not, without exit time and with a fixed fade.
+// State and parameter ids are the CRC-32 of their names, which the controller keeps.
+AnimatorController* BuildController(const DescribedController& described, const std::map<std::string, AnimationClip*>& clips, const std::string& source,
+    std::vector<std::string>& errors)
+{
+    using namespace quorrel;
+    const std::string where = source + ":" + std::to_string(described.line) + ": ";
+    std::vector<AnimationClip*> played;
+    for (const std::string& name : described.clips)
+    {
+        const auto found = clips.find(name);
+        if (found == clips.end())
+        {
+            errors.push_back(where + "the controller's clip \"" + name + "\" is no clip of this scene");
+            return nullptr;
+        }
+        played.push_back(found->second);
+    }
+    AnimatorController* controller = static_cast<AnimatorController*>(MakeStoredObject("AnimatorController"));
+    if (controller == nullptr)
+    {
+        errors.push_back(where + "this build has no animator controllers");
+        return nullptr;
+    }
+    controller->SetName(described.name.c_str());
+    auto id = [](const std::string& name) { return ComputeCRC32(name.data(), name.size()); };
+    memory::ChainedAllocator arena(kMemAnimation);
+    const UInt32 parameter = id(described.parameter);
+    StateMachineConstant* machine = AllocateBlobRecord<StateMachineConstant>(&arena);
+    machine->m_MotionSetCount = 1;
+    machine->m_StateConstantCount = 2;
+    machine->m_StateConstantArray.Set(AllocateBlobElements<OffsetPtr<StateConstant>>(&arena, 2));
+    for (UInt32 s = 0; s < 2; ++s)
+    {
+        StateConstant* state = AllocateBlobRecord<StateConstant>(&arena);
+        state->m_NameID = id(described.states[s]);
+        state->m_PathID = state->m_NameID;
+        state->m_FullPathID = state->m_NameID;
+        state->m_Loop = true;
+        if (!played.empty())
+        {
+            BlendTreeNodeConstant* leaf = AllocateBlobRecord<BlendTreeNodeConstant>(&arena);
+            leaf->m_ClipID = s;
+            leaf->m_Duration = 1.0f;
+            BlendTreeConstant* tree = AllocateBlobRecord<BlendTreeConstant>(&arena);
+            tree->m_NodeCount = 1;
+            tree->m_NodeArray.Set(AllocateBlobElements<OffsetPtr<BlendTreeNodeConstant>>(&arena, 1));
+            tree->m_NodeArray[0].Set(leaf);
+            state->m_BlendTreeCount = 1;
+            state->m_BlendTreeConstantArray.Set(AllocateBlobElements<OffsetPtr<BlendTreeConstant>>(&arena, 1));
+            state->m_BlendTreeConstantArray[0].Set(tree);
+            state->m_BlendTreeConstantIndexCount = 1;
+            state->m_BlendTreeConstantIndexArray.Set(AllocateBlobElements<SInt32>(&arena, 1)); // tree 0
+        }
+        ConditionConstant* condition = AllocateBlobRecord<ConditionConstant>(&arena);
+        condition->m_ConditionMode = s == 0 ? kConditionIf : kConditionIfNot;
+        condition->m_EventID = parameter;
+        TransitionConstant* transition = AllocateBlobRecord<TransitionConstant>(&arena);
+        transition->m_ConditionConstantCount = 1;
+        transition->m_ConditionConstantArray.Set(AllocateBlobElements<OffsetPtr<ConditionConstant>>(&arena, 1));
+        transition->m_ConditionConstantArray[0].Set(condition);
+        transition->m_DestinationState = 1 - s;
+        transition->m_TransitionDuration = described.seconds;
+        transition->m_HasFixedDuration = true;
+        state->m_TransitionConstantCount = 1;
+        state->m_TransitionConstantArray.Set(AllocateBlobElements<OffsetPtr<TransitionConstant>>(&arena, 1));
+        state->m_TransitionConstantArray[0].Set(transition);
+        machine->m_StateConstantArray[s].Set(state);
+    }
+    LayerConstant* layer = AllocateBlobRecord<LayerConstant>(&arena);
+    layer->m_DefaultWeight = 1.0f;
+    ControllerConstant* constant = AllocateBlobRecord<ControllerConstant>(&arena);
+    constant->m_LayerCount = 1;
+    constant->m_LayerArray.Set(AllocateBlobElements<OffsetPtr<LayerConstant>>(&arena, 1));
+    constant->m_LayerArray[0].Set(layer);
+    constant->m_StateMachineCount = 1;
+    constant->m_StateMachineArray.Set(AllocateBlobElements<OffsetPtr<StateMachineConstant>>(&arena, 1));
+    constant->m_StateMachineArray[0].Set(machine);
+    ValueArrayConstant* values = AllocateBlobRecord<ValueArrayConstant>(&arena);
+    values->m_ValueCount = 1;
+    values->m_ValueArray.Set(AllocateBlobElements<ValueConstant>(&arena, 1));
+    values->m_ValueArray[0] = {parameter, kBoolType, 0};
+    constant->m_Values.Set(values);
+    ValueArray* defaults = AllocateBlobRecord<ValueArray>(&arena);
+    defaults->m_BoolCount = 1;
+    defaults->m_BoolValues.Set(AllocateBlobElements<bool>(&arena, 1));
+    constant->m_DefaultValues.Set(defaults);
+    if (!controller->SetControllerConstant(*constant))
+    {
+        errors.push_back(where + "the controller's constant was refused");
+        return nullptr;
+    }
+    for (const std::string& name : {described.states[0], described.states[1], described.parameter})
+        controller->AddName(id(name), name.c_str());
+    for (AnimationClip* clip : played)
+        controller->GetClipReferences().push_back(PPtr<AnimationClip>(clip));
+    return controller;
+}
+
 // An avatar whose skeleton is the described root object and every object under it, in the order
 // the description names them (a parent always before its children): node ids and names are the
 // CRC-32 and the text of each node's path below the root ("" for the root), the poses the
@@ -1167,9 +1269,16 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
             member(*made);
         }
     }
+    std::map<std::string, AnimationClip*> clips;
     for (const DescribedClip& described : scene.clips)
         if (AnimationClip* clip = BuildClip(described, source, errors))
+        {
             file.Add(*clip, nextPathID++, nullptr, described.name); // references name clips as objects
+            clips[described.name] = clip;
+        }
+    for (const DescribedController& described : scene.controllers)
+        if (AnimatorController* controller = BuildController(described, clips, source, errors))
+            file.Add(*controller, nextPathID++, nullptr, described.name);
     for (const DescribedAvatar& described : scene.avatars)
         if (Avatar* avatar = BuildAvatar(scene, described, source, errors))
             file.Add(*avatar, nextPathID++);

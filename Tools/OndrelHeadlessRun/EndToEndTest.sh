@@ -41,7 +41,7 @@ allowed_line() { # line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
-        "object: "* | "camera: "* | "collider: "* | "renderer: "* | "shader: "* | "particles: "* | "clip: "* | "avatar: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
+        "object: "* | "camera: "* | "collider: "* | "renderer: "* | "shader: "* | "particles: "* | "clip: "* | "avatar: "* | "controller: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
 }
@@ -190,6 +190,7 @@ for layout in packed loose; do
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "clip: MobileSwing range: 0 2 curves: 0" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
+        "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
         "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 52, scripts: 44, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
@@ -786,6 +787,10 @@ expect_bad_description audioclip-rate "$scene
 audioclip Tone 440 1 44100.5" "$work/audioclip-rate.txt:3: \"audioclip\" takes a tone below half its rate, 0 to 60 seconds and a whole rate of 8000 to 96000 Hz"
 expect_bad_description avatar-root "$scene
 avatar Rig Nobody" "$work/avatar-root.txt:3: the avatar's root \"Nobody\" is no object of this scene"
+expect_bad_description controller-clip "$scene
+controller Moves Idle Walk moving 0.25 Idle Nothing" "$work/controller-clip.txt:3: the controller's clip \"Idle\" is no clip of this scene"
+expect_bad_description controller-fade "$scene
+controller Moves Idle Walk moving soon" "$work/controller-fade.txt:3: a controller's fade \"soon\" is not a number of seconds"
 
 # The online services client against the loopback collector, which parses every body with
 # python's json: a copy of the demo whose settings turn analytics on in test mode with the

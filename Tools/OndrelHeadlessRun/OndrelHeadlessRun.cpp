@@ -75,6 +75,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -808,6 +809,30 @@ SceneSummary SummarizeActiveScene(bool print)
             std::printf("avatar: %s nodes: %u human: %s root-motion bone: %d names: %d first child: %s\n", avatar.GetName(), nodes,
                 avatar.IsHuman() ? "yes" : "no", constant != nullptr ? constant->m_RootMotionBoneIndex : -1, static_cast<int>(avatar.GetNameTable().size()),
                 nodes > 1 ? avatar.NameFromHash(skeleton->m_ID[1]) : "-");
+        }
+        // The animator controllers: their layers, state machines and states, the parameters,
+        // the clips with how many resolved, whether their animation set was built, and the names
+        // they keep, in hash order.
+        dynamic_array<Object*> controllers(kMemTempAlloc);
+        Object::FindObjectsOfType(&ClassType::AnimatorController, controllers, true);
+        std::sort(controllers.begin(), controllers.end(), [](Object* a, Object* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
+        for (Object* object : controllers)
+        {
+            AnimatorController& controller = *static_cast<AnimatorController*>(object);
+            const quorrel::ControllerConstant* constant = controller.GetControllerConstant(1);
+            UInt32 states = 0;
+            for (UInt32 m = 0; constant != nullptr && m < constant->m_StateMachineCount; ++m)
+                states += constant->m_StateMachineArray[m]->m_StateConstantCount;
+            int resolved = 0;
+            for (const PPtr<AnimationClip>& clip : controller.GetClipReferences())
+                resolved += clip.Dereference() != nullptr ? 1 : 0;
+            std::string names;
+            for (const auto& entry : controller.GetNameTable())
+                names += (names.empty() ? "" : " ") + std::string(entry.second.c_str());
+            std::printf("controller: %s layers: %u state machines: %u states: %u parameters: %u clips: %d resolved: %d set: %s names: %s\n",
+                controller.GetName(), constant != nullptr ? constant->m_LayerCount : 0, constant != nullptr ? constant->m_StateMachineCount : 0, states,
+                constant != nullptr && !constant->m_Values.IsNull() ? constant->m_Values->m_ValueCount : 0, static_cast<int>(controller.GetClipReferences().size()),
+                resolved, controller.GetAnimationSet() != nullptr ? "yes" : "no", names.c_str());
         }
     }
     return summary;
