@@ -109,16 +109,16 @@ void BM_StateMachineStep_Engine(benchmark::State& state)
     ControllerRun run(*constant, &clips.set);
     ValueArray& values = run.Values();
     int frame = 0;
-    int allocations = 0;
+    // Counted around the whole run: nothing else allocates in between.
+    const int before = CountAllocations();
     for (auto _ : state)
     {
         SetParameters(frame++, values.m_FloatValues[0], values.m_FloatValues[1], values.m_IntValues[0], values.m_BoolValues[0]);
-        const int before = CountAllocations();
         run.Step(1.0f / 60.0f);
-        allocations += CountAllocations() - before;
         benchmark::DoNotOptimize(run.Machine(0).m_CurrentStateIndex);
     }
-    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["allocations"] = static_cast<double>(CountAllocations() - before);
+
 }
 BENCHMARK(BM_StateMachineStep_Engine)->Unit(benchmark::kNanosecond);
 
