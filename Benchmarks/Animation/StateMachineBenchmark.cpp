@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Runtime/Animation/Quorrel/Blob/CopyBlob.h"
 #include "Runtime/Animation/Quorrel/ControllerConstant.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/MemoryCacher.h"

@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/Checksum.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/Animation/Quorrel/ControllerTestSupport.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
@@ -433,7 +434,9 @@ TEST_F(AnimatorControllerFileTest, TwoStatesSteppedAt60Hz)
             EXPECT_EQ(m.m_CurrentStateIndex, r.current) << frame;
             EXPECT_EQ(m.m_InTransition, r.next >= 0) << frame;
             if (r.next >= 0)
+            {
                 EXPECT_EQ(m.m_NextStateIndex, static_cast<UInt32>(r.next)) << frame;
+            }
             EXPECT_NEAR(m.m_TransitionTime, r.time, 1e-6f) << frame;
             EXPECT_EQ(o.currentMessage, r.currentMessage) << frame;
             EXPECT_EQ(o.nextMessage, r.nextMessage) << frame;

@@ -90,7 +90,9 @@ TEST(StateMachineTransitions, ExitTimeWindows)
         EvaluateTransition(*t, window, result, nullptr);
         EXPECT_EQ(result.fired, k.fires) << k.exitTime << " " << k.previous << " -> " << k.now;
         if (k.fires)
+        {
             EXPECT_NEAR(result.exitOffset, k.offset, 1e-5f) << k.exitTime << " " << k.previous << " -> " << k.now;
+        }
     }
     // Neither exit time nor conditions: never.
     TransitionResult result;
@@ -317,9 +319,13 @@ TEST(StateMachineStep, TransitionTiming)
         EXPECT_EQ(fired, k.firesAtStep) << k.what;
         EXPECT_EQ(finished, k.finishesAtStep) << k.what;
         if (k.stateSpeed == 0.0f)
+        {
             EXPECT_TRUE(std::isinf(run.Machine().m_CurrentStateDuration)) << k.what;
+        }
         else
+        {
             EXPECT_FLOAT_EQ(run.Machine().m_ExitStateDuration, 2.0f) << k.what;
+        }
     }
 }
 
