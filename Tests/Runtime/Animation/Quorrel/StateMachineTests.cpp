@@ -329,12 +329,42 @@ TEST(StateMachineStep, TransitionTiming)
     }
 }
 
+TEST(StateMachineStep, AnExitTimeWithoutItsConditionsAddsNoProgress)
+{
+    memory::ChainedAllocator arena(kMemAnimation);
+    // While A -> B runs, A's other transition reaches its exit time (0.1 past it) but its condition
+    // fails: the running fade moves on by the frame's time alone.
+    TransitionSpec other, go;
+    other.destination = 2;
+    other.hasExitTime = true;
+    other.exitTime = 0.5f;
+    other.conditions = {Condition(arena, kConditionIf, kTrigger)};
+    go.destination = 1;
+    go.conditions = {Condition(arena, kConditionIf, kBool)};
+    go.duration = 1.0f;
+    go.interruptionSource = kInterruptionSource;
+    go.orderedInterruption = false;
+    StateMachineConstant* m = Machine(arena, {State(arena, {1, {LeafTree(arena, {0})}, {Transition(arena, other), Transition(arena, go)}}),
+                                              State(arena, {2, {LeafTree(arena, {0})}}), State(arena, {3, {LeafTree(arena, {0})}})});
+    ControllerConstant* c = Controller(arena, {m}, {{0}}, {{kBool, kBoolType, 1.0f}, {kTrigger, kBoolType, 0.0f}});
+    ControllerRun run(*c);
+    run.Step(0.15f);
+    ASSERT_TRUE(run.Machine().m_InTransition);
+    run.Values().m_BoolValues[0] = false;
+    for (int frame = 2; frame <= 4; ++frame)
+        run.Step(0.15f);
+    EXPECT_NEAR(run.Machine().m_CurrentStatePreviousTime, 0.6f, 1e-6f);
+    EXPECT_NEAR(run.Machine().m_TransitionTime, 0.45f, 1e-6f);
+    EXPECT_EQ(run.Machine().m_NextStateIndex, 1u);
+}
+
 TEST(StateMachineStep, StartRequestForAnUnknownStateStaysPending)
 {
     memory::ChainedAllocator arena(kMemAnimation);
-    StateMachineConstant* m = Machine(arena, {State(arena, {10, {LeafTree(arena, {0})}}), State(arena, {20, {LeafTree(arena, {0})}})});
+    StateMachineConstant* m = Machine(arena, {State(arena, {10, {LeafTree(arena, {0})}}), State(arena, {20, {LeafTree(arena, {1})}})});
     ControllerConstant* c = Controller(arena, {m}, {{0}}, {});
-    ControllerRun run(*c);
+    ClipSet clips({1.0f, 1.0f});
+    ControllerRun run(*c, &clips.set);
     run.params->gotoRequests[0].stateID = 12345;
     run.Machine().m_ActiveGotoState = true;
     for (int i = 0; i < 3; ++i)
@@ -351,6 +381,9 @@ TEST(StateMachineStep, StartRequestForAnUnknownStateStaysPending)
     EXPECT_TRUE(run.Machine().m_InDynamicTransition);
     EXPECT_EQ(run.Machine().m_NextStateIndex, 1u);
     EXPECT_EQ(run.Output().nextMessage, kEnterMessage);
+    // The requested state plays its own clip on the next state's mixer.
+    EXPECT_EQ(run.Mixer().GetStateMixer(0)->clipInputs[0].clip, clips.clips[1].get());
+    EXPECT_EQ(run.Mixer().GetStateMixer(0)->clipInputs[0].weight, 1.0f);
 }
 
 // ---- state evaluation ----
