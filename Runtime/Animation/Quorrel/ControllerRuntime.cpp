@@ -410,7 +410,9 @@ bool EvaluateControllerStateMachines(const ControllerConstant& constant, Control
         workspace.triggerResets = scratch.triggerResets;
         StateMachineOutput& output = *scratch.stateMachineOutputs[m];
         output.stateMixers = input.stateMixers != nullptr ? input.stateMixers[m] : nullptr;
+        workspace.selectorFallbackReported = scratch.selectorFallbackReported;
         EvaluateStateMachine(machine, stepInput, output, *memory.m_StateMachineMemory[m], workspace);
+        scratch.selectorFallbackReported = workspace.selectorFallbackReported;
         memory.m_StateMachineMemory[m]->m_ResetPlayableGraph = false;
         if (IsStateMachineAborted(stepInput))
             return false;

@@ -104,7 +104,7 @@ struct StateMachineWorkspace
     const ValueArrayConstant* parameterConstant = nullptr; // set each frame
     UInt8* triggerResets = nullptr;                        // set each frame
     UInt32 leafCapacity = 0;
-    bool selectorFallbackReported = false; // a corrupt selector chain is logged once
+    bool selectorFallbackReported = false; // a corrupt selector chain is logged once (the controller's flag while it steps)
 };
 
 /// The controller's workspace: the per-state-machine records, the reset flag of each boolean or
@@ -117,6 +117,7 @@ struct ControllerEvalScratch
     UInt8* triggerResets = nullptr;
     SInt32 stateMachineCount = 0;
     float* motionSetWeights = nullptr;
+    bool selectorFallbackReported = false; // a corrupt selector chain is logged once per controller
 };
 
 /// What sizes one state machine's records: its motion set count and the largest node count

@@ -142,7 +142,8 @@ bool EvaluateSelectorConditions(const SelectorTransitionConstant& transition, co
 void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, UInt32 count, const ValueArrayConstant* parameters, StateMachineWorkspace& workspace);
 /// The state a destination leads to through selector nodes. A destination left open, a selector
 /// without a passing transition and a selector chain longer than the selector count (a loop in
-/// corrupt data) fall back to the machine's default state, reported once per workspace.
+/// corrupt data) fall back to the machine's default state, reported once per controller (the
+/// workspace carries the controller's flag while its machine steps).
 UInt32 ResolveDestination(const StateMachineConstant& machine, const ValueArrayConstant* parameters, const ValueArray* values, UInt32 destination,
                           const StateMachineInput& input, StateMachineMemory& memory, StateMachineWorkspace& workspace);
 bool EvaluateTransitionList(const OffsetPtr<TransitionConstant>* transitions, UInt32 count, const TransitionWindow& window, TransitionResult& result,

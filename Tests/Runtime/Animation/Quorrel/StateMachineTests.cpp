@@ -233,6 +233,26 @@ TEST(StateMachineTransitions, SelectorChainsMessagesAndFallbacks)
     EXPECT_TRUE(IsStateMachineAborted(input));
 }
 
+TEST(StateMachineTransitions, OpenDestinationsOfAControllerAreReportedOnce)
+{
+    memory::ChainedAllocator arena(kMemAnimation);
+    auto machine = [&]() {
+        TransitionSpec open;
+        open.destination = kNoDestination;
+        open.conditions = {Condition(arena, kConditionIf, kBool)};
+        return Machine(arena, {State(arena, {1, {LeafTree(arena, {0})}, {Transition(arena, open)}}), State(arena, {2, {LeafTree(arena, {0})}})}, 1);
+    };
+    ControllerConstant* c = Controller(arena, {machine(), machine()}, {{0}, {1}}, {{kBool, kBoolType, 1.0f}});
+    ControllerRun run(*c);
+    run.Machine(0).m_CurrentStateIndex = run.Machine(1).m_CurrentStateIndex = 0;
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+        run.Step(0.1f);
+    EXPECT_EQ(log.CountContaining("a transition has no destination"), 1u);
+    EXPECT_EQ(run.Machine(0).m_NextStateIndex, 1u); // the default state
+    EXPECT_EQ(run.Machine(1).m_NextStateIndex, 1u);
+}
+
 TEST(StateMachineTransitions, InvalidHandleDuringDeliveryStopsTheSearch)
 {
     memory::ChainedAllocator arena(kMemAnimation);
