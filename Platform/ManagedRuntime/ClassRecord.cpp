@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace mr {
 
@@ -350,12 +351,23 @@ void RunPendingDescriptions()
     while (!q.m_Pending.empty()) {
         std::vector<PendingDescription> batch;
         batch.swap(q.m_Pending);
-        for (const PendingDescription& p : batch) {
+        // A base class of the same batch is described before the classes derived from it, so
+        // that a derived class's description sees the interfaces its bases implement.
+        std::unordered_map<ManagedClass*, const PendingDescription*> pendingByClass;
+        for (const PendingDescription& p : batch)
+            pendingByClass.emplace(p.m_Class, &p);
+        auto describeWithBases = [&](const PendingDescription& p, auto& self) -> void {
             if (p.m_Class->m_Described)
-                continue;
+                return;
+            if (auto base = pendingByClass.find(p.m_Class->m_Parent); base != pendingByClass.end())
+                self(*base->second, self);
+            if (p.m_Class->m_Described)
+                return;
             p.m_Describe(p.m_Class);
             described.push_back(p.m_Class);
-        }
+        };
+        for (const PendingDescription& p : batch)
+            describeWithBases(p, describeWithBases);
     }
     // Names of nested classes, generic instances and arrays depend on other descriptions,
     // and a finalizer is inherited.
