@@ -7,6 +7,10 @@
 
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/UI/Layout/LayoutRebuildTask.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Runtime/Serialize/Json/JsonSerialization.h"
+#include "Runtime/Serialize/ScriptFields/ScriptFieldHandlerTable.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Tests/Managed/OndrelEngine/UI/UiTestSupport.h"
 #include "Tests/Support/Managed/UIFixture/LayoutFixture.h"
@@ -92,5 +96,23 @@ protected:
         return root->get_gameObject()->get_name().ToUtf8();
     }
     static void Rebuild(GameObject& root) { LayoutRebuildTask::RebuildNow(R(root)); }
+    // Reads stored settings into a live component through the script-field JSON reader, as
+    // JsonUtility's overwrite does: fields the text names change, the others stay. The
+    // script-field tables the player makes once its assemblies are loaded are made for the call.
+    template <class T>
+    static void OverwriteFromJson(const std::string& text, mr::Ref<T> component)
+    {
+        CreateScriptFieldHandlerTables();
+        CreateJsonScriptFieldHandlerTables();
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        core::string error;
+        JsonReadTransfer* transfer = ParseJsonForReading(buffer.data(), error, 0);
+        ASSERT_NE(transfer, nullptr) << error.c_str();
+        ScriptingObjectPtr object = static_cast<mr::Object*>(component.ObjectStart());
+        TransferScriptFields(*transfer, object, Scripting::GetObjectClass(object), nullptr);
+        DeleteJsonReadTransfer(transfer);
+        DestroyScriptFieldHandlerTables();
+    }
 };
 } // namespace LayoutTestSupport
