@@ -13,52 +13,15 @@
 namespace CanvasScaleControllerTests
 {
 using namespace LayoutTestSupport;
-using OndrelEngine::Canvas;
-using Fake = ScriptingTestHarness::FakeInternalCall;
-
-struct RecordedCanvas
-{
-    bool root = true;
-    int32_t renderMode = 0;
-    int32_t targetDisplay = 0;
-    float scaleFactor = 1;
-    float pixelsPerUnit = 100;
-    int32_t writes = 0;
-};
-inline RecordedCanvas g_Canvas;
-inline int32_t g_Width = 1600, g_Height = 900;
-inline float g_Dpi = 0;
 
 class ScaleControllerCase : public LayoutCase
 {
 protected:
-    Fake root{"OndrelEngine.Canvas::get_isRootCanvas", +[](ScriptingObjectPtr) { return g_Canvas.root; }};
-    Fake mode{"OndrelEngine.Canvas::get_renderMode", +[](ScriptingObjectPtr) { return g_Canvas.renderMode; }};
-    Fake display{"OndrelEngine.Canvas::get_targetDisplay", +[](ScriptingObjectPtr) { return g_Canvas.targetDisplay; }};
-    Fake scale{"OndrelEngine.Canvas::set_scaleFactor", +[](ScriptingObjectPtr, float v) {
-        g_Canvas.scaleFactor = v;
-        ++g_Canvas.writes;
-    }};
-    Fake ppu{"OndrelEngine.Canvas::set_referencePixelsPerUnit", +[](ScriptingObjectPtr, float v) {
-        g_Canvas.pixelsPerUnit = v;
-        ++g_Canvas.writes;
-    }};
-    Fake width{"OndrelEngine.Screen::get_width", +[]() { return g_Width; }};
-    Fake height{"OndrelEngine.Screen::get_height", +[]() { return g_Height; }};
-    Fake dpi{"OndrelEngine.Screen::get_dpi", +[]() { return g_Dpi; }};
-    mr::Ref<Canvas> canvas;
+    RecordingCanvasFakes fakes;
 
-    ScaleControllerCase()
-    {
-        g_Canvas = RecordedCanvas{};
-        g_Width = 1600;
-        g_Height = 900;
-        g_Dpi = 0;
-    }
     void TearDown() override
     {
-        if (canvas.ObjectStart() != nullptr)
-            canvas->cachedPtr.m_Value = 0;
+        fakes.Detach();
         LayoutCase::TearDown();
     }
     // A controller on an object whose canvas is the recording one.
@@ -66,12 +29,7 @@ protected:
     {
         GameObject& owner = Node("canvas", nullptr, 100, 100);
         mr::Ref<CanvasScaleController> controller = Add<CanvasScaleController>(owner);
-        if (canvas.ObjectStart() == nullptr)
-        {
-            canvas = mr::New<Canvas>();
-            canvas->cachedPtr.m_Value = 0x5EED; // an engine object the engine never sees
-        }
-        controller->canvas = canvas;
+        controller->canvas = fakes.Canvas();
         return controller;
     }
 };

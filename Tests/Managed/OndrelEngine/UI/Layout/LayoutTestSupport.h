@@ -7,6 +7,7 @@
 
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/UI/Layout/LayoutRebuildTask.h"
+#include "Managed/OndrelEngine/UIModule/Canvas.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Runtime/Serialize/Json/JsonSerialization.h"
@@ -20,6 +21,65 @@ namespace LayoutTestSupport
 using namespace UiTestSupport;
 using OndrelEngine::Vector2;
 using LayoutTestRect = OndrelEngine::RectTransform;
+
+// A canvas whose engine calls the test answers: its root flag, render mode and target display,
+// the two values the scale controller writes with a count of the writes; and the screen's size
+// and DPI.
+struct RecordedCanvas
+{
+    bool root = true;
+    int32_t renderMode = 0;
+    int32_t targetDisplay = 0;
+    float scaleFactor = 1;
+    float pixelsPerUnit = 100;
+    int32_t writes = 0;
+};
+inline RecordedCanvas g_Canvas;
+inline int32_t g_Width = 1600, g_Height = 900;
+inline float g_Dpi = 0;
+
+struct RecordingCanvasFakes
+{
+    using Fake = ScriptingTestHarness::FakeInternalCall;
+    Fake root{"OndrelEngine.Canvas::get_isRootCanvas", +[](ScriptingObjectPtr) { return g_Canvas.root; }};
+    Fake mode{"OndrelEngine.Canvas::get_renderMode", +[](ScriptingObjectPtr) { return g_Canvas.renderMode; }};
+    Fake display{"OndrelEngine.Canvas::get_targetDisplay", +[](ScriptingObjectPtr) { return g_Canvas.targetDisplay; }};
+    Fake scale{"OndrelEngine.Canvas::set_scaleFactor", +[](ScriptingObjectPtr, float v) {
+        g_Canvas.scaleFactor = v;
+        ++g_Canvas.writes;
+    }};
+    Fake ppu{"OndrelEngine.Canvas::set_referencePixelsPerUnit", +[](ScriptingObjectPtr, float v) {
+        g_Canvas.pixelsPerUnit = v;
+        ++g_Canvas.writes;
+    }};
+    Fake width{"OndrelEngine.Screen::get_width", +[]() { return g_Width; }};
+    Fake height{"OndrelEngine.Screen::get_height", +[]() { return g_Height; }};
+    Fake dpi{"OndrelEngine.Screen::get_dpi", +[]() { return g_Dpi; }};
+    mr::Ref<OndrelEngine::Canvas> canvas;
+
+    RecordingCanvasFakes()
+    {
+        g_Canvas = RecordedCanvas{};
+        g_Width = 1600;
+        g_Height = 900;
+        g_Dpi = 0;
+    }
+    // The one canvas wrapper, an engine object the engine never sees.
+    mr::Ref<OndrelEngine::Canvas> Canvas()
+    {
+        if (canvas.ObjectStart() == nullptr)
+        {
+            canvas = mr::New<OndrelEngine::Canvas>();
+            canvas->cachedPtr.m_Value = 0x5EED;
+        }
+        return canvas;
+    }
+    void Detach()
+    {
+        if (canvas.ObjectStart() != nullptr)
+            canvas->cachedPtr.m_Value = 0;
+    }
+};
 
 class LayoutCase : public UiTest
 {
