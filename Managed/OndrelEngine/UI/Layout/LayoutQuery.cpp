@@ -95,19 +95,20 @@ float LayoutQuery::GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, floa
     return GetLayoutValue(rect, selector, defaultValue, source);
 }
 
-float LayoutQuery::GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, float defaultValue, mr::Ref<LayoutElementSource>& source)
+namespace
+{
+// The selection over the gathered sources: the highest priority with a value decides, and among
+// equal priorities the largest value. `counted` says the inactive behaviours are gone already.
+float SelectLayoutValue(mr::Ref<ComponentList> components, mr::Ref<LayoutQuery::Selector> selector, float defaultValue,
+    mr::Ref<LayoutElementSource>& source, bool counted)
 {
     source = nullptr;
-    if (IsNull(rect))
-        return 0.0f;
-    BorrowedComponentList components;
-    CollectImplementing<LayoutElementSource>(rect->get_gameObject(), components);
     float best = defaultValue;
     int32_t bestPriority = std::numeric_limits<int32_t>::min();
     for (int32_t i = 0; i < components->get_Count(); ++i)
     {
         mr::Ref<Component> component = components->get_Item(i);
-        if (!CountsForLayout(component))
+        if (!counted && !CountsForLayout(component))
             continue;
         mr::Ref<LayoutElementSource> candidate = mr::Ref<LayoutElementSource>::FromObject(component.ObjectStart());
         const int32_t priority = candidate->SourcePriority();
@@ -130,6 +131,43 @@ float LayoutQuery::GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, floa
         }
     }
     return best;
+}
+} // namespace
+
+float LayoutQuery::GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, float defaultValue, mr::Ref<LayoutElementSource>& source)
+{
+    source = nullptr;
+    if (IsNull(rect))
+        return 0.0f;
+    BorrowedComponentList components;
+    CollectImplementing<LayoutElementSource>(rect->get_gameObject(), components);
+    return SelectLayoutValue(components, selector, defaultValue, source, false);
+}
+
+void LayoutQuery::GetSizes(RectRef rect, int32_t axis, float& minimum, float& preferred, float& stretch)
+{
+    minimum = preferred = stretch = 0.0f;
+    if (IsNull(rect))
+        return;
+    BorrowedComponentList components;
+    CollectImplementing<LayoutElementSource>(rect->get_gameObject(), components);
+    // Which behaviours count is decided once for the four selections.
+    int32_t kept = 0;
+    const int32_t count = components->get_Count();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        mr::Ref<Component> component = components->get_Item(i);
+        if (CountsForLayout(component))
+            components->set_Item(kept++, component);
+    }
+    if (kept < count)
+        components->RemoveRange(kept, count - kept);
+    const Statics& s = S();
+    const bool horizontal = axis == 0;
+    mr::Ref<LayoutElementSource> source;
+    minimum = SelectLayoutValue(components, horizontal ? s.minimumWidth : s.minimumHeight, 0.0f, source, true);
+    preferred = std::max(minimum, SelectLayoutValue(components, horizontal ? s.preferredWidth : s.preferredHeight, 0.0f, source, true));
+    stretch = SelectLayoutValue(components, horizontal ? s.stretchWidth : s.stretchHeight, 0.0f, source, true);
 }
 } // namespace OndrelEngine::UI
 

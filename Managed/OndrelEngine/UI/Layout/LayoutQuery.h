@@ -180,6 +180,10 @@ public:
     static float GetPreferredHeight(RectRef rect);
     static float GetStretchWidth(RectRef rect) { return GetLayoutValue(rect, S().stretchWidth, 0.0f); }
     static float GetStretchHeight(RectRef rect) { return GetLayoutValue(rect, S().stretchHeight, 0.0f); }
+    // The minimum, preferred and stretch sizes of one axis from one gathering of the object's
+    // sources: the answers of GetMinimumSize, GetPreferredSize and GetStretchSize, for the groups
+    // that read all three of every child.
+    static void GetSizes(RectRef rect, int32_t axis, float& minimum, float& preferred, float& stretch);
     static float GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, float defaultValue);
     // A null rect gives 0 (not the default) and no source.
     static float GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, float defaultValue, mr::Ref<LayoutElementSource>& source);

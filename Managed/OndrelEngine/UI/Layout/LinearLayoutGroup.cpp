@@ -43,9 +43,7 @@ void LinearLayoutGroup::GetChildSizes(mr::Ref<RectTransform> child, int32_t axis
 {
     if (control)
     {
-        minimum = LayoutQuery::GetMinimumSize(child, axis);
-        preferred = LayoutQuery::GetPreferredSize(child, axis);
-        stretch = LayoutQuery::GetStretchSize(child, axis);
+        LayoutQuery::GetSizes(child, axis, minimum, preferred, stretch);
     }
     else
     {

@@ -76,7 +76,9 @@ TEST_F(StoredSettingsCase, GroupsLayOutStoredValuesNoSetterLetsThrough)
         EXPECT_TRUE(AllFinite(root)) << row.json;
         EXPECT_EQ(harness.Log().Entries().size() - before, row.warnings) << row.json;
         if (kind != "grid")
+        {
             EXPECT_FLOAT_EQ(group->PreferredWidth(), row.width) << row.json;
+        }
         EXPECT_FLOAT_EQ(group->PreferredHeight(), row.height) << row.json;
         W(root)->SetActive(false);
     }
