@@ -71,6 +71,8 @@ Vector2 AspectRatioLock::ParentSize()
 float AspectRatioLock::SizeDeltaForSize(float size, int32_t axis)
 {
     mr::Ref<RectTransform> rect = get_rectTransform();
+    if (IsNull(rect))
+        return size;
     return size - ParentSize().get_Item(axis) * (rect->get_anchorMax().get_Item(axis) - rect->get_anchorMin().get_Item(axis));
 }
 
@@ -89,6 +91,8 @@ void AspectRatioLock::RefreshAspect()
         return;
     }
     mr::Ref<RectTransform> rect = get_rectTransform();
+    if (IsNull(rect))
+        return; // on an object without a rect transform there is nothing to lock
     switch (aspectMode)
     {
     case AspectLockMode::HeightFromWidth:

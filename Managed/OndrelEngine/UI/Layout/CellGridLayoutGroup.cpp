@@ -143,7 +143,8 @@ void CellGridLayoutGroup::ComputeVerticalSizes()
         break;
     default:
     {
-        const float width = get_rectTransform()->get_rect().get_width();
+        mr::Ref<RectTransform> rect = get_rectTransform();
+        const float width = IsNull(rect) ? 0.0f : rect->get_rect().get_width();
         const int32_t columns = CellsThatFit(width, PaddingOnAxis(0), s.cw, s.sx);
         // Unlimited columns (cells that take no width) put every child in one row.
         rows = columns == kUnlimitedCells ? (n > 0 ? 1 : 0) : Mathf::CeilToInt(float(n) / float(columns));
@@ -170,7 +171,10 @@ void CellGridLayoutGroup::PlaceCells(int32_t axis)
         return;
     }
 
-    const Vector2 size = get_rectTransform()->get_rect().get_size();
+    mr::Ref<RectTransform> rect = get_rectTransform();
+    if (IsNull(rect))
+        return;
+    const Vector2 size = rect->get_rect().get_size();
     int32_t cellsX = 1, cellsY = 1;
     switch (s.constraint)
     {

@@ -122,8 +122,11 @@ float LayoutGroupBase::FiniteSetting(float value)
 
 float LayoutGroupBase::GetStartOffset(int32_t axis, float required)
 {
+    mr::Ref<RectTransform> rect = get_rectTransform();
+    if (IsNull(rect))
+        return 0.0f; // a group on an object without a rect transform places nothing
     const float requiredSpace = required + PaddingOnAxis(axis);
-    const float available = get_rectTransform()->get_rect().get_size().get_Item(axis);
+    const float available = rect->get_rect().get_size().get_Item(axis);
     const float surplus = available - requiredSpace;
     return (axis == 0 ? PaddingLeft() : PaddingTop()) + surplus * GetAlignmentOnAxis(axis);
 }

@@ -107,7 +107,10 @@ void LinearLayoutGroup::ComputeAxisSizes(int32_t axis, bool vertical)
 
 void LinearLayoutGroup::PlaceChildrenOnAxis(int32_t axis, bool vertical)
 {
-    const float size = get_rectTransform()->get_rect().get_size().get_Item(axis);
+    mr::Ref<RectTransform> rect = get_rectTransform();
+    if (IsNull(rect))
+        return;
+    const float size = rect->get_rect().get_size().get_Item(axis);
     const float alignment = GetAlignmentOnAxis(axis);
     const bool control = axis == 0 ? controlChildWidth : controlChildHeight;
     const bool expand = axis == 0 ? expandChildWidth : expandChildHeight;

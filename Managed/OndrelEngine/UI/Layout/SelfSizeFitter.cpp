@@ -78,6 +78,8 @@ void SelfSizeFitter::FitAxis(int32_t axis)
     }
     DrivenPropertyRecord::Add(drivenProperties, axis == 0 ? kDrivenSizeDeltaX : kDrivenSizeDeltaY);
     mr::Ref<RectTransform> rect = get_rectTransform();
+    if (IsNull(rect))
+        return;
     const float size = fit == SelfFitMode::FitToMinimum ? LayoutQuery::GetMinimumSize(rect, axis) : LayoutQuery::GetPreferredSize(rect, axis);
     if (!IsFiniteSize(size))
     {

@@ -127,5 +127,17 @@ TEST_F(CellGridCase, EmptyGridAndTheHorizontalPass)
     grid->ComputeVerticalSizes();
     grid->ApplyVerticalLayout();
     EXPECT_EQ(Cells(grid), (std::vector<Cell>{{0, 0}, {1, 0}}));
+
+    // A fixed count far above the children rounds the other count to 0 (n / count - 0.001 < 0):
+    // the cells still go one to a line instead of dividing by that 0.
+    for (GridConstraint constraint : {GridConstraint::FixedColumnCount, GridConstraint::FixedRowCount})
+    {
+        mr::Ref<CellGridLayoutGroup> sparse = Grid(300, 300, 1);
+        sparse->set_constraint(constraint);
+        sparse->set_constraintCount(5000);
+        sparse->set_startAxis(constraint == GridConstraint::FixedColumnCount ? GridFillAxis::FillColumns : GridFillAxis::FillRows);
+        Run(sparse);
+        EXPECT_EQ(Cells(sparse), (std::vector<Cell>{{0, 0}})) << int(constraint);
+    }
 }
 } // namespace CellGridLayoutGroupTests
