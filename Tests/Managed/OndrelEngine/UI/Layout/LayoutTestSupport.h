@@ -22,6 +22,25 @@ using namespace UiTestSupport;
 using OndrelEngine::Vector2;
 using LayoutTestRect = OndrelEngine::RectTransform;
 
+// Reads stored settings into a live component through the script-field JSON reader, as
+// JsonUtility's overwrite does: fields the text names change, the others stay. The
+// script-field tables the player makes once its assemblies are loaded are made for the call.
+template <class T>
+inline void OverwriteFromJson(const std::string& text, mr::Ref<T> component)
+{
+    CreateScriptFieldHandlerTables();
+    CreateJsonScriptFieldHandlerTables();
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    core::string error;
+    JsonReadTransfer* transfer = ParseJsonForReading(buffer.data(), error, 0);
+    ASSERT_NE(transfer, nullptr) << error.c_str();
+    ScriptingObjectPtr object = static_cast<mr::Object*>(component.ObjectStart());
+    TransferScriptFields(*transfer, object, Scripting::GetObjectClass(object), nullptr);
+    DeleteJsonReadTransfer(transfer);
+    DestroyScriptFieldHandlerTables();
+}
+
 // A canvas whose engine calls the test answers: its root flag, render mode and target display,
 // the two values the scale controller writes with a count of the writes; and the screen's size
 // and DPI.
@@ -156,23 +175,10 @@ protected:
         return root->get_gameObject()->get_name().ToUtf8();
     }
     static void Rebuild(GameObject& root) { LayoutRebuildTask::RebuildNow(R(root)); }
-    // Reads stored settings into a live component through the script-field JSON reader, as
-    // JsonUtility's overwrite does: fields the text names change, the others stay. The
-    // script-field tables the player makes once its assemblies are loaded are made for the call.
     template <class T>
     static void OverwriteFromJson(const std::string& text, mr::Ref<T> component)
     {
-        CreateScriptFieldHandlerTables();
-        CreateJsonScriptFieldHandlerTables();
-        std::vector<char> buffer(text.begin(), text.end());
-        buffer.push_back('\0');
-        core::string error;
-        JsonReadTransfer* transfer = ParseJsonForReading(buffer.data(), error, 0);
-        ASSERT_NE(transfer, nullptr) << error.c_str();
-        ScriptingObjectPtr object = static_cast<mr::Object*>(component.ObjectStart());
-        TransferScriptFields(*transfer, object, Scripting::GetObjectClass(object), nullptr);
-        DeleteJsonReadTransfer(transfer);
-        DestroyScriptFieldHandlerTables();
+        LayoutTestSupport::OverwriteFromJson(text, component);
     }
 };
 } // namespace LayoutTestSupport
