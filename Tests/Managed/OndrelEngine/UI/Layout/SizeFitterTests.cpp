@@ -110,6 +110,14 @@ TEST_F(SizeFitterCase, SelfSizeFitterFitsEachAxisFromItsSources)
     EXPECT_EQ(Width(box), 5.0f);
     EXPECT_EQ(Height(box), 20.0f);
 
+    // A source that answers infinity (the queries take it as a value): that axis stays, once said.
+    source->minHeight = std::numeric_limits<float>::infinity();
+    Rebuild(box);
+    Rebuild(box);
+    EXPECT_EQ(Height(box), 20.0f);
+    EXPECT_EQ(Logged("not finite"), 1u);
+    source->minHeight = 20;
+
     // Disabled, it asks for a rebuild so that the parent layout takes over again.
     NativeOf(W(parent)->GetComponent<ColumnLayoutGroup>())->SetEnabled(true);
     ClearQueue();
