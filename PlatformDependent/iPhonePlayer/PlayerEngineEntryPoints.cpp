@@ -152,8 +152,12 @@ void DeliverQueuedPlayerMessages()
 void PlayerFatalExit(const char* message)
 {
     std::printf("   %s\n", message);
-    std::fflush(stdout);
-    std::exit(1);
+    // A start-up step fails while the engine's own threads (the loading thread, job workers, the
+    // audio mixer, the display's initialisation) still run: static destructors run under them
+    // would free what they use. The output goes out and the process ends with status 1 without
+    // them.
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 PlayerEngineEntryPoints& GetPlayerEngineEntryPoints()
