@@ -1,7 +1,7 @@
 // Reads fuzzed stored type trees and bytes into a particle system (its main settings and every
 // module node) with the checked reader, runs the consistency check, then starts and steps a small
-// set of particles with the main module, runs the rotation, noise, size and colour modules over
-// them, counts an emission cycle, places the particles with the shape and writes the system
+// set of particles with the main module, runs the rotation, noise, size, colour, velocity, force
+// and limit velocity modules over them, counts an emission cycle, places the particles with the shape and writes the system
 // back. Whatever the data, nothing
 // crashes, every ruled setting is inside its range, and the start values are finite where the
 // settings say so. Input: Fuzz/Support/TypeTreeFuzzInput.h (flags, tree, bytes).
@@ -117,6 +117,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ColorRGBA32 colors[8];
     modules.color.UpdateColors(particles, colors);
     modules.colorBySpeed.UpdateColors(particles, colors);
+    // The velocity, force and limit velocity steps and their closed forms; the limits and drag
+    // keep their ranges.
+    const ClampVelocityModule& clamp = modules.clampVelocity;
+    CheckRange(clamp.dampen, 0.0f, 1.0f);
+    CheckRange(clamp.magnitude.scalar, 0.0f, INFINITY);
+    CheckRange(clamp.drag.scalar, 0.0f, 100000.0f);
+    CheckRange(clamp.drag.minScalar, 0.0f, 100000.0f);
+    particles.EnsureSpeedModifier();
+    modules.velocity.Update(s, system.GetState(), particles, 0, n);
+    system.GetModules().force.Update(s, system.GetState(), particles, 0, n, step);
+    clamp.Update(s, system.GetState(), particles, 0, n, step);
+    modules.velocity.UpdateProcedural(s, system.GetState(), particles);
+    modules.force.UpdateProcedural(s, system.GetState(), particles);
 
     // The emission counts and the shape's placement under whatever the data held.
     const EmissionModule& emission = system.GetModules().emission;

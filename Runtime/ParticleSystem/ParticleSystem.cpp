@@ -252,6 +252,7 @@ void ParticleSystem::AfterLoad(int mode)
     m_Modules->initial.AfterLoad(*this, *m_MainSettings);
     m_Modules->shape.AfterLoad(*m_MainSettings);
     m_Modules->noise.AfterLoad(*this, *m_MainSettings);
+    m_Modules->force.AfterLoad(*m_MainSettings);
     m_State->invalidateProcedural = false;
     m_State->keep3DRotation = false;
     m_State->keep3DSize = false;
@@ -350,6 +351,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         m_Modules->initial.ResetSeed(settings);
         m_Modules->shape.ResetSeed(settings);
         m_Modules->noise.ResetSeed(settings);
+        m_Modules->force.ResetSeed(settings);
     }
 
     state.playState = kParticleSystemPlayPlaying;

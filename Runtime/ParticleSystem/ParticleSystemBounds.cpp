@@ -170,7 +170,20 @@ void ParticleSystem::UpdateBounds()
         const float gravity[3] = {g.x, g.y, g.z};
         for (int axis = 0; axis < 3; ++axis)
             bounds[gravity[axis] > 0.0f ? axis + 3 : axis] += gravity[axis];
-        // The velocity and force modules widen the box with their behaviour.
+        // How far the velocity and force curves can carry a particle, added to the box.
+        for (int source = 0; source < 2; ++source)
+        {
+            const bool on = source == 0 ? modules.velocity.enabled : modules.force.enabled;
+            if (!on)
+                continue;
+            float box[6];
+            if (source == 0)
+                modules.velocity.CalculateProceduralBounds(box, state.worldToLocal, lifetime);
+            else
+                modules.force.CalculateProceduralBounds(box, state.worldToLocal, lifetime);
+            for (int i = 0; i < 6; ++i)
+                bounds[i] += box[i];
+        }
     }
     // The size margin.
     float margin = HighEndOf(modules.initial.startSize);
@@ -273,6 +286,10 @@ void ParticleSystem::ProceduralUpdate(ParticleSystemUpdateData&)
     shape.m_Random = shapeRandom;
     if (modules.rotation.enabled)
         modules.rotation.UpdateProcedural(p, modules.initial.randomizeRotationDirection);
+    if (modules.velocity.enabled)
+        modules.velocity.UpdateProcedural(settings, state, p);
+    if (modules.force.enabled)
+        modules.force.UpdateProcedural(settings, state, p);
     p.KillDead(0, p.GetParticleCount(), nullptr, false);
     ApplySizeModules(0);
 }

@@ -382,14 +382,17 @@ void ParticleSystem::UpdateModules(const ParticleSystemUpdateData&, size_t from,
     const float threshold = modules.initial.randomizeRotationDirection;
     if (modules.rotation.enabled)
         modules.rotation.Update(*m_Particles, from, to, threshold);
-    // The velocity step arrives with its behaviour.
+    if (modules.velocity.enabled)
+        modules.velocity.Update(*m_MainSettings, state, *m_Particles, from, to);
+    const float step[4] = {dt, dt, dt, dt};
     if (modules.noise.enabled)
-    {
-        const float step[4] = {dt, dt, dt, dt};
         modules.noise.Update(*m_Particles, *m_MainSettings, from, to, step, existing, state.cycleTime);
-    }
-    // The inherit velocity, force, external forces and clamp velocity steps arrive with their
-    // behaviour.
+    // The inherit velocity step arrives with its behaviour.
+    if (modules.force.enabled)
+        m_Modules->force.Update(*m_MainSettings, state, *m_Particles, from, to, step);
+    // The external forces step arrives with its behaviour.
+    if (modules.clampVelocity.enabled)
+        modules.clampVelocity.Update(*m_MainSettings, state, *m_Particles, from, to, step);
     if (modules.rotationBySpeed.enabled)
         modules.rotationBySpeed.Update(*m_Particles, from, to, threshold);
     // The custom data step arrives with its behaviour.

@@ -236,9 +236,13 @@ for layout in packed loose; do
     # 0.053 for the oldest. The noise moves them without changing either.
     expect_line "$out" "final: particle looks Brazier: colour 1 size 1 noise 1, oldest 255 242 242 255, sizes 0.000-0.053"
     # The shape, a circle's rim of 0.5 m turned into the horizontal plane, placed every ember
-    # 0.5 m across from the emitter; the noise has drifted them by up to 0.1 m since, the same
-    # way in every run (the system's stored seed is fixed).
-    expect_line "$out" "final: particle shape Brazier: type 10, across 0.418 to 0.598 m"
+    # 0.5 m across from the emitter; the noise has drifted them by up to 0.05 m since (the limit
+    # velocity holds that drift back too), the same way in every run (the system's stored seed
+    # is fixed).
+    expect_line "$out" "final: particle shape Brazier: type 10, across 0.450 to 0.545 m"
+    # Their velocity over lifetime lifts them at 0.5 m/s (the noise pulls some a little down), and
+    # the limit velocity (dampen 1) holds every ember that has lived through a step to 0.6 m/s.
+    expect_line "$out" "final: particle motion Brazier: velocity 1 limit 1, heights -0.007 to 0.049 m, fastest 0.600 m/s"
     # The signpost's TextMesh laid its 64 characters out in the built-in dynamic font: four
     # vertices each and one more for the end, two triangles for each of its 23 visible letters
     # (the tags and spaces have none), at a quarter of the font's pixel scale.

@@ -587,6 +587,31 @@ void PrintParticleSimulation()
             std::printf("final: particle shape %s: type %d, across %.3f to %.3f m\n", go != nullptr ? go->GetName() : "-",
                 system.GetModules().shape.type, nearest, farthest);
         }
+        // How the velocity over lifetime and limit velocity modules moved them: the range of
+        // heights above the emitter and the fastest total speed (velocity + animated velocity)
+        // of the particles that have lived through a step (those born at its end, of age 0, have
+        // not been limited yet).
+        const ParticleSystemModules& m = system.GetModules();
+        if ((m.velocity.enabled || m.clampVelocity.enabled) && p.GetParticleCount() > 0)
+        {
+            float low = INFINITY, high = -INFINITY, fastest = 0.0f;
+            for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            {
+                low = std::min(low, p.position[1][i]);
+                high = std::max(high, p.position[1][i]);
+                if (!(p.agePercent[i] > 0.0f))
+                    continue;
+                float squared = 0.0f;
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    const float v = p.velocity[axis][i] + p.animatedVelocity[axis][i];
+                    squared += v * v;
+                }
+                fastest = std::max(fastest, std::sqrt(squared));
+            }
+            std::printf("final: particle motion %s: velocity %d limit %d, heights %.3f to %.3f m, fastest %.3f m/s\n",
+                go != nullptr ? go->GetName() : "-", m.velocity.enabled ? 1 : 0, m.clampVelocity.enabled ? 1 : 0, low, high, fastest);
+        }
     }
 }
 

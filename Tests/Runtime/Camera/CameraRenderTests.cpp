@@ -325,6 +325,11 @@ TEST_F(DispatchItems, AMaterialWhoseShaderWentDrawsWithTheErrorShader)
     ASSERT_EQ(context.opaqueItems.size(), 1u);
     EXPECT_EQ(context.opaqueItems[0].shader, errorShader);
     Shader::SetErrorShader(previous);
+    // The test's error shader lent its form as the default form of shaders without one: it goes
+    // with the test, or a later case's shaders would draw with it (the built-in one loads again
+    // when asked for).
+    if (previous == nullptr)
+        Shader::UnloadDefaultShaders();
 }
 
 TEST(DispatchDistances, PerspectiveOrthographicAndCustomAxis)
