@@ -32,6 +32,8 @@ public:
     void Reserve(size_t count) { m_Links.reserve(count); }
 
     Object* GetOwner() const { return m_Owner; }
+    /// For a list that is part of a record made before its owner is known (set before linking).
+    void SetOwner(Object* owner) { m_Owner = owner; }
     size_t Size() const { return m_Links.size(); }
     UserList* GetLink(size_t index) const { return m_Links[index]; }
     bool IsLinkedWith(const UserList& other) const;

@@ -241,6 +241,7 @@ void ParticleSystem::CleanupOnMainThread()
 {
     SyncJobs(true);
     RemoveFromManager();
+    m_Modules->shape.Cleanup();
     Component::CleanupOnMainThread();
 }
 
@@ -250,7 +251,7 @@ void ParticleSystem::AfterLoad(int mode)
     if (mode == 16 || mode == 0 || m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
     m_Modules->initial.AfterLoad(*this, *m_MainSettings);
-    m_Modules->shape.AfterLoad(*m_MainSettings);
+    m_Modules->shape.AfterLoad(*this, *m_MainSettings);
     m_Modules->noise.AfterLoad(*this, *m_MainSettings);
     m_Modules->force.AfterLoad(*m_MainSettings);
     m_State->invalidateProcedural = false;

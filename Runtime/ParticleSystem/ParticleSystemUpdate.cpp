@@ -81,6 +81,9 @@ void ParticleSystem::PrepareUpdate(ParticleSystemUpdateData& data)
         data.fixedDeltaTime = time->GetFixedDeltaTime();
         data.fixedUnscaledDeltaTime = time->GetFixedUnscaledDeltaTime();
     }
+    // A mesh shape resolves its mesh and takes the step's mesh data here, on the main thread.
+    if (m_Modules->shape.enabled)
+        m_Modules->shape.PrepareUpdate(*this, m_State->localToWorld);
     // The sub-emitter lists: birth, collision, death, each in stored order; a system naming
     // itself, and references that no longer resolve, are skipped.
     const SubModule& sub = m_Modules->sub;
@@ -98,6 +101,11 @@ void ParticleSystem::PrepareUpdate(ParticleSystemUpdateData& data)
             data.subEmitters.push_back(ParticleSubEmitterLink{child, entry.properties});
             (kind == kParticleSubEmitterBirth ? data.birthCount : kind == kParticleSubEmitterCollision ? data.collisionCount : data.deathCount)++;
         }
+    // This system's job places particles of its sub-emitters: their mesh shapes are prepared now
+    // (their own jobs, behind this one, hand the data back).
+    for (const ParticleSubEmitterLink& link : data.subEmitters)
+        if (link.system->m_Modules->shape.enabled)
+            link.system->m_Modules->shape.PrepareUpdate(*link.system, link.system->m_State->localToWorld);
 }
 
 void ParticleSystem::UpdateJob(void* userData)
@@ -159,8 +167,6 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
     }
     particles.collisionEvents.clear();
     system.ConfigureParticleArrays(ParticleRendererArrayNeeds());
-    if (modules.shape.enabled)
-        system.m_Modules->shape.PrepareUpdate(system);
 
     const float d = std::max(settings.simulationSpeed, 0.0f) * dt;
     const float step = GetTimeStep(data, (flags & kUpdateFixedTimeStep) != 0, settings.useUnscaledTime, d);
@@ -187,9 +193,8 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
         if (modules.trail.enabled && modules.trail.mode == TrailModule::kModePerParticle)
             particles.UpdateTrailVertexCount();
     }
-    // The mesh data held for the step goes back, whether or not the shape is on.
-    for (const ParticleSubEmitterLink& link : data.subEmitters)
-        link.system->m_Modules->shape.EndUpdate();
+    // The mesh data held for the step goes back, whether or not the shape is on (a sub-emitter's
+    // goes back at the end of its own job).
     system.m_Modules->shape.EndUpdate();
 }
 

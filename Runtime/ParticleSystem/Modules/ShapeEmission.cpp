@@ -389,11 +389,16 @@ void ShapeModule::Start(const ParticleSystemState& state, ParticleSystemParticle
     const size_t end = particles.GetParticleCount();
     if (first >= end)
         return;
-    const ShapeTransform transform = BuildShapeTransform(*this, state.emitterScale);
-    // Mesh sources place particles only with mesh data resolved for the step; the older surface
+    // Mesh sources place particles only with mesh data held for the step; the older surface
     // types and values out of range place nothing.
-    if (IsMeshShapeType(type) || IsLegacyShapeType(type) || type < 0 || type >= kShapeTypeCount)
+    if (IsMeshShapeType(type))
+    {
+        EmitFromMesh(state, particles, emission, first, flag);
         return;
+    }
+    if (IsLegacyShapeType(type) || type < 0 || type >= kShapeTypeCount)
+        return;
+    const ShapeTransform transform = BuildShapeTransform(*this, state.emitterScale);
 
     const bool cone = type == kShapeCone || type == kShapeConeVolume;
     PlaceContext c{emission, transform, particles, m_Random, cone ? 0.0f : randomDirectionAmount, sphericalDirectionAmount,
@@ -458,6 +463,38 @@ void ShapeModule::Start(const ParticleSystemState& state, ParticleSystemParticle
     case kShapeEdge: EmitEdge(in, m_Random, c, walk); break;
     case kShapeDonut: EmitDonut(in, m_Random, c, walk); break;
     default: break;
+    }
+}
+
+void ShapeModule::EmitFromMesh(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix3x3f& emission, size_t first,
+    uint8_t flag)
+{
+    const MeshSamplingSource source = GetMeshSamplingSource();
+    const size_t end = particles.GetParticleCount();
+    if (source.primitiveCount == 0 || first >= end)
+        return;
+    const ShapeTransform transform = BuildShapeTransform(*this, state.emitterScale);
+    PlaceContext c{emission, transform, particles, m_Random, randomDirectionAmount, sphericalDirectionAmount, randomPositionAmount,
+        uint32_t(alignToDirection ? 1u : 0u) | (uint32_t(flag) << 8), end, true, false, false, {0.0f, 0.0f, 0.0f}};
+    const Matrix3x3f& identity = MathConstants::Identity3x3();
+    for (int i = 0; i < 9; ++i)
+        c.identityEmission = c.identityEmission && emission[i] == identity[i];
+    uint32_t* colors = particles.color.data();
+    for (size_t g = first; g < end; g += 4)
+    {
+        const MeshSampleGroup sample = placementMode == 0 ? SampleMeshVertices(source, m_Random)
+            : placementMode == 1                          ? SampleMeshEdges(source, m_Random)
+                                                          : SampleMeshTriangles(source, m_Random);
+        PlaceParticles(c, g, Vec4{sample.position[0], sample.position[1], sample.position[2]},
+            Vec4{sample.normal[0], sample.normal[1], sample.normal[2]});
+        // The birth colour times the sampled one (white changes nothing).
+        const size_t lanes = std::min<size_t>(4, end - g);
+        ShapeUInt4 birth = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        for (size_t k = 0; k < lanes; ++k)
+            birth[k] = colors[g + k];
+        const ShapeUInt4 tinted = MultiplyMeshColors(birth, sample.color);
+        for (size_t k = 0; k < lanes; ++k)
+            colors[g + k] = tinted[k];
     }
 }
 

@@ -13,7 +13,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 
-ShapeModule::ShapeModule(MemLabelId label) : ParticleSystemModule(false), radius(label), arc(label)
+ShapeModule::ShapeModule(MemLabelId label)
+    : ParticleSystemModule(false), radius(label), arc(label), m_Primitives(label), m_PrimitiveBuckets(label), m_SlotColors(label)
 {
     // The generator of a seed of 0 in every lane until the system seeds it.
     m_Random.SetSeed(0);
@@ -52,6 +53,9 @@ bool ShapeModule::Reset()
     m_CachedUseMeshColors = false;
     m_MeshData = nullptr;
     m_SkinningData = nullptr;
+    m_Primitives.clear();
+    m_PrimitiveBuckets.clear();
+    m_SlotColors.clear();
     m_RadiusPhase = m_PreviousRadiusPhase = m_ArcPhase = m_PreviousArcPhase = 0.0f;
     return ok;
 }
@@ -106,9 +110,16 @@ void ShapeModule::ResetSeed(const ParticleSystemMainSettings& settings)
     m_RadiusPhase = m_PreviousRadiusPhase = m_ArcPhase = m_PreviousArcPhase = 0.0f;
 }
 
-void ShapeModule::PrepareUpdate(ParticleSystem& system)
+void ShapeModule::AfterLoad(ParticleSystem& system, const ParticleSystemMainSettings& settings)
 {
+    m_MeshUserNode.Clear();
     m_System = &system;
+    m_CachedUseMeshMaterialIndex = m_UseMeshMaterialIndex;
+    m_CachedUseMeshColors = m_UseMeshColors;
+    if (IsMeshShapeType(type) && m_MeshData == nullptr)
+        ResolveMeshSource();
+    m_CachedMeshMaterialIndex = m_MeshMaterialIndex;
+    ResetSeed(settings);
 }
 
 namespace
@@ -320,10 +331,9 @@ void OnParticleMeshDeleted(Object* receiver, int, MessageData&)
     static_cast<ParticleSystem*>(receiver)->GetModules().shape.OnMeshDeleted();
 }
 
-void OnParticleMeshModified(Object*, int, MessageData&)
+void OnParticleMeshModified(Object* receiver, int, MessageData&)
 {
-    // The mesh sources rebuild their sampling tables from the changed mesh; the shapes without a
-    // mesh have nothing to rebuild.
+    static_cast<ParticleSystem*>(receiver)->GetModules().shape.OnMeshModified();
 }
 } // namespace
 

@@ -7,15 +7,20 @@
 // update job.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/Modules/ShapeMeshSources.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 
+class Matrix4x4f;
 class Mesh;
 class ParticleSystem;
 class ParticleSystemMainSettings;
@@ -122,13 +127,17 @@ public:
     void ApplyRules();
     // The material index within the cached mesh's submeshes, when a mesh is cached.
     void CheckConsistency();
-    // Main thread: detaches from the mesh the module follows (nothing yet).
-    void Cleanup() {}
-    // The generator from the system's seed (lane i from seed + 367 × i) and the phases to 0.
-    void AfterLoad(const ParticleSystemMainSettings& settings) { ResetSeed(settings); }
+    // Main thread: detaches from the mesh the module follows.
+    void Cleanup() { m_MeshUserNode.Clear(); }
+    // The owner, the mesh source resolved and its tables built, the generator from the system's
+    // seed (lane i from seed + 367 × i) and the phases to 0. Main thread.
+    void AfterLoad(ParticleSystem& system, const ParticleSystemMainSettings& settings);
     void ResetSeed(const ParticleSystemMainSettings& settings);
-    // Once per step before the modules run: the mesh sources resolve their mesh here.
-    void PrepareUpdate(ParticleSystem& system);
+    // Once per step, on the main thread before the system's job is scheduled: a mesh source
+    // checks its cache (rebuilding after a reported change), takes the mesh data for the step,
+    // refreshes its colour slots and, for a skinned renderer, takes its pose relative to the
+    // emitter matrix. Nothing while the data of an earlier step is still held.
+    void PrepareUpdate(ParticleSystem& system, const Matrix4x4f& emitterMatrix) { PrepareMeshSource(system, emitterMatrix); }
     // Once per step while enabled: the radius and arc phases advance by dt at the speed of the
     // normalized playback time.
     void Update(const ParticleSystemMainSettings& settings, const ParticleSystemState& state, float dt);
@@ -147,8 +156,28 @@ public:
     void CalculateProceduralBounds(float bounds[6], const Vector3f& emitterScale, float nearDistance, float farDistance) const;
     // At the end of every step: the mesh data and skinning pose held for the step are released.
     void EndUpdate();
-    // The cached mesh went away.
+    // The cached mesh went away (only main-thread code reads the pointer; a job reads the held
+    // data). Main thread.
     void OnMeshDeleted() { m_CachedMesh = nullptr; }
+    // The mesh changed: noted here, since a job may be reading the tables, and rebuilt by the next
+    // PrepareUpdate. Main thread.
+    void OnMeshModified() { m_MeshChangePending.store(true); }
+
+    // ---- mesh sources (ShapeMeshSources.cpp) ----
+    // The mesh of the current type resolved and checked (readable inside the player loop), the
+    // module linked into its users, the material index clamped to its submeshes; then the tables.
+    void ResolveMeshSource();
+    // The primitive table, total weight, corners per primitive, colour slots and buckets of the
+    // cached mesh (empty without one). Bad data (indices past the vertices, bone indices past the
+    // bones, non-finite positions or normals) drops the mesh with one warning.
+    void BuildMeshPrimitives();
+    // The colour slots from the source renderer's materials ("_Color", else "_TintColor").
+    void UpdateMeshMaterialColors();
+    // What the samplers read this step (no primitives without held mesh data).
+    MeshSamplingSource GetMeshSamplingSource() const;
+    // Places the new particles [first, count) on the mesh (ShapeEmission.cpp).
+    void EmitFromMesh(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix3x3f& emission, size_t first,
+        uint8_t flag);
     // The message handlers of meshes that change or go away, for particle systems.
     static void RegisterMeshMessages();
 
@@ -180,6 +209,11 @@ public:
     // Runtime state, never stored.
     float m_TotalWeight = 0.0f;
     int32_t m_CornersPerPrimitive = 3;
+    dynamic_array<MeshPrimitive> m_Primitives;
+    dynamic_array<MeshPrimitiveBucket> m_PrimitiveBuckets;
+    dynamic_array<uint32_t> m_SlotColors;
+    UserList m_MeshUserNode{nullptr};
+    std::atomic<bool> m_MeshChangePending{false};
     Mesh* m_CachedMesh = nullptr;
     Vector3f m_MeshBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f m_MeshBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
@@ -194,6 +228,14 @@ public:
     float m_PreviousRadiusPhase = 0.0f;
     float m_ArcPhase = 0.0f; // turns
     float m_PreviousArcPhase = 0.0f;
+
+private:
+    void PrepareMeshSource(ParticleSystem& system, const Matrix4x4f& emitterMatrix);
+    bool IsMeshCacheValid() const;
+    void TakeMeshData();
+    SkinningData* TakeSkinnedPose(const Matrix4x4f& emitterMatrix);
+    void ClearMeshTables();
+    void ReportBadMeshSource(const Mesh& mesh, const char* reason);
 };
 
 // The shape module's 32 animatable values.

@@ -321,9 +321,13 @@ TEST(ForceModule, StepsAddForceTimesDtByTheModeOfX)
             m.Update(r.settings, r.state, f.p, 0, 16, dt);
             const float second = f.p.velocity[0][7] - first;
             if (c.perFrame)
+            {
                 EXPECT_GT(std::fabs(second - first), 1e-4f) << c.name;
+            }
             else
+            {
                 EXPECT_FLOAT_EQ(second, first) << c.name;
+            }
         }
     }
 }
