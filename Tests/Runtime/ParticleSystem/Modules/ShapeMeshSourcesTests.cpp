@@ -17,6 +17,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleModuleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ShapeMeshSources.h"
 #include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/ParticleSystem/ParticleSystemTestFixture.h"
@@ -128,6 +130,14 @@ double ChiSquared(const std::vector<int>& counts)
     for (int c : counts)
         chi += (c - expected) * (c - expected) / expected;
     return chi;
+}
+
+// The system a player-loop phase prepares (the read/write check runs only inside the loop).
+ParticleSystem* g_PreparedInLoop = nullptr;
+void PrepareInsideTheLoop()
+{
+    EXPECT_TRUE(IsInsidePlayerLoop());
+    g_PreparedInLoop->GetModules().shape.PrepareUpdate(*g_PreparedInLoop, MathConstants::Identity4x4());
 }
 
 const std::vector<Vector3f> kQuadPositions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 2, 0}};
@@ -438,6 +448,8 @@ TEST_F(MeshSourceFixture, TheTwoWarnings)
         shape.EndUpdate();
         shape.PrepareUpdate(*system, MathConstants::Identity4x4());
         EXPECT_EQ(log.Count("Particle System is trying to spawn on a mesh with zero surface area"), placement == 2 ? 2u : 0u);
+        for (const CapturedLog& entry : log.Entries())
+            EXPECT_EQ(entry.instanceID, system->GetInstanceID());
         if (placement == 0)
         {
             for (const MeshSampleGroup& g : Sample(shape, 3))
@@ -452,9 +464,24 @@ TEST_F(MeshSourceFixture, TheTwoWarnings)
     locked->SetKeepVertices(false);
     LogCapture log;
     ParticleSystem* system = MakeSource(locked, 0);
-    EXPECT_EQ(system->GetModules().shape.m_CachedMesh, locked);
+    ShapeModule& shape = system->GetModules().shape;
+    EXPECT_EQ(shape.m_CachedMesh, locked);
     EXPECT_EQ(log.CountContaining("requires Read/Write Enabled"), 0u);
-    system->GetModules().shape.EndUpdate();
+    shape.EndUpdate();
+    // Inside the loop (a frame whose only phase prepares the source): the warning with the mesh's
+    // name, and the source's reference cleared.
+    locked->SetName("Sealed");
+    shape.m_CachedMesh = nullptr;
+    const PlayerLoopCallbacks saved = GetPlayerLoopCallbacks();
+    GetPlayerLoopCallbacks() = PlayerLoopCallbacks();
+    GetPlayerLoopCallbacks().phases[9] = &PrepareInsideTheLoop;
+    g_PreparedInLoop = system;
+    PlayerLoop();
+    GetPlayerLoopCallbacks() = saved;
+    EXPECT_EQ(log.Count("Mesh Sealed requires Read/Write Enabled to be set in the importer to work on the particle system shape module"), 1u);
+    EXPECT_EQ(shape.m_Mesh, 0);
+    EXPECT_EQ(shape.m_CachedMesh, nullptr);
+    EXPECT_TRUE(shape.m_Primitives.empty());
 }
 
 TEST_F(MeshSourceFixture, BadMeshDataGivesNoEmissionAndOneWarningPerRebuild)
