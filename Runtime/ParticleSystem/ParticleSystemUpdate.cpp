@@ -125,6 +125,11 @@ void ParticleSystem::UpdateNow(uint32_t flags, float dt)
         return;
     PrepareUpdate(*data);
     Update(*data, flags, 0, dt);
+    // Sub-emitters prepared for this update hand their mesh data back now, unless a job of their
+    // own (which does that at its end) is scheduled.
+    for (const ParticleSubEmitterLink& link : data->subEmitters)
+        if (!link.system->jobPending)
+            link.system->m_Modules->shape.EndUpdate();
     FreeUpdateData(data);
     FinishUpdate();
 }

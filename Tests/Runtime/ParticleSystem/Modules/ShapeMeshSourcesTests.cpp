@@ -669,3 +669,26 @@ TEST_F(MeshSourceFixture, AMeshChangeDuringTheJobRebuildsAtTheNextStep)
         EXPECT_LE(system->GetParticles().position[0][i], 1.0f + 1e-5f);
     }
 }
+
+// A sub-emitter's mesh source is prepared with its parent (whose job places its particles) and
+// hands the data back by the end of the parent's update when no job of its own is scheduled.
+TEST_F(MeshSourceFixture, ASubEmittersMeshDataIsHeldThroughItsParentsUpdateOnly)
+{
+    Mesh* mesh = MakeMesh(kQuadPositions, {{kPrimitiveTriangles, {0, 1, 2}}});
+    ParticleSystem* child = MakeSystem("Child");
+    ShapeModule& shape = child->GetModules().shape;
+    shape.type = kShapeFromMesh;
+    shape.m_Mesh = mesh->GetInstanceID();
+    ParticleSystem* parent = MakeSystem("Parent");
+    parent->GetModules().sub.enabled = true;
+    parent->GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{child->GetInstanceID(), 0, 0});
+    ParticleSystemUpdateData* data = ParticleSystem::NewUpdateData();
+    ASSERT_NE(data, nullptr);
+    parent->PrepareUpdate(*data);
+    EXPECT_NE(shape.m_MeshData, nullptr);
+    EXPECT_EQ(shape.m_Primitives.size(), 1u);
+    ParticleSystem::FreeUpdateData(data);
+    shape.EndUpdate();
+    parent->Simulate(0, 0.1f);
+    EXPECT_EQ(shape.m_MeshData, nullptr);
+}
