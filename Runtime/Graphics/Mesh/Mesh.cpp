@@ -632,7 +632,8 @@ void Mesh::WriteSubMeshIndices(SharedMeshData& data, uint32_t subMesh, const voi
     }
 }
 
-bool Mesh::SetIndices(const void* indices, uint32_t count, bool source16Bit, uint32_t subMesh, MeshTopology topology, uint32_t baseVertex)
+bool Mesh::SetIndices(const void* indices, uint32_t count, bool source16Bit, uint32_t subMesh, MeshTopology topology, uint32_t baseVertex,
+    bool calculateBounds)
 {
     if (indices == nullptr && count != 0)
     {
@@ -650,6 +651,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, bool source16Bit, uin
         return false;
     }
     const uint32_t vertexCount = GetVertexCount();
+    uint64_t largest = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint64_t index = source16Bit ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
@@ -660,7 +662,11 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, bool source16Bit, uin
                 GetInstanceID());
             return false;
         }
+        largest = std::max(largest, index);
     }
+    // A 16-bit index buffer would keep only the low bits of a larger index.
+    if (largest > 0xFFFF && GetIndexFormat() != kMeshIndexFormat32)
+        SetIndexFormat(kMeshIndexFormat32);
     UnshareMeshData();
     SharedMeshData& data = *m_SharedData;
     WriteSubMeshIndices(data, subMesh, indices, count, source16Bit);
@@ -668,7 +674,8 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, bool source16Bit, uin
     data.m_SubMeshes[subMesh].baseVertex = baseVertex;
     RecalculateSubMeshVertexRange(subMesh);
     data.m_SubMeshes[subMesh].baseVertex = baseVertex;
-    RecalculateSubMeshBounds(subMesh, true);
+    if (calculateBounds)
+        RecalculateSubMeshBounds(subMesh, true);
     MarkCollisionMeshDirty();
     m_DirtyFlags |= kDirtyIndexData;
     m_CachedBonesAABB.clear();

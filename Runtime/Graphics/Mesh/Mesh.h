@@ -25,6 +25,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 
 class Mesh;
 class TypeTreeCheckedReadTransfer;
@@ -140,7 +141,27 @@ public:
     /// 32-bit colours (kVertexFormatColor x 4); null or 0 removes the channel.
     void SetColors32(const ColorRGBA32* colors, uint32_t count);
     /// The indices of one submesh (16- or 32-bit source); false with an error and no change on bad input.
-    bool SetIndices(const void* indices, uint32_t count, bool source16Bit, uint32_t subMesh, MeshTopology topology, uint32_t baseVertex);
+    /// 32-bit indices past 65,535 widen a 16-bit index format first. The submesh's bounds are
+    /// recomputed unless calculateBounds is false.
+    bool SetIndices(const void* indices, uint32_t count, bool source16Bit, uint32_t subMesh, MeshTopology topology, uint32_t baseVertex,
+        bool calculateBounds = true);
+    // Script access to single channels (Runtime/Graphics/Mesh/MeshScriptAccess.cpp). A setter
+    // given no data or a count of 0 removes the channel; a count other than the vertex count
+    // logs "Mesh.<channel> is out of bounds. ..." and changes nothing.
+    void SetNormals(const Vector3f* normals, uint32_t count);
+    void SetTangents(const Vector4f* tangents, uint32_t count);
+    /// Float colours, stored as 32-bit colours (each component clamped to 0..1, NaN as 0).
+    void SetColors(const ColorRGBAf* colors, uint32_t count);
+    /// Texture-coordinate set uvIndex (0 to 3) of `dimension` floats per vertex (1 to 4); other
+    /// indices or dimensions are ignored.
+    void SetUv(int uvIndex, const float* uvs, int dimension, uint32_t count);
+    /// The submesh's indices widened to 32 bits (its base vertex added when asked); a submesh
+    /// outside the list logs "Failed getting indices. Submesh index is out of bounds." and gives none.
+    void GetIndices(dynamic_array<uint32_t>& out, uint32_t subMesh, bool applyBaseVertex) const;
+    /// The channel of every vertex converted into `out` (vertex count x dimension components of
+    /// `format`: kVertexFormatFloat with 1 to 4, or kVertexFormatColor with 4); false, `out`
+    /// zeroed, for a channel the mesh lacks or a conversion the vertex code does not make.
+    bool ExtractChannel(ShaderChannel channel, VertexFormat format, int dimension, void* out) const;
 
     // ---- bounds ----
     void RecalculateBounds(bool notify = true);
