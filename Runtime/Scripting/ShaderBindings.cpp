@@ -4,6 +4,7 @@
 #include "Runtime/Core/UnicodeConversion.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
+#include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -96,7 +97,11 @@ bool Material_SetPass(ScriptingObjectPtr self, int32_t pass)
         return false;
     const int result = material.SetPass(pass, *context, 0);
     Shader* shader = material.GetShader();
-    GetLastScriptedPassActivation() = ScriptedPassActivation{shader != nullptr ? shader->GetInstanceID() : 0, result};
+    const int32_t shaderID = shader != nullptr ? shader->GetInstanceID() : 0;
+    GetLastScriptedPassActivation() = ScriptedPassActivation{shaderID, result};
+    // GL immediate drawing begins its batches with the channels this pass reads.
+    if (result != -1)
+        GLImmediate::SetLastScriptPass(shaderID, static_cast<uint32_t>(result));
     return result != -1;
 }
 
