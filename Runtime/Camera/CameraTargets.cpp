@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -23,9 +24,12 @@ Texture* Camera::GetTargetTexture() const
 
 RenderTexture* Camera::GetTargetRenderTexture() const
 {
-    // Render texture objects do not hold surfaces yet: a target texture object names no render
-    // texture the device can bind, so the camera draws as if to the screen's stack.
-    return nullptr;
+    // The target's surfaces are made on first use; one that cannot be made names nothing the
+    // device can bind, and the camera then draws nowhere.
+    RenderTexture* texture = static_cast<RenderTexture*>(GetTargetTexture());
+    if (texture == nullptr || GetGfxDevice() == nullptr)
+        return nullptr;
+    return texture->IsCreated() || texture->Create() ? texture : nullptr;
 }
 
 void Camera::SetTargetTexture(Texture* texture)

@@ -31,7 +31,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Painter: "* | "Tally: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Painter: "* | "Tally: "* | "Shipwright: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
         "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
@@ -175,6 +175,8 @@ for layout in packed loose; do
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
         "object: Statue parent: - position: 3 0.5 4 components: Transform, MeshFilter, MeshRenderer, MeshCollider, MonoBehaviour Brelloq.Demo.Painter in Brelloq.Demo.dll" \
         "renderer: Statue mesh: CubeMesh vertices: 24 materials: CubeMaterial (Standard, supported)" \
+        "object: Slipway parent: - position: -1.5 0 1 components: Transform, MeshFilter, MeshRenderer, MonoBehaviour Brelloq.Demo.Shipwright in Brelloq.Demo.dll" \
+        "object: Spyglass parent: - position: -1.5 3 -4 components: Transform, Camera" \
         "object: Puppet parent: - position: -3 0.5 4 components: Transform, SkinnedMeshRenderer" \
         "object: Overlay parent: - position: 667 375 0 components: RectTransform, Canvas, MonoBehaviour Brelloq.Demo.Marquee in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.CanvasGraphicRaycaster in OndrelEngine.UI.dll" \
         "object: Window parent: Overlay position: 0 0 0 components: RectTransform, MonoBehaviour OndrelEngine.UI.RectClipMask in OndrelEngine.UI.dll" \
@@ -192,7 +194,7 @@ for layout in packed loose; do
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 56, scripts: 49, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 58, scripts: 50, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -332,6 +334,13 @@ expect_in_order "$out" \
     "Lantern: OnEnable" "Lantern: Start" "Lantern: coroutine started at update 0" \
     "Periscope: camera Periscope draws into a 64x64 temporary render texture, target set yes" \
     "Lantern: FixedUpdate" "Lantern: Update" "Lantern: LateUpdate" \
+    "Shipwright: built mesh Hull: 4 vertices, 6 triangle indices, 1 submesh, normal -1, uv 1 1, top corner 0.5 1" \
+    "Shipwright: material on Standard, _Color by name 255 0 0 255, by id 102 230 128 255" \
+    "Shipwright: the spyglass drew 16x16, read back 230 204 128 255" \
+    "Shipwright: the renderer draws Standard with texture the read-back canvas" \
+    "Shipwright: blit read back 230 204 128 255, the texture's colour within 2: yes" \
+    "Shipwright: GL quad with the pass set yes, read back 64 128 255 255, the ink within 2: yes" \
+    "Shipwright: ambient sky colour written 0.125 0.25 0.5 1, read 0.125 0.25 0.5 1, put back 0.212" \
     "Painter: at update 30 painted CubeMaterial (Instance) 0.2 0.6 0.9 1, _Shine 0.5; CubeMaterial keeps 0.85 0.4 0.25 1; the renderer draws CubeMaterial (Instance)" \
     "SceneLoader: loading Assets/Scenes/Annex.scene additively after 120 frames" \
     "SceneLoader: progress 0" \
@@ -344,9 +353,10 @@ expect_in_order "$out" \
     "final: light Post seen by Camera: type 0, on screen yes, fade 1, range 8, colour 4.594793" \
     "final: light Lantern seen by Camera: type 2, on screen yes, fade 1, range 6, colour 2.440061" \
     "final: material Statue: CubeMaterial (Instance) on Standard, queue 2000, keywords \"BRELLOQ_PAINTED\", colour 0.2 0.6 0.9 1" \
+    "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 56, scripts: 49, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 58, scripts: 50, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The loader's coroutine sees its load done in the frame the second scene starts or a few frames
 # later, as fast as the loading thread read the scene: after its progress 0, before the end.
@@ -650,14 +660,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 56"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 58"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 56"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 58"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

@@ -434,6 +434,10 @@ TEST(DynamicPropertySheet, CommitInsertsPendingRecordsIntoTheirRunsInOrder)
 
 TEST(ShaderPassContext, SharedContextLifetimeAndCopy)
 {
+    // The engine's start-up makes the shared context: a test that started it earlier may have
+    // left one, which this test takes down and puts back fresh.
+    const bool hadShared = GetSharedPassContext() != nullptr;
+    CleanupSharedPassContext();
     ASSERT_EQ(GetSharedPassContext(), nullptr);
     InitSharedPassContext();
     ShaderPassContext* shared = GetSharedPassContext();
@@ -458,4 +462,6 @@ TEST(ShaderPassContext, SharedContextLifetimeAndCopy)
 
     CleanupSharedPassContext();
     EXPECT_EQ(GetSharedPassContext(), nullptr);
+    if (hadShared)
+        InitSharedPassContext();
 }
