@@ -565,10 +565,16 @@ void Mesh::SetVertices(const Vector3f* positions, uint32_t count)
         if (current != 0 && count > current && others != 0)
             FillDefaultVertexChannels(current, count - current, others, m_SharedData->m_VertexData);
     }
-    AddChannel(kShaderChannelVertex);
+    // Positions in another format are made three floats first; float ones stay where they are.
+    const ChannelInfo& channel = m_SharedData->m_VertexData.GetChannel(kShaderChannelVertex);
+    if (channel.format != kVertexFormatFloat || channel.dimension != 3)
+        AddChannel(kShaderChannelVertex);
     StrideIterator<Vector3f> p = m_SharedData->m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
-    for (uint32_t v = 0; v < count && !p.IsNull(); ++v, ++p)
-        *p = positions[v];
+    if (!p.IsNull() && count != 0 && p.stride == sizeof(Vector3f))
+        std::memcpy(p.pointer, positions, size_t(count) * sizeof(Vector3f)); // positions alone in their stream
+    else
+        for (uint32_t v = 0; v < count && !p.IsNull(); ++v, ++p)
+            *p = positions[v];
     m_DirtyFlags |= kDirtyVertexData;
     MarkCollisionMeshDirty();
     m_CachedBonesAABB.clear();
