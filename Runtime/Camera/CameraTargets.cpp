@@ -26,7 +26,9 @@ RenderTexture* Camera::GetTargetRenderTexture() const
 {
     // The target's surfaces are made on first use; one that cannot be made names nothing the
     // device can bind, and the camera then draws nowhere.
-    RenderTexture* texture = static_cast<RenderTexture*>(GetTargetTexture());
+    // A texture of the render-texture class that is not the engine's own (a test's stand-in) has
+    // no surfaces to make.
+    RenderTexture* texture = dynamic_cast<RenderTexture*>(GetTargetTexture());
     if (texture == nullptr || GetGfxDevice() == nullptr)
         return nullptr;
     return texture->IsCreated() || texture->Create() ? texture : nullptr;

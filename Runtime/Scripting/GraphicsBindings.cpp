@@ -2,6 +2,7 @@
 // with the blit copy material or the script's own) and of OndrelEngine.GUILayer's hit test.
 // Textures and materials that are null or destroyed count as none; a blit that needs a material
 // raises System.ArgumentException without one. Main thread.
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Graphics/RenderTexture.h"

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/Material.h"
+#include "Managed/OndrelEngine/CoreModule/Mesh.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Tools/OndrelDataFolderWriter/Demo/Scripts/DemoScripts.h"
 
