@@ -179,6 +179,14 @@ public:
     // (the system's destructor and each render job call it).
     static void ReleaseParticleData(ParticleSystemParticles* particles, ParticleSystemModules* modules, MemLabelId label);
 
+    // For the particle geometry: the particles' colours as drawn (start colour modulated by the
+    // colour modules) into `colors`; whether the texture-sheet animation has frames to hand over;
+    // the sheet's tiles (1 and 1 while the module is off); the rotation axes mesh particles read.
+    static void ComputeParticleColors(const ParticleSystemModules& modules, uint32_t* colors, const ParticleSystemParticles& particles);
+    static bool HasTextureSheetFrames(const ParticleSystemModules& modules);
+    static void GetUVTileCount(const ParticleSystemModules& modules, int& tilesX, int& tilesY);
+    void EnsureRotationAxis();
+
     // The transform-change systems of the class (−1 until the class initialisation).
     static int GetTRSInterest();
     static int GetLateTRSInterest();

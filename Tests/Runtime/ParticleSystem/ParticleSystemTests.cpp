@@ -306,18 +306,34 @@ TEST_F(ParticleSystemFixture, LoadingPlaysOnAwakeExceptInModeZero)
     EXPECT_TRUE(added->IsPlaying());
 }
 
-TEST_F(ParticleSystemFixture, ResetFromSiblingsLogsAFailedRendererAddAndGoesOn)
+TEST_F(ParticleSystemFixture, ResetFromSiblingsAddsTheRendererOrLogsAFailedAddAndGoesOn)
 {
+    ParticleSystem* withRenderer = MakeSystem("WithRenderer");
+    {
+        LogCapture log;
+        withRenderer->ResetFromSiblings();
+        EXPECT_TRUE(log.Entries().empty());
+        Component* renderer = withRenderer->GetGameObject()->QueryComponentByType(ClassType::ParticleSystemRenderer);
+        ASSERT_NE(renderer, nullptr);
+        m_Owned.push_back(renderer->GetInstanceID());
+    }
+
+    // Without a factory for the renderer the add fails: logged, and the reset goes on.
+    const ObjectFactory saved = ClassType::ParticleSystemRenderer.factory;
+    ClassType::ParticleSystemRenderer.factory = nullptr;
     ParticleSystem* system = MakeSystem();
     system->GetMainSettings().looping = false;
     system->GetModules().initial.maxNumParticles = 3;
     LogCapture log;
     system->ResetFromSiblings();
+    ClassType::ParticleSystemRenderer.factory = saved;
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_NE(log.Entries()[0].message.find("ParticleSystemRenderer"), std::string::npos) << log.Entries()[0].message;
     EXPECT_TRUE(system->GetMainSettings().looping);
     EXPECT_EQ(system->GetModules().initial.maxNumParticles, 1000);
-    EXPECT_EQ(system->GetMainSettings().randomSeed, ParticleRandom(kManagerSeed).Get());
+    ParticleRandom seeds(kManagerSeed);
+    EXPECT_EQ(withRenderer->GetMainSettings().randomSeed, seeds.Get());
+    EXPECT_EQ(system->GetMainSettings().randomSeed, seeds.Get()) << "the manager's next seed";
 }
 
 TEST_F(ParticleSystemFixture, ClearWaitsForThePendingJobFirst)

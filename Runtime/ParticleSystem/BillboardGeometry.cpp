@@ -1,0 +1,465 @@
+#include "Runtime/ParticleSystem/BillboardGeometry.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
+#include "Runtime/ParticleSystem/ParticleGeometryJob.h"
+#include "Runtime/ParticleSystem/ParticleGeometryParams.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleVertexStreams.h"
+
+namespace BillboardGeometryDetail
+{
+constexpr uint32_t kFlipUOffset = 0x294FB5C7u;
+constexpr uint32_t kFlipVOffset = 0x00D4CB82u;
+constexpr size_t kDefaultVertexSize = 36;
+// Record buffers up to this size live on the stack.
+constexpr size_t kStackRecordBytes = 1999;
+
+enum AlignmentKind
+{
+    kAlignMatrix = 0,
+    kAlignFacing = 1,
+    kAlignVelocity = 2,
+};
+
+struct V3
+{
+    float x, y, z;
+};
+inline V3 operator+(V3 a, V3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V3 operator-(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V3 operator*(V3 a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline float Dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline V3 Cross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// The fallback when the squared length is at most 1e-30.
+inline V3 Normalize(V3 v, V3 fallback)
+{
+    const float l2 = Dot(v, v);
+    if (!(l2 > 1e-30f))
+        return fallback;
+    return v * (1.0f / std::sqrt(l2));
+}
+inline V3 Column(const Matrix4x4f& m, int c)
+{
+    return {m[c * 4], m[c * 4 + 1], m[c * 4 + 2]};
+}
+inline V3 Rotate(const Matrix4x4f& m, V3 v)
+{
+    return Column(m, 0) * v.x + Column(m, 1) * v.y + Column(m, 2) * v.z;
+}
+inline V3 TransformPoint(const Matrix4x4f& m, V3 p)
+{
+    return Rotate(m, p) + Column(m, 3);
+}
+
+inline float Nearest(float u)
+{
+    // Adding and subtracting 2^23 with the value's sign rounds to the nearest integer.
+    const float big = std::copysign(8388608.0f, u);
+    return (u + big) - big;
+}
+inline float SinePolynomial(float x)
+{
+    const float x2 = x * x;
+    return x * (6.283185f + x2 * (-41.34166f + x2 * (81.60182f + x2 * (-76.56862f + x2 * 39.657032f))));
+}
+
+inline void Put(uint8_t*& out, const void* data, size_t bytes)
+{
+    std::memcpy(out, data, bytes);
+    out += bytes;
+}
+
+// The four UV corners of one set (third and fourth components for the second set's blend data).
+struct UVSet
+{
+    float uv[4][4];
+};
+
+void DefaultUVs(UVSet& set)
+{
+    static const float kCorners[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+    for (int j = 0; j < 4; ++j)
+    {
+        set.uv[j][0] = kCorners[j][0];
+        set.uv[j][1] = kCorners[j][1];
+        set.uv[j][2] = set.uv[j][3] = 0.0f;
+    }
+}
+
+void RectUVs(UVSet& set, float u0, float v0, float u1, float v1)
+{
+    set.uv[0][0] = u0, set.uv[0][1] = v1;
+    set.uv[1][0] = u1, set.uv[1][1] = v1;
+    set.uv[2][0] = u1, set.uv[2][1] = v0;
+    set.uv[3][0] = u0, set.uv[3][1] = v0;
+}
+
+void GridUVs(UVSet& set, float frame, float row, int tilesX, float invX, float invY)
+{
+    const float uL = (frame - static_cast<float>(tilesX) * row) * invX;
+    const float vB = 1.0f - invY - row * invY;
+    RectUVs(set, uL, vB, uL + invX, vB + invY);
+}
+
+// The texture-sheet UVs of one particle at frame value f.
+void SheetUVs(const ParticleGeometryParams& params, const UVModule& uv, bool spriteMode, bool secondSet, float f, UVSet& first,
+    UVSet& second)
+{
+    const uint32_t mask = params.UVChannelMask();
+    const float g = std::floor(f);
+    const int tilesX = params.TilesX() > 0 ? params.TilesX() : 1;
+    const size_t sprites = uv.spriteFrames.size();
+    auto spriteRect = [&](float frame, UVSet& set) {
+        if (sprites == 0)
+            return;
+        size_t k = frame < 0.0f ? 0 : static_cast<size_t>(frame);
+        if (k >= sprites)
+            k = sprites - 1;
+        const ParticleSpriteFrame& s = uv.spriteFrames[k];
+        RectUVs(set, s.uvMin[0], s.uvMin[1], s.uvMax[0], s.uvMax[1]);
+    };
+    if (mask & 1u)
+    {
+        if (spriteMode)
+            spriteRect(g, first);
+        else
+            GridUVs(first, g, std::floor(f * params.invTilesX), tilesX, params.invTilesX, params.invTilesY);
+    }
+    if ((mask & 2u) && secondSet)
+    {
+        if (spriteMode)
+            spriteRect(g + 1.0f >= params.frameCount ? 0.0f : g + 1.0f, second);
+        else
+            GridUVs(second, g + 1.0f, std::floor((f + 1.0f) * params.invTilesX), tilesX, params.invTilesX, params.invTilesY);
+        for (int j = 0; j < 4; ++j)
+        {
+            second.uv[j][2] = f - g;
+            second.uv[j][3] = f;
+        }
+    }
+}
+
+// Step 5: the half extents after the on-screen size clamp (0 for particles at the end of life).
+inline void ClampedHalfExtents(float sizeX, float sizeY, float age, float m0, float m1, float& hx, float& hy)
+{
+    const float q = std::fmax(std::fmax(sizeX, sizeY), 1e-6f);
+    const float lo = m0 >= 0.0f ? std::fmax(q, m0) * 0.5f : 0.0f;
+    const float h = m1 >= 0.0f ? std::fmin(lo, m1 * 0.5f) : lo;
+    hx = sizeX * h / q;
+    hy = sizeY * h / q;
+    if (!(age < 100.0f))
+        hx = hy = 0.0f;
+}
+
+template<bool kPivot, bool kRotation3D, int kAlign>
+void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeometryParams& params, const ParticleRendererSettings& settings,
+    const ParticleSystemModules& modules, const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
+{
+    const size_t count = particles.GetParticleCount();
+    if (count == 0)
+        return;
+    const size_t padded = (count + 3) & ~size_t(3);
+    // The reserve covers four vertices for every particle of the rounded count.
+    AssertMsg(padded * 4 <= vertexCapacity, "particle quads overrun the reserved vertices");
+    if (padded * 4 > vertexCapacity)
+        return;
+
+    // Set-up 1: the packed per-particle records of a custom layout.
+    const bool custom = settings.useCustomVertexStreams;
+    const size_t packed = custom ? settings.packedSize : 0;
+    alignas(16) uint8_t stackRecords[kStackRecordBytes + 1];
+    dynamic_array<uint8_t, 16> heapRecords(kMemTempAlloc);
+    uint8_t* records = nullptr;
+    ParticleStreamSlots slots{};
+    const bool hasFrames = (params.flags & kParticleFlagFrameArray) != 0 && scratch.frameFractions != nullptr;
+    if (custom)
+    {
+        const size_t bytes = packed * padded + 15;
+        if (bytes <= kStackRecordBytes)
+            records = stackRecords;
+        else
+        {
+            heapRecords.resize_uninitialized(bytes);
+            records = heapRecords.data();
+        }
+        FillPackedParticleStreams(settings.activeStreams, records, packed, kRotation3D, params, particles,
+            hasFrames ? scratch.frameFractions : nullptr, slots);
+    }
+
+    // Set-up 2 and 3: constants and the matrix basis.
+    const Matrix4x4f& p2w = params.particleToWorld;
+    const V3 baseNormal = {params.baseNormal[0], params.baseNormal[1], params.baseNormal[2]};
+    const float bend = params.normalBendFactor;
+    const float sx = params.emitterScale[0], sy = params.emitterScale[1], sz = params.emitterScale[2];
+    V3 b1 = {1, 0, 0}, b2 = {0, 1, 0}, b3 = {0, 0, 1};
+    if (kAlign == kAlignMatrix)
+    {
+        Matrix4x4f a;
+        if (settings.renderAlignment == kParticleAlignWorld)
+            a.SetIdentity();
+        else if (settings.renderAlignment == kParticleAlignLocal)
+            a = params.alignmentRotation;
+        else
+            a = params.cameraToWorld;
+        auto scaled = [&](int c) { return V3{a[c * 4] * sx, a[c * 4 + 1] * sz, a[c * 4 + 2] * sy}; };
+        b1 = scaled(0);
+        b2 = scaled(1);
+        b3 = scaled(2);
+    }
+    const V3 cameraPosition = Column(params.cameraToWorld, 3);
+    const V3 cameraUp = Column(params.cameraToWorld, 1);
+
+    const UVModule& uv = modules.uv;
+    const bool spriteMode = uv.enabled && uv.mode == 1;
+    const bool randomFlip = (params.flags & kParticleFlagRandomFlip) != 0;
+    const bool hasSheet = hasFrames && params.UVChannelMask() != 0;
+    const ParticleFloatArray* sizes = particles.hasSize ? particles.size : particles.startSize;
+    const bool has3DSize = particles.has3DSize;
+    const bool hasSpeed = particles.hasSpeedModifier;
+    const ParticleSortRecord* order = scratch.drawOrder;
+    const uint32_t* colors = scratch.colors;
+    static const uint8_t kFlipMaps[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
+
+    const bool wantsVelocity = custom && (slots.slot[kParticleStreamVelocity] != nullptr || slots.slot[kParticleStreamSpeed] != nullptr ||
+                                             slots.slot[kParticleStreamCenter] != nullptr);
+
+    for (size_t s = 0; s < count; s += 4)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            // Step 1: gather (spare lanes repeat the last particle).
+            size_t i = s + static_cast<size_t>(lane);
+            if (order != nullptr)
+                i = order[i].index;
+            else if (i >= count)
+                i = count - 1;
+            const V3 p = {particles.position[0][i], particles.position[1][i], particles.position[2][i]};
+            const float speed = hasSpeed ? particles.speedModifier[i] : 1.0f;
+            const V3 v = V3{particles.velocity[0][i] + particles.animatedVelocity[0][i], particles.velocity[1][i] + particles.animatedVelocity[1][i],
+                             particles.velocity[2][i] + particles.animatedVelocity[2][i]} *
+                speed;
+            float sizeX = sizes[0][i];
+            float sizeY = has3DSize ? sizes[1][i] : sizeX;
+            const float age = particles.agePercent[i];
+            const uint32_t seed = particles.randomSeed[i];
+            const float frame = hasFrames ? scratch.frameFractions[i] : 0.0f;
+
+            // Step 2: centre, depth and the size limits there.
+            const V3 c = TransformPoint(p2w, p);
+            const float d = params.depthPlane[0] * p.x + params.depthPlane[1] * p.y + params.depthPlane[2] * p.z + params.depthPlane[3];
+            const float m0 = params.orthoMin + params.perspectiveMin * d;
+            const float m1 = params.orthoMax + params.perspectiveMax * d;
+
+            // Steps 3 and 4: pivot offset and sprite frames.
+            float ox = 0.0f, oy = 0.0f, oz = 0.0f;
+            if (kPivot)
+            {
+                ox = settings.pivot[0] * sizeX;
+                oy = settings.pivot[1] * sizeY;
+                oz = settings.pivot[2] * sizeX;
+                if (hasFrames && spriteMode && !uv.spriteFrames.empty())
+                {
+                    const float fk = params.frameCount * frame;
+                    float t = std::trunc(fk);
+                    if (t > fk)
+                        t -= 1.0f;
+                    size_t k = t < 0.0f ? 0 : static_cast<size_t>(t);
+                    if (k >= uv.spriteFrames.size())
+                        k = uv.spriteFrames.size() - 1;
+                    const ParticleSpriteFrame& sprite = uv.spriteFrames[k];
+                    sizeX *= sprite.sizeScale[0];
+                    sizeY *= sprite.sizeScale[1];
+                    ox += sizeX * sprite.pivotOffset[0];
+                    oy += sizeY * sprite.pivotOffset[1];
+                }
+            }
+
+            // Step 5: on-screen size clamp.
+            float hx, hy;
+            ClampedHalfExtents(sizeX, sizeY, age, m0, m1, hx, hy);
+
+            // Step 6: basis, rotation and corners.
+            V3 e1 = b1, e2 = b2, e3 = b3;
+            if (kAlign == kAlignFacing)
+            {
+                const V3 u = Normalize(c - cameraPosition, V3{0, 0, 1});
+                const V3 x = Normalize(Cross(cameraUp, u), V3{1, 0, 0});
+                e1 = x * sx;
+                e2 = Cross(u, x) * sy;
+                e3 = u * sz;
+            }
+            else if (kAlign == kAlignVelocity)
+            {
+                const V3 u = Normalize(Rotate(p2w, v), V3{0, 0, 1});
+                const V3 x = Normalize(V3{-u.y, u.x, 0.0f}, V3{1, 0, 0});
+                e1 = x * sx;
+                e2 = Cross(u, x) * sy;
+                e3 = u * sz;
+            }
+            V3 a1, a2, a3;
+            if (kRotation3D)
+            {
+                float sX, cX, sY, cY, sZ, cZ;
+                ParticleFastSinCos(particles.rotation[0][i], -1.0f, sX, cX);
+                ParticleFastSinCos(particles.rotation[1][i], -1.0f, sY, cY);
+                ParticleFastSinCos(particles.rotation[2][i], -1.0f, sZ, cZ);
+                const V3 r1 = {cY * cZ - sX * sY * sZ, -cX * sZ, cY * sX * sZ + cZ * sY};
+                const V3 r2 = {sX * sY * cZ + cY * sZ, cX * cZ, sY * sZ - sX * cY * cZ};
+                const V3 r3 = {-cX * sY, sX, cX * cY};
+                a1 = e1 * r1.x + e2 * r1.y + e3 * r1.z;
+                a2 = e1 * r2.x + e2 * r2.y + e3 * r2.z;
+                a3 = e1 * r3.x + e2 * r3.y + e3 * r3.z;
+            }
+            else
+            {
+                float sZ, cZ;
+                ParticleFastSinCos(particles.rotation[2][i], 1.0f, sZ, cZ);
+                a1 = e1 * cZ - e2 * sZ;
+                a2 = e1 * sZ + e2 * cZ;
+                a3 = e3;
+            }
+            const V3 depthOffset = a3 * oz;
+            V3 offsets[4] = {a1 * (ox - hx) + a2 * (oy + hy) + depthOffset, a1 * (ox + hx) + a2 * (oy + hy) + depthOffset,
+                a1 * (ox + hx) + a2 * (oy - hy) + depthOffset, a1 * (ox - hx) + a2 * (oy - hy) + depthOffset};
+            V3 corners[4];
+            for (int j = 0; j < 4; ++j)
+                corners[j] = c + offsets[j];
+
+            // Step 7: random flip.
+            const uint8_t* map = kFlipMaps[0];
+            if (randomFlip)
+            {
+                const bool fu = uv.flipU > ParticleStreamRandom(seed, kFlipUOffset);
+                const bool fv = uv.flipV > ParticleStreamRandom(seed, kFlipVOffset);
+                map = kFlipMaps[(fu ? 1 : 0) + (fv ? 2 : 0)];
+            }
+
+            // Step 8: texture-sheet UVs.
+            UVSet first, second;
+            DefaultUVs(first);
+            DefaultUVs(second);
+            if (hasSheet)
+                SheetUVs(params, uv, spriteMode, custom, params.frameCount * frame, first, second);
+
+            // Step 9: normals, tangent and the vertex write.
+            const V3 nA = Normalize(offsets[0], V3{0, 0, 0});
+            const V3 nB = Normalize(offsets[1], V3{0, 0, 0});
+            const V3 normals[4] = {baseNormal + nA * bend, baseNormal + nB * bend, baseNormal - nA * bend, baseNormal - nB * bend};
+            const uint32_t color = colors != nullptr ? colors[i] : particles.color[i];
+            if (!custom)
+            {
+                for (int j = 0; j < 4; ++j)
+                {
+                    uint8_t* at = out;
+                    Put(at, &corners[j], 12);
+                    Put(at, &normals[j], 12);
+                    Put(at, &color, 4);
+                    Put(at, first.uv[map[j]], 8);
+                    out += kDefaultVertexSize;
+                }
+                continue;
+            }
+            uint8_t* record = records + i * packed;
+            if (wantsVelocity)
+            {
+                const V3 wv = Rotate(p2w, v);
+                const float length = std::sqrt(Dot(wv, wv));
+                const size_t shift = i * packed;
+                if (uint8_t* slot = slots.slot[kParticleStreamCenter])
+                    std::memcpy(slot + shift, &c, 12);
+                if (uint8_t* slot = slots.slot[kParticleStreamVelocity])
+                    std::memcpy(slot + shift, &wv, 12);
+                if (uint8_t* slot = slots.slot[kParticleStreamSpeed])
+                    std::memcpy(slot + shift, &length, 4);
+            }
+            const V3 tangentAxis = Normalize(corners[1] - corners[0], V3{0, 0, 0});
+            const float tangent[4] = {tangentAxis.x, tangentAxis.y, tangentAxis.z, -1.0f};
+            const float zeros[2] = {0.0f, 0.0f};
+            for (int j = 0; j < 4; ++j)
+            {
+                Put(out, &corners[j], 12);
+                if (slots.slot[kParticleStreamNormal] != nullptr)
+                    Put(out, &normals[j], 12);
+                if (slots.slot[kParticleStreamColor] != nullptr)
+                    Put(out, &color, 4);
+                if (packed != 0)
+                {
+                    const size_t shift = i * packed;
+                    if (uint8_t* slot = slots.slot[kParticleStreamTexCoord0])
+                        std::memcpy(slot + shift, first.uv[map[j]], 8);
+                    if (uint8_t* slot = slots.slot[kParticleStreamTexCoord1])
+                        std::memcpy(slot + shift, second.uv[map[j]], 8);
+                    // Quads carry no third or fourth UV set; the reused chunk gets zeros there.
+                    if (uint8_t* slot = slots.slot[kParticleStreamTexCoord2])
+                        std::memcpy(slot + shift, zeros, 8);
+                    if (uint8_t* slot = slots.slot[kParticleStreamTexCoord3])
+                        std::memcpy(slot + shift, zeros, 8);
+                    if (uint8_t* slot = slots.slot[kParticleStreamCornerIndex])
+                    {
+                        const float corner = static_cast<float>(j);
+                        std::memcpy(slot + shift, &corner, 4);
+                    }
+                    Put(out, record, packed);
+                }
+                if (slots.slot[kParticleStreamTangent] != nullptr)
+                    Put(out, tangent, 16);
+            }
+        }
+    }
+}
+
+template<bool kPivot, bool kRotation3D>
+ParticleQuadGenerator PickAlignment(int renderAlignment)
+{
+    if (renderAlignment == kParticleAlignFacing)
+        return &GenerateBillboardsT<kPivot, kRotation3D, kAlignFacing>;
+    if (renderAlignment == kParticleAlignVelocity)
+        return &GenerateBillboardsT<kPivot, kRotation3D, kAlignVelocity>;
+    return &GenerateBillboardsT<kPivot, kRotation3D, kAlignMatrix>;
+}
+} // namespace BillboardGeometryDetail
+
+using namespace BillboardGeometryDetail;
+
+void ParticleFastSinCos(float angle, float sign, float& s, float& c)
+{
+    const float u = angle * (0.15915494f * sign);
+    c = SinePolynomial(0.25f - std::fabs(u - Nearest(u)));
+    const float w = u - 0.25f;
+    s = SinePolynomial(0.25f - std::fabs(w - Nearest(w)));
+}
+
+ParticleQuadGenerator GetBillboardGenerator(bool pivotFamily, bool rotation3D, int renderAlignment)
+{
+    if (pivotFamily)
+        return rotation3D ? PickAlignment<true, true>(renderAlignment) : PickAlignment<true, false>(renderAlignment);
+    return rotation3D ? PickAlignment<false, true>(renderAlignment) : PickAlignment<false, false>(renderAlignment);
+}
+
+void GenerateBillboards(uint8_t* out, size_t vertexCapacity, const ParticleGeometryParams& params, const ParticleRendererSettings& settings,
+    const ParticleSystemModules& modules, const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
+{
+    GetBillboardGenerator(UsesParticlePivotFamily(settings, particles, modules), particles.has3DRotation, settings.renderAlignment)(
+        out, vertexCapacity, params, settings, modules, particles, scratch);
+}

@@ -1,0 +1,416 @@
+// Particle geometry: per-camera size factors, the settings copy and the sort keys; billboard
+// corners for alignments, pivots, emitter scale, roll, flips and sheet tiles; the geometry job's
+// shared quad indices, generator choice, storage-order walk and its release of the storage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "Runtime/ParticleSystem/BillboardGeometry.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
+#include "Runtime/ParticleSystem/ParticleGeometryJob.h"
+#include "Runtime/ParticleSystem/ParticleGeometryParams.h"
+#include "Tests/Runtime/ParticleSystem/ParticleRendererTestSupport.h"
+
+using namespace ParticleRendererTest;
+
+namespace
+{
+struct Vertex
+{
+    float position[3];
+    float normal[3];
+    uint32_t color;
+    float uv[2];
+};
+static_assert(sizeof(Vertex) == 36, "the default particle vertex is 36 bytes");
+
+constexpr float kEpsilon = 1e-4f;
+
+// A camera at the origin looking down −z (world-to-camera identity) unless given.
+ParticleGeometryParams MakeParams(const Matrix4x4f* worldToCamera = nullptr)
+{
+    ParticleGeometryParams params;
+    Matrix4x4f w2c, identity;
+    identity.SetIdentity();
+    if (worldToCamera != nullptr)
+        w2c = *worldToCamera;
+    else
+        w2c.SetIdentity();
+    params.SetMatrices(w2c, identity, identity);
+    params.depthPlane[0] = w2c[2];
+    params.depthPlane[1] = w2c[6];
+    params.depthPlane[2] = w2c[10];
+    params.depthPlane[3] = w2c[14];
+    params.orthoMax = -1.0f; // no maximum
+    return params;
+}
+
+class ParticleGeometryTest : public ParticleRendererFixture
+{
+public:
+    void SetUp() override
+    {
+        ParticleRendererFixture::SetUp();
+        m_Modules = ParticleSystemModules::Create(kMemDefault);
+        m_Particles = new ParticleSystemParticles(kMemDefault);
+    }
+    void TearDown() override
+    {
+        delete m_Particles;
+        ParticleSystemModules::Destroy(m_Modules, kMemDefault);
+        ParticleRendererFixture::TearDown();
+    }
+
+    // The billboard family for the settings, into vertices of the default layout.
+    std::vector<Vertex> Billboards(const ParticleGeometryParams& params, const ParticleRendererSettings& settings,
+        const ParticleGeometryScratch* scratch = nullptr)
+    {
+        const size_t n = m_Particles->GetParticleCount();
+        std::vector<Vertex> out(((n + 3) & ~size_t(3)) * 4);
+        ParticleGeometryScratch none;
+        GenerateBillboards(reinterpret_cast<uint8_t*>(out.data()), out.size(), params, settings, *m_Modules, *m_Particles,
+            scratch != nullptr ? *scratch : none);
+        return out;
+    }
+    static void ExpectAt(const Vertex& v, float x, float y, float z, const char* what)
+    {
+        EXPECT_NEAR(v.position[0], x, kEpsilon) << what;
+        EXPECT_NEAR(v.position[1], y, kEpsilon) << what;
+        EXPECT_NEAR(v.position[2], z, kEpsilon) << what;
+    }
+
+    ParticleSystemModules* m_Modules = nullptr;
+    ParticleSystemParticles* m_Particles = nullptr;
+};
+} // namespace
+
+// ---- per-camera parameters and sorting -----------------------------------------------------------
+
+TEST_F(ParticleGeometryTest, SizeFactorsPerCameraKindAndTheSettingsCopy)
+{
+    ParticleSystemRenderer* renderer = nullptr;
+    ParticleSystem* system = MakeSystem(&renderer);
+    renderer->SetMinParticleSize(0.1f);
+    renderer->SetMaxParticleSize(0.5f);
+    struct Case
+    {
+        bool orthographic;
+        float farClip;
+        float wantPerspMin, wantPerspMax, wantOrthoMin, wantOrthoMax;
+    };
+    const Case cases[] = {{false, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f}, {false, 100.0f, -0.02f, -0.1f, 0.0f, 0.0f},
+        {true, 100.0f, 0.0f, 0.0f, 2.0f, 10.0f}};
+    for (const Case& c : cases)
+    {
+        ParticleCameraRecord camera;
+        camera.orthographic = c.orthographic;
+        camera.farClip = c.farClip;
+        ParticleGeometryParams params;
+        ParticleRendererSettings settings;
+        SetupParticleGeometryParams(*renderer, *system, camera, camera.worldToCamera, params, settings, 20.0f);
+        EXPECT_FLOAT_EQ(params.perspectiveMin, c.wantPerspMin) << c.farClip;
+        EXPECT_FLOAT_EQ(params.perspectiveMax, c.wantPerspMax) << c.farClip;
+        EXPECT_FLOAT_EQ(params.orthoMin, c.wantOrthoMin);
+        EXPECT_FLOAT_EQ(params.orthoMax, c.wantOrthoMax);
+        EXPECT_EQ(params.TilesX(), 1);
+        EXPECT_EQ(params.TilesY(), 1);
+    }
+
+    // "alignToDirection" makes the copy align locally; the renderer keeps its own value.
+    system->GetModules().shape.enabled = true;
+    system->GetModules().shape.alignToDirection = true;
+    ParticleCameraRecord camera;
+    ParticleGeometryParams params;
+    ParticleRendererSettings settings;
+    SetupParticleGeometryParams(*renderer, *system, camera, camera.worldToCamera, params, settings, 20.0f);
+    EXPECT_EQ(settings.renderAlignment, kParticleAlignLocal);
+    EXPECT_EQ(renderer->GetRenderAlignment(), kParticleAlignView);
+}
+
+TEST_F(ParticleGeometryTest, SortKeysOrderByDistanceAndRemainingLifetime)
+{
+    Fill(*m_Particles, 5);
+    const float z[5] = {-1.0f, -5.0f, 2.0f, -3.0f, -2.0f};
+    const float age[5] = {10.0f, 120.0f, 50.0f, 90.0f, 0.0f};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        m_Particles->position[2][i] = z[i];
+        m_Particles->agePercent[i] = age[i];
+    }
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    struct Case
+    {
+        int mode;
+        uint32_t want[5];
+    };
+    // Distance: farthest first, the particle behind the camera last. Oldest in front: the one past
+    // its lifetime (a negative remaining lifetime) first; youngest in front: it comes last.
+    const Case cases[] = {{1, {1, 3, 4, 0, 2}}, {2, {1, 4, 0, 2, 3}}, {3, {3, 2, 0, 4, 1}}};
+    for (const Case& c : cases)
+    {
+        ParticleSortRecord order[8];
+        SortParticles(identity, identity, *m_Particles, c.mode, order);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(order[i].index, c.want[i]) << "mode " << c.mode << " position " << i;
+        for (int i = 5; i < 8; ++i)
+        {
+            EXPECT_EQ(order[i].index, order[4].index) << "padding repeats the last record";
+            EXPECT_EQ(order[i].key, order[4].key);
+        }
+        if (c.mode == 1)
+            EXPECT_EQ(order[4].key, -0.000001f) << "behind the camera";
+    }
+}
+
+// ---- billboards -------------------------------------------------------------------------------------
+
+TEST_F(ParticleGeometryTest, BillboardCornersForAlignmentsPivotsScalesAndRoll)
+{
+    // A camera turned 90° about y: right is world −z... camera-to-world columns (0,0,-1),(0,1,0),(1,0,0).
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetIdentity();
+    cameraToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(1, 0, 0));
+    Matrix4x4f worldToCamera;
+    InvertMatrix4x4Affine(cameraToWorld, worldToCamera);
+    struct Case
+    {
+        const char* what;
+        int alignment;
+        float pivot[3];
+        float scale[3];
+        float roll;
+        float age;
+        // corner 0 and corner 2 as offsets from the centre
+        float c0[3], c2[3];
+    };
+    const Case cases[] = {
+        {"view", 0, {0, 0, 0}, {1, 1, 1}, 0.0f, 0.0f, {0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}},
+        {"tiny pivot ignored", 0, {0, 0.001f, 0}, {1, 1, 1}, 0.0f, 0.0f, {0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}},
+        {"world with emitter scale", 1, {0, 0, 0}, {2, 3, 4}, 0.0f, 0.0f, {-1.0f, 2.0f, 0}, {1.0f, -2.0f, 0}},
+        {"roll +90° turns clockwise", 0, {0, 0, 0}, {1, 1, 1}, 1.5707964f, 0.0f, {0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}},
+        {"end of life", 0, {0, 0, 0}, {1, 1, 1}, 0.0f, 100.0f, {0, 0, 0}, {0, 0, 0}},
+        {"pivot in sizes", 1, {1, 0, 0}, {1, 1, 1}, 0.0f, 0.0f, {0.5f, 0.5f, 0}, {1.5f, -0.5f, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Fill(*m_Particles, 1);
+        m_Particles->position[0][0] = 1.0f;
+        m_Particles->position[1][0] = 2.0f;
+        m_Particles->position[2][0] = 3.0f;
+        m_Particles->rotation[2][0] = c.roll;
+        m_Particles->agePercent[0] = c.age;
+        ParticleGeometryParams params = MakeParams(&worldToCamera);
+        for (int k = 0; k < 3; ++k)
+            params.emitterScale[k] = c.scale[k];
+        ParticleRendererSettings settings;
+        settings.renderAlignment = c.alignment;
+        std::memcpy(settings.pivot, c.pivot, sizeof(settings.pivot));
+        EXPECT_EQ(UsesParticlePivotFamily(settings, *m_Particles, *m_Modules), c.pivot[0] != 0.0f) << c.what;
+        const std::vector<Vertex> v = Billboards(params, settings);
+        if (c.alignment == 0)
+        {
+            // View alignment: right is world −z, up world y; c ∓ 0.5 r ± 0.5 u.
+            const float sign = c.roll == 0.0f ? 1.0f : -1.0f;
+            ExpectAt(v[0], 1.0f, 2.0f + c.c0[1], 3.0f + sign * c.c0[0], c.what);
+            ExpectAt(v[2], 1.0f, 2.0f + c.c2[1], 3.0f + sign * c.c2[0], c.what);
+            if (c.roll != 0.0f)
+            {
+                // Corner 0 sits where the unrotated corner 1 was: top-right on screen.
+                ExpectAt(v[0], 1.0f, 2.5f, 2.5f, c.what);
+            }
+        }
+        else
+        {
+            ExpectAt(v[0], 1.0f + c.c0[0], 2.0f + c.c0[1], 3.0f, c.what);
+            ExpectAt(v[2], 1.0f + c.c2[0], 2.0f + c.c2[1], 3.0f, c.what);
+        }
+        const float uvs[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        for (int j = 0; j < 4; ++j)
+        {
+            EXPECT_EQ(v[j].uv[0], uvs[j][0]) << c.what << " vertex " << j;
+            EXPECT_EQ(v[j].uv[1], uvs[j][1]) << c.what << " vertex " << j;
+            EXPECT_EQ(v[j].color, 0xFFFFFFFFu);
+        }
+    }
+}
+
+TEST_F(ParticleGeometryTest, GroupsFlipsAndSheetTiles)
+{
+    // Five particles: two groups, eight quads written; sorted, the spare lanes repeat the last.
+    Fill(*m_Particles, 5);
+    for (size_t i = 0; i < 5; ++i)
+        m_Particles->position[0][i] = static_cast<float>(10 * i);
+    ParticleGeometryParams params = MakeParams();
+    ParticleRendererSettings settings;
+    ParticleGeometryScratch scratch;
+    ParticleGeometryScratch::Allocate(scratch, 5, true, true);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (size_t i = 0; i < 5; ++i)
+        m_Particles->position[2][i] = -static_cast<float>(i) - 1.0f;
+    SortParticles(identity, identity, *m_Particles, kParticleSortByDistance, scratch.drawOrder);
+    std::memcpy(scratch.colors, m_Particles->color.data(), 5 * 4);
+    std::vector<Vertex> v = Billboards(params, settings, &scratch);
+    ASSERT_EQ(v.size(), 32u);
+    EXPECT_NEAR(v[0].position[0], 40.0f - 0.5f, kEpsilon) << "the farthest first";
+    for (int lane = 5; lane < 8; ++lane)
+        EXPECT_EQ(std::memcmp(&v[lane * 4], &v[16], 4 * sizeof(Vertex)), 0) << "spare lane " << lane;
+
+    // "flipU" 1 with the flip active: every quad maps corners 1, 0, 3, 2.
+    m_Modules->uv.enabled = true;
+    m_Modules->uv.flipU = 1.0f;
+    params.flags |= kParticleFlagRandomFlip | (0x3Fu << kParticleFlagUVMaskShift);
+    v = Billboards(params, settings);
+    const float flipped[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    for (int q = 0; q < 5; ++q)
+        for (int j = 0; j < 4; ++j)
+        {
+            EXPECT_EQ(v[q * 4 + j].uv[0], flipped[j][0]) << q << " " << j;
+            EXPECT_EQ(v[q * 4 + j].uv[1], flipped[j][1]) << q << " " << j;
+        }
+
+    // A 4 × 2 grid at frame fraction 0.5 (frame 4): the first tile of the second row.
+    m_Modules->uv.flipU = 0.0f;
+    params.flags = 4u | (2u << kParticleFlagTilesYShift) | (0x3Fu << kParticleFlagUVMaskShift) | kParticleFlagFrameArray;
+    params.frameCount = 8.0f;
+    params.invTilesX = 0.25f;
+    params.invTilesY = 0.5f;
+    for (size_t i = 0; i < 5; ++i)
+        scratch.frameFractions[i] = 0.5f;
+    ParticleGeometryScratch unsorted = scratch;
+    unsorted.drawOrder = nullptr;
+    v = Billboards(params, settings, &unsorted);
+    const float tile[4][2] = {{0, 0.5f}, {0.25f, 0.5f}, {0.25f, 0}, {0, 0}};
+    for (int j = 0; j < 4; ++j)
+    {
+        EXPECT_FLOAT_EQ(v[j].uv[0], tile[j][0]) << j;
+        EXPECT_FLOAT_EQ(v[j].uv[1], tile[j][1]) << j;
+    }
+    ParticleGeometryScratch::Free(scratch);
+}
+
+TEST_F(ParticleGeometryTest, CustomStreamsWriteZerosIntoUnusedTextureCoordinates)
+{
+    Fill(*m_Particles, 2);
+    ParticleGeometryParams params = MakeParams();
+    ParticleRendererSettings settings;
+    settings.useCustomVertexStreams = true;
+    const uint8_t custom[] = {0, 3, 4, 6, 7, 11, 10, 21, 45};
+    std::memcpy(settings.customStreams, custom, sizeof(custom));
+    ResolveParticleStreamList(true, settings.customStreams, 0, nullptr, settings.activeStreams);
+    ParticleVertexLayout layout;
+    ComputeParticleVertexLayout(settings.activeStreams, true, 0, layout);
+    settings.packedSize = layout.packedSize;
+    ASSERT_EQ(layout.stride, 12 + 4 + 8 * 3 + 4 + 12 + 4);
+    std::vector<uint8_t> out(8 * 4 * layout.stride, 0xAB);
+    ParticleGeometryScratch none;
+    m_Particles->position[1][1] = 7.0f;
+    m_Particles->agePercent[1] = 50.0f;
+    GenerateBillboards(out.data(), 32, params, settings, *m_Modules, *m_Particles, none);
+    for (int j = 0; j < 4; ++j)
+    {
+        const uint8_t* vertex = out.data() + (4 + j) * layout.stride; // particle 1
+        float values[11];
+        std::memcpy(values, vertex + 16, sizeof(values));
+        EXPECT_EQ(values[2], 0.0f) << "TexCoord2";
+        EXPECT_EQ(values[3], 0.0f);
+        EXPECT_EQ(values[4], 0.0f) << "TexCoord3";
+        EXPECT_EQ(values[5], 0.0f);
+        EXPECT_EQ(values[6], static_cast<float>(j)) << "corner index";
+        EXPECT_EQ(values[8], 7.0f) << "centre y";
+        EXPECT_EQ(values[10], 0.5f) << "age fraction";
+    }
+}
+
+// ---- geometry job ------------------------------------------------------------------------------------
+
+TEST_F(ParticleGeometryTest, SharedQuadIndicesAndGeneratorChoice)
+{
+    struct Case
+    {
+        uint32_t indices;
+        size_t wantWritten;
+    };
+    for (Case c : {Case{72, 72}, Case{5, 0}, Case{6, 6}, Case{11, 6}})
+    {
+        std::vector<uint16_t> out(80, 0xFFFF);
+        DynamicVBOJobRecord record;
+        record.indexWritePointer = out.data();
+        record.indexCount = c.indices;
+        ParticleRenderJobData data;
+        ParticleGeometryJobBatch batch{&record, &data, 1};
+        ParticleGeometryJob(&batch, 0);
+        size_t written = 0;
+        while (written < out.size() && out[written] != 0xFFFF)
+            ++written;
+        EXPECT_EQ(written, c.wantWritten) << c.indices;
+        if (c.indices == 72)
+        {
+            const uint16_t last[6] = {44, 45, 46, 44, 46, 47};
+            EXPECT_EQ(std::memcmp(&out[66], last, sizeof(last)), 0);
+        }
+    }
+
+    Fill(*m_Particles, 1);
+    ParticleRendererSettings settings;
+    for (auto [y, pivot] : {std::pair{0.002f, false}, std::pair{0.004f, true}})
+    {
+        settings.pivot[1] = y;
+        EXPECT_EQ(UsesParticlePivotFamily(settings, *m_Particles, *m_Modules), pivot) << y;
+    }
+    settings.pivot[1] = 0.0f;
+    m_Particles->Ensure3DSize();
+    EXPECT_TRUE(UsesParticlePivotFamily(settings, *m_Particles, *m_Modules)) << "3D sizes";
+}
+
+TEST_F(ParticleGeometryTest, TheJobWalksStorageOrderAndReleasesTheStorageOnce)
+{
+    // A system of its own (on no game object), so that deleting it runs only its destructor.
+    ParticleSystem* system = Make<ParticleSystem>(ClassType::ParticleSystem);
+    ParticleSystemRenderer* renderer = MakeRenderer();
+    const size_t n = 6000;
+    Fill(system->GetParticles(), n);
+    for (size_t i = 0; i < n; ++i)
+        system->GetParticles().position[0][i] = static_cast<float>(i);
+    renderer->UpdateVertexLayout();
+    std::vector<Vertex> out(n * 4);
+    auto run = [&](bool destroyMeanwhile) {
+        DynamicVBOJobRecord record;
+        record.vertexWritePointer = out.data();
+        record.vertexCount = static_cast<uint32_t>(out.size());
+        ParticleRenderJobData data;
+        ParticleCameraRecord camera;
+        SetupParticleGeometryParams(*renderer, *system, camera, camera.worldToCamera, data.params, data.settings, 10.0f);
+        data.params.perspectiveMax = 0.0f;
+        data.params.orthoMax = -1.0f;
+        data.particles = &system->GetParticles();
+        data.modules = &system->GetModules();
+        data.label = system->GetMemoryLabel();
+        data.particles->AddReference();
+        ParticleGeometryJobBatch batch{&record, &data, 1};
+        if (!destroyMeanwhile)
+        {
+            ParticleGeometryJob(&batch, 0);
+            EXPECT_EQ(system->GetParticles().referenceCount.load(), 1) << "the job's reference is dropped";
+        }
+        else
+        {
+            // The system goes on the main thread while its job runs: whichever drops the last
+            // reference frees storage and modules, once.
+            std::thread job([&] { ParticleGeometryJob(&batch, 0); });
+            DeleteObjectInternal(system);
+            job.join();
+        }
+        EXPECT_EQ(data.particles, nullptr);
+        EXPECT_EQ(data.modules, nullptr);
+    };
+    run(false);
+    for (size_t i = 0; i < n; i += 997)
+        EXPECT_NEAR(out[i * 4].position[0], static_cast<float>(i) - 0.5f, kEpsilon) << "storage order, particle " << i;
+    run(true);
+}
