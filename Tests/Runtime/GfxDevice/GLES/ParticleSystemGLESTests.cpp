@@ -1,0 +1,309 @@
+// Particle billboards drawn on Mesa: 64 particles at fixed positions, sizes, rolls and colours go
+// through the particle geometry job (their quads and the shared quad indices) into a dynamic
+// vertex buffer chunk, drawn with an unlit test program (vertex colour times a 2 x 2 checker)
+// into a 128 x 128 target, against a golden picture and against the coverage an outside numpy
+// reference computes from the corner formula. The same particles in the three sort modes are
+// written in the order of their sort keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/ParticleSystem/ParticleGeometryJob.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/SourceDirectory.h"
+
+namespace ParticleSystemGLESTestsDetail
+{
+using namespace RendererGLESTesting;
+
+constexpr int kSize = 128;
+constexpr size_t kCount = 64;
+
+struct TestParticle
+{
+    float x, y, z, size, roll, age;
+    uint32_t color;
+};
+
+// An 8 x 8 grid in clip space, every particle of its own size, roll, depth, age and colour.
+std::vector<TestParticle> MakeParticles()
+{
+    static const uint32_t kPalette[8] = {0xFF3030FFu, 0xFF30FF30u, 0xFFFF3030u, 0xFF30FFFFu, 0xFFFFFF30u, 0xFFFF30FFu, 0xFFFFFFFFu, 0xFF80C0FFu};
+    std::vector<TestParticle> out;
+    for (size_t k = 0; k < kCount; ++k)
+    {
+        TestParticle p;
+        p.x = -0.875f + 0.25f * static_cast<float>(k % 8);
+        p.y = -0.875f + 0.25f * static_cast<float>(k / 8);
+        p.z = -0.1f - 0.8f * static_cast<float>((k * 37) % 64) / 64.0f;
+        p.size = 0.16f + 0.015f * static_cast<float>(k % 7);
+        p.roll = 0.2f * static_cast<float>(k);
+        p.age = static_cast<float>((k * 13) % 90);
+        p.color = kPalette[k % 8];
+        out.push_back(p);
+    }
+    return out;
+}
+
+// One pass drawing the vertex colour times _MainTex.
+ShaderAssetWriter::Bytes ParticleShaderBytes()
+{
+    namespace A = ShaderAssetWriter;
+    namespace W = SubProgramEntryWriter;
+    W::Entry vertex;
+    vertex.programType = static_cast<uint32_t>(kES2ProgramType);
+    vertex.code = GfxDeviceGLESTesting::ReadGLESTestText("ParticleUnlit100.glsl");
+    W::Entry fragment;
+    fragment.programType = static_cast<uint32_t>(kES2ProgramType);
+    A::StoredShader stored;
+    stored.assetName = "ParticleUnlit";
+    stored.form = A::MakeForm("Tests/ParticleUnlit", {A::MakeSubShader({A::MakePass("PARTICLES", {A::Variant{kES2ProgramType, 0, 1}})})});
+    SerializedProperty texture;
+    texture.m_Name = "_MainTex";
+    texture.m_Type = kSerializedPropertyTexture;
+    stored.form.m_PropInfo.m_Props.push_back(texture);
+    stored.table = A::MakeTable({A::Slice{5, W::WriteProgramData({W::Write(vertex), W::Write(fragment)})}});
+    return A::Write(stored);
+}
+
+class ParticleSystemGLESMesa : public RendererGLESMesa
+{
+protected:
+    void StartRenderers() override {}
+    void StopRenderers() override {}
+
+    // Storage and modules allocated as a particle system allocates them, so that the job's last
+    // release frees them.
+    void MakeStorage(const std::vector<TestParticle>& particles)
+    {
+        void* memory = AllocateMemory(sizeof(ParticleSystemParticles), 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+        m_Particles = new (memory) ParticleSystemParticles(kMemDefault);
+        m_Modules = ParticleSystemModules::Create(kMemDefault);
+        ParticleSystemParticles& p = *m_Particles;
+        p.Reserve(particles.size());
+        p.Resize(particles.size());
+        for (size_t i = 0; i < particles.size(); ++i)
+        {
+            const TestParticle& t = particles[i];
+            p.position[0][i] = t.x;
+            p.position[1][i] = t.y;
+            p.position[2][i] = t.z;
+            for (int k = 0; k < 3; ++k)
+                p.velocity[k][i] = p.animatedVelocity[k][i] = 0.0f;
+            p.rotation[2][i] = t.roll;
+            p.startSize[0][i] = t.size;
+            p.color[i] = t.color;
+            p.randomSeed[i] = static_cast<uint32_t>(i * 7919 + 1);
+            p.agePercent[i] = t.age;
+            p.invStartLifetime[i] = 0.5f;
+        }
+    }
+    void ReleaseStorage()
+    {
+        ParticleSystem::ReleaseParticleData(m_Particles, m_Modules, kMemDefault);
+        m_Particles = nullptr;
+        m_Modules = nullptr;
+    }
+    // The job record of the system: identity camera (right +x, up +y), no size limits.
+    void FillJobData(ParticleRenderJobData& data, ParticleSystemRenderer& renderer, int sortMode)
+    {
+        renderer.SetSortMode(static_cast<uint16_t>(sortMode));
+        data.settings.CopyFrom(renderer);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        data.params.SetMatrices(identity, identity, identity);
+        data.params.depthPlane[2] = 1.0f;
+        data.params.orthoMax = -1.0f;
+        data.particles = m_Particles;
+        data.modules = m_Modules;
+        data.label = kMemDefault;
+        m_Particles->AddReference();
+    }
+
+    ParticleSystemParticles* m_Particles = nullptr;
+    ParticleSystemModules* m_Modules = nullptr;
+};
+
+TEST_F(ParticleSystemGLESMesa, BillboardsFromTheGeometryJobMatchTheGoldenAndTheCornerReference)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    Texture2D* checker = Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault)));
+    ASSERT_TRUE(checker->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
+    const ColorRGBA32 texels[4] = {{255, 255, 255, 255}, {128, 128, 128, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}};
+    checker->SetPixels32(0, texels, 4);
+    checker->Apply(false, false);
+    const std::string path = m_Folder->WriteFile("particles.shader", {{1, ParticleShaderBytes()}});
+    ASSERT_TRUE(m_Folder->Load(path));
+    Shader* shader = m_Folder->Find(path, 1);
+    ASSERT_NE(shader, nullptr);
+    Material* material = Own(Material::CreateMaterial(shader, 0));
+    material->SetTexture(MakePropertyNameNow("_MainTex"), checker);
+
+    ParticleSystemRenderer* renderer = Own(static_cast<ParticleSystemRenderer*>(
+        Object::Produce(&ClassType::ParticleSystemRenderer, &ClassType::ParticleSystemRenderer, 0, kMemManager, kCreateObjectDefault)));
+    renderer->UpdateVertexLayout();
+    ASSERT_EQ(renderer->GetVertexStride(), 36);
+    MeshVertexFormat* format = renderer->GetRenderData().vertexFormat;
+    ASSERT_NE(format, nullptr);
+
+    const std::vector<TestParticle> particles = MakeParticles();
+    MakeStorage(particles);
+    RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    ASSERT_TRUE(target->Create());
+
+    device->BeginFrame();
+    ShaderPassContext context(kMemTempAlloc);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    GraphicsHelper::Clear(GraphicsHelper::kClearColor | GraphicsHelper::kClearDepth, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0, context);
+    device->SetViewMatrix(MathConstants::Identity4x4());
+    device->SetProjectionMatrix(MathConstants::Identity4x4());
+    device->UpdateViewProjectionMatrix();
+    device->SetWorldMatrix(MathConstants::Identity4x4());
+    const int32_t channels = material->SetPass(0, context, 0);
+    ASSERT_NE(channels, -1);
+
+    // Job 0 writes the quads, job 1 the shared quad indices.
+    DynamicVBOJobRecord records[2];
+    records[0].vertexCount = kCount * 4;
+    records[0].vertexStride = 36;
+    records[0].indexStride = 2;
+    records[1].vertexStride = 36;
+    records[1].indexCount = kCount * 6;
+    records[1].indexStride = 2;
+    ParticleRenderJobData data[2];
+    FillJobData(data[0], *renderer, kParticleSortNone);
+    ParticleGeometryJobBatch batch{records, data, 2};
+    DynamicVBOChunkHandle chunk;
+    device->ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, nullptr, nullptr, &batch, records, 2, kPrimitiveTriangles, &chunk);
+    ASSERT_FALSE(chunk.IsEmpty());
+    device->GetDynamicVBO().DrawChunk(chunk, static_cast<uint32_t>(channels), format->GetAvailableChannels(),
+        format->GetVertexDeclaration(static_cast<uint32_t>(channels), nullptr, false), nullptr, 0);
+    std::vector<uint8_t> drawn(size_t(kSize) * kSize * 4, 0);
+    ImageRef image(kSize, kSize, kSize * 4, kTexFormatRGBA32, drawn.data());
+    ASSERT_TRUE(device->ReadbackImage(image, RectInt{0, 0, kSize, kSize}, 0, 0));
+    RenderTexture::SetActive(nullptr);
+    device->EndFrame();
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("particles", __FILE__, __LINE__));
+    EXPECT_EQ(data[0].particles, nullptr) << "the job dropped its reference";
+
+    // The golden: every channel within 2 but for at most 0.5 % of the pixels.
+    const std::string golden = TestSupport::SourcePath("Tests/Golden/ParticleSystem/Billboards.png");
+    const char* update = std::getenv("ONDREL_UPDATE_GOLDENS");
+    if (update != nullptr && std::string(update) == "1")
+        ASSERT_TRUE(GoldenImage::WritePNG(golden, kSize, kSize, drawn.data()));
+    int width = 0, height = 0;
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(GoldenImage::ReadPNG(golden, width, height, expected)) << golden;
+    ASSERT_EQ(width, kSize);
+    ASSERT_EQ(height, kSize);
+    const GoldenImage::Difference difference = GoldenImage::Measure(drawn.data(), expected.data(), size_t(kSize) * kSize);
+    EXPECT_LE(difference.beyondChannel * 200, size_t(kSize) * kSize) << difference.beyondChannel << " pixels beyond 2";
+    if (difference.beyondChannel * 200 > size_t(kSize) * kSize)
+        GoldenImage::WritePNG(GoldenImage::OutputDirectory() + "/Billboards.actual.png", kSize, kSize, drawn.data());
+
+    // Coverage against the numpy corner formula, edge pixels apart.
+    char folder[] = "/tmp/ondrel-particles-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string input = std::string(folder) + "/particles.txt", output = std::string(folder) + "/coverage.txt";
+    {
+        std::ofstream out(input);
+        for (const TestParticle& p : particles)
+            out << p.x << ' ' << p.y << ' ' << p.size << ' ' << p.roll << '\n';
+    }
+    const std::string script = TestSupport::SourcePath("Tests/Runtime/GfxDevice/GLES/ParticleBillboardsReference.py");
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + input + "' " + std::to_string(kSize) + " > '" + output + "'";
+    if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-numpy is not installed";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(output);
+    std::string row;
+    int rows = 0;
+    size_t disagreements = 0, covered = 0;
+    for (; std::getline(in, row) && rows < kSize; ++rows)
+    {
+        ASSERT_EQ(row.size(), size_t(kSize));
+        for (int col = 0; col < kSize; ++col)
+        {
+            if (row[col] == 'e')
+                continue;
+            const uint8_t* pixel = &drawn[(size_t(rows) * kSize + col) * 4];
+            const bool drawnCovered = std::abs(int(pixel[0]) - 26) > 8 || std::abs(int(pixel[1]) - 26) > 8 || std::abs(int(pixel[2]) - 26) > 8;
+            covered += row[col] == '1';
+            disagreements += drawnCovered != (row[col] == '1');
+        }
+    }
+    EXPECT_EQ(rows, kSize);
+    EXPECT_GT(covered, size_t(kSize) * kSize / 4) << "the quads cover a good part of the target";
+    EXPECT_EQ(disagreements, 0u);
+    std::remove(input.c_str());
+    std::remove(output.c_str());
+    ::rmdir(folder);
+    ReleaseStorage();
+}
+
+TEST_F(ParticleSystemGLESMesa, SortModesWriteTheQuadsInTheOrderOfTheirKeys)
+{
+    ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+        Object::Produce(&ClassType::ParticleSystemRenderer, &ClassType::ParticleSystemRenderer, 0, kMemManager, kCreateObjectDefault));
+    renderer->UpdateVertexLayout();
+    const std::vector<TestParticle> particles = MakeParticles();
+    MakeStorage(particles);
+    struct Vertex
+    {
+        float position[3];
+        float normal[3];
+        uint32_t color;
+        float uv[2];
+    };
+    for (int mode : {kParticleSortByDistance, kParticleSortOldestInFront, kParticleSortYoungestInFront})
+    {
+        // The sort table: distance keys farthest first; remaining lifetime largest first for the
+        // oldest in front, smallest first for the youngest.
+        std::vector<size_t> order(kCount);
+        std::iota(order.begin(), order.end(), size_t(0));
+        auto remaining = [&](size_t i) { return (100.0f - particles[i].age) / 0.5f; };
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (mode == kParticleSortByDistance)
+                return particles[a].z < particles[b].z;
+            if (mode == kParticleSortOldestInFront)
+                return remaining(a) > remaining(b);
+            return remaining(a) < remaining(b);
+        });
+        std::vector<Vertex> out(kCount * 4);
+        DynamicVBOJobRecord record;
+        record.vertexWritePointer = out.data();
+        record.vertexCount = static_cast<uint32_t>(out.size());
+        ParticleRenderJobData data;
+        FillJobData(data, *renderer, mode);
+        ParticleGeometryJobBatch batch{&record, &data, 1};
+        ParticleGeometryJob(&batch, 0);
+        for (size_t q = 0; q < kCount; ++q)
+        {
+            const float cx = (out[q * 4].position[0] + out[q * 4 + 2].position[0]) * 0.5f;
+            const float cy = (out[q * 4].position[1] + out[q * 4 + 2].position[1]) * 0.5f;
+            EXPECT_NEAR(cx, particles[order[q]].x, 1e-4f) << "mode " << mode << " quad " << q;
+            EXPECT_NEAR(cy, particles[order[q]].y, 1e-4f) << "mode " << mode << " quad " << q;
+        }
+    }
+    ReleaseStorage();
+    DestroyObjectHighLevel(renderer, true);
+}
+} // namespace ParticleSystemGLESTestsDetail
