@@ -242,6 +242,35 @@ void ParticleSystemRenderer::StreamsFromMask(int32_t mask)
     SetVertexStreams(ids, n);
 }
 
+void ParticleSystemRenderer::RepairStoredEnums()
+{
+    const char* repaired = nullptr;
+    if (m_RenderMode > kParticleRenderNone)
+    {
+        m_RenderMode = kParticleRenderBillboard;
+        repaired = "m_RenderMode";
+    }
+    if (m_SortMode > kParticleSortYoungestInFront)
+    {
+        m_SortMode = kParticleSortNone;
+        repaired = repaired != nullptr ? repaired : "m_SortMode";
+    }
+    if (m_RenderAlignment < kParticleAlignView || m_RenderAlignment > kParticleAlignVelocity)
+    {
+        m_RenderAlignment = kParticleAlignView;
+        repaired = repaired != nullptr ? repaired : "m_RenderAlignment";
+    }
+    if (m_MaskInteraction < 0 || m_MaskInteraction > 2)
+    {
+        m_MaskInteraction = 0;
+        repaired = repaired != nullptr ? repaired : "m_MaskInteraction";
+    }
+    static std::atomic<bool> s_Reported{false};
+    if (repaired != nullptr && !s_Reported.exchange(true))
+        WarningStringObject(Format("A stored particle renderer's \"%s\" was out of range and has been set to its default.", repaired),
+            GetInstanceID());
+}
+
 void ParticleSystemRenderer::OnMeshDeleted(Mesh* mesh)
 {
     if (mesh == nullptr)
@@ -333,6 +362,7 @@ void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
             if (transfer.IsVersionSmallerOrEqual(1) && mask != kDefaultStreamMask)
                 m_UseCustomVertexStreams = true;
         }
+        RepairStoredEnums();
         m_LayoutHash = 0;
     }
     if (m_RenderMode != previousMode)

@@ -165,6 +165,9 @@ private:
     void SetDefaults();
     // The stream list of stored mask bits, from the oldest stored form.
     void StreamsFromMask(int32_t mask);
+    // Stored modes, alignment and mask interaction outside their ranges become the defaults
+    // (reported once per process).
+    void RepairStoredEnums();
 
     // Stored settings.
     uint16_t m_RenderMode = 0;

@@ -53,6 +53,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -631,6 +632,50 @@ Bytes LoadSeedFile(const TypeTree& tree, const std::vector<LoadSeedObject>& obje
     return builder.Build();
 }
 
+// Particle renderers with bad settings: a custom stream list without Position, with a fixed
+// stream twice and ids above End; NaN and negative size limits; modes and alignment out of
+// range; and a stored list of 60 entries (more than the renderer holds).
+bool WriteParticleRendererSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/ClassTransferFuzzer";
+    const int32_t id = ClassType::ParticleSystemRenderer.persistentTypeID;
+    Object* object = Object::Produce(&ClassType::ParticleSystemRenderer, &ClassType::ParticleSystemRenderer, 0, kMemBaseObject, kCreateObjectDefault);
+    ParticleSystemRenderer& renderer = *static_cast<ParticleSystemRenderer*>(object);
+    renderer.SetUseCustomVertexStreams(true);
+    const uint8_t bad[] = {60, 200, 3, 3, 1, 21, 1};
+    renderer.SetVertexStreams(bad, 7);
+    renderer.SetMinParticleSize(std::numeric_limits<float>::quiet_NaN());
+    renderer.SetMaxParticleSize(-1.0f);
+    renderer.SetRenderMode(11);
+    renderer.SetSortMode(9);
+    renderer.SetRenderAlignment(-4);
+    const Bytes badBytes = WriteObjectBytes(renderer, 0);
+    bool ok = WriteSeed(folder, "ParticleSystemRenderer-bad-settings", {}, classtransferfuzz::Seed(id, 0, badBytes));
+    ok &= WriteSeed(folder, "ParticleSystemRenderer-bad-settings-checked", {},
+        classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, badBytes));
+
+    // A full list of 45 ids 44, found in the bytes by its count and contents, stretched to 60.
+    renderer.SetRenderMode(0);
+    const Bytes full(45, 44);
+    renderer.SetVertexStreams(full.data(), 45);
+    Bytes bytes = WriteObjectBytes(renderer, 0);
+    DeleteObjectInternal(object);
+    Bytes pattern = {45, 0, 0, 0};
+    pattern.insert(pattern.end(), full.begin(), full.end());
+    const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    if (at == bytes.end())
+        return false;
+    const size_t offset = static_cast<size_t>(at - bytes.begin());
+    bytes[offset] = 60;
+    // 45 bytes and 3 of padding become 60 bytes without padding.
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 4 + 45), bytes.begin() + static_cast<std::ptrdiff_t>(offset + 4 + 48));
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 4 + 45), 15, 44);
+    ok &= WriteSeed(folder, "ParticleSystemRenderer-long-streams", {}, classtransferfuzz::Seed(id, 0, bytes));
+    ok &= WriteSeed(folder, "ParticleSystemRenderer-long-streams-checked", {},
+        classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, bytes));
+    return ok;
+}
+
 bool WritePersistentLoadingSeeds(const std::string& corpus)
 {
     namespace fuzz = persistentloadingfuzz;
@@ -1183,7 +1228,7 @@ int main(int argc, char** argv)
     InitializeEngine();
     const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteAvatarSeeds(argv[1]) && WriteAnimatorControllerSeeds(argv[1]) && WriteLegacyAnimationSeeds(argv[1]) &&
         WriteRendererTransferSeeds(argv[1]) &&
-        WritePhysicsTransferSeeds(argv[1]) && WriteParticleSystemTransferSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
+        WritePhysicsTransferSeeds(argv[1]) && WriteParticleSystemTransferSeeds(argv[1]) && WriteParticleRendererSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&
         WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteMeshSeeds(argv[1]) && WriteSpriteSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders);
     CleanupRuntime();

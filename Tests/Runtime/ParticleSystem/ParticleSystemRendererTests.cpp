@@ -4,9 +4,14 @@
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/ParticleSystem/ParticleGeometryParams.h"
@@ -185,6 +190,29 @@ TEST_F(ParticleSystemRendererTest, AStoredListLongerThan45KeepsTheFirst45AndSays
     EXPECT_LE(log.CountContaining("vertex streams; only the first 45 are kept"), 1u);
 }
 
+TEST_F(ParticleSystemRendererTest, StoredModesAndAlignmentsOutOfRangeReadAsDefaults)
+{
+    ParticleSystemRenderer* renderer = MakeRenderer();
+    renderer->SetRenderMode(9);
+    renderer->SetSortMode(7);
+    renderer->SetRenderAlignment(-3);
+    renderer->SetMaskInteraction(5);
+    renderer->SetMaxParticleSize(-1.0f);
+    Via via{renderer};
+    StoredObject stored = Store(via);
+    ParticleSystemRenderer* read = MakeRenderer();
+    Via readVia{read};
+    LogCapture log;
+    CheckedRead(stored.tree, stored.bytes, readVia);
+    EXPECT_EQ(read->GetRenderMode(), kParticleRenderBillboard);
+    EXPECT_EQ(read->GetSortMode(), kParticleSortNone);
+    EXPECT_EQ(read->GetRenderAlignment(), kParticleAlignView);
+    EXPECT_EQ(read->GetMaskInteraction(), 0);
+    EXPECT_EQ(read->GetMaxParticleSize(), -1.0f) << "size limits wait for CheckConsistency";
+    CheckedRead(stored.tree, stored.bytes, readVia);
+    EXPECT_LE(log.CountContaining("was out of range and has been set to its default"), 1u) << "reported once";
+}
+
 TEST_F(ParticleSystemRendererTest, CheckConsistencyRepairsSizeLimitsAndNormalDirection)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -357,6 +385,52 @@ TEST_F(ParticleSystemRendererTest, TheLayoutIsResolvedOnceUntilItsHashIsCleared)
     renderer->SetRenderMode(kParticleRenderMesh);
     renderer->UpdateVertexLayout();
     EXPECT_EQ(renderer->GetLayoutResolveCount(), 2u);
+}
+
+TEST_F(ParticleSystemRendererTest, TheLayoutHashIsXxh32OfTheActiveListsBytes)
+{
+    if (std::system("/usr/bin/python3 -c 'import xxhash' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-xxhash is not installed";
+    std::vector<std::vector<uint8_t>> lists;
+    const std::vector<std::vector<uint8_t>> customs = {{0, 1, 3, 4}, {0, 3, 4, 21, 25}, {0, 4, 26}, {3, 34, 38, 10, 11, 19, 20}};
+    for (const std::vector<uint8_t>& ids : customs)
+    {
+        ParticleSystemRenderer* renderer = MakeRenderer();
+        renderer->SetUseCustomVertexStreams(true);
+        renderer->SetVertexStreams(ids.data(), static_cast<int>(ids.size()));
+        renderer->UpdateVertexLayout();
+        const uint8_t* active = renderer->GetActiveVertexStreams();
+        lists.emplace_back(active, active + kParticleStreamListSize);
+        EXPECT_EQ(renderer->GetLayoutHash(), HashParticleStreamList(active));
+    }
+    char folder[] = "/tmp/ondrel-streams-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string input = std::string(folder) + "/lists.txt", output = std::string(folder) + "/hashes.txt";
+    {
+        std::ofstream out(input);
+        for (const std::vector<uint8_t>& list : lists)
+        {
+            for (uint8_t b : list)
+                out << static_cast<int>(b) << ' ';
+            out << '\n';
+        }
+    }
+    const std::string script = "import sys, xxhash\n"
+                               "for line in open(sys.argv[1]).read().split('\\n')[:-1]:\n"
+                               "    print(xxhash.xxh32(bytes(int(v) for v in line.split()), seed=0x8F37154B).intdigest())\n";
+    const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + input + "' > '" + output + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(output);
+    size_t i = 0;
+    for (uint64_t expected = 0; in >> expected; ++i)
+    {
+        ASSERT_LT(i, lists.size());
+        EXPECT_EQ(HashParticleStreamList(lists[i].data()), expected) << i;
+    }
+    EXPECT_EQ(i, lists.size());
+    std::remove(input.c_str());
+    std::remove(output.c_str());
+    ::rmdir(folder);
 }
 
 TEST_F(ParticleSystemRendererTest, StripsBecomeTriangleListsInTheirOwnIndexFormat)
