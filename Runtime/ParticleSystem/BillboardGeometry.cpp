@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
@@ -172,6 +175,167 @@ inline void ClampedHalfExtents(float sizeX, float sizeY, float age, float m0, fl
         hx = hy = 0.0f;
 }
 
+// Four lanes of SSE for the common case: plain family, roll, a matrix basis, the default
+// streams, no sheet and no flip. Positions take the scalar path's operations in its order (the
+// same bits); normals normalise by a refined reciprocal square root estimate.
+inline __m128 Nearest4(__m128 u)
+{
+    const __m128 sign = _mm_and_ps(u, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u))));
+    const __m128 big = _mm_or_ps(_mm_set1_ps(8388608.0f), sign);
+    return _mm_sub_ps(_mm_add_ps(u, big), big);
+}
+inline __m128 Abs4(__m128 x)
+{
+    return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+}
+inline __m128 SinePolynomial4(__m128 x)
+{
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 r = _mm_add_ps(_mm_set1_ps(-76.56862f), _mm_mul_ps(x2, _mm_set1_ps(39.657032f)));
+    r = _mm_add_ps(_mm_set1_ps(81.60182f), _mm_mul_ps(x2, r));
+    r = _mm_add_ps(_mm_set1_ps(-41.34166f), _mm_mul_ps(x2, r));
+    r = _mm_add_ps(_mm_set1_ps(6.283185f), _mm_mul_ps(x2, r));
+    return _mm_mul_ps(x, r);
+}
+struct V3x4
+{
+    __m128 x, y, z;
+};
+inline V3x4 Mul(const V3x4& a, __m128 s)
+{
+    return {_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)};
+}
+inline V3x4 Add(const V3x4& a, const V3x4& b)
+{
+    return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+inline V3x4 Sub(const V3x4& a, const V3x4& b)
+{
+    return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+inline V3x4 Broadcast(V3 v)
+{
+    return {_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z)};
+}
+// Normalised, or zero where the squared length is at most 1e-30.
+inline V3x4 Normalize0(const V3x4& v)
+{
+    const __m128 l2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
+    const __m128 ok = _mm_cmpgt_ps(l2, _mm_set1_ps(1e-30f));
+    // A reciprocal square root estimate refined by two Newton steps.
+    __m128 inv = _mm_rsqrt_ps(l2);
+    const __m128 halfL2 = _mm_mul_ps(l2, _mm_set1_ps(0.5f));
+    inv = _mm_mul_ps(inv, _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(halfL2, _mm_mul_ps(inv, inv))));
+    inv = _mm_and_ps(ok, _mm_mul_ps(inv, _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(halfL2, _mm_mul_ps(inv, inv)))));
+    return {_mm_and_ps(ok, _mm_mul_ps(v.x, inv)), _mm_and_ps(ok, _mm_mul_ps(v.y, inv)), _mm_and_ps(ok, _mm_mul_ps(v.z, inv))};
+}
+
+void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2, V3 b3,
+    const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
+{
+    const size_t count = particles.GetParticleCount();
+    const Matrix4x4f& m = params.particleToWorld;
+    const float* px = particles.position[0].data();
+    const float* py = particles.position[1].data();
+    const float* pz = particles.position[2].data();
+    const float* rz = particles.rotation[2].data();
+    const float* sizes = (particles.hasSize ? particles.size : particles.startSize)[0].data();
+    const float* ages = particles.agePercent.data();
+    const uint32_t* colors = scratch.colors != nullptr ? scratch.colors : particles.color.data();
+    const ParticleSortRecord* order = scratch.drawOrder;
+    const V3x4 e1 = Broadcast(b1), e2 = Broadcast(b2), e3 = Broadcast(b3);
+    const V3x4 base = Broadcast(V3{params.baseNormal[0], params.baseNormal[1], params.baseNormal[2]});
+    const __m128 bend = _mm_set1_ps(params.normalBendFactor);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    static const float kUVs[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+    for (size_t s = 0; s < count; s += 4)
+    {
+        alignas(16) float gx[4], gy[4], gz[4], gr[4], gs[4], ga[4];
+        uint32_t gc[4];
+        if (order == nullptr && s + 4 <= count)
+        {
+            std::memcpy(gx, px + s, 16);
+            std::memcpy(gy, py + s, 16);
+            std::memcpy(gz, pz + s, 16);
+            std::memcpy(gr, rz + s, 16);
+            std::memcpy(gs, sizes + s, 16);
+            std::memcpy(ga, ages + s, 16);
+            std::memcpy(gc, colors + s, 16);
+        }
+        else
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                size_t i = s + static_cast<size_t>(lane);
+                if (order != nullptr)
+                    i = order[i].index;
+                else if (i >= count)
+                    i = count - 1;
+                gx[lane] = px[i], gy[lane] = py[i], gz[lane] = pz[i], gr[lane] = rz[i], gs[lane] = sizes[i], ga[lane] = ages[i];
+                gc[lane] = colors[i];
+            }
+        const __m128 x = _mm_load_ps(gx), y = _mm_load_ps(gy), z = _mm_load_ps(gz);
+        const V3x4 c = {_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), x), _mm_mul_ps(_mm_set1_ps(m[4]), y)),
+                                       _mm_mul_ps(_mm_set1_ps(m[8]), z)), _mm_set1_ps(m[12])),
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[1]), x), _mm_mul_ps(_mm_set1_ps(m[5]), y)), _mm_mul_ps(_mm_set1_ps(m[9]), z)),
+                _mm_set1_ps(m[13])),
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[2]), x), _mm_mul_ps(_mm_set1_ps(m[6]), y)), _mm_mul_ps(_mm_set1_ps(m[10]), z)),
+                _mm_set1_ps(m[14]))};
+        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(params.depthPlane[0]), x), _mm_mul_ps(_mm_set1_ps(params.depthPlane[1]), y)),
+                                        _mm_mul_ps(_mm_set1_ps(params.depthPlane[2]), z)),
+            _mm_set1_ps(params.depthPlane[3]));
+        const __m128 m0 = _mm_add_ps(_mm_set1_ps(params.orthoMin), _mm_mul_ps(_mm_set1_ps(params.perspectiveMin), d));
+        const __m128 m1 = _mm_add_ps(_mm_set1_ps(params.orthoMax), _mm_mul_ps(_mm_set1_ps(params.perspectiveMax), d));
+        // Size clamp (size y is size x in the plain family).
+        const __m128 size = _mm_load_ps(gs);
+        const __m128 q = _mm_max_ps(_mm_max_ps(size, size), _mm_set1_ps(1e-6f));
+        const __m128 lo = _mm_and_ps(_mm_cmpge_ps(m0, zero), _mm_mul_ps(_mm_max_ps(m0, q), half));
+        const __m128 capped = _mm_min_ps(_mm_mul_ps(m1, half), lo);
+        const __m128 useMax = _mm_cmpge_ps(m1, zero);
+        const __m128 h = _mm_or_ps(_mm_and_ps(useMax, capped), _mm_andnot_ps(useMax, lo));
+        const __m128 alive = _mm_cmplt_ps(_mm_load_ps(ga), _mm_set1_ps(100.0f));
+        const __m128 hx = _mm_and_ps(alive, _mm_div_ps(_mm_mul_ps(size, h), q));
+        // Roll.
+        const __m128 u = _mm_mul_ps(_mm_load_ps(gr), _mm_set1_ps(0.15915494f));
+        const __m128 cosZ = SinePolynomial4(_mm_sub_ps(quarter, Abs4(_mm_sub_ps(u, Nearest4(u)))));
+        const __m128 w = _mm_sub_ps(u, quarter);
+        const __m128 sinZ = SinePolynomial4(_mm_sub_ps(quarter, Abs4(_mm_sub_ps(w, Nearest4(w)))));
+        const V3x4 a1 = Sub(Mul(e1, cosZ), Mul(e2, sinZ));
+        const V3x4 a2 = Add(Mul(e1, sinZ), Mul(e2, cosZ));
+        const V3x4 depthOffset = Mul(e3, zero);
+        const __m128 minusHx = _mm_sub_ps(zero, hx);
+        const __m128 plusHy = _mm_add_ps(zero, hx);
+        const __m128 minusHy = _mm_sub_ps(zero, hx);
+        const __m128 plusHx = _mm_add_ps(zero, hx);
+        V3x4 offsets[4] = {Add(Add(Mul(a1, minusHx), Mul(a2, plusHy)), depthOffset), Add(Add(Mul(a1, plusHx), Mul(a2, plusHy)), depthOffset),
+            Add(Add(Mul(a1, plusHx), Mul(a2, minusHy)), depthOffset), Add(Add(Mul(a1, minusHx), Mul(a2, minusHy)), depthOffset)};
+        const V3x4 nA = Mul(Normalize0(offsets[0]), bend);
+        const V3x4 nB = Mul(Normalize0(offsets[1]), bend);
+        const V3x4 normals[4] = {Add(base, nA), Add(base, nB), Sub(base, nA), Sub(base, nB)};
+        // Per corner, two transposes give each lane's (position, normal x) and (normal y, z,
+        // colour, u); v follows. Vertex j of lane l is at out + (4 l + j) × 36.
+        const __m128 colorBits = _mm_loadu_ps(reinterpret_cast<const float*>(gc));
+        for (int j = 0; j < 4; ++j)
+        {
+            const V3x4 corner = Add(c, offsets[j]);
+            __m128 r0 = corner.x, r1 = corner.y, r2 = corner.z, r3 = normals[j].x;
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            __m128 t0 = normals[j].y, t1 = normals[j].z, t2 = colorBits, t3 = _mm_set1_ps(kUVs[j][0]);
+            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+            const __m128 rows[4][2] = {{r0, t0}, {r1, t1}, {r2, t2}, {r3, t3}};
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                float* vertex = reinterpret_cast<float*>(out + (static_cast<size_t>(lane) * 4 + static_cast<size_t>(j)) * kDefaultVertexSize);
+                _mm_storeu_ps(vertex, rows[lane][0]);
+                _mm_storeu_ps(vertex + 4, rows[lane][1]);
+                vertex[8] = kUVs[j][1];
+            }
+        }
+        out += 16 * kDefaultVertexSize;
+    }
+}
+
 template<bool kPivot, bool kRotation3D, int kAlign>
 void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeometryParams& params, const ParticleRendererSettings& settings,
     const ParticleSystemModules& modules, const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
@@ -240,6 +404,12 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
     const ParticleSortRecord* order = scratch.drawOrder;
     const uint32_t* colors = scratch.colors;
     static const uint8_t kFlipMaps[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
+
+    if (!kPivot && !kRotation3D && kAlign == kAlignMatrix && !custom && !hasSheet && !randomFlip)
+    {
+        GeneratePlainRollBillboards4(out, params, b1, b2, b3, particles, scratch);
+        return;
+    }
 
     const bool wantsVelocity = custom && (slots.slot[kParticleStreamVelocity] != nullptr || slots.slot[kParticleStreamSpeed] != nullptr ||
                                              slots.slot[kParticleStreamCenter] != nullptr);
