@@ -163,7 +163,9 @@ TEST_F(ParticleGeometryTest, SortKeysOrderByDistanceAndRemainingLifetime)
             EXPECT_EQ(order[i].key, order[4].key);
         }
         if (c.mode == 1)
+        {
             EXPECT_EQ(order[4].key, -0.000001f) << "behind the camera";
+        }
     }
 }
 

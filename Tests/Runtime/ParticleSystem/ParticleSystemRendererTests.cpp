@@ -524,8 +524,10 @@ TEST_F(ParticleSystemRendererTest, MeshTotalsStopAtTheVertexLimit)
         EXPECT_EQ(log.CountContaining("Mesh particle system has too many vertices - some particles will be ignored"), c.wantWarnings)
             << c.what;
         if (c.wantWarnings != 0)
+        {
             EXPECT_EQ(log.Count("Mesh particle system has too many vertices - some particles will be ignored (90000 exceeds limit of 65535)"),
                 1u);
+        }
         EXPECT_EQ(mesh->GetSharedData().GetRefCount(), 2) << "the job's reference is taken";
         ReleaseParticleMeshDrawData(data);
         EXPECT_EQ(mesh->GetSharedData().GetRefCount(), 1);

@@ -208,7 +208,9 @@ TEST_F(ParticleSystemGLESMesa, BillboardsFromTheGeometryJobMatchTheGoldenAndTheC
     const std::string golden = TestSupport::SourcePath("Tests/Golden/ParticleSystem/Billboards.png");
     const char* update = std::getenv("ONDREL_UPDATE_GOLDENS");
     if (update != nullptr && std::string(update) == "1")
+    {
         ASSERT_TRUE(GoldenImage::WritePNG(golden, kSize, kSize, drawn.data()));
+    }
     int width = 0, height = 0;
     std::vector<uint8_t> expected;
     ASSERT_TRUE(GoldenImage::ReadPNG(golden, width, height, expected)) << golden;
