@@ -3,6 +3,7 @@
 // shared quad indices, generator choice, storage-order walk and its release of the storage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "Runtime/ParticleSystem/ParticleGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleGeometryParams.h"
 #include "Tests/Runtime/ParticleSystem/ParticleRendererTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 using namespace ParticleRendererTest;
 
@@ -294,6 +296,20 @@ TEST_F(ParticleGeometryTest, GroupsFlipsAndSheetTiles)
         EXPECT_FLOAT_EQ(v[j].uv[1], tile[j][1]) << j;
     }
     ParticleGeometryScratch::Free(scratch);
+}
+
+TEST_F(ParticleGeometryTest, AReserveShortOfTheRoundedCountIsReportedAndLeftUntouched)
+{
+    // Five particles need eight quads (32 vertices): a reserve of 20 is refused whole.
+    Fill(*m_Particles, 5);
+    std::vector<Vertex> out(32);
+    std::memset(out.data(), 0xAB, out.size() * sizeof(Vertex));
+    ParticleGeometryScratch none;
+    LogCapture log;
+    GenerateBillboards(reinterpret_cast<uint8_t*>(out.data()), 20, MakeParams(), ParticleRendererSettings(), *m_Modules, *m_Particles, none);
+    EXPECT_EQ(log.Count("particle quads overrun the reserved vertices"), 1u);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(out.data());
+    EXPECT_TRUE(std::all_of(bytes, bytes + out.size() * sizeof(Vertex), [](uint8_t b) { return b == 0xAB; }));
 }
 
 TEST_F(ParticleGeometryTest, CustomStreamsWriteZerosIntoUnusedTextureCoordinates)
