@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Geometry/AABB.h"
 #include "Runtime/ParticleSystem/Modules/ParticleForceTransform.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleKernels.h"
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
@@ -265,14 +264,8 @@ void ForceModule::CalculateProceduralBounds(float box[6], const Matrix4x4f& matr
         box[c] = low * t2;
         box[c + 3] = high * t2;
     }
-    if (!inWorldSpace)
-        return;
-    Matrix4x4f rotation = matrix;
-    rotation.Get(0, 3) = rotation.Get(1, 3) = rotation.Get(2, 3) = 0.0f;
-    MinMaxAABB out;
-    TransformMinMaxAABB(MinMaxAABB(Vector3f(box[0], box[1], box[2]), Vector3f(box[3], box[4], box[5])), rotation, out);
-    box[0] = out.m_Min.x, box[1] = out.m_Min.y, box[2] = out.m_Min.z;
-    box[3] = out.m_Max.x, box[4] = out.m_Max.y, box[5] = out.m_Max.z;
+    if (inWorldSpace)
+        RotateModuleBoundsBox(box, matrix);
 }
 
 // ---- bindings ------------------------------------------------------------------------------------

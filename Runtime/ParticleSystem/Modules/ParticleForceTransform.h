@@ -1,13 +1,15 @@
 // What the velocity-like modules (velocity over lifetime, force over lifetime, limit velocity)
 // share: the mapping of a module-space vector into the simulation space, the pair of 3×3 matrices
 // that carry a velocity into a limit's axes and back, the first three outputs of the generators of
-// four particle seeds, and a keyed curve's plain value. Pure functions; any thread.
+// four particle seeds, a keyed curve's plain value, and the turn of a world-space module's bounds
+// box. Pure functions; any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -15,6 +17,18 @@
 #include "Runtime/ParticleSystem/Modules/ParticleMainSettings.h"
 #include "Runtime/ParticleSystem/Modules/ShapeEmission.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
+
+// A world-space module's procedural bounds box (min x y z, max x y z) turned by the matrix's
+// rotation and scale (its translation left out): the box the reach covers in the simulation space.
+inline void RotateModuleBoundsBox(float box[6], const Matrix4x4f& matrix)
+{
+    Matrix4x4f rotation = matrix;
+    rotation.Get(0, 3) = rotation.Get(1, 3) = rotation.Get(2, 3) = 0.0f;
+    MinMaxAABB out;
+    TransformMinMaxAABB(MinMaxAABB(Vector3f(box[0], box[1], box[2]), Vector3f(box[3], box[4], box[5])), rotation, out);
+    box[0] = out.m_Min.x, box[1] = out.m_Min.y, box[2] = out.m_Min.z;
+    box[3] = out.m_Max.x, box[4] = out.m_Max.y, box[5] = out.m_Max.z;
+}
 
 // The three vectors a module-space vector (vx, vy, vz) maps to: vx·axes[0] + vy·axes[1] + vz·axes[2].
 // Local simulation with a local module: the unit axes; world with world: the emitter scale per

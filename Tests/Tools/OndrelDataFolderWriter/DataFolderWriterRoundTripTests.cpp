@@ -103,6 +103,22 @@ int32_t Local(int64_t pathID)
     return static_cast<int32_t>(100000 + pathID);
 }
 
+// Every object of a written file made under the instance id its stored references name, so that
+// the references between them (a component's game object) resolve, then each read. Not destroyed
+// one by one (read without the load's awake steps, a game object and its components are not
+// linked for a destruction): the test's object model takes them all.
+std::map<int64_t, Object*> ProduceAndRead(const StoredObjects& file)
+{
+    std::map<int64_t, Object*> live;
+    for (const auto& [pathID, object] : file.objects)
+        if (object.first != nullptr)
+            live[pathID] = Object::Produce(object.first, object.first, Local(pathID), kMemBaseObject, kCreateObjectDefault);
+    for (const auto& [pathID, object] : file.objects)
+        if (object.first != nullptr)
+            ReadInto(*live[pathID], object.second);
+    return live;
+}
+
 TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
 {
     TemporaryFolder work;
@@ -135,23 +151,15 @@ TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
     IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
     SetPersistentIdentifierConverter(&references);
 
-    // Every object of the scene's file made under the instance id its stored references name, so
-    // that the references between them (a component's game object) resolve; then each read and
-    // written again by the engine.
+    // Every object of the scene's file read, then written again by the engine.
     const StoredObjects level = ReadStoredObjects(folder, work / "bundle/Data/level0");
     std::map<std::string, int64_t> byClass;
-    std::map<int64_t, Object*> live;
     for (const auto& [pathID, object] : level.objects)
     {
-        const TypeRecord* type = object.first;
-        ASSERT_NE(type, nullptr) << pathID;
-        byClass[type->className] = pathID;
-        // Not destroyed one by one (read without the load's awake steps, a game object and its
-        // components are not linked for a destruction): the object model takes them all.
-        live[pathID] = Object::Produce(type, type, Local(pathID), kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(object.first, nullptr) << pathID;
+        byClass[object.first->className] = pathID;
     }
-    for (const auto& [pathID, object] : level.objects)
-        ReadInto(*live[pathID], object.second);
+    std::map<int64_t, Object*> live = ProduceAndRead(level);
     for (const auto& [pathID, object] : level.objects)
         if (object.first != &ClassType::Shader) // compared field by field below
         {
@@ -238,11 +246,7 @@ TEST(DataFolderWriter, FieldsReferToComponentsByObjectAndClass)
     IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
     SetPersistentIdentifierConverter(&references);
     const StoredObjects level = ReadStoredObjects(folder, work / "bundle/Data/level0");
-    std::map<int64_t, Object*> live;
-    for (const auto& [pathID, object] : level.objects)
-        live[pathID] = Object::Produce(object.first, object.first, Local(pathID), kMemBaseObject, kCreateObjectDefault);
-    for (const auto& [pathID, object] : level.objects)
-        ReadInto(*live[pathID], object.second);
+    std::map<int64_t, Object*> live = ProduceAndRead(level);
     std::map<std::string, int32_t> transformOf; // by object name
     const SkinnedMeshRenderer* skin = nullptr;
     for (const auto& [pathID, object] : level.objects)
