@@ -11,12 +11,6 @@
 
 namespace GoldenImageLocal
 {
-// Every channel of every pixel may be this far off...
-constexpr int kChannelTolerance = 2;
-// ...except this share of the pixels (one in a thousand), which may be off by up to the outlier bound.
-constexpr size_t kOutlierPixelsPerThousand = 1;
-constexpr int kOutlierChannelTolerance = 16;
-
 struct FileCloser
 {
     void operator()(FILE* file) const
@@ -90,31 +84,31 @@ std::string GoldenImage::OutputDirectory()
 
 bool GoldenImage::Difference::Within() const
 {
-    using namespace GoldenImageLocal;
-    return worst <= kOutlierChannelTolerance && beyondChannel * 1000 <= pixels * kOutlierPixelsPerThousand;
+    return worst <= std::max(tolerance.channel, tolerance.outlierChannel) && beyondChannel * 1000 <= pixels * tolerance.outlierPixelsPerThousand;
 }
 
-GoldenImage::Difference GoldenImage::Measure(const uint8_t* actual, const uint8_t* expected, size_t pixelCount)
+GoldenImage::Difference GoldenImage::Measure(const uint8_t* actual, const uint8_t* expected, size_t pixelCount, const Tolerance& tolerance)
 {
     Difference difference;
     difference.pixels = pixelCount;
+    difference.tolerance = tolerance;
     for (size_t p = 0; p < pixelCount; ++p)
     {
         int largest = 0;
         for (int c = 0; c < 4; ++c)
             largest = std::max(largest, std::abs(int(actual[p * 4 + c]) - int(expected[p * 4 + c])));
         difference.worst = std::max(difference.worst, largest);
-        if (largest > GoldenImageLocal::kChannelTolerance)
+        if (largest > tolerance.channel)
             ++difference.beyondChannel;
     }
     return difference;
 }
 
-GoldenImage::Comparison GoldenImage::CompareFrames(const std::string& name, int width, int height, const uint8_t* actual, const uint8_t* expected)
+GoldenImage::Comparison GoldenImage::CompareFrames(const std::string& name, int width, int height, const uint8_t* actual, const uint8_t* expected,
+    const Tolerance& tolerance)
 {
-    using namespace GoldenImageLocal;
     const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const Difference difference = Measure(actual, expected, pixelCount);
+    const Difference difference = Measure(actual, expected, pixelCount, tolerance);
     if (difference.Within())
         return {true, {}};
     std::vector<uint8_t> image(pixelCount * 4u, 0);
@@ -130,13 +124,13 @@ GoldenImage::Comparison GoldenImage::CompareFrames(const std::string& name, int 
     WritePNG(output + "/" + name + ".actual.png", width, height, actual);
     WritePNG(output + "/" + name + ".difference.png", width, height, image.data());
     return {false, name + ": " + std::to_string(difference.beyondChannel) + " of " + std::to_string(pixelCount) + " pixels differ by more than " +
-            std::to_string(kChannelTolerance) + " (at most " + std::to_string(kOutlierPixelsPerThousand) + " in 1000 may, by up to " +
-            std::to_string(kOutlierChannelTolerance) + "; worst " + std::to_string(difference.worst) + "); actual and difference images in " +
+            std::to_string(tolerance.channel) + " (at most " + std::to_string(tolerance.outlierPixelsPerThousand) + " in 1000 may, by up to " +
+            std::to_string(tolerance.outlierChannel) + "; worst " + std::to_string(difference.worst) + "); actual and difference images in " +
             output};
 }
 
 GoldenImage::Comparison GoldenImage::Compare(const std::string& goldenDirectory, const std::string& name, int width, int height,
-    const uint8_t* rgba)
+    const uint8_t* rgba, const Tolerance& tolerance)
 {
     using namespace GoldenImageLocal;
     const std::string golden = goldenDirectory + "/" + name + ".png";
@@ -153,5 +147,5 @@ GoldenImage::Comparison GoldenImage::Compare(const std::string& goldenDirectory,
     if (goldenWidth != width || goldenHeight != height)
         return {false, "golden " + golden + " is " + std::to_string(goldenWidth) + "x" + std::to_string(goldenHeight) + ", the frame " +
                 std::to_string(width) + "x" + std::to_string(height)};
-    return CompareFrames(name, width, height, rgba, expected.data());
+    return CompareFrames(name, width, height, rgba, expected.data(), tolerance);
 }

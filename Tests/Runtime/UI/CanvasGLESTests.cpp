@@ -170,25 +170,9 @@ protected:
     // Every channel within 1 of the golden; ONDREL_UPDATE_GOLDENS=1 writes it instead.
     void ExpectGolden(const char* name, const std::vector<uint8_t>& pixels)
     {
-        const std::string path = TestSupport::SourcePath(std::string("Tests/Golden/UI/") + name + ".png");
-        const char* update = std::getenv("ONDREL_UPDATE_GOLDENS");
-        if (update != nullptr && std::string(update) == "1")
-        {
-            ASSERT_TRUE(GoldenImage::WritePNG(path, kWidth, kHeight, pixels.data()));
-            return;
-        }
-        int width = 0, height = 0;
-        std::vector<uint8_t> golden;
-        ASSERT_TRUE(GoldenImage::ReadPNG(path, width, height, golden)) << path;
-        ASSERT_EQ(width, kWidth);
-        ASSERT_EQ(height, kHeight);
-        size_t off = 0;
-        for (size_t i = 0; i < pixels.size(); ++i)
-            if (std::abs(int(pixels[i]) - int(golden[i])) > 1)
-                ++off;
-        if (off != 0)
-            GoldenImage::WritePNG(GoldenImage::OutputDirectory() + "/" + name + ".png", kWidth, kHeight, pixels.data());
-        EXPECT_EQ(off, 0u) << name << ": channels more than 1 off";
+        const GoldenImage::Comparison result =
+            GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/UI"), name, kWidth, kHeight, pixels.data(), {1, 1, 0});
+        EXPECT_TRUE(result.matches) << result.message;
     }
 
     GfxDeviceGLES* m_GL = nullptr;

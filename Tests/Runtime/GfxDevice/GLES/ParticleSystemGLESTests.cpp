@@ -205,21 +205,9 @@ TEST_F(ParticleSystemGLESMesa, BillboardsFromTheGeometryJobMatchTheGoldenAndTheC
     EXPECT_EQ(data[0].particles, nullptr) << "the job dropped its reference";
 
     // The golden: every channel within 2 but for at most 0.5 % of the pixels.
-    const std::string golden = TestSupport::SourcePath("Tests/Golden/ParticleSystem/Billboards.png");
-    const char* update = std::getenv("ONDREL_UPDATE_GOLDENS");
-    if (update != nullptr && std::string(update) == "1")
-    {
-        ASSERT_TRUE(GoldenImage::WritePNG(golden, kSize, kSize, drawn.data()));
-    }
-    int width = 0, height = 0;
-    std::vector<uint8_t> expected;
-    ASSERT_TRUE(GoldenImage::ReadPNG(golden, width, height, expected)) << golden;
-    ASSERT_EQ(width, kSize);
-    ASSERT_EQ(height, kSize);
-    const GoldenImage::Difference difference = GoldenImage::Measure(drawn.data(), expected.data(), size_t(kSize) * kSize);
-    EXPECT_LE(difference.beyondChannel * 200, size_t(kSize) * kSize) << difference.beyondChannel << " pixels beyond 2";
-    if (difference.beyondChannel * 200 > size_t(kSize) * kSize)
-        GoldenImage::WritePNG(GoldenImage::OutputDirectory() + "/Billboards.actual.png", kSize, kSize, drawn.data());
+    const GoldenImage::Comparison result =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/ParticleSystem"), "Billboards", kSize, kSize, drawn.data(), {2, 255, 5});
+    EXPECT_TRUE(result.matches) << result.message;
 
     // Coverage against the numpy corner formula, edge pixels apart.
     char folder[] = "/tmp/ondrel-particles-XXXXXX";

@@ -489,25 +489,9 @@ TEST_F(LayoutGLESMesa, TheLayoutSceneMatchesItsGolden)
     std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4, 0);
     gl->CaptureScreenshot(pixels.data(), RectInt{0, 0, kWidth, kHeight});
 
-    const std::string path = TestSupport::SourcePath("Tests/Golden/UI/layout.png");
-    const char* update = std::getenv("ONDREL_UPDATE_GOLDENS");
-    if (update != nullptr && std::string(update) == "1")
-    {
-        ASSERT_TRUE(GoldenImage::WritePNG(path, kWidth, kHeight, pixels.data()));
-        return;
-    }
-    int width = 0, height = 0;
-    std::vector<uint8_t> golden;
-    ASSERT_TRUE(GoldenImage::ReadPNG(path, width, height, golden)) << path;
-    ASSERT_EQ(width, kWidth);
-    ASSERT_EQ(height, kHeight);
-    size_t off = 0;
-    for (size_t i = 0; i < pixels.size(); ++i)
-        if (std::abs(int(pixels[i]) - int(golden[i])) > 1)
-            ++off;
-    if (off != 0)
-        GoldenImage::WritePNG(GoldenImage::OutputDirectory() + "/layout.png", kWidth, kHeight, pixels.data());
-    EXPECT_EQ(off, 0u) << "channels more than 1 off";
+    const GoldenImage::Comparison result =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/UI"), "layout", kWidth, kHeight, pixels.data(), {1, 1, 0});
+    EXPECT_TRUE(result.matches) << result.message;
 
     // A second frame without change: the fitter's deferred request reruns the layout once with
     // the same result; no graphic hands over a mesh again and the scale stays unwritten.
