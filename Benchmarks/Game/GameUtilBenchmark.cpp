@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
+#include "Tests/Support/FakeTextGenerator.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
@@ -181,10 +182,9 @@ struct LabelWorld
 {
     ConsoleCapture quiet;
     ScriptHarness::Harness harness{{"Game.dll", "OndrelEngine.UIModule.dll", "OndrelEngine.TextRenderingModule.dll", "OndrelEngine.UI.dll"}};
-    ScriptingTestHarness::FakeInternalCall width{"OndrelEngine.UI.TextGraphic::INTERNAL_CALL_GetPreferredWidth",
-        +[](ScriptingObjectPtr, mr::String text, int32_t size) { return LaidOutWidth(text, size); }};
-    ScriptingTestHarness::FakeInternalCall height{"OndrelEngine.UI.TextGraphic::INTERNAL_CALL_GetPreferredHeight",
-        +[](ScriptingObjectPtr, mr::String, int32_t size, float) { return static_cast<float>(size) * 1.2f; }};
+    // The generator measures with the same advances as the baseline: width by LaidOutWidth,
+    // height size x 1.2.
+    FakeTextGenerator::Natives generator;
     mr::Ref<OndrelEngine::UI::TextGraphic> label;
 
     static constexpr int32_t kStart = 60;
@@ -203,6 +203,8 @@ struct LabelWorld
         rect->set_sizeDelta(OndrelEngine::Vector2(LaidOutWidth(text, kFitted) + 0.5f, 200.0f));
         label = mr::Ref<OndrelEngine::UI::TextGraphic>::FromObject(
             static_cast<mr::Object*>(harness.AddScript<OndrelEngine::UI::TextGraphic>(native, false)->GetInstance()));
+        FakeTextGenerator::g_Script.measureWidth = &LaidOutWidth;
+        label->fontSettings->font = generator.LiveFont(harness);
         native.Activate();
         label->set_Text(text);
     }

@@ -102,14 +102,14 @@ int32_t ObjectUtil::FitTextToRect(mr::Ref<OndrelEngine::UI::TextGraphic> text, f
         if (size - direction < kMinFontSize)
             break;
         size -= direction;
-        text->fontSize = size;
+        text->fontSettings->fontSize = size;
         if (CompareToRect(text, width, height) != direction)
         {
             turned = true;
             break;
         }
     }
-    text->fontSize = start;
+    text->fontSettings->fontSize = start;
     if (!turned)
     {
         OndrelEngine::Debug::LogError(u"The text does not fit its rectangle at any size tried"_ms, text);

@@ -11,6 +11,7 @@
 #include "Game/Util/ObjectUtil.h"
 #include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
 #include "Tests/Game/Util/UtilTestSupport.h"
+#include "Tests/Support/FakeTextGenerator.h"
 #include "Tests/Support/Managed/GameFixture/UtilFixture.h"
 
 namespace
@@ -118,18 +119,8 @@ TEST_F(ObjectUtilTextTest, CanvasSettingsCopyTheSixCanvasValuesThenTheScaler)
     EXPECT_EQ(to->get_referencePixelsPerUnit(), 64.0f);
 }
 
-// The measuring native: width = characters × size × 0.5, height = size × 1.2.
-struct MeasuringText
-{
-    static inline int queries = 0;
-    ScriptingTestHarness::FakeInternalCall width{"OndrelEngine.UI.TextGraphic::INTERNAL_CALL_GetPreferredWidth",
-        +[](ScriptingObjectPtr, mr::String text, int32_t size) {
-            ++queries;
-            return static_cast<float>(text.get_Length()) * static_cast<float>(size) * 0.5f;
-        }};
-    ScriptingTestHarness::FakeInternalCall height{"OndrelEngine.UI.TextGraphic::INTERNAL_CALL_GetPreferredHeight",
-        +[](ScriptingObjectPtr, mr::String, int32_t size, float) { return static_cast<float>(size) * 1.2f; }};
-};
+// The scripted generator measures: width = characters × size × 0.5, height = size × 1.2.
+using MeasuringText = FakeTextGenerator::Natives;
 
 struct FitCase
 {
@@ -176,6 +167,7 @@ TEST_F(ObjectUtilTextTest, FontFitTable)
             mr::As<OndrelEngine::RectTransform>(mr::Ref<mr::Object>(label->AddComponent(mr::TypeOf<OndrelEngine::RectTransform>())));
         rect->set_sizeDelta(Vector2(row.width, row.height));
         mr::Ref<TextGraphic> text = mr::Ref<TextGraphic>::FromObject(static_cast<mr::Object*>(harness.AddScript<TextGraphic>(native, false)->GetInstance()));
+        text->fontSettings->font = natives.LiveFont(harness); // the field: the disabled graphic stays untracked
         label->SetActive(row.active);
         text->set_Text(mr::String::FromUtf8(row.text));
         text->set_FontSize(row.start);
@@ -198,6 +190,7 @@ TEST_F(ObjectUtilTextTest, RefreshReachesTheFittedLabelElseTheRelay)
         mr::Ref<mr::Object>(GameTestSupport::Wrap<OndrelEngine::GameObject>(labelObject)->AddComponent(mr::TypeOf<OndrelEngine::RectTransform>())));
     rect->set_sizeDelta(Vector2(50.0f, 100.0f));
     auto text = mr::Ref<TextGraphic>::FromObject(static_cast<mr::Object*>(harness.AddScript<TextGraphic>(labelObject, false)->GetInstance()));
+    text->fontSettings->font = natives.LiveFont(harness);
     auto fitted = mr::Ref<Brelloq::FittedLabel>::FromObject(static_cast<mr::Object*>(harness.AddScript<Brelloq::FittedLabel>(labelObject)->GetInstance()));
     fitted->scale = 0.5f;
     labelObject.Activate();
