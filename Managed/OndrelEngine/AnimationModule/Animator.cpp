@@ -15,6 +15,21 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int32_t layerIndex)
     return MR_ICALL("OndrelEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)", AnimatorStateInfo (*)(mr::Ref<Animator>, int32_t))(
         mr::Ref<Animator>(this), layerIndex);
 }
+
+bool Animator::get_hasBoundPlayables()
+{
+    return MR_ICALL("OndrelEngine.Animator::get_hasBoundPlayables()", bool (*)(mr::Ref<Animator>))(mr::Ref<Animator>(this));
+}
+
+void Animator::SetTriggerString(mr::String name)
+{
+    MR_ICALL("OndrelEngine.Animator::SetTriggerString(System.String)", void (*)(mr::Ref<Animator>, mr::String))(mr::Ref<Animator>(this), name);
+}
+
+void Animator::ResetTriggerString(mr::String name)
+{
+    MR_ICALL("OndrelEngine.Animator::ResetTriggerString(System.String)", void (*)(mr::Ref<Animator>, mr::String))(mr::Ref<Animator>(this), name);
+}
 } // namespace OndrelEngine
 
 MR_DESCRIBE_VALUE(OndrelEngine::AnimatorStateInfo, c)
@@ -41,4 +56,9 @@ MR_DESCRIBE(OndrelEngine::Animator, c)
     MR_CTOR(c, ctor);
     MR_METHOD(c, IsInTransition, mr::Public);
     MR_METHOD(c, GetCurrentAnimatorStateInfo, mr::Public);
+    MR_PROPERTY_GET(c, hasBoundPlayables);
+    MR_METHOD(c, SetTrigger, mr::Public);
+    MR_METHOD(c, ResetTrigger, mr::Public);
+    MR_METHOD(c, SetTriggerString, mr::Private);
+    MR_METHOD(c, ResetTriggerString, mr::Private);
 }

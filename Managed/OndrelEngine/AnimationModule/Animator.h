@@ -1,6 +1,7 @@
 // OndrelEngine.Animator and OndrelEngine.AnimatorStateInfo: the script side of the engine's
 // state-machine animator, here the layer queries a coroutine waits on (whether a layer blends
-// between states, and the current state's normalised time: 1.0 is one full play). Main thread.
+// between states, and the current state's normalised time: 1.0 is one full play) and the
+// triggers a UI control fires for its visual states. Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/Component.h"
@@ -34,5 +35,11 @@ public:
     void ctor() { Base::ctor(); }
     bool IsInTransition(int32_t layerIndex);
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
+    // Only an animator with bound playables acts on triggers.
+    bool get_hasBoundPlayables();
+    void SetTrigger(mr::String name) { SetTriggerString(name); }
+    void ResetTrigger(mr::String name) { ResetTriggerString(name); }
+    void SetTriggerString(mr::String name);
+    void ResetTriggerString(mr::String name);
 };
 } // namespace OndrelEngine
