@@ -217,7 +217,7 @@ void BM_FitTextTwentySteps_Engine(benchmark::State& state)
     int32_t fitted = 0;
     for (auto _ : state)
     {
-        world.label->fontSize = LabelWorld::kStart; // back to the start without a rebuild mark
+        world.label->fontSettings->fontSize = LabelWorld::kStart; // back to the start without a rebuild mark
         fitted = Brelloq::ObjectUtil::FitTextToRect(world.label, 1.0f);
     }
     if (fitted != LabelWorld::kFitted)

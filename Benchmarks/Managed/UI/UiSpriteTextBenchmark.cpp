@@ -13,6 +13,7 @@
 
 #include "Managed/OndrelEngine/UI/Graphics/SpriteGraphic.h"
 #include "Managed/OndrelEngine/UI/Graphics/TextGraphic.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
