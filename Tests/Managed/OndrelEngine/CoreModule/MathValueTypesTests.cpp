@@ -24,7 +24,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 
-namespace
+namespace MathValueTypesTesting
 {
 using OndrelEngine::Bounds;
 using OndrelEngine::Color;
@@ -574,9 +574,9 @@ TEST_F(MathValueTypes, TextFormsListTheComponentsInOrder)
     EXPECT_EQ(Bounds(Vector3(0, 0, 0), Vector3(2, 2, 2)).ToString().ToUtf8(), "Center: (0.0, 0.0, 0.0), Extents: (1.0, 1.0, 1.0)");
     EXPECT_EQ(Matrix4x4::get_identity().ToString().ToUtf8().substr(0, 16), "1.00000\t0.00000\t");
 }
-} // namespace
+} // namespace MathValueTypesTesting
 
-namespace
+namespace MathValueTypesTesting
 {
 // ---- exactness against the engine's math ----
 
@@ -627,4 +627,4 @@ TEST_F(MathValueTypes, ArithmeticMatchesTheEngineBitForBit)
     }
     EXPECT_EQ(mismatches, 0);
 }
-} // namespace
+} // namespace MathValueTypesTesting
