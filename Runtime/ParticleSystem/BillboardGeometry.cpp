@@ -132,14 +132,14 @@ void SheetUVs(const ParticleGeometryParams& params, const UVModule& uv, bool spr
     const uint32_t mask = params.UVChannelMask();
     const float g = std::floor(f);
     const int tilesX = params.TilesX() > 0 ? params.TilesX() : 1;
-    const size_t sprites = uv.spriteFrames.size();
+    const size_t sprites = uv.spriteFrameInfos.size();
     auto spriteRect = [&](float frame, UVSet& set) {
         if (sprites == 0)
             return;
         size_t k = frame < 0.0f ? 0 : static_cast<size_t>(frame);
         if (k >= sprites)
             k = sprites - 1;
-        const ParticleSpriteFrame& s = uv.spriteFrames[k];
+        const SpriteFrameInfo& s = uv.spriteFrameInfos[k];
         RectUVs(set, s.uvMin[0], s.uvMin[1], s.uvMax[0], s.uvMax[1]);
     };
     if (mask & 1u)
@@ -448,16 +448,16 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
                 ox = settings.pivot[0] * sizeX;
                 oy = settings.pivot[1] * sizeY;
                 oz = settings.pivot[2] * sizeX;
-                if (hasFrames && spriteMode && !uv.spriteFrames.empty())
+                if (hasFrames && spriteMode && !uv.spriteFrameInfos.empty())
                 {
                     const float fk = params.frameCount * frame;
                     float t = std::trunc(fk);
                     if (t > fk)
                         t -= 1.0f;
                     size_t k = t < 0.0f ? 0 : static_cast<size_t>(t);
-                    if (k >= uv.spriteFrames.size())
-                        k = uv.spriteFrames.size() - 1;
-                    const ParticleSpriteFrame& sprite = uv.spriteFrames[k];
+                    if (k >= uv.spriteFrameInfos.size())
+                        k = uv.spriteFrameInfos.size() - 1;
+                    const SpriteFrameInfo& sprite = uv.spriteFrameInfos[k];
                     sizeX *= sprite.sizeScale[0];
                     sizeY *= sprite.sizeScale[1];
                     ox += sizeX * sprite.pivotOffset[0];

@@ -222,7 +222,7 @@ void PrepareParticleRenderValues(const ParticleSystemModules& modules, ParticleG
     const UVModule& uv = modules.uv;
     const int tilesX = params.TilesX() > 0 ? params.TilesX() : 1;
     const int tilesY = params.TilesY() > 0 ? params.TilesY() : 1;
-    params.frameCount = uv.enabled && uv.mode == 1 ? static_cast<float>(uv.spriteFrames.size()) : static_cast<float>(tilesX * tilesY);
+    params.frameCount = uv.enabled && uv.mode == 1 ? static_cast<float>(uv.spriteFrameInfos.size()) : static_cast<float>(tilesX * tilesY);
     params.invTilesX = 1.0f / static_cast<float>(tilesX);
     params.invTilesY = 1.0f / static_cast<float>(tilesY);
 

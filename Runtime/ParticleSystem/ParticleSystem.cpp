@@ -254,6 +254,7 @@ void ParticleSystem::AfterLoad(int mode)
     m_Modules->shape.AfterLoad(*this, *m_MainSettings);
     m_Modules->noise.AfterLoad(*this, *m_MainSettings);
     m_Modules->force.AfterLoad(*m_MainSettings);
+    m_Modules->collision.AfterLoad(*m_MainSettings);
     m_State->invalidateProcedural = false;
     m_State->keep3DRotation = false;
     m_State->keep3DSize = false;
@@ -353,6 +354,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         m_Modules->shape.ResetSeed(settings);
         m_Modules->noise.ResetSeed(settings);
         m_Modules->force.ResetSeed(settings);
+        m_Modules->collision.ResetSeed(settings);
     }
 
     state.playState = kParticleSystemPlayPlaying;

@@ -11,6 +11,7 @@
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -491,9 +492,19 @@ void ParticleSystemBeginUpdateAll()
     dispatcher.KickJobs();
     for (size_t i = fences.size(); i-- > 0;)
         SyncFenceNoClear(*fences[i]);
-    // Collider forces go to the physics engines with the collision module's behaviour.
+    // The forces of the frame's particle collisions reach the bodies here, on the main thread.
+    IRaycast* raycast = GetIRaycast();
+    IPhysics2D* physics2D = GetIPhysics2D();
     for (ParticleSystem* system : manager->systems)
-        system->GetState().colliderForces.clear();
+    {
+        ParticleSystemState& state = system->GetState();
+        if (!state.colliderForces.empty() && raycast != nullptr)
+            raycast->ApplyParticleForces(state.colliderForces);
+        if (!state.colliderForces2D.empty() && physics2D != nullptr)
+            physics2D->ApplyParticleForces(state.colliderForces2D);
+        state.colliderForces.clear();
+        state.colliderForces2D.clear();
+    }
 }
 
 void ParticleSystemUpdateAllAfterSceneLoad(int, LoadIntegrationQueues&, int)

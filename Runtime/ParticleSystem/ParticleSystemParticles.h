@@ -24,8 +24,8 @@ struct ParticleCollisionEvent
     float intersection[3];
     float normal[3];
     float velocity[3];
-    int32_t otherInstanceID; // never 0: events are only recorded when it is set
-    int32_t colliderInstanceID;
+    int32_t colliderInstanceID; // never 0: events are only recorded when it is set
+    int32_t bodyInstanceID;     // the collider's rigid body, else the collider itself
 };
 
 // Per particle, a ring of recorded trail points of 16 bytes (a position and one value of the

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Interfaces/ParticleCollisionRecords.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -78,17 +79,9 @@ struct ParticleEmissionRecord
     uint64_t rateCount;
 };
 
-// A force that particle collisions exert on a rigid body, applied after all jobs ran.
-struct ParticleColliderForce
-{
-    int32_t bodyInstanceID;
-    Vector3f position;
-    Vector3f force;
-};
-
 struct ParticleSystemState
 {
-    explicit ParticleSystemState(MemLabelId label) : emissionRecords(label), colliderForces(label) {}
+    explicit ParticleSystemState(MemLabelId label) : emissionRecords(label), colliderForces(label), colliderForces2D(label) {}
     ParticleSystemState(const ParticleSystemState&) = delete;
     ParticleSystemState& operator=(const ParticleSystemState&) = delete;
 
@@ -97,7 +90,10 @@ struct ParticleSystemState
     int32_t playState = kParticleSystemPlayStopped;
     bool restartPending = true;
     bool stopEmitting = false;
+    // World collision queries: particles that may still be cast this step (a multiple of 4), and
+    // the first particle of the next query window.
     int32_t collisionQueryBudget = 0;
+    int64_t collisionQueryCursor = 0;
     bool isSubEmitter = false;
     bool supportsProcedural = true;
     bool invalidateProcedural = false;
@@ -131,5 +127,8 @@ struct ParticleSystemState
     dynamic_array<ParticleEmissionRecord> emissionRecords;
     float emissionAccumulators[2] = {0.0f, 0.0f}; // spacing and fractional carry of the emission
     ParticleRandom random;
-    dynamic_array<ParticleColliderForce> colliderForces;
+    // Forces the step's particle collisions put on rigid bodies, applied on the main thread after
+    // the jobs.
+    dynamic_array<ParticleForceRecord, 16> colliderForces;
+    dynamic_array<ParticleForceRecord2D, 16> colliderForces2D;
 };

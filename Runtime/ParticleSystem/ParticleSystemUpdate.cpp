@@ -84,23 +84,24 @@ void ParticleSystem::PrepareUpdate(ParticleSystemUpdateData& data)
     // A mesh shape resolves its mesh and takes the step's mesh data here, on the main thread.
     if (m_Modules->shape.enabled)
         m_Modules->shape.PrepareUpdate(*this, m_State->localToWorld);
-    // The sub-emitter lists: birth, collision, death, each in stored order; a system naming
-    // itself, and references that no longer resolve, are skipped.
+    // Plane references are resolved here, on the main thread, never by the job.
+    if (m_Modules->collision.enabled)
+        m_Modules->collision.PrepareUpdate(data, *m_MainSettings, *m_State);
+    // The sub-emitter lists: birth, collision, death, each by instance id without repeats; a
+    // system naming itself, and references that no longer resolve, are skipped.
     const SubModule& sub = m_Modules->sub;
     if (!sub.enabled)
         return;
-    for (int kind = kParticleSubEmitterBirth; kind <= kParticleSubEmitterDeath; ++kind)
-        for (const ParticleSubEmitterEntry& entry : sub.subEmitters)
-        {
-            const int entryKind = entry.type >= kParticleSubEmitterDeath ? kParticleSubEmitterDeath : (entry.type < 0 ? -1 : entry.type);
-            if (entryKind != kind)
-                continue;
-            ParticleSystem* child = ResolveSubEmitter(entry.emitter);
-            if (child == nullptr || child == this)
-                continue;
-            data.subEmitters.push_back(ParticleSubEmitterLink{child, entry.properties});
-            (kind == kParticleSubEmitterBirth ? data.birthCount : kind == kParticleSubEmitterCollision ? data.collisionCount : data.deathCount)++;
-        }
+    const size_t n = sub.CountSubEmitterEntries();
+    if (n == 0)
+        return;
+    dynamic_array<ParticleSystem*> systems(kMemTempAlloc);
+    dynamic_array<int32_t> properties(kMemTempAlloc);
+    systems.resize_uninitialized(n);
+    properties.resize_uninitialized(n);
+    const size_t total = sub.GetSubEmitters(systems.data(), properties.data(), &data.birthCount, &data.collisionCount, &data.deathCount, this);
+    for (size_t i = 0; i < total; ++i)
+        data.subEmitters.push_back(ParticleSubEmitterLink{systems[i], properties[i]});
     // This system's job places particles of its sub-emitters: their mesh shapes are prepared now
     // (their own jobs, behind this one, hand the data back).
     for (const ParticleSubEmitterLink& link : data.subEmitters)
@@ -201,6 +202,7 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
     // The mesh data held for the step goes back, whether or not the shape is on (a sub-emitter's
     // goes back at the end of its own job).
     system.m_Modules->shape.EndUpdate();
+    CollisionModule::EndUpdate(data);
 }
 
 void ParticleSystem::StepLoop(ParticleSystemUpdateData& data, uint32_t flags, float step)
@@ -320,6 +322,8 @@ void ParticleSystem::InitializeNewParticles(const ParticleSystemUpdateData& data
     }
     if (sizeEachStep)
         ApplySizeModules(first);
+    if (modules.sub.enabled)
+        SubModule::PostUpdate(data, p, first, p.GetParticleCount(), e);
     KillNewDead(data, first, killCounter);
 }
 
@@ -487,15 +491,22 @@ void ParticleSystem::AgeAndKill(const ParticleSystemUpdateData& data, size_t fir
     }
 }
 
-void ParticleSystem::PostStepModules(const ParticleSystemUpdateData&, size_t first, float)
+void ParticleSystem::PostStepModules(const ParticleSystemUpdateData& data, size_t first, float c)
 {
     const ParticleSystemModules& modules = *m_Modules;
-    // The collision, trigger and lights modules' steps and the trail recording arrive with their
-    // behaviour; without per-particle trails a laid-out history is emptied.
+    if (modules.collision.enabled)
+    {
+        const float step[4] = {c, c, c, c};
+        m_Modules->collision.PostUpdate(data, *m_Particles, first, step);
+    }
+    // The trigger and lights modules' steps and the trail recording arrive with their behaviour;
+    // without per-particle trails a laid-out history is emptied.
     if (!(modules.trail.enabled && modules.trail.mode == TrailModule::kModePerParticle) && m_Particles->trailHistory.rows > 0)
         m_Particles->trailHistory.ResetAll();
     if (NeedsSizeEachStep())
         ApplySizeModules(first);
+    if (modules.sub.enabled)
+        SubModule::PostUpdate(data, *m_Particles, first, m_Particles->GetParticleCount(), c);
 }
 
 bool ParticleSystem::NeedsSizeEachStep() const

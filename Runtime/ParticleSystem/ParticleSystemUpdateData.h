@@ -29,6 +29,15 @@ enum ParticleSubEmitterInherit : int32_t
     kParticleSubEmitterInheritLifetime = 8,
 };
 
+// A collision plane of one step in simulation space: a point p lies at signed distance
+// dot(normal, p) + distance; instanceID is the plane's transform.
+struct CollisionPlane
+{
+    float normal[3];
+    float distance;
+    int32_t instanceID;
+};
+
 struct ParticleSubEmitterLink
 {
     ParticleSystem* system;
@@ -37,7 +46,7 @@ struct ParticleSubEmitterLink
 
 struct ParticleSystemUpdateData
 {
-    explicit ParticleSystemUpdateData(MemLabelId label) : subEmitters(label) {}
+    explicit ParticleSystemUpdateData(MemLabelId label) : subEmitters(label), collisionPlanes(label) {}
 
     ParticleSystem* system = nullptr;
     ParticleSystemMainSettings* settings = nullptr;
@@ -47,6 +56,8 @@ struct ParticleSystemUpdateData
     int32_t birthCount = 0;
     int32_t collisionCount = 0;
     int32_t deathCount = 0;
+    // The collision module's planes, resolved on the main thread for the job.
+    dynamic_array<CollisionPlane> collisionPlanes;
     // The clock's facts the job needs, read on the main thread.
     float maximumParticleTimestep = 0.03f;
     float fixedDeltaTime = 0.02f;

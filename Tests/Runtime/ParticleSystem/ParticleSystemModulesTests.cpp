@@ -135,8 +135,8 @@ TEST(ParticleSystemModules, ANewBlockHoldsTheDefaultsOfANewSystem)
     {
         EXPECT_EQ(m->force.random.x[lane], 0u);
         EXPECT_EQ(m->force.random.y[lane], 1u);
-        EXPECT_EQ(m->collision.random.z[lane], 0x6C078966u);
-        EXPECT_EQ(m->collision.random.w[lane], 0x714ACB3Fu);
+        EXPECT_EQ(m->collision.m_Random.z[lane], 0x6C078966u);
+        EXPECT_EQ(m->collision.m_Random.w[lane], 0x714ACB3Fu);
     }
     EXPECT_EQ(m->lights.random.w, 0x714ACB3Fu);
 
