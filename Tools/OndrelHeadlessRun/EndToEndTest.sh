@@ -173,6 +173,7 @@ for layout in packed loose; do
         "object: Hoop parent: - position: -8 2 -8 components: Transform, BoxCollider" \
         "object: Marble parent: - position: -8 3.99608 -8 components: Transform, SphereCollider, Rigidbody, MonoBehaviour Brelloq.Demo.Tally in Brelloq.Demo.dll" \
         "object: Brazier parent: - position: -3 0 -1 components: Transform, ParticleSystem" \
+        "object: Grate parent: Brazier position: 0 0.02 0 components: Transform" \
         "object: Statue parent: - position: 3 0.5 4 components: Transform, MeshFilter, MeshRenderer, MeshCollider, MonoBehaviour Brelloq.Demo.Painter in Brelloq.Demo.dll" \
         "renderer: Statue mesh: CubeMesh vertices: 24 materials: CubeMaterial (Standard, supported)" \
         "object: Slipway parent: - position: -1.5 0 1 components: Transform, MeshFilter, MeshRenderer, MonoBehaviour Brelloq.Demo.Shipwright in Brelloq.Demo.dll" \
@@ -194,7 +195,7 @@ for layout in packed loose; do
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 58, scripts: 50, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 59, scripts: 50, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -241,10 +242,16 @@ for layout in packed loose; do
     # 0.5 m across from the emitter; the noise has drifted them by up to 0.05 m since (the limit
     # velocity holds that drift back too), the same way in every run (the system's stored seed
     # is fixed).
-    expect_line "$out" "final: particle shape Brazier: type 10, across 0.450 to 0.545 m"
+    expect_line "$out" "final: particle shape Brazier: type 10, across 0.450 to 0.547 m"
     # Their velocity over lifetime lifts them at 0.5 m/s (the noise pulls some a little down), and
-    # the limit velocity (dampen 1) holds every ember that has lived through a step to 0.6 m/s.
-    expect_line "$out" "final: particle motion Brazier: velocity 1 limit 1, heights -0.007 to 0.049 m, fastest 0.600 m/s"
+    # the limit velocity (dampen 1) holds every ember that has lived through a step to 0.6 m/s;
+    # the grate 2 cm above the ring (its underside down) turns them back, so none stays above it.
+    expect_line "$out" "final: particle motion Brazier: velocity 1 limit 1, heights -0.017 to 0.014 m, fastest 0.600 m/s"
+    # In the last step the grate turned back the eight embers that had come within their radius
+    # of it (every event on the grate's transform); the sheet of 2 x 2 tiles shows the oldest
+    # ember 5.3 % of the way through, the newest at its start.
+    expect_line "$out" "final: particle collisions Brazier: type 0, events 8, bodies 1, highest 0.0143 m"
+    expect_line "$out" "final: particle sheet Brazier: 2 x 2 tiles, frames of the oldest and newest 0.0533 0.0000"
     # The signpost's TextMesh laid its 64 characters out in the built-in dynamic font: four
     # vertices each and one more for the end, two triangles for each of its 23 visible letters
     # (the tags and spaces have none), at a quarter of the font's pixel scale.
@@ -356,7 +363,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 58, scripts: 50, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 59, scripts: 50, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The loader's coroutine sees its load done in the frame the second scene starts or a few frames
 # later, as fast as the loading thread read the scene: after its progress 0, before the end.
@@ -660,14 +667,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 58"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 59"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 58"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 59"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

@@ -650,6 +650,53 @@ void PrintParticleLooks()
     }
 }
 
+// Each particle system's collisions and texture sheet after the last frame: with the collision
+// module on, "final: particle collisions <name>: type <n>, events <e>, bodies <b>, highest <y> m"
+// (the events of the last step, the bodies they hit and the highest particle in simulation space); with the
+// texture-sheet module on, "final: particle sheet <name>: <x> x <y> tiles, frames of the oldest
+// and newest <f> <f>" (their frame positions as the renderer's geometry gets them).
+void PrintParticleCollisionsAndSheets()
+{
+    dynamic_array<Object*> systems(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::ParticleSystem, systems, true);
+    for (Object* object : systems)
+    {
+        const ParticleSystem& system = *static_cast<ParticleSystem*>(object);
+        const ParticleSystemModules& m = system.GetModules();
+        const ParticleSystemParticles& p = system.GetParticles();
+        const size_t n = p.GetParticleCount();
+        const GameObject* go = system.GetGameObject();
+        const char* name = go != nullptr ? go->GetName() : "-";
+        size_t oldest = 0, newest = 0;
+        float highest = -INFINITY;
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (p.agePercent[i] > p.agePercent[oldest])
+                oldest = i;
+            if (p.agePercent[i] < p.agePercent[newest])
+                newest = i;
+            highest = std::max(highest, p.position[1][i]);
+        }
+        if (m.collision.enabled)
+        {
+            // The events come sorted by body: count the distinct ones.
+            size_t bodies = 0;
+            for (size_t e = 0; e < p.collisionEvents.size(); ++e)
+                if (e == 0 || p.collisionEvents[e].bodyInstanceID != p.collisionEvents[e - 1].bodyInstanceID)
+                    ++bodies;
+            std::printf("final: particle collisions %s: type %d, events %zu, bodies %zu, highest %.4f m\n", name, m.collision.type,
+                p.collisionEvents.size(), bodies, n > 0 ? highest : 0.0f);
+        }
+        if (m.uv.NeedsFrames() && n > 0)
+        {
+            std::vector<float> frames((n + 3) / 4 * 4);
+            m.uv.UpdateUVs(p, frames.data());
+            std::printf("final: particle sheet %s: %d x %d tiles, frames of the oldest and newest %.4f %.4f\n", name, m.uv.tilesX, m.uv.tilesY,
+                frames[oldest], frames[newest]);
+        }
+    }
+}
+
 // Each TextMesh's mesh after the last frame ("final: text mesh <name>: <n> characters, <v>
 // vertices, <t> triangles, size w x h"): what its font and generator made of its text.
 void PrintTextMeshes()
@@ -1049,6 +1096,7 @@ int main(int argc, char** argv)
         PrintAudioListener();
         PrintParticleSimulation();
         PrintParticleLooks();
+        PrintParticleCollisionsAndSheets();
         PrintTextMeshes();
         PrintOnlineServicesSettings();
         PrintFinalMaterials();

@@ -87,6 +87,22 @@ std::string RaisedBy(const std::function<void()>& call)
     return "";
 }
 
+// The settings push their values into the engine's tunables: they are put back when this goes.
+struct SavedTunables
+{
+    SavedTunables()
+    {
+        for (int i = 0; i < Physics2DFixture::kTunableCount; ++i)
+            values[i] = *Physics2DFixture::Tunables()[i];
+    }
+    ~SavedTunables()
+    {
+        for (int i = 0; i < Physics2DFixture::kTunableCount; ++i)
+            *Physics2DFixture::Tunables()[i] = values[i];
+    }
+    float values[Physics2DFixture::kTunableCount] = {};
+};
+
 template <class T>
 T* AddComponent(GameObject& gameObject, const TypeRecord& type)
 {
@@ -109,6 +125,7 @@ TEST(Physics2DBindings, TheManagedMembersAnswerFromTheEngine)
         RegisterStaticallyLinkedModules(lists);
     });
     // The trigger setting both ways, read from the settings manager.
+    SavedTunables tunables;
     auto* settings = static_cast<Physics2DSettings*>(
         Object::Produce(&ClassType::Physics2DSettings, &ClassType::Physics2DSettings, 0, kMemBaseObject, kCreateObjectDefault));
     settings->Reset();
@@ -157,7 +174,7 @@ class ScriptQueryWorld
 public:
     // `moreTypes` registers a test's own types after the box collider.
     explicit ScriptQueryWorld(const std::function<void(TypeManager&)>& moreTypes = nullptr)
-        : harness({"OndrelEngine.Physics2DModule.dll"}, [&moreTypes](TypeManager& types) {
+        : tunables(), harness({"OndrelEngine.Physics2DModule.dll"}, [&moreTypes](TypeManager& types) {
               Physics2DFixture::Register(types, TestBoxType, "TestBoxCollider2D", 930001, ClassType::Collider2D,
                   &TestBoxCollider2D::Produce, sizeof(TestBoxCollider2D));
               if (moreTypes)
@@ -197,6 +214,7 @@ public:
         return box;
     }
 
+    SavedTunables tunables; // first, so that it puts them back last
     ScriptHarness::Harness harness;
     Physics2DSettings* settings = nullptr;
     IPhysics2D* previous = nullptr;
