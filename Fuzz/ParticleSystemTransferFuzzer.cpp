@@ -1,8 +1,9 @@
 // Reads fuzzed stored type trees and bytes into a particle system (its main settings and every
 // module node) with the checked reader, runs the consistency check, then starts and steps a small
 // set of particles with the main module, runs the rotation, noise, size, colour, velocity, force
-// and limit velocity modules over them, counts an emission cycle, places the particles with the shape and writes the system
-// back. Whatever the data, nothing
+// and limit velocity modules over them, counts an emission cycle, places the particles with the
+// shape, lets them collide with a plane, computes their sheet frames and writes the system back.
+// Whatever the data, nothing
 // crashes, every ruled setting is inside its range, and the start values are finite where the
 // settings say so. Input: Fuzz/Support/TypeTreeFuzzInput.h (flags, tree, bytes).
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -169,6 +171,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (std::isnan(speed) || (speed != 0.0f && std::fabs(speed - 1.0f) > 1e-3f))
             std::abort();
     }
+
+    // The collision, sub-emitter and texture-sheet settings keep their rules; the plane response
+    // and the frame positions run over the particles.
+    CollisionModule& collision = system.GetModules().collision;
+    CheckRange(float(collision.type), 0.0f, 1.0f);
+    CheckRange(float(collision.collisionMode), 0.0f, 1.0f);
+    CheckRange(float(collision.quality), 0.0f, 2.0f);
+    CheckRange(float(collision.maxCollisionShapes), 0.0f, INFINITY);
+    CheckRange(collision.radiusScale, 0.0001f, INFINITY);
+    CheckRange(collision.voxelSize, 0.0001f, INFINITY);
+    CheckRange(collision.colliderForce, 0.0f, INFINITY);
+    CheckRange(collision.m_Dampen.scalar, 0.0f, 1.0f);
+    CheckRange(collision.m_Bounce.scalar, 0.0f, 2.0f);
+    CheckRange(collision.m_EnergyLossOnCollision.minScalar, 0.0f, 1.0f);
+    {
+        ParticleSystemUpdateData context(kMemTempAlloc);
+        context.settings = &system.GetMainSettings();
+        context.state = &system.GetState();
+        context.collisionPlanes.push_back(CollisionPlane{{0.0f, 1.0f, 0.0f}, 0.0f, 1});
+        CollisionModuleParameters params;
+        params.bounce = &collision.m_Bounce;
+        params.energyLoss = &collision.m_EnergyLossOnCollision;
+        params.dampen = &collision.m_Dampen;
+        params.maxKillSpeedSq = collision.maxKillSpeed * collision.maxKillSpeed;
+        params.radiusFactor = collision.radiusScale * 0.5f;
+        ParticleCollisionHitList hits(kMemTempAlloc);
+        CollisionModule::CollidePlanes(context, particles, params, 0, hits);
+        collision.Respond(context, particles, params, hits, step);
+        for (size_t i = 0; i < particles.GetParticleCount(); ++i)
+            if (!(particles.agePercent[i] >= 0.0f))
+                std::abort();
+    }
+    const UVModule& uv = system.GetModules().uv;
+    CheckRange(float(uv.tilesX), 1.0f, INFINITY);
+    CheckRange(float(uv.tilesY), 1.0f, INFINITY);
+    CheckRange(float(uv.mode), 0.0f, 1.0f);
+    CheckRange(float(uv.animationType), 0.0f, 1.0f);
+    CheckRange(float(uv.rowIndex), 0.0f, float(uv.tilesY - 1));
+    CheckRange(uv.cycles, 1.0f, INFINITY);
+    CheckRange(uv.flipU, 0.0f, 1.0f);
+    CheckRange(uv.frameOverTime.scalar, 0.0f, 0.9999f);
+    CheckRange(uv.startFrame.minScalar, 0.0f, 0.9999f);
+    {
+        float frames[8];
+        uv.UpdateUVs(particles, frames);
+        for (size_t i = 0; i < particles.GetParticleCount(); ++i)
+            CheckRange(frames[i], 0.0f, 1.0f);
+    }
+    const SubModule& sub = system.GetModules().sub;
+    if (sub.CountSubEmitterEntries() > sub.subEmitters.size())
+        std::abort();
 
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer write;

@@ -274,6 +274,7 @@ void ParticleSystem::CheckConsistency()
     s.CheckConsistency();
     m_Modules->emission.CheckConsistency(s.lengthInSec);
     m_Modules->shape.CheckConsistency();
+    m_Modules->uv.CheckConsistency();
 }
 
 void ParticleSystem::ResetFromSiblings()

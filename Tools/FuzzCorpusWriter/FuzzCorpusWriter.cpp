@@ -588,6 +588,37 @@ bool WriteParticleSystemTransferSeeds(const std::string& corpus)
     shape.randomDirectionAmount = 7.0f;
     const Bytes badModules = WriteObjectBytes(system, 0);
     ok &= WriteSeed(folder, "system-emission-shape-out-of-range", {}, typetreefuzz::Seed(0, tree, badModules));
+    // The collision, sub-emitter and texture-sheet nodes: every bad number, a sub-emitter list of
+    // unresolved systems and unclamped types, a sheet with a row outside its grid.
+    CollisionModule& collision = modules.collision;
+    collision.enabled = true;
+    collision.type = 7;
+    collision.collisionMode = -2;
+    collision.quality = 9;
+    collision.voxelSize = -1.0f;
+    collision.radiusScale = std::numeric_limits<float>::quiet_NaN();
+    collision.maxCollisionShapes = -5;
+    collision.colliderForce = -std::numeric_limits<float>::infinity();
+    collision.m_Bounce.scalar = 9.0f;
+    collision.m_Dampen.scalar = std::numeric_limits<float>::quiet_NaN();
+    collision.m_EnergyLossOnCollision.minScalar = -3.0f;
+    collision.planes[2] = 123456;
+    modules.sub.enabled = true;
+    modules.sub.subEmitters.push_back(ParticleSubEmitterEntry{99999, 7, 15});
+    modules.sub.subEmitters.push_back(ParticleSubEmitterEntry{0, -3, -1});
+    UVModule& uv = modules.uv;
+    uv.enabled = true;
+    uv.mode = 5;
+    uv.tilesX = 0;
+    uv.tilesY = -4;
+    uv.rowIndex = 40;
+    uv.cycles = std::numeric_limits<float>::quiet_NaN();
+    uv.flipU = 3.0f;
+    uv.frameOverTime.scalar = std::numeric_limits<float>::infinity();
+    uv.startFrame.minScalar = -1.0f;
+    uv.sprites.resize_initialized(3, UVModuleSpriteData{0});
+    const Bytes badCollisionSheet = WriteObjectBytes(system, 0);
+    ok &= WriteSeed(folder, "system-collision-sub-sheet-out-of-range", {}, typetreefuzz::Seed(0, tree, badCollisionSheet));
     DestroyObjectHighLevel(object);
     OldParticleSystemSeed old;
     const StoredObject oldImage = Store(old);
