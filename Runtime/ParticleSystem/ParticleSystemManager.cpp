@@ -69,7 +69,7 @@ void CollectSubEmitterHierarchy(ParticleSystem& system, int32_t depth, uint32_t 
             if (child->onWalkPath && !child->loggedSubEmitterCycle)
             {
                 child->loggedSubEmitterCycle = true;
-                ErrorStringObject("Sub-emitters form a cycle; the cycle is cut where it comes back", child->GetInstanceID());
+                WarningStringObject("Sub-emitters form a cycle; the cycle is cut where it comes back", child->GetInstanceID());
             }
             continue;
         }

@@ -255,7 +255,8 @@ TEST_F(ParticleStepFixture, SubEmitterCyclesAreCutAndReportedOnce)
     Frame(0.1f);
     EXPECT_EQ(log.CountContaining("Sub-emitters form a cycle"), 1u);
     EXPECT_EQ(log.CountContaining("Sub-emitters must be children"), 0u);
-    EXPECT_EQ(log.Entries().size(), 1u);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].mode & kLogModeWarning, kLogModeWarning); // one warning per system
     EXPECT_TRUE(b->GetState().isSubEmitter);
     EXPECT_TRUE(c->GetState().isSubEmitter);
 }

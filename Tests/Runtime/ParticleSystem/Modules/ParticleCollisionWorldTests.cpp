@@ -15,6 +15,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleCollisionCache.h"
 #include "Runtime/ParticleSystem/Modules/ParticleCollisionEvents.h"
 #include "Runtime/ParticleSystem/Modules/ParticleCollisionWorld.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
 #include "Runtime/Utilities/CityHash.h"
 #include "Tests/Runtime/ParticleSystem/ParticleTestEmitter.h"
