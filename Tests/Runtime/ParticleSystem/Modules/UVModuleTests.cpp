@@ -425,6 +425,14 @@ TEST(UVModuleFrames, RandomRowsStayPerParticle)
     for (int r : rows)
         differ = differ || r != rows[0];
     EXPECT_TRUE(differ);
+
+    // A seed whose row value is exactly 1.0 takes the last row, not one past the grid.
+    ASSERT_EQ(GenerateParticleRandom(148879u, UVModule::kRandomRowOffset), 1.0f);
+    f.p.randomSeed[0] = 148879u;
+    f.p.agePercent[0] = 99.0f;
+    const std::vector<float> v = f.Frames(m);
+    EXPECT_GE(v[0], 0.75f);
+    EXPECT_LT(v[0], 1.0f);
 }
 
 TEST(UVModuleFrames, WritesWholeGroupsOnly)
