@@ -1,8 +1,9 @@
 // The collision module's world collisions against the real 2D physics: a stream of particles
 // falling on a 2D box bounces at its top, and a dynamic body the particles hit with a collider
-// force gets forces only while the world plays.
+// force is pushed only while the world plays.
 #include <gtest/gtest.h>
 
+#include "Modules/Physics2D/Engine/b2Body.h"
 #include "Tests/Modules/Physics2D/Physics2DComponentTestSupport.h"
 #include "Tests/Runtime/ParticleSystem/ParticleCollisionStream.h"
 
@@ -48,6 +49,19 @@ TEST_F(ParticleWorldCollision2DTest, ColliderForcesOnlyWhilePlaying)
         s.Step(0.02f, 4);
         ASSERT_EQ(s.p.collisionEvents.size(), 4u);
         EXPECT_EQ(s.state.colliderForces2D.size(), playing != 0 ? 4u : 0u);
+        // Handed to the 2D physics after the jobs, as the particle manager does: the body is
+        // pushed down by the falling particles.
+        physics2d::b2Body* b = body->GetBody();
+        b->m_force.SetZero();
+        GetIPhysics2D()->ApplyParticleForces(s.state.colliderForces2D);
+        if (playing != 0)
+        {
+            EXPECT_LT(b->m_force.y, 0.0f);
+        }
+        else
+        {
+            EXPECT_EQ(b->m_force.y, 0.0f);
+        }
     }
     g_Playing = true;
 }
