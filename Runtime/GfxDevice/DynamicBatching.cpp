@@ -148,7 +148,6 @@ void GfxDevice::DynamicBatchMesh(const void* transformSource, const void* vertex
     DynamicBatchingState& batch = m_Batching;
     if (!batch.chunkAcquired || transformSource == nullptr || vertexData == nullptr)
         return;
-    const BatchVertexLayout& layout = *static_cast<const BatchVertexLayout*>(transformSource);
     const bool quads = batch.topology == kPrimitiveQuads;
     const bool strip = batch.topology == kPrimitiveTriangleStrip;
     const uint32_t convertedIndices = quads ? 6 * (indexCount / 4) : indexCount;
@@ -181,7 +180,21 @@ void GfxDevice::DynamicBatchMesh(const void* transformSource, const void* vertex
     }
     const uint32_t written = WriteRebasedIndices(batch.indexWrite, indices, convertedIndices, firstVertex, batch.verticesWritten, strip,
         batch.indicesWritten != 0);
-    CopyBatchVertices(batch.vertexWrite, layout, vertexData, firstVertex, vertexCount, channelFlags, transform);
+    if ((channelFlags & kDynamicBatchPackedSource) != 0)
+    {
+        const PackedBatchSource& packed = *static_cast<const PackedBatchSource*>(transformSource);
+        BatchTransformSource source = packed.source;
+        source.vertices = static_cast<const uint8_t*>(source.vertices) + size_t(firstVertex) * source.stride;
+        if (source.extra != nullptr)
+            source.extra = static_cast<const uint8_t*>(source.extra) + size_t(firstVertex) * source.extraStride;
+        source.count = vertexCount;
+        TransformBatchVertices(batch.vertexWrite, transform, source, packed.flagsAndColour);
+    }
+    else
+    {
+        const BatchVertexLayout& layout = *static_cast<const BatchVertexLayout*>(transformSource);
+        CopyBatchVertices(batch.vertexWrite, layout, vertexData, firstVertex, vertexCount, channelFlags, transform);
+    }
     batch.vertexWrite += static_cast<size_t>(vertexCount) * batch.stride;
     batch.indexWrite += written;
     batch.indicesWritten += written;

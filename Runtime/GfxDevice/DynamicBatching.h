@@ -12,6 +12,10 @@
 
 struct BatchVertexLayout;
 
+// A DynamicBatchMesh channel-flags bit: the transform source is a PackedBatchSource (the packed
+// batch transformation with its constant colour and mirroring), not a BatchVertexLayout.
+constexpr uint32_t kDynamicBatchPackedSource = 0x80000000u;
+
 // The batch being built between GfxDevice::BeginDynamicBatching and GfxDevice::EndDynamicBatching.
 struct DynamicBatchingState
 {

@@ -1,9 +1,11 @@
-// The natives of OndrelEngine.Sprite's, OndrelEngine.Sprites.DataUtility's and the atlas classes'
-// internal calls: each turns the managed sprite into the engine Sprite (NullReferenceException
-// for a null or destroyed one) and reads it. Registering a dead atlas does nothing. Main thread.
+// The natives of OndrelEngine.Sprite's, OndrelEngine.Sprites.DataUtility's, the atlas classes'
+// and the sprite renderer's colour internal calls: each turns the managed object into the engine
+// one (NullReferenceException for a null or destroyed one) and reads or writes it. Registering a
+// dead atlas does nothing. Main thread.
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpriteAtlas.h"
 #include "Runtime/2D/Common/SpriteAtlasManager.h"
+#include "Runtime/2D/Common/SpriteRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
@@ -46,6 +48,16 @@ bool SpriteAtlas_CanBindTo(ScriptingObjectPtr self, ScriptingObjectPtr sprite)
     return atlas.CanBindTo(Scripting::NativeOrNull<Sprite>(sprite));
 }
 
+// The colour is read when nodes are made: nothing else needs refreshing.
+void SpriteRenderer_get_color(ScriptingObjectPtr self, ColorRGBAf& out)
+{
+    out = Scripting::NativeOrRaise<SpriteRenderer>(self).GetColor();
+}
+void SpriteRenderer_set_color(ScriptingObjectPtr self, ColorRGBAf& value)
+{
+    Scripting::NativeOrRaise<SpriteRenderer>(self).SetColor(value);
+}
+
 void SpriteAtlasManager_Register(ScriptingObjectPtr atlas)
 {
     SpriteAtlas* native = Scripting::NativeOrNull<SpriteAtlas>(atlas);
@@ -65,6 +77,8 @@ ONDREL_SPRITE_ICALL(Sprite, INTERNAL_get_textureRect, Sprite_get_textureRect);
 ONDREL_SPRITE_ICALL(Sprite, get_packed, Sprite_get_packed);
 ONDREL_SPRITE_ICALL(Sprite, INTERNAL_get_border, Sprite_get_border);
 ONDREL_SPRITE_ICALL(Sprite, get_pixelsPerUnit, Sprite_get_pixelsPerUnit);
+ONDREL_SPRITE_ICALL(SpriteRenderer, INTERNAL_get_color, SpriteRenderer_get_color);
+ONDREL_SPRITE_ICALL(SpriteRenderer, INTERNAL_set_color, SpriteRenderer_set_color);
 ONDREL_INTERNAL_CALL_REGISTRATION(
     Register_DataUtility_GetInnerUV, "OndrelEngine.Sprites.DataUtility::INTERNAL_CALL_GetInnerUV", &SpriteBindings::DataUtility_GetInnerUV);
 ONDREL_INTERNAL_CALL_REGISTRATION(

@@ -82,6 +82,9 @@ public:
         m_MeshDirty = true;
         m_UploadDirty = true;
     }
+    // For meshes generated with their texture coordinates (sliced and tiled ones): only the
+    // upload stays due.
+    void MarkTexCoordsCurrent() { m_MeshDirty = false; }
     bool IsMeshDirty() const { return m_MeshDirty; }
     bool IsUploadDirty() const { return m_UploadDirty; }
 

@@ -53,6 +53,14 @@ struct BatchTransformSource
     uint32_t extraStride = 0;
 };
 
+// A packed copy handed to GfxDevice::DynamicBatchMesh (with kDynamicBatchPackedSource): the
+// source from its first vertex and the flags and colour word.
+struct PackedBatchSource
+{
+    BatchTransformSource source;
+    uint64_t flagsAndColour = 0;
+};
+
 // Output per vertex, packed in this order: position (12), normal (12; source normal or flag
 // 0x01), colour (4; 0x02), extra words, 8 zero bytes (0x04), tangent (16; source tangent or
 // 0x08). Returns the output vertex size. Uses the SIMD kernels where they give the same bytes.
