@@ -26,14 +26,12 @@ StaticVertexFormat g_SpriteFormats[4] = {StaticVertexFormat(0x0D), StaticVertexF
 FastPropertyName g_RendererColor;
 FastPropertyName g_Flip;
 
-struct PropertyNameRegistration
+// Looked up for each batched draw: the names' registry may have been made again since.
+void InitPropertyNames()
 {
-    PropertyNameRegistration()
-    {
-        g_RendererColor.Init("_RendererColor");
-        g_Flip.Init("_Flip");
-    }
-} g_PropertyNameRegistration;
+    g_RendererColor.Init("_RendererColor");
+    g_Flip.Init("_Flip");
+}
 
 constexpr uint32_t kWritableChannels = kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTangent;
 constexpr uint32_t kBlockChannels = 0x7Cu; // colour and the four texture coordinates
@@ -377,6 +375,7 @@ void DrawSpriteRenderNodes(const RenderNodeQueue& queue, const BatchEntry* entri
         device->ApplySharedShaderProperties(*sheet);
     {
         // Colour and flips are baked into the copied vertices.
+        InitPropertyNames();
         ShaderPropertySheet neutral(kMemTempAlloc);
         neutral.Reserve(2);
         neutral.SetVector(g_RendererColor, Vector4f(1.0f, 1.0f, 1.0f, 1.0f), 0);
@@ -385,17 +384,21 @@ void DrawSpriteRenderNodes(const RenderNodeQueue& queue, const BatchEntry* entri
     }
     const uint32_t batchChannels = FillChannelMaskGaps(requested);
     const uint32_t channelCount = uint32_t(__builtin_popcount(batchChannels & 0xFFu));
-    // The interaction whose stencil state is set; a later node without one must not keep it.
-    int stencilSet = kSpriteMaskInteractionNone;
+    // Whether a mask state is set: a later node without one (interaction 0, or one outside 0 to
+    // 2) must not be drawn through it.
+    bool stencilActive = false;
     auto useStencil = [&](int interaction) {
-        if (interaction != kSpriteMaskInteractionNone)
-            SetNodeStencil(*device, interaction);
-        else if (stencilSet != kSpriteMaskInteractionNone)
+        if (const DeviceStencilState* state = SpriteRenderer::GetMaskStencilState(interaction))
+        {
+            device->SetStencilState(state, 1);
+            stencilActive = true;
+        }
+        else if (stencilActive)
         {
             if (const DeviceStencilState* none = CreateSpriteMaskStencilState(kSpriteMaskInteractionNone))
                 device->SetStencilState(none, 0);
+            stencilActive = false;
         }
-        stencilSet = interaction;
     };
 
     int p = 0;

@@ -35,10 +35,9 @@ FastPropertyName g_MainTex;
 FastPropertyName g_MainTexTexelSize;
 FastPropertyName g_MaskInteractionEnabled;
 
+// Looked up on each use: the names' registry may have been made again since.
 void InitPropertyNames()
 {
-    if (g_MainTex.index != -1)
-        return;
     g_MainTex.Init("_MainTex");
     g_MainTexTexelSize.Init("_MainTex_TexelSize");
     g_MaskInteractionEnabled.Init("_MaskInteractionEnabled");

@@ -14,6 +14,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
@@ -33,7 +35,23 @@ public:
         batches.push_back(Batch{channelMask, drawValue, stride, vertexCount, indexCount});
         RecordingGfxDevice::BeginDynamicBatching(channelMask, drawValue, stride, declaration, vertexCount, indexCount, topology);
     }
+    // The neutral colour and flip a batched draw applies.
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet) override
+    {
+        FastPropertyName color, flip;
+        color.Init("_RendererColor");
+        flip.Init("_Flip");
+        const int c = sheet.FindVectorPropertyIndex(color);
+        const int f = sheet.FindVectorPropertyIndex(flip);
+        if (c >= 0)
+            rendererColors.push_back(sheet.GetVector(c));
+        if (f >= 0)
+            flips.push_back(sheet.GetVector(f));
+        RecordingGfxDevice::ApplyShaderProperties(sheet);
+    }
     std::vector<Batch> batches;
+    std::vector<Vector4f> rendererColors;
+    std::vector<Vector4f> flips;
 };
 
 inline std::vector<SpriteTilingProperty> g_TilingMessages;
@@ -75,6 +93,11 @@ public:
     void SetUp() override
     {
         RendererFixture::SetUp();
+        if (GetPropertyNameRegistry() == nullptr)
+        {
+            InitializePropertyNames(nullptr);
+            m_MadeNames = true;
+        }
         m_PreviousDevice = SetGfxDevice(&device);
         MessageHandler& handler = GetMessageHandler();
         handler.Cleanup();
@@ -99,6 +122,8 @@ public:
         kSpriteTilingPropertyChange.messageID = m_SavedTilingID;
         SetGfxDevice(m_PreviousDevice);
         g_TilingMessages.clear();
+        if (m_MadeNames)
+            CleanupPropertyNames(nullptr);
     }
 
     static void OnTiling(Object*, int, MessageData& data)
@@ -177,6 +202,7 @@ public:
 private:
     GfxDevice* m_PreviousDevice = nullptr;
     int32_t m_SavedTilingID = -1;
+    bool m_MadeNames = false;
     std::vector<int32_t> m_Extra;
 };
 } // namespace SpriteRendererTesting
