@@ -265,12 +265,17 @@ void FillSlicedOrTiledMesh(const SlicedMeshJobData& data)
     const float uA = data.outerUV.x, vA = data.outerUV.y, uB = data.outerUV.z, vB = data.outerUV.w;
     uint64_t m = 0;
     uint64_t j = 0;
+    // 16-bit indices (what generation makes) are written directly; others through the format.
+    uint16_t* indices16 = mesh.m_IndexFormat == kMeshIndexFormat16 ? reinterpret_cast<uint16_t*>(mesh.m_IndexBuffer.data()) : nullptr;
+    const float su = (uB - uA) / data.spriteSize.x;
+    const float sv = (vB - vA) / data.spriteSize.y;
     const int sliceCount = std::clamp(data.sliceCount, 0, kMaxSpriteSlices);
     for (int s = 0; s < sliceCount; ++s)
     {
         const SpriteSlice& slice = data.slices[s];
-        uint32_t tiles[2];
-        GetSliceTileCounts(slice, data.drawMode, adaptive, data.threshold[0], tiles);
+        uint32_t tiles[2] = {1, 1};
+        if (data.drawMode == kSpriteDrawModeTiled)
+            GetSliceTileCounts(slice, data.drawMode, adaptive, data.threshold[0], tiles);
         // Continuous tiling keeps whole source-sized tiles and crops the last one: the real
         // count gives its fraction. The whole count bounds the loops, as it sized the mesh.
         float count[2] = {1.0f, 1.0f};
@@ -297,12 +302,35 @@ void FillSlicedOrTiledMesh(const SlicedMeshJobData& data)
                 SaturateCount(indexCapacity), SaturateCount(m + tileCount * 4), SaturateCount(j + tileCount * 6)));
             return;
         }
-        const float su = (uB - uA) / data.spriteSize.x;
-        const float sv = (vB - vA) / data.spriteSize.y;
         const float uMin = uA + slice.sourcePosition.x * su;
         const float vMin = vA + slice.sourcePosition.y * sv;
         const float uMax = uA + (slice.sourcePosition.x + slice.sourceSize.x) * su;
         const float vMax = vA + (slice.sourcePosition.y + slice.sourceSize.y) * sv;
+        if (data.drawMode != kSpriteDrawModeTiled)
+        {
+            // One stretched tile: the tile loop below with both fractions 1, written directly.
+            const float x0 = slice.destinationPosition.x, y0 = slice.destinationPosition.y;
+            const float x1 = x0 + slice.destinationSize.x, y1 = y0 + slice.destinationSize.y;
+            position[m] = Vector3f(x0, y0, 0.0f);
+            position[m + 1] = Vector3f(x1, y0, 0.0f);
+            position[m + 2] = Vector3f(x1, y1, 0.0f);
+            position[m + 3] = Vector3f(x0, y1, 0.0f);
+            uv[m] = Vector2f(uMin, vMin);
+            uv[m + 1] = Vector2f(uMax, vMin);
+            uv[m + 2] = Vector2f(uMax, vMax);
+            uv[m + 3] = Vector2f(uMin, vMax);
+            const uint32_t base = static_cast<uint32_t>(m);
+            const uint32_t quad[6] = {base, base + 2, base + 1, base, base + 3, base + 2};
+            if (indices16 != nullptr)
+                for (int k = 0; k < 6; ++k)
+                    indices16[j + k] = uint16_t(quad[k]);
+            else
+                for (int k = 0; k < 6; ++k)
+                    WriteIndex(mesh, j + k, quad[k]);
+            m += 4;
+            j += 6;
+            continue;
+        }
         for (uint32_t r = 0; r < tiles[1]; ++r)
         {
             const float fy = (count[1] - float(r) > 1.0f || adaptive) ? 1.0f : count[1] - float(r);
@@ -326,9 +354,22 @@ void FillSlicedOrTiledMesh(const SlicedMeshJobData& data)
                 uv[m + 2] = Vector2f(uRight, vTop);
                 uv[m + 3] = Vector2f(uMin, vTop);
                 const uint32_t base = static_cast<uint32_t>(m);
-                const uint32_t quad[6] = {base, base + 2, base + 1, base, base + 3, base + 2};
-                for (int k = 0; k < 6; ++k)
-                    WriteIndex(mesh, j + k, quad[k]);
+                if (indices16 != nullptr)
+                {
+                    uint16_t* out = indices16 + j;
+                    out[0] = uint16_t(base);
+                    out[1] = uint16_t(base + 2);
+                    out[2] = uint16_t(base + 1);
+                    out[3] = uint16_t(base);
+                    out[4] = uint16_t(base + 3);
+                    out[5] = uint16_t(base + 2);
+                }
+                else
+                {
+                    const uint32_t quad[6] = {base, base + 2, base + 1, base, base + 3, base + 2};
+                    for (int k = 0; k < 6; ++k)
+                        WriteIndex(mesh, j + k, quad[k]);
+                }
                 m += 4;
                 j += 6;
             }
