@@ -1,7 +1,8 @@
 // Late atlas binding with the managed atlas manager: sprites that find no atlas wait, their tags
 // go to "atlasRequested" once per update in byte order, a script registers the atlas through the
 // action it is handed and every waiting sprite binds; no listener and throwing listeners are
-// logged and the queue waits for the next request. Also the sprite natives as scripts reach them.
+// logged and the queue waits for the next request. Also the sprite and sprite-renderer natives as
+// scripts reach them.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Managed/OndrelEngine/CoreModule/Renderer.h"
 #include "Managed/OndrelEngine/CoreModule/Sprite.h"
 #include "Managed/OndrelEngine/CoreModule/Sprites/DataUtility.h"
 #include "Managed/OndrelEngine/CoreModule/U2D/SpriteAtlas.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpriteAtlas.h"
 #include "Runtime/2D/Common/SpriteAtlasManager.h"
+#include "Runtime/2D/Common/SpriteRenderer.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -286,3 +289,31 @@ TEST_F(SpriteAtlasScripts, SpriteMembersReadTheEngineSprite)
     EXPECT_EQ(ThrownMessage([&] { ref->get_textureRect(); }), "OndrelException: Sprite is not rectangle-packed. TextureRect is invalid.");
 }
 } // namespace SpriteAtlasScriptTestsDetail
+
+namespace SpriteRendererColorScriptTestsDetail
+{
+namespace OE = OndrelEngine;
+using ObjectModelTestSupport::ThrownMessage;
+using ObjectModelTestSupport::Wrap;
+
+// The sprite renderer's colour as scripts read and write it: straight into "m_Color"; a destroyed
+// renderer raises the null-reference exception from both calls.
+TEST(SpriteRendererColorScripts, ColourReachesTheRendererAndADeadOneRaises)
+{
+    ScriptHarness::Harness harness;
+    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(
+        Object::Produce(&ClassType::SpriteRenderer, &ClassType::SpriteRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+    mr::Ref<OE::SpriteRenderer> ref = Wrap<OE::SpriteRenderer>(*renderer);
+    EXPECT_EQ(ref->get_color().a, 1.0f) << "white by default";
+    ref->set_color(OE::Color{0.25f, 0.5f, 0.75f, 0.125f});
+    EXPECT_EQ(renderer->GetColor(), ColorRGBAf(0.25f, 0.5f, 0.75f, 0.125f));
+    renderer->SetColor(ColorRGBAf(1.0f, 0.0f, 0.5f, 1.0f));
+    const OE::Color read = ref->get_color();
+    EXPECT_EQ(read.r, 1.0f);
+    EXPECT_EQ(read.b, 0.5f);
+
+    DestroyObjectHighLevel(renderer);
+    EXPECT_EQ(ThrownMessage([&] { ref->get_color(); }).substr(0, 22), "NullReferenceException");
+    EXPECT_EQ(ThrownMessage([&] { ref->set_color(OE::Color{0, 0, 0, 0}); }).substr(0, 22), "NullReferenceException");
+}
+} // namespace SpriteRendererColorScriptTestsDetail
