@@ -429,7 +429,9 @@ TEST_F(SpriteRendererGLESMesa, ALoadedSceneDrawsTheSamePixelsBatchedAndAloneAndM
     std::vector<uint8_t> expected;
     if (GoldenImage::ReadPNG(TestSupport::SourcePath("Tests/Golden/Meshes/sprite_renderers.png"), width, height, expected) && width == kSize &&
         height == kSize)
+    {
         EXPECT_LE(GoldenImage::Measure(batched.data(), expected.data(), size_t(kSize) * kSize).worst, 1);
+    }
 
     // Row 1 (inside the mask) shows only on the left half, row 3 (outside) only on the right.
     auto pixel = [&](float x, float y) {
