@@ -253,6 +253,11 @@ void PrepareNodes(RenderNodePrepareContext& context, bool onWorker)
 }
 } // namespace SpriteRenderNodesDetail
 
+uint32_t GetSpriteNodeFormatChannels(uint32_t requested)
+{
+    return SpriteRenderNodesDetail::g_SpriteFormats[SelectNormalTangentVariant(requested)].GetChannelMask();
+}
+
 ColorRGBA32 SpriteNodeVertexColor(const float color[4])
 {
     ColorRGBAf c(color[0], color[1], color[2], color[3]);

@@ -69,5 +69,9 @@ void DrawSpriteRenderNodesBatched(const RenderNodeQueue& queue, const BatchEntry
 bool GetSpriteNodeDrawBuffers(const void* record, uint32_t requested, int subMeshIndex, InstancedMeshDrawData& out);
 void CleanupSpriteRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex);
 
+/// The channels of the static format a single draw declares its vertices with: position, colour
+/// and uv0, plus the normal when requested (variant +1) and the tangent (+2).
+uint32_t GetSpriteNodeFormatChannels(uint32_t requested);
+
 /// The 8-bit colour a node's vertices get: gamma to linear first in linear colour space.
 ColorRGBA32 SpriteNodeVertexColor(const float color[4]);

@@ -218,7 +218,9 @@ TEST_F(SpriteRenderNodesTest, TheSingleDrawFormatFollowsTheRequestedNormalAndTan
         const RecordedChunkDraw& draw = device.GetRecordingDynamicVBO().GetDraws()[0];
         EXPECT_EQ(draw.availableChannels, c.available) << "the copy writes what the device defaults to";
         EXPECT_EQ(draw.requestedChannels, c.requested);
+        EXPECT_EQ(GetSpriteNodeFormatChannels(c.requested), c.available) << "the static format's variant";
     }
+    EXPECT_EQ(GetSpriteNodeFormatChannels(0x8F | 0x40), 0x8Fu) << "other channels do not choose";
     GetGraphicsCaps().defaultVertexChannels = 0;
 }
 
