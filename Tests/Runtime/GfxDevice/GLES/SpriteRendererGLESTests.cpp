@@ -422,16 +422,10 @@ TEST_F(SpriteRendererGLESMesa, ALoadedSceneDrawsTheSamePixelsBatchedAndAloneAndM
         differing += batched[i] != alone[i] ? 1 : 0;
     EXPECT_EQ(differing, 0u) << "batched and alone give the same bytes";
 
-    const GoldenImage::Comparison golden =
-        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Meshes"), "sprite_renderers", kSize, kSize, batched.data());
+    // Every channel within 1 of the golden.
+    const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Meshes"), "sprite_renderers", kSize,
+        kSize, batched.data(), GoldenImage::Tolerance{1, 1, 0});
     EXPECT_TRUE(golden.matches) << golden.message;
-    int width = 0, height = 0;
-    std::vector<uint8_t> expected;
-    if (GoldenImage::ReadPNG(TestSupport::SourcePath("Tests/Golden/Meshes/sprite_renderers.png"), width, height, expected) && width == kSize &&
-        height == kSize)
-    {
-        EXPECT_LE(GoldenImage::Measure(batched.data(), expected.data(), size_t(kSize) * kSize).worst, 1);
-    }
 
     // Row 1 (inside the mask) shows only on the left half, row 3 (outside) only on the right.
     auto pixel = [&](float x, float y) {
