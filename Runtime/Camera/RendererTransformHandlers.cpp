@@ -1,5 +1,8 @@
 #include "Runtime/Camera/RendererTransformHandlers.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -54,12 +57,20 @@ RendererTransformHandlers* SetRendererTransformHandlers(RendererTransformHandler
     return previous;
 }
 
-void* DefaultCreateRendererJobData(RendererScene& scene, MemLabelId label)
+void* CreateRendererJobDataOfSize(RendererScene& scene, MemLabelId label, size_t size)
 {
-    RendererTransformJobData* data = static_cast<RendererTransformJobData*>(ONDREL_MALLOC(label, sizeof(RendererTransformJobData)));
+    size = std::max(size, sizeof(RendererTransformJobData));
+    void* memory = ONDREL_MALLOC(label, size);
+    std::memset(memory, 0, size);
+    RendererTransformJobData* data = static_cast<RendererTransformJobData*>(memory);
     data->sceneBounds = scene.GetBoundsArray();
     data->frame = -1;
     return data;
+}
+
+void* DefaultCreateRendererJobData(RendererScene& scene, MemLabelId label)
+{
+    return CreateRendererJobDataOfSize(scene, label, sizeof(RendererTransformJobData));
 }
 
 void* DefaultCreateSingleRendererJobData(RendererScene& scene, Renderer&, MemLabelId label)

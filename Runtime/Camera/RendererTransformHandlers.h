@@ -4,6 +4,7 @@
 // transform handlers run on job workers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -32,6 +33,30 @@ using RendererFreeJobDataCallback = void (*)(void* jobData, MemLabelId label);
 void* DefaultCreateRendererJobData(RendererScene& scene, MemLabelId label);
 void* DefaultCreateSingleRendererJobData(RendererScene& scene, Renderer& renderer, MemLabelId label);
 void DefaultFreeRendererJobData(void* jobData, MemLabelId label);
+// A job data of `size` bytes that starts with the header: {the scene's bounds array, -1}, the rest
+// zeroed, under `label` (the default free releases it).
+void* CreateRendererJobDataOfSize(RendererScene& scene, MemLabelId label, size_t size);
+
+// The job data of a type whose handler also brings one renderer up to date on its own: the header,
+// then the renderer of a single update (null in a batch). `Create` and `CreateSingle` are the
+// type's two create callbacks.
+template <class TRenderer>
+struct SingleRendererTransformJobData
+{
+    RendererTransformJobData header;
+    TRenderer* single;
+
+    static void* Create(RendererScene& scene, MemLabelId label)
+    {
+        return CreateRendererJobDataOfSize(scene, label, sizeof(SingleRendererTransformJobData));
+    }
+    static void* CreateSingle(RendererScene& scene, Renderer& renderer, MemLabelId label)
+    {
+        SingleRendererTransformJobData* data = static_cast<SingleRendererTransformJobData*>(Create(scene, label));
+        data->single = static_cast<TRenderer*>(&renderer);
+        return data;
+    }
+};
 
 class RendererTransformHandlers
 {

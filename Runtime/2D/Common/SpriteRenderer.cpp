@@ -94,28 +94,7 @@ void DestroyOwnRenderData(SpriteRenderData*& rd, MemLabelId label)
 }
 
 // The transform handler's job data: the table's header and the renderer of a single update.
-struct SpriteRendererTransformJobData
-{
-    RendererTransformJobData header;
-    SpriteRenderer* single;
-};
-
-void* CreateTransformJobData(RendererScene& scene, MemLabelId label)
-{
-    SpriteRendererTransformJobData* data =
-        static_cast<SpriteRendererTransformJobData*>(ONDREL_MALLOC(label, sizeof(SpriteRendererTransformJobData)));
-    data->header.sceneBounds = scene.GetBoundsArray();
-    data->header.frame = -1;
-    data->single = nullptr;
-    return data;
-}
-
-void* CreateSingleTransformJobData(RendererScene& scene, Renderer& renderer, MemLabelId label)
-{
-    SpriteRendererTransformJobData* data = static_cast<SpriteRendererTransformJobData*>(CreateTransformJobData(scene, label));
-    data->single = static_cast<SpriteRenderer*>(&renderer);
-    return data;
-}
+using SpriteRendererTransformJobData = SingleRendererTransformJobData<SpriteRenderer>;
 
 void UpdateRendererTransform(SpriteRenderer& renderer, const SpriteRendererTransformJobData* data)
 {
@@ -237,8 +216,8 @@ Object* SpriteRenderer::Produce(MemLabelId label, ObjectCreationMode mode)
 void SpriteRenderer::InitializeClass()
 {
     using namespace SpriteRendererDetail;
-    RegisterRendererTransformHandler(kRendererSprite, &SpriteRenderer::OnTransformChanged, &CreateTransformJobData,
-        &CreateSingleTransformJobData, &DefaultFreeRendererJobData);
+    RegisterRendererTransformHandler(kRendererSprite, &SpriteRenderer::OnTransformChanged, &SpriteRendererTransformJobData::Create,
+        &SpriteRendererTransformJobData::CreateSingle, &DefaultFreeRendererJobData);
     EngineCallbackLists::Get().gfxDeviceEvent.Register(&OnGfxDeviceEvent);
     if (IAnimation* animation = GetIAnimation())
     {

@@ -44,27 +44,7 @@ bool HasPendingUpload(const Mesh* mesh)
 
 // The transform handler's job data: the table's header, and the renderer of a single update
 // (whose transform for rendering may belong to another game object).
-struct MeshRendererTransformJobData
-{
-    RendererTransformJobData header;
-    MeshRenderer* single;
-};
-
-void* CreateMeshRendererTransformJobData(RendererScene& scene, MemLabelId label)
-{
-    MeshRendererTransformJobData* data = static_cast<MeshRendererTransformJobData*>(ONDREL_MALLOC(label, sizeof(MeshRendererTransformJobData)));
-    data->header.sceneBounds = scene.GetBoundsArray();
-    data->header.frame = -1;
-    data->single = nullptr;
-    return data;
-}
-
-void* CreateSingleMeshRendererTransformJobData(RendererScene& scene, Renderer& renderer, MemLabelId label)
-{
-    MeshRendererTransformJobData* data = static_cast<MeshRendererTransformJobData*>(CreateMeshRendererTransformJobData(scene, label));
-    data->single = static_cast<MeshRenderer*>(&renderer);
-    return data;
-}
+using MeshRendererTransformJobData = SingleRendererTransformJobData<MeshRenderer>;
 
 void UpdateMeshRendererTransform(MeshRenderer& renderer, const MeshRendererTransformJobData* data)
 {
@@ -178,8 +158,8 @@ void MeshRenderer::RegisterRenderCallbacks()
 {
     using namespace MeshRendererDetail;
     RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::FlattenRenderNodes, &MeshRenderer::FlattenRenderNodesThreaded);
-    RegisterRendererTransformHandler(kRendererMesh, &MeshRenderer::OnTransformChanged, &CreateMeshRendererTransformJobData,
-        &CreateSingleMeshRendererTransformJobData, &DefaultFreeRendererJobData);
+    RegisterRendererTransformHandler(kRendererMesh, &MeshRenderer::OnTransformChanged, &MeshRendererTransformJobData::Create,
+        &MeshRendererTransformJobData::CreateSingle, &DefaultFreeRendererJobData);
 }
 
 void MeshRenderer::CleanupClass()
