@@ -320,7 +320,13 @@ void CloudServiceHandler::DownloadStep()
     WebFileDownloader* done = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_DownloadMutex);
-        if (m_Downloads.empty() || !m_Downloads[0]->IsDone())
+        // A file is done when its content is; the request settles its own state just after, and
+        // its response headers (the entity tag) can be read only once it has. A download that
+        // failed (one that never started among them) goes at once.
+        if (m_Downloads.empty())
+            return;
+        WebFileDownloader* first = m_Downloads[0];
+        if (!first->IsDone() || (!first->IsFailed() && !first->Client().IsDone()))
             return;
         done = m_Downloads[0];
         m_Downloads.erase(m_Downloads.begin());
