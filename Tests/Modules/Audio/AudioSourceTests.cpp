@@ -5,6 +5,7 @@
 // source's updates write).
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -243,8 +244,14 @@ TEST_F(AudioSourceTest, TheAttenuationIsWrittenOnTheMainThreadWhileTheMixingThre
     ASSERT_NE(source->GetMainChannel().GetInstance(), nullptr);
     std::atomic<bool> done{false};
     std::thread mixer([&] {
+        // A block at a time with a pause between, as a real output paces itself: a loop that takes
+        // the kit's lock back at once can starve the updates below for minutes under the thread
+        // sanitizer (and each pumped block adds to the capture).
         while (!done.load())
+        {
             m_System->pump(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
     Transform& transform = *source->GetGameObjectRef().QueryTransform();
     for (int frame = 0; frame < 200; ++frame)
