@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
@@ -66,6 +68,19 @@ void* CreateRendererJobDataOfSize(RendererScene& scene, MemLabelId label, size_t
     data->sceneBounds = scene.GetBoundsArray();
     data->frame = -1;
     return data;
+}
+
+void ForEachChangedRendererComponent(const TransformAccess* transforms, uint32_t count, const TypeRecord& type,
+    void (*visit)(Component& renderer, const void* jobData), const void* jobData)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const TransformAccess& access = transforms[i];
+        Transform* transform = access.hierarchy->transformObjects[access.index];
+        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (Component* component = go != nullptr ? go->QueryComponentByType(type) : nullptr)
+            visit(*component, jobData);
+    }
 }
 
 void* DefaultCreateRendererJobData(RendererScene& scene, MemLabelId label)

@@ -11,8 +11,10 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
+class Component;
 class Renderer;
 class RendererScene;
+struct TypeRecord;
 
 // Every job data a type creates starts with this header: the table writes `frame` after the
 // create callback returned.
@@ -36,6 +38,11 @@ void DefaultFreeRendererJobData(void* jobData, MemLabelId label);
 // A job data of `size` bytes that starts with the header: {the scene's bounds array, -1}, the rest
 // zeroed, under `label` (the default free releases it).
 void* CreateRendererJobDataOfSize(RendererScene& scene, MemLabelId label, size_t size);
+
+// A transform handler's batch walk: for each changed transform whose game object has a component
+// of `type`, `visit` with that component and the job data (any thread, as the handler).
+void ForEachChangedRendererComponent(const TransformAccess* transforms, uint32_t count, const TypeRecord& type,
+    void (*visit)(Component& renderer, const void* jobData), const void* jobData);
 
 // The job data of a type whose handler also brings one renderer up to date on its own: the header,
 // then the renderer of a single update (null in a batch). `Create` and `CreateSingle` are the

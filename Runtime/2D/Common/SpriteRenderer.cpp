@@ -594,15 +594,9 @@ void SpriteRenderer::OnTransformChanged(void* jobData, unsigned, const Transform
         UpdateRendererTransform(*data->single, data);
         return;
     }
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const TransformAccess& access = transforms[i];
-        Transform* transform = access.hierarchy->transformObjects[access.index];
-        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
-        Component* component = go != nullptr ? go->QueryComponentByType(ClassType::SpriteRenderer) : nullptr;
-        if (component != nullptr)
-            UpdateRendererTransform(*static_cast<SpriteRenderer*>(component), data);
-    }
+    ForEachChangedRendererComponent(transforms, count, ClassType::SpriteRenderer, [](Component& renderer, const void* jobData) {
+        UpdateRendererTransform(static_cast<SpriteRenderer&>(renderer), static_cast<const SpriteRendererTransformJobData*>(jobData));
+    }, data);
 }
 
 void SpriteRenderer::CreateMaskStencilStates()

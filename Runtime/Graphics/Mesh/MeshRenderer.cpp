@@ -213,15 +213,9 @@ void MeshRenderer::OnTransformChanged(void* jobData, unsigned, const TransformAc
         UpdateMeshRendererTransform(*data->single, data);
         return;
     }
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const TransformAccess& access = transforms[i];
-        Transform* transform = access.hierarchy->transformObjects[access.index];
-        GameObject* go = transform != nullptr ? transform->GetGameObject() : nullptr;
-        Component* component = go != nullptr ? go->QueryComponentByType(ClassType::MeshRenderer) : nullptr;
-        if (component != nullptr)
-            UpdateMeshRendererTransform(*static_cast<MeshRenderer*>(component), data);
-    }
+    ForEachChangedRendererComponent(transforms, count, ClassType::MeshRenderer, [](Component& renderer, const void* jobData) {
+        UpdateMeshRendererTransform(static_cast<MeshRenderer&>(renderer), static_cast<const MeshRendererTransformJobData*>(jobData));
+    }, data);
 }
 
 void MeshRenderer::OnMeshChanged(Object* receiver, int, MessageData&)
