@@ -58,7 +58,7 @@ ShaderAssetWriter::Bytes SpriteShaderBytes()
     namespace W = SubProgramEntryWriter;
     W::Entry vertex;
     vertex.programType = static_cast<uint32_t>(kES2ProgramType);
-    vertex.code = GfxDeviceGLESTesting::ReadGLESTestText("SpriteDefault100.glsl");
+    vertex.code = GfxDeviceGLESTesting::ReadGLESTestText("VertexColorTexture100.glsl");
     W::Entry fragment;
     fragment.programType = static_cast<uint32_t>(kES2ProgramType);
     A::StoredShader stored;

@@ -1,5 +1,5 @@
-// The particle test shader (OpenGL ES 2): the vertex colour times _MainTex, unlit, the positions
-// already in world space (the world matrix is the identity for particle geometry).
+// A test shader (OpenGL ES 2): the vertex colour times _MainTex, opaque and unlit, under the
+// object's world matrix (the identity for particle geometry, whose positions are in world space).
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 attribute vec4 _glesColor;
@@ -24,6 +24,6 @@ varying lowp vec4 xlv_COLOR;
 varying highp vec2 xlv_TEXCOORD0;
 void main()
 {
-    gl_FragColor = xlv_COLOR * texture2D(_MainTex, xlv_TEXCOORD0);
+    gl_FragColor = texture2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;
 }
 #endif
