@@ -213,7 +213,9 @@ public:
     Object* LoadObjectFromDisk(int32_t instanceID);
     Object* ReadObjectFromFile(int32_t instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent);
     Object* ProduceObject(SerializedFile& file, int fileIndex, int64_t pathID, int32_t instanceID);
-    PendingEntry* ProduceOrFindPending(SerializedFile& file, int fileIndex, int64_t pathID, int32_t instanceID, bool loadRequested);
+    /// The pending entry of an id, produced when there is none; null when production fails or
+    /// when the id's object is live already (then *live is that object).
+    PendingEntry* ProduceOrFindPending(SerializedFile& file, int fileIndex, int64_t pathID, int32_t instanceID, bool loadRequested, Object** live);
     void MarkPendingLoaded(int32_t instanceID, const TypeTree* storedTypeTree, bool readWithTypeTree);
     SerializedFile* GetFileIfObjectPresent(int fileIndex, int64_t pathID);
     void ReadPlaceholders();

@@ -128,9 +128,10 @@ Object* PersistentManager::ReadObjectFromFile(int32_t instanceID, const Serializ
         file = GetFileIfObjectPresent(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr)
         return nullptr;
-    PendingEntry* entry = ProduceOrFindPending(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID, true);
+    Object* live = nullptr;
+    PendingEntry* entry = ProduceOrFindPending(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID, true, &live);
     if (entry == nullptr)
-        return nullptr;
+        return live;
     // The entry may move while the object reads (the table can grow): keep the object only.
     Object* object = entry->object;
     if (entry->completed)
@@ -144,7 +145,7 @@ Object* PersistentManager::ReadObjectFromFile(int32_t instanceID, const Serializ
     return object;
 }
 
-PersistentManager::PendingEntry* PersistentManager::ProduceOrFindPending(SerializedFile& file, int fileIndex, int64_t pathID, int32_t instanceID, bool loadRequested)
+PersistentManager::PendingEntry* PersistentManager::ProduceOrFindPending(SerializedFile& file, int fileIndex, int64_t pathID, int32_t instanceID, bool loadRequested, Object** live)
 {
     PendingLock lock(*this);
     if (PendingEntry* entry = m_Pending.Find(instanceID))
@@ -152,6 +153,17 @@ PersistentManager::PendingEntry* PersistentManager::ProduceOrFindPending(Seriali
         if (loadRequested)
             entry->loadRequested = true;
         return entry;
+    }
+    // The main thread integrates completed objects while a load still reads (textures, clips,
+    // meshes and audio go early): an object leaves this table and enters the id map in one step
+    // under the pending lock. A caller that looked in the map before that step must get the live
+    // object here; producing it again would make a second object with its id, which the map
+    // refuses and nobody owns.
+    if (Object* object = FindInMap(instanceID))
+    {
+        if (live != nullptr)
+            *live = object;
+        return nullptr;
     }
     Object* object = ProduceObject(file, fileIndex, pathID, instanceID);
     if (object == nullptr)
@@ -232,8 +244,9 @@ Object* PersistentManager::GetOrCreateObjectThreaded(int32_t instanceID)
     SerializedFile* file = GetFileIfObjectPresent(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr)
         return nullptr;
-    PendingEntry* entry = ProduceOrFindPending(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID, false);
-    return entry != nullptr ? entry->object : nullptr;
+    Object* live = nullptr;
+    PendingEntry* entry = ProduceOrFindPending(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID, false, &live);
+    return entry != nullptr ? entry->object : live;
 }
 
 Object* PersistentManager::FindCompletedObject(int32_t instanceID)

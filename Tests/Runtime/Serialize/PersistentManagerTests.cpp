@@ -224,6 +224,25 @@ TEST_F(PersistentManagerTest, CompletedObjectsOnlyIntegrate)
     EXPECT_EQ(0u, m_Manager->GetPendingCount());
 }
 
+// The main thread integrates completed objects early while a load still reads; a loading thread
+// that looked in the id map just before that step goes on to read the object or to make its
+// placeholder. Both must come back with the live object: a second object with its id would be
+// refused by the map and owned by nobody.
+TEST_F(PersistentManagerTest, AnObjectIntegratedEarlyIsNotMadeAgain)
+{
+    Write("a.assets", Materials({1}).Build());
+    const int32_t id = IDOf("a.assets", 1);
+    Object* read = m_Manager->LoadObjectFromDisk(id);
+    ASSERT_NE(nullptr, read);
+    Object* integrated = nullptr;
+    ASSERT_TRUE(m_Manager->TryIntegrateCompletedObject(id, &integrated));
+    ASSERT_EQ(read, integrated);
+    ASSERT_EQ(read, GetInstanceIDMap()->Find(id));
+    EXPECT_EQ(read, m_Manager->LoadObjectFromDisk(id));
+    EXPECT_EQ(0u, m_Manager->GetPendingCount());
+    EXPECT_EQ(1u, g_AfterLoads.size());
+}
+
 // Objects read on a loading thread but never integrated go with the manager (a shutdown in the
 // middle of a load leaks nothing).
 int s_CountedThingsDestroyed = 0;
