@@ -1,4 +1,6 @@
-// Canvas graphics: the texture times the vertex colour and the material's colour (OpenGL ES 2).
+// Canvas graphics: the texture (plus _TextureSampleAdd, which makes an alpha-only texture such as a
+// font's atlas white) times the vertex colour and the material's colour, cut to _ClipRect (canvas
+// space; the canvas sets it unbounded when nothing clips) (OpenGL ES 2).
 #ifdef VERTEX
 attribute highp vec4 in_POSITION0;
 uniform highp vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
@@ -7,6 +9,7 @@ attribute mediump vec4 in_COLOR0;
 attribute highp vec4 in_TEXCOORD0;
 varying mediump vec4 vs_COLOR0;
 varying highp vec2 vs_TEXCOORD0;
+varying highp vec2 vs_TEXCOORD1;
 void main()
 {
     highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * in_POSITION0.y +
@@ -15,17 +18,23 @@ void main()
         hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
     vs_COLOR0 = in_COLOR0;
     vs_TEXCOORD0 = in_TEXCOORD0.xy;
+    vs_TEXCOORD1 = in_POSITION0.xy;
 }
 #endif
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;
 uniform mediump vec4 _Color;
+uniform mediump vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
 varying mediump vec4 vs_COLOR0;
 varying highp vec2 vs_TEXCOORD0;
+varying highp vec2 vs_TEXCOORD1;
 void main()
 {
-    mediump vec4 colour = vs_COLOR0 * _Color;
-    gl_FragColor = colour * texture2D(_MainTex, vs_TEXCOORD0);
+    mediump vec4 colour = vs_COLOR0 * _Color * (texture2D(_MainTex, vs_TEXCOORD0) + _TextureSampleAdd);
+    highp vec2 inside = step(_ClipRect.xy, vs_TEXCOORD1) * step(vs_TEXCOORD1, _ClipRect.zw);
+    colour.a *= inside.x * inside.y;
+    gl_FragColor = colour;
 }
 #endif

@@ -1,5 +1,7 @@
 #version 300 es
-// Canvas graphics: the texture times the vertex colour and the material's colour (OpenGL ES 3).
+// Canvas graphics: the texture (plus _TextureSampleAdd, which makes an alpha-only texture such as a
+// font's atlas white) times the vertex colour and the material's colour, cut to _ClipRect (canvas
+// space; the canvas sets it unbounded when nothing clips) (OpenGL ES 3).
 #ifdef VERTEX
 layout(std140) uniform VGlobals {
     vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
@@ -10,6 +12,7 @@ in mediump vec4 in_COLOR0;
 in highp vec4 in_TEXCOORD0;
 out mediump vec4 vs_COLOR0;
 out highp vec2 vs_TEXCOORD0;
+out highp vec2 vs_TEXCOORD1;
 void main()
 {
     highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * in_POSITION0.y +
@@ -18,20 +21,26 @@ void main()
         hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
     vs_COLOR0 = in_COLOR0;
     vs_TEXCOORD0 = in_TEXCOORD0.xy;
+    vs_TEXCOORD1 = in_POSITION0.xy;
 }
 #endif
 #ifdef FRAGMENT
 precision mediump float;
 layout(std140) uniform FGlobals {
     vec4 _Color;
+    vec4 _TextureSampleAdd;
+    highp vec4 _ClipRect;
 };
 uniform lowp sampler2D _MainTex;
 in mediump vec4 vs_COLOR0;
 in highp vec2 vs_TEXCOORD0;
+in highp vec2 vs_TEXCOORD1;
 layout(location = 0) out mediump vec4 SV_Target0;
 void main()
 {
-    mediump vec4 colour = vs_COLOR0 * _Color;
-    SV_Target0 = colour * texture(_MainTex, vs_TEXCOORD0);
+    mediump vec4 colour = vs_COLOR0 * _Color * (texture(_MainTex, vs_TEXCOORD0) + _TextureSampleAdd);
+    highp vec2 inside = step(_ClipRect.xy, vs_TEXCOORD1) * step(vs_TEXCOORD1, _ClipRect.zw);
+    colour.a *= inside.x * inside.y;
+    SV_Target0 = colour;
 }
 #endif

@@ -1,0 +1,507 @@
+// The UI library's graphics drawn on Mesa through the engine's own canvas, with every native the
+// player has: managed graphics rebuild into the managed Mesh, hand it to their canvas renderers,
+// and the canvas manager draws the overlay with the built-in UI shader (baked in process from the
+// asset baker's description, its stencil state read from the stencil material copies).
+//
+// Sprites and text: on a 256 x 128 overlay canvas made through the managed API, a nine-slice panel,
+// a tiled strip and a 0.6 radial fill of sprites cut from a 64 x 64 picture made in code (distinct
+// corner, edge and centre colours), and the text "Brelloq 0123" in the built-in font (DejaVu Sans)
+// at 24, against Tests/Golden/UI/sprites_text.png; the panel is also checked against a picture
+// composed here from the source image slice by slice, without the mesh code.
+//
+// Masking: a 200 x 100 graphic under a 100 x 50 rect clip mask, and stencil masks two deep (their
+// graphics hidden) over children larger than them, against Tests/Golden/UI/masking.png.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Managed/OndrelEngine/CoreModule/Resources.h"
+#include "Managed/OndrelEngine/CoreModule/Sprite.h"
+#include "Managed/OndrelEngine/UI/Graphics/SpriteGraphic.h"
+#include "Managed/OndrelEngine/UI/Graphics/TextGraphic.h"
+#include "Managed/OndrelEngine/UI/Masking/MaskableUiGraphic.h"
+#include "Managed/OndrelEngine/UI/Masking/RectClipMask.h"
+#include "Managed/OndrelEngine/UI/Masking/StencilMask.h"
+#include "Managed/OndrelEngine/UI/Masking/StencilMaterialCache.h"
+#include "Managed/OndrelEngine/UIModule/Canvas.h"
+#include "Managed/OndrelEngine/UIModule/CanvasRenderer.h"
+#include "Platform/CoreText/CTFontDescriptor.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMeshGenerator.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Managed/OndrelEngine/UI/UiTestSupport.h"
+#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
+#include "Tests/Runtime/BaseClasses/SerializeBytes.h"
+#include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
+#include "Tests/Runtime/Text/TextTestSupport.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/MesaGLTestEnvironment.h"
+#include "Tests/Support/SourceDirectory.h"
+#include "Tools/OndrelAssetBaker/ShaderBaker.h"
+
+namespace UiGoldenTests
+{
+using namespace UiTestSupport;
+using OndrelEngine::Color;
+using OndrelEngine::Vector2;
+using Fake = ScriptingTestHarness::FakeInternalCall;
+using ManagedRect = OndrelEngine::RectTransform;
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 128;
+
+struct BakedShaderTypeName
+{
+    static constexpr const char* kTypeName = "Shader";
+};
+
+// The screen the overlay covers.
+class GoldenScreen final : public ScreenManager
+{
+public:
+    int GetWidth() override { return kWidth; }
+    int GetHeight() override { return kHeight; }
+    bool IsStereoscopic() override { return false; }
+};
+
+inline ::Material* g_Material = nullptr;
+inline ::Texture2D* g_White = nullptr;
+
+// The source picture of the sprites: 16-pixel corners, edges between them and a centre, each its
+// own colour, with red rising along x and blue along y inside each region (one step a pixel), so
+// that a slice drawn from the wrong place or the wrong way round shows.
+ColorRGBA32 SourceTexel(int x, int y)
+{
+    const bool edgeX = x < 16 || x >= 48;
+    const bool edgeY = y < 16 || y >= 48;
+    const int rx = x % 16 * 4, by = y % 16 * 4;
+    if (edgeX && edgeY)
+        return ColorRGBA32(uint8_t(160 + rx), 40, uint8_t(40 + by), 255); // corners
+    if (edgeX || edgeY)
+        return ColorRGBA32(uint8_t(20 + rx), 170, uint8_t(60 + by), 255); // edges
+    return ColorRGBA32(uint8_t(40 + rx), 70, uint8_t(150 + by), 255);     // centre
+}
+
+class UiGoldenMesa : public ::testing::Test
+{
+protected:
+    ScriptHarness::Harness harness{{OndrelEngine::kUIModuleAssembly, OndrelEngine::kTextRenderingModuleAssembly, kUIAssembly, UIFixture::kAssembly},
+        [](TypeManager&) {
+            CoreCallbackLists lists;
+            RegisterStaticallyLinkedModules(lists);
+        }};
+    Fake white{"OndrelEngine.Texture2D::get_whiteTexture",
+        +[]() -> ScriptingObjectPtr { return Scripting::GetOrCreateWrapperForObject(g_White); }};
+    Fake defaultMaterial{"OndrelEngine.Canvas::GetDefaultCanvasMaterial",
+        +[]() -> ScriptingObjectPtr { return Scripting::GetOrCreateWrapperForObject(g_Material); }};
+    GoldenScreen screen;
+    ScreenManager* previousScreen = nullptr;
+    std::vector<PPtr<Object>> assets;
+
+    GfxDeviceGLES* gl = nullptr;
+    std::unique_ptr<GLBackBuffer> backBuffer;
+    GfxDevice* previousDevice = nullptr;
+    ::Shader* shader = nullptr;
+    bool ownsPassContext = false;
+    std::unique_ptr<GraphicsCaps> savedCaps;
+    bool madeTextureIdMap = false;
+    std::unique_ptr<PathNamePersistentManager> persistent;
+    bool fonts = false;
+
+    void SetUp() override
+    {
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        UI::RectTransform::InitializeClass();
+        UI::Canvas::InitializeClass();
+        UI::CanvasRenderer::InitializeClass();
+        UI::CanvasGroup::InitializeClass();
+        GetMessageHandler().ResolveCallbacks();
+        previousScreen = SetScreenManager(&screen);
+        MesaGLTestEnvironment::Prepare();
+        savedCaps = std::make_unique<GraphicsCaps>(GetGraphicsCaps());
+        if (GetTextureIdMap() == nullptr)
+        {
+            CreateTextureIdMap();
+            madeTextureIdMap = true;
+        }
+    }
+    void TearDown() override
+    {
+        // The game objects go first (their graphics give their stencil copies back as they are
+        // disabled), while the device is there.
+        harness.DestroyAllObjects();
+        StencilMaterialCache::ReleaseAll();
+        mr::Ref<CanvasRebuildQueue> queue = CanvasRebuildQueue::get_Instance();
+        queue->layoutQueue->Clear();
+        queue->graphicQueue->Clear();
+        // The graphics' shared work mesh is an engine mesh: it goes with the device too.
+        UiGraphic::Statics& graphics = UiGraphic::StaticsStorage();
+        if (graphics.workMesh.ObjectStart() != nullptr)
+            if (Object* mesh = ObjectModelTestSupport::NativeOf(graphics.workMesh))
+                DestroyObjectHighLevel(mesh, true);
+        graphics.workMesh = nullptr;
+        graphics.whiteTexture = nullptr;
+        graphics.defaultGraphicMaterial = nullptr;
+        if (gl != nullptr)
+        {
+            TextRendering::DestroyCachedGenerators();
+            for (auto it = assets.rbegin(); it != assets.rend(); ++it)
+                if (Object* asset = Object::IDToPointer(it->GetInstanceID()))
+                    DestroyObjectHighLevel(asset, true);
+            for (Object* object : {static_cast<Object*>(g_Material), static_cast<Object*>(g_White), static_cast<Object*>(shader)})
+                if (object != nullptr)
+                    DestroyObjectHighLevel(object, true);
+            ::Shader::ClearDeferredQueues();
+            SetGfxDevice(previousDevice);
+            backBuffer.reset();
+            ONDREL_DELETE(gl, kMemGfxDevice);
+            gl = nullptr;
+            ClearCurrentContext();
+            if (ownsPassContext)
+                CleanupSharedPassContext();
+        }
+        assets.clear();
+        g_Material = nullptr;
+        g_White = nullptr;
+        if (fonts)
+        {
+            if (GetBuiltinResourceManager() != nullptr)
+                DestroyBuiltinResourceManager();
+            TextRendering::ForgetBuiltinFont();
+            TextRendering::Font::CleanupClass();
+            persistent.reset();
+            DestroyFileSystem();
+            CTFontSetFontFolder(nullptr);
+        }
+        GetGraphicsCaps() = *savedCaps;
+        if (madeTextureIdMap)
+            DestroyTextureIdMap();
+        SetScreenManager(previousScreen);
+        UI::CanvasGroup::CleanupClass();
+        UI::CanvasRenderer::CleanupClass();
+        UI::Canvas::CleanupClass();
+        UI::RectTransform::CleanupClass();
+    }
+    // The device, the built-in UI shader baked from its description and a material on it, and a
+    // white texture for graphics without one.
+    bool Start()
+    {
+        gl = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES20));
+        if (gl == nullptr)
+            return false;
+        backBuffer = std::make_unique<GLBackBuffer>(*gl, kWidth, kHeight);
+        previousDevice = SetGfxDevice(gl);
+        GetGraphicsCaps().updatesDynamicTexturesFromCPU = false;
+        ownsPassContext = GetSharedPassContext() == nullptr;
+        if (ownsPassContext)
+            InitSharedPassContext();
+        BakedShader baked;
+        std::vector<std::string> errors;
+        ShaderBakeOptions options;
+        options.validate = false; // the baker's own tests validate every stage
+        EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/UI-Default.shader"), options, baked, errors))
+            << (errors.empty() ? "" : errors[0]);
+        shader = static_cast<::Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault));
+        ObjectTransferVia<BakedShaderTypeName> in{shader};
+        ReadBytes<BinaryReadTransfer>(baked.bytes, in);
+        shader->AfterLoad(0);
+        g_Material = ::Material::CreateMaterial(shader, 0);
+        g_White = MakeTexture(2, 2, [](int, int) { return ColorRGBA32(255, 255, 255, 255); });
+        return shader->GetRuntimeShader() != nullptr;
+    }
+    template <class F>
+    ::Texture2D* MakeTexture(int width, int height, F texel)
+    {
+        ::Texture2D* texture = static_cast<::Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
+        std::vector<ColorRGBA32> texels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                texels.push_back(texel(x, y));
+        texture->SetPixels32(0, texels.data(), int(texels.size()));
+        texture->SetFilterMode(0); // nearest: the panel's reference samples that way
+        texture->SetWrapMode(1);   // clamped: tiles are quads of their own
+        texture->Apply(false, false);
+        return texture;
+    }
+    // The built-in "Arial.ttf" under the resource manager's instance id: DejaVu Sans.
+    void RegisterBuiltinFont()
+    {
+        fonts = true;
+        CTFontSetFontFolder(TextTest::kDejaVu.c_str());
+        CreateFileSystem();
+        persistent = std::make_unique<PathNamePersistentManager>(kMemManager);
+        TextRendering::Font::InitializeClass();
+        TextRendering::ForgetBuiltinFont();
+        // The font's material over its atlas, where the text graphic finds its texture (made
+        // before the resource table, whose absent error shader a new material would ask for).
+        ::Texture2D* atlas = ::Texture2D::CreateFromCode(4, kMemBaseObject);
+        atlas->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1, 0, kTexDim2D);
+        ::Material* material = ::Material::CreateMaterial(shader, 0);
+        FastPropertyName mainTex;
+        mainTex.Init("_MainTex");
+        material->SetTexture(mainTex, atlas);
+        CreateBuiltinResourceManager();
+        GetBuiltinResourceManager()->InitializeResources();
+        const int32_t id = GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Font, "Arial.ttf");
+        auto* font = static_cast<TextRendering::Font*>(Object::Produce(&ClassType::Font, &ClassType::Font, id, kMemBaseObject, kCreateObjectDefault));
+        font->Reset();
+        font->SetName("Arial.ttf");
+        font->m_FontSize = 16;
+        TextRendering::FontImpl& impl = font->GetImpl();
+        impl.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+        const std::vector<char> bytes = TextTest::ReadFontFile(TextTest::kDejaVu / "DejaVuSans.ttf");
+        impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+        impl.m_FontNames.push_back(core::string("Arial"));
+        font->SetTexture(atlas->GetInstanceID());
+        font->SetDefaultMaterial(material->GetInstanceID());
+        font->AfterLoad(3);
+        assets.push_back(PPtr<Object>(atlas));
+        assets.push_back(PPtr<Object>(material));
+        assets.push_back(PPtr<Object>(font));
+    }
+    // A sprite of the picture's rectangle with the border (left, bottom, right, top), unpacked.
+    mr::Ref<OndrelEngine::Sprite> MakeSprite(::Texture2D& texture, const Rectf& rect, const Vector4f& border, float pixelsPerUnit)
+    {
+        ::Sprite* sprite = static_cast<::Sprite*>(Object::Produce(&ClassType::Sprite, &ClassType::Sprite, 0, kMemBaseObject, kCreateObjectDefault));
+        sprite->Reset();
+        sprite->SetName("sprite");
+        sprite->SetRect(rect);
+        sprite->SetBorder(border);
+        sprite->SetPivot(Vector2f(0.5f, 0.5f));
+        sprite->SetPixelsToUnits(pixelsPerUnit);
+        SpriteRenderData& rd = sprite->GetRenderData();
+        rd.texture = PPtr<::Texture2D>(&texture);
+        rd.textureRect = rect;
+        rd.settingsRaw = 0;
+        assets.push_back(PPtr<Object>(sprite));
+        return ObjectModelTestSupport::Wrap<OndrelEngine::Sprite>(*sprite);
+    }
+    // A rect-transform object of the size centred at (x, y) of its parent's centre.
+    GameObject& Node(const char* name, GameObject* parent, float x, float y, float width, float height)
+    {
+        GameObject& go = ObjectModelTestSupport::NewRectObject(name); // the harness destroys it
+        mr::Ref<ManagedRect> rect = Rect(go);
+        if (parent != nullptr)
+            rect->SetParent(Rect(*parent), false);
+        rect->set_sizeDelta(Vector2(width, height));
+        rect->set_anchoredPosition(Vector2(x, y));
+        return go;
+    }
+    static mr::Ref<ManagedRect> Rect(GameObject& owner) { return ObjectModelTestSupport::Wrap<ManagedRect>(*owner.QueryTransform()); }
+    // A component added through the managed game object, as a script adds one.
+    template <class T>
+    static mr::Ref<T> Add(GameObject& owner)
+    {
+        mr::Ref<ManagedGameObject> go = ObjectModelTestSupport::Wrap<ManagedGameObject>(owner);
+        return mr::As<T>(go->AddComponent(mr::TypeOf<T>()));
+    }
+    // The overlay canvas over the whole screen.
+    GameObject& OverlayCanvas()
+    {
+        GameObject& root = Node("Canvas", nullptr, 0, 0, kWidth, kHeight);
+        mr::Ref<OndrelEngine::Canvas> canvas = Add<OndrelEngine::Canvas>(root);
+        EXPECT_NE(canvas.ObjectStart(), nullptr);
+        canvas->set_renderMode(OndrelEngine::RenderMode::ScreenSpaceOverlay);
+        return root;
+    }
+    // A graphic of the class on a new canvas renderer.
+    template <class T>
+    mr::Ref<T> Graphic(GameObject& owner, Color color)
+    {
+        Add<OndrelEngine::CanvasRenderer>(owner);
+        mr::Ref<T> graphic = Add<T>(owner);
+        graphic->set_color(color);
+        return graphic;
+    }
+    // One frame: the scripts' passes, the canvases' rebuild and the overlay drawn and read back
+    // (rows bottom-up).
+    std::vector<uint8_t> Draw()
+    {
+        harness.Step(0.02f);
+        OndrelEngine::Canvas::SendWillRenderCanvases();
+        UI::CanvasManager* manager = UI::GetCanvasManager();
+        EXPECT_NE(manager, nullptr);
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4, 0);
+        if (manager == nullptr)
+            return pixels;
+        manager->UpdateCanvases();
+        gl->BeginFrame();
+        gl->DisableScissor();
+        gl->Clear(kGfxClearAll, ColorRGBAf(0.1f, 0.1f, 0.12f, 1.0f), 1.0f, 0);
+        manager->RenderOverlays(0);
+        gl->EndFrame();
+        gl->CaptureScreenshot(pixels.data(), RectInt{0, 0, kWidth, kHeight});
+        // The colours are compared: the alpha the blend leaves in the back buffer is not shown.
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
+        return pixels;
+    }
+};
+
+// The panel's reference: each of the nine slices of the source picture sampled nearest into its
+// rectangle of the target (corners at their own size, edges stretched along, the centre both
+// ways). Pixels next to a seam between slices are left out (the rasteriser may round either way
+// there); every other pixel is within 2 per channel.
+struct NineSliceReference
+{
+    int left, bottom, width, height; // the panel in back-buffer pixels
+    int border;                      // the picture's border, in pixels on both
+
+    // Source texel and pixel edges of slice column or row i (0, 1, 2) over a span of `size`.
+    static void Slice(int i, int size, int border, int source, int& from, int& to, int& sourceFrom, int& sourceTo)
+    {
+        const int edges[4] = {0, border, size - border, size};
+        const int sourceEdges[4] = {0, border, source - border, source};
+        from = edges[i];
+        to = edges[i + 1];
+        sourceFrom = sourceEdges[i];
+        sourceTo = sourceEdges[i + 1];
+    }
+    // The differences beyond 2 per channel between the frame and the reference inside the panel.
+    int Mismatches(const std::vector<uint8_t>& frame, std::string& first) const
+    {
+        int mismatches = 0;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+            {
+                int x0, x1, sx0, sx1, y0, y1, sy0, sy1;
+                Slice(column, width, border, 64, x0, x1, sx0, sx1);
+                Slice(row, height, border, 64, y0, y1, sy0, sy1);
+                for (int y = y0 + 1; y < y1 - 1; ++y)
+                    for (int x = x0 + 1; x < x1 - 1; ++x)
+                    {
+                        const int sx = sx0 + int(std::floor((x - x0 + 0.5f) * float(sx1 - sx0) / float(x1 - x0)));
+                        const int sy = sy0 + int(std::floor((y - y0 + 0.5f) * float(sy1 - sy0) / float(y1 - y0)));
+                        const ColorRGBA32 expected = SourceTexel(sx, sy);
+                        const uint8_t* actual = &frame[(size_t(bottom + y) * kWidth + size_t(left + x)) * 4];
+                        const int want[3] = {expected.r, expected.g, expected.b};
+                        for (int c = 0; c < 3; ++c)
+                            if (std::abs(int(actual[c]) - want[c]) > 2)
+                            {
+                                if (mismatches == 0)
+                                    first = "pixel (" + std::to_string(left + x) + ", " + std::to_string(bottom + y) + ") channel " +
+                                        std::to_string(c) + ": " + std::to_string(actual[c]) + " against " + std::to_string(want[c]);
+                                ++mismatches;
+                                break;
+                            }
+                    }
+            }
+        return mismatches;
+    }
+};
+
+TEST_F(UiGoldenMesa, SpritesAndTextMatchTheirGoldenAndThePanelItsSlices)
+{
+    if (!TextTest::TextWorld::FontsInstalled())
+        GTEST_SKIP() << "the DejaVu fonts are not installed";
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    RegisterBuiltinFont();
+    ::Texture2D* picture = MakeTexture(64, 64, &SourceTexel);
+    assets.push_back(PPtr<Object>(picture));
+    // Sprites at 100 pixels per unit on a canvas of 100 reference pixels per unit: one picture
+    // pixel is one canvas unit, one back-buffer pixel.
+    mr::Ref<OndrelEngine::Sprite> framed = MakeSprite(*picture, Rectf{0, 0, 64, 64}, Vector4f(16, 16, 16, 16), 100);
+    mr::Ref<OndrelEngine::Sprite> tile = MakeSprite(*picture, Rectf{8, 8, 32, 32}, Vector4f(0, 0, 0, 0), 100);
+
+    GameObject& root = OverlayCanvas();
+    // The panel: 96 x 64 from (8, 64) to (104, 128) in back-buffer pixels.
+    mr::Ref<SpriteGraphic> panel = Graphic<SpriteGraphic>(Node("Panel", &root, -72, 32, 96, 64), Color(1, 1, 1, 1));
+    panel->set_sprite(framed);
+    panel->set_drawMode(SpriteDrawMode::NineSlice);
+    // The strip: 32-pixel tiles over 88 x 32, the last cut to three quarters.
+    mr::Ref<SpriteGraphic> strip = Graphic<SpriteGraphic>(Node("Strip", &root, -76, -40, 88, 32), Color(1, 1, 1, 1));
+    strip->set_sprite(tile);
+    strip->set_drawMode(SpriteDrawMode::Repeat);
+    // The dial: 0.6 of a full turn, clockwise from the bottom.
+    mr::Ref<SpriteGraphic> dial = Graphic<SpriteGraphic>(Node("Dial", &root, 48, 24, 64, 64), Color(1, 1, 1, 1));
+    dial->set_sprite(framed);
+    dial->set_drawMode(SpriteDrawMode::Fill);
+    dial->set_fillStyle(FillStyle::FullRadial);
+    dial->set_fillFraction(0.6f);
+    // The label in the built-in font, left in its rectangle.
+    mr::Ref<TextGraphic> label = Graphic<TextGraphic>(Node("Label", &root, 48, -40, 144, 32), Color(0.95f, 0.9f, 0.7f, 1));
+    label->ApplyBuiltinFont();
+    ASSERT_NE(label->get_Font().ObjectStart(), nullptr);
+    label->set_FontSize(24);
+    label->set_Alignment(OndrelEngine::TextAnchor::MiddleLeft);
+    label->set_HorizontalOverflow(1);
+    label->set_Text(mr::String::FromUtf8("Brelloq 0123"));
+
+    const std::vector<uint8_t> pixels = Draw();
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+    const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/UI"), "sprites_text", kWidth, kHeight,
+        pixels.data(), GoldenImage::Tolerance{2, 255, 5});
+    EXPECT_TRUE(golden.matches) << golden.message;
+
+    const NineSliceReference reference{8, 64, 96, 64, 16};
+    std::string first;
+    EXPECT_EQ(reference.Mismatches(pixels, first), 0) << first;
+}
+
+TEST_F(UiGoldenMesa, RectClipAndNestedStencilMasksMatchTheirGolden)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    GameObject& root = OverlayCanvas();
+    // The rect clip: 100 x 50 centred at (-64, 0) over a 200 x 100 graphic.
+    GameObject& window = Node("Window", &root, -64, 0, 100, 50);
+    Add<RectClipMask>(window);
+    Graphic<MaskableUiGraphic>(Node("Poster", &window, 0, 0, 200, 100), Color(0.95f, 0.55f, 0.15f, 1));
+
+    // The stencil masks, their own graphics hidden: the outer one 96 x 64 centred at (64, 0); a
+    // bar below its middle, wider than it; the inner mask 64 x 80 at (80, 8) (partly outside the
+    // outer one) over a square larger than both.
+    GameObject& outer = Node("Outer", &root, 64, 0, 96, 64);
+    Graphic<MaskableUiGraphic>(outer, Color(1, 1, 1, 1));
+    Add<StencilMask>(outer)->set_showMaskGraphic(false);
+    Graphic<MaskableUiGraphic>(Node("Bar", &outer, 0, -24, 200, 16), Color(0.2f, 0.4f, 0.95f, 1));
+    GameObject& inner = Node("Inner", &outer, 16, 8, 64, 80);
+    Graphic<MaskableUiGraphic>(inner, Color(1, 1, 1, 1));
+    Add<StencilMask>(inner)->set_showMaskGraphic(false);
+    Graphic<MaskableUiGraphic>(Node("Square", &inner, 0, 0, 160, 120), Color(0.3f, 0.85f, 0.35f, 1));
+
+    const std::vector<uint8_t> pixels = Draw();
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/UI"), "masking", kWidth, kHeight, pixels.data(), GoldenImage::Tolerance{1, 1, 0});
+    EXPECT_TRUE(golden.matches) << golden.message;
+
+    // What the picture shows, pixel by pixel at the regions' centres (rows bottom-up): the poster
+    // inside the window only, the bar inside the outer mask only, the square inside both masks only.
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &pixels[(size_t(y) * kWidth + size_t(x)) * 4];
+        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+    };
+    const std::string background = at(2, 2), poster = at(64, 64), bar = at(160, 40), square = at(180, 64);
+    EXPECT_NE(poster, background);
+    EXPECT_EQ(at(64, 64 + 27), background) << "above the window";
+    EXPECT_EQ(at(12, 64), background) << "left of the window";
+    EXPECT_NE(bar, background);
+    EXPECT_EQ(at(120, 40), background) << "the bar left of the outer mask";
+    EXPECT_NE(square, bar);
+    EXPECT_EQ(at(180, 64 + 40), background) << "the square above the outer mask, inside the inner one";
+    EXPECT_EQ(at(150, 64), background) << "the square inside the outer mask, left of the inner one";
+}
+} // namespace UiGoldenTests
