@@ -90,7 +90,8 @@ BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& sh
     for (const BuiltinResourcesObject& given : objects)
         references.fileIDs[given.object->GetInstanceID()] = given.fileID;
     auto isGiven = [&](int64_t fileID) {
-        return std::any_of(objects.begin(), objects.end(), [&](const BuiltinResourcesObject& given) { return given.fileID == fileID; });
+        return std::any_of(
+            objects.begin(), objects.end(), [&](const BuiltinResourcesObject& given) { return given.fileID == fileID && !given.referenceOnly; });
     };
     for (const BuiltinResourceEntry& entry : BuiltinResourcesDetail::TableEntries())
     {
@@ -123,6 +124,8 @@ BuiltinResourcesContent BuildBuiltinResources(const std::vector<BakedShader>& sh
     SetPersistentIdentifierConverter(&references);
     for (const BuiltinResourcesObject& given : objects)
     {
+        if (given.referenceOnly)
+            continue;
         add(*given.object, given.fileID, WriteObjectBytes(*given.object, kTransferPersistentReferences));
         content.written.push_back(std::to_string(given.fileID) + " " + given.name);
     }

@@ -28,6 +28,9 @@ struct BuiltinResourcesObject
     Object* object;
     int64_t fileID;
     std::string name; // for the written list
+    // Not written: a stand-in for an entry the file holds anyway (a baked shader), so that the
+    // given objects' references to it are references to that entry.
+    bool referenceOnly = false;
 };
 
 /// The file of the table's entries from `shaders`, the mesh generator and `objects`.

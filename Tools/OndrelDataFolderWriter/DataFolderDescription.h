@@ -30,7 +30,9 @@
 //                                         the name of an object of the same scene (or "none"; a
 //                                         component as "<object>:<class>", "Hips:Transform",
 //                                         "Loader:Brelloq.Demo.Lantern", the first of that class
-//                                         on the object), an
+//                                         on the object; an entry of the engine's built-in
+//                                         resources as "builtin:<class>:<name>",
+//                                         "builtin:Font:Arial.ttf"), an
 //                                         array any number of values, a string one; an array of
 //                                         records (a list of a serializable class) takes its
 //                                         element count (new ones at their defaults), and a

@@ -56,6 +56,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/MetadataFile.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -91,6 +92,31 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
+
+// A reference value "builtin:<class>:<name>" ("builtin:Font:Arial.ttf"): the file id of that entry
+// of the engine's built-in resource table, which the player resolves in its built-in resources
+// file. False for any other value, or an entry the table does not have.
+bool FindBuiltinResourceReference(const std::string& value, int64_t& fileID)
+{
+    const std::string prefix = "builtin:";
+    const size_t colon = value.find(':', prefix.size());
+    if (value.compare(0, prefix.size(), prefix) != 0 || colon == std::string::npos)
+        return false;
+    const TypeRecord* type = GetTypeManager()->FindTypeByName(value.substr(prefix.size(), colon - prefix.size()).c_str());
+    BuiltinResourceManager* manager = GetBuiltinResourceManager();
+    if (type == nullptr || manager == nullptr)
+        return false;
+    if (!manager->IsReady())
+        manager->InitializeResources();
+    const std::string name = value.substr(colon + 1);
+    for (const BuiltinResourceEntry& entry : manager->GetEntries())
+        if (entry.type == type && name == entry.name)
+        {
+            fileID = entry.fileID;
+            return true;
+        }
+    return false;
+}
 
 // The objects of the file being written, by instance id: references between them are written
 // as local path ids of that file, references to objects of the files it lists (externals) as
@@ -148,6 +174,18 @@ public:
         if (listed == m_Externals.end())
             m_Externals.push_back(fileName);
         m_References.externalIDs[object.GetInstanceID()] = {index, pathID};
+    }
+
+    // The index (1 for the first) under which the file lists another file, listing it if need be.
+    int32_t ExternalIndex(const std::string& fileName)
+    {
+        auto listed = std::find(m_Externals.begin(), m_Externals.end(), fileName);
+        if (listed == m_Externals.end())
+        {
+            m_Externals.push_back(fileName);
+            return static_cast<int32_t>(m_Externals.size());
+        }
+        return static_cast<int32_t>(listed - m_Externals.begin()) + 1;
     }
 
     // Whether a game object or stored asset of this file has the name.
@@ -226,11 +264,18 @@ private:
     void PatchFields(const TypeTree& tree, const std::vector<StoredFieldValue>& fields, Bytes& bytes, const std::string& source,
         std::vector<std::string>& errors)
     {
-        const StoredReferenceResolver references = [this](const std::string& name, int64_t& pathID) {
+        const StoredReferenceResolver references = [this](const std::string& name, StoredReference& reference) {
+            int64_t fileID = 0;
+            if (FindBuiltinResourceReference(name, fileID))
+            {
+                reference.fileIndex = ExternalIndex(BuiltinResourceManager::kResourcePath);
+                reference.pathID = fileID;
+                return true;
+            }
             auto found = m_Named.find(name);
             if (found == m_Named.end())
                 return false;
-            pathID = found->second;
+            reference.pathID = found->second;
             return true;
         };
         for (const StoredFieldValue& field : fields)
@@ -566,6 +611,21 @@ bool BuildBuiltinResourcesFile(Bytes& file)
         objects.push_back({atlas, 10103, "Arial.ttf (atlas)"});
         if (fallback != nullptr)
             objects.push_back({fallback, kBuiltinFallbackFontFileID, "fallback font"});
+        // The font's material: the built-in font shader (the baked one of the file; a stand-in
+        // here names it) over the atlas, as text meshes draw and UI text reads its texture.
+        Shader* fontShader = static_cast<Shader*>(MakeStoredObject("Shader"));
+        Material* material = static_cast<Material*>(MakeStoredObject("Material"));
+        if (fontShader != nullptr && material != nullptr)
+        {
+            material->SetName("Font Material");
+            material->SetShader(fontShader);
+            FastPropertyName mainTex;
+            mainTex.Init("_MainTex");
+            material->GetSavedProperties().m_TexEnvs[mainTex.index].m_Texture = PPtr<Texture>(atlas);
+            font->SetDefaultMaterial(material->GetInstanceID());
+            objects.push_back({fontShader, 10101, "Font.shader", true});
+            objects.push_back({material, 10100, "Arial.ttf (material)"});
+        }
     }
     file = BuildBuiltinResources(shaders, objects).file;
     return true;

@@ -70,6 +70,14 @@ void AlignTo4(std::vector<uint8_t>& out)
         out.push_back(0);
 }
 
+// The stored text of a reference's member: its file index or its path id.
+std::string ReferenceMember(const char* member, const StoredReference& target)
+{
+    if (std::strcmp(member, "m_PathID") == 0)
+        return std::to_string(target.pathID);
+    return std::strcmp(member, "m_FileID") == 0 ? std::to_string(target.fileIndex) : "0";
+}
+
 struct PatchWalk
 {
     const std::vector<uint8_t>& in;
@@ -222,16 +230,16 @@ struct PatchWalk
             }
             else if (std::strncmp(data.Type(), "PPtr<", 5) == 0)
             {
-                // A reference element: file index 0 and the named object's path id.
-                int64_t pathID = 0;
-                if (text != "none" && (!references || !references(text, pathID)))
+                // A reference element: the named object's file index and path id.
+                StoredReference target;
+                if (text != "none" && (!references || !references(text, target)))
                 {
                     error = value.path + " refers to \"" + text + "\", which is no object of this file";
                     return false;
                 }
                 for (TypeTreeCursor member = data.Children(); !member.IsNull(); member = member.Next())
                 {
-                    const std::string encoded = std::strcmp(member.Name(), "m_PathID") == 0 ? std::to_string(pathID) : "0";
+                    const std::string encoded = ReferenceMember(member.Name(), target);
                     if (!EncodePrimitive(member.Type(), member.GetNode().m_ByteSize, encoded, out))
                     {
                         error = "\"" + text + "\" does not fit an element of " + value.path;
@@ -263,7 +271,7 @@ struct PatchWalk
             }
             ++members;
         }
-        int64_t pathID = 0;
+        StoredReference target;
         if (reference)
         {
             if (value.values.size() != 1)
@@ -271,7 +279,7 @@ struct PatchWalk
                 error = path + " is a reference and takes one object name";
                 return false;
             }
-            if (value.values[0] != "none" && (!references || !references(value.values[0], pathID)))
+            if (value.values[0] != "none" && (!references || !references(value.values[0], target)))
             {
                 error = path + " refers to \"" + value.values[0] + "\", which is no object of this file";
                 return false;
@@ -286,7 +294,7 @@ struct PatchWalk
         for (TypeTreeCursor child = node.Children(); !child.IsNull(); child = child.Next(), ++index)
         {
             const TypeTreeNode& member = child.GetNode();
-            std::string text = reference ? std::string(std::strcmp(child.Name(), "m_PathID") == 0 ? std::to_string(pathID) : "0") : value.values[index];
+            std::string text = reference ? ReferenceMember(child.Name(), target) : value.values[index];
             if (!EncodePrimitive(child.Type(), member.m_ByteSize, text, out))
             {
                 error = "\"" + text + "\" does not fit " + path + "." + child.Name() + " of type " + child.Type();

@@ -17,9 +17,16 @@ struct StoredFieldValue
     int line = 0;                    // the description line that gave it (0: none)
 };
 
-/// The path id under which the object named by a reference value is stored in the same file;
-/// false when no object has that name.
-using StoredReferenceResolver = std::function<bool(const std::string& name, int64_t& pathID)>;
+/// Where a reference points: the file (0 the same file, n the n-th of its externals) and the
+/// object's path id there.
+struct StoredReference
+{
+    int32_t fileIndex = 0;
+    int64_t pathID = 0;
+};
+
+/// Where the object named by a reference value is stored; false when no object has that name.
+using StoredReferenceResolver = std::function<bool(const std::string& name, StoredReference& reference)>;
 
 /// Rewrites `bytes` (laid out by `tree`) with the values. A compound field of plain members (a
 /// vector) takes one value per member; a reference ("PPtr<…>") takes an object's name, which

@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SubProgramEntry.h"
@@ -444,9 +445,14 @@ TEST_F(ShaderBakerTest, TheBuiltinShadersBakeAndTheBuiltinResourcesHoldTheTables
         content = BuildBuiltinResources(baked);
         Object* atlas = Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault);
         Object* beside = Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault);
-        given = BuildBuiltinResources(baked, {{beside, 10110, "beside"}, {atlas, 10103, "atlas"}});
-        DeleteObjectInternal(atlas);
-        DeleteObjectInternal(beside);
+        // A material on a stand-in for the baked font shader, which the file holds anyway.
+        Object* standIn = Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemBaseObject, kCreateObjectDefault);
+        Material* material = static_cast<Material*>(Object::Produce(&ClassType::Material, &ClassType::Material, 0, kMemBaseObject, kCreateObjectDefault));
+        material->SetShaderInstanceID(standIn->GetInstanceID());
+        given = BuildBuiltinResources(
+            baked, {{beside, 10110, "beside"}, {atlas, 10103, "atlas"}, {standIn, 10101, "stand-in", true}, {material, 10100, "material"}});
+        for (Object* object : {static_cast<Object*>(material), standIn, atlas, beside})
+            DeleteObjectInternal(object);
     }
     auto has = [](const std::vector<std::string>& list, const char* entry) { return std::find(list.begin(), list.end(), entry) != list.end(); };
     for (const char* entry : {"17 Internal-ErrorShader.shader", "68 Internal-Clear.shader", "69 Internal-Colored.shader", "10101 Font.shader",
@@ -479,8 +485,9 @@ TEST_F(ShaderBakerTest, TheBuiltinShadersBakeAndTheBuiltinResourcesHoldTheTables
 
     // Objects made elsewhere (the writer's built-in font and atlas) fill their table entry or sit
     // beside the table's, in file-id order.
-    EXPECT_EQ(given.written.size(), 19u);
-    EXPECT_TRUE(has(given.written, "10103 atlas") && has(given.written, "10110 beside"));
+    EXPECT_EQ(given.written.size(), 20u);
+    EXPECT_TRUE(has(given.written, "10103 atlas") && has(given.written, "10110 beside") && has(given.written, "10100 material"));
+    EXPECT_TRUE(has(given.written, "10101 Font.shader")) << "a stand-in is not written: the baked shader is";
     EXPECT_FALSE(has(given.absent, "10103 Arial.ttf")) << "the given object fills the table's entry";
     EXPECT_TRUE(std::is_sorted(given.written.begin(), given.written.end(),
         [](const std::string& a, const std::string& b) { return std::stoll(a) < std::stoll(b); }));
@@ -488,7 +495,9 @@ TEST_F(ShaderBakerTest, TheBuiltinShadersBakeAndTheBuiltinResourcesHoldTheTables
     std::ofstream(givenPath, std::ios::binary).write(reinterpret_cast<const char*>(given.file.data()), static_cast<std::streamsize>(given.file.size()));
     SerializedFile* givenFile = folder.GetManager().GetSerializedFile(core::string(givenPath.c_str()));
     ASSERT_NE(givenFile, nullptr);
-    EXPECT_EQ(givenFile->GetObjects().size(), 19u);
+    EXPECT_EQ(givenFile->GetObjects().size(), 20u);
+    EXPECT_EQ(givenFile->GetClassOfObject(10101), &ClassType::Shader);
+    EXPECT_EQ(givenFile->GetClassOfObject(10100), &ClassType::Material);
     EXPECT_EQ(givenFile->GetClassOfObject(10103), &ClassType::Texture2D);
     EXPECT_EQ(givenFile->GetClassOfObject(10110), &ClassType::Texture2D);
     EXPECT_EQ(givenFile->GetClassOfObject(10202), &ClassType::Mesh);

@@ -24,6 +24,7 @@
 #include "Runtime/Serialize/PersistentIdentifiers.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Platform/Foundation/TemporaryFolder.h"
@@ -272,5 +273,54 @@ TEST(DataFolderWriter, FieldsReferToComponentsByObjectAndClass)
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.err.find("bad.txt:7: field m_Bones: m_Bones refers to \"Body:Camera\", which is no object of this file"), std::string::npos)
         << refused.err;
+}
+
+// Fields that hold a built-in resource name it as "builtin:<class>:<name>": the stored reference
+// points into the built-in resources file, listed among the scene's externals, at the entry's file
+// id; a name or class the built-in table does not have is refused.
+TEST(DataFolderWriter, FieldsReferToBuiltinResourcesByClassAndName)
+{
+    TemporaryFolder work;
+    const std::string scene = "scene Assets/Scenes/Sign.scene\n"
+                              "object Sign\n"
+                              "  component MeshFilter\n"
+                              "    field m_Mesh builtin:Mesh:Cube.fbx\n"
+                              "  component TextMesh\n";
+    work.Write("sign.txt", scene + "    field m_Font builtin:Font:Arial.ttf\n");
+    const ProgramRunner::Result written = ProgramRunner::Run(
+        {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "sign.txt", "--bundle", work / "bundle", "--loose"});
+    ASSERT_EQ(written.status, 0) << written.err;
+
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    ShaderFileFolder folder;
+    ShaderObjectModel model;
+    FileReferences references;
+    IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
+    SetPersistentIdentifierConverter(&references);
+    const StoredObjects level = ReadStoredObjects(folder, work / "bundle/Data/level0");
+    ASSERT_EQ(level.externals, std::vector<std::string>{"Library/ondrel default resources"});
+    const MeshFilter* filter = nullptr;
+    const TextRenderingPrivate::TextMesh* text = nullptr;
+    for (const auto& [pathID, object] : level.objects)
+        if (object.first == &ClassType::MeshFilter)
+            filter = static_cast<MeshFilter*>(ReadBack(object.first, object.second, model));
+        else if (object.first == &ClassType::TextMesh)
+            text = static_cast<TextRenderingPrivate::TextMesh*>(ReadBack(object.first, object.second, model));
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(filter->GetMeshInstanceID(), 2 * 100000 + 10202) << "file 1, the cube's file id";
+    EXPECT_EQ(text->m_Font.instanceID, 2 * 100000 + 10102) << "file 1, the font's file id";
+    SetPersistentIdentifierConverter(previous);
+
+    for (const char* bad : {"builtin:Font:Nothing.ttf", "builtin:Mesh:Arial.ttf", "builtin:Arial.ttf"})
+    {
+        work.Write("bad.txt", scene + "    field m_Font " + bad + "\n");
+        const ProgramRunner::Result refused = ProgramRunner::Run(
+            {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "bad.txt", "--bundle", work / "bad", "--loose"});
+        EXPECT_NE(refused.status, 0) << bad;
+        EXPECT_NE(refused.err.find(std::string("bad.txt:6: field m_Font: m_Font refers to \"") + bad + "\", which is no object of this file"),
+            std::string::npos)
+            << refused.err;
+    }
 }
 } // namespace DataFolderWriterRoundTripDetail
