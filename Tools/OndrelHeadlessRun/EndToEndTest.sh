@@ -184,6 +184,8 @@ for layout in packed loose; do
         "object: Panel parent: Overlay position: 0 0 0 components: RectTransform, CanvasRenderer" \
         "object: Badge parent: Overlay position: 0 0 0 components: RectTransform, CanvasGroup" \
         "object: Seal parent: Badge position: 0 0 0 components: RectTransform, CanvasRenderer" \
+        "object: Plaque parent: Overlay position: " \
+        "object: Caption parent: Overlay position: " \
         "object: Mobile parent: - position: 0 3 2 components: Transform, Animation, MonoBehaviour Brelloq.Demo.Mobile in Brelloq.Demo.dll" \
         "object: Arm parent: Mobile position: " \
         "object: Hand parent: Arm position: 0 -0.5 0 components: Transform" \
@@ -195,7 +197,7 @@ for layout in packed loose; do
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 59, scripts: 50, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 61, scripts: 52, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -271,6 +273,10 @@ for layout in packed loose; do
     # canvas's centre and lets the centre through but not the screen's corner.
     expect_line "$out" "Marquee: canvas raycaster camera none, sort order priority 0, hits at the centre 0"
     expect_line "$out" "Marquee: clip mask Window canvas rect -50 -50 100 100, centre inside, screen corner outside"
+    # The plaque's sprite graphic and its caption's text graphic in the built-in font drew into
+    # their canvas renderers (the caption's 12 characters and the generator's end of text).
+    expect_line "$out" "Marquee: sprite graphic Plaque draw mode 0, sprite none, colour 0 0 0 1, depth 5"
+    expect_line "$out" "Marquee: text graphic Caption \"Brelloq 0123\" in Arial.ttf at 24, 13 characters, 1 line, depth 6"
     # The shelf's row layout group, run by the canvas rebuild: 40 + 60 + 40 preferred and two gaps
     # of 4 in 240, so the stretching middle tile takes the 92 left over; every tile the row's height.
     expect_line "$out" "Trellis: row Shelf of 3 tiles: Tile0 at 0 width 40 height 40, Tile1 at 44 width 152 height 40, Tile2 at 200 width 40 height 40"
@@ -363,7 +369,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 59, scripts: 50, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 61, scripts: 52, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The loader's coroutine sees its load done in the frame the second scene starts or a few frames
 # later, as fast as the loading thread read the scene: after its progress 0, before the end.
@@ -667,14 +673,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 59"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 61"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 59"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 61"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

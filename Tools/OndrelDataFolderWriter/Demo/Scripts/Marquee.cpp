@@ -6,6 +6,8 @@
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
 #include "Managed/OndrelEngine/UI/Graphics/CanvasGraphicRaycaster.h"
+#include "Managed/OndrelEngine/UI/Graphics/SpriteGraphic.h"
+#include "Managed/OndrelEngine/UI/Graphics/TextGraphic.h"
 #include "Managed/OndrelEngine/UI/Masking/RectClipMask.h"
 #include "Managed/OndrelEngine/UIModule/Canvas.h"
 #include "Managed/OndrelEngine/UIModule/CanvasGroup.h"
@@ -83,6 +85,36 @@ void Marquee::Update()
             OndrelEngine::Debug::Log(mr::String::FromUtf8(line));
         }
     ReportPointerHits();
+    ReportGraphics();
+}
+
+// The sprite and text graphics on the overlay's children: what each drew.
+void Marquee::ReportGraphics()
+{
+    using namespace OndrelEngine::UI;
+    for (int32_t i = 0; i < get_transform()->get_childCount(); ++i)
+    {
+        mr::Ref<OndrelEngine::Transform> child = get_transform()->GetChild(i);
+        const std::string name = child->get_name().ToUtf8();
+        char line[192];
+        if (mr::Ref<SpriteGraphic> sprite = child->GetComponent<SpriteGraphic>())
+        {
+            const OndrelEngine::Color c = sprite->get_color();
+            std::snprintf(line, sizeof(line), "Marquee: sprite graphic %s draw mode %d, sprite %s, colour %g %g %g %g, depth %d", name.c_str(),
+                static_cast<int>(sprite->get_drawMode()), sprite->get_sprite() ? "yes" : "none", double(c.r), double(c.g), double(c.b),
+                double(c.a), sprite->get_canvasRenderer()->get_absoluteDepth());
+            OndrelEngine::Debug::Log(mr::String::FromUtf8(line));
+        }
+        if (mr::Ref<TextGraphic> text = child->GetComponent<TextGraphic>())
+        {
+            mr::Ref<OndrelEngine::Font> font = text->get_Font();
+            mr::Ref<OndrelEngine::TextGenerator> generator = text->get_DrawGenerator();
+            std::snprintf(line, sizeof(line), "Marquee: text graphic %s \"%s\" in %s at %d, %d characters, %d line, depth %d", name.c_str(),
+                text->get_Text().ToUtf8().c_str(), font ? font->get_name().ToUtf8().c_str() : "no font", text->get_FontSize(),
+                generator->get_characterCount(), generator->get_lineCount(), text->get_canvasRenderer()->get_absoluteDepth());
+            OndrelEngine::Debug::Log(mr::String::FromUtf8(line));
+        }
+    }
 }
 
 // The overlay's graphic raycaster at the canvas's centre, and the window's clip rectangle and
@@ -125,4 +157,5 @@ MR_DESCRIBE(Brelloq::Demo::Marquee, c)
     MR_CTOR(c, ctor);
     MR_METHOD(c, Update, mr::Private);
     MR_METHOD(c, ReportPointerHits, mr::Private);
+    MR_METHOD(c, ReportGraphics, mr::Private);
 }

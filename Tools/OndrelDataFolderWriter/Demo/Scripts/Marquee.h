@@ -2,7 +2,8 @@
 // renderers below it and reports what the native canvas made of the scene (the canvas's mode,
 // the renderers' absolute depths and colours, where a screen point falls in the overlay's rectangle,
 // the canvas group's alpha and raycast filter), then what the canvas's graphic raycaster finds at
-// the centre and the clip rectangle of the window below it. Main thread.
+// the centre, the clip rectangle of the window below it, and what the sprite and text graphics
+// below it drew. Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
@@ -19,6 +20,7 @@ public:
     void ctor() { Base::ctor(); }
     void Update();
     void ReportPointerHits();
+    void ReportGraphics();
     int32_t m_Updates;
 };
 } // namespace Brelloq::Demo
