@@ -148,6 +148,9 @@ void CullVisibleLightsOfCamera(const CameraCullingParameters& parameters, CullRe
     }
     context.cullingMask = parameters.cullingMask;
     context.sceneCullingMask = parameters.sceneValue;
+    const dynamic_array<BaseRenderer*>& particles = results.rendererTypeVisible[kRendererParticleSystem];
+    context.visibleParticleRenderers = particles.data();
+    context.visibleParticleRendererCount = static_cast<int>(particles.size());
     CullLights(*manager, context, results.visibleLights);
     const dynamic_array<ActiveLight>& lights = results.visibleLights.m_Lights;
     results.mainLightVisible = results.visibleLights.m_HasMainLight;

@@ -46,6 +46,12 @@ struct MinMaxAABB
 
 // Squared distance from a point to the box; 0 inside.
 float CalculateSqrDistance(const Vector3f& point, const AABB& box);
+// Whether the sphere reaches into the box: its squared distance below radius² (strictly, so a
+// sphere that only touches the box, radius 0 and NaN do not).
+inline bool SphereIntersectsBox(const Vector3f& centre, float radius, const AABB& box)
+{
+    return CalculateSqrDistance(centre, box) < radius * radius;
+}
 
 // Box of the box transformed by the affine part of m (absolute-value product, no corners).
 void TransformAABB(const AABB& in, const Matrix4x4f& m, AABB& out);

@@ -242,6 +242,7 @@ void ParticleSystem::CleanupOnMainThread()
     SyncJobs(true);
     RemoveFromManager();
     m_Modules->shape.Cleanup();
+    m_Modules->lights.Cleanup();
     Component::CleanupOnMainThread();
 }
 
@@ -255,6 +256,7 @@ void ParticleSystem::AfterLoad(int mode)
     m_Modules->noise.AfterLoad(*this, *m_MainSettings);
     m_Modules->force.AfterLoad(*m_MainSettings);
     m_Modules->collision.AfterLoad(*m_MainSettings);
+    m_Modules->lights.AfterLoad(*m_MainSettings);
     m_State->invalidateProcedural = false;
     m_State->keep3DRotation = false;
     m_State->keep3DSize = false;
@@ -356,6 +358,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         m_Modules->noise.ResetSeed(settings);
         m_Modules->force.ResetSeed(settings);
         m_Modules->collision.ResetSeed(settings);
+        m_Modules->lights.ResetSeed(settings);
     }
 
     state.playState = kParticleSystemPlayPlaying;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <ctime>
 
+#include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Input/TimeManager.h"
@@ -233,6 +235,7 @@ ParticleSystemManager::~ParticleSystemManager()
     auto& lights = EngineCallbackLists::Get().rendererTypeVisible[kRendererParticleSystem];
     if (lights.IsRegistered(&ParticleSystem::LightsRenderCallback))
         lights.Unregister(&ParticleSystem::LightsRenderCallback);
+    UnregisterLightCullingCallback(&CollectParticleLights);
     // Systems still listed forget their place, so that a later manager starts clean.
     for (ParticleSystem* system : systems)
         system->ForgetManagerIndex();
@@ -372,7 +375,18 @@ void ParticleSystem::SyncJobs(bool syncRender)
 void ParticleSystem::FinishUpdate()
 {
     ParticleSystemParticles& p = *m_Particles;
-    // Collision and trigger messages come with those modules' behaviour; the lists are emptied.
+    // The trigger lists go to scripts (which may not destroy objects at once meanwhile); then no
+    // particle stays beyond its death mark and the lists are emptied.
+    if (m_Modules->trigger.enabled && m_GameObject != nullptr)
+    {
+        {
+            ScriptCallRestrictionsScope restrictions(kDisallowImmediateDestruction);
+            MessageData data;
+            m_GameObject->SendMessageAny(kParticleTriggerEvent, data);
+        }
+        for (float& age : p.agePercent)
+            age = std::min(age, 100.00001f);
+    }
     p.triggerInside.clear();
     p.triggerOutside.clear();
     p.triggerEnter.clear();
@@ -384,9 +398,12 @@ void ParticleSystem::FinishUpdate()
     }
     if (m_Modules->lights.enabled)
     {
+        // The renderer-type entry makes cameras list their visible particle renderers; the light
+        // gathering then asks those systems for their lights.
         auto& list = EngineCallbackLists::Get().rendererTypeVisible[kRendererParticleSystem];
         if (!list.IsRegistered(&ParticleSystem::LightsRenderCallback))
             list.Register(&ParticleSystem::LightsRenderCallback); // a full list logs and refuses
+        RegisterLightCullingCallback(&CollectParticleLights);
     }
     if (IsStopped())
         SetTransformInterest(false);
@@ -394,7 +411,8 @@ void ParticleSystem::FinishUpdate()
 
 void ParticleSystem::LightsRenderCallback(BaseRenderer**, int, const CameraCullingParameters*, const Matrix4x4f&)
 {
-    // The lights module's per-camera light placement comes with its behaviour.
+    // Nothing per camera: the entry's presence has the camera list its visible particle
+    // renderers before its lights are gathered.
 }
 
 void ParticleSystem::UpdateTransformSnapshot(bool late)

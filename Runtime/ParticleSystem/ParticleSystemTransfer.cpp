@@ -187,14 +187,6 @@ void InitialModule::Transfer(TransferFunction& transfer)
     }
 }
 
-template<class TransferFunction>
-void InheritVelocityModule::Transfer(TransferFunction& transfer)
-{
-    TransferEnabled(transfer);
-    transfer.Transfer(m_Mode, "m_Mode");
-    transfer.Transfer(m_Curve, "m_Curve");
-}
-
 // ---- the component ------------------------------------------------------------------------------
 
 template<class TransferFunction>

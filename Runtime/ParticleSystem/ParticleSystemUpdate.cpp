@@ -19,6 +19,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
 
 namespace
@@ -87,6 +88,20 @@ void ParticleSystem::PrepareUpdate(ParticleSystemUpdateData& data)
     // Plane references are resolved here, on the main thread, never by the job.
     if (m_Modules->collision.enabled)
         m_Modules->collision.PrepareUpdate(data, *m_MainSettings, *m_State);
+    // Wind sources are read here too: the job sees only their snapshot.
+    if (m_Modules->externalForces.enabled)
+        ExternalForcesModule::PrepareUpdate(data);
+    // The trigger's colliders are looked up here, never by the job.
+    if (m_Modules->trigger.enabled)
+        m_Modules->trigger.ResolveColliders(data);
+    // The lights' template record is taken here; the job only copies it.
+    if (m_Modules->lights.enabled)
+    {
+        m_Modules->lights.PrepareUpdate();
+        const Renderer* renderer = GetRenderer();
+        data.rendersMeshes = renderer != nullptr && renderer->GetType() == &ClassType::ParticleSystemRenderer &&
+            static_cast<const ParticleSystemRenderer*>(renderer)->GetRenderMode() == kParticleRenderMesh;
+    }
     // The sub-emitter lists: birth, collision, death, each by instance id without repeats; a
     // system naming itself, and references that no longer resolve, are skipped.
     const SubModule& sub = m_Modules->sub;
@@ -203,6 +218,7 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
     // goes back at the end of its own job).
     system.m_Modules->shape.EndUpdate();
     CollisionModule::EndUpdate(data);
+    ExternalForcesModule::EndUpdate(data);
 }
 
 void ParticleSystem::StepLoop(ParticleSystemUpdateData& data, uint32_t flags, float step)
@@ -297,6 +313,8 @@ void ParticleSystem::InitializeNewParticles(const ParticleSystemUpdateData& data
         m_Modules->shape.Start(*m_State, p, accumulators, emission, first, 1, p.GetParticleCount() - first);
     }
     ApplyStartSpeedAndInheritVelocity(first, emitterVelocity, x, world);
+    if (modules.lights.enabled)
+        m_Modules->lights.Start(p, first, p.GetParticleCount() - first);
     const bool sizeEachStep = NeedsSizeEachStep();
     const float spacing = accumulators[0];
     const float carry = accumulators[1];
@@ -376,7 +394,7 @@ void ParticleSystem::UpdateParticlesStep(const ParticleSystemUpdateData& data, s
     PostStepModules(data, first, c);
 }
 
-void ParticleSystem::UpdateModules(const ParticleSystemUpdateData&, size_t from, size_t to, float dt, bool existing)
+void ParticleSystem::UpdateModules(const ParticleSystemUpdateData& data, size_t from, size_t to, float dt, bool existing)
 {
     // The shape's running radius and arc positions advance once per step, particles or not.
     if (existing && m_Modules->shape.enabled)
@@ -401,15 +419,18 @@ void ParticleSystem::UpdateModules(const ParticleSystemUpdateData&, size_t from,
     const float step[4] = {dt, dt, dt, dt};
     if (modules.noise.enabled)
         modules.noise.Update(*m_Particles, *m_MainSettings, from, to, step, existing, state.cycleTime);
-    // The inherit velocity step arrives with its behaviour.
+    if (modules.inheritVelocity.enabled)
+        modules.inheritVelocity.Update(*m_MainSettings, state, *m_Particles, from, to);
     if (modules.force.enabled)
         m_Modules->force.Update(*m_MainSettings, state, *m_Particles, from, to, step);
-    // The external forces step arrives with its behaviour.
+    if (modules.externalForces.enabled)
+        modules.externalForces.Update(data, *m_MainSettings, state, *m_Particles, from, to, step);
     if (modules.clampVelocity.enabled)
         modules.clampVelocity.Update(*m_MainSettings, state, *m_Particles, from, to, step);
     if (modules.rotationBySpeed.enabled)
         modules.rotationBySpeed.Update(*m_Particles, from, to, threshold);
-    // The custom data step arrives with its behaviour.
+    if (modules.customData.enabled)
+        modules.customData.Update(*m_Particles, from, to);
 }
 
 void ParticleSystem::AgeAndKill(const ParticleSystemUpdateData& data, size_t first, float c, int* counter)
@@ -494,14 +515,17 @@ void ParticleSystem::AgeAndKill(const ParticleSystemUpdateData& data, size_t fir
 void ParticleSystem::PostStepModules(const ParticleSystemUpdateData& data, size_t first, float c)
 {
     const ParticleSystemModules& modules = *m_Modules;
+    const float step[4] = {c, c, c, c};
     if (modules.collision.enabled)
-    {
-        const float step[4] = {c, c, c, c};
         m_Modules->collision.PostUpdate(data, *m_Particles, first, step);
-    }
-    // The trigger and lights modules' steps and the trail recording arrive with their behaviour;
-    // without per-particle trails a laid-out history is emptied.
-    if (!(modules.trail.enabled && modules.trail.mode == TrailModule::kModePerParticle) && m_Particles->trailHistory.rows > 0)
+    if (modules.trigger.enabled)
+        modules.trigger.PostUpdate(data, *m_MainSettings, *m_State, *m_Particles, first, c);
+    if (modules.lights.enabled)
+        m_Modules->lights.PostUpdate(modules, *m_MainSettings, *m_State, *m_Particles, data.rendersMeshes);
+    // Without per-particle trails a laid-out history is emptied.
+    if (modules.trail.enabled && modules.trail.mode == TrailModule::kModePerParticle)
+        m_Modules->trail.PostUpdate(*m_MainSettings, *m_State, *m_Particles, first, step, GetInstanceID());
+    else if (m_Particles->trailHistory.rows > 0)
         m_Particles->trailHistory.ResetAll();
     if (NeedsSizeEachStep())
         ApplySizeModules(first);
@@ -516,7 +540,7 @@ bool ParticleSystem::NeedsSizeEachStep() const
         return true;
     if (m.collision.enabled || m.trigger.enabled)
         return true;
-    if (m.lights.enabled && m.lights.range)
+    if (m.lights.enabled && m.lights.sizeAffectsRange)
         return true;
     if (m.trail.enabled && m.trail.sizeAffectsLifetime)
         return true;

@@ -9,6 +9,10 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 
+class Collider;
+class Collider2D;
+class IPhysics2D;
+class IRaycast;
 class ParticleSystem;
 class ParticleSystemMainSettings;
 struct ParticleSystemState;
@@ -38,6 +42,19 @@ struct CollisionPlane
     int32_t instanceID;
 };
 
+// One active wind source of the step, taken on the main thread: the position (translation of its
+// local-to-world matrix) and forward axis (third column, scale kept) in world space, its mode
+// (0 directional, 1 spherical, others ignored), radius and strength with its pulse applied.
+struct WindSnapshot
+{
+    float position[3];
+    float direction[3];
+    int32_t mode;
+    float radius;
+    float strength;
+};
+static_assert(sizeof(WindSnapshot) == 36, "nine 4-byte words");
+
 struct ParticleSubEmitterLink
 {
     ParticleSystem* system;
@@ -46,7 +63,10 @@ struct ParticleSubEmitterLink
 
 struct ParticleSystemUpdateData
 {
-    explicit ParticleSystemUpdateData(MemLabelId label) : subEmitters(label), collisionPlanes(label) {}
+    explicit ParticleSystemUpdateData(MemLabelId label)
+        : subEmitters(label), collisionPlanes(label), windSnapshots(label), triggerColliders(label), triggerColliders2D(label)
+    {
+    }
 
     ParticleSystem* system = nullptr;
     ParticleSystemMainSettings* settings = nullptr;
@@ -58,6 +78,16 @@ struct ParticleSystemUpdateData
     int32_t deathCount = 0;
     // The collision module's planes, resolved on the main thread for the job.
     dynamic_array<CollisionPlane> collisionPlanes;
+    // The external-forces module's wind sources and the time their pulse was taken at.
+    dynamic_array<WindSnapshot> windSnapshots;
+    float windTime = 0.0f;
+    // The trigger module's colliders, resolved on the main thread, and the interfaces to test them.
+    dynamic_array<Collider*> triggerColliders;
+    dynamic_array<Collider2D*> triggerColliders2D;
+    IRaycast* raycast = nullptr;
+    IPhysics2D* physics2D = nullptr;
+    // The system's renderer draws meshes (the lights' range follows a 3D size's cube root).
+    bool rendersMeshes = false;
     // The clock's facts the job needs, read on the main thread.
     float maximumParticleTimestep = 0.03f;
     float fixedDeltaTime = 0.02f;

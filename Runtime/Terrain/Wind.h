@@ -21,6 +21,8 @@ struct WindZoneEntry
     int m_Mode = kWindZoneDirectional;
     float m_Radius = 0.0f;        // reach of a spherical zone
     float m_WindMain = 0.0f;      // force magnitude
+    float m_WindPulseMagnitude = 0.0f; // share by which the strength swings around m_WindMain
+    float m_WindPulseFrequency = 0.0f; // how fast it swings
     ListNode<WindZoneEntry> m_Node{this};
 };
 

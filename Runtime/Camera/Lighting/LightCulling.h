@@ -10,6 +10,7 @@
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+class BaseRenderer;
 class LightManager;
 
 // What light culling needs of a camera's culling.
@@ -29,6 +30,10 @@ struct LightCullingContext
     uint32_t cullingMask = 0xFFFFFFFFu;
     // The scenes the camera sees: a light whose scene shares no bit is not culled at all.
     uint64_t sceneCullingMask = ~0ull;
+    // The camera's visible particle renderers (listed while a renderer-type callback asks for
+    // them), for the callbacks that add the particles' own lights.
+    BaseRenderer* const* visibleParticleRenderers = nullptr;
+    int visibleParticleRendererCount = 0;
 };
 
 // Filled once per camera from its context.

@@ -37,13 +37,8 @@ enum CollisionModuleMode : int32_t
     kCollisionMode2D = 1,
 };
 
-// The response curves' rules: dampen and energy loss in [0, 1], bounce in [0, 2].
-inline void ValidateMinMaxCurveUnit(MinMaxCurve& curve)
-{
-    curve.scalar = ClampParticleValue(curve.scalar, 0.0f, 1.0f);
-    RebuildMinMaxCurve(curve);
-    curve.minScalar = ClampParticleValue(curve.minScalar, 0.0f, 1.0f);
-}
+// The response curves' rules: dampen and energy loss in [0, 1] (ValidateMinMaxCurveUnit), bounce
+// in [0, 2].
 inline void ValidateMinMaxCurveZeroToTwo(MinMaxCurve& curve)
 {
     curve.scalar = ClampParticleValue(curve.scalar, 0.0f, 2.0f);

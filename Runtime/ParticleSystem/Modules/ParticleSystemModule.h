@@ -114,6 +114,13 @@ inline void ValidateMinMaxCurveMinimum(MinMaxCurve& curve, float minimum)
     RebuildMinMaxCurve(curve);
     curve.minScalar = ClampParticleValue(curve.minScalar, minimum, INFINITY);
 }
+// Both scalars kept in [0, 1] (a share of something, such as a lifetime).
+inline void ValidateMinMaxCurveUnit(MinMaxCurve& curve)
+{
+    curve.scalar = ClampParticleValue(curve.scalar, 0.0f, 1.0f);
+    RebuildMinMaxCurve(curve);
+    curve.minScalar = ClampParticleValue(curve.minScalar, 0.0f, 1.0f);
+}
 // A scalar without a range still must not be NaN: it would poison every particle it reaches.
 inline void ValidateMinMaxCurveFinite(MinMaxCurve& curve)
 {

@@ -1,0 +1,233 @@
+// The per-particle trail recording (expiry by the point lifetime, recording by distance, rings
+// that double up to their cap) and the trail module's bindings.
+#include "Runtime/ParticleSystem/Modules/TrailModule.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/ParticleSystem/Modules/ParticleMainSettings.h"
+#include "Runtime/ParticleSystem/Modules/ParticleModuleKernels.h"
+#include "Runtime/ParticleSystem/ParticleMatrixMath.h"
+#include "Runtime/ParticleSystem/ParticleRandom.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Utilities/Format.h"
+
+void TrailModule::PostUpdate(const ParticleSystemMainSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& p,
+    size_t first, const float dt[4], int32_t ownerInstanceID)
+{
+    ParticleTrailHistory& history = p.trailHistory;
+    if (m_ResetTrails)
+    {
+        history.ResetAll();
+        m_ResetTrails = false;
+    }
+    // The geometry reads the clock and the counts from other threads between the same fences.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const float now = m_TrailTime.load(std::memory_order_relaxed) + dt[0];
+    m_TrailTime.store(now, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!p.hasTrailHistory || history.capacityPerParticle == 0)
+        return;
+
+    const float d2 = minVertexDistance * minVertexDistance;
+    const bool toWorld = worldSpace && settings.moveWithTransform != 1;
+    const ParticleFloatArray* sizes = p.hasSize ? p.size : p.startSize;
+    const size_t count = std::min<size_t>(p.GetParticleCount(), static_cast<size_t>(history.rows));
+    bool capped = false;
+    for (size_t i = first; i < count; ++i)
+    {
+        const uint32_t seed = p.randomSeed[i];
+        float size = sizes[0][i];
+        if (p.has3DSize)
+            size = std::max(size, std::max(sizes[1][i], sizes[2][i]));
+        if (history.count[i] > 0)
+        {
+            float v = lifetime.Evaluate(p.agePercent[i] * 0.01f, GenerateParticleRandom(seed, kLifetimeSeedOffset));
+            if (sizeAffectsLifetime)
+                v *= size;
+            const float pointLifetime = v / p.invStartLifetime[i];
+            while (history.count[i] > 0)
+            {
+                const uint64_t ring = history.capacityPerParticle;
+                const ParticleTrailHistory::Point& oldest = history.points[i * ring + history.start[i]];
+                if (!(now > oldest.w + pointLifetime))
+                    break;
+                history.start[i] = (history.start[i] + 1) % ring;
+                --history.count[i];
+            }
+        }
+        if (ratio == 0.0f || GenerateParticleRandom(seed, kRatioSeedOffset) > ratio || p.agePercent[i] >= 100.0f)
+            continue;
+        Vector3f q(p.position[0][i], p.position[1][i], p.position[2][i]);
+        if (toWorld)
+            q = ParticleMultiplyPoint(state.localToWorld, q);
+        if (history.count[i] > 0)
+        {
+            const ParticleTrailHistory::Point& newest = history.points[i * history.capacityPerParticle + history.last[i]];
+            const float dx = q.x - newest.x, dy = q.y - newest.y, dz = q.z - newest.z;
+            if (!(dx * dx + dy * dy + dz * dz > d2))
+                continue;
+        }
+        if (history.count[i] == history.capacityPerParticle)
+        {
+            // A full ring doubles every particle's ring (kept oldest first) up to the cap; at the
+            // cap, or when the memory is refused, it overwrites its oldest point.
+            const uint64_t grown = history.capacityPerParticle * 2;
+            if (grown > kMaxTrailPointsPerParticle || !history.Resize(static_cast<size_t>(history.rows), static_cast<int64_t>(grown)))
+            {
+                capped = true;
+                history.start[i] = (history.start[i] + 1) % history.capacityPerParticle;
+                --history.count[i];
+            }
+        }
+        const uint64_t ring = history.capacityPerParticle;
+        history.last[i] = (history.last[i] + 1) % ring;
+        history.points[i * ring + history.last[i]] = ParticleTrailHistory::Point{q.x, q.y, q.z, now};
+        ++history.count[i];
+    }
+    if (capped && !m_ReportedPointCap)
+    {
+        m_ReportedPointCap = true;
+        WarningStringObject(Format("A particle trail reached %u points; its oldest points are overwritten from now on.",
+                                static_cast<unsigned>(kMaxTrailPointsPerParticle)),
+            ownerInstanceID);
+    }
+}
+
+// ---- bindings ------------------------------------------------------------------------------------
+
+const char* const TrailModulePropertyBindings::kNames[kRowCount] = {
+    "TrailModule.enabled",
+    "TrailModule.ratio",
+    "TrailModule.lifetime.scalar",
+    "TrailModule.lifetime.minScalar",
+    "TrailModule.minVertexDistance",
+    "TrailModule.dieWithParticles",
+    "TrailModule.sizeAffectsWidth",
+    "TrailModule.sizeAffectsLifetime",
+    "TrailModule.inheritParticleColor",
+    "TrailModule.colorOverLifetime.minColor.r",
+    "TrailModule.colorOverLifetime.minColor.g",
+    "TrailModule.colorOverLifetime.minColor.b",
+    "TrailModule.colorOverLifetime.minColor.a",
+    "TrailModule.colorOverLifetime.maxColor.r",
+    "TrailModule.colorOverLifetime.maxColor.g",
+    "TrailModule.colorOverLifetime.maxColor.b",
+    "TrailModule.colorOverLifetime.maxColor.a",
+    "TrailModule.widthOverTrail.scalar",
+    "TrailModule.widthOverTrail.minScalar",
+    "TrailModule.colorOverTrail.minColor.r",
+    "TrailModule.colorOverTrail.minColor.g",
+    "TrailModule.colorOverTrail.minColor.b",
+    "TrailModule.colorOverTrail.minColor.a",
+    "TrailModule.colorOverTrail.maxColor.r",
+    "TrailModule.colorOverTrail.maxColor.g",
+    "TrailModule.colorOverTrail.maxColor.b",
+    "TrailModule.colorOverTrail.maxColor.a",
+};
+
+namespace
+{
+bool* TrailBoolRow(TrailModule& m, int32_t index)
+{
+    switch (index)
+    {
+        case 0:
+            return &m.enabled;
+        case 5:
+            return &m.dieWithParticles;
+        case 6:
+            return &m.sizeAffectsWidth;
+        case 7:
+            return &m.sizeAffectsLifetime;
+        case 8:
+            return &m.inheritParticleColor;
+        default:
+            return nullptr;
+    }
+}
+
+// The float of a non-bool row.
+float* TrailFloatRow(TrailModule& m, int32_t index)
+{
+    auto channel = [](ColorRGBAf& c, int k) { return k == 0 ? &c.r : (k == 1 ? &c.g : (k == 2 ? &c.b : &c.a)); };
+    switch (index)
+    {
+        case 1:
+            return &m.ratio;
+        case 2:
+            return &m.lifetime.scalar;
+        case 3:
+            return &m.lifetime.minScalar;
+        case 4:
+            return &m.minVertexDistance;
+        case 17:
+            return &m.widthOverTrail.scalar;
+        case 18:
+            return &m.widthOverTrail.minScalar;
+        default:
+            break;
+    }
+    if (index >= 9 && index <= 16)
+        return channel(index < 13 ? m.colorOverLifetime.minColor : m.colorOverLifetime.maxColor, (index - 9) % 4);
+    if (index >= 19 && index <= 26)
+        return channel(index < 23 ? m.colorOverTrail.minColor : m.colorOverTrail.maxColor, (index - 19) % 4);
+    return nullptr;
+}
+} // namespace
+
+void TrailModulePropertyBindings::RegisterBindings(ParticleSystemPropertyBindings& table) const
+{
+    for (int32_t i = 0; i < kRowCount; ++i)
+        table.AddBinding(ParticleBindingNameHash(kNames[i]), this, (i == 0 || (i >= 5 && i <= 8)) ? ParticleBindingBoolType() : ParticleBindingFloatType(), i);
+}
+
+float TrailModulePropertyBindings::GetValue(const ParticleSystem& system, int32_t index) const
+{
+    TrailModule& m = const_cast<ParticleSystem&>(system).GetModules().trail;
+    if (const bool* flag = TrailBoolRow(m, index))
+        return *flag ? 1.0f : 0.0f;
+    const float* value = TrailFloatRow(m, index);
+    return value != nullptr ? *value : 0.0f;
+}
+
+void TrailModulePropertyBindings::SetValue(ParticleSystem& system, int32_t index, float value) const
+{
+    if (index < 0 || index >= kRowCount)
+        return;
+    SyncParticleSystemForSet(system);
+    TrailModule& m = system.GetModules().trail;
+    if (bool* flag = TrailBoolRow(m, index))
+    {
+        *flag = ParticleBindingBoolValue(value);
+        return;
+    }
+    float* target = TrailFloatRow(m, index);
+    if (target == nullptr)
+        return;
+    *target = value;
+    switch (index)
+    {
+        case 1:
+            m.ratio = ClampParticleValue(m.ratio, 0.0f, 1.0f);
+            break;
+        case 2:
+        case 3:
+            ValidateMinMaxCurveUnit(m.lifetime);
+            break;
+        case 4:
+            m.minVertexDistance = ClampParticleValue(m.minVertexDistance, 0.0f, INFINITY);
+            break;
+        case 17:
+        case 18:
+            ValidateMinMaxCurveNonNegative(m.widthOverTrail);
+            break;
+        default: // colour channels are stored as they are
+            break;
+    }
+}
