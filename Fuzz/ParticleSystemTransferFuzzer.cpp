@@ -2,7 +2,8 @@
 // module node) with the checked reader, runs the consistency check, then starts and steps a small
 // set of particles with the main module, runs the rotation, noise, size, colour, velocity, force
 // and limit velocity modules over them, counts an emission cycle, places the particles with the
-// shape, lets them collide with a plane, computes their sheet frames and writes the system back.
+// shape, lets them collide with a plane, computes their sheet frames, runs the inherit-velocity,
+// wind, custom-data, trail, trigger and light choice steps, and writes the system back.
 // Whatever the data, nothing
 // crashes, every ruled setting is inside its range, and the start values are finite where the
 // settings say so. Input: Fuzz/Support/TypeTreeFuzzInput.h (flags, tree, bytes).
@@ -222,6 +223,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SubModule& sub = system.GetModules().sub;
     if (sub.CountSubEmitterEntries() > sub.subEmitters.size())
         std::abort();
+
+    // The trigger, trail, lights, inherit-velocity and custom-data settings keep their rules;
+    // their steps, and wind of bad sources, run over the particles and leave them finite.
+    ParticleSystemModules& more = system.GetModules();
+    const TriggerModule& trigger = more.trigger;
+    for (int32_t action : {trigger.inside, trigger.outside, trigger.enter, trigger.exit})
+        CheckRange(float(action), 0.0f, 2.0f);
+    CheckRange(trigger.radiusScale, 0.0001f, INFINITY);
+    TrailModule& trail = more.trail;
+    CheckRange(float(trail.mode), 0.0f, 1.0f);
+    CheckRange(trail.ratio, 0.0f, 1.0f);
+    CheckRange(trail.lifetime.scalar, 0.0f, 1.0f);
+    CheckRange(trail.lifetime.minScalar, 0.0f, 1.0f);
+    CheckRange(trail.minVertexDistance, 0.0f, INFINITY);
+    CheckRange(float(trail.textureMode), 0.0f, 3.0f);
+    CheckRange(float(trail.ribbonCount), 1.0f, INFINITY);
+    CheckRange(trail.widthOverTrail.scalar, 0.0f, INFINITY);
+    LightsModule& lights = more.lights;
+    CheckRange(lights.ratio, 0.0f, 1.0f);
+    CheckRange(float(lights.maxLights), 0.0f, INFINITY);
+    CheckRange(lights.rangeCurve.scalar, 0.0f, INFINITY);
+    CheckRange(lights.intensityCurve.minScalar, 0.0f, INFINITY);
+    const InheritVelocityModule& inherit = more.inheritVelocity;
+    CheckRange(float(inherit.m_Mode), 0.0f, 1.0f);
+    CheckRange(inherit.m_Curve.scalar, -100000.0f, 100000.0f);
+    const CustomDataModule& custom = more.customData;
+    for (int stream = 0; stream < CustomDataModule::kStreamCount; ++stream)
+    {
+        CheckRange(float(custom.modes[stream]), 0.0f, 2.0f);
+        CheckRange(float(custom.vectorComponentCounts[stream]), 1.0f, 4.0f);
+    }
+    {
+        ParticleSystemUpdateData context(kMemTempAlloc);
+        context.windSnapshots.push_back(WindSnapshot{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 1, std::nanf(""), 1.0f});
+        context.windSnapshots.push_back(WindSnapshot{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 9, 1.0f, 1.0f});
+        particles.EnsureInitialVelocity();
+        inherit.Update(s, system.GetState(), particles, 0, n);
+        more.externalForces.Update(context, s, system.GetState(), particles, 0, n, step);
+        particles.EnsureCustomData(0);
+        particles.EnsureCustomData(1);
+        custom.Update(particles, 0, n);
+        particles.EnsureTrailHistory();
+        trail.PostUpdate(s, system.GetState(), particles, 0, step, 0);
+        trigger.PostUpdate(context, s, system.GetState(), particles, 0, 0.02f);
+        particles.EnsureLightBits();
+        lights.Start(particles, 0, n);
+        for (size_t i = 0; i < particles.GetParticleCount(); ++i)
+            if (std::isnan(particles.agePercent[i]) || particles.trailHistory.count[i] > particles.trailHistory.capacityPerParticle)
+                std::abort();
+    }
 
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer write;

@@ -53,23 +53,30 @@ void LightsModule::ReleaseAll()
 
 void LightsModule::PrepareUpdate()
 {
-    if (m_TemplateLightData != nullptr)
-        m_TemplateLightData->Release();
-    m_TemplateLightData = nullptr;
     Object* object = light != 0 ? Object::IDToPointer(light) : nullptr;
     if (object == nullptr || object->GetType() != &ClassType::Light)
+    {
+        UseTemplate(nullptr, 0);
         return;
+    }
     Light& source = *static_cast<Light*>(object);
-    SharedLightData* data = source.GetSharedLightData();
+    UseTemplate(source.GetSharedLightData(), source.GetInstanceID());
+}
+
+void LightsModule::UseTemplate(SharedLightData* data, int32_t lightInstanceID)
+{
+    if (data != nullptr)
+        data->AddRef();
+    if (m_TemplateLightData != nullptr)
+        m_TemplateLightData->Release();
+    m_TemplateLightData = data;
     if (data == nullptr)
         return;
-    data->AddRef();
-    m_TemplateLightData = data;
-    if (source.GetInstanceID() != m_TemplateLightId)
+    if (lightInstanceID != m_TemplateLightId)
     {
         // The pool's copies belong to the previous template.
         EmptyPool();
-        m_TemplateLightId = source.GetInstanceID();
+        m_TemplateLightId = lightInstanceID;
     }
 }
 

@@ -91,6 +91,9 @@ public:
     // Main thread: a new reference to the template's record (none when "light" names no live
     // Light); a template of another light empties the pool.
     void PrepareUpdate();
+    // The step's template: a new reference to `data` (null: none, and no lights are built); the
+    // record of another light than the pool's empties the pool.
+    void UseTemplate(SharedLightData* data, int32_t lightInstanceID);
     // The light flags of the new particles [first, count) (n of them decided by the even count).
     void Start(ParticleSystemParticles& particles, size_t first, size_t n);
     // Recycles the lights the lighting system let go, then builds one light per flagged particle.

@@ -33,62 +33,79 @@ void TrailModule::PostUpdate(const ParticleSystemMainSettings& settings, const P
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!p.hasTrailHistory || history.capacityPerParticle == 0)
         return;
+    // The recording wraps ring indices by mask: a ring laid out at another size is brought up to
+    // the next power of two (its points kept).
+    if ((history.capacityPerParticle & (history.capacityPerParticle - 1)) != 0)
+    {
+        uint64_t ring = 4;
+        while (ring < history.capacityPerParticle)
+            ring *= 2;
+        if (!history.Resize(static_cast<size_t>(history.rows), static_cast<int64_t>(ring)))
+            return;
+    }
 
     const float d2 = minVertexDistance * minVertexDistance;
     const bool toWorld = worldSpace && settings.moveWithTransform != 1;
     const ParticleFloatArray* sizes = p.hasSize ? p.size : p.startSize;
     const size_t count = std::min<size_t>(p.GetParticleCount(), static_cast<size_t>(history.rows));
+    // A constant lifetime needs no per-particle value, and a share of 1 or more takes everyone.
+    const bool constantLifetime = lifetime.minMaxState == kMinMaxCurveConstant;
+    const bool everyone = ratio >= 1.0f;
     bool capped = false;
     for (size_t i = first; i < count; ++i)
     {
         const uint32_t seed = p.randomSeed[i];
-        float size = sizes[0][i];
-        if (p.has3DSize)
-            size = std::max(size, std::max(sizes[1][i], sizes[2][i]));
-        if (history.count[i] > 0)
+        // Rings hold a power of two of points (4 doubled up to the cap), so indices wrap by mask.
+        uint64_t mask = history.capacityPerParticle - 1;
+        uint64_t& tail = history.start[i];
+        uint64_t& head = history.last[i];
+        uint64_t& held = history.count[i];
+        if (held > 0)
         {
-            float v = lifetime.Evaluate(p.agePercent[i] * 0.01f, GenerateParticleRandom(seed, kLifetimeSeedOffset));
+            float v = constantLifetime ? lifetime.scalar : lifetime.Evaluate(p.agePercent[i] * 0.01f, GenerateParticleRandom(seed, kLifetimeSeedOffset));
             if (sizeAffectsLifetime)
-                v *= size;
-            const float pointLifetime = v / p.invStartLifetime[i];
-            while (history.count[i] > 0)
             {
-                const uint64_t ring = history.capacityPerParticle;
-                const ParticleTrailHistory::Point& oldest = history.points[i * ring + history.start[i]];
-                if (!(now > oldest.w + pointLifetime))
-                    break;
-                history.start[i] = (history.start[i] + 1) % ring;
-                --history.count[i];
+                float size = sizes[0][i];
+                if (p.has3DSize)
+                    size = std::max(size, std::max(sizes[1][i], sizes[2][i]));
+                v *= size;
+            }
+            const float pointLifetime = v / p.invStartLifetime[i];
+            const ParticleTrailHistory::Point* ring = history.points + i * (mask + 1);
+            while (held > 0 && now > ring[tail].w + pointLifetime)
+            {
+                tail = (tail + 1) & mask;
+                --held;
             }
         }
-        if (ratio == 0.0f || GenerateParticleRandom(seed, kRatioSeedOffset) > ratio || p.agePercent[i] >= 100.0f)
+        if (ratio == 0.0f || (!everyone && GenerateParticleRandom(seed, kRatioSeedOffset) > ratio) || p.agePercent[i] >= 100.0f)
             continue;
         Vector3f q(p.position[0][i], p.position[1][i], p.position[2][i]);
         if (toWorld)
             q = ParticleMultiplyPoint(state.localToWorld, q);
-        if (history.count[i] > 0)
+        if (held > 0)
         {
-            const ParticleTrailHistory::Point& newest = history.points[i * history.capacityPerParticle + history.last[i]];
+            const ParticleTrailHistory::Point& newest = history.points[i * (mask + 1) + head];
             const float dx = q.x - newest.x, dy = q.y - newest.y, dz = q.z - newest.z;
             if (!(dx * dx + dy * dy + dz * dz > d2))
                 continue;
         }
-        if (history.count[i] == history.capacityPerParticle)
+        if (held == mask + 1)
         {
             // A full ring doubles every particle's ring (kept oldest first) up to the cap; at the
             // cap, or when the memory is refused, it overwrites its oldest point.
-            const uint64_t grown = history.capacityPerParticle * 2;
+            const uint64_t grown = (mask + 1) * 2;
             if (grown > kMaxTrailPointsPerParticle || !history.Resize(static_cast<size_t>(history.rows), static_cast<int64_t>(grown)))
             {
                 capped = true;
-                history.start[i] = (history.start[i] + 1) % history.capacityPerParticle;
-                --history.count[i];
+                tail = (tail + 1) & mask;
+                --held;
             }
+            mask = history.capacityPerParticle - 1;
         }
-        const uint64_t ring = history.capacityPerParticle;
-        history.last[i] = (history.last[i] + 1) % ring;
-        history.points[i * ring + history.last[i]] = ParticleTrailHistory::Point{q.x, q.y, q.z, now};
-        ++history.count[i];
+        head = (head + 1) & mask;
+        history.points[i * (mask + 1) + head] = ParticleTrailHistory::Point{q.x, q.y, q.z, now};
+        ++held;
     }
     if (capped && !m_ReportedPointCap)
     {
