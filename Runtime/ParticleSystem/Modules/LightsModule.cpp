@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Lighting/ActiveLights.h"
@@ -187,7 +187,8 @@ void LightsModule::PostUpdate(const ParticleSystemModules& modules, const Partic
             ColorRGBA32 c(255, 255, 255, 255);
             if (tinted)
             {
-                std::memcpy(&c, &p.color[i], sizeof(c));
+                const uint32_t packed = p.color[i]; // bytes r, g, b, a in memory order
+                c = ColorRGBA32(uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), uint8_t(packed >> 24));
                 ScriptParticle record;
                 p.ToScriptParticles(&record, 1, i);
                 if (modules.color.enabled)

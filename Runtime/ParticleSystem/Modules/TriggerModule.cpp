@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/DynamicBitset.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
