@@ -12,6 +12,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
 #include "Tests/Modules/Physics2D/Physics2DComponentTestSupport.h"
 
+using namespace Physics2DComponentTest;
+
 namespace
 {
 class ParticleTrigger2DTest : public Physics2DFixture
