@@ -26,11 +26,9 @@ void TrailModule::PostUpdate(const ParticleSystemMainSettings& settings, const P
         history.ResetAll();
         m_ResetTrails = false;
     }
-    // The geometry reads the clock and the counts from other threads between the same fences.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    const float now = m_TrailTime.load(std::memory_order_relaxed) + dt[0];
-    m_TrailTime.store(now, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The geometry reads the clock from other threads: it is stored sequentially consistent.
+    const float now = m_TrailTime.load(std::memory_order_seq_cst) + dt[0];
+    m_TrailTime.store(now, std::memory_order_seq_cst);
     if (!p.hasTrailHistory || history.capacityPerParticle == 0)
         return;
     // The recording wraps ring indices by mask: a ring laid out at another size is brought up to
