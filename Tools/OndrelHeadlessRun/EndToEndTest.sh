@@ -235,6 +235,8 @@ for layout in packed loose; do
     grep -A1 "^object: Brazier parent: " "$out" | grep -qx "particles: Brazier playing: 1 looping: 1 duration: 5 max: 1000 particles: 32 managed: 1" ||
         fail "$layout: the Brazier's particle system line ($(grep '^particles: ' "$out"))"
     expect_line "$out" "final: particles Brazier: 53 alive, cycle 0.110 s, loops 0, gravity 0.981"
+    # Its trigger module's stored reference stands for the hoop's box; no ember reaches it.
+    expect_line "$out" "final: particle trigger Brazier: 3D 1, 2D 0, inside 0"
     # Its colour over lifetime (white to red), size over lifetime (the default ramp from 0 to 1)
     # and noise are on: the oldest ember, 5.3 % into its 2 s, shows 255 242 242 255 once the
     # gradient multiplies its white; the size pass scaled the sizes to 0 for the newest up to

@@ -109,6 +109,7 @@
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Utilities/Utf16String.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
 #include "Runtime/Mono/ScriptOrderTable.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/SceneManager/PreloadManager.h"
@@ -586,6 +587,20 @@ void PrintParticleSimulation()
             }
             std::printf("final: particle shape %s: type %d, across %.3f to %.3f m\n", go != nullptr ? go->GetName() : "-",
                 system.GetModules().shape.type, nearest, farthest);
+        }
+        // With a trigger module: the colliders its stored references stand for and how many
+        // particles were inside them at the last test ("final: particle trigger <name>: 3D n, 2D
+        // n, inside n").
+        if (system.GetModules().trigger.enabled)
+        {
+            ParticleSystemUpdateData resolved(kMemTempAlloc);
+            system.GetModules().trigger.ResolveColliders(resolved);
+            size_t inside = 0;
+            if (p.hasTriggerBits)
+                for (size_t i = 0; i < p.GetParticleCount() && i < p.triggerWasInside.size(); ++i)
+                    inside += p.triggerWasInside.test(i) ? 1 : 0;
+            std::printf("final: particle trigger %s: 3D %zu, 2D %zu, inside %zu\n", go != nullptr ? go->GetName() : "-",
+                resolved.triggerColliders.size(), resolved.triggerColliders2D.size(), inside);
         }
         // How the velocity over lifetime and limit velocity modules moved them: the range of
         // heights above the emitter and the fastest total speed (velocity + animated velocity)
