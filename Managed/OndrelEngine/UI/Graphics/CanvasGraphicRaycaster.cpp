@@ -1,7 +1,9 @@
 #include "Managed/OndrelEngine/UI/Graphics/CanvasGraphicRaycaster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Managed/OndrelEngine/CoreModule/Attributes/Attributes.h"
 #include "Managed/OndrelEngine/CoreModule/Display.h"
@@ -152,6 +154,9 @@ void CanvasGraphicRaycaster::Raycast(mr::Ref<PointerEventRecord> record, mr::Ref
     CollectHitGraphics(camera, point, graphics, hitGraphics);
 
     const Vector3 viewForward = IsNull(camera) ? kForward : camera->get_transform()->get_rotation() * kForward;
+    // The canvas's sorting is the same for every hit.
+    const int32_t sortingLayer = hitGraphics->get_Count() > 0 ? canvas->get_sortingLayerID() : 0;
+    const int32_t sortingOrder = hitGraphics->get_Count() > 0 ? canvas->get_sortingOrder() : 0;
     for (int32_t i = 0; i < hitGraphics->get_Count(); ++i)
     {
         mr::Ref<UiGraphic> graphic = hitGraphics->get_Item(i);
@@ -176,24 +181,46 @@ void CanvasGraphicRaycaster::Raycast(mr::Ref<PointerEventRecord> record, mr::Ref
         result.distance = distance;
         result.index = float(results->get_Count());
         result.depth = graphic->get_depth();
-        result.sortingLayer = canvas->get_sortingLayerID();
-        result.sortingOrder = canvas->get_sortingOrder();
+        result.sortingLayer = sortingLayer;
+        result.sortingOrder = sortingOrder;
         result.screenPosition = point;
         results->Add(result);
     }
 }
 
+namespace
+{
+// A hit's sort key: its depth, read once while collecting, and its place in the collection, so
+// that an ordinary sort on (depth falling, place rising) gives the stable depth order without a
+// merge buffer or a depth read per comparison.
+struct HitOrderKey
+{
+    int32_t depth;
+    int32_t place;
+};
+
+std::vector<HitOrderKey>& HitOrderScratch()
+{
+    static std::vector<HitOrderKey> scratch;
+    return scratch;
+}
+} // namespace
+
 void CanvasGraphicRaycaster::CollectHitGraphics(mr::Ref<Camera> camera, Vector2 point, mr::Ref<GraphicCanvasTable::GraphicList> graphics,
     mr::Ref<GraphicRefList> out)
 {
+    // The managed scratch list keeps the hits reachable for the collector while they are sorted.
     mr::Ref<GraphicRefList> sorted = S().sortedGraphics;
+    std::vector<HitOrderKey>& keys = HitOrderScratch();
+    keys.clear();
     const bool withCamera = !IsNull(camera);
     const float farPlane = withCamera ? camera->get_farClipPlane() : 0.0f;
     const int32_t count = graphics->get_Count();
     for (int32_t i = 0; i < count; ++i)
     {
         mr::Ref<UiGraphic> graphic = graphics->get_Item(i);
-        if (graphic->get_depth() == -1 || !graphic->get_receivesRaycasts())
+        const int32_t depth = graphic->get_depth();
+        if (depth == -1 || !graphic->get_receivesRaycasts())
             continue;
         if (graphic->get_canvasRenderer()->get_cull())
             continue;
@@ -204,14 +231,16 @@ void CanvasGraphicRaycaster::CollectHitGraphics(mr::Ref<Camera> camera, Vector2 
             continue;
         if (!graphic->HitTest(point, camera))
             continue;
+        keys.push_back(HitOrderKey{depth, sorted->get_Count()});
         sorted->Add(graphic);
     }
-    if (S().depthComparison.ObjectStart() == nullptr)
-        S().depthComparison = mr::New<DepthComparison>(mr::Bind<&CanvasGraphicRaycaster::CompareDepthDescending>());
-    sorted->Sort(S().depthComparison);
-    for (int32_t i = 0; i < sorted->get_Count(); ++i)
-        out->Add(sorted->get_Item(i));
+    std::sort(keys.begin(), keys.end(), [](const HitOrderKey& a, const HitOrderKey& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.place < b.place;
+    });
+    for (const HitOrderKey& key : keys)
+        out->Add(sorted->get_Item(key.place));
     sorted->Clear();
+    keys.clear();
 }
 
 int32_t CanvasGraphicRaycaster::CompareDepthDescending(mr::Ref<UiGraphic> a, mr::Ref<UiGraphic> b)
@@ -243,7 +272,6 @@ MR_DESCRIBE(OndrelEngine::UI::CanvasGraphicRaycaster, c)
     MR_FIELD(c, cachedCanvas, mr::Private);
     MR_FIELD(c, hitGraphics, mr::Private);
     MR_STATIC_FIELD(c, sortedGraphics, mr::Private);
-    MR_STATIC_FIELD(c, depthComparison, mr::Private);
     MR_PROPERTY(c, IgnoreReversedGraphics);
     MR_PROPERTY(c, BlockingObjects);
     MR_PROPERTY_GET(c, Canvas);

@@ -26,7 +26,6 @@ class CanvasGraphicRaycaster : public UiRaycaster
     MR_CLASS(CanvasGraphicRaycaster, UiRaycaster)
 public:
     using GraphicRefList = System::Collections::Generic::List<mr::Ref<UiGraphic>>;
-    using DepthComparison = System::Comparison<mr::Ref<UiGraphic>>;
 
     bool ignoreReversedGraphics;
     RaycastBlockers blockingObjects;
@@ -37,7 +36,6 @@ public:
     struct Statics
     {
         mr::Ref<GraphicRefList> sortedGraphics;
-        mr::Ref<DepthComparison> depthComparison;
     };
     MR_STATICS(Statics)
 

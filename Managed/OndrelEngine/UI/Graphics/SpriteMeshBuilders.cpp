@@ -37,10 +37,23 @@ int64_t FloorCount(double value)
     return SaturatedCount(std::floor(value));
 }
 
-// A non-negative index of four for any fill start (the property takes any value).
+// A non-negative index of four for any fill start (the property takes any value): the two low
+// bits of the two's-complement value are its remainder modulo 4.
 int32_t Mod4(int64_t value)
 {
-    return static_cast<int32_t>(((value % 4) + 4) % 4);
+    return static_cast<int32_t>(value & 3);
+}
+
+// Mathf.Clamp01 and Mathf.Lerp, inlined into the mesh loops (NaN passes through as there).
+inline float Clamp01(float value)
+{
+    if (value < 0.0f)
+        return 0.0f;
+    return value > 1.0f ? 1.0f : value;
+}
+inline float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * Clamp01(t);
 }
 
 Vector4 OuterUv(mr::Ref<Sprite> sprite)
@@ -176,14 +189,17 @@ void SpriteGraphic::BuildNineSliceMesh(mr::Ref<VertexHelper> builder)
     uvs[3] = Vector2(outer.z, outer.w);
 
     builder->Clear();
+    const Color32 color = Color32::FromColor(get_color());
+    VertexHelper& out = *builder;
+    out.Reserve(36, 54);
     for (int32_t x = 0; x < 3; ++x)
     {
         for (int32_t y = 0; y < 3; ++y)
         {
             if (!drawCentre && x == 1 && y == 1)
                 continue;
-            AppendQuad(builder, Vector2(edges[x].x, edges[y].y), Vector2(edges[x + 1].x, edges[y + 1].y), Color32::FromColor(get_color()),
-                Vector2(uvs[x].x, uvs[y].y), Vector2(uvs[x + 1].x, uvs[y + 1].y));
+            out.AppendQuad(Vector2(edges[x].x, edges[y].y), Vector2(edges[x + 1].x, edges[y + 1].y), color, Vector2(uvs[x].x, uvs[y].y),
+                Vector2(uvs[x + 1].x, uvs[y + 1].y));
         }
     }
 }
@@ -288,6 +304,18 @@ void SpriteGraphic::BuildRepeatMesh(mr::Ref<VertexHelper> builder)
         }
     }
 
+    // One colour for the whole mesh, and room for every quad at once.
+    const Color32 color = Color32::FromColor(get_color());
+    VertexHelper& out = *builder;
+    {
+        const double centre = drawCentre ? double(nW) * double(nH) : 0.0;
+        const double strips = hasBorder ? 2.0 * (double(nW) + double(nH)) + 4.0 : 0.0;
+        const double quads = centre + strips;
+        // Counts past the cap only happen when the cap could not be applied (a zero count on
+        // the other axis); the lists grow as they go then.
+        if (quads > 0.0 && quads <= kMaxQuads + 8.0)
+            out.Reserve(static_cast<int32_t>(quads) * 4, static_cast<int32_t>(quads) * 6);
+    }
     if (drawCentre && nH > 0)
     {
         Vector2 clip = uvMax;
@@ -310,8 +338,7 @@ void SpriteGraphic::BuildRepeatMesh(mr::Ref<VertexHelper> builder)
                     clip.x = uvMin.x + (uvMax.x - uvMin.x) * (xMax - x1) / (x2 - x1);
                     x2 = xMax;
                 }
-                AppendQuad(builder, Vector2(x1 + offset.x, y1 + offset.y), Vector2(x2 + offset.x, y2 + offset.y), Color32::FromColor(get_color()),
-                    uvMin, clip);
+                out.AppendQuad(Vector2(x1 + offset.x, y1 + offset.y), Vector2(x2 + offset.x, y2 + offset.y), color, uvMin, clip);
             }
         }
     }
@@ -319,7 +346,7 @@ void SpriteGraphic::BuildRepeatMesh(mr::Ref<VertexHelper> builder)
         return;
 
     auto quad = [&](float x1, float y1, float x2, float y2, Vector2 uv0, Vector2 uv1) {
-        AppendQuad(builder, Vector2(x1 + offset.x, y1 + offset.y), Vector2(x2 + offset.x, y2 + offset.y), Color32::FromColor(get_color()), uv0, uv1);
+        out.AppendQuad(Vector2(x1 + offset.x, y1 + offset.y), Vector2(x2 + offset.x, y2 + offset.y), color, uv0, uv1);
     };
     Vector2 clip = uvMax;
     for (int64_t j = 0; j < nH; ++j)
@@ -357,17 +384,132 @@ namespace
 {
 // The fill quad's corners (0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right) set to a
 // share of the rectangle (x0, y0, x1, y1), given as fractions of it.
-void SetSubQuad(mr::Array<Vector3> quad, Vector4 v, float fx0, float fy0, float fx1, float fy1)
+void SetSubQuad(Vector3* quad, Vector4 v, float fx0, float fy0, float fx1, float fy1)
 {
-    const float left = Mathf::Lerp(v.x, v.z, fx0);
-    const float right = Mathf::Lerp(v.x, v.z, fx1);
-    const float bottom = Mathf::Lerp(v.y, v.w, fy0);
-    const float top = Mathf::Lerp(v.y, v.w, fy1);
+    const float left = Lerp(v.x, v.z, fx0);
+    const float right = Lerp(v.x, v.z, fx1);
+    const float bottom = Lerp(v.y, v.w, fy0);
+    const float top = Lerp(v.y, v.w, fy1);
     quad[0] = Vector3(left, bottom, 0.0f);
     quad[1] = Vector3(left, top, 0.0f);
     quad[2] = Vector3(right, top, 0.0f);
     quad[3] = Vector3(right, bottom, 0.0f);
 }
+// The radial cut of one corner of a quad (four corners, four texture coordinates) in place.
+void CutCornerInPlace(Vector3* p, float cos, float sin, bool invert, int32_t corner)
+{
+    const int32_t i0 = Mod4(corner);
+    const int32_t i1 = Mod4(int64_t(corner) + 1);
+    const int32_t i2 = Mod4(int64_t(corner) + 2);
+    const int32_t i3 = Mod4(int64_t(corner) + 3);
+    float c = cos;
+    float s = sin;
+    if ((corner & 1) == 1)
+    {
+        if (s > c)
+        {
+            c /= s;
+            s = 1.0f;
+            if (invert)
+            {
+                p[i1].x = Lerp(p[i0].x, p[i2].x, c);
+                p[i2].x = p[i1].x;
+            }
+        }
+        else if (c > s)
+        {
+            s /= c;
+            c = 1.0f;
+            if (!invert)
+            {
+                p[i2].y = Lerp(p[i0].y, p[i2].y, s);
+                p[i3].y = p[i2].y;
+            }
+        }
+        else
+        {
+            c = 1.0f;
+            s = 1.0f;
+        }
+        if (!invert)
+            p[i3].x = Lerp(p[i0].x, p[i2].x, c);
+        else
+            p[i1].y = Lerp(p[i0].y, p[i2].y, s);
+        return;
+    }
+    if (c > s)
+    {
+        s /= c;
+        c = 1.0f;
+        if (!invert)
+        {
+            p[i1].y = Lerp(p[i0].y, p[i2].y, s);
+            p[i2].y = p[i1].y;
+        }
+    }
+    else if (s > c)
+    {
+        c /= s;
+        s = 1.0f;
+        if (invert)
+        {
+            p[i2].x = Lerp(p[i0].x, p[i2].x, c);
+            p[i3].x = p[i2].x;
+        }
+    }
+    else
+    {
+        c = 1.0f;
+        s = 1.0f;
+    }
+    if (invert)
+        p[i3].y = Lerp(p[i0].y, p[i2].y, s);
+    else
+        p[i1].x = Lerp(p[i0].x, p[i2].x, c);
+}
+
+bool CutQuadInPlace(Vector3* corners, Vector3* uvs, float fraction, bool invert, int32_t corner)
+{
+    if (fraction < kRadialCutoff)
+        return false;
+    if ((corner & 1) == 1)
+        invert = !invert;
+    if (!invert && fraction > 0.999f)
+        return true;
+    float angle = Clamp01(fraction);
+    if (invert)
+        angle = 1.0f - angle;
+    angle *= kHalfPi;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    CutCornerInPlace(corners, c, s, invert, corner);
+    CutCornerInPlace(uvs, c, s, invert, corner);
+    return true;
+}
+
+// The quads a fill keeps, gathered on the stack and appended with one growth of the builder.
+struct FillQuads
+{
+    Vector3 positions[16];
+    Vector2 uvs[16];
+    int32_t count = 0;
+
+    void Keep(const Vector3* quad, const Vector3* quadUvs)
+    {
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            positions[count * 4 + i] = quad[i];
+            uvs[count * 4 + i] = Vector2(quadUvs[i].x, quadUvs[i].y);
+        }
+        ++count;
+    }
+    void AppendTo(VertexHelper& builder, Color32 color) const
+    {
+        if (count == 0)
+            return;
+        builder.AppendQuads(positions, uvs, count, color);
+    }
+};
 } // namespace
 
 void SpriteGraphic::BuildFillMesh(mr::Ref<VertexHelper> builder, bool preserveAspect)
@@ -407,21 +549,27 @@ void SpriteGraphic::BuildFillMesh(mr::Ref<VertexHelper> builder, bool preserveAs
         }
     }
 
+    // The scratch quads are the graphic class's four-long arrays, worked on in place; the quads
+    // the fill keeps (at most four) are gathered and appended together.
     Statics& s = S();
-    mr::Array<Vector3> quad = s.fillQuad;
-    mr::Array<Vector3> uvs = s.fillQuadUvs;
+    Vector3* quad = s.fillQuad.Data();
+    Vector3* uvs = s.fillQuadUvs.Data();
+    const Color32 color = Color32::FromColor(get_color());
+    FillQuads kept;
     SetSubQuad(quad, v, 0.0f, 0.0f, 1.0f, 1.0f);
     SetSubQuad(uvs, Vector4(tx0, ty0, tx1, ty1), 0.0f, 0.0f, 1.0f, 1.0f);
     if (fillFraction >= 1.0f || fillStyle == FillStyle::Horizontal || fillStyle == FillStyle::Vertical)
     {
-        AppendQuad(builder, quad, Color32::FromColor(get_color()), uvs);
+        kept.Keep(quad, uvs);
+        kept.AppendTo(*builder, color);
         return;
     }
     const Vector4 t(tx0, ty0, tx1, ty1);
     if (fillStyle == FillStyle::QuarterRadial)
     {
-        if (CutQuadRadially(quad, uvs, fillFraction, clockwise, fillStart))
-            AppendQuad(builder, quad, Color32::FromColor(get_color()), uvs);
+        if (CutQuadInPlace(quad, uvs, fillFraction, clockwise, fillStart))
+            kept.Keep(quad, uvs);
+        kept.AppendTo(*builder, color);
         return;
     }
     if (fillStyle == FillStyle::HalfRadial)
@@ -447,9 +595,10 @@ void SpriteGraphic::BuildFillMesh(mr::Ref<VertexHelper> builder, bool preserveAs
             SetSubQuad(quad, v, fx0, fy0, fx1, fy1);
             SetSubQuad(uvs, t, fx0, fy0, fx1, fy1);
             const float value = clockwise ? fillFraction * 2.0f - float(side) : fillFraction * 2.0f - float(1 - side);
-            if (CutQuadRadially(quad, uvs, Mathf::Clamp01(value), clockwise, Mod4(int64_t(side) + fillStart + 3)))
-                AppendQuad(builder, quad, Color32::FromColor(get_color()), uvs);
+            if (CutQuadInPlace(quad, uvs, Clamp01(value), clockwise, Mod4(int64_t(side) + fillStart + 3)))
+                kept.Keep(quad, uvs);
         }
+        kept.AppendTo(*builder, color);
         return;
     }
     if (fillStyle == FillStyle::FullRadial)
@@ -464,120 +613,36 @@ void SpriteGraphic::BuildFillMesh(mr::Ref<VertexHelper> builder, bool preserveAs
             SetSubQuad(uvs, t, fx0, fy0, fx1, fy1);
             const int32_t k = Mod4(int64_t(c) + fillStart);
             const float value = clockwise ? fillFraction * 4.0f - float(k) : fillFraction * 4.0f - float(3 - k);
-            if (CutQuadRadially(quad, uvs, Mathf::Clamp01(value), clockwise, (c + 2) % 4))
-                AppendQuad(builder, quad, Color32::FromColor(get_color()), uvs);
+            if (CutQuadInPlace(quad, uvs, Clamp01(value), clockwise, (c + 2) % 4))
+                kept.Keep(quad, uvs);
         }
+        kept.AppendTo(*builder, color);
     }
 }
 
 void SpriteGraphic::AppendQuad(mr::Ref<VertexHelper> builder, Vector2 cornerMin, Vector2 cornerMax, Color32 color, Vector2 uvMin, Vector2 uvMax)
 {
-    const int32_t start = builder->get_VertexCount();
-    builder->AddVertex(Vector3(cornerMin.x, cornerMin.y, 0.0f), color, Vector2(uvMin.x, uvMin.y));
-    builder->AddVertex(Vector3(cornerMin.x, cornerMax.y, 0.0f), color, Vector2(uvMin.x, uvMax.y));
-    builder->AddVertex(Vector3(cornerMax.x, cornerMax.y, 0.0f), color, Vector2(uvMax.x, uvMax.y));
-    builder->AddVertex(Vector3(cornerMax.x, cornerMin.y, 0.0f), color, Vector2(uvMax.x, uvMin.y));
-    builder->AddTriangle(start, start + 1, start + 2);
-    builder->AddTriangle(start + 2, start + 3, start);
+    builder->AppendQuad(cornerMin, cornerMax, color, uvMin, uvMax);
 }
 
 void SpriteGraphic::AppendQuad(mr::Ref<VertexHelper> builder, mr::Array<Vector3> corners, Color32 color, mr::Array<Vector3> uvs)
 {
-    const int32_t start = builder->get_VertexCount();
-    for (int32_t i = 0; i < 4; ++i)
-        builder->AddVertex(corners[i], color, Vector2(uvs[i].x, uvs[i].y));
-    builder->AddTriangle(start, start + 1, start + 2);
-    builder->AddTriangle(start + 2, start + 3, start);
+    const Vector3 at[4] = {corners[0], corners[1], corners[2], corners[3]};
+    const Vector2 uv[4] = {Vector2(uvs[0].x, uvs[0].y), Vector2(uvs[1].x, uvs[1].y), Vector2(uvs[2].x, uvs[2].y), Vector2(uvs[3].x, uvs[3].y)};
+    builder->AppendQuad(at, color, uv);
 }
 
 bool SpriteGraphic::CutQuadRadially(mr::Array<Vector3> corners, mr::Array<Vector3> uvs, float fraction, bool invert, int32_t corner)
 {
-    if (fraction < kRadialCutoff)
-        return false;
-    if ((corner & 1) == 1)
-        invert = !invert;
-    if (!invert && fraction > 0.999f)
-        return true;
-    float angle = Mathf::Clamp01(fraction);
-    if (invert)
-        angle = 1.0f - angle;
-    angle *= kHalfPi;
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    CutCorner(corners, c, s, invert, corner);
-    CutCorner(uvs, c, s, invert, corner);
-    return true;
+    // Short arrays raise the index error before anything is cut.
+    static_cast<void>(corners[3]);
+    static_cast<void>(uvs[3]);
+    return CutQuadInPlace(corners.Data(), uvs.Data(), fraction, invert, corner);
 }
 
-void SpriteGraphic::CutCorner(mr::Array<Vector3> p, float cos, float sin, bool invert, int32_t corner)
+void SpriteGraphic::CutCorner(mr::Array<Vector3> points, float cos, float sin, bool invert, int32_t corner)
 {
-    const int32_t i0 = Mod4(corner);
-    const int32_t i1 = Mod4(int64_t(corner) + 1);
-    const int32_t i2 = Mod4(int64_t(corner) + 2);
-    const int32_t i3 = Mod4(int64_t(corner) + 3);
-    float c = cos;
-    float s = sin;
-    if ((corner & 1) == 1)
-    {
-        if (s > c)
-        {
-            c /= s;
-            s = 1.0f;
-            if (invert)
-            {
-                p[i1].x = Mathf::Lerp(p[i0].x, p[i2].x, c);
-                p[i2].x = p[i1].x;
-            }
-        }
-        else if (c > s)
-        {
-            s /= c;
-            c = 1.0f;
-            if (!invert)
-            {
-                p[i2].y = Mathf::Lerp(p[i0].y, p[i2].y, s);
-                p[i3].y = p[i2].y;
-            }
-        }
-        else
-        {
-            c = 1.0f;
-            s = 1.0f;
-        }
-        if (!invert)
-            p[i3].x = Mathf::Lerp(p[i0].x, p[i2].x, c);
-        else
-            p[i1].y = Mathf::Lerp(p[i0].y, p[i2].y, s);
-        return;
-    }
-    if (c > s)
-    {
-        s /= c;
-        c = 1.0f;
-        if (!invert)
-        {
-            p[i1].y = Mathf::Lerp(p[i0].y, p[i2].y, s);
-            p[i2].y = p[i1].y;
-        }
-    }
-    else if (s > c)
-    {
-        c /= s;
-        s = 1.0f;
-        if (invert)
-        {
-            p[i2].x = Mathf::Lerp(p[i0].x, p[i2].x, c);
-            p[i3].x = p[i2].x;
-        }
-    }
-    else
-    {
-        c = 1.0f;
-        s = 1.0f;
-    }
-    if (invert)
-        p[i3].y = Mathf::Lerp(p[i0].y, p[i2].y, s);
-    else
-        p[i1].x = Mathf::Lerp(p[i0].x, p[i2].x, c);
+    static_cast<void>(points[3]);
+    CutCornerInPlace(points.Data(), cos, sin, invert, corner);
 }
 } // namespace OndrelEngine::UI

@@ -320,23 +320,42 @@ void TextGraphic::OnPopulateMesh(mr::Ref<VertexHelper> builder)
     roundingOffset = Vector2(snapped.x - roundingOffset.x, snapped.y - roundingOffset.y);
     const bool shift = roundingOffset.x != 0.0f || roundingOffset.y != 0.0f;
     // The last four vertices close the generator's list and are never drawn; a trailing part
-    // quad is dropped as well.
-    const int32_t quadVertexCount = count - 4;
-    for (int32_t i = 0; i < quadVertexCount; ++i)
+    // quad is dropped as well. Each record goes in as AddQuad would put it (its uv2 and uv3 are
+    // not carried), written into the builder's channels in one pass.
+    const int32_t quadCount = (count - 4) / 4;
+    if (quadCount == 0)
+        return;
+    const UIVertex* source = vertices->_items.Data();
+    VertexHelper::AppendedVertices out = builder->AppendVertices(quadCount * 4);
+    int32_t* index = builder->AppendIndices(quadCount * 6);
+    for (int32_t i = 0; i < quadCount * 4; ++i)
     {
-        const int32_t slot = i & 3;
-        UIVertex v = vertices->get_Item(i);
-        v.position.x *= unitsPerPixel;
-        v.position.y *= unitsPerPixel;
-        v.position.z *= unitsPerPixel;
+        const UIVertex& v = source[i];
+        Vector3 position(v.position.x * unitsPerPixel, v.position.y * unitsPerPixel, v.position.z * unitsPerPixel);
         if (shift)
         {
-            v.position.x += roundingOffset.x;
-            v.position.y += roundingOffset.y;
+            position.x += roundingOffset.x;
+            position.y += roundingOffset.y;
         }
-        quadScratch[slot] = v;
-        if (slot == 3)
-            builder->AddQuad(quadScratch);
+        out.positions[i] = position;
+        out.colors[i] = v.color;
+        out.uv0s[i] = v.uv0;
+        out.uv1s[i] = v.uv1;
+        out.uv2s[i] = Vector2();
+        out.uv3s[i] = Vector2();
+        out.normals[i] = v.normal;
+        out.tangents[i] = v.tangent;
+    }
+    for (int32_t q = 0; q < quadCount; ++q)
+    {
+        const int32_t start = out.start + q * 4;
+        int32_t* at = index + q * 6;
+        at[0] = start;
+        at[1] = start + 1;
+        at[2] = start + 2;
+        at[3] = start + 2;
+        at[4] = start + 3;
+        at[5] = start;
     }
 }
 

@@ -161,6 +161,127 @@ void VertexHelper::WriteToMesh(mr::Ref<Mesh> mesh)
     mesh->RecalculateBounds();
 }
 
+namespace
+{
+// Count more items at the end of the list, uninitialised (the caller writes them): one capacity
+// check and one version step for the whole run.
+template <class T>
+T* AppendSlots(System::Collections::Generic::List<T>& list, int32_t count)
+{
+    const int64_t needed = int64_t(list._size) + count;
+    if (needed > list.get_Capacity()) [[unlikely]]
+        list.set_Capacity(mr::GrownCapacity(list.get_Capacity(), needed));
+    T* slots = list._items.Data() + list._size;
+    list._size = static_cast<int32_t>(needed);
+    ++list._version;
+    return slots;
+}
+
+template <class T>
+void ReserveSlots(System::Collections::Generic::List<T>& list, int32_t count)
+{
+    const int64_t needed = int64_t(list._size) + count;
+    if (needed > list.get_Capacity())
+        list.set_Capacity(mr::GrownCapacity(list.get_Capacity(), needed));
+}
+} // namespace
+
+VertexHelper::AppendedVertices VertexHelper::AppendVertices(int32_t count)
+{
+    AppendedVertices out;
+    out.start = positions->get_Count();
+    out.positions = AppendSlots(*positions, count);
+    out.colors = AppendSlots(*colors, count);
+    out.uv0s = AppendSlots(*uv0s, count);
+    out.uv1s = AppendSlots(*uv1s, count);
+    out.uv2s = AppendSlots(*uv2s, count);
+    out.uv3s = AppendSlots(*uv3s, count);
+    out.normals = AppendSlots(*normals, count);
+    out.tangents = AppendSlots(*tangents, count);
+    return out;
+}
+
+int32_t* VertexHelper::AppendIndices(int32_t count)
+{
+    return AppendSlots(*indices, count);
+}
+
+void VertexHelper::Reserve(int32_t vertexCount, int32_t indexCount)
+{
+    ReserveSlots(*positions, vertexCount);
+    ReserveSlots(*colors, vertexCount);
+    ReserveSlots(*uv0s, vertexCount);
+    ReserveSlots(*uv1s, vertexCount);
+    ReserveSlots(*uv2s, vertexCount);
+    ReserveSlots(*uv3s, vertexCount);
+    ReserveSlots(*normals, vertexCount);
+    ReserveSlots(*tangents, vertexCount);
+    ReserveSlots(*indices, indexCount);
+}
+
+namespace
+{
+// The default channels of n vertices and the two triangles of each of their quads.
+void FinishQuads(VertexHelper::AppendedVertices& v, int32_t* index, int32_t quadCount, Color32 color, Vector3 normal, Vector4 tangent)
+{
+    const int32_t n = quadCount * 4;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        v.colors[i] = color;
+        v.uv1s[i] = Vector2();
+        v.uv2s[i] = Vector2();
+        v.uv3s[i] = Vector2();
+        v.normals[i] = normal;
+        v.tangents[i] = tangent;
+    }
+    for (int32_t q = 0; q < quadCount; ++q)
+    {
+        const int32_t start = v.start + q * 4;
+        int32_t* at = index + q * 6;
+        at[0] = start;
+        at[1] = start + 1;
+        at[2] = start + 2;
+        at[3] = start + 2;
+        at[4] = start + 3;
+        at[5] = start;
+    }
+}
+} // namespace
+
+void VertexHelper::AppendQuad(Vector2 cornerMin, Vector2 cornerMax, Color32 color, Vector2 uvMin, Vector2 uvMax)
+{
+    AppendedVertices v = AppendVertices(4);
+    int32_t* index = AppendIndices(6);
+    v.positions[0] = Vector3(cornerMin.x, cornerMin.y, 0.0f);
+    v.positions[1] = Vector3(cornerMin.x, cornerMax.y, 0.0f);
+    v.positions[2] = Vector3(cornerMax.x, cornerMax.y, 0.0f);
+    v.positions[3] = Vector3(cornerMax.x, cornerMin.y, 0.0f);
+    v.uv0s[0] = Vector2(uvMin.x, uvMin.y);
+    v.uv0s[1] = Vector2(uvMin.x, uvMax.y);
+    v.uv0s[2] = Vector2(uvMax.x, uvMax.y);
+    v.uv0s[3] = Vector2(uvMax.x, uvMin.y);
+    const Statics& s = S();
+    FinishQuads(v, index, 1, color, s.DefaultNormal, s.DefaultTangent);
+}
+
+void VertexHelper::AppendQuad(const Vector3 (&corners)[4], Color32 color, const Vector2 (&uvs)[4])
+{
+    AppendQuads(corners, uvs, 1, color);
+}
+
+void VertexHelper::AppendQuads(const Vector3* positions, const Vector2* uvs, int32_t quadCount, Color32 color)
+{
+    AppendedVertices v = AppendVertices(quadCount * 4);
+    int32_t* index = AppendIndices(quadCount * 6);
+    for (int32_t i = 0; i < quadCount * 4; ++i)
+    {
+        v.positions[i] = positions[i];
+        v.uv0s[i] = uvs[i];
+    }
+    const Statics& s = S();
+    FinishQuads(v, index, quadCount, color, s.DefaultNormal, s.DefaultTangent);
+}
+
 void VertexHelper::Dispose()
 {
     ListPool<Vector3>::Release(positions);

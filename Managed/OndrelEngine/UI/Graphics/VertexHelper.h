@@ -71,5 +71,35 @@ public:
     void WriteToMesh(mr::Ref<Mesh> mesh);
     // Returns the nine lists to their pools; the builder must not be used afterwards.
     void Dispose() override;
+
+    // Native-side bulk appending for the mesh generators (not visible to scripts): each channel
+    // grows at most once and the new slots are written in place, which is what AddVertex does one
+    // channel and one vertex at a time. Every handed-out slot must be written before the builder
+    // is read or appended to again.
+    struct AppendedVertices
+    {
+        Vector3* positions;
+        Color32* colors;
+        Vector2* uv0s;
+        Vector2* uv1s;
+        Vector2* uv2s;
+        Vector2* uv3s;
+        Vector3* normals;
+        Vector4* tangents;
+        int32_t start; // the index of the first appended vertex
+    };
+    AppendedVertices AppendVertices(int32_t count);
+    int32_t* AppendIndices(int32_t count);
+    // Room for this many more vertices and indices without growing (a generator that knows its
+    // size asks once).
+    void Reserve(int32_t vertexCount, int32_t indexCount);
+    // The same as four AddVertex(position, color, uv0) calls for the corners (min.x, min.y),
+    // (min.x, max.y), (max.x, max.y), (max.x, min.y) and the triangles (0, 1, 2), (2, 3, 0).
+    void AppendQuad(Vector2 cornerMin, Vector2 cornerMax, Color32 color, Vector2 uvMin, Vector2 uvMax);
+    // The same as AddVertex(position, color, uv0) for each of the four corners, then the two
+    // triangles of AddQuad.
+    void AppendQuad(const Vector3 (&corners)[4], Color32 color, const Vector2 (&uvs)[4]);
+    // quadCount such quads at once: positions and uvs hold four corners a quad.
+    void AppendQuads(const Vector3* positions, const Vector2* uvs, int32_t quadCount, Color32 color);
 };
 } // namespace OndrelEngine::UI

@@ -22,6 +22,25 @@ mr::Ref<Material> StencilMaterialCache::Acquire(mr::Ref<Material> baseMaterial, 
         return baseMaterial;
     if (IsNull(baseMaterial))
         return baseMaterial;
+    // A copy made for this base and state is shared first: the base had every stencil property
+    // when it was made, and the copy carries its own shader, so the check below only guards a new
+    // copy. The walk reads the list's items in place (no per-item bounds check or reference copy).
+    mr::Ref<EntryList> entries = S().entries;
+    {
+        mr::Object* const base = baseMaterial.ObjectStart();
+        const mr::Ref<StencilMaterialEntry>* items = entries->_items.Data();
+        const int32_t count = entries->get_Count();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            StencilMaterialEntry* entry = items[i].get();
+            if (entry != nullptr && entry->stencilRef == stencilId && entry->baseMaterial.ObjectStart() == base && entry->operation == operation &&
+                entry->comparison == comparison && entry->readMask == readMask && entry->writeMask == writeMask && entry->colorMask == colorMask)
+            {
+                ++entry->count;
+                return entry->customMaterial;
+            }
+        }
+    }
     using namespace UiShaderProperties;
     for (const char* property : {kStencilRef, kStencilOp, kStencilComp, kStencilReadMask, kStencilWriteMask, kColorMask})
     {
@@ -30,17 +49,6 @@ mr::Ref<Material> StencilMaterialCache::Acquire(mr::Ref<Material> baseMaterial, 
             Debug::LogWarning(mr::String::Format(StencilText(StencilMaterialText::kMissingProperty), baseMaterial->get_name(), StencilText(property)),
                 mr::Ref<OndrelEngine::Object>(baseMaterial));
             return baseMaterial;
-        }
-    }
-    mr::Ref<EntryList> entries = S().entries;
-    for (int32_t i = 0; i < entries->get_Count(); ++i)
-    {
-        mr::Ref<StencilMaterialEntry> entry = entries->get_Item(i);
-        if (SameObject(entry->baseMaterial, baseMaterial) && entry->stencilRef == stencilId && entry->operation == operation &&
-            entry->comparison == comparison && entry->readMask == readMask && entry->writeMask == writeMask && entry->colorMask == colorMask)
-        {
-            ++entry->count;
-            return entry->customMaterial;
         }
     }
     mr::Ref<StencilMaterialEntry> entry = mr::New<StencilMaterialEntry>();

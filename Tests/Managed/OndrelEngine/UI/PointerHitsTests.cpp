@@ -371,6 +371,30 @@ TEST_F(CanvasHits, OverlayCanvasFiltersAndSortsByDepth)
     EXPECT_EQ(Cast(raycaster, 0, 10)->get_Count(), 0);
 }
 
+// Hits of equal depth keep the canvas's order, also past the sort's short-run size.
+TEST_F(CanvasHits, EqualDepthsKeepTheCanvasOrder)
+{
+    Canvas(0);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 23; ++i)
+    {
+        names.push_back("G" + std::to_string(i));
+        Graphic(names.back().c_str(), (i * 7) % 3);
+    }
+    mr::Ref<RaycastResultList> results = Cast(raycaster, 100, 100);
+    ASSERT_EQ(results->get_Count(), 23);
+    std::vector<std::string> expected;
+    for (int32_t depth : {2, 1, 0})
+        for (int32_t i = 0; i < 23; ++i)
+            if ((i * 7) % 3 == depth)
+                expected.push_back(names[size_t(i)]);
+    for (int32_t i = 0; i < 23; ++i)
+    {
+        EXPECT_EQ(Name(results->get_Item(i).hitObject), expected[size_t(i)]) << i;
+        EXPECT_EQ(results->get_Item(i).index, float(i));
+    }
+}
+
 TEST_F(CanvasHits, CamerasOfScreenSpaceAndWorldSpaceCanvases)
 {
     // Screen-space camera canvas without a world camera: no camera, the screen's size.

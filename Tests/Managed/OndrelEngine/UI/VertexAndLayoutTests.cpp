@@ -2,6 +2,8 @@
 // queries over fixture sources, and the layout rebuild task's root search and passes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/UI/Graphics/VertexHelper.h"
 #include "Managed/OndrelEngine/UI/Layout/LayoutRebuildTask.h"
@@ -136,6 +138,63 @@ TEST_F(VertexHelperCases, QuadsTriangleListsAndExport)
     builder->AddIndexedStream(nullptr, streamIndices);
     ExpectChannelCounts(6);
     EXPECT_EQ(Indices(), (std::vector<int32_t>{2, 1, 0, 2, 1, 0}));
+}
+
+// The generators' bulk forms write what the one-vertex-at-a-time forms write, also when a list
+// has to grow mid-way and after vertices that were added the other way.
+TEST_F(VertexHelperCases, BulkQuadsMatchTheOneAtATimeForms)
+{
+    mr::Ref<VertexHelper> reference = mr::New<VertexHelper>();
+    const Color32 color(200, 100, 50, 25);
+    builder->AddVertex(Record(9.0f, 4.0f));
+    reference->AddVertex(Record(9.0f, 4.0f));
+    builder->Reserve(3, 0); // less than what follows: the lists still grow as needed
+    Vector3 corners[12];
+    Vector2 uvs[12];
+    for (int32_t q = 0; q < 40; ++q)
+    {
+        const Vector2 lo(float(q), float(-q)), hi(float(q) + 0.5f, float(q) * 2.0f);
+        const Vector2 uvLo(0.1f * float(q), 0.2f), uvHi(0.3f, 0.01f * float(q));
+        builder->AppendQuad(lo, hi, color, uvLo, uvHi);
+        const int32_t start = reference->get_VertexCount();
+        reference->AddVertex(Vector3(lo.x, lo.y, 0), color, Vector2(uvLo.x, uvLo.y));
+        reference->AddVertex(Vector3(lo.x, hi.y, 0), color, Vector2(uvLo.x, uvHi.y));
+        reference->AddVertex(Vector3(hi.x, hi.y, 0), color, Vector2(uvHi.x, uvHi.y));
+        reference->AddVertex(Vector3(hi.x, lo.y, 0), color, Vector2(uvHi.x, uvLo.y));
+        reference->AddTriangle(start, start + 1, start + 2);
+        reference->AddTriangle(start + 2, start + 3, start);
+        if (q % 10 == 9)
+        {
+            // Three quads of free corners at once.
+            for (int32_t i = 0; i < 12; ++i)
+            {
+                corners[i] = Vector3(float(i), float(q), float(i * q));
+                uvs[i] = Vector2(float(i) * 0.25f, float(q) * 0.5f);
+            }
+            builder->AppendQuads(corners, uvs, 3, color);
+            for (int32_t k = 0; k < 3; ++k)
+            {
+                const int32_t at = reference->get_VertexCount();
+                for (int32_t i = 0; i < 4; ++i)
+                    reference->AddVertex(corners[k * 4 + i], color, uvs[k * 4 + i]);
+                reference->AddTriangle(at, at + 1, at + 2);
+                reference->AddTriangle(at + 2, at + 3, at);
+            }
+        }
+    }
+    ASSERT_EQ(builder->get_VertexCount(), reference->get_VertexCount());
+    ExpectChannelCounts(reference->get_VertexCount());
+    for (int32_t i = 0; i < reference->get_VertexCount(); ++i)
+    {
+        UIVertex got{}, want{};
+        builder->ReadVertex(got, i);
+        reference->ReadVertex(want, i);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof(UIVertex)), 0) << "vertex " << i;
+    }
+    ASSERT_EQ(builder->get_IndexCount(), reference->get_IndexCount());
+    for (int32_t i = 0; i < reference->get_IndexCount(); ++i)
+        ASSERT_EQ(builder->indices->get_Item(i), reference->indices->get_Item(i)) << "index " << i;
+    reference->Dispose();
 }
 
 TEST_F(VertexHelperCases, TheMeshTakesTheChannelsBelowTheVertexLimitOnly)
