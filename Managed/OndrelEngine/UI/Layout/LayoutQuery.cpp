@@ -12,8 +12,9 @@ namespace OndrelEngine::UI
 {
 bool CountsForLayout(mr::Ref<Component> component)
 {
-    if (mr::Ref<Behaviour> behaviour = mr::As<Behaviour>(mr::Ref<mr::Object>::FromObject(component.ObjectStart())); behaviour.ObjectStart())
-        return behaviour->get_isActiveAndEnabled();
+    mr::Object* object = component.ObjectStart();
+    if (object != nullptr && IsOfLayoutKind<Behaviour>(object))
+        return mr::Ref<Behaviour>::FromObject(object)->get_isActiveAndEnabled();
     return true;
 }
 

@@ -7,6 +7,9 @@
 // drives. Main thread.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/RectTransform.h"
 #include "Managed/OndrelEngine/UI/Core/ListPool.h"
@@ -58,6 +61,25 @@ class SelfLayoutController : public virtual LayoutController
 
 using ComponentList = System::Collections::Generic::List<mr::Ref<Component>>;
 
+// Managed `object is T` (object not null), remembered per class in a small direct-mapped table:
+// the layout passes ask it of every component they visit, and a class's bases and interfaces are
+// settled before any object of it exists. A slot holds the class address with the answer in its
+// low bit.
+template <class T>
+bool IsOfLayoutKind(mr::Object* object)
+{
+    static std::atomic<uintptr_t> slots[64];
+    mr::ManagedClass* klass = object->GetClass();
+    const uintptr_t key = reinterpret_cast<uintptr_t>(klass);
+    std::atomic<uintptr_t>& slot = slots[(key >> 4) & 63];
+    const uintptr_t seen = slot.load(std::memory_order_relaxed);
+    if ((seen & ~uintptr_t(1)) == key)
+        return (seen & 1) != 0;
+    const bool is = mr::HandleClassOf<T>()->IsAssignableFrom(klass);
+    slot.store(key | (is ? 1 : 0), std::memory_order_relaxed);
+    return is;
+}
+
 // Fills `results` with the components of the object that implement I, in the engine's component
 // order.
 template <class I>
@@ -72,7 +94,7 @@ void CollectImplementing(mr::Ref<GameObject> owner, mr::Ref<ComponentList> resul
     for (int32_t i = 0; i < count; ++i)
     {
         mr::Ref<Component> component = results->get_Item(i);
-        if (mr::Is<I>(mr::Ref<mr::Object>::FromObject(component.ObjectStart())))
+        if (component.ObjectStart() != nullptr && IsOfLayoutKind<I>(component.ObjectStart()))
             results->set_Item(kept++, component);
     }
     if (kept < count)

@@ -18,9 +18,11 @@ bool HasActiveBehaviour(mr::Ref<ComponentList> list)
 {
     for (int32_t i = 0; i < list->get_Count(); ++i)
     {
-        mr::Ref<Component> component = list->get_Item(i);
-        mr::Ref<Behaviour> behaviour = mr::As<Behaviour>(mr::Ref<mr::Object>::FromObject(component.ObjectStart()));
-        if (behaviour.ObjectStart() != nullptr && behaviour->IsAlive() && behaviour->get_isActiveAndEnabled())
+        mr::Object* object = list->get_Item(i).ObjectStart();
+        if (object == nullptr || !IsOfLayoutKind<Behaviour>(object))
+            continue;
+        mr::Ref<Behaviour> behaviour = mr::Ref<Behaviour>::FromObject(object);
+        if (behaviour->IsAlive() && behaviour->get_isActiveAndEnabled())
             return true;
     }
     return false;
@@ -198,10 +200,10 @@ void LayoutRebuildTask::RunControlPass(RectRef rect, mr::Ref<PassAction> action)
     if (list->get_Count() == 0)
         return;
     for (int32_t i = 0; i < list->get_Count(); ++i)
-        if (mr::Is<SelfLayoutController>(mr::Ref<mr::Object>::FromObject(list->get_Item(i).ObjectStart())))
+        if (IsOfLayoutKind<SelfLayoutController>(list->get_Item(i).ObjectStart()))
             action->Invoke(list->get_Item(i));
     for (int32_t i = 0; i < list->get_Count(); ++i)
-        if (!mr::Is<SelfLayoutController>(mr::Ref<mr::Object>::FromObject(list->get_Item(i).ObjectStart())))
+        if (!IsOfLayoutKind<SelfLayoutController>(list->get_Item(i).ObjectStart()))
             action->Invoke(list->get_Item(i));
     const int32_t children = rect->get_childCount();
     for (int32_t i = 0; i < children; ++i)

@@ -282,6 +282,25 @@ protected:
 
 using OndrelEngine::UI::LayoutQuery;
 
+// The remembered kind test answers as the managed one, for each class and again on repeat.
+TEST_F(Layout, TheRememberedKindTestAnswersAsTheManagedOne)
+{
+    GameObject& owner = RectNode("kinds");
+    std::vector<mr::Ref<mr::Object>> objects = {mr::Ref<mr::Object>(Add<UIFixture::SizeSource>(owner)),
+        mr::Ref<mr::Object>(Add<UIFixture::RecordingGroup>(owner)), mr::Ref<mr::Object>(Add<UIFixture::RecordingFitter>(owner)),
+        mr::Ref<mr::Object>(R(owner)), mr::Ref<mr::Object>(W(owner)), mr::Ref<mr::Object>(mr::New<LayoutElementComponent>())};
+    for (int32_t round = 0; round < 2; ++round)
+        for (mr::Ref<mr::Object> o : objects)
+        {
+            mr::Object* p = o.ObjectStart();
+            EXPECT_EQ(IsOfLayoutKind<LayoutElementSource>(p), mr::Is<LayoutElementSource>(o)) << round;
+            EXPECT_EQ(IsOfLayoutKind<LayoutController>(p), mr::Is<LayoutController>(o)) << round;
+            EXPECT_EQ(IsOfLayoutKind<LayoutGroupMarker>(p), mr::Is<LayoutGroupMarker>(o)) << round;
+            EXPECT_EQ(IsOfLayoutKind<SelfLayoutController>(p), mr::Is<SelfLayoutController>(o)) << round;
+            EXPECT_EQ(IsOfLayoutKind<OndrelEngine::Behaviour>(p), mr::Is<OndrelEngine::Behaviour>(o)) << round;
+        }
+}
+
 TEST_F(Layout, QueryTable)
 {
     struct Row
