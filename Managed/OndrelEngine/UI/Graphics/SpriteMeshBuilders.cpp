@@ -45,15 +45,15 @@ int32_t Mod4(int64_t value)
 }
 
 // Mathf.Clamp01 and Mathf.Lerp, inlined into the mesh loops (NaN passes through as there).
-inline float Clamp01(float value)
+inline float MeshClamp01(float value)
 {
     if (value < 0.0f)
         return 0.0f;
     return value > 1.0f ? 1.0f : value;
 }
-inline float Lerp(float a, float b, float t)
+inline float MeshLerp(float a, float b, float t)
 {
-    return a + (b - a) * Clamp01(t);
+    return a + (b - a) * MeshClamp01(t);
 }
 
 Vector4 OuterUv(mr::Ref<Sprite> sprite)
@@ -386,10 +386,10 @@ namespace
 // share of the rectangle (x0, y0, x1, y1), given as fractions of it.
 void SetSubQuad(Vector3* quad, Vector4 v, float fx0, float fy0, float fx1, float fy1)
 {
-    const float left = Lerp(v.x, v.z, fx0);
-    const float right = Lerp(v.x, v.z, fx1);
-    const float bottom = Lerp(v.y, v.w, fy0);
-    const float top = Lerp(v.y, v.w, fy1);
+    const float left = MeshLerp(v.x, v.z, fx0);
+    const float right = MeshLerp(v.x, v.z, fx1);
+    const float bottom = MeshLerp(v.y, v.w, fy0);
+    const float top = MeshLerp(v.y, v.w, fy1);
     quad[0] = Vector3(left, bottom, 0.0f);
     quad[1] = Vector3(left, top, 0.0f);
     quad[2] = Vector3(right, top, 0.0f);
@@ -412,7 +412,7 @@ void CutCornerInPlace(Vector3* p, float cos, float sin, bool invert, int32_t cor
             s = 1.0f;
             if (invert)
             {
-                p[i1].x = Lerp(p[i0].x, p[i2].x, c);
+                p[i1].x = MeshLerp(p[i0].x, p[i2].x, c);
                 p[i2].x = p[i1].x;
             }
         }
@@ -422,7 +422,7 @@ void CutCornerInPlace(Vector3* p, float cos, float sin, bool invert, int32_t cor
             c = 1.0f;
             if (!invert)
             {
-                p[i2].y = Lerp(p[i0].y, p[i2].y, s);
+                p[i2].y = MeshLerp(p[i0].y, p[i2].y, s);
                 p[i3].y = p[i2].y;
             }
         }
@@ -432,9 +432,9 @@ void CutCornerInPlace(Vector3* p, float cos, float sin, bool invert, int32_t cor
             s = 1.0f;
         }
         if (!invert)
-            p[i3].x = Lerp(p[i0].x, p[i2].x, c);
+            p[i3].x = MeshLerp(p[i0].x, p[i2].x, c);
         else
-            p[i1].y = Lerp(p[i0].y, p[i2].y, s);
+            p[i1].y = MeshLerp(p[i0].y, p[i2].y, s);
         return;
     }
     if (c > s)
@@ -443,7 +443,7 @@ void CutCornerInPlace(Vector3* p, float cos, float sin, bool invert, int32_t cor
         c = 1.0f;
         if (!invert)
         {
-            p[i1].y = Lerp(p[i0].y, p[i2].y, s);
+            p[i1].y = MeshLerp(p[i0].y, p[i2].y, s);
             p[i2].y = p[i1].y;
         }
     }
@@ -453,7 +453,7 @@ void CutCornerInPlace(Vector3* p, float cos, float sin, bool invert, int32_t cor
         s = 1.0f;
         if (invert)
         {
-            p[i2].x = Lerp(p[i0].x, p[i2].x, c);
+            p[i2].x = MeshLerp(p[i0].x, p[i2].x, c);
             p[i3].x = p[i2].x;
         }
     }
@@ -463,9 +463,9 @@ void CutCornerInPlace(Vector3* p, float cos, float sin, bool invert, int32_t cor
         s = 1.0f;
     }
     if (invert)
-        p[i3].y = Lerp(p[i0].y, p[i2].y, s);
+        p[i3].y = MeshLerp(p[i0].y, p[i2].y, s);
     else
-        p[i1].x = Lerp(p[i0].x, p[i2].x, c);
+        p[i1].x = MeshLerp(p[i0].x, p[i2].x, c);
 }
 
 bool CutQuadInPlace(Vector3* corners, Vector3* uvs, float fraction, bool invert, int32_t corner)
@@ -476,7 +476,7 @@ bool CutQuadInPlace(Vector3* corners, Vector3* uvs, float fraction, bool invert,
         invert = !invert;
     if (!invert && fraction > 0.999f)
         return true;
-    float angle = Clamp01(fraction);
+    float angle = MeshClamp01(fraction);
     if (invert)
         angle = 1.0f - angle;
     angle *= kHalfPi;
@@ -595,7 +595,7 @@ void SpriteGraphic::BuildFillMesh(mr::Ref<VertexHelper> builder, bool preserveAs
             SetSubQuad(quad, v, fx0, fy0, fx1, fy1);
             SetSubQuad(uvs, t, fx0, fy0, fx1, fy1);
             const float value = clockwise ? fillFraction * 2.0f - float(side) : fillFraction * 2.0f - float(1 - side);
-            if (CutQuadInPlace(quad, uvs, Clamp01(value), clockwise, Mod4(int64_t(side) + fillStart + 3)))
+            if (CutQuadInPlace(quad, uvs, MeshClamp01(value), clockwise, Mod4(int64_t(side) + fillStart + 3)))
                 kept.Keep(quad, uvs);
         }
         kept.AppendTo(*builder, color);
@@ -613,7 +613,7 @@ void SpriteGraphic::BuildFillMesh(mr::Ref<VertexHelper> builder, bool preserveAs
             SetSubQuad(uvs, t, fx0, fy0, fx1, fy1);
             const int32_t k = Mod4(int64_t(c) + fillStart);
             const float value = clockwise ? fillFraction * 4.0f - float(k) : fillFraction * 4.0f - float(3 - k);
-            if (CutQuadInPlace(quad, uvs, Clamp01(value), clockwise, (c + 2) % 4))
+            if (CutQuadInPlace(quad, uvs, MeshClamp01(value), clockwise, (c + 2) % 4))
                 kept.Keep(quad, uvs);
         }
         kept.AppendTo(*builder, color);

@@ -2,6 +2,8 @@
 // description.
 #include "Managed/OndrelEngine/UI/Graphics/VertexHelper.h"
 
+#include <type_traits>
+
 #include "Managed/OndrelEngine/UIModule/CanvasRenderer.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 
@@ -42,17 +44,30 @@ void VertexHelper::ctor(mr::Ref<Mesh> mesh)
     indices->AddRange(mesh->GetTriangles(0));
 }
 
+namespace
+{
+// Empties a list of plain vector values: nothing in the items refers to the managed heap, so the
+// stale values past the end need no wiping (every slot is written before it counts again).
+template <class T>
+void EmptyValueList(System::Collections::Generic::List<T>& list)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    list._size = 0;
+    ++list._version;
+}
+} // namespace
+
 void VertexHelper::Clear()
 {
-    positions->Clear();
-    colors->Clear();
-    uv0s->Clear();
-    uv1s->Clear();
-    uv2s->Clear();
-    uv3s->Clear();
-    normals->Clear();
-    tangents->Clear();
-    indices->Clear();
+    EmptyValueList(*positions);
+    EmptyValueList(*colors);
+    EmptyValueList(*uv0s);
+    EmptyValueList(*uv1s);
+    EmptyValueList(*uv2s);
+    EmptyValueList(*uv3s);
+    EmptyValueList(*normals);
+    EmptyValueList(*tangents);
+    EmptyValueList(*indices);
 }
 
 void VertexHelper::ReadVertex(UIVertex& vertex, int32_t i)
