@@ -462,39 +462,3 @@ void Texture::ReloadAllToGfxDevice(bool unload, bool upload, bool force)
     }
     Sprite::MarkAllRenderDataDirty();
 }
-
-// ---- default bindings ----
-
-namespace TextureDefaultBindings
-{
-// Index 0 for dimensions outside 1 to 6, else the dimension; "any" is bound as 2D.
-struct DefaultBindingTable
-{
-    BuiltinTextureBinding bindings[kTexDimCubeArray + 1];
-
-    DefaultBindingTable()
-    {
-        for (int d = 0; d <= kTexDimCubeArray; ++d)
-            bindings[d].textureDimension = d == kTexDimAny ? kTexDim2D : d;
-    }
-};
-
-const DefaultBindingTable& GetDefaultBindingTable()
-{
-    static const DefaultBindingTable table;
-    return table;
-}
-} // namespace TextureDefaultBindings
-
-const BuiltinTextureBinding& GetBuiltinDefaultTextureBinding(int dimension, bool /*flag*/)
-{
-    const auto& table = TextureDefaultBindings::GetDefaultBindingTable();
-    if (dimension < kTexDimAny || dimension > kTexDimCubeArray)
-        return table.bindings[0];
-    return table.bindings[dimension];
-}
-
-TextureID GetBuiltinDefaultTextureID(int dimension)
-{
-    return GetBuiltinDefaultTextureBinding(dimension, false).textureID;
-}

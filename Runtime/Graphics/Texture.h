@@ -208,10 +208,11 @@ private:
     AsyncUploadRequest* m_AsyncUploadRequest = nullptr;
 };
 
-/// The binding that stands in when nothing is bound for a property of the dimension. Until the
-/// built-in textures exist it holds texture 0 (dimension 1, "any", answers the 2D binding;
-/// dimensions outside 1 to 6 answer a binding of dimension 0). The flag is reserved for the
-/// built-in textures' variants. The record lives as long as the process.
-const BuiltinTextureBinding& GetBuiltinDefaultTextureBinding(int dimension, bool flag);
+/// The binding that stands in when nothing is bound for a property of the dimension, or with
+/// special set the 2D default's second-flag binding (Runtime/Graphics/BuiltinTextures.cpp).
+/// Until the built-in textures exist it holds texture 0 (dimension 1, "any", answers a 2D
+/// binding; dimensions outside 1 to 6 answer a binding of dimension 0). The record lives as long
+/// as the process.
+const BuiltinTextureBinding& GetBuiltinDefaultTextureBinding(int dimension, bool special);
 /// The identifier of the built-in default texture of the dimension (0 when there is none).
 TextureID GetBuiltinDefaultTextureID(int dimension);

@@ -210,6 +210,11 @@ public:
     /// The number of halvings from the source size to the destination size (at least 0).
     static int CountMipLevelsBetween(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight);
 
+protected:
+    /// For classes that upload their pixels their own way (cube maps): the device texture
+    /// exists and is deleted when the texture unloads.
+    void SetUploaded(bool uploaded) { m_IsUploaded = uploaded; }
+
 private:
     void ReleaseTexData();
     void UnloadFromDevice();

@@ -18,6 +18,7 @@
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -170,6 +171,7 @@ bool InitializeEngineGraphics()
         resources->InitializeResources();
         Shader::LoadDefaultShaders();
     }
+    CreateBuiltinTextures();
     EngineCallbackLists& lists = EngineCallbackLists::Get();
     if (HasGameManager(kGraphicsSettingsIndex))
         AddCallbackOnce(lists.graphicsSettingsShaderWalk, &WalkGraphicsSettingsShaders);
@@ -196,6 +198,7 @@ bool CleanupEngineGraphics()
     if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
         resources->UnloadAllResources();
     StaticVertexFormat::CleanupAll();
+    ResetBuiltinTextures();
     g_GraphicsInitialized = false;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
@@ -74,10 +75,10 @@ void Texture2D_Internal_Create(ScriptingObjectPtr self, int32_t width, int32_t h
     texture->AfterLoad(4);
 }
 
-// Until the built-in textures exist there is no white texture to hand out.
+// The built-in white texture's wrapper; null before graphics start.
 ScriptingObjectPtr Texture2D_get_whiteTexture()
 {
-    return nullptr;
+    return Scripting::WrapperOrNull(GetBuiltinWhiteTexture());
 }
 
 void Texture2D_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, float v, ColorRGBAf& out)
