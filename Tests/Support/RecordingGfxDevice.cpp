@@ -689,6 +689,33 @@ void RecordingGfxDevice::DeleteTexture(TextureID texture)
         call->ints = {texture.m_ID};
 }
 
+void RecordingGfxDevice::CopyTexture(TextureID source, TextureID destination)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotCopyTexture))
+        call->ints = {source.m_ID, destination.m_ID};
+}
+
+void RecordingGfxDevice::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+    int destinationElement, int destinationMip)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotCopyTextureElement))
+        call->ints = {source.m_ID, sourceElement, sourceMip, destination.m_ID, destinationElement, destinationMip};
+}
+
+void RecordingGfxDevice::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, const RectInt& sourceRect,
+    TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotCopyTextureRegion))
+        call->ints = {source.m_ID, sourceElement, sourceMip, sourceRect.x, sourceRect.y, sourceRect.width, sourceRect.height,
+            destination.m_ID, destinationElement, destinationMip, destinationX, destinationY};
+}
+
+void RecordingGfxDevice::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotDrawNullGeometry))
+        call->ints = {topology, vertexCount, instanceCount};
+}
+
 void RecordingGfxDevice::FreeTextureID(TextureID texture)
 {
     if (RecordedGfxCall* call = Record(kGfxSlotFreeTextureID))
