@@ -154,9 +154,12 @@ void PngWarning(png_structp, png_const_charp)
 {
 }
 
-bool PngReadHeaderGuarded(PngState* state, bool checkChecksums, uint32_t* width, uint32_t* height)
+// The version text the decoder was written against: libpng takes any 1.6 release for it.
+constexpr char kPngVersionText[] = "1.6.10";
+
+bool PngReadHeaderGuarded(PngState* state, uint32_t* width, uint32_t* height)
 {
-    state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning);
+    state->png = png_create_read_struct(kPngVersionText, nullptr, &PngError, &PngWarning);
     if (state->png == nullptr)
         return false;
     state->info = png_create_info_struct(state->png);
@@ -164,8 +167,8 @@ bool PngReadHeaderGuarded(PngState* state, bool checkChecksums, uint32_t* width,
         return false;
     if (setjmp(png_jmpbuf(state->png)))
         return false;
-    if (!checkChecksums)
-        png_set_crc_action(state->png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    // Chunk checksums are checked while the header is read (a damaged header is refused); the
+    // decode step relaxes them for the image data.
     png_set_read_fn(state->png, state->input, &PngRead);
     png_read_info(state->png, state->info);
     *width = png_get_image_width(state->png, state->info);
@@ -173,7 +176,7 @@ bool PngReadHeaderGuarded(PngState* state, bool checkChecksums, uint32_t* width,
     return *width != 0 && *height != 0;
 }
 
-bool PngDecodeGuarded(PngState* state, png_bytep* rows, uint32_t width, int32_t format)
+bool PngDecodeGuarded(PngState* state, png_bytep* rows, uint32_t width, uint32_t height, int32_t format, bool checkChecksums)
 {
     if (setjmp(png_jmpbuf(state->png)))
         return false;
@@ -181,37 +184,47 @@ bool PngDecodeGuarded(PngState* state, png_bytep* rows, uint32_t width, int32_t 
     png_infop info = state->info;
     const png_byte colorType = png_get_color_type(png, info);
     const png_byte bitDepth = png_get_bit_depth(png, info);
-    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    if (bitDepth == 16)
-        png_set_strip_16(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (transparency)
-        png_set_tRNS_to_alpha(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparency;
-    if (format == kTexFormatARGB32)
+    const bool colorTypeAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+    // The libraries apply their transforms in a fixed order of their own; these calls only choose
+    // which ones run. The added alpha of a picture without one is 255.
+    if (format == kTexFormatBGRA32)
     {
-        if (hasAlpha)
-            png_set_swap_alpha(png);
-        else
-            png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+        png_set_bgr(png);
+        if (!colorTypeAlpha)
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    else if (format == kTexFormatARGB32)
+    {
+        if (!colorTypeAlpha)
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_BEFORE);
+        png_set_swap_alpha(png);
+    }
+    else if (format == kTexFormatRGBA32)
+    {
+        if (!colorTypeAlpha)
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     }
     else
-    {
-        if (format == kTexFormatBGRA32)
-            png_set_bgr(png);
-        if (!hasAlpha)
-            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    }
-    png_set_interlace_handling(png);
+        return false;
+    png_set_strip_16(png);
+    png_set_packing(png);
+    if (!checkChecksums)
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    if (colorType == PNG_COLOR_TYPE_PALETTE || ((colorType & PNG_COLOR_MASK_COLOR) == 0 && bitDepth <= 7) ||
+        png_get_valid(png, info, PNG_INFO_tRNS) != 0)
+        png_set_expand(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    double fileGamma = 0.0;
+    if (png_get_gAMA(png, info, &fileGamma) != 0)
+        png_set_gamma(png, 2.0, fileGamma);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    // Every transform above ends in four bytes a pixel; anything else would overrun the rows.
     if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
         return false;
-    png_read_image(png, rows);
+    for (int pass = 0; pass < passes; ++pass)
+        png_read_rows(png, rows, nullptr, height);
     png_read_end(png, nullptr);
     return true;
 }
@@ -381,7 +394,7 @@ bool PngDecoder::ReadHeader()
     *state = PngState{nullptr, nullptr, &m_Input};
     m_LibraryState[0] = state;
     uint32_t width = 0, height = 0;
-    if (!PngReadHeaderGuarded(state, m_CheckChunkChecksums, &width, &height))
+    if (!PngReadHeaderGuarded(state, &width, &height))
     {
         ReleaseState();
         m_Error = true;
@@ -409,7 +422,7 @@ void PngDecoder::Decode(uint8_t* pixels, int32_t rowBytes, bool flip, int32_t fo
     rows.resize_uninitialized(m_Height);
     for (uint32_t y = 0; y < m_Height; ++y)
         rows[y] = pixels + static_cast<int64_t>(flip ? m_Height - 1 - y : y) * rowBytes;
-    if (!PngDecodeGuarded(state, rows.data(), m_Width, format))
+    if (!PngDecodeGuarded(state, rows.data(), m_Width, m_Height, format, m_CheckChunkChecksums))
         m_Error = true;
 }
 

@@ -80,7 +80,8 @@ public:
     /// Formats 4, 5 and 14; alpha 255 where the picture has none.
     void Decode(uint8_t* pixels, int32_t rowBytes, bool flip, int32_t format) override;
 
-    /// Clear: chunk checksum errors are tolerated (libpng's quiet use). Nothing sets it.
+    /// Clear: checksum errors of the chunks read while decoding (the image data) are tolerated
+    /// (libpng's quiet use); the header's chunks are always checked. Nothing sets it.
     bool m_CheckChunkChecksums = false;
 
 private:
@@ -107,3 +108,29 @@ bool DecodeImageToTextureAndApply(Texture2D& texture, const uint8_t* bytes, uint
 
 /// The fallback picture: 8 rows of 8 R, G, B pixels, row 0 first.
 extern const uint8_t kQuestionMarkImage[192];
+inline constexpr const uint8_t (&kLoadImagePlaceholder)[192] = kQuestionMarkImage;
+
+// The same entry points under the names the texture loading code uses elsewhere.
+inline bool PrepareTextureForLoadedImage(Texture2D& texture, int format, uint32_t width, uint32_t height, bool compress, ImageRef& view,
+    dynamic_array<uint8_t>& temporary)
+{
+    return PrepareTextureForDecodedImage(texture, format, width, height, compress, view, temporary);
+}
+inline bool LoadJpegIntoTexture(Texture2D& texture, const uint8_t* bytes, uint32_t size, bool compress, int format, dynamic_array<uint8_t>& temporary)
+{
+    return DecodeJpegToTexture(texture, bytes, size, compress, format, temporary);
+}
+inline bool LoadPngIntoTexture(Texture2D& texture, const uint8_t* bytes, uint32_t size, bool compress, int format, dynamic_array<uint8_t>& temporary)
+{
+    return DecodePngToTexture(texture, bytes, size, compress, format, temporary);
+}
+/// Decodes into the texture's CPU pixels (the placeholder for anything it cannot decode).
+inline bool LoadImageData(Texture2D& texture, const uint8_t* bytes, uint32_t size, bool markNonReadable, bool compress)
+{
+    return DecodeImageToTexture(texture, bytes, size, compress, markNonReadable);
+}
+/// LoadImageData, then the upload with the mip levels rebuilt.
+inline bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* bytes, uint32_t size, bool markNonReadable, bool compress)
+{
+    return DecodeImageToTextureAndApply(texture, bytes, size, compress, markNonReadable);
+}
