@@ -19,6 +19,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -172,6 +173,8 @@ bool InitializeEngineGraphics()
         Shader::LoadDefaultShaders();
     }
     CreateBuiltinTextures();
+    CustomRenderTextureManager::Create();
+    CustomRenderTextureManager::Get()->OnDeviceInitialized();
     EngineCallbackLists& lists = EngineCallbackLists::Get();
     if (HasGameManager(kGraphicsSettingsIndex))
         AddCallbackOnce(lists.graphicsSettingsShaderWalk, &WalkGraphicsSettingsShaders);
@@ -199,6 +202,7 @@ bool CleanupEngineGraphics()
         resources->UnloadAllResources();
     StaticVertexFormat::CleanupAll();
     ResetBuiltinTextures();
+    CustomRenderTextureManager::Destroy();
     g_GraphicsInitialized = false;
     return true;
 }

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/Graphics/PictureWriters.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace ImageDecodersTestsDetail
 {
