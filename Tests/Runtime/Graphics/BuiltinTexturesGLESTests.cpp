@@ -1,0 +1,95 @@
+// The built-in textures on the OpenGL ES device over Mesa: every one uploads without a GL error,
+// and the white, black and grey textures sample as their bytes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/GfxDevice/GLES/BlitterGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
+#include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
+
+namespace BuiltinTexturesGLESTestsDetail
+{
+class BuiltinTexturesGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa
+{
+protected:
+    bool Start()
+    {
+        if (!StartDevice(kGfxRendererOpenGLES3x, 8, 8))
+            return false;
+        m_Previous = SetGfxDevice(device);
+        m_Classes = std::make_unique<RegisteredClassesScope>();
+        Texture::InitializeClass();
+        return true;
+    }
+    void TearDown() override
+    {
+        blitter.Release();
+        if (m_Classes != nullptr)
+        {
+            dynamic_array<Object*> textures(kMemTempAlloc);
+            Object::FindObjectsOfType(&ClassType::Texture, textures);
+            for (Object* texture : textures)
+                DeleteObjectInternal(texture);
+            ResetBuiltinTextures();
+            Texture::CleanupClass();
+            m_Classes.reset();
+            SetGfxDevice(m_Previous);
+        }
+        GfxDeviceGLESMesa::TearDown();
+    }
+
+    BlitterGLES blitter;
+
+private:
+    GfxDevice* m_Previous = nullptr;
+    std::unique_ptr<RegisteredClassesScope> m_Classes;
+};
+
+TEST_F(BuiltinTexturesGLESMesa, EveryTextureUploadsAndThePlainColoursSampleAsTheirBytes)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    ResetBuiltinTextures();
+    device->BeginFrame();
+    CreateBuiltinTextures();
+    EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::Texture, textures);
+    EXPECT_EQ(textures.size(), 14u);
+    for (Object* object : textures)
+    {
+        SCOPED_TRACE(object->GetName());
+        EXPECT_TRUE(static_cast<Texture2D*>(object)->IsUploaded());
+    }
+    Texture2D* grey = nullptr;
+    for (Object* object : textures)
+        if (std::string(object->GetName()) == "OndrelGrey")
+            grey = static_cast<Texture2D*>(object);
+    ASSERT_NE(grey, nullptr);
+    const struct
+    {
+        const char* name;
+        Texture2D* texture;
+        uint8_t rgba[4];
+    } cases[] = {{"white", GetBuiltinWhiteTexture(), {255, 255, 255, 255}}, {"black", GetBuiltinBlackTexture(), {0, 0, 0, 0}},
+        {"grey", grey, {127, 127, 127, 127}}};
+    ASSERT_TRUE(blitter.Init(*device, 1, false));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.texture, nullptr);
+        device->SetViewport(RectInt{0, 0, 8, 8});
+        blitter.DrawFullTexture(*device, c.texture->GetTextureID());
+        const std::vector<uint8_t> pixels = Screenshot(0, 0, 8, 8);
+        ASSERT_EQ(pixels.size(), 8u * 8u * 4u);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_LE(std::abs(int(pixels[i]) - int(c.rgba[i % 4])), 1) << "byte " << i;
+    }
+    EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->EndFrame();
+}
+} // namespace BuiltinTexturesGLESTestsDetail
