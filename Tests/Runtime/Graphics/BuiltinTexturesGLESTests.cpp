@@ -1,5 +1,6 @@
 // The built-in textures on the OpenGL ES device over Mesa: every one uploads without a GL error,
-// and the white, black and grey textures sample as their bytes.
+// and the white, black and grey textures sample as their bytes. Also a GPU copy of a texture
+// region, read back through a draw of the destination.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/GLES/BlitterGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
@@ -90,6 +92,43 @@ TEST_F(BuiltinTexturesGLESMesa, EveryTextureUploadsAndThePlainColoursSampleAsThe
             ASSERT_LE(std::abs(int(pixels[i]) - int(c.rgba[i % 4])), 1) << "byte " << i;
     }
     EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->EndFrame();
+}
+TEST_F(BuiltinTexturesGLESMesa, ARegionCopiedOnTheDeviceSamplesAsTheSourceTexels)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    device->BeginFrame();
+    Texture2D* textures[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        textures[i] = Texture2D::CreateFromCode(4, kMemBaseObject);
+        ASSERT_TRUE(textures[i]->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
+        textures[i]->GetSettings().m_FilterMode = kTexFilterNearest;
+        uint8_t* data = textures[i]->GetPixelData()->GetImageData(0);
+        for (int b = 0; b < 256; ++b)
+            data[b] = i == 0 ? static_cast<uint8_t>(b * 37 + 11) : 0;
+        textures[i]->UploadOnly();
+    }
+    const uint8_t* source = textures[0]->GetPixelData()->GetImageData(0);
+    ASSERT_TRUE(CopyTextureRegion(textures[0], 0, 0, 2, 3, 4, 2, textures[1], 0, 0, 1, 5));
+    EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_TRUE(blitter.Init(*device, 1, false));
+    device->SetViewport(RectInt{0, 0, 8, 8});
+    blitter.DrawFullTexture(*device, textures[1]->GetTextureID());
+    const std::vector<uint8_t> pixels = Screenshot(0, 0, 8, 8);
+    ASSERT_EQ(pixels.size(), 256u);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool inside = x >= 1 && x < 5 && y >= 5 && y < 7;
+            for (int c = 0; c < 4; ++c)
+            {
+                const int want = inside ? source[((y - 5 + 3) * 8 + (x - 1 + 2)) * 4 + c] : 0;
+                ASSERT_LE(std::abs(int(pixels[(y * 8 + x) * 4 + c]) - want), 1) << x << "," << y << " channel " << c;
+            }
+        }
+    // The CPU pixels moved alike.
+    EXPECT_EQ(std::memcmp(textures[1]->GetPixelData()->GetImageData(0) + (5 * 8 + 1) * 4, source + (3 * 8 + 2) * 4, 16), 0);
     device->EndFrame();
 }
 } // namespace BuiltinTexturesGLESTestsDetail
