@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -248,6 +249,31 @@ void SetClamp(Texture& texture)
     settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = kTexWrapClamp;
 }
 
+// A one-level volume or array (hide flags 61): the bytes given, else every texel 128 in all four
+// channels. The dither mask samples with point filtering.
+template<class T>
+T* CreateBuiltinSliced(const char* name, int width, int height, int depth, int format, int colorSpace, const uint8_t* bytes)
+{
+    T* texture = T::CreateFromCode(4, kMemBaseObject);
+    texture->SetHideFlags(kEngineObjectHideFlags);
+    if (!texture->InitTexture(width, height, depth, format))
+        return texture;
+    texture->SetStoredColorSpaceNoApply(colorSpace);
+    texture->SetName(name);
+    if (bytes != nullptr)
+    {
+        std::memcpy(texture->GetImageData(), bytes, texture->GetImageDataSize());
+        texture->GetSettings().m_FilterMode = kTexFilterNearest;
+        texture->GetSettings().m_Aniso = 0;
+    }
+    else
+        std::memset(texture->GetImageData(), 128, texture->GetImageDataSize());
+    texture->UploadTexture();
+    if (bytes != nullptr)
+        texture->ApplySettings();
+    return texture;
+}
+
 void BindGlobal(GfxDevice* device, int index, Texture* texture)
 {
     if (device == nullptr)
@@ -339,8 +365,12 @@ void CreateBuiltinTextures()
     t.attenuation->ApplySettings();
     t.blackCube = CreateBuiltinCubemap("OndrelBlackCube", ColorRGBA32(0, 0, 0, 0));
     t.defaults[kTexDim2D] = CreateBuiltinTexture2D("OndrelDefault2D", 16, 16, kTexFormatRGBA32, &FillDefault, 1, false);
-    // The volume, 2D-array and cube-array defaults need texture classes this engine does not
-    // make from code yet; their dimensions answer no texture, as on a device without them.
+    if (caps.has3DTextures)
+        t.defaults[kTexDim3D] = CreateBuiltinSliced<Texture3D>("OndrelDefault3D", 1, 1, 1, kTexFormatRGBA32, 1, nullptr);
+    if (caps.has3DAndArrayTextures)
+        t.defaults[kTexDim2DArray] = CreateBuiltinSliced<Texture2DArray>("OndrelDefault2DArray", 1, 1, 1, kTexFormatRGBA32, 1, nullptr);
+    // Cube arrays have no texture class of their own in this engine yet: that dimension answers
+    // no texture, as on a device without them.
     t.defaults[kTexDimCUBE] = CreateBuiltinCubemap("OndrelDefaultCube", ColorRGBA32(128, 128, 128, 128));
 
     for (int d = 0; d <= kTexDimCubeArray; ++d)
@@ -355,6 +385,8 @@ void CreateBuiltinTextures()
     {
         uint8_t mask[kBuiltinDitherMaskBytes];
         FillBuiltinDitherMask(mask);
+        if (caps.has3DTextures)
+            t.ditherMask3D = CreateBuiltinSliced<Texture3D>("OndrelDitherMask3D", 4, 4, 16, kTexFormatAlpha8, 0, mask);
         Texture2D* dither = Texture2D::CreateFromCode(4, kMemBaseObject);
         dither->SetHideFlags(kEngineObjectHideFlags);
         if (dither->InitTexture(4, 64, kTexFormatAlpha8, 0, 1, -1, 0, kTexDim2D))

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/MipMap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Rect.h"
@@ -20,6 +21,12 @@ namespace CopyTextureDetail
 Texture2D* AsTexture2D(Texture& texture)
 {
     return texture.IsDerivedFrom(&ClassType::Texture2D) ? static_cast<Texture2D*>(&texture) : nullptr;
+}
+
+SlicedTexture* AsSliced(Texture& texture)
+{
+    return texture.IsDerivedFrom(&ClassType::Texture3D) || texture.IsDerivedFrom(&ClassType::Texture2DArray) ? static_cast<SlicedTexture*>(&texture)
+                                                                                                            : nullptr;
 }
 
 bool CheckNull(const Texture* source, const Texture* destination)
@@ -56,6 +63,17 @@ GfxDevice* Device()
 TextureCPUData GetTextureCPUData(Texture& texture, int element, bool forWriting)
 {
     TextureCPUData result;
+    if (SlicedTexture* sliced = CopyTextureDetail::AsSliced(texture))
+    {
+        if (sliced->GetImageData() == nullptr || element < 0 || element >= sliced->GetDepth())
+            return result;
+        // A volume's element is its slice, as an array's: the copy of slice n reads and writes
+        // slice n, not the volume's first.
+        const size_t offset = sliced->GetSliceSize() * static_cast<size_t>(element);
+        result.data = sliced->GetImageData() + offset;
+        result.format = sliced->GetTextureFormat();
+        return result;
+    }
     Texture2D* texture2D = CopyTextureDetail::AsTexture2D(texture);
     if (texture2D == nullptr)
         return result;
@@ -168,6 +186,22 @@ bool CopyTexture(Texture* source, Texture* destination)
         Texture2DImageData& to = *destination2D->GetPixelData();
         const int images = std::min(from.imageCount, to.imageCount);
         std::memcpy(to.GetImageData(0), from.GetImageData(0), sourceSize * static_cast<size_t>(std::max(images, 0)));
+    }
+    SlicedTexture* sourceSliced = AsSliced(*source);
+    SlicedTexture* destinationSliced = AsSliced(*destination);
+    if (sourceSliced != nullptr && destinationSliced != nullptr && source->GetDimension() == destination->GetDimension() &&
+        sourceSliced->GetImageData() != nullptr && destinationSliced->GetImageData() != nullptr)
+    {
+        const size_t sourceSize = sourceSliced->GetImageDataSize(), destinationSize = destinationSliced->GetImageDataSize();
+        if (sourceSize != destinationSize)
+        {
+            ErrorStringObject(Format("Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are incompatible? "
+                                     "(srcsize=%i dstsize=%i)",
+                                  static_cast<int>(sourceSize), static_cast<int>(destinationSize)),
+                context);
+            return false;
+        }
+        std::memcpy(destinationSliced->GetImageData(), sourceSliced->GetImageData(), sourceSize);
     }
     if (GfxDevice* device = Device())
         device->CopyTexture(source->GetTextureID(), destination->GetTextureID());

@@ -9,8 +9,8 @@
 
 class Texture;
 
-/// The CPU pixels of one element and their format; null and -1 for textures without any
-/// (render textures and classes that keep no CPU copy). A Texture2D's data is made its own
+/// The CPU pixels of one element (an image of a Texture2D or cube map, a slice of an array or
+/// volume) and their format; null and -1 for textures without any (render textures). A Texture2D's data is made its own
 /// first when forWriting is set, so that pending uploads keep the pixels they were given.
 struct TextureCPUData
 {

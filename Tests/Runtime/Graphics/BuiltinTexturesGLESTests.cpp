@@ -11,6 +11,8 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 
@@ -61,11 +63,15 @@ TEST_F(BuiltinTexturesGLESMesa, EveryTextureUploadsAndThePlainColoursSampleAsThe
     EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     dynamic_array<Object*> textures(kMemTempAlloc);
     Object::FindObjectsOfType(&ClassType::Texture, textures);
-    EXPECT_EQ(textures.size(), 14u);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(textures.size(), 14u + (caps.has3DTextures ? 2u : 0u) + (caps.has3DAndArrayTextures ? 1u : 0u));
     for (Object* object : textures)
     {
         SCOPED_TRACE(object->GetName());
-        EXPECT_TRUE(static_cast<Texture2D*>(object)->IsUploaded());
+        if (object->IsDerivedFrom(&ClassType::Texture2D))
+            EXPECT_TRUE(static_cast<Texture2D*>(object)->IsUploaded());
+        else
+            EXPECT_TRUE(static_cast<SlicedTexture*>(object)->IsUploaded());
     }
     Texture2D* grey = nullptr;
     for (Object* object : textures)

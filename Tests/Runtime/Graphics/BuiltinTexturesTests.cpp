@@ -9,6 +9,8 @@
 
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Tests/Runtime/Graphics/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -39,7 +41,7 @@ protected:
         Object::FindObjectsOfType(&ClassType::Texture, objects);
         m_ByName.clear();
         for (Object* object : objects)
-            m_ByName[object->GetName()] = static_cast<Texture2D*>(object);
+            m_ByName[object->GetName()] = static_cast<Texture*>(object);
     }
     void DeleteCreated()
     {
@@ -49,10 +51,15 @@ protected:
             DeleteObjectInternal(object);
         m_ByName.clear();
     }
-    Texture2D* Find(const std::string& name) const
+    Texture* FindAny(const std::string& name) const
     {
         auto it = m_ByName.find(name);
         return it != m_ByName.end() ? it->second : nullptr;
+    }
+    Texture2D* Find(const std::string& name) const
+    {
+        Texture* t = FindAny(name);
+        return t != nullptr && t->IsDerivedFrom(&ClassType::Texture2D) ? static_cast<Texture2D*>(t) : nullptr;
     }
     static const uint8_t* Texel(Texture2D& texture, int x, int y, int image = 0)
     {
@@ -72,7 +79,7 @@ protected:
         return p[0];
     }
 
-    std::map<std::string, Texture2D*> m_ByName;
+    std::map<std::string, Texture*> m_ByName;
 };
 
 struct Expected
@@ -97,6 +104,18 @@ const Expected kTable[] = {
     {"OndrelDefaultCube", 1, 1, kTexFormatRGBA32, kTexFormatRGBA32, 61, 1, 1, kTexDimCUBE},
     {"OndrelDitherMask2D", 4, 64, kTexFormatAlpha8, kTexFormatAlpha8, 61, 0, 1, kTexDim2D},
     {"OndrelNHxRoughness", 256, 64, kTexFormatAlpha16, kTexFormatAlpha8, 125, 0, 1, kTexDim2D},
+};
+
+struct Sliced
+{
+    const char* name;
+    int dimension, width, depth, format;
+    uint8_t lastByte;
+};
+const Sliced kSliced[] = {
+    {"OndrelDefault3D", kTexDim3D, 1, 1, kTexFormatRGBA32, 128},
+    {"OndrelDefault2DArray", kTexDim2DArray, 1, 1, kTexFormatRGBA32, 128},
+    {"OndrelDitherMask3D", kTexDim3D, 4, 16, kTexFormatAlpha8, 255},
 };
 
 // The lookup's own formula in double precision.
@@ -129,11 +148,28 @@ TEST_F(BuiltinTexturesTest, TableUnderThreeDeviceProfiles)
         SCOPED_TRACE(profile.name);
         GetGraphicsCaps().supportsTextureFormat[kTexFormatAlpha16] = profile.alpha16;
         GetGraphicsCaps().has3DTextures = profile.volume;
+        GetGraphicsCaps().has3DAndArrayTextures = true;
         LogCapture log;
         CreateBuiltinTextures();
         EXPECT_TRUE(log.Entries().empty());
         Collect();
-        EXPECT_EQ(m_ByName.size(), std::size(kTable));
+        EXPECT_EQ(m_ByName.size(), std::size(kTable) + (profile.volume ? 3u : 1u));
+        for (const Sliced& e : kSliced)
+        {
+            SCOPED_TRACE(e.name);
+            const bool expected = e.dimension != kTexDim3D || profile.volume;
+            auto* t = static_cast<SlicedTexture*>(FindAny(e.name));
+            ASSERT_EQ(t != nullptr, expected);
+            if (t == nullptr)
+                continue;
+            EXPECT_EQ(t->GetDimension(), e.dimension);
+            EXPECT_EQ(t->GetDataWidth(), e.width);
+            EXPECT_EQ(t->GetDepth(), e.depth);
+            EXPECT_EQ(t->GetTextureFormat(), e.format);
+            EXPECT_EQ(t->GetHideFlags(), 61u);
+            EXPECT_TRUE(t->IsUploaded());
+            EXPECT_EQ(t->GetImageData()[t->GetImageDataSize() - 1], e.lastByte);
+        }
         for (const Expected& e : kTable)
         {
             SCOPED_TRACE(e.name);
@@ -148,8 +184,22 @@ TEST_F(BuiltinTexturesTest, TableUnderThreeDeviceProfiles)
             EXPECT_EQ(t->GetDimension(), e.dimension);
             EXPECT_TRUE(t->IsUploaded());
         }
-        EXPECT_EQ(Find("OndrelDefault3D"), nullptr);
-        EXPECT_EQ(Find("OndrelDitherMask3D"), nullptr);
+        if (profile.volume)
+        {
+            uint8_t mask[kBuiltinDitherMaskBytes];
+            FillBuiltinDitherMask(mask);
+            auto* volume = static_cast<SlicedTexture*>(FindAny("OndrelDitherMask3D"));
+            EXPECT_EQ(std::memcmp(volume->GetImageData(), mask, sizeof(mask)), 0);
+            EXPECT_EQ(volume->GetSettings().m_FilterMode, kTexFilterNearest);
+            EXPECT_EQ(GetBuiltinDefaultTextureID(kTexDim3D), volume == nullptr ? TextureID() : FindAny("OndrelDefault3D")->GetTextureID());
+            EXPECT_EQ(device.GetBuiltinParamValues().GetTexEnvParam(16).textureID, volume->GetTextureID());
+            EXPECT_EQ(device.GetBuiltinParamValues().GetTexEnvParam(16).textureDimension, kTexDim3D);
+        }
+        else
+        {
+            EXPECT_EQ(GetBuiltinDefaultTextureID(kTexDim3D), TextureID());
+            EXPECT_EQ(device.GetBuiltinParamValues().GetTexEnvParam(16).textureID, TextureID()) << "_DitherMaskLOD without a texture";
+        }
 
         const struct
         {
@@ -223,16 +273,19 @@ TEST_F(BuiltinTexturesTest, DefaultsBindingsAndGlobalProperties)
 {
     EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr);
     EXPECT_EQ(GetBuiltinDefaultTextureID(kTexDim2D), TextureID());
+    GetGraphicsCaps().has3DTextures = false;
+    GetGraphicsCaps().has3DAndArrayTextures = true;
     CreateBuiltinTextures();
     Collect();
     const TextureID default2D = Find("OndrelDefault2D")->GetTextureID();
     const TextureID defaultCube = Find("OndrelDefaultCube")->GetTextureID();
+    const TextureID defaultArray = FindAny("OndrelDefault2DArray")->GetTextureID();
     ASSERT_TRUE(default2D.IsValid());
     const struct
     {
         int dimension;
         TextureID id;
-    } defaults[] = {{0, TextureID()}, {1, default2D}, {2, default2D}, {3, TextureID()}, {4, defaultCube}, {5, TextureID()}, {6, TextureID()}};
+    } defaults[] = {{0, TextureID()}, {1, default2D}, {2, default2D}, {3, TextureID()}, {4, defaultCube}, {5, defaultArray}, {6, TextureID()}};
     for (const auto& d : defaults)
     {
         SCOPED_TRACE(d.dimension);

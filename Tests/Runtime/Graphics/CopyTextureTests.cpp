@@ -7,6 +7,7 @@
 
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Tests/Runtime/Graphics/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -173,5 +174,25 @@ TEST_F(CopyTextureTest, CopiesReachTheDeviceAndTheCPUData)
     EXPECT_EQ(std::memcmp(c2->GetPixelData()->data.data(), faces.data.data(), faces.GetTotalImageBytes()), 0);
     EXPECT_TRUE(CopyTextureElementMip(c1, 1, 0, c1, 5, 0)) << "another face of the same texture";
     EXPECT_EQ(std::memcmp(faces.GetImageData(5), faces.GetImageData(1), faces.imageSize), 0);
+}
+TEST_F(CopyTextureTest, VolumeSlicesCopyTheirOwnBytes)
+{
+    Texture3D* volumes[2];
+    for (Texture3D*& v : volumes)
+    {
+        v = Texture3D::CreateFromCode(4, kMemBaseObject);
+        ASSERT_TRUE(v->InitTexture(2, 2, 4, kTexFormatRGBA32));
+        for (size_t i = 0; i < v->GetImageDataSize(); ++i)
+            v->GetImageData()[i] = static_cast<uint8_t>(v == volumes[0] ? i : 0);
+        v->UploadTexture();
+    }
+    EXPECT_TRUE(CopyTextureElementMip(volumes[0], 3, 0, volumes[1], 1, 0));
+    const size_t slice = volumes[0]->GetSliceSize();
+    EXPECT_EQ(std::memcmp(volumes[1]->GetImageData() + slice, volumes[0]->GetImageData() + 3 * slice, slice), 0) << "slice 3 into slice 1";
+    EXPECT_EQ(volumes[1]->GetImageData()[0], 0) << "slice 0 untouched";
+    EXPECT_TRUE(CopyTexture(volumes[0], volumes[1]));
+    EXPECT_EQ(std::memcmp(volumes[1]->GetImageData(), volumes[0]->GetImageData(), volumes[0]->GetImageDataSize()), 0);
+    for (Texture3D* v : volumes)
+        DeleteObjectInternal(v);
 }
 } // namespace CopyTextureTestsDetail
