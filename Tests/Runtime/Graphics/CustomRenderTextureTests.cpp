@@ -218,6 +218,15 @@ TEST_F(CustomRenderTextureTest, ZonesBatchesFacesSlicesAndWraps)
     EXPECT_NEAR(t->m_ZoneCenters[1].x, -0.05f, 1e-6f);
     EXPECT_FLOAT_EQ(t->m_ZoneCenters[1].y, 0.5f);
     EXPECT_EQ(t->m_ZonePrimitiveIDs[1], 0.0f);
+    // In pixel space the size is measured with the centre: a zone 4 pixels from the right edge
+    // of a 64-pixel texture wraps once, by 64 pixels.
+    t->m_UpdateZoneSpace = 1;
+    const CustomRenderTextureUpdateZone pixelZone = Zone(60.0f, 32.0f, 10.0f, 10.0f);
+    t->SetUpdateZones(&pixelZone, 1);
+    m_Manager->RebuildZones(*t);
+    ASSERT_EQ(t->m_ZoneCenters.size(), 2u);
+    EXPECT_FLOAT_EQ(t->m_ZoneCenters[1].x, -4.0f);
+    t->m_UpdateZoneSpace = 0;
     const CustomRenderTextureUpdateZone corner = Zone(0.02f, 0.98f, 0.1f, 0.1f);
     t->SetUpdateZones(&corner, 1);
     m_Manager->RebuildZones(*t);
