@@ -57,7 +57,9 @@ protected:
 
 TEST_F(BindingRules, ABareRegistrationServesTheTypedNameAndWrappersShareTheSlot)
 {
-    static int s_Calls = 0;
+    // Counted afresh on every run of the case (a repeated run keeps the static).
+    static int s_Calls;
+    s_Calls = 0;
     Fake lines{"OndrelEngine.TextGenerator::get_lineCount", +[](mr::Ref<TextGenerator>) {
                    ++s_Calls;
                    return int32_t(3);
