@@ -37,6 +37,7 @@ allowed_line() { # line
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the menu's event system
         "Waymark: "*) ;;                          # the scenes' waymarks report the flow
         "Doorbell: "* | "Doorway: "*) ;;          # the menu's bell and its screen report the screen stack
+        "Curtain: "*) ;;                          # the menu's loading curtain reports when it is drawn and lifted
         "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
         "Brelloq.AppFlowManager:Start()" | "Brelloq.Demo.Waymark:Update()" | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a log line
         "OndrelEngine.UI.UiEventSystem:Update()" | "Brelloq.ScreenRoot:Update()") ;; # under the click's and the back key's
@@ -79,15 +80,21 @@ expect_in_order() { # file, lines...
 expect_flow() { # file, last played at the start
     expect_in_order "$1" \
         "Waymark: Menu ready, entry none, last played $2, interaction enabled" \
+        "Curtain: drawn, loading yes" \
+        "Curtain: lifted after 4 updates" \
         "Waymark: Harbour ready, entry 01.0.Harbour, last played $2, interaction enabled" \
         "Waymark: interaction locked 0.0" \
         "Waymark: interaction enabled 0.5" \
         "Waymark: completing 01.0.Harbour" \
         "Waymark: interaction locked " \
         "Waymark: Menu ready, entry 00.0.Menu, last played 01.0.Harbour" \
+        "Curtain: drawn, loading yes" \
+        "Curtain: lifted after 4 updates" \
         "Waymark: Harbour ready, entry 01.0.Harbour, last played 01.0.Harbour" \
         "Waymark: interaction enabled 0.5"
     [ "$(grep -c "^Waymark: .* ready," "$1")" -eq 4 ] || fail "$(basename "$1"): not four scene starts"
+    # The level loads twice behind the menu's curtain; the menu loads at once (the level has none).
+    [ "$(grep -c "^Curtain: drawn" "$1")" -eq 2 ] || fail "$(basename "$1"): the curtain was not drawn twice"
 }
 
 # The menu's screen: prepared by the scene set-up (shut), shown by the bell's click and closed by
