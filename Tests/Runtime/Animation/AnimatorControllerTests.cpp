@@ -2,7 +2,8 @@
 // fresh controller leaves, the first stored name of a hash winning, cleanup and a second read,
 // the animation set built only with a constant, unresolved clips kept and skipped, stored data
 // refused with a log, behaviour ranges sorted on load, the change messages its users hear, and a
-// two-state controller written to a serialized file, loaded and stepped at 60 Hz.
+// two-state controller written to a serialized file, loaded and stepped at 60 Hz, directly and
+// through a controller playable's cross-fade.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,12 +12,14 @@
 #include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/BuiltinBindingNames.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/Checksum.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Runtime/Animation/Director/AnimationPlayableTestSupport.h"
 #include "Tests/Runtime/Animation/Quorrel/ControllerTestSupport.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
@@ -445,5 +448,73 @@ TEST_F(AnimatorControllerFileTest, TwoStatesSteppedAt60Hz)
     EXPECT_EQ(row, std::size(rows));
     EXPECT_EQ(enters, 3); // Idle at start, Walk, Idle again
     EXPECT_EQ(exits, 2);
+}
+} // namespace animator_controller_tests
+
+// ---- the same controller run by a controller playable on a hand-built graph ----
+
+namespace animator_controller_tests
+{
+using animation_playable_test::Rig;
+
+/// The controller loaded from the file drives a controller playable whose subgraph plays a clip
+/// per state on a 4-bone generic rig; at 60 Hz with "moving" set at frame 10 and cleared at 40,
+/// every frame's blended values equal the cross-fade of the two clips sampled by hand at the
+/// state times and transition weight the state machine reports.
+TEST_F(AnimatorControllerFileTest, TwoStatesCrossFadeThroughTheControllerPlayable)
+{
+    AnimatorController* loaded = WriteAndLoad(*TwoStateAsset());
+    ASSERT_NE(loaded, nullptr);
+    Rig rig(4, 0);
+    // Idle: bone i runs x from i to i + 2 (y 1); Walk: bone i runs y from i to i + 4 (z 3).
+    std::vector<float> idleStart, idleEnd, walkStart, walkEnd;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float b = static_cast<float>(i);
+        idleStart.insert(idleStart.end(), {b, 1.0f, 0.0f});
+        idleEnd.insert(idleEnd.end(), {b + 2.0f, 1.0f, 0.0f});
+        walkStart.insert(walkStart.end(), {0.0f, b, 3.0f});
+        walkEnd.insert(walkEnd.end(), {0.0f, b + 4.0f, 3.0f});
+    }
+    rig.AddClip(1.0f, idleStart, idleEnd);
+    rig.AddClip(1.0f, walkStart, walkEnd);
+    const auto sample = [&](int state, float normalizedTime, int bone) {
+        const std::vector<float>& start = state == 0 ? idleStart : walkStart;
+        const std::vector<float>& end = state == 0 ? idleEnd : walkEnd;
+        const float f = normalizedTime - std::floor(normalizedTime);
+        return float3{start[3 * bone] + (end[3 * bone] - start[3 * bone]) * f, start[3 * bone + 1] + (end[3 * bone + 1] - start[3 * bone + 1]) * f,
+                      start[3 * bone + 2] + (end[3 * bone + 2] - start[3 * bone + 2]) * f, 0.0f};
+    };
+
+    AnimatorControllerPlayable* playable = rig.New<AnimatorControllerPlayable>();
+    playable->SetClipSet(&rig.clipSet);
+    playable->SetController(loaded);
+    ASSERT_TRUE(playable->IsValid());
+    int transitionFrames = 0;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        if (frame == 10 || frame == 40)
+        {
+            const bool moving = frame == 10;
+            ASSERT_EQ(playable->SetBool(kMoving, &moving), kParameterDone);
+        }
+        playable->UpdateController(1.0f / 60.0f);
+        rig.Bind(*playable);
+        rig.Evaluate(*playable);
+        const StateMachineMemory& m = *playable->GetStateMachineMemory(0);
+        const float w = m.m_InTransition ? std::min(m.m_TransitionTime, 1.0f) : 0.0f;
+        transitionFrames += m.m_InTransition && w > 0.0f ? 1 : 0;
+        for (int bone = 0; bone < 4; ++bone)
+        {
+            const float3 current = sample(static_cast<int>(m.m_CurrentStateIndex), m.m_CurrentStatePreviousTime, bone);
+            const float3 next = m.m_InTransition ? sample(static_cast<int>(m.m_NextStateIndex), m.m_NextStatePreviousTime, bone) : current;
+            const float3 got = rig.Position(bone);
+            EXPECT_NEAR(got.x, (1.0f - w) * current.x + w * next.x, 1e-5f) << "frame " << frame << " bone " << bone;
+            EXPECT_NEAR(got.y, (1.0f - w) * current.y + w * next.y, 1e-5f) << "frame " << frame << " bone " << bone;
+            EXPECT_NEAR(got.z, (1.0f - w) * current.z + w * next.z, 1e-5f) << "frame " << frame << " bone " << bone;
+        }
+    }
+    EXPECT_EQ(transitionFrames, 28); // frames 11 to 24 and 41 to 54 blend both clips
+    EXPECT_EQ(playable->GetStateMachineMemory(0)->m_CurrentStateIndex, 0u);
 }
 } // namespace animator_controller_tests

@@ -1,0 +1,225 @@
+#include "Runtime/Animation/Director/AnimationMixerPlayable.h"
+
+#include "Runtime/Animation/AnimationScriptingClasses.h"
+#include "Runtime/Animation/Quorrel/ValueArrayBlend.h"
+
+using namespace quorrel;
+
+namespace
+{
+// Inputs collected on the stack up to this count; more go to the temporary allocator.
+constexpr int kInlineInputs = 32;
+} // namespace
+
+struct MixerMotionPass
+{
+    static void Step(AnimationPlayable& playable, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationOutputPair& o)
+    {
+        playable.ProcessMotion(c, i, o);
+    }
+    static void Empty(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o)
+    {
+        if (c.hasRootBindings)
+            ClearTransformMask(c.rootPositionIndex, c.rootRotationIndex, c.rootScaleIndex, *o.valueMask);
+        if (i.floatValues)
+            ClearFloatValueMask(*o.valueMask);
+        ResetOutputMotion(o);
+    }
+    static void Begin(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o)
+    {
+        if ((c.rootMotion || c.humanoid) && o.motion != nullptr)
+            ZeroRootMotion(*o.motion);
+        if (c.hasRootBindings)
+            ClearTransformMask(c.rootPositionIndex, c.rootRotationIndex, c.rootScaleIndex, *o.valueMask);
+        if (i.floatValues)
+            ClearFloatValueMask(*o.valueMask);
+    }
+    static void Add(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, const AnimationEvaluationOutput& in,
+                    AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w)
+    {
+        o.motionWritten = o.motionWritten || in.motionWritten;
+        if ((c.rootMotion || c.humanoid) && o.motion != nullptr && in.motion != nullptr)
+            AddRootMotion(*o.motion, *in.motion, c.rootMotion, c.humanoid, EvaluationBodyMask(i), w);
+        if (c.hasRootBindings)
+            TransformBlend(c.rootPositionIndex, c.rootRotationIndex, c.rootScaleIndex, *in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
+        if (i.floatValues)
+            FloatValueArrayBlend(*in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
+    }
+    static void Finish(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o,
+                       const ValueArrayWeight& weights, float sum)
+    {
+        const ValueArray* defaults = EvaluationDefaults(c, i);
+        if (c.hasRootBindings)
+            TransformAddDefault(c.rootPositionIndex, c.rootRotationIndex, c.rootScaleIndex, defaults, *o.valueMask, weights, *o.values);
+        if (i.floatValues)
+            FloatValueArrayAddDefault(defaults, *o.valueMask, weights, *o.values);
+        if ((c.rootMotion || c.humanoid) && o.motion != nullptr)
+            FinishRootMotion(*o.motion, c.rootMotion, c.humanoid, EvaluationBodyMask(i), &sum);
+    }
+};
+
+struct MixerPosePass
+{
+    static void Step(AnimationPlayable& playable, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationOutputPair& o)
+    {
+        playable.ProcessPose(c, i, o);
+    }
+    static void Empty(AnimationMixerPlayable&, const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput& o)
+    {
+        ClearValueMask(*o.valueMask);
+        ResetOutputHumanPoses(o);
+    }
+    static void Begin(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o)
+    {
+        if (i.floatValues && mixer.m_SavedMask != nullptr)
+            CopyFloatValueMask(*o.valueMask, *mixer.m_SavedMask);
+        ClearValueMask(*o.valueMask);
+        if (c.humanoid)
+        {
+            if (o.humanPose != nullptr)
+                ZeroHumanPose(*o.humanPose);
+            if (o.secondHumanPose != nullptr)
+                ZeroHumanPose(*o.secondHumanPose);
+        }
+    }
+    static void Add(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput&, const AnimationEvaluationOutput& in,
+                    AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w)
+    {
+        ValueArrayBlend(*in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
+        if (c.humanoid)
+        {
+            o.humanPoseWritten = o.humanPoseWritten || in.humanPoseWritten;
+            if (o.humanPose != nullptr && in.humanPose != nullptr)
+                AccumulateHumanPose(*o.humanPose, *in.humanPose, w);
+            if (o.secondHumanPose != nullptr && in.secondHumanPose != nullptr)
+                AccumulateHumanPose(*o.secondHumanPose, *in.secondHumanPose, w);
+        }
+    }
+    static void Finish(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o,
+                       const ValueArrayWeight& weights, float sum)
+    {
+        ValueArrayAddDefault(EvaluationDefaults(c, i), *o.valueMask, weights, *o.values);
+        if (i.floatValues && mixer.m_SavedMask != nullptr)
+            OrFloatValueMask(*mixer.m_SavedMask, *o.valueMask);
+        if (c.humanoid)
+        {
+            if (o.humanPose != nullptr)
+                FinishHumanPoseBlend(*o.humanPose, sum);
+            if (o.secondHumanPose != nullptr)
+                FinishHumanPoseBlend(*o.secondHumanPose, sum);
+        }
+    }
+};
+
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    DeallocateBindings();
+}
+
+PlayableScriptClass AnimationMixerPlayable::GetScriptClass() const
+{
+    return ModuleScriptClass(&AnimationScriptingClasses::animationMixerPlayable);
+}
+
+bool AnimationMixerPlayable::IsOfScriptClass(PlayableScriptClass klass) const
+{
+    return IsOfModuleScriptClass(klass, &AnimationScriptingClasses::animationMixerPlayable);
+}
+
+void AnimationMixerPlayable::AllocateBindings(const AnimationEvaluationConstant& constant)
+{
+    if (m_BindingsAllocated == 0)
+        m_SavedMask = CreateValueArrayMask(constant.valueSet, m_Allocator);
+    m_BindingsAllocated = 1;
+    m_BindingsDirty = 0;
+}
+
+void AnimationMixerPlayable::DeallocateBindings()
+{
+    if (m_BindingsAllocated == 0)
+        return;
+    DestroyValueArrayMask(m_SavedMask, m_Allocator);
+    m_SavedMask = nullptr;
+    m_BindingsAllocated = 0;
+}
+
+template<class Pass>
+void AnimationMixerPlayable::Mix(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationOutputPair& pair)
+{
+    struct Entry
+    {
+        AnimationPlayable* playable;
+        float weight;
+    };
+    const int inputCount = GetInputCount();
+    Entry inlineEntries[kInlineInputs];
+    Entry* entries = inlineEntries;
+    memory::Allocator& temporaries = GetAnimationTemporaryAllocator();
+    if (inputCount > kInlineInputs)
+    {
+        entries = static_cast<Entry*>(temporaries.Allocate(sizeof(Entry) * static_cast<uint64_t>(inputCount), alignof(Entry)));
+        if (entries == nullptr)
+        {
+            Pass::Empty(*this, constant, input, *pair.output);
+            return;
+        }
+    }
+    int count = 0;
+    for (int i = 0; i < inputCount; ++i)
+    {
+        const float weight = GetBlendWeight(i);
+        if (!(weight > 0.0f))
+            continue;
+        AnimationPlayable* child = FindAnimationInput(*this, i);
+        if (child == nullptr || child->m_Delay > 0.0)
+            continue;
+        entries[count++] = Entry{child, weight};
+    }
+
+    if (count == 0)
+    {
+        Pass::Empty(*this, constant, input, *pair.output);
+    }
+    else if (count == 1 && entries[0].weight == 1.0f)
+    {
+        Pass::Step(*entries[0].playable, constant, input, pair);
+    }
+    else
+    {
+        Pass::Begin(*this, constant, input, *pair.output);
+        ValueArrayWeight* weights = CreateValueArrayWeight(constant.valueSet, temporaries);
+        AnimationEvaluationOutput* temporary =
+            CreateEvaluationOutput(constant.valueSet, constant.rootMotion, constant.humanoid, constant.singleHumanPose, temporaries);
+        if (weights != nullptr && temporary != nullptr)
+        {
+            AnimationOutputPair step{temporary, pair.flags};
+            float sum = 0.0f;
+            for (int k = 0; k < count; ++k)
+            {
+                Pass::Step(*entries[k].playable, constant, input, step);
+                Pass::Add(*this, constant, input, *temporary, *pair.output, *weights, entries[k].weight);
+                sum += entries[k].weight;
+            }
+            m_LastWeightSum = sum;
+            Pass::Finish(*this, constant, input, *pair.output, *weights, sum);
+        }
+        else
+        {
+            Pass::Empty(*this, constant, input, *pair.output);
+        }
+        DestroyEvaluationOutput(temporary, temporaries);
+        DestroyValueArrayWeight(weights, temporaries);
+    }
+    if (entries != inlineEntries)
+        temporaries.Deallocate(entries);
+}
+
+void AnimationMixerPlayable::ProcessMotion(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationOutputPair& output)
+{
+    Mix<MixerMotionPass>(constant, input, output);
+}
+
+void AnimationMixerPlayable::ProcessPose(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationOutputPair& output)
+{
+    Mix<MixerPosePass>(constant, input, output);
+}
