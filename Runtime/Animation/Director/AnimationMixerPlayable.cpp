@@ -129,7 +129,11 @@ bool AnimationMixerPlayable::IsOfScriptClass(PlayableScriptClass klass) const
 void AnimationMixerPlayable::AllocateBindings(const AnimationEvaluationConstant& constant)
 {
     if (m_BindingsAllocated == 0)
+    {
         m_SavedMask = CreateValueArrayMask(constant.valueSet, m_Allocator);
+        m_Weights = CreateValueArrayWeight(constant.valueSet, m_Allocator);
+        m_Temporary = CreateEvaluationOutput(constant.valueSet, constant.rootMotion, constant.humanoid, constant.singleHumanPose, m_Allocator);
+    }
     m_BindingsAllocated = 1;
     m_BindingsDirty = 0;
 }
@@ -139,7 +143,11 @@ void AnimationMixerPlayable::DeallocateBindings()
     if (m_BindingsAllocated == 0)
         return;
     DestroyValueArrayMask(m_SavedMask, m_Allocator);
+    DestroyValueArrayWeight(m_Weights, m_Allocator);
+    DestroyEvaluationOutput(m_Temporary, m_Allocator);
     m_SavedMask = nullptr;
+    m_Weights = nullptr;
+    m_Temporary = nullptr;
     m_BindingsAllocated = 0;
 }
 
@@ -187,9 +195,17 @@ void AnimationMixerPlayable::Mix(const AnimationEvaluationConstant& constant, co
     else
     {
         Pass::Begin(*this, constant, input, *pair.output);
-        ValueArrayWeight* weights = CreateValueArrayWeight(constant.valueSet, temporaries);
-        AnimationEvaluationOutput* temporary =
-            CreateEvaluationOutput(constant.valueSet, constant.rootMotion, constant.humanoid, constant.singleHumanPose, temporaries);
+        // The blend's temporaries: the mixer's own pair, made when it was bound, or records of
+        // the temporary allocator for one that was not.
+        NoteAnimationTemporaryUse();
+        ValueArrayWeight* weights = m_Weights;
+        AnimationEvaluationOutput* temporary = m_Temporary;
+        const bool borrowed = weights == nullptr || temporary == nullptr;
+        if (borrowed)
+        {
+            weights = CreateValueArrayWeight(constant.valueSet, temporaries);
+            temporary = CreateEvaluationOutput(constant.valueSet, constant.rootMotion, constant.humanoid, constant.singleHumanPose, temporaries);
+        }
         if (weights != nullptr && temporary != nullptr)
         {
             AnimationOutputPair step{temporary, pair.flags};
@@ -207,8 +223,11 @@ void AnimationMixerPlayable::Mix(const AnimationEvaluationConstant& constant, co
         {
             Pass::Empty(*this, constant, input, *pair.output);
         }
-        DestroyEvaluationOutput(temporary, temporaries);
-        DestroyValueArrayWeight(weights, temporaries);
+        if (borrowed)
+        {
+            DestroyEvaluationOutput(temporary, temporaries);
+            DestroyValueArrayWeight(weights, temporaries);
+        }
     }
     if (entries != inlineEntries)
         temporaries.Deallocate(entries);

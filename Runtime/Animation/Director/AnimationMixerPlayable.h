@@ -1,6 +1,6 @@
 // Blends any number of animation inputs by their input weights into one result, in both
 // evaluation steps: inputs of weight 0, missing inputs and delayed ones are skipped, a single
-// input of weight exactly 1 is evaluated in place, and otherwise the weighted sum is completed
+// input of weight exactly 1 is evaluated in place (no temporary record), and otherwise the weighted sum is completed
 // from the defaults for the weight the inputs left over (no normalising of the sum). The blend
 // node of the state-machine mixer and of user graphs.
 #pragma once
@@ -30,5 +30,9 @@ private:
     friend struct MixerPosePass;
 
     quorrel::ValueArrayMask* m_SavedMask = nullptr;
+    // The blend's weight accumulator and the output each input is evaluated into: made with the
+    // bindings, used only by the job evaluating this mixer's animator.
+    quorrel::ValueArrayWeight* m_Weights = nullptr;
+    AnimationEvaluationOutput* m_Temporary = nullptr;
     float m_LastWeightSum = 0.0f;
 };

@@ -117,6 +117,7 @@ public:
     }
     void Deallocate(void* p) override { m_Inner.Deallocate(p); }
     uint64_t Count() const { return m_Count.load(std::memory_order_relaxed); }
+    void Note() { m_Count.fetch_add(1, std::memory_order_relaxed); }
 
 private:
     memory::QuorrelAllocator m_Inner{kMemTempJobAlloc};
@@ -133,6 +134,11 @@ TemporaryAllocator& Temporaries()
 memory::Allocator& GetAnimationTemporaryAllocator()
 {
     return Temporaries();
+}
+
+void NoteAnimationTemporaryUse()
+{
+    Temporaries().Note();
 }
 
 uint64_t GetAnimationTemporaryCount()

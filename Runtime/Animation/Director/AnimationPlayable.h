@@ -121,9 +121,11 @@ void CopyOutputHumanPoses(const AnimationEvaluationOutput& source, AnimationEval
 void ResetOutputMotion(AnimationEvaluationOutput& output);
 void ResetOutputHumanPoses(AnimationEvaluationOutput& output);
 
-/// The allocator of the temporaries inside an evaluation step (the temporary job label). It counts
-/// the records it hands out, so that callers can tell when a step worked in place.
+/// The allocator of the temporaries inside an evaluation step (the temporary job label). Every
+/// record it hands out, and every use of a blend's temporary record a playable keeps, is counted,
+/// so that callers can tell when a step worked in place.
 quorrel::memory::Allocator& GetAnimationTemporaryAllocator();
+void NoteAnimationTemporaryUse();
 uint64_t GetAnimationTemporaryCount();
 
 /// One clip's events over one evaluation, consumed by the event dispatcher.
