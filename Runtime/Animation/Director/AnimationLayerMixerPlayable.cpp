@@ -326,9 +326,9 @@ void AnimationLayerMixerPlayable::Layer(const AnimationEvaluationConstant& const
     const int count = GetInputCount();
     const bool bound = m_BindingsAllocated != 0 && m_LayerMaskCount == static_cast<uint32_t>(count) && m_LayerOutputs.size() == static_cast<size_t>(count) &&
                        GetLayerRecordCount() == count;
-    if (!bound)
+    if (!bound || EvaluationDefaults(constant, input) == nullptr)
     {
-        // Not bound to the current layout: nothing to lay over.
+        // Not bound to the current layout (or nothing to complete from): nothing to lay over.
         Pass::Begin(constant, input, output);
         return;
     }

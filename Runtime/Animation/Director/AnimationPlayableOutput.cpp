@@ -92,6 +92,9 @@ void AnimationPlayableOutput::OnSourceChanged()
 void AnimationPlayableOutput::ReleaseOutput()
 {
     Unbind();
+    // Released, the output waits for its graph's purge: it no longer speaks to the animator,
+    // which may be gone by then.
+    m_Target = nullptr;
     Destroy();
 }
 

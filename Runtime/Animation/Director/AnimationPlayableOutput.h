@@ -42,7 +42,7 @@ public:
     void SetSourceOutputPort(int32_t port) override;
     void OnSourceChanged() override;
 
-    /// Unbind, then the base output's destruction.
+    /// Unbind and forget the target, then the base output's destruction.
     void ReleaseOutput();
 
     AnimationOutputTarget* GetTarget() const { return m_Target; }

@@ -145,12 +145,11 @@ void AnimatorControllerPlayable::Rebuild()
 
 void AnimatorControllerPlayable::DestroySubgraph()
 {
-    if (m_LayerMixer != nullptr)
-    {
-        if (m_Graph != nullptr)
-            m_Graph->DestroySubgraph(m_LayerMixer->GetHandle());
-        m_LayerMixer = nullptr;
-    }
+    // Through the handle: the layer mixer may be gone already (its graph frees in any order).
+    if (m_Graph != nullptr && m_LayerMixerHandle.IsValid())
+        m_Graph->DestroySubgraph(m_LayerMixerHandle);
+    m_LayerMixer = nullptr;
+    m_LayerMixerHandle = HPlayable::Null();
     for (uint32_t m = 0; m_StateMachineMixers != nullptr && m < m_StateMachineCount; ++m)
     {
         StateMachineTrees& trees = m_StateMachineMixers[m];
@@ -175,7 +174,29 @@ AnimationStateMachineMixerPlayable* AnimatorControllerPlayable::GetStateMachineM
 {
     if (m_StateMachineMixers == nullptr || stateMachine >= m_StateMachineCount || motionSet >= m_StateMachineMixers[stateMachine].count)
         return nullptr;
-    return m_StateMachineMixers[stateMachine].sets[motionSet].mixer;
+    const MotionSetTree& tree = m_StateMachineMixers[stateMachine].sets[motionSet];
+    return TreeAlive(tree) ? tree.mixer : nullptr;
+}
+
+AnimationLayerMixerPlayable* AnimatorControllerPlayable::LiveLayerMixer() const
+{
+    Playable* layers = m_LayerMixerHandle.Get();
+    if (layers == nullptr || (layers->m_Flags & kPlayableMarkedForDestruction) != 0)
+        return nullptr;
+    return m_LayerMixer;
+}
+
+bool AnimatorControllerPlayable::TreeAlive(const MotionSetTree& tree)
+{
+    if (tree.mixer == nullptr)
+        return false;
+    for (const HPlayable& handle : tree.handles)
+    {
+        const Playable* playable = handle.Get();
+        if (playable == nullptr || (playable->m_Flags & kPlayableMarkedForDestruction) != 0)
+            return false;
+    }
+    return true;
 }
 
 float AnimatorControllerPlayable::MotionSetWeight(uint32_t layer) const
@@ -191,13 +212,15 @@ float AnimatorControllerPlayable::MotionSetWeight(uint32_t layer) const
 void AnimatorControllerPlayable::BuildSubgraph()
 {
     DestroySubgraph();
-    if (m_Memory.constant == nullptr || m_Memory.memory == nullptr)
+    // The subgraph's playables belong to the graph, which frees them: without one, none is made.
+    if (m_Memory.constant == nullptr || m_Memory.memory == nullptr || m_Graph == nullptr)
         return;
     const ControllerConstant& constant = *m_Memory.constant;
     ControllerMemory& memory = *m_Memory.memory;
     PlayableGraph* graph = m_Graph;
 
     m_LayerMixer = NewNode<AnimationLayerMixerPlayable>(graph);
+    m_LayerMixerHandle = m_LayerMixer->GetHandle();
     ConnectAnimation(m_LayerMixer, this, 0, GetInputCount() == 0 ? -1 : 0);
 
     m_StateMachineCount = constant.m_StateMachineCount;
@@ -256,6 +279,9 @@ void AnimatorControllerPlayable::BuildSubgraph()
         tree.mixer = mixer;
         tree.stateMixers[0] = stateMixers[0];
         tree.stateMixers[1] = stateMixers[1];
+        tree.handles[0] = mixer->GetHandle();
+        tree.handles[1] = stateMixers[0]->GetHandle();
+        tree.handles[2] = stateMixers[1]->GetHandle();
         tree.clipCount = clipCount;
         if (clipCount > 0)
         {
@@ -308,15 +334,16 @@ void AnimatorControllerPlayable::BuildSubgraph()
 
 void AnimatorControllerPlayable::SetLayerWeights()
 {
-    if (m_LayerMixer == nullptr || !IsValid())
+    AnimationLayerMixerPlayable* layers = LiveLayerMixer();
+    if (layers == nullptr || !IsValid())
         return;
     const ControllerConstant& constant = *m_Memory.constant;
     for (uint32_t i = 0; i < constant.m_LayerCount; ++i)
     {
         const float w = m_Memory.memory->m_LayerWeights[i];
-        m_LayerMixer->SetInputWeight(static_cast<int>(i), i == 0 ? 1.0f : w * MotionSetWeight(i));
-        m_LayerMixer->SetLayerWeight(static_cast<int>(i), i == 0 ? 1.0f : w);
-        m_LayerMixer->SetLayerAdditive(static_cast<int>(i), constant.m_LayerArray[i]->m_LayerBlendingMode == kLayerBlendingAdditive);
+        layers->SetInputWeight(static_cast<int>(i), i == 0 ? 1.0f : w * MotionSetWeight(i));
+        layers->SetLayerWeight(static_cast<int>(i), i == 0 ? 1.0f : w);
+        layers->SetLayerAdditive(static_cast<int>(i), constant.m_LayerArray[i]->m_LayerBlendingMode == kLayerBlendingAdditive);
     }
 }
 
@@ -376,7 +403,7 @@ void AnimatorControllerPlayable::ApplyStateMachine(uint32_t stateMachine)
     for (uint32_t s = 0; s < trees.count; ++s)
     {
         MotionSetTree& tree = trees.sets[s];
-        if (tree.mixer == nullptr)
+        if (!TreeAlive(tree))
             continue;
         if (output.interrupted)
         {
@@ -494,12 +521,12 @@ void AnimatorControllerPlayable::AllocateBindings(const AnimationEvaluationConst
                     m_ParameterCurveMap[p] = static_cast<SInt32>(b);
         }
     }
-    if (m_LayerMixer != nullptr && IsValid())
+    if (AnimationLayerMixerPlayable* layers = IsValid() ? LiveLayerMixer() : nullptr)
     {
         for (uint32_t i = 0; i < m_Memory.constant->m_LayerCount; ++i)
         {
             const LayerConstant& layer = *m_Memory.constant->m_LayerArray[i];
-            m_LayerMixer->SetLayerMasks(static_cast<int>(i), layer.m_BodyMask, layer.m_SkeletonMask.IsNull() ? nullptr : layer.m_SkeletonMask.Get());
+            layers->SetLayerMasks(static_cast<int>(i), layer.m_BodyMask, layer.m_SkeletonMask.IsNull() ? nullptr : layer.m_SkeletonMask.Get());
         }
     }
     m_ValueSet = constant.valueSet;
@@ -579,13 +606,13 @@ void AnimatorControllerPlayable::ProcessPose(const AnimationEvaluationConstant& 
 
 void AnimatorControllerPlayable::PrepareBindings(const AnimationEvaluationConstant& constant, AnimationEvaluationOutput*)
 {
-    if (IsValid() && m_LayerMixer != nullptr)
+    if (AnimationLayerMixerPlayable* layers = IsValid() ? LiveLayerMixer() : nullptr)
     {
         for (uint32_t l = 0; l < m_Memory.constant->m_LayerCount; ++l)
         {
             const LayerConstant& layer = *m_Memory.constant->m_LayerArray[l];
             if (AnimationStateMachineMixerPlayable* mixer = GetStateMachineMixer(layer.m_StateMachineIndex, layer.m_StateMachineMotionSetIndex))
-                mixer->PrepareBindings(constant, m_LayerMixer->GetLayerOutput(static_cast<int>(l)));
+                mixer->PrepareBindings(constant, layers->GetLayerOutput(static_cast<int>(l)));
         }
     }
     m_InputsChanged = 0;
@@ -615,18 +642,19 @@ void AnimatorControllerPlayable::RegisterUser(UserList& users)
 
 void AnimatorControllerPlayable::CollectEvents(AnimationClipEventList& events, float weight)
 {
-    if (!IsValid() || m_LayerMixer == nullptr)
+    AnimationLayerMixerPlayable* layers = IsValid() ? LiveLayerMixer() : nullptr;
+    if (layers == nullptr)
         return;
     for (uint32_t l = 0; l < m_Memory.constant->m_LayerCount; ++l)
     {
-        const AnimationLayerMixerPlayable::LayerRecord* record = m_LayerMixer->GetLayerRecord(static_cast<int>(l));
+        const AnimationLayerMixerPlayable::LayerRecord* record = layers->GetLayerRecord(static_cast<int>(l));
         if (record == nullptr || record->weight == 0.0f)
             continue;
         const LayerConstant& layer = *m_Memory.constant->m_LayerArray[l];
         if (layer.m_StateMachineIndex >= m_StateMachineCount || layer.m_StateMachineMotionSetIndex >= m_StateMachineMixers[layer.m_StateMachineIndex].count)
             continue;
         const MotionSetTree& tree = m_StateMachineMixers[layer.m_StateMachineIndex].sets[layer.m_StateMachineMotionSetIndex];
-        if (tree.mixer == nullptr)
+        if (!TreeAlive(tree))
             continue;
         for (int side = 0; side < 2; ++side)
         {

@@ -100,7 +100,7 @@ public:
     quorrel::StateMachineMemory* GetStateMachineMemory(int layer) const;
     void AdvanceStartState();
 
-    AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
+    AnimationLayerMixerPlayable* GetLayerMixer() const { return LiveLayerMixer(); }
     AnimationStateMachineMixerPlayable* GetStateMachineMixer(uint32_t stateMachine, uint32_t motionSet) const;
     const Memory& GetMemory() const { return m_Memory; }
 
@@ -109,6 +109,7 @@ private:
     {
         AnimationStateMachineMixerPlayable* mixer = nullptr;
         AnimationMixerPlayable* stateMixers[2] = {nullptr, nullptr}; // paired with record.inputs[0], [1]
+        HPlayable handles[3]; // of the three above: a script may destroy them under the playable
         quorrel::StateMachineMixer record;
         quorrel::StateMixer states[2];
         quorrel::StateClipInput* clipInputs = nullptr; // 2 × clip count
@@ -121,6 +122,9 @@ private:
         uint32_t count = 0;
     };
 
+    /// The layer mixer and a tree while neither was destroyed by others (null / false then).
+    AnimationLayerMixerPlayable* LiveLayerMixer() const;
+    static bool TreeAlive(const MotionSetTree& tree);
     const quorrel::StateMachineConstant* MachineConstantAt(int layer) const;
     quorrel::StateMachineMemory* MachineMemoryAt(int layer) const;
     void LoadControllerState();
@@ -144,6 +148,7 @@ private:
     quorrel::ValueArray* m_ParameterValues = nullptr;
     const quorrel::ValueArrayConstant* m_ValueSet = nullptr;
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    HPlayable m_LayerMixerHandle;
     StateMachineTrees* m_StateMachineMixers = nullptr;
     uint32_t m_StateMachineCount = 0;
     uint8_t m_Multithreaded = 1;

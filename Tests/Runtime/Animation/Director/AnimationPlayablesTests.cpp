@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Tests/Runtime/Animation/Director/AnimationPlayableTestSupport.h"
+#include "Tests/Support/ScriptingTestHarness.h"
 
 namespace animation_playables_tests
 {
@@ -104,6 +108,32 @@ TEST_F(AnimationPlayablesTest, AScriptNodeIsTransparentAndWeightsMultiplyThrough
     EXPECT_TRUE(mixer->InputsChanged());
 }
 
+TEST_F(AnimationPlayablesTest, ManagedClassesComeFromTheAnimationModule)
+{
+    // The test assembly holds the clip and controller playables of the module, not the mixers.
+    ScriptingTestHarness::ScriptingWorld world({"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", "OndrelEngine.AnimationModule.dll"});
+    AnimationScriptingClasses::Release();
+    ScriptingTestHarness::LogEntryCapture log;
+    const AnimationScriptingClasses& table = AnimationScriptingClasses::Get();
+    ASSERT_NE(table.animationClipPlayable, nullptr);
+    ASSERT_NE(table.animatorControllerPlayable, nullptr);
+    ASSERT_EQ(table.animationMixerPlayable, nullptr);
+    Rig rig(1, 0);
+    AnimationClipPlayable* clip = rig.New<AnimationClipPlayable>();
+    AnimatorControllerPlayable* controller = rig.New<AnimatorControllerPlayable>();
+    EXPECT_EQ(clip->GetScriptClass(), table.animationClipPlayable);
+    EXPECT_TRUE(clip->IsOfScriptClass(table.animationClipPlayable));
+    EXPECT_FALSE(clip->IsOfScriptClass(table.animatorControllerPlayable));
+    EXPECT_EQ(controller->GetScriptClass(), table.animatorControllerPlayable);
+    // Missing from the module (and the pose playable, which has none of its own): the base class.
+    const PlayableScriptClass base = GetCoreScriptingClasses().playable;
+    EXPECT_EQ(rig.New<AnimationMixerPlayable>()->GetScriptClass(), base);
+    EXPECT_EQ(rig.New<AnimationStateMachineMixerPlayable>()->GetScriptClass(), base);
+    EXPECT_EQ(rig.New<AnimationLayerMixerPlayable>()->GetScriptClass(), base);
+    EXPECT_EQ(rig.New<AnimationPosePlayable>()->GetScriptClass(), base);
+    AnimationScriptingClasses::Release();
+}
+
 TEST_F(AnimationPlayablesTest, PassThroughTopAndRebindMarks)
 {
     Rig rig(1, 0);
@@ -155,9 +185,9 @@ void WritePass(const dynamic_array<PlayableOutput*>&, int) {}
 
 TEST_F(AnimationPlayablesTest, OutputKeepsTheBoundListAndPicksPhasesByUpdateMode)
 {
+    TestAnimator animator; // outlives the graph, as an animator outlives the outputs it ends
     Rig rig(1, 0);
     AnimationPlayableOutput::SetPassCallbacks(&StateMachinePass, &WritePass);
-    TestAnimator animator;
     AnimationPlayableOutput* output = ONDREL_NEW(AnimationPlayableOutput, kMemDirector)(0u, rig.graph);
     output->SetTarget(&animator);
     EXPECT_TRUE(animator.bound.empty()); // no source yet
@@ -227,8 +257,10 @@ TEST_F(AnimationPlayablesTest, OutputKeepsTheBoundListAndPicksPhasesByUpdateMode
     SetIsWorldPlaying(wasPlaying);
 
     output->SetTarget(&animator);
+    ASSERT_EQ(animator.bound.size(), 1u);
     output->ReleaseOutput();
     EXPECT_TRUE(animator.bound.empty());
+    EXPECT_EQ(output->GetTarget(), nullptr);
     AnimationPlayableOutput::SetPassCallbacks(nullptr, nullptr);
 }
 

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/GfxDevice/MetaPassCapture.h"
 #include "Runtime/Graphics/Image.h"
@@ -15,6 +18,17 @@ namespace
 class MetaPassCaptureGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa
 {
 protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESTesting::GfxDeviceGLESMesa::SetUp();
+        // The capture draws into a pooled temporary render texture, an engine object: the types
+        // must be registered whatever ran before in this process (the case failed when it ran
+        // alone or first).
+        CleanupObjectClass();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
+    }
     // Stands in for the meta pass: a scissored clear of the target's left column.
     static void DrawLeftColumn(uint32_t, const MetaPassObjects*, int)
     {
