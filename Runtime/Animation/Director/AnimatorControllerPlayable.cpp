@@ -485,6 +485,34 @@ void AnimatorControllerPlayable::ApplyStateMixer(MotionSetTree& tree, int side)
     }
 }
 
+void AnimatorControllerPlayable::RefreshClips()
+{
+    if (!IsValid() || m_StateMachineMixers == nullptr)
+        return;
+    const ControllerConstant& constant = *m_Memory.constant;
+    for (uint32_t m = 0; m < m_StateMachineCount && m < static_cast<uint32_t>(m_Memory.workspace->stateMachineCount); ++m)
+    {
+        const StateMachineConstant& machine = *constant.m_StateMachineArray[m];
+        const StateMachineMemory& memory = *m_Memory.memory->m_StateMachineMemory[m];
+        StateMachineOutput& output = *m_Memory.workspace->stateMachineOutputs[m];
+        output.stateMixers = m_StateMachineMixers[m].records;
+        StateMachineInput input;
+        input.animationSet = ClipSet();
+        if (memory.m_InTransition && memory.m_NextStateIndex < machine.m_StateConstantCount)
+            BindStateClips(machine, input, output, memory, 0);
+        if (!memory.m_InInterruptedTransition)
+            BindStateClips(machine, input, output, memory, 1);
+        StateMachineTrees& trees = m_StateMachineMixers[m];
+        for (uint32_t s = 0; s < trees.count; ++s)
+        {
+            if (!TreeAlive(trees.sets[s]))
+                continue;
+            ApplyStateMixer(trees.sets[s], 0);
+            ApplyStateMixer(trees.sets[s], 1);
+        }
+    }
+}
+
 void AnimatorControllerPlayable::AdvanceStartState()
 {
     if (IsValid() && m_Memory.memory->m_FirstEval == 1)

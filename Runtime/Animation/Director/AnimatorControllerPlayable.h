@@ -86,6 +86,9 @@ public:
     /// again whether it can run on a job.
     void SetController(RuntimeAnimatorController* controller);
     void Rebuild();
+    /// After the controller's clips changed: the next state's clips (during a transition), then
+    /// the current state's (not while a frozen pose stands for it), go to their clip playables.
+    void RefreshClips();
     /// The prepare step: advances the state machines by delta and applies their result.
     void UpdateController(float deltaTime);
     /// The clip set the state machines read (the controller's animation set when null).

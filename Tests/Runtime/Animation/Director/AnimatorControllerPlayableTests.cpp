@@ -261,6 +261,28 @@ TEST_F(AnimatorControllerPlayableTest, TriggersStateInfoAndTheCrossFadeWeights)
     EXPECT_FLOAT_EQ(machine->GetInputWeight(1), 0.0f);
 }
 
+TEST_F(AnimatorControllerPlayableTest, RefreshClipsHandsChangedClipsToThePlayables)
+{
+    memory::ChainedAllocator arena(kMemAnimation);
+    Rig rig(1, 0);
+    TestController controller(JumpController(arena, 0.5f));
+    AnimatorControllerPlayable* playable = Make(rig, controller);
+    AnimationStateMachineMixerPlayable* machine = playable->GetStateMachineMixer(0, 0);
+    ASSERT_NE(machine, nullptr);
+    AnimationClipPlayable* current = dynamic_cast<AnimationClipPlayable*>(FindAnimationInput(*machine->GetStateMixer(1), 0));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetClip(), rig.clips[0].get());
+    // The controller's clip 0 is replaced (as an override would): the playable takes the new one.
+    AnimationClip* replacement = rig.AddClip(1.0f, {5, 0, 0}, {5, 0, 0});
+    rig.entries[0].clip = replacement;
+    playable->RefreshClips();
+    EXPECT_EQ(current->GetClip(), replacement);
+    playable->UpdateController(0.1f);
+    rig.Bind(*playable);
+    rig.Evaluate(*playable);
+    EXPECT_NEAR(rig.Position(0).x, 5.0f, 1e-5f);
+}
+
 TEST_F(AnimatorControllerPlayableTest, SyncedLayerWeightsAndMixers)
 {
     memory::ChainedAllocator arena(kMemAnimation);
