@@ -23,6 +23,15 @@ constexpr size_t kDefaultVertexSize = 36;
 // Record buffers up to this size live on the stack.
 constexpr size_t kStackRecordBytes = 1999;
 
+// The quad families sharing the per-group steps: camera-facing billboards, quads stretched along
+// the motion relative to the camera, and quads flat in a world plane (horizontal or vertical).
+enum QuadKind
+{
+    kQuadBillboard = 0,
+    kQuadStretched = 1,
+    kQuadFlat = 2,
+};
+
 enum AlignmentKind
 {
     kAlignMatrix = 0,
@@ -336,7 +345,29 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
     }
 }
 
-template<bool kPivot, bool kRotation3D, int kAlign>
+inline V3 Cross2Normalized(V3 tail, V3 head, float scale)
+{
+    // The x and y of tail × head, normalised in 2D by a refined estimate (0 when too short).
+    const float qx = tail.y * head.z - tail.z * head.y;
+    const float qy = tail.z * head.x - tail.x * head.z;
+    const float l2 = qx * qx + qy * qy;
+    if (!(l2 > 1e-30f))
+        return V3{0.0f, 0.0f, 0.0f};
+    float inv = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(l2)));
+    inv = inv * (1.5f - 0.5f * l2 * inv * inv);
+    inv = inv * (1.5f - 0.5f * l2 * inv * inv);
+    return V3{qx * inv * scale, qy * inv * scale, 0.0f};
+}
+
+// The single reciprocal-square-root estimate of the stretch, scaled by the float 0x3F804020.
+inline float InverseLengthEstimate(float l2)
+{
+    if (!(l2 > 1e-30f))
+        return 0.0f;
+    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(l2))) * 1.0019569f;
+}
+
+template<bool kPivot, bool kRotation3D, int kAlign, int kKind = kQuadBillboard>
 void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeometryParams& params, const ParticleRendererSettings& settings,
     const ParticleSystemModules& modules, const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
 {
@@ -380,7 +411,10 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
     if (kAlign == kAlignMatrix)
     {
         Matrix4x4f a;
-        if (settings.renderAlignment == kParticleAlignWorld)
+        // Stretched and flat quads carry camera-space vectors back to the world (Dz).
+        if (kKind != kQuadBillboard)
+            a = params.cameraToWorld;
+        else if (settings.renderAlignment == kParticleAlignWorld)
             a.SetIdentity();
         else if (settings.renderAlignment == kParticleAlignLocal)
             a = params.alignmentRotation;
@@ -405,7 +439,17 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
     const uint32_t* colors = scratch.colors;
     static const uint8_t kFlipMaps[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
 
-    if (!kPivot && !kRotation3D && kAlign == kAlignMatrix && !custom && !hasSheet && !randomFlip)
+    // Stretched quads: the camera's own velocity (camera space), the length factor and pivots.
+    const V3 cameraVelocityTerm = V3{params.cameraVelocity[0], params.cameraVelocity[1], params.cameraVelocity[2]} *
+        (settings.cameraVelocityScale * sx);
+    const float lengthFactor = settings.lengthScale * sx;
+    const float pivot2x = kPivot ? 2.0f * settings.pivot[0] : 0.0f;
+    const float pivot2y = kPivot ? 2.0f * settings.pivot[1] : 0.0f;
+    const V3 flatRight = {params.right[0], params.right[1], params.right[2]};
+    const V3 flatUp = {params.up[0], params.up[1], params.up[2]};
+    auto toWorld = [&](V3 v) { return b1 * v.x + b2 * v.y + b3 * v.z; };
+
+    if (kKind == kQuadBillboard && !kPivot && !kRotation3D && kAlign == kAlignMatrix && !custom && !hasSheet && !randomFlip)
     {
         GeneratePlainRollBillboards4(out, params, b1, b2, b3, particles, scratch);
         return;
@@ -445,9 +489,12 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
             float ox = 0.0f, oy = 0.0f, oz = 0.0f;
             if (kPivot)
             {
-                ox = settings.pivot[0] * sizeX;
-                oy = settings.pivot[1] * sizeY;
-                oz = settings.pivot[2] * sizeX;
+                if (kKind != kQuadStretched)
+                {
+                    ox = settings.pivot[0] * sizeX;
+                    oy = settings.pivot[1] * sizeY;
+                    oz = settings.pivot[2] * sizeX;
+                }
                 if (hasFrames && spriteMode && !uv.spriteFrameInfos.empty())
                 {
                     const float fk = params.frameCount * frame;
@@ -460,8 +507,11 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
                     const SpriteFrameInfo& sprite = uv.spriteFrameInfos[k];
                     sizeX *= sprite.sizeScale[0];
                     sizeY *= sprite.sizeScale[1];
-                    ox += sizeX * sprite.pivotOffset[0];
-                    oy += sizeY * sprite.pivotOffset[1];
+                    if (kKind != kQuadStretched)
+                    {
+                        ox += sizeX * sprite.pivotOffset[0];
+                        oy += sizeY * sprite.pivotOffset[1];
+                    }
                 }
             }
 
@@ -469,52 +519,97 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
             float hx, hy;
             ClampedHalfExtents(sizeX, sizeY, age, m0, m1, hx, hy);
 
-            // Step 6: basis, rotation and corners.
-            V3 e1 = b1, e2 = b2, e3 = b3;
-            if (kAlign == kAlignFacing)
+            V3 offsets[4];
+            V3 corners[4];
+            V3 bendA, bendB; // vertex 0 (and 2 opposite) and vertex 1 (and 3 opposite) bend along these
+            V3 tangentAxis = {0, 0, 0};
+            if (kKind == kQuadStretched)
             {
-                const V3 u = Normalize(c - cameraPosition, V3{0, 0, 1});
-                const V3 x = Normalize(Cross(cameraUp, u), V3{1, 0, 0});
-                e1 = x * sx;
-                e2 = Cross(u, x) * sy;
-                e3 = u * sz;
+                // Along the motion relative to the camera, from the head back to the tail.
+                const V3 r = Rotate(params.particleToCamera, v) - cameraVelocityTerm;
+                const float k = InverseLengthEstimate(Dot(r, r));
+                const V3 head = TransformPoint(params.worldToCamera, c) + r * (pivot2y * sizeY * k);
+                const float stretch = settings.velocityScale + lengthFactor * sizeY * k;
+                const V3 tail = head - r * stretch;
+                const V3 side = Cross2Normalized(tail, head, hx);
+                const V3 headShifted = head + side * pivot2x;
+                const V3 tailShifted = tail + side * pivot2x;
+                const V3 e = toWorld(side);
+                const V3 H = TransformPoint(params.cameraToWorld, headShifted);
+                const V3 T = TransformPoint(params.cameraToWorld, tailShifted);
+                corners[0] = H + e, corners[1] = T + e, corners[2] = T - e, corners[3] = H - e;
+                bendA = bendB = Normalize(e, V3{0, 0, 0});
+                tangentAxis = Normalize(T - H, V3{0, 0, 0});
             }
-            else if (kAlign == kAlignVelocity)
+            else if (kKind == kQuadFlat)
             {
-                const V3 u = Normalize(Rotate(p2w, v), V3{0, 0, 1});
-                const V3 x = Normalize(V3{-u.y, u.x, 0.0f}, V3{1, 0, 0});
-                e1 = x * sx;
-                e2 = Cross(u, x) * sy;
-                e3 = u * sz;
-            }
-            V3 a1, a2, a3;
-            if (kRotation3D)
-            {
-                float sX, cX, sY, cY, sZ, cZ;
-                ParticleFastSinCos(particles.rotation[0][i], -1.0f, sX, cX);
-                ParticleFastSinCos(particles.rotation[1][i], -1.0f, sY, cY);
-                ParticleFastSinCos(particles.rotation[2][i], -1.0f, sZ, cZ);
-                const V3 r1 = {cY * cZ - sX * sY * sZ, -cX * sZ, cY * sX * sZ + cZ * sY};
-                const V3 r2 = {sX * sY * cZ + cY * sZ, cX * cZ, sY * sZ - sX * cY * cZ};
-                const V3 r3 = {-cX * sY, sX, cX * cY};
-                a1 = e1 * r1.x + e2 * r1.y + e3 * r1.z;
-                a2 = e1 * r2.x + e2 * r2.y + e3 * r2.z;
-                a3 = e1 * r3.x + e2 * r3.y + e3 * r3.z;
+                // In the plane of the flat right and up vectors, turned by the roll about its normal.
+                const float roll = particles.rotation[2][i];
+                float s45, c45, sR, cR;
+                ParticleFastSinCos(roll + 0.7853982f, 1.0f, s45, c45);
+                ParticleFastSinCos(roll, 1.0f, sR, cR);
+                const V3 d1 = flatRight * (hx * c45) + flatUp * (hy * s45);
+                const V3 d2 = flatUp * (hy * c45) - flatRight * (hx * s45);
+                const V3 pv = {ox, oz * cR - oy * sR, oy * cR + oz * sR};
+                const V3 D1 = toWorld(d1), D2 = toWorld(d2), P = toWorld(pv);
+                corners[0] = c + D1 + P, corners[1] = c + D2 + P, corners[2] = c - D1 + P, corners[3] = c - D2 + P;
+                bendA = Normalize(D1, V3{0, 0, 0});
+                bendB = Normalize(D2, V3{0, 0, 0});
+                tangentAxis = Normalize(corners[1] - corners[0], V3{0, 0, 0});
             }
             else
             {
-                float sZ, cZ;
-                ParticleFastSinCos(particles.rotation[2][i], 1.0f, sZ, cZ);
-                a1 = e1 * cZ - e2 * sZ;
-                a2 = e1 * sZ + e2 * cZ;
-                a3 = e3;
+                // Step 6: basis, rotation and corners.
+                V3 e1 = b1, e2 = b2, e3 = b3;
+                if (kAlign == kAlignFacing)
+                {
+                    const V3 u = Normalize(c - cameraPosition, V3{0, 0, 1});
+                    const V3 x = Normalize(Cross(cameraUp, u), V3{1, 0, 0});
+                    e1 = x * sx;
+                    e2 = Cross(u, x) * sy;
+                    e3 = u * sz;
+                }
+                else if (kAlign == kAlignVelocity)
+                {
+                    const V3 u = Normalize(Rotate(p2w, v), V3{0, 0, 1});
+                    const V3 x = Normalize(V3{-u.y, u.x, 0.0f}, V3{1, 0, 0});
+                    e1 = x * sx;
+                    e2 = Cross(u, x) * sy;
+                    e3 = u * sz;
+                }
+                V3 a1, a2, a3;
+                if (kRotation3D)
+                {
+                    float sX, cX, sY, cY, sZ, cZ;
+                    ParticleFastSinCos(particles.rotation[0][i], -1.0f, sX, cX);
+                    ParticleFastSinCos(particles.rotation[1][i], -1.0f, sY, cY);
+                    ParticleFastSinCos(particles.rotation[2][i], -1.0f, sZ, cZ);
+                    const V3 r1 = {cY * cZ - sX * sY * sZ, -cX * sZ, cY * sX * sZ + cZ * sY};
+                    const V3 r2 = {sX * sY * cZ + cY * sZ, cX * cZ, sY * sZ - sX * cY * cZ};
+                    const V3 r3 = {-cX * sY, sX, cX * cY};
+                    a1 = e1 * r1.x + e2 * r1.y + e3 * r1.z;
+                    a2 = e1 * r2.x + e2 * r2.y + e3 * r2.z;
+                    a3 = e1 * r3.x + e2 * r3.y + e3 * r3.z;
+                }
+                else
+                {
+                    float sZ, cZ;
+                    ParticleFastSinCos(particles.rotation[2][i], 1.0f, sZ, cZ);
+                    a1 = e1 * cZ - e2 * sZ;
+                    a2 = e1 * sZ + e2 * cZ;
+                    a3 = e3;
+                }
+                const V3 depthOffset = a3 * oz;
+                offsets[0] = a1 * (ox - hx) + a2 * (oy + hy) + depthOffset;
+                offsets[1] = a1 * (ox + hx) + a2 * (oy + hy) + depthOffset;
+                offsets[2] = a1 * (ox + hx) + a2 * (oy - hy) + depthOffset;
+                offsets[3] = a1 * (ox - hx) + a2 * (oy - hy) + depthOffset;
+                for (int j = 0; j < 4; ++j)
+                    corners[j] = c + offsets[j];
+                bendA = Normalize(offsets[0], V3{0, 0, 0});
+                bendB = Normalize(offsets[1], V3{0, 0, 0});
+                tangentAxis = Normalize(corners[1] - corners[0], V3{0, 0, 0});
             }
-            const V3 depthOffset = a3 * oz;
-            V3 offsets[4] = {a1 * (ox - hx) + a2 * (oy + hy) + depthOffset, a1 * (ox + hx) + a2 * (oy + hy) + depthOffset,
-                a1 * (ox + hx) + a2 * (oy - hy) + depthOffset, a1 * (ox - hx) + a2 * (oy - hy) + depthOffset};
-            V3 corners[4];
-            for (int j = 0; j < 4; ++j)
-                corners[j] = c + offsets[j];
 
             // Step 7: random flip.
             const uint8_t* map = kFlipMaps[0];
@@ -533,9 +628,7 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
                 SheetUVs(params, uv, spriteMode, custom, params.frameCount * frame, first, second);
 
             // Step 9: normals, tangent and the vertex write.
-            const V3 nA = Normalize(offsets[0], V3{0, 0, 0});
-            const V3 nB = Normalize(offsets[1], V3{0, 0, 0});
-            const V3 normals[4] = {baseNormal + nA * bend, baseNormal + nB * bend, baseNormal - nA * bend, baseNormal - nB * bend};
+            const V3 normals[4] = {baseNormal + bendA * bend, baseNormal + bendB * bend, baseNormal - bendA * bend, baseNormal - bendB * bend};
             const uint32_t color = colors != nullptr ? colors[i] : particles.color[i];
             if (!custom)
             {
@@ -563,7 +656,6 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
                 if (uint8_t* slot = slots.slot[kParticleStreamSpeed])
                     std::memcpy(slot + shift, &length, 4);
             }
-            const V3 tangentAxis = Normalize(corners[1] - corners[0], V3{0, 0, 0});
             const float tangent[4] = {tangentAxis.x, tangentAxis.y, tangentAxis.z, -1.0f};
             const float zeros[2] = {0.0f, 0.0f};
             for (int j = 0; j < 4; ++j)
@@ -625,6 +717,25 @@ ParticleQuadGenerator GetBillboardGenerator(bool pivotFamily, bool rotation3D, i
     if (pivotFamily)
         return rotation3D ? PickAlignment<true, true>(renderAlignment) : PickAlignment<true, false>(renderAlignment);
     return rotation3D ? PickAlignment<false, true>(renderAlignment) : PickAlignment<false, false>(renderAlignment);
+}
+
+void GenerateStretchedBillboards(uint8_t* out, size_t vertexCapacity, const ParticleGeometryParams& params,
+    const ParticleRendererSettings& settings, const ParticleSystemModules& modules, const ParticleSystemParticles& particles,
+    const ParticleGeometryScratch& scratch)
+{
+    if (UsesParticlePivotFamily(settings, particles, modules))
+        GenerateBillboardsT<true, false, kAlignMatrix, kQuadStretched>(out, vertexCapacity, params, settings, modules, particles, scratch);
+    else
+        GenerateBillboardsT<false, false, kAlignMatrix, kQuadStretched>(out, vertexCapacity, params, settings, modules, particles, scratch);
+}
+
+void GenerateFlatBillboards(uint8_t* out, size_t vertexCapacity, const ParticleGeometryParams& params, const ParticleRendererSettings& settings,
+    const ParticleSystemModules& modules, const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
+{
+    if (UsesParticlePivotFamily(settings, particles, modules))
+        GenerateBillboardsT<true, false, kAlignMatrix, kQuadFlat>(out, vertexCapacity, params, settings, modules, particles, scratch);
+    else
+        GenerateBillboardsT<false, false, kAlignMatrix, kQuadFlat>(out, vertexCapacity, params, settings, modules, particles, scratch);
 }
 
 void GenerateBillboards(uint8_t* out, size_t vertexCapacity, const ParticleGeometryParams& params, const ParticleRendererSettings& settings,

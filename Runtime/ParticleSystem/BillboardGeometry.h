@@ -28,6 +28,19 @@ ParticleQuadGenerator GetBillboardGenerator(bool pivotFamily, bool rotation3D, i
 void GenerateBillboards(uint8_t* out, size_t vertexCapacity, const ParticleGeometryParams& params, const ParticleRendererSettings& settings,
     const ParticleSystemModules& modules, const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch);
 
+// Render mode 1: each quad runs from the particle back along its velocity relative to the camera
+// (scaled by the renderer's velocity, length and camera-velocity scales), as wide as the particle,
+// facing the camera about that line. Roll does not turn it.
+void GenerateStretchedBillboards(uint8_t* out, size_t vertexCapacity, const ParticleGeometryParams& params,
+    const ParticleRendererSettings& settings, const ParticleSystemModules& modules, const ParticleSystemParticles& particles,
+    const ParticleGeometryScratch& scratch);
+// Render modes 2 and 3: quads in the plane of the parameter block's flat right and up vectors
+// (horizontal: the world's x-z plane; vertical: upright, turned about y to face the camera),
+// turned by the roll. Their corners lie on the half-diagonals of the size box.
+void GenerateFlatBillboards(uint8_t* out, size_t vertexCapacity, const ParticleGeometryParams& params,
+    const ParticleRendererSettings& settings, const ParticleSystemModules& modules, const ParticleSystemParticles& particles,
+    const ParticleGeometryScratch& scratch);
+
 // Sine and cosine of `angle` by the quad generators' polynomial; `sign` is +1 for the roll
 // generators and −1 for the 3D-rotation ones (whose matrices absorb the sign).
 void ParticleFastSinCos(float angle, float sign, float& s, float& c);

@@ -95,7 +95,15 @@ void ParticleGeometryJob(void* userData, unsigned jobIndex)
         ParticleGeometryScratch::Allocate(scratch, static_cast<uint32_t>(particles.GetParticleCount()),
             UsesParticleTextureSheet(modules) && ParticleSystem::HasTextureSheetFrames(modules), r.settings.sortMode != kParticleSortNone);
         PrepareParticleRenderValues(modules, scratch, particles, r.params, r.settings);
-        if (r.meshData.meshCount < 1)
+        if (r.meshData.meshCount >= 1)
+        {
+            // Mesh particles have no generator yet: a zeroed range draws degenerate triangles
+            // of vertex 0 and never indexes past the reserve.
+            std::memset(e.vertexWritePointer, 0, size_t(e.vertexCount) * e.vertexStride);
+            if (e.indexWritePointer != nullptr)
+                std::memset(e.indexWritePointer, 0, size_t(e.indexCount) * e.indexStride);
+        }
+        else
         {
             uint8_t* out = static_cast<uint8_t*>(e.vertexWritePointer);
             switch (r.settings.renderMode)
@@ -103,8 +111,14 @@ void ParticleGeometryJob(void* userData, unsigned jobIndex)
                 case kParticleRenderBillboard:
                     GenerateBillboards(out, e.vertexCount, r.params, r.settings, modules, particles, scratch);
                     break;
+                case kParticleRenderStretch:
+                    GenerateStretchedBillboards(out, e.vertexCount, r.params, r.settings, modules, particles, scratch);
+                    break;
+                case kParticleRenderHorizontalBillboard:
+                case kParticleRenderVerticalBillboard:
+                    GenerateFlatBillboards(out, e.vertexCount, r.params, r.settings, modules, particles, scratch);
+                    break;
                 default:
-                    // Stretched, flat and mesh particles have generators of their own.
                     break;
             }
         }

@@ -43,12 +43,14 @@ struct ParticleRenderJobData
 
 // The batch the device hands to every job: job k writes through records[k] with data[k]; the
 // extra index job has a record with only an index pointer and data with no storage.
-struct ParticleGeometryJobBatch
+template<class Data>
+struct ParticleGeometryJobBatchT
 {
     DynamicVBOJobRecord* records = nullptr;
-    ParticleRenderJobData* data = nullptr;
+    Data* data = nullptr;
     int count = 0;
 };
+using ParticleGeometryJobBatch = ParticleGeometryJobBatchT<ParticleRenderJobData>;
 
 // The texture sheet animates frames: enabled with more than one tile, or in sprite mode.
 bool UsesParticleTextureSheet(const ParticleSystemModules& modules);

@@ -249,16 +249,12 @@ void ParticleSystemManager::SyncAll()
 
 void ParticleSystemManager::SyncRenderJobs()
 {
-    if (geometryCPUFence != 0)
-    {
-        geometryCPUFence = 0;
-        SyncFence(geometryJobFence);
-    }
-    if (trailCPUFence != 0)
-    {
-        trailCPUFence = 0;
-        SyncFence(trailJobFence);
-    }
+    // A device that is not threaded hands out no fence ids (0), but the jobs still read the
+    // storage the next update writes: their job fences are waited for in every case.
+    geometryCPUFence = 0;
+    SyncFence(geometryJobFence);
+    trailCPUFence = 0;
+    SyncFence(trailJobFence);
 }
 
 void ParticleSystemManager::DistributeCollisionBudget(int32_t budget)

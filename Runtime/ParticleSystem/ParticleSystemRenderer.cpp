@@ -1,5 +1,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
+#include "Runtime/Core/CallbackArray.h"
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -8,6 +11,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -85,10 +90,20 @@ void ParticleSystemRenderer::InitializeClass()
     if (kDidModifyMeshDelete.messageID >= 0)
         GetMessageHandler().RegisterMessageCallback(&ClassType::ParticleSystemRenderer, kDidModifyMeshDelete, &OnMeshDeleteMessage,
             &ClassType::Mesh);
+    RegisterRenderNodeCallbacks(kRendererParticleSystem, &ParticleSystemRenderer::FlattenRenderNodes,
+        &ParticleSystemRenderer::FlattenRenderNodesThreaded);
+    auto& visible = EngineCallbackLists::Get().rendererTypeVisible[kRendererParticleSystem];
+    if (!visible.IsRegistered(&ParticleSystemRenderer::PrepareRenderBatches))
+        visible.Register(&ParticleSystemRenderer::PrepareRenderBatches);
 }
 
 void ParticleSystemRenderer::CleanupClass()
 {
+    auto& visible = EngineCallbackLists::Get().rendererTypeVisible[kRendererParticleSystem];
+    if (visible.IsRegistered(&ParticleSystemRenderer::PrepareRenderBatches))
+        visible.Unregister(&ParticleSystemRenderer::PrepareRenderBatches);
+    UnregisterRenderNodeCallbacks(kRendererParticleSystem);
+    ReleaseMaskStencilStates();
 }
 
 void ParticleSystemRenderer::SetDefaults()

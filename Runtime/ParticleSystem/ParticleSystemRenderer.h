@@ -68,13 +68,36 @@ struct ParticleMeshDrawData
     ParticleMeshEntry meshes[kParticleMaxMeshes];
 };
 
-// Where this frame's geometry went, written by the render preparation, read by the draw.
+// Where this frame's geometry went, written by the render preparation, read by the draw (each
+// render node takes a copy, so the next preparation may rewrite it once a camera's nodes exist).
 struct ParticleRenderData
 {
-    DynamicVBOChunkHandle chunks[2];
-    MeshVertexFormat* vertexFormat = nullptr;
+    DynamicVBOChunkHandle chunk; // the frame's particle geometry (id -1: none)
+    uint32_t vertexByteOffset = 0;
+    uint32_t indexByteOffset = 0;
+    uint32_t particleCount = 0;
     ParticleMeshDrawData meshData;
+    MeshVertexFormat* vertexFormat = nullptr;
+    uint32_t vertexStride = 0;
+    DynamicVBOChunkHandle trailChunk;
+    uint32_t trailVertexCount = 0;
+    uint32_t trailVertexByteOffset = 0;
+    uint8_t trailLighting = 0; // trail vertices carry a normal and a tangent (52 bytes)
 };
+
+// A render node's copy of its renderer's render data and the render mode it was flattened with.
+struct ParticleRenderNodeData
+{
+    ParticleRenderData data;
+    int32_t renderMode = 0;
+};
+
+struct CameraCullingParameters;
+struct RenderNode;
+struct RenderNodePrepareContext;
+struct RenderNodeBatch;
+struct RenderNodeContext;
+class RenderNodeQueue;
 
 class ParticleSystemRenderer : public Renderer
 {
@@ -157,6 +180,37 @@ public:
     static Object* Produce(MemLabelId label, ObjectCreationMode mode);
     static void InitializeClass();
     static void CleanupClass();
+
+    // ---- render preparation (ParticleRenderPreparation.cpp) ----
+    // Per camera render, with the visible particle renderers: sizes every renderer's geometry
+    // and trails, places them in one shared chunk each and schedules their jobs through the
+    // device; the chunk locations go into each renderer's render data. Main thread; never waits
+    // for the jobs it schedules.
+    static void PrepareRenderBatches(BaseRenderer** renderers, int count, const CameraCullingParameters* culling,
+        const Matrix4x4f& cameraMatrix);
+    // The trail-layout marker mixed into the batch key (all ones with lit trails).
+    uint32_t GetTrailLayoutMarker() const { return m_BatchKeyWord; }
+
+    // ---- render nodes (ParticleRenderNodes.cpp) ----
+    int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context) override;
+    static void FlattenRenderNodes(RenderNodePrepareContext& context);
+    static void FlattenRenderNodesThreaded(RenderNodePrepareContext& context);
+    // Fills the particle part of a node whose basic and material data are set.
+    void CompleteRenderNode(RenderNode& node, ParticleRenderNodeData* storage) const;
+    // Draw callbacks: single node and batch, for mesh particles and for every other mode, each
+    // without a mask, inside the mask and outside it.
+    template<int kMask>
+    static void DrawMeshNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int materialIndex);
+    template<int kMask>
+    static void DrawBillboardNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int materialIndex);
+    template<int kMask>
+    static void DrawMeshBatch(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void* passResult);
+    template<int kMask>
+    static void DrawBillboardBatch(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void* passResult);
+    // The class-wide stencil states of mask interaction 0, 1 and 2.
+    static void CreateMaskStencilStates();
+    static void ReleaseMaskStencilStates();
+    static const struct DeviceStencilState* GetMaskStencilState(int maskInteraction);
 
     ONDREL_DECLARE_OBJECT_SERIALIZE(ParticleSystemRenderer)
 

@@ -243,6 +243,107 @@ TEST_F(ParticleGeometryTest, BillboardCornersForAlignmentsPivotsScalesAndRoll)
     }
 }
 
+TEST_F(ParticleGeometryTest, StretchedQuadsRunBackAlongTheMotionRelativeToTheCamera)
+{
+    struct Case
+    {
+        const char* what;
+        float velocityScale, lengthScale;
+        float velocity[3];
+        float cameraVelocity[3]; // camera space
+        float age;
+        float length, width;
+    };
+    const Case cases[] = {
+        {"length scale alone", 0.0f, 1.0f, {3, 0, 0}, {0, 0, 0}, 0.0f, 1.0f, 1.0f},
+        {"velocity scale at speed 4", 0.5f, 0.0f, {0, 4, 0}, {0, 0, 0}, 0.0f, 2.0f, 1.0f},
+        {"camera moving with the particle", 0.5f, 1.0f, {3, 0, 0}, {3, 0, 0}, 0.0f, 0.0f, 0.0f},
+        {"at rest", 0.5f, 1.0f, {0, 0, 0}, {0, 0, 0}, 0.0f, 0.0f, 0.0f},
+        {"end of life", 0.0f, 1.0f, {3, 0, 0}, {0, 0, 0}, 100.0f, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Fill(*m_Particles, 1);
+        m_Particles->position[2][0] = -5.0f;
+        for (int k = 0; k < 3; ++k)
+            m_Particles->velocity[k][0] = c.velocity[k];
+        m_Particles->agePercent[0] = c.age;
+        ParticleGeometryParams params = MakeParams();
+        std::memcpy(params.cameraVelocity, c.cameraVelocity, sizeof(params.cameraVelocity));
+        ParticleRendererSettings settings;
+        settings.renderMode = kParticleRenderStretch;
+        settings.velocityScale = c.velocityScale;
+        settings.lengthScale = c.lengthScale;
+        settings.cameraVelocityScale = 1.0f;
+        std::vector<Vertex> v(16);
+        GenerateStretchedBillboards(reinterpret_cast<uint8_t*>(v.data()), v.size(), params, settings, *m_Modules, *m_Particles,
+            ParticleGeometryScratch());
+        auto at = [&](int j) { return Vector3f(v[j].position[0], v[j].position[1], v[j].position[2]); };
+        // Corners 0 and 3 are the head's edges, 1 and 2 the tail's.
+        const Vector3f head = (at(0) + at(3)) * 0.5f, tail = (at(1) + at(2)) * 0.5f;
+        EXPECT_NEAR(Magnitude(head - Vector3f(0, 0, -5)), 0.0f, kEpsilon) << c.what << ": the head is at the particle";
+        EXPECT_NEAR(Magnitude(tail - head), c.length, 3e-3f) << c.what;
+        EXPECT_NEAR(Magnitude(at(0) - at(3)), c.width, kEpsilon) << c.what;
+        if (c.length > 0.0f)
+        {
+            const Vector3f along = Normalize(tail - head);
+            const Vector3f back = -Normalize(Vector3f(c.velocity[0], c.velocity[1], c.velocity[2]));
+            EXPECT_NEAR(Dot(along, back), 1.0f, kEpsilon) << c.what << ": the tail trails the motion";
+        }
+        EXPECT_EQ(v[0].uv[0], 0.0f) << "u runs from the head";
+        EXPECT_EQ(v[1].uv[0], 1.0f) << "to the tail";
+    }
+}
+
+TEST_F(ParticleGeometryTest, FlatQuadsLieInTheirWorldPlane)
+{
+    // Camera-to-world bases: looking down −z, looking along +z, looking straight down.
+    auto camera = [](Vector3f right, Vector3f up, Vector3f back) {
+        Matrix4x4f cameraToWorld, worldToCamera;
+        cameraToWorld.SetIdentity();
+        cameraToWorld.SetBasis(right, up, back);
+        InvertMatrix4x4Affine(cameraToWorld, worldToCamera);
+        return worldToCamera;
+    };
+    const Matrix4x4f ahead = camera(Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    const Matrix4x4f behind = camera(Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, -1));
+    const Matrix4x4f above = camera(Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0));
+    const float h = 0.35355339f; // 0.5 × 0.70710677
+    struct Case
+    {
+        const char* what;
+        int mode;
+        const Matrix4x4f* worldToCamera;
+        float roll;
+        float c0[3], c1[3]; // corners 0 and 1 from the centre
+    };
+    const Case cases[] = {
+        {"horizontal", kParticleRenderHorizontalBillboard, &ahead, 0.0f, {-h, 0, h}, {h, 0, h}},
+        {"horizontal, roll 45° makes a diamond", kParticleRenderHorizontalBillboard, &ahead, 0.78539816f, {0, 0, 0.5f}, {0.5f, 0, 0}},
+        {"vertical, camera along +z", kParticleRenderVerticalBillboard, &behind, 0.0f, {-h, h, 0}, {h, h, 0}},
+        {"vertical, seen from above", kParticleRenderVerticalBillboard, &above, 0.0f, {0, h, 0}, {0, h, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Fill(*m_Particles, 1);
+        m_Particles->position[0][0] = 1.0f;
+        m_Particles->position[1][0] = 2.0f;
+        m_Particles->position[2][0] = 3.0f;
+        m_Particles->rotation[2][0] = c.roll;
+        ParticleGeometryParams params = MakeParams(c.worldToCamera);
+        ParticleRendererSettings settings;
+        settings.renderMode = static_cast<uint16_t>(c.mode);
+        ParticleGeometryScratch none;
+        PrepareParticleRenderValues(*m_Modules, none, *m_Particles, params, settings);
+        std::vector<Vertex> v(16);
+        GenerateFlatBillboards(reinterpret_cast<uint8_t*>(v.data()), v.size(), params, settings, *m_Modules, *m_Particles, none);
+        ExpectAt(v[0], 1.0f + c.c0[0], 2.0f + c.c0[1], 3.0f + c.c0[2], c.what);
+        ExpectAt(v[1], 1.0f + c.c1[0], 2.0f + c.c1[1], 3.0f + c.c1[2], c.what);
+        ExpectAt(v[2], 1.0f - c.c0[0], 2.0f - c.c0[1], 3.0f - c.c0[2], c.what);
+        ExpectAt(v[3], 1.0f - c.c1[0], 2.0f - c.c1[1], 3.0f - c.c1[2], c.what);
+    }
+}
+
 TEST_F(ParticleGeometryTest, GroupsFlipsAndSheetTiles)
 {
     // Five particles: two groups, eight quads written; sorted, the spare lanes repeat the last.

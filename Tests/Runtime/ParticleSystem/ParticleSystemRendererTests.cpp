@@ -88,7 +88,8 @@ TEST_F(ParticleSystemRendererTest, DefaultsStoredFormAndRoundTrip)
     EXPECT_EQ(renderer->GetRendererType(), kRendererParticleSystem);
     EXPECT_EQ(renderer->GetMaxParticleSize(), 0.5f);
     EXPECT_EQ(ListOf(renderer->GetVertexStreams()), (std::vector<int>{0, 1, 3, 4}));
-    EXPECT_EQ(renderer->GetRenderData().chunks[0].chunkId, -1);
+    EXPECT_EQ(renderer->GetRenderData().chunk.chunkId, -1);
+    EXPECT_EQ(renderer->GetRenderData().trailChunk.chunkId, -1);
 
     renderer->SetRenderMode(kParticleRenderStretch);
     renderer->SetSortMode(kParticleSortOldestInFront);

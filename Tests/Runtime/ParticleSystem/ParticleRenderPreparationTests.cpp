@@ -1,0 +1,372 @@
+// Particle render preparation and render nodes on the recording device: vertex and index budgets,
+// offsets in the shared chunks, trail budgets and strides, the shared quad index job, the 16-bit
+// mesh refusal; node callbacks, batching words, draw ranges and stencil bindings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
+#include "Runtime/Camera/RendererSceneEntry.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/GfxDevice/GfxDeviceSlots.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/ParticleSystem/Modules/TrailModule.h"
+#include "Runtime/ParticleSystem/ParticleRenderPreparation.h"
+#include "Tests/Runtime/ParticleSystem/ParticleRendererTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/RecordingGfxDevice.h"
+
+using namespace ParticleRendererTest;
+
+namespace
+{
+class ParticleRenderPreparationTest : public ParticleRendererFixture
+{
+public:
+    void SetUp() override
+    {
+        ParticleRendererFixture::SetUp();
+        m_PreviousDevice = SetGfxDevice(&m_Device);
+        m_Saved32Bit = GetGraphicsCaps().has32BitIndexBuffer;
+        GetGraphicsCaps().has32BitIndexBuffer = true;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().has32BitIndexBuffer = m_Saved32Bit;
+        m_Device.EndGeometryJobFrame();
+        if (ParticleSystemManager* manager = GetParticleSystemManager())
+            manager->SyncRenderJobs();
+        ParticleSystemRenderer::ReleaseMaskStencilStates();
+        SetGfxDevice(m_PreviousDevice);
+        ParticleRendererFixture::TearDown();
+    }
+
+    // A system with `count` particles and its renderer in `mode`.
+    ParticleSystemRenderer* MakeWith(size_t count, int mode = kParticleRenderBillboard)
+    {
+        ParticleSystemRenderer* renderer = nullptr;
+        ParticleSystem* system = MakeSystem(&renderer);
+        Fill(system->GetParticles(), count);
+        renderer->SetRenderMode(static_cast<uint16_t>(mode));
+        m_Systems.push_back(system);
+        return renderer;
+    }
+    void Prepare(const std::vector<ParticleSystemRenderer*>& renderers)
+    {
+        std::vector<BaseRenderer*> list(renderers.begin(), renderers.end());
+        EngineCallbackLists::Get().rendererTypeVisible[kRendererParticleSystem].Invoke(list.data(), static_cast<int>(list.size()),
+            nullptr, MathConstants::Identity4x4());
+    }
+    RecordingDynamicVBO& Chunks() { return m_Device.GetRecordingDynamicVBO(); }
+
+    // A queue holding one node per renderer, flattened through the main-thread callback.
+    void Flatten(RenderNodeQueue& queue, const std::vector<ParticleSystemRenderer*>& renderers)
+    {
+        const size_t n = renderers.size();
+        queue.Reserve(n);
+        queue.SetSize(n);
+        m_Entries.assign(n + 1, RendererSceneEntry());
+        m_Visible.assign(n + 1, 0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            m_Entries[i].renderer = renderers[i];
+            m_Visible[i] = static_cast<int32_t>(i);
+        }
+        RenderNodePrepareContext context;
+        context.nodes = queue.GetNodes();
+        context.pageBuffer = &queue.GetLinearBuffer();
+        context.sceneList = RendererCullData{m_Entries.data(), nullptr, static_cast<uint32_t>(n + 1)};
+        context.visibleIndices = m_Visible.data();
+        context.end = static_cast<uint32_t>(n);
+        GetRenderNodeCallbacks(kRendererParticleSystem).mainThread(context);
+        ASSERT_EQ(context.writeIndex, n);
+    }
+
+    RecordingGfxDevice m_Device;
+    GfxDevice* m_PreviousDevice = nullptr;
+    bool m_Saved32Bit = true;
+    std::vector<ParticleSystem*> m_Systems;
+    std::vector<RendererSceneEntry> m_Entries;
+    std::vector<int32_t> m_Visible;
+};
+} // namespace
+
+TEST_F(ParticleRenderPreparationTest, BillboardBudgetsOffsetsAndTheSharedQuadIndices)
+{
+    ParticleSystemRenderer* a = MakeWith(10);
+    ParticleSystemRenderer* b = MakeWith(3);
+    const size_t chunksBefore = Chunks().GetChunkCount();
+    Prepare({a, b});
+    ASSERT_EQ(a->GetVertexStride(), 36);
+    const ParticleRenderData& ra = a->GetRenderData();
+    const ParticleRenderData& rb = b->GetRenderData();
+    EXPECT_EQ(ra.vertexByteOffset, 0u);
+    EXPECT_EQ(rb.vertexByteOffset, 1728u) << "48 vertices of 36 bytes";
+    EXPECT_EQ(ra.indexByteOffset, 0u) << "no mesh indices before the shared list";
+    EXPECT_EQ(rb.indexByteOffset, 0u);
+    EXPECT_EQ(ra.particleCount, 10u);
+    EXPECT_FALSE(ra.chunk.IsEmpty());
+    EXPECT_EQ(ra.chunk.chunkId, rb.chunk.chunkId);
+    EXPECT_EQ(Chunks().GetChunkCount(), chunksBefore + 1) << "one chunk for the whole batch";
+    EXPECT_EQ(m_Device.Count(kGfxSlotInsertCPUFence), 1u) << "one fence for the one batch";
+    EXPECT_TRUE(ra.trailChunk.IsEmpty()) << "no trails, no trail batch";
+    // Vertices 48 + 16, then the extra job's 72 indices (6 × 12) of the shared quad pattern.
+    m_Device.EndGeometryJobFrame();
+    ASSERT_NE(Chunks().GetChunkVertices(ra.chunk), nullptr);
+    EXPECT_EQ(Chunks().GetChunkVertexBytes(ra.chunk), size_t(64) * 36);
+    const uint16_t* indices = static_cast<const uint16_t*>(ra.chunk.indexPointer);
+    ASSERT_NE(indices, nullptr);
+    EXPECT_EQ(indices[71], 4 * 11 + 3);
+    // The jobs have dropped their references: the systems hold the only ones.
+    for (ParticleSystem* system : m_Systems)
+    {
+        EXPECT_EQ(system->GetParticles().AddReference(), 2);
+        system->GetParticles().ReleaseReference();
+    }
+
+    // 20000 particles ask for the largest shared list 16-bit indices allow: 6 × 16384.
+    ParticleSystemRenderer* big = MakeWith(20000);
+    Prepare({big});
+    m_Device.EndGeometryJobFrame();
+    const DynamicVBOChunkHandle& chunk = big->GetRenderData().chunk;
+    ASSERT_NE(Chunks().GetChunkVertices(chunk), nullptr);
+    EXPECT_EQ(Chunks().GetChunkVertexBytes(chunk), size_t(80000) * 36);
+    EXPECT_EQ(static_cast<const uint16_t*>(chunk.indexPointer)[6 * 16384 - 1], 65535);
+}
+
+TEST_F(ParticleRenderPreparationTest, TrailBudgetsStridesAndModes)
+{
+    struct Case
+    {
+        size_t particles;
+        int ribbons;
+        bool split;
+        bool lit;
+        int mode;
+        uint32_t vertices;
+    };
+    const Case cases[] = {
+        {5, 2, false, false, kParticleRenderBillboard, 14},
+        {5, 2, true, false, kParticleRenderBillboard, 28},
+        {5, 0, false, false, kParticleRenderBillboard, 12}, // a count of 0 is one ribbon
+        {5, 2, false, true, kParticleRenderNone, 14},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystemRenderer* first = MakeWith(1); // puts the trail of the case behind one of 2 × 2 = 4 vertices
+        ParticleSystemRenderer* r = MakeWith(c.particles, c.mode);
+        for (ParticleSystemRenderer* each : {first, r})
+        {
+            TrailModule& trail = each->GetParticleSystem()->GetModules().trail;
+            trail.enabled = true;
+            trail.mode = TrailModule::kModeRibbon;
+            trail.ribbonCount = each == r ? c.ribbons : 1;
+            trail.splitSubEmitterRibbons = each == r && c.split;
+            trail.generateLightingData = each == r && c.lit;
+        }
+        const size_t fencesBefore = m_Device.Count(kGfxSlotInsertCPUFence);
+        Prepare({first, r});
+        const ParticleRenderData& d = r->GetRenderData();
+        EXPECT_EQ(d.trailVertexCount, c.vertices) << c.particles << " particles, " << c.ribbons << " ribbons";
+        EXPECT_EQ(first->GetRenderData().trailVertexCount, 4u);
+        const uint32_t stride = c.lit ? 52 : 24;
+        EXPECT_EQ(d.trailVertexByteOffset, (4 * 24 + stride - 1) / stride * stride);
+        EXPECT_EQ(d.trailLighting, c.lit ? 1 : 0);
+        EXPECT_EQ(r->GetTrailLayoutMarker(), c.lit ? 0xFFFFFFFFu : 0u);
+        EXPECT_FALSE(d.trailChunk.IsEmpty());
+        EXPECT_EQ(d.trailChunk.chunkId, first->GetRenderData().trailChunk.chunkId);
+        EXPECT_EQ(m_Device.Count(kGfxSlotInsertCPUFence), fencesBefore + 2) << "a geometry and a trail batch";
+        if (c.mode == kParticleRenderNone)
+        {
+            m_Device.EndGeometryJobFrame();
+            // Only the first renderer's quads (and the shared indices) are in the geometry chunk.
+            EXPECT_EQ(Chunks().GetChunkVertexBytes(first->GetRenderData().chunk), size_t(4 * 4 * 36));
+        }
+        m_Device.EndGeometryJobFrame();
+    }
+}
+
+TEST_F(ParticleRenderPreparationTest, MeshOffsetsAlignToTheMeshStrideAndNeedNoSharedIndices)
+{
+    ParticleSystemRenderer* quads = MakeWith(3);
+    const uint8_t longer[] = {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor, kParticleStreamTexCoord0,
+        kParticleStreamAgeFraction};
+    quads->SetVertexStreams(longer, 5);
+    quads->SetUseCustomVertexStreams(true);
+    ParticleSystemRenderer* meshes = MakeWith(2, kParticleRenderMesh);
+    Mesh* mesh = MakeMesh(4, {0, 1, 2, 0, 2, 3});
+    meshes->SetMeshReference(0, PPtr<Mesh>(mesh));
+    meshes->ResolveMeshes();
+    Prepare({quads, meshes});
+    const uint32_t quadStride = quads->GetVertexStride();
+    const uint32_t meshStride = meshes->GetVertexStride();
+    ASSERT_NE(quadStride, meshStride);
+    const uint32_t quadBytes = 4 * 4 * quadStride;
+    EXPECT_EQ(meshes->GetRenderData().vertexByteOffset, (quadBytes + meshStride - 1) / meshStride * meshStride);
+    EXPECT_EQ(meshes->GetRenderData().indexByteOffset, 0u) << "mesh indices come first";
+    EXPECT_EQ(quads->GetRenderData().indexByteOffset, 24u) << "the shared list follows the 12 mesh indices";
+    EXPECT_EQ(meshes->GetRenderData().meshData.vertexTotal, 8u);
+    EXPECT_EQ(meshes->GetRenderData().meshData.indexTotal, 12u);
+
+    // Mesh renderers alone: no shared index job (the chunk holds only the mesh indices).
+    Prepare({meshes});
+    EXPECT_EQ(meshes->GetRenderData().vertexByteOffset, 0u);
+    m_Device.EndGeometryJobFrame();
+    EXPECT_EQ(Chunks().GetChunkVertexBytes(meshes->GetRenderData().chunk), size_t(8) * meshStride);
+}
+
+TEST_F(ParticleRenderPreparationTest, NothingToDrawSchedulesNothingAndSixteenBitDevicesRefuseLargeMeshes)
+{
+    ParticleSystemRenderer* none = MakeWith(0);
+    ParticleSystemRenderer* orphan = MakeRenderer(MakeGameObject("no system"));
+    const size_t chunksBefore = Chunks().GetChunkCount();
+    Prepare({none, orphan});
+    EXPECT_EQ(Chunks().GetChunkCount(), chunksBefore);
+    EXPECT_EQ(m_Device.Count(kGfxSlotInsertCPUFence), 0u);
+    EXPECT_EQ(orphan->GetRenderData().particleCount, 0u);
+
+    // A mesh converted from a strip needs 32-bit indices: refused on a 16-bit device, trails kept.
+    GetGraphicsCaps().has32BitIndexBuffer = false;
+    ParticleSystemRenderer* meshes = MakeWith(2, kParticleRenderMesh);
+    Mesh* strip = MakeMesh(4, {0, 1, 2, 3}, kPrimitiveTriangleStrip);
+    meshes->SetMeshReference(0, PPtr<Mesh>(strip));
+    meshes->ResolveMeshes();
+    TrailModule& trail = meshes->GetParticleSystem()->GetModules().trail;
+    trail.enabled = true;
+    trail.mode = TrailModule::kModeRibbon;
+    LogCapture log;
+    Prepare({meshes});
+    EXPECT_EQ(log.Count("Trying to render a mesh with 32 bit indices, but only 16 bit indices are supported on this platform."), 1u);
+    EXPECT_EQ(meshes->GetRenderData().meshData.indexTotal, 0u);
+    EXPECT_EQ(meshes->GetRenderData().trailVertexCount, 6u);
+    EXPECT_FALSE(meshes->GetRenderData().trailChunk.IsEmpty());
+    EXPECT_EQ(m_Device.Count(kGfxSlotInsertCPUFence), 1u) << "only the trail batch";
+    m_Device.EndGeometryJobFrame();
+    EXPECT_EQ(meshes->GetParticleSystem()->GetParticles().AddReference(), 2);
+    meshes->GetParticleSystem()->GetParticles().ReleaseReference();
+}
+
+TEST_F(ParticleRenderPreparationTest, NodesDrawRangesOfTheSharedChunks)
+{
+    ParticleSystemRenderer* big = MakeWith(40000);
+    ParticleSystemRenderer* trailOnly = MakeWith(3, kParticleRenderNone);
+    TrailModule& trail = trailOnly->GetParticleSystem()->GetModules().trail;
+    trail.enabled = true;
+    trail.mode = TrailModule::kModeRibbon;
+    Prepare({big, trailOnly});
+    m_Device.EndGeometryJobFrame();
+    RenderNodeQueue queue(kMemTempAlloc);
+    Flatten(queue, {big, trailOnly});
+    const RenderNode& n0 = queue.GetNode(0);
+    EXPECT_EQ(n0.batchingKey, 1u);
+    EXPECT_EQ(n0.batchingKey2, big->GetLayoutHash());
+    EXPECT_EQ(n0.drawCallback, &ParticleSystemRenderer::DrawBillboardNode<0>);
+    EXPECT_EQ(n0.drawMultipleCallback, &ParticleSystemRenderer::DrawBillboardBatch<0>);
+
+    // 40000 billboards: three ranges over the shared quad list, the second 65536 vertices in.
+    Chunks().ClearDraws();
+    n0.drawCallback(queue, 0, nullptr, 0);
+    ASSERT_EQ(Chunks().GetDraws().size(), 1u);
+    const std::vector<DynamicVBOChunkRange>& ranges = Chunks().GetDraws()[0].ranges;
+    ASSERT_EQ(ranges.size(), 3u);
+    const uint32_t quads[3] = {16384, 16384, 7232};
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(ranges[k].vertexCount, 4 * quads[k]);
+        EXPECT_EQ(ranges[k].indexCount, 6 * quads[k]);
+        EXPECT_EQ(ranges[k].indexSize, 2u);
+        EXPECT_EQ(ranges[k].firstIndexByte, big->GetRenderData().indexByteOffset);
+        EXPECT_EQ(ranges[k].vertexStride, 36u);
+    }
+    EXPECT_EQ(ranges[1].firstVertex - ranges[0].firstVertex, 65536u);
+    EXPECT_EQ(Chunks().GetDraws()[0].worldMatrix.GetPosition(), Vector3f(0, 0, 0));
+
+    // Render mode 5: its particles are never drawn, its trail (material slot 1) is.
+    Chunks().ClearDraws();
+    const BatchEntry entries[2] = {{1, 0}, {1, 1}};
+    queue.GetNode(1).drawMultipleCallback(queue, RenderNodeBatch{entries, 2, nullptr}, nullptr);
+    ASSERT_EQ(Chunks().GetDraws().size(), 1u);
+    const RecordedChunkDraw& trailDraw = Chunks().GetDraws()[0];
+    EXPECT_EQ(trailDraw.chunk.chunkId, trailOnly->GetRenderData().trailChunk.chunkId);
+    ASSERT_EQ(trailDraw.ranges.size(), 1u);
+    EXPECT_EQ(trailDraw.ranges[0].vertexStride, 24u);
+    EXPECT_EQ(trailDraw.ranges[0].vertexCount, 8u);
+    EXPECT_EQ(trailDraw.ranges[0].indexCount, 0u);
+}
+
+TEST_F(ParticleRenderPreparationTest, MeshNodesZeroParticlesAndMaskStencils)
+{
+    ParticleSystemRenderer* meshes = MakeWith(2, kParticleRenderMesh);
+    meshes->SetMeshReference(0, PPtr<Mesh>(MakeMesh(70000, {0, 1, 2}, kPrimitiveTriangles, true)));
+    meshes->ResolveMeshes();
+    ParticleSystemRenderer* empty = MakeWith(0);
+    empty->SetMaskInteraction(2);
+    ParticleSystemRenderer* inside = MakeWith(0);
+    inside->SetMaskInteraction(1);
+    TrailModule& trail = inside->GetParticleSystem()->GetModules().trail;
+    trail.enabled = true;
+    Prepare({meshes, empty, inside});
+    m_Device.EndGeometryJobFrame();
+    RenderNodeQueue queue(kMemTempAlloc);
+    Flatten(queue, {meshes, empty, inside});
+
+    // 32-bit mesh indices: the node never joins batches and draws with 4-byte indices.
+    const RenderNode& mesh = queue.GetNode(0);
+    EXPECT_EQ(mesh.batchingKey, 0u);
+    EXPECT_EQ(mesh.drawCallback, &ParticleSystemRenderer::DrawMeshNode<0>);
+    Chunks().ClearDraws();
+    mesh.drawCallback(queue, 0, nullptr, 0);
+    ASSERT_EQ(Chunks().GetDraws().size(), 1u);
+    ASSERT_EQ(Chunks().GetDraws()[0].ranges.size(), 1u);
+    EXPECT_EQ(Chunks().GetDraws()[0].ranges[0].indexSize, 4u);
+    EXPECT_EQ(Chunks().GetDraws()[0].ranges[0].indexCount, 6u);
+    EXPECT_EQ(Chunks().GetDraws()[0].ranges[0].vertexCount, 140000u);
+
+    // No particles: only the world matrix (and the stencil state of a mask variant) is bound.
+    struct Case
+    {
+        uint32_t node;
+        uint32_t material;
+        int mask;
+    };
+    const Case cases[] = {{1, 0, 2}, {1, 1, 2}, {2, 0, 1}, {2, 1, 1}};
+    for (const Case& c : cases)
+    {
+        Chunks().ClearDraws();
+        m_Device.ClearCalls();
+        const RenderNode& node = queue.GetNode(c.node);
+        node.drawCallback(queue, c.node, nullptr, static_cast<int>(c.material));
+        EXPECT_TRUE(Chunks().GetDraws().empty());
+        ASSERT_EQ(m_Device.Count(kGfxSlotSetStencilState), 1u);
+        const RecordedGfxCall& bound = m_Device.Last(kGfxSlotSetStencilState);
+        ASSERT_EQ(bound.pointers.size(), 1u);
+        EXPECT_EQ(bound.pointers[0], ParticleSystemRenderer::GetMaskStencilState(c.mask));
+        EXPECT_EQ(bound.ints, std::vector<int64_t>{1});
+    }
+    m_Device.ClearCalls();
+    const BatchEntry unmasked{0, 0};
+    queue.GetNode(0).drawMultipleCallback(queue, RenderNodeBatch{&unmasked, 1, nullptr}, nullptr);
+    EXPECT_EQ(m_Device.Count(kGfxSlotSetStencilState), 0u) << "an unmasked node binds no stencil state";
+    // The stencil states: outside compares not equal (5), inside equal (4), reading every bit.
+    m_Device.ClearCalls();
+    ParticleSystemRenderer::ReleaseMaskStencilStates();
+    ParticleSystemRenderer::CreateMaskStencilStates();
+    ASSERT_EQ(m_Device.Count(kGfxSlotCreateStencilState), 3u);
+    std::vector<GfxStencilState> states;
+    for (const RecordedGfxCall& call : m_Device.GetCalls())
+        if (call.slot == kGfxSlotCreateStencilState)
+        {
+            GfxStencilState s;
+            ASSERT_EQ(call.bytes.size(), sizeof(s));
+            std::memcpy(&s, call.bytes.data(), sizeof(s));
+            states.push_back(s);
+        }
+    EXPECT_EQ(states[0].stencilEnable, 0);
+    EXPECT_EQ(states[1].stencilEnable, 1);
+    EXPECT_EQ(states[1].functionFront, 4);
+    EXPECT_EQ(states[1].writeMask, 0);
+    EXPECT_EQ(states[2].functionBack, 5);
+    EXPECT_EQ(states[2].readMask, 0xFF);
+}
