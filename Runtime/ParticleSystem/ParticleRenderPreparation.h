@@ -20,9 +20,9 @@ struct ParticleTrailJobData
     MemLabelId label = kMemDefault;
     ParticleSystemParticles* particles = nullptr; // one reference held
     ParticleSystemModules* modules = nullptr;
-    Matrix4x4f pointMatrix;   // trail points into camera space
-    Matrix4x4f cameraToWorld;
-    Matrix4x4f localToWorld;  // the system's
+    Matrix4x4f pointMatrix = MathConstants::Identity4x4(); // trail points into camera space
+    Matrix4x4f cameraToWorld = MathConstants::Identity4x4();
+    Matrix4x4f localToWorld = MathConstants::Identity4x4(); // the system's
     Vector3f emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
     bool meshMode = false;
     // The recorded points are in world space while the particles are not: heads are taken there.

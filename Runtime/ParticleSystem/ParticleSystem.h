@@ -10,12 +10,14 @@
 #include <thread>
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 
 class ParticleSystemModules;
 class Renderer;
+class Transform;
 class BaseRenderer;
 struct CameraCullingParameters;
 struct TransformAccess;
@@ -67,6 +69,12 @@ public:
 
     // ---- play state ----
     void Play(bool allowPrewarm);
+    // The script entries' walks over a transform (and its children with withChildren): every
+    // system met is played or simulated unless it is already in `requested`, the sub-emitters of
+    // the systems met so far (which their parents drive). Simulate restarts a system's
+    // sub-emitters at time 0 first when kSimulateRestart is set.
+    static void PlayRecursive(Transform& transform, bool withChildren, dynamic_array<ParticleSystem*>& requested);
+    static void SimulateRecursive(Transform& transform, bool withChildren, uint32_t flags, dynamic_array<ParticleSystem*>& requested, float t);
     // Advances (optionally restarting) by time and leaves the system paused (flags kSimulate...).
     void Simulate(uint32_t flags, float time);
     // Removes every particle and queued emission; a system that stopped emitting is stopped.

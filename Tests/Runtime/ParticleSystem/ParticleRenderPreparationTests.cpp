@@ -370,3 +370,155 @@ TEST_F(ParticleRenderPreparationTest, MeshNodesZeroParticlesAndMaskStencils)
     EXPECT_EQ(states[2].functionBack, 5);
     EXPECT_EQ(states[2].readMask, 0xFF);
 }
+
+namespace
+{
+struct TrailVertex
+{
+    float position[3];
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(TrailVertex) == 24, "plain trail vertices are 24 bytes");
+
+class ParticleTrailGeometryTest : public ParticleRendererFixture
+{
+public:
+    void SetUp() override
+    {
+        ParticleRendererFixture::SetUp();
+        m_Modules = ParticleSystemModules::Create(kMemDefault);
+        m_Particles = new ParticleSystemParticles(kMemDefault);
+        m_Modules->trail.enabled = true;
+    }
+    void TearDown() override
+    {
+        delete m_Particles;
+        ParticleSystemModules::Destroy(m_Modules, kMemDefault);
+        ParticleRendererFixture::TearDown();
+    }
+    // n particles on the x axis at x = i, z = -5, particle i of age 10 (i + 1) percent.
+    void Line(size_t n)
+    {
+        Fill(*m_Particles, n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            m_Particles->position[0][i] = static_cast<float>(i);
+            m_Particles->position[2][i] = -5.0f;
+            m_Particles->agePercent[i] = 10.0f * static_cast<float>(i + 1);
+        }
+    }
+    // Runs the job over the reserve the preparation would make; the count written is checked by
+    // the job itself against it.
+    std::vector<TrailVertex> Run()
+    {
+        const uint32_t reserve = ParticleTrailVertexCount(m_Modules->trail, *m_Particles);
+        std::vector<TrailVertex> out(reserve + 1);
+        out.back().u = 12345.0f; // a guard past the reserve
+        DynamicVBOJobRecord record;
+        record.vertexWritePointer = reserve > 0 ? out.data() : nullptr;
+        record.vertexCount = reserve;
+        record.vertexStride = 24;
+        ParticleTrailJobData data;
+        data.particles = m_Particles;
+        data.modules = m_Modules;
+        m_Particles->AddReference();
+        ParticleTrailJobBatch batch{&record, &data, 1};
+        ParticleTrailGeometryJob(&batch, 0);
+        EXPECT_EQ(data.particles, nullptr) << "the job dropped its reference";
+        EXPECT_EQ(out.back().u, 12345.0f) << "nothing past the reserve";
+        out.pop_back();
+        return out;
+    }
+
+    ParticleSystemModules* m_Modules = nullptr;
+    ParticleSystemParticles* m_Particles = nullptr;
+};
+} // namespace
+
+TEST_F(ParticleTrailGeometryTest, RibbonsRunThroughTheParticlesOldestFirst)
+{
+    TrailModule& trail = m_Modules->trail;
+    trail.mode = TrailModule::kModeRibbon;
+    trail.ribbonCount = 2;
+    Line(5);
+    LogCapture log;
+    std::vector<TrailVertex> v = Run();
+    ASSERT_EQ(v.size(), 14u);
+    // Ribbon 0: particles 4, 2, 0 (8 vertices); ribbon 1: particles 3, 1 (6 vertices).
+    EXPECT_NEAR(v[0].position[0], 4.0f, 1e-5f);
+    EXPECT_EQ(std::memcmp(&v[0], &v[1], sizeof(TrailVertex)), 0) << "each strip opens with a repeated vertex";
+    EXPECT_NEAR(v[7].position[0], 0.0f, 1e-5f);
+    EXPECT_EQ(std::memcmp(&v[6], &v[7], sizeof(TrailVertex)), 0) << "and closes with one";
+    EXPECT_NEAR(v[8].position[0], 3.0f, 1e-5f);
+    EXPECT_NEAR(v[13].position[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(v[0].position[1] - v[2].position[1]), 1.0f, 1e-5f) << "width 1 across the strip";
+    EXPECT_EQ(v[0].v, 1.0f);
+    EXPECT_EQ(v[2].v, 0.0f);
+    EXPECT_EQ(log.CountContaining("particle trails wrote"), 0u) << "the count written matches the reserve";
+
+    // More ribbons than particles: two single-point runs of four degenerate vertices each.
+    trail.ribbonCount = 3;
+    Line(2);
+    v = Run();
+    ASSERT_EQ(v.size(), 8u);
+    for (const TrailVertex& each : v)
+    {
+        EXPECT_EQ(each.position[0], 0.0f);
+        EXPECT_EQ(each.position[2], 0.0f) << "at the camera";
+        EXPECT_EQ(each.color, 0xFFFFFFFFu);
+        EXPECT_EQ(each.u, 0.0f);
+    }
+}
+
+TEST_F(ParticleTrailGeometryTest, TextureModesPlaceUAlongTheTrail)
+{
+    TrailModule& trail = m_Modules->trail;
+    trail.mode = TrailModule::kModeRibbon;
+    struct Case
+    {
+        int mode;
+        float u[5];
+    };
+    const Case cases[] = {
+        {0, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}}, // stretch over the length
+        {1, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f}},   // tiled once per unit of length
+        {2, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}}, // distributed per segment
+        {3, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f}},   // repeated per segment
+    };
+    for (const Case& c : cases)
+    {
+        trail.textureMode = c.mode;
+        Line(5);
+        const std::vector<TrailVertex> v = Run();
+        ASSERT_EQ(v.size(), 12u);
+        // Point m's first vertex: 0, 3, 5, 7, 9.
+        const size_t first[5] = {0, 3, 5, 7, 9};
+        for (int m = 0; m < 5; ++m)
+            EXPECT_NEAR(v[first[m]].u, c.u[m], 1e-5f) << "mode " << c.mode << " point " << m;
+    }
+}
+
+TEST_F(ParticleTrailGeometryTest, PerParticleTrailsRunFromTheHeadThroughTheRecordedPoints)
+{
+    TrailModule& trail = m_Modules->trail;
+    trail.mode = TrailModule::kModePerParticle;
+    Fill(*m_Particles, 2);
+    m_Particles->position[0][0] = 2.0f;
+    m_Particles->position[2][0] = -5.0f;
+    m_Particles->EnsureTrailHistory();
+    ParticleTrailHistory& history = m_Particles->trailHistory;
+    ASSERT_TRUE(history.Resize(2, 4));
+    const uint64_t cap = history.capacityPerParticle;
+    history.start[0] = 3; // the ring wraps: oldest at slot 3, next at slot 0
+    history.count[0] = 2;
+    history.points[0 * cap + 3] = ParticleTrailHistory::Point{0.0f, 0.0f, -5.0f, 0.0f};
+    history.points[0 * cap + 0] = ParticleTrailHistory::Point{1.0f, 0.0f, -5.0f, 0.0f};
+    history.count[1] = 0; // no trail
+    m_Particles->UpdateTrailVertexCount();
+    const std::vector<TrailVertex> v = Run();
+    ASSERT_EQ(v.size(), 8u) << "2 q + 4 for the particle with points, nothing for the other";
+    EXPECT_NEAR(v[0].position[0], 2.0f, 1e-5f) << "the head first";
+    EXPECT_NEAR(v[3].position[0], 1.0f, 1e-5f) << "then the newest point";
+    EXPECT_NEAR(v[7].position[0], 0.0f, 1e-5f) << "the oldest last";
+}
