@@ -4,6 +4,7 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/ParticleSystem/BillboardGeometry.h"
+#include "Runtime/ParticleSystem/MeshParticleGeometry.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
@@ -97,11 +98,13 @@ void ParticleGeometryJob(void* userData, unsigned jobIndex)
         PrepareParticleRenderValues(modules, scratch, particles, r.params, r.settings);
         if (r.meshData.meshCount >= 1)
         {
-            // Mesh particles have no generator yet: a zeroed range draws degenerate triangles
-            // of vertex 0 and never indexes past the reserve.
-            std::memset(e.vertexWritePointer, 0, size_t(e.vertexCount) * e.vertexStride);
-            if (e.indexWritePointer != nullptr)
-                std::memset(e.indexWritePointer, 0, size_t(e.indexCount) * e.indexStride);
+            uint8_t* out = static_cast<uint8_t*>(e.vertexWritePointer);
+            if (r.meshData.meshCount == 1)
+                GenerateSingleMeshParticles(r.meshData, r.params, particles, scratch, r.settings, modules, out, e.vertexCount,
+                    e.indexWritePointer, e.indexCount);
+            else
+                GenerateRandomMeshParticles(r.meshData, r.params, particles, scratch, r.settings, modules, out, e.vertexCount,
+                    e.indexWritePointer, e.indexCount);
         }
         else
         {

@@ -16,13 +16,13 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/MeshParticleGeometry.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace
 {
 constexpr uint32_t kStreamListHashSeed = 0x8F37154Bu;
 // Offset of the per-particle random value that picks one of several meshes.
-constexpr uint32_t kMeshChoiceOffset = 0xBC524E5Fu;
 
 ParticleMeshStreamInfo GetMeshStreamInfo(const Mesh& mesh)
 {
@@ -210,20 +210,8 @@ bool CheckParticleMeshes(ParticleSystemRenderer& renderer, ParticleMeshDrawData&
     {
         for (size_t p = 0; p < particleCount; ++p)
         {
-            int chosen = 0;
-            if (n > 1)
-            {
-                const float r = ParticleStreamRandom(particles.randomSeed[p], kMeshChoiceOffset);
-                chosen = -1;
-                for (int l = 0; l < n; ++l)
-                    if (static_cast<float>(l) / n <= r && r <= static_cast<float>(l + 1) / n)
-                    {
-                        chosen = l;
-                        break;
-                    }
-                if (chosen < 0)
-                    continue;
-            }
+            // The generators' own rule, so that the budget and the geometry agree on every mesh.
+            const int chosen = n > 1 ? ChooseParticleMesh(ParticleStreamRandom(particles.randomSeed[p], kParticleMeshChoiceOffset), n) : 0;
             const ParticleMeshEntry& entry = out.meshes[chosen];
             const uint64_t vertices = entry.sharedData->GetVertexCount();
             if (out.vertexTotal + vertices >= limit)

@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/ParticleSystem/BillboardGeometry.h"
+#include "Runtime/ParticleSystem/MeshParticleGeometry.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJob.h"
@@ -532,4 +535,137 @@ TEST_F(ParticleGeometryTest, TheJobWalksStorageOrderAndReleasesTheStorageOnce)
     for (size_t i = 0; i < n; i += 997)
         EXPECT_NEAR(out[i * 4].position[0], static_cast<float>(i) - 0.5f, kEpsilon) << "storage order, particle " << i;
     run(true);
+}
+
+// ---- mesh particles --------------------------------------------------------------------------------
+
+namespace
+{
+class MeshParticleGeometryTest : public ParticleGeometryTest
+{
+public:
+    void SetUp() override
+    {
+        ParticleGeometryTest::SetUp();
+        m_Saved32Bit = GetGraphicsCaps().has32BitIndexBuffer;
+    }
+    void TearDown() override
+    {
+        ReleaseParticleMeshDrawData(m_Draw);
+        GetGraphicsCaps().has32BitIndexBuffer = m_Saved32Bit;
+        ParticleGeometryTest::TearDown();
+    }
+    // One mesh entry of the draw data with its own reference (released at tear-down).
+    void AddMesh(Mesh* mesh, int outputFormat)
+    {
+        ParticleMeshEntry& e = m_Draw.meshes[m_Draw.meshCount++];
+        e.sharedData = mesh->AcquireSharedMeshData();
+        e.indices = e.sharedData->m_IndexBuffer.data();
+        e.indexCount = static_cast<int32_t>(e.sharedData->GetIndexCount());
+        e.indexFormat = e.sharedData->m_IndexFormat;
+        m_Draw.indexFormat = outputFormat;
+    }
+    // Position and the first UV (20 bytes), or position and two UVs with the blend pair (36).
+    static ParticleRendererSettings Layout(int uvStreams)
+    {
+        ParticleRendererSettings s;
+        s.renderMode = kParticleRenderMesh;
+        s.renderAlignment = kParticleAlignWorld;
+        const uint8_t list[] = {kParticleStreamPosition, kParticleStreamTexCoord0, kParticleStreamTexCoord1};
+        std::memset(s.activeStreams, kParticleStreamEnd, sizeof(s.activeStreams));
+        std::memcpy(s.activeStreams, list, size_t(1 + uvStreams));
+        s.uvStreamCount = static_cast<uint16_t>(uvStreams);
+        s.vertexStride = static_cast<uint16_t>(uvStreams == 2 ? 36 : 20);
+        return s;
+    }
+
+    ParticleMeshDrawData m_Draw;
+    bool m_Saved32Bit = true;
+};
+} // namespace
+
+TEST_F(MeshParticleGeometryTest, TheRandomPickStaysInsideTheMeshList)
+{
+    struct Case
+    {
+        float x;
+        int n;
+        int mesh;
+    };
+    const Case cases[] = {{0.5f, 3, 1}, {0.0f, 3, 0}, {0.33f, 3, 0}, {0.34f, 3, 1}, {1.0f, 3, 2}, {1.0f, 4, 3}, {0.9999999f, 2, 1},
+        {std::nanf(""), 3, 0}, {1.5f, 3, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseParticleMesh(c.x, c.n), c.mesh) << c.x << " of " << c.n;
+}
+
+TEST_F(MeshParticleGeometryTest, IndexCopiesOffsetWidenAndDropATrailingPartialTriangle)
+{
+    const uint16_t small[5] = {0, 1, 2, 3, 4};
+    uint32_t wide[5] = {};
+    EXPECT_EQ(CopyMeshIndices16To32(wide, small, 5, 70000), wide + 5);
+    EXPECT_EQ(wide[0], 70000u);
+    EXPECT_EQ(wide[2], 70002u);
+    EXPECT_EQ(wide[3], 70000u) << "the incomplete triangle draws nothing";
+    EXPECT_EQ(wide[4], 70000u);
+    const uint32_t big[3] = {1, 2, 3};
+    uint16_t narrow[3] = {};
+    CopyMeshIndices32To16(narrow, big, 3, 10);
+    EXPECT_EQ(narrow[2], 13);
+}
+
+TEST_F(MeshParticleGeometryTest, ParticlesPlaceTheirMeshAndStopAtTheIndexRange)
+{
+    // Two triangles, the second UV channel holding (u, v) = (x, y) of each vertex.
+    Mesh* mesh = MakeMesh(4, {0, 1, 2, 0, 2, 3});
+    const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    mesh->SetUv(0, uvs, 2, 4);
+    mesh->SetUv(1, uvs, 2, 4);
+    AddMesh(mesh, 0);
+    Fill(*m_Particles, 2);
+    m_Particles->position[0][0] = 10.0f;
+    m_Particles->position[0][1] = -10.0f;
+    m_Particles->agePercent[1] = 100.0f; // aged out: collapsed to its position
+    const ParticleGeometryParams params = MakeParams();
+    ParticleRendererSettings settings = Layout(2);
+    struct Vertex36
+    {
+        float position[3];
+        float uv0[2];
+        float uv1[4];
+    };
+    std::vector<Vertex36> v(8);
+    std::vector<uint16_t> indices(12, 0xFFFF);
+    GenerateSingleMeshParticles(m_Draw, params, *m_Particles, ParticleGeometryScratch(), settings, *m_Modules,
+        reinterpret_cast<uint8_t*>(v.data()), 8, indices.data(), 12);
+    // Mesh vertex k is at (k, k mod 2, 0): particle 0 of size 1 adds its position.
+    EXPECT_NEAR(v[3].position[0], 13.0f, kEpsilon);
+    EXPECT_NEAR(v[3].position[1], 1.0f, kEpsilon);
+    EXPECT_EQ(v[2].uv1[0], 1.0f);
+    EXPECT_EQ(v[2].uv1[1], 1.0f);
+    EXPECT_EQ(v[2].uv1[2], 0.0f) << "no sheet: the blend pair is zero";
+    EXPECT_EQ(v[2].uv1[3], 0.0f);
+    for (int k = 4; k < 8; ++k)
+    {
+        EXPECT_NEAR(v[k].position[0], -10.0f, kEpsilon) << "vertex " << k;
+        EXPECT_NEAR(v[k].position[1], 0.0f, kEpsilon) << "vertex " << k;
+    }
+    EXPECT_EQ(indices[6], 4) << "the second copy's indices follow its vertices";
+    EXPECT_EQ(indices[11], 7);
+
+    // A 300-vertex mesh on a 16-bit platform: 218 copies fit (65400 vertices), the 219th would
+    // reach 65700.
+    GetGraphicsCaps().has32BitIndexBuffer = false;
+    ReleaseParticleMeshDrawData(m_Draw);
+    m_Draw = ParticleMeshDrawData();
+    std::vector<uint32_t> triangle = {0, 1, 2};
+    AddMesh(MakeMesh(300, triangle), 0);
+    Fill(*m_Particles, 219);
+    settings = Layout(1);
+    std::vector<uint8_t> many(size_t(219) * 300 * 20, 0xAB);
+    std::vector<uint16_t> manyIndices(219 * 3, 0xFFFF);
+    GenerateSingleMeshParticles(m_Draw, params, *m_Particles, ParticleGeometryScratch(), settings, *m_Modules, many.data(), 219 * 300,
+        manyIndices.data(), 219 * 3);
+    EXPECT_EQ(manyIndices[217 * 3 + 2], 217 * 300 + 2);
+    EXPECT_EQ(manyIndices[218 * 3], 0) << "the 219th particle is not drawn";
+    EXPECT_EQ(many[size_t(218) * 300 * 20], 0) << "its vertices are cleared, not left as they were";
 }

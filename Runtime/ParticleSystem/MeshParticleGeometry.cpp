@@ -1,0 +1,501 @@
+// Mesh particles: every particle is drawn as a copy of one of the renderer's meshes, placed by the
+// particle's position, alignment, rotation, size and the renderer pivot. The generators stream
+// each vertex of the chosen mesh through the particle's transform into the job's vertex range and
+// append the mesh's triangles, offset by the vertices written so far, into its index range. Mesh
+// channels a mesh lacks (or keeps in a format other than the one read here) take defaults; no
+// write ever leaves the job's reserve. Runs inside a geometry job.
+#include "Runtime/ParticleSystem/MeshParticleGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
+#include "Runtime/ParticleSystem/ParticleGeometryJob.h"
+#include "Runtime/ParticleSystem/ParticleGeometryParams.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleVertexStreams.h"
+
+namespace MeshParticleGeometryDetail
+{
+constexpr size_t kMaxVertexBytes = 512;
+constexpr size_t kStackRecordBytes = 1999;
+
+struct V3
+{
+    float x, y, z;
+};
+inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline V3 NormalizeOr(V3 v, V3 fallback)
+{
+    const float l = std::sqrt(Dot(v, v));
+    return l > 1e-5f ? v * (1.0f / l) : fallback;
+}
+
+// A 3 × 4 affine transform by columns.
+struct Affine
+{
+    V3 c[4];
+    V3 Rotate(V3 v) const { return c[0] * v.x + c[1] * v.y + c[2] * v.z; }
+    V3 Apply(V3 v) const { return Rotate(v) + c[3]; }
+};
+inline Affine FromMatrix(const Matrix4x4f& m)
+{
+    Affine a;
+    for (int k = 0; k < 4; ++k)
+        a.c[k] = V3{m[k * 4], m[k * 4 + 1], m[k * 4 + 2]};
+    return a;
+}
+inline Affine Multiply(const Affine& a, const Affine& b)
+{
+    Affine r;
+    for (int k = 0; k < 3; ++k)
+        r.c[k] = a.Rotate(b.c[k]);
+    r.c[3] = a.Apply(b.c[3]);
+    return r;
+}
+
+inline uint32_t Modulate(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const uint32_t x = (a >> (8 * k)) & 0xFFu, y = (b >> (8 * k)) & 0xFFu;
+        out |= ((x * (y + 1)) >> 8) << (8 * k);
+    }
+    return out;
+}
+
+// One mesh channel as read here: float components (or packed colour bytes), null when absent.
+struct Channel
+{
+    const uint8_t* data = nullptr;
+    uint32_t stride = 0;
+    int dimension = 0;
+};
+Channel ReadChannel(const VertexData& vertices, ShaderChannel channel, int format, int minimum)
+{
+    Channel out;
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    if (!info.IsValid() || info.format != format || info.dimension < minimum)
+        return out;
+    const StrideIterator<uint8_t> it = vertices.MakeStrideIterator<uint8_t>(channel);
+    if (it.IsNull())
+        return out;
+    out.data = it.pointer;
+    out.stride = it.stride;
+    out.dimension = info.dimension;
+    return out;
+}
+inline const float* At(const Channel& c, uint32_t v)
+{
+    return reinterpret_cast<const float*>(c.data + size_t(v) * c.stride);
+}
+
+struct MeshChannels
+{
+    Channel position, normal, tangent, color, uv[4];
+    uint32_t vertexCount = 0;
+};
+void ReadMeshChannels(const SharedMeshData& mesh, MeshChannels& out)
+{
+    const VertexData& v = mesh.m_VertexData;
+    out.vertexCount = mesh.GetVertexCount();
+    out.position = ReadChannel(v, kShaderChannelVertex, kVertexFormatFloat, 3);
+    out.normal = ReadChannel(v, kShaderChannelNormal, kVertexFormatFloat, 3);
+    out.tangent = ReadChannel(v, kShaderChannelTangent, kVertexFormatFloat, 4);
+    out.color = ReadChannel(v, kShaderChannelColor, kVertexFormatColor, 4);
+    for (int k = 0; k < 4; ++k)
+        out.uv[k] = ReadChannel(v, static_cast<ShaderChannel>(kShaderChannelTexCoord0 + k), kVertexFormatFloat, 2);
+}
+
+// Which of the fixed streams the resolved list holds.
+struct ListedStreams
+{
+    bool normal = false, color = false, tangent = false;
+};
+ListedStreams ScanList(const uint8_t* list)
+{
+    ListedStreams out;
+    for (int k = 0; k < kParticleStreamListSize && list[k] != kParticleStreamEnd; ++k)
+    {
+        out.normal |= list[k] == kParticleStreamNormal;
+        out.color |= list[k] == kParticleStreamColor;
+        out.tangent |= list[k] == kParticleStreamTangent;
+    }
+    return out;
+}
+
+template<class From, class To>
+To* CopyIndices(To* destination, const From* source, int32_t count, uint32_t base)
+{
+    const int32_t whole = count - count % 3;
+    for (int32_t k = 0; k < whole; ++k)
+        destination[k] = static_cast<To>(source[k] + base);
+    // A trailing incomplete triangle is not copied; its slots draw nothing (all at the base).
+    for (int32_t k = whole; k < count; ++k)
+        destination[k] = static_cast<To>(base);
+    return destination + (count > 0 ? count : 0);
+}
+
+struct Generator
+{
+    const ParticleMeshDrawData& meshes;
+    const ParticleGeometryParams& params;
+    const ParticleSystemParticles& particles;
+    const ParticleGeometryScratch& scratch;
+    const ParticleRendererSettings& settings;
+    const ParticleSystemModules& modules;
+    uint8_t* vertices;
+    uint32_t vertexCapacity;
+    void* indices;
+    uint32_t indexCapacity;
+
+    void Run(bool randomMesh)
+    {
+        const size_t count = particles.GetParticleCount();
+        const int n = meshes.meshCount > kParticleMaxMeshes ? kParticleMaxMeshes : meshes.meshCount;
+        if (count == 0 || n < 1 || vertices == nullptr)
+            return;
+        MeshChannels channels[kParticleMaxMeshes];
+        for (int m = 0; m < n; ++m)
+        {
+            if (meshes.meshes[m].sharedData == nullptr)
+                return;
+            ReadMeshChannels(*meshes.meshes[m].sharedData, channels[m]);
+        }
+        const size_t stride = settings.vertexStride;
+        if (stride == 0 || stride > kMaxVertexBytes)
+            return;
+        const bool custom = settings.useCustomVertexStreams;
+        const size_t packed = custom ? settings.packedSize : 0;
+        const ListedStreams listed = ScanList(settings.activeStreams);
+        const bool hasFrames = (params.flags & kParticleFlagFrameArray) != 0 && scratch.frameFractions != nullptr;
+        const uint32_t animatedMask = hasFrames ? params.UVChannelMask() : 0u;
+
+        // Packed per-particle records of a custom layout.
+        const size_t padded = (count + 3) & ~size_t(3);
+        alignas(16) uint8_t stackRecords[kStackRecordBytes + 1];
+        dynamic_array<uint8_t, 16> heapRecords(kMemTempAlloc);
+        uint8_t* records = nullptr;
+        ParticleStreamSlots slots{};
+        if (custom)
+        {
+            const size_t bytes = (packed > 0 ? packed : 1) * padded + 15;
+            if (bytes <= kStackRecordBytes)
+                records = stackRecords;
+            else
+            {
+                heapRecords.resize_uninitialized(bytes);
+                records = heapRecords.data();
+            }
+            FillPackedParticleStreams(settings.activeStreams, records, packed, particles.has3DRotation, params, particles,
+                hasFrames ? scratch.frameFractions : nullptr, slots);
+        }
+
+        // The alignment matrix (replaced per particle for facing and velocity alignment).
+        Affine base = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+        const Affine cameraToWorld = FromMatrix(params.cameraToWorld);
+        if (settings.renderAlignment == kParticleAlignLocal)
+            base = FromMatrix(params.alignmentRotation);
+        else if (settings.renderAlignment == kParticleAlignView)
+        {
+            // The camera's axes turned half a turn about their z: x and y kept, z reversed.
+            base.c[0] = cameraToWorld.c[0];
+            base.c[1] = cameraToWorld.c[1];
+            base.c[2] = cameraToWorld.c[2] * -1.0f;
+        }
+        base.c[3] = V3{0, 0, 0};
+        const V3 cameraPosition = cameraToWorld.c[3];
+        const V3 cameraUp = cameraToWorld.c[1];
+        const Affine p2w = FromMatrix(params.particleToWorld);
+        const V3 emitterScale = {params.emitterScale[0], params.emitterScale[1], params.emitterScale[2]};
+        const uint32_t limit = GetGraphicsCaps().has32BitIndexBuffer ? 0xFFFFFFFFu : 0xFFFFu;
+        const bool output32 = meshes.indexFormat == 1;
+        const bool negateEuler = modules.shape.enabled && modules.shape.alignToDirection;
+        const ParticleFloatArray* sizes = particles.hasSize ? particles.size : particles.startSize;
+        const ParticleSortRecord* order = scratch.drawOrder;
+        const UVModule& uv = modules.uv;
+        const bool spriteMode = uv.enabled && uv.mode == 1;
+
+        uint32_t written = 0;
+        uint32_t indexCursor = 0;
+        alignas(16) uint8_t vertex[kMaxVertexBytes];
+        for (size_t k = 0; k < count; ++k)
+        {
+            const size_t i = order != nullptr ? order[k].index : k;
+            const V3 p = {particles.position[0][i], particles.position[1][i], particles.position[2][i]};
+            const V3 world = p2w.Apply(p);
+            float sx = sizes[0][i];
+            float sy = particles.has3DSize ? sizes[1][i] : sx;
+            float sz = particles.has3DSize ? sizes[2][i] : sx;
+            if (!(particles.agePercent[i] < 100.0f))
+                sx = sy = sz = 0.0f;
+            const V3 pivot = {settings.pivot[0] * sx, -settings.pivot[2] * sy, settings.pivot[1] * sz};
+            const uint32_t colour = scratch.colors != nullptr ? scratch.colors[i] : particles.color[i];
+            const float speed = particles.hasSpeedModifier ? particles.speedModifier[i] : 1.0f;
+            const V3 velocity = {particles.velocity[0][i] + particles.animatedVelocity[0][i],
+                particles.velocity[1][i] + particles.animatedVelocity[1][i], particles.velocity[2][i] + particles.animatedVelocity[2][i]};
+
+            Affine a = base;
+            if (settings.renderAlignment == kParticleAlignVelocity || settings.renderAlignment == kParticleAlignFacing)
+            {
+                V3 d, right;
+                if (settings.renderAlignment == kParticleAlignVelocity)
+                {
+                    d = NormalizeOr(p2w.Rotate(velocity), V3{0, 0, 1});
+                    right = NormalizeOr(Cross(V3{0, 1, 0}, d), V3{1, 0, 0});
+                }
+                else
+                {
+                    d = NormalizeOr(world - cameraPosition, V3{0, 0, 1});
+                    right = NormalizeOr(Cross(cameraUp, d), V3{1, 0, 0});
+                }
+                a.c[0] = right;
+                a.c[1] = Cross(d, right);
+                a.c[2] = d;
+                a.c[3] = V3{0, 0, 0};
+            }
+            Quaternionf q;
+            if (particles.has3DRotation)
+            {
+                Vector3f euler(particles.rotation[0][i], particles.rotation[1][i], particles.rotation[2][i]);
+                if (negateEuler)
+                    euler = Vector3f(-euler.x, -euler.y, -euler.z);
+                q = EulerToQuaternion(euler, 4);
+            }
+            else
+            {
+                V3 axis = {0, 1, 0};
+                if (particles.hasRotationAxis)
+                    axis = NormalizeOr(V3{particles.rotationAxis[0][i], particles.rotationAxis[1][i], particles.rotationAxis[2][i]}, V3{0, 1, 0});
+                const float half = particles.rotation[2][i] * 0.5f;
+                const float s = std::sin(half);
+                q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
+            }
+            Matrix4x4f rotation;
+            QuaternionToMatrix(q, rotation);
+            Affine m = Multiply(a, FromMatrix(rotation));
+            m.c[3] = world;
+            const Affine orientation = m; // not size-scaled
+            m.c[0] = m.c[0] * (sx * emitterScale.x);
+            m.c[1] = m.c[1] * (sy * emitterScale.y);
+            m.c[2] = m.c[2] * (sz * emitterScale.z);
+
+            // The mesh: the same rule the vertex budget used.
+            int chosen = 0;
+            if (randomMesh && n > 1)
+                chosen = ChooseParticleMesh(ParticleStreamRandom(particles.randomSeed[i], kParticleMeshChoiceOffset), n);
+            const ParticleMeshEntry& entry = meshes.meshes[chosen];
+            const MeshChannels& mesh = channels[chosen];
+            const uint32_t meshVertices = mesh.vertexCount;
+            const uint32_t meshIndices = entry.indexCount > 0 ? static_cast<uint32_t>(entry.indexCount) : 0u;
+            if (static_cast<uint64_t>(written) + meshVertices >= limit || static_cast<uint64_t>(written) + meshVertices > vertexCapacity ||
+                static_cast<uint64_t>(indexCursor) + meshIndices > indexCapacity)
+                break; // this particle and the rest are not drawn
+
+            uint8_t* record = custom ? records + i * packed : nullptr;
+            if (custom)
+            {
+                const V3 wv = orientation.Rotate(velocity * speed);
+                const float length = std::sqrt(Dot(wv, wv));
+                const size_t shift = i * packed;
+                if (uint8_t* slot = slots.slot[kParticleStreamVelocity])
+                    std::memcpy(slot + shift, &wv, 12);
+                if (uint8_t* slot = slots.slot[kParticleStreamSpeed])
+                    std::memcpy(slot + shift, &length, 4);
+                if (uint8_t* slot = slots.slot[kParticleStreamCenter])
+                    std::memcpy(slot + shift, &world, 12);
+            }
+            const float frame = hasFrames ? params.frameCount * scratch.frameFractions[i] : 0.0f;
+            for (uint32_t v = 0; v < meshVertices; ++v)
+            {
+                uint8_t* at = vertex;
+                const V3 local = mesh.position.data != nullptr ? V3{At(mesh.position, v)[0], At(mesh.position, v)[1], At(mesh.position, v)[2]}
+                                                               : V3{0, 0, 0};
+                const V3 position = m.Apply(local + pivot);
+                std::memcpy(at, &position, 12);
+                at += 12;
+                if (listed.normal)
+                {
+                    const V3 normal = mesh.normal.data != nullptr
+                        ? orientation.Rotate(V3{At(mesh.normal, v)[0], At(mesh.normal, v)[1], At(mesh.normal, v)[2]})
+                        : V3{0, 0, 0};
+                    std::memcpy(at, &normal, 12);
+                    at += 12;
+                }
+                if (listed.color)
+                {
+                    uint32_t meshColour = 0xFFFFFFFFu;
+                    if (mesh.color.data != nullptr)
+                        std::memcpy(&meshColour, mesh.color.data + size_t(v) * mesh.color.stride, 4);
+                    const uint32_t c = Modulate(colour, meshColour);
+                    std::memcpy(at, &c, 4);
+                    at += 4;
+                }
+                float previous[2] = {0.0f, 0.0f};
+                for (int s = 0; s < settings.uvStreamCount && s < 4; ++s)
+                {
+                    float uvValue[2] = {previous[0], previous[1]};
+                    if (mesh.uv[s].data != nullptr)
+                    {
+                        uvValue[0] = At(mesh.uv[s], v)[0];
+                        uvValue[1] = At(mesh.uv[s], v)[1];
+                    }
+                    previous[0] = uvValue[0];
+                    previous[1] = uvValue[1];
+                    const bool animated = (animatedMask & (1u << s)) != 0;
+                    if (animated)
+                        AnimateUV(uvValue, frame, s > 0, spriteMode, uv);
+                    if (!custom)
+                    {
+                        std::memcpy(at, uvValue, 8);
+                        at += 8;
+                        if (s == 1)
+                        {
+                            const float blend[2] = {animated ? frame - std::trunc(frame) : 0.0f, animated ? frame : 0.0f};
+                            std::memcpy(at, blend, 8);
+                            at += 8;
+                        }
+                    }
+                    else if (uint8_t* slot = slots.slot[kParticleStreamTexCoord0 + s])
+                        std::memcpy(slot + i * packed, uvValue, 8);
+                }
+                if (custom)
+                {
+                    if (uint8_t* slot = slots.slot[kParticleStreamCornerIndex])
+                    {
+                        const float corner = static_cast<float>(v);
+                        std::memcpy(slot + i * packed, &corner, 4);
+                    }
+                    if (packed > 0 && at + packed <= vertex + kMaxVertexBytes)
+                    {
+                        std::memcpy(at, record, packed);
+                        at += packed;
+                    }
+                }
+                if (listed.tangent && at + 16 <= vertex + kMaxVertexBytes)
+                {
+                    float tangent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                    if (mesh.tangent.data != nullptr)
+                    {
+                        const float* t = At(mesh.tangent, v);
+                        const V3 r = orientation.Rotate(V3{t[0], t[1], t[2]});
+                        tangent[0] = r.x, tangent[1] = r.y, tangent[2] = r.z, tangent[3] = t[3];
+                    }
+                    std::memcpy(at, tangent, 16);
+                    at += 16;
+                }
+                // Exactly one layout vertex: what the streams did not fill reads as zeros.
+                const size_t filled = static_cast<size_t>(at - vertex);
+                uint8_t* destination = vertices + size_t(written + v) * stride;
+                std::memcpy(destination, vertex, std::min(filled, stride));
+                if (filled < stride)
+                    std::memset(destination + filled, 0, stride - filled);
+            }
+            if (output32)
+            {
+                uint32_t* out = static_cast<uint32_t*>(indices) + indexCursor;
+                if (entry.indexFormat == 1)
+                    CopyMeshIndices32To32(out, static_cast<const uint32_t*>(entry.indices), entry.indexCount, written);
+                else
+                    CopyMeshIndices16To32(out, static_cast<const uint16_t*>(entry.indices), entry.indexCount, written);
+            }
+            else
+            {
+                uint16_t* out = static_cast<uint16_t*>(indices) + indexCursor;
+                if (entry.indexFormat == 1)
+                    CopyMeshIndices32To16(out, static_cast<const uint32_t*>(entry.indices), entry.indexCount, written);
+                else
+                    CopyMeshIndices16To16(out, static_cast<const uint16_t*>(entry.indices), entry.indexCount, written);
+            }
+            indexCursor += meshIndices;
+            written += meshVertices;
+        }
+        // Particles past a limit leave the rest of the reserve: it draws degenerate triangles.
+        if (written < vertexCapacity)
+            std::memset(vertices + size_t(written) * stride, 0, size_t(vertexCapacity - written) * stride);
+        if (indices != nullptr && indexCursor < indexCapacity)
+            std::memset(static_cast<uint8_t*>(indices) + size_t(indexCursor) * (output32 ? 4 : 2), 0,
+                size_t(indexCapacity - indexCursor) * (output32 ? 4 : 2));
+    }
+
+    void AnimateUV(float uvValue[2], float frame, bool next, bool sprite, const UVModule& uvModule) const
+    {
+        const float f = std::trunc(frame) + (next ? 1.0f : 0.0f);
+        if (sprite)
+        {
+            const size_t sprites = uvModule.spriteFrameInfos.size();
+            if (sprites == 0)
+                return;
+            float last = std::trunc(params.frameCount) - 1.0f;
+            float pick = std::min(last, f);
+            size_t s = pick < 0.0f ? 0 : static_cast<size_t>(pick);
+            if (s >= sprites)
+                s = sprites - 1;
+            const SpriteFrameInfo& info = uvModule.spriteFrameInfos[s];
+            uvValue[0] = info.uvMin[0] + (info.uvMax[0] - info.uvMin[0]) * uvValue[0];
+            uvValue[1] = info.uvMin[1] + (info.uvMax[1] - info.uvMin[1]) * uvValue[1];
+            return;
+        }
+        const int tilesX = params.TilesX() > 0 ? params.TilesX() : 1;
+        const int tilesY = params.TilesY() > 0 ? params.TilesY() : 1;
+        const int64_t frameIndex = f < 0.0f ? 0 : static_cast<int64_t>(f);
+        const float column = static_cast<float>(frameIndex % tilesX), row = static_cast<float>(frameIndex / tilesX);
+        uvValue[0] = uvValue[0] / static_cast<float>(tilesX) + column / static_cast<float>(tilesX);
+        uvValue[1] = uvValue[1] / static_cast<float>(tilesY) + 1.0f - 1.0f / static_cast<float>(tilesY) - row / static_cast<float>(tilesY);
+    }
+};
+} // namespace MeshParticleGeometryDetail
+
+using namespace MeshParticleGeometryDetail;
+
+int ChooseParticleMesh(float x, int meshCount)
+{
+    const float step = 1.0f / static_cast<float>(meshCount);
+    for (int j = 0; j < meshCount; ++j)
+        if (static_cast<float>(j) * step <= x && x <= static_cast<float>(j + 1) * step)
+            return j;
+    return 0;
+}
+
+uint32_t* CopyMeshIndices32To32(uint32_t* destination, const uint32_t* source, int32_t count, uint32_t baseVertex)
+{
+    return CopyIndices(destination, source, count, baseVertex);
+}
+uint16_t* CopyMeshIndices32To16(uint16_t* destination, const uint32_t* source, int32_t count, uint32_t baseVertex)
+{
+    return CopyIndices(destination, source, count, baseVertex);
+}
+uint32_t* CopyMeshIndices16To32(uint32_t* destination, const uint16_t* source, int32_t count, uint32_t baseVertex)
+{
+    return CopyIndices(destination, source, count, baseVertex);
+}
+uint16_t* CopyMeshIndices16To16(uint16_t* destination, const uint16_t* source, int32_t count, uint32_t baseVertex)
+{
+    return CopyIndices(destination, source, count, baseVertex);
+}
+
+void GenerateSingleMeshParticles(const ParticleMeshDrawData& meshes, const ParticleGeometryParams& params, const ParticleSystemParticles& particles,
+    const ParticleGeometryScratch& scratch, const ParticleRendererSettings& settings, const ParticleSystemModules& modules, uint8_t* vertices,
+    uint32_t vertexCapacity, void* indices, uint32_t indexCapacity)
+{
+    Generator{meshes, params, particles, scratch, settings, modules, vertices, vertexCapacity, indices, indexCapacity}.Run(false);
+}
+
+void GenerateRandomMeshParticles(const ParticleMeshDrawData& meshes, const ParticleGeometryParams& params, const ParticleSystemParticles& particles,
+    const ParticleGeometryScratch& scratch, const ParticleRendererSettings& settings, const ParticleSystemModules& modules, uint8_t* vertices,
+    uint32_t vertexCapacity, void* indices, uint32_t indexCapacity)
+{
+    Generator{meshes, params, particles, scratch, settings, modules, vertices, vertexCapacity, indices, indexCapacity}.Run(true);
+}
