@@ -19,6 +19,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -180,6 +181,7 @@ void ParticleSystem::InitializeClass()
 {
     RegisterAllowNameConversion("ParticleSystem", "speed", "simulationSpeed");
     ShapeModule::RegisterMeshMessages();
+    RegisterParticleSystemPropertyBinding();
     void* memory = AllocateMemory(sizeof(ParticleSystemManager), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory != nullptr)
     {
@@ -207,6 +209,7 @@ void ParticleSystem::InitializeClass()
 
 void ParticleSystem::CleanupClass()
 {
+    ReleaseParticleSystemPropertyBinding();
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     if (loop.phases[kPlayerLoopParticlesUpdateSlot] == &ParticleSystemBeginUpdateAll)
         loop.phases[kPlayerLoopParticlesUpdateSlot] = nullptr;
