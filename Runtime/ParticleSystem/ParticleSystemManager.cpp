@@ -21,6 +21,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -389,6 +390,8 @@ void ParticleSystem::FinishUpdate()
     p.triggerExit.clear();
     if (Renderer* renderer = GetRenderer())
     {
+        // The bounds the job computed reach the renderer with the next transform update.
+        static_cast<ParticleSystemRenderer*>(renderer)->BoundsChanged();
         if (!m_State->culled && !renderer->IsVisibleInScene() && renderer->IsInScene())
             RendererBecameInvisible();
     }

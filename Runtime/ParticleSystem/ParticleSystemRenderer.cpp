@@ -95,6 +95,7 @@ void ParticleSystemRenderer::InitializeClass()
     auto& visible = EngineCallbackLists::Get().rendererTypeVisible[kRendererParticleSystem];
     if (!visible.IsRegistered(&ParticleSystemRenderer::PrepareRenderBatches))
         visible.Register(&ParticleSystemRenderer::PrepareRenderBatches);
+    RegisterTransformHandler();
 }
 
 void ParticleSystemRenderer::CleanupClass()
@@ -103,6 +104,7 @@ void ParticleSystemRenderer::CleanupClass()
     if (visible.IsRegistered(&ParticleSystemRenderer::PrepareRenderBatches))
         visible.Unregister(&ParticleSystemRenderer::PrepareRenderBatches);
     UnregisterRenderNodeCallbacks(kRendererParticleSystem);
+    UnregisterTransformHandler();
     ReleaseMaskStencilStates();
 }
 

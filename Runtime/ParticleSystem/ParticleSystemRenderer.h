@@ -98,6 +98,7 @@ struct RenderNodePrepareContext;
 struct RenderNodeBatch;
 struct RenderNodeContext;
 class RenderNodeQueue;
+struct TransformAccess;
 
 class ParticleSystemRenderer : public Renderer
 {
@@ -211,6 +212,15 @@ public:
     static void CreateMaskStencilStates();
     static void ReleaseMaskStencilStates();
     static const struct DeviceStencilState* GetMaskStencilState(int maskInteraction);
+
+    // ---- transform and bounds (ParticleRendererTransform.cpp) ----
+    // The transform handler of particle renderers (a transform dispatch batch callback): world
+    // matrix, previous matrix, transform type, the system's world bounds and local bounds.
+    static void UpdateTransforms(void* jobData, unsigned jobIndex, const TransformAccess* transforms, const uint64_t* changes, uint32_t count);
+    static void RegisterTransformHandler();
+    static void UnregisterTransformHandler();
+    // The system computed new bounds: the renderer is updated with the next changed transforms.
+    void BoundsChanged();
 
     ONDREL_DECLARE_OBJECT_SERIALIZE(ParticleSystemRenderer)
 
