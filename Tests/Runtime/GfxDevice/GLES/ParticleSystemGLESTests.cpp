@@ -1,6 +1,7 @@
 // Particle billboards drawn on Mesa: 64 particles at fixed positions, sizes, rolls and colours go
 // through the particle geometry job (their quads and the shared quad indices) into a dynamic
-// vertex buffer chunk, drawn with an unlit test program (vertex colour times a 2 x 2 checker)
+// vertex buffer chunk, drawn (straight from the chunk, and through the particle render node's
+// draw callback) with an unlit test program (vertex colour times a 2 x 2 checker)
 // into a 128 x 128 target, against a golden picture and against the coverage an outside numpy
 // reference computes from the corner formula. The same particles in the three sort modes are
 // written in the order of their sort keys.
@@ -17,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJob.h"
@@ -120,6 +122,7 @@ protected:
         m_Particles = nullptr;
         m_Modules = nullptr;
     }
+    void DrawBillboards(bool throughNode, std::vector<TestParticle>& particles, std::vector<uint8_t>& drawn);
     // The job record of the system: identity camera (right +x, up +y), no size limits.
     void FillJobData(ParticleRenderJobData& data, ParticleSystemRenderer& renderer, int sortMode)
     {
@@ -140,9 +143,10 @@ protected:
     ParticleSystemModules* m_Modules = nullptr;
 };
 
-TEST_F(ParticleSystemGLESMesa, BillboardsFromTheGeometryJobMatchTheGoldenAndTheCornerReference)
+// The 64 billboards through the geometry job into one chunk, drawn straight from the chunk or
+// through the particle render node's draw callback; the pixels read back into `drawn`.
+void ParticleSystemGLESMesa::DrawBillboards(bool throughNode, std::vector<TestParticle>& particles, std::vector<uint8_t>& drawn)
 {
-    ONDREL_EXPECT_GL_CONTEXT(Start());
     Texture2D* checker = Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault)));
     ASSERT_TRUE(checker->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
     const ColorRGBA32 texels[4] = {{255, 255, 255, 255}, {128, 128, 128, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}};
@@ -162,7 +166,7 @@ TEST_F(ParticleSystemGLESMesa, BillboardsFromTheGeometryJobMatchTheGoldenAndTheC
     MeshVertexFormat* format = renderer->GetRenderData().vertexFormat;
     ASSERT_NE(format, nullptr);
 
-    const std::vector<TestParticle> particles = MakeParticles();
+    particles = MakeParticles();
     MakeStorage(particles);
     RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
     target->SetWidth(kSize);
@@ -194,16 +198,43 @@ TEST_F(ParticleSystemGLESMesa, BillboardsFromTheGeometryJobMatchTheGoldenAndTheC
     DynamicVBOChunkHandle chunk;
     device->ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, nullptr, nullptr, &batch, records, 2, kPrimitiveTriangles, &chunk);
     ASSERT_FALSE(chunk.IsEmpty());
-    device->GetDynamicVBO().DrawChunk(chunk, static_cast<uint32_t>(channels), format->GetAvailableChannels(),
-        format->GetVertexDeclaration(static_cast<uint32_t>(channels), nullptr, false), nullptr, 0);
-    std::vector<uint8_t> drawn(size_t(kSize) * kSize * 4, 0);
+    if (!throughNode)
+        device->GetDynamicVBO().DrawChunk(chunk, static_cast<uint32_t>(channels), format->GetAvailableChannels(),
+            format->GetVertexDeclaration(static_cast<uint32_t>(channels), nullptr, false), nullptr, 0);
+    else
+    {
+        // What the preparation hands the node: the chunk, the renderer's ranges and its layout.
+        ParticleRenderData& rd = renderer->GetRenderData();
+        rd.chunk = chunk;
+        rd.vertexByteOffset = 0;
+        rd.indexByteOffset = 0;
+        rd.particleCount = static_cast<uint32_t>(kCount);
+        rd.vertexStride = renderer->GetVertexStride();
+        RenderNodeQueue queue(kMemTempAlloc);
+        queue.Reserve(1);
+        queue.SetSize(1);
+        RenderNode& node = queue.GetNode(0);
+        std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+        renderer->CompleteRenderNode(node, static_cast<ParticleRenderNodeData*>(queue.GetLinearBuffer().Allocate(sizeof(ParticleRenderNodeData))));
+        node.drawCallback(queue, 0, &channels, 0);
+    }
+    drawn.assign(size_t(kSize) * kSize * 4, 0);
     ImageRef image(kSize, kSize, kSize * 4, kTexFormatRGBA32, drawn.data());
     ASSERT_TRUE(device->ReadbackImage(image, RectInt{0, 0, kSize, kSize}, 0, 0));
     RenderTexture::SetActive(nullptr);
     device->EndFrame();
     EXPECT_TRUE(device->GetWrapper().CheckErrors("particles", __FILE__, __LINE__));
     EXPECT_EQ(data[0].particles, nullptr) << "the job dropped its reference";
+}
 
+TEST_F(ParticleSystemGLESMesa, BillboardsFromTheGeometryJobMatchTheGoldenAndTheCornerReference)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    std::vector<TestParticle> particles;
+    std::vector<uint8_t> drawn;
+    DrawBillboards(false, particles, drawn);
+    if (HasFatalFailure())
+        return;
     // The golden: every channel within 2 but for at most 0.5 % of the pixels.
     const GoldenImage::Comparison result =
         GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/ParticleSystem"), "Billboards", kSize, kSize, drawn.data(), {2, 255, 5});
@@ -246,6 +277,20 @@ TEST_F(ParticleSystemGLESMesa, BillboardsFromTheGeometryJobMatchTheGoldenAndTheC
     std::remove(input.c_str());
     std::remove(output.c_str());
     ::rmdir(folder);
+    ReleaseStorage();
+}
+
+TEST_F(ParticleSystemGLESMesa, TheRenderNodeDrawsTheSameBillboards)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    std::vector<TestParticle> particles;
+    std::vector<uint8_t> drawn;
+    DrawBillboards(true, particles, drawn);
+    if (HasFatalFailure())
+        return;
+    const GoldenImage::Comparison result =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/ParticleSystem"), "Billboards", kSize, kSize, drawn.data(), {2, 255, 5});
+    EXPECT_TRUE(result.matches) << result.message;
     ReleaseStorage();
 }
 
