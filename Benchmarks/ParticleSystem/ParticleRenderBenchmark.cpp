@@ -87,7 +87,7 @@ struct MeshSetup
             normal.pointer[0] = 0.0f, normal.pointer[1] = 0.0f, normal.pointer[2] = 1.0f;
             *color = 0xFFFFFFFFu;
         }
-        for (uint16_t t = 0; t + 2 < kMeshVertices; ++t)
+        for (uint16_t t = 0; uint32_t(t) + 2 < kMeshVertices; ++t)
             indices.insert(indices.end(), {t, uint16_t(t + 1), uint16_t(t + 2)});
         draw.meshCount = 1;
         draw.meshes[0] = ParticleMeshEntry{0, int32_t(indices.size()), indices.data(), mesh};

@@ -132,9 +132,10 @@ void ParticleSystemRenderer::PrepareRenderBatches(BaseRenderer** renderers, int 
         return;
     const int n = count;
     TempMemoryScope geometryScope, trailScope;
-    ParticleRenderData** geometrySlots =
-        static_cast<ParticleRenderData**>(TEMP_MEMORY_SCOPE_ALLOC(geometryScope, sizeof(ParticleRenderData*) * size_t(n + 1)));
-    ParticleRenderData** trailSlots = static_cast<ParticleRenderData**>(TEMP_MEMORY_SCOPE_ALLOC(trailScope, sizeof(ParticleRenderData*) * size_t(n)));
+    const size_t geometrySlotBytes = sizeof(ParticleRenderData*) * size_t(n + 1);
+    const size_t trailSlotBytes = sizeof(ParticleRenderData*) * size_t(n);
+    ParticleRenderData** geometrySlots = static_cast<ParticleRenderData**>(TEMP_MEMORY_SCOPE_ALLOC(geometryScope, geometrySlotBytes));
+    ParticleRenderData** trailSlots = static_cast<ParticleRenderData**>(TEMP_MEMORY_SCOPE_ALLOC(trailScope, trailSlotBytes));
 
     ParticleGeometryJobBatch* geometry = AllocateBatch<ParticleRenderJobData>(n + 1, 8);
     ParticleTrailJobBatch* trails = AllocateBatch<ParticleTrailJobData>(n, 16);

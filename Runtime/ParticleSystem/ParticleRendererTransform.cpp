@@ -9,6 +9,7 @@
 
 #include <xmmintrin.h>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RendererTransformHandlers.h"
 #include "Runtime/Geometry/AABB.h"

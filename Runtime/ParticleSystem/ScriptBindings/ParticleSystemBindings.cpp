@@ -5,6 +5,7 @@
 // sub-emitter earlier in the walk is driven by its parent, not on its own. Main thread.
 #include <algorithm>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/ParticleSystem/Modules/SubModule.h"
