@@ -341,6 +341,11 @@ void ParticleSystem::InitializeNewParticles(const ParticleSystemUpdateData& data
     }
     if (sizeEachStep)
         ApplySizeModules(first);
+    // A newborn particle has carried no sub-emitter fraction yet (the slots hold whatever the
+    // storage held before).
+    for (int a = 0; a < p.emitAccumulatorCount && a < ParticleSystemParticles::kMaxEmitAccumulators; ++a)
+        for (size_t i = first; i < count; ++i)
+            p.emitAccumulator[a][i] = 0.0f;
     if (modules.sub.enabled)
         SubModule::PostUpdate(data, p, first, p.GetParticleCount(), e);
     KillNewDead(data, first, killCounter);

@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/ParticleSystem/ParticleRendererTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 using namespace ParticleRendererTest;
 
@@ -74,7 +75,10 @@ TEST_F(ParticleSystemScriptEntryTest, SimulateWithRestartStartsTheSubEmittersAtZ
 {
     MakeFamily();
     dynamic_array<ParticleSystem*> requested(kMemTempAlloc);
+    LogCapture log;
     ParticleSystem::SimulateRecursive(TransformOf(parent), true, ParticleSystem::kSimulateRestart, requested, 1.5f);
+    // Newborn parent particles start their birth sub-emitter carry at 0, not at what the storage held.
+    EXPECT_EQ(log.CountContaining("emission rate gives more particles"), 0u);
     EXPECT_TRUE(parent->IsPaused());
     EXPECT_TRUE(other->IsPaused());
     EXPECT_NEAR(parent->GetState().cycleTime, 1.5f, 1e-3f);
