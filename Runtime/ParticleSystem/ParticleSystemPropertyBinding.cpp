@@ -7,14 +7,20 @@
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/CustomDataModule.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
+#include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/LightsModule.h"
 #include "Runtime/ParticleSystem/Modules/NoiseModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/TrailModule.h"
+#include "Runtime/ParticleSystem/Modules/TriggerModule.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -26,21 +32,28 @@ const ClampVelocityModulePropertyBindings kClampVelocity;
 const CollisionModulePropertyBindings kCollision;
 const ColorBySpeedModulePropertyBindings kColorBySpeed;
 const ColorModulePropertyBindings kColor;
+const CustomDataModulePropertyBindings kCustomData;
+const ExternalForcesModulePropertyBindings kExternalForces;
 const EmissionModulePropertyBindings kEmission;
 const ForceModulePropertyBindings kForce;
+const InheritVelocityModulePropertyBindings kInheritVelocity;
 const InitialModulePropertyBindings kInitial;
+const LightsModulePropertyBindings kLights;
 const NoiseModulePropertyBindings kNoise;
 const RotationBySpeedModulePropertyBindings kRotationBySpeed;
 const RotationModulePropertyBindings kRotation;
 const ShapeModulePropertyBindings kShape;
 const SizeBySpeedModulePropertyBindings kSizeBySpeed;
 const SizeModulePropertyBindings kSize;
+const TrailModulePropertyBindings kTrail;
+const TriggerModulePropertyBindings kTrigger;
 const UVModulePropertyBindings kUV;
 const VelocityModulePropertyBindings kVelocity;
 
-// In the modules' fixed order (the modules without animatable values have no entry).
-const IParticleSystemModulePropertyBindings* const kModules[] = {&kClampVelocity, &kCollision, &kColorBySpeed, &kColor, &kEmission,
-    &kForce, &kInitial, &kNoise, &kRotationBySpeed, &kRotation, &kShape, &kSizeBySpeed, &kSize, &kUV, &kVelocity};
+// In the modules' fixed order (the sub-emitter module has no animatable values).
+const IParticleSystemModulePropertyBindings* const kModules[] = {&kClampVelocity, &kCollision, &kColorBySpeed, &kColor, &kCustomData,
+    &kExternalForces, &kEmission, &kForce, &kInheritVelocity, &kInitial, &kLights, &kNoise, &kRotationBySpeed, &kRotation, &kShape,
+    &kSizeBySpeed, &kSize, &kTrail, &kTrigger, &kUV, &kVelocity};
 
 ParticleSystemPropertyBinding* g_Binding = nullptr;
 
