@@ -10,6 +10,7 @@
 #include "Managed/OndrelEngine/UI/Controls/InteractiveControl.h"
 #include "Managed/OndrelEngine/UI/Events/EventRecords.h"
 #include "Managed/OndrelEngine/UIModule/RectTransformUtility.h"
+#include "Tests/Managed/OndrelEngine/UI/CanvasFakes.h"
 #include "Tests/Managed/OndrelEngine/UI/UiStandIns.h"
 #include "Tests/Support/Managed/UIFixture/GraphicFixture.h"
 
@@ -45,6 +46,14 @@ protected:
             const Rect r = managed->get_rect();
             return local.x >= r.get_xMin() && local.x <= r.get_xMax() && local.y >= r.get_yMin() && local.y <= r.get_yMax();
         }};
+    // Graphic rebuilds (a scroll view forces one canvas update) write into a recording mesh.
+    UiCanvasFakes::CanvasAndMeshFakes meshFakes;
+    Fake setMesh{"OndrelEngine.CanvasRenderer::SetMesh", +[](ScriptingObjectPtr, ScriptingObjectPtr) {}};
+    Fake setAlphaTexture{"OndrelEngine.CanvasRenderer::SetAlphaTexture", +[](ScriptingObjectPtr, ScriptingObjectPtr) {}};
+    Fake workMesh{"OndrelEngine.Mesh::Internal_Create",
+        +[](ScriptingObjectPtr self) { static_cast<OndrelEngine::Object*>(static_cast<mr::Object*>(self))->cachedPtr.m_Value = kDetachedNative; }};
+    Fake setName{"OndrelEngine.Object::set_name", +[](ScriptingObjectPtr, ScriptingObjectPtr) {}};
+    Fake setHideFlags{"OndrelEngine.Object::set_hideFlags", +[](ScriptingObjectPtr, int32_t) {}};
     mr::Ref<UiEventSystem> hub;
 
     ControlCase()
@@ -57,6 +66,9 @@ protected:
     {
         StandInTest::TearDown();
         InteractiveControl::GetActiveControls()->Clear();
+        if (mr::Ref<OndrelEngine::Mesh> mesh = UiGraphic::S().workMesh; mesh.ObjectStart() != nullptr)
+            mesh->cachedPtr.m_Value = 0;
+        UiGraphic::S().workMesh = nullptr;
     }
     void Hub() { hub = Add<UiEventSystem>(Make("EventHub")); }
     void Frame(int count = 1)
