@@ -41,7 +41,7 @@ void CheckToggle::SetChecked(bool value, bool notify)
     ShowMark(markTransition == MarkTransition::Instant);
     if (notify)
     {
-        UISystemProfilerApi::AddMarker(mr::String::FromUtf8("CheckToggle.valueChanged"), mr::Ref<mr::Object>(this));
+        UISystemProfilerApi::AddMarker(u"CheckToggle.valueChanged"_ms, mr::Ref<mr::Object>(this));
         valueChanged->Invoke(isChecked);
     }
 }

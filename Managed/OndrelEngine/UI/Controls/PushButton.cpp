@@ -52,7 +52,7 @@ void PushButton::Press()
 {
     if (!IsActive() || !CanInteract())
         return;
-    UISystemProfilerApi::AddMarker(mr::String::FromUtf8("PushButton.onClick"), mr::Ref<mr::Object>(this));
+    UISystemProfilerApi::AddMarker(u"PushButton.onClick"_ms, mr::Ref<mr::Object>(this));
     onClick->Invoke();
 }
 } // namespace OndrelEngine::UI

@@ -69,7 +69,7 @@ void ScrollBarControl::SetValue(float input, bool notify)
     UpdateHandle();
     if (notify)
     {
-        UISystemProfilerApi::AddMarker(mr::String::FromUtf8("ScrollBarControl.valueChanged"), mr::Ref<mr::Object>(this));
+        UISystemProfilerApi::AddMarker(u"ScrollBarControl.valueChanged"_ms, mr::Ref<mr::Object>(this));
         valueChanged->Invoke(get_steppedValue());
     }
 }

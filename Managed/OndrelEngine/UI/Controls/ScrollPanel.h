@@ -166,6 +166,8 @@ public:
     Vector2 LimitCorrection(Vector2 delta);
     static float StretchResistance(float overStretch, float viewSize);
     float FractionOnAxis(int32_t axis);
+    // The same from the boxes as they are (the frame update and the bars' sync have just made them).
+    float FractionFromBoxes(int32_t axis);
     void RememberReportedState();
     Vector2 ContentPosition();
 

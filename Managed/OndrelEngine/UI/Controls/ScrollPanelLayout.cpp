@@ -111,7 +111,7 @@ void ScrollPanel::SyncBars(Vector2 offset)
             bar->set_thumbFraction(Mathf::Clamp01((viewBox.get_size()[axis] - std::fabs(offset[axis])) / contentSize));
         else
             bar->set_thumbFraction(1.0f);
-        bar->SetValue(axis == 0 ? get_horizontalFraction() : get_verticalFraction(), true);
+        bar->SetValue(FractionFromBoxes(axis), true);
     }
 }
 

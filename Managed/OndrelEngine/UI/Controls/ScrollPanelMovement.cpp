@@ -247,8 +247,9 @@ void ScrollPanel::LateUpdate()
         !ScrollVectorIsZero(ContentPosition() - reportedPosition))
     {
         SyncBars(offset);
-        UISystemProfilerApi::AddMarker(mr::String::FromUtf8("ScrollPanel.valueChanged"), mr::Ref<mr::Object>(this));
-        valueChanged->Invoke(get_scrollFraction());
+        UISystemProfilerApi::AddMarker(u"ScrollPanel.valueChanged"_ms, mr::Ref<mr::Object>(this));
+        // The boxes are those of this frame already.
+        valueChanged->Invoke(Vector2(FractionFromBoxes(0), FractionFromBoxes(1)));
         RememberReportedState();
     }
     RefreshBarVisibility();
@@ -268,6 +269,11 @@ void ScrollPanel::set_scrollFraction(Vector2 value)
 float ScrollPanel::FractionOnAxis(int32_t axis)
 {
     RecomputeBoxes();
+    return FractionFromBoxes(axis);
+}
+
+float ScrollPanel::FractionFromBoxes(int32_t axis)
+{
     const float contentSize = contentBox.get_size()[axis];
     const float viewSize = viewBox.get_size()[axis];
     const float contentLow = contentBox.get_min()[axis];

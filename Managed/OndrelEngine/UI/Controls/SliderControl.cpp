@@ -105,7 +105,7 @@ void SliderControl::SetValue(float input, bool notify)
     RefreshVisuals();
     if (notify)
     {
-        UISystemProfilerApi::AddMarker(mr::String::FromUtf8("SliderControl.valueChanged"), mr::Ref<mr::Object>(this));
+        UISystemProfilerApi::AddMarker(u"SliderControl.valueChanged"_ms, mr::Ref<mr::Object>(this));
         valueChanged->Invoke(v);
     }
 }
@@ -339,7 +339,7 @@ void SliderControl::OnDidApplyAnimationProperties()
     RefreshVisuals();
     if (shown != get_NormalizedValue())
     {
-        UISystemProfilerApi::AddMarker(mr::String::FromUtf8("SliderControl.valueChanged"), mr::Ref<mr::Object>(this));
+        UISystemProfilerApi::AddMarker(u"SliderControl.valueChanged"_ms, mr::Ref<mr::Object>(this));
         valueChanged->Invoke(rawValue);
     }
     Base::OnDidApplyAnimationProperties();

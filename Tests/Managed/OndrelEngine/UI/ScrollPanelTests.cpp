@@ -351,3 +351,34 @@ TEST_F(ScrollCase, HidingBarsGrowTheViewportAndStopShortOfEachOther)
     EXPECT_EQ(harness.Log().Entries().size(), 0u);
 }
 } // namespace ScrollPanelTesting
+
+namespace ScrollPanelTesting
+{
+inline int g_CanvasUpdates = 0;
+
+TEST_F(ScrollCase, APositionReadDuringTheRebuildDoesNotRunTheQueueAgain)
+{
+    Hub();
+    mr::Ref<OndrelEngine::Canvas::WillRenderCanvasesHandler> counter =
+        mr::New<OndrelEngine::Canvas::WillRenderCanvasesHandler>(mr::FromLambda([] { ++g_CanvasUpdates; }));
+    OndrelEngine::Canvas::add_onWillRenderCanvases(counter);
+    g_CanvasUpdates = 0;
+    mr::Ref<ScrollPanel> panel = Panel(100, 400);
+    mr::Ref<OndrelEngine::UI::CanvasRebuildQueue> queue = OndrelEngine::UI::CanvasRebuildQueue::get_Instance();
+    // A graphic's rebuild (or a layout pass) that sets the position: no forced update inside it.
+    for (bool* phase : {&queue->performingGraphicUpdate, &queue->performingLayoutUpdate})
+    {
+        *phase = true;
+        panel->set_verticalFraction(0.5f);
+        *phase = false;
+        EXPECT_EQ(g_CanvasUpdates, 0);
+    }
+    // Outside the rebuild the first position forces the one update the panel waits for.
+    panel->set_verticalFraction(0.25f);
+    EXPECT_EQ(g_CanvasUpdates, 1);
+    panel->set_verticalFraction(0.75f);
+    EXPECT_EQ(g_CanvasUpdates, 1);
+    OndrelEngine::Canvas::remove_onWillRenderCanvases(counter);
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+} // namespace ScrollPanelTesting
