@@ -164,6 +164,11 @@ TEST_F(ScrollCase, NormalisedPositions)
     panel->set_verticalFraction(0.0f);
     EXPECT_FLOAT_EQ(At().y, 300.0f);
     EXPECT_EQ(panel->get_scrollVelocity(), Vector2(0, 0));
+
+    // A viewport given later takes the place of the one resolved before.
+    GameObject& lower = Filling("Lower", *panelObject);
+    panel->set_viewportRect(RectOf(lower));
+    EXPECT_TRUE(SameObject(panel->get_effectiveViewRect(), RectOf(lower)));
 }
 
 TEST_F(ScrollCase, InertiaDecaysPerSecondAndStopsBelowOneUnit)
