@@ -14,6 +14,7 @@
 #include "Managed/OndrelEngine/UI/Controls/ScrollPanel.h"
 #include "Managed/OndrelEngine/UI/Layout/LayoutRebuildTask.h"
 #include "Managed/OndrelEngine/UIModule/UIModuleAssembly.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"

@@ -21,6 +21,10 @@
 
 #include "Managed/OndrelEngine/CoreModule/Resources.h"
 #include "Managed/OndrelEngine/CoreModule/Sprite.h"
+#include "Managed/OndrelEngine/UI/Controls/CheckToggle.h"
+#include "Managed/OndrelEngine/UI/Controls/PushButton.h"
+#include "Managed/OndrelEngine/UI/Controls/ScrollPanel.h"
+#include "Managed/OndrelEngine/UI/Controls/SliderControl.h"
 #include "Managed/OndrelEngine/UI/Graphics/SpriteGraphic.h"
 #include "Managed/OndrelEngine/UI/Graphics/TextGraphic.h"
 #include "Managed/OndrelEngine/UI/Masking/MaskableUiGraphic.h"
@@ -503,5 +507,123 @@ TEST_F(UiGoldenMesa, RectClipAndNestedStencilMasksMatchTheirGolden)
     EXPECT_NE(square, bar);
     EXPECT_EQ(at(180, 64 + 40), background) << "the square above the outer mask, inside the inner one";
     EXPECT_EQ(at(150, 64), background) << "the square inside the outer mask, left of the inner one";
+}
+
+// The controls: a button, a check toggle clicked on (its mark faded in), a slider set to 0.7 and a
+// scroll view of 20 rows clipped to its viewport, flicked up by a drag and left to coast and
+// settle, with its vertical bar, against Tests/Golden/UI/controls.png (every channel within 2,
+// at most 0.5 % of the pixels beyond).
+class UiControlsGoldenMesa : public UiGoldenMesa
+{
+protected:
+    Fake frameTime{"OndrelEngine.Time::get_unscaledDeltaTime()", +[]() { return 1.0f / 60.0f; }};
+    Fake scaledFrameTime{"OndrelEngine.Time::get_deltaTime()", +[]() { return 1.0f / 60.0f; }};
+
+    // Frames of the scripts' passes and the canvases' rebuild, 60 a second.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            harness.Step(1.0f / 60.0f);
+            OndrelEngine::Canvas::SendWillRenderCanvases();
+        }
+    }
+    // A child filling its parent less the given margins.
+    GameObject& Inset(const char* name, GameObject& parent, float left, float right)
+    {
+        GameObject& node = Node(name, &parent, (left - right) * 0.5f, 0, -(left + right), 0);
+        Rect(node)->set_anchorMin(Vector2(0, 0));
+        Rect(node)->set_anchorMax(Vector2(1, 1));
+        return node;
+    }
+};
+
+TEST_F(UiControlsGoldenMesa, TheControlsMatchTheirGolden)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    GameObject& root = OverlayCanvas();
+    GameObject& buttonNode = Node("Button", &root, -80, 36, 80, 32);
+    Graphic<MaskableUiGraphic>(buttonNode, Color(0.95f, 0.55f, 0.15f, 1));
+    mr::Ref<PushButton> button = Add<PushButton>(buttonNode);
+
+    GameObject& toggleNode = Node("Toggle", &root, -104, -8, 32, 32);
+    Graphic<MaskableUiGraphic>(toggleNode, Color(0.8f, 0.8f, 0.85f, 1));
+    mr::Ref<MaskableUiGraphic> mark = Graphic<MaskableUiGraphic>(Node("Mark", &toggleNode, 0, 0, 18, 18), Color(0.2f, 0.75f, 0.3f, 1));
+    mr::Ref<CheckToggle> toggle = Add<CheckToggle>(toggleNode);
+    toggle->markGraphic = mark;
+    toggle->ShowMark(true);
+
+    GameObject& sliderNode = Node("Slider", &root, -72, -44, 96, 12);
+    Graphic<MaskableUiGraphic>(sliderNode, Color(0.25f, 0.25f, 0.3f, 1));
+    GameObject& fill = Inset("Fill", Inset("FillArea", sliderNode, 0, 0), 0, 0);
+    Graphic<MaskableUiGraphic>(fill, Color(0.2f, 0.45f, 0.95f, 1));
+    GameObject& handle = Node("Handle", &Inset("HandleArea", sliderNode, 0, 0), 0, 0, 8, 4);
+    Graphic<MaskableUiGraphic>(handle, Color(1, 1, 1, 1));
+    mr::Ref<SliderControl> slider = Add<SliderControl>(sliderNode);
+    slider->set_fillBar(Rect(fill));
+    slider->set_handle(Rect(handle));
+
+    GameObject& scroll = Node("Scroll", &root, 72, 0, 100, 112);
+    GameObject& viewport = Inset("Viewport", scroll, 0, 10);
+    Graphic<MaskableUiGraphic>(viewport, Color(0.15f, 0.15f, 0.2f, 1));
+    Add<RectClipMask>(viewport);
+    GameObject& content = Node("Content", &viewport, 0, 0, 90, 280);
+    mr::Ref<ManagedRect> contentRect = Rect(content);
+    contentRect->set_anchorMin(Vector2(0, 1));
+    contentRect->set_anchorMax(Vector2(0, 1));
+    contentRect->set_pivot(Vector2(0, 1));
+    contentRect->set_anchoredPosition(Vector2(0, 0));
+    for (int i = 0; i < 20; ++i)
+    {
+        GameObject& row = Node(("Row" + std::to_string(i)).c_str(), &content, 0, 133.0f - 14.0f * float(i), 86, 12);
+        Graphic<MaskableUiGraphic>(row, i % 2 == 0 ? Color(0.85f, 0.3f, 0.35f, 1) : Color(0.9f, 0.8f, 0.3f, 1));
+    }
+    GameObject& barNode = Node("Bar", &scroll, 45, 0, 10, 112);
+    Graphic<MaskableUiGraphic>(barNode, Color(0.3f, 0.3f, 0.35f, 1));
+    GameObject& thumb = Inset("Thumb", Inset("SlidingArea", barNode, 1, 1), 0, 0);
+    Graphic<MaskableUiGraphic>(thumb, Color(0.9f, 0.9f, 0.95f, 1));
+    mr::Ref<ScrollBarControl> bar = Add<ScrollBarControl>(barNode);
+    bar->set_thumbRect(Rect(thumb));
+    bar->set_growDirection(ScrollBarDirection::IncreasesUp);
+    mr::Ref<ScrollPanel> panel = Add<ScrollPanel>(scroll);
+    panel->set_contentRect(contentRect);
+    panel->set_viewportRect(Rect(viewport));
+    panel->set_allowHorizontal(false);
+    panel->set_verticalBar(bar);
+    Frames(3);
+
+    // A click on the button, one on the toggle, the slider set, and a flick up the scroll view.
+    mr::Ref<UiEventSystem> hub = Add<UiEventSystem>(Node("EventHub", nullptr, 0, 0, 0, 0));
+    int clicks = 0;
+    button->get_onClick()->AddListener(mr::New<OndrelEngine::Events::ActionDelegate>(mr::FromLambda([&clicks] { ++clicks; })));
+    mr::Ref<PointerEventRecord> tap = mr::New<PointerEventRecord>(hub);
+    button->OnPointerClicked(tap);
+    toggle->OnPointerClicked(tap);
+    slider->set_Value(0.7f);
+    mr::Ref<PointerEventRecord> drag = mr::New<PointerEventRecord>(hub);
+    drag->position = Vector2(200, 40);
+    panel->OnPotentialDrag(drag);
+    panel->OnDragStarted(drag);
+    for (int i = 1; i <= 3; ++i)
+    {
+        drag->position = Vector2(200, 40.0f + 20.0f * float(i));
+        panel->OnDragged(drag);
+        Frames(1);
+    }
+    panel->OnDragEnded(drag);
+    Frames(240);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(toggle->isChecked);
+    const float rest = contentRect->get_anchoredPosition().y;
+    EXPECT_GT(rest, 60.0f); // it coasted past the drag's 60 units
+    EXPECT_LE(rest, 168.01f);
+    EXPECT_EQ(panel->get_scrollVelocity(), Vector2(0, 0));
+    EXPECT_NEAR(bar->get_steppedValue(), panel->get_verticalFraction(), 1e-4f);
+
+    const std::vector<uint8_t> pixels = Draw();
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+    const GoldenImage::Comparison golden = GoldenImage::Compare(
+        TestSupport::SourcePath("Tests/Golden/UI"), "controls", kWidth, kHeight, pixels.data(), GoldenImage::Tolerance{2, 255, 5});
+    EXPECT_TRUE(golden.matches) << golden.message;
 }
 } // namespace UiGoldenTests
