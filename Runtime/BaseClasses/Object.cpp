@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <sched.h>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/IPersistentManager.h"
@@ -36,6 +37,65 @@ struct ObjectMapLock
     ObjectMapLock() { ObjectMapMutex().Lock(); }
     ~ObjectMapLock() { ObjectMapMutex().Unlock(); }
 };
+
+// Reader slots of the instance-id map: one cache line each, marked by their thread for the
+// length of one lookup. A thread claims a slot on its first concurrent lookup and gives it back
+// when it ends.
+struct alignas(64) IDMapReaderSlot
+{
+    std::atomic<uint32_t> reading{0};
+};
+IDMapReaderSlot g_IDMapReaderSlots[InstanceIDMap::kReaderSlots];
+std::atomic<uint64_t> g_ClaimedIDMapReaderSlots{0};
+static_assert(InstanceIDMap::kReaderSlots == 64, "the claimed slots are one 64-bit mask");
+
+struct ThreadIDMapReaderSlot
+{
+    static constexpr int kUnclaimed = -1;
+    static constexpr int kNoneFree = -2;
+    int index = kUnclaimed;
+    ~ThreadIDMapReaderSlot()
+    {
+        if (index >= 0)
+            g_ClaimedIDMapReaderSlots.fetch_and(~(uint64_t(1) << index), std::memory_order_seq_cst);
+    }
+};
+thread_local ThreadIDMapReaderSlot t_IDMapReaderSlot;
+
+// The calling thread's slot, claimed on first use; null when all are taken.
+IDMapReaderSlot* ThisThreadReaderSlot()
+{
+    ThreadIDMapReaderSlot& mine = t_IDMapReaderSlot;
+    if (mine.index >= 0)
+        return &g_IDMapReaderSlots[mine.index];
+    if (mine.index == ThreadIDMapReaderSlot::kNoneFree)
+        return nullptr;
+    uint64_t claimed = g_ClaimedIDMapReaderSlots.load(std::memory_order_seq_cst);
+    while (claimed != ~uint64_t(0))
+    {
+        const int index = __builtin_ctzll(~claimed);
+        if (g_ClaimedIDMapReaderSlots.compare_exchange_weak(claimed, claimed | (uint64_t(1) << index), std::memory_order_seq_cst))
+        {
+            mine.index = index;
+            return &g_IDMapReaderSlots[index];
+        }
+    }
+    mine.index = ThreadIDMapReaderSlot::kNoneFree;
+    return nullptr;
+}
+
+void SpinPause(uint32_t& spins)
+{
+    if (++spins < 64)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        return;
+    }
+    spins = 0;
+    sched_yield();
+}
 
 // Storage start of the most-derived object, for freeing.
 void* AllocationStart(Object* object)
@@ -176,6 +236,54 @@ ScriptingObjectPtr ScriptingObjectHandle::Resolve() const
     if (m_Kind == kStrong)
         return m_Object;
     return g_ScriptingServices ? g_ScriptingServices->GetHandleTarget(m_Handle) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instance-id map synchronisation
+
+void InstanceIDMap::BeginExclusive() const
+{
+    uint32_t spins = 0;
+    uint32_t idle = 0;
+    while (!m_Writing.compare_exchange_weak(idle, 1, std::memory_order_seq_cst))
+    {
+        idle = 0;
+        SpinPause(spins);
+    }
+    // A reader that claimed its slot after this load sees the flag before it reads (both orders
+    // are sequentially consistent), so it backs off by itself.
+    uint64_t claimed = g_ClaimedIDMapReaderSlots.load(std::memory_order_seq_cst);
+    while (claimed != 0)
+    {
+        const int index = __builtin_ctzll(claimed);
+        claimed &= claimed - 1;
+        while (g_IDMapReaderSlots[index].reading.load(std::memory_order_seq_cst) != 0)
+            SpinPause(spins);
+    }
+}
+
+Object* InstanceIDMap::FindConcurrent(int32_t instanceID) const
+{
+    IDMapReaderSlot* slot = ThisThreadReaderSlot();
+    if (slot == nullptr)
+    {
+        WriteScope scope(*this);
+        return Find(instanceID);
+    }
+    uint32_t spins = 0;
+    for (;;)
+    {
+        slot->reading.store(1, std::memory_order_seq_cst);
+        if (m_Writing.load(std::memory_order_seq_cst) == 0)
+        {
+            Object* object = Find(instanceID);
+            slot->reading.store(0, std::memory_order_release);
+            return object;
+        }
+        slot->reading.store(0, std::memory_order_release);
+        while (m_Writing.load(std::memory_order_acquire) != 0)
+            SpinPause(spins);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -416,11 +524,8 @@ Object* Object::IDToPointerThreadSafe(int32_t instanceID, bool threadSafe)
         return IDToPointer(instanceID);
     if (instanceID == 0)
         return nullptr;
-    {
-        ObjectMapLock lock;
-        if (Object* object = g_InstanceIDMap ? g_InstanceIDMap->Find(instanceID) : nullptr)
-            return object;
-    }
+    if (Object* object = g_InstanceIDMap ? g_InstanceIDMap->FindConcurrent(instanceID) : nullptr)
+        return object;
     return g_PersistentManager ? g_PersistentManager->FindObjectLoadedOnLoadingThread(instanceID) : nullptr;
 }
 

@@ -44,6 +44,11 @@ struct EventEntry
 static_assert(sizeof(EventEntry) == 32, "event entries are 32-byte pool blocks");
 
 // The global map from instance id to live object. Insertion never replaces an existing entry.
+// Writers (insertion and erasure, serialised by the object-map mutex) and the thread-safe reader
+// FindConcurrent exclude each other without a shared lock: a reader marks a slot of its own
+// thread and checks the writer flag; a writer raises the flag and waits until no reader slot is
+// marked. Readers on job threads therefore touch no cache line that another reader writes.
+// Find itself is unsynchronised (the main thread, or a holder of the object-map mutex).
 class InstanceIDMap
 {
 public:
@@ -51,9 +56,14 @@ public:
 
     explicit InstanceIDMap(MemLabelId label) : m_Map(label, kInitialBuckets) {}
 
-    bool Insert(int32_t instanceID, Object* object) { return m_Map.Insert(instanceID, object); }
+    bool Insert(int32_t instanceID, Object* object)
+    {
+        WriteScope scope(*this);
+        return m_Map.Insert(instanceID, object);
+    }
     bool Erase(int32_t instanceID)
     {
+        WriteScope scope(*this);
         m_Erasures.fetch_add(1, std::memory_order_relaxed);
         return m_Map.Erase(instanceID);
     }
@@ -61,6 +71,7 @@ public:
     // Erases the entry only when it names this object (another object may hold the id).
     bool EraseIfMapsTo(int32_t instanceID, Object* object)
     {
+        WriteScope scope(*this);
         m_Erasures.fetch_add(1, std::memory_order_relaxed);
         return m_Map.EraseIfValue(instanceID, object);
     }
@@ -72,14 +83,33 @@ public:
         Object* const* found = m_Map.Find(instanceID);
         return found ? *found : nullptr;
     }
+    // Find for any thread, safe against concurrent insertion and erasure; lock-free while no
+    // writer is active.
+    Object* FindConcurrent(int32_t instanceID) const;
     uint32_t Size() const { return m_Map.Size(); }
     uint32_t Capacity() const { return m_Map.Capacity(); }
     template <typename F>
     void ForEach(F&& f) const { m_Map.ForEach(f); }
 
+    // Number of reader slots; a thread that finds none free reads as a writer would.
+    static constexpr int kReaderSlots = 64;
+
 private:
+    struct WriteScope
+    {
+        explicit WriteScope(const InstanceIDMap& map) : m_Owner(map) { map.BeginExclusive(); }
+        ~WriteScope() { m_Owner.EndExclusive(); }
+        WriteScope(const WriteScope&) = delete;
+        WriteScope& operator=(const WriteScope&) = delete;
+        const InstanceIDMap& m_Owner;
+    };
+    // Raises the writer flag (one writer at a time) and waits for the marked reader slots.
+    void BeginExclusive() const;
+    void EndExclusive() const { m_Writing.store(0, std::memory_order_release); }
+
     HashMap<int32_t, Object*, IntegerKeyHasher> m_Map;
     std::atomic<uint32_t> m_Erasures{0};
+    mutable std::atomic<uint32_t> m_Writing{0}; // written by writers only, like the map
 };
 
 class Object

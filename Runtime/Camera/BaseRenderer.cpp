@@ -14,6 +14,7 @@
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -194,7 +195,8 @@ bool BaseRenderer::FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, Rend
     return true;
 }
 
-bool BaseRenderer::FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node) const
+bool BaseRenderer::FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node,
+    ThreadSharedReferenceBatch<SharedMaterialData>* references) const
 {
     RenderNodeMaterial* materials = StartMaterialList(*this, pageBuffer, node);
     if (materials == nullptr)
@@ -204,13 +206,23 @@ bool BaseRenderer::FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuff
     {
         const int32_t id = GetMaterial(i);
         Material* material = id != 0 ? AsMaterial(Object::IDToPointerThreadSafe(id, true)) : FindDefaultMaterial();
-        SharedMaterialData* data = material != nullptr ? material->AcquireSharedMaterialDataThreaded() : nullptr;
+        SharedMaterialData* data = nullptr;
+        if (material != nullptr)
+            data = references != nullptr ? material->GetReadySharedMaterialDataThreaded() : material->AcquireSharedMaterialDataThreaded();
         if (data == nullptr)
         {
-            ReleaseMaterialRecords(materials, i);
+            if (references != nullptr)
+            {
+                for (int taken = 0; taken < i; ++taken)
+                    references->Give(materials[taken].sharedMaterial);
+            }
+            else
+                ReleaseMaterialRecords(materials, i);
             node.materialCount = 0;
             return false;
         }
+        if (references != nullptr)
+            references->Take(data);
         materials[i] = RenderNodeMaterial{data, id != 0 ? material->GetCustomRenderQueue() : -1};
     }
     node.materials = materials;

@@ -11,6 +11,9 @@
 #include "Runtime/Math/Vector4.h"
 
 class LinearBlockBuffer;
+class SharedMaterialData;
+template <typename T>
+class ThreadSharedReferenceBatch;
 class RenderNodeQueue;
 struct RenderNode;
 struct RenderNodeContext;
@@ -167,7 +170,9 @@ public:
     bool FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, RenderNode& node) const;
     // The same from a job: loaded materials with built records only. False (and every reference
     // taken for the node released) when one is not ready; the renderer then goes to the main thread.
-    bool FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node) const;
+    // With `references`, the records' references are taken through that batch (the caller flushes).
+    bool FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node,
+        ThreadSharedReferenceBatch<SharedMaterialData>* references = nullptr) const;
     // No reflection or light probes for the node (sprite renderers).
     static void ClearNodeLighting(RenderNode& node);
 

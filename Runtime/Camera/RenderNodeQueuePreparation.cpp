@@ -238,11 +238,17 @@ void RenderNodePrepareContext::DeferToMainThread()
 
 bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker)
 {
+    return FlattenRendererData(renderer, node, onWorker, nullptr);
+}
+
+bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker,
+    ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences)
+{
     PrefetchRenderersAhead(*this);
     renderer.FlattenBasicData(node, GetLODFade(), Entry().layer);
     if ((GetFlags() & kPrepareFlattenLightingData) != 0)
         renderer.FlattenLightingData(GetLightProbeContext(), node);
-    const bool flattened = onWorker ? renderer.FlattenSharedMaterialDataThreaded(*pageBuffer, node)
+    const bool flattened = onWorker ? renderer.FlattenSharedMaterialDataThreaded(*pageBuffer, node, materialReferences)
                                     : renderer.FlattenSharedMaterialData(*pageBuffer, node);
     if (flattened)
         return true;

@@ -15,8 +15,10 @@
 #include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
 
 class JobBatchDispatcher;
+class SharedMaterialData;
 struct RenderNodePrepareData;
 
 // Flags of a preparation: camera renders use both, shadow-caster lists neither.
@@ -75,6 +77,10 @@ struct RenderNodePrepareContext
     // the slot stays free for the next one. Also starts loading a renderer further down the list,
     // so that the walk does not wait on each renderer's memory in turn.
     bool FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker);
+    // The same, taking a worker's material references through `materialReferences` (flushed by
+    // the caller before its job ends).
+    bool FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker,
+        ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences);
 };
 
 using RenderNodeFlattenFunction = void (*)(RenderNodePrepareContext& context);

@@ -322,12 +322,19 @@ SharedMaterialData* Material::AcquireSharedMaterialData()
     return m_SharedMaterialData;
 }
 
-SharedMaterialData* Material::AcquireSharedMaterialDataThreaded() const
+SharedMaterialData* Material::GetReadySharedMaterialDataThreaded() const
 {
     SharedMaterialData* data = m_SharedMaterialData;
     if (data == nullptr || !data->IsBuilt() || data->IsStateDirty())
         return nullptr;
-    data->AddRef();
+    return data;
+}
+
+SharedMaterialData* Material::AcquireSharedMaterialDataThreaded() const
+{
+    SharedMaterialData* data = GetReadySharedMaterialDataThreaded();
+    if (data != nullptr)
+        data->AddRef();
     return data;
 }
 

@@ -180,6 +180,8 @@ public:
     // The record with one more reference when it is built and not state-dirty, else null. Any
     // thread: never builds.
     SharedMaterialData* AcquireSharedMaterialDataThreaded() const;
+    // The same record without the reference (for a caller that takes it through a batch).
+    SharedMaterialData* GetReadySharedMaterialDataThreaded() const;
     // Makes the record private to this material (a copy when others hold it) before a write.
     void UnshareMaterialData();
     // The material's own record, without a reference; null before the first build.

@@ -17,6 +17,7 @@ public:
     ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void AddRefs(int32_t count) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     // The object must have been made with ONDREL_NEW under its label.
     void Release()
     {
@@ -35,4 +36,52 @@ protected:
 private:
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount;
+};
+
+// References a job takes on a run of equal objects, counted locally and added with one atomic
+// step when the object changes or the batch is flushed: workers that reference one shared record
+// for every node do not trade its cache line for each one. Until the flush the references are
+// only promised, so the caller must flush before anything it handed them to can release them,
+// and the objects must be kept alive by their owners meanwhile (as for any reference taken from
+// an owner's pointer). One thread at a time.
+template <typename T>
+class ThreadSharedReferenceBatch
+{
+public:
+    ThreadSharedReferenceBatch() = default;
+    ~ThreadSharedReferenceBatch() { Flush(); }
+    ThreadSharedReferenceBatch(const ThreadSharedReferenceBatch&) = delete;
+    ThreadSharedReferenceBatch& operator=(const ThreadSharedReferenceBatch&) = delete;
+
+    // One reference on `object` (null is ignored).
+    void Take(T* object)
+    {
+        if (object == nullptr)
+            return;
+        if (object != m_Object)
+        {
+            Flush();
+            m_Object = object;
+        }
+        ++m_Pending;
+    }
+    // Gives back one reference taken since the last flush on the current object, or releases one.
+    void Give(T* object)
+    {
+        if (object != nullptr && object == m_Object && m_Pending > 0)
+            --m_Pending;
+        else if (object != nullptr)
+            object->Release();
+    }
+    void Flush()
+    {
+        if (m_Object != nullptr && m_Pending > 0)
+            m_Object->AddRefs(m_Pending);
+        m_Object = nullptr;
+        m_Pending = 0;
+    }
+
+private:
+    T* m_Object = nullptr;
+    int32_t m_Pending = 0;
 };

@@ -15,7 +15,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
 
 namespace SpriteRenderNodesDetail
 {
@@ -200,8 +202,20 @@ bool SameBlockFormats(const SharedMeshData& a, const SharedMeshData& b, uint32_t
     return true;
 }
 
+// The references a worker's walk takes on the shared sprite mesh, buffers and material records:
+// most nodes of a block name the same ones, so they are counted here and added once per run.
+struct WorkerReferences
+{
+    ThreadSharedReferenceBatch<SharedMeshData> meshes;
+    ThreadSharedReferenceBatch<MeshBuffers> buffers;
+    ThreadSharedReferenceBatch<SharedMaterialData> materials;
+};
+
 void PrepareNodes(RenderNodePrepareContext& context, bool onWorker)
 {
+    // Flushed when the walk returns, before any node it wrote can be released.
+    WorkerReferences references;
+    WorkerReferences* batch = onWorker ? &references : nullptr;
     for (; context.position < static_cast<int32_t>(context.end); ++context.position)
     {
         BaseRenderer* base = context.Renderer();
@@ -226,28 +240,41 @@ void PrepareNodes(RenderNodePrepareContext& context, bool onWorker)
         }
         // On a worker the readiness test saw the generation finished: nothing to wait for.
         SpriteRenderData* rd = onWorker ? renderer.GetRenderDataNoWait() : renderer.GetRenderData();
-        SharedMeshData* mesh = rd != nullptr ? rd->AcquireSharedMeshData() : nullptr;
+        SharedMeshData* mesh = nullptr;
+        if (rd != nullptr && batch != nullptr)
+        {
+            mesh = rd->GetSharedMeshData();
+            batch->meshes.Take(mesh);
+        }
+        else if (rd != nullptr)
+            mesh = rd->AcquireSharedMeshData();
         if (mesh == nullptr)
             continue;
+        auto giveMesh = [&] {
+            if (batch != nullptr)
+                batch->meshes.Give(mesh);
+            else
+                mesh->Release();
+        };
         if (mesh->GetVertexCount() == 0)
         {
-            mesh->Release();
+            giveMesh();
             continue;
         }
         if (mesh->m_SubMeshes.size() != 1 || mesh->GetIndexCount() == 0)
         {
-            mesh->Release();
+            giveMesh();
             WarningStringObject("Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.", renderer.GetInstanceID());
             continue;
         }
         RenderNode& node = context.nodes[context.writeIndex];
         std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
-        if (!context.FlattenRendererData(renderer, node, onWorker))
+        if (!context.FlattenRendererData(renderer, node, onWorker, batch != nullptr ? &batch->materials : nullptr))
         {
-            mesh->Release();
+            giveMesh();
             continue;
         }
-        CompleteSpriteRenderNode(node, *context.pageBuffer, renderer, *rd, mesh);
+        CompleteSpriteRenderNode(node, *context.pageBuffer, renderer, *rd, mesh, batch != nullptr ? &batch->buffers : nullptr);
         ++context.writeIndex;
     }
 }
@@ -294,7 +321,7 @@ void PrepareSpriteRenderNodesThreaded(RenderNodePrepareContext& context)
 }
 
 void CompleteSpriteRenderNode(RenderNode& node, LinearBlockBuffer& pageBuffer, const SpriteRenderer& renderer, SpriteRenderData& renderData,
-    SharedMeshData* mesh)
+    SharedMeshData* mesh, ThreadSharedReferenceBatch<MeshBuffers>* bufferReferences)
 {
     SpriteRenderNodeData* record = new (pageBuffer.Allocate(sizeof(SpriteRenderNodeData))) SpriteRenderNodeData();
     const ColorRGBAf& color = renderer.GetColor();
@@ -306,7 +333,9 @@ void CompleteSpriteRenderNode(RenderNode& node, LinearBlockBuffer& pageBuffer, c
     record->instance.flipY = renderer.GetFlipY() ? 1 : 0;
     record->maskInteraction = renderer.GetMaskInteraction();
     record->meshBuffers = renderData.GetMeshBuffers();
-    if (record->meshBuffers != nullptr)
+    if (bufferReferences != nullptr)
+        bufferReferences->Take(record->meshBuffers);
+    else if (record->meshBuffers != nullptr)
         record->meshBuffers->AddRef();
     record->mesh = mesh;
     const Sprite* sprite = renderer.GetCachedSprite();

@@ -23,6 +23,8 @@ struct RenderNode;
 struct RenderNodeBatch;
 struct RenderNodePrepareContext;
 struct SharedMeshData;
+template <typename T>
+class ThreadSharedReferenceBatch;
 
 // A sprite node's draw data, carved from the queue's page memory. It starts with the record the
 // instancing fill reads (colour and flips).
@@ -42,10 +44,11 @@ void UnregisterSpriteRenderNodeCallbacks();
 void PrepareSpriteRenderNodes(RenderNodePrepareContext& context);
 void PrepareSpriteRenderNodesThreaded(RenderNodePrepareContext& context);
 
-/// Fills the node's sprite record (one more reference on the render data's buffers; `mesh`'s
-/// reference handed over) and callbacks, after the shared flatten steps.
+/// Fills the node's sprite record (one more reference on the render data's buffers, taken
+/// through `bufferReferences` when given; `mesh`'s reference handed over) and callbacks, after the
+/// shared flatten steps.
 void CompleteSpriteRenderNode(RenderNode& node, LinearBlockBuffer& pageBuffer, const SpriteRenderer& renderer, SpriteRenderData& renderData,
-    SharedMeshData* mesh);
+    SharedMeshData* mesh, ThreadSharedReferenceBatch<MeshBuffers>* bufferReferences = nullptr);
 
 // The dynamic-batching limits of sprites.
 constexpr uint32_t kSpriteBatchMaxNodeVertices = 300;

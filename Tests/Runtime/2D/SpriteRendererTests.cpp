@@ -250,6 +250,28 @@ TEST_F(SpriteRendererTest, PreparationTakesReadyRenderersAndDefersTheRestFromJob
         EXPECT_EQ(run.context.writeIndex, 2u);
         EXPECT_TRUE(run.deferred.empty());
     }
+    // Three nodes of one sprite, then another renderer's own mesh, then the sprite again: the
+    // job's references on the shared mesh, buffers and material record are the ones the nodes
+    // hold, before and after the queue lets them go.
+    SpriteRenderer* second = MakeSpriteRenderer("second", simple->GetCachedSprite());
+    SpriteRenderer* third = MakeSpriteRenderer("third", simple->GetCachedSprite());
+    SpriteRenderData& shared = simple->GetCachedSprite()->GetRenderData();
+    SharedMaterialData* material = GetDefaultMaterial()->AcquireSharedMaterialData();
+    material->Release();
+    const int32_t meshBefore = shared.GetSharedMeshData()->GetRefCount();
+    const int32_t buffersBefore = shared.GetMeshBuffers()->GetRefCount();
+    const int32_t materialBefore = material->GetRefCount();
+    {
+        SpriteFlattenRun run({simple, second, third, sliced, simple});
+        PrepareSpriteRenderNodesThreaded(run.context);
+        ASSERT_EQ(run.context.writeIndex, 5u);
+        EXPECT_EQ(shared.GetSharedMeshData()->GetRefCount(), meshBefore + 4);
+        EXPECT_EQ(shared.GetMeshBuffers()->GetRefCount(), buffersBefore + 4);
+        EXPECT_EQ(material->GetRefCount(), materialBefore + 5);
+    }
+    EXPECT_EQ(shared.GetSharedMeshData()->GetRefCount(), meshBefore);
+    EXPECT_EQ(shared.GetMeshBuffers()->GetRefCount(), buffersBefore);
+    EXPECT_EQ(material->GetRefCount(), materialBefore);
 }
 
 TEST_F(SpriteRendererTest, StoredFieldsInOrderWithTheirFlags)
