@@ -66,6 +66,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"shader", false, 1, 1, 1, "<name>"},
     {"texture", false, 2, 2, 2, "<name> <png>"},
     {"mesh", false, 2, 2, 2, "<name> <built-in mesh>"},
+    {"sprite", false, 3, 7, 2, "<name> <texture> <pixels per unit> [<x> <y> <width> <height>]"},
     {"material", false, 3, 3, 3, "<name> shader <shader>"},
     {"float", true, 2, 2, 1, "<property> <value>"},
     {"color", true, 5, 5, 1, "<property> <r> <g> <b> <a>"},
@@ -316,7 +317,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         clipOpen = false;
         resourceOpen = false;
         materialOpen = false;
-        if (name == "shader" || name == "texture" || name == "mesh" || name == "material")
+        if (name == "shader" || name == "texture" || name == "mesh" || name == "material" || name == "sprite")
         {
             if (description.scenes.empty())
             {
@@ -327,6 +328,21 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             {
                 fail("\"material\" takes " + std::string(verb->arguments) + ", not \"" + words[2] + "\"");
                 continue;
+            }
+            float spriteNumbers[5] = {};
+            if (name == "sprite")
+            {
+                const std::vector<std::string> numbers(words.begin() + 2, words.end()); // the texture, then the numbers
+                const size_t count = numbers.size() - 1;
+                bool finite = (count == 1 || count == 5) && ParseFloats(numbers, count, spriteNumbers);
+                for (size_t i = 0; finite && i < count; ++i)
+                    finite = std::isfinite(spriteNumbers[i]);
+                if (!finite || spriteNumbers[0] <= 0.0f || (count == 5 && (spriteNumbers[3] <= 0.0f || spriteNumbers[4] <= 0.0f)))
+                {
+                    fail("\"sprite\" takes " + std::string(verb->arguments) +
+                         ": a pixels per unit above 0 and, for part of the texture, a rectangle of finite numbers with a size above 0");
+                    continue;
+                }
             }
             DescribedScene& scene = description.scenes.back();
             bool known = false;
@@ -342,6 +358,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             asset.name = words[1];
             asset.source = name == "shader" ? words[1] : name == "material" ? words[3] : words[2];
             asset.line = number;
+            if (name == "sprite")
+                asset.numbers.assign(spriteNumbers, spriteNumbers + (words.size() - 3));
             scene.storedAssets.push_back(asset);
             materialOpen = name == "material";
         }

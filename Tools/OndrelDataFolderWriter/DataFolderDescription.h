@@ -66,6 +66,11 @@
 //                                         beside the description) decoded into RGBA32, with mips
 //   mesh <name> <built-in mesh>           a stored mesh of the last scene: the generated primitive of
 //                                         that built-in name ("Cube.fbx", "Plane.fbx", ...)
+//   sprite <name> <texture> <pixels per unit> [<x> <y> <width> <height>]
+//                                         a stored sprite of the last scene: the rectangle (pixels,
+//                                         from the bottom left; the whole picture when left out)
+//                                         of a "texture" of the scene, pivot in its centre, as a
+//                                         quad of two triangles
 //   material <name> shader <shader>       a stored material of the last scene on a shader of its
 //                                         "shader" lines; its saved values follow:
 //     float <property> <value>
@@ -190,14 +195,16 @@ struct DescribedMaterialValue
     int line = 0;
 };
 
-// A stored asset of a scene: "shader", "texture", "mesh" or "material"; `source` is the shader's
-// name, the picture's path, the built-in mesh's name or the material's shader.
+// A stored asset of a scene: "shader", "texture", "mesh", "material" or "sprite"; `source` is the
+// shader's name, the picture's path, the built-in mesh's name, the material's shader or the
+// sprite's texture.
 struct DescribedStoredAsset
 {
     std::string kind;
     std::string name;
     std::string source;
     std::vector<DescribedMaterialValue> values;
+    std::vector<float> numbers; // a sprite's pixels per unit, then its rectangle when given
     int line = 0;
 };
 

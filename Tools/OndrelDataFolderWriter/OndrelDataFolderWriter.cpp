@@ -39,7 +39,9 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Utilities/Checksum.h"
 #include "Runtime/Graphics/ImageLoading.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -653,6 +655,63 @@ bool AddNamedShaders(StoredFile& stored, int64_t& pathID, NamedShaders& named)
     return true;
 }
 
+// A sprite over a rectangle of one of the scene's textures: the pivot in its centre, a quad of
+// two triangles in units of the pixels per unit, and texture coordinates the sprite would
+// regenerate from its positions the same way.
+Object* BuildStoredSprite(const DescribedStoredAsset& described, const std::map<std::string, Object*>& made, const std::string& where,
+    std::vector<std::string>& errors)
+{
+    auto found = made.find(described.source);
+    if (found == made.end() || !found->second->IsDerivedFrom(&ClassType::Texture2D))
+    {
+        errors.push_back(where + "the sprite's texture \"" + described.source + "\" is not a \"texture\" of this scene");
+        return nullptr;
+    }
+    Texture2D* texture = static_cast<Texture2D*>(found->second);
+    const float width = float(texture->GetDataWidth()), height = float(texture->GetDataHeight());
+    const float ppu = described.numbers[0];
+    const Rectf rect = described.numbers.size() == 5 ? Rectf{described.numbers[1], described.numbers[2], described.numbers[3], described.numbers[4]}
+                                                     : Rectf{0.0f, 0.0f, width, height};
+    if (rect.x < 0.0f || rect.y < 0.0f || rect.x + rect.width > width || rect.y + rect.height > height)
+    {
+        errors.push_back(where + "the sprite's rectangle lies outside its texture of " + std::to_string(int(width)) + " x " +
+                         std::to_string(int(height)) + " pixels");
+        return nullptr;
+    }
+    Sprite* sprite = static_cast<Sprite*>(MakeStoredObject("Sprite"));
+    if (sprite == nullptr)
+        return nullptr;
+    sprite->SetName(described.name.c_str());
+    sprite->SetRect(rect);
+    sprite->SetPivot(Vector2f(0.5f, 0.5f));
+    sprite->SetPixelsToUnits(ppu);
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.texture = PPtr<Texture2D>(texture);
+    rd.textureRect = rect;
+    rd.uvTransform = Vector4f(ppu, rect.x + 0.5f * rect.width, ppu, rect.y + 0.5f * rect.height);
+    SharedMeshData* mesh = rd.AcquireUniqueSharedMeshData();
+    mesh->m_VertexData.Resize(4, kShaderChannelMaskVertex | kShaderChannelMaskTexCoord0, 0, kDefaultVertexStreamsLayout, kDefaultChannelFormats);
+    const float x = 0.5f * rect.width / ppu, y = 0.5f * rect.height / ppu;
+    const Vector3f positions[4] = {{-x, -y, 0.0f}, {x, -y, 0.0f}, {x, y, 0.0f}, {-x, y, 0.0f}};
+    StrideIterator<Vector3f> position = mesh->m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
+    StrideIterator<Vector2f> uv = mesh->m_VertexData.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0);
+    for (int i = 0; i < 4; ++i)
+    {
+        position[i] = positions[i];
+        uv[i] = Vector2f((positions[i].x * ppu + rd.uvTransform.y) / width, (positions[i].y * ppu + rd.uvTransform.w) / height);
+    }
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh->m_IndexBuffer.resize_uninitialized(sizeof(indices));
+    std::memcpy(mesh->m_IndexBuffer.data(), indices, sizeof(indices));
+    SubMesh sub;
+    sub.indexCount = 6;
+    sub.vertexCount = 4;
+    mesh->m_SubMeshes.clear();
+    mesh->m_SubMeshes.push_back(sub);
+    mesh->Release();
+    return sprite;
+}
+
 // One stored asset of a scene's file; null with a message naming the line when it cannot be made.
 Object* BuildStoredAsset(const DescribedStoredAsset& described, const DescribedScene& scene, const std::map<std::string, Object*>& made,
     const std::string& source, Bytes& storedBytes, std::vector<std::string>& errors)
@@ -718,6 +777,8 @@ Object* BuildStoredAsset(const DescribedStoredAsset& described, const DescribedS
         texture->SetName(described.name.c_str());
         return texture;
     }
+    if (described.kind == "sprite")
+        return BuildStoredSprite(described, made, where, errors);
     // A material: the shader of the scene's "shader" line, and the saved values it describes.
     const DescribedStoredAsset* shaderLine = nullptr;
     for (const DescribedStoredAsset& other : scene.storedAssets)
@@ -1211,9 +1272,9 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
     if (!errors.empty())
         return false;
     // The stored assets, named for the components' reference fields; shaders before the
-    // materials that use them, textures before the materials that sample them.
+    // materials that use them, textures before the sprites and materials that sample them.
     std::map<std::string, Object*> assets;
-    for (const char* kind : {"shader", "texture", "mesh", "material"})
+    for (const char* kind : {"shader", "texture", "sprite", "mesh", "material"})
         for (const DescribedStoredAsset& described : scene.storedAssets)
         {
             if (described.kind != kind)

@@ -41,7 +41,7 @@ allowed_line() { # line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
-        "object: "* | "camera: "* | "collider: "* | "renderer: "* | "shader: "* | "particles: "* | "clip: "* | "avatar: "* | "controller: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
+        "object: "* | "camera: "* | "collider: "* | "renderer: "* | "sprite renderer: "* | "shader: "* | "particles: "* | "clip: "* | "avatar: "* | "controller: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
 }
@@ -186,6 +186,10 @@ for layout in packed loose; do
         "object: Seal parent: Badge position: 0 0 0 components: RectTransform, CanvasRenderer" \
         "object: Plaque parent: Overlay position: " \
         "object: Caption parent: Overlay position: " \
+        "object: Kite parent: - position: -2 3.4 0 components: Transform, SpriteRenderer" \
+        "sprite renderer: Kite sprite: KiteSprite 32 x 32 px at 16 px/unit texture: EmblemTexture vertices: 4 material: SpriteMaterial (Sprites/Default, supported) colour: 1 0.8 0.8 1 flip: 1 0" \
+        "object: Pennant parent: - position: 2.2 3.5 0 components: Transform, SpriteRenderer" \
+        "sprite renderer: Pennant sprite: PennantSprite 16 x 16 px at 16 px/unit texture: GroundTexture vertices: 4 material: SpriteMaterial (Sprites/Default, supported) colour: 1 1 1 1 flip: 0 0" \
         "object: Mobile parent: - position: 0 3 2 components: Transform, Animation, MonoBehaviour Brelloq.Demo.Mobile in Brelloq.Demo.dll" \
         "object: Arm parent: Mobile position: " \
         "object: Hand parent: Arm position: 0 -0.5 0 components: Transform" \
@@ -197,7 +201,7 @@ for layout in packed loose; do
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 64, scripts: 54, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 66, scripts: 54, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -373,7 +377,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 64, scripts: 54, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 66, scripts: 54, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The loader's coroutine sees its load done in the frame the second scene starts or a few frames
 # later, as fast as the loading thread read the scene: after its progress 0, before the end.
@@ -677,14 +681,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 64"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 66"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 64"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 66"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
@@ -808,6 +812,14 @@ expect_bad_description material-value-kind "$scene
 shader Standard
 material Paint shader Standard
   float _Color 1" "$work/material-value-kind.txt:5: the property _Color is a Color property, not a float"
+expect_bad_description sprite-texture "$scene
+sprite Kite Nothing 16" "$work/sprite-texture.txt:3: the sprite's texture \"Nothing\" is not a \"texture\" of this scene"
+expect_bad_description sprite-pixels-per-unit "$scene
+sprite Kite Nothing 0" "$work/sprite-pixels-per-unit.txt:3: \"sprite\" takes <name> <texture> <pixels per unit> [<x> <y> <width> <height>]: a pixels per unit above 0 and, for part of the texture, a rectangle of finite numbers with a size above 0"
+cp "$(dirname "$description")/Textures/ground.png" "$work/ground.png"
+expect_bad_description sprite-rectangle "$scene
+texture Ground ground.png
+sprite Patch Ground 16 48 48 32 32" "$work/sprite-rectangle.txt:4: the sprite's rectangle lies outside its texture of 64 x 64 pixels"
 expect_bad_description material-without-shader "$scene
 material Paint shader Standard" "$work/material-without-shader.txt:3: the material's shader \"Standard\" is not a \"shader\" of this scene"
 expect_bad_description material-texture "$scene

@@ -30,7 +30,8 @@
 // component as "MonoBehaviour <class> in <assembly>"), each followed by its 3D colliders' world
 // boxes ("collider: <name> <class> center: x y z extents: x y z"), its mesh renderers' meshes and
 // materials ("renderer: <name> mesh: <mesh> vertices: n materials: <material> (<shader>,
-// supported)") and its particle systems' play
+// supported)"), its sprite renderers' sprites ("sprite renderer: <name> sprite: <sprite> ...") and
+// its particle systems' play
 // state ("particles: <name> playing: 1 ..."), then the built-in shaders found by name ("shader:
 // Standard found, supported") and the clips, and after the last frame the
 // game time ("time: <seconds>"), every loaded object's local position and rotation ("final:
@@ -74,6 +75,8 @@
 #include "PlatformDependent/iPhonePlayer/PlayerEngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteRenderer.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
@@ -91,7 +94,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -805,6 +810,33 @@ void PrintMeshRenderers(GameObject& gameObject)
     }
 }
 
+// Each sprite renderer's sprite, texture and material ("sprite renderer: <name> sprite: <sprite>
+// <w> x <h> px at <ppu> px/unit texture: <texture> vertices: n material: <material> (<shader>,
+// supported|unsupported) colour: r g b a flip: x y"; "-" for none).
+void PrintSpriteRenderers(GameObject& gameObject)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || !component->IsDerivedFrom(&ClassType::SpriteRenderer))
+            continue;
+        const SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(component);
+        const Sprite* sprite = renderer.GetCachedSprite();
+        const Texture* texture = sprite != nullptr ? sprite->GetRenderData().GetUsableTexture() : nullptr;
+        const SharedMeshData* mesh = sprite != nullptr ? sprite->GetRenderData().GetSharedMeshData() : nullptr;
+        const Material* material = renderer.GetMaterialCount() > 0 ? dynamic_cast<Material*>(Object::IDToPointer(renderer.GetMaterial(0))) : nullptr;
+        const Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+        const Rectf rect = sprite != nullptr ? sprite->GetRect() : Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+        const ColorRGBAf& colour = renderer.GetColor();
+        std::printf("sprite renderer: %s sprite: %s %g x %g px at %g px/unit texture: %s vertices: %u material: %s (%s, %s) colour: %g %g %g %g "
+                    "flip: %d %d\n",
+            gameObject.GetName(), sprite != nullptr ? sprite->GetName() : "-", rect.width, rect.height, sprite != nullptr ? sprite->GetPixelsToUnits() : 0.0f,
+            texture != nullptr ? texture->GetName() : "-", mesh != nullptr ? mesh->GetVertexCount() : 0u, material != nullptr ? material->GetName() : "-",
+            shader != nullptr ? shader->GetName() : "-", shader != nullptr && shader->IsSupported() ? "supported" : "unsupported", colour.r, colour.g,
+            colour.b, colour.a, renderer.GetFlipX() ? 1 : 0, renderer.GetFlipY() ? 1 : 0);
+    }
+}
+
 // Each particle system's play state ("particles: <name> playing: 0|1 looping: 0|1 duration: s
 // max: n particles: n managed: 0|1", managed when the particle manager updates it).
 void PrintParticleSystems(GameObject& gameObject)
@@ -860,6 +892,7 @@ SceneSummary SummarizeActiveScene(bool print)
             components.c_str());
         PrintColliderBounds(gameObject);
         PrintMeshRenderers(gameObject);
+        PrintSpriteRenderers(gameObject);
         PrintParticleSystems(gameObject);
     }
     if (print)

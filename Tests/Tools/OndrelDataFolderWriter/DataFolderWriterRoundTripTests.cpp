@@ -3,7 +3,8 @@
 // object reads back field for field, and (a shader aside, whose program slices the engine's
 // writer leaves out) the engine's own streamed writer gives its stored bytes again; the shader
 // name map of the global managers names the baked shaders found by name in
-// "globalgamemanagers.assets". Fields refer to components as "<object>:<class>".
+// "globalgamemanagers.assets". Fields refer to components as "<object>:<class>". Sprites are
+// quads over a rectangle of a texture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -322,5 +326,71 @@ TEST(DataFolderWriter, FieldsReferToBuiltinResourcesByClassAndName)
             std::string::npos)
             << refused.err;
     }
+}
+
+// A sprite of part of a scene's texture reads back with its rectangle, pixels per unit and centre
+// pivot over a quad whose texture coordinates span that part; a sprite renderer refers to it, and
+// the engine's own writer gives the stored bytes of both again. The whole picture is the default.
+TEST(DataFolderWriter, SpritesReadBackAsAQuadOverTheirRectangle)
+{
+    TemporaryFolder work;
+    std::filesystem::copy(TestSupport::SourcePath("Tools/OndrelDataFolderWriter/Demo/Textures"), work / "Textures",
+        std::filesystem::copy_options::recursive);
+    work.Write("sprites.txt", "scene Assets/Scenes/Sprites.scene\n"
+                              "texture Ground Textures/ground.png\n"
+                              "sprite Patch Ground 16 16 0 32 16\n"
+                              "object Flag\n"
+                              "  component SpriteRenderer\n"
+                              "    field m_Sprite Patch\n"
+                              "    field m_FlipY 1\n");
+    const ProgramRunner::Result written = ProgramRunner::Run(
+        {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "sprites.txt", "--bundle", work / "bundle", "--loose"});
+    ASSERT_EQ(written.status, 0) << written.err;
+
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    ShaderFileFolder folder;
+    ShaderObjectModel model;
+    FileReferences references;
+    IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
+    SetPersistentIdentifierConverter(&references);
+    const StoredObjects level = ReadStoredObjects(folder, work / "bundle/Data/level0");
+    std::map<std::string, int64_t> byClass;
+    for (const auto& [pathID, object] : level.objects)
+        if (object.first != nullptr)
+            byClass[object.first->className] = pathID;
+    ASSERT_EQ(byClass.count("Sprite"), 1u);
+    ASSERT_EQ(byClass.count("SpriteRenderer"), 1u);
+    std::map<int64_t, Object*> live = ProduceAndRead(level);
+    for (const char* name : {"Sprite", "SpriteRenderer"})
+        EXPECT_EQ(WriteObjectBytes(*live[byClass[name]], kTransferPersistentReferences), level.objects.at(byClass[name]).second) << name;
+
+    const Sprite& sprite = *static_cast<Sprite*>(live[byClass["Sprite"]]);
+    EXPECT_STREQ(sprite.GetName(), "Patch");
+    EXPECT_EQ(sprite.GetRect().x, 16.0f);
+    EXPECT_EQ(sprite.GetRect().width, 32.0f);
+    EXPECT_EQ(sprite.GetRect().height, 16.0f);
+    EXPECT_EQ(sprite.GetPixelsToUnits(), 16.0f);
+    EXPECT_EQ(sprite.GetPivot(), Vector2f(0.5f, 0.5f));
+    const SpriteRenderData& rd = sprite.GetRenderData();
+    EXPECT_EQ(rd.texture.GetInstanceID(), Local(byClass["Texture2D"]));
+    EXPECT_EQ(rd.textureRect.x, 16.0f);
+    const SharedMeshData* mesh = rd.GetSharedMeshData();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetVertexCount(), 4u);
+    EXPECT_EQ(mesh->GetIndexCount(), 6u);
+    ASSERT_EQ(mesh->m_SubMeshes.size(), 1u);
+    // Two units wide and one high around the pivot; u from 16/64 to 48/64, v from 0 to 16/64.
+    VertexData& vertices = const_cast<VertexData&>(mesh->m_VertexData);
+    StrideIterator<Vector3f> position = vertices.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
+    StrideIterator<Vector2f> uv = vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0);
+    EXPECT_EQ(position[0], Vector3f(-1.0f, -0.5f, 0.0f));
+    EXPECT_EQ(position[2], Vector3f(1.0f, 0.5f, 0.0f));
+    EXPECT_EQ(uv[0], Vector2f(0.25f, 0.0f));
+    EXPECT_EQ(uv[2], Vector2f(0.75f, 0.25f));
+
+    const SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(live[byClass["SpriteRenderer"]]);
+    EXPECT_EQ(renderer.GetSprite(), &sprite);
+    EXPECT_TRUE(renderer.GetFlipY());
+    SetPersistentIdentifierConverter(previous);
 }
 } // namespace DataFolderWriterRoundTripDetail
