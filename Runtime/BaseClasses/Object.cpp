@@ -151,10 +151,23 @@ void InvokeEventList(EventEntry* head, Object* sender, int eventKind)
     }
 }
 
+// Odd while an object's deletion runs (deletions run one at a time, under the object-map mutex);
+// it moves on twice per outermost deletion. A lookup from another thread that saw it even and
+// unchanged across its lock-free search did not meet an object halfway through its deletion.
+std::atomic<uint32_t> g_DeletionSequence{0};
+
 struct DeletionScope
 {
-    DeletionScope() { ++t_DeletionDepth; }
-    ~DeletionScope() { --t_DeletionDepth; }
+    DeletionScope()
+    {
+        if (t_DeletionDepth++ == 0)
+            g_DeletionSequence.fetch_add(1, std::memory_order_seq_cst);
+    }
+    ~DeletionScope()
+    {
+        if (--t_DeletionDepth == 0)
+            g_DeletionSequence.fetch_add(1, std::memory_order_release);
+    }
 };
 } // namespace
 
@@ -518,14 +531,30 @@ Object* Object::IDToPointerLoad(int32_t instanceID)
     return g_PersistentManager->LoadObject(instanceID);
 }
 
+// From any thread: the map without its mutex, unless a deletion runs or ran meanwhile, which the
+// look-up then waits for; then the loading thread's results.
 Object* Object::IDToPointerThreadSafe(int32_t instanceID, bool threadSafe)
 {
     if (!threadSafe)
         return IDToPointer(instanceID);
     if (instanceID == 0)
         return nullptr;
-    if (Object* object = g_InstanceIDMap ? g_InstanceIDMap->FindConcurrent(instanceID) : nullptr)
-        return object;
+    if (g_InstanceIDMap)
+    {
+        const uint32_t before = g_DeletionSequence.load(std::memory_order_seq_cst);
+        Object* object = nullptr;
+        if ((before & 1) == 0)
+            object = g_InstanceIDMap->FindConcurrent(instanceID);
+        if ((before & 1) != 0 || g_DeletionSequence.load(std::memory_order_seq_cst) != before)
+        {
+            // A deletion runs or ran meanwhile: wait for it under the object-map mutex, so that an
+            // object on its way out is never handed out.
+            ObjectMapLock lock;
+            object = g_InstanceIDMap->Find(instanceID);
+        }
+        if (object != nullptr)
+            return object;
+    }
     return g_PersistentManager ? g_PersistentManager->FindObjectLoadedOnLoadingThread(instanceID) : nullptr;
 }
 

@@ -1,6 +1,9 @@
 #include "Runtime/BaseClasses/Object.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -442,6 +445,53 @@ TEST_F(ObjectTest, LookupsAndUnpersistingGoThroughThePersistentManager)
     DeleteObjectInternal(stored);
     EXPECT_EQ(m_Persistent.unpersisted, std::vector<int32_t>{id});
     EXPECT_TRUE(m_Persistent.lastDestroying);
+}
+
+namespace
+{
+// Started from an object's destruction event: a thread that looks the object up while its
+// deletion runs, and the main thread's own look-up inside the deletion.
+struct LookupDuringDeletion
+{
+    int32_t id = 0;
+    std::atomic<bool> looking{false};
+    std::atomic<bool> done{false};
+    Object* found = nullptr;
+    Object* foundOnMainThread = nullptr;
+    std::thread reader;
+};
+
+void LookUpFromAnotherThread(void* userData, Object*, int)
+{
+    LookupDuringDeletion* probe = static_cast<LookupDuringDeletion*>(userData);
+    probe->foundOnMainThread = Object::IDToPointerThreadSafe(probe->id, true);
+    probe->reader = std::thread([probe] {
+        probe->looking.store(true);
+        probe->found = Object::IDToPointerThreadSafe(probe->id, true);
+        probe->done.store(true);
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!probe->looking.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+} // namespace
+
+// A look-up from another thread waits for a deletion it meets, so it never hands out an object on
+// its way out; the deleting thread's own look-up still sees the object until it leaves the map.
+TEST_F(ObjectTest, ALookupFromAnotherThreadNeverReturnsAnObjectBeingDeleted)
+{
+    for (int round = 0; round < 10; ++round)
+    {
+        Object* object = Make(ClassType::Camera);
+        LookupDuringDeletion probe;
+        probe.id = object->GetInstanceID();
+        Object::AddEvent(object->GetEventListHead(), &LookUpFromAnotherThread, &probe);
+        DeleteObjectInternal(object);
+        probe.reader.join();
+        EXPECT_TRUE(probe.done.load());
+        EXPECT_EQ(probe.found, nullptr) << "round " << round;
+        EXPECT_EQ(probe.foundOnMainThread, object) << "round " << round;
+    }
 }
 
 TEST(ObjectRestrictions, ScopesRestoreTheOuterBits)
