@@ -156,17 +156,19 @@ void InvokeEventList(EventEntry* head, Object* sender, int eventKind)
 // unchanged across its lock-free search did not meet an object halfway through its deletion.
 std::atomic<uint32_t> g_DeletionSequence{0};
 
+// Deletions are serialised by the object-map mutex, so the sequence needs no read-modify-write;
+// the map erasure after the first store orders it before the object leaves the map.
 struct DeletionScope
 {
     DeletionScope()
     {
         if (t_DeletionDepth++ == 0)
-            g_DeletionSequence.fetch_add(1, std::memory_order_seq_cst);
+            g_DeletionSequence.store(g_DeletionSequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
     ~DeletionScope()
     {
         if (--t_DeletionDepth == 0)
-            g_DeletionSequence.fetch_add(1, std::memory_order_release);
+            g_DeletionSequence.store(g_DeletionSequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 };
 } // namespace
