@@ -727,84 +727,80 @@ int32_t AnimatorControllerPlayable::FindParameter(uint32_t id, uint32_t& type, u
     return kParameterDoesNotExist;
 }
 
+template <class T>
+int32_t AnimatorControllerPlayable::FindValueSlot(uint32_t id, uint32_t typeA, uint32_t typeB, UInt32 ValueArray::*count, OffsetPtr<T> ValueArray::*values,
+    T*& slot, int& parameter) const
+{
+    slot = nullptr;
+    uint32_t type = 0, index = 0;
+    const int32_t result = FindParameter(id, type, index, parameter);
+    if (result != kParameterDone)
+        return result;
+    ValueArray& array = *m_Memory.memory->m_Values;
+    if ((type != typeA && type != typeB) || index >= array.*count)
+        return kParameterTypeMismatch;
+    slot = &(array.*values)[index];
+    return kParameterDone;
+}
+
 int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float* value) const
 {
-    uint32_t type = 0, index = 0;
+    float* slot = nullptr;
     int parameter = -1;
-    int32_t result = FindParameter(id, type, index, parameter);
-    const ValueArray* values = result == kParameterDone ? m_Memory.memory->m_Values.Get() : nullptr;
-    if (result == kParameterDone && (type != kFloatType || index >= values->m_FloatCount))
-        result = kParameterTypeMismatch;
-    *value = result == kParameterDone ? values->m_FloatValues[index] : 0.0f;
+    const int32_t result = FindValueSlot(id, kFloatType, kFloatType, &ValueArray::m_FloatCount, &ValueArray::m_FloatValues, slot, parameter);
+    *value = slot != nullptr ? *slot : 0.0f;
     return result;
 }
 
 int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, const float* value)
 {
-    uint32_t type = 0, index = 0;
+    float* slot = nullptr;
     int parameter = -1;
-    const int32_t result = FindParameter(id, type, index, parameter);
+    const int32_t result = FindValueSlot(id, kFloatType, kFloatType, &ValueArray::m_FloatCount, &ValueArray::m_FloatValues, slot, parameter);
     if (result != kParameterDone)
         return result;
-    ValueArray& values = *m_Memory.memory->m_Values;
-    if (type != kFloatType || index >= values.m_FloatCount)
-        return kParameterTypeMismatch;
     if (m_ParameterCurveMap != nullptr && static_cast<uint32_t>(parameter) < m_ParameterCount && m_ParameterCurveMap[parameter] >= 0)
         return kParameterDrivenByCurve;
-    values.m_FloatValues[index] = *value;
+    *slot = *value;
     return kParameterDone;
 }
 
 int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t* value) const
 {
-    uint32_t type = 0, index = 0;
+    SInt32* slot = nullptr;
     int parameter = -1;
-    int32_t result = FindParameter(id, type, index, parameter);
-    const ValueArray* values = result == kParameterDone ? m_Memory.memory->m_Values.Get() : nullptr;
-    if (result == kParameterDone && (type != kIntType || index >= values->m_IntCount))
-        result = kParameterTypeMismatch;
-    *value = result == kParameterDone ? values->m_IntValues[index] : 0;
+    const int32_t result = FindValueSlot(id, kIntType, kIntType, &ValueArray::m_IntCount, &ValueArray::m_IntValues, slot, parameter);
+    *value = slot != nullptr ? *slot : 0;
     return result;
 }
 
 int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
-    uint32_t type = 0, index = 0;
+    SInt32* slot = nullptr;
     int parameter = -1;
-    const int32_t result = FindParameter(id, type, index, parameter);
-    if (result != kParameterDone)
-        return result;
-    ValueArray& values = *m_Memory.memory->m_Values;
-    if (type != kIntType || index >= values.m_IntCount)
-        return kParameterTypeMismatch;
-    values.m_IntValues[index] = value;
-    return kParameterDone;
+    const int32_t result = FindValueSlot(id, kIntType, kIntType, &ValueArray::m_IntCount, &ValueArray::m_IntValues, slot, parameter);
+    if (result == kParameterDone)
+        *slot = value;
+    return result;
 }
 
 int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool* value) const
 {
-    uint32_t type = 0, index = 0;
+    bool* slot = nullptr;
     int parameter = -1;
-    int32_t result = FindParameter(id, type, index, parameter);
-    const ValueArray* values = result == kParameterDone ? m_Memory.memory->m_Values.Get() : nullptr;
-    if (result == kParameterDone && ((type != kBoolType && type != kTriggerType) || index >= values->m_BoolCount))
-        result = kParameterTypeMismatch;
-    *value = result == kParameterDone ? values->m_BoolValues[index] : false;
+    const int32_t result = FindValueSlot(id, kBoolType, kTriggerType, &ValueArray::m_BoolCount, &ValueArray::m_BoolValues, slot, parameter);
+    *value = slot != nullptr ? *slot : false;
     return result;
 }
 
 int32_t AnimatorControllerPlayable::SetBool(uint32_t id, const bool* value)
 {
-    uint32_t type = 0, index = 0;
+    bool* slot = nullptr;
     int parameter = -1;
-    const int32_t result = FindParameter(id, type, index, parameter);
-    if (result != kParameterDone)
-        return result;
-    ValueArray& values = *m_Memory.memory->m_Values;
-    if ((type != kBoolType && type != kTriggerType) || index >= values.m_BoolCount)
-        return kParameterTypeMismatch;
-    values.m_BoolValues[index] = *value;
-    return kParameterDone;
+    const int32_t result = FindValueSlot(id, kBoolType, kTriggerType, &ValueArray::m_BoolCount, &ValueArray::m_BoolValues, slot, parameter);
+    if (result == kParameterDone)
+        *slot = *value;
+    return result;
 }
 
 int32_t AnimatorControllerPlayable::ResetTrigger(uint32_t id)

@@ -140,6 +140,11 @@ private:
     void ApplyStateMixer(MotionSetTree& tree, int side);
     const quorrel::RuntimeClipSet* ClipSet() const;
     int32_t FindParameter(uint32_t id, uint32_t& type, uint32_t& index, int& parameter) const;
+    // The value slot of parameter id when it is of one of the two types and its index lies inside
+    // its value array (a trigger uses a bool slot), else the answer why there is none.
+    template <class T>
+    int32_t FindValueSlot(uint32_t id, uint32_t typeA, uint32_t typeB, UInt32 quorrel::ValueArray::*count, quorrel::OffsetPtr<T> quorrel::ValueArray::*values,
+        T*& slot, int& parameter) const;
     float MotionSetWeight(uint32_t layer) const;
 
     RuntimeAnimatorController* m_Controller = nullptr;
