@@ -124,6 +124,29 @@ std::map<int64_t, Object*> ProduceAndRead(const StoredObjects& file)
     return live;
 }
 
+// The writer run over a description of the work folder into a loose bundle there.
+ProgramRunner::Result RunWriter(const TemporaryFolder& work, const std::string& description, const std::string& bundle)
+{
+    return ProgramRunner::Run({TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / description, "--bundle", work / bundle, "--loose"});
+}
+
+// What reading a written file back needs, for a test's scope: the runtime's registrations, the
+// shader folder and object model, and the file's references as the persistent identifier
+// converter, put back when the scope ends (also when an assertion ends the test early).
+struct ReadBackScope
+{
+    ReadBackScope() : previous(GetPersistentIdentifierConverter()) { SetPersistentIdentifierConverter(&references); }
+    ~ReadBackScope() { SetPersistentIdentifierConverter(previous); }
+    ReadBackScope(const ReadBackScope&) = delete;
+    ReadBackScope& operator=(const ReadBackScope&) = delete;
+
+    bool initialized = (RegisterRuntimeInitializeAndCleanup::RunInitializations(), true);
+    ShaderFileFolder folder;
+    ShaderObjectModel model;
+    FileReferences references;
+    IPersistentIdentifierConverter* previous;
+};
+
 TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
 {
     TemporaryFolder work;
@@ -145,19 +168,13 @@ TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
                             "    field m_Materials Paint none Paint\n"
                             "  component Camera\n"
                             "    field \"field of view\" 40\n");
-    const ProgramRunner::Result written = ProgramRunner::Run(
-        {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "round.txt", "--bundle", work / "bundle", "--loose"});
+    const ProgramRunner::Result written = RunWriter(work, "round.txt", "bundle");
     ASSERT_EQ(written.status, 0) << written.err;
 
-    RegisterRuntimeInitializeAndCleanup::RunInitializations();
-    ShaderFileFolder folder;
-    ShaderObjectModel model;
-    FileReferences references;
-    IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
-    SetPersistentIdentifierConverter(&references);
+    ReadBackScope scope;
 
     // Every object of the scene's file read, then written again by the engine.
-    const StoredObjects level = ReadStoredObjects(folder, work / "bundle/Data/level0");
+    const StoredObjects level = ReadStoredObjects(scope.folder, work / "bundle/Data/level0");
     std::map<std::string, int64_t> byClass;
     for (const auto& [pathID, object] : level.objects)
     {
@@ -175,20 +192,20 @@ TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
 
     // Field by field: the shader's parsed form, the picture in RGBA32 with its mips, the mesh, the
     // material's saved values and the components' references and fields.
-    Shader* shader = static_cast<Shader*>(ReadBack(&ClassType::Shader, level.objects.at(byClass["Shader"]).second, model));
+    Shader* shader = static_cast<Shader*>(ReadBack(&ClassType::Shader, level.objects.at(byClass["Shader"]).second, scope.model));
     EXPECT_STREQ(shader->NamedObject::GetName(), "Standard.shader");
     ASSERT_NE(shader->GetParsedForm(), nullptr);
     EXPECT_STREQ(shader->GetParsedForm()->m_Name.c_str(), "Standard");
     EXPECT_TRUE(shader->IsBaked());
-    const Texture2D* texture = static_cast<Texture2D*>(ReadBack(&ClassType::Texture2D, level.objects.at(byClass["Texture2D"]).second, model));
+    const Texture2D* texture = static_cast<Texture2D*>(ReadBack(&ClassType::Texture2D, level.objects.at(byClass["Texture2D"]).second, scope.model));
     EXPECT_STREQ(texture->GetName(), "Ground");
     EXPECT_EQ(texture->GetDataWidth(), 64);
     EXPECT_EQ(texture->GetTextureFormat(), 4);
     EXPECT_EQ(texture->GetMipCount(), 7) << "64 to 1";
-    const Mesh* mesh = static_cast<Mesh*>(ReadBack(&ClassType::Mesh, level.objects.at(byClass["Mesh"]).second, model));
+    const Mesh* mesh = static_cast<Mesh*>(ReadBack(&ClassType::Mesh, level.objects.at(byClass["Mesh"]).second, scope.model));
     EXPECT_STREQ(mesh->GetName(), "Ball");
     EXPECT_GT(mesh->GetVertexCount(), 100u);
-    Material* material = static_cast<Material*>(ReadBack(&ClassType::Material, level.objects.at(byClass["Material"]).second, model));
+    Material* material = static_cast<Material*>(ReadBack(&ClassType::Material, level.objects.at(byClass["Material"]).second, scope.model));
     FastPropertyName color, mainTex;
     color.Init("_Color");
     mainTex.Init("_MainTex");
@@ -196,22 +213,22 @@ TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
     EXPECT_EQ(paint.r, 0.5f);
     EXPECT_EQ(paint.g, 0.25f);
     EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(mainTex.index).m_Texture.GetInstanceID(), Local(byClass["Texture2D"]));
-    const MeshFilter* filter = static_cast<MeshFilter*>(ReadBack(&ClassType::MeshFilter, level.objects.at(byClass["MeshFilter"]).second, model));
+    const MeshFilter* filter = static_cast<MeshFilter*>(ReadBack(&ClassType::MeshFilter, level.objects.at(byClass["MeshFilter"]).second, scope.model));
     EXPECT_EQ(filter->GetMeshInstanceID(), Local(byClass["Mesh"]));
-    const Renderer* renderer = static_cast<Renderer*>(ReadBack(&ClassType::MeshRenderer, level.objects.at(byClass["MeshRenderer"]).second, model));
+    const Renderer* renderer = static_cast<Renderer*>(ReadBack(&ClassType::MeshRenderer, level.objects.at(byClass["MeshRenderer"]).second, scope.model));
     ASSERT_EQ(renderer->GetMaterialCount(), 3);
     EXPECT_EQ(renderer->GetMaterial(0), Local(byClass["Material"]));
     EXPECT_EQ(renderer->GetMaterial(1), 0) << "none";
     EXPECT_EQ(renderer->GetMaterial(2), Local(byClass["Material"]));
-    Camera* camera = static_cast<Camera*>(ReadBack(&ClassType::Camera, level.objects.at(byClass["Camera"]).second, model));
+    Camera* camera = static_cast<Camera*>(ReadBack(&ClassType::Camera, level.objects.at(byClass["Camera"]).second, scope.model));
     EXPECT_EQ(camera->GetFov(), 40.0f);
     EXPECT_EQ(static_cast<GameObject*>(live[byClass["GameObject"]])->GetTag(), 5) << "the main camera's tag";
 
     // The shader name map: each baked shader found by name, in the global managers' first external.
-    const StoredObjects managers = ReadStoredObjects(folder, work / "bundle/Data/globalgamemanagers");
+    const StoredObjects managers = ReadStoredObjects(scope.folder, work / "bundle/Data/globalgamemanagers");
     ASSERT_EQ(managers.externals, std::vector<std::string>{"globalgamemanagers.assets"});
-    ScriptMapper* mapper = static_cast<ScriptMapper*>(ReadBack(&ClassType::ScriptMapper, managers.objects.at(5).second, model));
-    const StoredObjects assets = ReadStoredObjects(folder, work / "bundle/Data/globalgamemanagers.assets");
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(ReadBack(&ClassType::ScriptMapper, managers.objects.at(5).second, scope.model));
+    const StoredObjects assets = ReadStoredObjects(scope.folder, work / "bundle/Data/globalgamemanagers.assets");
     std::map<std::string, int32_t> named;
     for (const auto& [name, pointer] : mapper->GetShaderTable().m_NameToObject)
         named[name.c_str()] = pointer.GetInstanceID();
@@ -225,7 +242,6 @@ TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
         EXPECT_EQ(object->second.first, &ClassType::Shader);
     }
     EXPECT_EQ(named.count("Hidden/InternalErrorShader"), 0u) << "the built-in table's shaders live in the built-in resources file";
-    SetPersistentIdentifierConverter(previous);
 }
 
 // Fields that hold a component name it by its object and class: the stored reference is the path
@@ -240,17 +256,11 @@ TEST(DataFolderWriter, FieldsReferToComponentsByObjectAndClass)
                               "  component SkinnedMeshRenderer\n"
                               "    field m_RootBone Hips:Transform\n";
     work.Write("rig.txt", scene + "    field m_Bones Hips:Transform Spine:Transform none\n");
-    const ProgramRunner::Result written = ProgramRunner::Run(
-        {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "rig.txt", "--bundle", work / "bundle", "--loose"});
+    const ProgramRunner::Result written = RunWriter(work, "rig.txt", "bundle");
     ASSERT_EQ(written.status, 0) << written.err;
 
-    RegisterRuntimeInitializeAndCleanup::RunInitializations();
-    ShaderFileFolder folder;
-    ShaderObjectModel model;
-    FileReferences references;
-    IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
-    SetPersistentIdentifierConverter(&references);
-    const StoredObjects level = ReadStoredObjects(folder, work / "bundle/Data/level0");
+    ReadBackScope scope;
+    const StoredObjects level = ReadStoredObjects(scope.folder, work / "bundle/Data/level0");
     std::map<int64_t, Object*> live = ProduceAndRead(level);
     std::map<std::string, int32_t> transformOf; // by object name
     const SkinnedMeshRenderer* skin = nullptr;
@@ -269,11 +279,9 @@ TEST(DataFolderWriter, FieldsReferToComponentsByObjectAndClass)
     EXPECT_EQ(skin->GetBones()[0].GetInstanceID(), transformOf["Hips"]);
     EXPECT_EQ(skin->GetBones()[1].GetInstanceID(), transformOf["Spine"]);
     EXPECT_EQ(skin->GetBones()[2].GetInstanceID(), 0) << "none";
-    SetPersistentIdentifierConverter(previous);
 
     work.Write("bad.txt", scene + "    field m_Bones Body:Camera\n");
-    const ProgramRunner::Result refused = ProgramRunner::Run(
-        {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "bad.txt", "--bundle", work / "bad", "--loose"});
+    const ProgramRunner::Result refused = RunWriter(work, "bad.txt", "bad");
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.err.find("bad.txt:7: field m_Bones: m_Bones refers to \"Body:Camera\", which is no object of this file"), std::string::npos)
         << refused.err;
@@ -291,36 +299,28 @@ TEST(DataFolderWriter, FieldsReferToBuiltinResourcesByClassAndName)
                               "    field m_Mesh builtin:Mesh:Cube.fbx\n"
                               "  component TextMesh\n";
     work.Write("sign.txt", scene + "    field m_Font builtin:Font:Arial.ttf\n");
-    const ProgramRunner::Result written = ProgramRunner::Run(
-        {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "sign.txt", "--bundle", work / "bundle", "--loose"});
+    const ProgramRunner::Result written = RunWriter(work, "sign.txt", "bundle");
     ASSERT_EQ(written.status, 0) << written.err;
 
-    RegisterRuntimeInitializeAndCleanup::RunInitializations();
-    ShaderFileFolder folder;
-    ShaderObjectModel model;
-    FileReferences references;
-    IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
-    SetPersistentIdentifierConverter(&references);
-    const StoredObjects level = ReadStoredObjects(folder, work / "bundle/Data/level0");
+    ReadBackScope scope;
+    const StoredObjects level = ReadStoredObjects(scope.folder, work / "bundle/Data/level0");
     ASSERT_EQ(level.externals, std::vector<std::string>{"Library/ondrel default resources"});
     const MeshFilter* filter = nullptr;
     const TextRenderingPrivate::TextMesh* text = nullptr;
     for (const auto& [pathID, object] : level.objects)
         if (object.first == &ClassType::MeshFilter)
-            filter = static_cast<MeshFilter*>(ReadBack(object.first, object.second, model));
+            filter = static_cast<MeshFilter*>(ReadBack(object.first, object.second, scope.model));
         else if (object.first == &ClassType::TextMesh)
-            text = static_cast<TextRenderingPrivate::TextMesh*>(ReadBack(object.first, object.second, model));
+            text = static_cast<TextRenderingPrivate::TextMesh*>(ReadBack(object.first, object.second, scope.model));
     ASSERT_NE(filter, nullptr);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(filter->GetMeshInstanceID(), 2 * 100000 + 10202) << "file 1, the cube's file id";
     EXPECT_EQ(text->m_Font.instanceID, 2 * 100000 + 10102) << "file 1, the font's file id";
-    SetPersistentIdentifierConverter(previous);
 
     for (const char* bad : {"builtin:Font:Nothing.ttf", "builtin:Mesh:Arial.ttf", "builtin:Arial.ttf"})
     {
         work.Write("bad.txt", scene + "    field m_Font " + bad + "\n");
-        const ProgramRunner::Result refused = ProgramRunner::Run(
-            {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "bad.txt", "--bundle", work / "bad", "--loose"});
+        const ProgramRunner::Result refused = RunWriter(work, "bad.txt", "bad");
         EXPECT_NE(refused.status, 0) << bad;
         EXPECT_NE(refused.err.find(std::string("bad.txt:6: field m_Font: m_Font refers to \"") + bad + "\", which is no object of this file"),
             std::string::npos)
@@ -343,17 +343,11 @@ TEST(DataFolderWriter, SpritesReadBackAsAQuadOverTheirRectangle)
                               "  component SpriteRenderer\n"
                               "    field m_Sprite Patch\n"
                               "    field m_FlipY 1\n");
-    const ProgramRunner::Result written = ProgramRunner::Run(
-        {TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description", work / "sprites.txt", "--bundle", work / "bundle", "--loose"});
+    const ProgramRunner::Result written = RunWriter(work, "sprites.txt", "bundle");
     ASSERT_EQ(written.status, 0) << written.err;
 
-    RegisterRuntimeInitializeAndCleanup::RunInitializations();
-    ShaderFileFolder folder;
-    ShaderObjectModel model;
-    FileReferences references;
-    IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
-    SetPersistentIdentifierConverter(&references);
-    const StoredObjects level = ReadStoredObjects(folder, work / "bundle/Data/level0");
+    ReadBackScope scope;
+    const StoredObjects level = ReadStoredObjects(scope.folder, work / "bundle/Data/level0");
     std::map<std::string, int64_t> byClass;
     for (const auto& [pathID, object] : level.objects)
         if (object.first != nullptr)
@@ -391,6 +385,5 @@ TEST(DataFolderWriter, SpritesReadBackAsAQuadOverTheirRectangle)
     const SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(live[byClass["SpriteRenderer"]]);
     EXPECT_EQ(renderer.GetSprite(), &sprite);
     EXPECT_TRUE(renderer.GetFlipY());
-    SetPersistentIdentifierConverter(previous);
 }
 } // namespace DataFolderWriterRoundTripDetail
