@@ -4,6 +4,8 @@
 
 #include "Managed/OndrelEngine/ParticleSystemModule/ParticleSystem.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Tests/Managed/OndrelEngine/CoreModule/ObjectModelTestSupport.h"
 
@@ -15,7 +17,12 @@ using ObjectModelTestSupport::Wrap;
 
 TEST(ParticleSystemScripts, ADestroyedSystemRaisesTheNullReferenceException)
 {
-    ScriptHarness::Harness harness;
+    // The engine's module rows stamp each class with its module, so that the system's wrapper is
+    // made of the module assembly's particle system class.
+    ScriptHarness::Harness harness{{OE::kParticleSystemModuleAssembly}, [](TypeManager&) {
+                                       CoreCallbackLists lists;
+                                       RegisterStaticallyLinkedModules(lists);
+                                   }};
     ParticleSystem* system = static_cast<ParticleSystem*>(
         Object::Produce(&ClassType::ParticleSystem, &ClassType::ParticleSystem, 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_NE(system, nullptr);
