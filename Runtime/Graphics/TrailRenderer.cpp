@@ -18,6 +18,7 @@
 #include "Runtime/Core/TempMemoryScope.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Math/SymmetricEigen3.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -571,40 +572,11 @@ Matrix3x3f InvertMatrix3x3Tolerant(const Matrix3x3f& m)
     {
         // Pseudo-inverse through the eigen decomposition of AᵀA (Jacobi sweeps): A⁺ = V Λ⁺ Vᵀ Aᵀ,
         // dropping singular values below 1e-6.
-        double ata[3][3], v[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        double ata[3][3], v[3][3];
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 ata[r][c] = a[0][r] * a[0][c] + a[1][r] * a[1][c] + a[2][r] * a[2][c];
-        for (int sweep = 0; sweep < 5; ++sweep)
-        {
-            for (int p = 0; p < 2; ++p)
-                for (int q = p + 1; q < 3; ++q)
-                {
-                    if (std::fabs(ata[p][q]) < 1e-30)
-                        continue;
-                    const double theta = (ata[q][q] - ata[p][p]) / (2.0 * ata[p][q]);
-                    const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                    const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
-                    for (int k = 0; k < 3; ++k)
-                    {
-                        const double kp = ata[k][p], kq = ata[k][q];
-                        ata[k][p] = c * kp - sn * kq;
-                        ata[k][q] = sn * kp + c * kq;
-                    }
-                    for (int k = 0; k < 3; ++k)
-                    {
-                        const double pk = ata[p][k], qk = ata[q][k];
-                        ata[p][k] = c * pk - sn * qk;
-                        ata[q][k] = sn * pk + c * qk;
-                    }
-                    for (int k = 0; k < 3; ++k)
-                    {
-                        const double kp = v[k][p], kq = v[k][q];
-                        v[k][p] = c * kp - sn * kq;
-                        v[k][q] = sn * kp + c * kq;
-                    }
-                }
-        }
+        JacobiEigenSymmetric3(ata, v, 5);
         double lambdaInv[3];
         for (int i = 0; i < 3; ++i)
             lambdaInv[i] = ata[i][i] > 1e-12 ? 1.0 / ata[i][i] : 0.0;

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RendererTransformHandlers.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/SymmetricEigen3.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Transform/Transform.h"
@@ -69,35 +70,8 @@ M3 PseudoInverse(const M3& a)
         for (int j = 0; j < 3; ++j)
             for (int k = 0; k < 3; ++k)
                 s[i][j] += double(a.m[k][i]) * a.m[k][j];
-    double v[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int sweep = 0; sweep < 8; ++sweep)
-        for (int p = 0; p < 2; ++p)
-            for (int q = p + 1; q < 3; ++q)
-            {
-                if (std::fabs(s[p][q]) < 1e-30)
-                    continue;
-                const double theta = (s[q][q] - s[p][p]) / (2.0 * s[p][q]);
-                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
-                for (int k = 0; k < 3; ++k)
-                {
-                    const double skp = s[k][p], skq = s[k][q];
-                    s[k][p] = c * skp - sn * skq;
-                    s[k][q] = sn * skp + c * skq;
-                }
-                for (int k = 0; k < 3; ++k)
-                {
-                    const double spk = s[p][k], sqk = s[q][k];
-                    s[p][k] = c * spk - sn * sqk;
-                    s[q][k] = sn * spk + c * sqk;
-                }
-                for (int k = 0; k < 3; ++k)
-                {
-                    const double vkp = v[k][p], vkq = v[k][q];
-                    v[k][p] = c * vkp - sn * vkq;
-                    v[k][q] = sn * vkp + c * vkq;
-                }
-            }
+    double v[3][3];
+    JacobiEigenSymmetric3(s, v, 8);
     M3 r = {};
     for (int i = 0; i < 3; ++i)
     {
