@@ -189,6 +189,8 @@ Camera::~Camera()
         ReleaseRenderLoopContext(*m_RenderLoop);
         CameraRenderLoop::Destroy(m_RenderLoop);
     }
+    ReleaseDepthTextures();
+    DestroyCommandBufferLists();
 }
 
 Object* Camera::Produce(MemLabelId label, ObjectCreationMode)
@@ -363,6 +365,7 @@ void Camera::CleanupOnMainThread()
 {
     Behaviour::CleanupOnMainThread();
     RemoveFromAllCameras(this);
+    RemoveAllCommandBuffers();
     if (GetInstanceID() != 0)
         GetRenderManager().FreePerCameraRenderData(GetInstanceID());
 }

@@ -32,6 +32,9 @@ struct RenderSurfaceBase;
 struct ShaderPassContext;
 struct CameraRenderLoop;
 class Camera;
+class RenderNodeQueue;
+class CommandBufferEventLists;
+class RenderingCommandBuffer;
 
 enum CameraClearFlags : uint32_t
 {
@@ -497,6 +500,34 @@ public:
     // "OnRenderObject" and the hook.
     void RenderWithoutRenderLoops(ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook);
 
+    // ---- depth textures ----
+    // Decides which of the depth and depth-normals textures this render needs and renders them
+    // (command-buffer events 0 to 3 around them), publishing them to shaders as
+    // "_CameraDepthTexture" / "_CameraDepthNormalsTexture" and their "_Last" names.
+    void UpdateDepthTextures(CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags);
+    void RenderDepthTexture(CullResults& results, ShaderPassContext& passContext, uint32_t renderFlags);
+    void RenderDepthNormalsTexture(CullResults& results, ShaderPassContext& passContext, uint32_t renderFlags);
+    // Gives both textures back to the temporary pool; the global bindings keep naming them.
+    void ReleaseDepthTextures();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+
+    // ---- command buffers ----
+    // The camera's 25 event lists (made on first use).
+    CommandBufferEventLists& GetCommandBuffers();
+    bool HasCommandBuffers() const;
+    // Attaches a buffer (one more reference) at the end of the event's list; an event outside
+    // 0..24 or a null buffer is refused with an error.
+    void AddCommandBuffer(int event, RenderingCommandBuffer* buffer);
+    // Removes every attachment of the buffer from the event (its references go).
+    void RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer);
+    void RemoveCommandBuffers(int event);
+    void RemoveAllCommandBuffers();
+    // Runs the buffers of the event against the device (the loops call it at their events).
+    void ExecuteCommandBuffers(int event, ShaderPassContext& passContext, RenderNodeQueue& queue);
+    // Frees the lists (their buffers' references go).
+    void DestroyCommandBufferLists();
+
     // ---- stereo ----
     bool GetStereoEnabled() const;
     bool GetSinglePassStereo() const;
@@ -581,6 +612,9 @@ private:
     bool m_EyeNonJitteredProjectionSet[2] = {false, false};
     bool m_TargetBuffersExplicit = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;        // a temporary, from UpdateDepthTextures to ReleaseDepthTextures
+    RenderTexture* m_DepthNormalsTexture = nullptr; // likewise
+    CommandBufferEventLists* m_CommandBuffers = nullptr;
     struct CameraRenderCallback
     {
         CameraRenderCallbackFunction function;

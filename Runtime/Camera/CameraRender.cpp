@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -73,6 +74,9 @@ void Camera::CleanupAfterRender()
 {
     if (m_RenderLoop != nullptr)
         ReleaseRenderLoopContext(*m_RenderLoop);
+    ReleaseDepthTextures();
+    if (m_CommandBuffers != nullptr)
+        ReleaseAllExecutionResources(*m_CommandBuffers);
 }
 
 void Camera::Render(CullResults& results, ShaderPassContext* passContext, uint32_t flags, PerformRenderFunction* perform,
@@ -125,7 +129,7 @@ void Camera::Render(CullResults& results, ShaderPassContext* passContext, uint32
     UpdateAllRenderers();
     m_CurrentTargetTexture = GetTargetRenderTexture();
     SharedRendererData* shared = GetSharedRendererData(results);
-    // The camera depth textures would render here; none are made yet.
+    UpdateDepthTextures(results, passContext, flags);
     RenderManager& manager = GetRenderManager();
     if (CameraStackState* stack = manager.GetCurrentStackState())
         m_CurrentTargetTexture = GetStackRenderTarget(*stack);

@@ -56,9 +56,9 @@ bool CameraAllowsDynamicResolution(const Camera& camera)
 }
 
 // Cameras hold no rendering command buffers yet.
-bool CameraHasCommandBuffers(const Camera&)
+bool CameraHasCommandBuffers(const Camera& camera)
 {
-    return false;
+    return camera.HasCommandBuffers();
 }
 
 RenderTexture* EyeTexture(uint32_t eye)
@@ -550,11 +550,12 @@ RenderTexture* GetTemporaryBuiltinRenderTexture(CameraStackState& state, int typ
 
 RenderTexture* GetBuiltinRenderTextureByType(Camera& camera, int type)
 {
-    // Cameras keep no depth or depth-normals textures yet (types 3 and 4).
     if (type == 2)
         return camera.GetCurrentTargetTexture();
-    if (type == 3 || type == 4)
-        return nullptr;
+    if (type == 3)
+        return camera.GetDepthTexture();
+    if (type == 4)
+        return camera.GetDepthNormalsTexture();
     CameraStackState* state = GetRenderManager().GetCurrentStackState();
     if (state == nullptr)
         return nullptr;

@@ -100,6 +100,7 @@ struct GraphicsCaps
     bool hasNativeShadowMaps = false;
     bool hasNativeShadowMapsCopy = false;
     bool hasNativeDepthTexture = false;
+    bool deferredRendersDepthTexture = false; // the deferred paths draw the camera depth texture from their items after the G-buffer
     bool hasStencilInDepthTexture = false;
     bool hasShadowSamplers = false;
     bool hasGPUSkinning = false;

@@ -1,0 +1,1 @@
+#include "Runtime/Camera/CommandBuffer/CommandBufferCommands.h"
