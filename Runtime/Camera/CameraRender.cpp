@@ -167,18 +167,24 @@ void Camera::Render(CullResults& results, ShaderPassContext* passContext, uint32
         // Lens flares have no flare layer yet: the hook, then the scripts' "OnRenderObject".
         if (results.replacementShader == nullptr)
         {
+            RenderCameraCommandBuffers(*this, 23, passContext);
             if (hook != nullptr)
                 hook(*this);
+            RenderCameraCommandBuffers(*this, 24, passContext);
             manager.InvokeOnRenderObject();
         }
         SetupStereoBufferMode();
-        // No final image effects yet: the target stays the current one.
+        // No final image effects yet: the target stays the current one, between their events.
+        RenderCameraCommandBuffers(*this, 18, passContext);
+        RenderCameraCommandBuffers(*this, 19, passContext);
         if (device != nullptr)
             EndSinglePassStereo(*device, passContext, flags);
     }
     if (!m_InStereoEyeRender)
         m_CurrentTargetTexture = GetTargetRenderTexture();
     m_IsRendering = false;
+    if (postRender)
+        RenderCameraCommandBuffers(*this, 20, passContext);
     CleanupAfterRender();
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/FrustumPlanes.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -276,7 +277,9 @@ void Camera::RenderSkybox()
 {
     if (m_State.m_ClearFlags != kCameraClearSkybox || GetSkyboxMaterial() == nullptr)
         return;
+    RenderCameraCommandBuffers(*this, 14, GetSharedPassContext());
     // Drawing the skybox belongs to the render settings, which do not exist yet.
+    RenderCameraCommandBuffers(*this, 15, GetSharedPassContext());
 }
 
 void Camera::Clear(bool colorOnly)

@@ -180,6 +180,14 @@ bool Resolve(Run& run, const CommandTarget& target, const char* what, RenderText
     return run.buffer.ResolveRenderTarget(target.type, target.name, what, out);
 }
 
+// A stream float as a pixel coordinate: NaN is 0 and the range is that of an int.
+int ToPixel(float value)
+{
+    if (!(value == value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -2147483520.0f, 2147483520.0f));
+}
+
 bool IsBuiltinName(int32_t name)
 {
     return (static_cast<uint32_t>(name) & kBuiltinPropertyKindMask) != 0;
@@ -421,7 +429,7 @@ void ExecuteCommand(Run& run, int kind, const uint8_t* payload, size_t payloadBy
     {
         P::SetViewport p;
         read(p);
-        device.SetViewport(RectInt{static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.width), static_cast<int>(p.height)});
+        device.SetViewport(RectInt{ToPixel(p.x), ToPixel(p.y), ToPixel(p.width), ToPixel(p.height)});
         return;
     }
     case kCmdCopyTexture:

@@ -265,6 +265,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     if (RenderSettings* settings = GetRenderSettings())
         settings->SetupAmbient(*device);
     (void)stereoFlags;
+    RenderCameraCommandBuffers(camera, opaque ? 10 : 16, passContext);
     camera.InvokeRenderCallbacks(opaque ? 1 : 0);
 
     loop->flags = static_cast<uint8_t>((!afterDeferred ? 2u : 0u) | (context.cameraType != kCameraTypeNoBeforeRenderHooks ? 4u : 0u));
@@ -275,6 +276,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     SyncFence(sorted);
 
     device->SetViewMatrix(context.worldToCamera);
+    RenderCameraCommandBuffers(camera, opaque ? 11 : 17, passContext);
     if (!opaque)
         camera.InvokeRenderCallbacks(2);
     device->ReleaseAsyncCommandArg(loop);

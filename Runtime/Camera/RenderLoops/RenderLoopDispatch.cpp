@@ -242,6 +242,14 @@ void BuildRenderQueueItems(RenderLoopContext& context, Shader* replacement, int3
     }
 }
 
+void RenderCameraCommandBuffers(Camera& camera, int event, ShaderPassContext* passContext)
+{
+    if (passContext == nullptr || !camera.HasCommandBuffers())
+        return;
+    RenderNodeQueue queue(kMemTempAlloc);
+    camera.ExecuteCommandBuffers(event, *passContext, queue);
+}
+
 void SetCameraMatricesOnDevice(Camera& camera, bool regularProjection)
 {
     GfxDevice* device = GetGfxDevice();
@@ -281,6 +289,9 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     ReportRenderLoopStep("halos");
     camera.SetupStereoBufferMode();
     ReportRenderLoopStep("opaque image effects");
+    // No image effects yet: their events still run, around the place the effects take.
+    RenderCameraCommandBuffers(camera, 12, GetSharedPassContext());
+    RenderCameraCommandBuffers(camera, 13, GetSharedPassContext());
     SetCameraMatricesOnDevice(camera, camera.GetState().m_TransparentWithRegularProjection);
     ReportRenderLoopStep("transparent");
     RenderForwardShaderLoop(*context, context->transparentItems, results, false, false, false, 0);

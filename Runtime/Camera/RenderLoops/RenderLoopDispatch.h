@@ -13,6 +13,7 @@
 
 class Camera;
 class Shader;
+struct ShaderPassContext;
 class SharedMaterialData;
 struct CullResults;
 struct RenderNode;
@@ -55,6 +56,14 @@ Shader* ResolveRenderNodeShader(const SharedMaterialData* data);
 // Builds the opaque and transparent items of the context's node queue (its job nodes; nodes
 // casting shadows only give none).
 void BuildRenderQueueItems(RenderLoopContext& context, Shader* replacementShader, int32_t replacementTag);
+
+// Runs the camera's command buffers of the event with an empty queue for their draws (nothing
+// without buffers or a pass context).
+void RenderCameraCommandBuffers(Camera& camera, int event, ShaderPassContext* passContext);
+inline void RenderCameraCommandBuffers(Camera& camera, int event, ShaderPassContext& passContext)
+{
+    RenderCameraCommandBuffers(camera, event, &passContext);
+}
 
 // Loads the camera's view and projection into the device (the non-jittered one for `regular` false).
 void SetCameraMatricesOnDevice(Camera& camera, bool regularProjection);

@@ -412,3 +412,26 @@ TEST_F(CommandBufferTest, EventListsAttachRemoveAndCopy)
     }
     EXPECT_EQ(m_Buffer->GetRefCount(), 1);
 }
+
+TEST_F(CommandBufferTest, ABufferAtTwoEventsDrawsAtBothUntilRemovedFromOne)
+{
+    Camera* camera = MakeCamera("camera");
+    Material* material = MakeMaterial(MakeShader(1));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    Record().DrawMesh(MakeMesh(), identity, material, 0, 0, nullptr);
+    camera->AddCommandBuffer(11, m_Buffer);
+    camera->AddCommandBuffer(17, m_Buffer);
+    const auto frame = [&] {
+        g_CommandApplies = 0;
+        for (int event = 0; event < kCameraCommandBufferEventCount; ++event)
+            camera->ExecuteCommandBuffers(event, m_Context, m_Queue);
+        return g_CommandApplies;
+    };
+    EXPECT_EQ(frame(), 2);
+    camera->RemoveCommandBuffer(17, m_Buffer);
+    EXPECT_EQ(frame(), 1);
+    camera->RemoveCommandBuffers(11);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_FALSE(camera->HasCommandBuffers());
+}
