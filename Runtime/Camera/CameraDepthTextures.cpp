@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"

@@ -88,11 +88,31 @@ struct CommandTarget
 
 namespace CommandPayload
 {
+// A matrix as the stream holds it: 16 floats, column-major, 4-byte aligned.
+struct PackedMatrix
+{
+    float m[16];
+};
+inline PackedMatrix Pack(const Matrix4x4f& matrix)
+{
+    PackedMatrix packed;
+    for (int i = 0; i < 16; ++i)
+        packed.m[i] = matrix.GetPtr()[i];
+    return packed;
+}
+inline Matrix4x4f Unpack(const PackedMatrix& packed)
+{
+    Matrix4x4f matrix;
+    for (int i = 0; i < 16; ++i)
+        matrix.GetPtr()[i] = packed.m[i];
+    return matrix;
+}
+
 #pragma pack(push, 4)
 struct DrawRenderer { uint32_t material; int16_t subMesh; int16_t pass; uint32_t drawRecord; };
-struct DrawMesh { Matrix4x4f matrix; uint32_t material; int16_t subMesh; int16_t pass; int32_t sheet; uint32_t drawRecord; };
-struct DrawProcedural { Matrix4x4f matrix; uint32_t material; int32_t pass; int32_t topology; int32_t vertexCount; int32_t instanceCount; int32_t sheet; };
-struct DrawProceduralIndirect { Matrix4x4f matrix; uint32_t material; int32_t pass; int32_t topology; uint32_t arguments; uint32_t argumentsOffset; int32_t sheet; };
+struct DrawMesh { PackedMatrix matrix; uint32_t material; int16_t subMesh; int16_t pass; int32_t sheet; uint32_t drawRecord; };
+struct DrawProcedural { PackedMatrix matrix; uint32_t material; int32_t pass; int32_t topology; int32_t vertexCount; int32_t instanceCount; int32_t sheet; };
+struct DrawProceduralIndirect { PackedMatrix matrix; uint32_t material; int32_t pass; int32_t topology; uint32_t arguments; uint32_t argumentsOffset; int32_t sheet; };
 struct DrawMeshInstanced { uint32_t material; int16_t subMesh; int16_t pass; int32_t sheet; uint32_t drawRecord; };
 struct DrawMeshInstancedIndirect { uint32_t material; int16_t subMesh; int16_t pass; uint32_t arguments; uint32_t argumentsOffset; int32_t sheet; uint32_t drawRecord; };
 struct SetComputeValueParam { int32_t computeShader; int32_t name; int32_t byteCount; };
@@ -127,12 +147,12 @@ struct GetTemporaryRT { int32_t name; RenderTextureDescriptor desc; int32_t filt
 struct ReleaseTemporaryRT { int32_t name; };
 struct SetGlobalFloat { int32_t name; float value; };
 struct SetGlobalVector { int32_t name; float value[4]; };
-struct SetGlobalMatrix { int32_t name; Matrix4x4f value; };
+struct SetGlobalMatrix { int32_t name; PackedMatrix value; };
 struct SetGlobalTexture { int32_t name; int32_t texture; int32_t type; int32_t targetName; };
 struct SetGlobalBuffer { int32_t name; uint32_t buffer; };
 struct SetGlobalArray { int32_t name; int32_t count; };
 struct SetShaderKeyword { int32_t keyword; uint8_t enable; uint8_t padding[3]; };
-struct SetViewProjectionMatrices { Matrix4x4f projection; Matrix4x4f view; uint8_t setProjection; uint8_t setView; uint8_t padding[2]; };
+struct SetViewProjectionMatrices { PackedMatrix projection; PackedMatrix view; uint8_t setProjection; uint8_t setView; uint8_t padding[2]; };
 struct SetGlobalDepthBias { float bias; float slopeBias; };
 struct SetShadowSamplingMode { CommandTarget target; int32_t mode; };
 struct IssuePluginEvent { uint64_t callback; uint32_t eventId; uint32_t padding; };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CommandBuffer/CommandBufferCommands.h"
@@ -286,7 +287,7 @@ void ExecuteCommand(Run& run, int kind, const uint8_t* payload, size_t payloadBy
         {
             P::DrawMesh p;
             read(p);
-            matrix = p.matrix;
+            matrix = P::Unpack(p.matrix);
             material = p.material;
             record = p.drawRecord;
             subMesh = p.subMesh;
@@ -607,12 +608,12 @@ void ExecuteCommand(Run& run, int kind, const uint8_t* payload, size_t payloadBy
                 LogOnce(Format("CommandBuffer: built-in matrix %u is past the device's table in %s", index, run.name()));
                 return;
             }
-            device.GetBuiltinParamValues().GetWritableMatrixParam(static_cast<int>(index)) = p.value;
+            device.GetBuiltinParamValues().GetWritableMatrixParam(static_cast<int>(index)) = P::Unpack(p.value);
             device.GetBuiltinParamValues().SetChanged(true);
             return;
         }
         if (SheetName(run, p.name, kind))
-            globals.SetMatrix(FastPropertyName(p.name), p.value, 0);
+            globals.SetMatrix(FastPropertyName(p.name), P::Unpack(p.value), 0);
         return;
     }
     case kCmdSetGlobalTexture:
@@ -677,14 +678,14 @@ void ExecuteCommand(Run& run, int kind, const uint8_t* payload, size_t payloadBy
         read(p);
         if (p.setProjection != 0)
         {
-            device.SetProjectionMatrix(p.projection);
+            device.SetProjectionMatrix(P::Unpack(p.projection));
             if (p.setView != 0)
-                device.SetViewMatrix(p.view);
+                device.SetViewMatrix(P::Unpack(p.view));
             else
                 device.UpdateViewProjectionMatrix();
         }
         else if (p.setView != 0)
-            device.SetViewMatrix(p.view);
+            device.SetViewMatrix(P::Unpack(p.view));
         SetCameraWorldClipPlanes(device);
         return;
     }

@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/CommandBuffer/CommandBufferRecorder.h"
 
 #include <algorithm>
@@ -131,14 +132,14 @@ void CommandBufferRecorder::DrawMesh(Mesh* mesh, const Matrix4x4f& matrix, Mater
         return;
     }
     const uint32_t index = RegisterMaterial(material);
-    Append(kCmdDrawMesh, CommandPayload::DrawMesh{matrix, index, ClampToShort(std::max(subMesh, 0)), ClampToShort(pass), RegisterSheet(properties),
+    Append(kCmdDrawMesh, CommandPayload::DrawMesh{CommandPayload::Pack(matrix), index, ClampToShort(std::max(subMesh, 0)), ClampToShort(pass), RegisterSheet(properties),
                              RegisterDrawRecord(0, mesh->GetInstanceID(), index, 0)});
 }
 
 void CommandBufferRecorder::DrawProcedural(const Matrix4x4f& matrix, Material* material, int pass, int topology, int vertexCount,
     int instanceCount, ShaderPropertySheet* properties)
 {
-    Append(kCmdDrawProcedural, CommandPayload::DrawProcedural{matrix, RegisterMaterial(material), pass, topology, std::max(vertexCount, 0),
+    Append(kCmdDrawProcedural, CommandPayload::DrawProcedural{CommandPayload::Pack(matrix), RegisterMaterial(material), pass, topology, std::max(vertexCount, 0),
                                    std::max(instanceCount, 0), RegisterSheet(properties)});
 }
 
@@ -146,7 +147,7 @@ void CommandBufferRecorder::DrawProceduralIndirect(const Matrix4x4f& matrix, Mat
     uint32_t argumentsOffset, ShaderPropertySheet* properties)
 {
     Append(kCmdDrawProceduralIndirect,
-        CommandPayload::DrawProceduralIndirect{matrix, RegisterMaterial(material), pass, topology, arguments, argumentsOffset, RegisterSheet(properties)});
+        CommandPayload::DrawProceduralIndirect{CommandPayload::Pack(matrix), RegisterMaterial(material), pass, topology, arguments, argumentsOffset, RegisterSheet(properties)});
 }
 
 void CommandBufferRecorder::DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, int pass, ShaderPropertySheet* properties)
@@ -313,7 +314,7 @@ void CommandBufferRecorder::SetGlobalVector(int32_t name, const Vector4f& value)
 
 void CommandBufferRecorder::SetGlobalMatrix(int32_t name, const Matrix4x4f& value)
 {
-    Append(kCmdSetGlobalMatrix, CommandPayload::SetGlobalMatrix{name, value});
+    Append(kCmdSetGlobalMatrix, CommandPayload::SetGlobalMatrix{name, CommandPayload::Pack(value)});
 }
 
 void CommandBufferRecorder::SetGlobalTexture(int32_t name, const CommandBufferTargetID& texture)
@@ -354,12 +355,10 @@ void CommandBufferRecorder::SetShaderKeyword(int keyword, bool enable)
 void CommandBufferRecorder::SetViewProjectionMatrices(const Matrix4x4f* projection, const Matrix4x4f* view)
 {
     CommandPayload::SetViewProjectionMatrices payload{};
-    payload.projection.SetIdentity();
-    payload.view.SetIdentity();
-    if (projection != nullptr)
-        payload.projection = *projection;
-    if (view != nullptr)
-        payload.view = *view;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    payload.projection = CommandPayload::Pack(projection != nullptr ? *projection : identity);
+    payload.view = CommandPayload::Pack(view != nullptr ? *view : identity);
     payload.setProjection = projection != nullptr ? 1 : 0;
     payload.setView = view != nullptr ? 1 : 0;
     Append(kCmdSetViewProjectionMatrices, payload);

@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
 
 #include <algorithm>

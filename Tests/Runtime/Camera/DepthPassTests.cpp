@@ -228,8 +228,7 @@ ShaderPassContext& TestPassContext()
 
 TEST(DepthOrReplacementPassKey, PacksTheGroupingCriteriaMostSignificantFirst)
 {
-    RenderNode node;
-    std::memset(&node, 0, sizeof(node));
+    RenderNode node{};
     SharedMaterialData material(kMemShader);
     const float depth = -7.5f;
     uint32_t depthBits;

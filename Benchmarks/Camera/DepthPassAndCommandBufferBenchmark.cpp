@@ -1,0 +1,216 @@
+// Two per-camera costs on a recording device. GlobalVectors: executing a command buffer of 1,000
+// SetGlobalVector commands (1,000 names) into the pass context's sheet, against 1,000 direct
+// ShaderPropertySheet::SetVector calls with the same names and values. DepthPass: the depth pass
+// over 10,000 opaque nodes (one material with a shadow-caster pass, preparation, job sort and the
+// batched draws), against the forward opaque loop over the same nodes (its items, passes, sort and
+// draws). Both loops apply passes through a pass function that does nothing; the nodes' draw
+// callbacks only count.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "Benchmarks/Support/RendererWorld.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CommandBuffer/CommandBufferRecorder.h"
+#include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderLoops/DepthPass.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SharedRendererData.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SubShader.h"
+#include "Tests/Support/RecordingGfxDevice.h"
+
+namespace
+{
+constexpr int kVectorCount = 1000;
+constexpr int kNodeCount = 10000;
+uint64_t g_Draws = 0;
+
+class BenchScreen final : public ScreenManager
+{
+public:
+    int GetWidth() override { return 1280; }
+    int GetHeight() override { return 720; }
+};
+
+void CountDraw(const RenderNodeQueue&, uint32_t, const void*, int)
+{
+    ++g_Draws;
+}
+void CountBatch(const RenderNodeQueue&, const RenderNodeBatch& batch, const void*)
+{
+    g_Draws += batch.count;
+}
+int ApplyNothing(SharedMaterialData*, ShaderPassContext&, Shader*, ShaderPass*, int, void*, DrawPassInfo&)
+{
+    return 1;
+}
+
+template <class T>
+T* Make(const TypeRecord& type)
+{
+    return static_cast<T*>(Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+struct World
+{
+    BenchScreen screen;
+    RecordingGfxDevice device;
+    ShaderPassContext context{kMemDefault};
+    std::vector<int32_t> names;
+    RenderingCommandBuffer* buffer = nullptr;
+    Camera* camera = nullptr;
+    Shader* shader = nullptr;
+    SharedMaterialData* material = nullptr;
+    std::vector<RenderNodeMaterial> nodeMaterials;
+
+    World()
+    {
+        InitializeRendererWorld();
+        Camera::InitializeClass();
+        InitializePropertyNames(nullptr);
+        InitShaderTags();
+        SetScreenManager(&screen);
+        SetGfxDevice(&device);
+        buffer = ONDREL_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+        CommandBufferRecorder recorder(*buffer);
+        for (int i = 0; i < kVectorCount; ++i)
+        {
+            names.push_back(GetPropertyNameId(("_BenchVector" + std::to_string(i)).c_str()));
+            recorder.SetGlobalVector(names.back(), Vector4f(float(i), 1.0f, 2.0f, 3.0f));
+        }
+
+        GameObject* go = Make<GameObject>(ClassType::GameObject);
+        go->AddComponentInternal(Make<Transform>(ClassType::Transform));
+        go->QueryTransform()->SetPosition(Vector3f(0.0f, 0.0f, -10.0f));
+        camera = Make<Camera>(ClassType::Camera);
+        camera->Reset();
+        go->AddComponentInternal(camera);
+        GetRenderManager().SetCurrentCamera(camera);
+
+        // One subshader: an untagged forward pass and a shadow caster.
+        shader = Make<Shader>(ClassType::Shader);
+        RuntimeShader* form = ONDREL_NEW(RuntimeShader, kMemShader)();
+        SubShader* sub = ONDREL_NEW(SubShader, kMemShader)();
+        sub->AddPass(ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal));
+        ShaderPass* caster = ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal);
+        caster->GetTags()[GetShaderTagID("LightMode")] = GetShaderTagID("ShadowCaster");
+        caster->ClassifyLightMode();
+        sub->AddPass(caster);
+        form->AddSubShader(sub);
+        shader->SetRuntimeShader(form);
+        form->Resolve(shader);
+        material = ONDREL_NEW(SharedMaterialData, kMemShader)(kMemShader);
+        material->shaderInstanceID = shader->GetInstanceID();
+        material->materialInstanceID = 2;
+        nodeMaterials.assign(kNodeCount, RenderNodeMaterial{material, -1});
+        SetDepthAndReplacementPassApplyFunction(&ApplyNothing);
+        SetForwardLoopPassApplyFunction(&ApplyNothing);
+    }
+
+    // The nodes of one render: a grid of quads in front of the camera.
+    SharedRendererData* MakeNodes()
+    {
+        SharedRendererData* shared = ONDREL_NEW(SharedRendererData, kMemTempJobAlloc)();
+        shared->renderNodes.Reserve(kNodeCount);
+        for (int i = 0; i < kNodeCount; ++i)
+        {
+            RenderNode& node = *shared->renderNodes.AddNode();
+            const Vector3f centre(float(i % 100) - 50.0f, float(i / 100) - 50.0f, float(i % 37));
+            node.worldMatrix.SetTranslate(centre);
+            node.worldBounds = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));
+            node.nodeKind = kRenderNodeRenderer;
+            node.lightmapIndex = 0xFFFF;
+            node.realtimeLightmapIndex = 0xFFFF;
+            node.probeVolumeIndex = -1;
+            node.sortingGroup = 0xFFFFFu << 12;
+            node.materialCount = 1;
+            node.materials = &nodeMaterials[size_t(i)];
+            node.geometryID = 1 + i % 8;
+            node.batchingKey = DrawBatcher::kKeyMayBatch;
+            node.drawCallback = &CountDraw;
+            node.drawMultipleCallback = &CountBatch;
+            material->AddRef();
+        }
+        shared->renderNodes.SetJobNodeCount(kNodeCount);
+        return shared;
+    }
+};
+
+World& GetWorld()
+{
+    static World* world = new World;
+    return *world;
+}
+
+void BM_GlobalVectors_Engine(benchmark::State& state)
+{
+    World& world = GetWorld();
+    RenderNodeQueue queue(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        world.buffer->Execute(world.context, queue, false, nullptr, kCommandBufferGraphicsQueue, nullptr);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVectorCount);
+}
+BENCHMARK(BM_GlobalVectors_Engine);
+
+void BM_GlobalVectors_Baseline(benchmark::State& state)
+{
+    World& world = GetWorld();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kVectorCount; ++i)
+            world.context.properties.SetVector(FastPropertyName(world.names[size_t(i)]), Vector4f(float(i), 1.0f, 2.0f, 3.0f), 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVectorCount);
+}
+BENCHMARK(BM_GlobalVectors_Baseline);
+
+void BM_DepthPass_Engine(benchmark::State& state)
+{
+    World& world = GetWorld();
+    SharedRendererData* shared = world.MakeNodes();
+    g_Draws = 0;
+    for (auto _ : state)
+        RenderDepthPass(shared, ReplacementSelector{}, false, world.context);
+    state.counters["draws"] = double(g_Draws) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kNodeCount);
+    shared->Release();
+}
+BENCHMARK(BM_DepthPass_Engine)->Unit(benchmark::kMicrosecond);
+
+void BM_DepthPass_Baseline(benchmark::State& state)
+{
+    World& world = GetWorld();
+    SharedRendererData* shared = world.MakeNodes();
+    CullResults results;
+    results.camera = world.camera;
+    results.culled = true;
+    // The items are the dispatch's, made once: the loop alone is timed.
+    CameraRenderLoop holder;
+    CreateRenderLoopContext(*world.camera, shared, &holder.context);
+    PrepareSortParameters(holder, false, false);
+    BuildRenderQueueItems(*holder.context, nullptr, 0);
+    g_Draws = 0;
+    for (auto _ : state)
+        RenderForwardShaderLoop(*holder.context, holder.context->opaqueItems, results, true, false, false, 0);
+    ReleaseRenderLoopContext(holder);
+    state.counters["draws"] = double(g_Draws) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kNodeCount);
+    shared->Release();
+}
+BENCHMARK(BM_DepthPass_Baseline)->Unit(benchmark::kMicrosecond);
+} // namespace
