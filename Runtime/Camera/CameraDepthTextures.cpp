@@ -137,6 +137,8 @@ RenderTexture* MakeDepthTarget(Camera& camera, int colorFormat, const char* name
     texture->SetName(name);
     texture->SetFilterMode(kFilterPoint);
     RenderTexture::SetActive(texture, 0, -1, 0, 0);
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetViewport(RectInt{0, 0, texture->GetWidth(), texture->GetHeight()});
     return texture;
 }
 } // namespace
@@ -152,7 +154,9 @@ void Camera::RenderDepthTexture(CullResults& results, ShaderPassContext& passCon
     if (m_DepthTexture == nullptr)
         return;
     device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
-    SetupRender(&passContext, GetRenderParams(), renderFlags);
+    // The texture stays the target: the set-up's viewport step would bind the camera's own.
+    SetupRender(&passContext, GetRenderParams(), renderFlags & ~kCameraRenderSetupViewport);
+    device->SetViewport(RectInt{0, 0, m_DepthTexture->GetWidth(), m_DepthTexture->GetHeight()});
     SetupStereo(*device, &passContext, renderFlags);
     RenderNodeQueue queue(kMemTempAlloc);
     RunEvent(*this, 0, passContext, queue);
@@ -180,7 +184,8 @@ void Camera::RenderDepthNormalsTexture(CullResults& results, ShaderPassContext& 
         return;
     GraphicsHelper::Clear(GraphicsHelper::kClearColor | GraphicsHelper::kClearDepth | GraphicsHelper::kClearStencil,
         ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0, passContext);
-    SetupRender(&passContext, GetRenderParams(), renderFlags);
+    SetupRender(&passContext, GetRenderParams(), renderFlags & ~kCameraRenderSetupViewport);
+    device->SetViewport(RectInt{0, 0, m_DepthNormalsTexture->GetWidth(), m_DepthNormalsTexture->GetHeight()});
     SetupStereo(*device, &passContext, renderFlags);
     RenderNodeQueue queue(kMemTempAlloc);
     RunEvent(*this, 2, passContext, queue);

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/CommandBuffer/CommandBufferRecorder.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderBufferManager.h"
@@ -179,9 +180,17 @@ TEST_F(CameraDepthTexturesTest, ASecondCameraWithoutDepthStillSeesTheFirstCamera
     results.camera = first;
     results.culled = true;
     results.sharedRendererData = ONDREL_NEW(SharedRendererData, kMemTempJobAlloc)();
-    first->UpdateDepthTextures(results, &m_Context, 0);
+    // A buffer before the depth pass sees the depth texture as the active target, also when the
+    // render sets up the camera's viewport (which binds the camera's own target).
+    RenderingCommandBuffer* probe = ONDREL_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+    CommandBufferRecorder(*probe).SetGlobalTexture(GetPropertyNameId("_ActiveDuringDepth"), CommandBufferTargetID::Builtin(1));
+    first->AddCommandBuffer(0, probe);
+    probe->Release();
+    first->UpdateDepthTextures(results, &m_Context, kCameraRenderSetupViewport);
     ASSERT_NE(first->GetDepthTexture(), nullptr);
     const TextureID texture = first->GetDepthTexture()->GetTextureID();
+    EXPECT_EQ(GlobalTexture("_ActiveDuringDepth"), texture);
+    first->RemoveAllCommandBuffers();
     EXPECT_EQ(first->GetDepthTexture()->GetName(), std::string("Camera DepthTexture"));
     EXPECT_EQ(GlobalTexture("_CameraDepthTexture"), texture);
     EXPECT_EQ(GlobalTexture("_LastCameraDepthTexture"), texture);
