@@ -4,6 +4,7 @@
 // a pass application of the test and the nodes' draw callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/RenderLoops/ReplacementPass.h"
 #include "Runtime/Camera/SharedRendererData.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -406,5 +408,33 @@ TEST_F(DepthPassTest, SplitSpheresFollowShadowProjectionAndTheBiasFollowsDynamic
     PrepareDepthPassItems(*pass, shared->renderNodes, ReplacementSelector{}, true);
     EXPECT_FALSE(pass->dynamicBatching) << "the caller's no-dynamic-batching flag";
     pass->Release();
+}
+} // namespace
+
+namespace
+{
+TEST_F(DepthPassTest, TheSortJobOnAWorkerOrdersTheDrawsBeforeTheyRun)
+{
+    const bool madeJobSystem = GetJobSystem() == nullptr;
+    if (madeJobSystem)
+        CreateJobSystem();
+    Shader* caster = MakeShader({{"Opaque", 1, true}});
+    // Nodes far to near: the depth bucket puts nearer nodes (less negative camera z) later, so
+    // the key order is the reverse of the node order for the nearest-first key of each node.
+    std::vector<NodeSpec> specs;
+    for (int i = 0; i < 600; ++i)
+        specs.push_back(NodeSpec{MakeMaterial(caster, 2 + 2 * (i % 7)), -1, 0, float(600 - i)});
+    SharedRendererData* shared = MakeScene(specs);
+    RenderDepthPass(shared, ReplacementSelector{}, true, TestPassContext());
+    ASSERT_EQ(m_Draws.size(), 600u);
+    std::vector<uint64_t> keys;
+    for (const Draw& d : m_Draws)
+    {
+        const RenderNode& node = shared->renderNodes.GetNode(d.node);
+        keys.push_back(MakeDepthOrReplacementPassKey(node, node.materials[0].sharedMaterial, 0, node.worldBounds.m_Center.z));
+    }
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    if (madeJobSystem)
+        DestroyJobSystem();
 }
 } // namespace
