@@ -435,3 +435,55 @@ TEST_F(CommandBufferTest, ABufferAtTwoEventsDrawsAtBothUntilRemovedFromOne)
     EXPECT_EQ(frame(), 0);
     EXPECT_FALSE(camera->HasCommandBuffers());
 }
+
+TEST_F(CommandBufferTest, AnAfterOpaqueBufferDrawsIntoATemporaryAndLeavesTheCameraTargetBound)
+{
+    // The camera renders into `target`; the buffer draws a quad into a red temporary, copies it
+    // into the camera target and releases it.
+    Camera* camera = MakeCamera("camera");
+    RenderTexture* target = MakeTexture();
+    camera->SetCurrentTargetTexture(target);
+    GetRenderManager().SetCurrentCamera(camera);
+    Material* material = MakeMaterial(MakeShader(1));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    RenderTextureDescriptor desc;
+    desc.width = 32;
+    desc.height = 32;
+    desc.depthFormat = 2;
+    const int32_t temp = Name("_AfterOpaque");
+    CommandBufferRecorder r = Record();
+    r.GetTemporaryRT(temp, desc, 0);
+    r.SetRenderTarget(CommandBufferTargetID::Temporary(temp));
+    r.ClearRenderTarget(1, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    r.DrawMesh(MakeMesh(), identity, material, 0, 0, nullptr);
+    r.Blit(CommandBufferTargetID::Temporary(temp), CommandBufferTargetID::Builtin(2));
+    r.ReleaseTemporaryRT(temp);
+    camera->AddCommandBuffer(11, m_Buffer);
+    const size_t taken = GetRenderBufferManager().GetTakenCount();
+    RenderTexture::SetActive(target);
+    m_Device.ClearCalls();
+    camera->ExecuteCommandBuffers(11, m_Context, m_Queue);
+    EXPECT_EQ(RenderTexture::GetActive(), target) << "the next draw lands in the camera target";
+    EXPECT_EQ(g_CommandApplies, 1);
+    EXPECT_EQ(m_Device.Count(kGfxSlotCopyTexture), 1u) << "the blit of two textures of one size";
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), taken) << "the temporary went back";
+    camera->RemoveAllCommandBuffers();
+    GetRenderManager().SetCurrentCamera(nullptr);
+}
+
+TEST_F(CommandBufferTest, ABlitFromTheActiveTargetReadsTheTargetActiveWhenItRuns)
+{
+    RenderTexture* recorded = MakeTexture();
+    RenderTexture* running = MakeTexture();
+    RenderTexture* destination = MakeTexture();
+    RenderTexture::SetActive(recorded);
+    Record().Blit(CommandBufferTargetID::Builtin(1), CommandBufferTargetID::Object(destination));
+    RenderTexture::SetActive(running);
+    m_Device.ClearCalls();
+    Execute();
+    ASSERT_EQ(m_Device.Count(kGfxSlotCopyTexture), 1u);
+    EXPECT_EQ(m_Device.Last(kGfxSlotCopyTexture).ints[0], static_cast<int64_t>(running->GetTextureID().m_ID));
+    EXPECT_EQ(m_Device.Last(kGfxSlotCopyTexture).ints[1], static_cast<int64_t>(destination->GetTextureID().m_ID));
+    EXPECT_EQ(RenderTexture::GetActive(), running) << "restored";
+}
