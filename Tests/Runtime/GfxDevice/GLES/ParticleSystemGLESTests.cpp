@@ -18,15 +18,24 @@
 
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderNodeQueuePreparation.h"
+#include "Runtime/Camera/RendererSceneEntry.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 
@@ -123,6 +132,25 @@ protected:
         m_Modules = nullptr;
     }
     void DrawBillboards(bool throughNode, std::vector<TestParticle>& particles, std::vector<uint8_t>& drawn);
+    // The unlit particle material over a 2 x 2 checker of white and grey; null when the shader
+    // does not load.
+    Material* MakeParticleMaterial()
+    {
+        Texture2D* checker = Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault)));
+        EXPECT_TRUE(checker->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
+        const ColorRGBA32 texels[4] = {{255, 255, 255, 255}, {128, 128, 128, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}};
+        checker->SetPixels32(0, texels, 4);
+        checker->Apply(false, false);
+        const std::string path = m_Folder->WriteFile("particles.shader", {{1, ParticleShaderBytes()}});
+        if (!m_Folder->Load(path))
+            return nullptr;
+        Shader* shader = m_Folder->Find(path, 1);
+        if (shader == nullptr)
+            return nullptr;
+        Material* material = Own(Material::CreateMaterial(shader, 0));
+        material->SetTexture(MakePropertyNameNow("_MainTex"), checker);
+        return material;
+    }
     // The job record of the system: identity camera (right +x, up +y), no size limits.
     void FillJobData(ParticleRenderJobData& data, ParticleSystemRenderer& renderer, int sortMode)
     {
@@ -147,17 +175,8 @@ protected:
 // through the particle render node's draw callback; the pixels read back into `drawn`.
 void ParticleSystemGLESMesa::DrawBillboards(bool throughNode, std::vector<TestParticle>& particles, std::vector<uint8_t>& drawn)
 {
-    Texture2D* checker = Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault)));
-    ASSERT_TRUE(checker->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
-    const ColorRGBA32 texels[4] = {{255, 255, 255, 255}, {128, 128, 128, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}};
-    checker->SetPixels32(0, texels, 4);
-    checker->Apply(false, false);
-    const std::string path = m_Folder->WriteFile("particles.shader", {{1, ParticleShaderBytes()}});
-    ASSERT_TRUE(m_Folder->Load(path));
-    Shader* shader = m_Folder->Find(path, 1);
-    ASSERT_NE(shader, nullptr);
-    Material* material = Own(Material::CreateMaterial(shader, 0));
-    material->SetTexture(MakePropertyNameNow("_MainTex"), checker);
+    Material* material = MakeParticleMaterial();
+    ASSERT_NE(material, nullptr);
 
     ParticleSystemRenderer* renderer = Own(static_cast<ParticleSystemRenderer*>(
         Object::Produce(&ClassType::ParticleSystemRenderer, &ClassType::ParticleSystemRenderer, 0, kMemManager, kCreateObjectDefault)));
@@ -340,5 +359,178 @@ TEST_F(ParticleSystemGLESMesa, SortModesWriteTheQuadsInTheOrderOfTheirKeys)
     }
     ReleaseStorage();
     DestroyObjectHighLevel(renderer, true);
+}
+// A particle system as a scene holds it: its stored form read into a new component on a game
+// object with a particle renderer, played and stepped, then prepared and drawn through the
+// renderer's render node as a camera's render would.
+class ParticleSceneGLESMesa : public ParticleSystemGLESMesa
+{
+protected:
+    void StartRenderers() override
+    {
+        ParticleSystem::InitializeClass();
+        ParticleSystemRenderer::InitializeClass();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
+    }
+    void StopRenderers() override
+    {
+        if (ParticleSystemManager* manager = GetParticleSystemManager())
+            manager->SyncRenderJobs();
+        SetIsWorldPlaying(m_WasPlaying);
+        ParticleSystemRenderer::CleanupClass();
+        ParticleSystem::CleanupClass();
+    }
+    bool m_WasPlaying = false;
+};
+
+// The component as a stored root node.
+struct StoredParticleSystem
+{
+    ParticleSystem* system;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        system->Transfer(transfer);
+    }
+};
+
+// Embers on a ring of 0.3 m in the x-y plane moving outwards, 120 a second for 1.25 s each, with a
+// fixed seed: white to red over their lives, growing from nothing to 0.3 m, drifting in the 3D
+// curl noise.
+void DescribeEmbers(ParticleSystem& system)
+{
+    ParticleSystemMainSettings& s = system.GetMainSettings();
+    s.playOnAwake = false;
+    s.autoRandomSeed = false;
+    s.randomSeed = 11;
+    ParticleSystemModules& m = system.GetModules();
+    m.initial.startLifetime.Reset(kMinMaxCurveConstant, 1.25f);
+    m.initial.startSpeed.Reset(kMinMaxCurveConstant, 0.4f);
+    m.initial.startSize.Reset(kMinMaxCurveConstant, 0.3f);
+    m.emission.rateOverTime.Reset(kMinMaxCurveConstant, 120.0f);
+    m.shape.enabled = true;
+    m.shape.type = kShapeCircle;
+    m.shape.radius.value = 0.3f;
+    m.shape.radiusThickness = 0.0f;
+    m.color.enabled = true;
+    Gradient& gradient = *m.color.gradient.GetMaxGradient();
+    const GradientColorKey keys[2] = {{ColorRGBAf(1, 1, 1, 1), 0.0f}, {ColorRGBAf(1, 0, 0, 1), 1.0f}};
+    gradient.SetColorKeys(keys, 2);
+    m.size.enabled = true; // the stored default: a ramp from 0 to 1 over the life
+    m.noise.enabled = true;
+    m.noise.quality = 2;
+    m.noise.frequency = 1.5f;
+    m.noise.strength.Reset(kMinMaxCurveConstant, 0.8f);
+}
+
+TEST_F(ParticleSceneGLESMesa, AStoredSystemWithColourSizeAndNoiseDrawsItsGoldenAfterSixtySteps)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    Material* material = MakeParticleMaterial();
+    ASSERT_NE(material, nullptr);
+
+    ParticleSystem* source = Own(static_cast<ParticleSystem*>(
+        Object::Produce(&ClassType::ParticleSystem, &ClassType::ParticleSystem, 0, kMemManager, kCreateObjectDefault)));
+    DescribeEmbers(*source);
+    StoredParticleSystem sourceRoot{source};
+    const StoredObject stored = Store(sourceRoot);
+
+    GameObject* go = CreateGameObjectWithComponentsAndFlags("Embers", 0, true, "Transform", "ParticleSystemRenderer", static_cast<const char*>(nullptr));
+    ASSERT_NE(go, nullptr);
+    m_Owned.push_back(go->GetInstanceID());
+    ParticleSystem* system = static_cast<ParticleSystem*>(
+        Object::Produce(&ClassType::ParticleSystem, &ClassType::ParticleSystem, 0, kMemManager, kCreateObjectDefault));
+    system->GetMainSettings().playOnAwake = false;
+    StoredParticleSystem root{system};
+    CheckedRead(stored.tree, stored.bytes, root);
+    go->AddComponentInternal(system);
+    system->CheckConsistency();
+    system->AfterLoad(3);
+    const ParticleSystemModules& m = system->GetModules();
+    ASSERT_TRUE(m.color.enabled && m.size.enabled && m.noise.enabled);
+    ASSERT_EQ(m.noise.quality, 2);
+    ASSERT_EQ(m.noise.strength.scalar, 0.8f);
+    system->Play(true);
+    for (int step = 0; step < 60; ++step)
+        system->UpdateNow(0, 1.0f / 60.0f);
+    ASSERT_GT(system->GetParticleCount(), 100u);
+    ASSERT_LT(system->GetParticleCount(), 130u) << "one second of 120 a second, none dead yet";
+
+    ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(go->QueryComponentByType(ClassType::ParticleSystemRenderer));
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material->GetInstanceID(), 0);
+    RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    ASSERT_TRUE(target->Create());
+
+    device->BeginFrame();
+    ShaderPassContext context(kMemTempAlloc);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    GraphicsHelper::Clear(GraphicsHelper::kClearColor | GraphicsHelper::kClearDepth, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0, context);
+    // The camera looks along the z axis at the ring; the picture spans 2.4 m.
+    Matrix4x4f projection;
+    projection.SetScale(Vector3f(1.0f / 1.2f, 1.0f / 1.2f, 0.2f));
+    device->SetViewMatrix(MathConstants::Identity4x4());
+    device->SetProjectionMatrix(projection);
+    device->UpdateViewProjectionMatrix();
+    device->SetWorldMatrix(MathConstants::Identity4x4());
+    const int32_t channels = material->SetPass(0, context, 0);
+    ASSERT_NE(channels, -1);
+
+    // The camera's preparation of its visible particle renderers (an orthographic camera of that
+    // projection: particle size limits are shares of its view), then their nodes.
+    CameraCullingParameters camera;
+    camera.lodOrthographic = true;
+    camera.lodOrthographicSize = 1.2f;
+    camera.nearClip = -5.0f;
+    camera.farClip = 5.0f;
+    camera.standardProjection = projection;
+    BaseRenderer* visible[1] = {renderer};
+    EngineCallbackLists::Get().rendererTypeVisible[kRendererParticleSystem].Invoke(visible, 1, &camera, MathConstants::Identity4x4());
+    ASSERT_EQ(renderer->GetRenderData().particleCount, system->GetParticleCount());
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.Reserve(1);
+    queue.SetSize(1);
+    RendererSceneEntry entry;
+    entry.renderer = renderer;
+    const int32_t indices[1] = {0};
+    RenderNodePrepareContext prepare;
+    prepare.nodes = queue.GetNodes();
+    prepare.pageBuffer = &queue.GetLinearBuffer();
+    prepare.sceneList = RendererCullData{&entry, nullptr, 1};
+    prepare.visibleIndices = indices;
+    prepare.end = 1;
+    GetRenderNodeCallbacks(kRendererParticleSystem).mainThread(prepare);
+    ASSERT_EQ(prepare.writeIndex, 1u);
+    const RenderNode& node = queue.GetNode(0);
+    node.drawCallback(queue, 0, &channels, 0);
+
+    std::vector<uint8_t> drawn(size_t(kSize) * kSize * 4, 0);
+    ImageRef image(kSize, kSize, kSize * 4, kTexFormatRGBA32, drawn.data());
+    ASSERT_TRUE(device->ReadbackImage(image, RectInt{0, 0, kSize, kSize}, 0, 0));
+    RenderTexture::SetActive(nullptr);
+    device->EndFrame();
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("stored particles", __FILE__, __LINE__));
+
+    // Every channel within 2 on 99.5 % of the pixels.
+    const GoldenImage::Comparison result =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/ParticleSystem"), "StoredEmbers", kSize, kSize, drawn.data(), {2, 255, 5});
+    EXPECT_TRUE(result.matches) << result.message;
+    // Young embers are still white where the checker is white, old ones have turned red.
+    size_t whitish = 0, reddish = 0, covered = 0;
+    for (size_t i = 0; i < size_t(kSize) * kSize; ++i)
+    {
+        const uint8_t* px = &drawn[i * 4];
+        covered += px[0] != 26 || px[1] != 26 || px[2] != 26;
+        whitish += px[0] > 200 && px[1] > 200 && px[2] > 200;
+        reddish += px[0] > 100 && px[1] * 2 < px[0] && px[2] * 2 < px[0];
+    }
+    EXPECT_GT(covered, size_t(kSize) * kSize / 20);
+    EXPECT_GT(whitish, 0u);
+    EXPECT_GT(reddish, 0u);
 }
 } // namespace ParticleSystemGLESTestsDetail
