@@ -67,6 +67,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"texture", false, 2, 2, 2, "<name> <png>"},
     {"mesh", false, 2, 2, 2, "<name> <built-in mesh>"},
     {"sprite", false, 3, 7, 2, "<name> <texture> <pixels per unit> [<x> <y> <width> <height>]"},
+    {"atlas", false, 4, -1, 3, "<name> <tag> <texture> <sprite>..."},
     {"material", false, 3, 3, 3, "<name> shader <shader>"},
     {"float", true, 2, 2, 1, "<property> <value>"},
     {"color", true, 5, 5, 1, "<property> <r> <g> <b> <a>"},
@@ -317,7 +318,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         clipOpen = false;
         resourceOpen = false;
         materialOpen = false;
-        if (name == "shader" || name == "texture" || name == "mesh" || name == "material" || name == "sprite")
+        if (name == "shader" || name == "texture" || name == "mesh" || name == "material" || name == "sprite" || name == "atlas")
         {
             if (description.scenes.empty())
             {
@@ -344,6 +345,21 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
                     continue;
                 }
             }
+            if (name == "atlas")
+            {
+                bool good = true;
+                for (size_t i = 4; good && i < words.size(); ++i)
+                {
+                    good = !words[i].empty();
+                    for (size_t j = 4; good && j < i; ++j)
+                        good = words[j] != words[i];
+                }
+                if (!good)
+                {
+                    fail("\"atlas\" takes " + std::string(verb->arguments) + ": each sprite named once, by a name that is not empty");
+                    continue;
+                }
+            }
             DescribedScene& scene = description.scenes.back();
             bool known = false;
             for (const DescribedStoredAsset& earlier : scene.storedAssets)
@@ -360,6 +376,12 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             asset.line = number;
             if (name == "sprite")
                 asset.numbers.assign(spriteNumbers, spriteNumbers + (words.size() - 3));
+            if (name == "atlas")
+            {
+                asset.tag = words[2];
+                asset.source = words[3];
+                asset.sprites.assign(words.begin() + 4, words.end());
+            }
             scene.storedAssets.push_back(asset);
             materialOpen = name == "material";
         }

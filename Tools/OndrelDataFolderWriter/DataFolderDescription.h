@@ -71,6 +71,14 @@
 //                                         from the bottom left; the whole picture when left out)
 //                                         of a "texture" of the scene, pivot in its centre, as a
 //                                         quad of two triangles
+//   atlas <name> <tag> <texture> <sprite>...
+//                                         a stored sprite atlas of the last scene with that tag
+//                                         whose page is a "texture" of the scene, packing the named
+//                                         "sprite"s of the scene at their own rectangles of the page:
+//                                         each sprite takes the tag and a render-data key of its
+//                                         own and keeps no texture, so it draws once a script has
+//                                         registered the atlas (answering the atlas manager's
+//                                         request for the tag); a sprite packs into one atlas
 //   material <name> shader <shader>       a stored material of the last scene on a shader of its
 //                                         "shader" lines; its saved values follow:
 //     float <property> <value>
@@ -195,9 +203,9 @@ struct DescribedMaterialValue
     int line = 0;
 };
 
-// A stored asset of a scene: "shader", "texture", "mesh", "material" or "sprite"; `source` is the
-// shader's name, the picture's path, the built-in mesh's name, the material's shader or the
-// sprite's texture.
+// A stored asset of a scene: "shader", "texture", "mesh", "material", "sprite" or "atlas"; `source`
+// is the shader's name, the picture's path, the built-in mesh's name, the material's shader, the
+// sprite's texture or the atlas's page.
 struct DescribedStoredAsset
 {
     std::string kind;
@@ -205,6 +213,8 @@ struct DescribedStoredAsset
     std::string source;
     std::vector<DescribedMaterialValue> values;
     std::vector<float> numbers; // a sprite's pixels per unit, then its rectangle when given
+    std::string tag;                  // an atlas's tag
+    std::vector<std::string> sprites; // the sprites an atlas packs, in order
     int line = 0;
 };
 

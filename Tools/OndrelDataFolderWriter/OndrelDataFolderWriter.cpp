@@ -40,6 +40,7 @@
 #include "Runtime/Utilities/Checksum.h"
 #include "Runtime/Graphics/ImageLoading.h"
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteAtlas.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -712,6 +713,76 @@ Object* BuildStoredSprite(const DescribedStoredAsset& described, const std::map<
     return sprite;
 }
 
+// A sprite atlas whose page is one of the scene's textures, packing the named sprites of the scene
+// where they already lie: each sprite's rectangle of the page, under a render-data key made from
+// the atlas's and the sprite's names. A packed sprite keeps no texture of its own (it draws once
+// the atlas is registered) and takes the atlas's tag, by which the atlas manager asks for it.
+Object* BuildStoredAtlas(const DescribedStoredAsset& described, const std::map<std::string, Object*>& made, const std::string& where,
+    std::vector<std::string>& errors)
+{
+    auto found = made.find(described.source);
+    if (found == made.end() || !found->second->IsDerivedFrom(&ClassType::Texture2D))
+    {
+        errors.push_back(where + "the atlas's page \"" + described.source + "\" is not a \"texture\" of this scene");
+        return nullptr;
+    }
+    Texture2D* page = static_cast<Texture2D*>(found->second);
+    const float width = float(page->GetDataWidth()), height = float(page->GetDataHeight());
+    std::vector<Sprite*> sprites;
+    for (const std::string& name : described.sprites)
+    {
+        auto sprite = made.find(name);
+        if (sprite == made.end() || !sprite->second->IsDerivedFrom(&ClassType::Sprite))
+        {
+            errors.push_back(where + "the atlas's sprite \"" + name + "\" is not a \"sprite\" of this scene");
+            continue;
+        }
+        Sprite* packed = static_cast<Sprite*>(sprite->second);
+        const Rectf rect = packed->GetRect();
+        if (!packed->GetAtlasTags().empty())
+            errors.push_back(where + "the sprite \"" + name + "\" is packed into another atlas already");
+        else if (rect.x + rect.width > width || rect.y + rect.height > height)
+            errors.push_back(where + "the sprite \"" + name + "\" lies outside the atlas's page of " + std::to_string(int(width)) + " x " +
+                             std::to_string(int(height)) + " pixels");
+        else
+            sprites.push_back(packed);
+    }
+    if (sprites.size() != described.sprites.size())
+        return nullptr;
+    SpriteAtlas* atlas = static_cast<SpriteAtlas*>(MakeStoredObject("SpriteAtlas"));
+    if (atlas == nullptr)
+        return nullptr;
+    atlas->SetName(described.name.c_str());
+    atlas->SetTag(described.tag.c_str());
+    dynamic_array<core::string> tags(kMemTempAlloc);
+    tags.push_back(core::string(described.tag.c_str()));
+    for (size_t i = 0; i < sprites.size(); ++i)
+    {
+        Sprite& sprite = *sprites[i];
+        const std::string keyName = described.name + "/" + described.sprites[i];
+        SpriteRenderDataKey key;
+        key.first.data[0] = ComputeCRC32(keyName.data(), keyName.size());
+        key.first.data[1] = ComputeCRC32(described.name.data(), described.name.size());
+        key.second = static_cast<SInt64>(i + 1);
+        // Packed, rectangle packing, not rotated.
+        constexpr uint32_t kPackedRectangle = 3;
+        SpriteRenderData& rd = sprite.GetRenderData();
+        SpriteAtlasData data;
+        data.texture = PPtr<Texture2D>(page);
+        data.textureRect = rd.textureRect;
+        data.uvTransform = rd.uvTransform;
+        data.downscaleMultiplier = 1.0f;
+        data.settingsRaw = kPackedRectangle;
+        atlas->AddRenderData(key, data);
+        atlas->AddPackedSprite(&sprite);
+        sprite.SetAtlasTags(tags);
+        sprite.SetRenderDataKey(key);
+        rd.texture = PPtr<Texture2D>();
+        rd.settingsRaw = kPackedRectangle;
+    }
+    return atlas;
+}
+
 // One stored asset of a scene's file; null with a message naming the line when it cannot be made.
 Object* BuildStoredAsset(const DescribedStoredAsset& described, const DescribedScene& scene, const std::map<std::string, Object*>& made,
     const std::string& source, Bytes& storedBytes, std::vector<std::string>& errors)
@@ -779,6 +850,8 @@ Object* BuildStoredAsset(const DescribedStoredAsset& described, const DescribedS
     }
     if (described.kind == "sprite")
         return BuildStoredSprite(described, made, where, errors);
+    if (described.kind == "atlas")
+        return BuildStoredAtlas(described, made, where, errors);
     // A material: the shader of the scene's "shader" line, and the saved values it describes.
     const DescribedStoredAsset* shaderLine = nullptr;
     for (const DescribedStoredAsset& other : scene.storedAssets)
@@ -1272,9 +1345,10 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
     if (!errors.empty())
         return false;
     // The stored assets, named for the components' reference fields; shaders before the
-    // materials that use them, textures before the sprites and materials that sample them.
+    // materials that use them, textures before the sprites and materials that sample them, sprites
+    // before the atlases that pack them.
     std::map<std::string, Object*> assets;
-    for (const char* kind : {"shader", "texture", "sprite", "mesh", "material"})
+    for (const char* kind : {"shader", "texture", "sprite", "atlas", "mesh", "material"})
         for (const DescribedStoredAsset& described : scene.storedAssets)
         {
             if (described.kind != kind)

@@ -31,12 +31,13 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Painter: "* | "Tally: "* | "Shipwright: "* | "Dial: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Painter: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
         "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
         "Brelloq.AppFlowManager:Start()") ;; # the managed stack trace under the start-up's line
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
+        "OndrelEngine.U2D.SpriteAtlasManager:RequestAtlas(String)" | "OndrelEngine.U2D.SpriteAtlasManager:PostRegisteredAtlas(SpriteAtlas)") ;; # and under one logged from the atlas manager's request or registration
         "Brelloq.CloudSaveBridge:ExternalChange(String)") ;; # and under one logged while the cloud bridge hands on a change
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
@@ -190,6 +191,7 @@ for layout in packed loose; do
         "sprite renderer: Kite sprite: KiteSprite 32 x 32 px at 16 px/unit texture: EmblemTexture vertices: 4 material: SpriteMaterial (Sprites/Default, supported) colour: 1 0.8 0.8 1 flip: 1 0" \
         "object: Pennant parent: - position: 2.2 3.5 0 components: Transform, SpriteRenderer" \
         "sprite renderer: Pennant sprite: PennantSprite 16 x 16 px at 16 px/unit texture: GroundTexture vertices: 4 material: SpriteMaterial (Sprites/Default, supported) colour: 1 1 1 1 flip: 0 0" \
+        "object: Loft parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Sailmaker in Brelloq.Demo.dll" \
         "object: Mobile parent: - position: 0 3 2 components: Transform, Animation, MonoBehaviour Brelloq.Demo.Mobile in Brelloq.Demo.dll" \
         "object: Arm parent: Mobile position: " \
         "object: Hand parent: Arm position: 0 -0.5 0 components: Transform" \
@@ -201,7 +203,7 @@ for layout in packed loose; do
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 66, scripts: 54, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 67, scripts: 55, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -377,8 +379,18 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 66, scripts: 54, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 67, scripts: 55, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
+# The pennant's sprite is packed into the atlas "ui" and keeps no texture of its own: the atlas
+# manager asks for the atlas once the scene has loaded, before the first update, the Loft's script
+# answers with the stored atlas, the manager binds the waiting sprite to it and reports the
+# registration, and from then on the sprite draws from the atlas's page (the frame goldens show it).
+expect_in_order "$out" \
+    "Sailmaker: the atlas \"ui\" was requested; answered with PennantAtlas" \
+    "Sailmaker: PennantAtlas is registered" \
+    "Lantern: Update" \
+    "Sailmaker: PennantAtlas binds PennantSprite, which draws from GroundTexture"
+[ "$(grep -c '^Sailmaker: the atlas ' "$out")" -eq 1 ] || fail "demo: the atlas was requested more than once"
 # The loader's coroutine sees its load done in the frame the second scene starts or a few frames
 # later, as fast as the loading thread read the scene: after its progress 0, before the end.
 expect_in_order "$out" "SceneLoader: progress 0" "SceneLoader: progress 1, done yes" "final: Lantern position: "
@@ -681,14 +693,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 66"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 67"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 66"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 67"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
@@ -820,6 +832,22 @@ cp "$(dirname "$description")/Textures/ground.png" "$work/ground.png"
 expect_bad_description sprite-rectangle "$scene
 texture Ground ground.png
 sprite Patch Ground 16 48 48 32 32" "$work/sprite-rectangle.txt:4: the sprite's rectangle lies outside its texture of 64 x 64 pixels"
+expect_bad_description atlas-page "$scene
+texture Ground ground.png
+sprite Patch Ground 16 0 0 16 16
+atlas Sheet ui Nothing Patch" "$work/atlas-page.txt:5: the atlas's page \"Nothing\" is not a \"texture\" of this scene"
+expect_bad_description atlas-sprite "$scene
+texture Ground ground.png
+atlas Sheet ui Ground Patch" "$work/atlas-sprite.txt:4: the atlas's sprite \"Patch\" is not a \"sprite\" of this scene"
+expect_bad_description atlas-twice "$scene
+texture Ground ground.png
+sprite Patch Ground 16 0 0 16 16
+atlas Sheet ui Ground Patch
+atlas Other hud Ground Patch" "$work/atlas-twice.txt:6: the sprite \"Patch\" is packed into another atlas already"
+expect_bad_description atlas-sprite-repeated "$scene
+texture Ground ground.png
+sprite Patch Ground 16 0 0 16 16
+atlas Sheet ui Ground Patch Patch" "$work/atlas-sprite-repeated.txt:5: \"atlas\" takes <name> <tag> <texture> <sprite>...: each sprite named once, by a name that is not empty"
 expect_bad_description material-without-shader "$scene
 material Paint shader Standard" "$work/material-without-shader.txt:3: the material's shader \"Standard\" is not a \"shader\" of this scene"
 expect_bad_description material-texture "$scene

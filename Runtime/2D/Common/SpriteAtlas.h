@@ -87,7 +87,12 @@ public:
         m_KeyOrder.push_back(key);
         return true;
     }
-    void AddPackedSprite(Sprite* sprite) { m_PackedSprites.push_back(PPtr<Sprite>(sprite)); }
+    /// Lists the sprite and its name (the two lists run in parallel).
+    void AddPackedSprite(Sprite* sprite)
+    {
+        m_PackedSprites.push_back(PPtr<Sprite>(sprite));
+        m_PackedSpriteNamesToIndex.push_back(core::string(sprite != nullptr ? sprite->GetName() : ""));
+    }
 
 private:
     RenderDataMap m_RenderDataMap;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteAtlas.h"
 #include "Runtime/2D/Common/SpriteRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -385,5 +386,69 @@ TEST(DataFolderWriter, SpritesReadBackAsAQuadOverTheirRectangle)
     const SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(live[byClass["SpriteRenderer"]]);
     EXPECT_EQ(renderer.GetSprite(), &sprite);
     EXPECT_TRUE(renderer.GetFlipY());
+}
+// An atlas packs a sprite where it lies on the atlas's page: the sprite reads back with the atlas's
+// tag, a render-data key and no texture of its own, and the atlas with the sprite's placement on
+// the page under that key; the engine's own writer gives the stored bytes of both again. A sprite
+// that does not fit the page is refused.
+TEST(DataFolderWriter, AnAtlasPacksItsSpritesWhereTheyLieOnItsPage)
+{
+    TemporaryFolder work;
+    std::filesystem::copy(TestSupport::SourcePath("Tools/OndrelDataFolderWriter/Demo/Textures"), work / "Textures",
+        std::filesystem::copy_options::recursive);
+    work.Write("atlas.txt", "scene Assets/Scenes/Atlas.scene\n"
+                            "texture Ground Textures/ground.png\n"
+                            "sprite Patch Ground 16 16 0 32 16\n"
+                            "atlas Sheet ui Ground Patch\n"
+                            "object Flag\n"
+                            "  component SpriteRenderer\n"
+                            "    field m_Sprite Patch\n");
+    const ProgramRunner::Result written = RunWriter(work, "atlas.txt", "bundle");
+    ASSERT_EQ(written.status, 0) << written.err;
+
+    ReadBackScope scope;
+    const StoredObjects level = ReadStoredObjects(scope.folder, work / "bundle/Data/level0");
+    std::map<std::string, int64_t> byClass;
+    for (const auto& [pathID, object] : level.objects)
+        if (object.first != nullptr)
+            byClass[object.first->className] = pathID;
+    ASSERT_EQ(byClass.count("Sprite"), 1u);
+    ASSERT_EQ(byClass.count("SpriteAtlas"), 1u);
+    std::map<int64_t, Object*> live = ProduceAndRead(level);
+    for (const char* name : {"Sprite", "SpriteAtlas"})
+        EXPECT_EQ(WriteObjectBytes(*live[byClass[name]], kTransferPersistentReferences), level.objects.at(byClass[name]).second) << name;
+
+    const Sprite& sprite = *static_cast<Sprite*>(live[byClass["Sprite"]]);
+    const SpriteAtlas& atlas = *static_cast<SpriteAtlas*>(live[byClass["SpriteAtlas"]]);
+    ASSERT_EQ(sprite.GetAtlasTags().size(), 1u);
+    EXPECT_EQ(sprite.GetAtlasTags()[0], core::string("ui"));
+    EXPECT_EQ(sprite.GetSpriteAtlas().GetInstanceID(), 0) << "bound only when a script registers the atlas";
+    EXPECT_EQ(sprite.GetRenderData().texture.GetInstanceID(), 0) << "a packed sprite draws from its atlas";
+    EXPECT_EQ(sprite.GetRenderData().settingsRaw, 3u);
+    EXPECT_STREQ(atlas.GetName(), "Sheet");
+    EXPECT_EQ(atlas.GetTag(), core::string("ui"));
+    ASSERT_EQ(atlas.GetPackedSprites().size(), 1u);
+    EXPECT_EQ(atlas.GetPackedSprites()[0].GetInstanceID(), Local(byClass["Sprite"]));
+    ASSERT_EQ(atlas.GetPackedSpriteNamesToIndex().size(), 1u);
+    EXPECT_EQ(atlas.GetPackedSpriteNamesToIndex()[0], core::string("Patch"));
+    EXPECT_NE(sprite.GetRenderDataKey().first.data[0], 0u);
+    ASSERT_TRUE(atlas.CanBindTo(&sprite));
+    const SpriteAtlasData& data = *atlas.GetRenderData(sprite);
+    EXPECT_EQ(data.texture.GetInstanceID(), Local(byClass["Texture2D"]));
+    EXPECT_EQ(data.textureRect.x, 16.0f);
+    EXPECT_EQ(data.textureRect.width, 32.0f);
+    // Positions in units map to texels around the rectangle's centre, as for the unpacked sprite.
+    EXPECT_EQ(data.uvTransform, Vector4f(16.0f, 32.0f, 16.0f, 8.0f));
+    EXPECT_EQ(data.downscaleMultiplier, 1.0f);
+    EXPECT_EQ(data.settingsRaw, 3u);
+
+    work.Write("bad.txt", "scene Assets/Scenes/Atlas.scene\n"
+                          "texture Ground Textures/ground.png\n"
+                          "texture Emblem Textures/emblem.png\n"
+                          "sprite Patch Ground 16 16 0 32 16\n"
+                          "atlas Sheet ui Emblem Patch\n");
+    const ProgramRunner::Result refused = RunWriter(work, "bad.txt", "bad");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("bad.txt:5: the sprite \"Patch\" lies outside the atlas's page of 32 x 32 pixels"), std::string::npos) << refused.err;
 }
 } // namespace DataFolderWriterRoundTripDetail
