@@ -38,8 +38,6 @@ void SpriteGraphic::cctor()
     s.alphaSplitMaterial = nullptr;
     s.sliceEdges = mr::Array<Vector2>::New(4);
     s.sliceUvs = mr::Array<Vector2>::New(4);
-    s.fillQuad = mr::Array<Vector3>::New(4);
-    s.fillQuadUvs = mr::Array<Vector3>::New(4);
     s.graphicsAwaitingAtlas = mr::New<GraphicList>();
     s.atlasHandlerInstalled = false;
 }
@@ -439,8 +437,6 @@ MR_DESCRIBE(OndrelEngine::UI::SpriteGraphic, c)
     MR_STATIC_FIELD(c, alphaSplitMaterial, mr::Private);
     MR_STATIC_FIELD(c, sliceEdges, mr::Private);
     MR_STATIC_FIELD(c, sliceUvs, mr::Private);
-    MR_STATIC_FIELD(c, fillQuad, mr::Private);
-    MR_STATIC_FIELD(c, fillQuadUvs, mr::Private);
     MR_STATIC_FIELD(c, graphicsAwaitingAtlas, mr::Private);
     MR_STATIC_FIELD(c, atlasHandlerInstalled, mr::Private);
     MR_STATIC_FIELD(c, atlasHandler, mr::Private);

@@ -66,8 +66,6 @@ public:
         mr::Ref<Material> alphaSplitMaterial;
         mr::Array<Vector2> sliceEdges;
         mr::Array<Vector2> sliceUvs;
-        mr::Array<Vector3> fillQuad;
-        mr::Array<Vector3> fillQuadUvs;
         mr::Ref<GraphicList> graphicsAwaitingAtlas;
         bool atlasHandlerInstalled;
         mr::Ref<AtlasHandler> atlasHandler;

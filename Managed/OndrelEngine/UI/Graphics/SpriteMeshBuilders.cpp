@@ -383,20 +383,24 @@ void SpriteGraphic::BuildRepeatMesh(mr::Ref<VertexHelper> builder)
 namespace
 {
 // The fill quad's corners (0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right) set to a
-// share of the rectangle (x0, y0, x1, y1), given as fractions of it.
-void SetSubQuad(Vector3* quad, Vector4 v, float fx0, float fy0, float fx1, float fy1)
+// share of the rectangle (x0, y0, x1, y1), given as fractions of it: 0, 0.5 or 1, which the
+// clamping lerp would leave as they are.
+template <class Point>
+void SetSubQuad(Point* quad, Vector4 v, float fx0, float fy0, float fx1, float fy1)
 {
-    const float left = MeshLerp(v.x, v.z, fx0);
-    const float right = MeshLerp(v.x, v.z, fx1);
-    const float bottom = MeshLerp(v.y, v.w, fy0);
-    const float top = MeshLerp(v.y, v.w, fy1);
-    quad[0] = Vector3(left, bottom, 0.0f);
-    quad[1] = Vector3(left, top, 0.0f);
-    quad[2] = Vector3(right, top, 0.0f);
-    quad[3] = Vector3(right, bottom, 0.0f);
+    const float left = v.x + (v.z - v.x) * fx0;
+    const float right = v.x + (v.z - v.x) * fx1;
+    const float bottom = v.y + (v.w - v.y) * fy0;
+    const float top = v.y + (v.w - v.y) * fy1;
+    quad[0] = Point(left, bottom);
+    quad[1] = Point(left, top);
+    quad[2] = Point(right, top);
+    quad[3] = Point(right, bottom);
 }
-// The radial cut of one corner of a quad (four corners, four texture coordinates) in place.
-void CutCornerInPlace(Vector3* p, float cos, float sin, bool invert, int32_t corner)
+// The radial cut of one corner of a quad (four corners, or four texture coordinates) in place;
+// only x and y take part.
+template <class Point>
+void CutCornerInPlace(Point* p, float cos, float sin, bool invert, int32_t corner)
 {
     const int32_t i0 = Mod4(corner);
     const int32_t i1 = Mod4(int64_t(corner) + 1);
@@ -468,7 +472,8 @@ void CutCornerInPlace(Vector3* p, float cos, float sin, bool invert, int32_t cor
         p[i1].x = MeshLerp(p[i0].x, p[i2].x, c);
 }
 
-bool CutQuadInPlace(Vector3* corners, Vector3* uvs, float fraction, bool invert, int32_t corner)
+template <class Point, class Uv>
+bool CutQuadInPlace(Point* corners, Uv* uvs, float fraction, bool invert, int32_t corner)
 {
     if (fraction < kRadialCutoff)
         return false;
@@ -480,29 +485,32 @@ bool CutQuadInPlace(Vector3* corners, Vector3* uvs, float fraction, bool invert,
     if (invert)
         angle = 1.0f - angle;
     angle *= kHalfPi;
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
+    float s, c;
+    ::sincosf(angle, &s, &c); // one call for both: the fill's costliest step
     CutCornerInPlace(corners, c, s, invert, corner);
     CutCornerInPlace(uvs, c, s, invert, corner);
     return true;
 }
 
-// The quads a fill keeps, gathered on the stack and appended with one growth of the builder.
+// The quads of a fill, set and cut in place in the next free slots on the stack (a quad the cut
+// keeps takes its slot), then appended with one growth of the builder. The slots start
+// unwritten: every one is set before it is kept.
 struct FillQuads
 {
-    Vector3 positions[16];
-    Vector2 uvs[16];
+    FillQuads() {}
+    union
+    {
+        Vector3 positions[16];
+    };
+    union
+    {
+        Vector2 uvs[16];
+    };
     int32_t count = 0;
 
-    void Keep(const Vector3* quad, const Vector3* quadUvs)
-    {
-        for (int32_t i = 0; i < 4; ++i)
-        {
-            positions[count * 4 + i] = quad[i];
-            uvs[count * 4 + i] = Vector2(quadUvs[i].x, quadUvs[i].y);
-        }
-        ++count;
-    }
+    Vector3* NextQuad() { return positions + count * 4; }
+    Vector2* NextUvs() { return uvs + count * 4; }
+    void Keep() { ++count; }
     void AppendTo(VertexHelper& builder, Color32 color) const
     {
         if (count == 0)
@@ -549,26 +557,22 @@ void SpriteGraphic::BuildFillMesh(mr::Ref<VertexHelper> builder, bool preserveAs
         }
     }
 
-    // The scratch quads are the graphic class's four-long arrays, worked on in place; the quads
-    // the fill keeps (at most four) are gathered and appended together.
-    Statics& s = S();
-    Vector3* quad = s.fillQuad.Data();
-    Vector3* uvs = s.fillQuadUvs.Data();
+    // The quads the fill keeps (at most four) are cut in place on the stack and appended together.
     const Color32 color = Color32::FromColor(get_color());
     FillQuads kept;
-    SetSubQuad(quad, v, 0.0f, 0.0f, 1.0f, 1.0f);
-    SetSubQuad(uvs, Vector4(tx0, ty0, tx1, ty1), 0.0f, 0.0f, 1.0f, 1.0f);
+    const Vector4 t(tx0, ty0, tx1, ty1);
+    SetSubQuad(kept.NextQuad(), v, 0.0f, 0.0f, 1.0f, 1.0f);
+    SetSubQuad(kept.NextUvs(), t, 0.0f, 0.0f, 1.0f, 1.0f);
     if (fillFraction >= 1.0f || fillStyle == FillStyle::Horizontal || fillStyle == FillStyle::Vertical)
     {
-        kept.Keep(quad, uvs);
+        kept.Keep();
         kept.AppendTo(*builder, color);
         return;
     }
-    const Vector4 t(tx0, ty0, tx1, ty1);
     if (fillStyle == FillStyle::QuarterRadial)
     {
-        if (CutQuadInPlace(quad, uvs, fillFraction, clockwise, fillStart))
-            kept.Keep(quad, uvs);
+        if (CutQuadInPlace(kept.NextQuad(), kept.NextUvs(), fillFraction, clockwise, fillStart))
+            kept.Keep();
         kept.AppendTo(*builder, color);
         return;
     }
@@ -592,29 +596,33 @@ void SpriteGraphic::BuildFillMesh(mr::Ref<VertexHelper> builder, bool preserveAs
                 fy0 = side == even ? 0.5f : 0.0f;
                 fy1 = side == even ? 1.0f : 0.5f;
             }
-            SetSubQuad(quad, v, fx0, fy0, fx1, fy1);
-            SetSubQuad(uvs, t, fx0, fy0, fx1, fy1);
+            SetSubQuad(kept.NextQuad(), v, fx0, fy0, fx1, fy1);
+            SetSubQuad(kept.NextUvs(), t, fx0, fy0, fx1, fy1);
             const float value = clockwise ? fillFraction * 2.0f - float(side) : fillFraction * 2.0f - float(1 - side);
-            if (CutQuadInPlace(quad, uvs, MeshClamp01(value), clockwise, Mod4(int64_t(side) + fillStart + 3)))
-                kept.Keep(quad, uvs);
+            if (CutQuadInPlace(kept.NextQuad(), kept.NextUvs(), MeshClamp01(value), clockwise, Mod4(int64_t(side) + fillStart + 3)))
+                kept.Keep();
         }
         kept.AppendTo(*builder, color);
         return;
     }
     if (fillStyle == FillStyle::FullRadial)
     {
+        // The settings in locals: the quads' stores could otherwise alias them and force reloads.
+        const float fraction = fillFraction;
+        const bool cw = clockwise;
+        const int64_t start = fillStart;
         for (int32_t c = 0; c < 4; ++c)
         {
             const float fx0 = c < 2 ? 0.0f : 0.5f;
             const float fx1 = c < 2 ? 0.5f : 1.0f;
             const float fy0 = (c == 0 || c == 3) ? 0.0f : 0.5f;
             const float fy1 = (c == 0 || c == 3) ? 0.5f : 1.0f;
-            SetSubQuad(quad, v, fx0, fy0, fx1, fy1);
-            SetSubQuad(uvs, t, fx0, fy0, fx1, fy1);
-            const int32_t k = Mod4(int64_t(c) + fillStart);
-            const float value = clockwise ? fillFraction * 4.0f - float(k) : fillFraction * 4.0f - float(3 - k);
-            if (CutQuadInPlace(quad, uvs, MeshClamp01(value), clockwise, (c + 2) % 4))
-                kept.Keep(quad, uvs);
+            SetSubQuad(kept.NextQuad(), v, fx0, fy0, fx1, fy1);
+            SetSubQuad(kept.NextUvs(), t, fx0, fy0, fx1, fy1);
+            const int32_t k = Mod4(int64_t(c) + start);
+            const float value = cw ? fraction * 4.0f - float(k) : fraction * 4.0f - float(3 - k);
+            if (CutQuadInPlace(kept.NextQuad(), kept.NextUvs(), MeshClamp01(value), cw, (c + 2) % 4))
+                kept.Keep();
         }
         kept.AppendTo(*builder, color);
     }

@@ -359,9 +359,11 @@ void UiGraphic::OnPopulateMesh(mr::Ref<VertexHelper> builder)
 // Snapping applies on a pixel-perfect canvas that is not in world space and has a scale.
 bool UiGraphic::UsesPlainRect()
 {
+    // The pixel-perfect flag first: most canvases leave it off, and then the other two reads
+    // cannot change the answer.
     mr::Ref<Canvas> canvas = get_canvas();
-    return IsNull(canvas) || canvas->get_renderMode() == RenderMode::WorldSpace || canvas->get_scaleFactor() == 0.0f ||
-           !canvas->get_pixelPerfect();
+    return IsNull(canvas) || !canvas->get_pixelPerfect() || canvas->get_renderMode() == RenderMode::WorldSpace ||
+           canvas->get_scaleFactor() == 0.0f;
 }
 
 Rect UiGraphic::PixelSnappedRect()

@@ -2,6 +2,7 @@
 // description.
 #include "Managed/OndrelEngine/UI/Graphics/VertexHelper.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "Managed/OndrelEngine/UIModule/CanvasRenderer.h"
@@ -239,16 +240,14 @@ namespace
 // The default channels of n vertices and the two triangles of each of their quads.
 void FinishQuads(VertexHelper::AppendedVertices& v, int32_t* index, int32_t quadCount, Color32 color, Vector3 normal, Vector4 tangent)
 {
+    // One channel at a time: each fill is a plain run of stores the compiler can widen.
     const int32_t n = quadCount * 4;
-    for (int32_t i = 0; i < n; ++i)
-    {
-        v.colors[i] = color;
-        v.uv1s[i] = Vector2();
-        v.uv2s[i] = Vector2();
-        v.uv3s[i] = Vector2();
-        v.normals[i] = normal;
-        v.tangents[i] = tangent;
-    }
+    std::fill_n(v.colors, n, color);
+    std::fill_n(v.uv1s, n, Vector2());
+    std::fill_n(v.uv2s, n, Vector2());
+    std::fill_n(v.uv3s, n, Vector2());
+    std::fill_n(v.normals, n, normal);
+    std::fill_n(v.tangents, n, tangent);
     for (int32_t q = 0; q < quadCount; ++q)
     {
         const int32_t start = v.start + q * 4;
