@@ -120,6 +120,8 @@ public:
     RendererType GetRendererType() const { return static_cast<RendererType>(m_RendererFlags & RendererFlags::kTypeMask); }
     uint32_t GetRendererFlags() const { return m_RendererFlags; }
     bool IsVisibleFlagSet() const { return (m_RendererFlags & RendererFlags::kVisibleBit) != 0; }
+    // 0xFFFF (and 0xFFFE) when the renderer has no static lightmap.
+    uint16_t GetLightmapIndex() const { return m_LightmapIndex; }
     uint32_t GetCastShadows() const { return GetField(RendererFlags::kCastShadowsShift, RendererFlags::kCastShadowsMask); }
     void SetCastShadows(uint32_t v) { SetField(RendererFlags::kCastShadowsShift, RendererFlags::kCastShadowsMask, v); }
     bool GetReceiveShadows() const { return (m_RendererFlags & RendererFlags::kReceiveShadowsBit) != 0; }

@@ -116,8 +116,11 @@ void CullSceneLists(CullResults& results)
     input.layerDistances = planes.layerDistances;
     input.farPlaneBase = planes.farPlaneBase;
     input.position = planes.cameraPosition;
-    for (int list = 0; list < kRendererListCount; ++list)
-        CullRendererList(results.lists[list], input, results.visible[list]);
+    // One job chain per list on the job system; the render reads the lists right after.
+    JobFence fences[kRendererListCount];
+    const int fenceCount = ScheduleRendererCullingJobs(results.lists, input, results.visible, fences, JobFence());
+    for (int i = 0; i < fenceCount; ++i)
+        SyncFence(fences[i]);
 }
 
 // The camera's lights from the light manager, against the same planes and the shadow sphere.

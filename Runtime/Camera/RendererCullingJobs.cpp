@@ -6,9 +6,14 @@
 
 #include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 namespace
 {
+constexpr uint32_t kShadowsOnlyMode = 3;
+
 // Inlined with a constant count, the loop unrolls.
 [[gnu::always_inline]] inline bool BoxInsidePlanes(const AABB& bounds, const Plane* planes, int planeCount)
 {
@@ -42,6 +47,9 @@ int FilterVisibleRenderers(const RendererCullData& list, int begin, int end, con
     {
         const RendererSceneEntry& entry = list.entries[i];
         if (entry.renderer == nullptr || (entry.cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0)
+            continue;
+        // Shadows-only renderers cast shadows but are never seen by the camera.
+        if ((entry.cullingFlags >> RendererSceneEntry::kCastShadowsShift) == kShadowsOnlyMode)
             continue;
         if ((input.cullingMask & (1u << (entry.layer & 31))) == 0 || (static_cast<uint64_t>(entry.cullScene) & input.sceneMask) == 0)
             continue;
@@ -103,6 +111,9 @@ int CullRendererBlock(const RendererCullData& list, int begin, int end, const Re
         const RendererSceneEntry& entry = list.entries[i];
         if (entry.renderer == nullptr || (entry.cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0)
             continue;
+        // Shadows-only renderers cast shadows but are never seen by the camera.
+        if ((entry.cullingFlags >> RendererSceneEntry::kCastShadowsShift) == kShadowsOnlyMode)
+            continue;
         if ((cullingMask & (1u << (entry.layer & 31))) == 0 || (static_cast<uint64_t>(entry.cullScene) & sceneMask) == 0)
             continue;
         if (!BoxPassesPlanes(list.bounds[i], input.planes, input.planeCount))
@@ -134,4 +145,65 @@ void CullRendererList(const RendererCullData& list, const RendererCullingInput& 
         written += count;
     }
     visible.size = written;
+}
+
+namespace
+{
+constexpr int kMaxRendererCullingBlocks = 16;
+
+struct RendererCullingJobData
+{
+    RendererCullData list;
+    const RendererCullingInput* input;
+    IndexList* visible;
+    BlockRange blocks[kMaxRendererCullingBlocks];
+    int blockCount;
+};
+
+void RendererCullingBlockJob(void* userData, unsigned index)
+{
+    RendererCullingJobData& data = *static_cast<RendererCullingJobData*>(userData);
+    BlockRange& block = data.blocks[index];
+    int32_t* out = data.visible->indices + block.startIndex;
+    block.rangeSize = CullRendererBlock(data.list, block.startIndex, block.startIndex + block.rangeSize, *data.input, out);
+}
+
+// The blocks' survivors moved down behind the first block's, in block order, without a copy
+// of the list.
+void RendererCullingCombineJob(void* userData)
+{
+    RendererCullingJobData* data = static_cast<RendererCullingJobData*>(userData);
+    int written = 0;
+    for (int b = 0; b < data->blockCount; ++b)
+    {
+        const BlockRange& block = data->blocks[b];
+        if (written != block.startIndex && block.rangeSize > 0)
+            std::memmove(data->visible->indices + written, data->visible->indices + block.startIndex,
+                sizeof(int32_t) * static_cast<size_t>(block.rangeSize));
+        written += block.rangeSize;
+    }
+    data->visible->size = written;
+    ONDREL_DELETE(data, kMemTempJobAlloc);
+}
+} // namespace
+
+int ScheduleRendererCullingJobs(const RendererCullData lists[kRendererListCount], const RendererCullingInput& input,
+    IndexList visible[kRendererListCount], JobFence fences[kRendererListCount], const JobFence& dependency)
+{
+    int fenceCount = 0;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        visible[list].size = 0;
+        const int total = static_cast<int>(lists[list].count);
+        if (total == 0 || visible[list].indices == nullptr)
+            continue;
+        RendererCullingJobData* data = ONDREL_NEW(RendererCullingJobData, kMemTempJobAlloc)();
+        data->list = lists[list];
+        data->input = &input;
+        data->visible = &visible[list];
+        data->blockCount = SplitIntoBlockRangesWithMinIndices(data->blocks, total, kMinRenderersPerCullingBlock);
+        ScheduleJobForEachDepends(fences[fenceCount++], RendererCullingBlockJob, data, data->blockCount, dependency,
+            RendererCullingCombineJob);
+    }
+    return fenceCount;
 }

@@ -2,13 +2,15 @@
 // and scene masks, the culling planes and the per-layer cull distances. Each list is cut into
 // blocks of at least 256 entries; every block writes its survivors in place from its own start,
 // and the blocks are then compacted in order, so the result is the same however the blocks are
-// run. Here the blocks run one after another on the calling thread.
+// run: one after another on the calling thread (CullRendererList) or as one job-system for-each
+// per list (ScheduleRendererCullingJobs, scheduled from the main thread).
 #pragma once
 
 #include <cstdint>
 
 #include "Runtime/Camera/RendererCullLists.h"
 #include "Runtime/Geometry/Plane.h"
+#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Vector3.h"
 
 struct AABB;
@@ -33,8 +35,8 @@ inline constexpr int kMinRenderersPerCullingBlock = 256;
 
 // Whether the box lies at least partly inside every plane; a box holding NaN never does.
 bool BoxPassesPlanes(const AABB& bounds, const Plane* planes, int planeCount);
-// Writes to `out` the indices in [begin, end) of entries that have a renderer and whose layer
-// and scene pass the masks; returns their count.
+// Writes to `out` the indices in [begin, end) of entries that have a renderer, whose layer and
+// scene pass the masks and that are not shadows-only casters; returns their count.
 int FilterVisibleRenderers(const RendererCullData& list, int begin, int end, const RendererCullingInput& input, int32_t* out);
 // Keeps, in place, the indices whose bounds pass the planes; returns the new count.
 int CullByPlanes(const RendererCullData& list, int32_t* indices, int count, const RendererCullingInput& input);
@@ -42,3 +44,10 @@ int CullByPlanes(const RendererCullData& list, int32_t* indices, int count, cons
 int FilterByLayerDistance(const RendererCullData& list, int32_t* indices, int count, const RendererCullingInput& input);
 // Culls the whole list into `visible`, whose indices array holds room for list.count entries.
 void CullRendererList(const RendererCullData& list, const RendererCullingInput& input, IndexList& visible);
+
+// Schedules the culling of every non-empty list into visible[list] as one for-each job over its
+// blocks with a compacting combine step, after `dependency`; a list of no entries schedules
+// nothing (its visible count is 0). `input` and the lists must outlive the jobs. Returns the
+// number of fences written to `fences` (one per scheduled list, in list order).
+int ScheduleRendererCullingJobs(const RendererCullData lists[kRendererListCount], const RendererCullingInput& input,
+    IndexList visible[kRendererListCount], JobFence fences[kRendererListCount], const JobFence& dependency);

@@ -532,7 +532,7 @@ struct MainThreadCalls
     BackgroundJobQueue* queue = nullptr;
 };
 
-struct Call
+struct MainThreadCall
 {
     MainThreadCalls* calls;
     int value;
@@ -540,13 +540,13 @@ struct Call
 
 void RecordCall(void* data)
 {
-    Call* call = static_cast<Call*>(data);
+    MainThreadCall* call = static_cast<MainThreadCall*>(data);
     call->calls->order.push_back(call->value);
 }
 
 void RequeueCall(void* data)
 {
-    Call* call = static_cast<Call*>(data);
+    MainThreadCall* call = static_cast<MainThreadCall*>(data);
     call->calls->order.push_back(call->value);
     call->value += 100;
     call->calls->queue->ScheduleMainThreadJob(&RecordCall, call);
@@ -554,7 +554,7 @@ void RequeueCall(void* data)
 
 void QueueFromBackground(void* data)
 {
-    Call* calls = static_cast<Call*>(data);
+    MainThreadCall* calls = static_cast<MainThreadCall*>(data);
     for (int i = 0; i < 5; ++i)
         calls[0].calls->queue->ScheduleMainThreadJob(&RecordCall, &calls[i]);
 }
@@ -565,9 +565,9 @@ TEST_F(JobSystemTest, BackgroundMainThreadCallbacksRunInQueueOrder)
     BackgroundJobQueue* background = GetBackgroundJobQueue();
     MainThreadCalls calls;
     calls.queue = background;
-    Call items[5];
+    MainThreadCall items[5];
     for (int i = 0; i < 5; ++i)
-        items[i] = Call{&calls, i};
+        items[i] = MainThreadCall{&calls, i};
     const JobFence fence = background->ScheduleJob(&QueueFromBackground, items, JobFence());
     JobFence wait = fence;
     SyncFence(wait);
@@ -575,7 +575,7 @@ TEST_F(JobSystemTest, BackgroundMainThreadCallbacksRunInQueueOrder)
     EXPECT_EQ(calls.order, (std::vector<int>{0, 1, 2, 3, 4}));
 
     // A callback that queues another does not run it in the same pass.
-    Call again{&calls, 7};
+    MainThreadCall again{&calls, 7};
     background->ScheduleMainThreadJob(&RequeueCall, &again);
     calls.order.clear();
     background->ExecuteMainThreadJobs();

@@ -21,6 +21,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
@@ -59,7 +60,11 @@ TEST(GraphicsBindings, BadBlitAndDrawArgumentsRaiseOrLogAndDrawNothing)
     RenderTexture* target = RenderTexture::CreateFromCode(61);
     target->SetWidth(8);
     target->SetHeight(8);
-    Material* native = Material::CreateMaterial(static_cast<Shader*>(nullptr), 0);
+    // A shader of no passes of its own, so that the material never falls back on the built-in
+    // error shader (whose lookup logs once the built-in resources are set up and empty, as a case
+    // of the engine's start-up leaves them).
+    Shader* passless = static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemManager, kCreateObjectDefault));
+    Material* native = Material::CreateMaterial(passless, 0);
     native->SetName("Plain");
     mr::Ref<OE::RenderTexture> rt = WrapperOf<OE::RenderTexture>(target);
     mr::Ref<OE::Material> material = WrapperOf<OE::Material>(native);
@@ -106,6 +111,7 @@ TEST(GraphicsBindings, BadBlitAndDrawArgumentsRaiseOrLogAndDrawNothing)
     }
     ImageFilters::ReleaseBlitCopyMaterials();
     DestroyObjectHighLevel(native, true);
+    DestroyObjectHighLevel(passless, true);
     DestroyObjectHighLevel(target, true);
     SetGfxDevice(previous);
 }

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Graphics/Image.h"
@@ -14,7 +17,21 @@
 
 namespace
 {
-using CameraStackGLESMesa = GfxDeviceGLESTesting::GfxDeviceGLESMesa;
+class CameraStackGLESMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESTesting::GfxDeviceGLESMesa::SetUp();
+        // The pooled targets are engine objects: the types must be registered whatever ran
+        // before in this process (the case failed after a case that tore the object model down,
+        // and its early return left its device installed for the cases after it).
+        CleanupObjectClass();
+        InitializeObjectClass();
+        RegisterAllClasses(*GetTypeManager());
+        ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
+    }
+};
 
 TEST_F(CameraStackGLESMesa, BuiltinTargetsAreRealTargets)
 {

@@ -1,0 +1,400 @@
+#include "Runtime/Camera/Shadows/ShadowCasterCulling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
+#include "Runtime/Camera/RendererSceneEntry.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+namespace
+{
+// Clip-space direction of each frustum plane: left, right, bottom, top, near, far.
+constexpr float kPlaneAxis[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+// Side planes walked around the frustum: left, bottom, right, top.
+constexpr int kSideCycle[4] = {0, 2, 1, 3};
+
+Vector3f ClipPointToWorld(const Matrix4x4f& clipToWorld, const Vector3f& clip)
+{
+    const float* m = clipToWorld.GetPtr();
+    const float x = m[0] * clip.x + m[4] * clip.y + m[8] * clip.z + m[12];
+    const float y = m[1] * clip.x + m[5] * clip.y + m[9] * clip.z + m[13];
+    const float z = m[2] * clip.x + m[6] * clip.y + m[10] * clip.z + m[14];
+    const float w = m[3] * clip.x + m[7] * clip.y + m[11] * clip.z + m[15];
+    if (!(std::fabs(w) > 1e-7f))
+        return Vector3f();
+    return Vector3f(x / w, y / w, z / w);
+}
+
+struct CasterPlaneBuilder
+{
+    bool isOrthographic;
+    const Plane* frustum;
+    const Matrix4x4f* clipToWorld;
+    Vector3f cameraPosition;
+    bool directional;
+    Vector3f lightVector;
+    float nearFraction, farFraction;
+
+    Vector3f EdgePoint(const Vector3f& clip) const
+    {
+        const Vector3f p = ClipPointToWorld(*clipToWorld, clip);
+        if (isOrthographic)
+        {
+            // The edge's end on the frustum's own near or far plane: the far plane stands at the
+            // shadow distance, not at the far clip, and an end beyond it would let a light
+            // between the two cut the shadowed view with its edge plane.
+            const Vector3f other = ClipPointToWorld(*clipToWorld, Vector3f(clip.x, clip.y, -clip.z));
+            const Plane& plane = frustum[clip.z < 0.0f ? 4 : 5];
+            const Vector3f along = p - other;
+            const float denominator = Dot(plane.m_Normal, along);
+            if (!(std::fabs(denominator) > 1e-12f))
+                return p;
+            const float t = -plane.GetDistanceToPoint(other) / denominator;
+            return std::isfinite(t) ? other + along * t : p;
+        }
+        const float f = clip.z < 0.0f ? nearFraction : farFraction;
+        return cameraPosition + (p - cameraPosition) * f;
+    }
+
+    // The plane through the edge shared by planes a and b (c picks the edge's two ends) that
+    // holds the light direction or position; false when the edge and light make no plane.
+    bool EdgePlane(int a, int b, int c, Plane& out) const
+    {
+        Vector3f ab(kPlaneAxis[a][0] + kPlaneAxis[b][0], kPlaneAxis[a][1] + kPlaneAxis[b][1], kPlaneAxis[a][2] + kPlaneAxis[b][2]);
+        const Vector3f dc(kPlaneAxis[c][0], kPlaneAxis[c][1], kPlaneAxis[c][2]);
+        const Vector3f p0 = EdgePoint(ab - dc);
+        const Vector3f p1 = EdgePoint(ab + dc);
+        Vector3f normal;
+        if (directional)
+        {
+            Vector3f e = p1 - p0;
+            const float length = Magnitude(e);
+            e = length > 1e-5f ? e / length : Vector3f();
+            normal = Cross(e, lightVector);
+            const float n = Magnitude(normal);
+            if (!(n >= 0.001f))
+                return false;
+            normal = normal / n;
+        }
+        else
+        {
+            normal = Cross(p1 - p0, lightVector - p0);
+            const float n = Magnitude(normal);
+            if (!(n >= 1e-5f))
+                return false;
+            normal = normal / n;
+        }
+        Plane plane(normal, -Dot(normal, p0));
+        // The frustum lies on the positive side of both planes of the edge.
+        const Vector3f inside = frustum[a].m_Normal + frustum[b].m_Normal;
+        if (Dot(plane.m_Normal, inside) < 0.0f)
+            plane = Plane(-plane.m_Normal, -plane.m_Distance);
+        out = plane;
+        return true;
+    }
+};
+} // namespace
+
+int BuildShadowCasterPlanes(bool isOrthographic, const Plane frustumPlanes[6], const Matrix4x4f& clipToWorld,
+    const Vector3f& cameraPosition, int lightType, const Vector3f& lightVector, Plane outPlanes[kMaxShadowCasterPlanes],
+    const bool* skipPlane, float nearFraction, float farFraction)
+{
+    const bool directional = lightType == 1;
+    bool facing[6], usable[6];
+    int count = 0;
+    auto skipped = [skipPlane](int i) { return skipPlane != nullptr && skipPlane[i]; };
+    for (int i = 0; i < 6; ++i)
+    {
+        Plane plane = frustumPlanes[i];
+        bool candidate;
+        if (directional)
+        {
+            facing[i] = Dot(plane.m_Normal, lightVector) < 0.0f;
+            usable[i] = true;
+            candidate = facing[i];
+        }
+        else
+        {
+            const float s = plane.m_Distance + Dot(plane.m_Normal, lightVector);
+            if (s <= -0.01f)
+            {
+                facing[i] = false;
+                usable[i] = true;
+                candidate = false;
+            }
+            else
+            {
+                facing[i] = true;
+                usable[i] = s >= 0.01f;
+                // A plane the light lies just behind is moved back to hold it.
+                if (s < 0.0f)
+                    plane.m_Distance -= s;
+                candidate = true;
+            }
+        }
+        if (candidate && !skipped(i) && count < kMaxShadowCasterPlanes)
+            outPlanes[count++] = plane;
+    }
+
+    const CasterPlaneBuilder builder{isOrthographic, frustumPlanes, &clipToWorld, cameraPosition, directional, lightVector,
+        nearFraction, farFraction};
+    for (int k = 0; k < 4 && count < kMaxShadowCasterPlanes; ++k)
+    {
+        const int a = kSideCycle[k], b = kSideCycle[(k + 1) & 3];
+        if (skipped(a) || facing[a] == facing[b] || !usable[a] || !usable[b])
+            continue;
+        Plane plane;
+        if (builder.EdgePlane(a, b, 5, plane))
+            outPlanes[count++] = plane;
+    }
+    for (int cap = 4; cap <= 5; ++cap)
+    {
+        if (skipped(cap))
+            continue;
+        for (int k = 0; k < 4 && count < kMaxShadowCasterPlanes; ++k)
+        {
+            const int a = kSideCycle[k], b = kSideCycle[(k + 1) & 3];
+            if (facing[cap] == facing[a] || !usable[cap] || !usable[a])
+                continue;
+            Plane plane;
+            if (builder.EdgePlane(cap, a, b, plane))
+                outPlanes[count++] = plane;
+        }
+    }
+    return count;
+}
+
+bool SkipsStaticLightmappedCasters(const SharedLightData& light, bool visibleSetsHaveShadowMask)
+{
+    return (visibleSetsHaveShadowMask && light.m_BakingOutput.occlusionMaskChannel != -1) || light.GetBakedKind() != 0;
+}
+
+namespace
+{
+bool BoxInFrontOfPlane(const AABB& box, const Plane& plane)
+{
+    return IntersectAABBPlanes(box, &plane, 1);
+}
+
+bool HasStaticLightmap(const RendererSceneEntry& entry)
+{
+    return entry.renderer != nullptr && entry.renderer->GetLightmapIndex() < 0xFFFE;
+}
+} // namespace
+
+bool IsShadowCasterForLight(const LightCullInfo& info, const RendererSceneEntry& entry, const AABB& bounds)
+{
+    if ((entry.cullingFlags >> RendererSceneEntry::kCastShadowsShift) == 0)
+        return false;
+    if (info.skipStaticLightmapped && HasStaticLightmap(entry))
+        return false;
+    const int layer = entry.layer & 31;
+    if ((info.cullingMask & (1u << layer)) == 0)
+        return false;
+    const CameraShadowParams& camera = *info.camera;
+    const float distance = camera.layerCullDistances[layer];
+    if (distance == 0.0f)
+        return true;
+    if (camera.sphericalLayerCulling)
+        return !(SqrMagnitude(bounds.m_Center - camera.cameraPosition) > distance * distance);
+    const Plane far(camera.frustumPlanes[5].m_Normal, camera.farPlaneBase + distance);
+    return BoxInFrontOfPlane(bounds, far);
+}
+
+bool InShadowRange(const CameraShadowParams& camera, const AABB& bounds)
+{
+    if (!camera.useSphereFade)
+        return BoxInFrontOfPlane(bounds, camera.frustumPlanes[5]);
+    if (SqrMagnitude(bounds.m_Center - camera.fadeCenter) <= camera.fadeRadiusSquared)
+        return true;
+    return IntersectAABBSphere(bounds, Sphere(camera.fadeCenter, camera.fadeRadius));
+}
+
+MinMaxAABB UnionBounds(const AABB* bounds, const int32_t* indices, int count)
+{
+    MinMaxAABB out;
+    for (int i = 0; i < count; ++i)
+    {
+        const AABB& box = bounds[indices[i]];
+        out.Encapsulate(box.GetMin());
+        out.Encapsulate(box.GetMax());
+    }
+    return out;
+}
+
+void SetupLightCullingParameters(const SharedLightData& light, const ShadowCasterCullingContext& context,
+    ShadowCasterCullingLight& record)
+{
+    const CameraShadowParams& camera = *context.camera;
+    record.light = &light;
+    const bool directional = light.m_Type == kLightDirectional;
+    const Vector3f position = light.m_LocalToWorld.GetPosition();
+    const Vector3f lightVector = directional ? light.m_LocalToWorld.GetAxisZ() : position;
+    record.planeCount = BuildShadowCasterPlanes(camera.isOrthographic, camera.frustumPlanes, camera.clipToWorld,
+        camera.cameraPosition, light.m_Type, lightVector, record.planes, nullptr, 1.0f, camera.shadowDistanceOverFar);
+    LightCullInfo& info = record.info;
+    info.camera = &camera;
+    info.skipStaticLightmapped = SkipsStaticLightmappedCasters(light, context.visibleSetsHaveShadowMask);
+    info.cullingMask = camera.cullingMask & light.m_CullingMask;
+    info.lightType = light.m_Type;
+    info.pointSphere = Sphere(position, light.m_Range);
+    if (light.m_Type == kLightSpot)
+    {
+        // The spot frustum: perspective with the spot cotangent, near 0.0001, far the range,
+        // looking down the light's forward axis.
+        Matrix4x4f projection;
+        projection.SetPerspectiveCotan(light.m_CotanHalfSpotAngle, 0.0001f, light.m_Range);
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+        Matrix4x4f clip = projection;
+        clip *= flip;
+        clip *= light.m_WorldToLocal;
+        // Planes from the rows of the world-to-clip matrix (w ± x, w ± y, w ± z).
+        const float* m = clip.GetPtr();
+        auto row = [m](int r) { return Vector4f(m[r], m[4 + r], m[8 + r], m[12 + r]); };
+        const Vector4f rx = row(0), ry = row(1), rz = row(2), rw = row(3);
+        const Vector4f rows[6] = {Vector4f(rw.x + rx.x, rw.y + rx.y, rw.z + rx.z, rw.w + rx.w),
+            Vector4f(rw.x - rx.x, rw.y - rx.y, rw.z - rx.z, rw.w - rx.w), Vector4f(rw.x + ry.x, rw.y + ry.y, rw.z + ry.z, rw.w + ry.w),
+            Vector4f(rw.x - ry.x, rw.y - ry.y, rw.z - ry.z, rw.w - ry.w), Vector4f(rw.x + rz.x, rw.y + rz.y, rw.z + rz.z, rw.w + rz.w),
+            Vector4f(rw.x - rz.x, rw.y - rz.y, rw.z - rz.z, rw.w - rz.w)};
+        for (int i = 0; i < 6; ++i)
+        {
+            const Vector3f n(rows[i].x, rows[i].y, rows[i].z);
+            const float length = Magnitude(n);
+            info.spotPlanes[i] = length > 0.0f ? Plane(n / length, rows[i].w / length) : Plane(n, rows[i].w);
+        }
+    }
+}
+
+int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCasterCullingContext& context,
+    const RendererCullData& list, int begin, int end, int32_t* out, MinMaxAABB* bounds)
+{
+    const LightCullInfo& info = record.info;
+    int count = 0;
+    for (int i = begin; i < end; ++i)
+    {
+        const RendererSceneEntry& entry = list.entries[i];
+        if (entry.renderer == nullptr || (entry.cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0)
+            continue;
+        if ((static_cast<uint64_t>(entry.cullScene) & context.sceneMask) == 0)
+            continue;
+        const AABB& box = list.bounds[i];
+        if (!IntersectAABBPlanes(box, record.planes, record.planeCount))
+            continue;
+        if (!IsShadowCasterForLight(info, entry, box))
+            continue;
+        if (info.lightType == kLightSpot && !IntersectAABBPlanes(box, info.spotPlanes, 6))
+            continue;
+        if (info.lightType == kLightPoint && !IntersectAABBSphere(box, info.pointSphere))
+            continue;
+        out[count++] = i;
+        if (bounds != nullptr)
+        {
+            bounds->Encapsulate(box.GetMin());
+            bounds->Encapsulate(box.GetMax());
+        }
+    }
+    return count;
+}
+
+namespace
+{
+constexpr int kMaxCasterRangesPerList = 16;
+
+struct CasterCullingJobData
+{
+    ShadowCasterCullingLight* record;
+    const ShadowCasterCullingContext* context;
+    RendererCullData lists[kRendererListCount];
+    int rangeCount;
+    // Per sub-job: its list, its range, its survivors and its box.
+    int listOf[kRendererListCount * kMaxCasterRangesPerList];
+    BlockRange ranges[kRendererListCount * kMaxCasterRangesPerList];
+    MinMaxAABB accumulators[kRendererListCount * kMaxCasterRangesPerList];
+};
+
+void CasterCullingRangeJob(void* userData, unsigned index)
+{
+    CasterCullingJobData& data = *static_cast<CasterCullingJobData*>(userData);
+    const int list = data.listOf[index];
+    BlockRange& range = data.ranges[index];
+    int32_t* out = data.record->casters[list].indices + range.startIndex;
+    range.rangeSize = CullShadowCasterRange(*data.record, *data.context, data.lists[list], range.startIndex,
+        range.startIndex + range.rangeSize, out, data.record->wantBounds ? &data.accumulators[index] : nullptr);
+}
+
+// After every range: each list's survivors are moved down behind its first range's, in order,
+// and the boxes united.
+void CasterCullingCombineJob(void* userData)
+{
+    CasterCullingJobData* data = static_cast<CasterCullingJobData*>(userData);
+    ShadowCasterCullingLight& record = *data->record;
+    MinMaxAABB total;
+    for (int r = 0; r < data->rangeCount; ++r)
+    {
+        const BlockRange& range = data->ranges[r];
+        IndexList& out = record.casters[data->listOf[r]];
+        if (out.size != range.startIndex && range.rangeSize > 0)
+            std::memmove(out.indices + out.size, out.indices + range.startIndex, sizeof(int32_t) * static_cast<size_t>(range.rangeSize));
+        out.size += range.rangeSize;
+        const MinMaxAABB& box = data->accumulators[r];
+        if (box.IsValid())
+        {
+            total.Encapsulate(box.m_Min);
+            total.Encapsulate(box.m_Max);
+        }
+    }
+    if (record.wantBounds)
+        record.casterBounds = total;
+    ONDREL_DELETE(data, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleShadowCasterCulling(ShadowCasterCullingLight* lights, int first, int end, ShadowCasterCullingContext& context)
+{
+    for (int l = first; l < end; ++l)
+    {
+        ShadowCasterCullingLight& record = lights[l];
+        for (int list = 0; list < kRendererListCount; ++list)
+        {
+            record.casterStorage[list].resize_uninitialized(context.lists[list].count);
+            record.casters[list] = IndexList{record.casterStorage[list].data(), 0, static_cast<int32_t>(context.lists[list].count)};
+        }
+        record.casterBounds = MinMaxAABB();
+        bool anyNodes = false;
+        for (int list = 0; list < kRendererListCount; ++list)
+            anyNodes = anyNodes || context.lists[list].count > 0;
+        if (!anyNodes || record.light == nullptr)
+        {
+            record.fence = context.fence;
+            continue;
+        }
+        CasterCullingJobData* data = ONDREL_NEW(CasterCullingJobData, kMemTempJobAlloc)();
+        data->record = &record;
+        data->context = &context;
+        data->rangeCount = 0;
+        for (int list = 0; list < kRendererListCount; ++list)
+        {
+            data->lists[list] = context.lists[list];
+            const int count = static_cast<int>(context.lists[list].count);
+            if (count == 0)
+                continue;
+            BlockRange ranges[kMaxCasterRangesPerList];
+            const int rangeCount = SplitIntoBlockRangesWithMinIndices(ranges, count, kMinShadowCastersPerJob);
+            for (int r = 0; r < rangeCount; ++r)
+            {
+                data->listOf[data->rangeCount] = list;
+                data->ranges[data->rangeCount] = ranges[r];
+                data->accumulators[data->rangeCount] = MinMaxAABB();
+                ++data->rangeCount;
+            }
+        }
+        ScheduleJobForEachDepends(record.fence, CasterCullingRangeJob, data, data->rangeCount, context.fence, CasterCullingCombineJob);
+    }
+}

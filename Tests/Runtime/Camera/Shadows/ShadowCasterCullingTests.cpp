@@ -1,0 +1,295 @@
+#include "Runtime/Camera/Shadows/ShadowCasterCulling.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/RendererSceneEntry.h"
+#include "Runtime/Geometry/FrustumGeometry.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Tests/Runtime/Camera/Shadows/ShadowTestSupport.h"
+
+using namespace shadowtest;
+
+namespace
+{
+// The slab test: whether the segment from a to b meets the box.
+bool SegmentHitsBox(const Vector3f& a, const Vector3f& b, const AABB& box)
+{
+    float t0 = 0.0f, t1 = 1.0f;
+    const Vector3f d = b - a;
+    const Vector3f mn = box.GetMin(), mx = box.GetMax();
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(d[i]) < 1e-12f)
+        {
+            if (a[i] < mn[i] || a[i] > mx[i])
+                return false;
+            continue;
+        }
+        float u0 = (mn[i] - a[i]) / d[i], u1 = (mx[i] - a[i]) / d[i];
+        if (u0 > u1)
+            std::swap(u0, u1);
+        t0 = std::max(t0, u0);
+        t1 = std::min(t1, u1);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+// The fraction of the frustum's edges that ends at the shadow distance.
+float ShadowSliceFraction(const CameraShadowParams& camera)
+{
+    return (camera.shadowDistance - camera.nearClip) / (camera.farClip - camera.nearClip);
+}
+
+// Points spread through the camera's shadowed slice: near corners to the far corners pulled to
+// the shadow distance.
+std::vector<Vector3f> SlicePoints(const CameraShadowParams& camera, int perAxis)
+{
+    Vector3f corners[8], slice[8];
+    GetFrustumCorners(camera.clipToWorld, corners);
+    InterpolateFrustumCorners(corners, slice, 0.0f, ShadowSliceFraction(camera));
+    std::vector<Vector3f> points;
+    for (int i = 0; i < perAxis; ++i)
+        for (int j = 0; j < perAxis; ++j)
+            for (int k = 0; k < perAxis; ++k)
+            {
+                const float u = (i + 0.5f) / perAxis, v = (j + 0.5f) / perAxis, w = (k + 0.5f) / perAxis;
+                auto bilinear = [u, v](const Vector3f* q) {
+                    return (q[0] * (1 - u) + q[1] * u) * (1 - v) + (q[3] * (1 - u) + q[2] * u) * v;
+                };
+                points.push_back(bilinear(slice) * (1 - w) + bilinear(slice + 4) * w);
+            }
+    return points;
+}
+
+int CountPlanesThrough(const Plane* planes, int count, const Vector3f& a, const Vector3f& b)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        n += std::fabs(planes[i].GetDistanceToPoint(a)) < 1e-3f && std::fabs(planes[i].GetDistanceToPoint(b)) < 1e-3f;
+    return n;
+}
+} // namespace
+
+TEST(ShadowCasterCulling, PointLightOnSidePlaneIsCandidateWithoutSilhouette)
+{
+    const CameraShadowParams camera = MakeShadowCamera(Vector3f(), 60.0f, 1.0f, 1.0f, 100.0f, 100.0f);
+    Plane planes[kMaxShadowCasterPlanes];
+    // Beyond the far plane, on (then inside) the left plane: every plane but the far one faces
+    // the light; the far plane's edges with the usable side planes are silhouettes.
+    const Plane& left = camera.frustumPlanes[0];
+    const Vector3f beyond(0, 0, -150);
+    const Vector3f onLeft = beyond - left.m_Normal * left.GetDistanceToPoint(beyond);
+    ASSERT_LT(std::fabs(left.GetDistanceToPoint(onLeft)), 0.01f);
+    const int onCount = BuildShadowCasterPlanes(false, camera.frustumPlanes, camera.clipToWorld, camera.cameraPosition, kLightPoint, onLeft,
+        planes, nullptr, 1.0f, 1.0f);
+    EXPECT_EQ(onCount, 5 + 3);
+    bool leftKept = false;
+    for (int i = 0; i < onCount; ++i)
+        leftKept = leftKept || (Dot(planes[i].m_Normal, left.m_Normal) > 0.9999f);
+    EXPECT_TRUE(leftKept);
+    const Vector3f inside = onLeft + left.m_Normal * 0.5f;
+    EXPECT_EQ(BuildShadowCasterPlanes(false, camera.frustumPlanes, camera.clipToWorld, camera.cameraPosition, kLightPoint, inside, planes,
+                  nullptr, 1.0f, 1.0f),
+        5 + 4);
+    // A light just behind a plane (by less than 0.01) pushes it back to hold the light.
+    const Vector3f behind = onLeft - left.m_Normal * 0.005f;
+    const int behindCount = BuildShadowCasterPlanes(false, camera.frustumPlanes, camera.clipToWorld, camera.cameraPosition, kLightPoint,
+        behind, planes, nullptr, 1.0f, 1.0f);
+    for (int i = 0; i < behindCount; ++i)
+        EXPECT_GE(planes[i].GetDistanceToPoint(behind), -1e-4f);
+}
+
+TEST(ShadowCasterCulling, DirectionalLightParallelToAnEdgeAddsNoEdgePlane)
+{
+    const CameraShadowParams camera = MakeShadowCamera(Vector3f(), 60.0f, 1.0f, 1.0f, 100.0f, 100.0f);
+    Vector3f corners[8];
+    GetFrustumCorners(camera.clipToWorld, corners);
+    // The left-bottom edge runs from near corner 0 to far corner 4.
+    const Vector3f edge = Normalize(corners[4] - corners[0]);
+    const Vector3f across = camera.frustumPlanes[2].m_Normal - camera.frustumPlanes[0].m_Normal;
+    Plane planes[kMaxShadowCasterPlanes];
+    const Vector3f nearlyParallel = Normalize(edge + across * 1e-4f);
+    const int parallel = BuildShadowCasterPlanes(false, camera.frustumPlanes, camera.clipToWorld, camera.cameraPosition, kLightDirectional,
+        nearlyParallel, planes, nullptr, 1.0f, 1.0f);
+    // Only the facing bottom plane itself holds the edge.
+    EXPECT_EQ(CountPlanesThrough(planes, parallel, corners[0], corners[4]), 1);
+    const Vector3f tilted = Normalize(edge + across * 0.1f);
+    const int tiltedCount = BuildShadowCasterPlanes(false, camera.frustumPlanes, camera.clipToWorld, camera.cameraPosition, kLightDirectional,
+        tilted, planes, nullptr, 1.0f, 1.0f);
+    EXPECT_EQ(CountPlanesThrough(planes, tiltedCount, corners[0], corners[4]), 2);
+    EXPECT_EQ(tiltedCount, parallel + 1);
+}
+
+TEST(ShadowCasterCulling, PlanesHoldTheSliceAndStayWithinTen)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (bool orthographic : {false, true})
+    {
+        const CameraShadowParams camera = MakeShadowCamera(Vector3f(3, 1, 2), 70.0f, 1.5f, 0.5f, 80.0f, 30.0f, orthographic, 6.0f);
+        Vector3f corners[8], slice[8];
+        GetFrustumCorners(camera.clipToWorld, corners);
+        InterpolateFrustumCorners(corners, slice, 0.0f, ShadowSliceFraction(camera));
+        for (int trial = 0; trial < 500; ++trial)
+        {
+            const bool directional = trial % 2 == 0;
+            Vector3f v(unit(random), unit(random), unit(random));
+            v = directional ? Normalize(v) : camera.cameraPosition + v * 120.0f;
+            Plane planes[kMaxShadowCasterPlanes];
+            const int count = BuildShadowCasterPlanes(orthographic, camera.frustumPlanes, camera.clipToWorld, camera.cameraPosition,
+                directional ? kLightDirectional : kLightPoint, v, planes, nullptr, 1.0f, camera.shadowDistanceOverFar);
+            ASSERT_LE(count, kMaxShadowCasterPlanes);
+            // The flip rule keeps the shadowed slice inside every plane (for an orthographic camera
+            // also with a light between the shadow distance and the far clip).
+            for (int i = 0; i < count; ++i)
+                for (const Vector3f& corner : slice)
+                    ASSERT_GE(planes[i].GetDistanceToPoint(corner), -1e-3f * (1.0f + Magnitude(corner)))
+                        << (orthographic ? "orthographic" : "perspective") << " trial " << trial << " plane " << i;
+        }
+    }
+}
+
+// Every box whose shadow (swept away from the light) reaches the shadowed slice is kept.
+TEST(ShadowCasterCulling, AgreesWithBruteForceSweep)
+{
+    const CameraShadowParams camera = MakeShadowCamera(Vector3f(0, 2, 0), 60.0f, 1.3f, 0.5f, 100.0f, 40.0f);
+    const std::vector<Vector3f> samples = SlicePoints(camera, 8);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> position(-90.0f, 90.0f);
+    std::uniform_real_distribution<float> size(0.1f, 4.0f);
+    std::vector<AABB> boxes;
+    for (int i = 0; i < 10000; ++i)
+        boxes.emplace_back(Vector3f(position(random), position(random) * 0.5f, position(random) - 30.0f),
+            Vector3f(size(random), size(random), size(random)));
+
+    struct Light
+    {
+        int type;
+        Vector3f vector;
+    } const lights[] = {{kLightDirectional, Normalize(Vector3f(0.3f, -1.0f, -0.4f))},
+        {kLightDirectional, Normalize(Vector3f(-0.2f, -0.3f, 1.0f))}, {kLightPoint, Vector3f(10, 30, -20)},
+        {kLightPoint, Vector3f(60, 5, 40)}};
+    for (const Light& light : lights)
+    {
+        Plane planes[kMaxShadowCasterPlanes];
+        const int count = BuildShadowCasterPlanes(false, camera.frustumPlanes, camera.clipToWorld, camera.cameraPosition, light.type,
+            light.vector, planes, nullptr, 1.0f, camera.shadowDistanceOverFar);
+        int kept = 0, shadowing = 0;
+        for (const AABB& box : boxes)
+        {
+            const bool keep = IntersectAABBPlanes(box, planes, count);
+            kept += keep;
+            bool reaches = false;
+            for (const Vector3f& p : samples)
+            {
+                const Vector3f towardLight = light.type == kLightDirectional ? p - light.vector * 1000.0f : light.vector;
+                if (SegmentHitsBox(p, towardLight, box))
+                {
+                    reaches = true;
+                    break;
+                }
+            }
+            shadowing += reaches;
+            if (reaches)
+                ASSERT_TRUE(keep) << "light type " << light.type << " box at " << box.m_Center.x << ", " << box.m_Center.y << ", " << box.m_Center.z;
+        }
+        // The volume is tighter than keeping everything.
+        EXPECT_GT(shadowing, 0);
+        EXPECT_LT(kept, 10000);
+    }
+}
+
+namespace
+{
+struct ShadowCasterListFixture
+{
+    CameraShadowParams camera = MakeShadowCamera(Vector3f(), 60.0f, 1.0f, 0.5f, 100.0f, 50.0f);
+    std::vector<RendererSceneEntry> entries;
+    std::vector<AABB> bounds;
+    BaseRenderer* const someRenderer = nullptr;
+
+    void Add(Vector3f centre, Vector3f extent, uint32_t castShadows = 1, int layer = 0)
+    {
+        RendererSceneEntry entry;
+        entry.renderer = reinterpret_cast<BaseRenderer*>(0x10);
+        entry.layer = layer;
+        entry.cullingFlags = castShadows << RendererSceneEntry::kCastShadowsShift;
+        entries.push_back(entry);
+        bounds.emplace_back(centre, extent);
+    }
+};
+} // namespace
+
+TEST(ShadowCasterCulling, CasterPredicatesAndShadowRange)
+{
+    ShadowCasterListFixture f;
+    LightCullInfo info;
+    info.camera = &f.camera;
+    RendererSceneEntry entry;
+    entry.layer = 3;
+    const AABB box(Vector3f(0, 0, -20), Vector3f(1, 1, 1));
+    // Shadow casting off: never a caster, whatever its bounds.
+    EXPECT_FALSE(IsShadowCasterForLight(info, entry, box));
+    for (uint32_t mode : {1u, 2u, 3u})
+    {
+        entry.cullingFlags = mode << RendererSceneEntry::kCastShadowsShift;
+        EXPECT_TRUE(IsShadowCasterForLight(info, entry, box)) << mode;
+    }
+    info.cullingMask = ~(1u << 3);
+    EXPECT_FALSE(IsShadowCasterForLight(info, entry, box));
+    info.cullingMask = ~0u;
+
+    // Layer distances: spherical from the camera position, planar along the far-plane normal.
+    f.camera.layerCullDistances[3] = 15.0f;
+    f.camera.sphericalLayerCulling = true;
+    EXPECT_FALSE(IsShadowCasterForLight(info, entry, box));
+    EXPECT_TRUE(IsShadowCasterForLight(info, entry, AABB(Vector3f(0, 0, -14), Vector3f(1, 1, 1))));
+    EXPECT_TRUE(IsShadowCasterForLight(info, entry, AABB(Vector3f(0, 0, -15), Vector3f())));
+    f.camera.sphericalLayerCulling = false;
+    // Planar: the box reaches z = -19 + ... (centre -20 ± 1) beyond 15 units: outside; at -15.5 it touches.
+    EXPECT_FALSE(IsShadowCasterForLight(info, entry, box));
+    EXPECT_TRUE(IsShadowCasterForLight(info, entry, AABB(Vector3f(5, 0, -15.5f), Vector3f(1, 1, 1))));
+    // Far to the side but within the planar distance: kept (spherical would drop it).
+    const AABB aside(Vector3f(30, 0, -10), Vector3f(1, 1, 1));
+    EXPECT_TRUE(IsShadowCasterForLight(info, entry, aside));
+    f.camera.sphericalLayerCulling = true;
+    EXPECT_FALSE(IsShadowCasterForLight(info, entry, aside));
+
+    // Shadow range: the far plane without the fade sphere, the sphere with it.
+    EXPECT_TRUE(InShadowRange(f.camera, AABB(Vector3f(0, 0, -49), Vector3f(0.5f, 0.5f, 0.5f))));
+    EXPECT_FALSE(InShadowRange(f.camera, AABB(Vector3f(0, 0, -52), Vector3f(0.5f, 0.5f, 0.5f))));
+    ComputeCameraShadowFade(kShadowProjectionStableFit, f.camera);
+    const float k = ShadowFadeSphereK(false, 60.0f);
+    const float reach = k * 50.0f + (1.0f - k) * 50.0f; // the sphere's far point on the axis
+    EXPECT_TRUE(InShadowRange(f.camera, AABB(Vector3f(0, 0, -reach + 0.4f), Vector3f(0.5f, 0.5f, 0.5f))));
+    EXPECT_FALSE(InShadowRange(f.camera, AABB(Vector3f(0, 0, -reach - 0.6f), Vector3f(0.5f, 0.5f, 0.5f))));
+    EXPECT_TRUE(InShadowRange(f.camera, AABB(f.camera.fadeCenter, Vector3f())));
+    const float nan = std::nanf("");
+    EXPECT_FALSE(InShadowRange(f.camera, AABB(Vector3f(nan, 0, 0), Vector3f(1, 1, 1))));
+}
+
+TEST(ShadowCasterCulling, EmptyListsScheduleNothing)
+{
+    ShadowCasterListFixture f;
+    ShadowLight sun(kLightDirectional, Vector3f(), Vector3f(0, -1, 0));
+    ShadowCasterCullingContext context;
+    context.camera = &f.camera;
+    ShadowCasterCullingLight record;
+    SetupLightCullingParameters(*sun.light, context, record);
+    // The context's own fence stands in for the camera culling's.
+    JobFence cameraFence;
+    ScheduleJob(cameraFence, [](void*) {}, nullptr);
+    context.fence = cameraFence;
+    ScheduleShadowCasterCulling(&record, 0, 1, context);
+    EXPECT_EQ(record.fence.group, context.fence.group);
+    EXPECT_EQ(record.fence.version, context.fence.version);
+    for (const IndexList& list : record.casters)
+        EXPECT_EQ(list.size, 0);
+    SyncFence(cameraFence);
+}

@@ -1,0 +1,167 @@
+// The culling jobs on four job workers: renderer culling of the five lists and a light's caster
+// culling give the same lists as a single-thread pass over the same entries.
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/Camera/RendererCullingJobs.h"
+#include "Runtime/Camera/RendererSceneEntry.h"
+#include "Runtime/Camera/Shadows/ShadowCasterCulling.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Threads/Thread.h"
+#include "Tests/Runtime/Camera/Shadows/ShadowTestSupport.h"
+
+using namespace shadowtest;
+
+namespace
+{
+class ShadowCullingJobsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetMainThreadID();
+        SetProcessorCountOverride(5);
+        CreateJobSystem();
+        ASSERT_EQ(GetJobQueueThreadCount(), 4);
+    }
+    void TearDown() override
+    {
+        DestroyJobSystem();
+        SetProcessorCountOverride(0);
+    }
+};
+
+// One renderer list of random boxes, about a third outside [-50, 50]³, some shadows-only, some
+// not casting, some on layer 5.
+struct RandomCullList
+{
+    std::vector<RendererSceneEntry> entries;
+    std::vector<AABB> bounds;
+    std::vector<int32_t> storage;
+
+    RandomCullList(int count, unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> position(-75.0f, 75.0f);
+        std::uniform_int_distribution<int> mode(0, 3);
+        for (int i = 0; i < count; ++i)
+        {
+            RendererSceneEntry entry;
+            entry.renderer = reinterpret_cast<BaseRenderer*>(0x10);
+            entry.layer = i % 7 == 0 ? 5 : 0;
+            entry.cullingFlags = uint32_t(mode(random)) << RendererSceneEntry::kCastShadowsShift;
+            entries.push_back(entry);
+            bounds.emplace_back(Vector3f(position(random), position(random), position(random)), Vector3f(1, 1, 1));
+        }
+        storage.assign(entries.size(), -1);
+    }
+    RendererCullData Data() const { return RendererCullData{entries.data(), bounds.data(), static_cast<uint32_t>(entries.size())}; }
+};
+
+const Plane kCullBoxPlanes[6] = {Plane(Vector3f(1, 0, 0), 50), Plane(Vector3f(-1, 0, 0), 50), Plane(Vector3f(0, 1, 0), 50),
+    Plane(Vector3f(0, -1, 0), 50), Plane(Vector3f(0, 0, 1), 50), Plane(Vector3f(0, 0, -1), 50)};
+} // namespace
+
+TEST_F(ShadowCullingJobsTest, RendererCullingMatchesTheSerialPass)
+{
+    // 0 entries (nothing scheduled), under one block, exactly one block, many blocks.
+    const int sizes[kRendererListCount] = {0, 100, 256, 5000, 40000};
+    std::vector<RandomCullList> lists;
+    for (int i = 0; i < kRendererListCount; ++i)
+        lists.emplace_back(sizes[i], 100 + i);
+    RendererCullingInput input;
+    input.planes = kCullBoxPlanes;
+    input.planeCount = 6;
+    input.cullingMask = ~(1u << 5);
+    input.sceneMask = ~0ull;
+    RendererCullData data[kRendererListCount];
+    IndexList visible[kRendererListCount];
+    for (int i = 0; i < kRendererListCount; ++i)
+    {
+        data[i] = lists[i].Data();
+        visible[i] = IndexList{lists[i].storage.data(), 0, sizes[i]};
+    }
+    JobFence fences[kRendererListCount];
+    const int fenceCount = ScheduleRendererCullingJobs(data, input, visible, fences, JobFence());
+    EXPECT_EQ(fenceCount, 4);
+    for (int i = 0; i < fenceCount; ++i)
+        SyncFence(fences[i]);
+    for (int i = 0; i < kRendererListCount; ++i)
+    {
+        std::vector<int32_t> expected;
+        for (int e = 0; e < sizes[i]; ++e)
+        {
+            const RendererSceneEntry& entry = lists[i].entries[e];
+            if (entry.layer != 5 && (entry.cullingFlags >> RendererSceneEntry::kCastShadowsShift) != 3 &&
+                IntersectAABBPlanes(lists[i].bounds[e], kCullBoxPlanes, 6))
+                expected.push_back(e);
+        }
+        EXPECT_EQ(std::vector<int32_t>(visible[i].indices, visible[i].indices + visible[i].size), expected) << "list " << i;
+    }
+
+    // Blocks whose nodes all fail contribute nothing: only the last 300 entries of a long list pass.
+    RandomCullList mostlyOut(20000, 7);
+    for (int e = 0; e < 20000; ++e)
+        mostlyOut.bounds[e].m_Center = e >= 19700 ? Vector3f(0, 0, 0) : Vector3f(500, 0, 0);
+    RendererCullData one[kRendererListCount] = {mostlyOut.Data()};
+    IndexList oneVisible[kRendererListCount] = {IndexList{mostlyOut.storage.data(), 0, 20000}};
+    input.cullingMask = ~0u;
+    ASSERT_EQ(ScheduleRendererCullingJobs(one, input, oneVisible, fences, JobFence()), 1);
+    SyncFence(fences[0]);
+    int expectedCount = 0;
+    for (int e = 19700; e < 20000; ++e)
+        expectedCount += (mostlyOut.entries[e].cullingFlags >> RendererSceneEntry::kCastShadowsShift) != 3;
+    ASSERT_EQ(oneVisible[0].size, expectedCount);
+    EXPECT_GE(oneVisible[0].indices[0], 19700);
+}
+
+TEST_F(ShadowCullingJobsTest, CasterCullingMatchesTheSerialPass)
+{
+    const CameraShadowParams camera = MakeShadowCamera(Vector3f(0, 0, 40), 60.0f, 1.0f, 0.5f, 100.0f, 60.0f);
+    const int sizes[kRendererListCount] = {20000, 0, 4096, 9000, 1};
+    std::vector<RandomCullList> lists;
+    for (int i = 0; i < kRendererListCount; ++i)
+        lists.emplace_back(sizes[i], 200 + i);
+    ShadowCasterCullingContext context;
+    context.camera = &camera;
+    for (int i = 0; i < kRendererListCount; ++i)
+        context.lists[i] = lists[i].Data();
+
+    ShadowLight sun(kLightDirectional, Vector3f(), Vector3f(0.2f, -1.0f, -0.3f));
+    ShadowLight point(kLightPoint, Vector3f(10, 20, -10));
+    point.light->m_Range = 40.0f;
+    ShadowLight spot(kLightSpot, Vector3f(0, 30, 0), Vector3f(0, -1, 0));
+    spot.light->m_Range = 60.0f;
+    spot.light->m_CotanHalfSpotAngle = 1.0f; // 90°
+    const SharedLightData* lights[3] = {sun.light, point.light, spot.light};
+    ShadowCasterCullingLight records[3];
+    for (int l = 0; l < 3; ++l)
+        SetupLightCullingParameters(*lights[l], context, records[l]);
+    ScheduleShadowCasterCulling(records, 0, 3, context);
+    for (ShadowCasterCullingLight& record : records)
+        SyncFence(record.fence);
+
+    for (int l = 0; l < 3; ++l)
+    {
+        MinMaxAABB expectedBounds;
+        int total = 0;
+        for (int i = 0; i < kRendererListCount; ++i)
+        {
+            std::vector<int32_t> expected(static_cast<size_t>(sizes[i]) + 1);
+            const int count = CullShadowCasterRange(records[l], context, context.lists[i], 0, sizes[i], expected.data(), &expectedBounds);
+            expected.resize(static_cast<size_t>(count));
+            total += count;
+            const IndexList& got = records[l].casters[i];
+            EXPECT_EQ(std::vector<int32_t>(got.indices, got.indices + got.size), expected) << "light " << l << " list " << i;
+            for (int32_t index : expected)
+                EXPECT_NE(lists[i].entries[index].cullingFlags >> RendererSceneEntry::kCastShadowsShift, 0u);
+        }
+        EXPECT_GT(total, 0) << "light " << l;
+        EXPECT_EQ(records[l].casterBounds.m_Min, expectedBounds.m_Min);
+        EXPECT_EQ(records[l].casterBounds.m_Max, expectedBounds.m_Max);
+    }
+}
