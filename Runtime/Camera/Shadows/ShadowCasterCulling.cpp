@@ -238,6 +238,7 @@ void SetupLightCullingParameters(const SharedLightData& light, const ShadowCaste
     const Vector3f lightVector = directional ? light.m_LocalToWorld.GetAxisZ() : position;
     record.planeCount = BuildShadowCasterPlanes(camera.isOrthographic, camera.frustumPlanes, camera.clipToWorld,
         camera.cameraPosition, light.m_Type, lightVector, record.planes, nullptr, 1.0f, camera.shadowDistanceOverFar);
+    record.paddedPlaneCount = PackPlanes(record.planes, record.planeCount, record.packedPlanes);
     LightCullInfo& info = record.info;
     info.camera = &camera;
     info.skipStaticLightmapped = SkipsStaticLightmappedCasters(light, context.visibleSetsHaveShadowMask);
@@ -285,7 +286,7 @@ int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCa
         if ((static_cast<uint64_t>(entry.cullScene) & context.sceneMask) == 0)
             continue;
         const AABB& box = list.bounds[i];
-        if (!IntersectAABBPlanes(box, record.planes, record.planeCount))
+        if (record.paddedPlaneCount > 0 && !IntersectAABBPackedPlanes(box, record.packedPlanes, record.paddedPlaneCount))
             continue;
         if (!IsShadowCasterForLight(info, entry, box))
             continue;

@@ -66,6 +66,9 @@ struct ShadowCasterCullingLight
     const SharedLightData* light = nullptr;
     Plane planes[kMaxShadowCasterPlanes];
     int planeCount = 0;
+    // The planes four at a time for the per-item test (the last group repeats the last plane).
+    PackedPlanes4 packedPlanes[(kMaxShadowCasterPlanes + 3) / 4];
+    int paddedPlaneCount = 0;
     LightCullInfo info;
     IndexList casters[kRendererListCount];
     dynamic_array<int32_t> casterStorage[kRendererListCount];

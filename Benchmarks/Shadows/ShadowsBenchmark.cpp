@@ -1,0 +1,274 @@
+// The shadow paths that run per camera and per shadowed light, each beside the plain loop that
+// does the same work in this program:
+// - caster culling of 10,000 renderers for one directional light on 4 workers against one thread
+//   testing the same boxes with IntersectAABBPackedPlanes and the layer mask, writing the same
+//   index list;
+// - renderer culling of 100,000 renderers in five lists on 4 workers against the same kind of
+//   single-thread loop over the camera's planes;
+// - the key building and sort of 4,096 shadow caster items against std::sort of the same
+//   precomputed 64-bit keys.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererCullingJobs.h"
+#include "Runtime/Camera/RendererSceneEntry.h"
+#include "Runtime/Camera/Shadows/ShadowCasterCulling.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+constexpr int kCasterCount = 10000;
+constexpr int kListCount = 5;
+constexpr int kRenderersPerList = 20000;
+constexpr int kSortItemCount = 4096;
+
+Plane PlaneFromRow(const Matrix4x4f& m, int row, float sign)
+{
+    Vector3f n(m.Get(3, 0) + sign * m.Get(row, 0), m.Get(3, 1) + sign * m.Get(row, 1), m.Get(3, 2) + sign * m.Get(row, 2));
+    float d = m.Get(3, 3) + sign * m.Get(row, 3);
+    const float length = Magnitude(n);
+    return Plane(n / length, d / length);
+}
+
+struct RendererList
+{
+    std::vector<RendererSceneEntry> entries;
+    std::vector<AABB> bounds;
+    std::vector<int32_t> visible;
+};
+
+struct ShadowWorld
+{
+    CameraShadowParams camera;
+    SharedLightData* sun = nullptr;
+    RendererList casters;
+    RendererList lists[kListCount];
+    std::vector<RenderNode> nodes;
+    std::vector<ShadowCasterPart> parts;
+    std::vector<ShadowCasterRange> ranges;
+
+    static void Fill(RendererList& list, int count, unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> position(-120.0f, 120.0f);
+        for (int i = 0; i < count; ++i)
+        {
+            RendererSceneEntry entry;
+            entry.renderer = reinterpret_cast<BaseRenderer*>(0x10);
+            entry.layer = i % 9 == 0 ? 4 : 0;
+            entry.cullingFlags = 1u << RendererSceneEntry::kCastShadowsShift;
+            list.entries.push_back(entry);
+            list.bounds.emplace_back(Vector3f(position(random), position(random) * 0.2f, position(random)), Vector3f(1, 1, 1));
+        }
+        list.visible.assign(size_t(count), 0);
+    }
+
+    ShadowWorld()
+    {
+        InitializeMemory();
+        SetMainThreadID();
+        SetProcessorCountOverride(5); // 4 workers
+        CreateJobSystem();
+        // A camera at the origin looking down -z: 60 degrees, near 0.3, far 200, shadows to 80.
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 1.5f, 0.3f, 200.0f);
+        camera.cameraToWorld.SetIdentity();
+        camera.viewProjection = projection;
+        InvertMatrix4x4Full(camera.viewProjection, camera.clipToWorld);
+        const int rows[6] = {0, 0, 1, 1, 2, 2};
+        const float signs[6] = {1, -1, 1, -1, 1, -1};
+        for (int i = 0; i < 6; ++i)
+            camera.frustumPlanes[i] = camera.receiverPlanes[i] = PlaneFromRow(camera.viewProjection, rows[i], signs[i]);
+        camera.farPlaneBase = camera.frustumPlanes[5].m_Distance - 200.0f;
+        camera.frustumPlanes[5].m_Distance = camera.receiverPlanes[5].m_Distance = camera.farPlaneBase + 80.0f;
+        camera.shadowDistance = 80.0f;
+        camera.projectionNear = camera.nearClip = 0.3f;
+        camera.projectionFar = camera.farClip = 200.0f;
+        camera.shadowDistanceOverFar = 80.0f / 200.0f;
+        camera.cameraFov = 60.0f;
+        camera.cullingMask = ~(1u << 4);
+
+        sun = SharedLightData::Create(kMemDefault);
+        sun->m_Type = kLightDirectional;
+        const Vector3f forward = Normalize(Vector3f(0.3f, -1.0f, -0.4f));
+        const Vector3f right = Normalize(Cross(Vector3f(0, 1, 0), forward));
+        sun->m_LocalToWorld.SetPositionAndBasis(Vector3f(), right, Cross(forward, right), forward);
+        Fill(casters, kCasterCount, 1);
+        for (int i = 0; i < kListCount; ++i)
+            Fill(lists[i], kRenderersPerList, 10 + unsigned(i));
+
+        // Sort items: 4,096 nodes, one range each, spread in depth, over 8 shaders.
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> depth(-80.0f, -1.0f);
+        nodes.resize(kSortItemCount);
+        for (int i = 0; i < kSortItemCount; ++i)
+        {
+            RenderNode node{};
+            node.worldBounds = AABB(Vector3f(0, 0, depth(random)), Vector3f(0.5f, 0.5f, 0.5f));
+            node.rendererFlags = (1u << 6) | 1u;
+            node.batchingKey = uint32_t(i % 5);
+            nodes[size_t(i)] = node;
+            ranges.push_back(ShadowCasterRange{i % 3, 0, nullptr, nullptr, uint32_t(1 + i % 8)});
+        }
+        for (int i = 0; i < kSortItemCount; ++i)
+            parts.push_back(ShadowCasterPart{&nodes[size_t(i)].worldBounds, i, 1, i, i + 1});
+    }
+};
+
+ShadowWorld& World()
+{
+    static ShadowWorld world;
+    return world;
+}
+
+void BM_ShadowCasterCulling_Engine(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    ShadowCasterCullingContext context;
+    context.camera = &world.camera;
+    context.lists[kDynamicRendererList] =
+        RendererCullData{world.casters.entries.data(), world.casters.bounds.data(), uint32_t(kCasterCount)};
+    ShadowCasterCullingLight record;
+    SetupLightCullingParameters(*world.sun, context, record);
+    for (auto _ : state)
+    {
+        ScheduleShadowCasterCulling(&record, 0, 1, context);
+        SyncFence(record.fence);
+        benchmark::DoNotOptimize(record.casters[kDynamicRendererList].size);
+    }
+    state.counters["kept"] = double(record.casters[kDynamicRendererList].size);
+    state.SetItemsProcessed(state.iterations() * kCasterCount);
+}
+BENCHMARK(BM_ShadowCasterCulling_Engine)->UseRealTime();
+
+void BM_ShadowCasterCulling_Baseline(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    ShadowCasterCullingContext context;
+    context.camera = &world.camera;
+    ShadowCasterCullingLight record;
+    SetupLightCullingParameters(*world.sun, context, record);
+    PackedPlanes4 packed[3];
+    const int padded = PackPlanes(record.planes, record.planeCount, packed);
+    std::vector<int32_t> out(kCasterCount);
+    int kept = 0;
+    for (auto _ : state)
+    {
+        kept = 0;
+        for (int i = 0; i < kCasterCount; ++i)
+        {
+            if ((record.info.cullingMask & (1u << (world.casters.entries[size_t(i)].layer & 31))) != 0 &&
+                IntersectAABBPackedPlanes(world.casters.bounds[size_t(i)], packed, padded))
+                out[size_t(kept++)] = i;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["kept"] = double(kept);
+    state.SetItemsProcessed(state.iterations() * kCasterCount);
+}
+BENCHMARK(BM_ShadowCasterCulling_Baseline)->UseRealTime();
+
+void BM_RendererCulling_Engine(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    RendererCullingInput input;
+    input.planes = world.camera.frustumPlanes;
+    input.planeCount = 6;
+    input.cullingMask = world.camera.cullingMask;
+    input.sceneMask = ~0ull;
+    RendererCullData data[kRendererListCount];
+    IndexList visible[kRendererListCount];
+    for (int i = 0; i < kListCount; ++i)
+    {
+        data[i] = RendererCullData{world.lists[i].entries.data(), world.lists[i].bounds.data(), uint32_t(kRenderersPerList)};
+        visible[i] = IndexList{world.lists[i].visible.data(), 0, kRenderersPerList};
+    }
+    int total = 0;
+    for (auto _ : state)
+    {
+        JobFence fences[kRendererListCount];
+        const int count = ScheduleRendererCullingJobs(data, input, visible, fences, JobFence());
+        for (int i = 0; i < count; ++i)
+            SyncFence(fences[i]);
+        total = 0;
+        for (const IndexList& list : visible)
+            total += list.size;
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["visible"] = double(total);
+    state.SetItemsProcessed(state.iterations() * kListCount * kRenderersPerList);
+}
+BENCHMARK(BM_RendererCulling_Engine)->UseRealTime();
+
+void BM_RendererCulling_Baseline(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    PackedPlanes4 packed[2];
+    const int padded = PackPlanes(world.camera.frustumPlanes, 6, packed);
+    std::vector<int32_t> out(kRenderersPerList);
+    int total = 0;
+    for (auto _ : state)
+    {
+        total = 0;
+        for (const RendererList& list : world.lists)
+        {
+            int kept = 0;
+            for (int i = 0; i < kRenderersPerList; ++i)
+            {
+                if ((world.camera.cullingMask & (1u << (list.entries[size_t(i)].layer & 31))) != 0 &&
+                    IntersectAABBPackedPlanes(list.bounds[size_t(i)], packed, padded))
+                    out[size_t(kept++)] = i;
+            }
+            total += kept;
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.counters["visible"] = double(total);
+    state.SetItemsProcessed(state.iterations() * kListCount * kRenderersPerList);
+}
+BENCHMARK(BM_RendererCulling_Baseline)->UseRealTime();
+
+void BM_ShadowCasterSort_Engine(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    std::vector<ShadowCasterSortItem> items(kSortItemCount);
+    for (auto _ : state)
+    {
+        int count = 0;
+        for (int i = 0; i < kSortItemCount; ++i)
+            CollectCasterItems(world.parts[size_t(i)], i, world.nodes.data(), world.ranges.data(), world.camera.viewProjection, count,
+                items.data());
+        SortShadowCasterItems(items.data(), count);
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSortItemCount);
+}
+BENCHMARK(BM_ShadowCasterSort_Engine);
+
+void BM_ShadowCasterSort_Baseline(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    std::vector<uint64_t> keys;
+    for (int i = 0; i < kSortItemCount; ++i)
+        keys.push_back(BuildShadowSortKey(MakeShadowSortKeyInput(world.nodes[size_t(i)], world.ranges[size_t(i)], world.camera.viewProjection)));
+    std::vector<uint64_t> work(keys.size());
+    for (auto _ : state)
+    {
+        std::copy(keys.begin(), keys.end(), work.begin());
+        std::sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSortItemCount);
+}
+BENCHMARK(BM_ShadowCasterSort_Baseline);
+} // namespace
