@@ -400,3 +400,27 @@ void CullCasterPartsForFace(const ShadowCasterPart* parts, int partCount, const 
     for (int i = 0; i < partCount; ++i)
         outMasks[i] = IntersectAABBPlanes(*parts[i].bounds, sidePlanes, 4) ? 1 : 0;
 }
+
+void ShadowCasterJob(const ShadowMapJobHeader& header, const ShadowCasterJobRange& range, const RenderNode* renderNodes,
+    const Vector4f& currentBias, ShadowCasterDrawSink& sink, ShadowDrawStats* stats)
+{
+    const int first = std::clamp(range.firstPart, 0, header.casterPartCount);
+    const int count = std::clamp(range.partCount, 0, header.casterPartCount - first);
+    if (count == 0)
+        return;
+    const ShadowCasterPart* parts = header.casterParts + first;
+    if (header.lightType == 2)
+    {
+        if (range.splitIndex < 0 || range.splitIndex > 5)
+            return;
+        Plane sides[4];
+        GetCubeFaceSidePlanes(header.cubeFaceProjections[range.splitIndex], header.cubeFaceViews[range.splitIndex], sides);
+        dynamic_array<int32_t> masks(kMemTempAlloc);
+        masks.resize_uninitialized(static_cast<size_t>(count));
+        CullCasterPartsForFace(parts, count, sides, masks.data());
+        DrawShadowCasters(0, header.camera, parts, count, header.casterRanges, renderNodes, masks.data(), currentBias, sink, stats);
+        return;
+    }
+    const int split = header.lightType == 1 ? range.splitIndex : 0;
+    DrawShadowCasters(split, header.camera, parts, count, header.casterRanges, renderNodes, nullptr, currentBias, sink, stats);
+}

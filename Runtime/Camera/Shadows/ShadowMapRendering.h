@@ -129,3 +129,16 @@ Vector4f ComputeSpotShadowBias(float bias, bool openGLDepthRange, bool reversedD
 void GetCubeFaceSidePlanes(const Matrix4x4f& projection, const Matrix4x4f& view, Plane outPlanes[4]);
 // Per part, 1 when its bounds pass the face's side planes, else 0.
 void CullCasterPartsForFace(const ShadowCasterPart* parts, int partCount, const Plane sidePlanes[4], int32_t* outMasks);
+
+// One device job's share of a split: parts [firstPart, firstPart + partCount) of the header.
+struct ShadowCasterJobRange
+{
+    int splitIndex = 0; // cascade (directional), face (point) or 0 (spot)
+    int firstPart = 0;
+    int partCount = 0;
+};
+// The per-job draw: a directional light's cascade by the parts' cascade masks, a point light's
+// face by the parts that pass the face's four side planes, a spot light's frustum by the masks.
+// The header's set-up job must have run. The sink's wireframe state is its own concern.
+void ShadowCasterJob(const ShadowMapJobHeader& header, const ShadowCasterJobRange& range, const RenderNode* renderNodes,
+    const Vector4f& currentBias, ShadowCasterDrawSink& sink, ShadowDrawStats* stats = nullptr);

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/ShadowCullData.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -32,7 +33,8 @@ ShadowDeviceCaps ShadowDeviceCapsFromGraphicsCaps(const GraphicsCaps& caps)
     out.disallowSoftShadows = false;
     out.wideSoftFilter = true;
     out.hardShadowCompare = caps.hasShadowSamplers;
-    out.rendererKind = caps.isES ? 11 : 0;
+    if (GfxDevice* device = GetGfxDevice())
+        out.rendererKind = device->GetRenderer();
     out.reversedDepth = caps.usesReverseZ;
     out.openGLDepthRange = caps.usesOpenGLDepthRange;
     return out;

@@ -88,6 +88,7 @@ struct ShadowDeviceCaps
     bool reversedDepth = false;
     bool openGLDepthRange = true; // clip-space depth runs from -1 to 1
 };
+// From the graphics caps, with the running device's renderer kind (0 without a device).
 ShadowDeviceCaps ShadowDeviceCapsFromGraphicsCaps(const GraphicsCaps& caps);
 
 // The build, quality and tier settings a shadow map is made with, captured once per light.

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Geometry/FrustumGeometry.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Tests/Runtime/Camera/Shadows/ShadowTestSupport.h"
 
 using namespace shadowtest;
@@ -197,7 +198,9 @@ TEST(ShadowCasterCulling, AgreesWithBruteForceSweep)
             }
             shadowing += reaches;
             if (reaches)
+            {
                 ASSERT_TRUE(keep) << "light type " << light.type << " box at " << box.m_Center.x << ", " << box.m_Center.y << ", " << box.m_Center.z;
+            }
         }
         // The volume is tighter than keeping everything.
         EXPECT_GT(shadowing, 0);
@@ -212,7 +215,6 @@ struct ShadowCasterListFixture
     CameraShadowParams camera = MakeShadowCamera(Vector3f(), 60.0f, 1.0f, 0.5f, 100.0f, 50.0f);
     std::vector<RendererSceneEntry> entries;
     std::vector<AABB> bounds;
-    BaseRenderer* const someRenderer = nullptr;
 
     void Add(Vector3f centre, Vector3f extent, uint32_t castShadows = 1, int layer = 0)
     {

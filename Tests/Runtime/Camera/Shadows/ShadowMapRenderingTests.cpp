@@ -301,8 +301,13 @@ TEST(ShadowMapRendering, PointFacesDrawThePartsInsideTheirSidePlanes)
     request.casterCount = 7;
     ShadowMapJobHeader* header = PrepareShadowMap(camera, request, ShadowSettingsSnapshot(), FullShadowCaps());
     ASSERT_NE(header, nullptr);
+    std::vector<RenderNode> nodes;
     for (int i = 0; i < 7; ++i)
-        header->AppendCasterPart(ShadowCasterPart{&casters[i], i, 1, 0, 0});
+    {
+        nodes.push_back(MakeCasterNode(casters[i].m_Center));
+        header->AppendCasterRange(ShadowCasterRange{0, 0, nullptr, nullptr, 1});
+        header->AppendCasterPart(ShadowCasterPart{&casters[i], i, 1, i, i + 1});
+    }
     ComputeShadowProjections(*header);
     for (int face = 0; face < 6; ++face)
     {
@@ -313,6 +318,28 @@ TEST(ShadowMapRendering, PointFacesDrawThePartsInsideTheirSidePlanes)
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(masks[i], i == face ? 1 : 0) << "face " << face << " caster " << i;
         EXPECT_EQ(masks[6], face == 0 || face == 2 ? 1 : 0) << "face " << face;
+        // The face's device jobs (two of them, splitting the parts) draw exactly those parts.
+        RecordingShadowSink sink;
+        int first = 0, count = 0;
+        for (int job = 0; job < 2; ++job)
+        {
+            ShadowCasterJobRun(7, 2, job, first, count);
+            ShadowCasterJob(*header, ShadowCasterJobRange{face, first, count}, nodes.data(), Vector4f(), sink);
+        }
+        std::vector<std::string> added;
+        for (const std::string& call : sink.calls)
+            if (call.rfind("add ", 0) == 0)
+                added.push_back(call);
+        std::vector<std::string> expected = {"add " + std::to_string(face) + ":0"};
+        if (face == 0 || face == 2)
+            expected.push_back("add 6:0");
+        EXPECT_EQ(added, expected) << "face " << face;
     }
+    // A face out of range draws nothing; a run past the end is cut to the parts there are.
+    RecordingShadowSink outside;
+    ShadowCasterJob(*header, ShadowCasterJobRange{6, 0, 7}, nodes.data(), Vector4f(), outside);
+    ShadowCasterJob(*header, ShadowCasterJobRange{0, 5, 100}, nodes.data(), Vector4f(), outside);
+    EXPECT_EQ(std::count(outside.calls.begin(), outside.calls.end(), "add 0:0"), 0);
+    EXPECT_EQ(std::count(outside.calls.begin(), outside.calls.end(), "add 6:0"), 1);
     header->Release();
 }

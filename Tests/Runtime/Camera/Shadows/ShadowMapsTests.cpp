@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Tests/Runtime/Camera/Shadows/ShadowTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -136,6 +137,24 @@ TEST(ShadowMaps, FormatsCascadesAndPossibility)
     EXPECT_FALSE(ShadowsPossible(true, zeroDistance, full));
     zeroDistance.qualityShadows = 0;
     EXPECT_FALSE(ShadowsPossible(false, zeroDistance, full));
+    // The device's own caps: comparison sampling, sizes, formats and memory carried over.
+    GraphicsCaps graphics;
+    graphics.hasNativeShadowMaps = graphics.hasShadowSamplers = graphics.hasNativeDepthTexture = true;
+    graphics.maxRenderTextureSize = 2048;
+    graphics.maxCubeMapSize = 1024;
+    graphics.videoMemoryMB = 300.0f;
+    for (bool& format : graphics.supportsRenderTextureFormat)
+        format = false;
+    graphics.supportsRenderTextureFormat[kShadowFormatRHalf] = true;
+    const ShadowDeviceCaps fromDevice = ShadowDeviceCapsFromGraphicsCaps(graphics);
+    EXPECT_TRUE(fromDevice.nativeShadowMaps);
+    EXPECT_TRUE(fromDevice.shadowMaps);
+    EXPECT_EQ(fromDevice.maxRenderTextureSize, 2048);
+    EXPECT_EQ(fromDevice.maxCubeMapSize, 1024);
+    EXPECT_EQ(fromDevice.videoMemoryMB, 300.0f);
+    EXPECT_TRUE(fromDevice.renderTextureFormat[kShadowFormatRHalf]);
+    EXPECT_FALSE(fromDevice.renderTextureFormat[kShadowFormatRFloat]);
+
     ShadowDeviceCaps noNpot = full;
     noNpot.npotRenderTextures = false;
     EXPECT_FALSE(ShadowsPossible(false, ShadowSettingsSnapshot(), noNpot));
