@@ -159,11 +159,9 @@ ShadowMapJobHeader::~ShadowMapJobHeader()
 
 void ShadowMapJobHeader::Release()
 {
+    // The acquire-release decrement orders every other holder's use before the destruction.
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         ONDREL_DELETE(this, kMemTempJobAlloc);
-    }
 }
 
 namespace
