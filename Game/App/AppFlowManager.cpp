@@ -14,7 +14,7 @@
 #include "Game/Util/LiveObjects.h"
 #include "Game/View/AspectScale.h"
 #include "Game/Walkers/Carrier.h"
-#include "Game/World/GeometryUtil.h"
+#include "Game/Geometry/GeometryUtil.h"
 #include "Game/World/SteppedValueAnimator.h"
 #include "Managed/OndrelEngine/CoreModule/Application.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"

@@ -15,7 +15,7 @@
 #include "Game/Singletons/Singleton.h"
 #include "Game/Values/ObservableValue.h"
 #include "Game/Walkers/WaypointWalker.h"
-#include "Game/World/GeometryUtil.h"
+#include "Game/Geometry/GeometryUtil.h"
 #include "Game/World/Placeable.h"
 #include "Game/World/PointerSelection.h"
 #include "Managed/OndrelEngine/CoreModule/Events/EventCalls.h"
@@ -67,7 +67,7 @@ public:
         origin = lineOrigin;
         direction = lineDirection;
     }
-    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) override { return GeometryUtil::ProjectOnLine(p, origin, direction); }
+    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) override { return GeometryUtil::ProjectOnLine(origin, direction, p); }
 };
 
 // The acceptance test of the plane and axis queries: P within the placement tolerance of its

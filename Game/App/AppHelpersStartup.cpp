@@ -9,7 +9,7 @@
 #include "Game/Services/WorldInteractionInit.h"
 #include "Game/UI/SettingsPanel.h"
 #include "Game/Util/GameUtil.h"
-#include "Game/World/GeometryUtil.h"
+#include "Game/Geometry/GeometryUtil.h"
 #include "Game/World/LayerTable.h"
 #include "Managed/OndrelEngine/CoreModule/Application.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"

@@ -37,6 +37,11 @@ void CloudSyncController::StartProgress()
     CallRecord::Add(u"CloudSyncController.StartProgress");
     LevelGroup::InitProgress();
 }
+
+void CloudSyncController::UnlockAchievement(mr::String name)
+{
+    CallRecord::Add(mr::String::Concat(u"CloudSyncController.UnlockAchievement "_ms, name));
+}
 } // namespace Brelloq
 
 MR_DESCRIBE(Brelloq::CloudBackend, c)
@@ -60,4 +65,5 @@ MR_DESCRIBE(Brelloq::CloudSyncController, c)
     MR_STATIC_METHOD(c, GetCurrent, mr::Public);
     MR_STATIC_METHOD(c, StartListeners, mr::Public);
     MR_STATIC_METHOD(c, StartProgress, mr::Public);
+    MR_STATIC_METHOD(c, UnlockAchievement, mr::Public);
 }

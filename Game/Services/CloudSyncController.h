@@ -48,5 +48,7 @@ public:
     static void StartListeners();
     // The start-up's second: the level progression's values, then the scene flow's cloud values.
     static void StartProgress();
+    // Unlocks the named achievement: recorded until the game services' achievements exist.
+    static void UnlockAchievement(mr::String name);
 };
 } // namespace Brelloq

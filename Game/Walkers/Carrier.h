@@ -6,7 +6,7 @@
 // enumeration and the group-member notifications come with the carriers' own work. Main thread.
 #pragma once
 
-#include "Game/World/ConnectablePiece.h"
+#include "Game/Pieces/ConnectablePiece.h"
 #include "Game/World/IParentLink.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"

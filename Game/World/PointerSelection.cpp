@@ -19,6 +19,16 @@ void PointerSelection::LinkGroups(mr::Ref<PieceList> group)
 {
     CallRecord::Add(mr::String::Format(u"PointerSelection.LinkGroups {0}"_ms, group ? group->get_Count() : 0));
 }
+
+void PointerSelection::LinkNear(mr::Ref<ConnectionPoint> point, mr::Ref<PieceList> pieceFilter, bool permanent)
+{
+    CallRecord::Add(u"PointerSelection.LinkNear");
+}
+
+void PointerSelection::LinkOnScreen(mr::Ref<ConnectionPoint> point)
+{
+    CallRecord::Add(u"PointerSelection.LinkOnScreen");
+}
 } // namespace Brelloq
 
 MR_DESCRIBE(Brelloq::PointerSelection, c)
@@ -32,4 +42,6 @@ MR_DESCRIBE(Brelloq::PointerSelection, c)
     MR_METHOD(c, SetGroups, mr::Public);
     MR_METHOD(c, LinkAll, mr::Public);
     MR_METHOD(c, LinkGroups, mr::Public);
+    MR_METHOD(c, LinkNear, mr::Public).Virtual();
+    MR_METHOD(c, LinkOnScreen, mr::Public).Virtual();
 }

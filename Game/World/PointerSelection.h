@@ -4,7 +4,7 @@
 // the class-wide placement tolerance (a squared distance). Main thread.
 #pragma once
 
-#include "Game/World/ConnectablePiece.h"
+#include "Game/Pieces/ConnectablePiece.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/List.h"
 
 namespace Brelloq
@@ -40,5 +40,11 @@ public:
     void LinkAll();
     // Links every point of the listed pieces with the nearby points among them.
     void LinkGroups(mr::Ref<PieceList> group);
+    // Transient links from the point to nearby points of other pieces (only of the listed pieces
+    // when a list is given); recorded until the linker's proximity search lands.
+    virtual void LinkNear(mr::Ref<ConnectionPoint> point, mr::Ref<PieceList> pieceFilter, bool permanent);
+    // Transient links marked coincident from the point to points that meet it on screen; recorded
+    // likewise.
+    virtual void LinkOnScreen(mr::Ref<ConnectionPoint> point);
 };
 } // namespace Brelloq

@@ -1,0 +1,48 @@
+#include "Tests/Support/Managed/GameFixture/PieceFixture.h"
+
+#include "Game/Pieces/ConnectionLink.h"
+#include "Game/Pieces/ConnectionPoint.h"
+#include "Tests/Support/Managed/GameFixture/GameFixture.h"
+
+namespace GameFixture
+{
+void CountingLinker::Add(mr::Ref<PartnerTable> table, mr::Ref<Brelloq::ConnectionPoint> point, mr::Ref<Brelloq::ConnectionPoint> partner)
+{
+    mr::Ref<PointList> partners;
+    if (!table->TryGetValue(point, partners))
+    {
+        partners = mr::New<PointList>();
+        table->Add(point, partners);
+    }
+    partners->Add(partner);
+}
+
+void CountingLinker::LinkNear(mr::Ref<Brelloq::ConnectionPoint> point, mr::Ref<PieceList> pieceFilter, bool permanent)
+{
+    calls.push_back("near " + point->get_gameObject()->get_name().ToUtf8());
+    mr::Ref<PointList> partners;
+    if (nearPartners->TryGetValue(point, partners))
+        for (int32_t i = 0; i < partners->get_Count(); ++i)
+            Brelloq::ConnectionLink::Create(point, partners->get_Item(i), false, false, nearAngle);
+}
+
+void CountingLinker::LinkOnScreen(mr::Ref<Brelloq::ConnectionPoint> point)
+{
+    calls.push_back("screen " + point->get_gameObject()->get_name().ToUtf8());
+    mr::Ref<PointList> partners;
+    if (screenPartners->TryGetValue(point, partners))
+        for (int32_t i = 0; i < partners->get_Count(); ++i)
+            Brelloq::ConnectionLink::Create(point, partners->get_Item(i), false, true, 0.0f);
+}
+} // namespace GameFixture
+
+MR_DESCRIBE(GameFixture::CountingLinker, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "CountingLinker");
+    MR_FIELD(c, nearPartners, mr::Public);
+    MR_FIELD(c, screenPartners, mr::Public);
+    MR_FIELD(c, nearAngle, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, LinkNear, mr::Public).Virtual();
+    MR_METHOD(c, LinkOnScreen, mr::Public).Virtual();
+}

@@ -1,0 +1,44 @@
+// Fixture classes of "GameFixture.dll" for the piece-graph tests: a proximity linker that counts
+// its two link calls, notes their order, and makes the transient links the test scripts for each
+// point (near links plain, on-screen links marked coincident).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Game/World/PointerSelection.h"
+#include "Platform/ManagedRuntime/Corlib/Collections/Dictionary.h"
+
+namespace GameFixture
+{
+class CountingLinker : public Brelloq::PointerSelection
+{
+    MR_CLASS(CountingLinker, Brelloq::PointerSelection)
+public:
+    using PointList = System::Collections::Generic::List<mr::Ref<Brelloq::ConnectionPoint>>;
+    using PartnerTable = System::Collections::Generic::Dictionary<mr::Ref<Brelloq::ConnectionPoint>, mr::Ref<PointList>>;
+
+    // "near <point>" and "screen <point>" in call order.
+    static inline std::vector<std::string> calls;
+
+    mr::Ref<PartnerTable> nearPartners;
+    mr::Ref<PartnerTable> screenPartners;
+    float nearAngle;
+
+    void ctor()
+    {
+        Base::ctor();
+        nearPartners = mr::New<PartnerTable>();
+        screenPartners = mr::New<PartnerTable>();
+    }
+    // The transient partners the linker gives point from now on.
+    void AddNear(mr::Ref<Brelloq::ConnectionPoint> point, mr::Ref<Brelloq::ConnectionPoint> partner) { Add(nearPartners, point, partner); }
+    void AddScreen(mr::Ref<Brelloq::ConnectionPoint> point, mr::Ref<Brelloq::ConnectionPoint> partner) { Add(screenPartners, point, partner); }
+
+    void LinkNear(mr::Ref<Brelloq::ConnectionPoint> point, mr::Ref<PieceList> pieceFilter, bool permanent) override;
+    void LinkOnScreen(mr::Ref<Brelloq::ConnectionPoint> point) override;
+
+private:
+    static void Add(mr::Ref<PartnerTable> table, mr::Ref<Brelloq::ConnectionPoint> point, mr::Ref<Brelloq::ConnectionPoint> partner);
+};
+} // namespace GameFixture
