@@ -143,9 +143,9 @@ void ConnectablePiece::ClearAllTransientLinks()
 
 mr::Ref<ConnectablePiece::PieceList> ConnectablePiece::GetLinkedPieces(mr::Ref<LinkFilter> filter, bool refresh)
 {
-    mr::Ref<PieceList> result = mr::New<PieceList>();
-    UpdateSight();
     const int32_t count = points ? points.get_Length() : 0;
+    mr::Ref<PieceList> result = mr::New<PieceList>(count * 2);
+    UpdateSight();
     for (int32_t i = 0; i < count; ++i)
     {
         PointRef point = points[i].Get();
