@@ -384,6 +384,7 @@ OndrelEngine::Bounds GeometryUtil::KeepBoundsInside(OndrelEngine::Bounds outer, 
 MR_DESCRIBE(Brelloq::GeometryUtil::PlaneMatch, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "PlaneMatch");
+    MR_FIELD(c, plane, mr::Public);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Matches, mr::Public);
 }

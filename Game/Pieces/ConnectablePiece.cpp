@@ -149,7 +149,7 @@ mr::Ref<ConnectablePiece::PieceList> ConnectablePiece::GetLinkedPieces(mr::Ref<L
     for (int32_t i = 0; i < count; ++i)
     {
         PointRef point = points[i].Get();
-        if (IsLive(point) && point->isEnabled)
+        if (IsAliveOfItsType(point) && point->isEnabled)
             point->AppendLinkedPieces(*result, filter, refresh);
     }
     return result;
@@ -160,7 +160,8 @@ bool ConnectablePiece::UpdateSight()
     const int32_t count = points ? points.get_Length() : 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        if (IsLive(points[i].Get()) && points[i].Get()->TestLineOfSight(false))
+        PointRef point = points[i].Get();
+        if (IsAliveOfItsType(point) && point->TestLineOfSight(false))
         {
             SetAnyPointInSight(true);
             return true;

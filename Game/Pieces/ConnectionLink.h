@@ -14,6 +14,14 @@ namespace Brelloq
 {
 class ConnectionPoint;
 
+// Whether the engine object behind a reference typed as its own class is alive: the link walks
+// hold only such references, so they skip the general liveness test's type test.
+template <class T>
+bool IsAliveOfItsType(const mr::Ref<T>& reference)
+{
+    return reference.ObjectStart() != nullptr && reference.get()->IsAlive();
+}
+
 // (point at the other end, the link's angle) -> whether the link may be walked; a chain of
 // handlers answers with the last one's result.
 class LinkFilter : public mr::Delegate<bool(mr::Ref<ConnectionPoint>, float)>

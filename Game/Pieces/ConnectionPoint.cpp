@@ -39,7 +39,7 @@ mr::Ref<AppFlowManager> ConnectionPoint::FlowManager()
     if (!Singleton<AppFlowManager>::SingletonExists())
         return nullptr;
     mr::Ref<AppFlowManager> manager = Singleton<AppFlowManager>::StaticsStorage().instance;
-    return IsLive(manager) ? manager : nullptr;
+    return IsAliveOfItsType(manager) ? manager : nullptr;
 }
 
 int32_t ConnectionPoint::get_AxisMode()
@@ -154,7 +154,7 @@ void ConnectionPoint::AppendLinkedPieces(PieceList& result, mr::Ref<LinkFilter> 
     {
         mr::Ref<ConnectionLink> link = links->get_Item(i);
         mr::Ref<ConnectionPoint> other = link->Other(this);
-        if (!IsLive(other))
+        if (!IsAliveOfItsType(other))
             continue;
         if (filter && !filter->Invoke(other, link->angle))
             continue;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string_view>
-#include <type_traits>
 
 #include "Managed/OndrelEngine/CoreModule/Object.h"
 
@@ -21,14 +20,5 @@ bool IsLive(mr::Ref<T> reference)
 {
     mr::Ref<OndrelEngine::Object> object = mr::As<OndrelEngine::Object>(mr::Ref<mr::Object>::FromObject(reference.ObjectStart()));
     return object.ObjectStart() != nullptr && OndrelEngine::Object::op_Implicit(object);
-}
-
-// The same test for a reference whose static type is an engine object: no type test is needed,
-// which the piece graph's link walks rely on.
-template <class T>
-    requires std::is_base_of_v<OndrelEngine::Object, T>
-bool IsLive(mr::Ref<T> reference)
-{
-    return reference.ObjectStart() != nullptr && reference.get()->IsAlive();
 }
 } // namespace Brelloq

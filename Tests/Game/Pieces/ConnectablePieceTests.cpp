@@ -201,10 +201,10 @@ struct ScriptedColliders
     bool saved = [] {
         byObject.clear();
         real = reinterpret_cast<void (*)(mr::Ref<OndrelEngine::Component>, mr::Ref<System::Type>, mr::IntPtr)>(
-            ScriptingTestHarness::RegisteredInternalCall("OndrelEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)"));
+            ScriptingTestHarness::RegisteredInternalCall("OndrelEngine.Component::GetComponentFastPath"));
         return true;
     }();
-    Fake fastPath{"OndrelEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)",
+    Fake fastPath{"OndrelEngine.Component::GetComponentFastPath",
         +[](mr::Ref<OndrelEngine::Component> self, mr::Ref<System::Type> type, mr::IntPtr slot) {
             auto found = byObject.find(self->get_gameObject().ObjectStart());
             if (type == mr::TypeOf<OndrelEngine::Collider>() && found != byObject.end())
@@ -218,6 +218,11 @@ struct ScriptedColliders
 TEST_F(ConnectablePieceTest, PiecesFromAnObjectComeFromItsFirstPieceLayerCollider)
 {
     ScriptedColliders colliders;
+    struct LayerBack
+    {
+        int32_t saved = Brelloq::LayerTable::StaticsStorage().pieceLayer;
+        ~LayerBack() { Brelloq::LayerTable::StaticsStorage().pieceLayer = saved; }
+    } layerBack;
     Brelloq::LayerTable::StaticsStorage().pieceLayer = 9;
     auto giveCollider = [&](TransformRef on, bool pieceLayer) {
         mr::Ref<OndrelEngine::Collider> collider = rays.standIns.Make<OndrelEngine::BoxCollider>();
