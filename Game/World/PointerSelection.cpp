@@ -8,6 +8,17 @@ void PointerSelection::SetGroups(mr::Array<mr::Ref<ConnectablePiece>> scenePiece
 {
     pieces = scenePieces ? scenePieces : mr::Array<mr::Ref<ConnectablePiece>>::New(0);
     CallRecord::Add(mr::String::Format(u"PointerSelection.SetGroups {0}"_ms, pieces.get_Length()));
+    // Registering gives every point its piece (and so its permanent link).
+    hiddenPieces->Clear();
+    for (int32_t i = 0; i < pieces.get_Length(); ++i)
+    {
+        mr::Ref<ConnectablePiece> piece = pieces[i].Get();
+        if (!piece)
+            continue;
+        piece->InitializePoints();
+        if (piece->disablePointsInSight)
+            hiddenPieces->Add(piece);
+    }
 }
 
 void PointerSelection::LinkAll()

@@ -34,7 +34,8 @@ public:
     }
     static float get_LinkProximityLimit() { return S().linkProximityLimit; }
 
-    // Keeps the pieces (the scene set-up's registration).
+    // Keeps the pieces (the scene set-up's registration), gives their points their piece, and
+    // keeps those that disable their points in sight in hiddenPieces.
     void SetGroups(mr::Array<mr::Ref<ConnectablePiece>> scenePieces);
     // Links the registered pieces among themselves.
     void LinkAll();

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The piece graph end to end: runs the headless driver over the piece test data folder the build
+# writes (Tests/Data/Game/Pieces/): the scene's flow manager registers its six pieces, whose
+# points' partners give the permanent links (one points array has a hole); the surveyor then
+# reports the chains the path search finds (the shorter of two routes, a longer one, none to the
+# piece alone, one headed by its start), the two viewpoints in name order, and, after moving the
+# camera to the first viewpoint on the portrait screen, where the camera, its rig and the backdrop
+# (placed a frame later at the far end of the view) stand. Every line the run prints must be one
+# of the kinds allowed_line names.
+#   PieceEndToEndTest.sh <bin folder> <piece bundle>
+set -uo pipefail
+bin="$(cd "$1" && pwd)"
+bundle="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# The only lines a good run may print, each with why it is there.
+allowed_line() { # line
+    case "$1" in
+        "Loading player data from "*) ;;          # the data archive is mounted
+        "Initialize engine version: "*) ;;        # graphics start-up
+        "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
+        "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
+        "UnloadTime: "*) ;;                       # the first scene's load
+        "AppHelpers: the scene has its UI event system") ;; # the application start-up found the event system
+        "Viewpoint takes the camera's portrait size: CameraViewpoint View2" | "Viewpoint takes the camera's landscape size: CameraViewpoint View2") ;; # the second viewpoint has no sizes of its own
+        "Surveyor: "*) ;;                         # the surveyor's reports
+        "Brelloq.AppFlowManager:Start()" | "Brelloq.CameraViewpoint:Start()" | "Brelloq.Demo.Surveyor:Update()" | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a log line
+        "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
+        "" | " ") ;;                              # the blank lines between log entries
+        "frames: "*) ;;                           # the driver's summary
+        *) return 1 ;;
+    esac
+}
+
+expect_clean() { # file
+    local line bad=0
+    while IFS= read -r line; do
+        if ! allowed_line "$line"; then
+            [ "$bad" -eq 0 ] && fail "$(basename "$1"): a line no good run prints"
+            echo "    $line"
+            bad=1
+        fi
+    done <"$1"
+}
+
+expect_in_order() { # file, lines...
+    local file="$1"
+    shift
+    local at=0
+    for text in "$@"; do
+        local found
+        found=$(grep -nxF -- "$text" "$file" | cut -d: -f1 | awk -v at="$at" '$1 > at {print; exit}')
+        if [ -z "$found" ]; then
+            fail "$(basename "$file"): \"$text\" missing or out of order"
+            return
+        fi
+        at="$found"
+    done
+}
+
+out="$work/run.txt"
+"$bin/OndrelHeadlessRun" --bundle "$bundle" --frames 12 -batchmode >"$out" 2>&1 || fail "the run exited with $?"
+expect_clean "$out"
+# The portrait screen frames the first viewpoint at its portrait size, 6: the rig stands 40 units
+# behind the viewpoint (3 4 -20) along its forward axis, the camera at the rig, and the backdrop
+# 980 units (the far clip, 1000, less 20) ahead of the camera.
+expect_in_order "$out" \
+    "Surveyor: path PieceA -> PieceD: PieceE PieceD" \
+    "Surveyor: path PieceA -> PieceC: PieceB PieceC" \
+    "Surveyor: path PieceA -> PieceF: none" \
+    "Surveyor: path PieceD -> PieceB with its start: PieceD PieceC PieceB" \
+    "Surveyor: viewpoints View1 View2" \
+    "Surveyor: camera at 3 4 -60, size 6, rig at 3 4 -60, backdrop at 3 4 920"
+[ "$(grep -c "^Surveyor: " "$out")" -eq 6 ] || fail "not six surveyor reports"
+
+if [ "$failures" -ne 0 ]; then
+    cat "$out"
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "piece end to end: passed"
