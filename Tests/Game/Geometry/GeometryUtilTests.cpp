@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Game/Geometry/GeometryUtil.h"
+#include "Game/Util/LiveObjects.h"
 #include "Managed/OndrelEngine/CoreModule/Input.h"
 #include "Tests/Game/Pieces/PieceTestSupport.h"
 

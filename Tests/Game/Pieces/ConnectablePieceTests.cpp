@@ -112,7 +112,9 @@ TEST_F(ConnectablePieceTest, AlignmentTable)
         float angle = 99.0f;
         EXPECT_EQ(ConnectablePiece::TryGetAlignment(a.points[0], b.points[0], angle, row.usePieceUp), row.aligned);
         if (row.aligned)
+        {
             EXPECT_NEAR(angle, row.angle, 1e-3f);
+        }
     }
 }
 
