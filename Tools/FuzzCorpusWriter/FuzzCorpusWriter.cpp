@@ -31,6 +31,8 @@
 #include "Runtime/Text/Font.h"
 #include "Fuzz/Support/PersistentLoadingFuzzLayout.h"
 #include "Fuzz/Support/PhysicsTransferFuzzLayout.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Fuzz/Support/RendererTransferFuzzLayout.h"
 #include "Fuzz/Support/TypeTreeFuzzInput.h"
 #include "Runtime/Animation/Animation.h"
@@ -1281,6 +1283,37 @@ bool WriteSpriteSeeds(const std::string& corpus)
     ok &= WriteSeed(atlases, "huge-count", {}, seed(0, huge));
     return ok;
 }
+
+// The audio source's stored form read plainly, checked under each stored version, and cut short;
+// the source holds curves and a clip reference so that every reader path has data.
+bool WriteAudioSourceSeeds(const std::string& corpus)
+{
+    AudioSource* source =
+        static_cast<AudioSource*>(Object::Produce(&ClassType::AudioSource, &ClassType::AudioSource, 0, kMemBaseObject, kCreateObjectDefault));
+    if (source == nullptr)
+        return false;
+    source->m_AudioClip.SetInstanceID(12);
+    source->m_MaxDistance = 40.0f;
+    source->m_RolloffMode = 2;
+    source->m_RolloffCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+    source->m_RolloffCustomCurve.AddKey(Keyframe(20.0f, 0.25f));
+    const Bytes bytes = WriteObjectBytes(*source, 0);
+    DeleteObjectInternal(source);
+    const std::string folder = corpus + "/AudioSourceTransferFuzzer";
+    const auto seed = [&bytes](uint8_t flags, size_t length) {
+        Bytes out{flags};
+        out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        return out;
+    };
+    bool ok = WriteSeed(folder, "plain", {}, seed(0, bytes.size()));
+    ok &= WriteSeed(folder, "checked-version-1", {}, seed(1, bytes.size()));
+    ok &= WriteSeed(folder, "checked-version-2", {}, seed(1 | 2, bytes.size()));
+    ok &= WriteSeed(folder, "checked-version-3", {}, seed(1 | 4, bytes.size()));
+    ok &= WriteSeed(folder, "checked-current", {}, seed(1 | 6, bytes.size()));
+    ok &= WriteSeed(folder, "checked-swapped", {}, seed(1 | 6 | 8, bytes.size()));
+    ok &= WriteSeed(folder, "truncated", {}, seed(0, bytes.size() / 2));
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1298,7 +1331,8 @@ int main(int argc, char** argv)
         WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WriteParticleSystemTransferSeeds(argv[1]) && WriteParticleRendererSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&
-        WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteMeshSeeds(argv[1]) && WriteSpriteSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders);
+        WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteMeshSeeds(argv[1]) && WriteSpriteSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders) &&
+        WriteAudioSourceSeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
 }

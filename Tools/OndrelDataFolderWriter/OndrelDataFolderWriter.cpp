@@ -1266,7 +1266,7 @@ bool BuildAudioClips(const DescribedScene& scene, const std::string& resourceNam
         clip->m_Resource.m_Offset = resource.size();
         clip->m_Resource.m_Size = wav.size();
         resource.insert(resource.end(), wav.begin(), wav.end());
-        file.Add(*clip, nextPathID++);
+        file.Add(*clip, nextPathID++, nullptr, described.name); // an audio source's field names it
     }
     return true;
 }

@@ -161,7 +161,7 @@ for layout in packed loose; do
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
         "object: Dock parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Porter in Brelloq.Demo.dll" \
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.LayoutElementComponent in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
-        "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, AudioListener" \
+        "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, AudioListener, AudioSource" \
         "object: Periscope parent: - position: 0 6 0 components: Transform, Camera, MonoBehaviour Brelloq.Demo.Periscope in Brelloq.Demo.dll" \
         "object: RigCamera parent: - position: 0 0 -10 components: Transform, Camera, MonoBehaviour Gestures.TouchManager in Gestures.dll, MonoBehaviour Gestures.TransformGesture in Gestures.dll, MonoBehaviour Gestures.InputTouchSource in Gestures.dll, MonoBehaviour Brelloq.ZoomCameraRig in Game.dll" \
         "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
@@ -207,6 +207,7 @@ for layout in packed loose; do
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
+    expect_line "$out" "final: audio source Camera: clip Tone440, playing, volume 0.50"
     # The online services settings came with the project's managers as the description stores
     # them (analytics off, no endpoint), and the cloud web-services manager beside them.
     expect_line "$out" "final: online services: enabled 0, test mode 0, test init mode 1, test event url \"\", analytics enabled 0, initialize on startup 0, ads game id \"demo-ads\", crash native url \"https://crash.invalid/native\", cloud web services CloudWebServicesManager"
@@ -406,6 +407,9 @@ expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
 # The camera's audio listener is the active one, and the kit's listener stands where the camera
 # does, looking along its forward axis (tilted down by 10 degrees).
 expect_line "$out" "final: audio listener Camera: active, kit listener at 0.000 2.000 -10.000, forward 0.000 -0.174 0.985"
+# The camera's audio source, read through its stored form, names the scene's clip and plays it in
+# a loop from the load on.
+expect_line "$out" "final: audio source Camera: clip Tone440, playing, volume 0.50"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
 # The resources: the Porter's copy of the prefab stored under Props/Lifebuoy (GameUtil's load, kept
 # across scene loads) stands at the root, and its script came with its stored note.

@@ -39,7 +39,8 @@
 // light <name> seen by <camera>: ...") and the audio output's rate, block length and whether
 // its clock moved ("final: audio output <rate> Hz, <n>-frame blocks, clock advanced"), and each
 // audio clip ("final: audio clip <name>: loaded, <rate> Hz, <length> s"), the active audio
-// listener ("final: audio listener <name>: active, kit listener at x y z, forward x y z") and each
+// listener ("final: audio listener <name>: active, kit listener at x y z, forward x y z"), each audio
+// source ("final: audio source <object>: clip <name>, playing, volume v") and each
 // particle system's count and cycle ("final: particles <name>: <n> alive, ..."), the online
 // services settings as loaded with the cloud web-services manager beside them ("final: online
 // services: enabled 0, ..."), and each mesh renderer's materials as rendering reads them
@@ -65,6 +66,7 @@
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Platform/CloudStore/CloudKeyValueStore.h"
 #include "Platform/EGL/EGLDisplayConnection.h"
 #include "Platform/Folders/BundlePath.h"
@@ -540,6 +542,21 @@ void PrintAudioListener()
     // Adding 0 turns a negative zero into a plain one, so the line does not depend on rounding.
     std::printf("final: audio listener %s: active, kit listener at %.3f %.3f %.3f, forward %.3f %.3f %.3f\n", name, position.x + 0.0f,
         position.y + 0.0f, position.z + 0.0f, forward.x + 0.0f, forward.y + 0.0f, forward.z + 0.0f);
+}
+
+// Each audio source with its clip and whether it plays ("final: audio source <object>: clip
+// <name>, playing|stopped, volume v").
+void PrintAudioSources()
+{
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::AudioSource, sources, true);
+    for (Object* object : sources)
+    {
+        const AudioSource& source = *static_cast<AudioSource*>(object);
+        const AudioClip* clip = source.GetAudioClip();
+        std::printf("final: audio source %s: clip %s, %s, volume %.2f\n", source.GetGameObject() != nullptr ? source.GetGameObject()->GetName() : "?",
+            clip != nullptr ? clip->GetName() : "none", source.IsPlaying() ? "playing" : "stopped", source.GetVolume());
+    }
 }
 
 // The online services settings the project's managers were loaded with, and whether the cloud
@@ -1142,6 +1159,7 @@ int main(int argc, char** argv)
                 audio->GetDSPClock() > 0 ? "advanced" : "stopped");
         PrintAudioClips();
         PrintAudioListener();
+        PrintAudioSources();
         PrintParticleSimulation();
         PrintParticleLooks();
         PrintParticleCollisionsAndSheets();

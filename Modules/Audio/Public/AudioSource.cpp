@@ -163,10 +163,28 @@ void AudioSource::CheckConsistency()
     AudioSourceDetail::ClampSingleKey(m_PanLevelCustomCurve, 1.0f);
     AudioSourceDetail::ClampSingleKey(m_SpreadCustomCurve, 1.0f);
     AudioSourceDetail::ClampSingleKey(m_ReverbZoneMixCustomCurve, 1.1f);
+    RepairStoredSettings(false);
+    // Older stored sources of a clip without legacy 3D played it in 2D: keep that.
+    if (m_LegacyUpgrade && m_PanLevelCustomCurve.GetKeyCount() == 1)
+    {
+        AudioClip* clip = m_AudioClip.GetInstanceID() != 0 ? dynamic_cast<AudioClip*>(Object::IDToPointer(m_AudioClip.GetInstanceID())) : nullptr;
+        if (clip != nullptr && !clip->m_Legacy3D)
+        {
+            m_PanLevelCustomCurve.GetKeys()[0].value = 0.0f;
+            m_PanLevelCustomCurve.InvalidateCache();
+            if (m_ReverbZoneMixCustomCurve.GetKeyCount() == 1)
+            {
+                m_ReverbZoneMixCustomCurve.GetKeys()[0].value = 0.0f;
+                m_ReverbZoneMixCustomCurve.InvalidateCache();
+            }
+        }
+    }
 }
 
 void AudioSource::AfterLoad(int mode)
 {
+    // The clip may have been loaded only now: a reference to another class is dropped here.
+    RepairStoredSettings(true);
     if (IsActiveAndEnabled())
     {
         // Seeded from the transform so that the first velocity is not a jump from the origin.
@@ -473,6 +491,12 @@ void AudioSource::Play(double startTime)
 {
     if (AudioSourceDetail::AudioIsDisabled())
         return;
+    // A start time becomes a count of mixer ticks: NaN or an infinity has none.
+    if (!std::isfinite(startTime))
+    {
+        WarningStringObject("Attempt to play an audio source at a start time that is not a finite number ignored!", GetInstanceID());
+        return;
+    }
     if (!IsActiveAndEnabled())
     {
         WarningStringObject("Can not play a disabled audio source", GetInstanceID());

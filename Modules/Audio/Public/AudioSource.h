@@ -21,6 +21,13 @@
 
 class AudioClip;
 class AudioKitChannelGroup;
+
+/// The mixer group a source may send its output to. No mixer class is registered with the type
+/// registry, so a stored reference is kept and written back but never followed.
+struct AudioMixerGroup
+{
+    static const char* GetClassStringStatic() { return "AudioMixerGroup"; }
+};
 class AudioKitDSP;
 struct AudioSpatializerData;
 
@@ -38,6 +45,10 @@ public:
 
     explicit AudioSource(MemLabelId label);
     ~AudioSource() override;
+
+    ONDREL_DECLARE_OBJECT_SERIALIZE(AudioSource)
+    /// The stored form's version; older data is brought up to date as it is read.
+    static constexpr int kStoredVersion = 4;
 
     const TypeRecord* GetType() const override;
     void Reset() override;
@@ -98,6 +109,7 @@ public:
     static void InitializeClass();
 
     // ---- settings (defaults of construction; Reset restores them) ----
+    PPtr<AudioMixerGroup> m_OutputAudioMixerGroup;
     PPtr<AudioClip> m_AudioClip;
     bool m_PlayOnAwake = true;
     float m_Volume = 1.0f;
@@ -119,8 +131,16 @@ public:
     AnimationCurve m_PanLevelCustomCurve;
     AnimationCurve m_SpreadCustomCurve;
     AnimationCurve m_ReverbZoneMixCustomCurve;
+    /// Set when the stored data had an older (or unknown) version: the consistency check then
+    /// turns a source of a clip stored without legacy 3D into a 2D one.
+    bool m_LegacyUpgrade = false;
 
 private:
+    /// The version-1 rolloff: volume over distance from the rolloff factor and volume bounds.
+    void RebuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume);
+    /// Repairs what stored data can hold that the settings cannot (an unknown rolloff mode,
+    /// curve keys that are not finite, a clip reference to another class), warning once.
+    void RepairStoredSettings(bool loadTarget);
     enum VelocityUpdateMode : int
     {
         kVelocityUndecided = 0,
