@@ -2,9 +2,17 @@
 // filter callback. It owns one kit unit (made bypassed: it runs only while the behaviour is
 // enabled), which the listener runs on everything routed through the FX groups or a source runs
 // on its own sound. The unit's user data is this record; its bypass is kept here while the kit is
-// rebuilt. The unit's block callback that hands the samples to the script comes with the script
-// filters; until then the unit passes its input on. Main thread.
+// rebuilt. The unit's block callback hands each block to the script's "OnAudioFilterRead" on the
+// kit's mixer thread (in a pooled managed array, under the pool's filter mutex) and takes back
+// what the script wrote; a block whose call throws passes through unchanged. Main thread, but for
+// the block callback.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/AudioKit/AudioKitTypes.h"
 
 class AudioBehaviour;
 class AudioKitCalls;
@@ -36,7 +44,27 @@ public:
     AudioBehaviour* m_Listener = nullptr;
     AudioBehaviour* m_PlayingSource = nullptr;
 
+    /// The unit's block callback (the kit's mixer thread).
+    static AudioKitResult ReadCallback(AudioKitDSPState* state, float* in, float* out, unsigned int length, int inChannels, int outChannels);
+    /// True while the script method runs.
+    bool IsInCallback() const { return m_InCallback; }
+
 private:
+    /// A script that throws every block would log every block: each distinct message is logged
+    /// once, the repeats are counted and summarised once per second of processed samples.
+    struct ExceptionLog
+    {
+        static constexpr size_t kMaxDistinctMessages = 16;
+        std::vector<std::string> seen;
+        uint64_t repeats = 0;
+        uint64_t framesSinceSummary = 0;
+    };
+    void ReportException(void* exception);
+    void CountFrames(unsigned int frames);
+
+    ExceptionLog m_ExceptionLog;
+    void* m_Domain = nullptr;
+    bool m_InCallback = false;
     AudioKitDSP* m_DSP = nullptr;
     AudioKitCalls* m_Kit = nullptr; ///< the calls the unit was made through
     MonoBehaviour* m_Behaviour;

@@ -384,6 +384,8 @@ void AudioManager::ReloadSoundSystem(bool useDevice)
     using AudioManagerDetail::ForEachLiveObject;
     CloseAudioKit();
     InitAudioKit(useDevice);
+    // The new output may have another block length or channel count: the filters' arrays follow.
+    RefreshSampleArrayPool();
 
     ForEachLiveObject(ClassType::AudioClip, [](Object& object) {
         if (object.IsPersistent())

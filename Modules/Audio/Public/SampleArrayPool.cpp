@@ -39,6 +39,13 @@ void SampleArrayPool::Refresh(unsigned int dspBufferLength, int outputChannels, 
     Fill(m_ScriptPCM, kScriptPCMArrayLength);
     const size_t channels = static_cast<size_t>(std::max(0, std::max(outputChannels, maxInputChannels)));
     Fill(m_Filter, static_cast<size_t>(dspBufferLength) * channels);
+    // A filter in the mix gets whole blocks at the output's channel count: that length is pooled
+    // too, so that the usual block borrows rather than allocates on the mixer thread.
+    const size_t blockLength = static_cast<size_t>(dspBufferLength) * static_cast<size_t>(std::max(0, outputChannels));
+    if (blockLength != m_Filter.length)
+        Fill(m_FilterBlock, blockLength);
+    else
+        Fill(m_FilterBlock, 0);
 }
 
 void SampleArrayPool::Clear()
@@ -49,6 +56,8 @@ void SampleArrayPool::Clear()
     m_ScriptPCM.length = 0;
     m_Filter.handle.Release();
     m_Filter.length = 0;
+    m_FilterBlock.handle.Release();
+    m_FilterBlock.length = 0;
 }
 
 ScriptingArrayPtr SampleArrayPool::BorrowScriptPCMArray(size_t length)
@@ -58,5 +67,7 @@ ScriptingArrayPtr SampleArrayPool::BorrowScriptPCMArray(size_t length)
 
 ScriptingArrayPtr SampleArrayPool::BorrowFilterArray(size_t length)
 {
+    if (m_FilterBlock.length == length && length != 0)
+        return static_cast<ScriptingArrayPtr>(m_FilterBlock.handle.Resolve());
     return Borrow(m_Filter, length);
 }

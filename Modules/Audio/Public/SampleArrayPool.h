@@ -1,7 +1,8 @@
 // The sample array pool: two managed float arrays that the script audio callbacks borrow on the
 // kit's mixer thread instead of allocating one per call: the script-PCM array (4096 floats) and
 // the filter array (DSP buffer length × the larger of the output and maximum input channel
-// counts). Each has its own mutex; a borrower holds the matching mutex for the whole managed call.
+// counts), beside which a block of the output's channel count is pooled as well (what a filter in
+// the mix receives). Each kind has its own mutex; a borrower holds the matching mutex for the whole managed call.
 // Owned by the audio manager, which refreshes it on the main thread (when the pool is made and
 // each time the script assemblies are loaded); refreshing takes the filter mutex, then the
 // script-PCM mutex.
@@ -52,4 +53,5 @@ private:
     Mutex m_ScriptPCMMutex;
     Pooled m_ScriptPCM;
     Pooled m_Filter;
+    Pooled m_FilterBlock; ///< DSP buffer length × output channels, when that differs from m_Filter
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,7 +35,7 @@
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
-#include "Tests/Support/Managed/ModuleCachesFixture/ModuleCachesFixture.h"
+#include "Managed/OndrelEngine/AudioModule/AudioClip.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
 namespace
@@ -541,21 +542,25 @@ TEST_F(AudioClipTest, ADownloadGetsItsSoundWhenItEndsAndBadDataLeavesTheClipWith
     EXPECT_EQ(download.references, 0) << "the clip lets its download go";
     DeleteClips();
 }
-// A script-generated clip against the audio module's managed clip (a fixture class with the two
-// PCM methods): the reader fills the clip's blocks where the kit mixes, holding the pool's
+// A script-generated clip against the audio module's managed clip (its reader delegate calls the
+// test's reader): the reader fills the clip's blocks where the kit mixes, holding the pool's
 // script-PCM mutex; on the kit's own mixer thread, which joined the managed runtime when it
 // started. A reader that throws is logged and its blocks play as silence.
 class AudioClipScriptPCMTest : public ::testing::Test
 {
 protected:
+    static std::function<void(mr::Array<float>)>& Reader()
+    {
+        static std::function<void(mr::Array<float>)> reader;
+        return reader;
+    }
     /// Pumped: the offline output, mixed on this thread in pump(); else the no-sound output, whose
     /// mixer thread mixes in real time.
     void Start(bool pumped)
     {
-        namespace fixture = ModuleCachesFixture;
         ASSERT_TRUE(ScriptingTestHarness::EnsureRuntime());
         m_World = std::make_unique<ScriptingTestHarness::ScriptingWorld>(
-            std::vector<std::string>{"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", fixture::kAudioAssembly});
+            std::vector<std::string>{"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", OndrelEngine::kAudioModuleAssembly});
         ReleaseAudioScriptingClasses(); // filled again with the fixture's methods
         SetMainThreadID();
         AudioKitDebugSetLevel(0);
@@ -574,9 +579,13 @@ protected:
         m_AttachedAfterStart = mr::AttachedThreadCount();
 
         m_Clip = static_cast<AudioClip*>(Object::Produce(&ClassType::AudioClip, &ClassType::AudioClip, 0, kMemBaseObject, kCreateObjectDefault));
-        ScriptingClassPtr managedClip = Scripting::FindClassInAssembly(fixture::kAudioAssembly, "OndrelEngine", "AudioClip");
+        ScriptingClassPtr managedClip = Scripting::FindClassInAssembly(OndrelEngine::kAudioModuleAssembly, "OndrelEngine", "AudioClip");
         ASSERT_NE(managedClip, nullptr);
-        ASSERT_NE(Scripting::NewWrapperObject(managedClip, m_Clip), nullptr);
+        ScriptingObjectPtr wrapper = Scripting::NewWrapperObject(managedClip, m_Clip);
+        ASSERT_NE(wrapper, nullptr);
+        // The clip's reader delegate hands each block to the test's reader.
+        static_cast<OndrelEngine::AudioClip*>(wrapper)->m_ReaderCallback = mr::New<OndrelEngine::AudioClip::PCMReaderCallback>(
+            mr::FromLambda([](mr::Array<float> data) { Reader()(data); }));
         m_Clip->m_Channels = 1;
         m_Clip->m_Frequency = 48000;
         m_Clip->EnsureLegacyData();
@@ -587,7 +596,7 @@ protected:
         legacy.pcmStream = true;
 
         m_MainThread = GetCurrentThreadID();
-        fixture::PCMReader() = [this](mr::Array<float> data) {
+        Reader() = [this](mr::Array<float> data) {
             if (m_Reads++ == 0)
             {
                 // The mutex is recursive: ask from another thread whether it is held.
@@ -619,7 +628,7 @@ protected:
     {
         if (!m_Channel.IsNull())
             m_Channel->Stop();
-        ModuleCachesFixture::PCMReader() = {};
+        Reader() = {};
         if (m_Clip != nullptr)
             DeleteObjectInternal(m_Clip);
         SetGameManager(AudioManager::kManagerIndex, nullptr);

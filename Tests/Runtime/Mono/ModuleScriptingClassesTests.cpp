@@ -122,8 +122,6 @@ TEST(ModuleScriptingClasses, PresentEntriesResolveAndHelpersPassTheirArgumentsIn
     ModuleScripting::RemoveCapture();
     ModuleScripting::TakeCapture();
     ModuleScripting::CallSessionStateChanged(2, 0x123456789ll, -7, true);
-    ModuleScripting::InvokeOnAudioManagerUpdate();
-    ModuleScripting::InvokeOnAudioSourcePlay(second);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(fixture::Calls(), (std::vector<std::string>{
                                     "MakeMasterEventCurrent(3)",
@@ -135,10 +133,19 @@ TEST(ModuleScriptingClasses, PresentEntriesResolveAndHelpersPassTheirArgumentsIn
                                     "RemoveCapture()",
                                     "TakeCapture()",
                                     "CallSessionStateChanged(2,4886718345,-7,true)",
-                                    "InvokeOnAudioManagerUpdate()",
-                                    "InvokeOnAudioSourcePlay(o3)",
                                 }));
-    EXPECT_EQ(fixture::Objects(), (std::vector<void*>{first, second, first, second}));
+    EXPECT_EQ(fixture::Objects(), (std::vector<void*>{first, second, first}));
+
+    // The audio module's own assembly fills the whole audio record; its update hook, with no
+    // audio manager and no add-ons, finds nothing to do.
+    log.Clear();
+    AudioScriptingClasses* audio = GetAudioScriptingClasses();
+    const void* const* entries = reinterpret_cast<const void* const*>(audio);
+    for (size_t i = 0; i + 1 < sizeof(AudioScriptingClasses) / sizeof(void*); ++i)
+        EXPECT_NE(entries[i], nullptr) << i;
+    EXPECT_EQ(log.Count("AudioModule.dll"), 0u);
+    ModuleScripting::InvokeOnAudioManagerUpdate(&exception);
+    EXPECT_EQ(exception, nullptr);
     ReleaseAllModuleCaches();
 }
 } // namespace ModuleScriptingClassesTestsDetail

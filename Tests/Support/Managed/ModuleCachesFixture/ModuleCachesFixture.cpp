@@ -90,39 +90,6 @@ void AnalyticsSessionInfo::CallSessionStateChanged(AnalyticsSessionState state, 
                       std::to_string(elapsed) + "," + (changed ? "true" : "false") + ")");
 }
 
-std::function<void(mr::Array<float>)>& PCMReader()
-{
-    static std::function<void(mr::Array<float>)> reader;
-    return reader;
-}
-
-std::function<void(int32_t)>& PCMSetPosition()
-{
-    static std::function<void(int32_t)> setPosition;
-    return setPosition;
-}
-
-void AudioClip::InvokePCMReaderCallback_Internal(mr::Array<float> data)
-{
-    if (PCMReader())
-        PCMReader()(data);
-}
-
-void AudioClip::InvokePCMSetPositionCallback_Internal(int32_t position)
-{
-    if (PCMSetPosition())
-        PCMSetPosition()(position);
-}
-
-void AudioSettings::InvokeOnAudioManagerUpdate()
-{
-    Calls().push_back("InvokeOnAudioManagerUpdate()");
-}
-
-void AudioSettings::InvokeOnAudioSourcePlay(mr::Ref<mr::Object> source)
-{
-    Calls().push_back("InvokeOnAudioSourcePlay(" + ModuleCachesFixtureDetail::ObjectText(source) + ")");
-}
 } // namespace ModuleCachesFixture
 
 using namespace ModuleCachesFixture;
@@ -162,16 +129,4 @@ MR_DESCRIBE(AnalyticsSessionInfo, c)
 {
     c.Name(kConnectAssembly, "OndrelEngine.Analytics", "AnalyticsSessionInfo");
     MR_STATIC_METHOD(c, CallSessionStateChanged, mr::Private);
-}
-MR_DESCRIBE(AudioClip, c)
-{
-    c.Name(kAudioAssembly, "OndrelEngine", "AudioClip");
-    MR_METHOD(c, InvokePCMReaderCallback_Internal, mr::Private);
-    MR_METHOD(c, InvokePCMSetPositionCallback_Internal, mr::Private);
-}
-MR_DESCRIBE(AudioSettings, c)
-{
-    c.Name(kAudioAssembly, "OndrelEngine", "AudioSettings");
-    MR_STATIC_METHOD(c, InvokeOnAudioManagerUpdate, mr::Private);
-    MR_STATIC_METHOD(c, InvokeOnAudioSourcePlay, mr::Private);
 }

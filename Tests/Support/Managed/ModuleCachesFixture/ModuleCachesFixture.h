@@ -1,7 +1,7 @@
-// Test assemblies named like the immediate-mode GUI, online services and audio modules, holding
-// some of the classes and methods their class caches look up; each static method records its
-// call with the arguments it received, so tests see the order and kind of what was passed; the
-// audio clip's PCM methods call what a test installed.
+// Test assemblies named like the immediate-mode GUI and online services modules, holding some of
+// the classes and methods their class caches look up; each static method records its call with
+// the arguments it received, so tests see the order and kind of what was passed. (The audio
+// module's name is the real assembly's, whose hooks the audio cache finds.)
 #pragma once
 
 #include <functional>
@@ -65,24 +65,5 @@ class AnalyticsSessionInfo : public mr::Object
     MR_CLASS(AnalyticsSessionInfo, mr::Object)
 public:
     static void CallSessionStateChanged(AnalyticsSessionState state, int64_t sessionId, int64_t elapsed, bool changed);
-};
-/// The audio module's clip with its two script-PCM methods, which hand their arguments to what a
-/// test installed (nothing when empty); they run on the audio kit's threads.
-class AudioClip : public OndrelEngine::Object
-{
-    MR_CLASS(AudioClip, OndrelEngine::Object)
-public:
-    void InvokePCMReaderCallback_Internal(mr::Array<float> data);
-    void InvokePCMSetPositionCallback_Internal(int32_t position);
-};
-std::function<void(mr::Array<float>)>& PCMReader();
-std::function<void(int32_t)>& PCMSetPosition();
-
-class AudioSettings : public mr::Object
-{
-    MR_CLASS(AudioSettings, mr::Object)
-public:
-    static void InvokeOnAudioManagerUpdate();
-    static void InvokeOnAudioSourcePlay(mr::Ref<mr::Object> source);
 };
 } // namespace ModuleCachesFixture
