@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Fuzz/Support/SerializeFuzzFixture.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"

@@ -357,7 +357,6 @@ void UpdateRuntime(Runtime& r, AudioKitSystem* system, float deltaTime, float th
             r.currentValues[view.ExposedIndex(i)] = r.exposedValues[i];
     for (uint32_t i = 0; i < values; ++i)
         r.changed[i] = r.currentValues[i] != r.appliedValues[i] ? 1 : 0;
-    const int sampleRate = SampleRate(system);
 
     for (uint32_t g = 0; g < r.groupCount; ++g)
     {
@@ -426,7 +425,6 @@ void UpdateRuntime(Runtime& r, AudioKitSystem* system, float deltaTime, float th
         r.groupFaders[0].suspendCountdown = -1;
         SetSuspended(r, true);
     }
-    (void)sampleRate;
 }
 
 void TransitionToSnapshot(Runtime& r, int snapshot, float seconds)
