@@ -18,6 +18,7 @@
 #include "Managed/OndrelEngine/AudioModule/AudioSettings.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioKitCalls.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Runtime/Threads/Thread.h"
@@ -103,7 +105,7 @@ protected:
         AudioKitDebugSetLevel(0);
         m_Manager = static_cast<AudioManager*>(
             Object::Produce(&ClassType::AudioManager, &ClassType::AudioManager, 0, kMemManager, kCreateObjectDefault));
-        m_Manager->SetKit(&m_Kit);
+        m_Manager->SetKit(m_RealTimeOutput ? &GetDefaultAudioKitCalls() : static_cast<AudioKitCalls*>(&m_Kit));
         SetGameManager(AudioManager::kManagerIndex, m_Manager);
         m_Manager->GetSettings().sampleRate = kRate;
         m_Manager->GetSettings().dspBufferSize = 512;
@@ -206,6 +208,8 @@ protected:
     AudioKitSystem* m_System = nullptr;
     bool m_OwnsModule = false;
     bool m_OwnsFileSystem = false;
+    /// The no-sound output, mixed in real time on the kit's own mixer thread (else the pump output).
+    bool m_RealTimeOutput = false;
     std::vector<int32_t> m_GameObjects;
     std::vector<AudioClip*> m_Clips;
 };
@@ -250,6 +254,13 @@ TEST_F(AudioScriptingTest, TheManagedApiRulesAndWarnings)
     EXPECT_EQ(managed->ReadExtensionName(0).id, C);
     EXPECT_EQ(managed->ReadExtensionName(1).id, B);
 
+    // A start time that is not a number of seconds is refused, and the source stays silent.
+    source->Stop(true);
+    for (double start : {static_cast<double>(NAN), static_cast<double>(INFINITY), -static_cast<double>(INFINITY)})
+        source->Play(start);
+    EXPECT_EQ(WarningCount("Attempt to play an audio source at a start time that is not a finite number ignored!"), 3u);
+    EXPECT_FALSE(source->IsPlaying());
+
     // NaN and infinite volumes keep or clamp; the priority clamps.
     managed->set_volume(NAN);
     EXPECT_EQ(managed->get_volume(), 1.0f);
@@ -257,6 +268,36 @@ TEST_F(AudioScriptingTest, TheManagedApiRulesAndWarnings)
     EXPECT_EQ(managed->get_volume(), 0.0f);
     managed->set_priority(1000);
     EXPECT_EQ(source->GetPriority(), 256);
+}
+
+TEST_F(AudioScriptingTest, TheClipsSampleCallbacksReachTheirDelegates)
+{
+    AudioClip* clip = ToneClip();
+    OE::AudioClip* managed = Wrapper<OE::AudioClip>(clip);
+    ASSERT_NE(managed, nullptr);
+    EXPECT_FALSE(static_cast<bool>(managed->m_ReaderCallback)) << "no callbacks at construction";
+    mr::Array<float> block = mr::Array<float>::New(4);
+    managed->InvokePCMReaderCallback_Internal(block); // without a callback: nothing
+    managed->InvokePCMSetPositionCallback_Internal(7);
+
+    static std::vector<int32_t> s_Positions;
+    static std::vector<int32_t> s_Lengths;
+    s_Positions.clear();
+    s_Lengths.clear();
+    managed->m_ReaderCallback = mr::New<OE::AudioClip::PCMReaderCallback>(mr::FromLambda([](mr::Array<float> data) {
+        s_Lengths.push_back(data.get_Length());
+        for (int32_t i = 0; i < data.get_Length(); ++i)
+            data[i] = 0.25f;
+    }));
+    managed->m_SetPositionCallback =
+        mr::New<OE::AudioClip::PCMSetPositionCallback>(mr::FromLambda([](int32_t position) { s_Positions.push_back(position); }));
+    managed->InvokePCMReaderCallback_Internal(block);
+    managed->InvokePCMSetPositionCallback_Internal(22050);
+    EXPECT_EQ(s_Lengths, (std::vector<int32_t>{4}));
+    EXPECT_EQ(block[3], 0.25f);
+    EXPECT_EQ(s_Positions, (std::vector<int32_t>{22050}));
+    EXPECT_NEAR(managed->get_length(), 1.0f, 1e-6);
+    EXPECT_FALSE(managed->get_ambisonic());
 }
 
 TEST_F(AudioScriptingTest, PlayWithADelayStartsThatMuchLaterAndWarns)
@@ -447,6 +488,53 @@ TEST_F(AudioScriptingTest, AScriptFilterRewritesBlocksOnTheMixerThread)
     ASSERT_EQ(m_System->pump(1000), AUDIOKIT_OK);
     EXPECT_EQ(GC_get_total_bytes(), allocated);
     AudioFixture::FilterHook() = {};
+}
+
+// On the no-sound output the kit mixes on its own thread: the filter runs there, attached to the
+// managed runtime, under the pool's filter mutex.
+class AudioScriptingRealTimeTest : public AudioScriptingTest
+{
+protected:
+    AudioScriptingRealTimeTest() { m_RealTimeOutput = true; }
+};
+
+TEST_F(AudioScriptingRealTimeTest, AScriptFilterRunsOnTheKitsMixerThread)
+{
+    AudioSource* source = ToneSource();
+    MonoBehaviour* script = m_Harness->AddScript<AudioFixture::FilterScript>(source->GetGameObjectRef(), true);
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(script->GetOrCreateAudioDSP(), nullptr);
+    source->PlaceEffectDSPs();
+    static std::atomic<int> s_OffMainThread{0};
+    static std::atomic<int> s_Unattached{0};
+    static std::atomic<int> s_Unlocked{0};
+    static platform::ThreadID s_Main;
+    static Mutex* s_Mutex = nullptr;
+    s_OffMainThread = s_Unattached = s_Unlocked = 0;
+    s_Main = GetCurrentThreadID();
+    s_Mutex = &m_Manager->GetSampleArrayPool().GetFilterMutex();
+    AudioFixture::FilterHook() = [](mr::Array<float>, int32_t) {
+        if (GetCurrentThreadID() == s_Main)
+            return;
+        s_Unattached += Scripting::IsThreadAttached() ? 0 : 1;
+        std::thread([] {
+            const bool taken = s_Mutex->TryLock();
+            s_Unlocked += taken ? 1 : 0;
+            if (taken)
+                s_Mutex->Unlock();
+        }).join();
+        ++s_OffMainThread;
+    };
+    source->Play();
+    m_Manager->Update();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (s_OffMainThread.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    source->Stop(true);
+    AudioFixture::FilterHook() = {};
+    EXPECT_GE(s_OffMainThread.load(), 3);
+    EXPECT_EQ(s_Unattached.load(), 0);
+    EXPECT_EQ(s_Unlocked.load(), 0);
 }
 
 TEST_F(AudioScriptingTest, AScriptPlaysAClipThroughASourceForSixtyFrames)

@@ -414,7 +414,8 @@ void UpdateRuntime(Runtime& r, AudioKitSystem* system, float deltaTime, float th
                 Check(result, 759);
         }
     }
-    std::memcpy(r.appliedValues, r.currentValues, sizeof(float) * values);
+    if (values > 0)
+        std::memcpy(r.appliedValues, r.currentValues, sizeof(float) * values);
 
     AudioKitChannelGroup* master = r.groupChannelGroups[0];
     if (IsAnyChannelPlaying(master))
@@ -429,7 +430,8 @@ void UpdateRuntime(Runtime& r, AudioKitSystem* system, float deltaTime, float th
 
 void TransitionToSnapshot(Runtime& r, int snapshot, float seconds)
 {
-    std::memcpy(r.startValues, r.currentValues, sizeof(float) * r.valueCount);
+    if (r.valueCount > 0)
+        std::memcpy(r.startValues, r.currentValues, sizeof(float) * r.valueCount);
     r.currentSnapshot = std::clamp(snapshot, 0, static_cast<int>(r.constant.SnapshotCount()) - 1);
     r.transitionProgress = 0.0f;
     r.transitionDuration = std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f;
