@@ -31,7 +31,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Painter: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
         "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
@@ -161,7 +161,7 @@ for layout in packed loose; do
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
         "object: Dock parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Porter in Brelloq.Demo.dll" \
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.LayoutElementComponent in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
-        "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, AudioListener, AudioSource" \
+        "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, AudioListener, AudioSource, MonoBehaviour Brelloq.Demo.Chime in Brelloq.Demo.dll" \
         "object: Periscope parent: - position: 0 6 0 components: Transform, Camera, MonoBehaviour Brelloq.Demo.Periscope in Brelloq.Demo.dll" \
         "object: RigCamera parent: - position: 0 0 -10 components: Transform, Camera, MonoBehaviour Gestures.TouchManager in Gestures.dll, MonoBehaviour Gestures.TransformGesture in Gestures.dll, MonoBehaviour Gestures.InputTouchSource in Gestures.dll, MonoBehaviour Brelloq.ZoomCameraRig in Game.dll" \
         "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
@@ -203,11 +203,13 @@ for layout in packed loose; do
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 67, scripts: 55, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 67, scripts: 56, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
     expect_line "$out" "final: audio source Camera: clip Tone440, playing, volume 0.50"
+    # The camera's Chime reads its source through the managed audio API.
+    expect_line "$out" "Chime: Camera plays Tone440 (1.000 s), playing yes"
     # The online services settings came with the project's managers as the description stores
     # them (analytics off, no endpoint), and the cloud web-services manager beside them.
     expect_line "$out" "final: online services: enabled 0, test mode 0, test init mode 1, test event url \"\", analytics enabled 0, initialize on startup 0, ads game id \"demo-ads\", crash native url \"https://crash.invalid/native\", cloud web services CloudWebServicesManager"
@@ -380,7 +382,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 67, scripts: 55, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 67, scripts: 56, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The pennant's sprite is packed into the atlas "ui" and keeps no texture of its own: the atlas
 # manager asks for the atlas once the scene has loaded, before the first update, the Loft's script
@@ -410,6 +412,8 @@ expect_line "$out" "final: audio listener Camera: active, kit listener at 0.000 
 # The camera's audio source, read through its stored form, names the scene's clip and plays it in
 # a loop from the load on.
 expect_line "$out" "final: audio source Camera: clip Tone440, playing, volume 0.50"
+# After 20 updates the Chime plays a one-shot of the clip; the looping source plays on.
+expect_line "$out" "Chime: at update 20 a one-shot of Tone440, still playing yes, time inside the clip yes"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
 # The resources: the Porter's copy of the prefab stored under Props/Lifebuoy (GameUtil's load, kept
 # across scene loads) stands at the root, and its script came with its stored note.
